@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/Strings.h"
+
 namespace {
 
 void Reverse(uint8_t* p, int n) { std::reverse(p, p + n); }
@@ -15,8 +17,6 @@ int32_t FieldWidth(char letter) {
     default: return 1;
   }
 }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 // Walks a template, calling run(letter, count) for each pending run.
 template <typename Run>
@@ -40,7 +40,7 @@ void WalkTemplate(const char* templ, Run&& run) {
     }
     if (c == ' ') continue;
     if (letter) run(letter, count);
-    letter = Upper(c);
+    letter = UpperAscii(c);
     count = 1;
   }
 }
@@ -48,7 +48,7 @@ void WalkTemplate(const char* templ, Run&& run) {
 }  // namespace
 
 void SwapTemplateRun(uint8_t** cursor, char letter, int32_t count) {
-  letter = Upper(letter);
+  letter = UpperAscii(letter);
   int32_t width = FieldWidth(letter);
   if (count <= 0) return;
   if (width > 1)

@@ -11,6 +11,7 @@
 
 #include "kit/EcoContext.h"
 #include "kit/FailureFrames.h"
+#include "platform/core/Strings.h"
 
 namespace {
 
@@ -40,21 +41,13 @@ std::string_view TokenText(StringPool pool, uint32_t token) {
   return std::string_view(HandleData(pool) + offset, size_t(length));
 }
 
-unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
-
-std::string UpperText(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) c = char(Upper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Names compare ignoring case, byte by byte, a shorter name before a longer one
 // that begins with it.
 int32_t CompareNames(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    int32_t x = Upper(static_cast<unsigned char>(a[i]));
-    int32_t y = Upper(static_cast<unsigned char>(b[i]));
+    int32_t x = uint8_t(UpperAscii(a[i]));
+    int32_t y = uint8_t(UpperAscii(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -107,9 +100,9 @@ std::vector<Keyed> Collect(const EcoContext* c, int32_t mode) {
       auto at = position.find(k.record.net);
       k.net = at != position.end() ? at->second : (int64_t(1) << 32) + k.record.net;
     } else {
-      k.name = UpperText(ReferenceText(c, k.record.component));
+      k.name = UpperAscii(ReferenceText(c, k.record.component));
       if (mode == kEcoSortByComponentPin)
-        k.pin = UpperText(TokenText(c->pool, k.record.pinNameToken));
+        k.pin = UpperAscii(TokenText(c->pool, k.record.pinNameToken));
     }
     items.push_back(std::move(k));
   }
@@ -342,9 +335,9 @@ class Diff {
     while (NextUsedElement(c->connections, &index, &p)) {
       EcoConnection record;
       std::memcpy(&record, p, sizeof record);
-      std::string key = UpperText(TokenText(c->pool, record.pinNameToken));
+      std::string key = UpperAscii(TokenText(c->pool, record.pinNameToken));
       key += '\0';
-      key += UpperText(NetName(c, record.net));
+      key += UpperAscii(NetName(c, record.net));
       keys[record.component].push_back(std::move(key));
     }
     return keys;

@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/core/Coordinates.h"
 #include "platform/core/Types.h"
 
 namespace routing_geometry {
-
-inline int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
 
 inline bool Meets(const Rect& a, const Rect& b) {
   return std::max(a.left, b.left) < std::min(a.right, b.right) &&

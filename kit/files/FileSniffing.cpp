@@ -1,9 +1,10 @@
 #include "kit/files/FileSniffing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/core/Strings.h"
 
 bool HeadBytesHoldKeyword(const void* bytes, size_t count, const char* keyword) {
   const size_t keywordLength = keyword ? std::strlen(keyword) : 0;
@@ -12,7 +13,7 @@ bool HeadBytesHoldKeyword(const void* bytes, size_t count, const char* keyword) 
   count = std::min<size_t>(count, sizeof head);
   std::memcpy(head, bytes, count);
   for (size_t i = 0; i < count; ++i)
-    if (head[i] >= 'a' && head[i] <= 'z') head[i] = char(head[i] - 'a' + 'A');
+    head[i] = UpperAscii(head[i]);
   return std::search(head, head + count, keyword, keyword + keywordLength) != head + count;
 }
 
@@ -77,7 +78,7 @@ bool StripFileSuffix(const char* suffix, char* name) {
   }
   if (length <= suffixLength) return false;
   for (size_t i = 0; i < suffixLength; ++i)
-    if (std::toupper(uint8_t(name[length - suffixLength + i])) != std::toupper(uint8_t(suffix[i])))
+    if (UpperAscii(name[length - suffixLength + i]) != UpperAscii(suffix[i]))
       return false;
   name[length - suffixLength] = 0;
   return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/Strings.h"
+
 namespace {
 
 constexpr int kCR = 13;
@@ -197,8 +199,6 @@ AsciiTokenKind AsciiLexer::Next() {
 }
 
 std::string_view AsciiLexer::UpperText() {
-  upper_.assign(Text());
-  for (char& ch : upper_)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  upper_ = UpperAscii(Text());
   return upper_;
 }

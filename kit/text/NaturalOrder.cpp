@@ -3,12 +3,13 @@
 #include <cctype>
 #include <cstdint>
 
+#include "platform/core/Strings.h"
+
 namespace {
 
 constexpr size_t kPaddedDigits = 8;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 
 struct SplitName {
   std::string letters;
@@ -19,12 +20,12 @@ struct SplitName {
 SplitName Split(std::string_view name) {
   SplitName s;
   size_t i = 0;
-  while (i < name.size() && !IsDigit(name[i])) s.letters += Upper(name[i++]);
+  while (i < name.size() && !IsDigit(name[i])) s.letters += UpperAscii(name[i++]);
   while (i < name.size() && IsDigit(name[i])) {
     if (s.number < 1000000000000ull) s.number = s.number * 10 + uint64_t(name[i] - '0');
     ++i;
   }
-  while (i < name.size() && !IsDigit(name[i])) s.suffix += Upper(name[i++]);
+  while (i < name.size() && !IsDigit(name[i])) s.suffix += UpperAscii(name[i++]);
   return s;
 }
 
@@ -34,7 +35,7 @@ std::string NaturalKey(std::string_view name) {
   std::string key;
   for (size_t i = 0; i < name.size();) {
     if (!IsDigit(name[i])) {
-      key += Upper(name[i++]);
+      key += UpperAscii(name[i++]);
       continue;
     }
     size_t end = i;
@@ -75,9 +76,9 @@ int CompareNamesNatural(std::string_view a, std::string_view b) {
 
 bool MatchFindText(std::string_view searchText, std::string_view name, bool partial) {
   std::string upper(name);
-  for (char& c : upper) c = Upper(c);
+  for (char& c : upper) c = UpperAscii(c);
   std::string search(searchText);
-  for (char& c : search) c = Upper(c);
+  for (char& c : search) c = UpperAscii(c);
   return partial ? upper.find(search) != std::string::npos : upper == search;
 }
 
@@ -99,7 +100,7 @@ int CompareLabelsNatural(const std::string& a, const std::string& b) {
       j = ej;
       continue;
     }
-    int la = std::tolower(ca), lb = std::tolower(cb);
+    int la = uint8_t(LowerAscii(char(ca))), lb = uint8_t(LowerAscii(char(cb)));
     if (la != lb) return la < lb ? -1 : 1;
     ++i;
     ++j;

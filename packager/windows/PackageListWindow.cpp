@@ -2,7 +2,6 @@
 #include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "packager/model/PackageModel.h"
@@ -223,11 +222,6 @@ void TrackSelection(WindowRef window, const WindowMessage* message) {
   TrackRowSelection(rows, message->where, message->shiftDown, message->controlDown);
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(uint8_t(c)));
-  return text;
-}
-
 bool EntryMatches(PackageListEntry* entry) {
   if (gFindSettings.field == FindField::kName)
     return MatchFindText(EntryName(entry), gFindSettings.text, gFindSettings.mode);
@@ -425,7 +419,7 @@ bool AdjustPackageListMenus(MenuAdjustRecord* record) {
 
 bool MatchFindText(const std::string& candidate, const std::string& findText, FindMode mode) {
   if (candidate.empty()) return false;
-  std::string c = Upper(candidate), f = Upper(findText);
+  std::string c = UpperAscii(candidate), f = UpperAscii(findText);
   switch (mode) {
     case FindMode::kContaining: return c.find(f) != std::string::npos;
     case FindMode::kBeginning: return c.compare(0, f.size(), f) == 0;

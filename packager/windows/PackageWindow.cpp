@@ -2,7 +2,6 @@
 #include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,8 +227,7 @@ void CommitFormField(PackageWindowState* s) {
   if (!f) return;
   StoreEditText(s->edit, s->form, s->currentField);
   std::string value = TrimBlanks(GetFormFieldText(s->form, s->currentField));
-  if (f->upper)
-    for (char& c : value) c = char(std::toupper(uint8_t(c)));
+  if (f->upper) value = UpperAscii(value);
   SetPackageTextField(s->package, f->textField, value);
   if (s->currentField == 2) {
     SetWTitle(s->window, value.empty() ? kUnnamedPackage : value);
@@ -906,7 +904,7 @@ int ShapeIndex(const std::string& shape) {
     std::string a = shape, b = kShapes[i];
     if (a.size() != b.size()) continue;
     bool same = true;
-    for (size_t c = 0; c < a.size(); ++c) same = same && std::toupper(uint8_t(a[c])) == uint8_t(b[c]);
+    for (size_t c = 0; c < a.size(); ++c) same = same && UpperAscii(a[c]) == b[c];
     if (same) return i + 1;
   }
   return 0;

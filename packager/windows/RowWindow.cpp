@@ -2,7 +2,6 @@
 #include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -121,11 +120,6 @@ void KeepEditText(RowWindowState* s) {
   s->modified = true;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(uint8_t(c)));
-  return text;
-}
-
 // The row's removal, as the package window's Delete would do it.
 void DeleteRow(RowWindowState* s) {
   if (IsSection(s)) {
@@ -141,7 +135,7 @@ void CommitRow(RowWindowState* s, bool deleteWhenInvalid) {
   if (!s->modified && !deleteWhenInvalid) return;
   if (s->currentField == 0) StoreEditText(s->edit, s->head, 2);
   else StoreEditText(s->edit, s->rows, s->currentField);
-  std::string headText = Upper(TrimBlanks(GetFormFieldText(s->head, 2)));
+  std::string headText = UpperAscii(TrimBlanks(GetFormFieldText(s->head, 2)));
   bool removed = false;
   if (IsSection(s)) {
     uint32_t classId = uint32_t(std::strtoul(headText.c_str(), nullptr, 10));
@@ -152,8 +146,8 @@ void CommitRow(RowWindowState* s, bool deleteWhenInvalid) {
       std::string swaps;
       uint16_t pairs = 0;
       for (int16_t r = 0; r < s->rowCount; ++r) {
-        std::string a = Upper(TrimBlanks(GetFormFieldText(s->rows, int16_t(2 * r + 1))));
-        std::string b = Upper(TrimBlanks(GetFormFieldText(s->rows, int16_t(2 * r + 2))));
+        std::string a = UpperAscii(TrimBlanks(GetFormFieldText(s->rows, int16_t(2 * r + 1))));
+        std::string b = UpperAscii(TrimBlanks(GetFormFieldText(s->rows, int16_t(2 * r + 2))));
         if (a.empty() || b.empty()) continue;
         swaps += (pairs ? "\t" : "") + a + "\t" + b;
         ++pairs;
@@ -168,7 +162,7 @@ void CommitRow(RowWindowState* s, bool deleteWhenInvalid) {
   } else {
     std::string text = headText;
     for (int16_t r = 1; r <= s->rowCount; ++r) {
-      std::string pin = Upper(TrimBlanks(GetFormFieldText(s->rows, r)));
+      std::string pin = UpperAscii(TrimBlanks(GetFormFieldText(s->rows, r)));
       if (!pin.empty()) text += "\t" + pin;
     }
     Handle node = GetHiddenConnection(s->package, -s->rowNumber);

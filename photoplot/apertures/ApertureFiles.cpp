@@ -5,6 +5,7 @@
 
 #include "board/shell/settings/Preferences.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 
@@ -12,12 +13,7 @@ namespace {
 
 // Cuts a trailing suffix (compared without case); true when it cut.
 bool CutSuffix(std::string& name, std::string_view suffix) {
-  if (name.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char a = name[name.size() - suffix.size() + i], b = suffix[i];
-    if (a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
-    if (a != b) return false;
-  }
+  if (!EndsWithNoCase(name, suffix)) return false;
   name.resize(name.size() - suffix.size());
   return true;
 }

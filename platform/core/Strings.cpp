@@ -47,17 +47,21 @@ bool PStrEqual(const unsigned char* a, const unsigned char* b) {
   return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
 }
 
-static unsigned char UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-
 bool PStrEqualNoCase(const unsigned char* a, const unsigned char* b) {
   if (a[0] != b[0]) return false;
   for (int i = 1; i <= a[0]; ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    if (UpperAscii(char(a[i])) != UpperAscii(char(b[i]))) return false;
   return true;
 }
 
 void PStrToUpper(unsigned char* s) {
-  for (int i = 1; i <= s[0]; ++i) s[i] = UpperAscii(s[i]);
+  for (int i = 1; i <= s[0]; ++i) s[i] = uint8_t(UpperAscii(char(s[i])));
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperAscii(c);
+  return out;
 }
 
 std::string TrimBlanks(std::string_view text) {
@@ -83,7 +87,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
   std::string_view tail = text.substr(text.size() - ending.size());
   for (size_t i = 0; i < ending.size(); ++i)
-    if (UpperAscii(uint8_t(tail[i])) != UpperAscii(uint8_t(ending[i]))) return false;
+    if (UpperAscii(tail[i]) != UpperAscii(ending[i])) return false;
   return true;
 }
 

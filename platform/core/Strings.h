@@ -21,6 +21,14 @@ bool PStrEqualNoCase(const unsigned char* a, const unsigned char* b);
 // Upper-cases the ASCII letters in place.
 void PStrToUpper(unsigned char* s);
 
+// The case of the ASCII letters only; every other byte stays. Names in stored
+// files are Windows-1252 bytes compared byte for byte, so their case never
+// follows the locale the program runs in (the same name must compare alike on
+// every machine), and a byte above 127 stays as the files already hold it.
+constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+std::string UpperAscii(std::string_view text);
+
 // The text without its leading and trailing spaces (tabs and line feeds stay).
 std::string TrimBlanks(std::string_view text);
 // Removes leading and trailing blanks and line feeds of a length-prefixed name in place.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Coordinates.h"
 #include "platform/draw/DrawInternal.h"
 
 void SetPt(Point* pt, int16_t h, int16_t v) {
@@ -23,7 +24,7 @@ void SubPt(Point src, Point* dst) {
   dst->v = int16_t(dst->v - src.v);
 }
 
-bool EqualPt(Point a, Point b) { return a.h == b.h && a.v == b.v; }
+bool EqualPt(Point a, Point b) { return SamePoint(a, b); }
 
 void RoundPointToGrid(Point* point, int16_t step) {
   if (!point) return;

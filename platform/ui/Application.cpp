@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 
 #include "platform/core/SafeWrite.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/KitInternal.h"
 #include "platform/ui/Menus.h"
@@ -39,7 +39,7 @@ std::string gProgramName;
 std::vector<std::string> gStartArguments;
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s) c = LowerAscii(c);
   return s;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/ui/Events.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "platform/core/Resources.h"
+#include "platform/core/Strings.h"
 #include "platform/core/Ticks.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -88,7 +88,7 @@ bool DispatchInner(const EventRecord& e) {
     case kKeyDownEvent:
     case kAutoKeyEvent: {
       if ((e.modifiers & kEventControl) && IsLetterOrDigit(e.key) && e.what == kKeyDownEvent) {
-        if (MenuKey(char(std::toupper(e.key)), e.modifiers)) return true;
+        if (MenuKey(UpperAscii(char(e.key)), e.modifiers)) return true;
       }
       WindowRef window = IsLive(e.window) ? TopLevelOf(e.window) : FrontWindow();
       if (!window) return false;

@@ -66,7 +66,7 @@ void SplitKeyEquivalent(std::string& text, char& key) {
   }
   if (text.size() >= 2 && text[text.size() - 2] == '`' &&
       std::isalnum(static_cast<unsigned char>(text.back()))) {
-    key = char(std::toupper(static_cast<unsigned char>(text.back())));
+    key = UpperAscii(text.back());
     text.resize(text.size() - 2);
   }
 }
@@ -367,7 +367,7 @@ void SetMenuItemKey(MenuRef menu, int16_t item, char key) {
   MenuItemRecord* i = ItemOf(menu, item);
   if (!i) return;
   i->key = std::isalnum(static_cast<unsigned char>(key))
-               ? char(std::toupper(static_cast<unsigned char>(key)))
+               ? UpperAscii(key)
                : 0;
   Changed();
 }
@@ -686,7 +686,7 @@ bool ChooseMenuItem(int16_t menuId, int16_t item, uint8_t modifiers) {
 }
 
 bool MenuKey(char key, uint8_t modifiers) {
-  key = char(std::toupper(static_cast<unsigned char>(key)));
+  key = UpperAscii(key);
   if (!key) return false;
   AdjustMenuBar(false);
   for (int16_t id : std::vector<int16_t>(gBarMenus)) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <set>
 
+#include "platform/core/Strings.h"
+
 namespace {
 
 bool IsMnemonicCharacter(char c) {
@@ -10,7 +12,7 @@ bool IsMnemonicCharacter(char c) {
   return u < 128 && std::isalnum(u);
 }
 
-char Folded(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+char Folded(char c) { return LowerAscii(c); }
 
 // The position of the character the text already marks with a single "&",
 // or npos.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/core/Coordinates.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/ui/KitInternal.h"
 #include "platform/ui/Presenter.h"
@@ -31,7 +32,6 @@ constexpr int32_t kMaxWindowSide = 8192;
 // Room around a window's content for its frame (the title bar above).
 constexpr int32_t kFrameTop = 26, kFrameSide = 4;
 
-int16_t Clamp16(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32767, 32767)); }
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
@@ -40,7 +40,7 @@ Presenter* View() { return GetPresenter(); }
 Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (right < left) right = left;
   if (bottom < top) bottom = top;
-  return Rect{Clamp16(top), Clamp16(left), Clamp16(bottom), Clamp16(right)};
+  return Rect{Clamp16Symmetric(top), Clamp16Symmetric(left), Clamp16Symmetric(bottom), Clamp16Symmetric(right)};
 }
 
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
@@ -147,8 +147,8 @@ Point ClampScroll(WindowRef w, int32_t h, int32_t v) {
   int32_t maxV = std::max<int32_t>(e.top, e.bottom - VisibleHeightUnits(w));
   // Rows scrolling leaves the pane's drawing where it is.
   if (w->rowScrolling) maxV = e.top;
-  return Point{Clamp16(std::clamp<int32_t>(v, e.top, maxV)),
-               Clamp16(std::clamp<int32_t>(h, e.left, maxH))};
+  return Point{Clamp16Symmetric(std::clamp<int32_t>(v, e.top, maxV)),
+               Clamp16Symmetric(std::clamp<int32_t>(h, e.left, maxH))};
 }
 
 void SetPaneGeometry(WindowRef w, int16_t number, const Rect& rect, int16_t scaleH, int16_t scaleV,
@@ -360,9 +360,9 @@ void ScrollBy(WindowRef w, int16_t bar, int32_t units) {
     return;
   }
   if (bar == kHorizontalScrollBar)
-    ScrollWindowTo(w, Clamp16(int32_t(w->scroll.h) + units), w->scroll.v);
+    ScrollWindowTo(w, Clamp16Symmetric(int32_t(w->scroll.h) + units), w->scroll.v);
   else
-    ScrollWindowTo(w, w->scroll.h, Clamp16(int32_t(w->scroll.v) + units));
+    ScrollWindowTo(w, w->scroll.h, Clamp16Symmetric(int32_t(w->scroll.v) + units));
 }
 
 int32_t LineUnits(WindowRef w, int16_t bar) {
@@ -404,17 +404,17 @@ Point GlobalContentOrigin(WindowRef window) {
     h += w->bounds.left;
     v += w->bounds.top;
   }
-  return Point{Clamp16(v), Clamp16(h)};
+  return Point{Clamp16Symmetric(v), Clamp16Symmetric(h)};
 }
 
 Point PanePixelToLocal(const Pane& pane, Point pixel) {
-  return Point{Clamp16(pane.origin.v + FloorDiv(int64_t(pixel.v) * 100, pane.scaleV)),
-               Clamp16(pane.origin.h + FloorDiv(int64_t(pixel.h) * 100, pane.scaleH))};
+  return Point{Clamp16Symmetric(pane.origin.v + FloorDiv(int64_t(pixel.v) * 100, pane.scaleV)),
+               Clamp16Symmetric(pane.origin.h + FloorDiv(int64_t(pixel.h) * 100, pane.scaleH))};
 }
 
 Point PaneLocalToPixel(const Pane& pane, Point local) {
-  return Point{Clamp16(FloorDiv((int64_t(local.v) - pane.origin.v) * pane.scaleV, 100)),
-               Clamp16(FloorDiv((int64_t(local.h) - pane.origin.h) * pane.scaleH, 100))};
+  return Point{Clamp16Symmetric(FloorDiv((int64_t(local.v) - pane.origin.v) * pane.scaleV, 100)),
+               Clamp16Symmetric(FloorDiv((int64_t(local.h) - pane.origin.h) * pane.scaleH, 100))};
 }
 
 WindowRef HitWindow(WindowRef top, Point content, int16_t* paneOut, Point* local) {
@@ -547,9 +547,9 @@ uint8_t DefaultWindowProc(WindowRef window, const WindowMessage* message) {
           if (bar == kVerticalScrollBar && window->rowScrolling)
             SetWindowTopRow(window, message->amount);
           else if (bar == kHorizontalScrollBar)
-            ScrollWindowTo(window, Clamp16(message->amount), window->scroll.v);
+            ScrollWindowTo(window, Clamp16Symmetric(message->amount), window->scroll.v);
           else
-            ScrollWindowTo(window, window->scroll.h, Clamp16(message->amount));
+            ScrollWindowTo(window, window->scroll.h, Clamp16Symmetric(message->amount));
           break;
         default:
           return 0;
@@ -712,9 +712,9 @@ void GetWindowBounds(WindowRef window, Rect* bounds) {
 void SetWindowBounds(WindowRef window, const Rect* bounds) {
   if (!IsLive(window) || !bounds) return;
   Rect b = SaneBounds(*bounds, window->parent != nullptr);
-  if (b.right - b.left < window->minWidth) b.right = Clamp16(int32_t(b.left) + window->minWidth);
+  if (b.right - b.left < window->minWidth) b.right = Clamp16Symmetric(int32_t(b.left) + window->minWidth);
   if (b.bottom - b.top < window->minHeight)
-    b.bottom = Clamp16(int32_t(b.top) + window->minHeight);
+    b.bottom = Clamp16Symmetric(int32_t(b.top) + window->minHeight);
   if (b.top == window->bounds.top && b.left == window->bounds.left &&
       b.bottom == window->bounds.bottom && b.right == window->bounds.right)
     return;
@@ -756,8 +756,8 @@ void MoveWindow(WindowRef window, int16_t h, int16_t v, bool front) {
 void SizeWindow(WindowRef window, int16_t width, int16_t height, bool) {
   if (!IsLive(window)) return;
   Rect b = window->bounds;
-  Rect nb{b.top, b.left, Clamp16(int32_t(b.top) + std::max<int16_t>(height, 1)),
-          Clamp16(int32_t(b.left) + std::max<int16_t>(width, 1))};
+  Rect nb{b.top, b.left, Clamp16Symmetric(int32_t(b.top) + std::max<int16_t>(height, 1)),
+          Clamp16Symmetric(int32_t(b.left) + std::max<int16_t>(width, 1))};
   SetWindowBounds(window, &nb);
 }
 
@@ -999,7 +999,7 @@ bool AutoScrollWindow(WindowRef window, Point where) {
     if (where.v < vis.top) v -= LineUnits(window, kVerticalScrollBar);
     if (where.v >= vis.bottom) v += LineUnits(window, kVerticalScrollBar);
   }
-  bool moved = ScrollWindowTo(window, Clamp16(h), Clamp16(v));
+  bool moved = ScrollWindowTo(window, Clamp16Symmetric(h), Clamp16Symmetric(v));
   if (window->rowScrolling) moved = SetWindowTopRow(window, top) || moved;
   if (!moved) return false;
   UpdateOne(window);
@@ -1086,8 +1086,8 @@ void LocalToGlobal(Point* point) {
   const Pane& pane = w->PaneOf(number);
   Point pixel = PaneLocalToPixel(pane, *point);
   Point origin = GlobalContentOrigin(w);
-  point->h = Clamp16(int32_t(origin.h) + pane.rect.left + pixel.h);
-  point->v = Clamp16(int32_t(origin.v) + pane.rect.top + pixel.v);
+  point->h = Clamp16Symmetric(int32_t(origin.h) + pane.rect.left + pixel.h);
+  point->v = Clamp16Symmetric(int32_t(origin.v) + pane.rect.top + pixel.v);
 }
 
 void GlobalToLocal(Point* point) {
@@ -1097,8 +1097,8 @@ void GlobalToLocal(Point* point) {
   if (!w) return;
   const Pane& pane = w->PaneOf(number);
   Point origin = GlobalContentOrigin(w);
-  Point pixel{Clamp16(int32_t(point->v) - origin.v - pane.rect.top),
-              Clamp16(int32_t(point->h) - origin.h - pane.rect.left)};
+  Point pixel{Clamp16Symmetric(int32_t(point->v) - origin.v - pane.rect.top),
+              Clamp16Symmetric(int32_t(point->h) - origin.h - pane.rect.left)};
   *point = PanePixelToLocal(pane, pixel);
 }
 

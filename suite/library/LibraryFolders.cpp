@@ -1,25 +1,20 @@
 #include "suite/library/LibraryFolders.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/core/FolderWalk.h"
 #include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
 #include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool IsLibraryFileName(const LibraryFolderList* list, const std::string& name) {
-  const std::string extension = Upper(list->menus.extension);
+  const std::string extension = UpperAscii(list->menus.extension);
   return name.size() > extension.size() &&
-         Upper(name.substr(name.size() - extension.size())) == extension;
+         UpperAscii(name.substr(name.size() - extension.size())) == extension;
 }
 
 // The lists that hold folder aliases: their aliases are given back at exit,
@@ -144,9 +139,9 @@ bool WarnTooManyLibraries(LibraryFolderList* list, const FSSpec* folder, int16_t
 }
 
 int16_t FindFolderMenuItem(const LibraryFolderList* list, const FSSpec* spec) {
-  std::string wanted = Upper(FolderOf(spec));
+  std::string wanted = UpperAscii(FolderOf(spec));
   for (int16_t k = 1; k <= LibraryFolderCount(list); ++k)
-    if (Upper(FolderPath(list, k)) == wanted) return k;
+    if (UpperAscii(FolderPath(list, k)) == wanted) return k;
   return -1;
 }
 
@@ -215,10 +210,10 @@ bool FolderLibraryPath(const LibraryFolderList* list, int16_t item, FSSpec* spec
 int16_t FindLibraryMenuItem(const LibraryFolderList* list, const FSSpec* file) {
   MenuRef libs = LibsMenu(list);
   if (!file || !libs) return 0;
-  std::string wanted = Upper(FSSpecPath(*file));
+  std::string wanted = UpperAscii(FSSpecPath(*file));
   for (int16_t item = list->menus.firstLibraryItem; item <= CountMenuItems(libs); ++item) {
     FSSpec spec{};
-    if (FolderLibraryPath(list, item, &spec) && Upper(FSSpecPath(spec)) == wanted)
+    if (FolderLibraryPath(list, item, &spec) && UpperAscii(FSSpecPath(spec)) == wanted)
       return int16_t(item + 1);
   }
   return 0;

@@ -1,9 +1,9 @@
 #include "symbolutility/ascii/AsciiLibraryReader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
@@ -306,10 +306,7 @@ void ReportFileError(OSErr err) {
 std::string AsciiLibraryBaseName(const std::string& inputName) {
   std::string name = inputName;
   for (const std::string suffix : {".ASCII", ".ASC"}) {
-    if (name.size() < suffix.size()) continue;
-    std::string tail = name.substr(name.size() - suffix.size());
-    for (char& c : tail) c = char(std::toupper(uint8_t(c)));
-    if (tail == suffix) name.resize(name.size() - suffix.size());
+    if (EndsWithNoCase(name, suffix)) name.resize(name.size() - suffix.size());
   }
   return name;
 }

@@ -1,11 +1,11 @@
 #include "symbolutility/ascii/AsciiLibraryWriter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
 #include "platform/core/SafeWrite.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
@@ -199,10 +199,7 @@ std::string AsciiVersionText(int32_t version) {
 std::string AsciiOutputName(const std::string& libraryFileName) {
   std::string name = libraryFileName;
   auto cut = [&](const std::string& suffix) {
-    if (name.size() < suffix.size()) return;
-    std::string tail = name.substr(name.size() - suffix.size());
-    for (char& c : tail) c = char(std::toupper(uint8_t(c)));
-    if (tail == suffix) name.resize(name.size() - suffix.size());
+    if (EndsWithNoCase(name, suffix)) name.resize(name.size() - suffix.size());
   };
   cut(".SLB");
   for (char digit = '1'; digit <= '9'; ++digit) cut(std::string(".") + digit);

@@ -1,17 +1,12 @@
 #include "symbolutility/updaters/OldNetNames.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
+#include "platform/core/Strings.h"
 #include "symbolutility/updaters/OldRecords.h"
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool HoldsOldCharacters(const std::string& s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 128; });
@@ -21,7 +16,7 @@ bool HoldsOldCharacters(const std::string& s) {
 
 std::vector<std::string> ConvertOldNetNames(const std::vector<std::string>& oldNames) {
   std::vector<std::string> names;
-  for (const std::string& n : oldNames) names.push_back(Upper(n));
+  for (const std::string& n : oldNames) names.push_back(UpperAscii(n));
   // Another net has the name: any other net as it is named at this moment.
   auto taken = [&names](const std::string& name, size_t self) {
     for (size_t i = 0; i < names.size(); ++i)
@@ -47,7 +42,7 @@ std::vector<std::string> ConvertOldNetNames(const std::vector<std::string>& oldN
         name = "!" + name;
         if (name.size() > kMaxOldNetNameLength) name.resize(kMaxOldNetNameLength);
       }
-      name = Upper(name);
+      name = UpperAscii(name);
       // A name the conversion changed (blanks, case, old characters) must
       // not become another net's: that would join two nets into one. A
       // clash: a short name grows by the number, a full one gives up its
@@ -61,7 +56,7 @@ std::vector<std::string> ConvertOldNetNames(const std::vector<std::string>& oldN
         }
       }
     }
-    names[i] = Upper(name);
+    names[i] = UpperAscii(name);
   }
   return names;
 }

@@ -1,7 +1,6 @@
 #include "symbolutility/updaters/SheetUpdater.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/FileTag.h"
 #include "kit/NodeList.h"
+#include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
@@ -760,8 +760,7 @@ void OldSheetReader::TextPass() {
       }
     } else if (kind > 0 && free && Before(816)) {
       std::string text = PoolText(t->stored.string);
-      std::string upper = text;
-      for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+      std::string upper = UpperAscii(text);
       if (upper != text) t->stored.string = Intern(upper);
     }
     if (Before(832) || marked_.count(t)) {

@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/core/Coordinates.h"
 #include "platform/core/Types.h"
-
-inline bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
 // Bottom and right exclusive, as QuickDraw has it.
 inline bool PointInRect(Point p, const Rect& r) {
@@ -24,10 +23,6 @@ inline void UniteRect(Rect* acc, const Rect& r) {
   acc->left = std::min(acc->left, r.left);
   acc->bottom = std::max(acc->bottom, r.bottom);
   acc->right = std::max(acc->right, r.right);
-}
-
-inline int16_t Clamp16(int32_t value) {
-  return int16_t(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
 }
 
 // A rectangle grown by d on every side (shrunk for a negative d).

@@ -1,7 +1,6 @@
 #include "board/database/exports/CadExports.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -522,12 +521,8 @@ void NoteFileError(OSErr err) {
 std::string ContinuationName(int16_t kind, int32_t n) {
   std::string name = PStrToString(gTextExport.exportName);
   std::string extension = CadKindExtension(kind);
-  bool hasExtension = name.size() >= extension.size();
-  for (size_t i = 0; hasExtension && i < extension.size(); ++i)
-    hasExtension =
-        std::toupper(static_cast<unsigned char>(name[name.size() - extension.size() + i])) ==
-        extension[i];
-  if (hasExtension) name.resize(name.size() - extension.size());
+  // The extensions are upper case: the name's ending is compared without case.
+  if (EndsWithNoCase(name, extension)) name.resize(name.size() - extension.size());
   return name + "-" + Number(n) + extension;
 }
 

@@ -2,7 +2,6 @@
 #include "board/database/files/DesignFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -973,11 +972,7 @@ void ImportedDesignProposal(const FSSpec* source, const char* cutSuffix, const c
   std::string name = PStrToString(source->name);
   if (cutSuffix) {
     const size_t n = std::strlen(cutSuffix);
-    bool ends = name.size() > n;
-    for (size_t i = 0; ends && i < n; ++i)
-      ends = std::toupper(static_cast<unsigned char>(name[name.size() - n + i])) ==
-             std::toupper(static_cast<unsigned char>(cutSuffix[i]));
-    if (ends) name.resize(name.size() - n);
+    if (name.size() > n && EndsWithNoCase(name, cutSuffix)) name.resize(name.size() - n);
   } else if (size_t dot = name.find('.'); dot != std::string::npos && dot > 0) {
     name.resize(dot);
   }

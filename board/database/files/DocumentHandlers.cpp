@@ -1,6 +1,5 @@
 #include "board/database/files/DocumentHandlers.h"
 
-#include <cctype>
 #include <string>
 
 #include "board/database/connectivity/NetCheck.h"
@@ -23,8 +22,7 @@ std::string UpperTypeName(const FSSpec* spec) {
   } else if (size_t dot = name.rfind('.'); dot != std::string::npos) {
     type = name.substr(dot + 1);
   }
-  for (char& c : type) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return type;
+  return UpperAscii(type);
 }
 
 bool IsDesignType(const std::string& type) { return type == "QBD" || type == "QBDD"; }

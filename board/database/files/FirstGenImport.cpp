@@ -20,6 +20,7 @@
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
 #include "platform/core/BitArrays.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/FileDialogs.h"
@@ -51,8 +52,6 @@ bool ObjectNumbersExhausted(DesignRecord* g) {
 void ReportCode(OSErr code) {
   if (gDatabaseHooks.shell.showErrorCodeAlert) gDatabaseHooks.shell.showErrorCodeAlert(code);
 }
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 // ---- Tool settings ---------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Events.h"
@@ -86,7 +87,6 @@ int16_t Word(const uint8_t* p) {
 }
 void PutWord(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
 void PutLong(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 // The lowest bit (0..31, Toolbox numbering) set in an older 6-byte layer set.
 int16_t LowestSetBit(const uint8_t* set) {

@@ -6,6 +6,7 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Strings.h"
 
 uint8_t gAllLayersMode = 0;
 uint8_t gMetricUnits = 0;
@@ -78,10 +79,7 @@ bool IsThermalRatHidden(const NetRecord* net) {
 // ---- Names
 // ------------------------------------------------------------------------
 
-void UpperCaseName(unsigned char* name) {
-  for (int i = 1; i <= name[0]; ++i)
-    if (name[i] >= 'a' && name[i] <= 'z') name[i] = uint8_t(name[i] - 32);
-}
+void UpperCaseName(unsigned char* name) { PStrToUpper(name); }
 
 void CopyNameMax17(const unsigned char* source, unsigned char* destination) {
   int n = source[0] < kNetNameMax ? source[0] : kNetNameMax;

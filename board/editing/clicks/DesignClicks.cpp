@@ -31,6 +31,7 @@
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
@@ -41,8 +42,6 @@ namespace {
 
 constexpr int32_t kDesignNeedsValidationBit = 5;
 constexpr int16_t kNetNameLimit = 17;
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 // ---- Selection tool -----------------------------------------------------------------------
 

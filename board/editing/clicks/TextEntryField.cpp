@@ -5,6 +5,7 @@
 
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
@@ -21,8 +22,6 @@ struct TextEntryFieldRecord {
 };
 
 TextEntryFieldRecord* Field(void* field) { return static_cast<TextEntryFieldRecord*>(field); }
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 TextStyleMetrics MetricsOf(TextStyle* style) {
   TextStyleMetrics m{};

@@ -20,6 +20,7 @@
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
@@ -37,8 +38,6 @@ constexpr int16_t kGetReferenceLimit = 17;
 // ---- Small helpers -------------------------------------------------------------------------
 
 DesignObject* Object(Handle h) { return HandleAs<DesignObject>(h); }
-
-bool SamePoint(Point a, Point b) { return a.h == b.h && a.v == b.v; }
 
 Point Minus(Point a, Point b) { return Point{int16_t(a.v - b.v), int16_t(a.h - b.h)}; }
 

@@ -22,6 +22,7 @@
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Ticks.h"
 #include "platform/draw/Geometry.h"
@@ -35,8 +36,6 @@ namespace {
 
 // The second marking bit of texts (bit 8): no frame is drawn around it.
 constexpr int32_t kTextMarked = 8;
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
 
 bool Overlap(const Rect& a, const Rect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;

@@ -13,6 +13,7 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Ticks.h"
 #include "platform/draw/Geometry.h"
@@ -31,8 +32,6 @@ uint8_t gPageBreaksForPlotting = 0;
 namespace {
 
 constexpr int16_t kExtent = 32000;
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
 
 int16_t ZoomDivisor() { return gZoomScale > 0 ? gZoomScale : 10; }
 // size x 10 / gZoomScale, truncating toward zero.

@@ -7,6 +7,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
@@ -23,8 +24,6 @@ namespace {
 // reduced up to nine times, then only framed.
 constexpr int64_t kShadowPixelLimit = 81920;
 constexpr int16_t kShadowDivisorLimit = 9;
-
-int16_t Clamp16(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // The window whose rulers carry the marks.
 WindowRef gRulerMarksWindow = nullptr;

@@ -14,6 +14,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
 #include "kit/NodeList.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
@@ -25,8 +26,6 @@ TextStyle* gDefaultTextStyle = nullptr;
 TextStyle* gDefaultFontStyle = nullptr;
 
 namespace {
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
 
 int16_t Ascent(const TextRecord* text) {
   TextStyleMetrics m;

@@ -27,6 +27,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
+#include "platform/core/Strings.h"
 
 using namespace scrap_internal;
 
@@ -52,12 +53,6 @@ struct PasteState {
 int16_t MapLayer(const PasteState& p, int16_t layer) {
   if (!p.map || layer < 1 || layer > 32 || p.map[layer - 1] < 1) return layer;
   return p.map[layer - 1];
-}
-
-std::string UpperName(const unsigned char* s) {
-  std::string out(reinterpret_cast<const char*>(s + 1), s[0]);
-  for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 
@@ -228,7 +223,7 @@ void RelabelPastedObjects(PasteState& p) {
     auto* o = HandleAs<DesignObject>(h);
     Str255 reference;
     GetNameEntryPString(o->refDes, g->labelPool, reference);
-    const std::string key = UpperName(reference);
+    const std::string key = UpperAscii(PStrToString(reference));
     if (!pasted.count(h) || BitTst(o->flags, 3) || !earlier.count(key)) {
       earlier.insert(key);
       continue;

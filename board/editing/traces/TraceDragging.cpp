@@ -19,6 +19,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr Rect kWholeDragLimit{-32100, -32100, 32100, 32100};
 
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 bool Same(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 bool IsDiagonalAngle(int16_t a) { return a == 45 || a == 135 || a == 225 || a == 315; }
 bool IsHorizontalAngle(int16_t a) { return a == 90 || a == 270; }

@@ -16,6 +16,7 @@
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 
@@ -25,7 +26,6 @@ bool Same(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 bool Inside(Point p, const Rect& r) {
   return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 int16_t ToolWidth(DesignRecord* design) {
   return Clamp16(std::clamp<int32_t>(design->toolLineWidth, 1, 2000));

@@ -16,6 +16,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
@@ -24,8 +25,6 @@ namespace {
 constexpr Point kOrigin{0, 0};
 constexpr int16_t kObjectMargin = 11;
 constexpr int16_t kTieMargin = 25;
-
-int16_t Clamp16(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // Angles modulo 360; the remainder keeps the dividend's sign.
 int16_t Mod360(int32_t degrees) { return int16_t(degrees % 360); }

@@ -15,6 +15,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignState.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
@@ -24,8 +25,6 @@
 namespace {
 
 constexpr int32_t kExtent = 32000;
-
-int16_t Clamp16(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // Units per pixel along an axis of the given scale (pixels per 100 units).
 int32_t UnitsPerPixel(int16_t scale) {

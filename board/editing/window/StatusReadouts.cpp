@@ -93,8 +93,6 @@ void ShowDesignCoordinates(DesignRecord* design, Point point) {
   gCurrentDesign = previous;
 }
 
-std::string PStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
 const char* AreaKindName(int16_t kind) {
   static const char* const kNames[] = {"OUTLINE", "AVOID",        "NOVIA", "KEEPOUT",
                                        "TEXT",    "COMP OUTLINE", "DETAIL"};
@@ -110,7 +108,7 @@ std::string LinkDescription(DesignRecord* design) {
   gCurrentDesign = previous;
   if (!found) return {};
   std::string text;
-  const std::string name = PStr(net->name);
+  const std::string name = PStrToString(net->name);
   if (gShowTrackLength)
     text = "TL:" + std::to_string(LinkLength(link)) + " N: " + name;
   else
@@ -132,13 +130,13 @@ std::string DeviceDescription(DesignRecord* design, const DesignObject* object,
   Str255 name;
   name[0] = 0;
   if (design->labelPool) GetNameEntryPString(object->refDes, design->labelPool, name);
-  std::string out = name[0] ? PStr(name) : "NOREF";
+  std::string out = name[0] ? PStrToString(name) : "NOREF";
   if (elementIndex > 0 && elementIndex <= object->elementCount && object->elements) {
     const DesignElement element = HandleAs<DesignElement>(object->elements)[elementIndex - 1];
     Str255 pin;
     if (FindNodeText(design->textListHead, design->labelPool, object->number, element.pinIndex,
                      pin))
-      out += " Pin: " + PStr(pin);
+      out += " Pin: " + PStrToString(pin);
   }
   return out;
 }
@@ -216,7 +214,7 @@ void ShowDesignLayerName(DesignRecord* names, int16_t layer, int16_t windowKind)
   Str255 name;
   name[0] = 0;
   if (names->labelPool) GetNameEntryPString(names->dataLayerNames[layer - 1], names->labelPool, name);
-  DrawStatusText(window.statusBar, StatusText::kLayerName, windowKind, PStr(name));
+  DrawStatusText(window.statusBar, StatusText::kLayerName, windowKind, PStrToString(name));
 }
 
 void ShowLayerName(int16_t layer, int16_t windowKind) {

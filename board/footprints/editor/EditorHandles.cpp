@@ -7,6 +7,7 @@
 #include "board/footprints/editor/EditorToolsInternal.h"
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 
@@ -40,8 +41,6 @@ bool IsTwoPointKind(int16_t kind) {
       return false;
   }
 }
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 Point EndPoint(const DesignElement& e) {
   return Point{Clamp16(e.point.v + e.param[2]), Clamp16(e.point.h + e.param[1])};

@@ -1,7 +1,6 @@
 #include "board/footprints/library/FootprintChannels.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -28,16 +27,9 @@
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool SameFile(const FSSpec& a, const FSSpec& b) {
-  return Upper(FSSpecPath(a)) == Upper(FSSpecPath(b));
+  return UpperAscii(FSSpecPath(a)) == UpperAscii(FSSpecPath(b));
 }
-
-std::string PString(const unsigned char* s) { return PStrToString(s); }
 
 LibraryChannel* Channel() { return WorkingLibraryChannel(); }
 
@@ -121,7 +113,7 @@ bool OfferRecovery(int16_t fileRef, const FSSpec& spec, const PlbHeader& header,
 
 void LibraryNameOf(const FSSpec& spec, unsigned char* name) {
   std::string text = FSSpecName(spec);
-  if (text.size() >= 4 && Upper(text.substr(text.size() - 4)) == ".PLB")
+  if (text.size() >= 4 && UpperAscii(text.substr(text.size() - 4)) == ".PLB")
     text.resize(text.size() - 4);
   StringToPStr(text, name);
 }
@@ -318,12 +310,12 @@ void RebuildFootprintMenu() {
   LibraryChannel* channel = Channel();
   if (ChannelHasLibrary(channel)) {
     gMenuFlags |= kFootprintMenuFlag;
-    MenuRef menu = NewMenu(kFootprintMenuId, PString(channel->libraryName));
+    MenuRef menu = NewMenu(kFootprintMenuId, PStrToString(channel->libraryName));
     for (PlbEntry* e = channel->directoryHead; e; e = e->next) {
       // The name as it stands: set after the item is made, so that a name
       // such as "-" does not become a separator.
       int16_t item = AppendMenuItem(menu, "?", uint16_t(kFootprintMenuId + e->ordinal));
-      SetMenuItemText(menu, item, PString(e->stored.name));
+      SetMenuItemText(menu, item, PStrToString(e->stored.name));
       IdleSpinCursor();
     }
     if (!channel->directoryHead) {
@@ -405,7 +397,7 @@ bool LoadLibrarySymbol(const PlbEntry* entry, LoadedSymbol* symbol) {
   std::memcpy(symbol->name, entry->stored.name, sizeof symbol->name);
   // The two codes of the library's own are told in words; no bare number follows.
   if (code == kErrLibraryDamaged)
-    ShowErrorAlert(PString(entry->stored.name) + " is defective and cannot be loaded.");
+    ShowErrorAlert(PStrToString(entry->stored.name) + " is defective and cannot be loaded.");
   else if (code == kErrBadStyleReference)
     ShowErrorAlert("Bad Style Reference!! Discard this symbol!");
   else

@@ -1,7 +1,6 @@
 #include "board/footprints/library/LibraryFolders.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "board/footprints/library/FootprintChannels.h"
@@ -18,12 +17,7 @@ int32_t gFootprintSearchComparisons = 0;
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool SameFileNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool SameFileNoCase(const std::string& a, const std::string& b) { return UpperAscii(a) == UpperAscii(b); }
 
 }  // namespace
 
@@ -68,7 +62,7 @@ LibrarySearchStep SearchLibrary(const FSSpec& spec, const std::string& wanted, i
   for (PlbEntry* e = head; !err && e; e = e->next) {
     if (e->ordinal < fromOrdinal) continue;
     ++gFootprintSearchComparisons;
-    std::string entryName = Upper(PStrToString(e->stored.name));
+    std::string entryName = UpperAscii(PStrToString(e->stored.name));
     bool match = wanted.empty() || (partial ? entryName.find(wanted) != std::string::npos
                                             : entryName == wanted);
     if (!match || (classId != 0 && e->stored.classId != classId)) continue;
@@ -92,7 +86,7 @@ LibrarySearchStep SearchLibrary(const FSSpec& spec, const std::string& wanted, i
 
 void FindFootprintInFolders(unsigned char* name, int32_t classId, bool fromStart, bool partial,
                             int16_t* folder, int16_t* item, uint16_t* ordinal) {
-  std::string wanted = Upper(PStrToString(name));
+  std::string wanted = UpperAscii(PStrToString(name));
   if (!gFootprintFolders.foldersMenuMade || LibraryFolderCount(&gFootprintFolders) == 0) {
     *item = 0;
     return;

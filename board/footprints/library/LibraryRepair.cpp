@@ -28,8 +28,6 @@ constexpr uint8_t kLittleTag[4] = {0x2A, 0x42, 0x4C, 0x2A};
 constexpr uint8_t kBigTag[4] = {0x2A, 0x4C, 0x42, 0x2A};
 constexpr int32_t kTagOffset = 20;
 
-std::string PString(const unsigned char* s) { return PStrToString(s); }
-
 // The block that begins at offset, when it is a sound one.
 bool BlockAt(const uint8_t* bytes, int32_t size, int32_t offset, RecoveredBlock* block) {
   if (int64_t(offset) + kSymbolBlockHeaderSize > size) return false;
@@ -226,7 +224,7 @@ bool CompressFootprintLibrary() {
   std::vector<StoredPlbEntry> kept;
   for (PlbEntry* e = channel->directoryHead; e && !err; e = e->next) {
     StoredPlbEntry entry = e->stored;
-    std::string name = PString(entry.name);
+    std::string name = PStrToString(entry.name);
     if (entry.name[0] > kMaxEntryNameLength) {
       entry.name[0] = kMaxEntryNameLength;
       WriteLogEntry(name + " was shortened to 25 characters.", false);
@@ -310,7 +308,7 @@ bool RecoverFootprintLibrary(bool* rebuilt) {
   if (blocks.empty()) return false;  // the file is left as it is
   // The recovered library takes the library's name with ".PLB".
   FSSpec target{};
-  if (FSMakeFSSpec(channel->fileSpec.folder, PString(channel->libraryName) + ".PLB", &target)) {
+  if (FSMakeFSSpec(channel->fileSpec.folder, PStrToString(channel->libraryName) + ".PLB", &target)) {
     ReportOSError(kErrInvalidName);
     return false;
   }

@@ -47,8 +47,6 @@ bool IsSymbolLibrary(const std::vector<uint8_t>& image) {
   return big || little;
 }
 
-std::string PString(const unsigned char* s) { return PStrToString(s); }
-
 bool ReadWholeFile(const FSSpec* spec, std::vector<uint8_t>* image, OSErr* error) {
   int16_t ref = 0;
   *error = FSpOpenDF(spec, fsRdPerm, &ref);
@@ -87,7 +85,7 @@ OSErr ConvertLibrarySymbols(const std::vector<uint8_t>& image, const OldFootprin
   }
   std::vector<StoredPlbEntry> written;
   for (StoredPlbEntry& entry : entries) {
-    std::string name = PString(entry.name);
+    std::string name = PStrToString(entry.name);
     ShowStatusNote("Converting Symbol: " + name);
     BitClr(entry.flags, kEntryNameChanged);
     LibraryFootprint footprint;
@@ -462,7 +460,7 @@ bool OpenOldLibrary(const FSSpec* given) {
   err = ReadOldFootprintDirectory(image, header, layerTable, &entries);
   if (err) {
     if (err == kErrTooManyOldEntries)
-      ShowErrorAlert(PString(WorkingLibraryChannel()->libraryName) +
+      ShowErrorAlert(PStrToString(WorkingLibraryChannel()->libraryName) +
                      "   This library has more than 63 entries. To preserve this library it must "
                      "be sent to TELK for conversion!.");
     else

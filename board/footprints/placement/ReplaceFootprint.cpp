@@ -34,13 +34,6 @@ struct OldPin {
   std::string name;  // upper-cased
 };
 
-std::string UpperName(const unsigned char* s) {
-  std::string out(reinterpret_cast<const char*>(s + 1), s[0]);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
-
 // Every pin tie of the device in the design's nets, with its pin's name (the
 // pad's pin-number text).
 std::vector<OldPin> PinsOf(DesignRecord* g, Handle device) {
@@ -61,7 +54,7 @@ std::vector<OldPin> PinsOf(DesignRecord* g, Handle device) {
       if (pad && pad->pinIndex >= 1 &&
           FindNodeText(g->textListHead, g->labelPool, number, pad->pinIndex, name)) {
         pin.named = true;
-        pin.name = UpperName(name);
+        pin.name = UpperAscii(PStrToString(name));
       }
       pins.push_back(pin);
     }
@@ -107,7 +100,7 @@ std::unordered_map<std::string, int32_t> PadsByName(DesignRecord* g, Handle devi
       continue;
     Str255 s;
     GetTextString(t, g->labelPool, s);
-    textOfPin.emplace(t->stored.pinNode, UpperName(s));
+    textOfPin.emplace(t->stored.pinNode, UpperAscii(PStrToString(s)));
   }
   std::unordered_map<std::string, int32_t> pads;
   const DesignObject* o = HandleAs<DesignObject>(device);

@@ -9,11 +9,10 @@
 #include "board/editing/state/EditingState.h"
 #include "board/routing/RoutingGeometry.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace {
-
-using routing_geometry::Clamp16;
 
 Rect Around(Point p, int32_t halfH, int32_t halfV) {
   return Rect{Clamp16(p.v - halfV), Clamp16(p.h - halfH), Clamp16(p.v + halfV),

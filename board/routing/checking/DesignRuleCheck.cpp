@@ -19,13 +19,13 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/ui/Events.h"
 
 namespace {
 
-using routing_geometry::Clamp16;
 using routing_geometry::Meets;
 using routing_geometry::Grown;
 using routing_geometry::Unite;

@@ -17,6 +17,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"
 #include "kit/text/NaturalOrder.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
@@ -91,10 +92,6 @@ int16_t FindDialogProc(DialogRef dialog, const DialogMessage* message) {
   }
 }
 
-std::string PString(const unsigned char* s) {
-  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
-
 bool InList(DesignRecord* g, Handle object) {
   for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
     if (h == object) return true;
@@ -141,7 +138,7 @@ bool FindDevice(DesignRecord* g, bool byNumber) {
     auto* o = HandleAs<DesignObject>(h);
     Str255 name;
     GetNameEntryPString(o->name, g->labelPool, name);
-    const std::string text = byNumber ? std::to_string(o->number) : PString(name);
+    const std::string text = byNumber ? std::to_string(o->number) : PStrToString(name);
     if (!MatchFindText(gFindText, text, gFindPartial)) continue;
     edit->lastFoundObject = h;
     ShowFound(g, HandleAs<DesignObject>(h)->bounds, h);
@@ -162,7 +159,7 @@ bool FindReference(DesignRecord* g) {
     if (t->stored.pinNode != kTextRefDes || TextFlag(t, kTextNodeAttrib)) continue;
     Str255 text;
     GetTextString(t, g->labelPool, text);
-    if (!MatchFindText(gFindText, PString(text), gFindPartial)) continue;
+    if (!MatchFindText(gFindText, PStrToString(text), gFindPartial)) continue;
     edit->lastFoundText = t;
     Handle object = ObjectNumbered(g, t->stored.objectIndex);
     ShowFound(g, object ? HandleAs<DesignObject>(object)->bounds : t->stored.bounds, object);

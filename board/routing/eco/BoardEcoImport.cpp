@@ -75,12 +75,6 @@ std::string NetName(const EcoContext* c, Handle net) {
   return net ? PoolText(c, EcoNetOf(net)->nameToken) : std::string();
 }
 
-std::string Upper(std::string text) {
-  for (char& ch : text)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-  return text;
-}
-
 // A length-prefixed copy of at most 255 bytes.
 struct PStr {
   explicit PStr(const std::string& text) { StringToPStr(text.substr(0, 255), bytes); }
@@ -210,8 +204,8 @@ class EcoImport {
       if (!(c->marks & kEcoMarkAdded)) continue;
       Str255 value;
       GetEcoComponentValue(file_, c->number, value);
-      const std::string reference = Upper(ComponentName(file_, c->number));
-      const std::string description = Upper(PoolText(file_, c->packageToken));
+      const std::string reference = UpperAscii(ComponentName(file_, c->number));
+      const std::string description = UpperAscii(PoolText(file_, c->packageToken));
       // The shape or library name and the three numbers, cut at TAB or ",".
       std::string field[4];
       size_t at = 0;

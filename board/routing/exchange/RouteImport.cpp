@@ -47,13 +47,6 @@ constexpr int16_t kFirstRoutingCode = 5;
 constexpr int16_t kLastRoutingCode = 20;
 constexpr int32_t kReportMax = 250;
 
-std::string Upper(const unsigned char* name) {
-  std::string text = PStrToString(name);
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
 // The element index (1-based) of the pin-th router pin of the device, 0 when
 // it has fewer.
 int16_t FindRouterPin(Handle device, int32_t pin) {
@@ -96,7 +89,7 @@ bool Report(const std::string& message) {
 }
 
 std::string PinReport(const char* what, const RouteParseContext* c) {
-  return std::string(what) + Upper(c->name1) + " PinIndex " + std::to_string(c->slot[1]);
+  return std::string(what) + UpperAscii(PStrToString(c->name1)) + " PinIndex " + std::to_string(c->slot[1]);
 }
 
 // ---- Records ------------------------------------------------------------------------------------
@@ -112,7 +105,7 @@ bool CheckLayerCount(const RouteParseContext* c) {
 
 bool MakeNet(const RouteParseContext* c) {
   NetRecord* net = NewNet(gCurrentDesign->netStore);
-  std::string name = Upper(c->name1);
+  std::string name = UpperAscii(PStrToString(c->name1));
   if (!net) return Report("Problem with creating Net data records.-- " + name);
   if (name.size() > size_t(kNetNameMax)) {
     name.resize(kNetNameMax);

@@ -13,6 +13,7 @@
 #include "board/shell/support/SessionLog.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/Strings.h"
 #include "platform/core/Ticks.h"
 #include "platform/ui/FileDialogs.h"
 
@@ -21,8 +22,6 @@ namespace {
 constexpr uint16_t kResequenceCommandId = 3712;
 constexpr const char* kCrLf = "\r\n";
 constexpr size_t kChosenNameMax = 31;
-
-std::string PString(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 // A name taken from the design for a file beside it: path separators and
 // control characters become "_", and "." or ".." alone is refused.
@@ -145,7 +144,7 @@ bool MakeWasIsReportSpec(const DesignRecord* design, FSSpec* spec) {
     FSSpec remembered{};
     RecallDialogLocation(kDesignFileLocation, &remembered, nullptr);
     folder = remembered.folder[0] ? remembered.folder : GetStandardFileFolder();
-    name = design->name[0] ? PString(design->name) : "Untitled";
+    name = design->name[0] ? PStrToString(design->name) : "Untitled";
   }
   name = CleanFileName(name);
   if (folder.empty() || name.empty()) return false;
@@ -165,11 +164,11 @@ bool WriteWasIsReport(int16_t mode, const WasIsList* list) {
   FormatTimeStamp(stamp);
   bool wrote = false;
   OSErr err = WriteWithSpaceCheck(
-      &w, std::string("<\tCreated ") + PString(stamp) + " WAS-IS  Reference Designators" + kCrLf);
+      &w, std::string("<\tCreated ") + PStrToString(stamp) + " WAS-IS  Reference Designators" + kCrLf);
   for (int32_t i = 0; err == 0 && list && list->entries && i < list->count; ++i) {
     const WasIsPair& pair = HandleAs<WasIsPair>(list->entries)[i];
     if (pair.was[0] == 0 && pair.is[0] == 0) continue;
-    err = WriteWithSpaceCheck(&w, PString(pair.was) + "\t" + PString(pair.is) + kCrLf);
+    err = WriteWithSpaceCheck(&w, PStrToString(pair.was) + "\t" + PStrToString(pair.is) + kCrLf);
     wrote = wrote || err == 0;
   }
   if (err == 0) err = WriteWithSpaceCheck(&w, std::string("<\tEND WAS-IS data.") + kCrLf);

@@ -22,6 +22,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
@@ -32,7 +33,6 @@ RouterRunCounts gRouterRunCounts;
 
 namespace {
 
-using routing_geometry::Clamp16;
 using routing_geometry::Meets;
 using routing_geometry::Unite;
 using routing_geometry::Inside;

@@ -11,11 +11,11 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/routing/RoutingGeometry.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 
 namespace {
 
-using routing_geometry::Clamp16;
 using routing_geometry::Grown;
 using routing_geometry::Spanned;
 

@@ -6,12 +6,12 @@
 #include <unordered_map>
 
 #include "board/routing/RoutingGeometry.h"
+#include "platform/core/Coordinates.h"
 
 GridRouteCounts gGridRouteCounts;
 
 namespace {
 
-using routing_geometry::Clamp16;
 using routing_geometry::Grown;
 using routing_geometry::Spanned;
 

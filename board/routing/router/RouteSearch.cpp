@@ -15,6 +15,7 @@
 #include "board/routing/RoutingGeometry.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
 
@@ -24,7 +25,6 @@ RoutePoint gRouteWorkPath[kRouteWorkSlots + 1];
 
 namespace {
 
-using routing_geometry::Clamp16;
 using routing_geometry::Meets;
 using routing_geometry::Intersection;
 using routing_geometry::Spanned;
@@ -36,7 +36,6 @@ Rect Union(const Rect& a, const Rect& b) {
   return Rect{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
               std::max(a.right, b.right)};
 }
-bool SamePlace(Point a, Point b) { return a.h == b.h && a.v == b.v; }
 
 // 70 % of the way: d x 7 / 10 for a short distance (below 10), else
 // (d / 10) x 7.
@@ -279,8 +278,8 @@ void CheckDetourLegs(Point from, Point a, Point b, bool* aClear, bool* bClear, S
     // starts or ends on.
     for (uint32_t t : {link->startTie, link->endTie}) {
       const TieRecord* tie = GetNetTie(int32_t(t), entry.net);
-      if (!tie || !CountsAsVia(tie) || SamePlace(tie->point, s->start) ||
-          SamePlace(tie->point, s->end))
+      if (!tie || !CountsAsVia(tie) || SamePoint(tie->point, s->start) ||
+          SamePoint(tie->point, s->end))
         continue;
       Rect square = ViaSquare(tie, s);
       if (Meets(square, legA)) *aClear = false;
@@ -702,7 +701,7 @@ void RemoveDuplicateRoutePoints() {
   int32_t out = 1;
   for (int32_t k = 2; k <= count; ++k) {
     RoutePoint current = p[k];
-    if (!SamePlace(current.point, previous.point)) p[++out] = current;
+    if (!SamePoint(current.point, previous.point)) p[++out] = current;
     previous = current;
   }
   gRoutePathCount = int16_t(out);
@@ -787,7 +786,7 @@ void RouteConnection(Point start, Point end, uint8_t* stop) {
   gRouteWorkPath[kRouteWorkSlots] = search.b;
   do {
     Round(&search, &stopped);
-  } while (!SamePlace(search.f.point, search.b.point) && !stopped);
+  } while (!SamePoint(search.f.point, search.b.point) && !stopped);
   // The end pads come back into the design as they were.
   for (auto [object, index] : search.excluded) {
     int32_t count = 0;

@@ -33,10 +33,7 @@ bool IsOutlineObject(const DesignRecord* g, const DesignObject* o) {
   if (!g->labelPool) return false;
   Str255 name;
   GetNameEntryPString(o->name, g->labelPool, name);
-  std::string text = PStrToString(name);
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text.find("OUTLINE") != std::string::npos;
+  return UpperAscii(PStrToString(name)).find("OUTLINE") != std::string::npos;
 }
 
 // ---- Place Parts Option (605) -----------------------------------------------------------

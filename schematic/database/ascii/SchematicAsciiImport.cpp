@@ -8,7 +8,6 @@
 #include "schematic/database/ascii/AsciiBuilding.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -61,12 +60,6 @@ const char* const kImportMessages[] = {
     "Wrong file kind.",
     "This symbol already has 128 pins; no more pins can be added.",
 };
-
-std::string UpperText(const std::string& text) {
-  std::string s = text;
-  for (char& c : s) c = char(std::toupper(uint8_t(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -343,7 +336,7 @@ int16_t Import::OnRecord(const AsciiRecord& r) {
         PinSwapsEnd(r.flag);
         break;
       case kAsciiHiddenNetRecord:
-        hidden_ = UpperText(r.text);
+        hidden_ = UpperAscii(r.text);
         break;
       case kAsciiHiddenPinRecord:
         HiddenPin(r.text);
@@ -380,8 +373,7 @@ int16_t Import::OnRecord(const AsciiRecord& r) {
       case kAsciiRefPrefixRecord: {
         std::string prefix = r.text.substr(0, kPrefixMax);
         if (r.text.size() > size_t(kPrefixMax)) Note("prefix cut to 7 characters: " + r.text);
-        if (r.kind == kAsciiNetPrefixRecord)
-          for (char& ch : prefix) ch = char(std::toupper(uint8_t(ch)));
+        if (r.kind == kAsciiNetPrefixRecord) prefix = UpperAscii(prefix);
         uint8_t* field = r.kind == kAsciiNetPrefixRecord ? sheet_->stored.netNamePrefix
                                                          : sheet_->stored.refDesPrefix;
         StringToPStr(prefix, field);
@@ -516,7 +508,7 @@ void Import::PinSwapsEnd(bool apply) {
   }
   if (apply && s->component) {
     for (size_t k = 0; k + 1 < pins.size(); k += 2)
-      if (!ReplacePinText(sheet_, s->component, pins[k], UpperText(pins[k + 1]))) throw Stop{kAsciiImportPinNotFound};
+      if (!ReplacePinText(sheet_, s->component, pins[k], UpperAscii(pins[k + 1]))) throw Stop{kAsciiImportPinNotFound};
     for (SheetText* t = sheet_->firstText; t; t = t->next)
       SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagChangedPin));
     indexedLast_ = nullptr;  // the pins' names changed
@@ -536,7 +528,7 @@ void Import::PinSwapsEnd(bool apply) {
 // sheet's package names and the package's hidden set.
 void Import::HiddenPin(const std::string& pin) {
   if (!pin.empty()) {
-    hidden_ += '\t' + UpperText(pin);
+    hidden_ += '\t' + UpperAscii(pin);
     return;
   }
   if (!package_ || hidden_.empty()) return;

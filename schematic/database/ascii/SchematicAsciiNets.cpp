@@ -4,7 +4,6 @@
 // polylines and PIN records, merged and chained into paths that the net
 // builder turns into wires; or as both.
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -36,11 +35,7 @@ constexpr int32_t kBusEntryReach = 9;   // a bus entry's slant, in file units
 constexpr uint8_t kComponentOffPage = 0x04;
 constexpr int32_t kNetAttributesMax = 255;
 
-std::string UpperCut(const std::string& text, size_t length) {
-  std::string s = text.substr(0, length);
-  for (char& c : s) c = char(std::toupper(uint8_t(c)));
-  return s;
-}
+std::string UpperCut(const std::string& text, size_t length) { return UpperAscii(text.substr(0, length)); }
 
 // Leading and trailing blanks of a net name become underscores, so that they
 // are not trimmed away.

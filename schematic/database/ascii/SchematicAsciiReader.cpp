@@ -14,6 +14,7 @@
 
 #include "SchematicAsciiTables.h"
 #include "kit/parsing/YaccParse.h"
+#include "platform/core/Strings.h"
 
 namespace {
 
@@ -376,8 +377,7 @@ int32_t Reader::Lex(int32_t* value) {
         word.push_back(char(c));
       else
         PushBack(c);
-      for (char& ch : word)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+      word = UpperAscii(word);
       if (word == "**") {
         do c = GetChar();
         while (c != kCR && c != kEndOfInput);
@@ -420,8 +420,7 @@ int32_t Reader::LexLogicText() {
         if (word.size() < size_t(kStringMax)) word.push_back(char(c));
       PushBack(c);
       capture_.pop_back();  // the pushed-back character comes again
-      for (char& ch : word)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+      word = UpperAscii(word);
       if (word == "_END_LOGIC_TEXT_") {
         capture_.resize(wordStart);
         found = true;

@@ -1,7 +1,6 @@
 #include "schematic/database/connectivity/SheetNets.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -169,7 +168,7 @@ void NormalizeNetName(const unsigned char* name, unsigned char* out) {
   PStrCopy(trimmed, name);
   TrimBlanks(trimmed);
   if (trimmed[0] > kMaxNetNameLength) trimmed[0] = kMaxNetNameLength;
-  for (int32_t i = 1; i <= trimmed[0]; ++i) trimmed[i] = uint8_t(std::toupper(trimmed[i]));
+  PStrToUpper(trimmed);
   std::memcpy(out, trimmed, size_t(trimmed[0]) + 1);
 }
 

@@ -1,7 +1,6 @@
 #include "schematic/database/design/DesignDatabase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <numeric>
 #include <set>
@@ -11,6 +10,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/text/NaturalOrder.h"
 #include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
@@ -28,12 +28,6 @@ namespace {
 
 constexpr size_t kMaxDbNetName = 17;
 constexpr OSErr kErrSheetNotLoaded = 2;
-
-std::string UpperText(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The attribute-string keys of component fields 3-6, 11 and 12-20, and of net fields 21-30.
 const char* ComponentAttributeKey(int32_t key) {
@@ -447,7 +441,7 @@ struct Collector {
     netIndex.clear();
     for (SheetNet* net = sheet->firstNet; net; net = net->next) {
       Progress(true, false);
-      std::string name = UpperText(PoolStringOf(net->stored.name, sheet->namePool));
+      std::string name = UpperAscii(PoolStringOf(net->stored.name, sheet->namePool));
       if (name.size() > kMaxDbNetName) name.resize(kMaxDbNetName);
       const int32_t projectNet = project ? FindProjectNetOfNet(net) : -1;
       const bool global = (net->stored.flags[0] & (kNetHasNetSymbolEnd | kNetLinked)) != 0;
@@ -463,7 +457,7 @@ struct Collector {
     }
     if (!first) return;
     for (const auto& [number, text] : PackageNames(sheet->firstPackageName)) {
-      std::string name = UpperText(TrimBlanks(GetTabField(std::string_view(text), 1)));
+      std::string name = UpperAscii(TrimBlanks(GetTabField(std::string_view(text), 1)));
       if (name.size() > kMaxDbNetName) name.resize(kMaxDbNetName);
       if (!name.empty()) db->EnterDbNet(name, -1, 0, 0, true);
     }
@@ -505,10 +499,10 @@ struct Collector {
       const int16_t number = data[kNodePinNumber];
       if (number < 1) continue;
       DbPinEntry pin;
-      pin.number = UpperText(GetOwnerTextString(*texts, sheet->namePool, id, number));
+      pin.number = UpperAscii(GetOwnerTextString(*texts, sheet->namePool, id, number));
       if (!db->ecoMode) {
         SheetText* label = FindOwnerText(*texts, id, number, false);
-        if (label) pin.label = UpperText(TrimBlanks(SheetTextString(label, sheet->namePool)));
+        if (label) pin.label = UpperAscii(TrimBlanks(SheetTextString(label, sheet->namePool)));
       }
       Point at = e->head.points[0];
       if (SheetNetNode* node = points->FindNetAtPoint(&at, true, -id)) {
@@ -541,7 +535,7 @@ struct Collector {
       if (!PackageOnSheet(package, s)) continue;
       Progress(true, false);
       const Handle fields = PackageOf(package)->packageFields;
-      const std::string refDes = UpperText(TrimBlanks(GetTabField(fields, 2)));
+      const std::string refDes = UpperAscii(TrimBlanks(GetTabField(fields, 2)));
       int32_t index = FindComponent(refDes, package);
       if (index < 0) {
         index = AddComponent(refDes, package, true);
@@ -559,7 +553,7 @@ struct Collector {
     }
     for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
       if (c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPackaged | kComponentPlainGraphic)) continue;
-      const std::string refDes = UpperText(GetSheetComponentRefDes(c, sheet, false, *texts));
+      const std::string refDes = UpperAscii(GetSheetComponentRefDes(c, sheet, false, *texts));
       // Parts whose flag byte has 0x01 set share one entry per designator;
       // other parts always get an entry of their own.
       int32_t index = FindComponent(refDes, 0);
@@ -576,14 +570,14 @@ struct Collector {
     for (const auto& [number, text] : names) {
       const int32_t bit = number - 1;
       if (bit < 0 || bit >= int32_t(GetHandleSize(set)) * 8 || !BitTst(HandleData(set), bit)) continue;
-      std::string netName = UpperText(TrimBlanks(GetTabField(std::string_view(text), 1)));
+      std::string netName = UpperAscii(TrimBlanks(GetTabField(std::string_view(text), 1)));
       if (netName.size() > kMaxDbNetName) netName.resize(kMaxDbNetName);
       const int32_t net = db->FindDbNet(netName, -1, 0, true);
       for (int32_t field = 2;; ++field) {
         std::string_view rest(text);
         size_t tabs = size_t(std::count(rest.begin(), rest.end(), '\t'));
         if (size_t(field) > tabs + 1) break;
-        std::string pinNumber = UpperText(TrimBlanks(GetTabField(rest, field)));
+        std::string pinNumber = UpperAscii(TrimBlanks(GetTabField(rest, field)));
         if (pinNumber.empty()) continue;
         DbPinEntry pin;
         pin.number = pinNumber;

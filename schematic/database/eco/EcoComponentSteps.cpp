@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
@@ -99,7 +100,8 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
   if (packageList || run->firstSheet) {
     run->packages.clear();
     for (Handle p = packageList; p; p = PackageOf(p)->next)
-      run->packages.push_back(EcoPackageEntry{p, EcoUpper(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2))), -1});
+      run->packages.push_back(
+          EcoPackageEntry{p, UpperAscii(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2))), -1});
   }
   run->componentNumbers.clear();
   if (!sheet) return;
@@ -108,13 +110,13 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
   std::unordered_map<std::string, std::vector<SheetComponent*>> byRefDes;
   for (SheetComponent* s = sheet->firstComponent; s; s = s->next) {
     if (s->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
-    std::string refDes = EcoUpper(GetSheetComponentRefDes(s, sheet, true));
+    std::string refDes = UpperAscii(GetSheetComponentRefDes(s, sheet, true));
     if (!refDes.empty()) byRefDes[std::move(refDes)].push_back(s);
   }
   for (const EcoComponent* c = current->components; c; c = c->next) {
     PollEcoProgress(run);
-    const std::string name = EcoUpper(EcoComponentNameText(current, c->number));
-    const std::string former = EcoUpper(EcoPoolText(current, c->formerNameToken));
+    const std::string name = UpperAscii(EcoComponentNameText(current, c->number));
+    const std::string former = UpperAscii(EcoPoolText(current, c->formerNameToken));
     const std::string& wanted = former.empty() ? name : former;
     if (auto found = byRefDes.find(wanted); found != byRefDes.end())
       for (SheetComponent* s : found->second) run->componentNumbers[s] = c->number;

@@ -9,6 +9,7 @@
 
 #include "kit/FailureFrames.h"
 #include "kit/TextStyle.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
 #include "schematic/database/packages/PackageReference.h"
@@ -91,7 +92,7 @@ void BuildExternalNets(EcoRun* run, SheetRecord* sheetOrProject) {
   for (Handle h = sheet->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) {
     PollEcoProgress(run);
     const std::string text = PackageNameString(h);
-    const std::string name = EcoUpper(TrimBlanks(GetTabField(std::string_view(text), 1)));
+    const std::string name = UpperAscii(TrimBlanks(GetTabField(std::string_view(text), 1)));
     if (name.empty()) continue;
     const int32_t bit = HandleAs<PackageNameRecord>(h)->index - 1;
     EcoExternalNet* net = nullptr;
@@ -133,10 +134,10 @@ void SplitExternalNets(EcoRun* run, EcoContext* current) {
     const EcoConnection* a = EcoAttributePointer(current, i);
     if (!a || !(a->flags & kEcoPinDefaultConnection)) continue;
     PollEcoProgress(run);
-    const std::string pin = EcoUpper(EcoPoolText(current, a->pinNameToken));
+    const std::string pin = UpperAscii(EcoPoolText(current, a->pinNameToken));
     for (EcoExternalNet& net : run->externalNets)
       for (EcoExternalNode& n : net.nodes)
-        if (n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == a->component && EcoUpper(n.pin) == pin)
+        if (n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == a->component && UpperAscii(n.pin) == pin)
           n.flags |= kExternalNodeKept;
   }
   for (EcoExternalNet& net : run->externalNets) {
@@ -193,10 +194,10 @@ void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
   std::vector<uint8_t>& project = run->projectNetBits;
   int32_t n = 0;
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
-    const std::string name = EcoUpper(EcoNetNameText(file, net));
+    const std::string name = UpperAscii(EcoNetNameText(file, net));
     SheetNet* found = nullptr;
     for (SheetNet* s = run->sheet ? run->sheet->firstNet.get() : nullptr; s && !found; s = s->next)
-      if (EcoUpper(PoolStringOf(s->stored.name, run->sheet->namePool)) == name) found = s;
+      if (UpperAscii(PoolStringOf(s->stored.name, run->sheet->namePool)) == name) found = s;
     if (found) {
       SetBits(&own, 4 * n + 2);
       if (!(found->stored.flags[0] & kNetHasNetSymbolEnd)) SetBits(&own, 4 * n);
@@ -205,7 +206,7 @@ void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
       SetBits(&project, 4 * n);
     }
     for (const EcoExternalNet& e : run->externalNets)
-      if (EcoUpper(e.name) == name) SetBits(&project, 4 * n + 3);
+      if (UpperAscii(e.name) == name) SetBits(&project, 4 * n + 3);
   }
 }
 
@@ -251,7 +252,8 @@ bool UpdateExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
     if (!HasBit(own, 4 * n)) continue;
     const bool onSeveralSheets =
-        HasBit(project, 4 * n + 1) && ProjectLacksLink(EcoUpper(EcoNetNameText(file, net)), sheetNumber, HasBit(project, 4 * n + 2));
+        HasBit(project, 4 * n + 1) &&
+        ProjectLacksLink(UpperAscii(EcoNetNameText(file, net)), sheetNumber, HasBit(project, 4 * n + 2));
     const bool external = HasBit(project, 4 * n + 3) && HasBit(own, 4 * n + 2);
     if (!onSeveralSheets && !external) continue;
     SetBits(&own, 4 * n + 1);
@@ -273,7 +275,7 @@ void ApplyExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber)
     const std::string name = EcoNetNameText(file, fileNet);
     SheetNet* net = nullptr;
     for (SheetNet* s = sheet->firstNet; s && !net; s = s->next)
-      if (EcoUpper(PoolStringOf(s->stored.name, sheet->namePool)) == EcoUpper(name)) net = s;
+      if (UpperAscii(PoolStringOf(s->stored.name, sheet->namePool)) == UpperAscii(name)) net = s;
     if (!net) continue;
     LibrarySymbolRecord symbol{};
     if (!ConnectorSymbol(&symbol, sheet->stored.gridStep)) continue;

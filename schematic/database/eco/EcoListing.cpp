@@ -1,7 +1,7 @@
 // The preview listing, the progress poll and names out of the contexts.
-#include <cctype>
 
 #include "kit/FailureFrames.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -44,29 +44,20 @@ const EcoComponent* EcoComponentByNumber(const EcoContext* context, uint16_t num
   return FindEcoComponent(context, number);
 }
 
-namespace {
-
-}  // namespace
-
-std::string EcoUpper(std::string text) {
-  for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-  return text;
-}
-
 SheetComponent* FindSheetComponentByRefDes(EcoRun* run, int32_t number, const std::string& name,
                                            SheetComponent* cursor, Handle* package, int32_t* section) {
   SheetRecord* sheet = run->sheet;
   if (package) *package = 0;
   if (section) *section = 0;
   if (!sheet) return nullptr;
-  const std::string wanted = EcoUpper(name);
+  const std::string wanted = UpperAscii(name);
   for (SheetComponent* c = cursor ? cursor->next : sheet->firstComponent; c; c = c->next) {
     const uint8_t flags = c->stored.componentFlags[0];
     if (flags & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
     if (wanted.empty()) {
       auto found = run->componentNumbers.find(c);
       if (found == run->componentNumbers.end() || found->second != number) continue;
-    } else if (EcoUpper(GetSheetComponentRefDes(c, sheet, true)) != wanted) {
+    } else if (UpperAscii(GetSheetComponentRefDes(c, sheet, true)) != wanted) {
       continue;
     }
     if ((flags & kComponentPackaged) && (package || section)) {

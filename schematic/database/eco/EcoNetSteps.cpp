@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "platform/core/Coordinates.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
@@ -42,13 +44,11 @@ void NameNet(SheetRecord* sheet, SheetNet* net, const std::string& name) {
 }
 
 SheetNet* SheetNetNamed(const SheetRecord* sheet, const std::string& name) {
-  const std::string wanted = EcoUpper(name);
+  const std::string wanted = UpperAscii(name);
   for (SheetNet* n = sheet->firstNet; n; n = n->next)
-    if (EcoUpper(NetNameOf(sheet, n)) == wanted) return n;
+    if (UpperAscii(NetNameOf(sheet, n)) == wanted) return n;
   return nullptr;
 }
-
-bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
 // The pin-number text of the pin at the node (the number when it has none).
 std::string PinNameAtNode(const SheetRecord* sheet, const SheetNetNode* node) {
@@ -73,17 +73,17 @@ SheetNetNode* FarNode(const SheetWire* wire, const SheetNetNode* from) {
 }
 
 EcoExternalNet* ExternalNetNamed(EcoRun* run, const std::string& name) {
-  const std::string wanted = EcoUpper(name);
+  const std::string wanted = UpperAscii(name);
   for (EcoExternalNet& n : run->externalNets)
-    if (EcoUpper(n.name) == wanted) return &n;
+    if (UpperAscii(n.name) == wanted) return &n;
   return nullptr;
 }
 
 bool CutPinFromExternalNet(EcoRun* run, EcoExternalNet* net, int32_t number, const std::string& pin) {
   if (!net) return false;
-  const std::string wanted = EcoUpper(pin);
+  const std::string wanted = UpperAscii(pin);
   auto gone = std::remove_if(net->nodes.begin(), net->nodes.end(), [&](const EcoExternalNode& n) {
-    return n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == number && EcoUpper(n.pin) == wanted;
+    return n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == number && UpperAscii(n.pin) == wanted;
   });
   if (gone == net->nodes.end()) return false;
   net->nodes.erase(gone, net->nodes.end());
@@ -118,13 +118,13 @@ bool CutPinFromSheetNet(EcoRun* run, SheetNet** netRef, int32_t number, const st
   SheetNet* net = *netRef;
   if (!net) return false;
   SheetRecord* sheet = run->sheet;
-  const std::string wanted = EcoUpper(pin);
+  const std::string wanted = UpperAscii(pin);
   bool cut = false;
   for (bool again = true; again;) {
     again = false;
     SheetNetNode* previous = nullptr;
     for (SheetNetNode* node = net->firstNode; node; previous = node, node = node->next) {
-      if (!IsEcoComponentNode(run, node, number) || EcoUpper(PinNameAtNode(sheet, node)) != wanted) continue;
+      if (!IsEcoComponentNode(run, node, number) || UpperAscii(PinNameAtNode(sheet, node)) != wanted) continue;
       SheetWire* wire = node->wireSlots[0];
       if (wire && node->stored.wireCount == 1) {
         SheetNetNode* far = FarNode(wire, node);

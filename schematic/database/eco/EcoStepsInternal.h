@@ -12,9 +12,6 @@ void PollEcoProgress(EcoRun* run);
 // Notes that the step met a record of its kind on this sheet.
 inline void NoteEcoWork(EcoRun* run) { run->sheetHasWork = true; }
 
-// Names compare upper-cased (ASCII), as the ECO file's names do.
-std::string EcoUpper(std::string text);
-
 // Preview listing: BeginEcoListing names the step's heading; ListEcoChange
 // writes it before the step's first line; EndEcoListing writes the empty
 // line after the last one.

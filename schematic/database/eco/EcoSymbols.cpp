@@ -1,12 +1,12 @@
 // The box symbol a component gets when no library has a symbol that carries
 // every pin the change file connects on it.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "kit/FailureFrames.h"
 #include "kit/TextStyle.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
@@ -105,15 +105,11 @@ bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const Ec
 }
 
 bool SymbolCarriesPins(const LibrarySymbolRecord* symbol, const std::vector<std::string>& pins) {
-  auto upper = [](std::string text) {
-    for (char& ch : text) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    return text;
-  };
   std::vector<std::string> numbers;
   for (const SheetText* t = symbol->firstText; t; t = t->next)
     if (t->stored.textKind > 0 && (TextFlagsWord(t) & kTextFlagFree))
-      numbers.push_back(upper(TrimBlanks(SheetTextString(t, symbol->namePool))));
+      numbers.push_back(UpperAscii(TrimBlanks(SheetTextString(t, symbol->namePool))));
   return std::all_of(pins.begin(), pins.end(), [&](const std::string& pin) {
-    return std::find(numbers.begin(), numbers.end(), upper(TrimBlanks(pin))) != numbers.end();
+    return std::find(numbers.begin(), numbers.end(), UpperAscii(TrimBlanks(pin))) != numbers.end();
   });
 }

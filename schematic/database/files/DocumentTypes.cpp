@@ -1,9 +1,10 @@
 #include "schematic/database/files/DocumentTypes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
+
+#include "platform/core/Strings.h"
 
 namespace {
 
@@ -11,8 +12,7 @@ std::string ExtensionOf(const FSSpec* file) {
   std::string name = FSSpecName(*file);
   size_t dot = name.rfind('.');
   std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  for (char& c : extension) c = char(std::toupper(uint8_t(c)));
-  return extension;
+  return UpperAscii(extension);
 }
 
 }  // namespace

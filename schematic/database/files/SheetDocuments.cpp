@@ -1,7 +1,6 @@
 #include "schematic/database/files/SheetDocuments.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "platform/core/SafeWrite.h"
@@ -50,16 +49,11 @@ bool SameFile(const FSSpec& a, const FSSpec& b) {
   return RealTargetPath(FSSpecPath(a)) == RealTargetPath(FSSpecPath(b));
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(uint8_t(c)));
-  return text;
-}
-
 // The file name without a trailing ".ASC", ".DXF" or ".SCM" (any case).
 std::string DocumentBaseName(const FSSpec& file) {
   std::string name = FSSpecName(file);
   for (const char* extension : {".ASC", ".DXF", ".SCM"}) {
-    std::string upper = Upper(name);
+    std::string upper = UpperAscii(name);
     if (upper.size() > 4 && upper.ends_with(extension)) name.resize(name.size() - 4);
   }
   return name;

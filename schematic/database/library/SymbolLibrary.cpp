@@ -9,6 +9,7 @@
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
 #include "kit/files/ChangedOnDisk.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -377,11 +378,7 @@ OSErr NewSymbolLibrary(const FSSpec* spec) {
 
 std::string SymbolLibraryName(const FSSpec& spec) {
   std::string name(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
-  if (name.size() >= 4) {
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (tail == ".SLB") name.resize(name.size() - 4);
-  }
+  if (EndsWithNoCase(name, ".SLB")) name.resize(name.size() - 4);
   return name;
 }
 

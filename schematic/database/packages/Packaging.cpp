@@ -1,7 +1,6 @@
 #include "schematic/database/packages/Packaging.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -9,6 +8,7 @@
 
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/FileDialogs.h"
 #include "schematic/database/files/SheetDocuments.h"
@@ -28,12 +28,7 @@ constexpr const char* kPackageFilesDescription = "Package Files (*.qpk, *.pkg)";
 // Hidden-name sets never get smaller than this many bits.
 constexpr int32_t kMinHiddenSetBits = 128;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool EqualNoCase(const std::string& a, const std::string& b) { return UpperAscii(a) == UpperAscii(b); }
 
 // ---- Lists by type ----
 
@@ -506,7 +501,7 @@ bool PinSwapsUnavailable(Handle package) {
 
 bool LoadPackagePinSwaps(Handle package, ElementArray* index, bool keep) {
   if (!package || !PackageReferenceIsOpen(&gPackageReference) || PackageOf(package)->sectionCount < 1) return false;
-  std::string name = Upper(TrimBlanks(GetTabField(PackageOf(package)->packageFields, 1)));
+  std::string name = UpperAscii(TrimBlanks(GetTabField(PackageOf(package)->packageFields, 1)));
   ElementArray local = 0;
   ElementArray* use = index ? index : &local;
   if (!name.empty()) {
@@ -519,7 +514,7 @@ bool LoadPackagePinSwaps(Handle package, ElementArray* index, bool keep) {
       int32_t at = int32_t(HandleAs<uint32_t>(positions)[i]);
       std::string theirs;
       GetPackageDeviceName(&gPackageReference, at, &theirs);
-      if (Upper(theirs) != name) continue;
+      if (UpperAscii(theirs) != name) continue;
       Handle loaded = 0;
       if (LoadPackage(&gPackageReference, at, &loaded)) continue;
       SheetPackage* ours = PackageOf(package);
@@ -586,7 +581,7 @@ bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::st
     if (t->stored.ownerId != component->stored.componentId || t->stored.textKind <= 0 || !(flags & kTextFlagFree) ||
         (flags & kTextFlagChangedPin))
       continue;
-    if (Upper(SheetTextString(t, sheet->namePool)) != oldPin) continue;
+    if (UpperAscii(SheetTextString(t, sheet->namePool)) != oldPin) continue;
     SetSheetTextString(t, sheet->namePool, newPin);
     SetTextFlagsWord(t, flags | kTextFlagChangedPin);
     return true;
@@ -606,8 +601,8 @@ void AssignPackagePins(Handle package, bool restore, bool allSections) {
     std::string text(HandleData(swaps), size_t(GetHandleSize(swaps)));
     int32_t pairs = SectionsOf(PackageOf(package)->sections)[k].pinSwapCount;
     for (int32_t n = 1; n <= pairs; ++n) {
-      std::string package_pin = Upper(GetTabField(text, 2 * n - 1));
-      std::string symbol_pin = Upper(GetTabField(text, 2 * n));
+      std::string package_pin = UpperAscii(GetTabField(text, 2 * n - 1));
+      std::string symbol_pin = UpperAscii(GetTabField(text, 2 * n));
       const std::string& from = restore ? package_pin : symbol_pin;
       const std::string& to = restore ? symbol_pin : package_pin;
       if (!ReplacePinText(sheet, c, to, from)) {

@@ -9,6 +9,7 @@
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -55,12 +56,10 @@ void RotateBits(ProjectBitSet& set, int32_t from, int32_t to) {
 
 // ---- Names ----
 
-std::string PString(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
 std::string PoolName(uint32_t token, StringPool pool) {
   Str255 name;
   GetPoolPString(token, pool, name);
-  return PString(name);
+  return PStrToString(name);
 }
 
 // The name's tab-separated field n (from 1) of a package's field strings.
@@ -415,7 +414,7 @@ bool NetLinkInfo(SheetNet* net, SheetRecord* sheet, std::string* name, int32_t* 
   if (name->empty()) return false;
   *bus = -1;
   if ((flags & kNetBusMember) && net->bus && net->bus != kBusNotOnSheet) {
-    *bus = FindProjectBus(PString(BusOf(net->bus)->name));
+    *bus = FindProjectBus(PStrToString(BusOf(net->bus)->name));
     if (*bus < 0) ReportSchematicError(-24112);
   }
   return true;
@@ -461,11 +460,12 @@ bool ProjectNetExists(const std::string& name) {
 
 int32_t RegisterProjectBus(Handle bus, SheetRecord* sheet) {
   if (!sheet || sheet->projectSheetNumber <= 0) return -1;
-  return RegisterProjectBusName(PString(BusOf(bus)->name), sheet->projectSheetNumber);
+  return RegisterProjectBusName(PStrToString(BusOf(bus)->name), sheet->projectSheetNumber);
 }
 
 void ReleaseProjectBus(Handle bus, SheetRecord* sheet) {
-  if (sheet && sheet->projectSheetNumber > 0) ReleaseProjectBusName(PString(BusOf(bus)->name), sheet->projectSheetNumber);
+  if (sheet && sheet->projectSheetNumber > 0)
+    ReleaseProjectBusName(PStrToString(BusOf(bus)->name), sheet->projectSheetNumber);
 }
 
 int32_t FindProjectBus(const std::string& name) {
@@ -682,7 +682,7 @@ void EnterSheet(SheetRecord* sheet, int32_t s) {
     if (!(c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)))
       RegisterProjectComponent(s, uint16_t(c->stored.componentId), c->stored.classId);
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
-    RegisterProjectBusName(PString(BusOf(bus)->name), s);
+    RegisterProjectBusName(PStrToString(BusOf(bus)->name), s);
   int16_t number = sheet->projectSheetNumber;
   sheet->projectSheetNumber = int16_t(s);
   for (SheetNet* net = sheet->firstNet; net; net = net->next)

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cctype>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/HitImage.h"
 #include "platform/draw/QuickDraw.h"
@@ -35,11 +35,6 @@ int16_t DominantDirection(Point a, Point b) {
   if (a.h == b.h) return b.v < a.v ? kDirUp : kDirDown;
   if (std::abs(b.v - a.v) > std::abs(b.h - a.h)) return b.v > a.v ? kDirDown : kDirUp;
   return b.h < a.h ? kDirLeft : kDirRight;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The pixel test of one call: started at the first shape that needs it.
@@ -364,14 +359,14 @@ PinSource ComponentPins(const SheetRecord* sheet, const SheetComponent* componen
 SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, const std::string& name, Point point,
                                    bool exact, int16_t* direction) {
   SheetElement* found = nullptr;
-  std::string upperName = Upper(name);
+  std::string upperName = UpperAscii(name);
   for (SheetElement* e = pins.elements; e && !found; e = e->next) {
     if (e->head.kind != kElementNode) continue;
     int16_t pin = SheetElementData(e)[kNodePinNumber];
     if (pinNumber) {
       if (pin == pinNumber) found = e;
     } else if (!name.empty()) {
-      if (Upper(GetOwnerTextString(pins.texts, pins.pool, pins.owner, pin)) == upperName) found = e;
+      if (UpperAscii(GetOwnerTextString(pins.texts, pins.pool, pins.owner, pin)) == upperName) found = e;
     } else if (PtInRect(point, &e->head.bounds)) {
       Point c = e->head.points[0];
       if (exact ? (c.v == point.v && c.h == point.h) : (std::abs(c.v - point.v) < 3 && std::abs(c.h - point.h) < 3))

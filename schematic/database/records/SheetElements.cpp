@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kit/ByteOrder.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 
 namespace {
@@ -13,8 +14,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 int32_t FloorDiv(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
 
 // A rectangle with 32-bit sides while it is being built.
 struct WideRect {

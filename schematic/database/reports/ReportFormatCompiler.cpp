@@ -19,6 +19,7 @@
 #include "kit/parsing/YaccParse.h"
 #include "platform/core/Memory.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/database/reports/ReportFormat.h"
@@ -197,7 +198,6 @@ bool IsBlank(int32_t c) { return c == ' ' || c == '\t' || c == kCR; }
 bool IsLetterOrDigit(int32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-int32_t Upper(int32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // The compilation of one file: the input, the mode and counts, the format
 // being built, the brackets and the current report's code words.
@@ -481,7 +481,7 @@ struct FormatCompileState {
         ReportFormatError(TargetError());
       }
     } else if (parameter == 2) {
-      int32_t u = Upper(c);
+      int32_t u = UpperAscii(char(c));
       if (target >= 0 && (u == 'L' || u == 'R'))
         bracketMode = u == 'L' ? kJustifyLeft : kJustifyRight;
       else if (target < 0 && (u == 'D' || u == 'U'))
@@ -505,7 +505,7 @@ struct FormatCompileState {
     std::string word;
     int32_t c = GetFormatChar();
     while (IsLetterOrDigit(c)) {
-      if (word.size() < kLongestKeyword + 1) word += char(Upper(c));
+      if (word.size() < kLongestKeyword + 1) word += UpperAscii(char(c));
       c = GetFormatChar();
     }
     UngetFormatChar(c);
@@ -679,7 +679,7 @@ struct FormatCompileState {
       code = (pair[0] - '0') * 10 + (pair[1] - '0');
       if (code == 0) code = kReportCodeNul;
     } else {
-      char word[3] = {char(Upper(pair[0])), char(Upper(pair[1])), 0};
+      char word[3] = {UpperAscii(char(pair[0])), UpperAscii(char(pair[1])), 0};
       ReportKeyword keyword = LookupReportKeyword(word);
       if (keyword.keywordClass != kControlKeyword) {
         ReportFormatError(kErrControlCharacter);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -22,9 +23,6 @@ constexpr int32_t kMaxPasses = 99;
 constexpr uint8_t kTransparentComponent = 0x02;  // componentFlags byte 0
 constexpr OSErr kErrRoutePinMissing = -24107;
 
-bool operator==(Point a, Point b) { return a.v == b.v && a.h == b.h; }
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
 Point MakePoint(int32_t v, int32_t h) { return Point{Clamp16(v), Clamp16(h)}; }
 int32_t Sign(int32_t v) { return (v > 0) - (v < 0); }
 
@@ -307,7 +305,7 @@ void DropCollinearRoutePoints(Point* path, int16_t count) {
 void DropDuplicateRoutePoints(Point* path, int16_t* count) {
   int32_t n = 0;
   for (int32_t i = 0; i < *count; ++i)
-    if (n == 0 || !(path[i] == path[n - 1])) path[n++] = path[i];
+    if (n == 0 || !SamePoint(path[i], path[n - 1])) path[n++] = path[i];
   *count = int16_t(n);
 }
 
@@ -362,7 +360,7 @@ void RouteWire(Point path[kRoutePathPoints], int16_t* count, Point start, int16_
   for (int32_t pass = 1; !lastPass; ++pass) {
     lastPass = !(s.backIndex - 4 > s.frontCount) || pass > kMaxPasses;
     RunPass(s, pass, start, end);
-    if (s.f == s.b) break;
+    if (SamePoint(s.f, s.b)) break;
   }
 
   int16_t n = 0;

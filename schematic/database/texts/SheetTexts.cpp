@@ -1,7 +1,6 @@
 #include "schematic/database/texts/SheetTexts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <unordered_map>
@@ -17,12 +16,6 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Trim(std::string_view s) {
   size_t a = s.find_first_not_of(' ');
@@ -55,7 +48,7 @@ int32_t TextRotation(const SheetText* text) {
 }
 
 std::string StripSuffix(std::string name, const char* suffix) {
-  std::string upper = Upper(name);
+  std::string upper = UpperAscii(name);
   size_t n = std::char_traits<char>::length(suffix);
   if (upper.size() >= n && upper.compare(upper.size() - n, n, suffix) == 0) name.resize(name.size() - n);
   return name;
@@ -182,7 +175,7 @@ void RecomputeSheetTextBounds(SheetText* text, StringPool pool) {
 // ---- Title-block codes ----------------------------------------------------------------
 
 std::string ExpandTitleFields(const SheetRecord* sheet, std::string_view string) {
-  std::string kept(string), upper = Upper(string);
+  std::string kept(string), upper = UpperAscii(string);
   bool changed = false;
   for (int32_t code = 0; code < 6; ++code) {
     const std::string key = kTitleCodes[code];
@@ -190,7 +183,7 @@ std::string ExpandTitleFields(const SheetRecord* sheet, std::string_view string)
     const std::string with = CodeReplacement(sheet, code);
     for (size_t at = upper.find(key); at != std::string::npos; at = upper.find(key, at + with.size())) {
       kept.replace(at, key.size(), with);
-      upper.replace(at, key.size(), Upper(with));
+      upper.replace(at, key.size(), UpperAscii(with));
       changed = true;
     }
   }
@@ -224,7 +217,7 @@ void RefreshTitleBlockTexts(SheetRecord* sheet) {
 void FindAttributeField(std::string_view key, std::string_view string, int32_t* start, int32_t* length) {
   *start = 0;
   *length = 0;
-  std::string s = Upper(string), k = Upper(key.substr(0, 2)) + "{";
+  std::string s = UpperAscii(string), k = UpperAscii(key.substr(0, 2)) + "{";
   size_t at = s.find(k);
   if (at == std::string::npos) return;
   size_t from = at + 3;
@@ -335,7 +328,7 @@ void SplitSheetRefDesPrefix(std::string_view designator, std::string* prefix, st
 void CollectSheetDesignatorNumbers(Handle set, std::string_view prefix, std::string_view designator) {
   std::string d(designator.substr(0, designator.find('.')));
   if (d.size() <= prefix.size()) return;
-  if (Upper(d.substr(0, prefix.size())) != prefix) return;
+  if (UpperAscii(d.substr(0, prefix.size())) != prefix) return;
   std::string number = d.substr(prefix.size());
   if (number.size() > 6 || number[0] == '0' || number.find_first_not_of("0123456789") != std::string::npos) return;
   int32_t n = std::stoi(number);
@@ -379,7 +372,7 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
     if (project && gSchematicDatabaseHooks.projectRefDesPrefix) given = gSchematicDatabaseHooks.projectRefDesPrefix();
     else if (sheet) given = PStrToString(sheet->stored.refDesPrefix);
   }
-  std::string upper = Upper(given);
+  std::string upper = UpperAscii(given);
   Handle set = BitArrayNew(128);
   if (!set) return {};
   // The sheet's own designators always count, whether or not the project

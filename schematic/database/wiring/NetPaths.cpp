@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -29,8 +30,6 @@ SheetWire* NewNumberedWire(SheetRecord* sheet) {
   wire->number = int16_t(number);
   return wire;
 }
-
-bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
 Point* PathPoints(Handle path) { return reinterpret_cast<Point*>(HandleData(path) + sizeof(NetPathHead)); }
 

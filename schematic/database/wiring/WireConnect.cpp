@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -10,8 +11,6 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
-
-bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
 // The wire (other than skip) under the point, with the segment hit and its
 // direction: the first in the sheet's net order, found among the nets near the point.

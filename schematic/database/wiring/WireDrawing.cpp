@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -18,8 +19,6 @@
 static_assert(kMaxWirePathPoints == kRoutePathPoints);
 
 namespace {
-
-bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
 bool StraightWireTool(int16_t tool) {
   return tool == kConnectSymbolTool || tool == 11 || tool == 13 || IsNetSymbolTool(tool);

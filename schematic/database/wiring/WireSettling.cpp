@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/NetTidy.h"
@@ -11,8 +12,6 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
-
-bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
 std::vector<Point> PointsOf(const SheetWire* w) {
   std::vector<Point> points{w->start};

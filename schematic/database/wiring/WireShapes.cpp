@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kit/TextStyle.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -16,7 +17,6 @@
 namespace {
 
 bool InScrap(const SheetWire* wire) { return (wire->flags[0] & kWireInScrap) != 0; }
-bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
 Rect Grown(Rect r, int16_t by) {
   return Rect{int16_t(r.top - by), int16_t(r.left - by), int16_t(r.bottom + by), int16_t(r.right + by)};

@@ -1,9 +1,9 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
+#include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -376,9 +376,7 @@ int16_t RunSheetList(SheetListRecord& record) {
 }  // namespace
 
 std::string NormalizedSchematicName(std::string_view name) {
-  std::string s = Trimmed(name);
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+  return UpperAscii(Trimmed(name));
 }
 
 bool AskConfirmation(std::string_view message, std::string_view first, std::string_view second) {

@@ -7,6 +7,7 @@
 
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/records/SheetElements.h"
 
@@ -19,8 +20,6 @@ SheetDrawingSettings gSheetDrawingSettings = {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
 
 bool OnPrinterPort() {
   GrafPtr port = GetPort();

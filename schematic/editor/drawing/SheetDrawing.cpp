@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kit/StringPool.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
@@ -16,8 +17,6 @@ namespace {
 
 // Tools whose overlay DrawSheet redraws.
 constexpr int16_t kSelectionTool = 1;
-
-int16_t Clamp16(int64_t v) { return int16_t(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // The pixel of the port's image that a local coordinate falls on, counted
 // from local 0, at the scale.

@@ -1,7 +1,6 @@
 // File > Export > ECO... (see EcoExport.h).
 #include "schematic/editor/eco/EcoExport.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "kit/FailureFrames.h"
@@ -26,12 +25,9 @@ constexpr int32_t kProgressStepsPerSheet = 3;
 constexpr int32_t kFullBarPauseTicks = 30;
 
 std::string WithoutSuffix(std::string name, const char* suffix) {
+  // The suffixes are upper case: the name's ending is compared without case.
   const size_t n = std::strlen(suffix);
-  if (name.size() > n) {
-    std::string tail = name.substr(name.size() - n);
-    for (char& ch : tail) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    if (tail == suffix) name.resize(name.size() - n);
-  }
+  if (name.size() > n && EndsWithNoCase(name, suffix)) name.resize(name.size() - n);
   return name;
 }
 

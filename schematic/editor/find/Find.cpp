@@ -1,11 +1,11 @@
 #include "schematic/editor/find/Find.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/project/ProjectDatabase.h"
@@ -18,12 +18,6 @@
 FindState gFindState{};
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::toupper(uint8_t(c)));
-  return out;
-}
 
 std::string_view SearchText() { return std::string_view(gFindState.searchText); }
 
@@ -301,7 +295,7 @@ void ResetFind(bool all) {
 }
 
 bool MatchFindText(std::string_view candidate) {
-  const std::string name = Upper(candidate), search = Upper(SearchText());
+  const std::string name = UpperAscii(candidate), search = UpperAscii(SearchText());
   const size_t at = name.find(search);
   if (at == std::string::npos) return false;
   switch (gFindState.comparisonEntry) {

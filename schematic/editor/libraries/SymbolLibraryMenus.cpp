@@ -1,8 +1,8 @@
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/core/Strings.h"
 #include "platform/ui/Menus.h"
 #include "schematic/database/records/SheetRecords.h"
 
@@ -13,11 +13,6 @@ LibraryFolderList gSymbolLibraryFolders{{kLibsMenuId, kLibraryFoldersMenuId, kFi
 namespace {
 
 bool gSymbolMenuExists = false;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string EntryName(const SymbolLibraryEntry& e) {
   return std::string(reinterpret_cast<const char*>(e.stored.name + 1), e.stored.name[0]);
@@ -92,7 +87,7 @@ bool CollectLibrarySymbolNames(LibraryFolderList* list, SymbolNameList* out) {
       uint32_t index = uint32_t(out->libraries.size());
       out->libraries.push_back({file, FileName(file)});
       for (const SymbolLibraryEntry& e : entries)
-        out->names.push_back({Upper(EntryName(e)), e.ordinal, index, e.stored.classId});
+        out->names.push_back({UpperAscii(EntryName(e)), e.ordinal, index, e.stored.classId});
     }
   }
   if (before >= 1) SelectFolderLibrary(list, before);
@@ -107,7 +102,7 @@ bool CollectLibrarySymbolNames(LibraryFolderList* list, SymbolNameList* out) {
 }
 
 const SymbolNameRecord* FindSymbolName(const SymbolNameList& list, const std::string& name) {
-  std::string wanted = Upper(name);
+  std::string wanted = UpperAscii(name);
   auto at = std::lower_bound(list.names.begin(), list.names.end(), wanted,
                              [](const SymbolNameRecord& r, const std::string& n) { return r.name < n; });
   return at != list.names.end() && at->name == wanted ? &*at : nullptr;
@@ -117,7 +112,7 @@ const SymbolNameRecord* FindSymbolName(const SymbolNameList& list, const std::st
 
 bool SearchLibrariesForSymbol(LibraryFolderList* list, std::string* name, bool fromStart,
                               SymbolSearchPlace* place) {
-  std::string wanted = Upper(*name);
+  std::string wanted = UpperAscii(*name);
   *name = wanted;
   if (!list->foldersMenuMade) return false;
   const int16_t first = list->menus.firstLibraryItem;
@@ -146,7 +141,7 @@ bool SearchLibrariesForSymbol(LibraryFolderList* list, std::string* name, bool f
     for (const SymbolLibraryEntry& e : entries) {
       if (e.ordinal < fromOrdinal) continue;
       std::string entry = EntryName(e);
-      if (wanted.empty() || Upper(entry).find(wanted) != std::string::npos) {
+      if (wanted.empty() || UpperAscii(entry).find(wanted) != std::string::npos) {
         *found = e.ordinal;
         foundName = entry;
         return LibrarySearchStep::kFound;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
@@ -34,15 +35,9 @@ const HookMember kProjectWindowHookMembers[] = {
     QUORL_HOOK(ProjectWindowHooks, closeProject, nullptr),
 };
 
-void PString(const std::string& text, unsigned char out[256]) {
-  size_t n = std::min<size_t>(text.size(), 255);
-  out[0] = uint8_t(n);
-  std::memcpy(out + 1, text.data(), n);
-}
-
 void DrawText(int16_t h, int16_t v, const std::string& text) {
   unsigned char p[256];
-  PString(text, p);
+  StringToPStr(text, p);
   MoveTo(h, v);
   DrawString(p);
 }

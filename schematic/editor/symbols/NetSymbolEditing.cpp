@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetElements.h"
@@ -74,8 +74,7 @@ bool SaveEditedNetSymbol(SymbolEditorRecord* r, bool askName) {
     request.name = name;
     request.message = "Symbol Net Name:";
     if (!AskSymbolName(request)) return false;
-    name = request.name.substr(0, kMaxSymbolNameLength);
-    for (char& ch : name) ch = char(std::toupper(uint8_t(ch)));
+    name = UpperAscii(request.name.substr(0, kMaxSymbolNameLength));
   }
   if (!graphic) {
     RevertNetSymbol(n);

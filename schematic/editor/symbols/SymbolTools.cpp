@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
@@ -23,10 +24,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int16_t kHandleReach = 3;
 constexpr int16_t kMiddleHandleSpan = 28;
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32767, 32767)); }
-
-bool SamePoint(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
 // The rectangle of an element's two stored points.
 Rect StoredRect(const SheetElement* e) {
@@ -59,7 +56,8 @@ Point OvalPointAt(Rect oval, int32_t degrees) {
   const double cv = (oval.top + oval.bottom) / 2.0, ch = (oval.left + oval.right) / 2.0;
   const double rv = (oval.bottom - oval.top) / 2.0, rh = (oval.right - oval.left) / 2.0;
   const double a = degrees * kPi / 180.0;
-  return Point{Clamp16(std::lround(cv - rv * std::cos(a))), Clamp16(std::lround(ch + rh * std::sin(a)))};
+  return Point{Clamp16Symmetric(std::lround(cv - rv * std::cos(a))),
+               Clamp16Symmetric(std::lround(ch + rh * std::sin(a)))};
 }
 // The QuickDraw angle of a point about the oval's centre, 0..359.
 int16_t OvalAngleOf(Rect oval, Point p) {
@@ -79,14 +77,14 @@ double Distance(Point a, Point b) { return std::hypot(double(b.h - a.h), double(
 Rect MoveSides(Rect r, int16_t slot, Point delta) {
   const bool top = slot == 0 || slot == 1 || slot == 4, bottom = slot == 2 || slot == 3 || slot == 5;
   const bool left = slot == 0 || slot == 2 || slot == 6, right = slot == 1 || slot == 3 || slot == 7;
-  if (top) r.top = Clamp16(r.top + delta.v);
-  if (bottom) r.bottom = Clamp16(r.bottom + delta.v);
-  if (left) r.left = Clamp16(r.left + delta.h);
-  if (right) r.right = Clamp16(r.right + delta.h);
+  if (top) r.top = Clamp16Symmetric(r.top + delta.v);
+  if (bottom) r.bottom = Clamp16Symmetric(r.bottom + delta.v);
+  if (left) r.left = Clamp16Symmetric(r.left + delta.h);
+  if (right) r.right = Clamp16Symmetric(r.right + delta.h);
   if (r.top > r.bottom) std::swap(r.top, r.bottom);
   if (r.left > r.right) std::swap(r.left, r.right);
-  if (r.top == r.bottom) r.bottom = Clamp16(r.bottom + 1);
-  if (r.left == r.right) r.right = Clamp16(r.right + 1);
+  if (r.top == r.bottom) r.bottom = Clamp16Symmetric(r.bottom + 1);
+  if (r.left == r.right) r.right = Clamp16Symmetric(r.right + 1);
   return r;
 }
 
@@ -97,8 +95,8 @@ void MapPolyPoints(SheetElement* e, const SheetElement* original, Rect from, Rec
   for (int32_t i = 0; i < PolyPointCount(e); ++i) {
     const Point p = PolyPoint(original, i);
     SetPolyPoint(e, i,
-                 Point{Clamp16(to.top + std::lround((p.v - from.top) * sv)),
-                       Clamp16(to.left + std::lround((p.h - from.left) * sh))});
+                 Point{Clamp16Symmetric(to.top + std::lround((p.v - from.top) * sv)),
+                       Clamp16Symmetric(to.left + std::lround((p.h - from.left) * sh))});
   }
 }
 
@@ -154,12 +152,12 @@ Point SymbolHandlePoint(const SheetElement* e, bool reshape, int16_t slot) {
       const Point a = e->head.points[0], b = e->head.points[1];
       const double len = Distance(a, b), head = e->head.dataWords >= 1 ? SheetElementData(e)[0] : 0;
       if (len <= 0) return b;
-      return Point{Clamp16(std::lround(b.v + (a.v - b.v) * head / len)),
-                   Clamp16(std::lround(b.h + (a.h - b.h) * head / len))};
+      return Point{Clamp16Symmetric(std::lround(b.v + (a.v - b.v) * head / len)),
+                   Clamp16Symmetric(std::lround(b.h + (a.h - b.h) * head / len))};
     }
     case 11: {
       const int16_t* d = SheetElementData(e);
-      return Point{Clamp16(f.top + d[1] / 2), Clamp16(f.left + d[0] / 2)};
+      return Point{Clamp16Symmetric(f.top + d[1] / 2), Clamp16Symmetric(f.left + d[0] / 2)};
     }
     case 12:
     case 13: {
@@ -259,14 +257,14 @@ void DragSymbolHandle(SheetElement* e, const SheetElement* original, int16_t slo
     e->head.points[slot - 8] = mouse;
   } else if (slot == 10 && e->head.dataWords >= 2) {
     const Point a = e->head.points[0], b = e->head.points[1];
-    d[0] = Clamp16(std::lround(std::min(Distance(b, mouse), Distance(a, b))));
+    d[0] = Clamp16Symmetric(std::lround(std::min(Distance(b, mouse), Distance(a, b))));
     double diff = std::fabs(LineAngle(b, a) - LineAngle(b, mouse));
     if (diff > 180) diff = 360 - diff;
-    d[1] = Clamp16(std::lround(std::min(diff, 45.0)));
+    d[1] = Clamp16Symmetric(std::lround(std::min(diff, 45.0)));
   } else if (slot == 11 && e->head.dataWords >= 2) {
     const Rect f = StoredRect(e);
-    d[0] = Clamp16(std::max<int32_t>(0, std::min<int32_t>(f.right - f.left, 2 * (mouse.h - f.left))));
-    d[1] = Clamp16(std::max<int32_t>(0, std::min<int32_t>(f.bottom - f.top, 2 * (mouse.v - f.top))));
+    d[0] = Clamp16Symmetric(std::max<int32_t>(0, std::min<int32_t>(f.right - f.left, 2 * (mouse.h - f.left))));
+    d[1] = Clamp16Symmetric(std::max<int32_t>(0, std::min<int32_t>(f.bottom - f.top, 2 * (mouse.v - f.top))));
   } else if ((slot == 12 || slot == 13) && e->head.dataWords >= 2) {
     const int16_t angle = OvalAngleOf(StoredRect(e), mouse);
     const int32_t start = slot == 12 ? angle : d[0];
@@ -606,8 +604,8 @@ int32_t AddSymbolPinRow(SymbolEditorRecord* record, Point start, Point end, int1
   int32_t made = 0;
   for (int32_t i = 0; i < count; ++i) {
     Point a = start, b = end;
-    if (vertical) a.h = b.h = Clamp16(start.h + i * step);
-    else a.v = b.v = Clamp16(start.v + i * step);
+    if (vertical) a.h = b.h = Clamp16Symmetric(start.h + i * step);
+    else a.v = b.v = Clamp16Symmetric(start.v + i * step);
     if (SamePoint(a, b)) continue;
     SheetElement* pin = NewSymbolPin(record, a, b);
     if (!pin) {
@@ -723,17 +721,17 @@ void TrianglePoints(Point p, int16_t dh, int16_t dv, Point out[4]) {
   }
   out[0] = out[3] = p;
   if (dv == 0) {
-    out[1] = Point{Clamp16(p.v + dh), Clamp16(p.h + dh)};
-    out[2] = Point{Clamp16(p.v - dh), Clamp16(p.h + dh)};
+    out[1] = Point{Clamp16Symmetric(p.v + dh), Clamp16Symmetric(p.h + dh)};
+    out[2] = Point{Clamp16Symmetric(p.v - dh), Clamp16Symmetric(p.h + dh)};
   } else if (dh == 0) {
-    out[1] = Point{Clamp16(p.v + dv), Clamp16(p.h - dv)};
-    out[2] = Point{Clamp16(p.v + dv), Clamp16(p.h + dv)};
+    out[1] = Point{Clamp16Symmetric(p.v + dv), Clamp16Symmetric(p.h - dv)};
+    out[2] = Point{Clamp16Symmetric(p.v + dv), Clamp16Symmetric(p.h + dv)};
   } else if ((dh > 0) == (dv > 0)) {
-    out[1] = Point{Clamp16(p.v + 2 * dv), p.h};
-    out[2] = Point{p.v, Clamp16(p.h + 2 * dv)};
+    out[1] = Point{Clamp16Symmetric(p.v + 2 * dv), p.h};
+    out[2] = Point{p.v, Clamp16Symmetric(p.h + 2 * dv)};
   } else {
-    out[1] = Point{p.v, Clamp16(p.h + 2 * dh)};
-    out[2] = Point{Clamp16(p.v - 2 * dh), p.h};
+    out[1] = Point{p.v, Clamp16Symmetric(p.h + 2 * dh)};
+    out[2] = Point{Clamp16Symmetric(p.v - 2 * dh), p.h};
   }
 }
 
@@ -759,8 +757,8 @@ void ShapeFromDrag(SheetElement* e, int16_t tool, Point start, Point mouse) {
         c = Point{mouse.v, start.h};
         angle = int16_t((angle + 180) % 360);
       }
-      e->head.points[0] = Point{Clamp16(c.v - ht), Clamp16(c.h - w)};
-      e->head.points[1] = Point{Clamp16(c.v + ht), Clamp16(c.h + w)};
+      e->head.points[0] = Point{Clamp16Symmetric(c.v - ht), Clamp16Symmetric(c.h - w)};
+      e->head.points[1] = Point{Clamp16Symmetric(c.v + ht), Clamp16Symmetric(c.h + w)};
       SheetElementData(e)[0] = angle;
       SheetElementData(e)[1] = 90;
       break;

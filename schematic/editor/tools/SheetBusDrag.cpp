@@ -104,7 +104,7 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
       else
         p.h = last.h;
     }
-    if (SamePlace(p, last)) return;
+    if (SamePoint(p, last)) return;
     if (shown) draw();
     OffsetRect(&copy, int16_t(p.h - last.h), int16_t(p.v - last.v));
     last = p;
@@ -188,7 +188,7 @@ void TrackBusSegmentEnd(SheetRecord* sheet, int16_t handle) {
   const Point start = ends[handle == 0 ? 0 : 1];
   Point end = start;
   auto constrain = [&](Point p) {
-    if (!SamePlace(p, start)) ClampAndSnapPoint(&p);
+    if (!SamePoint(p, start)) ClampAndSnapPoint(&p);
     const int32_t dh = p.h - fixed.h, dv = p.v - fixed.v;
     const int32_t ah = std::abs(dh), av = std::abs(dv);
     if (av >= ah && av / 2 >= ah) {
@@ -215,7 +215,7 @@ void TrackBusSegmentEnd(SheetRecord* sheet, int16_t handle) {
   draw();
   const bool stayed = FollowMouse(sheet, [&](Point p) {
     p = constrain(p);
-    if (SamePlace(p, end)) return;
+    if (SamePoint(p, end)) return;
     draw();
     end = p;
     moved = true;

@@ -2,7 +2,6 @@
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -332,8 +331,7 @@ int16_t BreakOutSequenceProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kDialogEnd:
       if (message->item == 1) {
-        std::string prefix = TrimBlanks(GetDialogItemText(dialog, 3)).substr(0, kMaxSequencePrefix);
-        for (char& c : prefix) c = char(std::toupper(static_cast<unsigned char>(c)));
+        std::string prefix = UpperAscii(TrimBlanks(GetDialogItemText(dialog, 3)).substr(0, kMaxSequencePrefix));
         StringToPStr(prefix, sequence->prefix);
         sequence->first = sequence->next = std::clamp(GetDialogItemNumber(dialog, 4), 0, kMaxSequenceNumber);
         sequence->last = std::clamp(GetDialogItemNumber(dialog, 5), 0, kMaxSequenceNumber);

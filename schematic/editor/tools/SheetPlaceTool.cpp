@@ -1,9 +1,9 @@
 #include "schematic/editor/tools/SheetPlaceTool.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -23,11 +23,6 @@
 using namespace tool_tracking;
 
 namespace {
-
-std::string UpperCased(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -55,12 +50,12 @@ bool TypeToFindLibrarySymbol(WindowRef window, int16_t key) {
       return true;
     }
   } else if (gOpenSymbolLibrary.open) {
-    const std::string needle = UpperCased(wanted);
+    const std::string needle = UpperAscii(wanted);
     const auto& entries = gOpenSymbolLibrary.entries;
     for (size_t i = fromStart ? 0 : size_t(std::max<int16_t>(gOpenSymbolLibrary.currentOrdinal, 0)); i < entries.size(); ++i) {
       const uint8_t* name = entries[i].stored.name;
       const std::string entry(reinterpret_cast<const char*>(name + 1), std::min<size_t>(name[0], 17));
-      if (UpperCased(entry).find(needle) != std::string::npos) {
+      if (UpperAscii(entry).find(needle) != std::string::npos) {
         SelectLibrarySymbol(int16_t(i + 1));
         return true;
       }

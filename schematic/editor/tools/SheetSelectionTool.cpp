@@ -57,7 +57,7 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point sta
       SnapSheetPoint(&snapped);
       next.v = int16_t(next.v + snapped.v - at.v), next.h = int16_t(next.h + snapped.h - at.h);
     }
-    if (shown && SamePlace(next, offset)) return;
+    if (shown && SamePoint(next, offset)) return;
     if (shown) DrawHiliteDisplaced(hilite, offset.h, offset.v);
     offset = next;
     DrawHiliteDisplaced(hilite, offset.h, offset.v);

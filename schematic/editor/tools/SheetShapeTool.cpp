@@ -31,7 +31,7 @@ void TrackSheetShape(SheetRecord* sheet, Point start) {
   bool shown = false;
   const bool stayed = FollowMouse(sheet, [&](Point p) {
     ClampAndSnapPoint(&p);
-    if (shown && SamePlace(p, last)) return;
+    if (shown && SamePoint(p, last)) return;
     if (shown) frame(SpanOf(a, last));
     last = p;
     frame(SpanOf(a, last));
@@ -40,7 +40,7 @@ void TrackSheetShape(SheetRecord* sheet, Point start) {
   if (!stayed) return;
   if (shown) frame(SpanOf(a, last));
   // Dragged back to its start: nothing is made.
-  if (SamePlace(a, last)) return;
+  if (SamePoint(a, last)) return;
   SheetElement* element =
       NewRectElement(kind, a, last, std::clamp<int16_t>(sheet->stored.lineWidth, 1, 4), 0, 0, false);
   if (!element) return;

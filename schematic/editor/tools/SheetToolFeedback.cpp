@@ -199,7 +199,7 @@ void TrackToolFeedback(SheetRecord* sheet, Point mouse, bool tab) {
   const int16_t tool = sheet->currentTool;
   const bool stale = (tool == kPlaceSymbolTool && SymbolDragImageStale()) ||
                      (IsNetSymbolWireTool(tool) && NetSymbolDragImageStale(tool));
-  if (state.feedbackShown && SamePlace(p, state.feedback) && !tab && !stale) return;
+  if (state.feedbackShown && SamePoint(p, state.feedback) && !tab && !stale) return;
   FocusSheet(sheet);
   if (state.feedbackShown) DrawToolFeedback(sheet, state.feedback);
   // Taken off with the image it was drawn with; the next one shows the symbol now current.

@@ -28,7 +28,7 @@ using namespace tool_tracking;
 
 namespace {
 
-bool IsNoPoint(Point p) { return SamePlace(p, kNoPoint); }
+bool IsNoPoint(Point p) { return SamePoint(p, kNoPoint); }
 
 // Vertex i of the wire, the start counting as 0 and the end as n + 1.
 Point& WireVertex(SheetWire* wire, int32_t i) {
@@ -130,8 +130,8 @@ bool TrackWireEnds(SheetRecord* sheet, Point start, WireDragSet* set) {
   Point last = start;
   bool moved = false, shown = false;
   const bool stayed = FollowMouse(sheet, [&](Point p) {
-    if (!SamePlace(p, start)) ClampAndSnapPoint(&p);
-    if (SamePlace(p, last)) return;
+    if (!SamePoint(p, start)) ClampAndSnapPoint(&p);
+    if (SamePoint(p, last)) return;
     if (shown) DrawDragSet(sheet, *set);
     for (WireDragEntry& e : set->entries) StepEntry(e, *set, p, last);
     last = p;

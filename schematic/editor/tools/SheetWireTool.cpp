@@ -128,7 +128,7 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
     else
       p.v = segment.rect.top;
     BusEntryPoint(state.anchor, &p, &elbow, false);
-    if (SamePlace(p, state.anchor)) return;
+    if (SamePoint(p, state.anchor)) return;
     gBusEntryCorner = elbow;
   } else {
     sheet->currentBus = 0;
@@ -138,7 +138,7 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       BusEntryPoint(state.anchor, &end, &p, true);
     }
     pinDirection = FindWireTargetAtPoint(&p, &target, false);
-    if (SamePlace(p, state.anchor)) return;
+    if (SamePoint(p, state.anchor)) return;
   }
   const bool landed = bus || target.node || target.component;
   // Landing on a net, a net symbol's wire offers that net the symbol's name.

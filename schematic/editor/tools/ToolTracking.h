@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
@@ -17,8 +18,6 @@
 #include "schematic/editor/windows/SheetWindows.h"
 
 namespace tool_tracking {
-
-inline bool SamePlace(Point a, Point b) { return a.v == b.v && a.h == b.h; }
 
 inline bool InDrawingArea(Point p) {
   return p.h >= kDrawingArea.left && p.h < kDrawingArea.right && p.v >= kDrawingArea.top &&

@@ -1,7 +1,5 @@
 #include "schematic/editor/utilities/QuickConnect.h"
 
-#include <cctype>
-
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
@@ -33,11 +31,6 @@ enum : int16_t {
   kPinNumberItem = 10,
   kNodeLabelItem = 11,
 };
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(uint8_t(c)));
-  return s;
-}
 
 bool IsPinLabel(const SheetText* t) { return t->stored.textKind > 0 && !(TextFlagsWord(t) & kTextFlagFree); }
 
@@ -155,12 +148,12 @@ int16_t QuickConnectProc(DialogRef d, const DialogMessage* m) {
 }  // namespace
 
 bool FindNextQuickConnectPin(QuickConnectSearch* s, const std::string& label, bool caseSensitive) {
-  const std::string wanted = caseSensitive ? label : Upper(label);
+  const std::string wanted = caseSensitive ? label : UpperAscii(label);
   for (SheetText* t = s->at ? s->at->next : s->sheet->firstText; t; t = t->next) {
     if (!IsPinLabel(t)) continue;
     std::string name, attributes;
     SplitNameAtSeparator(SheetTextString(t, s->sheet->namePool), &name, &attributes);
-    if ((caseSensitive ? name : Upper(name)).find(wanted) == std::string::npos) continue;
+    if ((caseSensitive ? name : UpperAscii(name)).find(wanted) == std::string::npos) continue;
     if (TakeHit(s, t)) return true;
   }
   s->at = nullptr;

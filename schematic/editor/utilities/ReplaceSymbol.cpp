@@ -1,8 +1,8 @@
 #include "schematic/editor/utilities/ReplaceSymbol.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -20,11 +20,6 @@ namespace {
 // Wire marks of rerouting: moved whole, and moved at one end.
 constexpr uint8_t kWireMovedWhole = 0x20;
 constexpr uint8_t kWireMovedEnd = 0x40;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(uint8_t(c)));
-  return s;
-}
 
 // A connected pin of the old component: its net, its node and its pin-number string.
 struct PinSlot {
@@ -104,7 +99,7 @@ SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* c, const Li
       SheetElement* pin = FindSymbolPinElement(ComponentPins(sheet, c), 0, std::string(), node->stored.position,
                                                true, nullptr);
       int16_t number = pin ? SheetElementData(pin)[kNodePinNumber] : 0;
-      slots.push_back({net, node, Upper(GetOwnerTextString(sheet->firstText, sheet->namePool, id, number))});
+      slots.push_back({net, node, UpperAscii(GetOwnerTextString(sheet->firstText, sheet->namePool, id, number))});
     }
   // The designator and whether it shows.
   std::string designator;

@@ -1,12 +1,12 @@
 #include "schematic/editor/utilities/Resequence.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "kit/text/NaturalOrder.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/labels/SheetLabels.h"
@@ -24,11 +24,6 @@ constexpr OSErr kErrPackageNoFields = -24104;
 constexpr size_t kMaxEntryName = 17;
 constexpr uint8_t kComponentReferenceLink = 0x01;  // component flag 7
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string Trimmed(std::string_view s) {
   size_t a = s.find_first_not_of(' ');
   if (a == std::string_view::npos) return {};
@@ -37,15 +32,15 @@ std::string Trimmed(std::string_view s) {
 
 std::string EntryName(const ResequenceEntry& e) { return std::string(reinterpret_cast<const char*>(e.name + 1), e.name[0]); }
 
-std::string PStringOf(const unsigned char* p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
+std::string PStringOf(const unsigned char* p) { return p ? PStrToString(p) : std::string(); }
 
 // The entry whose name equals the given one ignoring case, with (or without) the linked flag.
 ResequenceEntry* FindDesignatorEntry(const ResequenceContext& context, const std::string& name, bool linked) {
   ResequenceEntry* entries = ResequenceEntries(context);
-  const std::string wanted = Upper(name.substr(0, kMaxEntryName));
+  const std::string wanted = UpperAscii(name.substr(0, kMaxEntryName));
   for (int32_t i = 0, n = CountResequenceEntries(context); i < n; ++i) {
     ResequenceEntry& e = entries[i];
-    if (((e.flags & kResequenceLinked) != 0) == linked && Upper(EntryName(e)) == wanted) return &e;
+    if (((e.flags & kResequenceLinked) != 0) == linked && UpperAscii(EntryName(e)) == wanted) return &e;
   }
   return nullptr;
 }
@@ -214,7 +209,7 @@ void RenumberNets(SheetRecord* sheet, ResequenceContext* context) {
     std::memcpy(newName + 1, name.data(), newName[0]);
     SetSheetNetName(net, sheet->namePool, newName);
     GetSheetNetName(net, sheet->namePool, raw);
-    if (PStringOf(raw) != Upper(name).substr(0, kMaxEntryName)) {
+    if (PStringOf(raw) != UpperAscii(name).substr(0, kMaxEntryName)) {
       context->lowMemory = true;
       return;
     }
@@ -320,7 +315,7 @@ std::string RefDesSortKey(std::string_view designator) {
 
 void SortSheetComponentsByRefDes(SheetRecord* sheet) {
   SortList(&sheet->firstComponent, &sheet->lastComponent, [&](const SheetComponent* c) {
-    return Upper(RefDesSortKey(GetSheetComponentRefDes(c, sheet, false)));
+    return UpperAscii(RefDesSortKey(GetSheetComponentRefDes(c, sheet, false)));
   });
 }
 
@@ -366,7 +361,7 @@ bool RenumberRefDes(std::string* designator, bool linked, const std::string& def
 // ---- Nets ----
 
 bool IsDefaultNetName(const std::string& name, const std::string& prefix) {
-  if (name.size() <= prefix.size() || Upper(name.substr(0, prefix.size())) != Upper(prefix)) return false;
+  if (name.size() <= prefix.size() || UpperAscii(name.substr(0, prefix.size())) != UpperAscii(prefix)) return false;
   const std::string rest = name.substr(prefix.size());
   if (rest.find_first_not_of("0123456789") != std::string::npos) return false;
   return rest == "0" || rest[0] != '0';
@@ -407,10 +402,11 @@ std::string ResequenceRefDesPrefix(const SheetRecord* sheet, bool project) {
 
 std::string ResequenceNetPrefix(const SheetRecord* sheet, bool project) {
   if (project) {
-    if (gSchematicDatabaseHooks.projectNetPrefix) return Upper(PStringOf(gSchematicDatabaseHooks.projectNetPrefix()));
-    return Upper(ProjectPrefix(offsetof(StoredSheetPart, netNamePrefix)));
+    if (gSchematicDatabaseHooks.projectNetPrefix)
+      return UpperAscii(PStringOf(gSchematicDatabaseHooks.projectNetPrefix()));
+    return UpperAscii(ProjectPrefix(offsetof(StoredSheetPart, netNamePrefix)));
   }
-  return Upper(PStringOf(sheet->stored.netNamePrefix));
+  return UpperAscii(PStringOf(sheet->stored.netNamePrefix));
 }
 
 // ---- One sheet ----

@@ -1,12 +1,12 @@
 #include "schematic/editor/windows/SheetWindows.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
 
 #include "platform/core/Memory.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
@@ -107,11 +107,7 @@ uint8_t SheetWindowProc(WindowRef window, const WindowMessage* message) {
 }
 
 std::string WithoutScmExtension(std::string name) {
-  if (name.size() > 4) {
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = char(std::toupper(uint8_t(c)));
-    if (tail == ".SCM") name.resize(name.size() - 4);
-  }
+  if (name.size() > 4 && EndsWithNoCase(name, ".SCM")) name.resize(name.size() - 4);
   return name;
 }
 

@@ -206,6 +206,26 @@ class PaneTest : public KitTest {
     UpdateWindows();
     log.entries.clear();
   }
+  // The local points the window's procedure reads while the button is down,
+  // as a drag does, for a mouse moved along the path (global points).
+  std::vector<Point> TrackedMousePoints(std::vector<Point> path) {
+    std::vector<Point> seen;
+    log.hook = [&](WindowRef w, const WindowMessage& m) {
+      if (w != window || m.kind != kMouseDownMessage) return -1;
+      while (StillDown()) {
+        Point p;
+        GetMouse(&p);
+        seen.push_back(p);
+      }
+      return 1;
+    };
+    Rect main;
+    GetWindowPaneRect(window, kMainPane, &main);
+    presenter.QueueMousePath(path);
+    UserMouseDown(window, Point{int16_t(main.top), int16_t(main.left)}, kPrimaryButton, 0, 1);
+    log.hook = nullptr;
+    return seen;
+  }
   WindowRef window = nullptr, palette = nullptr, status = nullptr;
 };
 
@@ -359,32 +379,32 @@ TEST_F(WindowsTest, RowsScrollingCarriesRowsBeyondSixteenBits) {
 }
 
 TEST_F(PaneTest, MouseTrackingFollowsThePathInLocalCoordinates) {
-  // The procedure tracks while the button is down, as a drag does.
-  std::vector<Point> seen;
-  log.hook = [&](WindowRef w, const WindowMessage& m) {
-    if (w != window || m.kind != kMouseDownMessage) return -1;
-    while (StillDown()) {
-      Point p;
-      GetMouse(&p);
-      seen.push_back(p);
-    }
-    return 1;
-  };
   Rect main;
   GetWindowPaneRect(window, kMainPane, &main);
   auto global = [&](int16_t x, int16_t y) {
     return Point{int16_t(y), int16_t(x)};
   };  // bounds at 0,0
-  presenter.QueueMousePath({global(main.left + 10, main.top + 10),
-                            global(main.left + 20, main.top + 5),
-                            global(main.left + 30, main.top + 5)});
-  UserMouseDown(window, Point{int16_t(main.top), int16_t(main.left)}, kPrimaryButton, 0, 1);
+  const std::vector<Point> seen = TrackedMousePoints({global(main.left + 10, main.top + 10),
+                                                      global(main.left + 20, main.top + 5),
+                                                      global(main.left + 30, main.top + 5)});
   ASSERT_EQ(seen.size(), 2u);  // the release comes with the last point
   EXPECT_EQ(seen[0].h, 1000 + 100);
   EXPECT_EQ(seen[0].v, 2000 + 100);
   EXPECT_EQ(seen[1].h, 1000 + 200);
   EXPECT_EQ(seen[1].v, 2000 + 50);
   EXPECT_FALSE(IsMouseButtonHeld());
+}
+
+TEST_F(PaneTest, AMouseFarBeyondSixteenBitsIsNeverReadAsNoPoint) {
+  // Zoomed out at the extent's top left, a mouse far up and left lies beyond
+  // 16 bits of local units; it stops one short of -32768, the coordinate the
+  // programs' "no point" (both coordinates -32768) is made of.
+  ScrollWindowTo(window, 0, 0);
+  const Point far{-20000, -20000};
+  const std::vector<Point> seen = TrackedMousePoints({far, far});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].v, -32767);
+  EXPECT_EQ(seen[0].h, -32767);
 }
 
 TEST_F(PaneTest, DragGrayRectAndAutoScroll) {

@@ -139,6 +139,17 @@ TEST_F(SymbolToolsTest, HandlePlacesAndHitReach) {
   EXPECT_TRUE(Same(record_.handles[10], Point{0, 90})) << "the head length back from the end";
 }
 
+TEST_F(SymbolToolsTest, AHandleBeyondTheCornerIsStillAHandle) {
+  // An arrow head longer than its line near the far corner puts the head
+  // handle beyond 16 bits each way; it stops one short of the empty slot's
+  // point (-32768, -32768), so it is still shown and hit.
+  SheetElement* arrow = Add(NewArrowElement({-32700, -32700}, {-32600, -32600}, 1, 1000, 23));
+  SelectOnly(arrow, true);
+  EXPECT_EQ(SlotsInUse(), Slots{10});
+  EXPECT_TRUE(Same(record_.handles[10], Point{-32767, -32767}));
+  EXPECT_EQ(FindSymbolHandleAt(&record_, Point{-32766, -32766}), 10);
+}
+
 TEST_F(SymbolToolsTest, ReshapeRulesAndRefusals) {
   struct Case {
     const char* what;
