@@ -65,8 +65,7 @@ std::vector<Wire> Wires() {
 }
 
 void BM_RouteWires(benchmark::State& state) {
-  SheetRecord* saved = gCurrentSheet;
-  gCurrentSheet = Sheet();
+  CurrentSheetFor current(Sheet());
   std::vector<Wire> wires = Wires();
   int64_t points = 0;
   for (auto _ : state)
@@ -85,7 +84,6 @@ void BM_RouteWires(benchmark::State& state) {
     crossing += sheet_fixture::ComponentCrossedByPath(Sheet(), path, count, 0) != 0;
   }
   state.counters["crossing"] = double(crossing) / double(kWires);
-  gCurrentSheet = saved;
 }
 BENCHMARK(BM_RouteWires)->Unit(benchmark::kMillisecond);
 

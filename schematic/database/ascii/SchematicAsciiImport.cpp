@@ -577,10 +577,9 @@ bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, Asci
     return false;
   }
   bool ok = false;
-  // The wiring routines work on the current sheet.
-  SheetRecord* former = gCurrentSheet;
-  gCurrentSheet = sheet;
   {
+    // The wiring routines work on the current sheet.
+    CurrentSheetFor current(sheet);
     // Every name and text interned into the new sheet's pool is found
     // through an index rather than by a search of the whole pool.
     StringPoolIndexing indexing;
@@ -597,7 +596,6 @@ bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, Asci
       }
     }
   }
-  gCurrentSheet = former;
   if (!ok) {
     if (result->errorCode == 0) result->errorCode = kAsciiErrorFormat;
     DisposeSheetRecord(sheet);

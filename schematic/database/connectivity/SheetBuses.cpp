@@ -269,11 +269,9 @@ void ReleaseBusNumber(Handle bus) {
 
 void RebuildBusNumberMap(SheetRecord* sheet) {
   if (!sheet) return;
-  SheetRecord* outer = gCurrentSheet;
-  gCurrentSheet = sheet;
+  CurrentSheetFor current(sheet);
   BitArrayClearAll(sheet->busNumberSet);
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) ReserveBusNumber(bus);
-  gCurrentSheet = outer;
 }
 
 Handle FindBusByName(const unsigned char* name, Handle except) {
@@ -307,10 +305,8 @@ void RemoveSheetBus(Handle bus, bool releaseProject, bool scrap) {
         owner->currentSegment = 0;
       }
       if (releaseProject && gSchematicDatabaseHooks.releaseProjectBus) gSchematicDatabaseHooks.releaseProjectBus(bus, owner);
-      SheetRecord* outer = gCurrentSheet;
-      gCurrentSheet = owner;
+      CurrentSheetFor current(owner);
       ReleaseBusNumber(bus);
-      gCurrentSheet = outer;
     }
     UnlinkSheetBus(bus, kSearchPreviousBus, &owner->firstBus, &owner->lastBus);
   }

@@ -238,11 +238,9 @@ void ReleaseSheetNetNumber(const SheetNet* net) {
 
 void RebuildSheetNetNumberMap(SheetRecord* sheet) {
   if (!sheet) return;
-  SheetRecord* outer = gCurrentSheet;
-  gCurrentSheet = sheet;
+  CurrentSheetFor current(sheet);
   BitArrayClearAll(sheet->netNumberSet);
   for (SheetNet* net = sheet->firstNet; net; net = net->next) ReserveSheetNetNumber(net);
-  gCurrentSheet = outer;
 }
 
 SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* except, bool report) {

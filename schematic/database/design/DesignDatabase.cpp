@@ -613,10 +613,10 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
       PurgeUnusedPackageNames(kProjectPackages);
       firstPackage = gProject.firstPackage;
     } else {
-      SheetRecord* current = gCurrentSheet;
-      gCurrentSheet = sheet;
-      PurgeUnusedPackageNames(kSheetPackages);
-      gCurrentSheet = current;
+      {
+        CurrentSheetFor current(sheet);
+        PurgeUnusedPackageNames(kSheetPackages);
+      }
       firstPackage = sheet->firstPackage;
     }
     // Room for every sheet in memory at once; a sheet loaded for the

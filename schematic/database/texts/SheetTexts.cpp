@@ -345,13 +345,11 @@ void CollectSheetRefDesNumbers(Handle set, std::string_view prefix, const SheetR
 
 void CollectSheetNetNumbers(Handle set, SheetRecord* sheet) {
   // The automatic numbers are read with the sheet's own prefix and pool.
-  SheetRecord* saved = gCurrentSheet;
-  gCurrentSheet = sheet;
+  CurrentSheetFor current(sheet);
   for (const SheetNet* net = sheet->firstNet; net; net = net->next) {
     int32_t n = 0;
     if (ParseAutoNetNumber(net, &n) && n >= 1) BitArraySet(set, n - 1);
   }
-  gCurrentSheet = saved;
 }
 
 namespace {
@@ -413,26 +411,26 @@ int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
   const std::string prefix = PStrToString(SheetNetNamePrefix(sheet));
   // The numbers are handed out from one cursor, so naming many nets at once
   // costs no more than one pass over the set.
-  SheetRecord* outer = gCurrentSheet;
-  gCurrentSheet = sheet;
   std::unordered_map<int16_t, SheetNet*> byWire;
   std::unordered_map<int16_t, SheetNet*> bySymbol;
-  int32_t n = 1;
-  for (SheetNet* net : unnamed) {
-    while (n - 1 < BitArrayBits(set) && BitArrayTest(set, n - 1)) ++n;
-    BitArraySet(set, n - 1);
-    Str255 name;
-    StringToPStr(prefix + std::to_string(n), name);
-    SetSheetNetName(net, sheet->namePool, name);
-    ReserveSheetNetNumber(net);
-    for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
-      for (const SheetWire* w : node->wireSlots)
-        if (w) byWire[w->number] = net;
-      if (node->component && (node->component->stored.componentFlags[0] & kComponentNetSymbol))
-        bySymbol[node->component->stored.componentId] = net;
+  {
+    CurrentSheetFor current(sheet);
+    int32_t n = 1;
+    for (SheetNet* net : unnamed) {
+      while (n - 1 < BitArrayBits(set) && BitArrayTest(set, n - 1)) ++n;
+      BitArraySet(set, n - 1);
+      Str255 name;
+      StringToPStr(prefix + std::to_string(n), name);
+      SetSheetNetName(net, sheet->namePool, name);
+      ReserveSheetNetNumber(net);
+      for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
+        for (const SheetWire* w : node->wireSlots)
+          if (w) byWire[w->number] = net;
+        if (node->component && (node->component->stored.componentFlags[0] & kComponentNetSymbol))
+          bySymbol[node->component->stored.componentId] = net;
+      }
     }
   }
-  gCurrentSheet = outer;
   DisposeHandle(set);
   for (SheetText* t = sheet->firstText; t; t = t->next) {
     if (PoolTokenLength(t->stored.string) != 0) continue;

@@ -440,8 +440,7 @@ void DeleteWireSplittingNet(bool ask) {
 
 void CompressSheet(SheetRecord* sheet) {
   if (!sheet) return;
-  SheetRecord* outer = gCurrentSheet;
-  gCurrentSheet = sheet;
+  CurrentSheetFor current(sheet);
   for (SheetNet* net = sheet->firstNet; net;) {
     SheetNet* next = net->next;
     SpinBusyCursor();
@@ -451,5 +450,4 @@ void CompressSheet(SheetRecord* sheet) {
     NormalizeSheetNet(&net, false);
     net = next;
   }
-  gCurrentSheet = outer;
 }

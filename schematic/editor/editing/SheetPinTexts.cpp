@@ -31,28 +31,26 @@ void ShowSheetHilite(SheetRecord* sheet, bool show) {
 
 // The designator, up to its first ".", becomes field 2 of the component's
 // package, whose sections then take their designators again.
-void StorePackageDesignator(SheetRecord* sheet, SheetComponent* component, const std::string& refDes) {
-  SheetRecord* outer = gCurrentSheet;
-  gCurrentSheet = sheet;
+OSErr SetPackageDesignator(SheetRecord* sheet, SheetComponent* component, const std::string& refDes) {
   int32_t section = 0;
   Handle package = FindPackageOfComponent(component, sheet->projectSheetNumber, &section);
-  if (!package) {
-    gCurrentSheet = outer;
-    ReportSchematicError(kErrComponentWithoutPackage);
-    return;
-  }
+  if (!package) return kErrComponentWithoutPackage;
   Handle fields = PackageOf(package)->packageFields;
   const std::string old = fields ? std::string(HandleData(fields), size_t(GetHandleSize(fields))) : std::string();
   const std::string now = SetTabField(old, 2, refDes.substr(0, refDes.find('.')));
   if (!fields) PackageOf(package)->packageFields = fields = NewHandle(0);
-  if (!fields || SetHandleSize(fields, Size(now.size())) != noErr) {
-    gCurrentSheet = outer;
-    ReportSchematicError(kErrNoMemory);
-    return;
-  }
+  if (!fields || SetHandleSize(fields, Size(now.size())) != noErr) return kErrNoMemory;
   std::memcpy(HandleData(fields), now.data(), now.size());
-  ReportSchematicError(AttachPackageSections(package, sheet->projectSheetNumber > 0, false));
-  gCurrentSheet = outer;
+  return AttachPackageSections(package, sheet->projectSheetNumber > 0, false);
+}
+
+void StorePackageDesignator(SheetRecord* sheet, SheetComponent* component, const std::string& refDes) {
+  OSErr code = noErr;
+  {
+    CurrentSheetFor current(sheet);
+    code = SetPackageDesignator(sheet, component, refDes);
+  }
+  ReportSchematicError(code);
 }
 
 }  // namespace

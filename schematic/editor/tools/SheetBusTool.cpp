@@ -91,10 +91,10 @@ void TrackBusLine(SheetRecord* sheet, Point click) {
   }
   if (made) {
     AppendSheetBus(bus, &sheet->firstBus, &sheet->lastBus);
-    SheetRecord* outer = gCurrentSheet;
-    gCurrentSheet = sheet;
-    NameNewBus(bus, true);
-    gCurrentSheet = outer;
+    {
+      CurrentSheetFor current(sheet);
+      NameNewBus(bus, true);
+    }
     if (sheet->projectSheetNumber > 0) RegisterProjectBus(bus, sheet);
   }
   MarkSheetModified(sheet, true, true);

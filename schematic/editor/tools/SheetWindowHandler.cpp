@@ -64,16 +64,12 @@ void SheetMouseDown(SheetRecord* sheet, const WindowMessage* message) {
     if (message->kind == kDoubleClickMessage && HandleSheetDoubleClick(sheet, message)) return;
     ClickWithSelectionTool(sheet, message);
   } else if (tool == kConnectionTool) {
-    SheetRecord* outer = gCurrentSheet;
-    gCurrentSheet = sheet;
+    CurrentSheetFor current(sheet);
     JoinWireEndAtPoint(where);
-    gCurrentSheet = outer;
   } else if (tool == kNetNameTool) {
     if (message->button == kPrimaryButton) {
-      SheetRecord* outer = gCurrentSheet;
-      gCurrentSheet = sheet;
+      CurrentSheetFor current(sheet);
       NameNetFromLabel(sheet, where);
-      gCurrentSheet = outer;
     }
   } else if (tool == kPlaceSymbolTool) {
     if (message->kind == kMouseDownMessage) {

@@ -167,10 +167,11 @@ SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name) {
   StringToPStr(name.substr(0, kFieldMax), pname);
   NormalizeNetName(pname, normal);
   if (normal[0] == 0) return nullptr;
-  SheetRecord* outer = gCurrentSheet;
-  gCurrentSheet = sheet;
-  SheetNet* net = FindDuplicateSheetNetName(normal, nullptr, false);
-  gCurrentSheet = outer;
+  SheetNet* net = nullptr;
+  {
+    CurrentSheetFor current(sheet);
+    net = FindDuplicateSheetNetName(normal, nullptr, false);
+  }
   if (net) return (net->stored.flags[0] & kNetTransparent) ? net : nullptr;
   net = NewSheetNet();
   if (!net) return nullptr;
@@ -182,8 +183,7 @@ SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name) {
 
 bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
   if (!s->pin || !s->component || s->connected) return false;
-  SheetRecord* outer = gCurrentSheet;
-  gCurrentSheet = s->sheet;
+  CurrentSheetFor current(s->sheet);
   Point at = s->pin->head.points[0];
   SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
   bool ok = node != nullptr;
@@ -207,7 +207,6 @@ bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
     }
   }
   GetSheetNetBounds(net);
-  gCurrentSheet = outer;
   return ok;
 }
 

@@ -412,11 +412,9 @@ std::string ResequenceNetPrefix(const SheetRecord* sheet, bool project) {
 // ---- One sheet ----
 
 void ResequenceSheet(SheetRecord* sheet, ResequenceContext* context) {
-  SheetRecord* outer = gCurrentSheet;
-  gCurrentSheet = sheet;
+  CurrentSheetFor current(sheet);
   if (context->designators && !context->lowMemory) RenumberDesignators(sheet, context);
   if (context->nets && !context->lowMemory) RenumberNets(sheet, context);
-  gCurrentSheet = outer;
 }
 
 void ClearResequenceMarks(Handle firstPackage) {
