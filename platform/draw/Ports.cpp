@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <new>
 
+#include "platform/core/Coordinates.h"
 #include "platform/core/Testing.h"
 #include "platform/draw/DrawInternal.h"
 
@@ -142,7 +143,7 @@ void FitPortToImage(GrafPtr port) {
   const QImage* image = port->priv->image;
   auto units = [](int64_t pixels, int32_t scale) { return (pixels * 100 + scale - 1) / scale; };
   auto end = [](int64_t start, int64_t length) {
-    return int16_t(std::clamp<int64_t>(start + length, -32768, 32767));
+    return Clamp16(start + length);
   };
   int64_t w = units(image->width(), port->priv->rasterScaleH);
   int64_t h = units(image->height(), port->priv->rasterScaleV);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/core/Coordinates.h"
 #include "platform/draw/DrawInternal.h"
 
 using namespace draw_internal;
@@ -78,6 +79,5 @@ void GetRegionBounds(RgnHandle rgn, Rect* bounds) {
     return;
   }
   QRect b = rgn->rgn.boundingRect();
-  auto clamp16 = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
-  *bounds = {clamp16(b.top()), clamp16(b.left()), clamp16(b.bottom() + 1), clamp16(b.right() + 1)};
+  *bounds = {Clamp16(b.top()), Clamp16(b.left()), Clamp16(b.bottom() + 1), Clamp16(b.right() + 1)};
 }

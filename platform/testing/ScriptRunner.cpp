@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Coordinates.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
@@ -626,8 +627,8 @@ bool ScriptRunner::RunStep(const Step& step) {
     Rect b;
     GetWindowBounds(w, &b);
     auto global = [&](int64_t x, int64_t y) {
-      return Point{int16_t(std::clamp<int64_t>(b.top + y, -32767, 32767)),
-                   int16_t(std::clamp<int64_t>(b.left + x, -32767, 32767))};
+      return Point{Clamp16Symmetric(b.top + y),
+                   Clamp16Symmetric(b.left + x)};
     };
     int clicks = m.doubleClick ? 2 : 1;
     for (int c = 1; c <= clicks; ++c) {

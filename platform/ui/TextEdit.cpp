@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Testing.h"
 #include "platform/core/Ticks.h"
@@ -204,8 +205,7 @@ class DrawScope {
 };
 
 Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  auto c = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, -32767, 32767)); };
-  return Rect{c(top), c(left), c(bottom), c(right)};
+  return Rect{Clamp16Symmetric(top), Clamp16Symmetric(left), Clamp16Symmetric(bottom), Clamp16Symmetric(right)};
 }
 
 // The lines whose area meets the vertical span [top, bottom).
@@ -227,7 +227,7 @@ void DrawLineText(TEHandle te, int32_t line) {
     const int32_t runX = x;
     for (int32_t j = run; j < i; ++j) x += te->widths[uint8_t(te->text[size_t(j)])];
     if (i > run) {
-      MoveTo(int16_t(std::clamp<int32_t>(te->destRect.left + runX, -32767, 32767)), baseline);
+      MoveTo(Clamp16Symmetric(te->destRect.left + runX), baseline);
       DrawText(te->text.data(), int16_t(run), int16_t(i - run));
     }
     if (atTab) x += Advance(te, '\t', x);
@@ -502,8 +502,8 @@ void TEKey(int16_t key, TEHandle te) {
       } else {
         const int32_t x = te->destRect.left + OffsetX(te, line, from);
         const int32_t v = LineTop(te, target) + te->lineHeight / 2;
-        caret = TEGetOffset(Point{int16_t(std::clamp<int32_t>(v, -32767, 32767)),
-                                  int16_t(std::clamp<int32_t>(x, -32767, 32767))},
+        caret = TEGetOffset(Point{Clamp16Symmetric(v),
+                                  Clamp16Symmetric(x)},
                             te);
       }
       te->selStart = te->selEnd = caret;
@@ -817,7 +817,7 @@ void TETextBox(const void* text, int32_t length, const Rect* box, int16_t just, 
     int32_t left = box->left;
     if (just == teCenter) left += (int32_t(box->right) - box->left - width) / 2;
     if (just == teFlushRight) left = int32_t(box->right) - width;
-    layout.destRect.left = int16_t(std::clamp<int32_t>(left, -32767, 32767));
+    layout.destRect.left = Clamp16Symmetric(left);
     DrawLineText(&layout, line);
   }
   SetClip(saved);

@@ -14,6 +14,7 @@
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Windows.h"
 
@@ -121,8 +122,7 @@ void MoveToTypedPoint(DesignRecord* design, Point from, bool moveBounds) {
 // ---- Shared parts ------------------------------------------------------------------------
 
 Rect OutsetRect(const Rect& r, int32_t d) {
-  auto clamp = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); };
-  return Rect{clamp(r.top - d), clamp(r.left - d), clamp(r.bottom + d), clamp(r.right + d)};
+  return Rect{Clamp16(r.top - d), Clamp16(r.left - d), Clamp16(r.bottom + d), Clamp16(r.right + d)};
 }
 
 int16_t GridRemainder(int16_t coordinate, int32_t step) {

@@ -7,12 +7,12 @@
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
-int16_t Clamped(int32_t value) { return int16_t(std::clamp<int32_t>(value, -32768, 32767)); }
 
 Handle FirstObjectOf(int16_t windowKind) {
   if (windowKind == kFootprintWindowKind) {
@@ -59,7 +59,7 @@ bool AdjustOldArc(DesignElement* e, bool keepSweep) {
   const int32_t width = std::max<int32_t>(e->param[0], 1);
   const int32_t reach =
       radius + width / 2 + (e->kind == kTickedArcInKind || e->kind == kTickedArcOutKind ? 50 : 0);
-  e->bounds = Rect{Clamped(cv - reach), Clamped(ch - reach), Clamped(cv + reach), Clamped(ch + reach)};
+  e->bounds = Rect{Clamp16(cv - reach), Clamp16(ch - reach), Clamp16(cv + reach), Clamp16(ch + reach)};
   e->param[3] = int16_t(start);
   if (!keepSweep) e->pinIndex = 90;
   // Arcs made now keep no offset; a stale one would be applied again by a

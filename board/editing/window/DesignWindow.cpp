@@ -33,6 +33,7 @@
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Ticks.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
@@ -554,8 +555,8 @@ Rect DrcMarkRect(DesignRecord* design, const Rect& area) {
       low = middle - least / 2;
       high = low + least;
     }
-    *outLow = int16_t(std::clamp<int32_t>(low, INT16_MIN, INT16_MAX));
-    *outHigh = int16_t(std::clamp<int32_t>(high, INT16_MIN, INT16_MAX));
+    *outLow = Clamp16(low);
+    *outHigh = Clamp16(high);
   };
   Rect mark;
   grow(area.left, area.right, scaleH, &mark.left, &mark.right);

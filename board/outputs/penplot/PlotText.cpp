@@ -10,6 +10,7 @@
 #include "board/outputs/penplot/PlotterSettings.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
+#include "platform/core/Coordinates.h"
 #include "suite/drawing/MarkerSymbols.h"
 #include "suite/drawing/StrokeText.h"
 
@@ -197,7 +198,7 @@ void PlotDrillCode(PlotPt point, int32_t size, int32_t code) {
   std::string text = "   ";
   if (code != 0) {
     Str255 number;
-    PinNumberText(int16_t(std::clamp<int32_t>(code, -32768, 32767)), number);
+    PinNumberText(Clamp16(code), number);
     std::string written(reinterpret_cast<const char*>(number + 1), number[0]);
     if (written.size() == 1 && !(written[0] >= '0' && written[0] <= '9'))
       text[0] = written[0];

@@ -13,6 +13,7 @@
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 
 bool ToolingWindowOf(int16_t windowKind, ToolingWindow* window) {
@@ -206,6 +207,5 @@ void DeleteObjectsNamed(DesignRecord* design, std::string_view name, bool templa
 }
 
 Rect GrownRect(Rect r, int32_t d) {
-  auto clip = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); };
-  return Rect{clip(r.top - d), clip(r.left - d), clip(r.bottom + d), clip(r.right + d)};
+  return Rect{Clamp16(r.top - d), Clamp16(r.left - d), Clamp16(r.bottom + d), Clamp16(r.right + d)};
 }

@@ -6,6 +6,7 @@
 
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignSettings.h"
+#include "platform/core/Coordinates.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
@@ -45,8 +46,8 @@ void CentreOn(WindowRef window, int32_t h, int32_t v) {
   Rect visible;
   GetWindowVisibleRect(window, &visible);
   int32_t width = visible.right - visible.left, height = visible.bottom - visible.top;
-  ScrollWindowTo(window, int16_t(std::clamp<int32_t>(h - width / 2, INT16_MIN, INT16_MAX)),
-                 int16_t(std::clamp<int32_t>(v - height / 2, INT16_MIN, INT16_MAX)));
+  ScrollWindowTo(window, Clamp16(h - width / 2),
+                 Clamp16(v - height / 2));
 }
 
 Point VisibleTopLeft(WindowRef window) {

@@ -11,6 +11,7 @@
 #include "board/database/records/FabTools.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/NameText.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "board/database/hooks/DatabaseHooks.h"
@@ -284,7 +285,7 @@ int16_t MiscProc(DialogRef dialog, const DialogMessage* message) {
         Str255 classId;
         ReadField(dialog, kMiscClassIdField, classId);
         int32_t number = 0;
-        v.classId = StringToNum(classId, &number) ? int16_t(std::clamp<int32_t>(number, -32768, 32767)) : 0;
+        v.classId = StringToNum(classId, &number) ? Clamp16(number) : 0;
         if (v.classId < 0) v.classId = 0;
         TrimBlanks(v.value);
         TrimBlanks(v.attributes);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/BitArrays.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -124,8 +125,7 @@ class LayoutGrid {
 
 Rect PinSearchArea(const SheetComponent* c) {
   const Rect& b = c->stored.bounds;
-  auto clamp = [](int32_t x) { return int16_t(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX)); };
-  return Rect{clamp(b.top - 72), clamp(b.left - 72), clamp(b.bottom + 72), clamp(b.right + 72)};
+  return Rect{Clamp16(b.top - 72), Clamp16(b.left - 72), Clamp16(b.bottom + 72), Clamp16(b.right + 72)};
 }
 
 struct LayoutIndex {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/ByteOrder.h"
+#include "platform/core/Coordinates.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/records/NumberSets.h"
@@ -464,8 +465,7 @@ void GetSheetWireBounds(SheetWire* wire) {
     top = std::min<int32_t>(top, p.v), bottom = std::max<int32_t>(bottom, p.v);
     left = std::min<int32_t>(left, p.h), right = std::max<int32_t>(right, p.h);
   }
-  auto clamp = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); };
-  wire->bounds = Rect{clamp(top - 3), clamp(left - 3), clamp(bottom + 3), clamp(right + 3)};
+  wire->bounds = Rect{Clamp16(top - 3), Clamp16(left - 3), Clamp16(bottom + 3), Clamp16(right + 3)};
 }
 
 namespace {
