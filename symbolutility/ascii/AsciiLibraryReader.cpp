@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
@@ -138,7 +139,7 @@ class LibraryImport : public AsciiBuilding {
     item_.name[0] = uint8_t(name.size());
     std::memcpy(item_.name + 1, name.data(), name.size());
     item_.classId = uint32_t(r.value);
-    item_.pinNumbering = int16_t(std::clamp<int32_t>(r.number, INT16_MIN, INT16_MAX));
+    item_.pinNumbering = Clamp16(r.number);
     item_.componentFlags[0] = r.flag ? kComponentDrawnOnSheet : 0;
     item_.grid = grid_;
     item_.staticCount = 4;

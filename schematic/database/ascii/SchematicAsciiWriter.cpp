@@ -9,7 +9,6 @@
 #include "schematic/database/ascii/AsciiLines.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -20,6 +19,7 @@
 #include "kit/TextStyle.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -381,10 +381,6 @@ void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::st
 const std::string& Writer::PinName(const SheetComponent* c, const SheetElement* pin) {
   auto known = pinNames_.find(pin);
   if (known != pinNames_.end()) return known->second;
-  auto upper = [](std::string s) {
-    for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    return s;
-  };
   struct Pin {
     const SheetElement* element;
     int16_t place;
@@ -403,12 +399,12 @@ const std::string& Writer::PinName(const SheetComponent* c, const SheetElement* 
     }
     p.name = PinText(c, number, true) ? GetOwnerTextString(texts_, pool_, c->stored.componentId, number)
                                       : std::to_string(p.place);
-    auto [it, added] = firstPlace.emplace(upper(p.name), p.place);
+    auto [it, added] = firstPlace.emplace(UpperAscii(p.name), p.place);
     if (!added) it->second = std::min(it->second, p.place);
     pins.push_back(std::move(p));
   }
   for (Pin& p : pins) {
-    if (p.place > 0 && (p.name.empty() || firstPlace[upper(p.name)] != p.place))
+    if (p.place > 0 && (p.name.empty() || firstPlace[UpperAscii(p.name)] != p.place))
       p.name = "#" + std::to_string(p.place);
     pinNames_[p.element] = std::move(p.name);
   }
