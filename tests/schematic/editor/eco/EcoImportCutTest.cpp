@@ -154,6 +154,7 @@ class EcoImportCutTest : public EditorTest {
     const pid_t child = ::fork();
     if (child == 0) {
       ::close(pipeFds[0]);
+      ::alarm(60);  // a child that never ends fails the test instead of holding it
       ExpectImport();
       gCutKillAt = killAt;
       gCutChanges = 0;
