@@ -33,6 +33,7 @@ OpenFile* FileOf(int16_t refNum) {
   return &table[size_t(refNum)];
 }
 
+void (*gFileChangeProbe)() = nullptr;
 int64_t gFixedFreeBytes = -1;
 int32_t gWriteFailAfter = -1;
 bool gWriteFailSticky = false;
@@ -49,7 +50,12 @@ bool WriteShouldFail() {
 
 }  // namespace
 
+void NoteFileChange() {
+  if (gFileChangeProbe) gFileChangeProbe();
+}
+
 namespace platform_testing_hooks {
+void SetFileChangeProbe(void (*probe)()) { gFileChangeProbe = probe; }
 void SetFixedFreeBytes(int64_t bytes) { gFixedFreeBytes = bytes; }
 void SetFailingWrite(int32_t after, bool sticky) {
   gWriteFailAfter = after;
@@ -147,6 +153,7 @@ bool FSpExists(const FSSpec* spec) {
 
 OSErr FSpCreate(const FSSpec* spec, OSType, OSType, int16_t) {
   if (spec->name[0] == 0) return kErrInvalidName;
+  NoteFileChange();
   int fd = ::open(FSSpecPath(*spec).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return ErrnoToResult(errno);
   ::close(fd);
@@ -196,11 +203,13 @@ int FileDescriptorOf(int16_t refNum) {
 }
 
 OSErr FSpDelete(const FSSpec* spec) {
+  NoteFileChange();
   if (::unlink(FSSpecPath(*spec).c_str()) != 0) return ErrnoToResult(errno);
   return noErr;
 }
 
 OSErr FSpRename(const FSSpec* spec, const FSSpec* newSpec) {
+  NoteFileChange();
   if (::rename(FSSpecPath(*spec).c_str(), FSSpecPath(*newSpec).c_str()) != 0)
     return ErrnoToResult(errno);
   return noErr;
@@ -261,6 +270,7 @@ OSErr FSWrite(int16_t refNum, int32_t* count, const void* buffer) {
     *count = 0;
     return kErrDiskFull;
   }
+  if (want > 0) NoteFileChange();
   while (done < want) {
     ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, size_t(want - done));
     if (n < 0) {
@@ -317,6 +327,7 @@ OSErr SetEOF(int16_t refNum, int32_t length) {
   if (!f) return kErrInvalidHandle;
   if (f->readOnly) return kErrAccessDenied;
   if (length < 0) return kErrInvalidParameter;
+  NoteFileChange();
   if (::ftruncate(f->fd, length) != 0) return ErrnoToResult(errno);
   return noErr;
 }
@@ -326,6 +337,7 @@ OSErr FSFlushFile(int16_t refNum) {
   if (!f) return kErrInvalidHandle;
   if (f->readOnly) return noErr;
   CountDiskFlush();
+  NoteFileChange();
   if (::fsync(f->fd) != 0) return ErrnoToResult(errno);
   return noErr;
 }
@@ -356,6 +368,7 @@ OSErr FSpSetModifiedTime(const FSSpec* spec, int64_t modified) {
   times[0].tv_sec = time_t(modified);
   times[0].tv_usec = 0;
   times[1] = times[0];
+  NoteFileChange();
   if (::utimes(FSSpecPath(*spec).c_str(), times) != 0) return ErrnoToResult(errno);
   return noErr;
 }
@@ -391,6 +404,7 @@ OSErr MakeFolder(const std::string& folder) {
     pos = folder.find('/', pos + 1);
     partial = folder.substr(0, pos);
     if (partial.empty()) continue;
+    NoteFileChange();
     if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return ErrnoToResult(errno);
   }
   struct stat st;

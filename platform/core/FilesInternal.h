@@ -11,3 +11,6 @@ OSErr AdoptFileDescriptor(int fd, bool readOnly, int16_t* refNum);
 int FileDescriptorOf(int16_t refNum);
 // Counts one flush to disk (platform_testing_hooks::DiskFlushCount).
 void CountDiskFlush();
+// Before each change on disk: the test's probe, when one is set
+// (platform_testing_hooks::SetFileChangeProbe).
+void NoteFileChange();

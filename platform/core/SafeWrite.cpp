@@ -98,6 +98,7 @@ void FlushFolderNow(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   CountDiskFlush();
+  NoteFileChange();
   ::fsync(fd);
   ::close(fd);
 }
@@ -109,7 +110,10 @@ bool CountFileFlush() {
 }
 
 // A file's flush to disk: 0 or the system's error number.
-int FlushFileDescriptor(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+int FlushFileDescriptor(int fd) {
+  NoteFileChange();
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
 
 // A waiting file's flush, or the failure a test armed for it: what a worker
 // runs, and the job's end for a file no worker took.
@@ -170,6 +174,7 @@ int RenameOverTarget(const std::string& from, const std::string& to) {
     ::close(replaced);
     replaced = -1;
   }
+  NoteFileChange();
   const int err = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   if (replaced >= 0) {
     gClosesPending.fetch_add(1);
@@ -181,6 +186,7 @@ int RenameOverTarget(const std::string& from, const std::string& to) {
 
 // The permissions and group the new file takes from the old one.
 OSErr GiveTargetsPermissions(const SafeWrite* write, int fd) {
+  NoteFileChange();
   uint32_t mode = write->targetMode;
   if (write->targetExisted || write->groupGiven) {
     struct stat st;
@@ -251,7 +257,10 @@ OSErr EndWaitingFiles(std::string* failedPath) {
     // Renamed while still open and locked, as a single commit is.
     if (!err)
       if (int e = RenameOverTarget(f.temporaryPath, f.targetPath)) err = ErrnoToResult(e);
-    if (err) ::unlink(f.temporaryPath.c_str());
+    if (err) {
+      NoteFileChange();
+      ::unlink(f.temporaryPath.c_str());
+    }
     FSClose(f.refNum);
     if (err && !first) {
       first = err;
@@ -297,8 +306,10 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
     if (fd < 0) continue;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      NoteFileChange();
       ::unlinkat(dirFd, name.c_str(), 0);
+    }
     ::close(fd);
   }
   ::closedir(dir);
@@ -360,6 +371,12 @@ OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write) {
   return BeginSafeWrite(target, write, SafeWriteName::kChosen);
 }
 
+void RemoveLeftSafeWrites(const FSSpec* target, SafeWriteName name) {
+  if (!target || target->name[0] == 0) return;
+  const std::string path = name == SafeWriteName::kDerived ? FSSpecPath(*target) : RealTargetPath(FSSpecPath(*target));
+  RemoveStaleTemporaries(FolderOf(path), TemporaryPrefix(NameOf(path)));
+}
+
 OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name) {
   *write = SafeWrite();
   if (!target || target->name[0] == 0) return kErrInvalidName;
@@ -399,6 +416,7 @@ OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name)
     char tag[16];
     std::snprintf(tag, sizeof tag, "%08x", unsigned(random()));
     std::string path = folder + "/" + prefix + tag + kTemporarySuffix;
+    NoteFileChange();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -435,6 +453,7 @@ OSErr CommitAtOnce(SafeWrite* write, int fd) {
   OSErr closed = FSClose(write->refNum);
   write->refNum = 0;
   if (err) {
+    NoteFileChange();
     ::unlink(write->temporaryPath.c_str());
     write->temporaryPath.clear();
     return err;
@@ -509,7 +528,10 @@ OSErr CommitSafeWriteNow(SafeWrite* write) {
 
 void AbandonSafeWrite(SafeWrite* write) {
   if (!write) return;
-  if (!write->temporaryPath.empty()) ::unlink(write->temporaryPath.c_str());
+  if (!write->temporaryPath.empty()) {
+    NoteFileChange();
+    ::unlink(write->temporaryPath.c_str());
+  }
   if (write->refNum) FSClose(write->refNum);
   write->refNum = 0;
   write->temporaryPath.clear();
@@ -574,8 +596,10 @@ OSErr OpenOwnFileToAppend(const FSSpec* spec, uint32_t newFileMode, int16_t* ref
   // opened (and checked) as found.
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     fd = ::open(path.c_str(), flags);
-    if (fd < 0 && errno == ENOENT)
+    if (fd < 0 && errno == ENOENT) {
+      NoteFileChange();
       fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode_t(newFileMode & 0666u));
+    }
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return ErrnoToResult(errno);

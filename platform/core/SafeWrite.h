@@ -135,6 +135,12 @@ OSErr CopyIntoSafeWrite(const FSSpec* source, SafeWrite* write);
 // read through it. kErrFileNotFound when the source is missing.
 OSErr CopyFileToDerivedName(const FSSpec* source, const FSSpec* copy);
 
+// Removes the temporary files that writes to the target which never ended
+// (the program was killed) left beside it, as the next write to it does. The
+// name is looked at as BeginSafeWrite looks at it (a chosen name through a
+// link). A write still going on keeps its file.
+void RemoveLeftSafeWrites(const FSSpec* target, SafeWriteName name = SafeWriteName::kChosen);
+
 // The real file a specification names: the final target of a symbolic link
 // (followed to its end), or the path itself when it is not a link or does not
 // exist yet.

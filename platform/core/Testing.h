@@ -35,4 +35,11 @@ int64_t DiskFlushCount();
 // negative value disarms.
 void SetFailingFileFlush(int32_t after);
 
+// Called just before each change the file layer makes on disk: a file made,
+// written, cut to a length, given a time or its permissions, flushed,
+// renamed or removed. Null (the default): nothing is called. A test counts
+// the changes of an operation, or stops the program before one of them to
+// see what a kill there leaves.
+void SetFileChangeProbe(void (*probe)());
+
 }  // namespace platform_testing_hooks

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "kit/ByteOrder.h"
 
@@ -11,13 +12,21 @@ namespace {
 // Seconds from 1 January 1904 to 1 January 1970.
 constexpr int64_t kSeconds1904To1970 = 2082844800;
 
-OSErr WriteAt(int16_t refNum, int32_t offset, const void* bytes, int32_t size) {
+OSErr WriteAt(LibraryWriter* writer, int32_t offset, const void* bytes, int32_t size) {
+  const int16_t refNum = writer->write.refNum;
   OSErr err = SetFPos(refNum, fsFromStart, offset);
   if (err) return err;
   int32_t count = size;
   err = FSWrite(refNum, &count, bytes);
   if (!err && count != size) err = kErrWriteFault;
-  return err;
+  if (err || !writer->keepCopy || size <= 0) return err;
+  try {
+    if (writer->copy.size() < size_t(offset) + size_t(size)) writer->copy.resize(size_t(offset) + size_t(size));
+  } catch (const std::bad_alloc&) {
+    return kErrNoMemory;
+  }
+  std::memcpy(writer->copy.data() + offset, bytes, size_t(size));
+  return noErr;
 }
 
 }  // namespace
@@ -83,6 +92,7 @@ OSErr BeginLibraryWrite(const LibraryLayout& layout, const FSSpec* target, const
   writer->layout = layout;
   writer->header = header;
   writer->end = 0;
+  writer->copy.clear();
   OSErr err = BeginSafeWrite(target, &writer->write);
   if (err) return err;
   std::vector<char> buffer(65536);
@@ -93,7 +103,7 @@ OSErr BeginLibraryWrite(const LibraryLayout& layout, const FSSpec* target, const
     while (!err && copied < available) {
       int32_t count = std::min<int32_t>(int32_t(buffer.size()), available - copied);
       err = ReadStreamExactly(source, buffer.data(), count);
-      if (!err) err = WriteAt(writer->write.refNum, copied, buffer.data(), count);
+      if (!err) err = WriteAt(writer, copied, buffer.data(), count);
       copied += count;
     }
   }
@@ -101,7 +111,7 @@ OSErr BeginLibraryWrite(const LibraryLayout& layout, const FSSpec* target, const
   std::fill(buffer.begin(), buffer.end(), 0);
   while (!err && copied < start) {
     int32_t count = std::min<int32_t>(int32_t(buffer.size()), start - copied);
-    err = WriteAt(writer->write.refNum, copied, buffer.data(), count);
+    err = WriteAt(writer, copied, buffer.data(), count);
     copied += count;
   }
   if (err) {
@@ -114,7 +124,7 @@ OSErr BeginLibraryWrite(const LibraryLayout& layout, const FSSpec* target, const
 
 OSErr AppendLibraryBlock(LibraryWriter* writer, const void* bytes, int32_t size, int32_t* offset) {
   if (size < 0 || int64_t(writer->end) + size > 0x7FFFFFFF) return kErrInvalidParameter;
-  OSErr err = WriteAt(writer->write.refNum, writer->end, bytes, size);
+  OSErr err = WriteAt(writer, writer->end, bytes, size);
   if (err) return err;
   if (offset) *offset = writer->end;
   writer->end += size;
@@ -134,9 +144,9 @@ OSErr FinishLibraryWrite(LibraryWriter* writer, const void* entries, int32_t cou
   h.typeTag = layout.typeTag;
   h.endOffset = uint32_t(writer->end);
   h.symbolCount = uint16_t(count);
-  OSErr err = WriteAt(writer->write.refNum, 0, &h, sizeof h);
+  OSErr err = WriteAt(writer, 0, &h, sizeof h);
   if (!err && count > 0)
-    err = WriteAt(writer->write.refNum, layout.directoryOffset, entries, count * layout.entrySize);
+    err = WriteAt(writer, layout.directoryOffset, entries, count * layout.entrySize);
   if (err) {
     AbandonSafeWrite(&writer->write);
     return err;

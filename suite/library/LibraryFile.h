@@ -86,6 +86,10 @@ struct LibraryWriter {
   LibraryLayout layout{};
   PlbHeader header{};
   int32_t end = 0;  // where the next block goes
+  // Set before BeginLibraryWrite: every byte written is kept in copy too, so
+  // that a program holding its library's bytes holds what the file holds.
+  bool keepCopy = false;
+  std::vector<uint8_t> copy;
 };
 // Starts the new file for the target: the bytes [0, keep) of the source when
 // there is one (filled with zeros up to the first block offset), else an

@@ -147,7 +147,7 @@ void OpenPane(DialogRef dialog, Mover* m, int p, const FSSpec& spec) {
   SymbolLibrary lib;
   lib.spec = spec;
   RememberLibraryFile(&lib);
-  if (!err) err = ReadSymbolLibraryFile(&spec, &lib.header, &lib.entries);
+  if (!err) err = ReadSymbolLibraryFile(&spec, &lib.header, &lib.entries, &lib.bytes);
   if (err) {
     ReportSchematicFileError(err, spec, "opened");
     return;

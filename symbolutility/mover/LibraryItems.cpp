@@ -56,9 +56,8 @@ OSErr CommitRewrite(LibraryWriter* writer, std::vector<SymbolLibraryEntry> entri
     ReportSchematicFileError(err, library->spec, "written");
     return err;
   }
-  library->header = writer->header;
+  TakeLibraryWrite(library, writer);
   library->entries = std::move(entries);
-  RememberLibraryFile(library);
   return noErr;
 }
 
@@ -70,8 +69,7 @@ OSErr CopyLibraryItems(const SymbolLibrary& source, const std::vector<int16_t>& 
   if (!source.open || !destination->open) return kErrInvalidParameter;
   if (OSErr asked = MayRewriteLibrary(*destination)) return asked;
   StreamRef from = nullptr;
-  OSErr err = OpenFileStream(&source.spec, fsRdPerm, &from);
-  if (!err) err = CheckLibraryUnchanged(from, source);  // the items are taken from the file as it was read
+  OSErr err = OpenLibraryBytes(source, &from);  // the items as the source library holds them
   LibraryWriter writer;
   bool begun = false;
   bool writing = false;  // a failure from here on is the destination's
@@ -110,7 +108,7 @@ OSErr CopyLibraryItems(const SymbolLibrary& source, const std::vector<int16_t>& 
     entries.push_back(entry);
     ++count;
   }
-  if (from) CloseFileStream(from, false);
+  CloseLibraryBytes(from);
   if (!err && count > 0 && !begun) {
     writing = true;
     err = BeginLibraryRewrite(*destination, true, &writer);
@@ -163,10 +161,8 @@ OSErr SaveSortedLibrary(SymbolLibrary* library) {
   if (!library->open) return kErrInvalidParameter;
   if (OSErr asked = MayRewriteLibrary(*library)) return asked;
   StreamRef from = nullptr;
-  OSErr err = OpenFileStream(&library->spec, fsRdPerm, &from);
-  if (!err) err = CheckLibraryUnchanged(from, *library);
+  OSErr err = OpenLibraryBytes(*library, &from);
   if (err) {
-    if (from) CloseFileStream(from, false);
     ReportSchematicFileError(err, library->spec, "read");
     return err;
   }
@@ -193,7 +189,7 @@ OSErr SaveSortedLibrary(SymbolLibrary* library) {
     err = AppendLibraryBlock(&writer, item.data(), int32_t(item.size()), &offset);
     if (!err) written[key] = e.blockOffset = uint32_t(offset);
   }
-  CloseFileStream(from, false);
+  CloseLibraryBytes(from);
   if (err) {
     AbandonLibraryWrite(&writer);
     ReportSchematicFileError(err, library->spec, "written");

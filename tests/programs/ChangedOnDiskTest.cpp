@@ -214,6 +214,183 @@ TEST_P(ChangedOnDiskTest, AFileAnotherCopySavedIsReplacedOnlyWhenThePersonSaysSo
   EXPECT_NE(testing_platform::ReadWholeFile(path), other);
 }
 
+// A library's symbols, each told from the others by its class and its number
+// of pins, so that an entry that points at another's block shows.
+struct HeldSymbol {
+  const char* name;
+  int32_t pins;
+  uint32_t classId;
+};
+constexpr HeldSymbol kHeldSymbols[] = {{"NOR", 1, 11}, {"NAND", 3, 12}, {"INV", 2, 13}};
+constexpr HeldSymbol kNewHeldSymbol = {"NEW", 4, 14};
+
+std::string HeldSymbolText(const std::string& name, int32_t pins, uint32_t classId) {
+  return name + " pins " + std::to_string(pins) + " class " + std::to_string(classId);
+}
+
+// Every entry of the file as a reader that never saw it reads it: its name,
+// pins and class, or why it does not read.
+std::vector<std::string> LibraryAsRead(const FSSpec& spec) {
+  SymbolLibrary library;
+  library.spec = spec;
+  if (OSErr err = ReadSymbolLibraryFile(&spec, &library.header, &library.entries))
+    return {"the library does not open: " + std::to_string(err)};
+  library.open = true;
+  std::vector<std::string> out;
+  for (size_t i = 0; i < library.entries.size(); ++i) {
+    LibrarySymbolRecord symbol{};
+    const OSErr err = ReadLibrarySymbol(library, int16_t(i + 1), &symbol);
+    int32_t pins = 0;
+    for (const SheetElement* e = symbol.firstElement; e; e = e->next) pins += e->head.kind == kElementNode;
+    const std::string name = PStrToString(library.entries[i].stored.name);
+    out.push_back(err ? name + " does not read: " + std::to_string(err) : HeldSymbolText(name, pins, symbol.classId));
+    DisposeLibrarySymbol(&symbol);
+  }
+  return out;
+}
+
+class LibraryReplaceTest : public EditorTest {
+ public:
+  void TearDown() override {
+    CloseSymbolLibrary();
+    EditorTest::TearDown();
+  }
+  FSSpec LibrarySpec() const {
+    FSSpec spec{};
+    FSMakeFSSpec(scratch_.Path(), "Parts.SLB", &spec);
+    return spec;
+  }
+  static bool Save(const HeldSymbol& s, SymbolSaveState* state) {
+    LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol(s.name, s.pins, s.classId);
+    const OSErr err = SaveLibrarySymbol(&symbol, state, nullptr);
+    DisposeLibrarySymbol(&symbol);
+    return err == noErr;
+  }
+  // The library of the three symbols, the last saved twice (its first block
+  // is left behind for a compression to drop), open as this copy's library.
+  void OpenLibrary() {
+    const FSSpec spec = LibrarySpec();
+    ASSERT_EQ(CreateSymbolLibraryFile(&spec, nullptr), noErr);
+    ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+    SymbolSaveState state;
+    for (const HeldSymbol& s : kHeldSymbols) {
+      state = SymbolSaveState{};
+      ASSERT_TRUE(Save(s, &state));
+    }
+    ASSERT_TRUE(Save(kHeldSymbols[2], &state));
+  }
+  // Another copy of a program opens the library and does something to it;
+  // this copy keeps its library as it held it.
+  void ByAnotherCopy(const std::function<OSErr()>& change) {
+    const SymbolLibrary mine = gOpenSymbolLibrary;
+    CloseSymbolLibrary();
+    const FSSpec spec = LibrarySpec();
+    ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+    EXPECT_EQ(change(), noErr);
+    CloseSymbolLibrary();
+    gOpenSymbolLibrary = mine;
+  }
+};
+
+// Copy A holds the library; copy B sorts it, compresses it, renames or
+// deletes a symbol in it and saves; then A writes it (a symbol saved, a
+// rename, a delete, its own sort or compression) and the person answers
+// Replace. The file is A's library then: every entry reads its own symbol,
+// whatever B did to where the blocks lie.
+TEST_F(LibraryReplaceTest, ReplacingALibraryAnotherCopyRearrangedKeepsEveryEntryWithItsOwnSymbol) {
+  const struct {
+    const char* name;
+    std::function<OSErr()> change;
+  } others[] = {
+      {"sorts",
+       [] {
+         SortLibraryEntries(&gOpenSymbolLibrary.entries, kSortByName);
+         return SaveSortedLibrary(&gOpenSymbolLibrary);
+       }},
+      {"compresses", [] { return CompressLibrary(&gOpenSymbolLibrary); }},
+      {"renames",
+       [] {
+         gOpenSymbolLibrary.currentOrdinal = 1;
+         Str255 name;
+         StringToPStr("OTHER", name);
+         return RenameLibrarySymbol(name);
+       }},
+      {"deletes",
+       [] {
+         gOpenSymbolLibrary.currentOrdinal = 1;
+         return DeleteLibrarySymbol();
+       }},
+  };
+  const struct {
+    const char* name;
+    std::function<bool()> write;
+    std::vector<std::string> result;  // A's library as read back
+  } writers[] = {
+      {"a symbol saved",
+       [] {
+         SymbolSaveState state;
+         return Save(kNewHeldSymbol, &state);
+       },
+       {"NOR pins 1 class 11", "NAND pins 3 class 12", "INV pins 2 class 13", "NEW pins 4 class 14"}},
+      {"a rename",
+       [] {
+         gOpenSymbolLibrary.currentOrdinal = 2;
+         Str255 name;
+         StringToPStr("NAND2", name);
+         return RenameLibrarySymbol(name) == noErr;
+       },
+       {"NOR pins 1 class 11", "NAND2 pins 3 class 12", "INV pins 2 class 13"}},
+      {"a delete",
+       [] {
+         gOpenSymbolLibrary.currentOrdinal = 1;
+         return DeleteLibrarySymbol() == noErr;
+       },
+       {"NAND pins 3 class 12", "INV pins 2 class 13"}},
+      {"its own sort",
+       [] {
+         SortLibraryEntries(&gOpenSymbolLibrary.entries, kSortByName);
+         return SaveSortedLibrary(&gOpenSymbolLibrary) == noErr;
+       },
+       {"INV pins 2 class 13", "NAND pins 3 class 12", "NOR pins 1 class 11"}},
+      {"its own compression", [] { return CompressLibrary(&gOpenSymbolLibrary) == noErr; },
+       {"NOR pins 1 class 11", "NAND pins 3 class 12", "INV pins 2 class 13"}},
+  };
+  for (const auto& other : others) {
+    for (const auto& writer : writers) {
+      SCOPED_TRACE(std::string("the other copy ") + other.name + ", then " + writer.name);
+      OpenLibrary();
+      ASSERT_FALSE(HasFatalFailure());
+      const std::string held = testing_platform::ReadWholeFile(scratch_.File("Parts.SLB"));
+      ByAnotherCopy(other.change);
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_NE(testing_platform::ReadWholeFile(scratch_.File("Parts.SLB")), held);
+      presenter_.ExpectDialog(kConfirmAlertDialog)
+          .ExpectText(3, "\"Parts.SLB\" was changed on disk since it was opened or last saved. Replace it with "
+                         "the library as this program holds it?")
+          .Hit(kReplaceButton);
+      EXPECT_TRUE(writer.write());
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      EXPECT_TRUE(presenter_.Messages().empty()) << presenter_.Messages().front().request.text;
+      EXPECT_EQ(LibraryAsRead(LibrarySpec()), writer.result);
+      // What this copy holds is what the file holds: its own reads agree.
+      std::vector<std::string> own;
+      for (size_t i = 0; i < gOpenSymbolLibrary.entries.size(); ++i) {
+        LibrarySymbolRecord symbol{};
+        EXPECT_EQ(ReadLibrarySymbol(gOpenSymbolLibrary, int16_t(i + 1), &symbol), noErr);
+        int32_t pins = 0;
+        for (const SheetElement* e = symbol.firstElement; e; e = e->next) pins += e->head.kind == kElementNode;
+        own.push_back(HeldSymbolText(PStrToString(symbol.name), pins, symbol.classId));
+        DisposeLibrarySymbol(&symbol);
+      }
+      EXPECT_EQ(own, writer.result);
+      EXPECT_TRUE(testing_platform::ReadWholeFile(scratch_.File("Parts.SLB")) ==
+                  std::string(gOpenSymbolLibrary.bytes.begin(), gOpenSymbolLibrary.bytes.end()))
+          << "the library holds the bytes it wrote";
+      CloseSymbolLibrary();
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryWriter, ChangedOnDiskTest,
                          ::testing::Combine(::testing::Range(0, int(std::size(kWriters))), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {

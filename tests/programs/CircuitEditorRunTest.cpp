@@ -27,6 +27,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/eco/EcoImport.h"
+#include "schematic/editor/eco/EcoJournal.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -1033,8 +1034,10 @@ quit
 
 
 // An import killed between the saves of the project's two sheets left Out.SCM
-// changed and its copy from before beside it: the project opened from the
-// command line says so, and Restore puts the sheet back and the copy goes.
+// changed, its copy from before beside it, the import's record naming the
+// copy and the temporary file of a save cut short: the project opened from
+// the command line says so, and Restore puts the sheet back; the copy, the
+// record and the temporary file go.
 TEST(CircuitEditorRun, OpeningAProjectOffersToRestoreTheSheetsOfAnEcoImportCutShort) {
   ScratchFolder scratch;
   WriteEcoSheet(scratch, "In.SCM", "R1", "R2", "IN");
@@ -1052,6 +1055,12 @@ TEST(CircuitEditorRun, OpeningAProjectOffersToRestoreTheSheetsOfAnEcoImportCutSh
   CloseProject();
   const std::string before = testing_platform::ReadWholeFile(scratch.File("Out.SCM"));
   testing_platform::WriteWholeFile(scratch.File("ZQ_ECOBK.002"), before);
+  EcoJournal record{EcoJournalStage::kReady, {EcoJournalCopy{2, "ZQ_ECOBK.002"}}};
+  FSSpec copy{};
+  FSMakeFSSpec(scratch.Path(), "ZQ_ECOBK.002", &copy);
+  ASSERT_EQ(EcoFileDigest(copy, &record.copies[0].size, &record.copies[0].digest), noErr);
+  ASSERT_EQ(WriteEcoJournal(EcoJournalSpec(project), record), noErr);
+  testing_platform::WriteWholeFile(scratch.File(".In.SCM.0badf00d.tmp"), "a save cut short");
   FSSpec out{};
   FSMakeFSSpec(scratch.Path(), "Out.SCM", &out);
   SheetRecord* changed = nullptr;
@@ -1067,6 +1076,8 @@ TEST(CircuitEditorRun, OpeningAProjectOffersToRestoreTheSheetsOfAnEcoImportCutSh
 end
 expect-front 103
 expect-no-file "ZQ_ECOBK.002"
+expect-no-file "ZQ_ECOBK.Board.SPR"
+expect-no-file ".In.SCM.0badf00d.tmp"
 quit
 )";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Board.SPR"}, "ce");

@@ -138,11 +138,14 @@ TEST_F(NamedFileMessages, EachWriterAndReaderNamesItsFileAndWhatWentWrong) {
          EXPECT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Parts.SLB"), {"NAND", "NOR"}));
          const FSSpec spec = SpecOf("Parts.SLB");
          EXPECT_EQ(OpenSymbolLibrary(&spec), noErr);
-         // The first symbol's block is damaged in the file under the open library.
+         // The first symbol's block is damaged in the file; the library, which
+         // holds the bytes it was opened with, is opened again on them.
          std::string bytes = testing_platform::ReadWholeFile(scratch_.File("Parts.SLB"));
          const size_t block = size_t(gOpenSymbolLibrary.entries.at(0).stored.blockOffset);
          for (size_t i = block; i < block + 16 && i < bytes.size(); ++i) bytes[i] = char(0xFF);
          testing_platform::WriteWholeFile(scratch_.File("Parts.SLB"), bytes);
+         CloseSymbolLibrary();
+         EXPECT_EQ(OpenSymbolLibrary(&spec), noErr);
          presenter_.ExpectDialog(kPrintLibraryDialogId).Hit(kCatalogueListItem);
          PrintTo(scratch_.File("catalogue.pdf"));
          PrintLibraryCatalog();

@@ -55,26 +55,6 @@ OSErr CheckNamedBlocks(StreamRef stream, const SymbolLibrary& library, std::vect
   return noErr;
 }
 
-// Opens the library's file and checks that it is still the one the program
-// read: the same identity and length as the header in memory.
-OSErr OpenUnchangedLibrary(const SymbolLibrary& library, StreamRef* stream) {
-  OSErr err = OpenFileStream(&library.spec, fsRdPerm, stream);
-  if (err) return err;
-  bool ok = false;
-  PlbHeader onDisk{};
-  err = ProbeLibraryFile(*stream, kSymbolLibraryType, &ok, &onDisk);
-  if (!err && (!ok || onDisk.creationTime != library.header.creationTime ||
-               int64_t(library.header.endOffset) != GetStreamLength(*stream))) {
-    NoteLibraryDamage("the library file changed since it was opened");
-    err = kErrLibraryDamaged;
-  }
-  if (err) {
-    CloseFileStream(*stream, false);
-    *stream = nullptr;
-  }
-  return err;
-}
-
 int64_t PackedSize(const std::vector<NamedBlock>& blocks) {
   int64_t size = kSymbolBlocksOffset;
   for (const NamedBlock& b : blocks) size += b.length;
@@ -83,10 +63,10 @@ int64_t PackedSize(const std::vector<NamedBlock>& blocks) {
 
 // Writes the new library: the blocks from the old file's last to its first,
 // then the directory with the new offsets, and commits. *entries holds the
-// new directory when it succeeded.
+// new directory when it succeeded, *writer what was written.
 OSErr WriteCompressedLibrary(StreamRef source, const SymbolLibrary& library, const std::vector<NamedBlock>& blocks,
-                             std::vector<SymbolLibraryEntry>* entries, PlbHeader* header) {
-  LibraryWriter writer;
+                             std::vector<SymbolLibraryEntry>* entries, LibraryWriter& writer) {
+  writer.keepCopy = !library.bytes.empty();
   OSErr err = BeginLibraryWrite(kSymbolLibraryLayout, &library.spec, library.header, nullptr, 0, &writer);
   if (err) return err;
   Probe(kCompressProbeTemporaryMade);
@@ -119,7 +99,6 @@ OSErr WriteCompressedLibrary(StreamRef source, const SymbolLibrary& library, con
   }
   err = FinishLibraryWrite(&writer, stored.data(), int32_t(stored.size()));
   if (err) return err;
-  *header = writer.header;
   Probe(kCompressProbeCommitted);
   return noErr;
 }
@@ -129,11 +108,11 @@ OSErr WriteCompressedLibrary(StreamRef source, const SymbolLibrary& library, con
 OSErr CompressedLibrarySize(const SymbolLibrary& library, int64_t* size) {
   if (!library.open) return kErrInvalidParameter;
   StreamRef stream = nullptr;
-  OSErr err = OpenUnchangedLibrary(library, &stream);
+  OSErr err = OpenLibraryBytes(library, &stream);
   if (err) return err;
   std::vector<NamedBlock> blocks;
   err = CheckNamedBlocks(stream, library, &blocks);
-  CloseFileStream(stream, false);
+  CloseLibraryBytes(stream);
   if (!err) *size = PackedSize(blocks);
   return err;
 }
@@ -142,7 +121,7 @@ OSErr CompressLibrary(SymbolLibrary* library) {
   if (!library->open) return kErrInvalidParameter;
   if (OSErr asked = MayRewriteLibrary(*library)) return asked;
   StreamRef stream = nullptr;
-  OSErr err = OpenUnchangedLibrary(*library, &stream);
+  OSErr err = OpenLibraryBytes(*library, &stream);
   if (err) {
     ReportSchematicFileError(err, library->spec, "compressed");
     return err;
@@ -153,20 +132,19 @@ OSErr CompressLibrary(SymbolLibrary* library) {
   // all of the new file is needed before anything is written.
   if (!err && FreeBytesOfVolume(library->spec.folder) <
                   std::max<int64_t>(kCompressMinimumFreeBytes, PackedSize(blocks))) {
-    CloseFileStream(stream, false);
+    CloseLibraryBytes(stream);
     ShowInfoMessage(kCompressNoRoomMessage);
     return kErrDiskFull;
   }
   std::vector<SymbolLibraryEntry> entries;
-  PlbHeader header{};
-  if (!err) err = WriteCompressedLibrary(stream, *library, blocks, &entries, &header);
-  CloseFileStream(stream, false);
+  LibraryWriter writer;
+  if (!err) err = WriteCompressedLibrary(stream, *library, blocks, &entries, writer);
+  CloseLibraryBytes(stream);
   if (err) {
     ReportSchematicFileError(err, library->spec, "compressed");
     return err;
   }
-  library->header = header;
+  TakeLibraryWrite(library, &writer);
   library->entries = std::move(entries);
-  RememberLibraryFile(library);
   return noErr;
 }

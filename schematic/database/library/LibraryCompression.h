@@ -1,10 +1,11 @@
 // Compressing the open symbol library: the blocks that no entry names any
 // more (left behind by saving a symbol again, deleting or renaming) are
 // dropped. The whole new library (header, directory, the named blocks packed
-// from 7714 on, taken from the old file's last block to its first) goes into
-// a temporary file beside it through the safe writer, and only a complete
-// file takes the library's name: a failure or a kill at any moment leaves
-// the library as it was or compressed, never in between.
+// from 7714 on, taken from the bytes the library holds, the last block of the
+// old file first) goes into a temporary file beside it through the safe
+// writer, and only a complete file takes the library's name: a failure or a
+// kill at any moment leaves the library as it was or compressed, never in
+// between.
 //
 //   if (CompressLibrary(&gOpenSymbolLibrary) == noErr) BuildLibrarySymbolMenu();
 //

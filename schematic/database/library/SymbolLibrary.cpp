@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "kit/ByteOrder.h"
@@ -179,7 +181,6 @@ OSErr RewriteLibrary(SymbolLibrary* library, const std::vector<SymbolLibraryEntr
   LibraryWriter writer;
   OSErr err = BeginLibraryRewrite(*library, true, &writer);
   if (err) return err;
-  std::vector<SymbolLibraryEntry> written = entries;
   if (block) {
     err = AppendLibraryBlock(&writer, block->data(), int32_t(block->size()), offset);
     if (err) {
@@ -187,11 +188,10 @@ OSErr RewriteLibrary(SymbolLibrary* library, const std::vector<SymbolLibraryEntr
       return err;
     }
   }
-  std::vector<StoredLibraryEntry> stored = StoredEntries(written);
+  std::vector<StoredLibraryEntry> stored = StoredEntries(entries);
   err = FinishLibraryWrite(&writer, stored.data(), int32_t(stored.size()));
   if (err) return err;
-  library->header = writer.header;
-  RememberLibraryFile(library);
+  TakeLibraryWrite(library, &writer);
   return noErr;
 }
 
@@ -228,16 +228,56 @@ OSErr MayRewriteLibrary(const SymbolLibrary& library) {
 
 void RememberLibraryFile(SymbolLibrary* library) { library->identity = CurrentFileIdentity(library->spec); }
 
+OSErr OpenLibraryBytes(const SymbolLibrary& library, StreamRef* stream) {
+  *stream = nullptr;
+  if (library.bytes.empty()) {
+    OSErr err = OpenLibraryStream(&library.spec, stream);
+    if (!err) err = CheckLibraryUnchanged(*stream, library);
+    if (err && *stream) {
+      CloseFileStream(*stream, false);
+      *stream = nullptr;
+    }
+    return err;
+  }
+  if (library.bytes.size() > size_t(INT32_MAX)) return kErrNoMemory;
+  Handle copy = NewHandle(int32_t(library.bytes.size()));
+  if (!copy) return kErrNoMemory;
+  std::memcpy(HandleData(copy), library.bytes.data(), library.bytes.size());
+  OSErr err = OpenStream(kStreamBlock, int32_t(copy), stream);
+  if (err) {
+    DisposeHandle(copy);
+    *stream = nullptr;
+  }
+  return err;
+}
+
+void CloseLibraryBytes(StreamRef stream) {
+  if (!stream) return;
+  if (stream->kind != kStreamBlock) {
+    CloseFileStream(stream, false);
+    return;
+  }
+  const Handle copy = Handle(stream->reference);
+  CloseStream(stream);
+  DisposeHandle(copy);
+}
+
 OSErr BeginLibraryRewrite(const SymbolLibrary& library, bool keepBlocks, LibraryWriter* writer) {
   StreamRef source = nullptr;
-  OSErr err = OpenLibraryStream(&library.spec, &source);
+  OSErr err = OpenLibraryBytes(library, &source);
   if (err) return err;
-  err = CheckLibraryUnchanged(source, library);
-  if (!err)
-    err = BeginLibraryWrite(kSymbolLibraryLayout, &library.spec, library.header, keepBlocks ? source : nullptr,
-                            keepBlocks ? int32_t(library.header.endOffset) : 0, writer);
-  CloseFileStream(source, false);
+  writer->keepCopy = !library.bytes.empty();
+  err = BeginLibraryWrite(kSymbolLibraryLayout, &library.spec, library.header, keepBlocks ? source : nullptr,
+                          keepBlocks ? int32_t(library.header.endOffset) : 0, writer);
+  CloseLibraryBytes(source);
   return err;
+}
+
+void TakeLibraryWrite(SymbolLibrary* library, LibraryWriter* writer) {
+  library->header = writer->header;
+  if (writer->keepCopy) library->bytes = std::move(writer->copy);
+  writer->copy.clear();
+  RememberLibraryFile(library);
 }
 
 void DisposeLibrarySymbol(LibrarySymbolRecord* symbol) {
@@ -303,37 +343,54 @@ OSErr ReadSymbolLibraryDirectory(StreamRef stream, PlbHeader* header, std::vecto
   return noErr;
 }
 
-OSErr ReadSymbolLibraryFile(const FSSpec* spec, PlbHeader* header, std::vector<SymbolLibraryEntry>* entries) {
+OSErr ReadSymbolLibraryFile(const FSSpec* spec, PlbHeader* header, std::vector<SymbolLibraryEntry>* entries,
+                            std::vector<uint8_t>* bytes) {
   StreamRef stream = nullptr;
   OSErr err = OpenLibraryStream(spec, &stream);
   if (err) return err;
   err = ReadSymbolLibraryDirectory(stream, header, entries);
+  // The directory reader found the file exactly as long as its header says.
+  if (!err && bytes) {
+    try {
+      bytes->resize(size_t(GetStreamLength(stream)));
+    } catch (const std::bad_alloc&) {
+      err = kErrNoMemory;
+    }
+    if (!err) err = SetStreamPosition(stream, 0);
+    if (!err) err = ReadStreamExactly(stream, bytes->data(), int32_t(bytes->size()));
+    if (err) bytes->clear();
+  }
   CloseFileStream(stream, false);
   return err;
 }
 
-OSErr ReadLibrarySymbolFromStream(StreamRef stream, const StoredLibraryEntry& entry, LibrarySymbolRecord* symbol) {
+namespace {
+
+// Reads count bytes of the library's file from offset on (within its length).
+using LibraryByteReader = std::function<OSErr(int64_t offset, void* buffer, int32_t count)>;
+
+// The entry's symbol from the library's bytes, fileLength of them, read through read.
+OSErr ReadLibrarySymbolFromBytes(int64_t fileLength, const LibraryByteReader& read, const StoredLibraryEntry& entry,
+                                 LibrarySymbolRecord* symbol) {
   DisposeLibrarySymbol(symbol);
   CopyName(symbol->name, entry.name);
   symbol->graphicBounds = symbol->elementBounds = symbol->fullBounds = Rect{0, 0, 0, 0};
   if (entry.blockOffset == 0) return noErr;
   const bool swapped = !(entry.flags & kEntryLittleEndian);
-  const int64_t fileLength = GetStreamLength(stream);
   Handle block = 0;
   StreamRef blockStream = nullptr;
   OSErr err = ArmFailureFrame([&] {
     SymbolBlockHeader header{};
     if (int64_t(entry.blockOffset) + int64_t(sizeof header) > fileLength)
       Damaged("the symbol's block lies outside the file");
-    Check(SetStreamPosition(stream, int32_t(entry.blockOffset)));
-    Check(ReadStreamExactly(stream, &header, sizeof header));
+    Check(read(entry.blockOffset, &header, sizeof header));
     if (swapped) SwapByTemplate(&header, kSymbolHeaderTemplate);
     if (header.blockLength < sizeof header || int64_t(entry.blockOffset) + header.blockLength > fileLength)
       Damaged("the symbol's block length disagrees with the file");
     int32_t body = int32_t(header.blockLength - sizeof header);
     block = NewHandle(body);
     if (!block) RaiseFailure(kErrNoMemory);
-    if (body) Check(ReadStreamExactly(stream, HandleData(block), body));
+    if (body) Check(read(int64_t(entry.blockOffset) + int64_t(sizeof header), HandleData(block), body));
     Check(OpenStream(kStreamBlock, int32_t(block), &blockStream));
     SetStreamSwapped(blockStream, swapped);
     SymbolReader(blockStream, swapped, symbol).Read(header);
@@ -355,12 +412,36 @@ OSErr ReadLibrarySymbolFromStream(StreamRef stream, const StoredLibraryEntry& en
   return err;
 }
 
+}  // namespace
+
+OSErr ReadLibrarySymbolFromStream(StreamRef stream, const StoredLibraryEntry& entry, LibrarySymbolRecord* symbol) {
+  return ReadLibrarySymbolFromBytes(
+      GetStreamLength(stream),
+      [stream](int64_t offset, void* buffer, int32_t count) {
+        OSErr err = SetStreamPosition(stream, int32_t(offset));
+        return err ? err : ReadStreamExactly(stream, buffer, count);
+      },
+      entry, symbol);
+}
+
 OSErr ReadLibrarySymbol(const SymbolLibrary& library, int16_t ordinal, LibrarySymbolRecord* symbol) {
   if (!library.open || ordinal < 1 || size_t(ordinal) > library.entries.size()) return kErrInvalidParameter;
+  const StoredLibraryEntry& entry = library.entries[size_t(ordinal - 1)].stored;
+  if (!library.bytes.empty()) {
+    const std::vector<uint8_t>& bytes = library.bytes;
+    return ReadLibrarySymbolFromBytes(
+        int64_t(bytes.size()),
+        [&bytes](int64_t offset, void* buffer, int32_t count) {
+          if (offset < 0 || count < 0 || offset + count > int64_t(bytes.size())) return OSErr(kErrEndOfFile);
+          std::memcpy(buffer, bytes.data() + offset, size_t(count));
+          return OSErr(noErr);
+        },
+        entry, symbol);
+  }
   StreamRef stream = nullptr;
   OSErr err = OpenLibraryStream(&library.spec, &stream);
   if (err) return err;
-  err = ReadLibrarySymbolFromStream(stream, library.entries[size_t(ordinal - 1)].stored, symbol);
+  err = ReadLibrarySymbolFromStream(stream, entry, symbol);
   CloseFileStream(stream, false);
   return err;
 }
@@ -386,8 +467,9 @@ OSErr OpenSymbolLibrary(const FSSpec* spec) {
   if (gOpenSymbolLibrary.open && FSSpecPath(gOpenSymbolLibrary.spec) == FSSpecPath(*spec)) return noErr;
   PlbHeader header{};
   std::vector<SymbolLibraryEntry> entries;
+  std::vector<uint8_t> bytes;
   const FileIdentity identity = CurrentFileIdentity(*spec);
-  OSErr err = ReadSymbolLibraryFile(spec, &header, &entries);
+  OSErr err = ReadSymbolLibraryFile(spec, &header, &entries, &bytes);
   if (err == kErrNotSymbolLibrary) {
     ShowInfoMessage(FileErrorText(err, FSSpecPath(*spec), "opened", kNotSymbolLibraryMessage));
     return kErrCancelled;
@@ -399,6 +481,7 @@ OSErr OpenSymbolLibrary(const FSSpec* spec) {
   lib.header = header;
   lib.spec = *spec;
   lib.identity = identity;
+  lib.bytes = std::move(bytes);
   lib.name = SymbolLibraryName(*spec);
   lib.entries = std::move(entries);
   lib.currentOrdinal = lib.entries.empty() ? 0 : 1;

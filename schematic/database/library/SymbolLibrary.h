@@ -10,7 +10,10 @@
 // written in place: saving, renaming and deleting build the library's new
 // bytes in a temporary file beside it (the old blocks copied, the new block
 // appended, the new directory written) and only a complete file takes its
-// name, so a failed save leaves the old file and the old directory.
+// name, so a failed save leaves the old file and the old directory. The old
+// blocks come from the bytes the library holds (read with its directory),
+// never from the file again: another copy of a program may have rearranged
+// the file since, and a directory only ever goes with its own blocks.
 //
 //   if (OpenSymbolLibrary(&spec) == noErr) {           // told already when not
 //     LibrarySymbolRecord symbol{};
@@ -108,6 +111,14 @@ struct SymbolLibrary {
   // The file as it was read or last written: a rewrite over a file someone
   // else wrote since asks first.
   FileIdentity identity{};
+  // The file's bytes as they were read or last written here, the blocks the
+  // directory points at among them. Every write that keeps blocks (a save,
+  // rename, delete, sort, compression, copy) takes them from here, so a file
+  // another copy sorted or compressed meanwhile and then replaced at the
+  // person's word gets this directory with its own blocks. Empty for a
+  // library held only to be read (a walk over the libraries): its file is
+  // read when needed and must still be the one read.
+  std::vector<uint8_t> bytes;
   std::string name;  // the file name without ".SLB"
   std::vector<SymbolLibraryEntry> entries;
   int16_t currentOrdinal = 0;  // the current library symbol's entry, 0 none
@@ -162,8 +173,10 @@ OSErr IsSymbolLibrary(StreamRef stream, bool* ok);
 // block offset outside the blocks are damage (kErrLibraryDamaged); names
 // longer than 17 are cut to 17. Not a library: kErrNotSymbolLibrary.
 OSErr ReadSymbolLibraryDirectory(StreamRef stream, PlbHeader* header, std::vector<SymbolLibraryEntry>* entries);
-// The same from a file, opened read-only and closed again.
-OSErr ReadSymbolLibraryFile(const FSSpec* spec, PlbHeader* header, std::vector<SymbolLibraryEntry>* entries);
+// The same from a file, opened read-only and closed again; with bytes, the
+// whole file too, read from the same opening.
+OSErr ReadSymbolLibraryFile(const FSSpec* spec, PlbHeader* header, std::vector<SymbolLibraryEntry>* entries,
+                            std::vector<uint8_t>* bytes = nullptr);
 // Reads the entry's symbol into an empty record. The block must lie in the
 // file and hold what its header says: elements whose data fit their kind,
 // styles, texts whose style numbers the block has, a sound name pool whose
@@ -172,7 +185,8 @@ OSErr ReadSymbolLibraryFile(const FSSpec* spec, PlbHeader* header, std::vector<S
 // block gives a named symbol without elements.
 OSErr ReadLibrarySymbolFromStream(StreamRef stream, const StoredLibraryEntry& entry,
                                   LibrarySymbolRecord* symbol);
-// Entry n (1-based) of the library, read from its file.
+// Entry n (1-based) of the library, read from the bytes it holds (else from
+// its file).
 OSErr ReadLibrarySymbol(const SymbolLibrary& library, int16_t ordinal, LibrarySymbolRecord* symbol);
 
 // ---- The open library ---------------------------------------------------------------------
@@ -184,7 +198,7 @@ OSErr CreateSymbolLibraryFile(const FSSpec* spec, PlbHeader* header);
 OSErr NewSymbolLibrary(const FSSpec* spec);
 // A library's name as lists show it: the file name without ".SLB" (any case).
 std::string SymbolLibraryName(const FSSpec& spec);
-// Makes the file the open library (nothing when it is open already). Not a
+// Makes the file the open library, its bytes held (nothing when it is open already). Not a
 // library: kNotSymbolLibraryMessage is shown, 995 comes back and the open
 // library stays. Other failures come back as their code, the open library kept.
 OSErr OpenSymbolLibrary(const FSSpec* spec);
@@ -203,11 +217,21 @@ OSErr CheckLibraryUnchanged(StreamRef stream, const SymbolLibrary& library);
 OSErr MayRewriteLibrary(const SymbolLibrary& library);
 // Remembers the file as it is now (after it was read or written).
 void RememberLibraryFile(SymbolLibrary* library);
-// Begins the library's new file once its file is checked (the caller asked
-// MayRewriteLibrary first): its bytes up to
-// the append offset copied first (keepBlocks), or nothing, for a file whose
-// blocks are all appended anew.
+// The library's bytes as this program holds them, as a stream to take blocks
+// from: a block stream over a copy of the bytes held, or, for a library that
+// holds none, its file opened read-only once CheckLibraryUnchanged passed.
+// Closed again with CloseLibraryBytes.
+OSErr OpenLibraryBytes(const SymbolLibrary& library, StreamRef* stream);
+void CloseLibraryBytes(StreamRef stream);
+// Begins the library's new file (the caller asked MayRewriteLibrary first):
+// the bytes it holds up to the append offset copied first (keepBlocks), or
+// nothing, for a file whose blocks are all appended anew. A library that
+// holds its bytes has the writer keep a copy of what it writes.
 OSErr BeginLibraryRewrite(const SymbolLibrary& library, bool keepBlocks, LibraryWriter* writer);
+// After the new file took the library's name: the library takes the header
+// written, the bytes the writer kept (when it holds its bytes) and the file's
+// identity.
+void TakeLibraryWrite(SymbolLibrary* library, LibraryWriter* writer);
 
 // ---- Saving, renaming, deleting -------------------------------------------------------
 

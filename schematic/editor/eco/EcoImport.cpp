@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/FailureFrames.h"
+#include "kit/files/ChangedOnDisk.h"
 #include "platform/core/MemoryCushion.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
@@ -130,38 +132,121 @@ EcoSheetSet CollectProjectSheetSet() {
 
 namespace {
 
-// A new file beside the sheet, under the backup name (a further number when
-// that name is taken), made exclusively so it is ours.
-OSErr MakeBackupFile(const FSSpec& sheetFile, int32_t s, FSSpec* backup) {
-  char name[32];
-  std::snprintf(name, sizeof name, kEcoBackupName, int(s));
-  for (int32_t n = 0; n < 100; ++n) {
-    std::string unique = name;
-    if (n > 0) unique += "-" + std::to_string(n);
-    if (OSErr err = FSMakeFSSpec(sheetFile.folder, unique, backup); err && err != kErrFileNotFound) return err;
+// A project sheet as the log names it: its file's path, else its number.
+std::string SheetFileText(int32_t s) {
+  FSSpec file{};
+  return GetProjectSheetFileSpec(s, &file) ? FSSpecPath(file) : "sheet " + std::to_string(s);
+}
+
+std::string JoinTexts(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;
+  return out;
+}
+
+// Whether the file holds the bytes the record says the copy was made with.
+bool HoldsCopyBytes(const FSSpec& file, const EcoJournalCopy& copy) {
+  int64_t size = 0;
+  uint64_t digest = 0;
+  return copy.size >= 0 && EcoFileDigest(file, &size, &digest) == noErr && size == copy.size &&
+         digest == copy.digest;
+}
+
+// The first name for sheet s's copy from the n-th on with nothing under it
+// in the folder.
+std::string FreeBackupName(const std::string& folder, int32_t s, int32_t n) {
+  for (; n < 100; ++n) {
+    FSSpec spec{};
+    FileIdentity there;
+    const std::string name = EcoBackupName(s, n);
+    if (FSMakeFSSpec(folder, name, &spec) == noErr && FSpGetFileIdentity(&spec, &there) == kErrFileNotFound)
+      return name;
+  }
+  return EcoBackupName(s, n);
+}
+
+// Sheet s's copy, under the name the record gives it: made exclusively, so
+// it is the import's own. A name taken since it was chosen gives way to the
+// next free one, which the record names before it is made.
+OSErr MakeBackupFile(const FSSpec& sheetFile, EcoJournalCopy* entry, EcoBackupTable* backups, FSSpec* backup) {
+  for (int32_t attempt = 1; attempt <= 100; ++attempt) {
+    if (OSErr err = FSMakeFSSpec(sheetFile.folder, entry->name, backup); err && err != kErrFileNotFound) return err;
     const OSErr err = FSpCreate(backup, 0, 0, 0);
     if (err != kErrFileExists) return err;
+    entry->name = FreeBackupName(sheetFile.folder, entry->sheet, attempt);
+    if (OSErr written = WriteEcoJournal(backups->journal, backups->record)) return written;
   }
   return kErrFileExists;
 }
 
-OSErr CopySheetToBackup(int32_t s, EcoBackupTable* backups) {
+// Sheet s's copy beside it, through the safe writer under the name the
+// program chose, with the sheet's permissions and group and its time; its
+// length and digest go into the record.
+OSErr CopySheetToBackup(EcoJournalCopy* entry, EcoBackupTable* backups) {
+  const int32_t s = entry->sheet;
   FSSpec file{};
-  if (!LocateMissingSheetFile(s) || !GetProjectSheetFileSpec(s, &file)) return noErr;  // nothing to keep
+  if (!GetProjectSheetFileSpec(s, &file)) return kErrFileNotFound;
   FSSpec backup{};
-  if (OSErr err = MakeBackupFile(file, s, &backup)) return err;
-  // Through the safe writer under the name the program chose, with the
-  // sheet's permissions and group rather than the new file's defaults.
+  if (OSErr err = MakeBackupFile(file, entry, backups, &backup)) return err;
+  backups->known[size_t(s)] = CurrentFileIdentity(file);
   OSErr err = CopyFileToDerivedName(&file, &backup);
   int64_t modified = 0, created = 0;
   if (!err) err = FSpGetFileTimes(&file, &modified, &created);
   if (!err) err = FSpSetModifiedTime(&backup, modified);
+  if (!err) err = EcoFileDigest(backup, &entry->size, &entry->digest);
   if (err) {
     FSpDelete(&backup);
     return err;
   }
   backups->copies[size_t(s)] = backup;
   backups->made[size_t(s)] = true;
+  return noErr;
+}
+
+// The copies of the sheets that are not in memory: named in the record
+// before the first is made, recorded whole once the last is.
+OSErr MakeEcoBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
+  const int32_t count = ProjectSheetCount();
+  backups->copies.assign(size_t(count) + 1, FSSpec{});
+  backups->made.assign(size_t(count) + 1, false);
+  backups->known.assign(size_t(count) + 1, FileIdentity{});
+  backups->record = EcoJournal{};
+  for (int32_t s = 1; s <= count; ++s) {
+    if (gProject.sheets[size_t(s)].sheet || (s < int32_t(set.loaded.size()) && set.loaded[size_t(s)])) continue;
+    FSSpec file{};
+    if (!LocateMissingSheetFile(s) || !GetProjectSheetFileSpec(s, &file)) continue;  // nothing to keep
+    backups->record.copies.push_back(EcoJournalCopy{s, FreeBackupName(file.folder, s, 0)});
+  }
+  if (backups->record.copies.empty()) return noErr;
+  backups->journal = EcoJournalSpec(gProject.file);
+  if (OSErr err = WriteEcoJournal(backups->journal, backups->record)) {
+    backups->journal = FSSpec{};
+    return err;
+  }
+  for (EcoJournalCopy& entry : backups->record.copies)
+    if (OSErr err = CopySheetToBackup(&entry, backups)) return err;
+  backups->record.stage = EcoJournalStage::kReady;
+  return WriteEcoJournal(backups->journal, backups->record);
+}
+
+// The sheet file takes the copy's bytes through the safe writer (through a
+// link to its target, the link kept) and its time. A sheet that holds them
+// already (the import never saved it, or a restore cut short got to it) is
+// not written again.
+OSErr RestoreSheetFromCopy(const FSSpec& copy, const FSSpec& file, const EcoJournal& record, int32_t s) {
+  for (const EcoJournalCopy& c : record.copies)
+    if (c.sheet == s && HoldsCopyBytes(file, c)) return noErr;
+  SafeWrite write;
+  OSErr err = BeginSafeWrite(&file, &write);
+  if (err) return err;
+  err = CopyIntoSafeWrite(&copy, &write);
+  if (err) {
+    AbandonSafeWrite(&write);
+    return err;
+  }
+  if ((err = CommitSafeWrite(&write)) != noErr) return err;
+  int64_t modified = 0, created = 0;
+  if (FSpGetFileTimes(&copy, &modified, &created) == noErr) FSpSetModifiedTime(&file, modified);
   return noErr;
 }
 
@@ -188,48 +273,45 @@ OSErr BackupSheetsForEco(const EcoSheetSet& set, EcoBackupTable* backups, bool c
     }
     if (!create || !someUnloaded) return noErr;
     WriteEcoLogLine("", "Creating Backup Files...", true);
-    backups->copies.assign(size_t(ProjectSheetCount()) + 1, FSSpec{});
-    backups->made.assign(size_t(ProjectSheetCount()) + 1, false);
-    for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
-      if (gProject.sheets[size_t(s)].sheet || (s < int32_t(set.loaded.size()) && set.loaded[size_t(s)])) continue;
-      if (OSErr err = CopySheetToBackup(s, backups)) return err;
-    }
-    return noErr;
+    return MakeEcoBackups(set, backups);
   }
   return noErr;
 }
 
 void DeleteEcoBackups(EcoBackupTable* backups) {
+  const bool recorded = backups->journal.name[0] != 0;
+  // Sheets may hold the import's changes: the record says first that the
+  // import is over, so that a cut among the removals below asks nothing.
+  if (recorded && backups->record.stage == EcoJournalStage::kReady) {
+    EcoJournal over{EcoJournalStage::kDone, {}};
+    for (const EcoJournalCopy& c : backups->record.copies)
+      if (size_t(c.sheet) < backups->made.size() && backups->made[size_t(c.sheet)]) over.copies.push_back(c);
+    WriteEcoJournal(backups->journal, over);
+  }
   for (size_t s = 0; s < backups->made.size(); ++s)
     if (backups->made[s]) FSpDelete(&backups->copies[s]);
-  backups->copies.clear();
-  backups->made.clear();
+  if (recorded) FSpDelete(&backups->journal);
+  *backups = EcoBackupTable{};
 }
-
-namespace {
-
-// A project sheet as the log names it: its file's path, else its number.
-std::string SheetFileText(int32_t s) {
-  FSSpec file{};
-  return GetProjectSheetFileSpec(s, &file) ? FSSpecPath(file) : "sheet " + std::to_string(s);
-}
-
-}  // namespace
 
 void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
   const int32_t count = ProjectSheetCount();
   for (int32_t s = 1; s <= count; ++s)
     if (gProject.sheets[size_t(s)].sheet) CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
-  // The copy lies beside its sheet: the rename puts it back whole, and until
-  // then the sheet file or its copy is always there. A copy that cannot be
-  // put back is the only pre-import state of its sheet: it is kept (no
-  // longer ours to delete) and the log names it.
+  // A copy that cannot be put back is the only pre-import state of its
+  // sheet: it is kept (no longer the import's to remove) and the log names it.
   for (int32_t s = 1; s < int32_t(backups->made.size()); ++s) {
     if (!backups->made[size_t(s)]) continue;
-    backups->made[size_t(s)] = false;
     FSSpec file{};
     const bool located = GetProjectSheetFileSpec(s, &file);
-    if (located && FSpRename(&backups->copies[size_t(s)], &file) == noErr) continue;
+    if (located && FSpExists(&file) && s < int32_t(backups->known.size()) &&
+        FileChangedSince(file, backups->known[size_t(s)])) {
+      WriteEcoLogLine("", "Kept " + FSSpecPath(file) + " as another copy of the program saved it during the import.",
+                      true);
+      continue;
+    }
+    if (located && RestoreSheetFromCopy(backups->copies[size_t(s)], file, backups->record, s) == noErr) continue;
+    backups->made[size_t(s)] = false;
     WriteEcoLogLine("", "Could not restore " + SheetFileText(s) + "; its pre-ECO copy is kept as " +
                             FSSpecPath(backups->copies[size_t(s)]) + ".", true);
   }
@@ -258,43 +340,113 @@ void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
   ShowEcoLog();
 }
 
-EcoBackupTable FindLeftEcoBackups() {
+namespace {
+
+// What the record of an import cut short names: each copy that is there, in
+// the table; with wanting, the sheets whose copy is not there whole (or that
+// the project no longer has).
+EcoBackupTable LeftBackups(const FSSpec& journal, const EcoJournal& record, std::vector<std::string>* wanting) {
   EcoBackupTable left;
   const int32_t count = ProjectSheetCount();
-  for (int32_t s = 1; s <= count; ++s) {
+  left.copies.assign(size_t(count) + 1, FSSpec{});
+  left.made.assign(size_t(count) + 1, false);
+  left.journal = journal;
+  left.record = record;
+  for (const EcoJournalCopy& c : record.copies) {
     FSSpec file{}, copy{};
-    if (!GetProjectSheetFileSpec(s, &file)) continue;
-    char name[32];
-    std::snprintf(name, sizeof name, kEcoBackupName, int(s));
-    if (FSMakeFSSpec(file.folder, name, &copy) != noErr || !FSpExists(&copy)) continue;
-    // A copy of another project's sheet of that number is not this sheet's.
-    StoredSheetPart sheetHead{}, copyHead{};
-    if (ReadSheetFileStamp(&copy, &copyHead) != noErr || ReadSheetFileStamp(&file, &sheetHead) != noErr ||
-        copyHead.drawingNumber != sheetHead.drawingNumber)
-      continue;
-    left.copies.resize(size_t(count) + 1);
-    left.made.resize(size_t(count) + 1, false);
-    left.copies[size_t(s)] = copy;
-    left.made[size_t(s)] = true;
+    bool whole = c.sheet <= count && GetProjectSheetFileSpec(c.sheet, &file) &&
+                 FSMakeFSSpec(file.folder, c.name, &copy) == noErr && FSpExists(&copy);
+    if (whole) {
+      left.copies[size_t(c.sheet)] = copy;
+      left.made[size_t(c.sheet)] = true;
+      whole = HoldsCopyBytes(copy, c);
+    }
+    if (!whole && wanting) wanting->push_back(SheetFileText(c.sheet));
   }
   return left;
 }
 
+// A file under a copy's name that the record names before the copy was made:
+// the import's when it is empty (made, not yet filled) or a copy of the sheet.
+bool EmptyOrCopyOfSheet(const FSSpec& copy, int32_t s) {
+  FileIdentity identity;
+  if (FSpGetFileIdentity(&copy, &identity) == noErr && identity.size == 0) return true;
+  FSSpec file{};
+  StoredSheetPart sheetHead{}, copyHead{};
+  return GetProjectSheetFileSpec(s, &file) && ReadSheetFileStamp(&copy, &copyHead) == noErr &&
+         ReadSheetFileStamp(&file, &sheetHead) == noErr && copyHead.drawingNumber == sheetHead.drawingNumber;
+}
+
+// Not every copy is whole: nothing is restored. The whole copies are kept
+// (no longer the import's) and named; the others and the record go.
+void TellEcoBackupsWanting(EcoBackupTable* left, const std::vector<std::string>& wanting) {
+  std::vector<std::string> kept;
+  for (const EcoJournalCopy& c : left->record.copies) {
+    if (size_t(c.sheet) >= left->made.size() || !left->made[size_t(c.sheet)]) continue;
+    const FSSpec& copy = left->copies[size_t(c.sheet)];
+    if (HoldsCopyBytes(copy, c)) {
+      kept.push_back(FSSpecPath(copy));
+      left->made[size_t(c.sheet)] = false;
+    }
+  }
+  std::string text = "The sheets were not restored: the copies made before the ECO import of " +
+                     JoinTexts(wanting) + " are missing or damaged. Every sheet is kept as it is.";
+  if (!kept.empty()) text += " The whole copies are kept as " + JoinTexts(kept) + ".";
+  ShowAlertMessage(kStopAlert, text);
+  left->record.stage = EcoJournalStage::kCopying;  // nothing more to say in the record
+  DeleteEcoBackups(left);
+}
+
+}  // namespace
+
 bool OfferLeftEcoBackups() {
-  EcoBackupTable left = FindLeftEcoBackups();
-  if (left.made.empty()) return false;
+  if (!gProject.open) return false;
+  const FSSpec journal = EcoJournalSpec(gProject.file);
+  // A record whose write was cut leaves its temporary file.
+  RemoveLeftSafeWrites(&journal, SafeWriteName::kDerived);
+  EcoJournal record;
+  if (ReadEcoJournal(journal, &record) != noErr) return false;
+  // The temporary files of the writes the cut left half done go first.
+  RemoveLeftSafeWrites(&gProject.file);
+  for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
+    FSSpec file{};
+    if (GetProjectSheetFileSpec(s, &file)) RemoveLeftSafeWrites(&file);
+  }
+  std::vector<std::string> wanting;
+  EcoBackupTable left = LeftBackups(journal, record, &wanting);
+  for (const EcoJournalCopy& c : record.copies) {
+    FSSpec file{}, copy{};
+    if (c.sheet <= ProjectSheetCount() && GetProjectSheetFileSpec(c.sheet, &file) &&
+        FSMakeFSSpec(file.folder, c.name, &copy) == noErr)
+      RemoveLeftSafeWrites(&copy, SafeWriteName::kDerived);
+  }
+  // Cut while the copies were made, or once the import was over: no sheet
+  // holds half of it.
+  if (record.stage != EcoJournalStage::kReady) {
+    // Named before they were made: only an empty file or a copy of the sheet
+    // under the name is the import's.
+    if (record.stage == EcoJournalStage::kCopying)
+      for (size_t s = 1; s < left.made.size(); ++s)
+        if (left.made[s] && !EmptyOrCopyOfSheet(left.copies[s], int32_t(s))) left.made[s] = false;
+    DeleteEcoBackups(&left);
+    return true;
+  }
   if (!ConfirmAlert(kEcoLeftBackupsQuestion, "Restore", "Keep")) {
     DeleteEcoBackups(&left);
     return true;
   }
+  if (!wanting.empty()) {
+    TellEcoBackupsWanting(&left, wanting);
+    return true;
+  }
   const std::vector<FSSpec> copies = left.copies;
-  const std::vector<bool> made = left.made;
   RevertProjectFromBackups(CollectProjectSheetSet(), &left);
-  for (size_t s = 1; s < made.size(); ++s)
-    if (made[s] && FSpExists(&copies[s]))
+  for (size_t s = 1; s < left.made.size(); ++s)
+    if (!left.made[s] && copies[s].name[0] && FSpExists(&copies[s]))
       ShowAlertMessage(kStopAlert, "Could not restore " + SheetFileText(int32_t(s)) +
                                        "; its copy from before the ECO import is kept as " + FSSpecPath(copies[s]) +
                                        ".");
+  DeleteEcoBackups(&left);
   return true;
 }
 
@@ -407,7 +559,13 @@ void EndEcoSheet(EcoImportRun* run, bool failed) {
   }
   run->openedWindow = nullptr;
   if (run->project && run->loadedByImport && sheet) {
-    if (SheetIsModified(sheet) && !failed && !SaveDocument(sheet, kSheetDocument, false)) RaiseFailure(kErrCancelled);
+    if (SheetIsModified(sheet) && !failed) {
+      if (!SaveDocument(sheet, kSheetDocument, false)) RaiseFailure(kErrCancelled);
+      // The file is the import's now: a revert puts the copy back over it.
+      FSSpec file{};
+      if (size_t(s) < run->backups.known.size() && GetProjectSheetFileSpec(s, &file))
+        run->backups.known[size_t(s)] = CurrentFileIdentity(file);
+    }
     CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
   }
   run->loadedByImport = false;

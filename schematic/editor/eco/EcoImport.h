@@ -5,7 +5,9 @@
 // lists them in the ECO log. In a project every sheet the import may change
 // is saved first, and the sheets not in memory are copied beside themselves,
 // so that an import that fails or is cancelled half way puts every sheet file
-// back exactly as it was.
+// back exactly as it was. The import's record beside the project file
+// (EcoJournal.h) names the copies, so that an import cut short (the program
+// killed) is restored whole or not at all when the project is next opened.
 //
 //   ImportSchematicEco();                        // the menu command
 //   ... inside: BackupSheetsForEco(set, &backups, false);  // saved first
@@ -22,6 +24,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/records/SheetRecords.h"
+#include "schematic/editor/eco/EcoJournal.h"
 
 constexpr int32_t kEcoOptionsDialogId = 1038;
 
@@ -54,7 +57,6 @@ inline constexpr const char kEcoSaveModifiedQuestion[] = "All modified sheets mu
 inline constexpr const char kEcoKeepPartialQuestion[] =
     "The ECO was only partially completed.  Do you want to keep the changes?";
 inline constexpr const char kEcoImportRuleFailureLine[] = "Could not import ECO due to design rule errors.";
-inline constexpr const char kEcoBackupName[] = "ZQ_ECOBK.%03d";
 
 // The dialog's record: the options word in and out, the file's flag 0x1 (the
 // footprint box is then off), and the file's source block.
@@ -88,32 +90,43 @@ struct EcoSheetSet {
 EcoSheetSet CollectProjectSheetSet();
 
 // A backup copy per sheet (index s, from 1): beside the sheet file, in its
-// folder, so that putting it back is a rename; empty when none was made.
+// folder; empty when none was made.
 struct EcoBackupTable {
   std::vector<FSSpec> copies;
   std::vector<bool> made;
+  // Per sheet: its file as the import last knew it (when it was copied, after
+  // each save of the import's own). A file that is no longer that one was
+  // saved by another copy of the program during the import: a revert keeps it.
+  std::vector<FileIdentity> known;
+  FSSpec journal{};    // the import's record; no name while there is none
+  EcoJournal record;   // what it says
 };
 // create false: every modified loaded sheet is saved (asking first); create
-// true: the sheets not in memory are copied. 0, or 995 when the person
-// declined or a save failed, or the copy's error.
+// true: the sheets not in memory are copied, named in the import's record
+// before the first copy is made and recorded whole after the last. 0, or 995
+// when the person declined or a save failed, or the copy's (or record's) error.
 OSErr BackupSheetsForEco(const EcoSheetSet& set, EcoBackupTable* backups, bool create);
 // Loaded sheets closed without saving, the others' files put back from their
-// copies, and the sheets loaded and shown again as they were (a sheet that
-// cannot be reloaded or shown is named in the log, and the others go on).
+// copies through the safe writer (a sheet reached through a link is restored
+// in the link's target, and the link stays), and the sheets loaded and shown
+// again as they were (a sheet that cannot be reloaded or shown is named in
+// the log, and the others go on). A sheet file another copy of the program
+// saved during the import is kept as it saved it, and the log says so; a copy
+// that cannot be put back is kept (no longer the import's) and named.
 void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups);
-// Removes the copies that are left.
+// The import is over: the record says so, the copies still the import's go,
+// and the record goes last.
 void DeleteEcoBackups(EcoBackupTable* backups);
 
-// The copies an import that never ended (the program was killed between two
-// sheets' saves) left beside the open project's sheets: sheet s's copy under
-// the backup name of s in the sheet file's folder, taken only when it is a
-// copy of that sheet (the same drawing number in its header). Empty when
-// there is none.
-EcoBackupTable FindLeftEcoBackups();
-// When such copies are there: the person is told and chooses to restore the
-// sheets from them (as an import's revert does) or keep the sheets as they
-// are; the copies are gone after the answer (a copy that cannot be put back
-// is kept, and named). False when there were none.
+// The next open of the project (and the next import into it) settles what an
+// import cut short left: with the import's record at the copying stage or
+// over, its copies and record go without a word; with sheets that may hold
+// the import's changes, the person is told and chooses to restore them all
+// from their copies (as an import's revert does; only when every copy is
+// whole, else the sheets that cannot be restored are named and nothing is
+// restored) or keep them as they are. The temporary files of writes the cut
+// left half done (the record's, the copies', the sheets', the project's) go
+// too. False when there was no record.
 bool OfferLeftEcoBackups();
 inline constexpr const char kEcoLeftBackupsQuestion[] =
     "An ECO import into this project was cut short: some of its sheets may hold the import's changes and others "

@@ -359,6 +359,34 @@ TEST(SafeWrite, TemporaryFilesOfWritesThatNeverEndedAreRemoved) {
                                       ".other.QBD.0badf00d.tmp", "board.QBD"}));
 }
 
+// What killed writes to a target left can be removed without writing it
+// (a program settling what a cut left): the same files as above, and for a
+// name through a link those beside the link's target.
+TEST(SafeWrite, TheTemporaryFilesKilledWritesLeftAreRemovedWithoutAWrite) {
+  ScratchFolder dir;
+  ASSERT_EQ(::mkdir(dir.File("real").c_str(), 0700), 0);
+  WriteWholeFile(dir.File("real/sheet.SCM"), "the sheet");
+  ASSERT_EQ(::symlink("real/sheet.SCM", dir.File("sheet.SCM").c_str()), 0);
+  WriteWholeFile(dir.File("real/.sheet.SCM.0badf00d.tmp"), "left by a killed save");
+  WriteWholeFile(dir.File("real/.other.SCM.0badf00d.tmp"), "another target's");
+  WriteWholeFile(dir.File("ZQ_ECOBK.001"), "a copy");
+  WriteWholeFile(dir.File(".ZQ_ECOBK.001.0badf00d.tmp"), "left by a killed copy");
+  FSSpec sheet, copy, running;
+  ASSERT_EQ(FSMakeFSSpecFromPath(dir.File("sheet.SCM"), &sheet), noErr);
+  ASSERT_EQ(FSMakeFSSpecFromPath(dir.File("ZQ_ECOBK.001"), &copy), noErr);
+  ASSERT_EQ(FSMakeFSSpecFromPath(dir.File("busy.SCM"), &running), noErr);
+  SafeWrite going;
+  ASSERT_EQ(BeginSafeWrite(&running, &going), noErr);
+
+  RemoveLeftSafeWrites(&sheet);
+  RemoveLeftSafeWrites(&copy, SafeWriteName::kDerived);
+  RemoveLeftSafeWrites(&running);
+  EXPECT_EQ(Entries(dir.File("real")), (std::vector<std::string>{".other.SCM.0badf00d.tmp", "sheet.SCM"}));
+  EXPECT_TRUE(std::filesystem::exists(going.temporaryPath)) << "a write going on keeps its file";
+  AbandonSafeWrite(&going);
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"ZQ_ECOBK.001", "real", "sheet.SCM"}));
+}
+
 namespace {
 std::vector<std::pair<std::string, int64_t>> gAsked;
 bool gAnswer = false;

@@ -28,6 +28,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
+#include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SheetWindows.h"
@@ -91,6 +92,16 @@ class EditorTest : public ::testing::Test {
     files_.OpenFiles(sheets).ExpectPrompt("Add Sheets").ExpectFolder(scratch_.Path());
     EXPECT_EQ(DoMenuCommandId(nullptr, 408), 1);
     ASSERT_TRUE(files_.Clean()) << files_.Report();
+  }
+  // A new project of the sheet files given, saved as projectName, and its ECO
+  // file exported as ecoName; the project stays open.
+  void ExportProjectEco(const char* projectName, const std::vector<std::string>& sheets, const char* ecoName) {
+    files_.SaveFile(scratch_.File(projectName));
+    EXPECT_EQ(DoMenuCommandId(nullptr, 401), 1);
+    files_.OpenFiles(sheets);
+    EXPECT_EQ(DoMenuCommandId(nullptr, 408), 1);
+    files_.SaveFile(ecoName);
+    EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
   }
   FSSpec SpecOf(const std::string& name) const {
     FSSpec spec{};

@@ -173,16 +173,33 @@ SheetRecord* BuildPairedSheet(int32_t s, int32_t components) {
   return sheet.sheet;
 }
 
-bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* second, const char* net) {
+namespace {
+
+// Two resistors with footprints, pin 1 of the first and pin secondPin of the
+// second on the net; a drawing number of 0 keeps the one the sheet was given.
+bool SaveResistorPair(const FSSpec& file, uint32_t drawingNumber, const char* first, const char* second,
+                      int16_t secondPin, const char* net, bool global) {
   DesignSheet design;
+  if (drawingNumber) design.sheet->stored.drawingNumber = drawingNumber;
   SheetComponent* a = design.Part(first, "RES", {1, 2});
   SheetComponent* b = design.Part(second, "RES", {1, 2});
   design.Text(a, kTextInterface, "SH{RC0805}", 0);
   design.Text(b, kTextInterface, "SH{RC0805}", 0);
-  design.Net(net, {{a, 1}, {b, 2}});
+  design.Net(net, {{a, 1}, {b, secondPin}}, global);
   const bool saved = SafeSaveSchematic(design.sheet, &file, false);
   design.Dispose();
   return saved;
+}
+
+}  // namespace
+
+bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* second, const char* net) {
+  return SaveResistorPair(file, 0, first, second, 2, net, false);
+}
+
+bool SaveSpanningSheet(const FSSpec& file, uint32_t drawingNumber, const char* first, const char* second,
+                       const char* net, bool global) {
+  return SaveResistorPair(file, drawingNumber, first, second, 1, net, global);
 }
 
 std::string EcoConnectionsText(const EcoContext& state, uint16_t component) {

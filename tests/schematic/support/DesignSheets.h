@@ -59,6 +59,12 @@ SheetRecord* BuildPairedSheet(int32_t s, int32_t components);
 // A sheet of two resistors with footprints ("SH{RC0805}") on one net, as the
 // ECO exchange accepts it, saved as the file; false when it could not be.
 bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* second, const char* net);
+// A sheet of two resistors (footprints "SH{RC0805}") with their first pins on
+// one net, local or joined to the other sheets by a connector symbol (global).
+// Its drawing number is fixed: a second set of sheets of the same parts
+// carries the same instance keys.
+bool SaveSpanningSheet(const FSSpec& file, uint32_t drawingNumber, const char* first, const char* second,
+                       const char* net, bool global);
 
 // The connections of an ECO component in connection order: " NET:PIN" each,
 // with "*" after a default connection of its package.

@@ -431,6 +431,10 @@ TEST_F(SymbolLibraryFile, ASymbolThatFailsToReadKeepsOnlyItsName) {
   std::string b = ReadWholeFile(path_);
   PutLong(&b, 7714 + 32, 20);
   WriteWholeFile(path_, b);
+  // The library holds the bytes it read: the damage is seen once it is read again.
+  CloseSymbolLibrary();
+  const FSSpec spec = Spec(path_);
+  ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
   LibrarySymbolRecord symbol{};
   EXPECT_EQ(ReadLibrarySymbol(gOpenSymbolLibrary, 1, &symbol), kErrLibraryDamaged);
   EXPECT_FALSE(SymbolHasElements(&symbol));

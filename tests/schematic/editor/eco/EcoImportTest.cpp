@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/EcoContext.h"
+#include "kit/files/ChangedOnDisk.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/files/SheetFile.h"
@@ -281,8 +282,10 @@ TEST_F(EcoImportTest, BackupsLieBesideTheSheetsAndPutEveryFileBackExactly) {
   EXPECT_EQ(std::string(backups.copies[2].folder), scratch_.Path());
   EXPECT_EQ(testing_platform::ReadWholeFile(FSSpecPath(backups.copies[1])), a);
 
-  // What an import half way through leaves: a sheet file rewritten.
+  // What an import half way through leaves: a sheet file rewritten, which
+  // the import notes as its own.
   testing_platform::WriteWholeFile(scratch_.File("b.SCM"), "half done");
+  backups.known[2] = CurrentFileIdentity(SpecOf("b.SCM"));
   RevertProjectFromBackups(set, &backups);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("a.SCM")), a);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")), b);
@@ -402,18 +405,23 @@ TEST_F(EcoImportTest, ASheetTheImportLoadsIsSavedWhenChangedAndUnloadedAgain) {
   EXPECT_EQ(run.sheetNumber, 0);
 }
 
-// An import killed between two sheets' saves leaves one sheet changed and its
-// copy from before beside it. The next open of the project, or the next
-// import, tells and offers the revert; the copies go with the answer. A copy
-// of another drawing under that name is no copy of the sheet.
+// An import killed between two sheets' saves leaves one sheet changed, its
+// copy from before beside it and the import's record naming the copy. The
+// next open of the project, or the next import, tells and offers the revert;
+// the copies and the record go with the answer. A file under a copy's name
+// that the record does not name is not the import's.
 TEST_F(EcoImportTest, CopiesLeftByAnImportCutShortAreSettledAtTheNextOpenOrImport) {
   for (const bool atImport : {false, true}) {
     for (const bool restore : {false, true}) {
       SCOPED_TRACE(std::string(atImport ? "import" : "open") + (restore ? ", restore" : ", keep"));
       MakeProject({"a.SCM", "b.SCM"});
       const std::string before = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
-      // What the import had done when it was killed: the copy made, b.SCM saved changed.
+      // What the import had done when it was killed: the copy made and
+      // recorded, b.SCM saved changed.
       testing_platform::WriteWholeFile(scratch_.File("ZQ_ECOBK.002"), before);
+      EcoJournal record{EcoJournalStage::kReady, {EcoJournalCopy{2, "ZQ_ECOBK.002"}}};
+      ASSERT_EQ(EcoFileDigest(SpecOf("ZQ_ECOBK.002"), &record.copies[0].size, &record.copies[0].digest), noErr);
+      ASSERT_EQ(WriteEcoJournal(EcoJournalSpec(SpecOf("p.SPR")), record), noErr);
       SheetRecord* changed = nullptr;
       FSSpec b = SpecOf("b.SCM");
       ASSERT_EQ(OpenSchematicFile(&b, 0, &changed), noErr);
@@ -422,15 +430,7 @@ TEST_F(EcoImportTest, CopiesLeftByAnImportCutShortAreSettledAtTheNextOpenOrImpor
       DisposeSheetRecord(changed);
       const std::string after = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
       ASSERT_NE(after, before);
-      // Under sheet 1's copy name, a sheet of another drawing.
-      FSSpec other = SpecOf("ZQ_ECOBK.001");
-      SheetRecord* another = nullptr;
-      FSSpec a = SpecOf("a.SCM");
-      ASSERT_EQ(OpenSchematicFile(&a, 0, &another), noErr);
-      another->stored.drawingNumber += 1000;
-      ASSERT_TRUE(SafeSaveSchematic(another, &other, false));
-      DisposeSheetRecord(another);
-      const std::string foreign = testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001"));
+      testing_platform::WriteWholeFile(scratch_.File("ZQ_ECOBK.001"), "someone's own");
 
       presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoLeftBackupsQuestion).Hit(restore ? 1 : 2);
       if (atImport) {
@@ -444,9 +444,9 @@ TEST_F(EcoImportTest, CopiesLeftByAnImportCutShortAreSettledAtTheNextOpenOrImpor
       EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
       EXPECT_TRUE(files_.Clean()) << files_.Report();
       EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("b.SCM")), restore ? before : after);
-      FSSpec copy = SpecOf("ZQ_ECOBK.002");
-      EXPECT_FALSE(FSpExists(&copy));
-      EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), foreign);
+      for (const FSSpec& gone : {SpecOf("ZQ_ECOBK.002"), EcoJournalSpec(SpecOf("p.SPR"))})
+        EXPECT_FALSE(FSpExists(&gone)) << FSSpecName(gone);
+      EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), "someone's own");
       // Settled: nothing is asked again.
       ASSERT_TRUE(CloseCurrentProject());
       const FSSpec project = SpecOf("p.SPR");
@@ -588,21 +588,9 @@ TEST_F(EcoImportTest, AnAddedPartTakesTheFirstLibrarySymbolOfItsNameThatNumbersE
 }
 
 
-// A sheet of two resistors (footprints "SH{RC0805}") with their first pins on
-// one net, local or joined to the other sheets by a connector symbol. Its
-// drawing number is fixed: a second set of sheets of the same parts carries
-// the same instance keys.
 void SaveSpanningSheet(const FSSpec& spec, uint32_t drawingNumber, const char* first, const char* second,
                        const char* net, bool global) {
-  DesignSheet design;
-  design.sheet->stored.drawingNumber = drawingNumber;
-  SheetComponent* a = design.Part(first, "RES", {1, 2});
-  SheetComponent* b = design.Part(second, "RES", {1, 2});
-  design.Text(a, kTextInterface, "SH{RC0805}", 0);
-  design.Text(b, kTextInterface, "SH{RC0805}", 0);
-  design.Net(net, {{a, 1}, {b, 1}}, global);
-  ASSERT_TRUE(SafeSaveSchematic(design.sheet, &spec, false));
-  design.Dispose();
+  ASSERT_TRUE(design_test::SaveSpanningSheet(spec, drawingNumber, first, second, net, global));
 }
 
 // A net that an import makes span two project sheets is joined across them:
@@ -614,12 +602,7 @@ TEST_F(EcoImportTest, ANetThatComesToSpanTwoSheetsGetsAConnectorOnEach) {
   // The file: the same parts on one global net SIG, from a project of its own.
   SaveSpanningSheet(SpecOf("a2.SCM"), 11, "R1", "R2", "SIG", true);
   SaveSpanningSheet(SpecOf("b2.SCM"), 12, "R3", "R4", "SIG", true);
-  files_.SaveFile(scratch_.File("q.SPR"));
-  EXPECT_EQ(DoMenuCommandId(nullptr, 401), 1);
-  files_.OpenFiles({"a2.SCM", "b2.SCM"});
-  EXPECT_EQ(DoMenuCommandId(nullptr, 408), 1);
-  files_.SaveFile("q.ECO");
-  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+  ExportProjectEco("q.SPR", {"a2.SCM", "b2.SCM"}, "q.ECO");
   EXPECT_EQ(PartsOfEcoFile(SpecOf("q.ECO")),
             (std::vector<std::string>{"R1 SIG:1", "R2 SIG:1", "R3 SIG:1", "R4 SIG:1"}));
   ASSERT_TRUE(CloseCurrentProject());

@@ -1,0 +1,138 @@
+// The ECO import's record (see EcoJournal.h). One text line each:
+//
+//   QUORL ECO IMPORT 1
+//   stage copying|ready|done
+//   copy <sheet> <length> <digest, 16 hex digits> <name>
+#include "schematic/editor/eco/EcoJournal.h"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/core/SafeWrite.h"
+
+namespace {
+
+constexpr char kJournalPrefix[] = "ZQ_ECOBK.";
+constexpr char kJournalHeading[] = "QUORL ECO IMPORT 1";
+// Far beyond what the sheets of a project need: a longer file is no record.
+constexpr int32_t kJournalLimit = 1 << 20;
+
+const char* StageWord(EcoJournalStage stage) {
+  switch (stage) {
+    case EcoJournalStage::kCopying: return "copying";
+    case EcoJournalStage::kReady: return "ready";
+    case EcoJournalStage::kDone: return "done";
+  }
+  return "";
+}
+
+// A copy's name as the import makes it: nothing else is ever removed or read back.
+bool IsBackupName(const std::string& name) {
+  const std::string head = kJournalPrefix;
+  if (name.size() < head.size() + 3 || name.compare(0, head.size(), head) != 0) return false;
+  size_t at = head.size();
+  for (size_t i = 0; i < 3; ++i, ++at)
+    if (!std::isdigit(static_cast<unsigned char>(name[at]))) return false;
+  if (at == name.size()) return true;
+  if (name[at] != '-' || at + 1 == name.size() || name.size() - at > 6) return false;
+  for (++at; at < name.size(); ++at)
+    if (!std::isdigit(static_cast<unsigned char>(name[at]))) return false;
+  return true;
+}
+
+OSErr ReadSmallFile(const FSSpec& spec, std::string* text) {
+  int16_t ref = 0;
+  OSErr err = FSpOpenDF(&spec, fsRdPerm, &ref);
+  if (err) return err;
+  int32_t length = 0;
+  err = GetEOF(ref, &length);
+  if (!err && length > kJournalLimit) err = kErrInvalidParameter;
+  if (!err) {
+    text->resize(size_t(length));
+    int32_t count = length;
+    if (length > 0) err = FSRead(ref, &count, text->data());
+  }
+  FSClose(ref);
+  return err;
+}
+
+}  // namespace
+
+FSSpec EcoJournalSpec(const FSSpec& project) {
+  FSSpec spec{};
+  FSMakeFSSpec(project.folder, kJournalPrefix + FSSpecName(project), &spec);
+  return spec;
+}
+
+std::string EcoBackupName(int32_t s, int32_t n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "ZQ_ECOBK.%03d", int(s));
+  return n > 0 ? name + ("-" + std::to_string(n)) : std::string(name);
+}
+
+OSErr WriteEcoJournal(const FSSpec& spec, const EcoJournal& journal) {
+  std::string text = std::string(kJournalHeading) + "\nstage " + StageWord(journal.stage) + "\n";
+  for (const EcoJournalCopy& c : journal.copies) {
+    char line[96];
+    std::snprintf(line, sizeof line, "copy %d %" PRId64 " %016" PRIx64 " ", int(c.sheet), c.size, c.digest);
+    text += line + c.name + "\n";
+  }
+  return SafeWriteWholeFile(&spec, text.data(), int32_t(text.size()), SafeWriteName::kDerived);
+}
+
+OSErr ReadEcoJournal(const FSSpec& spec, EcoJournal* journal) {
+  *journal = EcoJournal{};
+  if (!FSpExists(&spec)) return kErrFileNotFound;
+  std::string text;
+  if (OSErr err = ReadSmallFile(spec, &text)) return err;
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != kJournalHeading) return kErrInvalidParameter;
+  bool staged = false;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "stage" && !staged) {
+      words >> word;
+      staged = true;
+      if (word == StageWord(EcoJournalStage::kCopying)) journal->stage = EcoJournalStage::kCopying;
+      else if (word == StageWord(EcoJournalStage::kReady)) journal->stage = EcoJournalStage::kReady;
+      else if (word == StageWord(EcoJournalStage::kDone)) journal->stage = EcoJournalStage::kDone;
+      else return kErrInvalidParameter;
+      continue;
+    }
+    EcoJournalCopy c;
+    std::string digest;
+    if (word != "copy" || !(words >> c.sheet >> c.size >> digest >> c.name) || c.sheet < 1 || c.size < -1 ||
+        digest.size() != 16 || !IsBackupName(c.name))
+      return kErrInvalidParameter;
+    for (const char d : digest)
+      if (!std::isxdigit(static_cast<unsigned char>(d))) return kErrInvalidParameter;
+    c.digest = std::strtoull(digest.c_str(), nullptr, 16);
+    journal->copies.push_back(c);
+  }
+  return staged ? noErr : kErrInvalidParameter;
+}
+
+OSErr EcoFileDigest(const FSSpec& spec, int64_t* size, uint64_t* digest) {
+  *size = 0;
+  *digest = 14695981039346656037ull;
+  int16_t ref = 0;
+  OSErr err = FSpOpenDF(&spec, fsRdPerm, &ref);
+  if (err) return err;
+  std::vector<unsigned char> buffer(65536);
+  for (;;) {
+    int32_t count = int32_t(buffer.size());
+    err = FSRead(ref, &count, buffer.data());
+    for (int32_t i = 0; i < count; ++i) *digest = (*digest ^ buffer[size_t(i)]) * 1099511628211ull;
+    *size += count;
+    if (err == kErrEndOfFile) err = noErr;
+    if (err || count < int32_t(buffer.size())) break;
+  }
+  FSClose(ref);
+  return err;
+}

@@ -1,0 +1,54 @@
+// The record an ECO import into a project keeps beside the project file while
+// it works on the sheet files ("ZQ_ECOBK." and the project file's name): the
+// copy of each sheet not in memory, under its name in the sheet file's
+// folder, and how far the import got. It is written through the safe writer
+// before the first copy is made (naming the copies to be made), again once
+// every copy is whole (before the first sheet is changed, with each copy's
+// length and digest) and once more when the import is over, kept or
+// reverted, naming the copies still to be removed; it goes after them. The
+// next open of the project reads it to settle an import that was cut short:
+//
+//   kCopying  no sheet was changed yet: the copies named go, silently;
+//   kReady    sheets may hold the import's changes: the person chooses to
+//             restore them all from their copies (only when every copy is
+//             whole) or keep them as they are;
+//   kDone     the import was over: the copies named go, silently.
+//
+//   EcoJournal journal;  journal.copies.push_back({2, "ZQ_ECOBK.002"});
+//   WriteEcoJournal(EcoJournalSpec(gProject.file), journal);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Files.h"
+
+enum class EcoJournalStage : uint8_t { kCopying, kReady, kDone };
+
+struct EcoJournalCopy {
+  int32_t sheet = 0;    // the project sheet's number
+  std::string name;     // the copy's name in the sheet file's folder
+  int64_t size = -1;    // the copy's length once whole (kReady), else -1
+  uint64_t digest = 0;  // and the digest of its bytes (EcoFileDigest)
+};
+
+struct EcoJournal {
+  EcoJournalStage stage = EcoJournalStage::kCopying;
+  std::vector<EcoJournalCopy> copies;
+};
+
+// The record's file beside the project file.
+FSSpec EcoJournalSpec(const FSSpec& project);
+// The name of sheet s's copy: "ZQ_ECOBK.%03d", with "-n" after it for n > 0
+// (the name is taken).
+std::string EcoBackupName(int32_t s, int32_t n);
+// Through the safe writer, under the record's own name (a link there is refused).
+OSErr WriteEcoJournal(const FSSpec& spec, const EcoJournal& journal);
+// kErrFileNotFound when there is none; kErrInvalidParameter when the file is
+// no such record (a copy's name that is not a copy's name, a sheet number
+// below 1, a line it does not know): a file that is not the program's own is
+// never acted on.
+OSErr ReadEcoJournal(const FSSpec& spec, EcoJournal* journal);
+// The length and a 64-bit digest (FNV-1a) of a file's bytes.
+OSErr EcoFileDigest(const FSSpec& spec, int64_t* size, uint64_t* digest);

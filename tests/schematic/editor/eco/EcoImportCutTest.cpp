@@ -1,0 +1,384 @@
+// An ECO import into a project that is cut short (the program killed before
+// any change it makes on disk, once more after a first import cut while the
+// copies were made) is restored whole or kept as it was at the next open,
+// with no copy, record or temporary file left; a revert keeps a sheet file
+// another copy of the program saved during the import, and restores a sheet
+// reached through a symbolic link in the link's target; copies that are not
+// whole restore nothing and say which sheets they are.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/FailureFrames.h"
+#include "kit/files/ChangedOnDisk.h"
+#include "platform/core/Testing.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
+#include "schematic/editor/eco/EcoExport.h"
+#include "schematic/editor/eco/EcoImport.h"
+#include "schematic/editor/eco/EcoJournal.h"
+#include "schematic/editor/eco/EcoLog.h"
+#include "schematic/editor/menus/ProjectCommands.h"
+#include "schematic/editor/project/ProjectWindow.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/eco/EcoLogLines.h"
+#include "tests/schematic/support/DesignSheets.h"
+
+namespace {
+
+constexpr int32_t kCutConfirmDialog = 303;
+constexpr int16_t kRestoreAnswer = 1;
+constexpr int16_t kKeepAnswer = 2;
+
+// The regular files of a folder, by name.
+using FolderFiles = std::map<std::string, std::string>;
+
+FolderFiles FilesOf(const std::string& folder) {
+  FolderFiles files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.is_regular_file())
+      files[entry.path().filename().string()] = testing_platform::ReadWholeFile(entry.path().string());
+  return files;
+}
+
+// The folder holds exactly these files again.
+void PutFiles(const std::string& folder, const FolderFiles& files) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.is_regular_file()) std::filesystem::remove(entry.path());
+  for (const auto& [name, bytes] : files) testing_platform::WriteWholeFile(folder + "/" + name, bytes);
+}
+
+std::vector<std::string> NamesOf(const FolderFiles& files) {
+  std::vector<std::string> names;
+  for (const auto& entry : files) names.push_back(entry.first);
+  return names;
+}
+
+// The changes an import in a child process makes on disk: counted, and the
+// one before which it is killed (0: none). The first change made while a
+// copy of a sheet is there (the copies are being made) is noted.
+std::atomic<int64_t> gCutChanges{0};
+int64_t gCutKillAt = 0;
+int64_t gCutFirstCopyAt = 0;
+FSSpec gCutCopies[2];
+
+void CountCutChange() {
+  const int64_t n = ++gCutChanges;
+  if (n == gCutKillAt) ::raise(SIGKILL);
+  if (!gCutFirstCopyAt && (FSpExists(&gCutCopies[0]) || FSpExists(&gCutCopies[1]))) gCutFirstCopyAt = n;
+}
+
+struct ChildImport {
+  int64_t changes = -1;
+  int64_t firstCopyAt = 0;
+};
+
+class EcoImportCutTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    platform_testing_hooks::SetFileChangeProbe(nullptr);
+    CloseEcoLog();
+    if (gProject.open) {
+      for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
+        if (SheetRecord* sheet = gProject.sheets[size_t(s)].sheet) ClearSheetModified(sheet);
+      CloseCurrentProject();
+    }
+    EditorTest::TearDown();
+  }
+  FSSpec ProjectSpec() const { return SpecOf("p.SPR"); }
+  std::string Bytes(const char* name) const { return testing_platform::ReadWholeFile(scratch_.File(name)); }
+
+  // p.SPR of a.SCM (R1, R2 on IN) and b.SCM (R3, R4 on OUT), neither in
+  // memory, and q.ECO, which names the nets INX and OUTX: an import changes
+  // and saves both sheets.
+  void MakeProjectAndChanges() {
+    ASSERT_TRUE(design_test::SaveSpanningSheet(SpecOf("a2.SCM"), 11, "R1", "R2", "INX", false));
+    ASSERT_TRUE(design_test::SaveSpanningSheet(SpecOf("b2.SCM"), 12, "R3", "R4", "OUTX", false));
+    ExportProjectEco("q.SPR", {"a2.SCM", "b2.SCM"}, "q.ECO");
+    ASSERT_TRUE(CloseCurrentProject());
+    ASSERT_TRUE(design_test::SaveSpanningSheet(SpecOf("a.SCM"), 11, "R1", "R2", "IN", false));
+    ASSERT_TRUE(design_test::SaveSpanningSheet(SpecOf("b.SCM"), 12, "R3", "R4", "OUT", false));
+    MakeProject({"a.SCM", "b.SCM"});
+    ASSERT_TRUE(files_.Clean()) << files_.Report();
+  }
+  void ExpectImport() {
+    files_.OpenFile("q.ECO");
+    presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+    presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, kEcoUnloadedSheetsQuestion).Hit(1);
+  }
+  // What an import of the project does to its two sheets, neither in memory:
+  // copies them, then loads, changes and saves sheet 1, and loads and
+  // changes sheet 2, saving it too with saveSecond.
+  void ChangeSheetsAsTheImport(EcoImportRun* run, bool saveSecond) {
+    run->project = true;
+    run->sheets = CollectProjectSheetSet();
+    ASSERT_EQ(BackupSheetsForEco(run->sheets, &run->backups, true), noErr);
+    for (const int32_t s : {1, 2}) {
+      BeginEcoSheet(s, run);
+      ASSERT_NE(gCurrentSheet, nullptr);
+      gCurrentSheet->stored.lineWidth = uint16_t(gCurrentSheet->stored.lineWidth + 1);
+      MarkSheetModified(gCurrentSheet);
+      if (s == 1 || saveSecond) EndEcoSheet(run, false);
+    }
+  }
+  // The folder holds the files given, and the project is open in its window
+  // as they are (what a cut left is not settled: the import does that).
+  void OpenAsLeft(const FolderFiles& files) {
+    PutFiles(scratch_.Path(), files);
+    const FSSpec project = ProjectSpec();
+    ASSERT_TRUE(OpenProject(&project, false));
+    ASSERT_NE(OpenProjectWindow(), nullptr);
+  }
+
+  // File > Import ECO... of q.ECO in a child process, killed before its
+  // killAt-th change on disk (0: never).
+  ChildImport ImportInChild(int64_t killAt) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return {};
+    }
+    gCutCopies[0] = SpecOf("ZQ_ECOBK.001");
+    gCutCopies[1] = SpecOf("ZQ_ECOBK.002");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      ::alarm(60);  // a child that never ends fails the test instead of holding it
+      ExpectImport();
+      gCutKillAt = killAt;
+      gCutChanges = 0;
+      gCutFirstCopyAt = 0;
+      platform_testing_hooks::SetFileChangeProbe(CountCutChange);
+      DoMenuCommandId(nullptr, kImportEcoCommand);
+      platform_testing_hooks::SetFileChangeProbe(nullptr);
+      const std::vector<std::string> lines = EcoLogLines();
+      const bool done = presenter_.Clean() && files_.Clean() &&
+                        std::find(lines.begin(), lines.end(), "ECO completed successfully!") != lines.end();
+      const int64_t report[2] = {gCutChanges.load(), done ? gCutFirstCopyAt : -1};
+      [[maybe_unused]] ssize_t written = ::write(pipeFds[1], report, sizeof report);
+      ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    int64_t report[2] = {-1, -1};
+    const bool reported = ::read(pipeFds[0], report, sizeof report) == ssize_t(sizeof report);
+    ::close(pipeFds[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    if (killAt > 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the import never got to change " << killAt;
+      return {};
+    }
+    EXPECT_TRUE(reported && report[1] >= 0) << "the whole import did not end well";
+    return {report[0], report[1]};
+  }
+
+  // What the next open makes of what a cut left: the question when sheets
+  // may hold the import's changes, answered both ways; then both sheets are
+  // old (Restore), as the cut left them (Keep), or, asked nothing, both old
+  // or both new; and only the files before the import are left.
+  void ExpectSettled(const FolderFiles& before, const std::string& where) {
+    SCOPED_TRACE(where);
+    const std::string folder = scratch_.Path();
+    ASSERT_TRUE(CloseCurrentProject());
+    const FolderFiles cut = FilesOf(folder);
+    EcoJournal record;
+    const bool asks = ReadEcoJournal(EcoJournalSpec(ProjectSpec()), &record) == noErr &&
+                      record.stage == EcoJournalStage::kReady;
+    for (const int16_t answer : {kRestoreAnswer, kKeepAnswer}) {
+      SCOPED_TRACE(answer == kRestoreAnswer ? "Restore" : "Keep");
+      PutFiles(folder, cut);
+      if (asks) presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, kEcoLeftBackupsQuestion).Hit(answer);
+      const FSSpec project = ProjectSpec();
+      ASSERT_TRUE(OpenProjectWithWindow(&project));
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      EXPECT_TRUE(presenter_.Messages().empty()) << presenter_.Messages().front().request.text;
+      const FolderFiles after = FilesOf(folder);
+      EXPECT_EQ(NamesOf(after), NamesOf(before)) << "no copy, record or temporary file is left";
+      const auto sheets = [&](const FolderFiles& files) {
+        return std::make_pair(files.count("a.SCM") ? files.at("a.SCM") : "", files.count("b.SCM") ? files.at("b.SCM") : "");
+      };
+      ASSERT_TRUE(CloseCurrentProject());
+      if (!asks) {
+        EXPECT_TRUE(sheets(after) == sheets(cut)) << "nothing to ask, nothing changed";
+        EXPECT_EQ(after.at("a.SCM") == before.at("a.SCM"), after.at("b.SCM") == before.at("b.SCM"))
+            << "both old or both new";
+        break;
+      }
+      EXPECT_TRUE(sheets(after) == (answer == kRestoreAnswer ? sheets(before) : sheets(cut)));
+    }
+  }
+};
+
+// The import killed before each of its changes on disk in turn; then once
+// more after a first import was killed while its copies were made (an empty
+// copy and the record of the copies to be made left behind).
+TEST_F(EcoImportCutTest, AnImportCutAtAnyChangeOnDiskIsRestoredWholeOrKeptAsItWas) {
+  MakeProjectAndChanges();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(CloseCurrentProject());
+  const std::string folder = scratch_.Path();
+  const FolderFiles before = FilesOf(folder);
+  // Both sheets changed, nothing else left.
+  const auto expectWhole = [&] {
+    const FolderFiles complete = FilesOf(folder);
+    EXPECT_EQ(NamesOf(complete), NamesOf(before));
+    EXPECT_NE(complete.at("a.SCM"), before.at("a.SCM"));
+    EXPECT_NE(complete.at("b.SCM"), before.at("b.SCM"));
+  };
+
+  OpenAsLeft(before);
+  const ChildImport whole = ImportInChild(0);
+  ASSERT_TRUE(CloseCurrentProject());
+  expectWhole();
+  ASSERT_GT(whole.changes, 20);
+  ASSERT_GT(whole.firstCopyAt, 0);
+  for (int64_t n = 1; n <= whole.changes; ++n) {
+    OpenAsLeft(before);
+    ImportInChild(n);
+    ExpectSettled(before, "cut before change " + std::to_string(n));
+    if (HasFatalFailure()) return;
+  }
+
+  // A first import cut while its copies are made; a second one, whose changes
+  // begin with settling what the first left, cut in turn.
+  OpenAsLeft(before);
+  ImportInChild(whole.firstCopyAt + 1);
+  ASSERT_TRUE(CloseCurrentProject());
+  const FolderFiles firstCut = FilesOf(folder);
+  ASSERT_GT(firstCut.size(), before.size()) << "the first cut leaves a copy and the record";
+  OpenAsLeft(firstCut);
+  const ChildImport second = ImportInChild(0);
+  ASSERT_TRUE(CloseCurrentProject());
+  expectWhole();
+  for (int64_t n = 1; n <= second.changes; ++n) {
+    OpenAsLeft(firstCut);
+    ImportInChild(n);
+    ExpectSettled(before, "first cut before change " + std::to_string(whole.firstCopyAt + 1) +
+                              ", second before change " + std::to_string(n));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The import has saved a.SCM and holds b.SCM changed when another copy of
+// the program saves b.SCM; the import's save asks, and Cancel ends the
+// import (as the import ends on it: the sheet ended, the project reverted,
+// the import ended). The revert puts a.SCM back and keeps b.SCM as the other
+// copy saved it; no copy or record is left.
+TEST_F(EcoImportCutTest, CancelAtTheChangedOnDiskQuestionKeepsTheOtherCopysSheet) {
+  MakeProjectAndChanges();
+  ASSERT_FALSE(HasFatalFailure());
+  const FolderFiles before = FilesOf(scratch_.Path());
+  const FSSpec eco = SpecOf("q.ECO");
+  ASSERT_EQ(OpenEcoLog("q", &eco), noErr);
+  EcoImportRun run;
+  ChangeSheetsAsTheImport(&run, false);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NE(Bytes("a.SCM"), before.at("a.SCM"));
+  ASSERT_TRUE(design_test::SaveSpanningSheet(SpecOf("b.SCM"), 12, "R3", "R4", "OTHER", false));
+  const std::string other = Bytes("b.SCM");
+
+  presenter_.ExpectDialog(kCutConfirmDialog)
+      .ExpectText(3, "\"b.SCM\" was changed on disk since it was opened or last saved. Replace it with this sheet?")
+      .Hit(2);
+  EXPECT_EQ(ArmFailureFrame([&] { EndEcoSheet(&run, false); }), kErrCancelled);
+  RevertProjectFromBackups(run.sheets, &run.backups);
+  EndEcoImport(&run, kErrCancelled);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  const FolderFiles after = FilesOf(scratch_.Path());
+  EXPECT_EQ(NamesOf(after), NamesOf(before)) << "no copy or record is left";
+  EXPECT_TRUE(after.at("a.SCM") == before.at("a.SCM")) << "the import's save is reverted";
+  EXPECT_TRUE(after.at("b.SCM") == other) << "the other copy's sheet is kept";
+  const std::vector<std::string> lines = EcoLogLines();
+  const std::string kept = "Kept " + scratch_.File("b.SCM") + " as another copy of the program saved it during the import.";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), kept), lines.end()) << testing::PrintToString(lines);
+}
+
+// Sheets reached through symbolic links (a.SCM to real/a.SCM, b.SCM to
+// real/b.SCM): the import saves the real sheets through the links, and its
+// revert restores the real sheets and keeps the links.
+TEST_F(EcoImportCutTest, RestoringASheetReachedThroughALinkRestoresItsTargetAndKeepsTheLink) {
+  ASSERT_EQ(::mkdir(scratch_.File("real").c_str(), 0700), 0);
+  FSSpec realA{}, realB{};
+  ASSERT_EQ(FSMakeFSSpec(scratch_.File("real"), "a.SCM", &realA), noErr);
+  ASSERT_EQ(FSMakeFSSpec(scratch_.File("real"), "b.SCM", &realB), noErr);
+  ASSERT_TRUE(design_test::SaveSpanningSheet(realA, 11, "R1", "R2", "IN", false));
+  ASSERT_TRUE(design_test::SaveSpanningSheet(realB, 12, "R3", "R4", "OUT", false));
+  for (const char* name : {"a.SCM", "b.SCM"})
+    ASSERT_EQ(::symlink((std::string("real/") + name).c_str(), scratch_.File(name).c_str()), 0);
+  MakeProject({"a.SCM", "b.SCM"});
+  ASSERT_FALSE(HasFatalFailure());
+  const FolderFiles real = FilesOf(scratch_.File("real"));
+  const FolderFiles beside = FilesOf(scratch_.Path());
+  EcoImportRun run;
+  ChangeSheetsAsTheImport(&run, true);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(FilesOf(scratch_.File("real")) != real) << "the import saved the real sheets";
+
+  RevertProjectFromBackups(run.sheets, &run.backups);
+  EndEcoImport(&run, noErr);
+  EXPECT_TRUE(FilesOf(scratch_.File("real")) == real) << "the real sheets are restored";
+  for (const char* name : {"a.SCM", "b.SCM"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(scratch_.File(name).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << " is still a link";
+  }
+  EXPECT_EQ(NamesOf(FilesOf(scratch_.Path())), NamesOf(beside)) << "no copy or record is left";
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Restore acts only when every copy the record names is whole: with b.SCM's
+// copy cut short, no sheet is restored, and the message names b.SCM and the
+// whole copy of a.SCM, which is kept; the record and the cut copy go.
+TEST_F(EcoImportCutTest, CopiesThatAreNotAllWholeRestoreNothingAndSayWhichSheetsCannotBe) {
+  MakeProject({"a.SCM", "b.SCM"});
+  ASSERT_FALSE(HasFatalFailure());
+  EcoJournal record{EcoJournalStage::kReady, {}};
+  for (const int32_t s : {1, 2}) {
+    const std::string copy = EcoBackupName(s, 0);
+    testing_platform::WriteWholeFile(scratch_.File(copy), Bytes(s == 1 ? "a.SCM" : "b.SCM"));
+    record.copies.push_back(EcoJournalCopy{s, copy});
+    ASSERT_EQ(EcoFileDigest(SpecOf(copy), &record.copies.back().size, &record.copies.back().digest), noErr);
+  }
+  ASSERT_EQ(WriteEcoJournal(EcoJournalSpec(ProjectSpec()), record), noErr);
+  const std::string copyA = Bytes("ZQ_ECOBK.001");
+  testing_platform::WriteWholeFile(scratch_.File("ZQ_ECOBK.002"), Bytes("ZQ_ECOBK.002").substr(0, 100));
+  // The import's changes: both sheets saved anew.
+  for (const char* name : {"a.SCM", "b.SCM"}) {
+    SheetRecord* sheet = nullptr;
+    const FSSpec spec = SpecOf(name);
+    ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+    sheet->stored.lineWidth = uint16_t(sheet->stored.lineWidth + 1);
+    ASSERT_TRUE(SafeSaveSchematic(sheet, &spec, false));
+    DisposeSheetRecord(sheet);
+  }
+  const std::string changedA = Bytes("a.SCM"), changedB = Bytes("b.SCM");
+
+  ASSERT_TRUE(CloseCurrentProject());
+  presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, kEcoLeftBackupsQuestion).Hit(kRestoreAnswer);
+  const FSSpec project = ProjectSpec();
+  ASSERT_TRUE(OpenProjectWithWindow(&project));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.text,
+            "The sheets were not restored: the copies made before the ECO import of " + scratch_.File("b.SCM") +
+                " are missing or damaged. Every sheet is kept as it is. The whole copies are kept as " +
+                scratch_.File("ZQ_ECOBK.001") + ".");
+  EXPECT_EQ(Bytes("a.SCM"), changedA);
+  EXPECT_EQ(Bytes("b.SCM"), changedB);
+  EXPECT_EQ(Bytes("ZQ_ECOBK.001"), copyA);
+  for (const FSSpec& gone : {SpecOf("ZQ_ECOBK.002"), EcoJournalSpec(ProjectSpec())})
+    EXPECT_FALSE(FSpExists(&gone)) << FSSpecName(gone);
+}
+
+}  // namespace
