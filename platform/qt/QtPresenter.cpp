@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QColorDialog>
 #include <QSettings>
@@ -153,7 +154,18 @@ void KeepQtSettingsAway() {
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
-void QtPresenter::PumpEvents() {
+void QtPresenter::PumpEvents() { Pump(QEventLoop::AllEvents); }
+
+void QtPresenter::PumpEventsHoldingInput() {
+  // Qt keeps the window system's input events, in the order they came, for
+  // the next round of the event loop that takes them; the wake-up makes that
+  // round come at once rather than with the next event from the display.
+  Pump(QEventLoop::ExcludeUserInputEvents);
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+    dispatcher->wakeUp();
+}
+
+void QtPresenter::Pump(QEventLoop::ProcessEventsFlags flags) {
   // Tracking loops and long operations call this very often; a few milliseconds
   // between rounds keep the display current without slowing them down.
   if (lastPump_.isValid() && lastPump_.elapsed() < 8) return;
@@ -162,7 +174,7 @@ void QtPresenter::PumpEvents() {
   RefreshViews();
   FlushWindowDrawing();
   if (mainWindow_) mainWindow_->SyncIfScheduled();
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QCoreApplication::processEvents(flags, 5);
 }
 
 void QtPresenter::RunModalDialog(DialogRef dialog) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <map>
 #include <memory>
 #include <vector>
@@ -32,6 +33,7 @@ class QtPresenter final : public Presenter {
   void RunEventLoop() override;
   void QuitEventLoop() override;
   void PumpEvents() override;
+  void PumpEventsHoldingInput() override;
   uint16_t RunPopUpMenu(MenuRecord* menu, Point where) override;
   // The desktop's own opener (xdg-open) when it is installed, watched until
   // it ends so that its "could not open" reaches the program; else Qt's
@@ -58,6 +60,8 @@ class QtPresenter final : public Presenter {
  private:
   // Every view's widgets show the model again (after the program changed items).
   void RefreshViews();
+  // The display brought up to date and Qt's pending events handled with flags.
+  void Pump(QEventLoop::ProcessEventsFlags flags);
 
   std::vector<DialogView*> views_;
   std::map<DialogRef, DialogView*> modeless_;

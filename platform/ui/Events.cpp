@@ -34,8 +34,21 @@ void SyncModifiers(uint8_t modifiers) {
   gInput.keys[kVKMenu] = (modifiers & kEventAlt) != 0;
 }
 
+// Set while a null event's idle work runs (RunNullEvent).
+bool gInIdleWork = false;
+
 // Input reaches the state, and the display is brought up to date.
 void Pump() { GetPresenter()->PumpEvents(); }
+
+// Before the state of a key is read: in the idle work only the display is
+// brought up to date, and a person's clicks and keys wait for the event loop
+// (Events.h); Escape, which long idle work polls to stop, comes in.
+void PumpForKeyState(int16_t virtualKey) {
+  if (gInIdleWork && virtualKey != kVKEscape)
+    GetPresenter()->PumpEventsHoldingInput();
+  else
+    Pump();
+}
 
 bool IsLetterOrDigit(int16_t key) {
   return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9');
@@ -183,11 +196,17 @@ void RunNullEvent() {
   e.when = TickCount();
   e.where = gInput.global;
   EnterDispatch();
-  bool pass = true;
-  if (MessageFilter filter = GetApplicationBlock()->messageFilter) pass = filter(&e);
-  if (pass) {
-    HandleNextDocument();
-    IdleWindows();
+  {
+    struct IdleWork {
+      IdleWork() { gInIdleWork = true; }
+      ~IdleWork() { gInIdleWork = false; }
+    } idleWork;
+    bool pass = true;
+    if (MessageFilter filter = GetApplicationBlock()->messageFilter) pass = filter(&e);
+    if (pass) {
+      HandleNextDocument();
+      IdleWindows();
+    }
   }
   LeaveDispatch(true);
   ReleaseDisposedWindows();
@@ -216,7 +235,7 @@ void GetMouse(Point* where) {
 }
 
 bool IsKeyDown(int16_t virtualKey) {
-  Pump();
+  PumpForKeyState(virtualKey);
   switch (virtualKey) {
     case kVKLeftButton:
       return gInput.buttons[kPrimaryButton];

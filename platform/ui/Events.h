@@ -93,7 +93,13 @@ enum : int16_t {
 // Button, StillDown, WaitMouseUp and IsKeyDown let the presenter deliver
 // pending input first (mouse moves, releases, held keys; no clicks or keys are
 // dispatched meanwhile) and bring the display up to date, then answer from the
-// state.
+// state. The program's idle work (a null event) waits for nobody: there
+// IsKeyDown only brings the display up to date and answers from the state as
+// the event loop last left it, so that a click or a key that arrives
+// meanwhile waits for the event loop, which dispatches it once the idle work
+// is done (taken in during the idle work, it would be lost: the model
+// dispatches nothing inside another event). Escape is the exception: idle
+// work that runs long (the router's continuation) polls it to stop.
 // Whether a mouse button is down.
 bool Button();
 // Whether the button that started the current click is still down.

@@ -36,6 +36,7 @@ void Presenter::Beep() {}
 void Presenter::RunEventLoop() {}
 void Presenter::QuitEventLoop() {}
 void Presenter::PumpEvents() {}
+void Presenter::PumpEventsHoldingInput() {}
 uint16_t Presenter::RunPopUpMenu(MenuRecord*, Point) { return 0; }
 void Presenter::ShowModelessDialog(DialogRef) {}
 void Presenter::ServeModelessDialog(DialogRef) {}

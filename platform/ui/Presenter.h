@@ -115,6 +115,11 @@ class Presenter {
   // input reach the model's input state without dispatching clicks or keys,
   // and brings the display up to date.
   virtual void PumpEvents();
+  // The same inside the program's idle work, which waits for no input: the
+  // display is brought up to date and what is not a person's input is
+  // handled; clicks, keys and wheel turns stay queued, in order, for the event
+  // loop. The default does nothing.
+  virtual void PumpEventsHoldingInput();
   // Shows a pop-up menu at a point of the screen and returns the command id
   // of the item chosen, 0 for none. The default chooses nothing.
   virtual uint16_t RunPopUpMenu(MenuRecord* menu, Point where);
