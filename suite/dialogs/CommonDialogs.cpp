@@ -49,6 +49,21 @@ int16_t ShowNoteAlert(std::string_view message) {
   return ShowAlertMessage(kNoteAlert, message);
 }
 
+void OpenQuickReferencePage(const std::vector<std::string>& folders, const std::string& page) {
+  for (const std::string& folder : folders) {
+    FSSpec spec{};
+    if (FSMakeFSSpec(folder, page, &spec) != noErr || !FSpExists(&spec)) continue;
+    OpenWithDesktop(FSSpecPath(spec), [](const std::string& path) {
+      ShowErrorAlert("No web browser could open the quick-reference page; open it with a browser "
+                     "of your choice: " + path);
+    });
+    return;
+  }
+  ShowErrorAlert("The quick-reference page \"" + page +
+                 "\" is missing from the Help folder beside the program: " +
+                 (folders.empty() ? std::string() : folders.front()));
+}
+
 std::string ErrorCodeText(OSErr code) {
   std::string text = "An error occurred (error code " + std::to_string(code) + ").";
   std::string what = FileSystemErrorText(code);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
@@ -49,6 +50,12 @@ int16_t ShowNoteAlert(std::string_view message);
 // start-up; none (the start) logs nothing.
 using ErrorAlertLog = void (*)(std::string_view message);
 void SetErrorAlertLog(ErrorAlertLog log);
+
+// Help > Quick Reference: the page, from the first of the folders that holds
+// it, goes to the desktop's viewer. A page in none of them, and a desktop on
+// which no browser opens it, are told with a stop alert that says where the
+// page is (or where it was looked for), so that a person can open it by hand.
+void OpenQuickReferencePage(const std::vector<std::string>& folders, const std::string& page);
 
 // Shows a file-system or memory error code as a stop alert (not logged). Code
 // 0, and 995 (cancelled, or already reported), show nothing.

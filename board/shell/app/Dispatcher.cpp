@@ -247,16 +247,5 @@ void OpenBoardHelpFile(const char* name) {
     FSSpec program{};
     if (GetDefaultFileSpec(&program) == noErr) folder = program.folder;
   }
-  FSSpec page{};
-  if (FSMakeFSSpec(folder + "/Help", name, &page) != noErr || !FSpExists(&page)) {
-    ShowErrorAlert(std::string("The quick-reference page \"") + name +
-                   "\" is missing from the Help folder beside the program: " + folder + "/Help");
-    return;
-  }
-  OpenWithDesktop(FSSpecPath(page), [](const std::string& path) {
-    ShowErrorAlert(
-        "No web browser could open the quick-reference page; open it with a browser of your "
-        "choice: " +
-        path);
-  });
+  OpenQuickReferencePage({folder + "/Help"}, name);
 }

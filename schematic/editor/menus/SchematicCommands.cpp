@@ -841,12 +841,5 @@ void OpenHelpFile(const char* page, const char* subfolder) {
   FSSpec program{};
   if (GetDefaultFileSpec(&program) != noErr) return;
   const std::string help = std::string(program.folder) + "/Help";
-  for (const std::string& folder : {help, help + "/" + subfolder}) {
-    FSSpec spec{};
-    if (FSMakeFSSpec(folder, page, &spec) == noErr && FSpExists(&spec)) {
-      // A desktop without a viewer shows nothing either.
-      OpenWithDesktop(FSSpecPath(spec), [](const std::string&) {});
-      return;
-    }
-  }
+  OpenQuickReferencePage({help, help + "/" + subfolder}, page);
 }

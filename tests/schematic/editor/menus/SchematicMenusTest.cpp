@@ -932,6 +932,7 @@ TEST_F(SchematicMenusTest, ASheetSavedUnderANameShowsItInItsTitle) {
 // Help > Dozuvevara Quick Reference... hands the page shipped in the "Help"
 // folder beside the program (the source tree's circuiteditor folder has the
 // same layout) to the desktop's viewer; the page tells the road to the board.
+// Without a browser, or without the page, the person is told where it is.
 TEST_F(SchematicMenusTest, QuickReferenceHandsTheShippedPageToTheDesktop) {
   const std::string program = QUORL_CIRCUITEDITOR_SOURCE;
   testing_platform::FixedProgramFolder folder(program);
@@ -943,11 +944,24 @@ TEST_F(SchematicMenusTest, QuickReferenceHandsTheShippedPageToTheDesktop) {
                            "Parts List", "Net List", "New Parts List", "Netlist", "No changes necessary!"})
     EXPECT_NE(page.find(told), std::string::npos) << told;
 
-  // A program without the page opens nothing and says nothing.
+  // A desktop on which no browser opens the page says where the page is.
+  presenter_.SetDesktopOpenFails(true);
+  ASSERT_TRUE(menu_audit::Choose(presenter_, nullptr, 1802, "").handled);
+  presenter_.SetDesktopOpenFails(false);
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages()[0].request.icon, kErrorMessageIcon);
+  EXPECT_EQ(presenter_.Messages()[0].request.text,
+            "No web browser could open the quick-reference page; open it with a browser of your "
+            "choice: " + program + "/Help/QuickRef.htm");
+
+  // A program without the page opens nothing and says where it looked.
   testing_platform::FixedProgramFolder bare(scratch_.Path());
   ASSERT_TRUE(menu_audit::Choose(presenter_, nullptr, 1802, "").handled);
-  EXPECT_EQ(presenter_.DesktopOpens().size(), 1u);
-  EXPECT_TRUE(presenter_.Messages().empty());
+  EXPECT_EQ(presenter_.DesktopOpens().size(), 2u);
+  ASSERT_EQ(presenter_.Messages().size(), 2u);
+  EXPECT_EQ(presenter_.Messages()[1].request.text,
+            "The quick-reference page \"QuickRef.htm\" is missing from the Help folder beside the "
+            "program: " + scratch_.Path() + "/Help");
 }
 
 }  // namespace
