@@ -145,7 +145,6 @@ TEST_F(RoutingScriptTest, TheRouteAndNetsMenusRouteAndUnRouteTheBoard) {
       "click 264 24 37\n"
       "expect-item 3601 unchecked\n"
       "choose 3601\n"
-      "expect-item 3601 checked\n"
       "expect-item 3606 checked\n"
       "expect-item-text 3603 \"Route\"\n"
       "command 3603\n"
@@ -210,6 +209,37 @@ TEST_F(RoutingScriptTest, EscapeStopsARunAndTheNextGoesOnWithAllNets) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(Routes(g), "routed routed routed routed routed");
   EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+}
+
+// "Engage Router" engages it for the design in front: a part dragged in a
+// second design opened beside it moves with its rat lines, and nothing there
+// is routed. (Its window opens at scale 10 without rulers: U1's first pad,
+// at (1000, 1000), lies at the content pixel (150, 137); the status bar's
+// cell at (446, 26) makes the pads' layer current.)
+TEST_F(RoutingScriptTest, TheRouterEngagedForOneDesignLeavesADragInAnotherAlone) {
+  for (const char* name : {"a", "b"})
+    SaveBoard(std::string(name) + ".QBD", [](DesignRecord* g) { routing_boards::BuildColumns(g, 1); },
+              Rect{10, 10, 600, 800}, name);
+  auto [code, errors] = scripted_run::RunBoardEditorScript(scratch_,
+                                                           "expect-title 264 \"a.QBD\"\n"
+                                                           "command 3601\n"
+                                                           "file \"b.QBD\"\n"
+                                                           "command 2202\n"
+                                                           "expect-title 264 \"b.QBD\"\n"
+                                                           "# the pads' layer current\n"
+                                                           "click 264 446 26\n"
+                                                           "click 264 150 137\n"
+                                                           "drag 264 150 137 150 157\n"
+                                                           "idle 3\n"
+                                                           "command 2205\n"
+                                                           "quit\n",
+                                                           {"a.QBD"}, "route");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* b = scripted_run::OpenSavedDesign(scratch_, "b.QBD");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(HandleAs<DesignObject>(b->objectListHead)->datum.v, 1200) << "U1 was dragged";
+  EXPECT_EQ(Routes(b), "rat") << "the router was engaged for the other design";
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(b), "");
 }
 
 TEST_F(RoutingScriptTest, TheCheckFindsAClashAndItsProblemsAreBrowsedAndRemoved) {

@@ -208,7 +208,7 @@ void TransformMovingNetPoints(DesignRecord* design, const std::function<void(Poi
       }
       ComputeLinkBounds(link);
       AddArea(newArea, link->bounds);
-      gRoutePending = gRouterEngaged;
+      gRoutePending = gRouterEngaged && design == gRouterDesign;
       moved = true;
     }
     if (moved) ComputeNetBoundsOf(net);

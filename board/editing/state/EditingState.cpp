@@ -26,6 +26,7 @@ int16_t gBendStyle = 0;
 uint8_t gValidateRequested = 0;
 uint8_t gRoutePending = 0;
 uint8_t gRouterEngaged = 0;
+DesignRecord* gRouterDesign = nullptr;
 uint8_t gTraceAvoidance = 0;
 uint8_t gRelativeReadout = 0;
 uint8_t gReadoutReset = 0;

@@ -279,6 +279,9 @@ extern int16_t gBendStyle;  // 0 straight, 1 vertical first, 2 horizontal first
 extern uint8_t gValidateRequested;
 extern uint8_t gRoutePending;
 extern uint8_t gRouterEngaged;
+// The design the router was engaged for ("Engage Router"): it routes that
+// design only, not one whose part is dragged while another is engaged.
+extern DesignRecord* gRouterDesign;
 extern uint8_t gTraceAvoidance;
 extern uint8_t gRelativeReadout;
 extern uint8_t gReadoutReset;

@@ -91,6 +91,9 @@ void TraceCrossHair(DesignRecord* design, Point mouse, const Rect& visible) {
 void RouterContinuation(DesignRecord* design) {
   if (!gRoutePending) return;
   bool autoTool = ToolMode(design) == kToolAutoTrace;
+  // The router routes the design it was engaged for; the autorouter tool
+  // engages it for its own design while it runs.
+  if (!autoTool && gRouterEngaged && design != gRouterDesign) return;
   uint8_t engaged = gRouterEngaged, avoidance = gTraceAvoidance;
   if (autoTool) gRouterEngaged = gTraceAvoidance = 1;
   if (!gRouterEngaged)
@@ -210,6 +213,11 @@ void DisposeDesignOfWindow(DesignRecord* design, WindowRef window) {
   // The shell frees the window's slot, the design and the window.
   DisposeDesignWindow(window);
   if (gCurrentDesign == design) gCurrentDesign = nullptr;
+  if (gRouterDesign == design) {  // the router goes with its design
+    gRouterDesign = nullptr;
+    gRouterEngaged = 0;
+    gRoutePending = 0;
+  }
   if (!wasCurrent) return;
   gCurrentDesign = nullptr;
   for (WindowRef w = FindWindowOfKind(nullptr, kDesignWindowKind, 0); w;

@@ -100,9 +100,11 @@ bool RouteCommandHook(int16_t kind, int16_t id) {
       if (!design) break;
       gRouterEngaged = gRouterEngaged ? 0 : 1;
       gTraceAvoidance = gRouterEngaged;
+      gRouterDesign = design;
       break;
     case 3603:
-      if (!design) break;
+      // Only the design the router is engaged for is routed.
+      if (!design || (gRouterEngaged && design != gRouterDesign)) break;
       gRoutePending = 1;
       if (!Empty(EditFields(design)->selectionBounds))
         gRerouteArea = EditFields(design)->selectionBounds;
