@@ -97,6 +97,7 @@ TEST_F(EcoScriptTest, ExportThenImportTheOwnExportChangesNothing) {
       "  hit 1\n"
       "end\n"
       "choose 2253\n"
+      "expect-message \"The ECO file and the design agree: nothing was changed.\"\n"
       "expect-item 2205 disabled\n"
       "quit\n");
   EXPECT_EQ(code, 0) << errors;
@@ -126,6 +127,31 @@ TEST_F(EcoScriptTest, ChangesKeptAreSaved) {
   EXPECT_EQ(references, "C1 R7 U1");
   EXPECT_EQ(nets, (std::map<std::string, std::string>{
                       {"GND", "R7.1 C1.2"}, {"SIGNAL", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1"}}));
+}
+
+// The import says what it changed, in a note and in the session log.
+TEST_F(EcoScriptTest, TheImportSaysWhatItChanged) {
+  eco_boards::EcoFile file = own_;
+  file.Rename("R2", "R9");
+  file.RenameNet("SIG", "OUT");
+  ASSERT_TRUE(file.Write(scratch_.File("changes.ECO")));
+  auto [code, errors] = Run(
+      "file \"changes.ECO\"\n"
+      "dialog 166\n"
+      "  hit 1\n"
+      "end\n"
+      "choose 2253\n"
+      "expect-message \"ECO changes: R2 -> R9; net SIG renamed OUT.\"\n"
+      "command 2205\n"
+      "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  std::string references;
+  const auto nets = SavedNets(&references);
+  EXPECT_EQ(references, "C1 R1 R9 U1");
+  EXPECT_EQ(nets.count("OUT"), 1u);
+  const std::string log = ReadWholeFile(scratch_.File("board_Log.txt"));
+  EXPECT_NE(log.find("ECO: R2 -> R9"), std::string::npos) << log;
+  EXPECT_NE(log.find("ECO: net SIG renamed OUT"), std::string::npos) << log;
 }
 
 TEST_F(EcoScriptTest, ChangesRevertedLeaveTheDesignFileAsItWas) {

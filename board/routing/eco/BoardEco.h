@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/database/records/DesignRecord.h"
 #include "kit/EcoContext.h"
@@ -89,8 +90,16 @@ bool ReadEcoFileWithOptions(EcoContext* fileState, EcoImportOptions* options);
 // with the file's, the differences applied (in a failure frame), the design
 // marked changed when anything changed. Not started when the board's state
 // cannot be built (the user was told); incomplete when any step failed.
+// With changes, each change made is told there as the person reads it:
+// "R1 -> R9", "R3 deleted", "U5 added", "net N:2 renamed OUT", "net A merged
+// into B", "net A split: C", "R1.2 on net N", "R1.2 off net N", "R1 named
+// 22K", "R1 footprint DIP8".
 enum class EcoApplyResult { kNotStarted, kComplete, kIncomplete };
-EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& options);
+EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& options,
+                             std::vector<std::string>* changes = nullptr);
+// The note that ends an import: the changes, as many as fit in 255
+// characters, or that nothing changed.
+std::string EcoChangesNote(const std::vector<std::string>& changes);
 // The lines that tell where a state came from (name, kind, revision).
 std::string DescribeEcoSource(const EcoContext* state);
 

@@ -75,6 +75,11 @@ std::string NetName(const EcoContext* c, Handle net) {
   return net ? PoolText(c, EcoNetOf(net)->nameToken) : std::string();
 }
 
+// The footprint of a description: up to its first TAB or ",".
+std::string FirstField(const std::string& description) {
+  return description.substr(0, description.find_first_of("\t,"));
+}
+
 // A length-prefixed copy of at most 255 bytes.
 struct PStr {
   explicit PStr(const std::string& text) { StringToPStr(text.substr(0, 255), bytes); }
@@ -174,9 +179,10 @@ class EcoImport {
     bool any = false;
     for (EcoComponent* c = board_->components; c; c = c->next) {
       if (!(c->marks & kEcoMarkDeleted)) continue;
-      if (DeleteComponentByEcoIndex(c->number, true))
+      if (DeleteComponentByEcoIndex(c->number, true)) {
         any = true;
-      else
+        Told(ComponentName(board_, c->number) + " deleted");
+      } else
         Report("Could not delete component with ECO index: " + std::to_string(c->number));
     }
     if (!any) return;
@@ -188,9 +194,10 @@ class EcoImport {
     for (EcoComponent* c = board_->components; c; c = c->next) {
       if (!(c->marks & kEcoMarkRelabelled) || !c->formerNameToken) continue;
       const std::string name = ComponentName(board_, c->number);
-      if (RelabelDevice(PStr(name), c->number))
+      if (RelabelDevice(PStr(name), c->number)) {
         Changed();
-      else
+        Told(PoolText(board_, c->formerNameToken) + " -> " + name);
+      } else
         Report("Could not relabel component with ECO index:" + std::to_string(c->number) +
                " to " + name + ".");
     }
@@ -236,6 +243,7 @@ class EcoImport {
         BitSet(HandleAs<DesignObject>(g->objectListTail)->flags, 9);
         placed = true;
         Changed();
+        Told(reference + " added");
       } else {
         Report("Unable to place DEVICE: " + reference);
       }
@@ -263,6 +271,7 @@ class EcoImport {
       if (PStrToString(value) != PStrToString(current)) {
         SetDeviceName(value, device);
         Changed();
+        Told(ComponentName(file_, c->number) + " named " + PStrToString(value));
       }
       if (!(c->marks & kEcoMarkAllPins)) ReplaceKeys(c, device);
       if (c->marks & kEcoMarkPackageChanged) {
@@ -270,12 +279,14 @@ class EcoImport {
         InternNameEntry(PStr(PoolText(file_, c->packageToken)), &entry, g->labelPool);
         HandleAs<DesignObject>(device)->footprint = entry;
         Changed();
+        Told(ComponentName(file_, c->number) + " footprint " + FirstField(PoolText(file_, c->packageToken)));
       }
     }
   }
 
   bool errorFree() const { return errorFree_; }
   bool changed() const { return changed_; }
+  const std::vector<std::string>& told() const { return told_; }
   void MarkIncomplete() { errorFree_ = false; }
 
  private:
@@ -285,6 +296,8 @@ class EcoImport {
     errorFree_ = false;
   }
   void Changed() { changed_ = true; }
+  // What changed, as the person reads it ("R1 -> R9", "net N:2 renamed OUT").
+  void Told(std::string change) { told_.push_back(std::move(change)); }
 
   NetRecord* BoardNet(Handle net, int32_t* index) {
     auto found = boardNetNumber_.find(net);
@@ -311,9 +324,10 @@ class EcoImport {
   void DeleteMarkedNets() {
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetDeleted)) continue;
-      if (DeleteNetByEcoIndex(Number(net)))
+      if (DeleteNetByEcoIndex(Number(net))) {
         Changed();
-      else
+        Told("net " + NetName(board_, net) + " deleted");
+      } else
         Report("Could not delete net with index:" + std::to_string(Number(net)) + ".");
     }
   }
@@ -332,9 +346,11 @@ class EcoImport {
                           reference);
       const int32_t number = Number(r->net);
       if (RemovePinFromNet(reference, PStr(PoolText(board_, r->pinNameToken)),
-                           PStr(NetName(board_, r->net)), number))
+                           PStr(NetName(board_, r->net)), number)) {
         Changed();
-      else
+        Told(PStrToString(reference) + "." + PoolText(board_, r->pinNameToken) + " off net " +
+             NetName(board_, r->net));
+      } else
         Report("Could not delete pin from net with ECO index:" + std::to_string(number) + ".");
     }
   }
@@ -357,6 +373,7 @@ class EcoImport {
           continue;
         }
         Changed();
+        if (!gathered) Told("net " + NetName(board_, net) + " split: " + name);
         for (EcoConnection* r : records) {
           if (r->net != net || r->match < 0) continue;
           const EcoConnection* partner = EcoAttributePointer(file_, r->match);
@@ -384,9 +401,10 @@ class EcoImport {
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetRenamed)) continue;
       const std::string name = KeptName(net);
-      if (!name.empty() && RenameNetByEcoIndex(Number(net), PStr(name)))
+      if (!name.empty() && RenameNetByEcoIndex(Number(net), PStr(name))) {
         Changed();
-      else
+        Told("net " + NetName(board_, net) + " renamed " + name);
+      } else
         Report("Could not relabel net with index:" + std::to_string(Number(net)) + " to " + name +
                ".");
     }
@@ -400,9 +418,10 @@ class EcoImport {
       BoardNet(net, &absorbed);
       NetRecord* into = FindNetByName(PStr(target));
       const int32_t keep = into ? NetIndexOf(gCurrentDesign->netStore, into) : 0;
-      if (absorbed > 0 && keep > 0 && keep != absorbed && MergeNetsJoined(keep, absorbed) > 0)
+      if (absorbed > 0 && keep > 0 && keep != absorbed && MergeNetsJoined(keep, absorbed) > 0) {
         Changed();
-      else
+        Told("net " + NetName(board_, net) + " merged into " + target);
+      } else
         Report("Unable to combine " + NetName(board_, net) + " into " + target + ".");
     }
     // Split parts gathered into a file net that other parts feed too.
@@ -416,9 +435,10 @@ class EcoImport {
         if (EcoNetPartners(entry.net)[entry.reverse].shared != kEcoNetSplitInvolved) continue;
         if (!(EcoNetOf(entry.net)->marks & kEcoNetSplit)) continue;
         const std::string temporary = TemporaryName(entry.net, entry.reverse);
-        if (MergeNetsByName(PStr(final), PStr(temporary)))
+        if (MergeNetsByName(PStr(final), PStr(temporary))) {
           Changed();
-        else
+          Told("part of net " + NetName(board_, entry.net) + " joins " + final);
+        } else
           Report("*Unable to combine " + temporary + " to " + final + ".");
       }
     }
@@ -433,9 +453,10 @@ class EcoImport {
       const std::string pin = PoolText(file_, r->pinNameToken);
       NetRecord* net = FindNetByName(PStr(name));
       int32_t index = net ? NetIndexOf(gCurrentDesign->netStore, net) : NewNamedNet(PStr(name));
-      if (index > 0 && AddPinToNet(index, PStr(reference), PStr(pin)))
+      if (index > 0 && AddPinToNet(index, PStr(reference), PStr(pin))) {
         Changed();
-      else
+        Told(reference + "." + pin + " on net " + name);
+      } else
         Report("*Unable to add pin to net " + name + " at " + reference + "." + pin);
     }
   }
@@ -468,6 +489,7 @@ class EcoImport {
   std::unordered_map<Handle, int32_t> boardNetNumber_;
   bool errorFree_ = true;
   bool changed_ = false;
+  std::vector<std::string> told_;
 };
 
 // Back to the saved design, or an unsaved design emptied.
@@ -496,6 +518,25 @@ void RevertDesign(DesignRecord* design) {
 }
 
 }  // namespace
+
+std::string EcoChangesNote(const std::vector<std::string>& changes) {
+  if (changes.empty()) return "The ECO file and the design agree: nothing was changed.";
+  constexpr size_t kNoteMax = 255;
+  const std::string kRest = " more (the session log lists them all).";
+  std::string note = "ECO changes: ";
+  size_t told = 0;
+  for (; told < changes.size(); ++told) {
+    const std::string next = (told ? "; " : "") + changes[told];
+    // Room for this change and, when more follow, for the count of the rest.
+    const bool last = told + 1 == changes.size();
+    const size_t tail = last ? 1 : std::string("; and 99999").size() + kRest.size();
+    if (note.size() + next.size() + tail > kNoteMax) break;
+    note += next;
+  }
+  if (told == changes.size()) return note + ".";
+  if (told == 0) return "ECO changes: " + std::to_string(changes.size()) + kRest.substr(5);
+  return note + "; and " + std::to_string(changes.size() - told) + kRest;
+}
 
 std::string DescribeEcoSource(const EcoContext* state) {
   const char* kind = state->sourceKind == kEcoSourceBoard       ? "PCB"
@@ -527,7 +568,8 @@ bool ReadEcoFileWithOptions(EcoContext* fileState, EcoImportOptions* options) {
   return true;
 }
 
-EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& options) {
+EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& options,
+                             std::vector<std::string>* changes) {
   DesignRecord* design = gCurrentDesign;
   // 4. The board's own state.
   if (!design || !BuildBoardEcoState(design)) return EcoApplyResult::kNotStarted;
@@ -567,6 +609,7 @@ EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& opti
     import.UpdateComponentAttributes();  // 15
   });
   if (import.changed()) MarkDesignChanged();
+  if (changes) *changes = import.told();
   // 16.
   DisposeBoardEcoState(failed);
   ToolMode(design) = 0;
@@ -595,7 +638,14 @@ void ImportBoardEco() {
   }
   // 4 to 16, the placement options off meanwhile.
   if (gDesignDefaults) gDesignDefaults->autoRefLabeling = 0;
-  const EcoApplyResult result = ApplyBoardEco(&fileState, options);
+  std::vector<std::string> changes;
+  const EcoApplyResult result = ApplyBoardEco(&fileState, options, &changes);
+  // What changed, or that nothing did: each change in the session log, and
+  // as many as fit in a note.
+  if (result != EcoApplyResult::kNotStarted) {
+    for (const std::string& change : changes) WriteLogEntry("ECO: " + change, false);
+    ShowNoteAlert(EcoChangesNote(changes));
+  }
   // 17. Keep or revert an incomplete import.
   if (result == EcoApplyResult::kIncomplete &&
       !ConfirmAlert(

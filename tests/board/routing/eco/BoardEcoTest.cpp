@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -537,6 +538,26 @@ TEST_F(BoardEcoTest, FilesThatCannotBeReadAreToldByNameAndCause) {
   }
   EXPECT_TRUE(DefaultHookErrorCodes().empty());
   EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+// The note that ends an import: every change when they fit, else as many as
+// fit and how many more the session log lists; nothing changed is said too.
+TEST(BoardEcoNote, TheChangesAsManyAsFitOrThatNothingChanged) {
+  EXPECT_EQ(EcoChangesNote({}), "The ECO file and the design agree: nothing was changed.");
+  EXPECT_EQ(EcoChangesNote({"R1 -> R9", "net N:2 renamed OUT"}),
+            "ECO changes: R1 -> R9; net N:2 renamed OUT.");
+  std::vector<std::string> many;
+  for (int i = 1; i <= 60; ++i) many.push_back("R" + std::to_string(i) + " added");
+  const std::string note = EcoChangesNote(many);
+  EXPECT_LE(note.size(), 255u);
+  EXPECT_EQ(note.rfind("ECO changes: R1 added; R2 added", 0), 0u) << note;
+  const size_t and_ = note.rfind("; and ");
+  ASSERT_NE(and_, std::string::npos) << note;
+  const int rest = std::stoi(note.substr(and_ + 6));
+  // One ";" follows each change shown: between them, and before the rest.
+  const size_t shown = size_t(std::count(note.begin(), note.end(), ';'));
+  EXPECT_EQ(size_t(rest) + shown, many.size()) << note;
+  EXPECT_EQ(note.substr(note.size() - 39), " more (the session log lists them all).");
 }
 
 }  // namespace
