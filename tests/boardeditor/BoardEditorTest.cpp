@@ -378,6 +378,74 @@ TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
   EXPECT_EQ(ipc, expected);
 }
 
+// Without a drill template, the drill list and Excellon choices of the
+// export dialog say so, and where to make one, before any file, segmentation
+// or target system is asked for: no file answer is queued, so a file dialog
+// would fail the run.
+TEST(BoardEditor, WithoutADrillTemplateTheDrillChoicesSaySoFirst) {
+  ScratchFolder scratch;
+  SaveReportBoard(scratch.File("reports.QBD"), [](DesignRecord* g) {
+    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+      Str255 name;
+      GetNameEntryPString(HandleAs<DesignObject>(h)->name, g->labelPool, name);
+      if (PStrToString(name) == "DRILL TEMPLATE")
+        design_fixture::Intern(g, "HOLES", &HandleAs<DesignObject>(h)->name);
+    }
+  });
+  const std::string script =
+      "expect-window 264 1\n"
+      "dialog 509\n"
+      "  hit 6\n  hit 2\n"
+      "  hit 4\n  hit 2\n"
+      "  hit 1\n"
+      "end\n"
+      "expect-item-text 2237 \"Drill && OTHER...\"\n"
+      "choose 2237\n"
+      "expect-message \"A Drill Template Tool for this design could not be located in the data "
+      "base. You should create one! It is made with Edit > Make Special Tooling...: choose "
+      "\\\"Drill Template\\\" and press \\\"Make It\\\".\"\n"
+      "expect-no-file \"reports_AxDrl.DRL\"\n"
+      "expect-no-file \"reports_aDrl.DRL\"\n"
+      "expect-item-text 2312 \"Make Special Tooling...\"\n"
+      "quit\n";
+  RunResult r = RunScript(scratch, "notemplate.script", script, {"reports.QBD"});
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+}
+
+// Resequencing a board whose references are already in sequence (one part
+// of each prefix, from a parts list) changes nothing: the WAS-IS report holds
+// its head and end lines only, the person is told there were no changes, and
+// nothing asks to save a design that did not change.
+TEST(BoardEditor, AResequenceThatChangesNothingAsksNothingToBeSaved) {
+  ScratchFolder scratch;
+  testing_platform::WriteWholeFile(scratch.File("SEQ.PRT"),
+                                   "PART LIST\tSEQ\t1\t1\r\n"
+                                   "RES\tR1\t\t\tPADPR\t60\t30\t400\r\n"
+                                   "LM358\tU1\t\t\tVDIP\t8\t300\r\n"
+                                   "CAP\tC1\t\t\tPADPR\t60\t30\t200\r\n");
+  const std::string script =
+      "dialog 605\n  hit 8\n  hit 2\nend\n"
+      "file \"SEQ.PRT\"\n"
+      "choose 2255\n"
+      "file \"seq.QBD\"\n"
+      "command 2205\n"
+      "dialog 303\n"
+      "  expect-text 3 \"This operation can not be undone directly. Do you wish to continue?\"\n"
+      "  hit 1\n"
+      "end\n"
+      "dialog 614\n  hit 2\nend\n"
+      "choose 3712\n"
+      "expect-message \"The changes could NOT be saved to the Was-Is file. Either more disk space "
+      "is needed or there were no changes.\"\n"
+      "expect-item 2205 disabled\n"
+      "quit\n";
+  RunResult r = RunScript(scratch, "resequence.script", script);
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  const std::string report = ReadWholeFile(scratch.File("seq.QBD.WIS"));
+  EXPECT_EQ(Count(report, "\r\n"), 2u) << report;
+  EXPECT_NE(report.find("<\tEND WAS-IS data.\r\n"), std::string::npos) << report;
+}
+
 // Printing the report board through the File menu into PDF files: the
 // first fabrication tool, the parts list and the net list, each checked by
 // qpdf and read by pdftotext; a cancelled print dialog prints nothing; then

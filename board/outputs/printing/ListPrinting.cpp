@@ -589,9 +589,7 @@ void PrintDrillList() {
   if (!design) return;
   // Without a drill template there is nothing to print: said before the
   // print dialog rather than after an empty page.
-  bool found = false;
-  for (Handle object : DesignObjectList(design)) found = found || IsDrillTemplateObject(object);
-  if (!found) {
+  if (!HasDrillTemplate(design)) {
     ShowErrorAlert(kNoDrillTemplate);
     return;
   }

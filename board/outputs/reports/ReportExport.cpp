@@ -145,6 +145,12 @@ void ExportDrillReports(int16_t mode, int16_t kind) {
   int32_t limit = -1;
   DesignRecord* design = gCurrentDesign;
   if (!design) return;
+  // Without a drill template a drill list or an Excellon program has nothing
+  // to hold: said before the file, its segments and its target are asked for.
+  if ((kind == kReportDrillList || kind == kReportExcellon) && !HasDrillTemplate(design)) {
+    ShowErrorAlert(kNoDrillTemplate);
+    return;
+  }
   const char* suffix = "";
   ReportFileDialog dialog = DrillReportDialog(mode, kind, &suffix);
   FSSpec spec{};
@@ -249,6 +255,12 @@ void ExportIPC356Netlist() {
   if (!AskReportFile(design, "_IPC.txt", &dialog, &spec)) return;
   WriteIPC356NetlistFile(&spec, dialog);
   SetAppCursor(kArrowCursor);
+}
+
+bool HasDrillTemplate(const DesignRecord* design) {
+  for (Handle object : DesignObjectList(design))
+    if (IsDrillTemplateObject(object)) return true;
+  return false;
 }
 
 std::vector<Handle> DesignObjectList(const DesignRecord* design) {

@@ -24,10 +24,15 @@
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
 
-// Shown when a drill list or Excellon program finds no drill template.
+// Shown when a drill list or Excellon program finds no drill template, with
+// where to make one.
 inline constexpr const char kNoDrillTemplate[] =
     "A Drill Template Tool for this design could not be located in the data base. You should "
-    "create one!";
+    "create one! It is made with Edit > Make Special Tooling...: choose \"Drill Template\" and "
+    "press \"Make It\".";
+
+// Whether the design holds a drill template (an object named "DRILL TEMPLATE").
+bool HasDrillTemplate(const DesignRecord* design);
 
 // Report kinds.
 enum : int16_t {

@@ -193,7 +193,9 @@ void ContinueReportOnNewDisc(std::string_view text, ReportOutput* out) {
 }
 
 std::string AskTargetLineEnd() {
-  bool windows =
-      ConfirmAlert("Please Indicate the Target OS for the extracted report file.", "WinOS", "MacOS");
-  return windows ? std::string(kPlatformLineEnd) + "\n" : std::string(kPlatformLineEnd);
+  // Both targets read CR LF as one line end. The platform line end with a
+  // further LF would give a fabricator an empty line after every line of the
+  // file, so "WinOS" gets CR LF as well.
+  ConfirmAlert("Please Indicate the Target OS for the extracted report file.", "WinOS", "MacOS");
+  return std::string(kPlatformLineEnd);
 }

@@ -115,7 +115,7 @@ void ContinueReportOnNewDisc(std::string_view text, ReportOutput* out);
 // ---- Questions --------------------------------------------------------------------
 
 // "Please Indicate the Target OS for the extracted report file." with
-// "WinOS" (the platform line end and LF: CR LF LF) and "MacOS" (CR LF).
+// "WinOS" and "MacOS": either way every line ends in CR LF, once.
 std::string AskTargetLineEnd();
 
 // Escape pressed stops the report: gPlotOutputFailed is set. True when the

@@ -32,6 +32,10 @@ bool SameString(const unsigned char* a, const char* b) {
   return a[0] == n && std::memcmp(a + 1, b, n) == 0;
 }
 
+bool SameString(const unsigned char* a, const unsigned char* b) {
+  return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
+}
+
 void CopyCut(const unsigned char* from, unsigned char* to, int32_t max) {
   const int32_t n = std::min<int32_t>(from[0], max);
   to[0] = uint8_t(n);
@@ -122,6 +126,9 @@ void ResequenceTile(BoardResequenceContext* context) {
                     design->labelPool);
     UpdateTextRecord(t, design->labelPool, kKeepTextPoint, context->newReference);
     SetTextFlag(t, kTextSelected, true);
+    // A reference that keeps its name is no change: the report lists what
+    // changed, and a run that changes nothing has nothing to save.
+    if (SameString(context->oldReference, context->newReference)) continue;
     if (!AddWasIsPair(context)) {
       LogSessionMessageC("Cant resz BA Handl.. internal memory failure", 0);
       context->error = 1;

@@ -126,4 +126,38 @@ TEST_F(DrillReports, ItemsCountAcrossTemplatesFromTheDatum) {
             "1\t2000\t-1000\t35\r\n2\t2000\t-1200\t40\r\n");
 }
 
+// Whichever target the question is answered with, every line of every report
+// ends in one CR LF: no empty line after each line for a fabricator's reader.
+TEST_F(DrillReports, EveryLineOfEveryReportEndsInOneLineEndForEitherTarget) {
+  OpenEmptyDesign(At(0, 0));
+  Template({{At(100, 100), 35}, {At(200, 300), 40}});
+  report_fixture::AddElement(cad_fixture::AddObject(gCurrentDesign, ++number_, "R1", "R1", "", true),
+                             1, 60, 35, 0, 1, 2, At(500, 500), 30);
+  for (bool windows : {true, false}) {
+    struct Made {
+      const char* report;
+      std::string text;
+    } made[] = {
+        {"drill list", MakeReport(kDrillModeAbsolute, kReportDrillList, true, windows)},
+        {"Excellon", MakeReport(kDrillModeRelative, kReportExcellon, true, windows)},
+        {"device centres", MakeReport(kDrillModeAbsolute, kReportDeviceCentre, true, windows)},
+        {"IPC-D-356A", MakeIpc(windows)},
+    };
+    for (const Made& m : made) {
+      SCOPED_TRACE(std::string(m.report) + (windows ? " WinOS" : " MacOS"));
+      ASSERT_FALSE(m.text.empty());
+      EXPECT_EQ(m.text.find("\n\n"), std::string::npos);
+      EXPECT_EQ(m.text.find("\r\r"), std::string::npos);
+      size_t lineEnds = 0;
+      for (size_t at = m.text.find('\n'); at != std::string::npos; at = m.text.find('\n', at + 1)) {
+        ++lineEnds;
+        EXPECT_TRUE(at > 0 && m.text[at - 1] == '\r') << "a bare LF at " << at;
+      }
+      EXPECT_EQ(lineEnds, size_t(std::count(m.text.begin(), m.text.end(), '\r')));
+      if (std::string(m.report) != "IPC-D-356A")  // its end record "999" has no line end
+        EXPECT_EQ(m.text.substr(m.text.size() - 2), "\r\n");
+    }
+  }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "board/outputs/reports/DrillReports.h"
 #include "tests/board/outputs/reports/ReportTestSupport.h"
+#include "tests/support/GerbvExport.h"
 #include "tests/support/ToolRun.h"
 
 namespace {
@@ -34,36 +35,6 @@ using GerbvRun = tool_run::Run;
 GerbvRun RunGerbv(const QStringList& arguments) { return tool_run::RunTool("gerbv", arguments); }
 
 bool HasGerbv() { return tool_run::Have("gerbv"); }
-
-// What gerbv made of a drill file, as its own RS-274X export says it: the
-// aperture diameters in inches and the flashed points in inches.
-struct GerbvDrill {
-  std::map<int, double> apertures;
-  std::vector<std::pair<double, double>> holes;
-  std::vector<double> holeSizes;
-};
-
-GerbvDrill ParseGerbvExport(const std::string& text) {
-  GerbvDrill drill;
-  std::istringstream in(text);
-  std::string line;
-  int current = 0;
-  double scale = 1e-6;  // gerbv writes %FSLAX36Y36*%
-  while (std::getline(in, line)) {
-    int code = 0;
-    double size = 0;
-    long x = 0, y = 0;
-    if (std::sscanf(line.c_str(), "%%ADD%dC,%lf", &code, &size) == 2) {
-      drill.apertures[code] = size;
-    } else if (std::sscanf(line.c_str(), "G54D%d", &code) == 1) {
-      current = code;
-    } else if (std::sscanf(line.c_str(), "G01X%ldY%ldD03", &x, &y) == 2) {
-      drill.holes.push_back({double(x) * scale, double(y) * scale});
-      drill.holeSizes.push_back(drill.apertures[current]);
-    }
-  }
-  return drill;
-}
 
 // ---- A small RS-274X writer: flashes in inches, 2.4 format ---------------------------
 
@@ -172,7 +143,7 @@ std::vector<TestPoint> ReadIpc356(const std::string& text) {
   bool inches = false, ended = false;
   while (std::getline(in, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    if (line.empty()) continue;  // the blank line of a CR LF LF end
+    if (line.empty()) continue;
     EXPECT_FALSE(ended) << "a record after 999: " << line;
     if (line.rfind("999", 0) == 0) {
       ended = true;
@@ -262,20 +233,17 @@ TEST_F(GerbvReports, EveryExcellonProgramLoadsWithoutAWarning) {
         gPlotToFile = 1;
         ASSERT_EQ(WriteDrillReportFile(&spec, dialog, mode, kReportExcellon, -1), noErr);
         gPlotToFile = 0;
-        GerbvRun run = RunGerbv({"-x", "rs274x", "-o",
-                                 QString::fromStdString(scratch_.File("read.gbr")),
-                                 QString::fromStdString(scratch_.File("holes.DRL"))});
-        EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.errors, "") << "gerbv warned";
-        GerbvDrill read = ParseGerbvExport(File("read.gbr"));
+        std::string complaints;
+        gerbv_export::Image read = gerbv_export::Read(scratch_.File("holes.DRL"), &complaints);
+        EXPECT_EQ(complaints, "") << "gerbv warned";
         // Thirteen holes, each where its pad is and as large as it is, in
         // either unit: the header tells gerbv which.
-        ASSERT_EQ(read.holes.size(), 13u);
+        ASSERT_EQ(read.flashes.size(), 13u);
         std::vector<PadShape> drilled;
         for (const PadShape& pad : report_fixture::CopperPads())
           if (pad.hole) drilled.push_back(pad);
-        for (size_t i = 0; i < read.holes.size(); ++i) {
-          auto [x, y] = read.holes[i];
+        for (size_t i = 0; i < read.flashes.size(); ++i) {
+          double x = read.flashes[i].x, y = read.flashes[i].y;
           if (mode == kDrillModeAbsolute) x -= kDatum.h / 1000.0, y += kDatum.v / 1000.0;
           const PadShape* pad = nullptr;
           for (const PadShape& p : drilled)
@@ -283,7 +251,7 @@ TEST_F(GerbvReports, EveryExcellonProgramLoadsWithoutAWarning) {
                 std::fabs(y - (kDatum.v - p.at.v) / 1000.0) < 0.001)
               pad = &p;
           ASSERT_NE(pad, nullptr) << "a hole at " << x << ", " << y << " without its pad";
-          EXPECT_NEAR(read.holeSizes[i], pad->hole / 1000.0, 0.0005) << "hole " << i;
+          EXPECT_NEAR(read.flashes[i].size, pad->hole / 1000.0, 0.0005) << "hole " << i;
         }
       }
     }
@@ -295,10 +263,9 @@ TEST_F(GerbvReports, EveryExcellonProgramLoadsWithoutAWarning) {
 // inch; this one is read at the true sizes.
 TEST_F(GerbvReports, MillimetreHolesAreReadAtTheirTrueSize) {
   testing_platform::WriteWholeFile(scratch_.File("mm.DRL"), Golden("excellon-rel-mm-mac.DRL"));
-  GerbvRun run = RunGerbv({"-x", "rs274x", "-o", QString::fromStdString(scratch_.File("mm.gbr")),
-                           QString::fromStdString(scratch_.File("mm.DRL"))});
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  GerbvDrill read = ParseGerbvExport(File("mm.gbr"));
+  std::string complaints;
+  gerbv_export::Image read = gerbv_export::Read(scratch_.File("mm.DRL"), &complaints);
+  ASSERT_EQ(complaints, "");
   std::vector<double> sizes;
   for (const auto& [code, size] : read.apertures) sizes.push_back(size);
   ASSERT_EQ(sizes.size(), 3u);
@@ -347,7 +314,7 @@ TEST_F(GerbvReports, EveryHoleSitsOnItsPadsCentre) {
 // on their pads; drawn with the sign of Y the films do not use, they would
 // miss the board altogether.
 TEST_F(GerbvReports, EveryIpcTestPointLiesOnItsPad) {
-  std::vector<TestPoint> points = ReadIpc356(Golden("ipc-win.txt"));
+  std::vector<TestPoint> points = ReadIpc356(Golden("ipc-mac.txt"));
   ASSERT_EQ(points.size(), 10u);
   std::string copper = Write("copper.gbr", GerberOf(report_fixture::CopperPads()));
   for (bool mirrored : {false, true}) {

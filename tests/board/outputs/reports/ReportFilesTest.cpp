@@ -216,18 +216,25 @@ TEST_F(ReportFiles, AWriteErrorIsReportedAndThePartialFileRemoved) {
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
-TEST_F(ReportFiles, WithoutADrillTemplateTheUserIsToldAndNothingIsReplaced) {
+// Without a drill template the person is told so, and where to make one,
+// before any file, segmentation or target is asked for; nothing is replaced.
+TEST_F(ReportFiles, WithoutADrillTemplateTheUserIsToldFirstAndNothingIsReplaced) {
   OpenBoard();
   design_fixture::Intern(gCurrentDesign, "HOLES", &HandleAs<DesignObject>(board_.drill)->name);
   testing_platform::WriteWholeFile(scratch_.File("old.DRL"), "M30\r\n");
-  testing_platform::ScriptedFiles files(&presenter_);
-  files.SaveFile(scratch_.File("old.DRL"));
-  AnswerTargetOS(false);
-  ExportDrillReportFile(kDrillModeAbsolute, kReportExcellon);
+  for (int16_t kind : {kReportExcellon, kReportDrillList}) {
+    testing_platform::ScriptedFiles files(&presenter_);  // no file dialog may come
+    ExportDrillReportFile(kDrillModeAbsolute, kind);
+    EXPECT_TRUE(files.Clean()) << files.Report();
+  }
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  EXPECT_TRUE(Shown(
-      "A Drill Template Tool for this design could not be located in the data base. You should "
-      "create one!"));
+  ASSERT_EQ(presenter_.Messages().size(), 2u) << "no target question, only the two notes";
+  for (const auto& shown : presenter_.Messages()) {
+    EXPECT_EQ(shown.request.text,
+              "A Drill Template Tool for this design could not be located in the data base. You "
+              "should create one! It is made with Edit > Make Special Tooling...: choose \"Drill "
+              "Template\" and press \"Make It\".");
+  }
   EXPECT_EQ(File("old.DRL"), "M30\r\n");
   EXPECT_TRUE(TemporaryFiles().empty());
 }

@@ -1,7 +1,8 @@
 // Every report of the report board, made as a person makes it (the save
 // dialog, the target-OS question, the Excellon format question), in inches
 // and millimetres and for both target systems, compared byte for byte with
-// the golden files written by hand from the formats.
+// the golden files written by hand from the formats (one per unit: both
+// systems get the same line ends).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +19,7 @@ struct GoldenCase {
   const char* proposed;  // the name the save dialog offers
   const char* prompt;
   const char* filter;
-  const char* golden;  // "@" stands for the unit and the target system
+  const char* golden;  // "@" stands for the unit
 };
 
 const GoldenCase kCases[] = {
@@ -36,8 +37,11 @@ const GoldenCase kCases[] = {
      "GenCAD Pick & Place File", "gencad-@.PLC"},
 };
 
-std::string GoldenName(std::string pattern, bool metric, bool windows) {
-  std::string fill = std::string(metric ? "mm" : "inch") + (windows ? "-win" : "-mac");
+// Either target system gives the same bytes (every line ends in one CR LF),
+// so one golden per unit serves both; the files keep the name of the system
+// that always had that line end.
+std::string GoldenName(std::string pattern, bool metric) {
+  std::string fill = std::string(metric ? "mm" : "inch") + "-mac";
   pattern.replace(pattern.find('@'), 1, fill);
   return pattern;
 }
@@ -50,8 +54,8 @@ TEST_F(ReportGolden, EveryDrillAndPlacementReportInBothUnitsForBothSystems) {
   for (const GoldenCase& c : kCases) {
     for (bool metric : {false, true}) {
       for (bool windows : {false, true}) {
-        std::string golden = GoldenName(c.golden, metric, windows);
-        SCOPED_TRACE(std::string(c.what) + " " + golden);
+        std::string golden = GoldenName(c.golden, metric);
+        SCOPED_TRACE(std::string(c.what) + " " + golden + (windows ? " WinOS" : " MacOS"));
         gMetricUnits = metric;
         const std::string name = "report" + std::to_string(++made) + ".txt";
         testing_platform::ScriptedFiles files(&presenter_);
@@ -79,7 +83,8 @@ TEST_F(ReportGolden, TheIpcNetListForBothSystemsAndInEitherUnits) {
   for (bool windows : {false, true}) {
     // The net list is in inches whatever the units shown.
     gMetricUnits = windows;
-    std::string golden = windows ? "ipc-win.txt" : "ipc-mac.txt";
+    const std::string golden = "ipc-mac.txt";
+    SCOPED_TRACE(windows ? "WinOS" : "MacOS");
     testing_platform::ScriptedFiles files(&presenter_);
     files.SaveFile(scratch_.File(golden))
         .ExpectPrompt("Save IPC NetList File As:")

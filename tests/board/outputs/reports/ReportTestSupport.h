@@ -72,8 +72,8 @@ class ReportTest : public AppShellTest {
   // A report of the current design into a file of the scratch folder, as the
   // menu makes it once the file is chosen; "MacOS" line ends and Excellon
   // format "#2". The file's contents.
-  std::string MakeReport(int16_t mode, int16_t kind, bool format2 = true) {
-    AnswerTargetOS(false);
+  std::string MakeReport(int16_t mode, int16_t kind, bool format2 = true, bool windows = false) {
+    AnswerTargetOS(windows);
     if (kind == kReportExcellon) {
       int templates = 0;
       for (Handle h = gCurrentDesign->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
@@ -91,8 +91,8 @@ class ReportTest : public AppShellTest {
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     return File("made.txt");
   }
-  std::string MakeIpc() {
-    AnswerTargetOS(false);
+  std::string MakeIpc(bool windows = false) {
+    AnswerTargetOS(windows);
     ReportFileDialog dialog;
     dialog.baseName = "made.txt";
     FSSpec spec;
