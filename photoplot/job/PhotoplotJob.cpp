@@ -5,6 +5,7 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
+#include "board/database/records/PlaceholderFootprints.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -105,6 +106,13 @@ bool RunPlotOriginDialog() {
 }
 
 void DoGeneratePhotoplotCommand(int16_t windowKind) {
+  // Films of a board that still holds stand-ins for parts whose footprints
+  // were not found are films of the wrong board: said before anything is asked.
+  if (gCurrentDesign) {
+    const std::vector<Handle> placeholders = PlaceholderFootprints(gCurrentDesign);
+    if (!placeholders.empty())
+      ShowNoteAlert(PlaceholderFootprintsNote(gCurrentDesign, placeholders));
+  }
   SetAppCursor(kWatchCursor);
   if (!ConfirmAlert("Is the current aperture wheel appropriate?", "YES", "NO")) {
     SetAppCursor(kArrowCursor);

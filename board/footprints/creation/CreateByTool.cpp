@@ -358,6 +358,12 @@ bool IsDbKind(int16_t kind) {
          kind == kDConnectorMirroredHKind;
 }
 
+// The current design's layer types (none: every slot's type unknown).
+const int16_t* LayerAttributes() {
+  static const int16_t kNoAttributes[32] = {};
+  return gCurrentDesign ? gCurrentDesign->layerAttributes : kNoAttributes;
+}
+
 bool Generator(Creation& c, int16_t kind) {
   int16_t hole = c.hole;
   // The hole against the generator's pad: the dual-in-line packages are made
@@ -396,11 +402,9 @@ bool Generator(Creation& c, int16_t kind) {
     } else if (kind == kFlatPackKind) {
       MakeFlatPack(c.s, c.e, object, c.outline, c.pointsGiven, hole, layer, target);
     } else if (pinList) {
-      static const int16_t kNoAttributes[32] = {};
-      MakePlaceholderFootprint(c.s, target, object, *gPlaceholderPinNames,
-                               gCurrentDesign ? gCurrentDesign->layerAttributes : kNoAttributes);
+      MakePlaceholderFootprint(c.s, target, object, *gPlaceholderPinNames, LayerAttributes());
     } else if (kind == kPlaceholderFootprintKind) {
-      MakeUnknownFootprint(c.s, object, hole, layer, target, c.outline);
+      MakeUnknownFootprint(c.s, object, hole, layer, target, c.outline, LayerAttributes());
     }
   });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board/database/records/FabTools.h"
+#include "board/database/records/PlaceholderFootprints.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/footprints/generators/GeneratedPads.h"
 #include "board/footprints/generators/GeneratorState.h"
@@ -299,14 +300,14 @@ void MakePlaceholderFootprint(Point p, int16_t windowKind, Handle object,
   const int32_t k = m > 4 ? m / 2 : m;
   const int16_t drawLayer = FindLayerSlot(layerAttributes, 1, 1);
   const int16_t padLayer = FindLayerSlot(layerAttributes, 3, 1);
-  const WideRect box{p.h, p.v, p.h + 200, p.v + k * 100};
+  const WideRect box{p.h, p.v, p.h + kPinListBoxWidth, p.v + k * 100};
   AppendBodyShape(object, kRectFrameKind, box, drawLayer);
-  const int32_t lineGrow = 10 / 2 + 1;
+  const int32_t lineGrow = kPinListBoxPen / 2 + 1;
   const int32_t height = box.bottom - box.top;
-  AppendGeneratedElement(object, 10, 200, height, 0, 0, 0, kLineKind, drawLayer, box.left, box.top,
-                         InsetWide(box, -lineGrow, -lineGrow));
-  AppendGeneratedElement(object, 10, 200, -height, 0, 0, 0, kLineKind, drawLayer, box.left,
-                         box.bottom, InsetWide(box, -lineGrow, -lineGrow));
+  AppendGeneratedElement(object, kPinListBoxPen, kPinListBoxWidth, height, 0, 0, 0, kLineKind,
+                         drawLayer, box.left, box.top, InsetWide(box, -lineGrow, -lineGrow));
+  AppendGeneratedElement(object, kPinListBoxPen, kPinListBoxWidth, -height, 0, 0, 0, kLineKind,
+                         drawLayer, box.left, box.bottom, InsetWide(box, -lineGrow, -lineGrow));
   for (int32_t i = 0; i < count; ++i) {
     const int32_t h = i < k ? p.h : p.h + 200;
     const int32_t v = p.v + 100 * (i < k ? i : i - k);
@@ -324,9 +325,15 @@ void MakePlaceholderFootprint(Point p, int16_t windowKind, Handle object,
 }
 
 void MakeUnknownFootprint(Point p, Handle object, int16_t hole, int16_t layer, int16_t windowKind,
-                          bool outline) {
+                          bool outline, const int16_t* layerAttributes) {
   MakeDualInLine(p, kSmDipVKind, object, outline, hole, layer, windowKind);
-  const WideRect box{p.h, p.v, p.h + 300, p.v + 700};
-  AppendGeneratedElement(object, 20, 300, 700, 0, 0, 0, kRectFrameKind, layer, p.h, p.v, box);
+  // The box lies along the first column of pads: on the pads' layer (a
+  // copper one) it would join them on the films. It goes to the top legend,
+  // as the engineering-change placeholder's box does, whatever the tool's
+  // layer is.
+  const int16_t boxLayer = FindLayerSlot(layerAttributes, 1, 1);
+  const WideRect box{p.h, p.v, p.h + kUnknownBoxWidth, p.v + kUnknownBoxHeight};
+  AppendGeneratedElement(object, kUnknownBoxPen, kUnknownBoxWidth, kUnknownBoxHeight, 0, 0, 0,
+                         kRectFrameKind, boxLayer, p.h, p.v, box);
   UnionElementBounds(object);
 }

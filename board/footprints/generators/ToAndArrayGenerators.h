@@ -75,7 +75,8 @@ void MakeGridArray(const GridArrayPattern& pattern, Point p, int16_t windowKind,
 void MakePlaceholderFootprint(Point p, int16_t windowKind, Handle object,
                               const std::vector<std::string>& pinNames,
                               const int16_t* layerAttributes);
-// The placeholder of a part without a known footprint: a surface-mount
-// dual-in-line of the ICs settings and a 300 by 700 box at P.
+// The placeholder of a part without a known footprint: a dual-in-line of the
+// ICs settings with the hole given, on the layer given, and a 300 by 700 box
+// at P on the top legend (the slot of layer type 1 in the attributes).
 void MakeUnknownFootprint(Point p, Handle object, int16_t hole, int16_t layer, int16_t windowKind,
-                          bool outline);
+                          bool outline, const int16_t* layerAttributes);

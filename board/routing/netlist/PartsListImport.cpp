@@ -97,6 +97,19 @@ int16_t ClampHole(int32_t pad, int32_t hole, int32_t ring) {
 
 bool Within(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
+// The hole of a placeholder's pads when the settings give none: that of the
+// in-line packages of the list.
+constexpr int16_t kPlaceholderHole = 35;
+
+// A placeholder's pads lie on the common pad layer, on both copper sides: a
+// pad there without a hole would be flashed on both films and joined by
+// nothing. So they get the hole in force, else the placeholder's, cut to the
+// ring the pad leaves; a pad too small for any hole goes on the top pads only.
+void DrillPlaceholder(DesignRecord* g, int32_t ring) {
+  gHoleSize = ClampHole(gIcPadWidth, gHoleSize > 0 ? gHoleSize : kPlaceholderHole, ring);
+  if (gHoleSize < 1) DrawFields(g)->currentLayer = TopPadsLayer(g);
+}
+
 // Pins per side of the in-line kinds and of a placeholder: p1 / 2, 7 when p1
 // is not positive.
 int32_t PinsPerSide(int32_t p1) { return p1 < 1 ? 7 : p1 / 2; }
@@ -442,6 +455,7 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
       made = CreateByTool(&origin, &extent, kDesignWindowKind, false, false, dragged, true);
     } else if (kind == -2) {
       ToolElementKind(g) = kPlaceholderFootprintKind;
+      DrillPlaceholder(g, ring);
       made = CreateByTool(&origin, &extent, kDesignWindowKind, false, false, false, true);
       placeholder = true;
       if (stoodIn) *stoodIn = true;
@@ -455,10 +469,11 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
       made = FindFootprintInLibraries(name, true, false, origin) && LastObject(g) != tailBefore;
       if (!made) {
         if (stoodIn) *stoodIn = true;
-        gHoleSize = 0;
+        gHoleSize = 0;  // no hole of its own: the placeholder's (DrillPlaceholder)
         gPadSize = gIcPadWidth = 50;
         gIcRowSpacing = 150;
         gIcPinsPerSide = int16_t(PinsPerSide(p1));
+        DrillPlaceholder(g, ring);
         ToolElementKind(g) = kPlaceholderFootprintKind;
         made = CreateByTool(&origin, &extent, kDesignWindowKind, false, false, false, true);
       }

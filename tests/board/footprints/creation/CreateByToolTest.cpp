@@ -3,6 +3,9 @@
 // it makes, and that a failure inside a creation leaves the design as it was.
 #include <gtest/gtest.h>
 
+#include "board/database/records/FabTools.h"
+#include "board/database/records/PlaceholderFootprints.h"
+#include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/FootprintFixture.h"
 
@@ -259,6 +262,44 @@ TEST_F(CreateByToolTest, GeneratedFootprintsAreNumberedAndNamedByTheirTool) {
     EXPECT_EQ(LastFootprint(), c.name);
     EXPECT_EQ(BitTst(HandleAs<DesignObject>(LastObject(g_))->flags, kObjectNoPadsBit), false);
   }
+}
+
+// The placeholder of an unknown footprint keeps its box off copper: on the top
+// legend (the slot of layer type 1), whatever the current layer, while its
+// pads stay on that layer with the hole given. An imported one (object flag
+// bit 3) reads as a placeholder; a footprint made by a tool does not.
+TEST_F(CreateByToolTest, TheUnknownPlaceholdersBoxGoesToTheLegendWhateverTheLayer) {
+  gHoleSize = 35;
+  const int16_t legend = FindLayerSlot(g_->layerAttributes, 1, 1);
+  for (int16_t layer : {2, 3, 6}) {
+    SCOPED_TRACE(layer);
+    DrawFields(g_)->currentLayer = layer;
+    ASSERT_TRUE(Create(39, Pt(4000, 4000)));
+    int boxes = 0, pads = 0;
+    for (const DesignElement& e : LastElements()) {
+      if (e.kind == 8 && e.param[0] == kUnknownBoxPen) {
+        ++boxes;
+        EXPECT_EQ(e.layer, legend);
+        EXPECT_EQ(e.param[1], kUnknownBoxWidth);
+        EXPECT_EQ(e.param[2], kUnknownBoxHeight);
+      } else if (e.kind >= 1 && e.kind <= 6) {
+        ++pads;
+        EXPECT_EQ(e.layer, layer);
+        EXPECT_EQ(e.param[1], 35);
+      }
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(pads, 14);
+    const Handle made = LastObject(g_);
+    EXPECT_FALSE(IsPlaceholderFootprint(made));
+    BitSet(HandleAs<DesignObject>(made)->flags, 3);
+    EXPECT_TRUE(IsPlaceholderFootprint(made));
+  }
+  // A dual-in-line footprint imported beside it is no placeholder.
+  ASSERT_TRUE(Create(9, Pt(1000, 1000)));
+  BitSet(HandleAs<DesignObject>(LastObject(g_))->flags, 3);
+  EXPECT_FALSE(IsPlaceholderFootprint(LastObject(g_)));
+  EXPECT_EQ(PlaceholderFootprints(g_).size(), 3u);
 }
 
 TEST_F(CreateByToolTest, APitchOfFiftyMakesTheSurfaceMountDualInLineWhateverTheTool) {

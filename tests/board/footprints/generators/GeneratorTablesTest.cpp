@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "board/database/records/PlaceholderFootprints.h"
 #include "board/footprints/generators/ChipCarriers.h"
 #include "board/footprints/generators/InLineGenerators.h"
 #include "board/footprints/generators/KindNames.h"
@@ -574,6 +575,10 @@ TEST_F(Generators, PlaceholderOfAPartWithPinNames) {
   const DesignObject* o = HandleAs<DesignObject>(object_);
   EXPECT_EQ(o->bounds.bottom, 500 + 300 + 25);
   EXPECT_EQ(o->datum.h, 1000);
+  // Imported (object flag bit 3), its crossed box marks it as a placeholder.
+  EXPECT_FALSE(IsPlaceholderFootprint(object_));
+  BitSet(HandleAs<DesignObject>(object_)->flags, 3);
+  EXPECT_TRUE(IsPlaceholderFootprint(object_));
 }
 
 // ---- Kind names --------------------------------------------------------------------------------------
