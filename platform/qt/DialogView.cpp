@@ -370,7 +370,10 @@ void DialogView::Refresh() {
       }
       case kGroupDialogItem: {
         auto* g = static_cast<QGroupBox*>(w);
+        // A group's title takes "&x" as a mnemonic, as a button does, but it
+        // is plain text here: each "&" it shows is doubled for Qt.
         QString text = DialogLabelText(item.text, false);
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
         if (g->title() != text) g->setTitle(text);
         break;
       }

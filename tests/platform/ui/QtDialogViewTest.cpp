@@ -100,11 +100,14 @@ TEST(QtDialogView, WidgetsMirrorTheModelAndTheDialogLooksLikeOne) {
 
     // The model changes; a refresh carries it to the widgets.
     SetDialogItemText(d, 3, "Caf\xE9 && more");
+    SetDialogItemText(d, 7, "Pick && Place Data");
     EnableDialogItem(d, 10, true);
     SetDialogItemVisible(d, 6, false);
     SelectRadioItem(d, 9);
     view.Refresh();
     EXPECT_EQ(label->text(), QString::fromUtf8("Caf\xC3\xA9 & more"));
+    // Qt shows a group title's "&&" as one "&" (a single one would underline the next letter).
+    EXPECT_EQ(group->title(), QStringLiteral("Pick && Place Data"));
     EXPECT_TRUE(view.ItemWidget(10)->isEnabled());
     EXPECT_FALSE(view.ItemWidget(6)->isVisibleTo(&view));
     EXPECT_FALSE(horizontal->isChecked());
