@@ -346,3 +346,40 @@ TEST(QtWindowView, FilesDraggedFromTheDesktopReachOnlyTheWindowsThatTakeThem) {
 }
 
 }  // namespace
+
+// A window the program made hidden and disposes of again (the log of an ECO
+// export, shown only when something goes wrong) leaves the window in front
+// where it was: the area once took its own choice of a window to activate,
+// made when it deleted the hidden one later, for the person's, and the empty
+// start-up sheet came in front of the exported one.
+TEST(QtWindowView, AHiddenWindowThatGoesLeavesTheFrontWindowInFront) {
+  QtPresenter presenter;
+  Presenter* previous = SetPresenter(&presenter);
+  MessageLog log;
+  MainWindowView* main = ShowTestMainWindow(presenter, log);
+  Rect bounds{30, 8, 490, 758};
+  WindowRef first = NewDocumentWindow(&bounds, "Untitled 1", true, 101, 55, DrawingProc, nullptr);
+  UpdateWindows();
+  main->SyncNow();
+  Rect second{40, 18, 500, 768};
+  WindowRef sheet = NewDocumentWindow(&second, "AMP", true, 101, 55, DrawingProc, nullptr);
+  UpdateWindows();
+  main->SyncNow();
+  Pump(10);
+  Rect third{50, 28, 300, 500};
+  WindowRef hidden = NewDocumentWindow(&third, "AMP.LOG", false, 104, 55, DrawingProc, nullptr);
+  UpdateWindows();
+  main->SyncNow();
+  Pump(10);
+  DisposeWindow(hidden);
+  UpdateWindows();
+  main->SyncNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the area's widgets deleted
+  Pump(10);
+  EXPECT_EQ(FrontWindow(), sheet);
+  EXPECT_EQ(main->MdiArea()->activeSubWindow(), qobject_cast<QMdiSubWindow*>(main->ContainerOf(sheet)));
+  DisposeWindow(sheet);
+  DisposeWindow(first);
+  main->SyncNow();
+  EndTestApplication(presenter, previous);
+}
