@@ -345,7 +345,14 @@ TEST(QtWindowView, FilesDraggedFromTheDesktopReachOnlyTheWindowsThatTakeThem) {
   EndTestApplication(presenter, previous);
 }
 
-}  // namespace
+// A document window made in the model and shown by the view (or hidden).
+WindowRef SyncedDocument(MainWindowView* main, Rect bounds, const char* title, bool visible, int16_t kind) {
+  WindowRef w = NewDocumentWindow(&bounds, title, visible, kind, 55, DrawingProc, nullptr);
+  UpdateWindows();
+  main->SyncNow();
+  Pump(10);
+  return w;
+}
 
 // A window the program made hidden and disposes of again (the log of an ECO
 // export, shown only when something goes wrong) leaves the window in front
@@ -357,20 +364,9 @@ TEST(QtWindowView, AHiddenWindowThatGoesLeavesTheFrontWindowInFront) {
   Presenter* previous = SetPresenter(&presenter);
   MessageLog log;
   MainWindowView* main = ShowTestMainWindow(presenter, log);
-  Rect bounds{30, 8, 490, 758};
-  WindowRef first = NewDocumentWindow(&bounds, "Untitled 1", true, 101, 55, DrawingProc, nullptr);
-  UpdateWindows();
-  main->SyncNow();
-  Rect second{40, 18, 500, 768};
-  WindowRef sheet = NewDocumentWindow(&second, "AMP", true, 101, 55, DrawingProc, nullptr);
-  UpdateWindows();
-  main->SyncNow();
-  Pump(10);
-  Rect third{50, 28, 300, 500};
-  WindowRef hidden = NewDocumentWindow(&third, "AMP.LOG", false, 104, 55, DrawingProc, nullptr);
-  UpdateWindows();
-  main->SyncNow();
-  Pump(10);
+  WindowRef first = SyncedDocument(main, Rect{30, 8, 490, 758}, "Untitled 1", true, 101);
+  WindowRef sheet = SyncedDocument(main, Rect{40, 18, 500, 768}, "AMP", true, 101);
+  WindowRef hidden = SyncedDocument(main, Rect{50, 28, 300, 500}, "AMP.LOG", false, 104);
   DisposeWindow(hidden);
   UpdateWindows();
   main->SyncNow();
@@ -383,3 +379,5 @@ TEST(QtWindowView, AHiddenWindowThatGoesLeavesTheFrontWindowInFront) {
   main->SyncNow();
   EndTestApplication(presenter, previous);
 }
+
+}  // namespace
