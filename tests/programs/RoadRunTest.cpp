@@ -39,14 +39,23 @@ std::vector<std::string> RoadEcoParts(const ScratchFolder& scratch, const char* 
   return parts;
 }
 
-// What a saved ECO log says after "Processing schematic..." (its verdict).
-std::string RoadEcoVerdict(const ScratchFolder& scratch, const char* log) {
+// What a saved ECO log says after "Processing schematic...": the changes made
+// and the verdict, its lines that are not empty, up to "Done.".
+std::vector<std::string> RoadEcoVerdict(const ScratchFolder& scratch, const char* log) {
   const std::string text = ReadWholeFile(scratch.File(log));
-  const std::string mark = "Processing schematic...\r\n\r\n";
-  const size_t at = text.find(mark);
-  if (at == std::string::npos) return text;
-  const size_t end = text.find("\r\n", at + mark.size());
-  return text.substr(at + mark.size(), end == std::string::npos ? std::string::npos : end - at - mark.size());
+  const std::string mark = "Processing schematic...\r\n";
+  size_t at = text.find(mark);
+  if (at == std::string::npos) return {text};
+  std::vector<std::string> lines;
+  for (at += mark.size(); at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (line == "Done.") break;
+    if (!line.empty()) lines.push_back(line);
+    at = end + 2;
+  }
+  return lines;
 }
 
 class RoadRun : public ::testing::Test {
@@ -66,7 +75,7 @@ class RoadRun : public ::testing::Test {
   }
   // The sheet's state against the board's file: the sheet imports it and its
   // log is saved.
-  std::string SheetImports(const char* eco, const char* log) {
+  std::vector<std::string> SheetImports(const char* eco, const char* log) {
     const bool ran = Run(QUORL_CIRCUITEDITOR, std::string("expect-title 101 \"AMP\"\n"
                                          "file \"") + eco + "\"\n"
                                          "dialog 1038\n  hit 1\nend\n"
@@ -77,7 +86,7 @@ class RoadRun : public ::testing::Test {
                                          "command 204\n"
                                          "quit\n",
         {"AMP.SCM"});
-    return ran ? RoadEcoVerdict(scratch_, log) : "the run failed";
+    return ran ? RoadEcoVerdict(scratch_, log) : std::vector<std::string>{"the run failed"};
   }
 
   ScratchFolder scratch_;
@@ -261,7 +270,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       {"AMP.QBD"}));
   EXPECT_EQ(RoadEcoParts(scratch_, "RENAMED.ECO"),
             (std::vector<std::string>{"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"}));
-  EXPECT_EQ(SheetImports("RENAMED.ECO", "Renamed.TXT"), "No changes necessary!");
+  EXPECT_EQ(SheetImports("RENAMED.ECO", "Renamed.TXT"), std::vector<std::string>{"No changes necessary!"});
 
   // R2 relabelled R9 on the board (found by its label, then Device
   // Attributes) comes back to the sheet; the sheet's state back on the board
@@ -277,7 +286,10 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "command 2205\n"
       "quit\n",
       {"AMP.QBD"}));
-  EXPECT_EQ(SheetImports("RELABELLED.ECO", "Relabelled.TXT"), "ECO completed successfully!");
+  // The sheet's log says what changed.
+  EXPECT_EQ(SheetImports("RELABELLED.ECO", "Relabelled.TXT"),
+            (std::vector<std::string>{"Components Relabeled:", "    R2                  -->  R9",
+                                      "ECO completed successfully!"}));
   ASSERT_TRUE(Run(QUORL_CIRCUITEDITOR,
       "command 204\n"
       "file \"SHEET2.ECO\"\n"
@@ -299,7 +311,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "quit\n",
       {"AMP.QBD"}));
   EXPECT_EQ(RoadEcoParts(scratch_, "AGAIN.ECO"), relabelled);
-  EXPECT_EQ(SheetImports("AGAIN.ECO", "Again.TXT"), "No changes necessary!");
+  EXPECT_EQ(SheetImports("AGAIN.ECO", "Again.TXT"), std::vector<std::string>{"No changes necessary!"});
 }
 
 }  // namespace
