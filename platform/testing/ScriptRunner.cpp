@@ -328,9 +328,10 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
       } else {
         for (size_t k = 1; ok && k < a.size(); k += 2)
           ok = k + 1 < a.size() && !a[k].quoted &&
-               ((a[k].text == "filter" && Int(a[k + 1], 1, 999, n)) || (a[k].text == "prompt" && a[k + 1].quoted));
+               ((a[k].text == "filter" && Int(a[k + 1], 1, 999, n)) ||
+                ((a[k].text == "prompt" || a[k].text == "name") && a[k + 1].quoted));
       }
-      why = "file takes a quoted path (and: filter <n>, prompt \"<text>\"), or several quoted paths";
+      why = "file takes a quoted path (and: filter <n>, prompt \"<text>\", name \"<text>\"), or several quoted paths";
     } else if (v == "popup") {
       ok = a.size() == 1 && Int(a[0], 1, 65535, n);
       why = "popup takes a command id";
@@ -556,6 +557,8 @@ bool ScriptRunner::RunStep(const Step& step) {
       for (size_t k = 1; k + 1 < a.size(); k += 2) {
         if (a[k].text == "prompt")
           f.ExpectPrompt(a[k + 1].text);
+        else if (a[k].text == "name")
+          f.ExpectName(a[k + 1].text);
         else if (ParseResourceInt(a[k + 1].text, 1, 999, n))
           f.Filter(int16_t(n));
       }
