@@ -362,6 +362,7 @@ TEST_F(RoadRun, TheExampleBecomesABoardAndChangesGoEachWay) {
       "dialog 166\n  expect-text 1 \"Import\"\n  hit 1\nend\n"
       "expect-item-text 2253 \"ECO...\"\n"
       "choose 2253\n"
+      "expect-message \"net MID renamed HALF\"\n"
       "command 2205\n"
       "file \"RENAMED.ECO\"\n"
       "choose 2231\n"
