@@ -501,6 +501,11 @@ void MainWindowView::SyncWindows() {
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (!alive.count(it->first) || !IsValidWindow(it->first)) {
       if (it->second.container) {
+        // Taken out of the area now, while its choice of a window to activate
+        // instead is not the person's: left to the deferred deletion, the
+        // area activated the oldest window (an empty start-up sheet came in
+        // front of the one in use when a hidden log window went).
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(it->second.container.data())) mdi_->removeSubWindow(sub);
         it->second.container->hide();
         it->second.container->deleteLater();
       }

@@ -108,6 +108,16 @@ bool ModifiersOf(const std::vector<ResourceToken>& args, size_t from, Modifiers&
   return true;
 }
 
+// The kit's cursor of a name, or -1.
+int32_t CursorOf(const std::string& w) {
+  if (w == "arrow") return kArrowCursor;
+  if (w == "ibeam") return kIBeamCursor;
+  if (w == "cross") return kCrossCursor;
+  if (w == "plus") return kPlusCursor;
+  if (w == "watch") return kWatchCursor;
+  return -1;
+}
+
 bool HeldKeyOf(const std::string& w, int16_t& vk) {
   if (w == "ctrl")
     vk = kVKControl;
@@ -318,9 +328,10 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
       } else {
         for (size_t k = 1; ok && k < a.size(); k += 2)
           ok = k + 1 < a.size() && !a[k].quoted &&
-               ((a[k].text == "filter" && Int(a[k + 1], 1, 999, n)) || (a[k].text == "prompt" && a[k + 1].quoted));
+               ((a[k].text == "filter" && Int(a[k + 1], 1, 999, n)) ||
+                ((a[k].text == "prompt" || a[k].text == "name") && a[k + 1].quoted));
       }
-      why = "file takes a quoted path (and: filter <n>, prompt \"<text>\"), or several quoted paths";
+      why = "file takes a quoted path (and: filter <n>, prompt \"<text>\", name \"<text>\"), or several quoted paths";
     } else if (v == "popup") {
       ok = a.size() == 1 && Int(a[0], 1, 65535, n);
       why = "popup takes a command id";
@@ -400,6 +411,9 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     } else if (v == "expect-status") {
       ok = a.size() == 1 && a[0].quoted;
       why = "expect-status takes a text";
+    } else if (v == "expect-cursor") {
+      ok = a.size() == 1 && !a[0].quoted && (CursorOf(a[0].text) >= 0 || Int(a[0], 0, 32767, n));
+      why = "expect-cursor takes arrow, ibeam, cross, plus, watch or a cursor id";
     } else if (v == "expect-message") {
       ok = a.size() == 1 && a[0].quoted;
       why = "expect-message takes a text";
@@ -543,6 +557,8 @@ bool ScriptRunner::RunStep(const Step& step) {
       for (size_t k = 1; k + 1 < a.size(); k += 2) {
         if (a[k].text == "prompt")
           f.ExpectPrompt(a[k + 1].text);
+        else if (a[k].text == "name")
+          f.ExpectName(a[k + 1].text);
         else if (ParseResourceInt(a[k + 1].text, 1, 999, n))
           f.Filter(int16_t(n));
       }
@@ -830,6 +846,13 @@ bool ScriptRunner::RunStep(const Step& step) {
   } else if (v == "expect-running") {
     if (QuitRequested()) {
       Fail(step.line, "the program is quitting");
+      return false;
+    }
+  } else if (v == "expect-cursor") {
+    int64_t wanted = CursorOf(a[0].text);
+    if (wanted < 0) ParseResourceInt(a[0].text, 0, 32767, wanted);
+    if (GetCursorID() != wanted) {
+      Fail(step.line, "the cursor is " + std::to_string(GetCursorID()) + ", expected " + std::to_string(wanted));
       return false;
     }
   }

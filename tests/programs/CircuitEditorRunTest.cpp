@@ -1237,9 +1237,14 @@ quit
                                       "Nets to be Renamed:", "    OUT                 -->  OUTPUT", "", "", "",
                                       "Done."}))
       << testing_platform::ReadWholeFile(scratch.File("Preview.TXT"));
+  // The import says what it changed on each sheet, as the preview listed it.
   const std::string imported = testing_platform::ReadWholeFile(scratch.File("Import.TXT"));
-  EXPECT_NE(imported.find("\r\nECO completed successfully!\r\n\r\nDone.\r\n"), std::string::npos) << imported;
-  EXPECT_EQ(imported.find("Failed"), std::string::npos) << imported;
+  EXPECT_EQ(RoundTripLogBody(imported),
+            (std::vector<std::string>{"Creating Backup Files...", "Processing sheet 1", "Components Relabeled:",
+                                      "    R2                  -->  R9", "", "Processing sheet 2", "Nets Renamed:",
+                                      "    OUT                 -->  OUTPUT", "", "", "ECO completed successfully!", "",
+                                      "Done."}))
+      << imported;
 
   // The sheet files: R2 is R9 on In.SCM, OUT is OUTPUT on Out.SCM, and
   // nothing else changed in the parts or nets.

@@ -232,47 +232,11 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
 }
 
 // A second wire ending at a pin that holds a wire splits that wire at the
-// pin: a junction on the pin's point takes the rest of the wire and the new
-// end, and a wire of no length ties the pin to it (a pin node holds one
-// wire). A junction made so for an earlier wire takes further ones while it
-// has room.
+// pin (JunctionOnPin): a junction on the pin's point takes the rest of the
+// wire and the new end, and a wire of no length ties the pin to it.
 SheetNetNode* Import::JunctionAtPin(SheetNetNode* pin) {
-  SheetWire* held = pin->wireSlots[0];
-  const Point at = pin->stored.position;
-  SheetNetNode* far = held->startNode == pin ? held->endNode : held->startNode;
-  if (far && !IsPinNode(far) && EqualPt(far->stored.position, at) && FindFreeSheetNetSlot(far) > 0) return far;
-  SheetWire* tie = NewSheetWire();
-  if (!tie) throw Stop{kAsciiImportNoMemory};
-  tie->number = int16_t(TakeLowestNumber(sheet_->wireNumberSet, kMaxSixteenBitNumber));
-  SheetNetNode* junction = tie->number ? NewSheetNetNode(&net_->firstNode, &net_->lastNode) : nullptr;
-  if (!junction) {
-    if (tie->number) ReleaseNumber(sheet_->wireNumberSet, tie->number);
-    DisposeSheetWire(tie);
-    throw Stop{kAsciiImportNoMemory};
-  }
-  junction->net = net_;
-  junction->stored.position = at;
-  if (held->startNode != pin) ReverseSheetWire(held);
-  const uint8_t pinSlot = held->startSlot;
-  int32_t slot = SheetWireSegmentDirection(held, 1, false);
-  if (slot < 1 || slot > junction->stored.slotCount) slot = FindFreeSheetNetSlot(junction);
-  junction->wireSlots[slot - 1] = held;
-  held->startNode = junction;
-  held->startSlot = uint8_t(slot);
-  const int32_t tieSlot = FindFreeSheetNetSlot(junction);
-  junction->wireSlots[tieSlot - 1] = tie;
-  junction->stored.wireCount = 2;
-  tie->start = at;
-  tie->end = at;
-  tie->startNode = pin;
-  tie->startSlot = pinSlot;
-  tie->endNode = junction;
-  tie->endSlot = uint8_t(tieSlot);
-  pin->wireSlots[0] = tie;
-  // A net symbol's mark stays with the wire that reaches the symbol.
-  if (IsNetSymbolPinNode(pin)) tie->flags[0] |= kWireNetSymbolEnd;
-  if (!held->endNode || !IsNetSymbolPinNode(held->endNode)) held->flags[0] &= uint8_t(~kWireNetSymbolEnd);
-  GetSheetWireBounds(tie);
+  SheetNetNode* junction = JunctionOnPin(pin);
+  if (!junction) throw Stop{kAsciiImportNoMemory};
   return junction;
 }
 

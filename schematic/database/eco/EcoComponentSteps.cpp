@@ -134,9 +134,10 @@ void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
     PollEcoProgress(run);
     if (!(c->marks & kEcoMarkDeleted)) continue;
     NoteEcoWork(run);
+    const std::string line =
+        "    " + PadEcoName(EcoComponentNameText(current, c->number)) + EcoComponentValue(current, c->number);
     if (run->preview) {
-      ListEcoChange(run, "    " + PadEcoName(EcoComponentNameText(current, c->number)) +
-                             EcoComponentValue(current, c->number));
+      ListEcoChange(run, line);
       continue;
     }
     bool found = false;
@@ -149,6 +150,7 @@ void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
     RemovePackageExternalNodes(run, c->number);
     c->marks |= kEcoDoneDelete;
     selected = true;
+    LogEcoChangeMade(run, line);
   }
   EndEcoListing(run);
   if (!selected) return;
@@ -170,11 +172,13 @@ void EcoRelabelComponents(EcoRun* run, EcoContext* current) {
     const std::string name = EcoComponentNameText(current, c->number);
     std::string former = EcoPoolText(current, c->formerNameToken);
     if (former.empty()) former = name;
+    const std::string line = "    " + PadEcoName(former) + "-->  " + name;
     if (run->preview) {
-      if (former != name) ListEcoChange(run, "    " + PadEcoName(former) + "-->  " + name);
+      if (former != name) ListEcoChange(run, line);
       continue;
     }
     SheetRecord* sheet = run->sheet;
+    bool relabelled = false;
     for (SheetComponent* s = nullptr;;) {
       Handle package = 0;
       int32_t section = 0;
@@ -191,7 +195,9 @@ void EcoRelabelComponents(EcoRun* run, EcoContext* current) {
       SetSheetTextString(t, sheet->namePool, refDes);
       c->marks |= kEcoDoneRelabel;
       NoteEcoChange(run);
+      relabelled = true;
     }
+    if (relabelled && former != name) LogEcoChangeMade(run, line);
   }
   EndEcoListing(run);
 }
@@ -206,12 +212,14 @@ void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file) {
     if (!c) continue;
     NoteEcoWork(run);
     const std::string symbolName = EcoComponentValue(file, f->number);
+    const std::string line = "    " + PadEcoName(EcoComponentNameText(file, f->number)) + symbolName;
     if (run->preview) {
-      ListEcoChange(run, "    " + PadEcoName(EcoComponentNameText(file, f->number)) + symbolName);
+      ListEcoChange(run, line);
       continue;
     }
     SheetRecord* sheet = run->sheet;
     std::vector<Handle> packagesDone;
+    bool updated = false;
     for (SheetComponent* s = nullptr;;) {
       Handle package = 0;
       int32_t section = 0;
@@ -235,7 +243,9 @@ void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file) {
       }
       f->marks |= kEcoDoneUpdate;
       NoteEcoChange(run);
+      updated = true;
     }
+    if (updated) LogEcoChangeMade(run, line);
   }
   EndEcoListing(run);
 }
@@ -256,8 +266,9 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
     NoteEcoWork(run);
     const std::string name = EcoComponentNameText(file, f->number);
     const std::string symbolName = EcoComponentValue(file, f->number);
+    const std::string line = "    " + PadEcoName(name) + symbolName;
     if (run->preview) {
-      ListEcoChange(run, "    " + PadEcoName(name) + symbolName);
+      ListEcoChange(run, line);
       continue;
     }
     if (!sheet) {
@@ -296,6 +307,7 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
     SetSheetTextString(OwnedTextOfKind(sheet, s, kTextRefDes, run->editor.refDesVisible), sheet->namePool, name);
     SetFootprintFields(file, f, sheet, s);
     NoteEcoChange(run);
+    LogEcoChangeMade(run, line);
   }
   EndEcoListing(run);
 }

@@ -13,7 +13,20 @@ void PollEcoProgress(EcoRun* run) {
 
 void BeginEcoListing(EcoRun* run, const char* heading) {
   run->pendingHeading = heading;
+  // What a step did goes under its heading without "to be": "Components
+  // Relabeled:", "Pins connected:".
+  if (!run->preview) {
+    const size_t at = run->pendingHeading.find(" to be");
+    if (at != std::string::npos) run->pendingHeading.erase(at, 6);
+  }
   run->headingWritten = false;
+}
+
+void LogEcoChangeMade(EcoRun* run, const std::string& line) {
+  if (run->preview || !run->writeLine) return;
+  if (!run->headingWritten) run->writeLine(run->pendingHeading);
+  run->headingWritten = true;
+  run->writeLine(line);
 }
 
 void ListEcoChange(EcoRun* run, const std::string& line) {

@@ -502,6 +502,7 @@ void EcoDeleteNets(EcoRun* run, EcoContext* current) {
     }
     EcoNetOf(net)->marks |= kEcoNetDoneDelete;
     NoteEcoChange(run);
+    LogEcoChangeMade(run, "    " + name);
   }
   EndEcoListing(run);
 }
@@ -515,8 +516,9 @@ void EcoDisconnectPins(EcoRun* run, EcoContext* current) {
     NoteEcoWork(run);
     const std::string component = EcoComponentNameText(current, a->component);
     const std::string pin = PinOf(current, a);
+    const std::string line = "    " + component + "  pin  " + pin;
     if (run->preview) {
-      ListEcoChange(run, "    " + component + "  pin  " + pin);
+      ListEcoChange(run, line);
       return;
     }
     SheetNet* sheetNet = nullptr;
@@ -525,6 +527,7 @@ void EcoDisconnectPins(EcoRun* run, EcoContext* current) {
     if (CutPinFromNet(run, &sheetNet, externalNet, a->component, pin)) {
       a->flags |= kEcoPinDisconnectDone;
       NoteEcoChange(run);
+      LogEcoChangeMade(run, line);
     }
   });
   DropEmptyExternalNets(run);
@@ -555,10 +558,12 @@ void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
         (partner && partner->net == target ? group : others).push_back(a);
       });
       if (group.empty()) continue;
+      auto line = [&](const EcoConnection* a) {
+        return "    " + EcoComponentNameText(current, a->component) + "  pin  " + PinOf(current, a) + "  from  " +
+               oldName + "  to  " + targetName;
+      };
       if (run->preview) {
-        for (EcoConnection* a : group)
-          ListEcoChange(run, "    " + EcoComponentNameText(current, a->component) + "  pin  " + PinOf(current, a) +
-                                 "  from  " + oldName + "  to  " + targetName);
+        for (EcoConnection* a : group) ListEcoChange(run, line(a));
         continue;
       }
       SheetNet* sheetNet = nullptr;
@@ -578,6 +583,7 @@ void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
         if (CutPinFromNet(run, &sheetNet, externalNet, a->component, PinOf(current, a))) {
           a->flags |= kEcoPinRegroupDone;
           NoteEcoChange(run);
+          LogEcoChangeMade(run, line(a));
         }
       }
       for (EcoConnection* a : others) CutPinFromNet(run, &copy, externalCopy, a->component, PinOf(current, a));
@@ -601,8 +607,9 @@ void EcoRenameNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     NoteEcoWork(run);
     const std::string name = EcoNetNameText(current, net);
     const std::string newName = EcoNetNameText(file, MappedFileNet(net));
+    const std::string line = "    " + PadEcoName(name) + "-->  " + newName;
     if (run->preview) {
-      ListEcoChange(run, "    " + PadEcoName(name) + "-->  " + newName);
+      ListEcoChange(run, line);
       continue;
     }
     SheetNet* sheetNet = nullptr;
@@ -616,6 +623,7 @@ void EcoRenameNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     }
     EcoNetOf(net)->marks |= kEcoNetDoneRename;
     NoteEcoChange(run);
+    LogEcoChangeMade(run, line);
   }
   EndEcoListing(run);
 }
@@ -628,8 +636,9 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     NoteEcoWork(run);
     const std::string name = EcoNetNameText(current, net);
     const std::string target = EcoNetNameText(file, MappedFileNet(net));
+    const std::string line = "    " + name + "  into  " + target;
     if (run->preview) {
-      ListEcoChange(run, "    " + name + "  into  " + target);
+      ListEcoChange(run, line);
       continue;
     }
     SheetNet* sheetNet = nullptr;
@@ -650,6 +659,7 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     if (!merged) continue;
     EcoNetOf(net)->marks |= kEcoNetDoneMerge;
     NoteEcoChange(run);
+    LogEcoChangeMade(run, line);
   }
   EndEcoListing(run);
   if (run->preview || !run->sheet) return;
@@ -692,8 +702,9 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
     const std::string netName = EcoNetNameText(file, a->net);
     const std::string component = EcoComponentNameText(file, a->component);
     const std::string pin = PinOf(file, a);
+    const std::string line = "    " + PadEcoName(netName) + component + "  pin  " + pin;
     if (run->preview) {
-      ListEcoChange(run, "    " + PadEcoName(netName) + component + "  pin  " + pin);
+      ListEcoChange(run, line);
       return;
     }
     if (!sheet) return;
@@ -731,6 +742,7 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
     newPins.push_back(NewPin{a, owner, node->stored.position});
     a->flags |= kEcoPinConnectDone;
     NoteEcoChange(run);
+    LogEcoChangeMade(run, line);
   });
   WireNewPins(run, pending, &newPins);
   EndEcoListing(run);

@@ -12,11 +12,13 @@ void PollEcoProgress(EcoRun* run);
 // Notes that the step met a record of its kind on this sheet.
 inline void NoteEcoWork(EcoRun* run) { run->sheetHasWork = true; }
 
-// Preview listing: BeginEcoListing names the step's heading; ListEcoChange
-// writes it before the step's first line; EndEcoListing writes the empty
-// line after the last one.
+// Listing: BeginEcoListing names the step's heading; ListEcoChange writes it
+// before the step's first line of a preview, LogEcoChangeMade before the
+// first change the step made (the heading then without "to be", the line as
+// the preview has it); EndEcoListing writes the empty line after the last one.
 void BeginEcoListing(EcoRun* run, const char* heading);
 void ListEcoChange(EcoRun* run, const std::string& line);
+void LogEcoChangeMade(EcoRun* run, const std::string& line);
 void EndEcoListing(EcoRun* run);
 // The name filled with spaces to 20 characters.
 std::string PadEcoName(const std::string& name);

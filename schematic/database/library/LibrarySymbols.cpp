@@ -384,7 +384,16 @@ bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string&
     SetSheetTextString(refDes, sheet->namePool, designator);
     PlaceTextLeftAboveComponent(c, refDes);
   } else {
+    // A designator that ended left of its part (where a new one is placed)
+    // and would now reach into it keeps its right end: grown to the right,
+    // "U1" became "U1.A" over the start of the part's name ("U1.ALM358").
+    const bool changed = SheetTextString(refDes, sheet->namePool) != designator;
+    const int16_t right = int16_t(refDes->stored.bounds.left + ComputeSheetTextBounds(refDes, sheet->namePool).right);
     SetSheetTextString(refDes, sheet->namePool, designator);
+    constexpr uint16_t kTurned = kTextFlagRotated90 | kTextFlagRotated180 | kTextFlagRotated270;
+    const int16_t edge = c->stored.bounds.left;
+    if (changed && !(TextFlagsWord(refDes) & kTurned) && right <= edge && refDes->stored.bounds.right > edge)
+      OffsetRect(&refDes->stored.bounds, int16_t(right - refDes->stored.bounds.right), 0);
   }
   SetSheetComponentSymbolName(c, sheet->namePool, packageName);
   if (name) SetSheetTextString(name, sheet->namePool, packageName);

@@ -472,10 +472,14 @@ void ReportSchematicError(OSErr code) {
 }
 
 void SpinBusyCursor() {
+  // Never stamped counts as long ago: the first work of a run shows the
+  // watch too, however soon after the start it comes.
+  static bool stamped = false;
   static uint32_t last = 0;
   uint32_t now = TickCount();
-  if (now - last > 13) {
+  if (!stamped || now - last > 13) {
     SetCursorByID(kWatchCursor);
     last = now;
+    stamped = true;
   }
 }

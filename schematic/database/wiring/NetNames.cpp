@@ -141,6 +141,7 @@ void NameNetFromLabel(SheetRecord* sheet, Point point) {
   if (!normal[0]) return;
   WireTarget target;
   int16_t pinDirection = FindWireTargetAtPoint(&point, &target, false);
+  if (target.noRoom) ShowInfoMessage(kNoRoomForWireEndMessage);
   if (!target.node && !target.component) return;
   MarkSheetModified(sheet);
   SheetNet* own = target.node ? target.node->net : nullptr;

@@ -28,7 +28,13 @@ void NameNetFromNetSymbol(SheetNet* net);
 struct WireTarget {
   SheetNetNode* node = nullptr;
   SheetComponent* component = nullptr;
+  // Neither, yet the point lies on a junction or wire that can take no wire
+  // end there (a junction of four wires, a bus entry's slant, a net-name
+  // stub's free end): the tool says so instead of treating it as free space.
+  bool noRoom = false;
 };
+// What a tool says when the point it was given has no room for a wire end.
+extern const char* const kNoRoomForWireEndMessage;
 bool RenameSheetNetOrCombine(const WireTarget& target, int16_t pinDirection);
 // Links the net to the nets of its name on the other sheets (Shift asks for one).
 void LinkNetToOtherSheets(SheetNet* net);

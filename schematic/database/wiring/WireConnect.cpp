@@ -35,6 +35,9 @@ SheetWire* WireUnder(const SheetRecord* sheet, Point point, const SheetWire* ski
 
 }  // namespace
 
+const char* const kNoRoomForWireEndMessage =
+    "A wire cannot be connected here. Click a pin, a junction with a free side, or a wire.";
+
 int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) {
   *target = WireTarget{};
   SheetRecord* sheet = gCurrentSheet;
@@ -45,6 +48,20 @@ int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) 
     if (node && FindFreeSheetNetSlot(node)) {
       target->node = node;
       *point = at;
+      return 0;
+    }
+    if (node && IsPinNode(node)) {
+      // A pin that holds a wire takes another at a junction on its point,
+      // which leaves the pin as a free pin would (along it).
+      target->node = JunctionOnPin(node);
+      target->noRoom = !target->node;
+      *point = at;
+      if (target->node && setCorner && node->component) {
+        Point pinAt = at;
+        int16_t pinDirection = 0;
+        FindPinNearComponent(sheet, node->component, &pinAt, true, &pinDirection);
+        gWireCornerChoice = (pinDirection == 2 || pinDirection == 4) ? 1 : 0;
+      }
       return 0;
     }
     Point pinAt = *point;
@@ -65,7 +82,11 @@ int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) 
       if (!HitTestSheetWire(wire, true, &check, nullptr, nullptr, nullptr, false) || !SamePoint(check, split))
         split = hit;
       SheetNetNode* made = SplitSheetWire(wire, split);
+      // The grid put the point on the wire's end in a node that is full (a
+      // short wire): the point clicked splits it instead.
+      if (!made && !SamePoint(split, hit) && (made = SplitSheetWire(wire, hit))) split = hit;
       target->node = made;
+      target->noRoom = !made;
       *point = split;
       if (made && made->stored.wireCount > 1 && gSchematicDatabaseHooks.drawNetJunction) gSchematicDatabaseHooks.drawNetJunction(made, false, false);
       return 0;
@@ -74,6 +95,11 @@ int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) 
       target->component = pin;
       *point = pinAt;
       return pinDirection;
+    }
+    // A junction with no free slot and no wire of its own under the point.
+    if (node) {
+      target->noRoom = true;
+      return 0;
     }
     Point snapped = *point;
     SnapWiringPoint(&snapped);

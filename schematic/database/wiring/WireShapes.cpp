@@ -236,6 +236,47 @@ SheetNetNode* SplitSheetWire(SheetWire* wire, Point point) {
   return node;
 }
 
+SheetNetNode* JunctionOnPin(SheetNetNode* pin) {
+  SheetWire* held = pin->wireSlots[0];
+  SheetNet* net = pin->net;
+  if (!held || !net) return nullptr;
+  const Point at = pin->stored.position;
+  SheetNetNode* far = held->startNode == pin ? held->endNode : held->startNode;
+  if (far && !IsPinNode(far) && SamePoint(far->stored.position, at) && FindFreeSheetNetSlot(far) > 0) return far;
+  SheetWire* tie = NewSheetWire();
+  if (!tie) return nullptr;
+  tie->number = NewWireNumber(held);
+  SheetNetNode* junction = tie->number || InScrap(held) ? NewSheetNetNode(&net->firstNode, &net->lastNode) : nullptr;
+  if (!junction) {
+    if (tie->number) ReleaseWireNumber(tie);
+    DisposeSheetWire(tie);
+    return nullptr;
+  }
+  tie->flags[0] = held->flags[0] & kWireInScrap;
+  junction->net = net;
+  junction->stored.position = at;
+  if (held->startNode != pin) ReverseSheetWire(held);
+  const uint8_t pinSlot = held->startSlot;
+  const int32_t slot = SlotFor(junction, SheetWireSegmentDirection(held, 1, false));
+  PutIntoSlot(junction, slot, held);
+  held->startNode = junction;
+  held->startSlot = uint8_t(slot);
+  const int32_t tieSlot = FindFreeSheetNetSlot(junction);
+  PutIntoSlot(junction, tieSlot, tie);
+  tie->start = at;
+  tie->end = at;
+  tie->startNode = pin;
+  tie->startSlot = pinSlot;
+  tie->endNode = junction;
+  tie->endSlot = uint8_t(tieSlot);
+  pin->wireSlots[0] = tie;
+  // A net symbol's mark stays with the wire that reaches the symbol.
+  if (IsNetSymbolPinNode(pin)) tie->flags[0] |= kWireNetSymbolEnd;
+  if (!held->endNode || !IsNetSymbolPinNode(held->endNode)) held->flags[0] &= uint8_t(~kWireNetSymbolEnd);
+  GetSheetWireBounds(tie);
+  return junction;
+}
+
 bool SimplifySheetWire(SheetWire* wire, Rect* changed) {
   *changed = kEmptySheetRect;
   if (!wire->startNode) ReverseSheetWire(wire);

@@ -48,6 +48,11 @@ SheetText* AddSheetWireLabel(SheetWire* wire, SheetNet* net);
 // beyond the corner of a bus end, is the open end of a bridge, or is an end
 // that already rests in a node.
 SheetNetNode* SplitSheetWire(SheetWire* wire, Point point);
+// A pin holds one wire: a second wire meets it at a junction on the pin's
+// point, which takes over the pin's wire and is tied to the pin by a wire of
+// no length. A junction made so earlier comes back while it has a free slot.
+// None when the pin holds no wire or memory (or a wire number) runs out.
+SheetNetNode* JunctionOnPin(SheetNetNode* pin);
 // Joins two wires that both end at node and have been taken out of its slots.
 void JoinWiresAtNode(SheetWire* a, SheetWire* b, SheetNetNode* node);
 // True when a collinear corner was removed; changed receives the area.

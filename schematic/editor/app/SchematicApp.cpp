@@ -11,6 +11,7 @@
 #include "platform/core/MemoryCushion.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
@@ -45,6 +46,8 @@
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
 #include "schematic/editor/windows/SheetOverlay.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
+#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -139,9 +142,28 @@ bool ShellDropOnProject(const FSSpec* file, WindowRef window, int32_t index, int
   return true;
 }
 
+namespace {
+
+// The watch that long work shows (an import, a save, packaging, a library
+// read) has no end of its own: at the first idle moment after the work the
+// window in front shows its own cursor again.
+void EndBusyCursor() {
+  if (GetCursorID() != kWatchCursor) return;
+  WindowRef front = FrontWindow();
+  if (SheetRecord* sheet = front ? SheetOfWindow(front) : nullptr)
+    SetSheetToolCursor(sheet);
+  else if (SymbolEditorRecord* editor = front ? SymbolEditorOfWindow(front) : nullptr)
+    SetSymbolEditorCursor(editor);
+  else
+    SetCursorByID(kArrowCursor);
+}
+
+}  // namespace
+
 bool SchematicEventFilter(const EventRecord* event) {
   // Any click ends the blinking of the current wire: it shows hilited again.
   if (event && event->what == kMouseDownEvent && gCurrentSheet) StopWireBlink(gCurrentSheet);
+  if (event && event->what == kNullEvent) EndBusyCursor();
   return true;
 }
 

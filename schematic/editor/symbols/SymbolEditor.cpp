@@ -835,6 +835,10 @@ void SetSymbolViewScale(SymbolEditorRecord* r, int16_t scale) {
   NoteSymbolViewChange(r, before, scale);
 }
 
+void SetSymbolEditorCursor(const SymbolEditorRecord* r) {
+  SetCursorByID(r->magnifier ? int16_t(kMagnifierCursor) : SymbolToolCursor(r->tool));
+}
+
 void EndSymbolMagnifier(SymbolEditorRecord* r) {
   if (!r->magnifier) return;
   r->magnifier = false;

@@ -38,6 +38,8 @@ SymbolEditorRecord* EditCurrentLibrarySymbol();
 const std::vector<SymbolEditorRecord*>& OpenSymbolEditors();
 // The record of a symbol editor window (or of one of its panes), or none.
 SymbolEditorRecord* SymbolEditorOfWindow(WindowRef window);
+// The cursor of the editor's tool (or of its magnifier).
+void SetSymbolEditorCursor(const SymbolEditorRecord* r);
 
 // Opens (or brings forward) the editor of net symbol n (7, 30..53): its
 // graphics in the editor's frame, titled "Net Symbol: <name>", no pin tool.

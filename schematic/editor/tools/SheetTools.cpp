@@ -119,7 +119,10 @@ void BusEntryPoint(Point anchor, Point* point, Point* elbow, bool snap) {
 }
 
 void SetSheetToolCursor(SheetRecord* sheet) {
-  SetCursorByID(SheetToolCursorId(sheet->currentTool, ToolStateOf(sheet).magnifier));
+  // The state first: a sheet seen in its window for the first time gets its
+  // tool there (a new sheet's is none until then).
+  const bool magnifier = ToolStateOf(sheet).magnifier;
+  SetCursorByID(SheetToolCursorId(sheet->currentTool, magnifier));
 }
 
 void EndSheetMagnifier(SheetRecord* sheet) {

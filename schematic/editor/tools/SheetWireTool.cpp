@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -39,6 +40,15 @@ void EndEdit(SheetRecord* sheet) {
 
 }  // namespace tool_tracking
 
+namespace {
+
+void SayNoRoomForWireEnd() {
+  MessageBeep(0);
+  ShowInfoMessage(kNoRoomForWireEndMessage);
+}
+
+}  // namespace
+
 void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
   SheetToolState& state = ToolStateOf(sheet);
   const int16_t tool = sheet->currentTool;
@@ -59,6 +69,10 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       sheet->placingNetSymbol = 1;
     }
     const int16_t pinDirection = FindWireTargetAtPoint(&p, &target, true);
+    if (target.noRoom) {
+      SayNoRoomForWireEnd();
+      return;
+    }
     if (!target.node && !target.component) {
       // A plain wire cannot start in empty space; a net symbol's wire starts at the symbol.
       if (!netSymbol) return;
@@ -138,6 +152,12 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       BusEntryPoint(state.anchor, &end, &p, true);
     }
     pinDirection = FindWireTargetAtPoint(&p, &target, false);
+    // A click on a junction or wire that can take no end is not free space:
+    // the wire stays open and the person is told.
+    if (target.noRoom) {
+      SayNoRoomForWireEnd();
+      return;
+    }
     if (SamePoint(p, state.anchor)) return;
   }
   const bool landed = bus || target.node || target.component;

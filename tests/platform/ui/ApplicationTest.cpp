@@ -828,6 +828,9 @@ TEST(ScriptedRun, AFailureExitsNonzeroNamingTheScriptLine) {
        "test.script:3: the status window did not show \"Working...\" (it showed nothing)"},
       {"file \"a.qbd\" prompt\nquit\n", 2, "file takes a quoted path"},
       {"expect-message \"Saved\"\nquit\n", 1, "test.script:1: no message box showed \"Saved\" (none was shown)"},
+      {"file \"a.qbd\" name \"Board.qbd\"\ncommand 9002\nquit\n", 1, "offers the name \"\", expected \"Board.qbd\""},
+      {"expect-cursor watch\nquit\n", 1, "test.script:1: the cursor is 0, expected 4"},
+      {"expect-cursor hourglass\nquit\n", 2, "expect-cursor takes arrow, ibeam, cross, plus, watch or a cursor id"},
   };
   for (const auto& c : cases) {
     ScriptResult r = RunScript(scratch, c.script);

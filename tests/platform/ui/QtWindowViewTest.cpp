@@ -345,4 +345,39 @@ TEST(QtWindowView, FilesDraggedFromTheDesktopReachOnlyTheWindowsThatTakeThem) {
   EndTestApplication(presenter, previous);
 }
 
+// A document window made in the model and shown by the view (or hidden).
+WindowRef SyncedDocument(MainWindowView* main, Rect bounds, const char* title, bool visible, int16_t kind) {
+  WindowRef w = NewDocumentWindow(&bounds, title, visible, kind, 55, DrawingProc, nullptr);
+  UpdateWindows();
+  main->SyncNow();
+  Pump(10);
+  return w;
+}
+
+// A window the program made hidden and disposes of again (the log of an ECO
+// export, shown only when something goes wrong) leaves the window in front
+// where it was: the area once took its own choice of a window to activate,
+// made when it deleted the hidden one later, for the person's, and the empty
+// start-up sheet came in front of the exported one.
+TEST(QtWindowView, AHiddenWindowThatGoesLeavesTheFrontWindowInFront) {
+  QtPresenter presenter;
+  Presenter* previous = SetPresenter(&presenter);
+  MessageLog log;
+  MainWindowView* main = ShowTestMainWindow(presenter, log);
+  WindowRef first = SyncedDocument(main, Rect{30, 8, 490, 758}, "Untitled 1", true, 101);
+  WindowRef sheet = SyncedDocument(main, Rect{40, 18, 500, 768}, "AMP", true, 101);
+  WindowRef hidden = SyncedDocument(main, Rect{50, 28, 300, 500}, "AMP.LOG", false, 104);
+  DisposeWindow(hidden);
+  UpdateWindows();
+  main->SyncNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the area's widgets deleted
+  Pump(10);
+  EXPECT_EQ(FrontWindow(), sheet);
+  EXPECT_EQ(main->MdiArea()->activeSubWindow(), qobject_cast<QMdiSubWindow*>(main->ContainerOf(sheet)));
+  DisposeWindow(sheet);
+  DisposeWindow(first);
+  main->SyncNow();
+  EndTestApplication(presenter, previous);
+}
+
 }  // namespace

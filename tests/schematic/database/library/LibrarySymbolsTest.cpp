@@ -159,6 +159,28 @@ TEST_F(LibrarySymbols, APackagesSectionsTakeLetteredDesignatorsAndItsName) {
   EXPECT_EQ(RefDes(parts[0]), "U5");
 }
 
+// A designator placed left of its part, beside the part's name above it (as
+// the ASCII import places them): the section letter makes it longer toward
+// the left, so it keeps clear of the name ("U5.A" and "7400", never
+// "U5.A7400").
+TEST_F(LibrarySymbols, ALongerDesignatorLeftOfItsPartKeepsClearOfTheName) {
+  SheetComponent* part = PlaceSymbolOnSheet(sheet_, &symbol_, Point{100, 100}, PlacementOptions{});
+  ASSERT_NE(part, nullptr);
+  SheetText* refDes = FindComponentRefDesText(sheet_->firstText, part->stored.componentId);
+  SheetText* name = FindComponentNameText(part, sheet_->firstText);
+  ASSERT_NE(refDes, nullptr);
+  ASSERT_NE(name, nullptr);
+  SetSheetTextString(refDes, sheet_->namePool, "U1");
+  PlaceTextLeftAboveComponent(part, refDes);
+  PlaceTextAboveComponent(part, name);
+  const int16_t right = refDes->stored.bounds.right;
+  ASSERT_TRUE(MakeSectionRefDes(sheet_, part, "U5.A", "7400"));
+  EXPECT_EQ(SheetTextString(refDes, sheet_->namePool), "U5.A");
+  EXPECT_EQ(refDes->stored.bounds.right, right);
+  EXPECT_LE(refDes->stored.bounds.right, name->stored.bounds.left);
+  EXPECT_GT(refDes->stored.bounds.right - refDes->stored.bounds.left, 0);
+}
+
 // ---- Geometry -----------------------------------------------------------------------------
 
 TEST_F(LibrarySymbols, PointsTurnClockwiseAndMirrorAboutTheCentre) {

@@ -136,6 +136,93 @@ TEST_F(WireDrawing, AWireBetweenTwoFreePinsMakesANetAndJoinsAnother) {
   EXPECT_EQ(CheckNormalForm(sheet_), "");
 }
 
+// Where a wire end lands on what is wired already: a pin that holds a wire
+// gives a junction on its point (tied to the pin by a wire of no length; the
+// pin's wire leaves from the junction), which a wire ends on and which the
+// tidying undoes when nothing more came of it; a short wire between two full
+// pins whose grid point is one of its ends is split where it was clicked; a
+// junction of four wires has no room, and says so.
+TEST_F(WireDrawing, WireEndsFindRoomAtWiredPinsShortWiresAndNotAtFullJunctions) {
+  SheetComponent* a = Component(Point{0, 0}, kDirRight);
+  SheetComponent* b = Component(Point{0, 9}, kDirRight);
+  SheetNet* net = Net("PAIR");
+  SheetNetNode* pa = Pin(net, a);
+  SheetNetNode* pb = Pin(net, b);
+  SheetWire* shortWire = Wire(pa, 1, pb, 3, Point{0, 0}, Point{0, 9});
+  // The grid (9) puts a click 4 points along the wire on its start.
+  gSchematicDatabaseHooks.snapSheetPoint = [](Point* p) {
+    p->v = int16_t((p->v + 4) / 9 * 9);
+    p->h = int16_t((p->h + 4) / 9 * 9);
+  };
+  Point along{0, 4};
+  WireTarget onWire;
+  EXPECT_EQ(FindWireTargetAtPoint(&along, &onWire, false), 0);
+  ASSERT_NE(onWire.node, nullptr);
+  EXPECT_FALSE(IsPinNode(onWire.node));
+  EXPECT_EQ(Text({along}), "(0,4)");
+  EXPECT_EQ(onWire.node->stored.wireCount, 2);
+  NormalizeSheetNet(&net, false);
+  EXPECT_EQ(WireCount(net), 1);
+  gSchematicDatabaseHooks.snapSheetPoint = nullptr;
+
+  // The pin a, its one wire taken: the end lands on a junction on it.
+  Point atPin{1, 1};
+  WireTarget onPin;
+  EXPECT_EQ(FindWireTargetAtPoint(&atPin, &onPin, false), 0);
+  ASSERT_NE(onPin.node, nullptr);
+  EXPECT_FALSE(onPin.noRoom);
+  EXPECT_EQ(Text({atPin}), "(0,0)");
+  EXPECT_EQ(onPin.node->stored.slotCount, 4);
+  EXPECT_EQ(onPin.node->stored.wireCount, 2);
+  SheetWire* tie = pa->wireSlots[0];
+  ASSERT_NE(tie, nullptr);
+  EXPECT_NE(tie, shortWire);
+  EXPECT_EQ(tie->endNode, onPin.node);
+  EXPECT_EQ(shortWire->startNode == onPin.node || shortWire->endNode == onPin.node, true);
+  // Asked again, the same junction (it has room).
+  Point again{0, 0};
+  WireTarget second;
+  FindWireTargetAtPoint(&again, &second, false);
+  EXPECT_EQ(second.node, onPin.node);
+  // A wire from another pin ends on it and joins the net.
+  SheetComponent* c = Component(Point{40, 0}, kDirRight);
+  ASSERT_TRUE(Click(nullptr, c, Point{40, 0}, onPin.node, nullptr, atPin));
+  EndWire();
+  ASSERT_EQ(NetCount(), 1);
+  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  int32_t pins = 0;
+  for (SheetNetNode* node = sheet_->firstNet->firstNode; node; node = node->next) pins += IsPinNode(node) ? 1 : 0;
+  EXPECT_EQ(pins, 3);
+
+  // A junction left with the pin's wire and the tie goes again when tidied.
+  SheetComponent* d = Component(Point{100, 0}, kDirRight);
+  SheetComponent* e = Component(Point{100, 60}, kDirLeft);
+  SheetNet* lone = Net("LONE");
+  SheetNetNode* pd = Pin(lone, d);
+  Wire(pd, 1, Pin(lone, e), 3, Point{100, 0}, Point{100, 60});
+  Point onD{100, 0};
+  WireTarget unused;
+  FindWireTargetAtPoint(&onD, &unused, false);
+  ASSERT_NE(unused.node, nullptr);
+  NormalizeSheetNet(&lone, false);
+  EXPECT_EQ(NodeCount(lone), 2);
+  EXPECT_EQ(WireCount(lone), 1);
+  EXPECT_EQ(CheckNormalForm(sheet_), "");
+
+  // Four wires fill a junction: no room there.
+  SheetNet* full = Net("FULL");
+  SheetNetNode* middle = Junction(full, Point{200, 200});
+  const Point ends[] = {{200, 240}, {160, 200}, {200, 160}, {240, 200}};
+  for (uint8_t k = 1; k <= 4; ++k)
+    Wire(middle, k, Junction(full, ends[k - 1]), uint8_t(OppositeDirection(k)), Point{200, 200}, ends[k - 1]);
+  Point atFull{201, 200};
+  WireTarget none;
+  FindWireTargetAtPoint(&atFull, &none, false);
+  EXPECT_EQ(none.node, nullptr);
+  EXPECT_EQ(none.component, nullptr);
+  EXPECT_TRUE(none.noRoom);
+}
+
 TEST_F(WireDrawing, AClickOnTheStartOfTheWireBeingDrawnDeletesIt) {
   sheet_->currentTool = 11;
   SheetComponent* a = Component(Point{0, 0}, kDirRight);

@@ -1,0 +1,238 @@
+// The schematic editor's wire tools as a person uses them, in whole runs of
+// the program: a click that ends a wire on a pin already wired ends it there
+// (the next click starts a wire of its own, the nets stay apart), a pin that
+// holds a wire starts another and takes a net name, and the pins of the
+// shipped example's library are wired where their free ends are drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Strings.h"
+#include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
+#include "tests/schematic/support/SheetFixtures.h"
+#include "tests/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ScratchFolder;
+
+// A pin of a part: its connection point (the free end) and the side its body
+// lies on (+1: the body 10 points right of it, -1: left).
+struct WiringPin {
+  Point at;
+  int16_t body;
+};
+
+// A part of pins numbered from 1, with a designator.
+SheetComponent* AddWiringPart(SheetRecord* sheet, int16_t id, const char* designator,
+                              std::initializer_list<WiringPin> pins) {
+  SheetComponent* c = sheet_fixture::AddComponent(sheet, id, pins.begin()->at, "PART");
+  Rect bounds = kEmptySheetRect;
+  int16_t number = 1;
+  for (const WiringPin& pin : pins) {
+    const Point body{pin.at.v, int16_t(pin.at.h + pin.body * 10)};
+    AppendSheetElement(NewNodeElement(pin.at, body, 1, number, 0, 1, int16_t(number - 1), false), &c->firstElement,
+                       &c->lastElement);
+    bounds = Rect{std::min(bounds.top, int16_t(pin.at.v - 5)), std::min(bounds.left, std::min(pin.at.h, body.h)),
+                  std::max(bounds.bottom, int16_t(pin.at.v + 5)), std::max(bounds.right, std::max(pin.at.h, body.h))};
+    ++number;
+  }
+  SetSheetComponentBounds(c, bounds);
+  sheet_fixture::AddText(sheet, kTextRefDes, designator, id);
+  return c;
+}
+
+void SaveWiringSheet(const ScratchFolder& scratch, SheetRecord* sheet, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  EXPECT_TRUE(SafeSaveSchematic(sheet, &spec, false));
+  DisposeSheetRecord(sheet);
+}
+
+SheetRecord* NewWiringSheet() {
+  SheetRecord* sheet = NewSheetRecord();
+  StringToPStr("N:", sheet->stored.netNamePrefix);
+  return sheet;
+}
+
+// A sheet of three parts, nothing wired: A with pin 1 at (v 100, h 200); B
+// with pins 1 and 2 at (200, 400) and (260, 400); C with pins 1 and 2 at
+// (340, 200) and (400, 400).
+void WriteThreePartSheet(const ScratchFolder& scratch, const char* name) {
+  SheetRecord* sheet = NewWiringSheet();
+  AddWiringPart(sheet, 1, "A", {{Point{100, 200}, -1}});
+  AddWiringPart(sheet, 2, "B", {{Point{200, 400}, 1}, {Point{260, 400}, 1}});
+  AddWiringPart(sheet, 3, "C", {{Point{340, 200}, -1}, {Point{400, 400}, 1}});
+  SaveWiringSheet(scratch, sheet, name);
+}
+
+// Each net of the saved sheet as its name and its pins ("N:1 A:1 B:2"),
+// sorted; the sheet's nets must hold together.
+std::vector<std::string> SavedNetPins(const ScratchFolder& scratch, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  SheetRecord* sheet = nullptr;
+  if (OpenSchematicFile(&spec, 0, &sheet) != noErr) return {"unreadable"};
+  std::vector<std::string> nets;
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    Str255 netName;
+    GetSheetNetName(net, sheet->namePool, netName);
+    std::vector<std::string> pins;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      if (!IsPinNode(node) || !node->component) continue;
+      Point at = node->stored.position;
+      int16_t direction = 0;
+      const SheetElement* pin = FindPinNearComponent(sheet, node->component, &at, true, &direction);
+      pins.push_back(GetSheetComponentRefDes(node->component, sheet, false) + ":" +
+                     (pin ? std::to_string(SheetElementData(pin)[kNodePinNumber]) : "?"));
+    }
+    std::sort(pins.begin(), pins.end());
+    std::string line = PStrToString(netName);
+    for (const std::string& p : pins) line += " " + p;
+    nets.push_back(line);
+  }
+  DisposeSheetRecord(sheet);
+  std::sort(nets.begin(), nets.end());
+  return nets;
+}
+
+// Content pixels of the sheet window opened from the command line: the
+// drawing starts at (50, 34), one pixel per point; the palette's page 2
+// button is at (16, 103), its wire tool at (36, 14) and its net-name tool at
+// (14, 80). The pins: A1 (250, 134), B1 (450, 234), B2 (450, 294), C1
+// (250, 374), C2 (450, 434).
+constexpr const char* kWireTool = "click 101 16 103\nclick 101 36 14\n";
+
+// The sheet opened from the command line, the wire tool chosen, the steps
+// run, the sheet saved: its nets as SavedNetPins gives them (none when the
+// run failed).
+std::vector<std::string> WireAndSave(const ScratchFolder& scratch, const char* sheet, const std::string& steps) {
+  const std::string name(sheet);
+  const std::string script = "expect-title 101 \"" + name.substr(0, name.find('.')) + "\"\n" + kWireTool + steps +
+                             "command 204\nquit\n";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {name.c_str()}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  return code == 0 ? SavedNetPins(scratch, sheet) : std::vector<std::string>{};
+}
+
+// A wire from A1 to B1; then one from B2 ended on A1, which holds that wire
+// already; then a click on C1, which starts a wire of its own, ended on C2.
+// The click on A1 was once lost while the wire stayed open, and the click on
+// C1 ended the wire from B2 there, joining B2 to C1.
+TEST(WiringRun, AWireEndedOnAWiredPinEndsThereAndTheNextClickStartsAnother) {
+  ScratchFolder scratch;
+  WriteThreePartSheet(scratch, "Three.SCM");
+  EXPECT_EQ(WireAndSave(scratch, "Three.SCM",
+                        "click 101 250 134\n"
+                        "click 101 450 234\n"
+                        "click 101 450 294\n"
+                        "click 101 250 134\n"
+                        "click 101 250 374\n"
+                        "click 101 450 434\n"
+                        "key 101 escape\n"),
+            (std::vector<std::string>{"N:1 A:1 B:1 B:2", "N:2 C:1 C:2"}));
+}
+
+// A junction that four wires fill (net FULL, to the pins of W, E, N and S)
+// has no room for a fifth: a wire ended there is told so and stays open, and
+// the next click, on C1, ends it. FULL keeps its four pins.
+TEST(WiringRun, AClickWhereNoWireEndFitsSaysSoAndTheWireStaysOpen) {
+  ScratchFolder scratch;
+  SheetRecord* sheet = NewWiringSheet();
+  AddWiringPart(sheet, 1, "A", {{Point{100, 200}, -1}});
+  AddWiringPart(sheet, 3, "C", {{Point{340, 200}, -1}, {Point{400, 400}, 1}});
+  const Point middle{200, 300};
+  const WiringPin around[] = {{Point{200, 260}, -1}, {Point{200, 340}, 1}, {Point{160, 300}, 0}, {Point{240, 300}, 0}};
+  const char* names[] = {"W", "E", "N", "S"};
+  SheetNet* net = NewSheetNet();
+  AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+  Str255 netName;
+  StringToPStr("FULL", netName);
+  SetSheetNetName(net, sheet->namePool, netName);
+  SheetNetNode* junction = sheet_fixture::AddNode(net, middle, nullptr);
+  // Slots by the direction each wire leaves the junction: W left (3), E
+  // right (1), N up (2), S down (4).
+  const uint8_t slots[] = {3, 1, 2, 4};
+  for (int16_t i = 0; i < 4; ++i) {
+    SheetComponent* part = AddWiringPart(sheet, int16_t(10 + i), names[i], {around[i]});
+    SheetNetNode* pin = sheet_fixture::AddNode(net, around[i].at, part);
+    sheet_fixture::AddWire(sheet, junction, slots[i], pin, 1, middle, around[i].at, int16_t(i + 1));
+  }
+  GetSheetNetBounds(net);
+  SaveWiringSheet(scratch, sheet, "Full.SCM");
+  EXPECT_EQ(WireAndSave(scratch, "Full.SCM",
+                        "click 101 250 134\n"
+                        "click 101 350 234\n"
+                        "expect-message \"A wire cannot be connected here.\"\n"
+                        "click 101 250 374\n"),
+            (std::vector<std::string>{"FULL E:1 N:1 S:1 W:1", "N:1 A:1 C:1"}));
+}
+
+// A pin that holds a wire: the net-name tool names its net there (the label's
+// stub hangs on a junction at the pin), and the wire tool starts a second
+// wire from it, which ends on C1.
+TEST(WiringRun, APinThatHoldsAWireTakesANetNameAndStartsASecondWire) {
+  ScratchFolder scratch;
+  WriteThreePartSheet(scratch, "Second.SCM");
+  EXPECT_EQ(WireAndSave(scratch, "Second.SCM",
+                        "click 101 250 134\n"
+                        "click 101 450 234\n"
+                        "dialog 1004\n"
+                        "  paste 3 \"clk\"\n"
+                        "  hit 1\n"
+                        "end\n"
+                        "click 101 14 80\n"
+                        "click 101 250 134\n"
+                        "click 101 36 14\n"
+                        "click 101 250 134\n"
+                        "click 101 250 374\n"),
+            (std::vector<std::string>{"CLK A:1 B:1 C:1"}));
+}
+
+// The shipped example's library, converted by the symbol utility, on a sheet
+// read from its ASCII form: R1 and R2, nothing wired. The wire tool takes
+// R1's pin 2 and R2's pin 1 at their free ends, where the pins are drawn
+// away from the bodies (and where the small diamond of a pin's connection
+// point shows); the library once had each pin's connection point on the body.
+TEST(WiringRun, ThePinsOfTheExampleLibraryAreWiredAtTheirFreeEnds) {
+  ScratchFolder scratch;
+  testing_platform::WriteWholeFile(scratch.File("AMPLIB.ASC"),
+                                   testing_platform::ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMPLIB.ASC"));
+  testing_platform::WriteWholeFile(scratch.File("TWO.ASC"),
+                                   "*QUORL_VODEVAVORE\r\n*VERSION        03.60\r\n*PLATFORM       WINDOWS\r\n"
+                                   "*UNITS          72\r\n*GRID           9\r\n*NET_PREFIX     \"N:\"\r\n\r\n"
+                                   "*STYLE (1) \"Arial\" SIZE=10\r\n\r\n*DECAL (1) \"RES\"\r\n\r\n"
+                                   "*COMP \"R1\" DECAL=1 [100,100] INDEX=1\r\n"
+                                   "*COMP \"R2\" DECAL=1 [200,100] INDEX=2\r\n*END\r\n");
+  auto [converted, conversionErrors] = scripted_run::RunProgramScript(
+      QUORL_SYMBOLUTILITY, scratch, "file \"AMPLIB.SLB\"\nidle\nexpect-file \"AMPLIB.SLB\"\nquit\n", {"AMPLIB.ASC"}, "su");
+  ASSERT_EQ(converted, 0) << conversionErrors;
+  auto [imported, importErrors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
+                                                                 "file \"TWO.ASC\" filter 2\n"
+                                                                 "dialog 1043\n  hit 1\nend\n"
+                                                                 "choose 202\n"
+                                                                 "file \"TWO.SCM\"\n"
+                                                                 "choose 205\n"
+                                                                 "quit\n",
+                                                                 {}, "ce");
+  ASSERT_EQ(imported, 0) << importErrors;
+  // R1's pin 2 ends 10 points below its body (h 105, v 130), R2's pin 1 10
+  // points above its body (h 205, v 90).
+  EXPECT_EQ(WireAndSave(scratch, "TWO.SCM",
+                        "click 101 155 164\n"
+                        "click 101 255 124\n"),
+            (std::vector<std::string>{"N:1 R1:2 R2:1"}));
+}
+
+}  // namespace
