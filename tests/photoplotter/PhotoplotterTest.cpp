@@ -118,6 +118,10 @@ TEST(Photoplotter, StartsWithTheOpenDialogAndItsMenusWithoutADesign) {
                           "expect-item-text 5203 \"Terse Code Format\"\n"
                           "expect-item-text 2202 \"Open Lamina File...\"\n"
                           "expect-item 2201 disabled\n"
+                          // The board code's items have no design to work on.
+                          "expect-item 2511 disabled\n"
+                          "expect-item 3701 disabled\n"
+                          "expect-item 2237 disabled\n"
                           "expect-item 5207 checked\n"
                           "expect-no-item 2401\n"
                           "quit\n");

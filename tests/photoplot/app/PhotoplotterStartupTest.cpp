@@ -4,8 +4,6 @@
 // hook only tests set would be a feature the person cannot reach.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +25,7 @@
 #include "platform/core/HookRecords.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
+#include "tests/support/HookRecordChecks.h"
 
 namespace {
 
@@ -44,11 +43,7 @@ std::vector<HookRecordInfo> PhotoplotterHookRecords() {
 
 // The members the photoplotter leaves empty, each group with why no item,
 // key or click of the photoplotter reaches them.
-struct LeftEmpty {
-  const char* why;
-  std::vector<std::string> members;
-};
-const LeftEmpty kNotInPhotoplotter[] = {
+const hook_checks::LeftEmpty kNotInPhotoplotter[] = {
     {"no item of the photoplotter opens a footprint editor window",
      {"gBoardShellHooks.editorFromChannelLibrary", "gBoardShellHooks.editorLayerSets",
       "gBoardShellHooks.editorScaleMenu", "gBoardShellHooks.footprintEditorMenuState",
@@ -101,41 +96,18 @@ const LeftEmpty kNotInPhotoplotter[] = {
      {"gBoardShellHooks.programStart"}},
 };
 
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Every record starts from its defaults, and is put back as it was when the
 // case ends: the real start-up installs what the later cases of this
 // program do not expect.
-class PhotoplotterStartup : public PhotoplotTest {
- protected:
-  void SetUp() override {
-    PhotoplotTest::SetUp();
-    for (const HookRecordInfo& r : PhotoplotterHookRecords()) {
-      const auto* bytes = static_cast<const char*>(r.record);
-      saved_.emplace_back(bytes, bytes + r.size);
-      std::memcpy(const_cast<void*>(r.record), r.defaults, r.size);
-    }
-  }
-  void TearDown() override {
-    const std::vector<HookRecordInfo> records = PhotoplotterHookRecords();
-    for (size_t i = 0; i < records.size() && i < saved_.size(); ++i)
-      std::memcpy(const_cast<void*>(records[i].record), saved_[i].data(), records[i].size);
-    PhotoplotTest::TearDown();
-  }
-  std::vector<std::vector<char>> saved_;
-};
+class PhotoplotterStartup : public PhotoplotTest {};
 
 TEST_F(PhotoplotterStartup, LeavesNoHookEmptyThatIsNotOptional) {
+  hook_checks::HookRecordsAtDefaults records(PhotoplotterHookRecords());
   testing_platform::ScriptedFiles files(&presenter_);
   files.CancelFileDialog();  // the design-open dialog of a start without designs
   AppEarlyInit(kPhotoplotterName);
   ASSERT_TRUE(PhotoplotStartCallback());
-  std::vector<std::string> listed;
-  for (const LeftEmpty& group : kNotInPhotoplotter) listed.insert(listed.end(), group.members.begin(), group.members.end());
-  EXPECT_EQ(Sorted(EmptyHooks(PhotoplotterHookRecords())), Sorted(listed));
+  EXPECT_EQ(hook_checks::SortedEmptyHooks(PhotoplotterHookRecords()), hook_checks::ListedMembers(kNotInPhotoplotter));
   EXPECT_TRUE(files.Clean()) << files.Report();
 }
 
