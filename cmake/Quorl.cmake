@@ -258,3 +258,25 @@ function(quorl_grammar target grammar prefix)
   target_include_directories(${target} PUBLIC ${dir})
   set(${prefix}_GRAMMAR_XML ${xml} PARENT_SCOPE)
 endfunction()
+
+# Files a program reads from its own folder (a help page, report formats):
+# each is copied beside the program in the build, in the sub-folder it has in
+# the program's source folder, as an installed program finds it.
+#   quorl_ship_files(photoplotter Help/W_LAQuickRef.html)
+function(quorl_ship_files program)
+  set(outputs)
+  foreach(file ${ARGN})
+    get_filename_component(folder ${file} DIRECTORY)
+    add_custom_command(
+      OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${file}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${folder}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${file}
+              ${CMAKE_CURRENT_BINARY_DIR}/${file}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file}
+      COMMENT "Placing ${file} beside the ${program}"
+      VERBATIM)
+    list(APPEND outputs ${CMAKE_CURRENT_BINARY_DIR}/${file})
+  endforeach()
+  add_custom_target(${program}_shipped DEPENDS ${outputs})
+  add_dependencies(${program} ${program}_shipped)
+endfunction()

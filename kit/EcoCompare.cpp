@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/EcoContext.h"
+#include "platform/ui/Events.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 
@@ -24,7 +25,6 @@ struct CompareOptions {
 };
 
 CompareOptions gOptions;
-EcoWatchCursorProc gWatchCursor = nullptr;
 
 // Marks that say a net already takes part in a change.
 constexpr uint32_t kNetInvolved =
@@ -616,10 +616,14 @@ void SortEcoConnections(EcoContext* context, int32_t mode) {
   }
 }
 
-void SetEcoWatchCursorProc(EcoWatchCursorProc proc) { gWatchCursor = proc; }
-
 void DiffEcoStates(EcoContext* oldState, EcoContext* newState, uint8_t fullPinCheck) {
-  if (gWatchCursor) gWatchCursor();
+  // The watch shows while the states are compared; the cursor it replaced
+  // comes back however the comparison ends.
+  struct WatchCursor {
+    int16_t before = GetCursorID();
+    WatchCursor() { SetCursorByID(kWatchCursor); }
+    ~WatchCursor() { SetCursorByID(before); }
+  } watch;
   CompareOptions options;
   options.compareValues = (newState->flags & kEcoCompareValues) != 0;
   options.comparePackages = (newState->flags & kEcoComparePackages) != 0;

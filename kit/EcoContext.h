@@ -287,7 +287,8 @@ enum : int32_t {
 // to what (see the marks above): reorders both contexts' component and pin
 // lists and connection arrays, renames relabelled components of the old state
 // in place and deletes from the old state the connections of components that
-// have no counterpart. Shows the watch cursor through the installed hook.
+// have no counterpart. Shows the watch cursor while it runs (the cursor it
+// found comes back afterwards).
 void DiffEcoStates(EcoContext* oldState, EcoContext* newState, uint8_t fullPinCheck);
 // Component a of the old state against component b of the new one, names
 // ignoring case: <0, 0 or >0. Mode bit 0 compares the reference names; mode
@@ -300,6 +301,3 @@ int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newSt
 // of their former order.
 void SortEcoConnections(EcoContext* context, int32_t mode);
 
-// The program's way of showing the watch cursor (the kit itself draws nothing).
-using EcoWatchCursorProc = void (*)();
-void SetEcoWatchCursorProc(EcoWatchCursorProc proc);

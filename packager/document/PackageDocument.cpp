@@ -22,7 +22,6 @@ PackageDocument* gCurrentDocument = nullptr;
 namespace {
 
 FixedPool gEntryPool = nullptr;
-PackagerErrorReport gErrorReport = nullptr;
 
 void ReleaseEntryPool() {
   DisposeFixedPool(gEntryPool);
@@ -52,12 +51,9 @@ void DisposeEntries(PackageListEntry* entry) {
 
 }  // namespace
 
-void SetPackagerErrorReport(PackagerErrorReport report) { gErrorReport = report; }
-
 void ReportPackagerError(OSErr code, const FSSpec& file, std::string_view failed) {
   if (code == noErr || code == kErrCancelled) return;
-  if (gErrorReport) gErrorReport(code);
-  else ReportSchematicFileError(code, file, failed, code == kErrNotRecordFile ? kNotPackagingFileCause : "");
+  ReportSchematicFileError(code, file, failed, code == kErrNotRecordFile ? kNotPackagingFileCause : "");
 }
 
 void CommitEntryWindow(PackageListEntry* entry) {

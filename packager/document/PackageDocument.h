@@ -63,10 +63,7 @@ extern bool gOperationAborted;
 
 // Reports the error of a file in a stop alert that names the file, says what
 // could not be done with it ("opened", "read", "written") and why, in words
-// (no bare code); replaceable so that a caller with its own reporting (a
-// test) can take the codes.
-using PackagerErrorReport = void (*)(OSErr code);
-void SetPackagerErrorReport(PackagerErrorReport report);
+// (no bare code). Nothing for no error or a cancelled operation.
 void ReportPackagerError(OSErr code, const FSSpec& file, std::string_view failed);
 // The words for a file that is not a packaging file.
 inline constexpr const char kNotPackagingFileCause[] =

@@ -1,7 +1,13 @@
 #include "photoplot/app/PhotoplotCommands.h"
 
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/editing/commands/DialogCommands.h"
 #include "board/editing/window/DesignWindow.h"
+#include "board/outputs/printing/PrintCommands.h"
 #include "board/outputs/reports/ReportExport.h"
+#include "board/routing/checks/ConsistencyChecks.h"
+#include "board/routing/checks/FindByName.h"
+#include "board/routing/commands/RoutingCommands.h"
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
@@ -26,6 +32,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "photoplot/apertures/PhotoplotHooks.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 
@@ -35,12 +42,17 @@ int32_t gSerialBaudRate = 9600;
 
 namespace {
 
-// The board editor's handlers of the groups the photoplotter passes on.
+constexpr uint16_t kExportDrillCommand = 2237;  // Utilities > Export Drill && Other...
+
+// The board code's handlers of the groups the photoplotter passes on (put in
+// place by InstallPhotoplotterHooks before the photoplotter's own).
 MenuGroupHandler gBoardEdit = nullptr;
 MenuGroupHandler gBoardUtilities = nullptr;
 
+// A command passed on that no board handler takes is not handled, so that
+// it is never taken in silence.
 uint8_t Delegate(MenuGroupHandler handler, MenuCommandContext* c) {
-  return handler ? handler(c) : 1;
+  return handler ? handler(c) : 0;
 }
 
 uint8_t FileHandler(MenuCommandContext* c) {
@@ -130,9 +142,26 @@ void InitPhotoplotGlobals() {
 
 void InstallPhotoplotterHooks() {
   // The editing code draws the design windows and the report code answers
-  // the export dialog.
+  // the export dialog; the printing code prints its drill list and makes the
+  // drill table of Layout > Design Info.
   InstallEditingProcs();
   InstallReportCommands();
+  InstallPrintCommands();
+  // Utilities > Find... and Find Next, and the board editor's dialogs of
+  // Layout > B&W Pattern Setting... and Color Setup..., Art > Assign Layer
+  // Attributes... and Utilities > Verify Current Design.
+  InstallFindCommands();
+  InstallDialogCommands();
+  // The palette's point-to-point trace tool lays its segments along a
+  // searched path, as in the board editor; the device and net-name checks of
+  // the reports come with it.
+  InstallTraceRouting();
+  InstallConsistencyChecks();
+  // A footprint library handed to the photoplotter is told, not opened: it
+  // opens board designs only.
+  gDatabaseHooks.documents.openFootprintLibrary = [](const FSSpec* spec) {
+    ShowNoteAlert("\"" + FSSpecName(*spec) + "\" is a footprint library: the photoplotter opens board designs only.");
+  };
   // The photoplotter's own handlers, in front of what the board code installed.
   gBoardEdit = GetMenuGroupHandler(2300);
   gBoardUtilities = GetMenuGroupHandler(3700);
@@ -235,7 +264,8 @@ void UpdatePhotoplotFileMenu(int16_t kind, MenuAdjustRecord* r) {
       } else {
         text("Close");
       }
-      r->enabled = 1;
+      // With no window open there is nothing to close.
+      r->enabled = FrontWindow() != nullptr;
       break;
     case 2205:
       if (kind == kFootprintWindowKind) text("Save Library Footprint");
@@ -281,6 +311,16 @@ void UpdateGerberMenu(int16_t kind, MenuAdjustRecord* r) {
 
 bool UpdatePhotoplotMenuBar(MenuAdjustRecord* r) {
   const uint16_t group = CommandGroup(r->command);
+  // With no design window the board code's items of the Edit, Layout, Art,
+  // Scale and Utilities menus have nothing to work on: they are off, as the
+  // Gerber menu's are, instead of doing nothing when chosen.
+  if (!r->hasSubmenu && FrontKind() == 0 &&
+      (group == 2300 || group == 2500 || group == 2600 || group == 2700 || group == 3700 ||
+       r->command == kExportDrillCommand)) {
+    r->enabled = 0;
+    r->checked = 0;
+    return true;
+  }
   if (r->command < 6700 && (group == 2200 || group == 5200)) {
     const int16_t kind = FrontKind();
     if (kind == kDesignWindowKind)

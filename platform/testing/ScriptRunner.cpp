@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Scrap.h"
 #include "platform/ui/Windows.h"
 
 namespace testing_platform {
@@ -192,7 +193,35 @@ std::vector<std::pair<int16_t, int16_t>> EnabledMenuBarItems() {
   return items;
 }
 
+// The menus of the bar and their submenus as a person sees them: titles,
+// items' texts, enabled states and marks.
+void DescribeMenu(MenuRef menu, int depth, std::string* out) {
+  if (!menu || depth > 8) return;
+  *out += std::to_string(GetMenuID(menu)) + (IsMenuEnabled(menu) ? "+" : "-") + GetMenuTitle(menu) + "\n";
+  for (int16_t i = 1; i <= CountMenuItems(menu); ++i) {
+    *out += GetMenuItemText(menu, i) + (IsMenuItemEnabled(menu, i) ? "+" : "-") +
+            (IsMenuItemChecked(menu, i) ? "v" : "") + "\n";
+    if (int16_t sub = GetMenuItemSubmenu(menu, i)) DescribeMenu(GetMenuHandle(sub), depth + 1, out);
+  }
+}
+
 }  // namespace
+
+ScriptRunner::Sight ScriptRunner::Look() const {
+  Sight sight;
+  const ScriptedPresenter& p = *presenter_;
+  sight.counts = {int64_t(p.Messages().size()),      int64_t(p.Dialogs().size()),
+                  int64_t(p.StatusChanges().size()), int64_t(p.PopUps().size()),
+                  int64_t(p.ColorChoosers().size()), int64_t(p.DesktopOpens().size()),
+                  p.Beeps(),                         p.WindowsChangedCount(),
+                  p.WindowsDrawnCount(),             GetScrapChangeCount()};
+  if (files_)
+    for (size_t n : {files_->FileDialogs().size(), files_->PrintDialogs().size(), files_->PageSetups().size()})
+      sight.counts.push_back(int64_t(n));
+  AdjustMenuBar(false);
+  for (MenuRef menu : GetMenuBarMenus()) DescribeMenu(menu, 0, &sight.menus);
+  return sight;
+}
 
 ScriptRunner::ScriptRunner(std::string path) : path_(std::move(path)) {
   size_t slash = path_.find_last_of('/');
@@ -404,10 +433,14 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
       ok = a.size() == 2 && Int(a[0], 0, 65535, n) && a[1].quoted;
       why = "expect-item-text takes a command id and a text";
     } else if (v == "audit-menus") {
-      ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && a[1].quoted &&
-           (a.size() == 2 || (a[2].text == "skip" && a.size() > 3));
-      for (size_t k = 3; ok && k < a.size(); ++k) ok = Int(a[k], 0, 65535, n);
-      why = "audit-menus takes a window kind, a quoted text, and: skip <id> ...";
+      ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
+      // Each list word is followed by at least one id.
+      for (size_t k = 2; ok && k < a.size(); ++k)
+        if (a[k].text == "skip" || a[k].text == "quiet")
+          ok = !a[k].quoted && k + 1 < a.size() && Int(a[k + 1], 0, 65535, n);
+        else
+          ok = k > 2 && Int(a[k], 0, 65535, n);
+      why = "audit-menus takes a window kind, a quoted text, and: skip <id> ..., quiet <id> ...";
     } else if (v == "expect-status") {
       ok = a.size() == 1 && a[0].quoted;
       why = "expect-status takes a text";
@@ -417,6 +450,9 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     } else if (v == "expect-message") {
       ok = a.size() == 1 && a[0].quoted;
       why = "expect-message takes a text";
+    } else if (v == "expect-desktop-open") {
+      ok = a.size() == 1 && a[0].quoted;
+      why = "expect-desktop-open takes a text";
     } else if (v == "end") {
       ok = false;
       why = "end without dialog";
@@ -771,32 +807,62 @@ bool ScriptRunner::RunStep(const Step& step) {
       }
   } else if (v == "audit-menus") {
     const int16_t kind = kindArg(0);
-    std::vector<uint16_t> skipped;
-    for (size_t k = 3; k < a.size(); ++k) {
+    std::vector<uint16_t> skipped, quiet;
+    std::vector<uint16_t>* list = nullptr;
+    for (size_t k = 2; k < a.size(); ++k) {
+      if (a[k].text == "skip" || a[k].text == "quiet") {
+        list = a[k].text == "skip" ? &skipped : &quiet;
+        continue;
+      }
       ParseResourceInt(a[k].text, 0, 65535, n);
-      skipped.push_back(uint16_t(n));
+      list->push_back(uint16_t(n));
     }
-    WindowRef w = window(kind);
-    if (!w) return false;
-    SelectWindow(w);
-    std::vector<std::string> refused;
+    // Kind 0 with no window open audits the menus of the program alone.
+    WindowRef w = kind == 0 && !FrontWindow() ? nullptr : window(kind);
+    const bool windowless = !w;
+    if (!windowless) SelectWindow(w);
+    std::vector<std::string> refused, silent;
+    auto listed = [](const std::vector<uint16_t>& ids, uint16_t id) {
+      return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    uint16_t last = 0;  // the item chosen last
     for (const auto& [menuId, item] : EnabledMenuBarItems()) {
       MenuRef menu = GetMenuHandle(menuId);
       const uint16_t command = menu ? GetMenuItemCommandID(menu, item) : 0;
-      if (!menu || std::find(skipped.begin(), skipped.end(), command) != skipped.end()) continue;
-      if (!(w = window(kind))) return false;
-      SelectWindow(w);
+      if (!menu || listed(skipped, command)) continue;
+      if (windowless) {
+        if (FrontWindow()) {
+          Fail(step.line, "item " + std::to_string(last) + " left a window open (skip it)");
+          return false;
+        }
+      } else {
+        // The window audited stays the one in front, also when an item made
+        // another of its kind (New); another takes its place only when it
+        // was closed.
+        const bool kept = IsValidWindow(w) && (kind == 0 || GetWindowKind(w) == kind);
+        if (!kept && !(w = window(kind))) return false;
+        SelectWindow(w);
+      }
       UpdateWindows();
       // What an earlier item did may have turned this one off.
       const auto now = EnabledMenuBarItems();
       if (std::find(now.begin(), now.end(), std::make_pair(menuId, item)) == now.end()) continue;
       const size_t before = presenter_->Messages().size();
-      ChooseMenuItem(menuId, item, 0);
+      const Sight seen = Look();
+      bool handled = false;
+      ChooseMenuItem(menuId, item, 0, &handled);
+      last = command;
       UpdateWindows();
       for (size_t k = before; k < presenter_->Messages().size(); ++k)
         if (presenter_->Messages()[k].request.text.find(a[1].text) != std::string::npos)
           refused.push_back(std::to_string(command) + " " + Quote(GetMenuItemText(menu, item)) + ": " +
                             Quote(presenter_->Messages()[k].request.text));
+      // An item that shows nothing at all did nothing a person could tell:
+      // no handler took it, or one said it did and left no trace. Only the
+      // items the script lists as quiet may do so.
+      if (!listed(quiet, command) && Look() == seen)
+        silent.push_back(std::to_string(command) + " " + Quote(GetMenuItemText(menu, item)) +
+                         (handled ? " (taken, but it showed nothing)" : " (no handler took it)"));
       // The dialogs, file dialogs and questions it brought up were cancelled:
       // no failure of the run.
       seenFailures_ = presenter_->Failures().size();
@@ -805,10 +871,22 @@ bool ScriptRunner::RunStep(const Step& step) {
         return false;
       }
     }
+    if (windowless && FrontWindow()) {
+      Fail(step.line, "item " + std::to_string(last) + " left a window open (skip it)");
+      return false;
+    }
+    const std::string where =
+        windowless ? std::string("with no window open") : "with a window of kind " + std::to_string(kind) + " in front";
     if (!refused.empty()) {
-      std::string list;
-      for (const std::string& r : refused) list += (list.empty() ? "" : "; ") + r;
-      Fail(step.line, "with a window of kind " + std::to_string(kind) + " in front, " + list);
+      std::string joined;
+      for (const std::string& r : refused) joined += (joined.empty() ? "" : "; ") + r;
+      Fail(step.line, where + ", " + joined);
+      return false;
+    }
+    if (!silent.empty()) {
+      std::string joined;
+      for (const std::string& r : silent) joined += (joined.empty() ? "" : "; ") + r;
+      Fail(step.line, where + ", these items did nothing that shows: " + joined);
       return false;
     }
   } else if (v == "expect-status") {
@@ -843,6 +921,21 @@ bool ScriptRunner::RunStep(const Step& step) {
       return false;
     }
     seenMessages_ = found;
+  } else if (v == "expect-desktop-open") {
+    // A file handed to the desktop's viewer (a help page) since the start,
+    // whose path ends with the text.
+    const std::vector<std::string>& opened = presenter_->DesktopOpens();
+    const std::string& end = a[0].text;
+    const bool found = std::any_of(opened.begin(), opened.end(), [&](const std::string& path) {
+      return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+    });
+    if (!found) {
+      std::string paths;
+      for (const std::string& path : opened) paths += (paths.empty() ? "" : ", ") + Quote(path);
+      Fail(step.line, "no file ending with " + Quote(end) + " was handed to the desktop" +
+                          (paths.empty() ? std::string(" (none was)") : " (" + paths + " were)"));
+      return false;
+    }
   } else if (v == "expect-running") {
     if (QuitRequested()) {
       Fail(step.line, "the program is quitting");

@@ -57,6 +57,19 @@ class ScriptRunner {
     std::vector<Step> body;  // the steps of a dialog block
   };
 
+  // What a person can see of the program at a moment: how much the
+  // presenters have shown (boxes, dialogs, file and print dialogs, pop-ups,
+  // colour choosers, status lines, beeps, pages handed to the desktop), how
+  // often windows drew or changed, the clipboard's changes, and the menus as
+  // the adjust pass leaves them. Equal sights before and after a command mean
+  // the command showed nothing.
+  struct Sight {
+    std::vector<int64_t> counts;
+    std::string menus;
+    bool operator==(const Sight&) const = default;
+  };
+  Sight Look() const;
+
   bool Parse(std::string_view text, std::string* error);
   bool ParseDialogStep(const Step& step, std::string* why) const;
   static bool IsInstant(const Step& step);

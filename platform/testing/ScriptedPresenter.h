@@ -234,6 +234,8 @@ class ScriptedPresenter final : public Presenter {
   bool MousePathPending() const { return nextPathPoint_ < path_.size(); }
   int32_t WindowsChangedCount() const { return windowsChanged_; }
   int32_t MenuBarChangedCount() const { return menuBarChanged_; }
+  // How many times windows drew since the presenter was put in place.
+  int32_t WindowsDrawnCount() const { return windowsDrawn_; }
   const std::vector<int16_t>& CursorChanges() const { return cursors_; }
   int32_t Beeps() const { return beeps_; }
   // Files handed to the desktop's viewer, oldest first. Nothing is started;
@@ -248,7 +250,7 @@ class ScriptedPresenter final : public Presenter {
   void StatusMessageChanged(const StatusMessageState& state) override;
   void Delay(int32_t ticks) override;
   void WindowsChanged() override { ++windowsChanged_; }
-  void WindowDrawn(WindowRecord*) override {}
+  void WindowDrawn(WindowRecord*) override { ++windowsDrawn_; }
   void MenuBarChanged() override { ++menuBarChanged_; }
   void CursorChanged(int16_t id) override { cursors_.push_back(id); }
   void Beep() override { ++beeps_; }
@@ -299,6 +301,7 @@ class ScriptedPresenter final : public Presenter {
   int32_t idlePumps_ = 0;  // pumps with a button down and no path left
   int32_t windowsChanged_ = 0;
   int32_t menuBarChanged_ = 0;
+  int32_t windowsDrawn_ = 0;
   std::vector<int16_t> cursors_;
   int32_t beeps_ = 0;
   std::vector<std::string> desktopOpens_;

@@ -677,11 +677,13 @@ bool Choose(MenuRef menu, int16_t item, uint8_t modifiers, bool byKey) {
 }
 }  // namespace
 
-bool ChooseMenuItem(int16_t menuId, int16_t item, uint8_t modifiers) {
+bool ChooseMenuItem(int16_t menuId, int16_t item, uint8_t modifiers, bool* handled) {
+  if (handled) *handled = false;
   MenuRef menu = GetMenuHandle(menuId);
   MenuItemRecord* i = ItemOf(menu, item);
   if (!i || i->separator || i->submenu || !i->enabled || !menu->enabled) return false;
-  Choose(menu, item, modifiers, false);
+  const bool taken = Choose(menu, item, modifiers, false);
+  if (handled) *handled = taken;
   return true;
 }
 

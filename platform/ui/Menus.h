@@ -181,8 +181,9 @@ uint8_t SendCommand(WindowRef window, uint16_t command, uint8_t modifiers);
 bool StandardCommand(const MenuCommandRecord* record);
 
 // A menu choice by the person: menuId's item (expanded font items give the
-// font's number as the record's item).
-bool ChooseMenuItem(int16_t menuId, int16_t item, uint8_t modifiers);
+// font's number as the record's item). False when the item cannot be chosen;
+// handled, when given, tells what the command road answered (DispatchMenuCommand).
+bool ChooseMenuItem(int16_t menuId, int16_t item, uint8_t modifiers, bool* handled = nullptr);
 // Ctrl + key: the adjust pass runs, then the first enabled item of the bar
 // (under enabled titles, submenus included) with that key equivalent is
 // chosen. False when no item has it (the key goes on to the window).

@@ -592,23 +592,63 @@ TEST_F(FootprintScriptTest, ANewFootprintIsDrawnNamedSavedIntoTheLibraryAndPlace
   EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"A1", "2"}));
 }
 
-// The menu audit of the whole program: with the design window, then the
-// footprint editor holding a footprint of the library in front, every item
-// the menus show enabled is chosen (what it asks cancelled), and none
-// answers that it is not available in this version. Close, Close All and
-// Exit are left out: they end the window audited.
-TEST_F(FootprintScriptTest, NoEnabledItemOfItsWindowsSaysItIsNotAvailable) {
+// What the items do that shows nothing, in the state the audit leaves the
+// design window in (everything selected first, then the Edit menu's items
+// chosen in their order: Cut takes the selection away before Copy and Paste).
+const std::vector<scripted_run::QuietItem> kQuietInTheDesignWindow = {
+    {2307, "Select All Visible Layers selects what is selected already"},
+    {2321, "Paste places what the program's clipboard holds, and the Cut and Copy before it left it empty"},
+    {2322, "Paste W/O Layer Remaping: the same, the clipboard is empty"},
+    {2323, "Paste As Board Outline: the same, the clipboard is empty"},
+    {2401, "Plain sets the style the design's texts have already"},
+    {2404, "Right Reading sets the reading the design's texts have already"},
+    {8000, "the Font menu's Arial is the font the design's texts have already"},
+    {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
+    {3706, "Sort Current Library writes the library back in order, and it is in order already"},
+    {6401, "the footprint menu's first footprint is the one chosen already"},
+};
+
+// In the footprint editor, after the same Edit items.
+const std::vector<scripted_run::QuietItem> kQuietInTheEditor = {
+    {2321, "Paste places what the program's clipboard holds, and the Cut and Copy before it left it empty"},
+    {2322, "Paste W/O Layer Remaping: the same, the clipboard is empty"},
+    {2323, "Paste As Board Outline: the same, the clipboard is empty"},
+    {2307, "Select All Visible Layers finds nothing more to select after the items before it (in an editor "
+           "of its own it selects and draws the footprint)"},
+    {2566, "Move device to grid moves the footprint by what snapping its datum would, and Position Datum on "
+           "nearest grid just before it put the datum on the grid"},
+    {2401, "Plain sets the style the footprint's texts have already"},
+    {8000, "the Font menu's Arial is the font the footprint's texts have already"},
+    {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
+};
+
+// With no window open.
+const std::vector<scripted_run::QuietItem> kQuietWithNoWindow = {
+    {2204, "Close All has no window to close"},
+    {2312, "Make Special Tooling makes its tooling in the front design, and there is none"},
+    {2322, "Paste W/O Layer Remaping pastes into the front design, and there is none"},
+    {2323, "Paste As Board Outline pastes into the front design, and there is none"},
+};
+
+// The menu audits of the whole program: with the design window, then the
+// footprint editor holding a footprint of the library in front, then with no
+// window open, every item the menus show enabled is chosen (what it asks
+// cancelled); none answers that it is not available in this version, and
+// each shows what it did but the quiet ones above. Close, Close All and
+// Exit are left out: they end the window audited (and New with no window:
+// it opens one).
+TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
   WriteLibrary();
   SaveBoard();
   auto [code, errors] = Run(std::string("expect-window 264 1\n") +
-                            "choose 2307\n"
-                            "audit-menus 264 \"is not available in this version\" skip 2203 2204 2218\n"
+                            "choose 2307\n" +
+                            scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
                             "select 264\n"
                             "click 264 " + kExt1Cell + "\n" +
                             "choose 6402\n"
                             "click 264 20 300 double\n"
-                            "expect-window 265 1\n"
-                            "audit-menus 265 \"is not available in this version\" skip 2203 2204 2218\n"
+                            "expect-window 265 1\n" +
+                            scripted_run::AuditMenusStep(265, {2203, 2204, 2218}, kQuietInTheEditor) +
                             "# what the audit changed is not saved: the footprint, the design\n"
                             "dialog 260\n"
                             "  hit 2\n"
@@ -616,6 +656,9 @@ TEST_F(FootprintScriptTest, NoEnabledItemOfItsWindowsSaysItIsNotAvailable) {
                             "dialog 260\n"
                             "  hit 2\n"
                             "end\n"
+                            "choose 2204\n"
+                            "expect-no-window 0\n" +
+                            scripted_run::AuditMenusStep(0, {2201, 2218}, kQuietWithNoWindow) +
                             "quit\n");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;

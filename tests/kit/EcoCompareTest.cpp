@@ -8,6 +8,8 @@
 
 #include "kit/EcoContext.h"
 #include "platform/core/Strings.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "platform/ui/Events.h"
 #include "tests/kit/KitTestSupport.h"
 
 using namespace kit_test;
@@ -341,6 +343,21 @@ TEST(EcoCompare, RelabelRenamesTheOldComponentInPlace) {
   EcoConnection* old = EcoAttributePointer(&before.c, 0);
   ASSERT_GE(old->match, 0);
   EXPECT_EQ(EcoAttributePointer(&after.c, old->match)->component, r7->number);
+}
+
+// The comparison shows the watch while it runs, and the cursor it found
+// afterwards.
+TEST(EcoCompare, TheWatchShowsWhileTheStatesAreCompared) {
+  testing_platform::ScriptedPresenter presenter;
+  SetCursorByID(kCrossCursor);
+  const size_t before = presenter.CursorChanges().size();
+  State older({0, {R("R5", {{2, 1}})}, {{"A", "R5", "1"}}});
+  State newer({0, {R("R5", {{2, 1}})}, {{"A", "R5", "1"}}});
+  DiffEcoStates(&older.c, &newer.c, 0);
+  const std::vector<int16_t> shown(presenter.CursorChanges().begin() + std::ptrdiff_t(before),
+                                   presenter.CursorChanges().end());
+  EXPECT_EQ(shown, (std::vector<int16_t>{kWatchCursor, kCrossCursor}));
+  SetCursorByID(kArrowCursor);
 }
 
 TEST(EcoCompare, TwinsRecordTheOldNumber) {

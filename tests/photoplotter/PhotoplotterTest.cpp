@@ -23,6 +23,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ReportFixture.h"
 #include "tests/board/support/ScriptedRun.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/ScriptedRun.h"
 
 #ifndef QUORL_PHOTOPLOTTER
@@ -117,6 +118,10 @@ TEST(Photoplotter, StartsWithTheOpenDialogAndItsMenusWithoutADesign) {
                           "expect-item-text 5203 \"Terse Code Format\"\n"
                           "expect-item-text 2202 \"Open Lamina File...\"\n"
                           "expect-item 2201 disabled\n"
+                          // The board code's items have no design to work on.
+                          "expect-item 2511 disabled\n"
+                          "expect-item 3701 disabled\n"
+                          "expect-item 2237 disabled\n"
                           "expect-item 5207 checked\n"
                           "expect-no-item 2401\n"
                           "quit\n");
@@ -137,21 +142,34 @@ TEST(Photoplotter, ADesignOnTheCommandLineOpensWithoutTheDialog) {
   EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
 
-// The menu audit of the whole program: with the design window in front every
-// item the menus show enabled is chosen (what it asks cancelled), and none
-// answers that it is not available in this version. Close, Close All and
-// Exit are left out: they end the window audited.
-TEST(Photoplotter, NoEnabledItemOfTheDesignWindowSaysItIsNotAvailable) {
+// What the photoplotter's items do that shows nothing, in its words.
+const std::vector<scripted_run::QuietItem> kQuietWithADesign = {
+    {2351, "Copy > To Internal does nothing in the photoplotter"},
+    {2352, "Copy > To External does nothing in the photoplotter"},
+    {2321, "Paste does nothing in the photoplotter"},
+    {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
+    {5210, "Print Current Aperture Table checks the print record against the current printer and prints no page"},
+};
+
+// The menu audits of the whole program, with the design window in front and
+// with no window open: every item the menus show enabled is chosen (what it
+// asks cancelled); none answers that it is not available in this version,
+// and each shows what it did (a dialog, a message, a drawing, a changed
+// menu) but the quiet ones above. Close, Close All and Exit are left out:
+// they end the window audited.
+TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
   ScratchFolder scratch;
   SaveBoard(scratch.File("board.QBD"), false);
   RunResult r = RunScript(scratch,
-                          "expect-window 264 1\n"
-                          "audit-menus 264 \"is not available in this version\" skip 2203 2204 2218\n"
-                          "# what the audit changed is not saved\n"
-                          "dialog 260\n"
-                          "  hit 2\n"
-                          "end\n"
-                          "quit\n",
+                          "expect-window 264 1\n" +
+                              scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADesign) +
+                              "# what the audit changed is not saved\n"
+                              "dialog 260\n"
+                              "  hit 2\n"
+                              "end\n"
+                              "choose 2203\n"
+                              "expect-no-window 0\n" +
+                              scripted_run::AuditMenusStep(0, {2218}) + "quit\n",
                           {"board.QBD"});
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(r.errors.find(".script:"), std::string::npos) << r.errors;
@@ -265,6 +283,83 @@ TEST(Photoplotter, ThePlacementFilesOfTheExportDialogAreTheBoardEditors) {
     EXPECT_EQ(ReadWholeFile(scratch.File(made)),
               ReadWholeFile(testing_platform::FixturePath(std::string("reports/") + golden)))
         << made;
+}
+
+// The six items of the Layout, Art and Utilities menus that bring the board
+// editor's dialogs and search into the photoplotter, each chosen as a person
+// would: the pattern, colour and layer-attribute dialogs show; Find selects
+// the first device whose reference designator holds "1" and Find Next the
+// second, which Delete then takes out (the placement file written next lists
+// the other two only); Verify Current Design's checks run on the design at
+// the next idle moment; Help > Quick Ref... hands the photoplotter's page to
+// the desktop.
+TEST(Photoplotter, TheBoardEditorsDialogsAndSearchAnswerInThePhotoplotter) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("reports.QBD"), false, true);
+  const std::string script =
+      "expect-window 264 1\n"
+      "dialog 501\n  expect-open\n  hit 1\nend\n"
+      "choose 2511\n"
+      "dialog 502\n  expect-open\n  hit 1\nend\n"
+      "choose 2512\n"
+      "dialog 499\n  expect-open\n  hit 1\nend\n"
+      "choose 2607\n"
+      // Find by reference designator, partial matches allowed.
+      "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
+      "choose 3701\n"
+      "expect-item 3702 enabled\n"
+      "choose 3702\n"
+      "choose 2305\n"
+      // The general check alone, chosen instead of all of them, runs at the
+      // next idle moment.
+      "dialog 518\n  expect-value 4 1\n  hit 4\n  hit 5\n  hit 1\nend\n"
+      "choose 3704\n"
+      "dialog 303\n  expect-text 3 \"Do you wish to purge Surplus Text?\"\n  hit 2\nend\n"
+      "idle\n"
+      "expect-status \"Validating Net records.\"\n"
+      // The device centres of what is left.
+      "file \"left_Ctr.CTR\"\n"
+      "dialog 303\n  hit 2\nend\n"
+      "dialog 509\n  hit 8\n  hit 2\n  hit 1\nend\n"
+      "choose 2237\n"
+      "choose 6800\n"
+      "expect-desktop-open \"/photoplotter/Help/W_LAQuickRef.html\"\n"
+      // The deletion is not saved.
+      "dialog 260\n  hit 2\nend\n"
+      "quit\n";
+  RunResult r = RunScript(scratch, script, {"reports.QBD"});
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  const std::string centres = ReadWholeFile(scratch.File("left_Ctr.CTR"));
+  EXPECT_NE(centres.find("U1"), std::string::npos) << centres;
+  EXPECT_NE(centres.find("C1"), std::string::npos) << centres;
+  EXPECT_EQ(centres.find("R1"), std::string::npos) << centres;
+  // The page placed beside the program is the photoplotter's own.
+  EXPECT_NE(ReadWholeFile(std::filesystem::path(QUORL_PHOTOPLOTTER).parent_path() / "Help/W_LAQuickRef.html")
+                .find("Quorl-Photoplot: quick reference"),
+            std::string::npos);
+}
+
+// Export Drill && Other..., "PRINT Entire Drill List", Make It: the
+// photoplotter prints the drill list the board editor prints from File >
+// Export > Drill && OTHER..., word for word.
+TEST(Photoplotter, TheDrillListPrintsAsInTheBoardEditor) {
+  if (!pdf_tools::HaveAll()) GTEST_SKIP() << pdf_tools::kMissing;
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("reports.QBD"), false, true);
+  auto script = [](const char* pdf) {
+    return std::string("print \"") + pdf +
+           "\"\n"
+           "dialog 509\n  hit 3\n  hit 2\n  hit 1\nend\n"
+           "choose 2237\n"
+           "quit\n";
+  };
+  RunResult photo = RunScript(scratch, script("photoplotter.pdf"), {"reports.QBD"});
+  ASSERT_EQ(photo.exitCode, 0) << photo.errors;
+  auto [code, errors] = scripted_run::RunBoardEditorScript(scratch, script("boardeditor.pdf"), {"reports.QBD"});
+  ASSERT_EQ(code, 0) << errors;
+  const std::string printed = pdf_tools::Text(scratch.File("photoplotter.pdf"));
+  EXPECT_NE(printed.find("DRILL LIST"), std::string::npos) << printed;
+  EXPECT_EQ(printed, pdf_tools::Text(scratch.File("boardeditor.pdf")));
 }
 
 }  // namespace

@@ -654,40 +654,83 @@ quit
   CloseProjectState();
 }
 
-// The menu audit of the whole program: with a sheet, the project window, the
-// library view and the text window in front in turn, every item the menus
-// show enabled is chosen (what it asks cancelled), and none answers that it
-// is not available in this version.
-TEST(CircuitEditorRun, NoEnabledItemOfItsWindowsSaysItIsNotAvailable) {
+// What the items do that shows nothing, in the state the audits leave each
+// window in.
+const std::vector<scripted_run::QuietItem> kQuietInTheSheet = {
+    {204, "Save Schematic writes the sheet to its file, and with no changes nothing on screen changes"},
+    {8000, "the Font menu's Arial is the font the sheet's texts have already"},
+    {550, "Plain sets the style the sheet's texts have already"},
+};
+const std::vector<scripted_run::QuietItem> kQuietInTheProjectWindow = {
+    {404, "Load all sheets loads the sheets not in memory, and the project's one sheet is open already"},
+};
+const std::vector<scripted_run::QuietItem> kQuietInTheLibraryView = {
+    {306, "Select All selects the sheet's contents, which the library view covers"},
+    {812, "Compress Database tidies the sheet's nets, which the library view covers"},
+    {813, "Compress library writes the library without unused blocks, and its symbols stay as they are"},
+    {404, "Load all sheets loads the sheets not in memory, and the project's one sheet is open already"},
+    {8000, "the Font menu's Arial is the font the sheet's texts have already"},
+    {550, "Plain sets the style the sheet's texts have already"},
+};
+const std::vector<scripted_run::QuietItem> kQuietInTheSymbolEditor = {
+    {304, "Paste places what Cut or Copy kept, and the Cut and Copy before it had nothing selected"},
+    {404, "Load all sheets loads the sheets not in memory, and the project's one sheet is open already"},
+    {8000, "the Font menu's Arial is the font the symbol's texts have already"},
+    {550, "Plain sets the style the symbol's texts have already"},
+};
+const std::vector<scripted_run::QuietItem> kQuietInTheTextWindow = {};
+const std::vector<scripted_run::QuietItem> kQuietWithNoWindow = {};
+
+// The menu audits of the whole program: with a sheet, the project window,
+// the library view, a symbol editor and the text window in front in turn,
+// then with no window open, every item the menus show enabled is chosen
+// (what it asks cancelled); none answers that it is not available in this
+// version, and each shows what it did but the quiet ones above. Close,
+// Close project and Exit are left out: they end the window audited.
+TEST(CircuitEditorRun, EveryEnabledItemOfItsWindowsActs) {
   ScratchFolder scratch;
   WriteSheet(scratch, "Amp.SCM");
   ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"RES", "GATE"}));
-  const std::string script = R"(expect-title 101 "Amp"
-audit-menus 101 "is not available in this version" skip 203 208
-file "Board.SPR"
+  using scripted_run::AuditMenusStep;
+  const std::string script = "expect-title 101 \"Amp\"\n" + AuditMenusStep(101, {203, 208}, kQuietInTheSheet) +
+                             R"(file "Board.SPR"
 choose 401
 file "Amp.SCM"
 choose 408
 expect-front 103
 click 103 60 36
-audit-menus 103 "is not available in this version" skip 203 208 403
-file "Parts.SLB"
+)" + AuditMenusStep(103, {203, 208, 403}, kQuietInTheProjectWindow) +
+                             R"(file "Parts.SLB"
 command 1302
 select 101
 # the palette's preview: the library view
 click 101 25 142
 expect-item-text 201 "New Library Symbol"
-audit-menus 101 "is not available in this version" skip 203 208 403
+)" + AuditMenusStep(101, {203, 208, 403}, kQuietInTheLibraryView) +
+                             R"(choose 201
+expect-front 102
+)" + AuditMenusStep(102, {203, 208, 403}, kQuietInTheSymbolEditor) +
+                             R"(close 102
+select 101
 click 101 25 142
 choose 554
 expect-front 105
-audit-menus 105 "is not available in this version" skip 203 208 403
-# the audit's Select All marked the text window changed: not saved
+)" + AuditMenusStep(105, {203, 208, 403}, kQuietInTheTextWindow) +
+                             R"(# the audit's Select All marked the text window changed: not saved
 dialog 1042
   hit 3
 end
-quit
-)";
+close 105
+select 103
+choose 403
+# the windows the audits made (New, the library's symbols)
+close 0
+close 0
+close 0
+close 0
+close 0
+expect-no-window 0
+)" + AuditMenusStep(0, {201, 554, 208}, kQuietWithNoWindow) + "quit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Amp.SCM"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   // What the items asked was cancelled, as the audit does (and tells); no
@@ -983,11 +1026,9 @@ void WriteEcoSheet(const ScratchFolder& scratch, const char* name, const char* f
   ASSERT_TRUE(design_test::SaveTwoResistorSheet(spec, first, second, net));
 }
 
-TEST(CircuitEditorRun, ExportsAProjectAsEcoAndAnUnchangedImportNeedsNoChanges) {
-  ScratchFolder scratch;
-  WriteEcoSheet(scratch, "In.SCM", "R1", "R2", "IN");
-  WriteEcoSheet(scratch, "Out.SCM", "R3", "R4", "OUT");
-  const std::string script = R"(file "Board.SPR"
+// The project of two sheets exported as an ECO file and imported back: the
+// ECO log shows in front.
+constexpr const char kEcoRoundTrip[] = R"(file "Board.SPR"
 choose 401
 file "In.SCM" "Out.SCM"
 choose 408
@@ -1008,7 +1049,13 @@ end
 choose 210
 expect-front 104
 expect-title 104 "Board.LOG"
-expect-no-file "ZQ_ECOBK.001"
+)";
+
+TEST(CircuitEditorRun, ExportsAProjectAsEcoAndAnUnchangedImportNeedsNoChanges) {
+  ScratchFolder scratch;
+  WriteEcoSheet(scratch, "In.SCM", "R1", "R2", "IN");
+  WriteEcoSheet(scratch, "Out.SCM", "R3", "R4", "OUT");
+  const std::string script = std::string(kEcoRoundTrip) + R"(expect-no-file "ZQ_ECOBK.001"
 expect-no-file "ZQ_ECOBK.002"
 file "Import.TXT"
 choose 205
@@ -1030,6 +1077,21 @@ quit
   EXPECT_EQ(parts, (std::vector<std::string>{"R1 IN:1", "R2 IN:2", "R3 OUT:1", "R4 OUT:2"}));
   const std::string log = testing_platform::ReadWholeFile(scratch.File("Import.TXT"));
   EXPECT_NE(log.find("No changes necessary!\r\n\r\nDone.\r\n"), std::string::npos) << log;
+}
+
+// The ECO log's window audited as the other windows are (see
+// EveryEnabledItemOfItsWindowsActs): each of its enabled items shows what it
+// did.
+TEST(CircuitEditorRun, EveryEnabledItemOfTheEcoLogActs) {
+  ScratchFolder scratch;
+  WriteEcoSheet(scratch, "In.SCM", "R1", "R2", "IN");
+  WriteEcoSheet(scratch, "Out.SCM", "R3", "R4", "OUT");
+  const std::string script =
+      kEcoRoundTrip + scripted_run::AuditMenusStep(104, {203, 208, 403}) +
+      "# what the audit changed is not saved\ndialog 1042\n  hit 3\nend\nquit\n";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;
 }
 
 

@@ -211,27 +211,33 @@ quit
   packager::DisposePackageDocument(document);
 }
 
-// The menu audit of the whole program: with the list window of a file, then
-// a package's window in front, every item the menus show enabled is chosen
-// (what it asks cancelled), and none answers that it is not available in
-// this version. Close and Exit are left out: they end the window audited.
-TEST(PackagerRun, NoEnabledItemOfItsWindowsSaysItIsNotAvailable) {
+// The menu audits of the whole program: with the list window of a file, a
+// package's window, a section's row window in front in turn, then with no
+// window open, every item the menus show enabled is chosen (what it asks
+// cancelled); none answers that it is not available in this version, and
+// each shows what it did. Close and Exit are left out: they end the window
+// audited (and New and Open with no window: they open one).
+TEST(PackagerRun, EveryEnabledItemOfItsWindowsActs) {
   ScratchFolder scratch;
   WriteWholeFile(scratch.File("parts.txt"), kPartsText);
+  using scripted_run::AuditMenusStep;
   const std::string script = R"(file "parts.txt" filter 2
 file "parts.qpk"
 choose 202
 expect-window 101 1
-audit-menus 101 "is not available in this version" skip 203 208
-dialog 1001
+)" + AuditMenusStep(101, {203, 208}) + R"(dialog 1001
   type 5 "DIP14"
   hit 1
 end
 choose 404
 choose 402
 expect-window 102 1
-audit-menus 102 "is not available in this version" skip 203 208
-# what the audit changed is not kept: the section it opened and the package
+)" + AuditMenusStep(102, {203, 208}) + R"(choose 401
+expect-front 103
+)" + AuditMenusStep(103, {203, 208}) + R"(# what the audits changed is not kept: the rows, the sections they opened and the package
+dialog 1006
+  hit 3
+end
 dialog 1006
   hit 3
 end
@@ -239,8 +245,9 @@ dialog 1006
   hit 3
 end
 close 102
-quit
-)";
+close 101
+expect-no-window 0
+)" + AuditMenusStep(0, {208}) + "quit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;

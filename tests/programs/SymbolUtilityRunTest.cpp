@@ -301,20 +301,27 @@ quit
   EXPECT_TRUE(testing_platform::ReadWholeFile(scratch.File("Parts.SLB")) == parts) << "Parts.SLB was changed";
 }
 
-// The menu audit of the whole program: with the Sorter of a library in
-// front every item the menus show enabled is chosen (what it asks
-// cancelled), and none answers that it is not available in this version.
-// Exit is left out: it ends the window audited.
-TEST(SymbolUtilityRun, NoEnabledItemOfTheSorterSaysItIsNotAvailable) {
+// What the Edit items do with the Device Mover in front that shows nothing.
+const std::vector<scripted_run::QuietItem> kQuietWithTheMover = {
+    {304, "Paste works in the text field of the dialog in front, and the Device Mover has none"},
+    {305, "Delete works in the text field of the dialog in front, and the Device Mover has none"},
+};
+
+// The menu audits of the whole program: with the Sorter of a library in
+// front, with no window open (the main frame alone), and with the Device
+// Mover in front (beside the menus), every item the
+// menus show enabled is chosen (what it asks cancelled); none answers that
+// it is not available in this version, and each shows what it did. Exit is
+// left out: it ends the window audited (and the Device Mover with no window:
+// it opens one).
+TEST(SymbolUtilityRun, EveryEnabledItemActsWithTheSorterAndWithout) {
   ScratchFolder scratch;
   ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"R10", "R9", "R100"}));
-  const std::string script = R"(expect-window 201 1
-audit-menus 201 "is not available in this version" skip 208
-dialog 1042
-  hit 3
-end
-quit
-)";
+  const std::string script = "expect-window 201 1\n" + scripted_run::AuditMenusStep(201, {208}) +
+                             "dialog 1042\n  hit 3\nend\nclose 201\nexpect-no-window 0\n" +
+                             scripted_run::AuditMenusStep(0, {208, 254}) +
+                             "choose 254\nexpect-window 1 1\n" +
+                             scripted_run::AuditMenusStep(1, {208}, kQuietWithTheMover) + "quit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;

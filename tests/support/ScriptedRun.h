@@ -13,8 +13,11 @@
 #include <QProcess>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/testing/Testing.h"
 
@@ -75,6 +78,32 @@ inline std::pair<int, std::string> RunProgramScript(
   QProcessEnvironment run = RunEnvironment(scratch, UniqueRunTag(tagPrefix), env);
   run.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File(scriptFile)));
   return RunProgram(program, scratch, run, arguments);
+}
+
+// An item a menu audit may find doing nothing that shows, and why (what it
+// does, or why it does nothing, in the window audited).
+struct QuietItem {
+  uint16_t command;
+  const char* why;
+};
+
+// The script step that audits the menus with a window of the kind in front
+// (kind 0 with no window open: the program's menus alone): every enabled
+// item is chosen, none may say that it is not available in this version, and
+// none may show nothing but the quiet ones (docs/testing.md, audit-menus).
+// The skipped items are never chosen (they end the window audited).
+inline std::string AuditMenusStep(int kind, std::initializer_list<uint16_t> skipped,
+                                  const std::vector<QuietItem>& quiet = {}) {
+  std::string step = "audit-menus " + std::to_string(kind) + " \"is not available in this version\"";
+  if (skipped.size()) {
+    step += " skip";
+    for (uint16_t id : skipped) step += " " + std::to_string(id);
+  }
+  if (quiet.size()) {
+    step += " quiet";
+    for (const QuietItem& item : quiet) step += " " + std::to_string(item.command);
+  }
+  return step + "\n";
 }
 
 }  // namespace scripted_run

@@ -201,12 +201,15 @@ bool DesignRuleCommandHook(int16_t kind, int16_t id) {
   return true;
 }
 
-void InstallRoutingHooks() {
-  // The point-to-point trace tool lays each segment along a searched path.
+void InstallTraceRouting() {
   gDatabaseHooks.connectivity.routeConnection = [](Point from, int16_t, Point to, int16_t, uint8_t* failed, uint8_t*) {
     gAvoidanceActive = 0;
     RouteConnection(from, to, failed);
   };
+}
+
+void InstallRoutingHooks() {
+  InstallTraceRouting();
   gBoardShellHooks.routeCommand = RouteCommandHook;
   gBoardShellHooks.designRuleCommand = DesignRuleCommandHook;
   InstallNetsUtilitiesMenus();

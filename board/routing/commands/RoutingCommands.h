@@ -18,6 +18,11 @@ bool DesignRuleCommandHook(int16_t kind, int16_t id);
 // Puts the hooks above and the design window's routing services in place
 // (start-up).
 void InstallRoutingHooks();
+// The one routing service of the design window's palette alone: the
+// point-to-point trace tool lays each segment along a searched path
+// (InstallRoutingHooks includes it; a program without the Route menu
+// installs only this).
+void InstallTraceRouting();
 
 // The router's third option (command 3607), its design, the reroute area
 // (3603 with a selection).

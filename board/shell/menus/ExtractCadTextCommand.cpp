@@ -23,10 +23,8 @@ constexpr DrillChoice kDrillChoices[] = {{1, 0}, {2, 0}, {1, 1}, {2, 1}};
 
 void MakeReport(int16_t radio) {
   if (radio == kExtractPrintDrillList) {
-    if (gBoardShellHooks.printDrillList)
-      gBoardShellHooks.printDrillList();
-    else
-      ShowCommandNotAvailable("PRINT Entire Drill List");
+    // Both programs install the printing code (their start-up tests hold it).
+    if (gBoardShellHooks.printDrillList) gBoardShellHooks.printDrillList();
   } else if (radio >= kExtractDrillAbsolute && radio <= kExtractExcellonOffset) {
     const DrillChoice& c = kDrillChoices[radio - kExtractDrillAbsolute];
     if (gBoardShellHooks.exportDrillReports)

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int16_t kBridgeReach = 28;    // a bridge's free end from its connected end, unscaled
 constexpr int32_t kBusEntryReach = 9;   // a bus entry's slant, in file units
-constexpr uint8_t kComponentOffPage = 0x04;
 constexpr int32_t kNetAttributesMax = 255;
 
 std::string UpperCut(const std::string& text, size_t length) { return UpperAscii(text.substr(0, length)); }

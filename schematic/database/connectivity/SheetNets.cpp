@@ -546,8 +546,6 @@ bool IsSheetWireLabelAtEnd(const SheetWire* wire) {
 
 namespace {
 
-constexpr uint8_t kComponentOffPage = 0x04;  // component flag bit 5
-
 bool IsOffPageNode(const SheetNetNode* node) {
   return node && IsNetSymbolPinNode(node) && (node->component->stored.componentFlags[0] & kComponentOffPage);
 }

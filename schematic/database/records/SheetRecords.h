@@ -207,6 +207,7 @@ enum : uint8_t {
   kComponentPlainGraphic = 0x20,
   kComponentPackaged = 0x10,
   kComponentNetSymbol = 0x08,
+  kComponentOffPage = 0x04,  // a net symbol that links its net to the other sheets (CONNECT)
   kComponentDrawnOnSheet = 0x02,
 };
 

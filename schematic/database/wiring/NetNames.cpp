@@ -240,10 +240,21 @@ bool RenameSheetNetOrCombine(const WireTarget& target, int16_t pinDirection) {
   return true;
 }
 
-void LinkNetToOtherSheets(SheetNet* net) {
+void LinkNetToOtherSheets(SheetNet* net) { LinkNetToOtherSheets(net, ShiftKeyIsDown()); }
+
+void UnlinkNetFromOtherSheets(SheetNet* net) {
+  SheetRecord* sheet = gCurrentSheet;
+  if (!sheet || !net || !(net->stored.flags[0] & kNetLinked)) return;
+  // The entry is found while the net is still linked; a bus member enters
+  // again as used here but not linked.
+  UnlinkNetFromProject(net, sheet);
+  net->stored.flags[0] &= uint8_t(~kNetLinked);
+  LinkNetToProject(net, sheet);
+}
+
+void LinkNetToOtherSheets(SheetNet* net, bool shift) {
   SheetRecord* sheet = gCurrentSheet;
   if (!sheet || !net) return;
-  bool shift = ShiftKeyIsDown();
   if (net->stored.flags[0] & kNetLinked) {
     if (shift) ShowInfoMessage("This net has already been linked to the other sheets.");
     return;

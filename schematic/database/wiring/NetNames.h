@@ -38,6 +38,13 @@ extern const char* const kNoRoomForWireEndMessage;
 bool RenameSheetNetOrCombine(const WireTarget& target, int16_t pinDirection);
 // Links the net to the nets of its name on the other sheets (Shift asks for one).
 void LinkNetToOtherSheets(SheetNet* net);
+// The same, asking for a net of another sheet only when askForNet is set
+// (the Signal Information dialog's option links without asking).
+void LinkNetToOtherSheets(SheetNet* net, bool askForNet);
+// Takes the link back: the net is no longer linked to the other sheets, and
+// on a project sheet the project's net table keeps it only as a bus member
+// used on this sheet (a net outside buses leaves it).
+void UnlinkNetFromOtherSheets(SheetNet* net);
 // The current net symbol placed as a component at the point (flagged as a
 // net symbol, off-page for CONNECT); none when it cannot be.
 SheetComponent* PlaceNetSymbolComponent(Point point);

@@ -159,6 +159,7 @@ int16_t NetSymbolProc(DialogRef dialog, const DialogMessage* message) {
 // ---- Signal information (1004, 1010) ---------------------------------------------------------
 
 constexpr size_t kMaxAttributesLength = 250;
+constexpr int16_t kLinkToOtherSheetsItem = 12;  // dialog 1010 only
 
 int16_t ItemNameProc(DialogRef dialog, const DialogMessage* message) {
   auto* r = static_cast<ItemNameRecord*>(GetDialogUserData(dialog));
@@ -169,6 +170,8 @@ int16_t ItemNameProc(DialogRef dialog, const DialogMessage* message) {
       SetDialogItemVisible(dialog, 5, r->showSectionOption);
       SetDialogItemVisible(dialog, 6, r->showSheets);
       SetDialogItemVisible(dialog, 10, r->showArrows);
+      SetDialogItemVisible(dialog, kLinkToOtherSheetsItem, r->hasAttributes && r->showLink);
+      SetCheckBoxItem(dialog, kLinkToOtherSheetsItem, r->linked ? 1 : 0);
       SetCheckBoxItem(dialog, 4, r->visible ? 1 : 0);
       SetCheckBoxItem(dialog, 10, r->useArrows ? 1 : 0);
       SetDialogItemText(dialog, 9, r->isBus ? "Bus Name" : "Net Name");
@@ -209,6 +212,7 @@ int16_t ItemNameProc(DialogRef dialog, const DialogMessage* message) {
       if (r->showVisible) r->visible = GetDialogItemValue(dialog, 4) != 0;
       if (r->showSectionOption) r->sectionOnly = GetDialogItemValue(dialog, 5) != 0;
       if (r->showArrows) r->useArrows = GetDialogItemValue(dialog, 10) != 0;
+      if (r->hasAttributes && r->showLink) r->linked = GetDialogItemValue(dialog, kLinkToOtherSheetsItem) != 0;
       r->confirmed = true;
       return 0;
     default:

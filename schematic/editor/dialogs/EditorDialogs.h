@@ -84,6 +84,10 @@ struct ItemNameRecord {
   bool showSheets = false;
   bool showSectionOption = false;
   bool hasAttributes = false;  // dialog 1010 with the attributes' field
+  // Dialog 1010's "Link to other sheets" (item 12): shown for a net of a
+  // project sheet that is linked or lies in a bus; linked is in and out.
+  bool showLink = false;
+  bool linked = false;
   bool showArrows = false;
   bool useArrows = false;
   bool sectionOnly = false;  // out

@@ -331,6 +331,8 @@ void EditNetInformationOf(SheetRecord* sheet, SheetComponent* component, LocateR
   record.showVisible = wire != nullptr || symbol != nullptr;
   record.showSheets = sheet->projectSheetNumber > 0;
   record.showSectionOption = wire != nullptr && !symbol;
+  record.showLink = sheet->projectSheetNumber > 0 && (net->stored.flags[0] & (kNetLinked | kNetBusMember));
+  record.linked = (net->stored.flags[0] & kNetLinked) != 0;
   SheetNet* duplicate = nullptr;
   for (;;) {
     gSheetsRequested = false;
@@ -377,6 +379,16 @@ void EditNetInformationOf(SheetRecord* sheet, SheetComponent* component, LocateR
       sheet->sheetState[0] |= kSheetNetsChanged;
     }
     if (symbol) SetSheetComponentSymbolName(symbol, sheet->namePool, record.name);
+  }
+  // "Link to other sheets": the net (under its new name) joins the nets of
+  // its name on the other sheets, or leaves them; the project's net table
+  // follows.
+  if (record.showLink && record.linked != ((net->stored.flags[0] & kNetLinked) != 0)) {
+    if (record.linked)
+      LinkNetToOtherSheets(net, false);
+    else
+      UnlinkNetFromOtherSheets(net);
+    sheet->sheetState[0] |= kSheetNetsChanged;
   }
   // The label follows the Visible box.
   if (wire && !symbol) label = FindSheetWireLabelText(wire);

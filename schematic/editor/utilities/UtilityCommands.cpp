@@ -4,6 +4,7 @@
 
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibraryCompression.h"
 #include "schematic/database/project/ProjectDatabase.h"
@@ -216,9 +217,15 @@ void Resequence() {
   if (project) {
     if (!ConfirmAlert(kResequenceProjectQuestion, "Yes", "No")) return;
   } else {
-    if (FrontSchematicKind() != kSheetWindowKind) return;
-    sheet = SheetOfWindow(FrontSchematicWindow());
-    if (!sheet) return;
+    // The current sheet: the sheet window nearest the front (a symbol editor
+    // or the text window may stand in front of it). Without one there is
+    // nothing to renumber, which the beep tells.
+    WindowRef window = FindWindowOfKind(nullptr, kSheetWindowKind, 0);
+    sheet = window ? SheetOfWindow(window) : nullptr;
+    if (!sheet) {
+      MessageBeep(0);
+      return;
+    }
   }
   ResequenceOptions options;
   if (!RunResequenceOptions(&options)) return;
@@ -254,5 +261,12 @@ void Resequence() {
     if (!lines.empty()) ShowLastUsedDesignators(lines);
   }
   EndResequence(&context);
-  if (!project) InvalFrontWindowPanes(true, true);
+  if (project) return;
+  auto* window = static_cast<WindowRef>(sheet->window);
+  if (window == FrontSchematicWindow()) {
+    InvalFrontWindowPanes(true, true);
+  } else if (window && IsValidWindow(window)) {
+    Rect all{-32767, -32767, 32767, 32767};
+    InvalWindowRect(window, &all);
+  }
 }

@@ -27,7 +27,8 @@ void CompressSheetCommand(SheetRecord* sheet);
 // Utilities > Compress library: the open library compressed and the Libs menu rebuilt.
 void CompressLibraryCommand();
 
-// Utilities > Resequence...: the project in a project window, else the front sheet.
+// Utilities > Resequence...: the project in a project window, else the sheet
+// window nearest the front (a beep without one).
 void Resequence();
 // Dialog 1025; false when cancelled or when neither renumbering remains.
 bool RunResequenceOptions(ResequenceOptions* options);

@@ -2,6 +2,7 @@
 
 #include "packager/document/PackageDocument.h"
 #include "packager/file/PackagingFile.h"
+#include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "tests/packager/PackagerTestSupport.h"
 
@@ -12,25 +13,21 @@ using testing_platform::ScratchFolder;
 
 namespace {
 
-std::vector<OSErr> gReported;
-void TakeReport(OSErr code) { gReported.push_back(code); }
 std::vector<std::string> gDropped;
 void TakeDropped(const std::string& name) { gDropped.push_back(name); }
 
 struct DocumentTest : ::testing::Test {
+  testing_platform::ScriptedPresenter presenter;  // the error alerts
   ScratchFolder folder;
   FSSpec spec{};
   PackageDocument* document = nullptr;
 
   void SetUp() override {
-    gReported.clear();
     gDropped.clear();
-    SetPackagerErrorReport(TakeReport);
     FSMakeFSSpecFromPath(folder.File("parts.qpk"), &spec);
   }
   void TearDown() override {
     DisposePackageDocument(document);
-    SetPackagerErrorReport(nullptr);
   }
   static Handle Stored(const std::string& fields, const std::vector<SectionSpec>& sections) {
     Handle package = MakePackage(fields, sections);
@@ -105,7 +102,7 @@ TEST_F(DocumentTest, AFailedSaveKeepsTheFileAndTheChanges) {
   Add("NEW\tU", {{2, "", 0}});
   int failures = 0;
   for (int32_t after = 0;; ++after) {
-    gReported.clear();
+    const size_t shown = presenter.Messages().size();
     OSErr err;
     {
       testing_platform::FailingWrites failing(after);
@@ -113,7 +110,11 @@ TEST_F(DocumentTest, AFailedSaveKeepsTheFileAndTheChanges) {
     }
     if (err == noErr) break;
     ++failures;
-    EXPECT_EQ(gReported, std::vector<OSErr>{err});
+    // One stop alert names the file and what could not be done with it.
+    ASSERT_EQ(presenter.Messages().size(), shown + 1) << err;
+    const std::string& text = presenter.Messages().back().request.text;
+    EXPECT_NE(text.find("parts.qpk"), std::string::npos) << text;
+    EXPECT_NE(text.find("saved"), std::string::npos) << text;
     EXPECT_EQ(ReadWholeFile(folder.File("parts.qpk")), before);
     EXPECT_TRUE(DocumentHasChanges(document));
     EXPECT_EQ(Names(), (std::vector<std::string>{"OLD", "NEW"}));

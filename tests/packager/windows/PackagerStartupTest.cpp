@@ -1,22 +1,80 @@
-// The packager's real start-up fills every hook of its record that is not
-// optional: a hook only tests set would be a feature the person cannot reach.
+// The packager's real start-up fills every hook of its record, and leaves
+// empty each member of the schematic database's records (the library it is
+// built from) with why no item of the packager reaches it: a hook only tests
+// set would be a feature the person cannot reach.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "packager/model/PackagerHooks.h"
 #include "platform/core/HookRecords.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "tests/packager/windows/WindowTestSupport.h"
+#include "tests/support/HookRecordChecks.h"
 
 namespace {
 
-class PackagerStartup : public PackagerWindowTest {};
+// Every record of the libraries the packager is built from.
+std::vector<HookRecordInfo> PackagerHookRecords() {
+  return {packager::PackagerHookRecord(), SchematicDatabaseHookRecord(), SheetDocumentHookRecord()};
+}
+
+// The members the packager leaves empty, each group with why no item of the
+// packager reaches them: of the schematic database it uses only the
+// packaging files' reader and the error texts, which call none of them.
+const hook_checks::LeftEmpty kNotInPackager[] = {
+    {"the packager opens no sheet, project or library: nothing of a sheet is made, drawn, wired, asked or "
+     "entered into a project",
+     {
+      "gSchematicDatabaseHooks.newSheetPreferences", "gSchematicDatabaseHooks.sheetRecordMade",
+      "gSchematicDatabaseHooks.refreshTitleBlockTexts", "gSchematicDatabaseHooks.projectSheetSaveCount",
+      "gSchematicDatabaseHooks.runNetNameDialog", "gSchematicDatabaseHooks.runBusMembersDialog",
+      "gSchematicDatabaseHooks.runCrossSheetDialog", "gSchematicDatabaseHooks.askConfirmation",
+      "gSchematicDatabaseHooks.chooseSurvivingName", "gSchematicDatabaseHooks.shiftKeyDown",
+      "gSchematicDatabaseHooks.beepIfWarningsOn", "gSchematicDatabaseHooks.automaticNetNames",
+      "gSchematicDatabaseHooks.drawSheetWire", "gSchematicDatabaseHooks.drawCurrentWire",
+      "gSchematicDatabaseHooks.drawNetJunction", "gSchematicDatabaseHooks.addToDirtyBounds",
+      "gSchematicDatabaseHooks.invalSheetRect", "gSchematicDatabaseHooks.snapSheetPoint",
+      "gSchematicDatabaseHooks.trackWireStubDirection", "gSchematicDatabaseHooks.deleteNetSymbolComponent",
+      "gSchematicDatabaseHooks.simplifySheetWire", "gSchematicDatabaseHooks.netSymbolPlacement",
+      "gSchematicDatabaseHooks.netSymbolRecords", "gSchematicDatabaseHooks.registerProjectComponent",
+      "gSchematicDatabaseHooks.unregisterProjectComponent", "gSchematicDatabaseHooks.unlinkNetFromProject",
+      "gSchematicDatabaseHooks.releaseProjectBus", "gSchematicDatabaseHooks.projectNetPrefix",
+      "gSchematicDatabaseHooks.projectSheetCount", "gSchematicDatabaseHooks.projectFileName",
+      "gSchematicDatabaseHooks.projectRefDesPrefix", "gSchematicDatabaseHooks.collectProjectDesignators",
+      "gSchematicDatabaseHooks.collectProjectNetNumbers", "gSchematicDatabaseHooks.projectDocumentPrefs",
+      "gSchematicDatabaseHooks.purgeProjectPackageNames", "gSchematicDatabaseHooks.askForSheetFile",
+      "gSchematicDatabaseHooks.loadDesignSheet", "gSchematicDatabaseHooks.closeDesignSheet",
+      "gSchematicDatabaseHooks.asciiLibrarySymbol", "gSchematicDatabaseHooks.asciiImportPoll"}},
+    {"the packager opens, exports and closes no sheet document",
+     {
+      "gSheetDocumentHooks.asciiExportOptions", "gSheetDocumentHooks.exportAscii",
+      "gSheetDocumentHooks.exportDxf", "gSheetDocumentHooks.importAscii",
+      "gSheetDocumentHooks.addLibraryFolder", "gSheetDocumentHooks.projectSheetOfFile",
+      "gSheetDocumentHooks.showProjectSheet", "gSheetDocumentHooks.askSaveChanges",
+      "gSheetDocumentHooks.disposingSheet"}},
+};
+
+// Every record starts from its defaults (the fixture's start-up then runs),
+// and is put back as it was when the case ends.
+class PackagerStartup : public PackagerWindowTest {
+ protected:
+  void SetUp() override {
+    records_ = std::make_unique<hook_checks::HookRecordsAtDefaults>(PackagerHookRecords());
+    PackagerWindowTest::SetUp();
+  }
+  void TearDown() override {
+    PackagerWindowTest::TearDown();
+    records_.reset();
+  }
+  std::unique_ptr<hook_checks::HookRecordsAtDefaults> records_;
+};
 
 TEST_F(PackagerStartup, LeavesNoHookEmptyThatIsNotOptional) {
-  packager::gPackagerHooks = packager::PackagerHooks{};
-  packager::InitPackager();
-  EXPECT_EQ(EmptyHooks(std::vector<HookRecordInfo>{packager::PackagerHookRecord()}), std::vector<std::string>{});
+  EXPECT_EQ(hook_checks::SortedEmptyHooks(PackagerHookRecords()), hook_checks::ListedMembers(kNotInPackager));
 }
 
 }  // namespace

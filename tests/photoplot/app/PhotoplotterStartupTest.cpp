@@ -1,6 +1,7 @@
-// The photoplotter's real start-up fills every hook of the records it uses
-// that is not optional: a hook only tests set would be a feature the person
-// cannot reach.
+// The photoplotter's real start-up fills every hook of the records of the
+// libraries it is built from that it needs, and each one it leaves empty is
+// listed with why no item, key or click of the photoplotter reaches it: a
+// hook only tests set would be a feature the person cannot reach.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,64 +11,103 @@
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/picture/CopyPicture.h"
 #include "board/editing/scrap/Scrap.h"
+#include "board/footprints/creation/ToolObjects.h"
+#include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/editor/FootprintPalette.h"
+#include "board/footprints/hooks/FootprintHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
+#include "board/routing/hooks/RoutingHooks.h"
 #include "board/shell/app/AppStartup.h"
+#include "board/shell/hooks/BoardShellHooks.h"
+#include "board/shell/menus/FileMenu.h"
 #include "photoplot/app/PhotoplotCommands.h"
 #include "photoplot/apertures/PhotoplotHooks.h"
 #include "platform/core/HookRecords.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
+#include "tests/support/HookRecordChecks.h"
 
 namespace {
 
 using photoplot_test::PhotoplotTest;
 
-// The records the photoplotter fills.
+// Every record of the libraries the photoplotter is built from.
 std::vector<HookRecordInfo> PhotoplotterHookRecords() {
-  return {PhotoplotHookRecord(),
-          // The board editing code's: the photoplotter draws design windows with it.
+  return {PhotoplotHookRecord(), BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord(),
+          // The board editing code's.
           BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord(),
-          // The design database's.
-          DatabaseHookRecord()};
+          // The design database's and the footprint libraries'.
+          DatabaseHookRecord(), FootprintHookRecord(), FootprintEditorHookRecord(), EditorCreationHookRecord(),
+          FootprintEditorFileHookRecord(), FootprintPaletteServiceRecord()};
 }
 
-// What the photoplotter leaves empty because it is built without the part
-// that brings it: the footprint editor and library code (the editor's share
-// of the commands, its clipboard and picture), the routing code (backups) and
-// the tooling of the outputs (the photoplotter has no tooling or layer-move
-// commands).
-const std::vector<std::string> kNotInPhotoplotter = {
-    "gBoardEditingHooks.makeInitialBackup",    "gBoardEditingHooks.rotateBackups",
-    "gBoardEditingHooks.makeDrillTemplate",    "gBoardEditingHooks.makeSolderMask",
-    "gBoardEditingHooks.makePlaneMask",        "gBoardEditingHooks.makeOutlineTemplate",
-    "gBoardEditingHooks.moveElementsToLayer",  "gBoardEditingHooks.undoEditorOperation",
-    "gBoardEditingHooks.editorSnapGrid",       "gBoardEditingHooks.editorTextList",
-    "gBoardEditingHooks.editorTextMenuWindow", "gBoardEditingHooks.editorDisplayTable",
-    "gBoardEditingHooks.footprintEditCommand", "gBoardEditingHooks.editorSetLineWidth",
-    "gBoardEditingHooks.editorCurrentLineWidth", "gBoardEditingHooks.selectAllInEditor",
-    "gEditorScrapHooks.copy",                  "gEditorScrapHooks.cut",
-    "gEditorScrapHooks.paste",                 "gFootprintPictureHooks.selection",
-    "gFootprintPictureHooks.draw",
-    // The design database's members whose work lives in the routing and
-    // footprint libraries: its File menu has no CAD exports, no
-    // first-generation import and no connection tools. A footprint library
-    // handed to it opens nothing, as before.
-    "gDatabaseHooks.connectivity.routeConnection", "gDatabaseHooks.documents.openFootprintLibrary",
-    "gDatabaseHooks.sortDevicesByReference", "gDatabaseHooks.checkDuplicateNetNames",
-    "gDatabaseHooks.firstGenCreate",
+// The members the photoplotter leaves empty, each group with why no item,
+// key or click of the photoplotter reaches them.
+const hook_checks::LeftEmpty kNotInPhotoplotter[] = {
+    {"no item of the photoplotter opens a footprint editor window",
+     {"gBoardShellHooks.editorFromChannelLibrary", "gBoardShellHooks.editorLayerSets",
+      "gBoardShellHooks.editorScaleMenu", "gBoardShellHooks.footprintEditorMenuState",
+      "gBoardShellHooks.footprintLayerTypes", "gBoardShellHooks.markFootprintEditorDirty",
+      "gBoardEditingHooks.undoEditorOperation", "gBoardEditingHooks.editorSnapGrid",
+      "gBoardEditingHooks.editorTextList", "gBoardEditingHooks.editorTextMenuWindow",
+      "gBoardEditingHooks.editorDisplayTable", "gBoardEditingHooks.footprintEditCommand",
+      "gBoardEditingHooks.editorSetLineWidth", "gBoardEditingHooks.editorCurrentLineWidth",
+      "gBoardEditingHooks.selectAllInEditor", "gEditorScrapHooks.copy", "gEditorScrapHooks.cut",
+      "gEditorScrapHooks.paste", "gFootprintPictureHooks.selection", "gFootprintPictureHooks.draw",
+      "gFootprintHooks.editorNextPinIndex", "gFootprintEditorHooks.paletteProc",
+      "gFootprintEditorHooks.statusBarProc", "gFootprintEditorHooks.click", "gFootprintEditorHooks.eraseFrame",
+      "gFootprintEditorHooks.drawFrame", "gFootprintEditorHooks.drawHandles",
+      "gFootprintEditorHooks.drawResizeOutline", "gFootprintEditorHooks.findElementAt",
+      "gFootprintEditorHooks.updateElementInfo", "gFootprintEditorHooks.hideElementInfo",
+      "gFootprintEditorHooks.showCoordinates", "gFootprintEditorHooks.toggleCoordinateDisplay",
+      "gFootprintEditorHooks.commitTextEntry", "gFootprintEditorHooks.editFootprintText",
+      "gFootprintEditorHooks.assignName", "gFootprintEditorHooks.verify",
+      "gFootprintEditorHooks.markDegenerateElements", "gFootprintEditorHooks.save",
+      "gFootprintEditorHooks.zoomByDrag", "gEditorCreationHooks.readToolState",
+      "gEditorCreationHooks.beginObject", "gEditorCreationHooks.finishObject",
+      "gFootprintEditorFileHooks.newEditor", "gFootprintEditorFileHooks.openEditor",
+      "gFootprintEditorFileHooks.close", "gFootprintEditorFileHooks.save",
+      "gFootprintPaletteServices.showLayerName", "gFootprintPaletteServices.showElementInfo"}},
+    {"the photoplotter opens no footprint library (its menus have none, and a library handed to it is "
+     "told so): no channel is closed, listed, re-packed or placed from",
+     {"gBoardShellHooks.closeLibraryChannel", "gBoardShellHooks.closeLibraryCommand",
+      "gBoardShellHooks.deleteLibraryFootprint", "gBoardShellHooks.libraryMaintenance",
+      "gBoardShellHooks.rebuildFootprintMenu", "gBoardShellHooks.selectChannelFootprint",
+      "gFootprintHooks.rotateFootprintElement", "gFootprintHooks.rotateFootprintText",
+      "gFootprintHooks.saveSymbolToLibrary", "gFootprintHooks.editDeviceAttributes"}},
+    {"the photoplotter has no Route menu, and its File and Utilities menus hold no import, router file, "
+     "engineering change, design-rule or resequencing item",
+     {"gBoardShellHooks.designRuleCommand", "gBoardShellHooks.ecoCommand", "gBoardShellHooks.routeCommand",
+      "gBoardShellHooks.routeImportCommand", "gBoardShellHooks.routerExportCommand",
+      "gBoardShellHooks.listImportCommand", "gRoutingHooks.askNetListMergeMode",
+      "gRoutingHooks.netListImportOptions", "gRoutingHooks.placeImportedParts",
+      "gRoutingHooks.askResequenceDirection", "gRoutingHooks.ecoPlacePart", "gRoutingHooks.ecoAutoPlace",
+      "gRoutingHooks.ecoReconnect", "gDatabaseHooks.firstGenCreate"}},
+    {"pen plots are made in the board editor: no item of the photoplotter reaches a plot dialog or a pen "
+     "plot, so the plotter's settings are never read",
+     {"gBoardShellHooks.padHoleOption", "gBoardShellHooks.plotToolsCommand", "gBoardShellHooks.plotterOffsetDialog",
+      "gBoardShellHooks.initPlotterSettings", "gOutputHooks.editPenAssignment", "gOutputHooks.plotFromExport",
+      "gOutputHooks.plotImagingOptions", "gOutputHooks.selectPlotTools"}},
+    {"automatic backups are the board editor's: the photoplotter saves a design only when its window "
+     "closes, and the idle pass makes no backup without these",
+     {"gBoardEditingHooks.makeInitialBackup", "gBoardEditingHooks.rotateBackups"}},
+    {"the photoplotter's own start callback installs its hooks (InstallPhotoplotterHooks); this member "
+     "is the board editor's start callback's",
+     {"gBoardShellHooks.programStart"}},
 };
 
+// Every record starts from its defaults, and is put back as it was when the
+// case ends: the real start-up installs what the later cases of this
+// program do not expect.
 class PhotoplotterStartup : public PhotoplotTest {};
 
 TEST_F(PhotoplotterStartup, LeavesNoHookEmptyThatIsNotOptional) {
+  hook_checks::HookRecordsAtDefaults records(PhotoplotterHookRecords());
   testing_platform::ScriptedFiles files(&presenter_);
   files.CancelFileDialog();  // the design-open dialog of a start without designs
-  gBoardEditingHooks = BoardEditingHooks{};
-  gEditorScrapHooks = EditorScrapHooks{};
-  gFootprintPictureHooks = FootprintPictureHooks{};
-  gDatabaseHooks = DatabaseHooks{};
   AppEarlyInit(kPhotoplotterName);
   ASSERT_TRUE(PhotoplotStartCallback());
-  EXPECT_EQ(EmptyHooks(PhotoplotterHookRecords()), kNotInPhotoplotter);
+  EXPECT_EQ(hook_checks::SortedEmptyHooks(PhotoplotterHookRecords()), hook_checks::ListedMembers(kNotInPhotoplotter));
   EXPECT_TRUE(files.Clean()) << files.Report();
 }
 

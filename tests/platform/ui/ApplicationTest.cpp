@@ -831,12 +831,39 @@ TEST(ScriptedRun, AFailureExitsNonzeroNamingTheScriptLine) {
       {"file \"a.qbd\" name \"Board.qbd\"\ncommand 9002\nquit\n", 1, "offers the name \"\", expected \"Board.qbd\""},
       {"expect-cursor watch\nquit\n", 1, "test.script:1: the cursor is 0, expected 4"},
       {"expect-cursor hourglass\nquit\n", 2, "expect-cursor takes arrow, ibeam, cross, plus, watch or a cursor id"},
+      {"expect-desktop-open \"/Help/page.html\"\nquit\n", 1,
+       "test.script:1: no file ending with \"/Help/page.html\" was handed to the desktop (none was)"},
+      {"audit-menus 9264 \"x\" quiet\nquit\n", 2, "audit-menus takes a window kind, a quoted text"},
   };
   for (const auto& c : cases) {
     ScriptResult r = RunScript(scratch, c.script);
     EXPECT_EQ(r.exitCode, c.status) << c.script << r.errors;
     EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.script << "\n" << r.errors;
   }
+}
+
+// The menu audit chooses every enabled item and fails on one that shows
+// nothing at all, naming what the command road answered: the test program's
+// Recent items and its Text menu reach no handler, and its Edit items only
+// the kit's, which has no dialog to work in. Listed as quiet, they pass; with
+// no window open, an item that opens one fails the step.
+TEST(ScriptedRun, TheMenuAuditFailsOnAnItemThatShowsNothingUnlessItIsQuiet) {
+  testing_platform::ScratchFolder scratch;
+  ScriptResult silent = RunScript(scratch, "audit-menus 9264 \"not available\" skip 203 208\nquit\n");
+  EXPECT_EQ(silent.exitCode, 1) << silent.errors;
+  EXPECT_NE(silent.errors.find("test.script:1: with a window of kind 9264 in front, these items did nothing "
+                               "that shows: 9011 \"First\" (no handler took it); 9012 \"Second\" (no handler "
+                               "took it); 302 \"Cu&t\" (no handler took it)"),
+            std::string::npos)
+      << silent.errors;
+  EXPECT_EQ(silent.errors.find("9001 \"&New Window\""), std::string::npos) << "a new window shows";
+  ScriptResult quiet = RunScript(
+      scratch, "audit-menus 9264 \"not available\" skip 203 208 quiet 9011 9012 302 303 304 305 9032 9033 8000\nquit\n");
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.errors;
+  ScriptResult windowless = RunScript(scratch, "close 9264\naudit-menus 0 \"not available\"\nquit\n");
+  EXPECT_EQ(windowless.exitCode, 1) << windowless.errors;
+  EXPECT_NE(windowless.errors.find("test.script:2: item 9001 left a window open (skip it)"), std::string::npos)
+      << windowless.errors;
 }
 
 TEST(ScriptedRun, ARefusedQuitKeepsTheProgramRunning) {

@@ -9,6 +9,8 @@
 #include "platform/core/HookRecords.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/project/ProjectWindow.h"
 #include "symbolutility/app/UtilityApp.h"
 #include "tests/symbolutility/app/StartedUtility.h"
 
@@ -20,11 +22,13 @@ TEST_F(UtilityStartup, LeavesNoCommandOfItsRecordEmpty) {
   EXPECT_EQ(EmptyHooks(UtilityCommandsRecord()), std::vector<std::string>{});
 }
 
-// The utility's view of each schematic record names the library's members in
+// The utility's view of each schematic record (the database's and the
+// editor's, both libraries it is built from) names the library's members in
 // the library's order, and the start-up fills those the utility needs.
 TEST_F(UtilityStartup, LeavesNoSchematicHookEmptyThatItNeeds) {
   const std::vector<HookRecordInfo> views = UtilitySchematicHookRecords();
-  const std::vector<HookRecordInfo> records = {SchematicDatabaseHookRecord(), SheetDocumentHookRecord()};
+  const std::vector<HookRecordInfo> records = {SchematicDatabaseHookRecord(), SheetDocumentHookRecord(),
+                                               SchematicEditorHookRecord(), ProjectWindowHookRecord()};
   ASSERT_EQ(views.size(), records.size());
   for (size_t r = 0; r < views.size(); ++r) {
     EXPECT_EQ(views[r].record, records[r].record);

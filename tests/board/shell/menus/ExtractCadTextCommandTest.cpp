@@ -1,6 +1,6 @@
 // File > Export > "Drill && OTHER..." driven as a person would: dialog 509
-// "Extract CAD Text File" with the reports' hooks recording what they are
-// asked to make.
+// "Extract CAD Text File" with the reports' and the printing's hooks
+// recording what they are asked to make.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +16,7 @@ namespace {
 
 std::vector<std::pair<int16_t, int16_t>> gReports;  // {mode, kind}
 std::vector<int16_t> gRadios;
+int gDrillListsPrinted = 0;
 bool gFailedAtCall = false;
 
 class ExtractCadText : public AppShellTest {
@@ -24,6 +25,7 @@ class ExtractCadText : public AppShellTest {
     AppShellTest::SetUp();
     gReports.clear();
     gRadios.clear();
+    gDrillListsPrinted = 0;
     gBoardShellHooks.exportDrillReports = [](int16_t mode, int16_t kind) {
       gFailedAtCall = gPlotOutputFailed;
       gReports.push_back({mode, kind});
@@ -32,10 +34,12 @@ class ExtractCadText : public AppShellTest {
       gRadios.push_back(radio);
       return true;
     };
+    gBoardShellHooks.printDrillList = [] { ++gDrillListsPrinted; };
   }
   void TearDown() override {
     gBoardShellHooks.exportDrillReports = nullptr;
     gBoardShellHooks.outputCommand = nullptr;
+    gBoardShellHooks.printDrillList = nullptr;
     gPlotOutputFailed = false;
     AppShellTest::TearDown();
   }
@@ -71,8 +75,7 @@ TEST_F(ExtractCadText, EachChoiceMakesItsReportAndTheDialogStaysOpen) {
   EXPECT_EQ(gReports, (std::vector<std::pair<int16_t, int16_t>>{{2, 1}, {1, 0}, {2, 0}, {1, 1}}));
   EXPECT_EQ(gRadios, (std::vector<int16_t>{8, 9}));
   EXPECT_FALSE(gFailedAtCall) << "\"Make It\" clears the failure flag first";
-  EXPECT_TRUE(MessageShown(
-      "\"PRINT Entire Drill List\" is not available in this version of the board editor."));
+  EXPECT_EQ(gDrillListsPrinted, 1);
 }
 
 TEST_F(ExtractCadText, EscapeLeavesWithoutMakingAnything) {

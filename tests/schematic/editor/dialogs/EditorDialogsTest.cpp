@@ -48,7 +48,7 @@ TEST_F(EditorDialogs, LayoutsHoldTheItemsTheirProceduresUse) {
   ExpectLayoutItems({1029, {{1, B}, {2, B}, {3, C}, {4, R}, {5, R}, {6, R}, {7, G}}});
   ExpectLayoutItems({1004, {{1, B}, {2, B}, {3, E}, {4, C}, {5, C}, {6, B}, {7, S}, {8, E}, {9, S}, {10, C}}});
   ExpectLayoutItems(
-      {1010, {{1, B}, {2, B}, {3, E}, {4, C}, {5, C}, {6, B}, {7, S}, {8, E}, {9, S}, {10, C}, {11, E}, {111, S}}});
+      {1010, {{1, B}, {2, B}, {3, E}, {4, C}, {5, C}, {6, B}, {7, S}, {8, E}, {9, S}, {10, C}, {11, E}, {12, C}, {111, S}}});
   ExpectLayoutItems({1014, {{1, B}, {2, B}, {3, L}, {4, E}, {5, C}, {6, S}, {107, S}}});
   ExpectLayoutItems({1015, {{1, B}, {2, B}, {3, L}, {4, L}, {103, S}, {104, S}}});
   ExpectLayoutItems({1016, {{1, B}, {2, B}, {3, L}, {4, S}}});

@@ -387,6 +387,48 @@ TEST_F(BusInformation, OkRenamesTheBusAndMovesItsProjectLinks) {
   EXPECT_EQ(NetInvariantFaults(sheet), "");
 }
 
+// Signal Information on a net of a project sheet that lies in a bus offers
+// "Link to other sheets": ticked, the net is linked and the project's entry
+// marks this sheet linked; cleared again, the entry keeps the sheet only as
+// using the net. The net's pin is an off-page connector's, which keeps the
+// link through the net's tidying.
+TEST_F(BusInformation, TheLinkOptionLinksTheNetToTheOtherSheetsAndBack) {
+  SheetRecord* sheet = sheets_[0].sheet;
+  SheetNet* net = sheets_[0].net;
+  sheets_[0].component->stored.componentFlags[0] |= kComponentNetSymbol | kComponentOffPage;
+  sheets_[0].pinWire->flags[0] |= kWireNetSymbolEnd;
+  sheet->currentBus = 0;
+  sheet->currentNet = net;
+  sheet->currentWire = sheets_[0].busWire;
+  // Whether the project's entry of the net marks each sheet linked.
+  auto linkedSheets = [] {
+    std::string out;
+    for (int32_t i = 0; i < int32_t(gProject.nets.size()); ++i)
+      for (int32_t s = 1; s <= 2; ++s)
+        if (ProjectNetSheetState(i, s)) out += gProject.nets[size_t(i)].name + " linked on " + std::to_string(s) + "\n";
+    return out;
+  };
+  ASSERT_EQ(linkedSheets(), "");
+  presenter_.ExpectDialog(kItemNameAttributesDialogId)
+      .ExpectVisible(12, true)
+      .ExpectValue(12, 0)
+      .Toggle(12)
+      .Hit(1);
+  EditNetInformation(sheet, nullptr);
+  EXPECT_TRUE(net->stored.flags[0] & kNetLinked);
+  EXPECT_EQ(linkedSheets(), "NET1 linked on 1\n");
+  EXPECT_EQ(Tables(), "bus BUS:1: 1 2\nnet NET1 bus 0: 1 2\n");
+  EXPECT_TRUE(SheetIsModified(sheet));
+  EXPECT_TRUE(sheet->sheetState[0] & kSheetNetsChanged);
+  presenter_.ExpectDialog(kItemNameAttributesDialogId).ExpectValue(12, 1).Toggle(12).Hit(1);
+  EditNetInformation(sheet, nullptr);
+  EXPECT_FALSE(net->stored.flags[0] & kNetLinked);
+  EXPECT_EQ(linkedSheets(), "");
+  EXPECT_EQ(Tables(), "bus BUS:1: 1 2\nnet NET1 bus 0: 1 2\n");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(NetInvariantFaults(sheet), "");
+}
+
 TEST_F(NetMaintenance, RenamingANetShowsItsNewNameBesideTheWire) {
   BuildPair();
   sheet_->currentWire = wire_;
@@ -394,6 +436,7 @@ TEST_F(NetMaintenance, RenamingANetShowsItsNewNameBesideTheWire) {
   presenter_.ExpectDialog(kItemNameAttributesDialogId)
       .ExpectText(3, "N1")
       .ExpectValue(4, 0)
+      .ExpectVisible(12, false)  // "Link to other sheets": no project
       .Paste(3, "clk")
       .Paste(11, "PN{ 42 }")
       .Toggle(4)

@@ -20,6 +20,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/project/ProjectSheets.h"
+#include "schematic/editor/textwindows/TextWindows.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
@@ -442,6 +443,27 @@ TEST_F(UtilityCommandsTest, TheOptionsFollowTheirSwitchesAndTheLastNumbersAreLis
   EXPECT_EQ(NetNames(sheet), std::vector<std::string>{"N40"});
   EXPECT_EQ(listed, std::vector<std::string>{"R          6"});
   EXPECT_TRUE(SheetIsModified(sheet));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// With the text window in front of the sheet, the sheet is the one renumbered;
+// with no sheet open the command has nothing to renumber and beeps.
+TEST_F(UtilityCommandsTest, TheSheetBehindTheTextWindowIsRenumberedAndWithoutOneABeep) {
+  SheetRecord* sheet = FrontSheet({{"R10"}, {"R2"}}, {});
+  ASSERT_TRUE(NewTextWindow("notes", nullptr, true, true));
+  presenter_.ExpectDialog(1025).Hit(1);
+  presenter_.ExpectDialog(1026).Hit(1);
+  EXPECT_EQ(DoMenuCommandId(nullptr, 814), 1);
+  EXPECT_EQ(Designators(sheet), (std::vector<std::string>{"R2", "R1"}));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  DisposeTextWindow(gTextWindow);
+  ClearSheetModified(sheet);
+  CloseSheetWindow(static_cast<WindowRef>(sheet->window));
+  const int32_t beeps = presenter_.Beeps();
+  const size_t dialogs = presenter_.Dialogs().size();
+  EXPECT_EQ(DoMenuCommandId(nullptr, 814), 1);
+  EXPECT_EQ(presenter_.Beeps(), beeps + 1);
+  EXPECT_EQ(presenter_.Dialogs().size(), dialogs);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
