@@ -118,7 +118,7 @@ void InstallBoardEditorHooks() {
   };
   gRoutingHooks.askResequenceDirection = [](const Rect& board, Rect* tile, uint8_t* horizontalFirst,
                                    uint8_t* leftToRight, uint8_t* topToBottom) {
-    AskResequenceDirection(board, tile, leftToRight, topToBottom, horizontalFirst);
+    return AskResequenceDirection(board, tile, leftToRight, topToBottom, horizontalFirst);
   };
 #endif
 #if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)

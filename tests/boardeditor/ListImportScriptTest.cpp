@@ -2,12 +2,15 @@
 // net list through File > Import (the merge question only once the board
 // has nets), saves, and the saved design holds every
 // part, every net with its pins joined, and a tree of rat lines per net.
+// Where "Place Parts Option" puts the parts, and that Escape cancels it and
+// the direction question of the renumbering by reference.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/files/DesignFile.h"
@@ -190,6 +193,80 @@ TEST_F(ListImportScriptTest, TheSchematicEditorsListsBecomeABoard) {
   EXPECT_EQ(nets["N3"], (std::set<std::string>{"U1.1", "R1.1", "U2.1"}));
   EXPECT_EQ(nets["N4"], (std::set<std::string>{"R1.2", "U1.3"}));
   EXPECT_EQ(nets.size(), 4u);
+}
+
+// "Place Parts Option" as a person chooses it: "Right 1/3 design area" puts
+// the new parts in a strip along the design area's right edge, "Bottom 1/3
+// design area" in one along its bottom edge (not along the top, where the
+// right strip starts), each part whole inside its strip. Escape cancels the
+// import: no file is asked for and no part comes in.
+TEST_F(ListImportScriptTest, TheStripChoicesPlaceThePartsAlongTheirEdgeAndEscapeCancels) {
+  CopyFixture("DEMO.PRT", "reports/");
+  struct Case {
+    int radio;
+    Rect strip;  // top, left, bottom, right
+  } cases[] = {{7, Rect{0, 29500, 31500, 31500}}, {8, Rect{29500, 0, 31500, 31500}}};
+  for (const Case& c : cases) {
+    SaveEmptyBoard();
+    auto [code, errors] = scripted_run::RunBoardEditorScript(
+        scratch_,
+        "dialog 605\n  escape\nend\n"
+        "choose 2255\n"
+        "expect-item 2256 disabled\n"
+        "dialog 605\n  hit " + std::to_string(c.radio) + "\n  hit 2\nend\n"
+        "file \"DEMO.PRT\"\n"
+        "choose 2255\n"
+        "expect-item 2256 enabled\n"
+        "command 2205\n"
+        "quit\n",
+        {"board.QBD"}, "strip");
+    ASSERT_EQ(code, 0) << errors;
+    DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(PartsOf(g), (std::set<std::string>{"U1", "U2", "R1"})) << "radio " << c.radio;
+    for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next) {
+      const Rect b = HandleAs<DesignObject>(o)->bounds;
+      EXPECT_TRUE(b.top >= c.strip.top && b.left >= c.strip.left && b.bottom <= c.strip.bottom &&
+                  b.right <= c.strip.right)
+          << "radio " << c.radio << ": " << NameOf(g, HandleAs<DesignObject>(o)->refDes) << " at " << b.top
+          << "," << b.left << " " << b.bottom << "," << b.right;
+    }
+    DisposeDesign(g);
+  }
+}
+
+// Cancelling "Resequence Direction" (Escape, as a person leaves a dialog)
+// ends the command: R2 and R1, which the sweep would swap, keep their
+// references, no WAS-IS report is written and nothing asks to save.
+TEST_F(ListImportScriptTest, EscapeInTheResequenceDirectionRenumbersNothing) {
+  SaveEmptyBoard();
+  testing_platform::WriteWholeFile(scratch_.File("SWAP.PRT"),
+                                   "PART LIST\tSWAP\t1\t1\r\n"
+                                   "RES\tR2\t\t\tPADPR\t60\t30\t400\r\n"
+                                   "RES\tR1\t\t\tPADPR\t60\t30\t400\r\n");
+  auto [code, errors] = scripted_run::RunBoardEditorScript(
+      scratch_,
+      "dialog 605\n  hit 2\nend\n"
+      "file \"SWAP.PRT\"\n"
+      "choose 2255\n"
+      "command 2205\n"
+      "dialog 303\n"
+      "  expect-text 3 \"This operation can not be undone directly. Do you wish to continue?\"\n"
+      "  hit 1\n"
+      "end\n"
+      "dialog 614\n  escape\nend\n"
+      "choose 3712\n"
+      "expect-item 2205 disabled\n"
+      "expect-no-file \"board.QBD.WIS\"\n"
+      "quit\n",
+      {"board.QBD"}, "resequence");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  ASSERT_NE(g, nullptr);
+  std::vector<std::string> references;
+  for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next)
+    references.push_back(NameOf(g, HandleAs<DesignObject>(o)->refDes));
+  EXPECT_EQ(references, (std::vector<std::string>{"R2", "R1"}));
 }
 
 }  // namespace

@@ -184,4 +184,32 @@ TEST_F(SelectionScriptTest, ASideExchangeUndoneAndRedoneIsSaved) {
   EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
 }
 
+// A Ctrl+double-click on one of a part's pads opens "Device Attributes" on
+// that part; its new reference designator is saved with the part and its
+// reference text. On the blank inside of a part, where no pad or line of it
+// lies, the same click finds nothing to open.
+TEST_F(SelectionScriptTest, ACtrlDoubleClickOnAPadOpensTheDevicesAttributes) {
+  auto [code, errors] = Run(std::string(kPrologue) +
+                            "dialog 133\n"
+                            "  expect-text 4 \"U1\"\n"
+                            "  paste 4 \"U9\"\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "click 264 150 139 ctrl double\n"
+                            "click 264 255 137 ctrl double\n"
+                            "command 2205\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  Str255 reference;
+  GetNameEntryPString(HandleAs<DesignObject>(Object(g, 1))->refDes, g->labelPool, reference);
+  EXPECT_EQ(PStrToString(reference), "U9");
+  Str255 text;
+  GetTextString(ReferenceText(g, 1), g->labelPool, text);
+  EXPECT_EQ(PStrToString(text), "U9");
+  GetNameEntryPString(HandleAs<DesignObject>(Object(g, 2))->refDes, g->labelPool, reference);
+  EXPECT_EQ(PStrToString(reference), "U2");
+}
+
 }  // namespace

@@ -21,9 +21,10 @@ struct RoutingHooks {
   // imported) within the area. None until automatic placement installs it:
   // the parts then stay where the import put them.
   void (*placeImportedParts)(const Rect& area, int32_t objectCount) = nullptr;
-  // The resequencing's direction question (ResequenceDirectionProc); without
-  // it the session's settings are used as they stand.
-  void (*askResequenceDirection)(const Rect& board, Rect* tile, uint8_t* horizontalFirst, uint8_t* leftToRight,
+  // The resequencing's direction question (ResequenceDirectionProc); false
+  // when the person cancelled it, and nothing is renumbered. Without it the
+  // session's settings are used as they stand.
+  bool (*askResequenceDirection)(const Rect& board, Rect* tile, uint8_t* horizontalFirst, uint8_t* leftToRight,
                                  uint8_t* topToBottom) = nullptr;
   // An engineering change's new part placed from the parts list
   // (PlacePartsFromList) and the automatic placement after it

@@ -195,9 +195,12 @@ bool ResequenceReferences(WasIsList* list) {
     return false;
   if (EmptyRect(&gResequenceTile))
     gResequenceTile = Rect{0, 0, int16_t(kDefaultTileSize), int16_t(kDefaultTileSize)};
-  if (gRoutingHooks.askResequenceDirection)
-    gRoutingHooks.askResequenceDirection(board, &gResequenceTile, &gScanHorizontalFirst, &gScanLeftToRight,
-                                &gScanTopToBottom);
+  // Cancel in the direction dialog ends the command before anything is
+  // renumbered: the renumbering cannot be undone.
+  if (gRoutingHooks.askResequenceDirection &&
+      !gRoutingHooks.askResequenceDirection(board, &gResequenceTile, &gScanHorizontalFirst,
+                                            &gScanLeftToRight, &gScanTopToBottom))
+    return false;
   if (EmptyRect(&gResequenceTile)) {
     ShowErrorAlert("ReSequence was cancelled.ScanRect is too small.");
     return false;

@@ -64,7 +64,7 @@ struct BoardResequenceContext {
 };
 
 // The whole command on the current design: false when nothing was done (no
-// board, "NO", a tile too small).
+// board, "NO", the direction dialog cancelled, a tile too small).
 bool ResequenceReferences(WasIsList* list);
 // Sweeps the tiles; nonzero when an error stopped it (the design may then be
 // half renumbered).

@@ -46,6 +46,15 @@ struct PlaceRecord {
 
 Rect StartArea() { return Rect{1000, 1000, Extent(), Extent()}; }
 
+// The strip new parts are put in, out of the way of a board in the design
+// area: 2000 units across, 500 units in from the far edges, along the right
+// edge or along the bottom one. Parts fill a strip from its top-left, so the
+// right strip would put parts meant for the bottom along the top edge.
+Rect StripArea(int16_t mode) {
+  const int16_t inner = int16_t(Extent() - 2500), outer = int16_t(Extent() - 500);
+  return mode == kPlaceBottomThird ? Rect{inner, 0, outer, outer} : Rect{0, inner, outer, outer};
+}
+
 void ShowPlaceArea(DialogRef dialog, const PlaceRecord* rec) {
   SetDialogItemNumber(dialog, kPlaceWidth, rec->area.right - rec->area.left);
   SetDialogItemNumber(dialog, kPlaceHeight, rec->area.bottom - rec->area.top);
@@ -112,7 +121,7 @@ int16_t PlaceProc(DialogRef dialog, const DialogMessage* message) {
         case kPlaceRightThird:
         case kPlaceBottomThird:
           rec->mode = message->item;
-          rec->area = Rect{0, int16_t(Extent() - 2500), int16_t(Extent() - 500), int16_t(Extent() - 500)};
+          rec->area = StripArea(message->item);
           break;
         default:
           return 0;
@@ -464,15 +473,16 @@ int16_t PlacePartsOptionDialog(Rect* area) {
   return rec.result;
 }
 
-void AskResequenceDirection(const Rect& board, Rect* tile, uint8_t* leftToRight, uint8_t* topToBottom,
+bool AskResequenceDirection(const Rect& board, Rect* tile, uint8_t* leftToRight, uint8_t* topToBottom,
                             uint8_t* horizontalFirst) {
-  if (!gCurrentDesign || !tile || !leftToRight || !topToBottom || !horizontalFirst) return;
+  if (!gCurrentDesign || !tile || !leftToRight || !topToBottom || !horizontalFirst) return false;
   SequenceRecord rec{board, *tile, {horizontalFirst, leftToRight, topToBottom}, 0};
   RunModalDialog(kResequenceDirectionDialogId, kBoardDialogFlags, SequenceProc, &rec);
   if (rec.ok)
     *tile = rec.tile;
   else if (IsEmptyRect(*tile))
     *tile = Rect{0, 0, 1000, 1000};
+  return rec.ok != 0;
 }
 
 int16_t TextVisibilityDialog(int16_t, int16_t windowKind) {

@@ -82,15 +82,19 @@ enum : int16_t {
 int32_t FindBoardOutline(Rect* area);
 
 // Dialog 605 "Place Parts Option": where new parts go. *area is the chosen
-// rectangle (the start values when cancelled). 1 when "Continue" was
-// chosen; 0 (without a dialog when no design is open) otherwise.
+// rectangle (the start values when cancelled): the board outline's inside,
+// a typed size, or a strip 2000 units across along the design area's right
+// ("Right 1/3 design area") or bottom ("Bottom 1/3 design area") edge. 1 when
+// "Continue" was chosen; 0 (without a dialog when no design is open)
+// otherwise.
 int16_t PlacePartsOptionDialog(Rect* area);
 
 // Dialog 614 "Resequence Direction": the scan flags change as they are
 // clicked; the tile's size changes with "Continue" (200..32000 less its
-// corner each way). "Cancel" leaves a tile of no area 1000 x 1000. No
-// dialog without a design.
-void AskResequenceDirection(const Rect& board, Rect* tile, uint8_t* leftToRight,
+// corner each way). "Cancel" (also Escape and the close box) leaves a tile
+// of no area 1000 x 1000 and gives false: the renumbering does not run. No
+// dialog (false) without a design.
+bool AskResequenceDirection(const Rect& board, Rect* tile, uint8_t* leftToRight,
                             uint8_t* topToBottom, uint8_t* horizontalFirst);
 
 // Dialog 603 "Show/Hide Text Options": 1 when an update was applied or

@@ -190,7 +190,7 @@ TEST_F(QtBoardDialogs, TheLayerNetPatternAndOptionDialogsFitTheirContent) {
   Rect tile{0, 0, 1000, 1000};
   uint8_t x = 0, y = 0, z = 0;
   WhenDialogShows("dialog-614-resequence.png", Qt::Key_Escape);
-  AskResequenceDirection(Rect{0, 0, 3000, 4000}, &tile, &x, &y, &z);
+  EXPECT_FALSE(AskResequenceDirection(Rect{0, 0, 3000, 4000}, &tile, &x, &y, &z));
   WhenDialogShows("dialog-603-text-visibility.png", Qt::Key_Escape);
   EXPECT_EQ(TextVisibilityDialog(0, kDesignWindowKind), 0);
   int16_t mode = 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "board/routing/resequence/Resequence.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "kit/BitStrings.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
@@ -262,6 +264,41 @@ TEST_F(ResequenceTest, TheUtilitiesCommandReportsAndOffersToSave) {
   DoMenuCommandId(WindowOf(design_), 3712);
   EXPECT_EQ(Report(), before);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Cancel in "Resequence Direction", by its button, Escape or the close box,
+// ends the command: nothing is renumbered, no report is written and nothing
+// asks to save. Only "Continue" renumbers.
+TEST_F(ResequenceTest, CancellingTheDirectionDialogRenumbersNothing) {
+  gRoutingHooks.askResequenceDirection = [](const Rect& board, Rect* tile, uint8_t* horizontalFirst,
+                                            uint8_t* leftToRight, uint8_t* topToBottom) {
+    return AskResequenceDirection(board, tile, leftToRight, topToBottom, horizontalFirst);
+  };
+  Handle u7 = Device("U7", 500, 1000);
+  const std::function<void(testing_platform::DialogScript&)> cancels[] = {
+      [](testing_platform::DialogScript& d) { d.Hit(kSequenceCancel); },
+      [](testing_platform::DialogScript& d) { d.Escape(); },
+      [](testing_platform::DialogScript& d) { d.CloseBox(); },
+  };
+  for (const auto& cancel : cancels) {
+    presenter_.ExpectDialog(303).Hit(1);  // "Continue" at the warning
+    cancel(presenter_.ExpectDialog(kResequenceDirectionDialogId));
+    DoMenuCommandId(WindowOf(design_), 3712);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    EXPECT_EQ(Reference(u7), "U7");
+    EXPECT_EQ(Texts(), std::vector<std::string>{"U7"});
+    EXPECT_EQ(Report(), "");
+    EXPECT_EQ(presenter_.Messages().size(), 0u) << LastMessageText();
+    EXPECT_EQ(presenter_.Dialogs().back().id, kResequenceDirectionDialogId) << "no save question";
+  }
+  presenter_.ExpectDialog(303).Hit(1);
+  presenter_.ExpectDialog(kResequenceDirectionDialogId).Hit(kSequenceContinue);
+  presenter_.ExpectDialog(303).ExpectText(3, "Do you wish to save the resequenced file now?").Hit(2);
+  DoMenuCommandId(WindowOf(design_), 3712);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(Reference(u7), "U1");
+  EXPECT_NE(Report().find("U7\tU1\r\n"), std::string::npos) << Report();
+  gRoutingHooks.askResequenceDirection = nullptr;
 }
 
 }  // namespace

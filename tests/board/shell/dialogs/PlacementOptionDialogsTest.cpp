@@ -85,6 +85,16 @@ TEST_F(PlacementOptionDialogs, TheStripsAndTheTemplateButton) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(Alerts(), std::vector<std::string>{"No board OUTLINE object can be found."});
   EXPECT_TRUE(Same(area, Rect{0, 29500, 31500, 31500}));
+  // The bottom strip lies along the bottom edge, not along the right one.
+  presenter_.ExpectDialog(kPlacePartsDialogId)
+      .Hit(kPlaceRightThird)
+      .Hit(kPlaceBottomThird)
+      .ExpectText(kPlaceWidth, "31500")
+      .ExpectText(kPlaceHeight, "2000")
+      .Hit(kPlaceContinue);
+  EXPECT_EQ(PlacePartsOptionDialog(&area), 1);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_TRUE(Same(area, Rect{29500, 0, 31500, 31500}));
   // No design: no dialog.
   DoMenuCommandId(nullptr, 2204);
   gCurrentDesign = nullptr;
@@ -128,7 +138,7 @@ TEST_F(PlacementOptionDialogs, ResequenceFlagsChangeAtOnceAndTheTileWithContinue
       .ExpectOpen()
       .Paste(kSequenceTileWidth, "800")
       .Hit(kSequenceContinue);
-  AskResequenceDirection(Rect{0, 0, 4000, 6000}, &tile, &leftToRight, &topToBottom, &horizontalFirst);
+  EXPECT_TRUE(AskResequenceDirection(Rect{0, 0, 4000, 6000}, &tile, &leftToRight, &topToBottom, &horizontalFirst));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(Alerts(), std::vector<std::string>{"Sweep Window Dimensions Must fall between 200 and 31000 units."});
   EXPECT_TRUE(Same(tile, Rect{0, 0, 500, 800}));
@@ -136,7 +146,7 @@ TEST_F(PlacementOptionDialogs, ResequenceFlagsChangeAtOnceAndTheTileWithContinue
 
   Rect empty{0, 0, 0, 0};
   presenter_.ExpectDialog(kResequenceDirectionDialogId).Toggle(kSequenceHorizontalFirst).Escape();
-  AskResequenceDirection(Rect{0, 0, 4000, 6000}, &empty, &leftToRight, &topToBottom, &horizontalFirst);
+  EXPECT_FALSE(AskResequenceDirection(Rect{0, 0, 4000, 6000}, &empty, &leftToRight, &topToBottom, &horizontalFirst));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_TRUE(Same(empty, Rect{0, 0, 1000, 1000}));
   EXPECT_EQ(horizontalFirst, 1);  // kept though cancelled
