@@ -60,4 +60,43 @@ TEST(HookRecords, CountsAMemberStillAtItsDefaultAsEmpty) {
   EXPECT_EQ(EmptyHooks(HookRecordOf("gDefaultedHooks", hooks, kDefaultedMembers)), std::vector<std::string>{});
 }
 
+bool gSeamAnswer = true;
+bool AskTheUser() { return gSeamAnswer; }
+bool ScriptedYes() { return true; }
+
+struct SeamHooks {
+  bool (*ask)() = AskTheUser;
+  bool (*noWork)() = nullptr;
+};
+
+const HookMember kSeamMembers[] = {
+    QUORL_TEST_SEAM(SeamHooks, ask, "the tests answer the question"),
+    QUORL_TEST_SEAM(SeamHooks, noWork, "a seam without work of its own"),
+};
+
+TEST(HookRecords, KeepsATestSeamAtTheLibrarysOwnWork) {
+  SeamHooks hooks;
+  const std::vector<HookRecordInfo> records = {HookRecordOf("gSeamHooks", hooks, kSeamMembers)};
+  // A seam is never empty for the start-up tests: its default is the work.
+  EXPECT_EQ(EmptyHooks(records), std::vector<std::string>{});
+  // A seam without a default of its own is no seam.
+  EXPECT_EQ(ReplacedTestSeams(records), (std::vector<std::string>{"gSeamHooks.noWork"}));
+  hooks.noWork = ScriptedYes;
+  hooks.ask = ScriptedYes;  // what only a test may do
+  EXPECT_EQ(ReplacedTestSeams(records), (std::vector<std::string>{"gSeamHooks.ask", "gSeamHooks.noWork"}));
+}
+
+TEST(HookRecords, JoinsTheRecordsOfSeveralLibraries) {
+  SampleHooks a, b;
+  DefaultedHooks c;
+  const std::vector<HookRecordInfo> joined =
+      JoinHookRecords({{HookRecordOf("a", a, kSampleMembers), HookRecordOf("b", b, kSampleMembers)},
+                       {},
+                       {HookRecordOf("c", c, kDefaultedMembers)}});
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_STREQ(joined[0].name, "a");
+  EXPECT_STREQ(joined[1].name, "b");
+  EXPECT_STREQ(joined[2].name, "c");
+}
+
 }  // namespace
