@@ -93,11 +93,3 @@ bool IsBoardAsciiFile(const FSSpec* spec);
 // when it may be such a design.
 std::string NotABoardFileCause(const FSSpec* spec);
 
-// The pattern renumbering of version-816 designs: the pattern words of the
-// three styles of the 33 display records, the settings' last word and the
-// program-wide standard pattern index.
-void RemapLayersVersion816(LayerDisplaySettings* settings);
-
-// Points the design file reader's version-816 hook at RemapLayersVersion816.
-// Start-up calls it with the other database hooks.
-void InstallAsciiDatabaseHooks();

@@ -1811,14 +1811,3 @@ std::string NotABoardFileCause(const FSSpec* spec) {
   return "";
 }
 
-void RemapLayersVersion816(LayerDisplaySettings* settings) {
-  static const int16_t kNewPattern[14] = {0, 0, 1, 5, 6, 7, 8, 9, 10, 2, 1, 2, 3, 4};
-  auto remap = [](int16_t old) { return old >= 0 && old < 14 ? kNewPattern[old] : int16_t(1); };
-  if (!settings) return;
-  for (auto& entry : settings->entries)
-    for (auto& mode : entry.modes) mode.pattern = remap(mode.pattern);
-  settings->resetFlag = remap(settings->resetFlag);
-  gStandardPatternIndex = remap(gStandardPatternIndex);
-}
-
-void InstallAsciiDatabaseHooks() { gDatabaseHooks.remapLayersVersion816 = RemapLayersVersion816; }

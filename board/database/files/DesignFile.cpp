@@ -10,6 +10,7 @@
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/FabTools.h"
+#include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
@@ -612,6 +613,16 @@ void UpdateObjectLayerSets(DesignRecord* design) {
 
 }  // namespace
 
+void RemapLayersVersion816(LayerDisplaySettings* settings) {
+  static const int16_t kNewPattern[14] = {0, 0, 1, 5, 6, 7, 8, 9, 10, 2, 1, 2, 3, 4};
+  auto remap = [](int16_t old) { return old >= 0 && old < 14 ? kNewPattern[old] : int16_t(1); };
+  if (!settings) return;
+  for (auto& entry : settings->entries)
+    for (auto& mode : entry.modes) mode.pattern = remap(mode.pattern);
+  settings->resetFlag = remap(settings->resetFlag);
+  gStandardPatternIndex = remap(gStandardPatternIndex);
+}
+
 void FinishDesignRead(DesignRecord* design) {
   int32_t steps = 0;
   for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects;
@@ -807,7 +818,7 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
       design->designSerial = uint32_t(gDatabaseHooks.shell.newDesignSerial());
     BitClr(design->designFlags, 0);
     if (version == kOldestDesignFileVersion) {
-      if (gDatabaseHooks.remapLayersVersion816) gDatabaseHooks.remapLayersVersion816(&design->layerDisplayTable);
+      RemapLayersVersion816(&design->layerDisplayTable);
       BitSet(design->designFlags, 0);
     }
     ReadDesignBody(stream, design, &dir, swapped, true);

@@ -121,6 +121,12 @@ void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirector
 // (ValidateDesignSettings), bit 4 of the flags set and the editing field
 // cleared.
 void FinishDesignRead(DesignRecord* design);
+
+// The pattern renumbering of version-816 designs (the design file reader's
+// and the ASCII reader's): the pattern words of the three styles of the 33
+// display records, the settings' last word and the program-wide standard
+// pattern index.
+void RemapLayersVersion816(LayerDisplaySettings* settings);
 // Reads only the stored block, the directory and the label pool of a
 // version-818 file into a new design record without window in a pool of its
 // own, to copy settings from. The caller disposes the label pool and the pool.

@@ -41,7 +41,6 @@ const HookMember kDatabaseHookMembers[] = {
     QUORL_HOOK(DatabaseHooks, sortDevicesByReference, nullptr),
     QUORL_HOOK(DatabaseHooks, checkDuplicateNetNames, nullptr),
     QUORL_HOOK(DatabaseHooks, firstGenCreate, nullptr),
-    QUORL_HOOK(DatabaseHooks, remapLayersVersion816, nullptr),
 };
 
 }  // namespace
@@ -49,3 +48,5 @@ const HookMember kDatabaseHookMembers[] = {
 HookRecordInfo DatabaseHookRecord() {
   return HookRecordOf("gDatabaseHooks", gDatabaseHooks, kDatabaseHookMembers);
 }
+
+std::vector<HookRecordInfo> BoardDatabaseHookRecords() { return {DatabaseHookRecord()}; }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Files.h"
 #include "platform/core/HookRecords.h"
@@ -210,10 +211,9 @@ struct DatabaseHooks {
   // its creation by tool (board/footprints/creation/FirstGenCreation.h); until
   // it does, the records create nothing.
   FirstGenCreateProc firstGenCreate = nullptr;
-  // The layer renumbering of version-816 designs (the ASCII database reader
-  // owns it and installs it); none leaves the layers as they are.
-  void (*remapLayersVersion816)(LayerDisplaySettings* settings) = nullptr;
 };
 extern DatabaseHooks gDatabaseHooks;
 
 HookRecordInfo DatabaseHookRecord();
+// The library's records, for the start-up tests of the programs built on it.
+std::vector<HookRecordInfo> BoardDatabaseHookRecords();

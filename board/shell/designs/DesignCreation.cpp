@@ -1,7 +1,6 @@
 #include "board/shell/designs/DesignCreation.h"
 
 #include "board/database/files/DesignFile.h"
-#include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/connectivity/NetStore.h"
 
 #include <algorithm>
@@ -399,19 +398,10 @@ bool NewScrapDocument() {
 // ---- Hooks of the design database -------------------------------------------------------
 
 void InstallDesignFileHooks() {
-  gDatabaseHooks.shell.showErrorAlert = [](ConstStringPtr message) { ShowErrorAlert(message); };
   gDatabaseHooks.shell.showInfoMessage = [](ConstStringPtr message) {
     ShowInfoMessage(message ? PStrToString(message) : std::string());
   };
-  gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr message, ConstStringPtr first, ConstStringPtr second) {
-    return ConfirmAlert(message, first, second);
-  };
   gDatabaseHooks.shell.showErrorCodeAlert = [](OSErr code) { ReportOSError(code); };
-  gDatabaseHooks.shell.idleSpinCursor = [] { IdleSpinCursor(); };
-  gDatabaseHooks.shell.newDesignRecord = [](ConstStringPtr name) {
-    return NewDesignRecord(name, nullptr, nullptr, nullptr);
-  };
-  gDatabaseHooks.shell.disposeDesign = DisposeDesign;
   gDatabaseHooks.shell.newDesignSerial = NewDesignSerial;
   gDatabaseHooks.shell.validateDesignSettings = ValidateDesignSettings;
   gBoardShellHooks.validateDefaultsRecord = ValidateDefaultsRecord;
@@ -423,5 +413,4 @@ void InstallDesignFileHooks() {
     else
       HideStatusNote();
   };
-  InstallAsciiDatabaseHooks();
 }

@@ -144,7 +144,9 @@ extern Handle gWorkScrap;
 // gray frame pattern. False when memory is short (nothing is then left made).
 bool NewScrapDocument();
 
-// Points the design database's hooks (alerts, questions, design creation and
-// disposal, serials, settings repair, via stacks, the busy cursor) at the
-// shell's routines. Start-up calls it beside InstallLogHooks.
+// Points the design database's hooks (notes and error codes, serials,
+// settings repair, via stacks, time stamps, the status note) at the shell's
+// routines. Start-up calls it beside InstallLogHooks; alerts and questions
+// are InstallConnectivityHooks', a new design and its disposal
+// InstallDesignWindowHooks' (with a window each).
 void InstallDesignFileHooks();

@@ -76,11 +76,6 @@ bool AskName(ConstStringPtr prompt, unsigned char* name, int16_t maximum, ConstS
   return AskFootprintName(PView(prompt), name, maximum, PView(button));
 }
 
-void FocusCurrentDesignWindow() {
-  if (gCurrentDesign && gCurrentDesign->window)
-    SetPortWindowPort(static_cast<WindowRef>(gCurrentDesign->window));
-}
-
 bool AutoNameNets() { return !gDesignDefaults || gDesignDefaults->noAutoNetNaming == 0; }
 
 // New rat lines take the defaults' "Default Trace Width" (kept within 1..1000
@@ -106,11 +101,9 @@ int16_t AskCombineChoice(ConstStringPtr message, ConstStringPtr firstName,
 void InstallConnectivityHooks() {
   gDatabaseHooks.shell.showErrorAlert = ShowAlert;
   gDatabaseHooks.shell.confirmAlert = ConfirmAlert;
-  gDatabaseHooks.shell.resetReportOrLog = ResetReportOrLog;
   gDatabaseHooks.shell.idleSpinCursor = IdleSpinCursor;
   gDatabaseHooks.connectivity.askCombineChoice = AskCombineChoice;
   gDatabaseHooks.connectivity.askName = AskName;
-  gDatabaseHooks.connectivity.focusDesignWindow = FocusCurrentDesignWindow;
   gDatabaseHooks.connectivity.autoNameNets = AutoNameNets;
   gDatabaseHooks.connectivity.ratLineWidth = RatLineWidth;
   InstallNetNameEditor();

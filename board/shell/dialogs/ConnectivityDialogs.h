@@ -17,7 +17,9 @@ constexpr int32_t kCombineChoiceDialogId = 304;
 int16_t AskCombineChoice(ConstStringPtr message, ConstStringPtr firstName,
                          ConstStringPtr secondName);
 
-// Points the connectivity hooks at the shell's alerts and dialogs, the busy
-// cursor, the report batch, the design window's focus and the document
-// option "Auto Naming of Nets" (start-up calls it; tests too).
+// Points the connectivity hooks at the shell's alerts, questions and
+// dialogs, the busy cursor and the document option "Auto Naming of Nets"
+// (start-up calls it; tests too). It is the one installer of the database's
+// alerts, questions and busy cursor; the report batch is InstallLogHooks',
+// the design window's focus the editing code's.
 void InstallConnectivityHooks();

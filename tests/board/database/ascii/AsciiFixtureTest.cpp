@@ -217,13 +217,6 @@ TEST_F(AsciiFixture, TheSmallestFileMakesADesignWithDefaults) {
   EXPECT_EQ(+(g->viewScale), 2) << "kept within 2..100";
 }
 
-TEST_F(AsciiFixture, TheDesignFileReaderGetsTheRenumberingOfVersion816) {
-  auto* previous = gDatabaseHooks.remapLayersVersion816;
-  InstallAsciiDatabaseHooks();
-  EXPECT_EQ(gDatabaseHooks.remapLayersVersion816, &RemapLayersVersion816);
-  gDatabaseHooks.remapLayersVersion816 = previous;
-}
-
 TEST_F(AsciiFixture, AVersion816FileHasItsPatternsRenumbered) {
   gStandardPatternIndex = 12;
   DesignRecord* g = ImportFixture("version816.ASC");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/DesignRecords.h"
@@ -14,6 +15,7 @@
 #include "kit/ByteOrder.h"
 #include "kit/StringPool.h"
 #include "platform/testing/ScriptedPresenter.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "tests/board/database/files/ForeignDesignFile.h"
 #include "tests/board/support/DesignFileSupport.h"
 #include "board/database/hooks/DatabaseHooks.h"
@@ -202,7 +204,7 @@ TEST_F(DesignFileTest, OlderVersionAsksToUpgradeAndCancelLeavesNothingOpen) {
   std::string bytes = SaveFixture("current.QBD");
   ASSERT_NE(Open("current.QBD"), nullptr);  // the program-wide pools are made by now
   DisposeDesign(gCurrentDesign);
-  InstallDesignFileHooks();
+  gDatabaseHooks.shell.confirmAlert = ConfirmAlert;  // the question as the program asks it
   struct {
     uint16_t tag, stored;
   } cases[] = {{817, 817}, {818, 817}};
@@ -284,12 +286,10 @@ TEST_F(DesignFileTest, VersionsOutsideTheRangeAndOtherFilesAreTold) {
   EXPECT_EQ(kErrNotDesignFile, 0x20002712);
 }
 
-int gRemapCalls = 0;
-
 TEST_F(DesignFileTest, Version816UpgradeProposesTheRenamedFileInItsFolder) {
+  const int16_t pattern = gStandardPatternIndex;
   std::string bytes = WithVersions(SaveFixture("current.QBD"), 816, 816);
   gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
-  gDatabaseHooks.remapLayersVersion816 = [](LayerDisplaySettings*) { ++gRemapCalls; };
   std::string folder = scratch_.File("boards.v2");
   ASSERT_EQ(MakeFolder(folder), noErr);
   struct {
@@ -300,7 +300,7 @@ TEST_F(DesignFileTest, Version816UpgradeProposesTheRenamedFileInItsFolder) {
                {"NODOT", "NODOT(2_5).QBD"}};
   for (auto c : cases) {
     SCOPED_TRACE(c.name);
-    gRemapCalls = 0;
+    gStandardPatternIndex = 12;
     testing_platform::WriteWholeFile(folder + "/" + c.name, bytes);
     FSSpec spec;
     FSMakeFSSpec(folder, c.name, &spec);
@@ -315,13 +315,13 @@ TEST_F(DesignFileTest, Version816UpgradeProposesTheRenamedFileInItsFolder) {
     EXPECT_EQ(PStrToString(target.name), c.upgraded);
     EXPECT_FALSE(FSpExists(&target));
     EXPECT_TRUE(BitTst(g->designFlags, 0));  // modified: the next save writes the new file
-    EXPECT_EQ(gRemapCalls, 1);
+    EXPECT_EQ(gStandardPatternIndex, 3) << "the patterns of version 816 renumbered once";
     ASSERT_TRUE(SaveDesignFile(g, &target));
     EXPECT_TRUE(FSpExists(&target));
     EXPECT_EQ(testing_platform::ReadWholeFile(folder + "/" + c.name), bytes);  // old file kept
     DisposeDesign(g);
   }
-  gDatabaseHooks.remapLayersVersion816 = nullptr;
+  gStandardPatternIndex = pattern;
 }
 
 TEST_F(DesignFileTest, TextWithAStyleNumberOutOfRangeTakesStyleZeroAndIsLogged) {
