@@ -26,7 +26,6 @@
 #include "board/footprints/editor/FootprintEditorRecord.h"
 #include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/hooks/FootprintHooks.h"
-#include "board/shell/menus/FileMenu.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ std::vector<HookRecordInfo> BoardEditorHookRecords() {
           BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord(),
           // The design database's and the footprint libraries'.
           DatabaseHookRecord(), FootprintHookRecord(), FootprintEditorHookRecord(), EditorCreationHookRecord(),
-          FootprintEditorFileHookRecord(), FootprintPaletteServiceRecord()};
+          FootprintPaletteServiceRecord()};
 }
 
 // "record.member" of each member of the record that still holds what the
@@ -79,7 +78,6 @@ TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
   gFootprintHooks = FootprintHooks{};
   gFootprintEditorHooks = FootprintEditorHooks{};
   gEditorCreationHooks = EditorCreationHooks{};
-  gFootprintEditorFileHooks = FootprintEditorFileHooks{};
   gFootprintPaletteServices = FootprintPaletteServices{};
   AppEarlyInit();
   ASSERT_TRUE(AppStartCallback());

@@ -291,10 +291,10 @@ void OptimizeEditorTexts(FootprintEditorRecord* editor) {
 }
 
 void InstallEditorShellHooks() {
-  gFootprintEditorFileHooks.newEditor = NewEditorHook;
-  gFootprintEditorFileHooks.openEditor = OpenEditorHook;
-  gFootprintEditorFileHooks.close = CloseEditorHook;
-  gFootprintEditorFileHooks.save = SaveFootprintEditorCommand;
+  gBoardShellHooks.newFootprintEditor = NewEditorHook;
+  gBoardShellHooks.openFootprintEditor = OpenEditorHook;
+  gBoardShellHooks.closeFootprintEditor = CloseEditorHook;
+  gBoardShellHooks.saveFootprintEditor = SaveFootprintEditorCommand;
   gBoardShellHooks.editorLayerSets = EditorLayerSets;
   gBoardEditingHooks.editorTextList = EditorTextList;
   gBoardEditingHooks.editorTextMenuWindow = EditorTextMenuWindow;

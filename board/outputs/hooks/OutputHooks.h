@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "board/shell/dialogs/PrintPlotDialogs.h"
 #include "platform/core/HookRecords.h"
 
 struct PlotterSettings;
@@ -25,6 +26,14 @@ struct OutputHooks {
   // three options in place, false when cancelled. Without one the stored
   // options are used as they stand.
   bool (*solderMaskOptions)(uint8_t options[3]) = nullptr;
+
+  // ---- Test seams ------------------------------------------------------------------------
+  // The shell's questions the reports ask before they write, called through
+  // here so that the report tests answer them: the pick-and-place format
+  // (dialog 528, stored in the defaults) and the segmentation of drill files
+  // (dialog 517: the segment limit in bytes, -1 none).
+  int16_t (*askPickPlaceFormat)() = AskPickPlaceFormat;
+  void (*askDrillFileSegmentation)(int16_t unused, int32_t* rollLength) = AskDrillFileSegmentation;
 };
 extern OutputHooks gOutputHooks;
 

@@ -155,8 +155,7 @@ void ExportDrillReports(int16_t mode, int16_t kind) {
   ReportFileDialog dialog = DrillReportDialog(mode, kind, &suffix);
   FSSpec spec{};
   if (!AskReportFile(design, suffix, &dialog, &spec)) return;
-  if ((kind == kReportDrillList || kind == kReportExcellon) && gBoardShellHooks.askDrillFileSegmentation)
-    gBoardShellHooks.askDrillFileSegmentation(&limit);
+  if (kind == kReportDrillList || kind == kReportExcellon) gOutputHooks.askDrillFileSegmentation(0, &limit);
   WriteDrillReportFile(&spec, dialog, mode, kind, limit);
   SetAppCursor(kArrowCursor);
 }
@@ -205,7 +204,7 @@ bool WriteDrillReport(int16_t mode, int16_t kind, int32_t limit) {
         break;
       case kReportGenCad:
         if (first) {
-          if (gBoardShellHooks.askPickPlaceFormat) gBoardShellHooks.askPickPlaceFormat();
+          gOutputHooks.askPickPlaceFormat();
           format = StoredPlacementFormat();
           WriteGenCadHeader(format, lineEnd, &out);
         }

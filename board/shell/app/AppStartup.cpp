@@ -1,6 +1,5 @@
 #include "board/shell/app/AppStartup.h"
 
-#include "board/database/files/OlderDesignFile.h"
 #include "suite/text/StrokeFont.h"
 
 #include <cstring>
@@ -97,18 +96,6 @@ void InitLibraryFolder() {
   gLibraryFolderSpec = IsEmptyFileSpec(remembered) ? gAppFolderSpec : remembered;
 }
 
-void InstallBoardFileOpeners() {
-  // Design files of the generations without a file tag open through the
-  // older reader, converted on the way.
-  gBoardShellHooks.openOlderDesign = [](const FSSpec* spec) {
-    int16_t before = gOpenDesignWindows;
-    OpenOlderDesign(spec, true);
-    if (gOpenDesignWindows <= before) return false;
-    FinishOpenedDesignWindow(gCurrentDesign);
-    return true;
-  };
-}
-
 void AppEarlyInit(const char* applicationName) {
   InitFailureFrames(0);
   InitTextRecordPool();
@@ -144,11 +131,7 @@ void AppInit() {
   InstallLogHooks();
   InstallDesignFileHooks();
   InstallConnectivityHooks();
-  InstallOptionDialogHooks();
-  InstallAboutBox();
   InstallDesignWindowHooks();
-  gBoardShellHooks.saveClosingDesign = SaveDesignFromMenu;
-  InstallBoardFileOpeners();
   InstallDocumentHandlerHooks();
   LoadPreferences();
   FSSpec prefs{};

@@ -57,5 +57,3 @@ void RegisterBoardFileTypes();
 extern FSSpec gLibraryFolderSpec;
 void InitLibraryFolder();
 
-// Points the design-window code at the readers of older design files.
-void InstallBoardFileOpeners();

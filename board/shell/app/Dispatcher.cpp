@@ -219,7 +219,7 @@ uint8_t DoMenuCommand(WindowRef, MenuCommandRecord* record) {
   }
   // 6. The about box and the quick reference, whatever the gate said.
   if (record->command == kAboutCommand) {
-    if (gBoardShellHooks.showAboutBox) gBoardShellHooks.showAboutBox();
+    ShowAboutBox();
     return 1;
   }
   if (id == kQuickRefCommand) {

@@ -15,6 +15,7 @@
 #include "kit/ElementArray.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Types.h"
+#include "board/shell/settings/SettingsRepair.h"
 
 struct DefaultsRecord;
 
@@ -54,15 +55,8 @@ void DisposeDesign(DesignRecord* design);
 // low 10 bits of the tick count in the low bits, the top bit clear; never 0.
 int32_t NewDesignSerial();
 
-// Repairs the settings of a design after it has been read: fields out of
-// their range get their repair values.
-void ValidateDesignSettings(DesignRecord* design);
-// The custom values of the tool menus back in their ranges (part of the above).
-void ValidateWindowSettings(WindowSettings* settings);
-// The same repairs on the defaults record read from the preferences file (its
-// values reach every new design), with those of its own fields that the
-// program uses as counts or sizes.
-void ValidateDefaultsRecord(DefaultsRecord* defaults);
+// ValidateDesignSettings, ValidateWindowSettings and ValidateDefaultsRecord
+// (the repairs of settings read from files) are in settings/SettingsRepair.h.
 
 // Clears the 162-byte statistics block (both statistics parts and the
 // settings between them) that starts at block.

@@ -6,6 +6,7 @@
 
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/files/DesignFile.h"
+#include "board/database/files/OlderDesignFile.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/ShellHooks.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -274,13 +275,17 @@ bool OpenDesignWindow(const FSSpec* spec) {
       return false;
     default:
       // Files of the generations without a file tag are read by the older
-      // reader when it is installed; an empty file or a text is none of them.
-      if ((code == kErrNotDesignFile || code == OSErr(0x20002B5C)) && gBoardShellHooks.openOlderDesign) {
+      // reader, converted on the way; an empty file or a text is none of them.
+      if (code == kErrNotDesignFile || code == OSErr(0x20002B5C)) {
         if (const std::string cause = NotABoardFileCause(spec); !cause.empty()) {
           ShowErrorAlert("\"" + FSSpecName(*spec) + "\" could not be opened. " + cause);
           return false;
         }
-        return gBoardShellHooks.openOlderDesign(spec);
+        const int16_t before = gOpenDesignWindows;
+        OpenOlderDesign(spec, true);
+        if (gOpenDesignWindows <= before) return false;
+        FinishOpenedDesignWindow(gCurrentDesign);
+        return true;
       }
       ShowFileErrorAlert(code, FSSpecName(*spec));
       return false;
@@ -290,25 +295,7 @@ bool OpenDesignWindow(const FSSpec* spec) {
 // ---- Closing -------------------------------------------------------------------------
 
 bool CloseDesignWindowAsUserAsked(WindowRef window, int16_t flag) {
-  return gBoardShellHooks.closeDesignWindow ? gBoardShellHooks.closeDesignWindow(window, flag)
-                                            : CloseDesignWindowAsking(window, flag);
-}
-
-bool CloseDesignWindowAsking(WindowRef window, int16_t flag) {
-  DesignRecord* design = DesignOfWindow(window);
-  if (design && BitTst(design->designFlags, kDesignChangedBit)) {
-    uint8_t save = 0;
-    if (!AskSaveBeforeClose(&save)) return false;
-    if (save) {
-      DesignRecord* previous = gCurrentDesign;
-      gCurrentDesign = design;
-      bool saved = gBoardShellHooks.saveClosingDesign && gBoardShellHooks.saveClosingDesign(design);
-      if (!saved) return false;
-      if (previous != design) gCurrentDesign = previous;
-    }
-  }
-  DisposeDesignWindow(window);
-  return true;
+  return gBoardShellHooks.closeDesignWindow(window, flag);
 }
 
 void ReleaseDesignWindow(WindowRef window) {

@@ -59,7 +59,8 @@ extern WindowProc gDesignToolPaletteProc;
 extern WindowProc gDesignStatusBarProc;
 // Closes a design window as the user asked (close box, File > Close, quit):
 // true when it is gone, false when the user kept it. The editing code's close
-// (the shell's hook) when installed, else CloseDesignWindowAsking.
+// (the shell's hook) when installed, else the shell's own
+// (CloseDesignWindowAsking, BoardShellHooks.h).
 bool CloseDesignWindowAsUserAsked(WindowRef window, int16_t flag);
 // Installs the editing code's procedures (null keeps the shell's default).
 void InstallDesignWindowProcs(WindowProc window, WindowProc toolPalette, WindowProc statusBar);
@@ -114,11 +115,6 @@ bool OpenDesignWindow(const FSSpec* spec);
 // origin, and comes to the front.
 void FinishOpenedDesignWindow(DesignRecord* design);
 
-// Closes a design window: a changed design first asks "Save changes before
-// closing?" (Yes saves, and a failed save keeps the window; Cancel keeps it).
-// Then the design and its window go (DisposeDesignWindow). The default of
-// CloseDesignWindowAsUserAsked when the editing code installed no close.
-bool CloseDesignWindowAsking(WindowRef window, int16_t flag);
 // Forgets a design window that is going away: its slot (when it has one) and
 // the zoom state of its design; with no document window left the menu bar of
 // no window comes back. Closing code that disposes the design itself calls it.

@@ -86,7 +86,3 @@ int16_t AskPrintLibraryContents(ConstStringPtr libraryName) {
   std::string name = libraryName ? PStrToString(libraryName) : std::string();
   return AskLibraryPrintFormat("Print Contents of " + name + " Library.");
 }
-
-void InstallAboutBox() {
-  gBoardShellHooks.showAboutBox = [] { ShowAboutBox(); };
-}

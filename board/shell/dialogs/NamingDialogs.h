@@ -25,6 +25,3 @@ int16_t AskFootprintSaveName(unsigned char* name, const char* prompt, uint8_t fi
 // The library print question (dialog 310) for the library's name: 1 names
 // only, 2 the entire library, 3 cancel (also Escape and the close box).
 int16_t AskPrintLibraryContents(ConstStringPtr libraryName);
-
-// Points the dispatcher's about box at ShowAboutBox (start-up calls it).
-void InstallAboutBox();

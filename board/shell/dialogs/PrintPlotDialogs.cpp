@@ -408,8 +408,3 @@ void AskDrillFileSegmentation(int16_t, int32_t* rollLength) {
   RunModalDialog(kDrillSegmentationDialogId, kBoardDialogFlags, SegmentationProc, &rec);
   if (rec.ok) *rollLength = rec.segmented ? rec.length : -1;
 }
-
-void InstallOptionDialogHooks() {
-  gBoardShellHooks.askPickPlaceFormat = [] { AskPickPlaceFormat(); };
-  gBoardShellHooks.askDrillFileSegmentation = [](int32_t* limit) { AskDrillFileSegmentation(0, limit); };
-}

@@ -82,7 +82,3 @@ int16_t AskPickPlaceFormat();
 void AskDrillFileSegmentation(int16_t unused, int32_t* rollLength);
 // The footprint editor's print settings (it has no design record).
 PrintSettings* EditorPrintSettings();
-
-// Points the reports' questions (the pick-and-place format, the drill file
-// segmentation) at dialogs 528 and 517 (start-up calls it).
-void InstallOptionDialogHooks();

@@ -6,8 +6,6 @@ namespace {
 
 const HookMember kBoardShellHookMembers[] = {
     QUORL_HOOK(BoardShellHooks, applyTextVisibility, nullptr),
-    QUORL_HOOK(BoardShellHooks, askDrillFileSegmentation, nullptr),
-    QUORL_HOOK(BoardShellHooks, askPickPlaceFormat, nullptr),
     QUORL_HOOK(BoardShellHooks, closeLibraryChannel, nullptr),
     QUORL_HOOK(BoardShellHooks, closeLibraryCommand, nullptr),
     QUORL_HOOK(BoardShellHooks, deleteLibraryFootprint, nullptr),
@@ -23,7 +21,6 @@ const HookMember kBoardShellHookMembers[] = {
     QUORL_HOOK(BoardShellHooks, freeScrapContents, nullptr),
     QUORL_HOOK(BoardShellHooks, libraryMaintenance, nullptr),
     QUORL_HOOK(BoardShellHooks, markFootprintEditorDirty, nullptr),
-    QUORL_HOOK(BoardShellHooks, openOlderDesign, nullptr),
     QUORL_HOOK(BoardShellHooks, outputCommand, nullptr),
     QUORL_HOOK(BoardShellHooks, padHoleOption, nullptr),
     QUORL_HOOK(BoardShellHooks, plotToolsCommand, nullptr),
@@ -38,16 +35,17 @@ const HookMember kBoardShellHookMembers[] = {
     QUORL_HOOK(BoardShellHooks, routeCommand, nullptr),
     QUORL_HOOK(BoardShellHooks, routeImportCommand, nullptr),
     QUORL_HOOK(BoardShellHooks, routerExportCommand, nullptr),
-    QUORL_HOOK(BoardShellHooks, saveClosingDesign, nullptr),
     QUORL_HOOK(BoardShellHooks, selectChannelFootprint, nullptr),
-    QUORL_HOOK(BoardShellHooks, showAboutBox, nullptr),
     QUORL_HOOK(BoardShellHooks, textMenuState, nullptr),
-    QUORL_HOOK(BoardShellHooks, validateDefaultsRecord, nullptr),
     QUORL_HOOK(BoardShellHooks, exportIPC356Netlist, nullptr),
     QUORL_HOOK(BoardShellHooks, listImportCommand, nullptr),
     QUORL_HOOK(BoardShellHooks, viaStackEditor, nullptr),
     QUORL_HOOK(BoardShellHooks, closeDesignWindow, nullptr),
     QUORL_HOOK(BoardShellHooks, initPlotterSettings, nullptr),
+    QUORL_HOOK(BoardShellHooks, newFootprintEditor, nullptr),
+    QUORL_HOOK(BoardShellHooks, openFootprintEditor, nullptr),
+    QUORL_HOOK(BoardShellHooks, closeFootprintEditor, nullptr),
+    QUORL_HOOK(BoardShellHooks, saveFootprintEditor, nullptr),
 };
 
 }  // namespace
@@ -55,3 +53,5 @@ const HookMember kBoardShellHookMembers[] = {
 HookRecordInfo BoardShellHookRecord() {
   return HookRecordOf("gBoardShellHooks", gBoardShellHooks, kBoardShellHookMembers);
 }
+
+std::vector<HookRecordInfo> BoardShellHookRecords() { return {BoardShellHookRecord()}; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "board/database/records/DesignRecord.h"
 #include "kit/TextStyle.h"
@@ -19,18 +20,19 @@ struct FootprintEditorMenuState;
 struct SettingsWorkingCopy;
 struct WindowSettings;
 
+// The shell's own close of a design window, the default of closeDesignWindow
+// (defined beside File > Save, which it uses): a changed design first asks
+// "Save changes before closing?" (Yes saves, and a failed save keeps the
+// window; Cancel keeps it); then the design and its window go. False when
+// the window stays.
+bool CloseDesignWindowAsking(WindowRef window, int16_t flag);
+
 struct BoardShellHooks {
   // Shows or hides the texts of the classes in the window's design or footprint
   // editor (all texts, or those of the current layer only), redrawing the
   // window when repaint is set; true when a text changed. None until the
   // editing code installs it.
   bool (*applyTextVisibility)(int16_t windowKind, uint8_t classes, bool show, bool currentLayerOnly, bool repaint) = nullptr;
-  void (*askDrillFileSegmentation)(int32_t* limit) = nullptr;
-  // Asked by the reports before they write: the pick-and-place format (dialog
-  // 528, stored in the defaults) and the segmentation of drill files (dialog
-  // 517: the segment limit in bytes, -1 none). Installed by the option
-  // dialogs; until then the reports use the stored format and no segments.
-  void (*askPickPlaceFormat)() = nullptr;
   void (*closeLibraryChannel)() = nullptr;
   void (*closeLibraryCommand)() = nullptr;
   void (*deleteLibraryFootprint)() = nullptr;
@@ -65,9 +67,6 @@ struct BoardShellHooks {
   // is registered; the footprint library code installs it.
   void (*libraryMaintenance)() = nullptr;
   void (*markFootprintEditorDirty)() = nullptr;
-  // The reader of design files of the generations before the file tag; none
-  // until it is installed (such files are then told as not design files).
-  bool (*openOlderDesign)(const FSSpec* spec) = nullptr;
   // Radios 8 and 9: the device-centre and GenCAD files; true when handled.
   bool (*outputCommand)(int16_t radio) = nullptr;
   // The pad inside-diameter question of the plotting code (dialog 460); without
@@ -103,20 +102,10 @@ struct BoardShellHooks {
   // Export > the router items (2239 Trailblazer, 2240 Tracker) on the current
   // design; installed by the routing code like the import.
   void (*routerExportCommand)(uint16_t id) = nullptr;
-  // The save of a changed design that CloseDesignWindowAsking was told to save
-  // (File > Save's, which start-up installs): true when saved. Without it the
-  // design is not saved and its window stays.
-  bool (*saveClosingDesign)(DesignRecord* design) = nullptr;
   // Selects footprint n of the current library channel (commands 6401-6599);
   // none until the footprint code installs it.
   void (*selectChannelFootprint)(int16_t footprint) = nullptr;
-  // The about box of the dispatcher (command 32050); none until it is installed.
-  void (*showAboutBox)() = nullptr;
   void (*textMenuState)(int16_t kind, bool withSelection, TextStyle** style, uint8_t* editActive) = nullptr;
-  // The repair of a defaults record read from the preferences file (values out
-  // of their ranges put back, as a design file's settings are): the design
-  // code's ValidateDefaultsRecord, which start-up installs; none repairs nothing.
-  void (*validateDefaultsRecord)(DefaultsRecord* defaults) = nullptr;
   // The IPC-D-356A net list (export format 7) belongs to the manufacturing
   // outputs, which install it.
   void (*exportIPC356Netlist)() = nullptr;
@@ -127,13 +116,21 @@ struct BoardShellHooks {
   // "Via Pad Stacks..." opens it.
   int16_t (*viaStackEditor)() = nullptr;
   // Closes a design window as the user asked (CloseDesignWindowAsUserAsked):
-  // the editing code's close, which ends its tools first; the shell's own
-  // CloseDesignWindowAsking without it.
-  bool (*closeDesignWindow)(WindowRef window, int16_t flag) = nullptr;
+  // the editing code's close, which ends its tools first; the default is the
+  // shell's own, CloseDesignWindowAsking.
+  bool (*closeDesignWindow)(WindowRef window, int16_t flag) = CloseDesignWindowAsking;
   // Initialises the pen-plotter settings of the output code when the defaults
   // are made; the output code installs it.
   void (*initPlotterSettings)() = nullptr;
+  // The footprint editor's File commands, which the editor installs: New and
+  // Open in library mode, and Close, Save and Save As with the editor in front.
+  void (*newFootprintEditor)() = nullptr;
+  void (*openFootprintEditor)() = nullptr;
+  void (*closeFootprintEditor)() = nullptr;
+  void (*saveFootprintEditor)(bool saveAs) = nullptr;
 };
 extern BoardShellHooks gBoardShellHooks;
 
 HookRecordInfo BoardShellHookRecord();
+// The library's records, for the start-up tests of the programs built on it.
+std::vector<HookRecordInfo> BoardShellHookRecords();

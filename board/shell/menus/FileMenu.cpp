@@ -31,22 +31,6 @@
 #include "platform/ui/FileDialogs.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 
-FootprintEditorFileHooks gFootprintEditorFileHooks;
-
-namespace {
-
-const HookMember kFootprintEditorFileHookMembers[] = {
-    QUORL_HOOK(FootprintEditorFileHooks, newEditor, nullptr),
-    QUORL_HOOK(FootprintEditorFileHooks, openEditor, nullptr),
-    QUORL_HOOK(FootprintEditorFileHooks, close, nullptr),
-    QUORL_HOOK(FootprintEditorFileHooks, save, nullptr),
-};
-
-}  // namespace
-
-HookRecordInfo FootprintEditorFileHookRecord() {
-  return HookRecordOf("gFootprintEditorFileHooks", gFootprintEditorFileHooks, kFootprintEditorFileHookMembers);
-}
 
 namespace {
 
@@ -103,8 +87,8 @@ void RetitleWithFile(DesignRecord* design) {
 
 void NewDesignCommand(int16_t kind) {
   if (InLibraryMode()) {
-    if (gFootprintEditorFileHooks.newEditor)
-      gFootprintEditorFileHooks.newEditor();
+    if (gBoardShellHooks.newFootprintEditor)
+      gBoardShellHooks.newFootprintEditor();
     else
       ShowCommandNotAvailable("New Library Footprint...");
     return;
@@ -136,8 +120,8 @@ void ImportFirstGenCommand() {
 
 void OpenDesignCommand(int16_t kind) {
   if (InLibraryMode()) {
-    if (gFootprintEditorFileHooks.openEditor)
-      gFootprintEditorFileHooks.openEditor();
+    if (gBoardShellHooks.openFootprintEditor)
+      gBoardShellHooks.openFootprintEditor();
     else
       ShowCommandNotAvailable("Open Library Footprint...");
     return;
@@ -332,6 +316,22 @@ bool SaveDesignFromMenu(DesignRecord* design) {
   return SaveDesignCommand(design, kBoardFileKind, false);
 }
 
+bool CloseDesignWindowAsking(WindowRef window, int16_t) {
+  DesignRecord* design = DesignOfWindow(window);
+  if (design && BitTst(design->designFlags, kDesignChangedBit)) {
+    uint8_t save = 0;
+    if (!AskSaveBeforeClose(&save)) return false;
+    if (save) {
+      DesignRecord* previous = gCurrentDesign;
+      gCurrentDesign = design;
+      if (!SaveDesignFromMenu(design)) return false;
+      if (previous != design) gCurrentDesign = previous;
+    }
+  }
+  DisposeDesignWindow(window);
+  return true;
+}
+
 uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
   (void)settings;
   DesignRecord* design = kind == kDesignWindowKind ? gCurrentDesign : nullptr;
@@ -357,8 +357,8 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
         return 1;
       }
       if (kind == kFootprintWindowKind) {
-        if (gFootprintEditorFileHooks.close)
-          gFootprintEditorFileHooks.close();
+        if (gBoardShellHooks.closeFootprintEditor)
+          gBoardShellHooks.closeFootprintEditor();
         else
           ShowCommandNotAvailable("Close Footprint");
         return 1;
@@ -370,7 +370,7 @@ uint8_t DoFileMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
     case 2205:
     case 2206:
       if (kind == kFootprintWindowKind) {
-        if (gFootprintEditorFileHooks.save) gFootprintEditorFileHooks.save(id == 2206);
+        if (gBoardShellHooks.saveFootprintEditor) gBoardShellHooks.saveFootprintEditor(id == 2206);
         return 1;
       }
       if (design && id == 2205) SaveDesignFromMenu(design);

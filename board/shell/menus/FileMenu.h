@@ -11,7 +11,6 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignSettings.h"
 #include "platform/core/Files.h"
-#include "platform/core/HookRecords.h"
 
 // The handler: 1 for every command of the group except Close from a window
 // that is no design window (0: the kit closes it) and Exit (0: the kit quits).
@@ -42,17 +41,6 @@ void OpenChosenDesignFile(const FSSpec* spec);
 // current. The footprint library code installs the closing of one channel,
 // and the library side of File > Close and Save As in library mode (without
 // them those items are not available).
-// The footprint editor's File commands, which the editor installs: New and
-// Open in library mode, and Close, Save and Save As with the editor in front.
-struct FootprintEditorFileHooks {
-  void (*newEditor)() = nullptr;
-  void (*openEditor)() = nullptr;
-  void (*close)() = nullptr;
-  void (*save)(bool saveAs) = nullptr;
-};
-extern FootprintEditorFileHooks gFootprintEditorFileHooks;
-// Its names for the start-up test.
-HookRecordInfo FootprintEditorFileHookRecord();
 void CloseExternalLibraryChannels();
 
 // Export "ECO..." (2231) and Import "ECO..." (2253) on the current design;

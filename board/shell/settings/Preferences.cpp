@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/settings/SettingsRepair.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
 #include "platform/ui/Printing.h"
 #include "suite/dialogs/CommonDialogs.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 PreferencesFile gPreferences{kPreferencesKind};
 RecordFile*& gPreferencesFile = gPreferences.records;
@@ -69,7 +69,7 @@ void ReadDefaultsRecord(PreferencesFile* file) {
   // A damaged or foreign value would reach every new design (a grid step of
   // millions makes drawing loop past its coordinates): values out of range
   // are put back as a design file's are.
-  if (gBoardShellHooks.validateDefaultsRecord) gBoardShellHooks.validateDefaultsRecord(gDesignDefaults);
+  ValidateDefaultsRecord(gDesignDefaults);
 }
 
 void ReadPrintRecord(PreferencesFile* file) {

@@ -16,6 +16,5 @@ inline void InstallCreationHooks() {
   gDatabaseHooks.shell.disposeDesign = DisposeDesign;
   gDatabaseHooks.shell.newDesignSerial = NewDesignSerial;
   gDatabaseHooks.shell.validateDesignSettings = ValidateDesignSettings;
-  gBoardShellHooks.validateDefaultsRecord = ValidateDefaultsRecord;
   gDatabaseHooks.shell.initViaStacks = InitViaStacks;
 }

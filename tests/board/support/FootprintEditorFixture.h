@@ -60,7 +60,10 @@ class FootprintEditorTest : public LibraryTest {
     gEditorCreationHooks = EditorCreationHooks{};
     gFootprintHooks.editorNextPinIndex = nullptr;
     gBoardEditingHooks.textOwner = savedTextOwner_;
-    gFootprintEditorFileHooks = FootprintEditorFileHooks{};
+    gBoardShellHooks.newFootprintEditor = nullptr;
+    gBoardShellHooks.openFootprintEditor = nullptr;
+    gBoardShellHooks.closeFootprintEditor = nullptr;
+    gBoardShellHooks.saveFootprintEditor = nullptr;
     gBoardShellHooks.editorLayerSets = nullptr;
     gBoardEditingHooks.editorTextList = nullptr;
     gBoardEditingHooks.editorTextMenuWindow = nullptr;

@@ -19,7 +19,6 @@
 #include "board/routing/hooks/RoutingHooks.h"
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/hooks/BoardShellHooks.h"
-#include "board/shell/menus/FileMenu.h"
 #include "photoplot/app/PhotoplotCommands.h"
 #include "photoplot/apertures/PhotoplotHooks.h"
 #include "platform/core/HookRecords.h"
@@ -38,7 +37,7 @@ std::vector<HookRecordInfo> PhotoplotterHookRecords() {
           BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord(),
           // The design database's and the footprint libraries'.
           DatabaseHookRecord(), FootprintHookRecord(), FootprintEditorHookRecord(), EditorCreationHookRecord(),
-          FootprintEditorFileHookRecord(), FootprintPaletteServiceRecord()};
+          FootprintPaletteServiceRecord()};
 }
 
 // The members the photoplotter leaves empty, each group with why no item,
@@ -65,8 +64,8 @@ const hook_checks::LeftEmpty kNotInPhotoplotter[] = {
       "gFootprintEditorHooks.markDegenerateElements", "gFootprintEditorHooks.save",
       "gFootprintEditorHooks.zoomByDrag", "gEditorCreationHooks.readToolState",
       "gEditorCreationHooks.beginObject", "gEditorCreationHooks.finishObject",
-      "gFootprintEditorFileHooks.newEditor", "gFootprintEditorFileHooks.openEditor",
-      "gFootprintEditorFileHooks.close", "gFootprintEditorFileHooks.save",
+      "gBoardShellHooks.newFootprintEditor", "gBoardShellHooks.openFootprintEditor",
+      "gBoardShellHooks.closeFootprintEditor", "gBoardShellHooks.saveFootprintEditor",
       "gFootprintPaletteServices.showLayerName", "gFootprintPaletteServices.showElementInfo"}},
     {"the photoplotter opens no footprint library (its menus have none, and a library handed to it is "
      "told so): no channel is closed, listed, re-packed or placed from",

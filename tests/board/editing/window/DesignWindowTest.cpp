@@ -21,7 +21,7 @@ class DesignWindow : public EditingTest {
     InstallDesignWindowProcs(ShellDesignWindowProc, nullptr, nullptr);
     gDesignToolPaletteProc = nullptr;
     gDesignStatusBarProc = nullptr;
-    gBoardShellHooks.closeDesignWindow = nullptr;
+    gBoardShellHooks.closeDesignWindow = BoardShellHooks{}.closeDesignWindow;
     ResetConnectivityHooks();
     ResetShellHooks();
     ResetEditingHooks();

@@ -78,7 +78,7 @@ TEST_F(ReportFiles, ANameOfMoreThan23CharactersIsCutAfterAsking) {
 
   // "YES": the report is written, and its further files are named from the
   // cut name.
-  gBoardShellHooks.askDrillFileSegmentation = [](int32_t* limit) { *limit = 90; };
+  gOutputHooks.askDrillFileSegmentation = [](int16_t, int32_t* limit) { *limit = 90; };
   files.SaveFile(scratch_.File(longName));
   files.SaveFile("second.DRL")
       .ExpectPrompt("Insert New Disc & Cont.")
@@ -100,7 +100,7 @@ TEST_F(ReportFiles, ANameOfMoreThan23CharactersIsCutAfterAsking) {
 TEST_F(ReportFiles, SegmentsEndWithTheFirstLinePastTheLimit) {
   OpenBoard();
   constexpr int32_t kLimit = 40;
-  gBoardShellHooks.askDrillFileSegmentation = [](int32_t* limit) { *limit = kLimit; };
+  gOutputHooks.askDrillFileSegmentation = [](int16_t, int32_t* limit) { *limit = kLimit; };
   testing_platform::ScriptedFiles files(&presenter_);
   files.SaveFile(scratch_.File("seg.DRL")).ExpectName("reports_aDrl.DRL");
   std::vector<std::string> names = {"seg.DRL"};

@@ -23,6 +23,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/AppShellSupport.h"
 #include "tests/board/support/ReportFixture.h"
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 #include "board/database/hooks/DatabaseHooks.h"
 
@@ -32,6 +33,9 @@ class ReportTest : public AppShellTest {
     AppShellTest::SetUp();
     RegisterBoardFileTypes();
     InstallReportCommands();
+    // The reports' questions answered: the stored format, no segments.
+    gOutputHooks.askPickPlaceFormat = [] { return int16_t(1); };
+    gOutputHooks.askDrillFileSegmentation = [](int16_t, int32_t*) {};
     gMetricUnits = 0;
     gPlotOutputFailed = false;
     gPlotToFile = 0;
@@ -40,8 +44,8 @@ class ReportTest : public AppShellTest {
     gBoardShellHooks.exportDrillReports = nullptr;
     gBoardShellHooks.outputCommand = nullptr;
     gBoardShellHooks.exportIPC356Netlist = nullptr;
-    gBoardShellHooks.askPickPlaceFormat = nullptr;
-    gBoardShellHooks.askDrillFileSegmentation = nullptr;
+    gOutputHooks.askPickPlaceFormat = OutputHooks{}.askPickPlaceFormat;
+    gOutputHooks.askDrillFileSegmentation = OutputHooks{}.askDrillFileSegmentation;
     gMetricUnits = 0;
     gPlotOutputFailed = false;
     gPlotToFile = 0;

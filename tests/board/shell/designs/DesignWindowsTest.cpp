@@ -143,7 +143,6 @@ class DispatcherTest : public AppShellTest {
  protected:
   void TearDown() override {
     for (uint16_t g : {2200, 2300, 2500}) SetMenuGroupHandler(g, nullptr);
-    gBoardShellHooks.showAboutBox = nullptr;
     AppShellTest::TearDown();
   }
 };
@@ -198,12 +197,10 @@ TEST_F(DispatcherTest, TheCompressGateRefusesEditingButNotViewingClosingOrAbout)
   EXPECT_TRUE(MessageShown(gate));
   EXPECT_EQ(DoMenuCommandId(nullptr, 2711), 1);  // Scale > Zoom In
   EXPECT_EQ(DrawFields(gCurrentDesign)->currentScale, 20);
-  static int about = 0;
-  about = 0;
-  gBoardShellHooks.showAboutBox = [] { ++about; };
+  presenter_.ExpectDialog(kAboutBoxDialogId).Hit(3);
   size_t before = presenter_.Messages().size();
   EXPECT_EQ(DoMenuCommandId(nullptr, 32050), 1);
-  EXPECT_EQ(about, 1);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(presenter_.Messages().size(), before + 1);  // the gate's message first
   EXPECT_EQ(DoMenuCommandId(nullptr, 2203), 1);        // File > Close is allowed
   EXPECT_EQ(gOpenDesignWindows, 0);

@@ -14,7 +14,6 @@ namespace {
 using NamingDialogs = AppShellTest;
 
 TEST_F(NamingDialogs, AboutBoxShowsTheVersionAndItsLogoAndCloses) {
-  InstallAboutBox();
   presenter_.ExpectDialog(kAboutBoxDialogId)
       .ExpectText(2, "Quorl Lamina")
       .ExpectText(3, "Ver. 2.5.0_17 for MSWin 98/ME/XP/NT/2K")

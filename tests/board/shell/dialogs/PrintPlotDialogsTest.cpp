@@ -136,8 +136,7 @@ TEST_F(PrintPlotDialogs, PickPlaceFormatIsStoredOnlyWithOk) {
   EXPECT_EQ(gDesignDefaults->pickPlaceReference, 0);
   gPrefsDirty = 0;
   presenter_.ExpectDialog(kPickPlaceFormatDialogId).Hit(kPickFirstPin + 1).Hit(kPickFourDigits + 1).Hit(1);
-  InstallOptionDialogHooks();
-  gBoardShellHooks.askPickPlaceFormat();
+  AskPickPlaceFormat();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(gDesignDefaults->pickPlaceReference, 1);
   EXPECT_EQ(gDesignDefaults->pickPlaceRotation, 1);
@@ -159,8 +158,7 @@ TEST_F(PrintPlotDialogs, RollLengthIsCheckedInItsOwnUnits) {
       .Hit(kDrillMetres)
       .ExpectText(kDrillRollLength, "3")
       .Hit(1);
-  InstallOptionDialogHooks();
-  gBoardShellHooks.askDrillFileSegmentation(&roll);
+  AskDrillFileSegmentation(0, &roll);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, kRollSizeMessage);

@@ -22,7 +22,6 @@ class AsciiSaveAs : public AppShellTest {
  protected:
   void SetUp() override {
     AppShellTest::SetUp();
-    InstallBoardFileOpeners();
     gAsciiDetailLevel = kAsciiMinimum;
     gAsciiExportFormat = 0;
     testing_platform::WriteWholeFile(scratch_.File("board.ASC"),

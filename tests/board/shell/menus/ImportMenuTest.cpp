@@ -10,13 +10,7 @@
 
 namespace {
 
-class ImportMenuTest : public AppShellTest {
- protected:
-  void SetUp() override {
-    AppShellTest::SetUp();
-    InstallBoardFileOpeners();
-  }
-};
+class ImportMenuTest : public AppShellTest {};
 
 std::string EmptyFirstGenFile() {
   FirstGenHeader header{};

@@ -24,7 +24,6 @@ class ImportedDesignSave : public AppShellTest {
  protected:
   void SetUp() override {
     AppShellTest::SetUp();
-    InstallBoardFileOpeners();
     source_ = scratch_.File("sources");
     ASSERT_EQ(MakeFolder(source_), noErr);
   }
