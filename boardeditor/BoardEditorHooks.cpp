@@ -5,6 +5,7 @@
 #ifdef QUORL_HAVE_BOARD_EDITING
 #include "board/editing/clicks/ClickDialogs.h"
 #include "board/editing/commands/DialogCommands.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/window/DesignWindow.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
@@ -56,7 +57,10 @@
 void InstallBoardEditorHooks() {
 #ifdef QUORL_HAVE_BOARD_EDITING
   InstallEditingProcs();
-  InstallClickDialogs();
+  // The double clicks' dialogs of the design area.
+  gBoardEditingHooks.editNetNameDialog = NetNameForDoubleClick;
+  gBoardEditingHooks.editDeviceAttributesDialog = DeviceAttributesForDoubleClick;
+  gBoardEditingHooks.editLabelTextDialog = LabelTextForDoubleClick;
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
   InstallReportCommands();

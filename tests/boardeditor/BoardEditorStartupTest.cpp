@@ -18,8 +18,6 @@
 #include "board/shell/hooks/BoardShellHooks.h"
 // The board editing code's records.
 #include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/editing/picture/CopyPicture.h"
-#include "board/editing/scrap/Scrap.h"
 // The design database's and the footprint libraries' records.
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/footprints/creation/ToolObjects.h"
@@ -33,7 +31,7 @@ namespace {
 std::vector<HookRecordInfo> BoardEditorHookRecords() {
   return {BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord(),
           // The board editing code's.
-          BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord(),
+          BoardEditingHookRecord(),
           // The design database's and the footprint libraries'.
           DatabaseHookRecord(), FootprintHookRecord(), FootprintEditorHookRecord(), EditorCreationHookRecord(),
           FootprintPaletteServiceRecord()};
@@ -45,7 +43,7 @@ std::vector<std::string> HooksAtDefault(const HookRecordInfo& info, const void* 
   std::vector<std::string> kept;
   for (size_t i = 0; i < info.count; ++i) {
     const HookMember& m = info.members[i];
-    if (!m.optional) continue;
+    if (!m.optional || m.testSeam) continue;
     if (std::memcmp(static_cast<const char*>(info.record) + m.offset, static_cast<const char*>(defaults) + m.offset,
                     sizeof(void (*)())) == 0)
       kept.push_back(std::string(info.name) + "." + m.name);
@@ -71,8 +69,6 @@ TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
   gRoutingHooks = RoutingHooks{};
   // The board editing code's records.
   gBoardEditingHooks = BoardEditingHooks{};
-  gEditorScrapHooks = EditorScrapHooks{};
-  gFootprintPictureHooks = FootprintPictureHooks{};
   // The design database's and the footprint libraries' records, as they start.
   gDatabaseHooks = DatabaseHooks{};
   gFootprintHooks = FootprintHooks{};

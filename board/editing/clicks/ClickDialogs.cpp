@@ -3,7 +3,6 @@
 #include "board/editing/dialogs/TextDialogs.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "platform/core/Strings.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 bool NetNameForDoubleClick(bool cancelAllowed, unsigned char* name, uint8_t* show) {
   uint8_t visible = show ? *show : 0;
@@ -42,10 +41,4 @@ bool LabelTextForDoubleClick(TextRecord* text, StringPool pool, int16_t maximum,
   InternTextString(string, text, pool);
   text->stored.layer = layer;
   return true;
-}
-
-void InstallClickDialogs() {
-  gBoardEditingHooks.editNetNameDialog = NetNameForDoubleClick;
-  gBoardEditingHooks.editDeviceAttributesDialog = DeviceAttributesForDoubleClick;
-  gBoardEditingHooks.editLabelTextDialog = LabelTextForDoubleClick;
 }

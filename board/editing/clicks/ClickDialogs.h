@@ -1,8 +1,10 @@
-// The dialogs the design area's double clicks open: the Net Name Editor on a
-// trace, Device Attributes on a device and the label text dialog on a text,
-// each given the record its click code keeps.
+// The dialogs the design area's double clicks open in the board editor: the
+// Net Name Editor on a trace, Device Attributes on a device and the label
+// text dialog on a text, each given the record its click code keeps. The
+// board editor's install puts them into the editing record's three dialog
+// members (the photoplotter leaves those at their defaults, which cancel).
 //
-//   InstallClickDialogs();  // at start-up, after InstallEditingProcs
+//   gBoardEditingHooks.editNetNameDialog = NetNameForDoubleClick;
 #pragma once
 
 #include "board/editing/clicks/DesignClicks.h"
@@ -15,4 +17,3 @@ bool DeviceAttributesForDoubleClick(DeviceAttributeEdit* attributes);
 // The text's string and layer; the string is interned anew when confirmed.
 bool LabelTextForDoubleClick(TextRecord* text, StringPool pool, int16_t maximum, bool upperCase);
 
-void InstallClickDialogs();

@@ -34,6 +34,7 @@
 #include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 uint16_t gClickModifiers = 0;
@@ -45,22 +46,22 @@ constexpr int16_t kNetNameLimit = 17;
 
 // ---- Selection tool -----------------------------------------------------------------------
 
-void SelectionClick(DesignRecord* design, const WindowMessage* message) {
-  if (gPendingJogLink > 0) gJogPending = 1;
-  auto* window = static_cast<WindowRef>(design->window);
-  SelectionToolClick(design, message);
-  gAllLayersClick = 0;
-  // A window closed during a drag took its design with it.
-  if (window && !IsValidWindow(window)) return;
-  TidyPendingJog(design);
-}
-
 bool DoubleClickForSelection(DesignRecord* design, Point point) {
   return DesignDoubleClick(design, point, gClickCtrl != 0, (gClickModifiers & 0xFF00) != 0);
 }
 
 bool TraceClickForSelection(DesignRecord* design, Point point) {
   return ClickTraceOrTie(design, point);
+}
+
+void SelectionClick(DesignRecord* design, const WindowMessage* message) {
+  if (gPendingJogLink > 0) gJogPending = 1;
+  auto* window = static_cast<WindowRef>(design->window);
+  SelectionToolClick(design, message, {DoubleClickForSelection, TraceClickForSelection});
+  gAllLayersClick = 0;
+  // A window closed during a drag took its design with it.
+  if (window && !IsValidWindow(window)) return;
+  TidyPendingJog(design);
 }
 
 // ---- Text tool ------------------------------------------------------------------------------
@@ -103,7 +104,7 @@ void TextToolClick(DesignRecord* design, const WindowMessage* message) {
     edit->textEntry = OpenTextEntry(design, style ? style : design->defaultStyle, at, string);
     if (edit->textEntry) {
       TextEntryClick(edit->textEntry, click);
-      gBoardEditingHooks.textEntryDraw(edit->textEntry);
+      DrawTextEntry(edit->textEntry);
     }
   }
   InvalidateDesignArea(design, redraw);
@@ -126,8 +127,6 @@ TextRecord* DeviceText(DesignRecord* design, int16_t number, int16_t kind, int32
 }
 
 }  // namespace
-
-void DisarmZoomTool(DesignRecord* design, const WindowMessage*) { ViewState(design)->zoomToolActive = 0; }
 
 void EditCurrentText(DesignRecord* design, int16_t maximum) {
   TextRecord* text = EditState(design)->currentText;
@@ -431,7 +430,7 @@ void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_
   }
 }
 
-void DesignContentClick(DesignRecord* design, const WindowMessage* message) {
+void DesignContentClick(DesignRecord* design, const WindowMessage* message, DesignClickHook zoomClick) {
   if (!design || !message) return;
   gCurrentDesign = design;
   const int16_t mode = ToolMode(design);
@@ -443,7 +442,7 @@ void DesignContentClick(DesignRecord* design, const WindowMessage* message) {
                              (message->optionDown ? 0x0800 : 0));
   gChannelPlacementArmed = 0;
   if (ViewState(design)->zoomToolActive) {
-    gBoardEditingHooks.zoomToolClick(design, message);
+    zoomClick(design, message);
     return;
   }
   ArmFailureFrame([&] {
@@ -483,12 +482,4 @@ void DesignContentClick(DesignRecord* design, const WindowMessage* message) {
         break;
     }
   });
-}
-
-void InstallDesignClicks() {
-  gBoardEditingHooks.designContentClick = DesignContentClick;
-  gBoardEditingHooks.designKeyCommand = DesignKeyCommand;
-  gBoardEditingHooks.selectionDoubleClick = DoubleClickForSelection;
-  gBoardEditingHooks.clickTraceOrTie = TraceClickForSelection;
-  InstallTextEntryField();
 }

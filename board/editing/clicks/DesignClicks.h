@@ -6,11 +6,11 @@
 // editors of pins, traces, texts and devices; Backspace and Clear delete,
 // Escape lets go, the arrow keys nudge the selection.
 //
-//   InstallDesignClicks();   // once at start-up, after the editing procs
+//   DesignContentClick(design, message, ZoomToolClick);   // the design window's
 //
 // The creation tools (place, draw, drag-sized footprints) are answered by
-// the footprint code, which installs its own click handler in front of this
-// one and passes it the clicks of every other tool.
+// the footprint code, whose entry of gDesignContentClicks the window offers
+// the click to first; the clicks of every other tool come here.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,10 @@
 // The click's modifier word, read by the drags.
 extern uint16_t gClickModifiers;
 
-void DesignContentClick(DesignRecord* design, const WindowMessage* message);
+// A click while the status bar's zoom tool is armed goes to zoomClick, the
+// window's zoom (which also redraws the status bar's cell and the cursor).
+void DesignContentClick(DesignRecord* design, const WindowMessage* message,
+                        void (*zoomClick)(DesignRecord* design, const WindowMessage* message));
 // True when the double click was used.
 bool DesignDoubleClick(DesignRecord* design, Point point, bool ctrl, bool modifier);
 void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_t key);
@@ -59,4 +62,3 @@ struct DeviceAttributeEdit {
 // letters); confirmed, a device's reference or footprint name follows it.
 void EditCurrentText(DesignRecord* design, int16_t maximum);
 
-void InstallDesignClicks();

@@ -9,11 +9,12 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/state/TextEntry.h"
 
 namespace {
 
 struct TextEntryFieldRecord {
+  TextEntryHead head;  // the field's operations, first
   DesignRecord* design;
   TextStyle* style;
   Str255 text;
@@ -88,12 +89,15 @@ bool EntryContents(void* field, TextEntryContents* contents) {
 
 void EntryDispose(void* field) { delete Field(field); }
 
+const TextEntryOps kFieldOps = {EntryIdle, EntryActivate, EntryKey, EntryDraw, EntryContents, EntryDispose};
+
 }  // namespace
 
 void* OpenTextEntry(DesignRecord* design, TextStyle* style, Point topLeft,
                     const unsigned char* text) {
   auto* f = new (std::nothrow) TextEntryFieldRecord{};
   if (!f) return nullptr;
+  f->head.ops = &kFieldOps;
   f->design = design;
   f->style = style;
   if (text) std::memcpy(f->text, text, size_t(text[0]) + 1);
@@ -140,13 +144,4 @@ void GetTextEntryText(void* field, unsigned char* text) {
   TextEntryFieldRecord* f = Field(field);
   text[0] = 0;
   if (f) std::memcpy(text, f->text, size_t(f->text[0]) + 1);
-}
-
-void InstallTextEntryField() {
-  gBoardEditingHooks.textEntryIdle = EntryIdle;
-  gBoardEditingHooks.textEntryActivate = EntryActivate;
-  gBoardEditingHooks.textEntryKey = EntryKey;
-  gBoardEditingHooks.textEntryDraw = EntryDraw;
-  gBoardEditingHooks.textEntryContents = EntryContents;
-  gBoardEditingHooks.disposeTextEntry = EntryDispose;
 }

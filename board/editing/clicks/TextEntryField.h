@@ -1,8 +1,8 @@
 // The text tool's entry field: a one-line field in the design area, in a
 // text style, that grows as characters are typed; committing it makes a
 // free text of the design (CloseTextEntry). The design window keeps it in
-// the design's textEntry and reaches it through the text-entry hooks of
-// EditingHooks.h, which InstallTextEntryField points here.
+// the design's textEntry; the field carries its own operations, which the
+// other rooms reach through state/TextEntry.h.
 //
 //   edit->textEntry = OpenTextEntry(design, design->defaultStyle, point, nullptr);
 #pragma once
@@ -26,4 +26,3 @@ void RestyleTextEntry(void* field, const TextStyle* style, int32_t mask);
 void SetTextEntryText(void* field, const unsigned char* text);
 // The text typed so far.
 void GetTextEntryText(void* field, unsigned char* text);
-void InstallTextEntryField();

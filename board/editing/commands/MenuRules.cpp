@@ -20,6 +20,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
@@ -51,7 +52,7 @@ struct WindowFacts {
 
 bool TextEntryHasCharacters(void* field) {
   TextEntryContents contents{};
-  return field && gBoardEditingHooks.textEntryContents && gBoardEditingHooks.textEntryContents(field, &contents) &&
+  return field && ReadTextEntry(field, &contents) &&
          contents.text[0] > 0;
 }
 
@@ -442,8 +443,7 @@ void TextMenuState(int16_t kind, bool withSelection, TextStyle** style, uint8_t*
       *style = TextStyleOf(edit->currentText);
   }
   TextEntryContents contents{};
-  if (ToolMode(g) == kToolText && edit->textEntry && gBoardEditingHooks.textEntryContents &&
-      gBoardEditingHooks.textEntryContents(edit->textEntry, &contents)) {
+  if (ToolMode(g) == kToolText && edit->textEntry && ReadTextEntry(edit->textEntry, &contents)) {
     *editActive = 1;
     if (contents.style) *style = contents.style;
   }

@@ -70,20 +70,14 @@ bool HitTestForEngine(const DesignElement* element, Point point, bool, int16_t) 
   return ElementHitTest(element, point, false, design ? design->elementDrawStyle : 0);
 }
 
-void RotateForPalette(DesignRecord* design, int16_t step, int16_t angle, Point centre) {
+}  // namespace
+
+void RotateSelectionForPalette(DesignRecord* design, int16_t step, int16_t angle, Point centre) {
   gCurrentDesign = design;
   Rect bounds = EditFields(design)->selectionBounds;
   RotateSelection(kDesignWindowKind, &bounds, step, angle, centre);
   EditFields(design)->selectionBounds = bounds;
 }
-
-bool AskRotationOfSelection(int16_t* angle, Point* centre) {
-  DesignRecord* design = gCurrentDesign;
-  if (!design) return false;
-  return AskIncrementalRotation(&EditFields(design)->selectionBounds, angle, centre);
-}
-
-}  // namespace
 
 uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
   if (windowKind == kFootprintWindowKind && gBoardEditingHooks.footprintEditCommand && gBoardEditingHooks.footprintEditCommand(id))
@@ -156,11 +150,7 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
 }
 
 void InstallSelectionCommands() {
-  gBoardEditingHooks.designContentClick = SelectionToolContentClick;
   gDatabaseHooks.connectivity.elementHitTest = HitTestForEngine;
-  gBoardEditingHooks.rotateSelection = RotateForPalette;
-  gBoardEditingHooks.askIncrementalRotation = AskRotationOfSelection;
-  gBoardEditingHooks.validateDesignData = ValidateDesignData;
   gBoardShellHooks.freeScrapContents = FreeScrapContents;
   InstallMenuRules();
   InstallViewCommands();

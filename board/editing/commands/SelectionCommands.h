@@ -9,8 +9,8 @@
 //
 //   DoMenuCommandId(window, 2317);  // rotates the selection by the channel's step
 //
-// InstallSelectionCommands also points the design window's hooks at the
-// selection tool, the rotation, the element hit test and the validation.
+// InstallSelectionCommands also points the connectivity engine's element hit
+// test and the shell's scrap disposal at the editing code.
 #pragma once
 
 #include <cstdint>

@@ -32,7 +32,6 @@ namespace {
 constexpr int kObjectImportMarkBit = 9;
 constexpr int kLinkPickedBit = 4;  // both ends on pins of the picked device
 constexpr int kObjectNotDeviceBit = 2;
-constexpr int32_t kFirstSearchDistance = 100000;
 constexpr int16_t kGetReferenceLimit = 17;
 
 // ---- Small helpers -------------------------------------------------------------------------
@@ -52,15 +51,6 @@ void SetChannelRotation(int16_t rotation) {
   if (LibraryChannel* channel = WorkingLibraryChannel()) channel->placementRotation = rotation;
 }
 
-PinConnection* Entries(Handle record) {
-  if (!record) return nullptr;
-  auto* r = HandleAs<DeviceConnections>(record);
-  return r->entries ? reinterpret_cast<PinConnection*>(HandleData(r->entries)) : nullptr;
-}
-
-int16_t EntryCount(Handle record) {
-  return record ? HandleAs<DeviceConnections>(record)->pinCount : 0;
-}
 
 // The object's bounds with its texts.
 Rect ObjectArea(DesignRecord* design, Handle object) {
@@ -133,27 +123,6 @@ Handle OtherPinPoints(NetRecord* net, int32_t ownTie, int16_t* count) {
   return points;
 }
 
-// Erases the rat lines in XOR where they stand.
-void DrawRatsOfRecord(Handle record) {
-  const int16_t n = EntryCount(record);
-  PinConnection* e = Entries(record);
-  if (!e) return;
-  PenState pen;
-  GetPenState(&pen);
-  PackedColor fore = GetForeColorPacked();
-  PenNormal();
-  ForeColorPacked(kPackedBlack);
-  PenMode(patXor);
-  PenSize(1, 1);
-  for (int16_t i = 0; i < n; ++i) {
-    if (e[i].net == 0 || e[i].otherCount == 0) continue;
-    if (e[i].nearest.h == kNoPickPoint.h && e[i].nearest.v == kNoPickPoint.v) continue;
-    MoveTo(e[i].position.h, e[i].position.v);
-    LineTo(e[i].nearest.h, e[i].nearest.v);
-  }
-  SetPenState(&pen);
-  ForeColorPacked(fore);
-}
 
 // ---- The shadow copy ---------------------------------------------------------------------------
 
@@ -184,29 +153,6 @@ void DisposeShadowObject(Handle copy) {
   DisposeHandle(copy);
 }
 
-bool PickedShadowFootprint(DesignRecord* design, ShadowFootprint* f) {
-  Handle copy = PickState(design)->pickShadow;
-  if (!copy || !IsValidHandle(copy)) return false;
-  const DesignObject* o = Object(copy);
-  f->elements = o->elements;
-  f->count = o->elementCount;
-  f->bounds = o->bounds;
-  f->channel = kChannelInternal;
-  return o->elements != 0;
-}
-
-void MoveRatsWithShadow(DesignRecord* design, Point point, bool search) {
-  Handle record = PickState(design)->pickConnections;
-  if (!record) return;
-  MoveDeviceConnections(point, record);
-  if (search) FindNearestNetPins(record);
-  DrawConnectionRatLines(record);
-}
-
-void EraseRatsOfShadow(DesignRecord* design) {
-  Handle record = PickState(design)->pickConnections;
-  if (record) DrawConnectionRatLines(record);
-}
 
 // ---- Putting the device down -------------------------------------------------------------------
 
@@ -214,8 +160,8 @@ void EraseRatsOfShadow(DesignRecord* design) {
 // mark, to be thrown away with the net's rat lines; the layer for the net's
 // new rat lines is left in each entry's first field.
 void RestoreDeviceConnections(DesignRecord* design, Handle record, Handle object, Rect* area) {
-  const int16_t n = EntryCount(record);
-  PinConnection* entries = Entries(record);
+  const int16_t n = ConnectionCount(record);
+  PinConnection* entries = ConnectionEntries(record);
   for (int16_t i = 0; entries && i < n; ++i) {
     PinConnection& e = entries[i];
     NetRecord* net = e.net ? GetDesignNet(e.net) : nullptr;
@@ -247,8 +193,8 @@ void RestoreDeviceConnections(DesignRecord* design, Handle record, Handle object
 }
 
 void ReconnectPickedNets(DesignRecord* design, Handle record) {
-  const int16_t n = EntryCount(record);
-  PinConnection* entries = Entries(record);
+  const int16_t n = ConnectionCount(record);
+  PinConnection* entries = ConnectionEntries(record);
   for (int16_t i = 0; entries && i < n; ++i) {
     const PinConnection e = entries[i];
     if (!e.net || !e.tie || !GetDesignNet(e.net)) continue;
@@ -332,8 +278,8 @@ Handle CopyDeviceData(Handle object) {
 
 void DisposeDeviceConnections(Handle record) {
   if (!record) return;
-  const int16_t n = EntryCount(record);
-  PinConnection* e = Entries(record);
+  const int16_t n = ConnectionCount(record);
+  PinConnection* e = ConnectionEntries(record);
   for (int16_t i = 0; e && i < n; ++i) {
     if (e[i].links) DisposeHandle(e[i].links);
     if (e[i].others) DisposeHandle(e[i].others);
@@ -342,51 +288,16 @@ void DisposeDeviceConnections(Handle record) {
   DisposeHandle(record);
 }
 
-void MoveDeviceConnections(Point point, Handle record) {
-  if (!record) return;
-  auto* r = HandleAs<DeviceConnections>(record);
-  if (SamePoint(point, r->point)) return;
-  const int16_t dh = int16_t(point.h - r->point.h), dv = int16_t(point.v - r->point.v);
-  PinConnection* e = Entries(record);
-  for (int16_t i = 0; e && i < r->pinCount; ++i) {
-    if (!e[i].net) continue;
-    e[i].position.h = int16_t(e[i].position.h + dh);
-    e[i].position.v = int16_t(e[i].position.v + dv);
-  }
-  r->point = point;
-}
 
 void RotateDeviceConnections(Handle record, int16_t rotation, Point centre) {
   if (!record || rotation == 0) return;
-  const int16_t n = EntryCount(record);
-  PinConnection* e = Entries(record);
+  const int16_t n = ConnectionCount(record);
+  PinConnection* e = ConnectionEntries(record);
   for (int16_t i = 0; e && i < n; ++i)
     if (e[i].net) RotatePointByStep(&e[i].position, rotation, centre, 0.0);
 }
 
-void FindNearestNetPins(Handle record) {
-  if (!record) return;
-  auto* r = HandleAs<DeviceConnections>(record);
-  const bool first = r->used != 0;
-  const int16_t n = r->pinCount;
-  PinConnection* e = Entries(record);
-  for (int16_t i = 0; e && i < n; ++i) {
-    if (!e[i].others || e[i].otherCount == 0) continue;
-    const Point* others = reinterpret_cast<const Point*>(HandleData(e[i].others));
-    const Point at = e[i].position;
-    auto distance = [at](Point p) { return std::abs(p.h - at.h) + std::abs(p.v - at.v); };
-    int32_t best = first ? kFirstSearchDistance : distance(e[i].nearest);
-    for (int16_t k = 0; k < e[i].otherCount; ++k) {
-      if (distance(others[k]) < best) {
-        best = distance(others[k]);
-        e[i].nearest = others[k];
-      }
-    }
-  }
-  r->used = 0;
-}
 
-void DrawConnectionRatLines(Handle record) { DrawRatsOfRecord(record); }
 
 // ---- The pick-up ------------------------------------------------------------------------------
 
@@ -603,29 +514,10 @@ void CancelPickUp(DesignRecord* design) {
   ReleasePickedDevice(design);
 }
 
-namespace {
-
-// The clicks of the other tools: a click of tool mode 9 in the design area
-// puts the picked-up device down, every other click goes on to them.
-DesignClickHook gOtherClicks = nullptr;
-
-void PickUpContentClick(DesignRecord* design, const WindowMessage* message) {
-  if (design && message && message->pane == kMainPane && ToolMode(design) == kToolPlaceDevice &&
-      !ViewState(design)->zoomToolActive) {
-    PlacePickedDevice(design, message->where);
-    return;
-  }
-  if (gOtherClicks) gOtherClicks(design, message);
-}
-
-}  // namespace
-
-void InstallPickUp() {
-  if (gBoardEditingHooks.designContentClick != PickUpContentClick) {
-    gOtherClicks = gBoardEditingHooks.designContentClick;
-    gBoardEditingHooks.designContentClick = PickUpContentClick;
-  }
-  gBoardEditingHooks.pickUpShadow = PickedShadowFootprint;
-  gBoardEditingHooks.pickUpMove = MoveRatsWithShadow;
-  gBoardEditingHooks.pickUpEraseRats = EraseRatsOfShadow;
+bool PutDownClick(DesignRecord* design, const WindowMessage* message) {
+  if (!design || !message || message->pane != kMainPane || ToolMode(design) != kToolPlaceDevice ||
+      ViewState(design)->zoomToolActive)
+    return false;
+  PlacePickedDevice(design, message->where);
+  return true;
 }

@@ -15,67 +15,11 @@
 #include <cstdint>
 
 #include "board/database/records/DesignRecord.h"
+#include "board/editing/drawing/PickedDevice.h"
 #include "board/editing/state/EditingState.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
 
-#pragma pack(push, 2)
-
-// One pin of the picked device: where it is (moved with the shadow), its net,
-// the links that started at its tie when it was picked up, and the other pins
-// of its net with the nearest of them.
-struct PinConnection {
-  int16_t pin;          // the pin's element index (from 1); after a put-down its rat layer
-  Point position;
-  int32_t net;          // 0: the pin has no net
-  int16_t linkCount;
-  Handle links;         // int32_t link indices, each starting at the pin's tie
-  int32_t tie;
-  Point nearest;        // (-100, -100) until the first search
-  int16_t otherCount;
-  Handle others;        // Points of the net's other pins
-};
-static_assert(sizeof(PinConnection) == 30);
-
-// The saved connections of the picked device.
-struct DeviceConnections {
-  Handle object;
-  uint8_t used;  // 1 until the first nearest-pin search ran
-  uint8_t reserved;
-  Point point;   // where the device's datum stands (it moves with the shadow)
-  int16_t pinCount;
-  Handle entries;  // PinConnection entries
-};
-static_assert(sizeof(DeviceConnections) == 16);
-
-// The pick-up fields of a design record.
-struct DesignPickState {
-  Point pickAnchor;        // the device's datum when it was picked up
-  Handle pickedObject;     // 0: no pick-up
-  Handle pickShadow;       // the free-standing 66-byte copy (with its own elements)
-  Handle pickConnections;  // DeviceConnections, 0 none
-  Handle fetchedDevice;    // the device last fetched by Dynamic Place
-  Str255 lastGetReference; // the text last typed into "GET Device"
-};
-
-#pragma pack(pop)
-
-// The block lies just before the connectivity engine's at the end of the
-// editing area, on an 8-byte boundary of the record, clear of the editing
-// block at its start.
-constexpr size_t kPickStateOffset =
-    ((offsetof(DesignRecord, editingState) + kNetStateOffset - sizeof(DesignPickState)) &
-     ~size_t(7)) -
-    offsetof(DesignRecord, editingState);
-static_assert(kEditStateOffset + sizeof(DesignEditState) <= kPickStateOffset,
-              "the pick-up block reaches the editing block");
-
-inline DesignPickState* PickState(DesignRecord* design) {
-  return reinterpret_cast<DesignPickState*>(design->editingState + kPickStateOffset);
-}
-
-// The nearest pin of a pin before the first search.
-constexpr Point kNoPickPoint{-100, -100};
 
 // ---- GET by reference --------------------------------------------------------------------
 // "GET Device": asks for a reference designator (at most 17 characters,
@@ -109,14 +53,8 @@ void RestartPickUp(DesignRecord* design);
 // left out.
 Handle CopyDeviceData(Handle object);
 void DisposeDeviceConnections(Handle record);
-// Every pin position of a pin with a net moves by point - the record's point.
-void MoveDeviceConnections(Point point, Handle record);
 // Turns every pin position of a pin with a net about the centre by the step.
 void RotateDeviceConnections(Handle record, int16_t rotation, Point centre);
-// The nearest other pin of the net (Manhattan distance) for every pin.
-void FindNearestNetPins(Handle record);
-// XOR lines from every pin with a net to its nearest pin.
-void DrawConnectionRatLines(Handle record);
 
 // ---- Utilities > Dynamic Place ---------------------------------------------------------------
 // 3721 "Get Device...", 3722 "Get Next Device...", 3723 "Get Current
@@ -124,6 +62,7 @@ void DrawConnectionRatLines(Handle record);
 // id is one of them.
 bool DynamicPlaceCommand(int16_t windowKind, int16_t id);
 
-// The hooks of the shadow that lead here, and the design area's clicks of
-// tool mode 9 (start-up).
-void InstallPickUp();
+// The design area's click of tool mode 9 (the zoom tool not armed): the
+// device is put down at the click (PlacePickedDevice); false for every other
+// click, which goes on to the tools.
+bool PutDownClick(DesignRecord* design, const WindowMessage* message);

@@ -157,17 +157,13 @@ int16_t PinProc(DialogRef dialog, const DialogMessage* message) {
   }
 }
 
-bool PinAttributesHook(PinAttributes* a) {
+}  // namespace
+
+bool EditPinAttributesDialog(PinAttributes* a) {
   if (!a) return false;
   return EditPinNameDialog(kPinAttributesDialogId, a->windowKind, a->number, a->name,
                            &a->showNumber, &a->showName, a->object) == 1;
 }
-
-bool LabelTextHook(unsigned char* string, int16_t maximum, bool upperCase, int16_t* layer) {
-  return EditLabelTextDialog(string, maximum, upperCase, layer);
-}
-
-}  // namespace
 
 bool EditLabelTextDialog(unsigned char* string, int16_t maximum, bool upperCase, int16_t* layer) {
   if (!string || !layer) return false;
@@ -215,9 +211,4 @@ void SplitTrailingNumber(const unsigned char* string, unsigned char* prefix, int
   int64_t value = 0;
   for (int i = cut + 1; i <= string[0]; ++i) value = std::min<int64_t>(value * 10 + (string[i] - '0'), INT32_MAX);
   *number = int32_t(value);
-}
-
-void InstallTextDialogs() {
-  gBoardEditingHooks.editPinAttributes = PinAttributesHook;
-  gBoardEditingHooks.editLabelText = LabelTextHook;
 }

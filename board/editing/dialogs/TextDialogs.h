@@ -40,6 +40,7 @@ int16_t EditPinNameDialog(int16_t dialogId, int16_t windowKind, unsigned char* n
 // The prefix and the value of the trailing digits of a string: "U12" gives
 // "U" and 12, "12" "" and 12, "GND" "GND" and 0.
 void SplitTrailingNumber(const unsigned char* string, unsigned char* prefix, int32_t* number);
-
-// Points the pad texts' hooks at the two dialogs (start-up calls it).
-void InstallTextDialogs();
+// The same dialog (129) on the pin attributes of the pad texts (PadTexts.h);
+// true when confirmed, the answers then in place.
+struct PinAttributes;
+bool EditPinAttributesDialog(PinAttributes* attributes);

@@ -30,6 +30,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
@@ -360,7 +361,7 @@ void DrawDesignContent(DesignRecord* design, const WindowMessage* message) {
   if (!edit->frameAnimationHeld && edit->selectionFrameShown) DrawSelectionFrame(design, false);
   if (view->statusBarStrip && view->statusBarStrip->shown && !FrontDialog()) {
     if (mode == kToolText) {
-      if (edit->textEntry) gBoardEditingHooks.textEntryDraw(edit->textEntry);
+      if (edit->textEntry) DrawTextEntry(edit->textEntry);
     }
     HighlightCurrentNet(true);
   }
@@ -645,7 +646,7 @@ void CloseTextEntry(DesignRecord* design) {
   if (!edit->textEntry) return;
   FocusMainPane(design);
   TextEntryContents contents{};
-  bool hasText = gBoardEditingHooks.textEntryContents(edit->textEntry, &contents);
+  bool hasText = ReadTextEntry(edit->textEntry, &contents);
   auto* window = static_cast<WindowRef>(design->window);
   if (window && IsValidWindow(window)) InvalWindowRect(window, &contents.rect);
   if (hasText && contents.text[0] > 0) {
@@ -663,7 +664,7 @@ void CloseTextEntry(DesignRecord* design) {
                        Point{contents.rect.top, Clamp16(contents.rect.left + 1)}, nullptr);
     }
   }
-  gBoardEditingHooks.disposeTextEntry(edit->textEntry);
+  DisposeTextEntry(edit->textEntry);
   edit->textEntry = nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/drawing/PickedDevice.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
@@ -197,7 +198,7 @@ namespace {
 // The footprint the shadow should show now.
 bool CurrentShadowFootprint(DesignRecord* design, ShadowFootprint* f) {
   *f = ShadowFootprint{};
-  if (design && ToolMode(design) == kToolPlaceDevice && gBoardEditingHooks.pickUpShadow(design, f)) return true;
+  if (design && ToolMode(design) == kToolPlaceDevice && PickedShadowFootprint(design, f)) return true;
   *f = ShadowFootprint{};
   return gBoardEditingHooks.shadowFootprint(f);
 }
@@ -311,7 +312,7 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
   auto* window = static_cast<WindowRef>(design->window);
   WindowRef front = nullptr;
   if (FrontDesign(&front) != design || front != window || !IsWindowVisible(window)) {
-    if (gCrossHairShown && ToolMode(design) == kToolPlaceDevice) gBoardEditingHooks.pickUpEraseRats(design);
+    if (gCrossHairShown && ToolMode(design) == kToolPlaceDevice) EraseRatsOfShadow(design);
     EraseCursorCrossHair(design);
     return;
   }
@@ -323,7 +324,7 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
     return;
   }
   if (!InVisible(window, point)) {
-    if (gCrossHairShown && mode == kToolPlaceDevice) gBoardEditingHooks.pickUpEraseRats(design);
+    if (gCrossHairShown && mode == kToolPlaceDevice) EraseRatsOfShadow(design);
     EraseCursorCrossHair(design);
     gCrossHairPoint = kNoPoint;
     gPlacementPoint = kNoPlacementPoint;
@@ -335,26 +336,23 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
   if (gCrossHairShown) {
     DrawToolCursorShape(design, gShadowShownAt, point);
     if (mode == kToolPlaceDevice) {
-      gBoardEditingHooks.pickUpEraseRats(design);
-      gBoardEditingHooks.pickUpMove(design, point, true);
+      EraseRatsOfShadow(design);
+      MoveRatsWithShadow(design, point, true);
     }
   } else {
     DrawToolCursorShape(design, kNoPoint, point);
     gCrossHairShown = 1;
-    if (mode == kToolPlaceDevice) gBoardEditingHooks.pickUpMove(design, point, false);
+    if (mode == kToolPlaceDevice) MoveRatsWithShadow(design, point, false);
   }
   gPlacementPoint = point;
   gShadowShownAt = point;
   gCrossHairPoint = point;
 }
 
-namespace {
-void EraseForHook(DesignRecord* design) {
-  if (design && ToolMode(design) == kToolPlaceDevice && gCrossHairShown)
-    gBoardEditingHooks.pickUpEraseRats(design);
+void EraseToolCursor(DesignRecord* design) {
+  if (design && ToolMode(design) == kToolPlaceDevice && gCrossHairShown) EraseRatsOfShadow(design);
   EraseCursorCrossHair(design);
 }
-}  // namespace
 
 void InstallPlacementShadow() {
   static bool releaseRegistered = false;
@@ -362,7 +360,4 @@ void InstallPlacementShadow() {
     ReleaseAtExit(DisposePlacementShadow);
     releaseRegistered = true;
   }
-  gBoardEditingHooks.requestPlacementShadow = RequestPlacementShadow;
-  gBoardEditingHooks.trackToolCursor = TrackToolCursor;
-  gBoardEditingHooks.eraseCursorCrossHair = EraseForHook;
 }

@@ -55,7 +55,7 @@ constexpr Point kNoPlacementPoint{-32767, -32767};
 // The footprint the shadow shows: elements relative to the origin (36-byte
 // DesignElements), their count and bounds, and the channel it belongs to:
 // the placement buffer's (gBoardEditingHooks.shadowFootprint) or, while a
-// device is picked up, that device's (pickUpShadow).
+// device is picked up, that device's (PickedDevice.h).
 struct ShadowFootprint {
   Handle elements;
   int32_t count;
@@ -72,9 +72,11 @@ void DrawPlacementShadow(DesignRecord* design, Point from, Point to);
 void DrawToolCursorShape(DesignRecord* design, Point from, Point to);
 // A shown shadow is drawn once more where it stands (erased) and marked not shown.
 void EraseCursorCrossHair(DesignRecord* design);
+// The same, with the rat lines of a device in the hand (tool mode 9) erased first.
+void EraseToolCursor(DesignRecord* design);
 // The idle step: the shadow follows the snapped mouse (force: redraw even
 // when the snapped point did not move).
 void TrackToolCursor(DesignRecord* design, Point point, bool force);
 
-// Points the design window's hooks at the code above (start-up).
+// Gives the shadow back at the program's exit (start-up).
 void InstallPlacementShadow();

@@ -1,21 +1,32 @@
 // The board editing code's hooks: what the design window, its tools, texts,
-// drawing and menus ask of the other parts of the board editor (the footprint
-// editor and library channels, the routing, the outputs, the dialogs) and of
-// the program built on them. Each member starts as its default, safe without
-// that part: clicks and keys in the design area do nothing, no route runs, no
-// DRC report is browsed, no backup is offered, no placement is armed, no text
-// is being typed, a footprint editor's share of a command is left out. The
-// program fills the record at start-up (InstallBoardEditorHooks,
-// InstallPhotoplotterHooks); BoardEditingHookRecord names the members for the
-// start-up tests, and ResetEditingHooks puts every default back.
+// drawing and menus ask of the libraries above it (the footprint editor and
+// library channels, the routing, the outputs) and of the program built on
+// them. Each member starts as its default, safe without that part: no route
+// runs, no DRC report is browsed, no backup is offered, no placement is
+// armed, a footprint editor's share of a command is left out. The program
+// fills the record at start-up (InstallBoardEditorHooks,
+// InstallPhotoplotterHooks); BoardEditingHookRecord names the members for
+// the start-up tests, and ResetEditingHooks puts every default back.
+//
+// What the editing code calls inside itself is a plain call. Its test seams
+// (the questions of its own dialogs, the menu bar and the save, which tests
+// answer) are at the end, each defaulting to the editing code's own work.
+// Two calls several parts answer are chains of named entries:
+// gDesignContentClicks (a click in the design area, offered to the tools of
+// the libraries above before the editing code's own) and gTextOwners (who
+// keeps the texts of a window kind other than the design's).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignSettings.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
+#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/menus/FileMenu.h"
+#include "platform/core/HookChain.h"
 #include "platform/core/HookRecords.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
@@ -32,72 +43,39 @@ struct TextRecord;
 
 using DesignProcHook = void (*)(DesignRecord* design);
 using DesignClickHook = void (*)(DesignRecord* design, const WindowMessage* message);
-using TextOwnerHook = bool (*)(int16_t windowKind, TextOwner* owner);
-
-// What the open text-entry field of the text tool (the design's textEntry)
-// holds, as the window reads it.
-struct TextEntryContents {
-  Str255 text;
-  TextStyle* style;  // none: the design's default style
-  Rect rect;         // where the field lies (board units)
-};
 
 // The defaults that do some work, each defined beside that work.
-void ForgetCursorCrossHair(DesignRecord* design);  // marks the cross-hair not shown
 void DropPendingRoute(DesignRecord* design);       // clears gRoutePending
-void DropValidationRequest(DesignRecord* design);  // clears gValidateRequested
 void CloseNoDrcReport(DesignRecord* design);       // clears the design's drcReportOpen
-// Saves a design that has a file to that file and asks nothing; a design
-// without a file is not saved.
-bool SaveDesignToOwnFile(DesignRecord* design, int16_t outputKind, bool ask);
 // The channel's file name and no footprint.
 void ChannelPreviewNames(unsigned char* fileName, unsigned char* footprintName);
-// Without the design window's own zoom tool (which also redraws the status
-// bar's cell and the cursor) a click only disarms it.
-void DisarmZoomTool(DesignRecord* design, const WindowMessage* message);
+
+// The test seams' defaults: the editing code's own work, each defined beside
+// it (clicks/DesignClicks, commands/SelectionCommands, dialogs/TextDialogs;
+// AskRotationOfSelection with the record).
+void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_t key);
+void RotateSelectionForPalette(DesignRecord* design, int16_t rotation, int16_t angle, Point centre);
+// The incremental-rotation dialog on the current design's selection; false
+// when cancelled.
+bool AskRotationOfSelection(int16_t* angle, Point* centre);
+bool EditLabelTextDialog(unsigned char* string, int16_t maximum, bool upperCase, int16_t* layer);
+bool EditPinAttributesDialog(PinAttributes* attributes);
 
 struct BoardEditingHooks {
-  // ---- Clicks, keys and the tool cursor ------------------------------------------------------
-  // A click or double click in the design area by tool.
-  DesignClickHook designContentClick = [](DesignRecord*, const WindowMessage*) {};
-  // A key in the design area by tool.
-  void (*designKeyCommand)(DesignRecord* design, const WindowMessage* message, int16_t key) =
-      [](DesignRecord*, const WindowMessage*, int16_t) {};
-  // The placement shadow: its footprint prepared and the tool cursor tracked.
-  DesignProcHook preparePlacementFootprint = [](DesignRecord*) {};
-  void (*trackToolCursor)(DesignRecord* design, Point point, bool force) = [](DesignRecord*, Point, bool) {};
-  DesignProcHook eraseCursorCrossHair = ForgetCursorCrossHair;
-  // The coordinate read-out of the status bar.
-  void (*showCursorCoordinates)(DesignRecord* design, Point point) = [](DesignRecord*, Point) {};
-  // The shadow is to be rebuilt.
-  void (*requestPlacementShadow)() = [] {};
-  // Offered a selection-tool double click first; true when it took it.
-  bool (*selectionDoubleClick)(DesignRecord* design, Point point) = [](DesignRecord*, Point) { return false; };
-  // The click on traces, corners and vias that comes before the selection;
-  // true when it handled the click.
-  bool (*clickTraceOrTie)(DesignRecord* design, Point point) = [](DesignRecord*, Point) { return false; };
-  // A click while the status bar's zoom tool is armed.
-  void (*zoomToolClick)(DesignRecord* design, const WindowMessage* message) = DisarmZoomTool;
-
-  // ---- Router, validation, backups, saving, menus --------------------------------------------
+  // ---- Router, backups, the DRC report ---------------------------------------------------------
   DesignProcHook runRouter = DropPendingRoute;
-  DesignProcHook validateDesignData = DropValidationRequest;
   // The first copy of a design's file and the rotation of the numbered backups:
   // true when made. While either is none the design window never asks for a
   // backup (there is nothing to make one with).
   bool (*makeInitialBackup)(DesignRecord* design) = nullptr;
   bool (*rotateBackups)(DesignRecord* design) = nullptr;
-  // Save (design, output kind, ask): true when saved.
-  bool (*saveDesignCommand)(DesignRecord* design, int16_t outputKind, bool ask) = SaveDesignToOwnFile;
-  // The menu bar for a tool (mode, kind, page); (-1, 0, 0) for no open design.
-  void (*installMenuBarForTool)(int16_t mode, int16_t kind, int16_t page) = [](int16_t, int16_t, int16_t) {};
-  // The shell's dispatcher (window, command).
-  void (*doMenuCommandId)(WindowRef window, int32_t command) = [](WindowRef, int32_t) {};
   // All DRC problems marked, and the DRC report ended.
   DesignProcHook markAllDrcProblems = [](DesignRecord*) {};
   DesignProcHook endDrcReport = CloseNoDrcReport;
 
   // ---- Library channels, placement and the palette's preview ----------------------------------
+  // The placement shadow's footprint prepared for the current channel.
+  DesignProcHook preparePlacementFootprint = [](DesignRecord*) {};
   // The footprint of the place tool is built again for the current channel
   // (the internal channel's by creation by tool, a library channel's read
   // again), after a rotation or a parameter changed.
@@ -105,11 +83,6 @@ struct BoardEditingHooks {
   // A generator tool was chosen: its footprint is built into the internal
   // channel, which becomes current with the rotation of the channel before it.
   DesignProcHook useGeneratedFootprint = [](DesignRecord*) {};
-  // The selection is rotated (rotation 1..6, angle, centre).
-  void (*rotateSelection)(DesignRecord* design, int16_t rotation, int16_t angle, Point centre) =
-      [](DesignRecord*, int16_t, int16_t, Point) {};
-  // The incremental-rotation question: false when cancelled.
-  bool (*askIncrementalRotation)(int16_t* angle, Point* centre) = [](int16_t*, Point*) { return false; };
   // The footprint editor opened on the channel's footprint for placement; the
   // channel's library footprint renamed (double clicks in the palette's
   // preview).
@@ -130,27 +103,8 @@ struct BoardEditingHooks {
   uint8_t (*libraryCommand)(uint16_t command) = [](uint16_t) -> uint8_t { return 0; };
   // The placement buffer's footprint; false when nothing is ready to be placed.
   bool (*shadowFootprint)(ShadowFootprint* footprint) = [](ShadowFootprint*) { return false; };
-  // While a device is picked up (tool mode 9) the shadow shows it instead, and
-  // its rat lines are moved to the point (drawn) and drawn once more (erased)
-  // with the shadow.
-  bool (*pickUpShadow)(DesignRecord* design, ShadowFootprint* footprint) = [](DesignRecord*, ShadowFootprint*) {
-    return false;
-  };
-  void (*pickUpMove)(DesignRecord* design, Point point, bool search) = [](DesignRecord*, Point, bool) {};
-  DesignProcHook pickUpEraseRats = [](DesignRecord*) {};
 
-  // ---- The text tool's entry field -------------------------------------------------------------
-  void (*textEntryIdle)(void* field) = [](void*) {};
-  void (*textEntryActivate)(void* field, bool active) = [](void*, bool) {};
-  void (*textEntryKey)(void* field, int16_t key) = [](void*, int16_t) {};
-  void (*textEntryDraw)(void* field) = [](void*) {};
-  // False: no text.
-  bool (*textEntryContents)(void* field, TextEntryContents* contents) = [](void*, TextEntryContents*) {
-    return false;
-  };
-  void (*disposeTextEntry)(void* field) = [](void*) {};
-
-  // ---- Dialogs that other parts of the program bring --------------------------------------------
+  // ---- The double clicks' dialogs, which a program brings -------------------------------------
   // The Net Name Editor (dialog 132): the name edited in place (at most 17
   // characters) and whether the name is to be shown; false when cancelled.
   bool (*editNetNameDialog)(bool cancelAllowed, unsigned char* name, uint8_t* show) =
@@ -161,12 +115,8 @@ struct BoardEditingHooks {
   // maximum letters; true when confirmed.
   bool (*editLabelTextDialog)(TextRecord* text, StringPool pool, int16_t maximum, bool upperCase) =
       [](TextRecord*, StringPool, int16_t, bool) { return false; };
-  // The same dialog on a bare string and its layer; true when confirmed.
-  bool (*editLabelText)(unsigned char* string, int16_t maximum, bool upperCase, int16_t* layer) =
-      [](unsigned char*, int16_t, bool, int16_t*) { return false; };
-  // The pin attributes dialog; true when confirmed (the answers are then in
-  // *attributes).
-  bool (*editPinAttributes)(PinAttributes* attributes) = [](PinAttributes*) { return false; };
+
+  // ---- The outputs' tooling -------------------------------------------------------------------
   // The tooling routines of the output code; each returns true when it changed
   // the window's document (which is then marked changed). Without one the
   // dialog says that the tooling is not part of the program yet.
@@ -186,9 +136,6 @@ struct BoardEditingHooks {
   // Each is left out while no footprint editor is built in.
   // Its status bar and datum; false when no editor is open.
   bool (*editorReadoutWindow)(ReadoutWindow* window) = [](ReadoutWindow*) { return false; };
-  // The owner of a text list of a window kind other than the design's; false
-  // when there is none.
-  TextOwnerHook textOwner = [](int16_t, TextOwner*) { return false; };
   // Its replay of its own undo record.
   void (*undoEditorOperation)() = nullptr;
   // Its grid for SnapToGrid when its window is in front: false when it does not
@@ -211,11 +158,51 @@ struct BoardEditingHooks {
   int16_t (*editorCurrentLineWidth)() = nullptr;
   // Its Select All (the modes of SelectAllVisible).
   void (*selectAllInEditor)(int16_t mode) = nullptr;
+  // Its picture for Copy as picture: its selection bounds (false without an
+  // editor) and the drawing of what meets them into the current port.
+  bool (*footprintPictureSelection)(Rect* bounds) = nullptr;
+  void (*drawFootprintPicture)() = nullptr;
+  // Its Copy, Cut and Paste; Copy and Cut answer false when nothing was taken
+  // because memory ran out.
+  bool (*copyEditorSelection)() = nullptr;
+  bool (*cutEditorSelection)() = nullptr;
+  void (*pasteIntoEditor)(bool remapLayers) = nullptr;
+
+  // ---- Test seams ------------------------------------------------------------------------------
+  // A key in the design area by tool.
+  void (*designKeyCommand)(DesignRecord* design, const WindowMessage* message, int16_t key) = DesignKeyCommand;
+  // Save (design, output kind, ask): true when saved.
+  bool (*saveDesignCommand)(DesignRecord* design, int16_t outputKind, bool ask) = SaveDesignCommand;
+  // The menu bar for a tool (mode, kind, page); (-1, 0, 0) for no open design.
+  void (*installMenuBarForTool)(int16_t mode, int16_t kind, int16_t page) = InstallMenuBarForTool;
+  // The selection is rotated (rotation 1..6, angle, centre).
+  void (*rotateSelection)(DesignRecord* design, int16_t rotation, int16_t angle, Point centre) =
+      RotateSelectionForPalette;
+  // The incremental-rotation question: false when cancelled.
+  bool (*askIncrementalRotation)(int16_t* angle, Point* centre) = AskRotationOfSelection;
+  // The label text dialog on a bare string and its layer; true when confirmed.
+  bool (*editLabelText)(unsigned char* string, int16_t maximum, bool upperCase, int16_t* layer) =
+      EditLabelTextDialog;
+  // The pin attributes dialog; true when confirmed (the answers are then in
+  // *attributes).
+  bool (*editPinAttributes)(PinAttributes* attributes) = EditPinAttributesDialog;
 };
 extern BoardEditingHooks gBoardEditingHooks;
 
 // The record's names table for the start-up tests.
 HookRecordInfo BoardEditingHookRecord();
+// The library's records, for the start-up tests of the programs built on it.
+std::vector<HookRecordInfo> BoardEditingHookRecords();
+
+// A click or double click in the design area, offered front first to the
+// tools of the libraries above the editing code (the footprint code's
+// placement and creation tools); an entry answers true when it took the
+// click. What no entry takes goes to the editing code's own tools.
+extern HookChain<bool(DesignRecord* design, const WindowMessage* message)> gDesignContentClicks;
+// The owner of the texts of a window kind other than the design's (the
+// footprint editor's, the internal footprint's): the entry of that kind
+// fills owner and answers true; false from all: none.
+extern HookChain<bool(int16_t windowKind, TextOwner* owner)> gTextOwners;
 
 // Every member of gBoardEditingHooks back to its default.
 void ResetEditingHooks();

@@ -1,4 +1,5 @@
 #include "board/editing/picture/CopyPicture.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 
 #include <algorithm>
 
@@ -65,21 +66,6 @@ void MakePicture(const Rect& selection, std::string* emf, std::string* png, Draw
 
 }  // namespace
 
-FootprintPictureHooks gFootprintPictureHooks;
-
-namespace {
-
-const HookMember kFootprintPictureHookMembers[] = {
-    QUORL_HOOK(FootprintPictureHooks, selection, nullptr),
-    QUORL_HOOK(FootprintPictureHooks, draw, nullptr),
-};
-
-}  // namespace
-
-HookRecordInfo FootprintPictureHookRecord() {
-  return HookRecordOf("gFootprintPictureHooks", gFootprintPictureHooks, kFootprintPictureHookMembers);
-}
-
 void DrawDesignToPicture(bool, DesignRecord* design) {
   if (!design) return;
   const Rect area = EditFields(design)->selectionBounds;
@@ -102,10 +88,10 @@ bool MakeFootprintPicture(std::string* emf, std::string* png) {
   emf->clear();
   png->clear();
   Rect selection{};
-  if (!gFootprintPictureHooks.selection || !gFootprintPictureHooks.draw ||
-      !gFootprintPictureHooks.selection(&selection))
+  if (!gBoardEditingHooks.footprintPictureSelection || !gBoardEditingHooks.drawFootprintPicture ||
+      !gBoardEditingHooks.footprintPictureSelection(&selection))
     return false;
-  MakePicture(selection, emf, png, [] { gFootprintPictureHooks.draw(); });
+  MakePicture(selection, emf, png, [] { gBoardEditingHooks.drawFootprintPicture(); });
   return true;
 }
 

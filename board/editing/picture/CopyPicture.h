@@ -8,7 +8,6 @@
 #include <string>
 
 #include "board/database/records/DesignRecord.h"
-#include "platform/core/HookRecords.h"
 
 // The 16 bytes of the comment: "TELK - Foliant." and a zero byte.
 inline constexpr char kPictureComment[16] = "TELK - Foliant.";
@@ -18,16 +17,6 @@ inline constexpr char kPictureComment[16] = "TELK - Foliant.";
 // clipboard is left as it was when the picture cannot be made.
 void CopyPictureAsMetafile(int16_t windowKind);
 
-// The footprint editor's picture: its selection bounds (false without an
-// editor) and the drawing of what meets them into the current port. The
-// editor installs both; without them it has no picture.
-struct FootprintPictureHooks {
-  bool (*selection)(Rect* bounds) = nullptr;
-  void (*draw)() = nullptr;
-};
-extern FootprintPictureHooks gFootprintPictureHooks;
-// The record's names table for the start-up tests.
-HookRecordInfo FootprintPictureHookRecord();
 // Draws what of the design meets its selection bounds into the current port:
 // layers 32 down to 1 of the visible ones, each with its devices, traces and
 // ties, and texts. scaled: texts drawn at gZoomScale.

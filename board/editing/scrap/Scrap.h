@@ -19,7 +19,7 @@
 //   PasteBoardScrap(kDesignWindowKind, true, false);   // Paste > "Normal"
 //
 // A design window's cases work on gCurrentDesign; the footprint editor's
-// (kind 265) are its own, installed in gEditorScrapHooks at start-up, and
+// (kind 265) are its own, reached through the editing record's editor members, and
 // share the routines at the end of this header.
 #pragma once
 
@@ -99,14 +99,3 @@ void CopyNameEntry(NameEntry* entry, StringPool from, StringPool to);
 // holds a cut not yet pasted (it goes back where it was cut from).
 Point NextPasteBase(ScrapDocument* scrap);
 
-// The footprint editor's Copy, Cut and Paste (window kind 265); null: the
-// commands do nothing there. Copy and Cut answer false when nothing was taken
-// because memory ran out.
-struct EditorScrapHooks {
-  bool (*copy)() = nullptr;
-  bool (*cut)() = nullptr;
-  void (*paste)(bool remapLayers) = nullptr;
-};
-extern EditorScrapHooks gEditorScrapHooks;
-// The record's names table for the start-up tests.
-HookRecordInfo EditorScrapHookRecord();

@@ -15,6 +15,7 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/scrap/Scrap.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/scrap/ScrapInternal.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
@@ -455,24 +456,8 @@ void FreeScrapContents(Handle scrap) {
   if (ScrapDocument* s = ScrapOf(scrap)) FreeScrapContentsOf(s);
 }
 
-EditorScrapHooks gEditorScrapHooks;
-
-namespace {
-
-const HookMember kEditorScrapHookMembers[] = {
-    QUORL_HOOK(EditorScrapHooks, copy, nullptr),
-    QUORL_HOOK(EditorScrapHooks, cut, nullptr),
-    QUORL_HOOK(EditorScrapHooks, paste, nullptr),
-};
-
-}  // namespace
-
-HookRecordInfo EditorScrapHookRecord() {
-  return HookRecordOf("gEditorScrapHooks", gEditorScrapHooks, kEditorScrapHookMembers);
-}
-
 bool CopyBoardSelection(int16_t windowKind, bool withNets) {
-  if (windowKind == kFootprintWindowKind) return gEditorScrapHooks.copy && gEditorScrapHooks.copy();
+  if (windowKind == kFootprintWindowKind) return gBoardEditingHooks.copyEditorSelection && gBoardEditingHooks.copyEditorSelection();
   DesignRecord* g = gCurrentDesign;
   ScrapDocument* s = ScrapOf(gScrapDocument);
   if (windowKind != kDesignWindowKind || !g || !s) return false;

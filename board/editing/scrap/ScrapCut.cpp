@@ -10,6 +10,7 @@
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/scrap/Scrap.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/scrap/ScrapInternal.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
@@ -147,7 +148,7 @@ Rect scrap_internal::UnionBounds(const Rect& a, const Rect& b) {
 }
 
 bool ClearBoardSelection(int16_t windowKind) {
-  if (windowKind == kFootprintWindowKind) return gEditorScrapHooks.cut && gEditorScrapHooks.cut();
+  if (windowKind == kFootprintWindowKind) return gBoardEditingHooks.cutEditorSelection && gBoardEditingHooks.cutEditorSelection();
   DesignRecord* g = gCurrentDesign;
   ScrapDocument* s = ScrapOf(gScrapDocument);
   if (windowKind != kDesignWindowKind || !g || !s) return false;

@@ -15,6 +15,7 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/scrap/Scrap.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/scrap/ScrapInternal.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
@@ -336,7 +337,7 @@ Point NextPasteBase(ScrapDocument* s) {
 void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
   if (windowKind == kFootprintWindowKind) {
     // Outlines are a design's: in the editor that paste is a plain one.
-    if (gEditorScrapHooks.paste) gEditorScrapHooks.paste(remapLayers);
+    if (gBoardEditingHooks.pasteIntoEditor) gBoardEditingHooks.pasteIntoEditor(remapLayers);
     return;
   }
   DesignRecord* g = gCurrentDesign;

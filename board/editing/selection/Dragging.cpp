@@ -16,6 +16,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/drawing/StatusTexts.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
@@ -68,7 +69,7 @@ void ScrollTowards(DesignRecord* design, Point mouse) {
 }
 
 void ShowHitPoint(DesignRecord* design, const DesignElement* element, Point offset) {
-  if (element) gBoardEditingHooks.showCursorCoordinates(design, Plus(element->point, offset));
+  if (element) ShowDesignCoordinates(design, Plus(element->point, offset));
 }
 
 // The element of the current object that the click hit, when there is one.

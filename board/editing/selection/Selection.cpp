@@ -24,6 +24,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 uint8_t gAllLayersClick = 0;
@@ -421,7 +422,7 @@ void SelectAllVisible(int16_t windowKind, int16_t mode) {
   ResetPen();
   FocusDesignWindow();
   const LayerFilter filter{mode, design->visibleLayers};
-  if (gCrossHairShown) gBoardEditingHooks.eraseCursorCrossHair(design);
+  if (gCrossHairShown) EraseToolCursor(design);
   HighlightCurrentNet(false);
   EndSelectionFrame(design);
   DesignEditState* edit = EditState(design);

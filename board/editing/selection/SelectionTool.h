@@ -3,11 +3,11 @@
 // then the scrap's reference point becomes the click point; a click with more
 // than one item selected drags the selection; otherwise the click on traces
 // and vias goes first and, when it took nothing, Ctrl picks a text before
-// the selection routine runs.
+// the selection routine runs. The two offers are the design area's click
+// code's (clicks/DesignClicks), which sits above the selection and hands them
+// down with the click:
 //
-// Until the design area's own click handling by tool is in place, the
-// program installs SelectionToolContentClick as the design window's content
-// click hook; it answers clicks of the selection tool (tool mode 0) only.
+//   SelectionToolClick(design, message, {DoubleClickForSelection, TraceClickForSelection});
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,12 @@
 #include "board/database/records/DesignRecord.h"
 #include "platform/ui/Windows.h"
 
+// What the selection tool offers a click to before it selects; each answers
+// true when it took the click.
+struct SelectionClickOffers {
+  bool (*doubleClick)(DesignRecord* design, Point point);
+  bool (*traceOrTie)(DesignRecord* design, Point point);
+};
+
 // The selection tool's click at a point of the design area.
-void SelectionToolClick(DesignRecord* design, const WindowMessage* message);
-// The content click hook for the design window: the selection tool's clicks.
-void SelectionToolContentClick(DesignRecord* design, const WindowMessage* message);
-// It offers a double click to gBoardEditingHooks.selectionDoubleClick and a
-// click to clickTraceOrTie before it selects.
+void SelectionToolClick(DesignRecord* design, const WindowMessage* message, const SelectionClickOffers& offers);

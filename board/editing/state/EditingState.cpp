@@ -39,16 +39,9 @@ uint8_t gChannelPlacementArmed = 0;
 
 // ---- The hook defaults that work on the editing state ---------------------------------------
 
-void ForgetCursorCrossHair(DesignRecord*) { gCrossHairShown = 0; }
 void DropPendingRoute(DesignRecord*) { gRoutePending = 0; }
-void DropValidationRequest(DesignRecord*) { gValidateRequested = 0; }
 void CloseNoDrcReport(DesignRecord* design) {
   if (design) ViewState(design)->drcReportOpen = 0;
-}
-
-bool SaveDesignToOwnFile(DesignRecord* design, int16_t, bool) {
-  if (!design || design->fileSpec.name[0] == 0) return false;
-  return SafeSaveDesign(design, &design->fileSpec);
 }
 
 void ChannelPreviewNames(unsigned char* fileName, unsigned char* footprintName) {

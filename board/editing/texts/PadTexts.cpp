@@ -82,7 +82,7 @@ void InitPadTextPlacement() {
 bool GetTextOwner(int16_t windowKind, TextOwner* owner) {
   if (!owner) return false;
   *owner = TextOwner{};
-  if (windowKind != kDesignWindowKind) return gBoardEditingHooks.textOwner(windowKind, owner);
+  if (windowKind != kDesignWindowKind) return gTextOwners.Run(windowKind, owner);
   DesignRecord* design = gCurrentDesign;
   if (!design) return false;
   owner->head = &design->textListHead;

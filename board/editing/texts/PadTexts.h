@@ -10,7 +10,7 @@
 // Texts belong to an owner chosen by window kind: 264 the current design,
 // 265 the footprint editor, 266 the footprint generators' working buffer.
 // The owners other than the design come with their windows and are reached
-// through gBoardEditingHooks.textOwner.
+// through gTextOwners (BoardEditingHooks.h).
 #pragma once
 
 #include <cstdint>
@@ -47,8 +47,8 @@ struct TextOwner {
   bool isDesign = false;
 };
 // The owner of a window kind; false when there is none (no design, or the
-// window of that kind is not open). Kind 264 is answered here; the hook
-// (gBoardEditingHooks.textOwner) answers the others and defaults to none.
+// window of that kind is not open). Kind 264 is answered here; the chain
+// gTextOwners answers the others; none when no entry does.
 bool GetTextOwner(int16_t windowKind, TextOwner* owner);
 
 // The placement of new pad texts: offsets (h, v) from the top-left corner of
@@ -81,7 +81,7 @@ TextRecord* MakePinNumberText(const TextOwner& owner, int16_t objectNumber,
 // The Device Pin Attributes command on one pad of an object of the design
 // (window kind 264): the pad's texts are read (a missing pin-number text is
 // made, and a pad without pin index gets the next free one), the dialog of
-// gBoardEditingHooks.editPinAttributes edits them and AddPadNumberText applies the answer.
+// gBoardEditingHooks.editPinAttributes (the pin dialog) edits them and AddPadNumberText applies the answer.
 void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind);
 
 // The answers of the Device Pin Attributes dialog (129,

@@ -43,8 +43,20 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/database/hooks/DatabaseHooks.h"
+
+namespace {
+
+// The armed zoom tool: a rectangle dragged zooms to it, a click zooms in
+// (out with Ctrl) about the point; then the tool is disarmed.
+void ZoomToolClick(DesignRecord* design, const WindowMessage* message) {
+  TrackZoomRect(design, message->where);
+  CancelZoomTool(design);
+}
+
+}  // namespace
 
 namespace {
 
@@ -188,16 +200,16 @@ void DesignKey(DesignRecord* design, WindowRef window, const WindowMessage* mess
     gBoardEditingHooks.designKeyCommand(design, message, key);
     return;
   }
-  if (ViewState(design)->drcReportOpen && gBoardEditingHooks.doMenuCommandId) {
-    if (key == kLeftArrowKey) gBoardEditingHooks.doMenuCommandId(window, 3738);
-    if (key == kRightArrowKey) gBoardEditingHooks.doMenuCommandId(window, 3737);
+  if (ViewState(design)->drcReportOpen) {
+    if (key == kLeftArrowKey) DoMenuCommandId(window, 3738);
+    if (key == kRightArrowKey) DoMenuCommandId(window, 3737);
   }
   if (!edit->textEntry || mode == kToolTrace) {
     gBoardEditingHooks.designKeyCommand(design, message, key);
     return;
   }
   if (key == kReturnKey) return;
-  gBoardEditingHooks.textEntryKey(edit->textEntry, key);
+  TextEntryKey(edit->textEntry, key);
 }
 
 // ---- Closing ----------------------------------------------------------------------------------
@@ -322,20 +334,20 @@ uint8_t DesignWindowIdle(DesignRecord* design, WindowRef window) {
   const bool inside = InRect(mouse, visible);
   int16_t mode = ToolMode(design);
   if (mode == kToolText) {
-    if (edit->textEntry) gBoardEditingHooks.textEntryIdle(edit->textEntry);
+    if (edit->textEntry) TextEntryIdle(edit->textEntry);
   } else if ((mode == kToolTrace || mode == kToolSteer) && edit->traceInProgress) {
     TraceCrossHair(design, mouse, visible);
   } else {
     CheckAutomaticBackup(design);
     FocusMain(window);
     gBoardEditingHooks.preparePlacementFootprint(design);
-    gBoardEditingHooks.trackToolCursor(design, mouse, false);
+    TrackToolCursor(design, mouse, false);
   }
   TrackRulerMarks();
   FocusMain(window);
   if (pane == kMainPane && view->locatorFlash)
     FlashLocatorCross(view->rulerOrigin, ZoomLevel(design));
-  if (inside) gBoardEditingHooks.showCursorCoordinates(design, mouse);
+  if (inside) ShowDesignCoordinates(design, mouse);
   RouterContinuation(design);
   if (view->textSerialCounter != view->storedTextSerial)
     BitSet(design->designFlags, kDesignTextCountersDifferBit);
@@ -374,7 +386,7 @@ uint8_t DesignWindowIdle(DesignRecord* design, WindowRef window) {
     result = DesignToolPaletteProc(palette, &idle);
   }
   FocusMain(window);
-  if (gValidateRequested) gBoardEditingHooks.validateDesignData(design);
+  if (gValidateRequested) ValidateDesignData(design);
   if (inside) SetCursorByID(DesignAreaCursor(design, IsKeyDown(kVKControl)));
   SetWindowPane(window, pane);
   return result;
@@ -402,12 +414,12 @@ uint8_t DesignWindowProc(WindowRef window, const WindowMessage* message) {
       view->palettePreviewStale = 1;
       if (!message->activating) {
         view->savedCounters = gDesignCounters;
-        gBoardEditingHooks.eraseCursorCrossHair(design);
+        EraseToolCursor(design);
         CloseTextEntry(design);
       } else {
         gCurrentDesign = design;
         gDesignCounters = view->savedCounters;
-        if (edit->textEntry) gBoardEditingHooks.textEntryActivate(edit->textEntry, true);
+        if (edit->textEntry) TextEntryActivate(edit->textEntry, true);
       }
       return 0;
     }
@@ -441,7 +453,10 @@ uint8_t DesignWindowProc(WindowRef window, const WindowMessage* message) {
     case kMouseDownMessage:
     case kDoubleClickMessage:
       if (gLibraryChannel) gChannelPlacementArmed = 0;
-      gBoardEditingHooks.designContentClick(design, message);
+      // The tools of the libraries above first, then a device in the hand,
+      // then the editing code's own tools.
+      if (!gDesignContentClicks.Run(design, message) && !PutDownClick(design, message))
+        DesignContentClick(design, message, ZoomToolClick);
       if (IsValidWindow(window) && GetDesignOfWindow(window) == design)
         ViewState(design)->savedCounters = gDesignCounters;
       return 1;
@@ -501,10 +516,6 @@ void EndTextEntryBeforeSave(DesignRecord* design) { CloseTextEntry(design); }
 
 bool CloseForShell(WindowRef window, int16_t flag) { return CloseDesignWindow(window, flag != 0); }
 
-bool SaveThroughShell(DesignRecord* design, int16_t kind, bool ask) {
-  return SaveDesignCommand(design, kind, ask);
-}
-
 }  // namespace
 
 void InstallEditingProcs() {
@@ -515,8 +526,6 @@ void InstallEditingProcs() {
   gDatabaseHooks.shell.resetDesignEditState = ResetDesignEditState;
   InstallDesignWindowProcs(DesignWindowProc, DesignToolPaletteProc, DesignStatusBarProc);
   gBoardShellHooks.closeDesignWindow = CloseForShell;
-  gBoardEditingHooks.installMenuBarForTool = InstallMenuBarForTool;
-  gBoardEditingHooks.saveDesignCommand = SaveThroughShell;
   // "DELETE" in the placement dialogs' duplicate-outline question: the
   // outlines become the selection and are deleted (the clipboard keeps what
   // it holds).
@@ -531,24 +540,11 @@ void InstallEditingProcs() {
     MarkDesignChanged();
     if (design->window) InvalWindowPane(static_cast<WindowRef>(design->window), kAllPanes);
   };
-  // The armed zoom tool: a rectangle dragged zooms to it, a click zooms in
-  // (out with Ctrl) about the point; then the tool is disarmed.
-  gBoardEditingHooks.zoomToolClick = [](DesignRecord* design, const WindowMessage* message) {
-    TrackZoomRect(design, message->where);
-    CancelZoomTool(design);
-  };
-  gBoardEditingHooks.doMenuCommandId = [](WindowRef window, int32_t command) {
-    DoMenuCommandId(window, uint16_t(command));
-  };
   InitDefaultTextStyle();
   InstallSelectionCommands();
   InstallFootprintValueMenus();
-  InstallDesignClicks();
   InstallViaStackEditor();
-  InstallTextDialogs();
   InstallPlacementShadow();
-  InstallPickUp();
-  InstallStatusReadouts();
 }
 
 Rect DrcMarkRect(DesignRecord* design, const Rect& area) {

@@ -37,10 +37,9 @@ void CheckAutomaticBackup(DesignRecord* design);
 constexpr int16_t kDrcMarkPixels = 16;
 Rect DrcMarkRect(DesignRecord* design, const Rect& area);
 
-// Points the hooks of the lower folders at the editing code: the element
-// drawing, grid snapping and window focus of the connectivity engine, the
-// text entry and edit state that saving ends, the design window procedures
-// and the close hook of the shell, and the shell's services that the editing
-// hooks stand for (the tool menu bars, saving). The program calls it once at
-// start-up, after the shell's own installations.
+// Points the hooks of the libraries below at the editing code: the element
+// drawing, hit test, grid snapping and window focus of the connectivity
+// engine, the text entry and edit state that saving ends, the design window
+// procedures, the close and the duplicate outlines' deletion of the shell.
+// The program calls it once at start-up, after the shell's own installations.
 void InstallEditingProcs();

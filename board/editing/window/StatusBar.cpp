@@ -31,6 +31,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
@@ -231,7 +232,7 @@ void ChannelCellClick(DesignRecord* design, int16_t cell) {
   view->lastChannelButton = cell;
   DrawStripEntry(strip, ChannelRotation(), true);
   view->palettePreviewStale = 1;
-  gBoardEditingHooks.requestPlacementShadow();
+  RequestPlacementShadow();
 }
 
 // The library book: the internal channel gives way to EXT1, then the
@@ -262,7 +263,7 @@ uint8_t StatusClick(DesignRecord* design, WindowRef status, const WindowMessage*
       DrawStripEntry(strip, old, true);
       DrawStripEntry(strip, int16_t(cell), true);
       if (LibraryChannel* channel = WorkingLibraryChannel()) channel->placementRotation = int16_t(cell);
-      gBoardEditingHooks.requestPlacementShadow();
+      RequestPlacementShadow();
       // A picked-up device is taken up again to show the new rotation.
       if (ToolMode(design) == kToolPlaceDevice)
         RestartPickUp(design);

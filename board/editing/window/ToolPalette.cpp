@@ -18,6 +18,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
@@ -264,7 +265,7 @@ void ShowPage(DesignRecord* design, int16_t page) {
   SelectPaletteTool(design, cell);
   DrawSubFrame(design);
   SetToolCursor(design);
-  if (ToolMode(design) == kToolPlace) gBoardEditingHooks.requestPlacementShadow();
+  if (ToolMode(design) == kToolPlace) RequestPlacementShadow();
   if (ToolElementKind(design) != kNoElementKind) {
     GrafPtr port = GetPort();
     ResetDesignEditState();
@@ -338,7 +339,7 @@ uint8_t PaletteClick(DesignRecord* design, WindowRef palette, const WindowMessag
         break;
       case kToolPlace:
         gCrossHairShown = 0;
-        gBoardEditingHooks.requestPlacementShadow();
+        RequestPlacementShadow();
         break;
       case kToolRotate:
         RunRotateCell(design, palette);

@@ -12,6 +12,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
+#include "board/editing/drawing/StatusTexts.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
@@ -50,7 +51,7 @@ void XorPen(int16_t width) {
 }
 
 void ShowCoordinates(Point p) {
-  if (gCurrentDesign) gBoardEditingHooks.showCursorCoordinates(gCurrentDesign, p);
+  if (gCurrentDesign) ShowDesignCoordinates(gCurrentDesign, p);
 }
 
 int16_t Sign(int32_t x) { return x < 0 ? -1 : 1; }

@@ -23,11 +23,9 @@ constexpr int32_t kInternalPoolSize = 1024;
 
 // The stand-alone object header while a footprint is being built.
 Handle gHeader = 0;
-TextOwnerHook gOtherTextOwners = nullptr;
 
 bool InternalTextOwner(int16_t windowKind, TextOwner* owner) {
-  if (windowKind != kInternalFootprintKind)
-    return gOtherTextOwners ? gOtherTextOwners(windowKind, owner) : false;
+  if (windowKind != kInternalFootprintKind) return false;
   InternalFootprint& f = gInternalFootprint;
   if (!f.building && !f.present) return false;
   owner->head = &f.textHead;
@@ -72,9 +70,7 @@ void TurnBy(int16_t step) {
 }  // namespace
 
 void InstallInternalFootprintTexts() {
-  if (gBoardEditingHooks.textOwner == InternalTextOwner) return;
-  gOtherTextOwners = gBoardEditingHooks.textOwner;
-  gBoardEditingHooks.textOwner = InternalTextOwner;
+  gTextOwners.PutInFront("internal footprint", InternalTextOwner);
 }
 
 void DiscardInternalFootprint() {

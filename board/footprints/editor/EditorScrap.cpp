@@ -446,7 +446,7 @@ void PasteIntoEditor(bool remapLayers) {
 }  // namespace
 
 void InstallEditorScrap() {
-  gEditorScrapHooks.copy = CopyEditorSelection;
-  gEditorScrapHooks.cut = CutEditorSelection;
-  gEditorScrapHooks.paste = PasteIntoEditor;
+  gBoardEditingHooks.copyEditorSelection = CopyEditorSelection;
+  gBoardEditingHooks.cutEditorSelection = CutEditorSelection;
+  gBoardEditingHooks.pasteIntoEditor = PasteIntoEditor;
 }

@@ -6,6 +6,7 @@
 #include "board/shell/app/MenuAdjust.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
@@ -23,7 +24,7 @@ TextRecord* CloseEntryField(FootprintEditorRecord* editor) {
   if (!editor || !editor->textEntry) return nullptr;
   FocusEditor(editor);
   TextEntryContents contents{};
-  const bool hasText = gBoardEditingHooks.textEntryContents(editor->textEntry, &contents);
+  const bool hasText = ReadTextEntry(editor->textEntry, &contents);
   if (editor->window && IsValidWindow(editor->window)) InvalWindowRect(editor->window, &contents.rect);
   TextRecord* text = nullptr;
   if (hasText && contents.text[0] > 0) {
@@ -37,7 +38,7 @@ TextRecord* CloseEntryField(FootprintEditorRecord* editor) {
                        Point{contents.rect.top, int16_t(contents.rect.left + 1)}, nullptr);
     }
   }
-  gBoardEditingHooks.disposeTextEntry(editor->textEntry);
+  DisposeTextEntry(editor->textEntry);
   editor->textEntry = nullptr;
   return text;
 }

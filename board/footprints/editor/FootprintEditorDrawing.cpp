@@ -17,6 +17,7 @@
 #include "platform/core/Ticks.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
@@ -173,7 +174,7 @@ void DrawFootprintEditorContent(FootprintEditorRecord* editor) {
   const PackedColor fore = GetForeColorPacked(), back = GetBackColorPacked();
   SetEditorBackground(editor);
   DrawFootprintEditorGrid(editor);
-  if (editor->textEntry && gBoardEditingHooks.textEntryDraw) gBoardEditingHooks.textEntryDraw(editor->textEntry);
+  DrawTextEntry(editor->textEntry);
   const Rect area = VisibleContent(editor);
   {
     ObjectDrawingFlags flags(editor);

@@ -32,6 +32,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/hooks/FootprintHooks.h"
 
@@ -181,10 +182,8 @@ bool EditorTextOwner(int16_t windowKind, TextOwner* owner) {
   return true;
 }
 
-TextOwnerHook gPreviousTextOwner = nullptr;
 bool TextOwnerOfEditor(int16_t windowKind, TextOwner* owner) {
-  if (windowKind == kFootprintWindowKind) return EditorTextOwner(windowKind, owner);
-  return gPreviousTextOwner && gPreviousTextOwner(windowKind, owner);
+  return windowKind == kFootprintWindowKind && EditorTextOwner(windowKind, owner);
 }
 
 bool EditorToolState(CreationToolState* state) {
@@ -690,8 +689,8 @@ void FootprintEditorIdle(FootprintEditorRecord* editor, const WindowMessage* mes
   SetWindowPane(window, kMainPane);
   SetPortWindowPort(window);
   GetMouse(&mouse);
-  if (editor->toolMode == kEditorTextMode && editor->textEntry && gBoardEditingHooks.textEntryIdle)
-    gBoardEditingHooks.textEntryIdle(editor->textEntry);
+  if (editor->toolMode == kEditorTextMode && editor->textEntry)
+    TextEntryIdle(editor->textEntry);
   if (editor->locatorFlash) FlashLocatorCross(editor->rulerOrigin, editor->zoomScale);
   if (gFootprintEditorHooks.updateElementInfo) gFootprintEditorHooks.updateElementInfo(editor);
   Rect visible;
@@ -742,7 +741,7 @@ void FootprintEditorKey(FootprintEditorRecord* editor, const WindowMessage* mess
   if (editor->textEntry) {
     if (key == kReturnKey) return;
     // The field applies its style and grows with what is typed.
-    if (gBoardEditingHooks.textEntryKey) gBoardEditingHooks.textEntryKey(editor->textEntry, key);
+    TextEntryKey(editor->textEntry, key);
     SetEditorModified(editor, true);
     return;
   }
@@ -808,8 +807,8 @@ uint8_t FootprintEditorProc(WindowRef window, const WindowMessage* message) {
           gFootprintEditorHooks.commitTextEntry(editor);
       } else {
         gFootprintEditor = editor;
-        if (editor->textEntry && gBoardEditingHooks.textEntryActivate)
-          gBoardEditingHooks.textEntryActivate(editor->textEntry, true);
+        if (editor->textEntry)
+          TextEntryActivate(editor->textEntry, true);
       }
       return 0;
     case kFrameChangedMessage: {
@@ -862,22 +861,19 @@ void DeleteEditorSelection(FootprintEditorRecord* editor) {
 void InstallFootprintEditorWindow() {
   InstallEditorScrap();
   // Copy > To External and Shift+Cut put the footprint's picture on the clipboard.
-  gFootprintPictureHooks.selection = [](Rect* bounds) {
+  gBoardEditingHooks.footprintPictureSelection = [](Rect* bounds) {
     if (!gFootprintEditor) return false;
     *bounds = gFootprintEditor->selectionBounds;
     return true;
   };
-  gFootprintPictureHooks.draw = [] {
+  gBoardEditingHooks.drawFootprintPicture = [] {
     if (gFootprintEditor) DrawFootprintToPicture(gFootprintEditor);
   };
   gEditorCreationHooks.readToolState = EditorToolState;
   gEditorCreationHooks.beginObject = EditorBeginObject;
   gEditorCreationHooks.finishObject = EditorFinishObject;
   gFootprintHooks.editorNextPinIndex = EditorNextPinIndex;
-  if (gBoardEditingHooks.textOwner != TextOwnerOfEditor) {
-    gPreviousTextOwner = gBoardEditingHooks.textOwner;
-    gBoardEditingHooks.textOwner = TextOwnerOfEditor;
-  }
+  gTextOwners.PutInFront("footprint editor", TextOwnerOfEditor);
   gBoardEditingHooks.openFootprintEditorForPlacement = OpenForPlacementHook;
   gNextSizeWarningTick = TickCount();
   InstallEditorShellHooks();

@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 FootprintPaletteServices gFootprintPaletteServices;
@@ -331,7 +332,7 @@ uint8_t PaletteKey(FootprintEditorRecord* editor, const WindowMessage* m) {
   }
   if (editor->textEntry) {
     SetEditorModified(editor, true);
-    if (m->key != kReturnKey && gBoardEditingHooks.textEntryKey) gBoardEditingHooks.textEntryKey(editor->textEntry, m->key);
+    if (m->key != kReturnKey) TextEntryKey(editor->textEntry, m->key);
     return 1;
   }
   if (m->key == kBackspaceKey || m->key == kClearKey || m->key == kDeleteKey) {

@@ -24,6 +24,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
@@ -374,7 +375,7 @@ uint8_t ZoomEditorByDrag(FootprintEditorRecord* editor, Point point) {
     editor->zoomed = 1;
     return 1;
   }
-  gBoardEditingHooks.doMenuCommandId(window, control ? kZoomOutCommand : kZoomInCommand);
+  DoMenuCommandId(window, control ? kZoomOutCommand : kZoomInCommand);
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/hooks/FootprintHooks.h"
 
@@ -223,7 +224,7 @@ void VacateLibraryChannel() {
   if (!ChannelHasLibrary(Channel())) return;
   CloseLibraryChannel();
   FreePlacementBuffer();
-  gBoardEditingHooks.requestPlacementShadow();
+  RequestPlacementShadow();
 }
 
 void NewLibraryFile(const FSSpec* spec) {
@@ -231,14 +232,14 @@ void NewLibraryFile(const FSSpec* spec) {
   if (!spec) return;
   if (ChannelHasLibrary(channel) && SameFile(channel->fileSpec, *spec)) {
     if (!CloseLibraryChannel()) {
-      gBoardEditingHooks.requestPlacementShadow();
+      RequestPlacementShadow();
       return;
     }
   }
   OSErr err = CreateEmptyLibraryFile(spec, nullptr, nullptr);
   if (err) ReportFileError(err, *spec, "created");
   FreePlacementBuffer();
-  gBoardEditingHooks.requestPlacementShadow();
+  RequestPlacementShadow();
 }
 
 bool SelectLibraryFile(FSSpec* spec) {

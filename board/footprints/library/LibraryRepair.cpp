@@ -14,6 +14,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
@@ -117,7 +118,7 @@ bool CompleteLibraryWrite(LibraryWriter* writer, OSErr err, const std::vector<St
 void ReopenLibrary(const FSSpec& spec) {
   CloseLibraryChannel();
   OpenFootprintLibrary(&spec);
-  gBoardEditingHooks.requestPlacementShadow();
+  RequestPlacementShadow();
   SetAppCursor(kArrowCursor);
 }
 

@@ -33,7 +33,6 @@ constexpr uint16_t kEditGroup = 2300;
 constexpr uint16_t kReplaceFootprintCommand = 2315;
 constexpr int32_t kDesignNeedsValidationBit = 5;
 
-DesignClickHook gOtherToolClicks = nullptr;
 MenuGroupHandler gOtherEditCommands = nullptr;
 
 bool IsCreationMode(int16_t mode) {
@@ -133,16 +132,13 @@ void DragSizedFootprint(DesignRecord* design, Point click) {
     PreparePlacementFootprint(design);
   }
   ToolMode(design) = kToolPlace;
-  gBoardEditingHooks.requestPlacementShadow();
+  RequestPlacementShadow();
 }
 
-void FootprintToolContentClick(DesignRecord* design, const WindowMessage* message) {
-  if (!design || !message) return;
+bool FootprintToolContentClick(DesignRecord* design, const WindowMessage* message) {
+  if (!design || !message) return false;
   const int16_t mode = ToolMode(design);
-  if (message->pane != kMainPane || !IsCreationMode(mode) || ViewState(design)->zoomToolActive) {
-    if (gOtherToolClicks) gOtherToolClicks(design, message);
-    return;
-  }
+  if (message->pane != kMainPane || !IsCreationMode(mode) || ViewState(design)->zoomToolActive) return false;
   gCurrentDesign = design;
   gRoutePending = 0;
   gGeneratorStep = design->placeGridStep;
@@ -151,13 +147,13 @@ void FootprintToolContentClick(DesignRecord* design, const WindowMessage* messag
     ShowErrorAlertText(
         "You must run FULL *DATA VALIDATE* (in Utilities Menu) before editing is allowed. Then "
         "save under a new name.");
-    return;
+    return true;
   }
   if (EditState(design)->textEntry) CloseTextEntry(design);
   ArmFailureFrame([&] {
     switch (mode) {
       case kToolPlace:
-        gBoardEditingHooks.eraseCursorCrossHair(design);
+        EraseToolCursor(design);
         PlaceFootprintAtClick(design, message);
         break;
       case kToolDrawFlagged:
@@ -171,26 +167,27 @@ void FootprintToolContentClick(DesignRecord* design, const WindowMessage* messag
         break;
     }
   });
+  return true;
 }
 
 void RebuildToolFootprint(DesignRecord* design) {
   if (!design) return;
   if (gLibraryChannelIndex != kChannelInternal) {
     LoadChannelSymbol();
-    gBoardEditingHooks.requestPlacementShadow();
+    RequestPlacementShadow();
     return;
   }
   if (BuildInternalFootprint(design)) {
     FreePlacementBuffer();
     MarkLibraryListChanged();
   }
-  gBoardEditingHooks.requestPlacementShadow();
+  RequestPlacementShadow();
 }
 
 void UseGeneratedFootprint(DesignRecord* design) {
   if (!design || !BuildInternalFootprint(design)) return;
   SwitchToInternalChannel();
-  gBoardEditingHooks.requestPlacementShadow();
+  RequestPlacementShadow();
 }
 
 // The footprint the placement shadow follows the mouse with.
@@ -207,10 +204,7 @@ bool PlacementBufferFootprint(ShadowFootprint* footprint) {
 void InstallFootprintCreation() {
   InstallInternalFootprintTexts();
   gBoardEditingHooks.shadowFootprint = PlacementBufferFootprint;
-  if (gBoardEditingHooks.designContentClick != FootprintToolContentClick) {
-    gOtherToolClicks = gBoardEditingHooks.designContentClick;
-    gBoardEditingHooks.designContentClick = FootprintToolContentClick;
-  }
+  gDesignContentClicks.PutInFront("footprint tools", FootprintToolContentClick);
   gBoardEditingHooks.buildToolFootprint = RebuildToolFootprint;
   gBoardEditingHooks.useGeneratedFootprint = UseGeneratedFootprint;
   gBoardEditingHooks.preparePlacementFootprint = PreparePlacementFootprint;

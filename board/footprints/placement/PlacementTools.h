@@ -13,9 +13,10 @@
 #include "board/database/records/DesignRecord.h"
 #include "platform/ui/Windows.h"
 
-// The design area's clicks of the creation and placement tools; clicks of
-// other tools go to the handler that was in place before.
-void FootprintToolContentClick(DesignRecord* design, const WindowMessage* message);
+// The design area's clicks of the creation and placement tools (the entry
+// "footprint tools" of gDesignContentClicks): true when the click was one of
+// theirs; false for the clicks of other tools, which go on.
+bool FootprintToolContentClick(DesignRecord* design, const WindowMessage* message);
 // Place (mode 4): the channel's footprint becomes a device at the snapped
 // click point.
 void PlaceFootprintAtClick(DesignRecord* design, const WindowMessage* message);

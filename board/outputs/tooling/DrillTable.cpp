@@ -19,6 +19,7 @@
 #include "kit/BitStrings.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Strings.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
@@ -164,5 +165,5 @@ void GetDrillTableCommand() {
   ToolMode(design) = kPlaceToolMode;
   SwitchToInternalChannel();
   SaveLibraryChannelBuffer();
-  if (gBoardEditingHooks.requestPlacementShadow) gBoardEditingHooks.requestPlacementShadow();
+  RequestPlacementShadow();
 }

@@ -39,7 +39,6 @@ class FootprintEditorTest : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    savedTextOwner_ = gBoardEditingHooks.textOwner;
     gFootprintEditor = nullptr;
     gFootprintEditorCount = 0;
     gFootprintEditorLimit = 3;
@@ -59,7 +58,7 @@ class FootprintEditorTest : public LibraryTest {
     gFootprintEditorHooks = FootprintEditorHooks{};
     gEditorCreationHooks = EditorCreationHooks{};
     gFootprintHooks.editorNextPinIndex = nullptr;
-    gBoardEditingHooks.textOwner = savedTextOwner_;
+    gTextOwners.Remove("footprint editor");
     gBoardShellHooks.newFootprintEditor = nullptr;
     gBoardShellHooks.openFootprintEditor = nullptr;
     gBoardShellHooks.closeFootprintEditor = nullptr;
@@ -77,7 +76,8 @@ class FootprintEditorTest : public LibraryTest {
     gBoardShellHooks.footprintEditorMenuState = nullptr;
     gBoardEditingHooks.editorSetLineWidth = nullptr;
     gBoardEditingHooks.editorCurrentLineWidth = nullptr;
-    gFootprintPictureHooks = FootprintPictureHooks{};
+    gBoardEditingHooks.footprintPictureSelection = nullptr;
+    gBoardEditingHooks.drawFootprintPicture = nullptr;
     gFootprintEditorCount = 0;
     LibraryTest::TearDown();
   }
@@ -171,7 +171,6 @@ class FootprintEditorTest : public LibraryTest {
   }
 
  private:
-  TextOwnerHook savedTextOwner_ = nullptr;
 };
 
 }  // namespace editor_test

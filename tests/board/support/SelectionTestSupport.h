@@ -3,8 +3,8 @@
 // rotations and their undo.
 //
 //   SelectionWindowTest: SetUp makes a design window at scale 10 holding the
-//   selection fixture (tests/board/support/SelectionFixture.h) and points the
-//   design window's click hook at the selection tool.
+//   selection fixture (tests/board/support/SelectionFixture.h) and gives the
+//   design window's clicks to the selection tool alone (SelectionToolOnly).
 //   Click(Pt(1000, 1000));                  // on U1's first pad
 //   Drag(Pt(900, 900), Pt(1100, 2200));      // a rubber band
 #pragma once
@@ -26,6 +26,19 @@ namespace selection_test {
 
 using editing_test::Pt;
 
+// Every click of the design area to the selection tool alone, as its tests
+// see it: no double-click editor and no trace click before the selection;
+// a device in the hand (tool mode 9) is put down, clicks of other tools do
+// nothing.
+inline bool SelectionToolOnly(DesignRecord* design, const WindowMessage* message) {
+  if (design && ToolMode(design) == kToolPlaceDevice) return false;
+  if (!design || !message || message->pane != kMainPane || ToolMode(design) != kToolSelect) return true;
+  gCurrentDesign = design;
+  const auto nothing = [](DesignRecord*, Point) { return false; };
+  SelectionToolClick(design, message, {nothing, nothing});
+  return true;
+}
+
 class SelectionWindowTest : public editing_test::EditingTest {
  protected:
   void SetUp() override {
@@ -34,7 +47,12 @@ class SelectionWindowTest : public editing_test::EditingTest {
     board_ = selection_fixture::Build(design_);
     gCurrentDesign = design_;
     InstallSelectionCommands();
+    gDesignContentClicks.PutInFront("selection tool only", SelectionToolOnly);
     RedrawAll(design_);
+  }
+  void TearDown() override {
+    gDesignContentClicks.Remove("selection tool only");
+    editing_test::EditingTest::TearDown();
   }
 
   // The content pixel of the design window at a board point.
@@ -76,7 +94,6 @@ class PickUpWindowTest : public SelectionWindowTest {
   void SetUp() override {
     SelectionWindowTest::SetUp();
     InstallPlacementShadow();
-    InstallPickUp();
     gLibraryChannelIndex = kChannelInternal;
     WorkingLibraryChannel()->placementRotation = 1;
   }

@@ -9,8 +9,6 @@
 
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/editing/picture/CopyPicture.h"
-#include "board/editing/scrap/Scrap.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
 #include "board/footprints/editor/FootprintPalette.h"
@@ -34,7 +32,7 @@ using photoplot_test::PhotoplotTest;
 std::vector<HookRecordInfo> PhotoplotterHookRecords() {
   return {PhotoplotHookRecord(), BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord(),
           // The board editing code's.
-          BoardEditingHookRecord(), EditorScrapHookRecord(), FootprintPictureHookRecord(),
+          BoardEditingHookRecord(),
           // The design database's and the footprint libraries'.
           DatabaseHookRecord(), FootprintHookRecord(), FootprintEditorHookRecord(), EditorCreationHookRecord(),
           FootprintPaletteServiceRecord()};
@@ -51,8 +49,8 @@ const hook_checks::LeftEmpty kNotInPhotoplotter[] = {
       "gBoardEditingHooks.editorTextList", "gBoardEditingHooks.editorTextMenuWindow",
       "gBoardEditingHooks.editorDisplayTable", "gBoardEditingHooks.footprintEditCommand",
       "gBoardEditingHooks.editorSetLineWidth", "gBoardEditingHooks.editorCurrentLineWidth",
-      "gBoardEditingHooks.selectAllInEditor", "gEditorScrapHooks.copy", "gEditorScrapHooks.cut",
-      "gEditorScrapHooks.paste", "gFootprintPictureHooks.selection", "gFootprintPictureHooks.draw",
+      "gBoardEditingHooks.selectAllInEditor", "gBoardEditingHooks.copyEditorSelection", "gBoardEditingHooks.cutEditorSelection",
+      "gBoardEditingHooks.pasteIntoEditor", "gBoardEditingHooks.footprintPictureSelection", "gBoardEditingHooks.drawFootprintPicture",
       "gFootprintHooks.editorNextPinIndex", "gFootprintEditorHooks.paletteProc",
       "gFootprintEditorHooks.statusBarProc", "gFootprintEditorHooks.click", "gFootprintEditorHooks.eraseFrame",
       "gFootprintEditorHooks.drawFrame", "gFootprintEditorHooks.drawHandles",

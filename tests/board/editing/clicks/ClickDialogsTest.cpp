@@ -24,8 +24,12 @@ class ClickDialogsTest : public selection_test::SelectionWindowTest {
   void SetUp() override {
     SelectionWindowTest::SetUp();
     InstallEditingProcs();
+    gDesignContentClicks.Remove("selection tool only");  // the design window's own clicks
     ASSERT_TRUE(NewScrapDocument());
-    InstallClickDialogs();
+    // The dialogs as the board editor's install puts them in.
+    gBoardEditingHooks.editNetNameDialog = NetNameForDoubleClick;
+    gBoardEditingHooks.editDeviceAttributesDialog = DeviceAttributesForDoubleClick;
+    gBoardEditingHooks.editLabelTextDialog = LabelTextForDoubleClick;
   }
   void DoubleClick(Point board, uint8_t modifiers = 0) {
     presenter_.QueueMousePath({Global(board)});

@@ -44,6 +44,7 @@ class DesignClicksTest : public selection_test::SelectionWindowTest {
   void SetUp() override {
     SelectionWindowTest::SetUp();
     InstallEditingProcs();
+    gDesignContentClicks.Remove("selection tool only");  // the design window's own clicks
     ASSERT_TRUE(NewScrapDocument());
     gPendingJogLink = gPendingJogNet = 0;
     gJogPending = 0;

@@ -19,6 +19,7 @@
 #include "tests/board/support/EditingTestSupport.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "tests/board/support/ScriptedTextEntry.h"
 
 namespace {
 
@@ -145,14 +146,8 @@ TEST_F(MenuRules, Edit) {
   auto typing = [](bool characters) {
     return [characters](DesignRecord* g) {
       ToolMode(g) = kToolText;
-      EditState(g)->textEntry = g;  // the contents hook below answers for it
-      gBoardEditingHooks.textEntryContents = characters ? [](void*, TextEntryContents* c) {
-        c->text[0] = 1, c->text[1] = 'A';
-        return true;
-      } : [](void*, TextEntryContents* c) {
-        c->text[0] = 0;
-        return true;
-      };
+      static ScriptedTextEntry typed("A"), empty("");
+      EditState(g)->textEntry = characters ? &typed : &empty;
     };
   };
   auto undo = [](int16_t kind) {
@@ -209,7 +204,6 @@ TEST_F(MenuRules, Edit) {
       {"no window", 0, nullptr, 2322, kUnchanged, true, false},
   });
   EditState(design_)->textEntry = nullptr;
-  gBoardEditingHooks.textEntryContents = nullptr;
 }
 
 TEST_F(MenuRules, EditInTheFootprintEditor) {

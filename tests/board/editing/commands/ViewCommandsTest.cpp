@@ -270,7 +270,6 @@ TEST_F(ViewCommands, GraphicOpensTheDialogOfWhatIsSelected) {
 }
 
 TEST_F(ViewCommands, ATypedTextReadsAndDrawsAsTheMenuLastSaid) {
-  InstallTextEntryField();
   SelectTexts(0);
   Command(2405);  // Left Reading
   Command(2410);  // Display as Vector
@@ -288,7 +287,6 @@ TEST_F(ViewCommands, ATypedTextReadsAndDrawsAsTheMenuLastSaid) {
 }
 
 TEST_F(ViewCommands, TheTextToolsFieldIsWhatTheClipboardCommandsWorkOn) {
-  InstallTextEntryField();
   ToolMode(design_) = kToolText;
   Str255 typed;
   CToPStr("R12", typed);
@@ -318,7 +316,7 @@ TEST_F(ViewCommands, TheTextToolsFieldIsWhatTheClipboardCommandsWorkOn) {
   for (Handle h = design_->objectListHead; h; h = HandleAs<DesignObject>(h)->next) ++after;
   EXPECT_EQ(after, objects) << "the selection and the board scrap are left alone";
   EditState(design_)->textEntry = nullptr;
-  gBoardEditingHooks.disposeTextEntry(field);
+  DisposeTextEntry(field);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ class TextDialogs : public EditingTest {
   void SetUp() override {
     EditingTest::SetUp();
     InitPadTextPlacement();
-    InstallTextDialogs();
     design_ = NewBareDesign();
     ASSERT_NE(design_, nullptr);
   }

@@ -4,6 +4,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "tests/board/support/ScriptedTextEntry.h"
 
 namespace {
 
@@ -245,23 +246,13 @@ TEST_F(DesignDrawing, ResetEditStateDeselectsEverything) {
 
 TEST_F(DesignDrawing, ClosingTheTextEntryMakesAFreeTextOnlyWhenItHoldsText) {
   DesignRecord* d = NewBareDesign();
-  static std::string typed;
-  static int disposed = 0;
-  gBoardEditingHooks.textEntryContents = [](void*, TextEntryContents* c) {
-    CToPStr(typed.c_str(), c->text);
-    c->style = nullptr;
-    c->rect = Box(100, 200, 300, 230);
-    return true;
-  };
-  gBoardEditingHooks.disposeTextEntry = [](void*) { ++disposed; };
-  int field = 0;
-  typed = "";
+  ScriptedTextEntry field("", Box(100, 200, 300, 230));
   EditState(d)->textEntry = &field;
   CloseTextEntry(d);
   EXPECT_EQ(d->textListHead, nullptr);
   EXPECT_EQ(EditState(d)->textEntry, nullptr);
-  EXPECT_EQ(disposed, 1);
-  typed = "NOTE";
+  EXPECT_EQ(field.disposed, 1);
+  field.text = "NOTE";
   EditState(d)->textEntry = &field;
   CloseTextEntry(d);
   ASSERT_NE(d->textListHead, nullptr);
@@ -273,7 +264,7 @@ TEST_F(DesignDrawing, ClosingTheTextEntryMakesAFreeTextOnlyWhenItHoldsText) {
   Str255 s;
   GetTextString(t, d->labelPool, s);
   EXPECT_EQ(PStrToString(s), "NOTE");
-  EXPECT_EQ(disposed, 2);
+  EXPECT_EQ(field.disposed, 2);
 }
 
 TEST_F(DesignDrawing, HighlightingTheCurrentLinkAndFlashingTheSelection) {

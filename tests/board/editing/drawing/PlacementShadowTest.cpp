@@ -22,7 +22,6 @@ class PlacementShadow : public EditingTest {
     EditingTest::SetUp();
     InstallPlacementShadow();
     gBoardEditingHooks.shadowFootprint = TestFootprint;
-    gBoardEditingHooks.pickUpShadow = [](DesignRecord*, ShadowFootprint*) { return false; };
     gLibraryChannelIndex = kChannelInternal;
     gRulerMarksShown = 0;
   }

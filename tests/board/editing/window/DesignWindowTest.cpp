@@ -244,10 +244,12 @@ TEST_F(DesignWindow, EscapeDisarmsPlacementFirstThenEndsTheTrace) {
 TEST_F(DesignWindow, ClicksGoToTheToolsAndKeepTheCounters) {
   DesignRecord* d = NewDesignWindow(10);
   static int clicks = 0;
-  gBoardEditingHooks.designContentClick = [](DesignRecord*, const WindowMessage* m) {
+  // A tool of a library above takes every click, ahead of the editing code's.
+  gDesignContentClicks.PutInFront("counting tool", [](DesignRecord*, const WindowMessage* m) {
     ++clicks;
     EXPECT_EQ(m->pane, kMainPane);
-  };
+    return true;
+  });
   clicks = 0;
   gDesignCounters.values[kCounterObjects] = 12;
   gChannelPlacementArmed = 1;
@@ -258,6 +260,7 @@ TEST_F(DesignWindow, ClicksGoToTheToolsAndKeepTheCounters) {
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(gChannelPlacementArmed, 0);
   EXPECT_EQ(ViewState(d)->savedCounters.values[kCounterObjects], 12);
+  gDesignContentClicks.Remove("counting tool");
 }
 
 TEST_F(DesignWindow, TheDesignAreaCursorFollowsTheTool) {

@@ -113,6 +113,7 @@ TEST_F(StatusBarCells, ARotationCellDuringAPickUpTakesTheDeviceUpTurned) {
 // with Ctrl zooms out, a dragged rectangle zooms to it; each disarms it.
 TEST_F(StatusBarCells, TheArmedZoomToolZoomsByClickOrRectangle) {
   InstallEditingProcs();
+  gDesignContentClicks.Remove("selection tool only");  // the design window's own clicks
   SetCommandHandler(DoMenuCommand);
   const int16_t before = DrawFields(design_)->currentScale;
   ClickBar(205, 16);

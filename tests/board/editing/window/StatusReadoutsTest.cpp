@@ -65,8 +65,7 @@ class StatusReadouts : public selection_test::SelectionWindowTest {
   void SetUp() override {
     SelectionWindowTest::SetUp();
     ResetStatusReadouts();
-    InstallStatusReadouts();
-    gMetricUnits = 0;
+      gMetricUnits = 0;
     gStatusRefresh = 0;
     ViewState(design_)->rulerOrigin = Pt(1000, 500);
   }
@@ -78,7 +77,7 @@ class StatusReadouts : public selection_test::SelectionWindowTest {
   std::string Coordinates() { return ShownStatusText(StatusText::kCoordinates); }
   // The read-out of a point of the design window, as its idle pass shows it.
   std::string Show(Point p) {
-    gBoardEditingHooks.showCursorCoordinates(design_, p);
+    ShowDesignCoordinates(design_, p);
     return Coordinates();
   }
   void ShiftTab() { UserKeyDown(WindowOf(design_), kShiftTabKey, kEventShift); }

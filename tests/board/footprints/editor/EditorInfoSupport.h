@@ -57,7 +57,9 @@ class BareEditorTest : public library_test::LibraryTest {
     DisposeStringPool(e->stringPool);
     std::free(e);
     gFootprintEditor = nullptr;
-    gEditorScrapHooks = EditorScrapHooks{};
+    gBoardEditingHooks.copyEditorSelection = nullptr;
+    gBoardEditingHooks.cutEditorSelection = nullptr;
+    gBoardEditingHooks.pasteIntoEditor = nullptr;
     LibraryTest::TearDown();
   }
 

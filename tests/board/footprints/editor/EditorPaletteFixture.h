@@ -27,7 +27,12 @@ class EditorPaletteTest : public editor_test::FootprintEditorTest {
       EndZoomTool(kFootprintWindowKind);
     };
     gFootprintPaletteServices = FootprintPaletteServices{};
-    gBoardEditingHooks.doMenuCommandId = [](WindowRef, int32_t command) { Commands()->push_back(command); };
+    // The commands the panes issue are recorded, not carried out.
+    savedHandler_ = GetCommandHandler();
+    SetCommandHandler([](WindowRef, MenuCommandRecord* record) -> uint8_t {
+      Commands()->push_back(record->command);
+      return 1;
+    });
     Commands() = &commands_;
     UseExternalChannel();
     WorkingLibraryChannel()->placementRotation = 1;
@@ -41,9 +46,12 @@ class EditorPaletteTest : public editor_test::FootprintEditorTest {
   }
   void TearDown() override {
     gFootprintPaletteServices = FootprintPaletteServices{};
+    SetCommandHandler(savedHandler_);
     Commands() = nullptr;
     FootprintEditorTest::TearDown();
   }
+
+  CommandHandler savedHandler_ = nullptr;
 
   WindowRef PaletteWindow() const { return editor_->toolPaletteWindow; }
   WindowRef StatusWindow() const { return editor_->statusBarWindow; }

@@ -45,7 +45,9 @@ class EditorScrapTest : public editor_test::FootprintEditorTest {
   }
   void TearDown() override {
     gBoardEditingHooks.footprintEditCommand = nullptr;
-    gEditorScrapHooks = EditorScrapHooks{};
+    gBoardEditingHooks.copyEditorSelection = nullptr;
+    gBoardEditingHooks.cutEditorSelection = nullptr;
+    gBoardEditingHooks.pasteIntoEditor = nullptr;
     SetMenuGroupHandler(2300, nullptr);
     SetCommandHandler(nullptr);
     FootprintEditorTest::TearDown();

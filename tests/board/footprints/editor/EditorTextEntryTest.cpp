@@ -5,7 +5,7 @@
 #include "board/shell/app/MenuAdjust.h"
 
 #include "tests/board/footprints/editor/EditorInfoSupport.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
+#include "tests/board/support/ScriptedTextEntry.h"
 
 namespace {
 
@@ -15,21 +15,10 @@ class EditorTextEntry : public BareEditorTest {
  protected:
   void SetUp() override {
     BareEditorTest::SetUp();
-    typed_ = "HELLO";
-    disposed_ = 0;
-    gBoardEditingHooks.textEntryContents = [](void*, TextEntryContents* c) {
-      StringToPStr(typed_, c->text);
-      c->style = nullptr;
-      c->rect = Rect{200, 300, 212, 360};
-      return true;
-    };
-    gBoardEditingHooks.disposeTextEntry = [](void*) { ++disposed_; };
     editor_->textEntry = &field_;
     editor_->currentLayer = 5;
   }
-  static inline std::string typed_;
-  static inline int disposed_ = 0;
-  int field_ = 0;
+  ScriptedTextEntry field_{"HELLO", Rect{200, 300, 212, 360}};
 };
 
 TEST_F(EditorTextEntry, EachCommitMakesItsKindOfText) {
@@ -55,10 +44,10 @@ TEST_F(EditorTextEntry, EachCommitMakesItsKindOfText) {
     editor_->textEntry = &field_;
     gVectorTextDefault = c.vector;
     gLeftReadingDefault = c.left;
-    const int before = disposed_;
+    const int before = field_.disposed;
     c.commit(editor_);
     EXPECT_EQ(editor_->textEntry, nullptr);
-    EXPECT_EQ(disposed_, before + 1);
+    EXPECT_EQ(field_.disposed, before + 1);
     ASSERT_EQ(CountTexts(), 1);
     const TextRecord* t = editor_->textListHead;
     EXPECT_EQ(String(t), "HELLO");
@@ -77,14 +66,14 @@ TEST_F(EditorTextEntry, EachCommitMakesItsKindOfText) {
 }
 
 TEST_F(EditorTextEntry, AnEmptyFieldIsClosedWithoutATextAndNoFieldChangesNothing) {
-  typed_ = "";
+  field_.text = "";
   CommitEditorTextEntry(editor_);
-  EXPECT_EQ(disposed_, 1);
+  EXPECT_EQ(field_.disposed, 1);
   EXPECT_EQ(editor_->textEntry, nullptr);
   EXPECT_EQ(CountTexts(), 0);
   CommitFootprintTextEntry(editor_);
   CommitEditorTextEntry(editor_);
-  EXPECT_EQ(disposed_, 1);
+  EXPECT_EQ(field_.disposed, 1);
 }
 
 }  // namespace

@@ -46,8 +46,7 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
     SetCommandHandler(DoMenuCommand);
     InstallFootprintEditorTools();
     InstallSelectionCommands();
-    InstallTextEntryField();
-    UseExternalChannel();
+      UseExternalChannel();
     editor_ = NewFootprintEditorRecord(nullptr);
     ASSERT_NE(editor_, nullptr);
     window_ = editor_->window;
@@ -64,7 +63,7 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
   void TearDown() override {
     // A field still open is given back (the editor's own commit is not installed here).
     if (editor_ && editor_->textEntry) {
-      gBoardEditingHooks.disposeTextEntry(editor_->textEntry);
+      DisposeTextEntry(editor_->textEntry);
       editor_->textEntry = nullptr;
     }
     gBoardEditingHooks.footprintEditCommand = nullptr;
@@ -427,7 +426,6 @@ TEST_F(EditorToolsTest, PinLabelsRepairsTheMissingPinNumberOfThePad) {
 
 // "Set Next Pin # Defaults" in the pin dialog is what the next generated pads are numbered from.
 TEST_F(EditorToolsTest, TheNextPinDefaultsNumberTheNextPadsTheToolMakes) {
-  InstallTextDialogs();
   Editor()->toolElementKind = 1;
   auto makePad = [](Point at) {
     Point start = at, end = Pt(0, 0);
