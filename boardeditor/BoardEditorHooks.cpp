@@ -18,7 +18,6 @@
 #include "board/footprints/editor/EditorLayoutCommands.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
 #include "board/footprints/library/LibraryCommands.h"
-#include "board/footprints/placement/PlacementAttributes.h"
 #include "board/footprints/placement/PlacementTools.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
@@ -42,11 +41,8 @@
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #endif
-#if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
-#include "board/editing/transform/Rotation.h"
-#include "board/footprints/library/LibraryFile.h"
+#ifdef QUORL_HAVE_BOARD_ROUTING
 #include "board/routing/hooks/RoutingHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 #endif
 
 // The editing code draws the design windows and answers their input, the
@@ -71,9 +67,7 @@ void InstallBoardEditorHooks() {
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
   InstallFootprintLibraries();
   InstallFootprintCreation();
-  InstallPlacementAttributes();
   InstallFootprintEditorWindow();
-  InstallFootprintEditorPalettes();
   InstallFootprintEditorTools();
   InstallFootprintEditorInfo();
 #endif
@@ -123,16 +117,6 @@ void InstallBoardEditorHooks() {
   gRoutingHooks.askResequenceDirection = [](const Rect& board, Rect* tile, uint8_t* horizontalFirst,
                                    uint8_t* leftToRight, uint8_t* topToBottom) {
     return AskResequenceDirection(board, tile, leftToRight, topToBottom, horizontalFirst);
-  };
-#endif
-#if defined(QUORL_HAVE_BOARD_EDITING) && defined(QUORL_HAVE_BOARD_FOOTPRINTS)
-  // A footprint loaded with the channel's rotation turns about its origin as
-  // the selection does.
-  gFootprintHooks.rotateFootprintElement = [](DesignElement* element, int16_t step) {
-    RotateElement(element, step, Point{0, 0}, 0.0);
-  };
-  gFootprintHooks.rotateFootprintText = [](TextRecord* text, int16_t step) {
-    RotateTextRecord(text, step, Point{0, 0}, 0.0);
   };
 #endif
 #ifdef QUORL_HAVE_BOARD_EDITING

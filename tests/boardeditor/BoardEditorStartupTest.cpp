@@ -20,9 +20,6 @@
 #include "board/editing/hooks/BoardEditingHooks.h"
 // The design database's and the footprint libraries' records.
 #include "board/database/hooks/DatabaseHooks.h"
-#include "board/footprints/creation/ToolObjects.h"
-#include "board/footprints/editor/FootprintEditorRecord.h"
-#include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
@@ -33,8 +30,7 @@ std::vector<HookRecordInfo> BoardEditorHookRecords() {
           // The board editing code's.
           BoardEditingHookRecord(),
           // The design database's and the footprint libraries'.
-          DatabaseHookRecord(), FootprintHookRecord(), FootprintEditorHookRecord(), EditorCreationHookRecord(),
-          FootprintPaletteServiceRecord()};
+          DatabaseHookRecord(), FootprintHookRecord()};
 }
 
 // "record.member" of each member of the record that still holds what the
@@ -72,9 +68,6 @@ TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
   // The design database's and the footprint libraries' records, as they start.
   gDatabaseHooks = DatabaseHooks{};
   gFootprintHooks = FootprintHooks{};
-  gFootprintEditorHooks = FootprintEditorHooks{};
-  gEditorCreationHooks = EditorCreationHooks{};
-  gFootprintPaletteServices = FootprintPaletteServices{};
   AppEarlyInit();
   ASSERT_TRUE(AppStartCallback());
   EXPECT_EQ(EmptyHooks(BoardEditorHookRecords()), std::vector<std::string>{});

@@ -44,7 +44,7 @@ struct Creation {
 
 bool ReadToolState(int16_t windowKind, CreationToolState* t) {
   if (windowKind == kFootprintWindowKind)
-    return gEditorCreationHooks.readToolState && gEditorCreationHooks.readToolState(t);
+    return gEditorCreation && gEditorCreation->readToolState(t);
   DesignRecord* g = gCurrentDesign;
   if (!g) return false;
   t->elementKind = ToolElementKind(g);
@@ -543,8 +543,15 @@ void UndoPartialCreation(const Creation& c, Handle tailBefore, TextRecord* textT
 }  // namespace
 
 bool CreateByTool(Point* start, Point* end, int16_t windowKind, bool toInternal, bool draw,
-                  bool pointsGiven, bool outline) {
+                  bool pointsGiven, bool outline, const EditorCreation* editor) {
   if (!start || !end) return false;
+  // The editor's share for this creation only: a creation the editor's own
+  // routines start inside it finds it as well.
+  struct EditorShare {
+    const EditorCreation* kept = gEditorCreation;
+    ~EditorShare() { gEditorCreation = kept; }
+  } share;
+  if (windowKind == kFootprintWindowKind) gEditorCreation = editor;
   Creation c{};
   c.s = *start;
   c.e = *end;

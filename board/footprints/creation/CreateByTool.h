@@ -10,6 +10,7 @@
 //   ToolElementKind(design) = kDipVKind;  // the tool, then its settings
 //   Point start = click, end{0, 0};
 //   bool made = CreateByTool(&start, &end, kDesignWindowKind, false, true, false, true);
+//   CreateByTool(&start, &end, kFootprintWindowKind, false, true, false, true, &kEditorCreation);
 //
 // Targets: the design (264: a new object at the end of its list), the
 // footprint editor (265: its one object) and, with toInternal, the internal
@@ -27,9 +28,12 @@
 // (relative to the start; the chip carrier takes its h as its half pad
 // length) and nothing is tracked; without it drags follow the mouse. The
 // outline flag asks the generators for a body outline; draw draws what was
-// made. True when something was created.
+// made. A creation in the footprint editor (265) is given the editor's share
+// (GeneratorState.h), without which it makes nothing. True when something was
+// created.
+struct EditorCreation;
 bool CreateByTool(Point* start, Point* end, int16_t windowKind, bool toInternal, bool draw,
-                  bool pointsGiven, bool outline);
+                  bool pointsGiven, bool outline, const EditorCreation* editor = nullptr);
 
 // The words a placeholder text (tool kind 11) takes from the first-generation
 // import: its object word and the word after its line width.

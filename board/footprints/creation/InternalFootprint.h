@@ -59,6 +59,6 @@ void TurnInternalFootprint(int16_t step);
 // false (and the buffer left empty) when there is none.
 bool ReferInternalFootprint(int16_t step);
 
-// The texts of window kind 266 are the internal footprint's; other kinds go
-// to the hook that was in place before (installed once at start).
+// The texts of window kind 266 are the internal footprint's: the entry
+// "internal footprint" of gTextOwners (put in once at start).
 void InstallInternalFootprintTexts();

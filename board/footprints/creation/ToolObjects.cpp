@@ -13,22 +13,6 @@
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 
-EditorCreationHooks gEditorCreationHooks;
-
-namespace {
-
-const HookMember kEditorCreationHookMembers[] = {
-    QUORL_HOOK(EditorCreationHooks, readToolState, nullptr),
-    QUORL_HOOK(EditorCreationHooks, beginObject, nullptr),
-    QUORL_HOOK(EditorCreationHooks, finishObject, nullptr),
-};
-
-}  // namespace
-
-HookRecordInfo EditorCreationHookRecord() {
-  return HookRecordOf("gEditorCreationHooks", gEditorCreationHooks, kEditorCreationHookMembers);
-}
-
 namespace {
 
 constexpr int32_t kMostObjectNumbers = 32767;
@@ -111,7 +95,7 @@ bool BeginToolObject(int16_t windowKind, Handle* object) {
   *object = 0;
   switch (windowKind) {
     case kFootprintWindowKind:
-      return gEditorCreationHooks.beginObject && gEditorCreationHooks.beginObject(object);
+      return gEditorCreation && gEditorCreation->beginObject(object);
     case kInternalFootprintKind:
       return BeginInternalFootprint(object);
     default:
@@ -134,7 +118,7 @@ void FinishToolObject(int16_t windowKind, Handle object, StringPool pool, bool d
     case kInternalFootprintKind:
       return FinishInternalFootprint(object, pool, draw);
     case kFootprintWindowKind:
-      if (gEditorCreationHooks.finishObject) gEditorCreationHooks.finishObject(object, pool, draw);
+      if (gEditorCreation) gEditorCreation->finishObject(object, pool, draw);
       return;
     default:
       break;

@@ -16,7 +16,6 @@
 #include "board/database/records/DesignSettings.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/StringPool.h"
-#include "platform/core/HookRecords.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Types.h"
 
@@ -44,19 +43,8 @@ struct CreationToolState {
   StringPool pool = 0;  // names and texts are interned here
 };
 
-// The footprint editor's share of creation by tool, installed with its
-// window: its tool state, its object (made with number 1 when missing, recording
-// gFirstNewElement and gLastTextBefore) and the end of a creation in it
-// (clearing or turning what the creation added, then drawing it). Until it
-// is installed, creation in the footprint editor makes nothing.
-struct EditorCreationHooks {
-  bool (*readToolState)(CreationToolState* state) = nullptr;
-  bool (*beginObject)(Handle* object) = nullptr;
-  void (*finishObject)(Handle object, StringPool pool, bool draw) = nullptr;
-};
-extern EditorCreationHooks gEditorCreationHooks;
-// Its names for the start-up test.
-HookRecordInfo EditorCreationHookRecord();
+// The footprint editor's share of creation by tool is handed down with each
+// creation in its window (EditorCreation, generators/GeneratorState.h).
 
 // A new object of the window kind's target (264 design, 265 footprint
 // editor, 266 internal footprint); the design's gets the lowest free object

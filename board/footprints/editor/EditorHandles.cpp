@@ -251,7 +251,7 @@ void ResizeElementByHandle(FootprintEditorRecord* editor, Point point) {
                                          ResizeElementStep(&e, handle, by);
                                          SetOutlinePoints(editor, e);
                                          ShowCoordinates(SizeReadOut(e, false));
-                                         HideInfo(editor);
+                                         HideElementInfo(editor);
                                        });
   outline(offset);
   DesignElement result = start;

@@ -109,7 +109,7 @@ void GraphicCommand(FootprintEditorRecord* editor) {
     Rect area = before;
     if (const DesignElement* now = CurrentElement(editor)) AddToBounds(&area, now->bounds);
     Invalidate(editor, OutsetRect(area, 50));
-    HideInfo(editor);
+    HideElementInfo(editor);
     SetEditorModified(editor, true);
   }
   PlaceElementHandles(editor);
@@ -237,18 +237,12 @@ uint8_t DoEditorEditCommand(FootprintEditorRecord* editor, uint16_t id) {
       return 1;
     }
   }
-  HideInfo(editor);
+  HideElementInfo(editor);
   return 1;
 }
 
 void InstallFootprintEditorTools() {
   InstallEditorLayoutCommands();
-  gFootprintEditorHooks.click = FootprintEditorClick;
-  gFootprintEditorHooks.eraseFrame = EraseEditorFrame;
-  gFootprintEditorHooks.drawFrame = DrawEditorFrame;
-  gFootprintEditorHooks.drawHandles = DrawElementHandles;
-  gFootprintEditorHooks.drawResizeOutline = DrawResizeOutline;
-  gFootprintEditorHooks.findElementAt = FindEditorElementAt;
   gBoardEditingHooks.footprintEditCommand = EditCommandOfFrontEditor;
   gBoardEditingHooks.selectAllInEditor = SelectAllInEditor;
 }

@@ -264,7 +264,7 @@ void DeselectAllInEditor(FootprintEditorRecord* editor) {
   SetScrapSelection(nullptr, false);
   editor->currentText = nullptr;
   editor->currentElement = 0;
-  if (editor->elementInfoShown) HideInfo(editor);
+  if (editor->elementInfoShown) HideElementInfo(editor);
 }
 
 Rect EditorSelectionBounds(FootprintEditorRecord* editor) {

@@ -117,15 +117,7 @@ void InvertText(FootprintEditorRecord* editor, const Rect& bounds) {
   InvertRect(&bounds);
 }
 
-void HideInfo(FootprintEditorRecord* editor) {
-  if (gFootprintEditorHooks.hideElementInfo) gFootprintEditorHooks.hideElementInfo(editor);
-  else editor->elementInfoShown = 0;
-}
-
-void ShowCoordinates(Point point) {
-  if (gFootprintEditorHooks.showCoordinates)
-    gFootprintEditorHooks.showCoordinates(point, 1, 0, kFootprintWindowKind);
-}
+void ShowCoordinates(Point point) { ShowCursorCoordinates(point, 1, 0, kFootprintWindowKind); }
 
 void RecordMove(FootprintEditorRecord* editor, Point offset) {
   UndoParameters undo{};
@@ -200,7 +192,7 @@ void DragSelectionFrame(FootprintEditorRecord* editor, Point click) {
   SetPenState(&pen);
   if (moved) {
     MoveEditorSelection(editor, offset, &a, &b);
-    HideInfo(editor);
+    HideElementInfo(editor);
     Invalidate(editor, OutsetRect(a, 10));
     Invalidate(editor, OutsetRect(b, 10));
   }
@@ -352,7 +344,7 @@ void EditorTextClick(FootprintEditorRecord* editor, const WindowMessage* message
 
 void EditorCreateClick(FootprintEditorRecord* editor, const WindowMessage* message) {
   Point start = message->where, end{0, 0};
-  if (!CreateByTool(&start, &end, kFootprintWindowKind, false, true, false, true)) return;
+  if (!CreateByTool(&start, &end, kFootprintWindowKind, false, true, false, true, &kFootprintEditorCreation)) return;
   SetEditorModified(editor, true);
   DesignObject* o = Object(editor);
   if (!o) return;
@@ -377,7 +369,7 @@ void FootprintEditorClick(FootprintEditorRecord* editor, const WindowMessage* me
   const uint8_t* layers = editor->visibleLayers;
   Focus(editor);
   if (editor->zoomToolActive) {
-    if (gFootprintEditorHooks.zoomByDrag && gFootprintEditorHooks.zoomByDrag(editor, message->where))
+    if (ZoomEditorByDrag(editor, message->where))
       EndZoomTool(kFootprintWindowKind);
     return;
   }

@@ -48,9 +48,7 @@ void DrawElement(FootprintEditorRecord* editor, const DesignElement& element, bo
 // Inverts a text's bounds (its selection mark); a second call removes it.
 void InvertText(FootprintEditorRecord* editor, const Rect& bounds);
 
-// The information palette's element read-out is hidden; the coordinate
-// read-out shows a point (h, v as the palette shows them).
-void HideInfo(FootprintEditorRecord* editor);
+// The coordinate read-out shows a point (h, v as the palette shows them).
 void ShowCoordinates(Point point);
 
 // The editor's undo record: a move by the offset, and the record emptied.

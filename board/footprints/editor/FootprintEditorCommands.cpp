@@ -275,8 +275,8 @@ void SaveFootprintEditorCommand(bool saveAs) {
   // elsewhere would make it.
   if (editor->toolMode == kEditorTextMode)
     CommitFootprintTextEntry(editor);
-  else if (editor->textEntry && gFootprintEditorHooks.commitTextEntry)
-    gFootprintEditorHooks.commitTextEntry(editor);
+  else if (editor->textEntry)
+    CommitEditorTextEntry(editor);
   if (!saveAs) DeselectEditorText(editor);
   StoreFootprintViewState();
   SaveEditorToLibrary(saveAs);

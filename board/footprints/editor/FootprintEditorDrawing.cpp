@@ -186,18 +186,17 @@ void DrawFootprintEditorContent(FootprintEditorRecord* editor) {
       int16_t count = 0;
       const DesignElement* e = EditorElements(editor, &count);
       if (editor->currentElement >= 1 && editor->currentElement <= count &&
-          BitTst(e[editor->currentElement - 1].flags, 2) &&
-          gFootprintEditorHooks.drawResizeOutline)
-        gFootprintEditorHooks.drawResizeOutline(editor);
+          BitTst(e[editor->currentElement - 1].flags, 2))
+        DrawResizeOutline(editor);
       DrawEditorLayerTexts(editor, layer, area, LayerPass::window);
     }
     ResetPen();
   }
   const Rect& handle = editor->handleRects[0];
-  if (handle.right > handle.left && handle.bottom > handle.top && gFootprintEditorHooks.drawHandles)
-    gFootprintEditorHooks.drawHandles(editor, false);
-  if (!editor->frameAnimationHeld && editor->selectionFrameShown && gFootprintEditorHooks.drawFrame)
-    gFootprintEditorHooks.drawFrame(editor, false);
+  if (handle.right > handle.left && handle.bottom > handle.top)
+    DrawElementHandles(editor, false);
+  if (!editor->frameAnimationHeld && editor->selectionFrameShown)
+    DrawEditorFrame(editor, false);
   ForeColorPacked(fore);
   BackColorPacked(back);
 }
@@ -250,8 +249,8 @@ void FlashEditorSelection(FootprintEditorRecord* editor) {
     }
   }
   const Rect& handle = editor->handleRects[0];
-  if (handle.right > handle.left && handle.bottom > handle.top && gFootprintEditorHooks.drawHandles)
-    gFootprintEditorHooks.drawHandles(editor, false);
+  if (handle.right > handle.left && handle.bottom > handle.top)
+    DrawElementHandles(editor, false);
   ResetPen();
   ForeColorPacked(fore);
   gLastFlashTick = now;
@@ -260,13 +259,13 @@ void FlashEditorSelection(FootprintEditorRecord* editor) {
 void StepEditorFrame(FootprintEditorRecord* editor) {
   if (editor->frameAnimationHeld) return;
   if (!editor->selectionFrameShown) {
-    if (editor->displaySettings.framePhase != 0 && gFootprintEditorHooks.eraseFrame)
-      gFootprintEditorHooks.eraseFrame(editor);
+    if (editor->displaySettings.framePhase != 0)
+      EraseEditorFrame(editor);
     return;
   }
   const uint32_t now = TickCount();
   if (now - gLastFrameTick <= kFrameTicks) return;
-  if (gFootprintEditorHooks.drawFrame) gFootprintEditorHooks.drawFrame(editor, true);
+  DrawEditorFrame(editor, true);
   gLastFrameTick = now;
 }
 

@@ -1,6 +1,5 @@
-// The editor's information, naming, checking and saving routines put in
-// place: the window's hooks, the read-outs' editor window, the library's
-// save of the editor, and the editor's part of the Edit and Utilities menus.
+// The editor's information routines put in place: the read-outs' editor
+// window, and the editor's part of the Edit and Utilities menus.
 #include "board/editing/window/StatusReadouts.h"
 #include "board/footprints/editor/EditorTextEntry.h"
 #include "board/footprints/editor/ElementInfo.h"
@@ -43,21 +42,7 @@ uint8_t EditorCommand(MenuCommandContext* c) {
 }  // namespace
 
 void InstallFootprintEditorInfo() {
-  FootprintEditorHooks& hooks = gFootprintEditorHooks;
-  hooks.updateElementInfo = UpdateElementInfo;
-  hooks.hideElementInfo = HideElementInfo;
-  hooks.showCoordinates = ShowCursorCoordinates;
-  hooks.commitTextEntry = CommitEditorTextEntry;
-  hooks.editFootprintText = EditFootprintText;
-  hooks.assignName = AssignFootprintName;
-  hooks.verify = VerifyFootprint;
-  hooks.markDegenerateElements = MarkDegenerateElements;
-  hooks.save = SaveFootprintEditor;
-  hooks.toggleCoordinateDisplay = ToggleRelativeReadout;
   gBoardEditingHooks.editorReadoutWindow = EditorReadoutWindow;
-  gFootprintPaletteServices.showLayerName = ShowLayerName;
-  gFootprintPaletteServices.showElementInfo = ShowElementInfo;
-  gFootprintHooks.saveSymbolToLibrary = SaveSymbolToLibrary;
   MenuHandlerChain<2300, EditorCommand>::PutInFront();
   MenuHandlerChain<3700, EditorCommand>::PutInFront();
 }

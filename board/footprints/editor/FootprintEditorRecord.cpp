@@ -15,37 +15,6 @@ uint32_t gNextSizeWarningTick = 0;
 uint8_t gEditorDoubleClickPending = 0;
 Point gEditorDoubleClickPoint = {0, 0};
 uint8_t gFootprintCheckRequested = 0;
-FootprintEditorHooks gFootprintEditorHooks;
-
-namespace {
-
-const HookMember kFootprintEditorHookMembers[] = {
-    QUORL_HOOK(FootprintEditorHooks, paletteProc, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, statusBarProc, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, click, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, eraseFrame, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, drawFrame, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, drawHandles, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, drawResizeOutline, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, findElementAt, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, updateElementInfo, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, hideElementInfo, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, showCoordinates, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, toggleCoordinateDisplay, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, commitTextEntry, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, editFootprintText, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, assignName, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, verify, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, markDegenerateElements, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, save, nullptr),
-    QUORL_HOOK(FootprintEditorHooks, zoomByDrag, nullptr),
-};
-
-}  // namespace
-
-HookRecordInfo FootprintEditorHookRecord() {
-  return HookRecordOf("gFootprintEditorHooks", gFootprintEditorHooks, kFootprintEditorHookMembers);
-}
 
 // The current text flag of the special texts (the name and label tools).
 constexpr int32_t kTextCurrentBit = 8;

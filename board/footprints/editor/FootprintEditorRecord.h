@@ -13,9 +13,8 @@
 // The window, its lifecycle, drawing, keys and undo are in this folder's
 // FootprintEditorWindow, FootprintEditorDrawing and EditorUndo files; the
 // palettes, the click tools and the information read-outs with naming,
-// checking and saving come with the other files of the folder. The routines
-// of those files that the window calls go through the hooks at the end of
-// this header, which their files install (null: the window does without).
+// checking and saving come with the other files of the folder, whose
+// routines the window calls are declared below.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +27,6 @@
 #include "kit/ImageStrip.h"
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
-#include "platform/core/HookRecords.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
@@ -243,40 +241,8 @@ uint8_t VerifyFootprint(FootprintEditorRecord* editor);
 void MarkDegenerateElements(FootprintEditorRecord* editor);
 void SaveFootprintEditor(FootprintEditorRecord* editor);
 
-// ---- Hooks through which the window calls them -----------------------------------------------
-// Each file that defines one of the routines above installs it here from its
-// Install function at start-up; null (the default) leaves it out: the panes
-// get the kit's handling, clicks, read-outs, frame and handles do nothing, a
-// close disposes the editor without asking.
-struct FootprintEditorHooks {
-  WindowProc paletteProc = nullptr;     // FootprintPaletteProc
-  WindowProc statusBarProc = nullptr;   // FootprintInfoPaletteProc
-  void (*click)(FootprintEditorRecord*, const WindowMessage*) = nullptr;
-  void (*eraseFrame)(FootprintEditorRecord*) = nullptr;
-  void (*drawFrame)(FootprintEditorRecord*, bool advance) = nullptr;
-  void (*drawHandles)(FootprintEditorRecord*, bool xorMode) = nullptr;
-  void (*drawResizeOutline)(FootprintEditorRecord*) = nullptr;
-  uint8_t (*findElementAt)(FootprintEditorRecord*, const uint8_t* layers, Point) = nullptr;
-  void (*updateElementInfo)(FootprintEditorRecord*) = nullptr;
-  void (*hideElementInfo)(FootprintEditorRecord*) = nullptr;
-  void (*showCoordinates)(Point, int16_t show, int16_t addOffset, int16_t windowKind) = nullptr;
-  // Shift-Tab: the read-out between absolute and relative, its reference reset.
-  void (*toggleCoordinateDisplay)() = nullptr;
-  void (*commitTextEntry)(FootprintEditorRecord*) = nullptr;
-  void (*editFootprintText)(FootprintEditorRecord*) = nullptr;
-  void (*assignName)(FootprintEditorRecord*, const WindowMessage*, StringPool, int16_t) = nullptr;
-  uint8_t (*verify)(FootprintEditorRecord*) = nullptr;
-  void (*markDegenerateElements)(FootprintEditorRecord*) = nullptr;
-  void (*save)(FootprintEditorRecord*) = nullptr;  // SaveFootprintEditor
-  uint8_t (*zoomByDrag)(FootprintEditorRecord*, Point) = nullptr;  // ZoomEditorByDrag
-};
-extern FootprintEditorHooks gFootprintEditorHooks;
-// Its names for the start-up test.
-HookRecordInfo FootprintEditorHookRecord();
-
 // The Install functions: the window's own (creation, opening, the shell's
 // hooks) and those of the other files of the folder. Start-up calls each.
 void InstallFootprintEditorWindow();
-void InstallFootprintEditorPalettes();
 void InstallFootprintEditorTools();
 void InstallFootprintEditorInfo();

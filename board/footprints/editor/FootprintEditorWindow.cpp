@@ -330,14 +330,12 @@ void RunEditorDoubleClick(FootprintEditorRecord* editor) {
   SetEditorModified(editor, true);
   uint8_t layers[4] = {0, 0, 0, 0};
   StoreLayerSet(layers, LayerBit(editor->currentLayer));
-  const uint8_t found = gFootprintEditorHooks.findElementAt
-                            ? gFootprintEditorHooks.findElementAt(editor, layers, gEditorDoubleClickPoint)
-                            : 0;
+  const uint8_t found = FindEditorElementAt(editor, layers, gEditorDoubleClickPoint);
   if (!FootprintOf(editor)) return;
   if (!found) {
     TextRecord* text = editor->currentText;
     if (!text) {
-      if (gFootprintEditorHooks.editFootprintText) gFootprintEditorHooks.editFootprintText(editor);
+      EditFootprintText(editor);
       return;
     }
     SetEditorModified(editor, true);
@@ -356,6 +354,9 @@ void RunEditorDoubleClick(FootprintEditorRecord* editor) {
 }
 
 }  // namespace
+
+const EditorCreation kFootprintEditorCreation = {EditorToolState, EditorBeginObject, EditorFinishObject,
+                                                 EditorNextPinIndex};
 
 // ---- Creation ------------------------------------------------------------------------------------
 
@@ -377,11 +378,11 @@ WindowRef NewLibraryEditorWindow(Zone, FootprintEditorRecord* editor, std::strin
   Rect extent{0, 0, kFootprintEditorExtent, kFootprintEditorExtent};
   SetWindowExtent(w, &extent);
   Rect paletteBounds{1, 1, int16_t(kFootprintEditorExtent + 1), kFootprintPaletteWidth + 1};
-  WindowRef p = NewChildWindow(w, &paletteBounds, 0, gFootprintEditorHooks.paletteProc, editor);
+  WindowRef p = NewChildWindow(w, &paletteBounds, 0, FootprintPaletteProc, editor);
   Rect statusBounds{1, kFootprintStatusBarTop + 1, kFootprintStatusBarHeight + 1,
                     int16_t(kFootprintEditorExtent + 1)};
   WindowRef s =
-      p ? NewChildWindow(w, &statusBounds, 0, gFootprintEditorHooks.statusBarProc, editor) : nullptr;
+      p ? NewChildWindow(w, &statusBounds, 0, FootprintInfoPaletteProc, editor) : nullptr;
   if (!p || !s) {
     DisposeWindow(w);
     return nullptr;
@@ -596,8 +597,8 @@ FootprintEditorRecord* OpenFootprintEditorForPlacement() {
 
 void DisposeFootprintEditor(FootprintEditorRecord* editor) {
   if (!editor) return;
-  if (editor->textEntry && gFootprintEditorHooks.commitTextEntry)
-    gFootprintEditorHooks.commitTextEntry(editor);
+  if (editor->textEntry)
+    CommitEditorTextEntry(editor);
   editor->closing = 1;
   WindowRef window = editor->window;
   Zone pool = editor->pool;
@@ -692,17 +693,16 @@ void FootprintEditorIdle(FootprintEditorRecord* editor, const WindowMessage* mes
   if (editor->toolMode == kEditorTextMode && editor->textEntry)
     TextEntryIdle(editor->textEntry);
   if (editor->locatorFlash) FlashLocatorCross(editor->rulerOrigin, editor->zoomScale);
-  if (gFootprintEditorHooks.updateElementInfo) gFootprintEditorHooks.updateElementInfo(editor);
+  UpdateElementInfo(editor);
   Rect visible;
   GetWindowVisibleRect(window, &visible);
   const bool inContent = PtInRect(mouse, &visible);
-  if (inContent && gFootprintEditorHooks.showCoordinates)
-    gFootprintEditorHooks.showCoordinates(mouse, 1, 0, kFootprintWindowKind);
+  if (inContent)
+    ShowCursorCoordinates(mouse, 1, 0, kFootprintWindowKind);
   FlashEditorSelection(editor);
   StepEditorFrame(editor);
   if (editor->toolMode == kEditorNameMode || editor->toolMode == kEditorLabelMode) {
-    if (gFootprintEditorHooks.assignName)
-      gFootprintEditorHooks.assignName(editor, message, editor->stringPool,
+    AssignFootprintName(editor, message, editor->stringPool,
                                        editor->toolMode == kEditorNameMode ? 0 : 1);
   } else {
     DeselectEditorText(editor);
@@ -711,15 +711,15 @@ void FootprintEditorIdle(FootprintEditorRecord* editor, const WindowMessage* mes
   if (gEditorDoubleClickPending) RunEditorDoubleClick(editor);
   if (gFootprintCheckRequested) {
     gFootprintCheckRequested = 0;
-    if (gFootprintEditorHooks.verify) gFootprintEditorHooks.verify(editor);
+    VerifyFootprint(editor);
   }
   if (editor->textSerialCounter != 0) {
     BitSet(editor->editorFlags, kEditorTextsNeedPackingBit);
     if (editor->textSerialCounter > kEditorTextPackThreshold) OptimizeTextRecords(kFootprintWindowKind);
   }
-  if (editor->statusBarStrip && editor->statusBarWindow && gFootprintEditorHooks.statusBarProc) {
+  if (editor->statusBarStrip && editor->statusBarWindow) {
     SetPortWindowPort(editor->statusBarWindow);
-    gFootprintEditorHooks.statusBarProc(editor->statusBarWindow, message);
+    FootprintInfoPaletteProc(editor->statusBarWindow, message);
     SetPortWindowPort(window);
   }
   if (editor->lastColourMode != editor->displaySettings.layers.displayMode) {
@@ -735,7 +735,7 @@ void FootprintEditorKey(FootprintEditorRecord* editor, const WindowMessage* mess
                 LoadLayerSet(editor->textLayerSet) | LayerBit(editor->currentLayer));
   if (key == kEscapeKey) return;
   if (key == kShiftTabKey) {
-    if (gFootprintEditorHooks.toggleCoordinateDisplay) gFootprintEditorHooks.toggleCoordinateDisplay();
+    ToggleRelativeReadout();
     return;
   }
   if (editor->textEntry) {
@@ -781,9 +781,8 @@ void FootprintEditorKey(FootprintEditorRecord* editor, const WindowMessage* mess
     SetEditorModified(editor, true);
     return;
   }
-  if (ShiftHeld(message) && IsKeyDown(kDegenerateSelectKey) &&
-      gFootprintEditorHooks.markDegenerateElements)
-    gFootprintEditorHooks.markDegenerateElements(editor);
+  if (ShiftHeld(message) && IsKeyDown(kDegenerateSelectKey))
+    MarkDegenerateElements(editor);
 }
 
 uint8_t FootprintEditorProc(WindowRef window, const WindowMessage* message) {
@@ -803,8 +802,8 @@ uint8_t FootprintEditorProc(WindowRef window, const WindowMessage* message) {
       return 1;
     case kActivateMessage:
       if (!message->activating) {
-        if (editor->textEntry && gFootprintEditorHooks.commitTextEntry)
-          gFootprintEditorHooks.commitTextEntry(editor);
+        if (editor->textEntry)
+          CommitEditorTextEntry(editor);
       } else {
         gFootprintEditor = editor;
         if (editor->textEntry)
@@ -825,7 +824,7 @@ uint8_t FootprintEditorProc(WindowRef window, const WindowMessage* message) {
     }
     case kMouseDownMessage:
     case kDoubleClickMessage:
-      if (gFootprintEditorHooks.click) gFootprintEditorHooks.click(editor, message);
+      FootprintEditorClick(editor, message);
       return 1;
     case kKeyMessage:
       FootprintEditorKey(editor, message);
@@ -837,10 +836,7 @@ uint8_t FootprintEditorProc(WindowRef window, const WindowMessage* message) {
 
 bool CloseFootprintEditor(FootprintEditorRecord* editor) {
   WindowRef window = editor->window;
-  if (gFootprintEditorHooks.save)
-    gFootprintEditorHooks.save(editor);
-  else
-    DisposeFootprintEditor(editor);
+  SaveFootprintEditor(editor);
   return !IsValidWindow(window);
 }
 
@@ -852,7 +848,7 @@ void DeleteEditorSelection(FootprintEditorRecord* editor) {
   gFootprintEditor = editor;
   DeleteBoardSelection(kFootprintWindowKind, true);
   gFootprintEditor = current;
-  if (gFootprintEditorHooks.hideElementInfo) gFootprintEditorHooks.hideElementInfo(editor);
+  HideElementInfo(editor);
   SetEditorModified(editor, true);
 }
 
@@ -869,10 +865,6 @@ void InstallFootprintEditorWindow() {
   gBoardEditingHooks.drawFootprintPicture = [] {
     if (gFootprintEditor) DrawFootprintToPicture(gFootprintEditor);
   };
-  gEditorCreationHooks.readToolState = EditorToolState;
-  gEditorCreationHooks.beginObject = EditorBeginObject;
-  gEditorCreationHooks.finishObject = EditorFinishObject;
-  gFootprintHooks.editorNextPinIndex = EditorNextPinIndex;
   gTextOwners.PutInFront("footprint editor", TextOwnerOfEditor);
   gBoardEditingHooks.openFootprintEditorForPlacement = OpenForPlacementHook;
   gNextSizeWarningTick = TickCount();

@@ -11,7 +11,12 @@
 #include <cstdint>
 
 #include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/generators/GeneratorState.h"
 #include "board/footprints/library/LibraryFile.h"
+
+// The editor's share of a creation by tool in its window, handed down with it:
+//   CreateByTool(&start, &end, kFootprintWindowKind, false, true, false, true, &kFootprintEditorCreation);
+extern const EditorCreation kFootprintEditorCreation;
 
 // A new editor titled name (an empty name or none: "New Symbol " and its
 // slot number), filled from the current channel's selected directory entry

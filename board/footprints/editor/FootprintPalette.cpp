@@ -7,6 +7,7 @@
 
 #include "board/editing/state/EditingState.h"
 #include "board/footprints/editor/EditorUndo.h"
+#include "board/footprints/editor/ElementInfo.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/shell/designs/DesignState.h"
@@ -20,21 +21,6 @@
 #include "platform/ui/Windows.h"
 #include "board/editing/state/TextEntry.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
-
-FootprintPaletteServices gFootprintPaletteServices;
-
-namespace {
-
-const HookMember kFootprintPaletteServiceMembers[] = {
-    QUORL_HOOK(FootprintPaletteServices, showLayerName, nullptr),
-    QUORL_HOOK(FootprintPaletteServices, showElementInfo, nullptr),
-};
-
-}  // namespace
-
-HookRecordInfo FootprintPaletteServiceRecord() {
-  return HookRecordOf("gFootprintPaletteServices", gFootprintPaletteServices, kFootprintPaletteServiceMembers);
-}
 
 namespace {
 
@@ -291,7 +277,7 @@ uint8_t PaletteUpdate(FootprintEditorRecord* editor, WindowRef palette, const Wi
   DrawImageStrip(editor->toolPaletteStrip, nullptr);
   DrawCellLit(editor->toolPaletteStrip, editor->paletteCell);
   HighlightPaletteCell(editor->toolPaletteStrip, editor->paletteSubCell);
-  if (gFootprintPaletteServices.showElementInfo) gFootprintPaletteServices.showElementInfo(editor);
+  ShowElementInfo(editor);
   return result;
 }
 
@@ -454,8 +440,8 @@ void SelectEditorPaletteTool(FootprintEditorRecord* editor, int16_t cell) {
 
 void ShowEditorPaletteCell(FootprintEditorRecord* editor, int16_t cell) {
   if (!editor) return;
-  if (editor->textEntry && gFootprintEditorHooks.commitTextEntry)
-    gFootprintEditorHooks.commitTextEntry(editor);
+  if (editor->textEntry)
+    CommitEditorTextEntry(editor);
   if (editor->window && IsValidWindow(editor->window)) SetPortWindowPort(editor->window);
   if (cell != editor->paletteCell) {
     DrawCellPlain(editor->toolPaletteStrip, editor->paletteCell);

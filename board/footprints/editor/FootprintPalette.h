@@ -3,8 +3,7 @@
 // image strips) and the status bar along the top (rotation, snap and zoom
 // cells, the read-outs of the layer and the cursor, the 32 layer cells). Their
 // window procedures, FootprintPaletteProc and FootprintInfoPaletteProc, are
-// declared with the editor's record; InstallFootprintEditorPalettes puts them
-// into the editor's hooks.
+// declared with the editor's record.
 //
 //   SelectEditorPaletteTool(editor, 23);  // the tool of cell 23, nothing drawn
 //   ShowEditorPaletteCell(editor, 0);     // cell 0 lit in place of the chosen one
@@ -94,15 +93,3 @@ void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t st
                          Point centre);
 // The rotation cell of the current channel lit (1..6; out of range becomes 1).
 int16_t EditorChannelRotation();
-
-// What the palettes need of the other files of the editor; each file that
-// brings one installs it at start-up. Null leaves it out (no layer name, no
-// element information).
-struct FootprintPaletteServices {
-  // The layer name and element information read-outs.
-  void (*showLayerName)(int16_t layer, int16_t windowKind) = nullptr;
-  void (*showElementInfo)(FootprintEditorRecord* editor) = nullptr;
-};
-extern FootprintPaletteServices gFootprintPaletteServices;
-// Its names for the start-up test.
-HookRecordInfo FootprintPaletteServiceRecord();

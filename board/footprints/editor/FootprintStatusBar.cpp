@@ -13,6 +13,7 @@
 #include "board/footprints/generators/GeneratedPads.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/library/LibraryFormat.h"
 #include "board/shell/designs/DesignState.h"
@@ -46,8 +47,7 @@ int16_t gLastNamedLayer = 0;
 uint32_t gLayerBlinkTick = 0;
 
 void NameLayer(int16_t layer) {
-  if (gFootprintPaletteServices.showLayerName)
-    gFootprintPaletteServices.showLayerName(layer, kFootprintWindowKind);
+  gFootprintHooks.showLayerName(layer, kFootprintWindowKind);
   gLastNamedLayer = layer;
 }
 
@@ -398,10 +398,4 @@ uint8_t FootprintInfoPaletteProc(WindowRef window, const WindowMessage* message)
     default:
       return 1;
   }
-}
-
-void InstallFootprintEditorPalettes() {
-  gFootprintEditorHooks.paletteProc = FootprintPaletteProc;
-  gFootprintEditorHooks.statusBarProc = FootprintInfoPaletteProc;
-  gFootprintEditorHooks.zoomByDrag = ZoomEditorByDrag;
 }

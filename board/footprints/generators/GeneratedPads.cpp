@@ -14,6 +14,7 @@
 #include "board/footprints/hooks/FootprintHooks.h"
 
 int16_t gCreationTarget = kDesignWindowKind;
+const EditorCreation* gEditorCreation = nullptr;
 int16_t gFirstNewElement = 0;
 TextRecord* gLastTextBefore = nullptr;
 int16_t gFootprintNameValues[3] = {0, 0, 0};
@@ -77,8 +78,7 @@ void AppendGeneratedElement(Handle object, int32_t p1, int32_t p2, int32_t p3, i
 }
 
 int16_t NextPinIndex(int16_t windowKind, int16_t number, bool take) {
-  if (windowKind == kFootprintWindowKind && gFootprintHooks.editorNextPinIndex)
-    return gFootprintHooks.editorNextPinIndex(take);
+  if (windowKind == kFootprintWindowKind && gEditorCreation) return gEditorCreation->nextPinIndex(take);
   return number;
 }
 

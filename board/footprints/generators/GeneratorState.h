@@ -19,12 +19,29 @@
 #include "board/database/records/TextRecord.h"
 #include "board/database/records/WindowKinds.h"
 #include "board/editing/texts/PadTexts.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 #include "kit/StringPool.h"
 #include "platform/core/Types.h"
 
 // Window kind of the running creation (264, 265 or 266).
 extern int16_t gCreationTarget;
+
+struct CreationToolState;
+// The footprint editor's share of a creation in its window (kind 265), which
+// the editor hands down with the creation (CreateByTool's last argument):
+// its tool state; its object (made with number 1 when missing, recording
+// gFirstNewElement and gLastTextBefore); the end of a creation in it
+// (clearing or turning what the creation added, then drawing it); and its
+// pin numbering (the lowest free pin number of its footprint plus 1, marked
+// used with take).
+struct EditorCreation {
+  bool (*readToolState)(CreationToolState* state);
+  bool (*beginObject)(Handle* object);
+  void (*finishObject)(Handle object, StringPool pool, bool draw);
+  int16_t (*nextPinIndex)(bool take);
+};
+// The editor's share while a creation in its window runs (CreateByTool sets
+// it with gCreationTarget); none otherwise.
+extern const EditorCreation* gEditorCreation;
 // The running pad number and its prefix (gPadNumberCounter, gPadNumberPrefix)
 // are the pad texts' (board/editing/texts/PadTexts.h): the pin dialog sets them too.
 // In the footprint editor: 1 + the lowest free pin number when the creation

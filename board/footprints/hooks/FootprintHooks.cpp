@@ -5,11 +5,9 @@ FootprintHooks gFootprintHooks;
 namespace {
 
 const HookMember kFootprintHookMembers[] = {
-    QUORL_HOOK(FootprintHooks, editorNextPinIndex, nullptr),
-    QUORL_HOOK(FootprintHooks, rotateFootprintElement, nullptr),
-    QUORL_HOOK(FootprintHooks, rotateFootprintText, nullptr),
-    QUORL_HOOK(FootprintHooks, saveSymbolToLibrary, nullptr),
-    QUORL_HOOK(FootprintHooks, editDeviceAttributes, nullptr),
+    QUORL_TEST_SEAM(FootprintHooks, saveSymbolToLibrary, "the channel tests count the saves they ask for"),
+    QUORL_TEST_SEAM(FootprintHooks, editDeviceAttributes, "the placement tests answer the question"),
+    QUORL_TEST_SEAM(FootprintHooks, showLayerName, "the status bar's tests see the layers it names"),
 };
 
 }  // namespace
@@ -17,3 +15,5 @@ const HookMember kFootprintHookMembers[] = {
 HookRecordInfo FootprintHookRecord() {
   return HookRecordOf("gFootprintHooks", gFootprintHooks, kFootprintHookMembers);
 }
+
+std::vector<HookRecordInfo> BoardFootprintHookRecords() { return {FootprintHookRecord()}; }

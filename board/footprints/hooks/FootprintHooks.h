@@ -1,42 +1,38 @@
-// The footprint libraries' hooks: what the generators, the library files and
-// the placement ask of the footprint editor, the editing code and the
-// dialogs above them. The program fills the record at start-up
-// (InstallBoardEditorHooks); FootprintHookRecord names its members for the
-// start-up test.
+// The footprint libraries' hooks. The footprint code calls nothing out of
+// itself into the program; what it calls inside itself is a plain call, and
+// the record holds its test seams: the footprint editor's save, which the
+// library channels' Save reaches, the Device Attributes question of a
+// placement, and the layer name the editor's status bar shows, each of which
+// the tests answer or watch. FootprintHookRecord names them for the start-up
+// tests.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "board/editing/window/StatusReadouts.h"
 #include "platform/core/HookRecords.h"
 
-struct DesignElement;
 struct DeviceAttributes;
-struct TextRecord;
 
-// The footprint editor's share of the numbering: the lowest free pin number
-// of its footprint plus 1, marked used when take is set.
-using EditorPinIndexHook = int16_t (*)(bool take);
-// The turning of a loaded footprint's elements and texts about the origin by
-// a rotation step 2..6.
-using RotateFootprintElementProc = void (*)(DesignElement* element, int16_t step);
-using RotateFootprintTextProc = void (*)(TextRecord* text, int16_t step);
-// The Device Attributes dialog (133): true on OK with the answers in place.
-using DeviceAttributesHook = bool (*)(DeviceAttributes* attributes);
+// The seams' defaults, each defined beside its work: the footprint editor's
+// save into the current channel's library (Save, or Save As with saveAs;
+// editor/FootprintSave) and the Device Attributes dialog (133) of a
+// placement, true on OK with the answers in place (placement/PlacementAttributes).
+bool SaveSymbolToLibrary(bool saveAs);
+bool AskPlacementAttributes(DeviceAttributes* attributes);
 
 struct FootprintHooks {
-  // Installed by the footprint editor; without it pins of generated
-  // footprints keep the number they are given.
-  EditorPinIndexHook editorNextPinIndex = nullptr;
-  // The editing code's turning; without it a footprint loads as stored.
-  RotateFootprintElementProc rotateFootprintElement = nullptr;
-  RotateFootprintTextProc rotateFootprintText = nullptr;
-  // The footprint editor's save (Save, or Save As with saveAs), which the
-  // editor installs; without it nothing is saved.
-  bool (*saveSymbolToLibrary)(bool saveAs) = nullptr;
-  // Asked on placement when the application option says so; without it
-  // placement takes the values as they are prepared.
-  DeviceAttributesHook editDeviceAttributes = nullptr;
+  // ---- Test seams ------------------------------------------------------------------------
+  bool (*saveSymbolToLibrary)(bool saveAs) = SaveSymbolToLibrary;
+  // Asked on placement when the application option says so; none: placement
+  // takes the values as they are prepared.
+  bool (*editDeviceAttributes)(DeviceAttributes* attributes) = AskPlacementAttributes;
+  // The layer name in the editor's status bar (the editing code's read-out).
+  void (*showLayerName)(int16_t layer, int16_t windowKind) = ShowLayerName;
 };
 extern FootprintHooks gFootprintHooks;
 
 HookRecordInfo FootprintHookRecord();
+// The library's records, for the start-up tests of the programs built on it.
+std::vector<HookRecordInfo> BoardFootprintHookRecords();

@@ -161,6 +161,5 @@ void InstallFootprintLibraries() {
   gBoardEditingHooks.renameLibraryFootprint = RenameLibraryFootprint;
   gBoardEditingHooks.previewNames = PreviewNames;
   gBoardEditingHooks.drawPreviewElements = DrawPreviewElements;
-  gBoardEditingHooks.preparePlacementFootprint = PrepareChannelPlacement;
   InitLibraryFolders(&gFootprintFolders, &gLibraryFolderSpec);
 }

@@ -5,12 +5,12 @@
 
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignServices.h"
+#include "board/editing/transform/Rotation.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
 #include "kit/NodeList.h"
 #include "platform/core/Memory.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -253,8 +253,10 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
       ReadExactly(stream, &e, kElementSize);
       if (bigEndian) SwapBoardElement(&e, kElementSize);
       if (EmptyBounds(e.bounds)) continue;
-      if (rotation >= 2 && rotation <= 6 && gFootprintHooks.rotateFootprintElement) {
-        gFootprintHooks.rotateFootprintElement(&e, rotation);
+      // A footprint loaded with the channel's rotation turns about its origin
+      // as the selection does.
+      if (rotation >= 2 && rotation <= 6) {
+        RotateElement(&e, rotation, Point{0, 0}, 0.0);
         if (EmptyBounds(e.bounds) && !KeptWhenEmptyAfterTurn(e.kind)) continue;
       }
       kept[symbol.elementCount++] = e;
@@ -322,8 +324,8 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
   }
   SetHandleSize(symbol.elements, symbol.elementCount * kElementSize);
   for (TextRecord* t : stale) RecomputeTextBounds(t, symbol.stringPool);
-  if (rotation >= 2 && rotation <= 6 && gFootprintHooks.rotateFootprintText)
-    for (TextRecord* t = symbol.textHead; t; t = t->next) gFootprintHooks.rotateFootprintText(t, rotation);
+  if (rotation >= 2 && rotation <= 6)
+    for (TextRecord* t = symbol.textHead; t; t = t->next) RotateTextRecord(t, rotation, Point{0, 0}, 0.0);
   ComputeLoadedSymbolBounds(&symbol);
   *out = symbol;
   return noErr;

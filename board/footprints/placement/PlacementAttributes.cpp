@@ -35,4 +35,3 @@ bool AskPlacementAttributes(DeviceAttributes* a) {
   return true;
 }
 
-void InstallPlacementAttributes() { gFootprintHooks.editDeviceAttributes = AskPlacementAttributes; }

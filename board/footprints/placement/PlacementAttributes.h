@@ -2,8 +2,8 @@
 // Attributes" (reference designator and name, with their visibility), then
 // "Misc. Attributes" (the attributes text and its visibility; class ID and
 // value are carried through).
-//
-//   InstallPlacementAttributes();  // at start-up: gFootprintHooks.editDeviceAttributes
+// A placement asks them through gFootprintHooks.editDeviceAttributes (a test
+// seam whose default this is).
 #pragma once
 
 #include "board/footprints/placement/FootprintPlacement.h"
@@ -12,4 +12,3 @@
 // cancelled (the attributes are then as they were).
 bool AskPlacementAttributes(DeviceAttributes* attributes);
 
-void InstallPlacementAttributes();

@@ -47,7 +47,6 @@ class FootprintEditorTest : public LibraryTest {
     // The editor's pad numbering carries over between creations.
     gPadNumberCounter = 0;
     gPadNumberPrefix[0] = 0;
-    gFootprintEditorHooks = FootprintEditorHooks{};
     InstallFootprintEditorWindow();
     // Delete cuts into the spare clipboard document.
     ASSERT_TRUE(NewScrapDocument());
@@ -55,9 +54,6 @@ class FootprintEditorTest : public LibraryTest {
   void TearDown() override {
     DisposeAllEditors();
     platform_testing_hooks::SetFixedTickCount(false, 0);
-    gFootprintEditorHooks = FootprintEditorHooks{};
-    gEditorCreationHooks = EditorCreationHooks{};
-    gFootprintHooks.editorNextPinIndex = nullptr;
     gTextOwners.Remove("footprint editor");
     gBoardShellHooks.newFootprintEditor = nullptr;
     gBoardShellHooks.openFootprintEditor = nullptr;
@@ -127,6 +123,7 @@ class FootprintEditorTest : public LibraryTest {
   static void AddElements(FootprintEditorRecord* editor, const std::vector<DesignElement>& elements) {
     FootprintEditorRecord* saved = gFootprintEditor;
     gFootprintEditor = editor;
+    gEditorCreation = &kFootprintEditorCreation;  // as a creation in the editor has it
     Handle object = 0;
     ASSERT_TRUE(BeginToolObject(kFootprintWindowKind, &object));
     DesignObject* o = HandleAs<DesignObject>(object);
@@ -139,6 +136,7 @@ class FootprintEditorTest : public LibraryTest {
       HandleAs<DesignElement>(o->elements)[old + int32_t(i)] = elements[i];
     o->elementCount = int16_t(old + int16_t(elements.size()));
     FinishToolObject(kFootprintWindowKind, object, editor->stringPool, false);
+    gEditorCreation = nullptr;
     gFootprintEditor = saved;
   }
   static DesignElement ElementAt(const FootprintEditorRecord* editor, int16_t index) {

@@ -47,12 +47,12 @@ class FootprintTest : public library_test::LibraryTest {
     ResetShellHooks();
     gSurfaceMountTool = 0;
     gPlaceholderPinNames = nullptr;
-    gFootprintHooks.editDeviceAttributes = nullptr;
+    gFootprintHooks.editDeviceAttributes = nullptr;  // placements ask nothing
   }
   void TearDown() override {
     DiscardInternalFootprint();
     gDatabaseHooks.firstGenCreate = nullptr;
-    gFootprintHooks.editDeviceAttributes = nullptr;
+    gFootprintHooks.editDeviceAttributes = FootprintHooks{}.editDeviceAttributes;
     gPlaceholderPinNames = nullptr;
     gSurfaceMountTool = 0;
     // The creation's Edit commands stand in front of whatever the next test installs.

@@ -319,9 +319,7 @@ class LibraryTest : public editing_test::EditingTest {
     ResetLibraryFolders();
     ResetMenus();
     gMenuFlags = 0;
-    gFootprintHooks.rotateFootprintElement = nullptr;
-    gFootprintHooks.rotateFootprintText = nullptr;
-    gFootprintHooks.saveSymbolToLibrary = nullptr;
+    gFootprintHooks.saveSymbolToLibrary = FootprintHooks{}.saveSymbolToLibrary;
     // What InstallFootprintLibraries put in place in the shell.
     gBoardShellHooks.selectChannelFootprint = nullptr;
     gBoardShellHooks.closeLibraryChannel = nullptr;

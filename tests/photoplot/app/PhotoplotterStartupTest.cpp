@@ -9,9 +9,6 @@
 
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/footprints/creation/ToolObjects.h"
-#include "board/footprints/editor/FootprintEditorRecord.h"
-#include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/hooks/FootprintHooks.h"
 #include "board/outputs/hooks/OutputHooks.h"
 #include "board/routing/hooks/RoutingHooks.h"
@@ -34,8 +31,7 @@ std::vector<HookRecordInfo> PhotoplotterHookRecords() {
           // The board editing code's.
           BoardEditingHookRecord(),
           // The design database's and the footprint libraries'.
-          DatabaseHookRecord(), FootprintHookRecord(), FootprintEditorHookRecord(), EditorCreationHookRecord(),
-          FootprintPaletteServiceRecord()};
+          DatabaseHookRecord(), FootprintHookRecord()};
 }
 
 // The members the photoplotter leaves empty, each group with why no item,
@@ -49,29 +45,16 @@ const hook_checks::LeftEmpty kNotInPhotoplotter[] = {
       "gBoardEditingHooks.editorTextList", "gBoardEditingHooks.editorTextMenuWindow",
       "gBoardEditingHooks.editorDisplayTable", "gBoardEditingHooks.footprintEditCommand",
       "gBoardEditingHooks.editorSetLineWidth", "gBoardEditingHooks.editorCurrentLineWidth",
-      "gBoardEditingHooks.selectAllInEditor", "gBoardEditingHooks.copyEditorSelection", "gBoardEditingHooks.cutEditorSelection",
-      "gBoardEditingHooks.pasteIntoEditor", "gBoardEditingHooks.footprintPictureSelection", "gBoardEditingHooks.drawFootprintPicture",
-      "gFootprintHooks.editorNextPinIndex", "gFootprintEditorHooks.paletteProc",
-      "gFootprintEditorHooks.statusBarProc", "gFootprintEditorHooks.click", "gFootprintEditorHooks.eraseFrame",
-      "gFootprintEditorHooks.drawFrame", "gFootprintEditorHooks.drawHandles",
-      "gFootprintEditorHooks.drawResizeOutline", "gFootprintEditorHooks.findElementAt",
-      "gFootprintEditorHooks.updateElementInfo", "gFootprintEditorHooks.hideElementInfo",
-      "gFootprintEditorHooks.showCoordinates", "gFootprintEditorHooks.toggleCoordinateDisplay",
-      "gFootprintEditorHooks.commitTextEntry", "gFootprintEditorHooks.editFootprintText",
-      "gFootprintEditorHooks.assignName", "gFootprintEditorHooks.verify",
-      "gFootprintEditorHooks.markDegenerateElements", "gFootprintEditorHooks.save",
-      "gFootprintEditorHooks.zoomByDrag", "gEditorCreationHooks.readToolState",
-      "gEditorCreationHooks.beginObject", "gEditorCreationHooks.finishObject",
+      "gBoardEditingHooks.selectAllInEditor", "gBoardEditingHooks.copyEditorSelection",
+      "gBoardEditingHooks.cutEditorSelection", "gBoardEditingHooks.pasteIntoEditor",
+      "gBoardEditingHooks.footprintPictureSelection", "gBoardEditingHooks.drawFootprintPicture",
       "gBoardShellHooks.newFootprintEditor", "gBoardShellHooks.openFootprintEditor",
-      "gBoardShellHooks.closeFootprintEditor", "gBoardShellHooks.saveFootprintEditor",
-      "gFootprintPaletteServices.showLayerName", "gFootprintPaletteServices.showElementInfo"}},
+      "gBoardShellHooks.closeFootprintEditor", "gBoardShellHooks.saveFootprintEditor"}},
     {"the photoplotter opens no footprint library (its menus have none, and a library handed to it is "
      "told so): no channel is closed, listed, re-packed or placed from",
      {"gBoardShellHooks.closeLibraryChannel", "gBoardShellHooks.closeLibraryCommand",
       "gBoardShellHooks.deleteLibraryFootprint", "gBoardShellHooks.libraryMaintenance",
-      "gBoardShellHooks.rebuildFootprintMenu", "gBoardShellHooks.selectChannelFootprint",
-      "gFootprintHooks.rotateFootprintElement", "gFootprintHooks.rotateFootprintText",
-      "gFootprintHooks.saveSymbolToLibrary", "gFootprintHooks.editDeviceAttributes"}},
+      "gBoardShellHooks.rebuildFootprintMenu", "gBoardShellHooks.selectChannelFootprint"}},
     {"the photoplotter has no Route menu, and its File and Utilities menus hold no import, router file, "
      "engineering change, design-rule or resequencing item",
      {"gBoardShellHooks.designRuleCommand", "gBoardShellHooks.ecoCommand", "gBoardShellHooks.routeCommand",

@@ -18,15 +18,6 @@ class EditorPaletteTest : public editor_test::FootprintEditorTest {
  protected:
   void SetUp() override {
     FootprintEditorTest::SetUp();
-    InstallFootprintEditorPalettes();
-    // Until the click tools are there: a press in the content with the zoom
-    // tool armed drags its band, and the zoom tool ends.
-    gFootprintEditorHooks.click = [](FootprintEditorRecord* e, const WindowMessage* m) {
-      if (m->kind != kMouseDownMessage || !e->zoomToolActive) return;
-      ZoomEditorByDrag(e, m->where);
-      EndZoomTool(kFootprintWindowKind);
-    };
-    gFootprintPaletteServices = FootprintPaletteServices{};
     // The commands the panes issue are recorded, not carried out.
     savedHandler_ = GetCommandHandler();
     SetCommandHandler([](WindowRef, MenuCommandRecord* record) -> uint8_t {
@@ -45,7 +36,6 @@ class EditorPaletteTest : public editor_test::FootprintEditorTest {
     Redraw();
   }
   void TearDown() override {
-    gFootprintPaletteServices = FootprintPaletteServices{};
     SetCommandHandler(savedHandler_);
     Commands() = nullptr;
     FootprintEditorTest::TearDown();

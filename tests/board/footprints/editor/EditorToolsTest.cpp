@@ -429,7 +429,7 @@ TEST_F(EditorToolsTest, TheNextPinDefaultsNumberTheNextPadsTheToolMakes) {
   Editor()->toolElementKind = 1;
   auto makePad = [](Point at) {
     Point start = at, end = Pt(0, 0);
-    return CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false);
+    return CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false, &kFootprintEditorCreation);
   };
   ASSERT_TRUE(makePad(Pt(1000, 1000)));
   ASSERT_EQ(ElementCount(Editor()), 1);

@@ -153,8 +153,6 @@ TEST_F(EditorInfo, TheNameToolsTextFollowsTheMouseAndStaysWhereReleased) {
   const Rect b = editor->nameText->stored.bounds;
   const Point target = Pt(editor->rulerOrigin.v + 300, editor->rulerOrigin.h + 200);
   presenter_.QueueMousePath({Global(editor, Pt(b.top, b.left)), Global(editor, target), Global(editor, target)});
-  // The click tools hand a click of mode 11 to the name tool.
-  gFootprintEditorHooks.click = NameLabelToolClick;
   Rect windowBounds;
   GetWindowBounds(editor->window, &windowBounds);
   const Point press = Global(editor, Pt(b.top, b.left));

@@ -182,9 +182,8 @@ TEST_F(EditorWindows, ALibraryFootprintOpensAtTheDatumAndOpeningItAgainBringsItF
   EXPECT_EQ(texts, (std::vector<std::string>{"T1", "T2"}));
   EXPECT_EQ(LoadLayerSet(editor->textLayerSet), LayerBit(1));
   // The used pin numbers are marked: the next pin is 5.
-  ASSERT_NE(gFootprintHooks.editorNextPinIndex, nullptr);
-  EXPECT_EQ(gFootprintHooks.editorNextPinIndex(true), 5);
-  EXPECT_EQ(gFootprintHooks.editorNextPinIndex(false), 6);
+  EXPECT_EQ(kFootprintEditorCreation.nextPinIndex(true), 5);
+  EXPECT_EQ(kFootprintEditorCreation.nextPinIndex(false), 6);
 
   EXPECT_EQ(OpenFootprintEditorForPlacement(), editor);
   EXPECT_EQ(gFootprintEditorCount, 1);
@@ -437,14 +436,14 @@ TEST_F(EditorWindows, TheCloseBoxDisposesTheEditorUnlessTheSaveKeepsIt) {
   FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
   ASSERT_NE(editor, nullptr);
   WindowRef w = editor->window;
-  static int saves = 0;
-  saves = 0;
-  gFootprintEditorHooks.save = [](FootprintEditorRecord*) { ++saves; };  // the user cancelled
+  SetEditorModified(editor, true);
+  presenter_.ExpectDialog(kSaveBeforeCloseDialogId).Hit(3);  // Cancel keeps it
   EXPECT_FALSE(RequestWindowClose(w));
-  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_TRUE(IsValidWindow(w));
-  gFootprintEditorHooks.save = nullptr;
+  presenter_.ExpectDialog(kSaveBeforeCloseDialogId).Hit(2);  // No: closed unsaved
   EXPECT_TRUE(RequestWindowClose(w));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_FALSE(IsValidWindow(w));
   EXPECT_EQ(gFootprintEditor, nullptr);
   EXPECT_EQ(gFootprintEditorCount, 0);
@@ -649,7 +648,7 @@ TEST_F(EditorCreation, ToolsCreateIntoTheEditorsFootprintWithItsLayerAndNextPins
   editor->gridStep = 1;
   for (int i = 0; i < 2; ++i) {
     Point start = Pt(3000, 3000 + 200 * i), end = Pt(0, 0);
-    ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+    ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false, &kFootprintEditorCreation));
   }
   ASSERT_EQ(ElementCount(editor), 6);
   EXPECT_EQ(editor->creationFirstElement, 6) << "the second creation began after five elements";
@@ -671,7 +670,7 @@ TEST_F(EditorCreation, TheFirstElementOfANewFootprintMakesItsObject) {
   EXPECT_EQ(editor->footprintObject, 0);
   editor->toolElementKind = 1;
   Point start = Pt(1000, 1000), end = Pt(0, 0);
-  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false, &kFootprintEditorCreation));
   ASSERT_NE(editor->footprintObject, 0);
   const DesignObject* o = HandleAs<DesignObject>(editor->footprintObject);
   EXPECT_EQ(o->number, 1);
@@ -786,13 +785,13 @@ TEST_F(EditorCreation, ATurnedChannelTurnsWhatTheCreationAddsAboutItsPoint) {
   editor->lineWidth = 10;
   Point start = Pt(1000, 1000), end = Pt(0, 300);
   Channel()->placementRotation = 1;
-  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false, &kFootprintEditorCreation));
   const DesignElement straight = ElementAt(editor, 1);
   EXPECT_FALSE(BitTst(straight.flags, 0));
   Channel()->placementRotation = 3;  // half a turn
   start = Pt(1000, 1000);
   end = Pt(0, 300);
-  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false));
+  ASSERT_TRUE(CreateByTool(&start, &end, kFootprintWindowKind, false, false, true, false, &kFootprintEditorCreation));
   const DesignElement turned = ElementAt(editor, 2);
   EXPECT_EQ(turned.point.h, straight.point.h);
   EXPECT_EQ(turned.bounds.right, straight.point.h + (straight.point.h - straight.bounds.left));

@@ -360,7 +360,7 @@ TEST_F(EditorPaletteTest, TheLayerUnderTheMouseIsNamedAndTheCurrentOneOtherwise)
   std::vector<int16_t> named;
   static std::vector<int16_t>* sink;
   sink = &named;
-  gFootprintPaletteServices.showLayerName = [](int16_t layer, int16_t kind) {
+  gFootprintHooks.showLayerName = [](int16_t layer, int16_t kind) {
     EXPECT_EQ(kind, kFootprintWindowKind);
     sink->push_back(layer);
   };
@@ -375,6 +375,7 @@ TEST_F(EditorPaletteTest, TheLayerUnderTheMouseIsNamedAndTheCurrentOneOtherwise)
   MoveMouseToStatus(320 + 8, 25);  // layer 2 itself: already named
   IdleStatusBar();
   EXPECT_EQ(named, (std::vector<int16_t>{7, 2}));
+  gFootprintHooks.showLayerName = FootprintHooks{}.showLayerName;
 }
 
 }  // namespace

@@ -610,7 +610,9 @@ TEST_F(Generators, KindNamesWithTheirTabs) {
 // the lowest free pin number as their index; elsewhere neither.
 TEST_F(Generators, EditorPadNumbersFollowThePrefix) {
   static int16_t nextFree = 7;
-  gFootprintHooks.editorNextPinIndex = [](bool take) -> int16_t { return take ? nextFree++ : nextFree; };
+  static const ::EditorCreation editor = {nullptr, nullptr, nullptr,
+                                        [](bool take) -> int16_t { return take ? nextFree++ : nextFree; }};
+  gEditorCreation = &editor;
   CToPStr("A", gPadNumberPrefix);
   Str255 s;
   gCreationTarget = kFootprintWindowKind;
@@ -623,7 +625,7 @@ TEST_F(Generators, EditorPadNumbersFollowThePrefix) {
   PadNumberString(5, s);
   EXPECT_EQ(PStrToString(s), "5");
   EXPECT_EQ(NextPinIndex(kDesignWindowKind, 5, true), 5);
-  gFootprintHooks.editorNextPinIndex = nullptr;
+  gEditorCreation = nullptr;
   gPadNumberPrefix[0] = 0;
 }
 
