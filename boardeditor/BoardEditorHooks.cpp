@@ -9,6 +9,7 @@
 #include "board/editing/window/DesignWindow.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/penplot/PenPlotJob.h"
 #include "board/outputs/printing/PrintCommands.h"
 #include "board/outputs/reports/ReportExport.h"
@@ -61,6 +62,8 @@ void InstallBoardEditorHooks() {
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
   InstallReportCommands();
   InstallPenPlotCommands();
+  // The export dialog's pen plot is the board editor's own.
+  gOutputHooks.plotFromExport = PlotFromExport;
   InstallPrintCommands();
   InstallMergeCommand();
 #endif

@@ -423,7 +423,7 @@ void PlotToolsCommand(int16_t windowKind, bool checkTools) {
   InstallMenuBarForTool(0, 0, 0);
 }
 
-void PlotFromExportHook(int16_t windowKind) {
+void PlotFromExport(int16_t windowKind) {
   const uint8_t before = gPlotterSettings.toTextFile;
   gPlotterSettings.toTextFile = 1;
   if (RunPlotterOptionsDialog(windowKind) && gCurrentDesign) PlotComposites(gCurrentDesign->fabTools);
@@ -432,7 +432,7 @@ void PlotFromExportHook(int16_t windowKind) {
 
 // The board editor's pen assignment dialog edits tables of its own entry
 // type; the two hold the same pen numbers and width codes.
-static void EditPenTables(int16_t windowKind, PlotterSettings* working) {
+void EditPenTables(int16_t windowKind, PlotterSettings* working) {
   PenTableEntry single[kPenTableSize], multiple[kPenTableSize];
   for (int32_t n = 0; n < kPenTableSize; ++n) {
     single[n] = PenTableEntry{int16_t(working->singlePenTable[n].pen),
@@ -453,12 +453,6 @@ void InstallPenPlotCommands() {
   gBoardShellHooks.initPlotterSettings = [] { InitPlotterSettings(&gPlotterSettings); };
   InitPlotterSettings(&gPlotterSettings);
   gBoardShellHooks.plotToolsCommand = PlotToolsCommand;
-  gOutputHooks.plotFromExport = PlotFromExportHook;
-  gOutputHooks.plotImagingOptions = ImagingOptionsDialog;
-  gOutputHooks.selectPlotTools = [](int16_t windowKind, bool checkTools) {
-    return checkTools ? SelectCheckToolsForOutput(windowKind) : SelectToolsForOutput(windowKind, 1);
-  };
-  gOutputHooks.editPenAssignment = EditPenTables;
   gBoardShellHooks.padHoleOption = [] { AskPadHoleOption(); };
   gBoardShellHooks.plotterOffsetDialog = [](Point* origin, int16_t* compensation) {
     RunPlotterOffsetDialog(gPlotterSettings.plotterLanguage, origin, &compensation[0],

@@ -17,6 +17,8 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
 
+struct PlotterSettings;
+
 // Layer positions within a tool, as PlotJob is told them.
 enum : int16_t {
   kPlotLastLayer = 0,
@@ -38,9 +40,13 @@ Rect PlotWindow();
 // File..." (check-print tools): the pen plotter's options, the imaging
 // options when the design asks for them, the choice of tools, the plot.
 void PlotToolsCommand(int16_t windowKind, bool checkTools);
-// The export hook's pen plot: file output forced around the options and the
-// plot of the design's fabrication tools.
-void PlotFromExportHook(int16_t windowKind);
+// The export dialog's pen plot (the board editor's gOutputHooks.plotFromExport):
+// file output forced around the options and the plot of the design's
+// fabrication tools.
+void PlotFromExport(int16_t windowKind);
+// The pen assignment dialog (513, "Assign Layer to Pen Number") on the pen
+// tables of a working copy of the plotter settings.
+void EditPenTables(int16_t windowKind, PlotterSettings* working);
 
 // Puts the pen plot behind the board editor's File menu and starts the
 // plotter settings; the program calls it once at start.

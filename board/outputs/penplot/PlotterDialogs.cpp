@@ -7,7 +7,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/outputs/hooks/OutputHooks.h"
+#include "board/outputs/penplot/PenPlotJob.h"
 
 namespace {
 
@@ -106,10 +106,7 @@ int16_t PlotterSetupDialog(DialogRef dialog, const DialogMessage* m) {
   }
   if (item == 2) return 0;
   if (item == kPenAssignmentItem) {
-    if (gOutputHooks.editPenAssignment)
-      gOutputHooks.editPenAssignment(r->windowKind, &r->working);
-    else
-      ShowCommandNotAvailable("Assign Layer to Pen Number");
+    EditPenTables(r->windowKind, &r->working);
   } else if ((item >= kRatioFirstItem && item <= kTextFileItem) || item == kNoClipItem) {
     ApplyPlotterOption(r, item);
     r->changed = true;

@@ -171,10 +171,6 @@ void InstallPrintCommands() {
   gBoardEditingHooks.makeSolderMask = MakeSolderMask;
   gBoardEditingHooks.makePlaneMask = [](int16_t kind, int16_t source, int16_t destination, int16_t clearance,
                           int16_t, int16_t) { return MakePlaneMask(kind, source, destination, clearance); };
-  gOutputHooks.solderMaskOptions = [](uint8_t options[3]) {
-    return SolderMaskOptionsDialog(&options[kMaskAllVias], &options[kMaskLineGraphics],
-                                   &options[kMaskSkipSelected]);
-  };
   // Edit > Move Elements To Layer moves what its dialog chose.
   gBoardEditingHooks.moveElementsToLayer = [](int16_t kind, int16_t destination, int16_t source,
                                 const MoveLayerChoices& choices) {

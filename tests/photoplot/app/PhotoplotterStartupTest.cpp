@@ -66,8 +66,7 @@ const hook_checks::LeftEmpty kNotInPhotoplotter[] = {
     {"pen plots are made in the board editor: no item of the photoplotter reaches a plot dialog or a pen "
      "plot, so the plotter's settings are never read",
      {"gBoardShellHooks.padHoleOption", "gBoardShellHooks.plotToolsCommand", "gBoardShellHooks.plotterOffsetDialog",
-      "gBoardShellHooks.initPlotterSettings", "gOutputHooks.editPenAssignment", "gOutputHooks.plotFromExport",
-      "gOutputHooks.plotImagingOptions", "gOutputHooks.selectPlotTools"}},
+      "gBoardShellHooks.initPlotterSettings", "gOutputHooks.plotFromExport"}},
     {"automatic backups are the board editor's: the photoplotter saves a design only when its window "
      "closes, and the idle pass makes no backup without these",
      {"gBoardEditingHooks.makeInitialBackup", "gBoardEditingHooks.rotateBackups"}},

@@ -12,6 +12,7 @@
 #include "photoplot/job/ApertureCompiler.h"
 #include "platform/core/BitArrays.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
+#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class MaskFilm : public PhotoplotTest {
  protected:
   void SetUp() override {
     PhotoplotTest::SetUp();
+    gOutputHooks.solderMaskOptions = nullptr;  // the stored options, unasked
     UseRs274XFilms();
     design_ = NewDesign();
     FSMakeFSSpec(scratch_.Path(), "MASKS.QBD", &design_->fileSpec);
@@ -45,6 +47,7 @@ class MaskFilm : public PhotoplotTest {
   }
   void TearDown() override {
     ExpectGerbvReadsEveryFile();
+    gOutputHooks.solderMaskOptions = OutputHooks{}.solderMaskOptions;
     PhotoplotTest::TearDown();
   }
   // The film of one layer, drawn by gerbv over the board.

@@ -52,7 +52,6 @@ inline void ResetPlotState() {
   gBoardShellHooks.plotToolsCommand = nullptr;
   gOutputHooks.plotImagingOptions = nullptr;
   gOutputHooks.selectPlotTools = nullptr;
-  gOutputHooks.editPenAssignment = nullptr;
   ResetPlotProgressPoll();
 }
 

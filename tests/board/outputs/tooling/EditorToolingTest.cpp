@@ -53,7 +53,7 @@ class EditorTooling : public editor_test::EditorCommandsTest {
     gBoardEditingHooks.makeSolderMask = nullptr;
     gBoardEditingHooks.makePlaneMask = nullptr;
     gBoardEditingHooks.makeOutlineTemplate = nullptr;
-    gOutputHooks.solderMaskOptions = nullptr;
+    gOutputHooks.solderMaskOptions = OutputHooks{}.solderMaskOptions;
     EditorCommandsTest::TearDown();
   }
 

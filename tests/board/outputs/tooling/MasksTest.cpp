@@ -35,13 +35,13 @@ Point TopLeft(Point centre, int half) {
 
 class MaskTest : public ToolingTest {
  protected:
-  // The print commands install the real options dialog; these tests answer it themselves.
+  // The options dialog asks by default; these tests answer it themselves.
   void SetUp() override {
     ToolingTest::SetUp();
     gOutputHooks.solderMaskOptions = nullptr;
   }
   void TearDown() override {
-    gOutputHooks.solderMaskOptions = nullptr;
+    gOutputHooks.solderMaskOptions = OutputHooks{}.solderMaskOptions;
     ToolingTest::TearDown();
   }
   DesignRecord* OpenMaskBoard() {
