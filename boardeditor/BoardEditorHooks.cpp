@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/shell/hooks/BoardShellHooks.h"
+
 #ifdef QUORL_HAVE_BOARD_EDITING
 #include "board/editing/clicks/ClickDialogs.h"
 #include "board/editing/commands/DialogCommands.h"
@@ -16,6 +19,7 @@
 #include "board/outputs/tooling/MergeCommand.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/editor/EditorLayoutCommands.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
 #include "board/footprints/library/LibraryCommands.h"
@@ -132,3 +136,20 @@ void InstallBoardEditorHooks() {
 #endif
 }
 
+
+std::vector<HookRecordInfo> BoardEditorHookRecords() {
+  return JoinHookRecords({BoardDatabaseHookRecords(), BoardShellHookRecords(),
+#ifdef QUORL_HAVE_BOARD_EDITING
+                          BoardEditingHookRecords(),
+#endif
+#ifdef QUORL_HAVE_BOARD_FOOTPRINTS
+                          BoardFootprintHookRecords(),
+#endif
+#ifdef QUORL_HAVE_BOARD_OUTPUTS
+                          BoardOutputHookRecords(),
+#endif
+#ifdef QUORL_HAVE_BOARD_ROUTING
+                          BoardRoutingHookRecords(),
+#endif
+  });
+}

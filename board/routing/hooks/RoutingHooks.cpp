@@ -17,3 +17,5 @@ const HookMember kRoutingHookMembers[] = {
 }  // namespace
 
 HookRecordInfo RoutingHookRecord() { return HookRecordOf("gRoutingHooks", gRoutingHooks, kRoutingHookMembers); }
+
+std::vector<HookRecordInfo> BoardRoutingHookRecords() { return {RoutingHookRecord()}; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/HookRecords.h"
 #include "platform/core/Types.h"
@@ -39,3 +40,5 @@ struct RoutingHooks {
 extern RoutingHooks gRoutingHooks;
 
 HookRecordInfo RoutingHookRecord();
+// The library's records, for the start-up tests of the programs built on it.
+std::vector<HookRecordInfo> BoardRoutingHookRecords();
