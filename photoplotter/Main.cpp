@@ -1,9 +1,9 @@
 // The photoplotter: the platform starts the program, and the board editor's
 // application main brings it up with the photoplotter's start callback
-// (photoplot/app/PhotoplotCommands.h), which installs the hooks of the
-// libraries it uses.
+// (PhotoplotterStart.h), which installs the hooks of the libraries it uses.
 #include "board/shell/app/AppStartup.h"
 #include "photoplot/app/PhotoplotCommands.h"
+#include "photoplotter/PhotoplotterStart.h"
 #include "platform/core/Resources.h"
 #include "platform/qt/QtApplication.h"
 

@@ -11,7 +11,6 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/draw/QuickDraw.h"
-#include "photoplot/apertures/PhotoplotHooks.h"
 
 namespace {
 
@@ -21,6 +20,7 @@ struct ApertureDialogState {
   int16_t selectedRow = -1;  // none
   int16_t currentPosition = kFirstAperturePosition;
   bool changed = false;
+  void (*validate)() = nullptr;  // handed down with the dialog
 };
 
 ApertureEntry& Working(int16_t position) { return ApertureAt(gApertureDialogTable, position); }
@@ -259,7 +259,7 @@ int16_t ApertureTableDialogProc(DialogRef dialog, const DialogMessage* message) 
   switch (message->kind) {
     case kDialogInit:
       gApertureDialogTable = gApertureTable;
-      *s = ApertureDialogState{};
+      *s = ApertureDialogState{ .validate = s->validate };
       ShowPanel(dialog, *s, 1);
       return 0;
     case kDialogItemHit: {
@@ -267,7 +267,7 @@ int16_t ApertureTableDialogProc(DialogRef dialog, const DialogMessage* message) 
       switch (item) {
         case kApertureOk:
           gApertureTable = gApertureDialogTable;
-          if (s->changed && gPhotoplotHooks.validateApertureTable) gPhotoplotHooks.validateApertureTable();
+          if (s->changed && s->validate) s->validate();
           return 0;
         case kApertureCancel:
           return 0;
@@ -326,7 +326,8 @@ int16_t ApertureTableDialogProc(DialogRef dialog, const DialogMessage* message) 
   }
 }
 
-void RunApertureTableDialog(int32_t dialogId) {
+void RunApertureTableDialog(void (*validate)(), int32_t dialogId) {
   ApertureDialogState state;
+  state.validate = validate;
   RunModalDialog(dialogId, kBoardDialogFlags, ApertureTableDialogProc, &state);
 }

@@ -37,6 +37,9 @@ enum : int16_t {
 inline constexpr const char kApertureSyntaxError[] =
     "There is a sytax error in the selected file. Aperture Load is being aborted.";
 
-// Runs the dialog (Gerber menu "Show Gerber Tool Apertures...").
-void RunApertureTableDialog(int32_t dialogId = kApertureTableDialogId);
+// Runs the dialog (Gerber menu "Show Gerber Tool Apertures..."). A table the
+// person changed and confirmed is handed to validate (the caller's: the job
+// re-derives the table's layer sets from the current design); none: the
+// layer sets stay as they are.
+void RunApertureTableDialog(void (*validate)(), int32_t dialogId = kApertureTableDialogId);
 int16_t ApertureTableDialogProc(DialogRef dialog, const DialogMessage* message);

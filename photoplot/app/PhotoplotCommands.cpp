@@ -33,7 +33,7 @@
 #include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
 #include "suite/dialogs/CommonDialogs.h"
-#include "photoplot/apertures/PhotoplotHooks.h"
+#include "photoplot/hooks/PhotoplotHooks.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 
 bool gMirrorHorizontal = false;
@@ -45,7 +45,7 @@ namespace {
 constexpr uint16_t kExportDrillCommand = 2237;  // Utilities > Export Drill && Other...
 
 // The board code's handlers of the groups the photoplotter passes on (put in
-// place by InstallPhotoplotterHooks before the photoplotter's own).
+// place by the program's install before the photoplotter's own).
 MenuGroupHandler gBoardEdit = nullptr;
 MenuGroupHandler gBoardUtilities = nullptr;
 
@@ -118,11 +118,6 @@ void CheckApertureTablePrinter() {
 
 // ---- Start-up -----------------------------------------------------------------------------
 
-void InstallPhotoplotMenuBar(int16_t mode) {
-  SetMenuBar(mode == -1 ? kPhotoplotJobMenuBar : kPhotoplotMenuBar);
-  DrawMenuBar();
-}
-
 void InitPhotoplotGlobals() {
   gSingleApertureMode = false;
   gFillPadCenters = false;
@@ -140,56 +135,13 @@ void InitPhotoplotGlobals() {
   InstallPhotoplotMenuBar(0);
 }
 
-void InstallPhotoplotterHooks() {
-  // The editing code draws the design windows and the report code answers
-  // the export dialog; the printing code prints its drill list and makes the
-  // drill table of Layout > Design Info.
-  InstallEditingProcs();
-  InstallReportCommands();
-  InstallPrintCommands();
-  // Utilities > Find... and Find Next, and the board editor's dialogs of
-  // Layout > B&W Pattern Setting... and Color Setup..., Art > Assign Layer
-  // Attributes... and Utilities > Verify Current Design.
-  InstallFindCommands();
-  InstallDialogCommands();
-  // The palette's point-to-point trace tool lays its segments along a
-  // searched path, as in the board editor; the device and net-name checks of
-  // the reports come with it.
-  InstallTraceRouting();
-  InstallConsistencyChecks();
-  // A footprint library handed to the photoplotter is told, not opened: it
-  // opens board designs only.
-  gDatabaseHooks.documents.openFootprintLibrary = [](const FSSpec* spec) {
-    ShowNoteAlert("\"" + FSSpecName(*spec) + "\" is a footprint library: the photoplotter opens board designs only.");
-  };
-  // The photoplotter's own handlers, in front of what the board code installed.
+void InstallPhotoplotMenuHandlers() {
   gBoardEdit = GetMenuGroupHandler(2300);
   gBoardUtilities = GetMenuGroupHandler(3700);
   SetMenuGroupHandler(2200, FileHandler);
   SetMenuGroupHandler(2300, EditHandler);
   SetMenuGroupHandler(3700, UtilitiesHandler);
   SetMenuGroupHandler(5200, GerberHandler);
-  gBoardShellHooks.programMenuBar = InstallPhotoplotMenuBar;
-  gPhotoplotHooks.photoplotMenuBar = InstallPhotoplotMenuBar;
-  gPhotoplotHooks.validateApertureTable = ValidateApertureTable;
-  gPhotoplotHooks.selectOutputTools = SelectToolsForOutput;
-}
-
-bool PhotoplotStartCallback() {
-  gApplicationLogName = kPhotoplotterLogName;
-  AppInit();
-  SetCommandHandler(DispatchPhotoplotCommand);
-  SetMenuAdjustHook(nullptr, UpdatePhotoplotMenuBar);
-  RegisterPhotoplotFileTypes();
-  InitPhotoplotGlobals();
-  InstallStartHooks();
-  InstallPhotoplotterHooks();
-  InstallPhotoplotMenuBar(0);
-  // The design-open dialog, unless the command line names the designs to open.
-  bool documents = false;
-  for (const QueuedDocument& d : GetDocumentQueue()) documents = documents || !d.reopen;
-  if (!documents) SendPhotoplotCommand(nullptr, 2202);
-  return true;
 }
 
 // ---- Commands ------------------------------------------------------------------------------
@@ -223,7 +175,7 @@ uint8_t DoGerberMenuCommand(int16_t kind, uint16_t id) {
       RunGerberOptionsDialog();
       break;
     case 5205:
-      RunApertureTableDialog();
+      RunApertureTableDialog(ValidateApertureTable);
       break;
     case 5207:
       gGerberToFile = !gGerberToFile;

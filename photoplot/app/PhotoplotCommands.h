@@ -1,18 +1,14 @@
-// The photoplotter's start-up, menus and commands. It is built on the board
+// The photoplotter's menus and commands. The program is built on the board
 // editor's shell: the same design windows, readers, scale and file commands,
 // with its own menu bar (File, Edit, Layout, Art, Scale, Gerber, Utilities,
 // Window, Help), its own dispatcher in front of the board editor's, its own
-// menu-adjust hook and the Gerber options.
-//
-//   int main(int argc, char** argv) {
-//     return StartApplication(argc, argv, kPhotoplotterProgram, kPhotoplotterIconId,
-//                             [] { return AppMainFor(kPhotoplotterProgram,
-//                                                    kPhotoplotterName, PhotoplotStartCallback); });
-//   }
+// menu-adjust hook and the Gerber options. Its start-up and its one install
+// of the libraries' hooks are the program's own (photoplotter/PhotoplotterStart.h).
 #pragma once
 
 #include <cstdint>
 
+#include "photoplot/hooks/PhotoplotHooks.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 
@@ -20,28 +16,20 @@ inline constexpr const char kPhotoplotterProgram[] = "photoplotter";
 inline constexpr const char kPhotoplotterName[] = "Quorl-Photoplot";
 inline constexpr const char kPhotoplotterLogName[] = "Gbr_logfile.txt";
 constexpr int16_t kPhotoplotterIconId = 1128;
-constexpr int16_t kPhotoplotMenuBar = 66;    // the normal bar
-constexpr int16_t kPhotoplotJobMenuBar = 56; // while a photoplot job runs
 
 // Options of the Gerber options dialog that the outputs do not read.
 extern bool gMirrorHorizontal;
 extern bool gSerialPortPrinter;
 extern int32_t gSerialBaudRate;
 
-// The board editor's start-up with the photoplotter's command handler, menu
-// adjust hook, globals, log name and menu bars; then the start hooks, the
-// program's hooks (InstallPhotoplotterHooks), and the design-open dialog
-// (command 2202) unless the command line names designs. Always true.
-bool PhotoplotStartCallback();
-// The photoplotter's one install of the hooks and handlers of the libraries
-// it uses: the board code's drawing and report export, its own menus' handlers
-// in front of the board code's, and the photoplot record (PhotoplotHooks.h).
-void InstallPhotoplotterHooks();
+// The photoplotter's own menu handlers (File, Edit, Utilities, Gerber) in
+// front of those the board code installed, which keep the commands passed on.
+void InstallPhotoplotMenuHandlers();
 // Option defaults, the aperture table, the scrap documents and the normal
 // menu bar.
 void InitPhotoplotGlobals();
-// Installs bar 56 for mode -1 and bar 66 otherwise.
-void InstallPhotoplotMenuBar(int16_t mode);
+// InstallPhotoplotMenuBar (bar 56 for mode -1, 66 otherwise) is in
+// photoplot/hooks/PhotoplotHooks.h.
 
 // Issues a command through the dispatcher as code does.
 bool SendPhotoplotCommand(WindowRef window, uint16_t command);

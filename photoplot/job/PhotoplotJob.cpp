@@ -20,7 +20,7 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
-#include "photoplot/apertures/PhotoplotHooks.h"
+#include "photoplot/hooks/PhotoplotHooks.h"
 
 Rect gPlotDesignBounds{0, 0, 0, 0};
 

@@ -4,7 +4,6 @@
 
 #include "photoplot/apertures/ApertureFiles.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
-#include "photoplot/apertures/PhotoplotHooks.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ TEST_F(ApertureDialog, RowButtonsShowTheDcodesOfThePanel) {
       .ExpectText(13, "D26*")
       .ExpectText(20, "D33*")
       .Hit(kApertureCancel);
-  RunApertureTableDialog();
+  RunApertureTableDialog(nullptr);
   gDesignDefaults->photoSequentialDCodes = 0;
   presenter_.ExpectDialog(kApertureTableDialogId)
       .Type(kAperturePanelField, "3")
@@ -52,7 +51,7 @@ TEST_F(ApertureDialog, RowButtonsShowTheDcodesOfThePanel) {
       .Hit(kAperturePreviousPanel)
       .ExpectText(kAperturePanelField, "1")
       .Hit(kApertureCancel);
-  RunApertureTableDialog();
+  RunApertureTableDialog(nullptr);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
@@ -76,7 +75,7 @@ TEST_F(ApertureDialog, TypedSizesMakeOvalsAndRoundsAgain) {
         .ExpectText(25, r.h)
         .ExpectText(26, r.v)
         .Hit(kApertureOk);
-    RunApertureTableDialog();
+    RunApertureTableDialog(nullptr);
     const ApertureEntry& e = ApertureAt(gApertureTable, 11);
     EXPECT_EQ(e.firstSize, r.first) << r.item << " " << r.typed;
     EXPECT_EQ(e.secondSize, r.second) << r.item << " " << r.typed;
@@ -85,7 +84,7 @@ TEST_F(ApertureDialog, TypedSizesMakeOvalsAndRoundsAgain) {
   // Squares become rectangles the same way, and back.
   SetAperture(11, 30, 30, kStyleSquare, kFlashCode);
   presenter_.ExpectDialog(kApertureTableDialogId).Type(25, "80").Hit(kApertureOk);
-  RunApertureTableDialog();
+  RunApertureTableDialog(nullptr);
   EXPECT_EQ(ApertureAt(gApertureTable, 11).style, kStyleRectH);
   EXPECT_EQ(ApertureAt(gApertureTable, 11).firstSize, 30);
   EXPECT_EQ(ApertureAt(gApertureTable, 11).secondSize, 80);
@@ -95,7 +94,7 @@ TEST_F(ApertureDialog, TypedSizesMakeOvalsAndRoundsAgain) {
 TEST_F(ApertureDialog, SizesAboveAThousandAreNotTaken) {
   SetAperture(11, 20, 20, kStyleRound, kFlashCode);
   presenter_.ExpectDialog(kApertureTableDialogId).Type(25, "5000").Hit(kApertureOk);
-  RunApertureTableDialog();
+  RunApertureTableDialog(nullptr);
   EXPECT_LE(ApertureAt(gApertureTable, 11).secondSize, 1000);
   EXPECT_LE(ApertureAt(gApertureTable, 11).firstSize, 1000);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
@@ -104,7 +103,7 @@ TEST_F(ApertureDialog, SizesAboveAThousandAreNotTaken) {
 TEST_F(ApertureDialog, CancelLeavesTheTableAndOkValidatesOnlyAChangedOne) {
   static int validations;
   validations = 0;
-  gPhotoplotHooks.validateApertureTable = [] { ++validations; };
+  const auto validate = [] { ++validations; };
   SetAperture(11, 20, 20, kStyleRound, kFlashCode);
   ApertureTable before = gApertureTable;
   presenter_.ExpectDialog(kApertureTableDialogId)
@@ -113,16 +112,16 @@ TEST_F(ApertureDialog, CancelLeavesTheTableAndOkValidatesOnlyAChangedOne) {
       .ExpectText(14, "D11-")
       .Hit(kApertureStyleButton)
       .Hit(kApertureCancel);
-  RunApertureTableDialog();
+  RunApertureTableDialog(validate);
   EXPECT_EQ(std::memcmp(&before, &gApertureTable, sizeof before), 0);
   EXPECT_EQ(validations, 0);
 
   presenter_.ExpectDialog(kApertureTableDialogId).Hit(kApertureOk);
-  RunApertureTableDialog();
+  RunApertureTableDialog(validate);
   EXPECT_EQ(validations, 0);
 
   presenter_.ExpectDialog(kApertureTableDialogId).Hit(14).Hit(kApertureOk);
-  RunApertureTableDialog();
+  RunApertureTableDialog(validate);
   EXPECT_EQ(validations, 1);
   EXPECT_EQ(ApertureAt(gApertureTable, 11).drawFlag, kDrawCode);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
@@ -135,11 +134,11 @@ TEST_F(ApertureDialog, TheStyleButtonCyclesThePositionTypedLast) {
       .Hit(kApertureStyleButton)
       .Hit(kApertureStyleButton)
       .Hit(kApertureOk);
-  RunApertureTableDialog();
+  RunApertureTableDialog(nullptr);
   EXPECT_EQ(ApertureAt(gApertureTable, 12).style, kStyleOvalV);
   // At open the current position is D10.
   presenter_.ExpectDialog(kApertureTableDialogId).Hit(kApertureStyleButton).Hit(kApertureOk);
-  RunApertureTableDialog();
+  RunApertureTableDialog(nullptr);
   EXPECT_EQ(ApertureAt(gApertureTable, 10).style, kStyleOvalH);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
@@ -175,7 +174,7 @@ TEST_F(ApertureDialog, EachRowShowsAPictureOfItsStyle) {
         EXPECT_TRUE(shape(d, 5, 14));  // now a wide oval
       })
       .Hit(kApertureCancel);
-  RunApertureTableDialog();
+  RunApertureTableDialog(nullptr);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
@@ -184,7 +183,7 @@ TEST_F(ApertureDialog, SaveWritesBesideTheDesignAndLoadReadsAFile) {
   FSMakeFSSpec(scratch_.Path(), "CPU.QBD", &d->fileSpec);
   SetAperture(11, 60, 60, kStyleRound, kFlashCode);
   presenter_.ExpectDialog(kApertureTableDialogId).Hit(kApertureSave).Hit(kApertureCancel);
-  RunApertureTableDialog();
+  RunApertureTableDialog(nullptr);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("CPU.GAT")),
             "10\t10\t10\t1\t1\r\n11\t60\t60\t1\t0\r\n");
 
@@ -197,7 +196,7 @@ TEST_F(ApertureDialog, SaveWritesBesideTheDesignAndLoadReadsAFile) {
       .ExpectText(15, "D12*")
       .ExpectText(27, "40")
       .Hit(kApertureOk);
-  RunApertureTableDialog();
+  RunApertureTableDialog(nullptr);
   EXPECT_EQ(ApertureAt(gApertureTable, 12).firstSize, 40);
   EXPECT_EQ(ApertureAt(gApertureTable, 11).firstSize, 60);  // not named in the file
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
@@ -212,7 +211,7 @@ TEST_F(ApertureDialog, AFileWithABadLineIsReportedAndNothingOfItStays) {
       .Hit(kApertureLoad)
       .ExpectText(27, "0")
       .Hit(kApertureOk);
-  RunApertureTableDialog();
+  RunApertureTableDialog(nullptr);
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text,
             std::string(kApertureSyntaxError) + " (Line 3)");

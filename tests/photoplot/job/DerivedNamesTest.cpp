@@ -70,7 +70,7 @@ TEST_F(DerivedNames, ALinkPlantedUnderANameMadeFromTheDesignIsNeverFollowed) {
       {"CPU.GAT",
        [this] {
          presenter_.ExpectDialog(kApertureTableDialogId).Hit(kApertureSave).Hit(kApertureCancel);
-         RunApertureTableDialog();
+         RunApertureTableDialog(nullptr);
        }},
       {"CPU.QBD.WIS",
        [] {

@@ -12,7 +12,7 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/Testing.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
-#include "photoplot/apertures/PhotoplotHooks.h"
+#include "photoplot/hooks/PhotoplotHooks.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "tests/support/PictureChecks.h"
 #include "tests/support/PlotChecks.h"
 #include "tests/support/ToolRun.h"
-#include "photoplot/apertures/PhotoplotHooks.h"
+#include "photoplot/hooks/PhotoplotHooks.h"
 
 namespace photoplot_test {
 
@@ -82,7 +82,6 @@ inline void ResetPhotoplotState() {
   gLogPending = false;
   gPhotoplotHooks.selectOutputTools = nullptr;
   gPhotoplotHooks.photoplotMenuBar = nullptr;
-  gPhotoplotHooks.validateApertureTable = nullptr;
 }
 
 // What gerbv made of some files: its exit code, what it wrote on standard

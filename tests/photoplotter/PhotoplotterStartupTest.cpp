@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "board/database/hooks/DatabaseHooks.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
-#include "board/outputs/hooks/OutputHooks.h"
-#include "board/routing/hooks/RoutingHooks.h"
 #include "board/shell/app/AppStartup.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 #include "photoplot/app/PhotoplotCommands.h"
-#include "photoplot/apertures/PhotoplotHooks.h"
+#include "photoplotter/PhotoplotterStart.h"
 #include "platform/core/HookRecords.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
@@ -24,15 +19,6 @@
 namespace {
 
 using photoplot_test::PhotoplotTest;
-
-// Every record of the libraries the photoplotter is built from.
-std::vector<HookRecordInfo> PhotoplotterHookRecords() {
-  return {PhotoplotHookRecord(), BoardShellHookRecord(), OutputHookRecord(), RoutingHookRecord(),
-          // The board editing code's.
-          BoardEditingHookRecord(),
-          // The design database's and the footprint libraries'.
-          DatabaseHookRecord(), FootprintHookRecord()};
-}
 
 // The members the photoplotter leaves empty, each group with why no item,
 // key or click of the photoplotter reaches them.
@@ -87,6 +73,11 @@ TEST_F(PhotoplotterStartup, LeavesNoHookEmptyThatIsNotOptional) {
   AppEarlyInit(kPhotoplotterName);
   ASSERT_TRUE(PhotoplotStartCallback());
   EXPECT_EQ(hook_checks::SortedEmptyHooks(PhotoplotterHookRecords()), hook_checks::ListedMembers(kNotInPhotoplotter));
+  EXPECT_EQ(ReplacedTestSeams(PhotoplotterHookRecords()), std::vector<std::string>{});
+  // The photoplotter has no footprint code of its own: no tool of a library
+  // above the editing code takes a click, and no other window keeps texts.
+  EXPECT_TRUE(gDesignContentClicks.Names().empty());
+  EXPECT_TRUE(gTextOwners.Names().empty());
   EXPECT_TRUE(files.Clean()) << files.Report();
 }
 
