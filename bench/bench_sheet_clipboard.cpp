@@ -50,7 +50,6 @@ BENCHMARK(BM_CopyAndPaste)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv) {
   bench::StartRun(argc, argv);
   SetResourceProgram("circuiteditor");
-  InstallWireShapeHooks();
   SetPreferenceDefaults();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

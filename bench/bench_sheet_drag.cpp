@@ -55,7 +55,6 @@ BENCHMARK(BM_DragSelection)->Unit(benchmark::kMillisecond)->Iterations(10);
 int main(int argc, char** argv) {
   bench::StartRun(argc, argv);
   SetResourceProgram("circuiteditor");
-  InstallWireShapeHooks();
   SetPreferenceDefaults();
   gSchematicPrefs->drawingOptions |= kAutoReroute;
   benchmark::Initialize(&argc, argv);

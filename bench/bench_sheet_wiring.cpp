@@ -94,7 +94,6 @@ BENCHMARK(BM_ConnectWires)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kM
 int main(int argc, char** argv) {
   bench::StartRun(argc, argv);
   SetResourceProgram("circuiteditor");
-  InstallWireShapeHooks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

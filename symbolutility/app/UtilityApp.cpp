@@ -56,7 +56,6 @@ const HookMember kUtilityDatabaseHookMembers[] = {
     QUORL_HOOK(SchematicDatabaseHooks, newSheetPreferences, kSheetsFromOlderFiles),
     QUORL_HOOK(SchematicDatabaseHooks, sheetRecordMade, kNothingKeptBySheet),
     QUORL_HOOK(SchematicDatabaseHooks, refreshTitleBlockTexts, kConvertedSheetsFreed),
-    QUORL_HOOK(SchematicDatabaseHooks, projectSheetSaveCount, kNoProject),
     QUORL_HOOK(SchematicDatabaseHooks, runNetNameDialog, kNoSheetEditing),
     QUORL_HOOK(SchematicDatabaseHooks, runBusMembersDialog, kNoSheetEditing),
     QUORL_HOOK(SchematicDatabaseHooks, runCrossSheetDialog, kNoSheetEditing),
@@ -73,19 +72,8 @@ const HookMember kUtilityDatabaseHookMembers[] = {
     QUORL_HOOK(SchematicDatabaseHooks, snapSheetPoint, kNoSheetEditing),
     QUORL_HOOK(SchematicDatabaseHooks, trackWireStubDirection, kNoSheetEditing),
     QUORL_HOOK(SchematicDatabaseHooks, deleteNetSymbolComponent, kNoSheetEditing),
-    QUORL_HOOK(SchematicDatabaseHooks, simplifySheetWire, kNoSheetEditing),
     QUORL_HOOK(SchematicDatabaseHooks, netSymbolPlacement, kNoSheetEditing),
     QUORL_HOOK(SchematicDatabaseHooks, netSymbolRecords, kNoPreferencesFile),
-    QUORL_HOOK(SchematicDatabaseHooks, registerProjectComponent, kNoProject),
-    QUORL_HOOK(SchematicDatabaseHooks, unregisterProjectComponent, kNoProject),
-    QUORL_HOOK(SchematicDatabaseHooks, unlinkNetFromProject, kNoProject),
-    QUORL_HOOK(SchematicDatabaseHooks, releaseProjectBus, kNoProject),
-    QUORL_HOOK(SchematicDatabaseHooks, projectNetPrefix, kNoProject),
-    QUORL_HOOK(SchematicDatabaseHooks, projectSheetCount, kNoProject),
-    QUORL_HOOK(SchematicDatabaseHooks, projectFileName, kNoProject),
-    QUORL_HOOK(SchematicDatabaseHooks, projectRefDesPrefix, kNoProject),
-    QUORL_HOOK(SchematicDatabaseHooks, collectProjectDesignators, kNoProject),
-    QUORL_HOOK(SchematicDatabaseHooks, collectProjectNetNumbers, kNoProject),
     QUORL_HOOK(SchematicDatabaseHooks, projectDocumentPrefs, kNoProject),
     QUORL_HOOK(SchematicDatabaseHooks, purgeProjectPackageNames, kNoProject),
     QUORL_HOOK(SchematicDatabaseHooks, askForSheetFile, kNoProject),
@@ -93,18 +81,13 @@ const HookMember kUtilityDatabaseHookMembers[] = {
     QUORL_HOOK(SchematicDatabaseHooks, closeDesignSheet, kNoProject),
     QUORL_HOOK(SchematicDatabaseHooks, asciiLibrarySymbol, kNoAsciiSchematic),
     QUORL_HOOK(SchematicDatabaseHooks, asciiImportPoll, kNoAsciiSchematic),
-};
-
-const HookMember kUtilitySheetDocumentHookMembers[] = {
-    QUORL_HOOK(SheetDocumentHooks, asciiExportOptions, kNoSheetDocuments),
-    QUORL_HOOK(SheetDocumentHooks, exportAscii, kNoSheetDocuments),
-    QUORL_HOOK(SheetDocumentHooks, exportDxf, kNoSheetDocuments),
-    QUORL_HOOK(SheetDocumentHooks, importAscii, kNoSheetDocuments),
-    QUORL_HOOK(SheetDocumentHooks, addLibraryFolder, kNoSheetDocuments),
-    QUORL_HOOK(SheetDocumentHooks, projectSheetOfFile, kNoSheetDocuments),
-    QUORL_HOOK(SheetDocumentHooks, showProjectSheet, kNoSheetDocuments),
-    QUORL_HOOK(SheetDocumentHooks, askSaveChanges, kNoSheetDocuments),
-    QUORL_HOOK(SheetDocumentHooks, disposingSheet, kNothingKeptBySheet),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.asciiExportOptions, kNoSheetDocuments),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.exportAscii, kNoSheetDocuments),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.exportDxf, kNoSheetDocuments),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.importAscii, kNoSheetDocuments),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.addLibraryFolder, kNoSheetDocuments),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.showProjectSheet, kNoSheetDocuments),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.askSaveChanges, kNoSheetDocuments),
 };
 
 // The schematic editor's records: the utility borrows the editor's file
@@ -183,7 +166,6 @@ std::vector<HookRecordInfo> UtilitySchematicHookRecords() {
   projectWindow.members = kUtilityProjectWindowHookMembers;
   projectWindow.count = std::size(kUtilityProjectWindowHookMembers);
   return {HookRecordOf("gSchematicDatabaseHooks", gSchematicDatabaseHooks, kUtilityDatabaseHookMembers),
-          HookRecordOf("gSheetDocumentHooks", gSheetDocumentHooks, kUtilitySheetDocumentHookMembers),
           HookRecordOf("gSchematicEditorHooks", gSchematicEditorHooks, kUtilityEditorHookMembers), projectWindow};
 }
 

@@ -13,6 +13,7 @@
 #include "platform/draw/Geometry.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 namespace {
 
@@ -304,7 +305,7 @@ void RemoveSheetBus(Handle bus, bool releaseProject, bool scrap) {
         owner->currentBus = 0;
         owner->currentSegment = 0;
       }
-      if (releaseProject && gSchematicDatabaseHooks.releaseProjectBus) gSchematicDatabaseHooks.releaseProjectBus(bus, owner);
+      if (const ProjectLink* project = OpenProjectLink(); releaseProject && project) project->releaseBus(bus, owner);
       CurrentSheetFor current(owner);
       ReleaseBusNumber(bus);
     }

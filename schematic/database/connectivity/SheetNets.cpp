@@ -16,6 +16,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 namespace {
 
@@ -200,7 +201,8 @@ void SetSheetNetAttributes(SheetNet* net, StringPool pool, const unsigned char* 
 bool IsSheetNetUnnamed(const SheetNet* net) { return PoolTokenLength(net->stored.name) == 0; }
 
 const unsigned char* SheetNetNamePrefix(const SheetRecord* sheet) {
-  if (sheet->projectSheetNumber > 0 && gSchematicDatabaseHooks.projectNetPrefix) return gSchematicDatabaseHooks.projectNetPrefix();
+  if (const ProjectLink* project = OpenProjectLink(); sheet->projectSheetNumber > 0 && project)
+    return project->netPrefix();
   return sheet->stored.netNamePrefix;
 }
 
@@ -324,8 +326,8 @@ void RemoveSheetNet(SheetNet* net, bool unlinkProject, bool scrap) {
     RemoveNetFromBus(net->bus, net);
   }
   if (unlinkProject && !scrap && owner && owner->projectSheetNumber > 0 &&
-      (net->stored.flags[0] & (kNetBusMember | kNetLinked)) && gSchematicDatabaseHooks.unlinkNetFromProject)
-    gSchematicDatabaseHooks.unlinkNetFromProject(net, owner);
+      (net->stored.flags[0] & (kNetBusMember | kNetLinked)) && OpenProjectLink())
+    OpenProjectLink()->unlinkNet(net, owner);
   for (SheetNetNode* node = net->firstNode; node;) {
     for (SheetWire*& slot : node->wireSlots) {
       if (!slot) continue;
@@ -622,7 +624,7 @@ SheetWire* CopySheetWireIntoNet(SheetWire* wire, SheetNet* net, bool deleteSourc
   return copy;
 }
 
-SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers) {
+SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers, void (*simplify)(SheetWire* wire)) {
   bool nodesOnly = (net->stored.flags[1] & kNetCopyNodesOnly) != 0;
   if (!nodesOnly) {
     int16_t index = 0;
@@ -673,7 +675,7 @@ SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers) {
         }
         w->number = int16_t(number);
       }
-      if (gSchematicDatabaseHooks.simplifySheetWire) gSchematicDatabaseHooks.simplifySheetWire(w);
+      if (simplify) simplify(w);
       SheetNetNode* start = wire->startNode ? copies[wire->startNode] : nullptr;
       SheetNetNode* end = wire->endNode ? copies[wire->endNode] : nullptr;
       RelinkEnd(w, start, true);

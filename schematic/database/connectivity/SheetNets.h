@@ -281,9 +281,11 @@ SheetComponent* FindWireEndNetSymbolNode(const SheetWire* wire, SheetNetNode** n
 // with deleteSource the source is deleted. None when memory is short.
 SheetWire* CopySheetWireIntoNet(SheetWire* wire, SheetNet* net, bool deleteSource, bool withLabel);
 // A copy of the net with its nodes and (unless the net copies nodes only) its
-// wires; with a number set the copied wires take new numbers from it. None
-// when memory is short (nothing is left behind).
-SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers);
+// wires; with a number set the copied wires take new numbers from it. Each
+// copied wire is handed to simplify when the caller gives it one (the wiring
+// code's SimplifyCopiedWire drops redundant corners). None when memory is
+// short (nothing is left behind).
+SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers, void (*simplify)(SheetWire* wire));
 
 // ---- Stored forms ----------------------------------------------------------------------------
 

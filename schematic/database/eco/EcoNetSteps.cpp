@@ -24,6 +24,7 @@
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ int32_t FileNetIndex(const EcoContext* file, Handle wanted) {
 void RenameSheetNet(EcoRun* run, SheetNet* net, const std::string& name) {
   SheetRecord* sheet = run->sheet;
   const std::string old = NetNameOf(sheet, net);
-  if (gSchematicDatabaseHooks.unlinkNetFromProject) gSchematicDatabaseHooks.unlinkNetFromProject(net, sheet);
+  if (const ProjectLink* project = OpenProjectLink()) project->unlinkNet(net, sheet);
   NameNet(sheet, net, name);
   PlaceSheetNetLabel(sheet, old, name, net);
   sheet->sheetState[0] |= kSheetNetsChanged;
@@ -396,7 +397,7 @@ namespace {
 SheetNet* CopyNetForRegroup(EcoRun* run, SheetNet* net, const std::string& name) {
   SheetRecord* sheet = run->sheet;
   CurrentSheetFor on(sheet);
-  SheetNet* copy = DeepCopySheetNet(net, sheet->wireNumberSet);
+  SheetNet* copy = DeepCopySheetNet(net, sheet->wireNumberSet, SimplifyCopiedWire);
   if (!copy) RaiseFailure(kErrNoMemory);
   copy->stored.flags[0] &= uint8_t(~(kNetHasNetSymbolEnd | kNetLinked));
   copy->bus = 0;

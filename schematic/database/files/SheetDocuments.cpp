@@ -10,22 +10,9 @@
 #include "platform/ui/Printing.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
-
-SheetDocumentHooks gSheetDocumentHooks;
+#include "schematic/database/records/ProjectLink.h"
 
 namespace {
-
-const HookMember kSheetDocumentHookMembers[] = {
-    QUORL_HOOK(SheetDocumentHooks, asciiExportOptions, nullptr),
-    QUORL_HOOK(SheetDocumentHooks, exportAscii, nullptr),
-    QUORL_HOOK(SheetDocumentHooks, exportDxf, nullptr),
-    QUORL_HOOK(SheetDocumentHooks, importAscii, nullptr),
-    QUORL_HOOK(SheetDocumentHooks, addLibraryFolder, nullptr),
-    QUORL_HOOK(SheetDocumentHooks, projectSheetOfFile, nullptr),
-    QUORL_HOOK(SheetDocumentHooks, showProjectSheet, nullptr),
-    QUORL_HOOK(SheetDocumentHooks, askSaveChanges, nullptr),
-    QUORL_HOOK(SheetDocumentHooks, disposingSheet, nullptr),
-};
 
 std::vector<SheetRecord*> gSheets;
 
@@ -88,8 +75,8 @@ SheetRecord* FindSheetWindowByFile(const FSSpec* file, int16_t* projectSheetNumb
       if (projectSheetNumber) *projectSheetNumber = sheet->projectSheetNumber;
       return sheet;
     }
-  if (projectSheetNumber && gSheetDocumentHooks.projectSheetOfFile)
-    *projectSheetNumber = gSheetDocumentHooks.projectSheetOfFile(file);
+  if (const ProjectLink* project = OpenProjectLink(); projectSheetNumber && project)
+    *projectSheetNumber = project->sheetOfFile(file);
   return nullptr;
 }
 
@@ -99,17 +86,17 @@ SheetRecord* OpenSchematicDocument(const FSSpec* file) {
     ShowSheetDocument(open);
     return open;
   }
-  if (project > 0 && gSheetDocumentHooks.showProjectSheet) {
-    gSheetDocumentHooks.showProjectSheet(project);
+  if (project > 0 && gSchematicDatabaseHooks.documents.showProjectSheet) {
+    gSchematicDatabaseHooks.documents.showProjectSheet(project);
     return gCurrentSheet;
   }
   if (FileNameHasType(FSSpecName(*file), kAsciiSchematicType)) {
-    if (gSheetDocumentHooks.addLibraryFolder) gSheetDocumentHooks.addLibraryFolder(file);
-    if (!gSheetDocumentHooks.importAscii) {
+    if (gSchematicDatabaseHooks.documents.addLibraryFolder) gSchematicDatabaseHooks.documents.addLibraryFolder(file);
+    if (!gSchematicDatabaseHooks.documents.importAscii) {
       ReportSchematicFileError(kErrNotSchematic, *file, "opened");
       return nullptr;
     }
-    SheetRecord* imported = gSheetDocumentHooks.importAscii(file);
+    SheetRecord* imported = gSchematicDatabaseHooks.documents.importAscii(file);
     if (imported) ShowSheetDocument(imported);
     return imported;
   }
@@ -124,7 +111,7 @@ SheetRecord* OpenSchematicDocument(const FSSpec* file) {
     return nullptr;
   }
   ShowSheetDocument(sheet);
-  if (gSheetDocumentHooks.addLibraryFolder) gSheetDocumentHooks.addLibraryFolder(file);
+  if (gSchematicDatabaseHooks.documents.addLibraryFolder) gSchematicDatabaseHooks.documents.addLibraryFolder(file);
   return sheet;
 }
 
@@ -142,7 +129,7 @@ bool SaveDocumentAs(SheetRecord* sheet, SheetDocumentKind kind, FSSpec* file) {
   if (kind == kAsciiDocument) name += ".ASC";
   if (kind == kDxfDocument) name += ".DXF";
   if (kind == kAsciiDocument &&
-      (!gSheetDocumentHooks.asciiExportOptions || !gSheetDocumentHooks.asciiExportOptions()))
+      (!gSchematicDatabaseHooks.documents.asciiExportOptions || !gSchematicDatabaseHooks.documents.asciiExportOptions()))
     return false;
   FileDialogRequest request;
   request.prompt = "Save as:";
@@ -181,10 +168,10 @@ bool SaveDocument(SheetRecord* sheet, SheetDocumentKind kind, bool askName) {
       saved = SafeSaveSchematic(sheet, &file, asked);
       break;
     case kAsciiDocument:
-      saved = gSheetDocumentHooks.exportAscii && gSheetDocumentHooks.exportAscii(sheet, &file);
+      saved = gSchematicDatabaseHooks.documents.exportAscii && gSchematicDatabaseHooks.documents.exportAscii(sheet, &file);
       break;
     case kDxfDocument:
-      saved = gSheetDocumentHooks.exportDxf && gSheetDocumentHooks.exportDxf(sheet, &file);
+      saved = gSchematicDatabaseHooks.documents.exportDxf && gSchematicDatabaseHooks.documents.exportDxf(sheet, &file);
       break;
   }
   return saved;
@@ -232,7 +219,7 @@ bool AskSchematicFile(StandardFileReply* reply, bool withAscii) {
 void DisposeSheetRecord(SheetRecord* sheet) {
   if (!sheet) return;
   ++gSheetLayoutCount;  // no index may take the freed record for a sheet
-  if (gSheetDocumentHooks.disposingSheet) gSheetDocumentHooks.disposingSheet(sheet);
+  gSheetDisposals.Run(sheet);
   Forget(sheet);
   DisposeSheetPrintRecord(&sheet->printBlock);
   for (Handle set : {sheet->componentIdSet, sheet->netNumberSet, sheet->wireNumberSet,
@@ -255,8 +242,8 @@ bool CloseSheet(SheetRecord* sheet, SheetCloseMode mode) {
   bool save = mode == kCloseSaving, discard = mode == kCloseDiscarding;
   if (mode == kCloseAsking && SheetIsModified(sheet)) {
     // Without a question to ask, nothing may be lost: the sheet stays open.
-    if (!gSheetDocumentHooks.askSaveChanges) return false;
-    SaveChangesAnswer answer = gSheetDocumentHooks.askSaveChanges(sheet);
+    if (!gSchematicDatabaseHooks.documents.askSaveChanges) return false;
+    SaveChangesAnswer answer = gSchematicDatabaseHooks.documents.askSaveChanges(sheet);
     if (answer == kCancelClose) return false;
     save = answer == kSaveChanges;
     discard = answer == kDiscardChanges;
@@ -298,6 +285,3 @@ void SetDialogFolder(int16_t slot, const std::string& folder, int16_t filterInde
   f.filterIndex = filterIndex;
 }
 
-HookRecordInfo SheetDocumentHookRecord() {
-  return HookRecordOf("gSheetDocumentHooks", gSheetDocumentHooks, kSheetDocumentHookMembers);
-}

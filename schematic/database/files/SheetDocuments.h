@@ -2,11 +2,12 @@
 // built on reading and writing sheet files: open, save, save under another
 // name, save every modified project sheet, close.
 //
-// Until the editor exists the documents are held without windows: the list of
-// open sheets stands in for the sheet windows (the front one is
-// gCurrentSheet), and what the editor, the ASCII database, the DXF export and
-// the project do along the way reaches them through gSheetDocumentHooks,
-// which those parts fill when they are built.
+// The documents are held without windows: the list of open sheets stands in
+// for the sheet windows (the front one is gCurrentSheet), and what the
+// editor, the ASCII database and the DXF export do along the way reaches
+// them through the documents' part of gSchematicDatabaseHooks, which the
+// program fills; what the editor keeps beside a sheet goes with it through
+// the chain gSheetDisposals.
 //
 //   SheetRecord* sheet = OpenSchematicDocument(&spec);    // told when it fails
 //   ... edit, MarkSheetModified(sheet) ...
@@ -17,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/HookRecords.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "platform/ui/FileDialogs.h"
 #include "schematic/database/files/SheetFile.h"
 
@@ -35,30 +36,9 @@ enum SheetCloseMode : int16_t {
   kCloseDiscarding = 4,
 };
 
-// The answers of the save-changes question.
-enum SaveChangesAnswer : int16_t { kSaveChanges = 1, kCancelClose = 2, kDiscardChanges = 3 };
+// The answers of the save-changes question (SaveChangesAnswer) are with the
+// library's hooks, which ask it.
 
-struct SheetDocumentHooks {
-  // The ASCII export's options dialog; false when cancelled.
-  bool (*asciiExportOptions)() = nullptr;
-  bool (*exportAscii)(SheetRecord* sheet, const FSSpec* file) = nullptr;
-  bool (*exportDxf)(SheetRecord* sheet, const FSSpec* file) = nullptr;
-  // Imports an ASCII database as a new sheet (told when it fails).
-  SheetRecord* (*importAscii)(const FSSpec* file) = nullptr;
-  // Registers the folder of an opened file as a library folder.
-  void (*addLibraryFolder)(const FSSpec* file) = nullptr;
-  // The number of the open project's sheet whose file it is, 0 for none.
-  int16_t (*projectSheetOfFile)(const FSSpec* file) = nullptr;
-  // Shows project sheet n (loading it when needed).
-  void (*showProjectSheet)(int16_t n) = nullptr;
-  // Asks whether to save a modified sheet before it closes.
-  SaveChangesAnswer (*askSaveChanges)(SheetRecord* sheet) = nullptr;
-  // The sheet is about to be freed: what the editor keeps beside it goes.
-  void (*disposingSheet)(SheetRecord* sheet) = nullptr;
-};
-extern SheetDocumentHooks gSheetDocumentHooks;
-// The record as the start-up tests look at it.
-HookRecordInfo SheetDocumentHookRecord();
 
 // The open sheets, front first.
 const std::vector<SheetRecord*>& OpenSheets();

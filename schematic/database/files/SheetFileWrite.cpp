@@ -23,6 +23,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 void (*gSheetSaveProbe)(int32_t point) = nullptr;
 const SheetWriteExtras* gSheetWriteExtras = nullptr;
@@ -484,7 +485,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   StampStoredPart(sheet, length);
   sheet->stored.saveCount += 1;
   sheet->stored.storedFlags &= uint16_t(~kStoredFlagClearedBySave);
-  if (project > 0 && gSchematicDatabaseHooks.projectSheetSaveCount) gSchematicDatabaseHooks.projectSheetSaveCount(project, sheet->stored.saveCount);
+  if (project > 0 && OpenProjectLink()) OpenProjectLink()->sheetSaveCount(project, sheet->stored.saveCount);
   sheet->printBlock.flags |= kPrintBlockMustWrite;
 
   StreamRef stream = nullptr;
@@ -503,7 +504,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   if (code) {
     sheet->stored = before;
     sheet->printBlock.flags = printFlagsBefore;
-    if (project > 0 && gSchematicDatabaseHooks.projectSheetSaveCount) gSchematicDatabaseHooks.projectSheetSaveCount(project, before.saveCount);
+    if (project > 0 && OpenProjectLink()) OpenProjectLink()->sheetSaveCount(project, before.saveCount);
     TellSaveFailure(code, *target);
     return false;
   }

@@ -1,6 +1,7 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 SchematicDatabaseHooks gSchematicDatabaseHooks;
+HookChain<void(SheetRecord* sheet)> gSheetDisposals;
 
 namespace {
 
@@ -8,7 +9,6 @@ const HookMember kSchematicDatabaseHookMembers[] = {
     QUORL_HOOK(SchematicDatabaseHooks, newSheetPreferences, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, sheetRecordMade, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, refreshTitleBlockTexts, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, projectSheetSaveCount, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, runNetNameDialog, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, runBusMembersDialog, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, runCrossSheetDialog, nullptr),
@@ -25,19 +25,8 @@ const HookMember kSchematicDatabaseHookMembers[] = {
     QUORL_HOOK(SchematicDatabaseHooks, snapSheetPoint, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, trackWireStubDirection, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, deleteNetSymbolComponent, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, simplifySheetWire, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, netSymbolPlacement, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, netSymbolRecords, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, registerProjectComponent, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, unregisterProjectComponent, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, unlinkNetFromProject, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, releaseProjectBus, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, projectNetPrefix, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, projectSheetCount, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, projectFileName, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, projectRefDesPrefix, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, collectProjectDesignators, nullptr),
-    QUORL_HOOK(SchematicDatabaseHooks, collectProjectNetNumbers, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, projectDocumentPrefs, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, purgeProjectPackageNames, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, askForSheetFile, nullptr),
@@ -45,6 +34,13 @@ const HookMember kSchematicDatabaseHookMembers[] = {
     QUORL_HOOK(SchematicDatabaseHooks, closeDesignSheet, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, asciiLibrarySymbol, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, asciiImportPoll, nullptr),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.asciiExportOptions, nullptr),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.exportAscii, nullptr),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.exportDxf, nullptr),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.importAscii, nullptr),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.addLibraryFolder, nullptr),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.showProjectSheet, nullptr),
+    QUORL_HOOK(SchematicDatabaseHooks, documents.askSaveChanges, nullptr),
 };
 
 }  // namespace
@@ -52,3 +48,5 @@ const HookMember kSchematicDatabaseHookMembers[] = {
 HookRecordInfo SchematicDatabaseHookRecord() {
   return HookRecordOf("gSchematicDatabaseHooks", gSchematicDatabaseHooks, kSchematicDatabaseHookMembers);
 }
+
+std::vector<HookRecordInfo> SchematicDatabaseLibraryHookRecords() { return {SchematicDatabaseHookRecord()}; }

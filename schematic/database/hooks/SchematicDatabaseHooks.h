@@ -1,16 +1,22 @@
 // The schematic database's hooks: what the database asks of the program
-// above it (the editor's windows, dialogs, tools and preferences, the open
-// project) without including it. The program fills the record at start-up
-// (InstallCircuitEditorHooks, the symbol utility's start); an empty member
-// means "no window, no person, no project": nothing is drawn, and each
-// question takes the answer its comment gives. SchematicDatabaseHookRecord
-// names the members for the start-up tests.
+// above it (the editor's windows, dialogs, tools and preferences, the sheet
+// documents' exports and questions) without including it. The program fills
+// the record at start-up (InstallCircuitEditorHooks, the symbol utility's
+// start); an empty member means "no window, no person": nothing is drawn, and
+// each question takes the answer its comment gives. What the database asks
+// of itself is a plain call or handed down by its caller: the open project,
+// for one, reaches the rooms below it through its link
+// (records/ProjectLink.h). SchematicDatabaseHookRecord names the members for
+// the start-up tests; gSheetDisposals is the chain of what the editor keeps
+// beside a sheet.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Files.h"
+#include "platform/core/HookChain.h"
 #include "platform/core/HookRecords.h"
 #include "platform/core/Types.h"
 
@@ -24,6 +30,9 @@ struct SheetRecord;
 struct SheetText;
 struct SheetWire;
 
+// The answers of the save-changes question.
+enum SaveChangesAnswer : int16_t { kSaveChanges = 1, kCancelClose = 2, kDiscardChanges = 3 };
+
 struct SchematicDatabaseHooks {
   // ---- Sheets ------------------------------------------------------------------------------
 
@@ -34,11 +43,10 @@ struct SchematicDatabaseHooks {
   // Told of every new sheet record: what other rooms keep by a sheet's
   // address is stale at a new one (a sheet freed without them knowing).
   void (*sheetRecordMade)(SheetRecord* sheet) = nullptr;
-  // Re-expands the title-block texts of a sheet after it is opened or saved.
+  // Re-expands the title-block texts of a sheet after it is opened or saved
+  // (the circuit editor's; the symbol utility writes converted sheets as
+  // they are).
   void (*refreshTitleBlockTexts)(SheetRecord* sheet) = nullptr;
-  // What a save tells the project about a project sheet: its new save count
-  // (and the old one again when the save fails).
-  void (*projectSheetSaveCount)(int16_t projectSheetNumber, uint32_t saveCount) = nullptr;
 
   // ---- Questions of the wiring code --------------------------------------------------------
 
@@ -86,8 +94,6 @@ struct SchematicDatabaseHooks {
   // its own, which is then emptied (the clipboard's scrap untouched). Empty:
   // the component stays.
   void (*deleteNetSymbolComponent)(SheetRecord* sheet, SheetComponent* component) = nullptr;
-  // Simplifies a copied wire (drops redundant corners).
-  void (*simplifySheetWire)(SheetWire* wire) = nullptr;
 
   // ---- Net symbols -------------------------------------------------------------------------
 
@@ -97,29 +103,8 @@ struct SchematicDatabaseHooks {
   // The record file of the editor's preferences, or none when it has none.
   RecordFile* (*netSymbolRecords)() = nullptr;
 
-  // ---- The open project (each answers "none" outside a project) ----------------------------
+  // ---- The open project -------------------------------------------------------------------
 
-  // A component that is neither a net symbol nor a plain graphic is entered
-  // into (and taken out of) the project's component table.
-  void (*registerProjectComponent)(SheetRecord* sheet, SheetComponent* component) = nullptr;
-  void (*unregisterProjectComponent)(SheetRecord* sheet, SheetComponent* component) = nullptr;
-  // The project takes a net (a bus) out of its project-wide tables.
-  void (*unlinkNetFromProject)(SheetNet* net, SheetRecord* sheet) = nullptr;
-  void (*releaseProjectBus)(Handle bus, SheetRecord* sheet) = nullptr;
-  // The prefix of automatic net names of the open project; none outside a project.
-  const unsigned char* (*projectNetPrefix)() = nullptr;
-  // The number of sheets of the open project, its file's name and its
-  // default designator prefix.
-  int32_t (*projectSheetCount)() = nullptr;
-  std::string (*projectFileName)() = nullptr;
-  std::string (*projectRefDesPrefix)() = nullptr;
-  // Sets, for every REFDES text of every loaded sheet of the project and
-  // every package designator of the project, the designator's number in the
-  // set (by CollectSheetDesignatorNumbers).
-  void (*collectProjectDesignators)(Handle set, const std::string& prefix) = nullptr;
-  // Sets the number of every automatic net name of every loaded sheet of the
-  // project in the set (by CollectSheetNetNumbers).
-  void (*collectProjectNetNumbers)(Handle set) = nullptr;
   // A new project's document-preferences block (kProjectDocumentPrefsSize
   // bytes) from the preferences.
   void (*projectDocumentPrefs)(uint8_t* prefs) = nullptr;
@@ -147,7 +132,29 @@ struct SchematicDatabaseHooks {
   // a file): 0 goes on; another code stops the import, which leaves no
   // sheet: kErrCancelled (a Cancel, told nobody) or kErrNoMemory.
   OSErr (*asciiImportPoll)(int32_t done, int32_t total) = nullptr;
+
+  // ---- The sheet documents (files/SheetDocuments.h) ----------------------------------------
+  struct Documents {
+    // The ASCII export's options dialog; false when cancelled.
+    bool (*asciiExportOptions)() = nullptr;
+    bool (*exportAscii)(SheetRecord* sheet, const FSSpec* file) = nullptr;
+    bool (*exportDxf)(SheetRecord* sheet, const FSSpec* file) = nullptr;
+    // Imports an ASCII database as a new sheet (told when it fails).
+    SheetRecord* (*importAscii)(const FSSpec* file) = nullptr;
+    // Registers the folder of an opened file as a library folder.
+    void (*addLibraryFolder)(const FSSpec* file) = nullptr;
+    // Shows project sheet n (loading it when needed).
+    void (*showProjectSheet)(int16_t n) = nullptr;
+    // Asks whether to save a modified sheet before it closes.
+    SaveChangesAnswer (*askSaveChanges)(SheetRecord* sheet) = nullptr;
+  } documents;
 };
 extern SchematicDatabaseHooks gSchematicDatabaseHooks;
 
 HookRecordInfo SchematicDatabaseHookRecord();
+// The library's records, for the start-up tests of the programs built on it.
+std::vector<HookRecordInfo> SchematicDatabaseLibraryHookRecords();
+
+// A sheet is about to be freed: each entry forgets what its part of the
+// editor keeps beside it (its undo, the text being typed in it).
+extern HookChain<void(SheetRecord* sheet)> gSheetDisposals;

@@ -10,6 +10,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 namespace {
 
@@ -436,16 +437,16 @@ bool AddComponentToSheet(SheetRecord* sheet, SheetComponent* c) {
     c->stored.componentId = int16_t(id);
   }
   AppendSheetComponent(c, &sheet->firstComponent, &sheet->lastComponent);
-  if (sheet->projectSheetNumber > 0 && RegistersWithProject(c) && gSchematicDatabaseHooks.registerProjectComponent)
-    gSchematicDatabaseHooks.registerProjectComponent(sheet, c);
+  if (sheet->projectSheetNumber > 0 && RegistersWithProject(c) && OpenProjectLink())
+    OpenProjectLink()->registerComponent(sheet, c);
   return true;
 }
 
 void RemoveComponentFromSheet(SheetRecord* sheet, SheetComponent* c) {
   UnlinkSheetComponent(c, SearchPredecessor<SheetComponent>(), &sheet->firstComponent, &sheet->lastComponent);
   ReleaseNumber(sheet->componentIdSet, c->stored.componentId);
-  if (sheet->projectSheetNumber > 0 && RegistersWithProject(c) && gSchematicDatabaseHooks.unregisterProjectComponent)
-    gSchematicDatabaseHooks.unregisterProjectComponent(sheet, c);
+  if (sheet->projectSheetNumber > 0 && RegistersWithProject(c) && OpenProjectLink())
+    OpenProjectLink()->unregisterComponent(sheet, c);
 }
 
 std::string GetSheetComponentSymbolName(const SheetComponent* c, StringPool pool) {

@@ -44,6 +44,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
+#include "schematic/database/records/TabFields.h"
 
 constexpr OSType kPackageFileKind = FourCC("QPKG");
 constexpr OSType kPackageFileCreator = FourCC("QPKA");
@@ -204,12 +205,7 @@ OSErr LoadPackage(PackageReferenceState* state, int32_t position, Handle* packag
 OSErr LoadPackageFromRecord(Handle record, Handle* package);
 
 // ---- Field strings ---------------------------------------------------------------------------
-
-// Field n (from 1) of tab-separated field strings; "" when missing.
-std::string GetTabField(std::string_view fields, int32_t n);
-std::string GetTabField(Handle fields, int32_t n);
-// The fields with field n replaced (empty fields are added up to it).
-std::string SetTabField(std::string_view fields, int32_t n, std::string_view value);
+// GetTabField and SetTabField are in records/TabFields.h.
 // Fields 1 and 2 are both present and not blank.
 bool PackageHasNames(Handle fields);
 bool PackageEntryHasNames(Handle package);

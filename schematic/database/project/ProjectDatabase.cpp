@@ -16,6 +16,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 ProjectState gProject;
 
@@ -183,6 +184,8 @@ void SetUpProjectState(const FSSpec& file) {
   gProject.sheets.resize(1);
   gProject.sheetsToAnalyse.assign(size_t(BytesOfBits(kMinProjectBitSetBits)), 0);
   gProject.lastFoundFolder = file.folder;
+  // The sheets below the database reach the open project through its link.
+  LinkOpenProject(&kOpenProjectLink);
 }
 
 void CloseProjectState() {
@@ -194,6 +197,7 @@ void CloseProjectState() {
     }
   DisposePackageLists(gProject.firstPackage, gProject.firstPackageName);
   gProject = ProjectState();
+  LinkOpenProject(nullptr);
 }
 
 int32_t ProjectSheetCount() {
@@ -779,18 +783,4 @@ bool LocateMissingSheetFile(int32_t s) {
     SetProjectChangeFlags(kProjectSheetsChanged);
   }
   return true;
-}
-
-void InstallProjectDatabaseHooks() {
-  gSchematicDatabaseHooks.projectSheetSaveCount = [](int16_t s, uint32_t saveCount) {
-    if (s < 1 || s > ProjectSheetCount()) return;
-    gProject.sheets[size_t(s)].saveCount = saveCount;
-    SetProjectChangeFlags(kProjectSheetsChanged);
-  };
-  gSchematicDatabaseHooks.unlinkNetFromProject = UnlinkNetFromProject;
-  gSchematicDatabaseHooks.releaseProjectBus = ReleaseProjectBus;
-  gSheetDocumentHooks.projectSheetOfFile = [](const FSSpec* file) -> int16_t {
-    int32_t s = FindProjectSheetByName(FSSpecName(*file).c_str());
-    return s && gProject.sheets[size_t(s)].folder == file->folder ? int16_t(s) : 0;
-  };
 }

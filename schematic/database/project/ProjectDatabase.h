@@ -266,7 +266,12 @@ void UpdateProjectDatabase(bool closeStatus);
 // was found); the hook asks the person when set. A found folder is stored.
 bool LocateMissingSheetFile(int32_t s);
 
-// Connects the sheets' own code to the database: a project sheet's save count
-// after a save, nets and buses taken out of a project sheet, and the project
+// The open project's link (records/ProjectLink.h) that SetUpProjectState
+// hands down to the sheets' own code: the project's sheet count, file name,
+// prefixes, designators and automatic net names taken over every loaded
+// project sheet and the project's packages, its component table kept in step
+// as components are placed and removed, nets and buses taken out of a
+// project sheet, a project sheet's save count after a save, and the project
 // sheet of a file (for the sheet documents).
-void InstallProjectDatabaseHooks();
+struct ProjectLink;
+extern const ProjectLink kOpenProjectLink;

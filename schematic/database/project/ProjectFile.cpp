@@ -1030,7 +1030,7 @@ bool OpenProject(const FSSpec* spec, bool forceRebuild) {
     if (head.drawingNumber != entry.drawingNumber || head.saveCount != entry.saveCount) rebuild = true;
   }
   // The project's folder may hold libraries of its own.
-  if (gSheetDocumentHooks.addLibraryFolder) gSheetDocumentHooks.addLibraryFolder(spec);
+  if (gSchematicDatabaseHooks.documents.addLibraryFolder) gSchematicDatabaseHooks.documents.addLibraryFolder(spec);
   if (rebuild) {
     gProject.nets.clear();
     gProject.buses.clear();

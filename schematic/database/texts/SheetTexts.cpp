@@ -14,6 +14,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 namespace {
 
@@ -76,11 +77,11 @@ std::string CodeReplacement(const SheetRecord* sheet, int32_t code) {
     case 2:
       return project ? std::to_string(sheet->projectSheetNumber) : "1";
     case 3:
-      return project && gSchematicDatabaseHooks.projectSheetCount ? std::to_string(gSchematicDatabaseHooks.projectSheetCount()) : "1";
+      return project && OpenProjectLink() ? std::to_string(OpenProjectLink()->sheetCount()) : "1";
     case 4:
       return sheet ? StripSuffix(PStrToString(sheet->fileSpec.name), ".SCM") : "";
     default:
-      return project && gSchematicDatabaseHooks.projectFileName ? StripSuffix(gSchematicDatabaseHooks.projectFileName(), ".SPR") : " ";
+      return project && OpenProjectLink() ? StripSuffix(OpenProjectLink()->fileName(), ".SPR") : " ";
   }
 }
 
@@ -367,7 +368,7 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
   bool project = !sheet || sheet->projectSheetNumber > 0;
   std::string given(prefix);
   if (given.empty()) {
-    if (project && gSchematicDatabaseHooks.projectRefDesPrefix) given = gSchematicDatabaseHooks.projectRefDesPrefix();
+    if (project && OpenProjectLink()) given = OpenProjectLink()->refDesPrefix();
     else if (sheet) given = PStrToString(sheet->stored.refDesPrefix);
   }
   std::string upper = UpperAscii(given);
@@ -376,7 +377,7 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
   // The sheet's own designators always count, whether or not the project
   // holds the sheet loaded.
   if (sheet) CollectSheetRefDesNumbers(set, upper, sheet);
-  if (project && gSchematicDatabaseHooks.collectProjectDesignators) gSchematicDatabaseHooks.collectProjectDesignators(set, upper);
+  if (project && OpenProjectLink()) OpenProjectLink()->collectDesignators(set, upper);
   const int32_t n = NextFreeNumber(set);
   DisposeHandle(set);
   return given + std::to_string(n);
@@ -387,12 +388,12 @@ std::string MakeAutoSheetNetName(SheetRecord* sheet) {
   const bool project = sheet->projectSheetNumber > 0;
   // A sheet on its own: the index keeps its lowest free number (a set of all
   // its numbers for every new name would grow with the square of the nets).
-  if (!project || !gSchematicDatabaseHooks.collectProjectNetNumbers)
+  if (!project || !OpenProjectLink())
     return PStrToString(prefix) + std::to_string(LowestFreeSheetAutoNetNumber(sheet));
   Handle set = BitArrayNew(128);
   if (!set) return {};
   SetSheetAutoNetNumbers(sheet, set);
-  if (project && gSchematicDatabaseHooks.collectProjectNetNumbers) gSchematicDatabaseHooks.collectProjectNetNumbers(set);
+  if (project && OpenProjectLink()) OpenProjectLink()->collectNetNumbers(set);
   std::string name = PStrToString(prefix) + std::to_string(NextFreeNumber(set));
   DisposeHandle(set);
   return name;
@@ -407,7 +408,7 @@ int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
   Handle set = BitArrayNew(128);
   if (!set) return 0;
   SetSheetAutoNetNumbers(sheet, set);
-  if (sheet->projectSheetNumber > 0 && gSchematicDatabaseHooks.collectProjectNetNumbers) gSchematicDatabaseHooks.collectProjectNetNumbers(set);
+  if (sheet->projectSheetNumber > 0 && OpenProjectLink()) OpenProjectLink()->collectNetNumbers(set);
   const std::string prefix = PStrToString(SheetNetNamePrefix(sheet));
   // The numbers are handed out from one cursor, so naming many nets at once
   // costs no more than one pass over the set.

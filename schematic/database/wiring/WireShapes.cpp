@@ -459,13 +459,7 @@ void ExtendNetSymbolStub(SheetWire* wire, SheetNetNode* node) {
   if (!InScrap(wire)) InvalWiringRect(wire->bounds);
 }
 
-namespace {
-
 void SimplifyCopiedWire(SheetWire* wire) {
   Rect changed;
   SimplifySheetWire(wire, &changed);
 }
-
-}  // namespace
-
-void InstallWireShapeHooks() { gSchematicDatabaseHooks.simplifySheetWire = SimplifyCopiedWire; }

@@ -63,5 +63,6 @@ void InvalSheetWire(SheetWire* wire);
 // Gives a zero-length open wire from a net-symbol pin its 9-point stub.
 void ExtendNetSymbolStub(SheetWire* wire, SheetNetNode* node);
 
-// Puts the simplification into the copies DeepCopySheetNet makes.
-void InstallWireShapeHooks();
+// Simplifies a copied wire (drops redundant corners): what the callers of
+// DeepCopySheetNet hand it.
+void SimplifyCopiedWire(SheetWire* wire);

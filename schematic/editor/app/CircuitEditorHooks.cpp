@@ -3,6 +3,7 @@
 #include "platform/ui/Menus.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
@@ -66,8 +67,10 @@ void InstallCircuitEditorHooks() {
   gSchematicEditorHooks.openSymbolLibrary = OpenSymbolLibraryFile;
   gSchematicEditorHooks.printSheet = PrintSheetDocument;
   gSchematicEditorHooks.closeLibraries = CloseSymbolLibraries;
+  // A sheet read or saved has its title block expanded again.
+  gSchematicDatabaseHooks.refreshTitleBlockTexts = RefreshTitleBlockTexts;
   // Opening a sheet makes its folder a library folder.
-  gSheetDocumentHooks.addLibraryFolder = [](const FSSpec* file) {
+  gSchematicDatabaseHooks.documents.addLibraryFolder = [](const FSSpec* file) {
     ListFolderLibraries(&gSymbolLibraryFolders, file, 3);
   };
   // The sheet windows, wiring, editing with its undo, the tools and the
@@ -85,6 +88,6 @@ void InstallCircuitEditorHooks() {
 }
 
 std::vector<HookRecordInfo> CircuitEditorHookRecords() {
-  return {SchematicDatabaseHookRecord(), SheetDocumentHookRecord(), SchematicEditorHookRecord(),
+  return {SchematicDatabaseHookRecord(), SchematicEditorHookRecord(),
           ProjectWindowHookRecord()};
 }

@@ -39,6 +39,7 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 SheetScrapState gSheetScrap;
 
@@ -661,8 +662,8 @@ void TakeBackPaste(SheetRecord* sheet, PasteTakeBack* back) {
   PasteMark& mark = back->mark;
   RemovePackagesAfter(mark.packages, back->components);
   if (back->joining && !PackageListed(back->joining)) DisposeSheetPackage(back->joining);
-  if (sheet->projectSheetNumber > 0 && gSchematicDatabaseHooks.unregisterProjectComponent)
-    for (SheetComponent* c : back->components) gSchematicDatabaseHooks.unregisterProjectComponent(sheet, c);
+  if (const ProjectLink* project = OpenProjectLink(); sheet->projectSheetNumber > 0 && project)
+    for (SheetComponent* c : back->components) project->unregisterComponent(sheet, c);
   if (SheetRecord* p = back->pasted) {
     MoveListTail(&sheet->firstComponent, &sheet->lastComponent, mark.lastComponent, &p->firstComponent, &p->lastComponent);
     MoveListTail(&sheet->firstText, &sheet->lastText, mark.lastText, &p->firstText, &p->lastText);
@@ -935,7 +936,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     c->stored.componentFlags[0] = uint8_t((c->stored.componentFlags[0] | kComponentSelected) & ~kComponentPackaged);
     StampSheetComponentSerial(c, sheet);
     AppendSheetComponent(c, &sheet->firstComponent, &sheet->lastComponent);
-    if (sheet->projectSheetNumber > 0 && gSchematicDatabaseHooks.registerProjectComponent) gSchematicDatabaseHooks.registerProjectComponent(sheet, c);
+    if (sheet->projectSheetNumber > 0 && OpenProjectLink()) OpenProjectLink()->registerComponent(sheet, c);
     back.components.push_back(c);
     c = next;
   }

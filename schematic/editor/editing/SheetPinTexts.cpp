@@ -15,6 +15,7 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 namespace {
 
@@ -90,8 +91,10 @@ PinTextContext SheetPinTextContext(SheetRecord* sheet, SheetComponent* component
     // The project's record of the component follows its new name and class.
     if (sheet->projectSheetNumber <= 0) return;
     if (stored->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) return;
-    if (gSchematicDatabaseHooks.unregisterProjectComponent) gSchematicDatabaseHooks.unregisterProjectComponent(sheet, stored);
-    if (gSchematicDatabaseHooks.registerProjectComponent) gSchematicDatabaseHooks.registerProjectComponent(sheet, stored);
+    if (const ProjectLink* project = OpenProjectLink()) {
+      project->unregisterComponent(sheet, stored);
+      project->registerComponent(sheet, stored);
+    }
   };
   return c;
 }

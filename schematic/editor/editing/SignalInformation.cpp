@@ -80,7 +80,7 @@ void ListSheetsOfNet(const std::string& name, LocateRequest* locate) {
 // symbol of that name selected, or else its wire (Find's).
 void LocateOnSheet(const LocateRequest& locate) {
   if (locate.sheetNumber < 1 || locate.sheetNumber > ProjectSheetCount()) return;
-  if (gSheetDocumentHooks.showProjectSheet) gSheetDocumentHooks.showProjectSheet(locate.sheetNumber);
+  if (gSchematicDatabaseHooks.documents.showProjectSheet) gSchematicDatabaseHooks.documents.showProjectSheet(locate.sheetNumber);
   SheetRecord* sheet = gProject.sheets[size_t(locate.sheetNumber)].sheet;
   if (!sheet || !sheet->window) return;
   gCurrentSheet = sheet;

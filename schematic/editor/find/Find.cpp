@@ -44,8 +44,8 @@ struct FoundObject {
 
 void SelectFound(SheetRecord* sheet, const FoundObject& found) {
   // A project sheet loaded by the search is shown by the project's own road.
-  if (!sheet->window && sheet->projectSheetNumber != 0 && gSheetDocumentHooks.showProjectSheet)
-    gSheetDocumentHooks.showProjectSheet(sheet->projectSheetNumber);
+  if (!sheet->window && sheet->projectSheetNumber != 0 && gSchematicDatabaseHooks.documents.showProjectSheet)
+    gSchematicDatabaseHooks.documents.showProjectSheet(sheet->projectSheetNumber);
   if (sheet->window) SelectWindow(static_cast<WindowRef>(sheet->window));
   gCurrentSheet = sheet;
   ClearFindSelection(sheet);

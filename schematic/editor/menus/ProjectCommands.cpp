@@ -276,7 +276,7 @@ void InstallProjectCommands() {
   hooks.showSheet = [](int32_t s) { return ShowProjectSheet(s, nullptr); };
   hooks.closeProject = [] { CloseCurrentProject(); };
   SetProjectWindowHooks(hooks);
-  gSheetDocumentHooks.showProjectSheet = [](int16_t n) { ShowProjectSheet(n, nullptr); };
+  gSchematicDatabaseHooks.documents.showProjectSheet = [](int16_t n) { ShowProjectSheet(n, nullptr); };
   gSchematicDatabaseHooks.purgeProjectPackageNames = [] { PurgeUnusedPackageNames(kProjectPackages); };
   gSchematicDatabaseHooks.askForSheetFile = AskForSheetFile;
   gSchematicDatabaseHooks.projectDocumentPrefs = TakeDocumentPreferences;

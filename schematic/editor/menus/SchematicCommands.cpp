@@ -202,9 +202,9 @@ uint8_t FileCommands(SchematicCommandContext* c) {
       ImportSchematicEco();
       return 1;
     case kExportAsciiCommand:
-      return ExportSheet(c, kAsciiDocument, gSheetDocumentHooks.exportAscii != nullptr);
+      return ExportSheet(c, kAsciiDocument, gSchematicDatabaseHooks.documents.exportAscii != nullptr);
     case kExportDxfCommand:
-      return ExportSheet(c, kDxfDocument, gSheetDocumentHooks.exportDxf != nullptr);
+      return ExportSheet(c, kDxfDocument, gSchematicDatabaseHooks.documents.exportDxf != nullptr);
     case kPrintArtworkCommand:
       if (c->kind == kProjectWindowKind)
         PrintProject();

@@ -104,6 +104,6 @@ bool ExportSheetDxf(SheetRecord* sheet, const FSSpec* file) {
 }
 
 void InstallSheetOutputs() {
-  gSheetDocumentHooks.exportDxf = ExportSheetDxf;
+  gSchematicDatabaseHooks.documents.exportDxf = ExportSheetDxf;
   gSchematicEditorHooks.sheetPageInfo = SheetPrinterPageInfo;
 }

@@ -10,7 +10,6 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/packages/Packaging.h"
-#include "schematic/database/packages/ProjectNaming.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
@@ -225,7 +224,6 @@ bool CloseProjectSheets(int32_t s, int32_t mode) {
 }
 
 void InstallDesignSheetHooks() {
-  InstallProjectNamingHooks();
   gSchematicDatabaseHooks.loadDesignSheet = LoadProjectSheet;
   gSchematicDatabaseHooks.closeDesignSheet = [](int32_t s) { CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase); };
 }

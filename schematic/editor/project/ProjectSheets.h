@@ -51,8 +51,7 @@ void LoadAllProjectSheets();
 // is brought up to date afterwards.
 bool CloseProjectSheets(int32_t s, int32_t mode);
 // Lets the design database load the project sheets it collects and close
-// again those it loaded (the tidying it did to them is not kept), and
-// connects the sheets to the open project (InstallProjectNamingHooks).
+// again those it loaded (the tidying it did to them is not kept).
 void InstallDesignSheetHooks();
 // Title blocks of the shown project sheets follow the sheet numbers and total.
 void RefreshProjectTitleBlocks();

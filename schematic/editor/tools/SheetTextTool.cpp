@@ -164,16 +164,13 @@ SheetText* FreeTextAt(SheetRecord* sheet, Point p) {
   return nullptr;
 }
 
-// A sheet being freed takes its box along; the earlier hook follows.
-void (*gEarlierDisposingSheet)(SheetRecord* sheet) = nullptr;
-
+// A sheet being freed takes its box along.
 void ForgetBoxOfSheet(SheetRecord* sheet) {
   auto it = Boxes().find(sheet);
   if (it != Boxes().end()) {
     DropBox(it->second);
     Boxes().erase(it);
   }
-  if (gEarlierDisposingSheet) gEarlierDisposingSheet(sheet);
 }
 
 }  // namespace
@@ -327,8 +324,5 @@ bool RestyleSheetTextBox(SheetRecord* sheet, const TextStyle* style, int32_t mas
 
 void InstallSheetTextTool() {
   gSchematicEditorHooks.sheetTextEdit = EditOf;
-  if (gSheetDocumentHooks.disposingSheet != ForgetBoxOfSheet) {
-    gEarlierDisposingSheet = gSheetDocumentHooks.disposingSheet;
-    gSheetDocumentHooks.disposingSheet = ForgetBoxOfSheet;
-  }
+  gSheetDisposals.PutInFront("text being typed", ForgetBoxOfSheet);
 }

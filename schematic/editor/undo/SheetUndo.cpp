@@ -486,7 +486,7 @@ bool RecordSheetWireChange(SheetRecord* sheet, SheetNet* net) {
   DisposeSheetUndo(sheet);
   SheetUndoRecord* r = GetSheetUndo(sheet);
   if (!r || !net || (r->flags & kUndoRunning)) return false;
-  SheetNet* copy = DeepCopySheetNet(net, 0);
+  SheetNet* copy = DeepCopySheetNet(net, 0, SimplifyCopiedWire);
   if (!copy) return false;
   const std::unordered_set<int32_t> numbers = WireNumbersOf(net);
   int32_t place = 0;
@@ -543,7 +543,7 @@ bool RecordSheetBusChange(SheetRecord* sheet) {
     saved.live = net;
     for (const SheetWire* w : SheetNetWires(net))
       if (saved.wireNumber == 0) saved.wireNumber = w->number;
-    saved.saved = DeepCopySheetNet(net, 0);
+    saved.saved = DeepCopySheetNet(net, 0, SimplifyCopiedWire);
     if (!saved.saved) ok = false;
     if (saved.saved) r->savedNets.push_back(saved);
   }
@@ -615,7 +615,7 @@ void InstallSheetUndo() {
   }
   gSchematicEditorHooks.disposeSheetUndo = DisposeSheetUndo;
   gSchematicEditorHooks.setSheetUndo = SetUndoFromEdit;
-  gSheetDocumentHooks.disposingSheet = ForgetSheet;
+  gSheetDisposals.PutInFront("undo", ForgetSheet);
   // An undo kept for a sheet freed unseen must not become a new sheet's.
   gSchematicDatabaseHooks.sheetRecordMade = ForgetSheet;
 }

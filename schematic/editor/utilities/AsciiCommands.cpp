@@ -97,9 +97,9 @@ SheetComponent* LoadSymbolByName(SheetRecord* sheet, const std::string& name, Sh
 
 void InstallAsciiCommands() {
   gSchematicDatabaseHooks.asciiLibrarySymbol = LoadSymbolByName;
-  gSheetDocumentHooks.asciiExportOptions = RunAsciiExportOptions;
-  gSheetDocumentHooks.exportAscii = ExportAsciiDatabase;
-  gSheetDocumentHooks.importAscii = ImportAsciiDatabase;
+  gSchematicDatabaseHooks.documents.asciiExportOptions = RunAsciiExportOptions;
+  gSchematicDatabaseHooks.documents.exportAscii = ExportAsciiDatabase;
+  gSchematicDatabaseHooks.documents.importAscii = ImportAsciiDatabase;
   gSchematicDatabaseHooks.asciiImportPoll = PollAsciiImport;
 }
 

@@ -15,6 +15,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 namespace {
 
@@ -394,7 +395,7 @@ std::string ProjectPrefix(size_t place) {
 
 std::string ResequenceRefDesPrefix(const SheetRecord* sheet, bool project) {
   if (project) {
-    if (gSchematicDatabaseHooks.projectRefDesPrefix) return gSchematicDatabaseHooks.projectRefDesPrefix();
+    if (const ProjectLink* link = OpenProjectLink()) return link->refDesPrefix();
     return ProjectPrefix(offsetof(StoredSheetPart, refDesPrefix));
   }
   return PStringOf(sheet->stored.refDesPrefix);
@@ -402,8 +403,7 @@ std::string ResequenceRefDesPrefix(const SheetRecord* sheet, bool project) {
 
 std::string ResequenceNetPrefix(const SheetRecord* sheet, bool project) {
   if (project) {
-    if (gSchematicDatabaseHooks.projectNetPrefix)
-      return UpperAscii(PStringOf(gSchematicDatabaseHooks.projectNetPrefix()));
+    if (const ProjectLink* link = OpenProjectLink()) return UpperAscii(PStringOf(link->netPrefix()));
     return UpperAscii(ProjectPrefix(offsetof(StoredSheetPart, netNamePrefix)));
   }
   return UpperAscii(PStringOf(sheet->stored.netNamePrefix));

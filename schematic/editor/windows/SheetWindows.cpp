@@ -359,7 +359,7 @@ bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* 
 }
 
 void InstallSheetWindowHooks() {
-  gSheetDocumentHooks.askSaveChanges = AskToSaveSheet;
+  gSchematicDatabaseHooks.documents.askSaveChanges = AskToSaveSheet;
   gSchematicDatabaseHooks.newSheetPreferences = TakeNewSheetPreferences;
   gSchematicEditorHooks.askSaveText = AskToSaveText;
 }

@@ -151,7 +151,6 @@ int16_t RunSurvivingNameDialog(bool buses, const std::string& first, const std::
 }
 
 void InstallWiringHooks() {
-  InstallWireShapeHooks();
   gSchematicDatabaseHooks.runNetNameDialog = RunNetNameDialogForSheet;
   gSchematicDatabaseHooks.runBusMembersDialog = RunBusMembersForSheet;
   gSchematicDatabaseHooks.runCrossSheetDialog = RunCrossSheetForSheet;

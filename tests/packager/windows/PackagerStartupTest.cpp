@@ -19,7 +19,7 @@ namespace {
 
 // Every record of the libraries the packager is built from.
 std::vector<HookRecordInfo> PackagerHookRecords() {
-  return {packager::PackagerHookRecord(), SchematicDatabaseHookRecord(), SheetDocumentHookRecord()};
+  return {packager::PackagerHookRecord(), SchematicDatabaseHookRecord()};
 }
 
 // The members the packager leaves empty, each group with why no item of the
@@ -30,8 +30,8 @@ const hook_checks::LeftEmpty kNotInPackager[] = {
      "entered into a project",
      {
       "gSchematicDatabaseHooks.newSheetPreferences", "gSchematicDatabaseHooks.sheetRecordMade",
-      "gSchematicDatabaseHooks.refreshTitleBlockTexts", "gSchematicDatabaseHooks.projectSheetSaveCount",
-      "gSchematicDatabaseHooks.runNetNameDialog", "gSchematicDatabaseHooks.runBusMembersDialog",
+      "gSchematicDatabaseHooks.refreshTitleBlockTexts", "gSchematicDatabaseHooks.runNetNameDialog",
+      "gSchematicDatabaseHooks.runBusMembersDialog",
       "gSchematicDatabaseHooks.runCrossSheetDialog", "gSchematicDatabaseHooks.askConfirmation",
       "gSchematicDatabaseHooks.chooseSurvivingName", "gSchematicDatabaseHooks.shiftKeyDown",
       "gSchematicDatabaseHooks.beepIfWarningsOn", "gSchematicDatabaseHooks.automaticNetNames",
@@ -39,23 +39,17 @@ const hook_checks::LeftEmpty kNotInPackager[] = {
       "gSchematicDatabaseHooks.drawNetJunction", "gSchematicDatabaseHooks.addToDirtyBounds",
       "gSchematicDatabaseHooks.invalSheetRect", "gSchematicDatabaseHooks.snapSheetPoint",
       "gSchematicDatabaseHooks.trackWireStubDirection", "gSchematicDatabaseHooks.deleteNetSymbolComponent",
-      "gSchematicDatabaseHooks.simplifySheetWire", "gSchematicDatabaseHooks.netSymbolPlacement",
-      "gSchematicDatabaseHooks.netSymbolRecords", "gSchematicDatabaseHooks.registerProjectComponent",
-      "gSchematicDatabaseHooks.unregisterProjectComponent", "gSchematicDatabaseHooks.unlinkNetFromProject",
-      "gSchematicDatabaseHooks.releaseProjectBus", "gSchematicDatabaseHooks.projectNetPrefix",
-      "gSchematicDatabaseHooks.projectSheetCount", "gSchematicDatabaseHooks.projectFileName",
-      "gSchematicDatabaseHooks.projectRefDesPrefix", "gSchematicDatabaseHooks.collectProjectDesignators",
-      "gSchematicDatabaseHooks.collectProjectNetNumbers", "gSchematicDatabaseHooks.projectDocumentPrefs",
+      "gSchematicDatabaseHooks.netSymbolPlacement", "gSchematicDatabaseHooks.netSymbolRecords",
+      "gSchematicDatabaseHooks.projectDocumentPrefs",
       "gSchematicDatabaseHooks.purgeProjectPackageNames", "gSchematicDatabaseHooks.askForSheetFile",
       "gSchematicDatabaseHooks.loadDesignSheet", "gSchematicDatabaseHooks.closeDesignSheet",
       "gSchematicDatabaseHooks.asciiLibrarySymbol", "gSchematicDatabaseHooks.asciiImportPoll"}},
     {"the packager opens, exports and closes no sheet document",
      {
-      "gSheetDocumentHooks.asciiExportOptions", "gSheetDocumentHooks.exportAscii",
-      "gSheetDocumentHooks.exportDxf", "gSheetDocumentHooks.importAscii",
-      "gSheetDocumentHooks.addLibraryFolder", "gSheetDocumentHooks.projectSheetOfFile",
-      "gSheetDocumentHooks.showProjectSheet", "gSheetDocumentHooks.askSaveChanges",
-      "gSheetDocumentHooks.disposingSheet"}},
+      "gSchematicDatabaseHooks.documents.asciiExportOptions", "gSchematicDatabaseHooks.documents.exportAscii",
+      "gSchematicDatabaseHooks.documents.exportDxf", "gSchematicDatabaseHooks.documents.importAscii",
+      "gSchematicDatabaseHooks.documents.addLibraryFolder", "gSchematicDatabaseHooks.documents.showProjectSheet",
+      "gSchematicDatabaseHooks.documents.askSaveChanges"}},
 };
 
 // Every record starts from its defaults (the fixture's start-up then runs),

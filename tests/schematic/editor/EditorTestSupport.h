@@ -59,7 +59,8 @@ class EditorTest : public ::testing::Test {
     for (int16_t slot = 0; slot < kDialogFolderSlots; ++slot) SetDialogFolder(slot, "", 1);
     SetCommandHandler(nullptr);
     SetMenuAdjustHook(nullptr, nullptr);
-    gSheetDocumentHooks = SheetDocumentHooks{};
+    gSchematicDatabaseHooks.documents = SchematicDatabaseHooks::Documents{};
+    gSheetDisposals.Clear();
     gSchematicDatabaseHooks.newSheetPreferences = nullptr;
     gSchematicEditorHooks.askSchematicNumber = nullptr;
     gSchematicEditorHooks.closeProject = nullptr;

@@ -27,7 +27,7 @@ TEST_F(UtilityStartup, LeavesNoCommandOfItsRecordEmpty) {
 // the library's order, and the start-up fills those the utility needs.
 TEST_F(UtilityStartup, LeavesNoSchematicHookEmptyThatItNeeds) {
   const std::vector<HookRecordInfo> views = UtilitySchematicHookRecords();
-  const std::vector<HookRecordInfo> records = {SchematicDatabaseHookRecord(), SheetDocumentHookRecord(),
+  const std::vector<HookRecordInfo> records = {SchematicDatabaseHookRecord(),
                                                SchematicEditorHookRecord(), ProjectWindowHookRecord()};
   ASSERT_EQ(views.size(), records.size());
   for (size_t r = 0; r < views.size(); ++r) {

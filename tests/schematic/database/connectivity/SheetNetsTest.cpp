@@ -114,7 +114,7 @@ TEST_F(SheetNets, TheOnlyVertexOfABusEndWireStays) {
 
 TEST_F(SheetNets, ACopyOfANetThatCopiesNodesOnlyHasNoWires) {
   small_.net->stored.flags[1] |= kNetCopyNodesOnly;
-  SheetNet* copy = DeepCopySheetNet(small_.net, 0);
+  SheetNet* copy = DeepCopySheetNet(small_.net, 0, nullptr);
   ASSERT_NE(copy, nullptr);
   int nodes = 0;
   for (SheetNetNode* node = copy->firstNode; node; node = node->next) ++nodes;
@@ -131,7 +131,7 @@ TEST_F(SheetNets, ACopyOfANetThatCopiesNodesOnlyHasNoWires) {
 TEST_F(SheetNets, CopiedWiresTakeNumbersBeyondAFullSet) {
   Handle numbers = NewNumberSet();
   for (int32_t n = 1; n <= 128; ++n) ReserveNumber(numbers, n, kMaxSixteenBitNumber);
-  SheetNet* copy = DeepCopySheetNet(small_.net, numbers);
+  SheetNet* copy = DeepCopySheetNet(small_.net, numbers, nullptr);
   ASSERT_NE(copy, nullptr);
   ElementArray wires = CollectSheetNetWires(copy);
   ASSERT_EQ(CountElements(wires), 2);
@@ -216,7 +216,7 @@ TEST_F(SheetNets, ACopiedPinNodeFindsItsComponentById) {
 
 TEST_F(SheetNets, AWireCopiedIntoANetRestsOnItsNodesAndFlagsIt) {
   SheetNet* target = NamedNet("TARGET");
-  SheetNet* numbered = DeepCopySheetNet(small_.net, 0);  // numbers the source's nodes 1, 2
+  SheetNet* numbered = DeepCopySheetNet(small_.net, 0, nullptr);  // numbers the source's nodes 1, 2
   DisposeSheetNet(numbered, 0);
   for (SheetNetNode* node = small_.net->firstNode; node; node = node->next) {
     SheetNetNode* copy = CopySheetNetNode(node, target, small_.sheet->firstComponent);

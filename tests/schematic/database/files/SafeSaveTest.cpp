@@ -4,6 +4,8 @@
 // a page-setup change alone keeps the file's date.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 
 #include "kit/BitStrings.h"
@@ -14,6 +16,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "tests/schematic/support/TestProjectLink.h"
 
 using namespace sheet_fixture;
 
@@ -27,11 +30,12 @@ class SafeSave : public ::testing::Test {
   void SetUp() override {
     gScratch = scratch_.Path();
     gProjectCounts.clear();
-    gSchematicDatabaseHooks.projectSheetSaveCount = [](int16_t n, uint32_t count) { gProjectCounts.push_back({n, count}); };
+    project_.emplace();
+    project_->link.sheetSaveCount = [](int16_t n, uint32_t count) { gProjectCounts.push_back({n, count}); };
   }
   void TearDown() override {
     gSheetSaveProbe = nullptr;
-    gSchematicDatabaseHooks.projectSheetSaveCount = nullptr;
+    project_.reset();
     // Sheets made project sheets here hold packages of their own, which a
     // project sheet's disposal leaves to its project.
     for (SheetRecord* s : made_) {
@@ -74,6 +78,8 @@ class SafeSave : public ::testing::Test {
   testing_platform::ScratchFolder scratch_;
   testing_platform::ScriptedPresenter presenter_;
   std::vector<SheetRecord*> made_;
+  // The project the sheets made project sheets here belong to.
+  std::optional<TestProjectLink> project_;
 };
 
 TEST_F(SafeSave, ASavedSheetTakesTheFileAndIsNoLongerModified) {

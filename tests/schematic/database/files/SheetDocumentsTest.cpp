@@ -21,7 +21,7 @@ class SheetDocuments : public ::testing::Test {
     SetDialogFolder(0, scratch_.Path(), 1);
   }
   void TearDown() override {
-    gSheetDocumentHooks = SheetDocumentHooks{};
+    gSchematicDatabaseHooks.documents = SchematicDatabaseHooks::Documents{};
     // Sheets made project sheets here hold packages of their own, which a
     // project sheet's disposal leaves to its project.
     for (SheetRecord* sheet : OpenSheets()) sheet->projectSheetNumber = 0;
@@ -135,7 +135,7 @@ TEST_F(SheetDocuments, KindsWithoutTheirWritersSaveNothing) {
   EXPECT_FALSE(SaveDocument(sheet, SheetDocumentKind(7), false));
   EXPECT_TRUE(files_.FileDialogs().empty());
   static int exported = 0;
-  gSheetDocumentHooks.exportDxf = [](SheetRecord*, const FSSpec* file) {
+  gSchematicDatabaseHooks.documents.exportDxf = [](SheetRecord*, const FSSpec* file) {
     ++exported;
     return FSSpecName(*file) == "a.DXF";
   };
@@ -169,7 +169,7 @@ TEST_F(SheetDocuments, ClosingAsksThenSavesOrDiscards) {
   EXPECT_FALSE(CloseSheet(sheet, kCloseAsking));
   EXPECT_EQ(OpenSheets().size(), 1u);
   static SaveChangesAnswer answer;
-  gSheetDocumentHooks.askSaveChanges = [](SheetRecord*) { return answer; };
+  gSchematicDatabaseHooks.documents.askSaveChanges = [](SheetRecord*) { return answer; };
   answer = kCancelClose;
   EXPECT_FALSE(CloseSheet(sheet, kCloseAsking));
   // Discarding drops the changes and the pending page setup.

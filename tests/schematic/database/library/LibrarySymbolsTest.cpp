@@ -17,6 +17,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "tests/schematic/support/TestProjectLink.h"
 
 using namespace sheet_fixture;
 
@@ -30,7 +31,6 @@ class LibrarySymbols : public ::testing::Test {
     ComputeSymbolBounds(&symbol_);
   }
   void TearDown() override {
-    gSchematicDatabaseHooks.registerProjectComponent = nullptr;
     DisposeLibrarySymbol(&symbol_);
     DisposeSheetRecord(sheet_);
   }
@@ -113,7 +113,8 @@ TEST_F(LibrarySymbols, AFailedPlacementLeavesNoHalfComponent) {
 TEST_F(LibrarySymbols, OnlyComponentsWithPinsThatAreNoNetSymbolsJoinTheProject) {
   static int32_t registered;
   registered = 0;
-  gSchematicDatabaseHooks.registerProjectComponent = [](SheetRecord*, SheetComponent*) { ++registered; };
+  TestProjectLink project;
+  project.link.registerComponent = [](SheetRecord*, SheetComponent*) { ++registered; };
   sheet_->projectSheetNumber = 1;
   for (uint8_t flags : {uint8_t(0), uint8_t(kComponentNetSymbol), uint8_t(kComponentPlainGraphic)}) {
     SheetComponent* c = NewSheetComponent();

@@ -24,6 +24,7 @@
 #include "schematic/database/project/ProjectFile.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 
 using namespace sheet_fixture;
 using testing_platform::ReadWholeFile;
@@ -666,9 +667,9 @@ TEST_F(Project, ALockedProjectFileIsNotWritten) {
 }
 
 TEST_F(Project, SheetSavesAndEditsReachTheDatabase) {
-  InstallProjectDatabaseHooks();
   FSSpec project = MakeProject(2);
   ASSERT_TRUE(OpenProject(&project, false));
+  ASSERT_EQ(OpenProjectLink(), &kOpenProjectLink) << "an open project links the sheets to it";
   SheetRecord* sheet = nullptr;
   FSSpec first = Spec("sheet1.SCM");
   ASSERT_EQ(OpenSchematicFile(&first, 1, &sheet), noErr);
@@ -677,17 +678,13 @@ TEST_F(Project, SheetSavesAndEditsReachTheDatabase) {
   ASSERT_TRUE(SafeSaveSchematic(sheet, &first, false));
   EXPECT_EQ(gProject.sheets[1].saveCount, saved + 1);
   EXPECT_TRUE(gProject.changeFlags & kProjectSheetsChanged);
-  EXPECT_EQ(gSheetDocumentHooks.projectSheetOfFile(&first), 1);
+  EXPECT_EQ(OpenProjectLink()->sheetOfFile(&first), 1);
   // The bus of sheet 1 taken out: the project's bus keeps sheet 2 only.
   ReleaseProjectBus(sheet->firstBus, sheet);
   int32_t bus = FindProjectBus("BUS:1");
   ASSERT_GE(bus, 0);
   EXPECT_FALSE(BusUsedOnSheet(bus, 1));
   EXPECT_TRUE(BusUsedOnSheet(bus, 2));
-  gSchematicDatabaseHooks.projectSheetSaveCount = nullptr;
-  gSchematicDatabaseHooks.unlinkNetFromProject = nullptr;
-  gSchematicDatabaseHooks.releaseProjectBus = nullptr;
-  gSheetDocumentHooks.projectSheetOfFile = nullptr;
 }
 
 TEST_F(Project, NetQueriesAcrossBuses) {

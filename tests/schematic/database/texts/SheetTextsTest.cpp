@@ -13,6 +13,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "tests/schematic/support/TestProjectLink.h"
 
 using namespace sheet_fixture;
 
@@ -26,9 +27,6 @@ class SheetTexts : public ::testing::Test {
     StringToPStr("N", sheet_->stored.netNamePrefix);
   }
   void TearDown() override {
-    gSchematicDatabaseHooks.projectSheetCount = nullptr;
-    gSchematicDatabaseHooks.projectFileName = nullptr;
-    gSchematicDatabaseHooks.collectProjectDesignators = nullptr;
     DisposeSheetRecord(sheet_);
   }
   void Designators(std::initializer_list<const char*> names) {
@@ -111,8 +109,9 @@ TEST_F(SheetTexts, TitleBlockCodesExpandInAnyCaseEveryTimeTheyOccur) {
 
 TEST_F(SheetTexts, OnTheThirdSheetOfFiveTheCodesShowThreeAndFiveAndTheSourceIsKept) {
   sheet_->projectSheetNumber = 3;
-  gSchematicDatabaseHooks.projectSheetCount = [] { return int32_t(5); };
-  gSchematicDatabaseHooks.projectFileName = [] { return std::string("Radio.spr"); };
+  TestProjectLink project;
+  project.link.sheetCount = [] { return int32_t(5); };
+  project.link.fileName = [] { return std::string("Radio.spr"); };
   SheetText* t = AddText(sheet_, kTextRefDes, "\\SHT# / \\TOT# \\PROJ", 0);
   SetTextFlagsWord(t, kTextFlagFree);
   ExpandTitleFieldText(sheet_, t);
@@ -237,7 +236,8 @@ TEST_F(SheetTexts, FreeTextsAreNoDesignators) {
 
 TEST_F(SheetTexts, AProjectSheetCountsTheDesignatorsOfTheWholeProject) {
   sheet_->projectSheetNumber = 2;
-  gSchematicDatabaseHooks.collectProjectDesignators = [](Handle set, const std::string& prefix) {
+  TestProjectLink project;
+  project.link.collectDesignators = [](Handle set, const std::string& prefix) {
     for (const char* d : {"R1", "R2", "R3"}) CollectSheetDesignatorNumbers(set, prefix, d);
   };
   EXPECT_EQ(MakeAutoSheetRefDes(sheet_, "R"), "R4");

@@ -21,7 +21,6 @@ void WiringSheet::SetUp() {
   ASSERT_NE(sheet_, nullptr);
   StringToPStr("N", sheet_->stored.netNamePrefix);
   gCurrentSheet = sheet_;
-  InstallWireShapeHooks();
 }
 
 void WiringSheet::TearDown() {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/core/HookRecords.h"
-#include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/app/CircuitEditorHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
@@ -24,7 +23,6 @@ class CircuitEditorStartup : public EditorTest {
   void SetUp() override {
     gSchematicDatabaseHooks = SchematicDatabaseHooks{};
     gSchematicEditorHooks = SchematicEditorHooks{};
-    gSheetDocumentHooks = SheetDocumentHooks{};
     SetProjectWindowHooks(ProjectWindowHooks{});
     EditorTest::SetUp();
   }

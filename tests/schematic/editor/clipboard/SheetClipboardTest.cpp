@@ -19,7 +19,6 @@
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
-#include "schematic/database/packages/ProjectNaming.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -99,7 +98,7 @@ class SheetClipboard : public editing_test::EditingSheet {
     EditingSheet::TearDown();
     gSchematicEditorHooks.setSheetUndo = nullptr;
     gSchematicEditorHooks.disposeSheetUndo = nullptr;
-    gSheetDocumentHooks.disposingSheet = nullptr;
+    gSheetDisposals.Remove("undo");
   }
   // The pair with a free text, all selected.
   void BuildSelectedPair() {
@@ -715,15 +714,15 @@ class SheetClipboardProjectShortOfMemory : public SheetClipboard,
  protected:
   void SetUp() override {
     SheetClipboard::SetUp();
-    saved_ = Hooks::Now();
-    InstallProjectNamingHooks();
+    savedTitleBlocks_ = gSchematicDatabaseHooks.refreshTitleBlockTexts;
+    gSchematicDatabaseHooks.refreshTitleBlockTexts = RefreshTitleBlockTexts;
     DisposeSheetRecord(sheet_);
     gCurrentSheet = sheet_ = nullptr;
   }
   void TearDown() override {
     CloseProjectState();  // the project's sheets go with it
     gCurrentSheet = sheet_ = nullptr;
-    saved_.PutBack();
+    gSchematicDatabaseHooks.refreshTitleBlockTexts = savedTitleBlocks_;
     SheetClipboard::TearDown();
   }
   FSSpec ProjectSpec(const char* name) {
@@ -811,45 +810,9 @@ class SheetClipboardProjectShortOfMemory : public SheetClipboard,
     ASSERT_GE(i, 0);
     EXPECT_TRUE(NetUsedOnSheet(i, 1));
   }
-  // The hooks the project installs, as they were before it.
-  struct Hooks {
-    decltype(gSchematicDatabaseHooks.projectSheetCount) sheetCount;
-    decltype(gSchematicDatabaseHooks.projectFileName) fileName;
-    decltype(gSchematicDatabaseHooks.projectRefDesPrefix) refDesPrefix;
-    decltype(gSchematicDatabaseHooks.projectNetPrefix) netPrefix;
-    decltype(gSchematicDatabaseHooks.collectProjectDesignators) designators;
-    decltype(gSchematicDatabaseHooks.collectProjectNetNumbers) netNumbers;
-    decltype(gSchematicDatabaseHooks.registerProjectComponent) registerComponent;
-    decltype(gSchematicDatabaseHooks.unregisterProjectComponent) unregisterComponent;
-    decltype(gSchematicDatabaseHooks.refreshTitleBlockTexts) titleBlock;
-    decltype(gSchematicDatabaseHooks.projectSheetSaveCount) saveCount;
-    decltype(gSchematicDatabaseHooks.unlinkNetFromProject) unlinkNet;
-    decltype(gSchematicDatabaseHooks.releaseProjectBus) releaseBus;
-    decltype(gSheetDocumentHooks.projectSheetOfFile) sheetOfFile;
-    static Hooks Now() {
-      return {gSchematicDatabaseHooks.projectSheetCount,         gSchematicDatabaseHooks.projectFileName,          gSchematicDatabaseHooks.projectRefDesPrefix,
-              gSchematicDatabaseHooks.projectNetPrefix,          gSchematicDatabaseHooks.collectProjectDesignators, gSchematicDatabaseHooks.collectProjectNetNumbers,
-              gSchematicDatabaseHooks.registerProjectComponent,  gSchematicDatabaseHooks.unregisterProjectComponent, gSchematicDatabaseHooks.refreshTitleBlockTexts,
-              gSchematicDatabaseHooks.projectSheetSaveCount,     gSchematicDatabaseHooks.unlinkNetFromProject,     gSchematicDatabaseHooks.releaseProjectBus,
-              gSheetDocumentHooks.projectSheetOfFile};
-    }
-    void PutBack() const {
-      gSchematicDatabaseHooks.projectSheetCount = sheetCount;
-      gSchematicDatabaseHooks.projectFileName = fileName;
-      gSchematicDatabaseHooks.projectRefDesPrefix = refDesPrefix;
-      gSchematicDatabaseHooks.projectNetPrefix = netPrefix;
-      gSchematicDatabaseHooks.collectProjectDesignators = designators;
-      gSchematicDatabaseHooks.collectProjectNetNumbers = netNumbers;
-      gSchematicDatabaseHooks.registerProjectComponent = registerComponent;
-      gSchematicDatabaseHooks.unregisterProjectComponent = unregisterComponent;
-      gSchematicDatabaseHooks.refreshTitleBlockTexts = titleBlock;
-      gSchematicDatabaseHooks.projectSheetSaveCount = saveCount;
-      gSchematicDatabaseHooks.unlinkNetFromProject = unlinkNet;
-      gSchematicDatabaseHooks.releaseProjectBus = releaseBus;
-      gSheetDocumentHooks.projectSheetOfFile = sheetOfFile;
-    }
-  };
-  Hooks saved_{};
+  // The title blocks are refreshed as the circuit editor has them; the
+  // member as it was before.
+  decltype(gSchematicDatabaseHooks.refreshTitleBlockTexts) savedTitleBlocks_ = nullptr;
   testing_platform::ScratchFolder projectFolder_;
 };
 

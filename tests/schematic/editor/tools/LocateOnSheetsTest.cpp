@@ -40,7 +40,7 @@ class LocateOnSheets : public SheetWindowTest {
   }
   // Project sheet n in front in its window, which the clicks then go to.
   void Show(int16_t n) {
-    gSheetDocumentHooks.showProjectSheet(n);
+    gSchematicDatabaseHooks.documents.showProjectSheet(n);
     sheet_ = gProject.sheets[size_t(n)].sheet;
     ASSERT_NE(sheet_, nullptr);
     window_ = static_cast<WindowRef>(sheet_->window);

@@ -23,7 +23,7 @@ class SheetUndo : public editing_test::EditingSheet {
     EditingSheet::TearDown();
     gSchematicEditorHooks.setSheetUndo = nullptr;
     gSchematicEditorHooks.disposeSheetUndo = nullptr;
-    gSheetDocumentHooks.disposingSheet = nullptr;
+    gSheetDisposals.Remove("undo");
   }
   std::string Bytes() { return sheet_fixture::WriteSheetBytes(sheet_); }
 };

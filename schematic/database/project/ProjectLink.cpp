@@ -1,16 +1,14 @@
-#include "schematic/database/packages/ProjectNaming.h"
-
+// The open project's link (records/ProjectLink.h): what the sheets ask of
+// the project, answered from the project database. SetUpProjectState hands
+// it down, CloseProjectState takes it back.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "schematic/database/connectivity/SheetNets.h"
-#include "schematic/database/files/SheetFile.h"
-#include "schematic/database/library/LibrarySymbols.h"
-#include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/records/ProjectLink.h"
+#include "schematic/database/records/TabFields.h"
 #include "schematic/database/texts/SheetTexts.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -70,17 +68,30 @@ void UnregisterComponent(SheetRecord* sheet, SheetComponent* c) {
   SetProjectChangeFlags(kProjectComponentsChanged);
 }
 
+void SheetSaveCount(int16_t s, uint32_t saveCount) {
+  if (s < 1 || s > ProjectSheetCount()) return;
+  gProject.sheets[size_t(s)].saveCount = saveCount;
+  SetProjectChangeFlags(kProjectSheetsChanged);
+}
+
+int16_t SheetOfFile(const FSSpec* file) {
+  int32_t s = FindProjectSheetByName(FSSpecName(*file).c_str());
+  return s && gProject.sheets[size_t(s)].folder == file->folder ? int16_t(s) : 0;
+}
+
 }  // namespace
 
-void InstallProjectNamingHooks() {
-  InstallProjectDatabaseHooks();
-  gSchematicDatabaseHooks.projectSheetCount = [] { return gProject.open ? ProjectSheetCount() : int32_t(1); };
-  gSchematicDatabaseHooks.projectFileName = [] { return gProject.open ? FSSpecName(gProject.file) : std::string(); };
-  gSchematicDatabaseHooks.projectRefDesPrefix = [] { return ProjectPrefixString(offsetof(StoredSheetPart, refDesPrefix)); };
-  gSchematicDatabaseHooks.projectNetPrefix = ProjectNetPrefix;
-  gSchematicDatabaseHooks.collectProjectDesignators = CollectProjectDesignators;
-  gSchematicDatabaseHooks.collectProjectNetNumbers = CollectProjectNetNumbers;
-  gSchematicDatabaseHooks.registerProjectComponent = RegisterComponent;
-  gSchematicDatabaseHooks.unregisterProjectComponent = UnregisterComponent;
-  gSchematicDatabaseHooks.refreshTitleBlockTexts = RefreshTitleBlockTexts;
-}
+const ProjectLink kOpenProjectLink = {
+    [] { return gProject.open ? ProjectSheetCount() : int32_t(1); },
+    [] { return gProject.open ? FSSpecName(gProject.file) : std::string(); },
+    [] { return ProjectPrefixString(offsetof(StoredSheetPart, refDesPrefix)); },
+    ProjectNetPrefix,
+    CollectProjectDesignators,
+    CollectProjectNetNumbers,
+    RegisterComponent,
+    UnregisterComponent,
+    UnlinkNetFromProject,
+    ReleaseProjectBus,
+    SheetSaveCount,
+    SheetOfFile,
+};

@@ -1,4 +1,5 @@
-// The sheets of an open project name things over the whole project: a
+// The sheets of an open project, through the project's link, name things
+// over the whole project: a
 // component placed on sheet 2 takes the designator after those of sheet 1
 // and of the project's packages, an automatic net name is new over every
 // loaded sheet, title-block codes show the project's sheet count and name,
@@ -17,7 +18,7 @@
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
-#include "schematic/database/packages/ProjectNaming.h"
+#include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -27,10 +28,9 @@ using namespace sheet_fixture;
 
 namespace {
 
-class ProjectNaming : public ::testing::Test {
+class ProjectLinking : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallProjectNamingHooks();
     FSSpec project;
     FSMakeFSSpec(scratch_.Path(), "design.SPR", &project);
     SetUpProjectState(project);
@@ -53,15 +53,7 @@ class ProjectNaming : public ::testing::Test {
   void TearDown() override {
     DisposeLibrarySymbol(&symbol_);
     CloseProjectState();
-    gSchematicDatabaseHooks.projectSheetCount = nullptr;
-    gSchematicDatabaseHooks.projectFileName = nullptr;
-    gSchematicDatabaseHooks.projectRefDesPrefix = nullptr;
-    gSchematicDatabaseHooks.projectNetPrefix = nullptr;
-    gSchematicDatabaseHooks.collectProjectDesignators = nullptr;
-    gSchematicDatabaseHooks.collectProjectNetNumbers = nullptr;
-    gSchematicDatabaseHooks.registerProjectComponent = nullptr;
-    gSchematicDatabaseHooks.unregisterProjectComponent = nullptr;
-    gSchematicDatabaseHooks.refreshTitleBlockTexts = nullptr;
+    EXPECT_EQ(OpenProjectLink(), nullptr) << "a closed project is linked no longer";
   }
 
   // A fresh project of two sheets for the next row of a table.
@@ -97,7 +89,7 @@ class ProjectNaming : public ::testing::Test {
   LibrarySymbolRecord symbol_{};
 };
 
-TEST_F(ProjectNaming, AComponentOnSheetTwoTakesTheDesignatorAfterThoseOfSheetOneAndThePackages) {
+TEST_F(ProjectLinking, AComponentOnSheetTwoTakesTheDesignatorAfterThoseOfSheetOneAndThePackages) {
   const struct {
     std::vector<const char*> sheetOne, sheetTwo, packages;
     const char* placed;
@@ -121,7 +113,7 @@ TEST_F(ProjectNaming, AComponentOnSheetTwoTakesTheDesignatorAfterThoseOfSheetOne
   }
 }
 
-TEST_F(ProjectNaming, AnEmptyPrefixTakesTheProjectsPrefixOnEverySheet) {
+TEST_F(ProjectLinking, AnEmptyPrefixTakesTheProjectsPrefixOnEverySheet) {
   AddText(sheets_[0], kTextRefDes, "U1", 99);
   EXPECT_EQ(MakeAutoSheetRefDes(sheets_[1], ""), "U2");
   // Packages of the project list, with no sheet given, count the sheets too.
@@ -134,7 +126,7 @@ TEST_F(ProjectNaming, AnEmptyPrefixTakesTheProjectsPrefixOnEverySheet) {
   DisposeSheetRecord(loose);
 }
 
-TEST_F(ProjectNaming, AutomaticNetNamesAreNewOverEveryLoadedSheet) {
+TEST_F(ProjectLinking, AutomaticNetNamesAreNewOverEveryLoadedSheet) {
   const struct {
     std::vector<const char*> sheetOne, sheetTwo;
     const char* next;
@@ -154,7 +146,7 @@ TEST_F(ProjectNaming, AutomaticNetNamesAreNewOverEveryLoadedSheet) {
   }
 }
 
-TEST_F(ProjectNaming, AnUnloadedSheetsNamesAreNotCounted) {
+TEST_F(ProjectLinking, AnUnloadedSheetsNamesAreNotCounted) {
   AddNet(sheets_[0], "N1");
   AddText(sheets_[0], kTextRefDes, "U1", 99);
   gProject.sheets[1].sheet = nullptr;  // as when sheet 1 is closed
@@ -163,7 +155,7 @@ TEST_F(ProjectNaming, AnUnloadedSheetsNamesAreNotCounted) {
   gProject.sheets[1].sheet = sheets_[0];
 }
 
-TEST_F(ProjectNaming, TitleBlockCodesShowTheProjectsSheetCountAndName) {
+TEST_F(ProjectLinking, TitleBlockCodesShowTheProjectsSheetCountAndName) {
   const struct {
     int32_t sheet;
     const char* source;
@@ -184,13 +176,12 @@ TEST_F(ProjectNaming, TitleBlockCodesShowTheProjectsSheetCountAndName) {
   SheetRecord* sheet = NewSheetRecord();
   int32_t s = 0;
   ASSERT_EQ(AddSheetToProject(&third, sheet, &s), noErr);
-  ASSERT_NE(gSchematicDatabaseHooks.refreshTitleBlockTexts, nullptr) << "reading and saving a sheet refresh its title blocks";
-  gSchematicDatabaseHooks.refreshTitleBlockTexts(sheets_[1]);
+  RefreshTitleBlockTexts(sheets_[1]);  // as reading or saving the sheet does
   EXPECT_EQ(SheetTextString(t, sheets_[1]->namePool), "2/3");
   EXPECT_EQ(GetSheetTextSource(t, sheets_[1]->namePool), "\\SHT#/\\TOT#");
 }
 
-TEST_F(ProjectNaming, PlacingAndRemovingComponentsKeepsTheProjectsComponentTable) {
+TEST_F(ProjectLinking, PlacingAndRemovingComponentsKeepsTheProjectsComponentTable) {
   const struct {
     uint8_t flags;
     bool registered;
