@@ -6,7 +6,7 @@
 // untitled sheet); "ProgramRun" is the whole program started as a process
 // under a script that quits at once (the process, Qt, the same start-up, the
 // first events and the quit with the preferences saved).
-// bench-links: schematic_editor schematic_database quorl_suite kit platform_qt platform_ui platform_draw platform_core resources_common resources_circuiteditor Qt6::Gui
+// bench-links: circuiteditor_hooks schematic_editor schematic_database quorl_suite kit platform_qt platform_ui platform_draw platform_core resources_common resources_circuiteditor Qt6::Gui
 #include <unistd.h>
 
 #include <QProcess>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchFiles.h"
+#include "circuiteditor/CircuitEditorHooks.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menus.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/editor/app/SchematicApp.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 
 namespace {
@@ -59,6 +61,7 @@ void CloseEverything() {
 void BM_StartUp(benchmark::State& state) {
   PrepareFolders();
   SetResourceProgram(kSchematicProgram);
+  gSchematicEditorHooks.programStart = InstallCircuitEditorHooks;  // as the program's main sets it
   int listed = 0;
   for (auto _ : state) {
     SchematicEarlyInit();

@@ -12,7 +12,6 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
-#include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "symbolutility/ascii/AsciiLibraryReader.h"
 #include "symbolutility/ascii/AsciiLibraryWriter.h"
@@ -90,43 +89,15 @@ const HookMember kUtilityDatabaseHookMembers[] = {
     QUORL_HOOK(SchematicDatabaseHooks, documents.askSaveChanges, kNoSheetDocuments),
 };
 
-// The schematic editor's records: the utility borrows the editor's file
+// The schematic editor's record: the utility borrows the editor's file
 // dialogs, save question, progress and item dialogs and its drawing of
-// symbol elements, which call none of them.
-constexpr const char kNoEditorWindows[] =
-    "the utility shows no sheet window, symbol editor, project or text window, and prints nothing";
-
+// symbol elements, which call none of it, and starts through its own start
+// (StartUtility), not the editor's.
 const HookMember kUtilityEditorHookMembers[] = {
-    QUORL_HOOK(SchematicEditorHooks, openSymbolLibrary, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, openProject, kNoProject),
-    QUORL_HOOK(SchematicEditorHooks, printSheet, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, closeProject, kNoProject),
-    QUORL_HOOK(SchematicEditorHooks, closeLibraries, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, sheetContentProc, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, sheetPaletteProc, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, sheetToolStripProc, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, disposeSheetUndo, kNothingKeptBySheet),
-    QUORL_HOOK(SchematicEditorHooks, setSheetUndo, kNothingKeptBySheet),
-    QUORL_HOOK(SchematicEditorHooks, editComponentTexts, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, sheetTextEdit, kNothingKeptBySheet),
-    QUORL_HOOK(SchematicEditorHooks, projectSheetWindowClosing, kNoProject),
-    QUORL_HOOK(SchematicEditorHooks, resetFind, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, findNetWireByName, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, editCurrentLibrarySymbol, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, editNetSymbol, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, renameLibrarySymbol, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, showProjectSheet, kNoProject),
-    QUORL_HOOK(SchematicEditorHooks, schematicMenuState, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, symbolPinTextContext, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, showSchematicAbout, "the utility shows its own About box"),
-    QUORL_HOOK(SchematicEditorHooks, askSchematicNumber, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, askSaveText, kNoEditorWindows),
-    QUORL_HOOK(SchematicEditorHooks, sheetPageInfo, kNoEditorWindows),
-};
-
-const HookMember kUtilityProjectWindowHookMembers[] = {
-    QUORL_HOOK(ProjectWindowHooks, showSheet, kNoProject),
-    QUORL_HOOK(ProjectWindowHooks, closeProject, kNoProject),
+    QUORL_HOOK(SchematicEditorHooks, programStart, "the utility starts itself: the editor's early start never runs"),
+    QUORL_TEST_SEAM(SchematicEditorHooks, closeProject, "the quit's tests keep the project or watch it close"),
+    QUORL_TEST_SEAM(SchematicEditorHooks, closeLibraries, "the quit's tests count the libraries closed"),
+    QUORL_TEST_SEAM(SchematicEditorHooks, askSchematicNumber, "the menus' tests answer the number"),
 };
 
 // Each room of the program puts its commands into the shell's table.
@@ -161,12 +132,8 @@ void StartUtility() {
 }
 
 std::vector<HookRecordInfo> UtilitySchematicHookRecords() {
-  // The project window's record is its own; the view names its members.
-  HookRecordInfo projectWindow = ProjectWindowHookRecord();
-  projectWindow.members = kUtilityProjectWindowHookMembers;
-  projectWindow.count = std::size(kUtilityProjectWindowHookMembers);
   return {HookRecordOf("gSchematicDatabaseHooks", gSchematicDatabaseHooks, kUtilityDatabaseHookMembers),
-          HookRecordOf("gSchematicEditorHooks", gSchematicEditorHooks, kUtilityEditorHookMembers), projectWindow};
+          HookRecordOf("gSchematicEditorHooks", gSchematicEditorHooks, kUtilityEditorHookMembers)};
 }
 
 int SymbolUtilityMain() {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "circuiteditor/CircuitEditorHooks.h"
 #include "kit/EcoContext.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Resources.h"
@@ -24,6 +25,7 @@
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/eco/EcoImport.h"
 #include "schematic/editor/eco/EcoLog.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/schematic/support/DesignSheets.h"
@@ -137,6 +139,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetPresenter(new AnsweringPresenter);
   SetResourceProgram(kSchematicProgram);
   SetApplicationName(kSchematicAppName);
+  gSchematicEditorHooks.programStart = InstallCircuitEditorHooks;  // as the program's main sets it
   SchematicEarlyInit();
   FUZZ_CHECK(SchematicAppInit());
   MakeProjectFiles();

@@ -21,7 +21,6 @@
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "schematic/database/texts/SheetTexts.h"
-#include "schematic/editor/app/CircuitEditorHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
@@ -94,20 +93,10 @@ bool ShellOpenDocument(const FSSpec* file) {
       OpenSheetDocumentInWindow(file);
       return true;
     case kProjectDocumentType:
-      if (gSchematicEditorHooks.openProject)
-        gSchematicEditorHooks.openProject(file);
-      else
-        ShowInfoMessage("The project \"" + FSSpecName(*file) +
-                        "\" cannot be opened: projects are not available in this version of the "
-                        "schematic editor.");
+      OpenProjectWithWindow(file);
       return true;
     case kLibraryDocumentType:
-      if (gSchematicEditorHooks.openSymbolLibrary)
-        gSchematicEditorHooks.openSymbolLibrary(file);
-      else
-        ShowInfoMessage("The library \"" + FSSpecName(*file) +
-                        "\" cannot be opened: symbol libraries are not available in this version "
-                        "of the schematic editor.");
+      OpenSymbolLibraryFile(file);
       return true;
     default:
       // Not refused silently: the person learns which file was not taken and why.
@@ -120,8 +109,7 @@ bool ShellOpenDocument(const FSSpec* file) {
 
 bool ShellPrintDocument(const FSSpec* file) {
   if (!file) return true;
-  const bool printed = MapExtensionToFileType(file) == kSheetDocumentType && gSchematicEditorHooks.printSheet &&
-                       gSchematicEditorHooks.printSheet(file);
+  const bool printed = MapExtensionToFileType(file) == kSheetDocumentType && PrintSheetDocument(file);
   if (!printed)
     ShowInfoMessage("The document \"" + FSSpecName(*file) + "\" cannot be printed.");
   return true;
@@ -173,7 +161,8 @@ void SchematicEarlyInit() {
   SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument,
                       ShellQuitApplication, ReopenApplication, ShellDropOnProject);
   InitFindState();
-  InstallCircuitEditorHooks();
+  // The program installs the rooms' code and its own (InstallCircuitEditorHooks).
+  if (gSchematicEditorHooks.programStart) gSchematicEditorHooks.programStart();
   SetMenuAdjustHook(nullptr, AdjustSchematicMenus);
 }
 
@@ -216,10 +205,10 @@ bool SchematicAppInit() {
 bool QuitSchematicApp(bool) {
   // The quit and the end of the session both ask "before quitting?".
   gQuittingSchematic = true;
-  const bool closed = (!gSchematicEditorHooks.closeProject || gSchematicEditorHooks.closeProject()) && CloseAllWindows();
+  const bool closed = gSchematicEditorHooks.closeProject() && CloseAllWindows();
   gQuittingSchematic = false;
   if (!closed) return false;
-  if (gSchematicEditorHooks.closeLibraries) gSchematicEditorHooks.closeLibraries();
+  gSchematicEditorHooks.closeLibraries();
   ClosePackageReference();
   if (gSchematicPrefs && (IsMainWindowMaximized() ? 1 : 0) != gSchematicPrefs->mainWindowMaximized) {
     gSchematicPrefs->mainWindowMaximized = IsMainWindowMaximized() ? 1 : 0;

@@ -28,8 +28,9 @@ constexpr OSType kSchematicCreator = FourCC("QCEA");
 // start callback and the event loop; 0.
 int SchematicAppMain();
 // Failure frames, the kit's application with menu bar 1, the document
-// handlers, the find state, every menu handler and hook
-// (InstallCircuitEditorHooks) and the menu-adjust hook.
+// handlers, the find state, the program's start (gSchematicEditorHooks.
+// programStart: the rooms' install and the program's own) and the menu-adjust
+// hook.
 void SchematicEarlyInit();
 // Fonts, the sheet file module, the Font menu, the preferences, the main window's maximised state and the library folder.
 bool SchematicAppInit();

@@ -724,7 +724,7 @@ bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiri
   gSheetScrap.originSet = false;
   const Rect selected = SelectionBounds(sheet);
   DisposeSheetUndo(sheet);
-  if (gSchematicEditorHooks.resetFind) gSchematicEditorHooks.resetFind(false);
+  if (const FindParts* find = FindPartsInUse()) find->reset(false);
   if (selected.left > selected.right) {
     // Nothing the scrap can carry: a wire selected alone (for which Edit
     // offers Cut and Copy) stays in the sheet, selected, and the beep says

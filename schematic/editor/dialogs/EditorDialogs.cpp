@@ -6,6 +6,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 bool gSearchAllLibraries = false;
 std::string gLastSearchedSymbolName;
@@ -477,4 +478,8 @@ int16_t ChooseProjectSheetDialog(int16_t current, const std::vector<ProjectSheet
   r.rows = &sheets;
   r.selectedNumber = current;
   return RunSheetList(r);
+}
+
+bool AskSchematicNumber(const char* prompt, const char* unit, int32_t maximum, int32_t* value) {
+  return AskNumber(prompt, unit, maximum, value);
 }

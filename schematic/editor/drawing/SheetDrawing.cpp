@@ -189,11 +189,20 @@ bool PrintPageInPoints(const PrinterPageInfo& info, int16_t scale, Point* size) 
   return true;
 }
 
+namespace {
+
+// The printing code's reading of a sheet's page.
+bool (*gPageInfo)(SheetRecord* sheet, PrinterPageInfo* info) = nullptr;
+
+}  // namespace
+
+void HandSheetPageInfo(bool (*pageInfo)(SheetRecord* sheet, PrinterPageInfo* info)) { gPageInfo = pageInfo; }
+
 void DrawPageBreaks(SheetRecord* sheet) {
   if (!sheet) return;
   PrinterPageInfo info{};
   Point page{0, 0};
-  if (!gSchematicEditorHooks.sheetPageInfo || !gSchematicEditorHooks.sheetPageInfo(sheet, &info) ||
+  if (!gPageInfo || !gPageInfo(sheet, &info) ||
       !PrintPageInPoints(info, sheet->printBlock.outputScale, &page)) {
     sheet->stored.showPageBreaks = 0;
     return;

@@ -50,13 +50,15 @@ Point MediaFrameSize(int16_t media, bool turned);
 void DrawMediaFrame(SheetRecord* sheet);
 
 // The printer's page: size in dots and dots per inch. The printing code
-// installs the hook; without it, or when it answers false, a sheet shows no
-// page breaks.
+// above hands down its reading of a sheet's print record at start-up
+// (InstallSheetOutputs); without it, or when it answers false, a sheet shows
+// no page breaks.
 struct PrinterPageInfo {
   int32_t widthDots;
   int32_t heightDots;
   int32_t resolution;
 };
+void HandSheetPageInfo(bool (*pageInfo)(SheetRecord* sheet, PrinterPageInfo* info));
 // The page in sheet points (v = height, h = width) at the output scale
 // (percent; 0 means 100): dots / (resolution / ((100 / scale) x 72)), in
 // floating point. False when the page or the resolution is not positive.

@@ -381,7 +381,7 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
     SetTextMoved(t);
   }
   FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty, wholeSet, &busSets);
-  if (gSchematicEditorHooks.setSheetUndo) gSchematicEditorHooks.setSheetUndo(sheet, kSheetUndoMove, Point{int16_t(-dv), int16_t(-dh)}, 0);
+  if (const SheetUndoKeeping* undo = SheetUndoKeepingInUse()) undo->set(sheet, kSheetUndoMove, Point{int16_t(-dv), int16_t(-dh)}, 0);
   if (SelectionHilite* hilite = SheetHilite(sheet)) OffsetSelectionHilite(hilite, dh, dv);
 }
 
@@ -461,7 +461,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
   }
   FollowWithWiring(sheet, centre, code, &dirty, wholeSet, &busSets);
   const int16_t reverse = code == kRotate90 ? int16_t(kRotateMinus90) : code == kRotateMinus90 ? int16_t(kRotate90) : code;
-  if (gSchematicEditorHooks.setSheetUndo) gSchematicEditorHooks.setSheetUndo(sheet, kSheetUndoTransform, centre, reverse);
+  if (const SheetUndoKeeping* undo = SheetUndoKeepingInUse()) undo->set(sheet, kSheetUndoTransform, centre, reverse);
   return true;
 }
 

@@ -132,4 +132,3 @@ void HideShowSheetTexts(SheetRecord* sheet) {
   HideShowTexts(context);
 }
 
-void InstallSheetPinTextHooks() { gSchematicEditorHooks.editComponentTexts = EditSheetComponentTexts; }

@@ -4,7 +4,6 @@
 // an automatic designator, Text > Hide/Show text...).
 //
 //   if (EditSheetPinAtPoint(sheet, click)) return;   // double click
-//   InstallSheetPinTextHooks();                      // at start-up
 #pragma once
 
 #include "platform/core/Types.h"
@@ -26,6 +25,3 @@ void EditSheetComponentTexts(SheetRecord* sheet, SheetComponent* component);
 // Text > Hide/Show text... on the sheet.
 void HideShowSheetTexts(SheetRecord* sheet);
 
-// The editing room's hook for a component placed without an automatic
-// designator takes the item dialog.
-void InstallSheetPinTextHooks();

@@ -22,6 +22,7 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
 
 LibrarySymbolRecord gPlacementSymbol{};
 
@@ -281,6 +282,22 @@ void ShowSheetArea(SheetRecord* sheet, const Rect& r) {
   InvalWindowPane(window, kAllPanes);
 }
 
+// ---- What the rooms above hand down ---------------------------------------------------------
+
+namespace {
+
+const SheetUndoKeeping* gUndoKeeping = nullptr;
+SheetTextEditState* (*gTextEdit)(SheetRecord* sheet) = nullptr;
+const FindParts* gFind = nullptr;
+
+}  // namespace
+
+void HandSheetUndoKeeping(const SheetUndoKeeping* keeping) { gUndoKeeping = keeping; }
+void HandTextsBeingTyped(SheetTextEditState* (*textEdit)(SheetRecord* sheet)) { gTextEdit = textEdit; }
+void HandFind(const FindParts* find) { gFind = find; }
+const SheetUndoKeeping* SheetUndoKeepingInUse() { return gUndoKeeping; }
+const FindParts* FindPartsInUse() { return gFind; }
+
 // ---- Modified marks ----------------------------------------------------------------------
 
 void MarkSheetModified(SheetRecord* sheet, bool clearUndo, bool resetFind) {
@@ -290,8 +307,8 @@ void MarkSheetModified(SheetRecord* sheet, bool clearUndo, bool resetFind) {
   if (sheet->projectSheetNumber > 0) SetProjectChangeFlags(kProjectPackagesChanged);
   if (clearUndo || resetFind) {
     CurrentSheetFor current(sheet);
-    if (clearUndo && gSchematicEditorHooks.disposeSheetUndo) gSchematicEditorHooks.disposeSheetUndo(sheet);
-    if (resetFind && gSchematicEditorHooks.resetFind) gSchematicEditorHooks.resetFind(false);
+    if (clearUndo && gUndoKeeping) gUndoKeeping->dispose(sheet);
+    if (resetFind && gFind) gFind->reset(false);
   }
   UpdateProjectModifiedMarks(sheet);
 }
@@ -313,7 +330,7 @@ void UpdateProjectModifiedMarks(SheetRecord* sheet) {
 }
 
 void CommitSheetTextEdit(SheetRecord* sheet) {
-  SheetTextEditState* edit = sheet && gSchematicEditorHooks.sheetTextEdit ? gSchematicEditorHooks.sheetTextEdit(sheet) : nullptr;
+  SheetTextEditState* edit = sheet && gTextEdit ? gTextEdit(sheet) : nullptr;
   if (!edit || !edit->active) return;
   InvalSheetArea(sheet, edit->box);
   if (edit->te) edit->text = TEGetText(edit->te);
@@ -367,8 +384,7 @@ SheetComponent* PlaceCurrentSymbolAt(SheetRecord* sheet, Point point) {
   for (SheetText* t = sheet->firstText; t; t = t->next)
     if (t->stored.ownerId == c->stored.componentId && !(TextFlagsWord(t) & kTextFlagHidden))
       InvalSheetArea(sheet, t->stored.bounds);
-  if (!PreferenceOn(&SchematicPrefsRecord::namingOptions, kAutoRefDes) && gSchematicEditorHooks.editComponentTexts)
-    gSchematicEditorHooks.editComponentTexts(sheet, c);
+  if (!PreferenceOn(&SchematicPrefsRecord::namingOptions, kAutoRefDes)) EditSheetComponentTexts(sheet, c);
   return c;
 }
 
@@ -465,10 +481,10 @@ void InvalSheetArea(SheetRecord* sheet, const Rect& rect) {
 
 void InstallEditingHooks() {
   gSchematicDatabaseHooks.deleteNetSymbolComponent = DeleteNetSymbolComponent;
-  gSchematicEditorHooks.projectSheetWindowClosing = [](SheetRecord* sheet) {
+  gProjectSheetWindowClosings.PutBehind("editing", [](SheetRecord* sheet) {
     CommitSheetTextEdit(sheet);
     ClearSheetSelection(sheet);
-  };
+  });
   static bool registered = false;
   if (!registered) ReleaseAtExit([] { DisposeLibrarySymbol(&gPlacementSymbol); });
   registered = true;

@@ -51,6 +51,34 @@ struct SheetTextEditState {
   bool ownsStyle = false;
 };
 
+// ---- What the rooms above hand down ---------------------------------------------------------
+// The editing code records and drops undo, reads the text being typed and
+// resets Find, all of which live in rooms above it; each of those hands its
+// part down at start-up (none: nothing is recorded, no text is typed, there
+// is no search to reset).
+// The undo room's (InstallSheetUndo): the sheet's undo record disposed, and
+// set after a move (kind 1 with the reversing offset in where) or a rotation
+// or mirror (kind 4 with the centre in where and the reversing code).
+struct SheetUndoKeeping {
+  void (*dispose)(SheetRecord* sheet);
+  void (*set)(SheetRecord* sheet, int16_t kind, Point where, int16_t code);
+};
+void HandSheetUndoKeeping(const SheetUndoKeeping* keeping);
+// The text tool's (InstallSheetTextTool): the text being typed in place in a
+// sheet, or none.
+void HandTextsBeingTyped(SheetTextEditState* (*textEdit)(SheetRecord* sheet));
+// Find's (InstallFind): its state reset (all: the search sheet too), and the
+// selection of the first wire of the current sheet's net of that name
+// (length-prefixed); true when found.
+struct FindParts {
+  void (*reset)(bool all);
+  bool (*selectNetWireByName)(const unsigned char* name);
+};
+void HandFind(const FindParts* find);
+// What the rooms above handed down, for the editing code's callers.
+const SheetUndoKeeping* SheetUndoKeepingInUse();
+const FindParts* FindPartsInUse();
+
 // ---- Selection -----------------------------------------------------------------------------
 
 // Every selected flag cleared (components, texts, net nodes, nets, buses and

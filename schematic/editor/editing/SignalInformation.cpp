@@ -115,7 +115,7 @@ void LocateOnSheet(const LocateRequest& locate) {
     ShowSheetArea(sheet, c->stored.bounds);
     return;
   }
-  if (gSchematicEditorHooks.findNetWireByName) gSchematicEditorHooks.findNetWireByName(name);
+  if (const FindParts* find = FindPartsInUse()) find->selectNetWireByName(name);
 }
 
 // The bus labels of the bus's segments.

@@ -385,3 +385,8 @@ void ClearFindSelection(SheetRecord* sheet) {
   sheet->currentWire = nullptr;
   if (SelectionHilite* hilite = SheetHilite(sheet)) ClearSelectionHilite(hilite);
 }
+
+void InstallFind() {
+  static const FindParts kFind = {ResetFind, FindNetWireByName};
+  HandFind(&kFind);
+}

@@ -103,6 +103,8 @@ bool RunFindDialog();
 // Selects the first wire of the current sheet's net of that name (a
 // length-prefixed name), leaving the person's find settings as they were.
 bool FindNetWireByName(const unsigned char* name);
+// Hands the reset and the net-wire selection down to the editing code (start-up).
+void InstallFind();
 
 // The least of a sheet's selection that Find needs until the sheet's own
 // selection exists: every selected flag of the sheet cleared, no current

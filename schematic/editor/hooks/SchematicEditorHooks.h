@@ -1,110 +1,45 @@
-// The schematic editor's hooks: where a lower room of the editor calls into a
-// higher one (the windows into editing and undo, the menus into the symbol
-// editor and the project, start-up into the code that opens, prints and
-// closes documents). The program fills the record at start-up
-// (InstallCircuitEditorHooks); SchematicEditorHookRecord names the members
-// for the start-up test.
+// The schematic editor's hooks. The editor calls nothing out of itself but
+// its program's start (programStart); what it calls inside itself is a plain
+// call, or handed down by the room above (the sheet windows get the tools'
+// handlers, the editing code the undo's record keeping, the text being typed
+// and Find's reset, the drawing the printer's page, the palette the symbol
+// editor's and the project's commands, the project window its actions, the
+// text window its save question), and the menus' state is the named chain
+// gMenuStateParts. The record holds the program's start and the editor's test
+// seams, each defaulting to the editor's own work. SchematicEditorHookRecord
+// names the members for the start-up tests.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <vector>
 
-#include "platform/core/Files.h"
 #include "platform/core/HookRecords.h"
-#include "platform/core/Types.h"
-#include "platform/ui/Windows.h"
 
-struct PinTextContext;
-struct PrinterPageInfo;
-struct SchematicMenuState;
-struct SheetComponent;
-struct SheetRecord;
-struct SheetTextEditState;
+// The seams' defaults, each defined beside its work: the quit sequence's
+// closing of the open project (false when a sheet's save question was
+// cancelled: the quit stops) and, once every window closed, of the open
+// symbol library and the package reference file (menus/ProjectCommands,
+// menus/SchematicCommands); the number dialog, a value from 1 to maximum
+// asked with the prompt and the unit beside the field, *value shown first,
+// true when confirmed (dialogs/EditorDialogs).
+bool CloseCurrentProject();
+void CloseSymbolLibraries();
+bool AskSchematicNumber(const char* prompt, const char* unit, int32_t maximum, int32_t* value);
 
 struct SchematicEditorHooks {
-  // ---- Documents (start-up and quit) -------------------------------------------------------
+  // Run by SchematicEarlyInit once the application is set up: the program
+  // installs the code of the editor's rooms and its own there
+  // (InstallCircuitEditorHooks).
+  void (*programStart)() = nullptr;
 
-  // Opening a symbol library or a project, printing a sheet: false when it
-  // could not be done (the person was told).
-  bool (*openSymbolLibrary)(const FSSpec* file) = nullptr;
-  bool (*openProject)(const FSSpec* file) = nullptr;
-  bool (*printSheet)(const FSSpec* file) = nullptr;
-  // The quit sequence's steps of the project and the libraries: closing the
-  // open project (false when a sheet's save question was cancelled: the quit
-  // stops), then, once every window closed, closing the open symbol library
-  // and the package reference file.
-  bool (*closeProject)() = nullptr;
-  void (*closeLibraries)() = nullptr;
-
-  // ---- The sheet window ---------------------------------------------------------------------
-
-  // The procedures of the sheet window's drawing area and of its two panes
-  // (the palette and the tool strip), put in place by the tool code; none:
-  // the platform's handling.
-  WindowProc sheetContentProc = nullptr;
-  WindowProc sheetPaletteProc = nullptr;
-  WindowProc sheetToolStripProc = nullptr;
-
-  // ---- Editing the sheet -------------------------------------------------------------------
-
-  // The sheet's undo record: disposed, and set after a move (kind 1 with the
-  // reversing offset in where) or a rotation or mirror (kind 4 with the
-  // centre in where and the reversing code).
-  void (*disposeSheetUndo)(SheetRecord* sheet) = nullptr;
-  void (*setSheetUndo)(SheetRecord* sheet, int16_t kind, Point where, int16_t code) = nullptr;
-  // The component text dialog for a newly placed component (when automatic
-  // designators are off).
-  void (*editComponentTexts)(SheetRecord* sheet, SheetComponent* component) = nullptr;
-  // The text being typed in place in the sheet (SheetTextEditState). Empty:
-  // no text is typed.
-  SheetTextEditState* (*sheetTextEdit)(SheetRecord* sheet) = nullptr;
-  // A project sheet's window closes and the sheet stays loaded: what is being
-  // typed in it is committed, its selection cleared and its zoom forgotten.
-  void (*projectSheetWindowClosing)(SheetRecord* sheet) = nullptr;
-  // Resets the find state (Find sits above the editing room).
-  void (*resetFind)(bool all) = nullptr;
-  // Find's selection of the first wire of the current sheet's net of that
-  // name (length-prefixed).
-  bool (*findNetWireByName)(const unsigned char* name) = nullptr;
-
-  // ---- The palette and the tool strip ------------------------------------------------------
-
-  // A double click on the preview: the symbol editor's opening of the
-  // current library symbol.
-  void (*editCurrentLibrarySymbol)() = nullptr;
-  // A double click on the current net-symbol tool: the symbol editor's
-  // opening of that net symbol.
-  void (*editNetSymbol)(int16_t n) = nullptr;
-  // A double click on the symbol's name: the symbol editor's renaming of the
-  // current library symbol.
-  void (*renameLibrarySymbol)() = nullptr;
-  // The tool strip's sheet buttons: project sheet n shown in the window
-  // (none: in its own window, opened or brought forward); false when it could
-  // not be loaded.
-  bool (*showProjectSheet)(int32_t sheet, WindowRef window) = nullptr;
-
-  // ---- Menus, texts and pages --------------------------------------------------------------
-
-  // The menus' view of the parts that keep state of their own (selection,
-  // undo, libraries, the project, packaging, the text window); each part
-  // fills its fields and hands on to the one installed before it.
-  void (*schematicMenuState)(int16_t kind, WindowRef front, SchematicMenuState* state) = nullptr;
-  // The symbol editor describes its window's texts here (false: not one of
-  // its windows); empty, Hide/Show text does nothing in a symbol window.
-  bool (*symbolPinTextContext)(WindowRef window, PinTextContext* context) = nullptr;
-  // The About box.
-  void (*showSchematicAbout)() = nullptr;
-  // The number dialog: a value from 1 to maximum asked with the prompt and
-  // the unit beside the field, *value shown first; true when confirmed.
-  // Empty: the commands that ask for a number say they are not available.
-  bool (*askSchematicNumber)(const char* prompt, const char* unit, int32_t maximum, int32_t* value) = nullptr;
-  // The save question of a modified text (the window's title): 1 save, 2
-  // discard, 0 cancel. Empty: the window is kept (nothing is lost).
-  int16_t (*askSaveText)(std::string_view title) = nullptr;
-  // The printer's page for the sheet (its print record); false when there is
-  // none (page breaks are then not drawn).
-  bool (*sheetPageInfo)(SheetRecord* sheet, PrinterPageInfo* info) = nullptr;
+  // ---- Test seams ------------------------------------------------------------------------
+  bool (*closeProject)() = CloseCurrentProject;
+  void (*closeLibraries)() = CloseSymbolLibraries;
+  bool (*askSchematicNumber)(const char* prompt, const char* unit, int32_t maximum, int32_t* value) =
+      AskSchematicNumber;
 };
 extern SchematicEditorHooks gSchematicEditorHooks;
 
 HookRecordInfo SchematicEditorHookRecord();
+// The library's records, for the start-up tests of the programs built on it.
+std::vector<HookRecordInfo> SchematicEditorLibraryHookRecords();

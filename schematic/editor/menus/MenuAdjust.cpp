@@ -19,6 +19,7 @@
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 std::vector<WindowMenuItem> gWindowMenuEntries;
+HookChain<void(int16_t kind, WindowRef front, SchematicMenuState* state)> gMenuStateParts;
 
 namespace {
 
@@ -550,7 +551,7 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
         state.textSelection = SheetTextBoxHasSelection(sheet);
         state.textBoxOpen = SheetTextBoxOpen(sheet);
       }
-    if (gSchematicEditorHooks.schematicMenuState) gSchematicEditorHooks.schematicMenuState(kind, front, &state);
+    gMenuStateParts.Run(kind, front, &state);
     // The text typed in place shows its own style.
     if (TextStyle* typing = kind == kSheetWindowKind ? SheetTextBoxStyle(SheetOfWindow(front)) : nullptr)
       state.selectedStyle = typing;

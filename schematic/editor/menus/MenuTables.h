@@ -11,6 +11,7 @@
 #include "kit/TextStyle.h"
 #include "platform/ui/Menus.h"
 #include "suite/menus/WindowMenu.h"
+#include "platform/core/HookChain.h"
 
 struct SheetRecord;
 
@@ -37,7 +38,7 @@ extern std::vector<WindowMenuItem> gWindowMenuEntries;
 
 // What the menus read of the parts of the editor that keep state of their
 // own (selection, undo, libraries, the project, packaging, the text window).
-// Those parts fill it through gSchematicEditorHooks.schematicMenuState;
+// Those above the menus fill it through the chain gMenuStateParts (below);
 // without them every field keeps its empty value.
 struct SchematicMenuState {
   bool longDrawing = false;           // a long drawing runs: every item disabled
@@ -73,6 +74,9 @@ struct SchematicMenuState {
   bool severalTextsSelected = false;
   int16_t customTextSize = 0;         // of the text window
 };
+// The parts above the menus that fill the menu state, each entry in turn,
+// front first ("project", then "packaging").
+extern HookChain<void(int16_t kind, WindowRef front, SchematicMenuState* state)> gMenuStateParts;
 
 // What the Text, Layout and Grid menus reflect for the front window.
 struct TextMenuState {

@@ -21,6 +21,8 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/undo/SheetUndo.h"
+#include "schematic/editor/tools/SheetPalette.h"
 
 namespace {
 
@@ -41,14 +43,7 @@ enum : uint16_t {
 constexpr int16_t kSheetFilesFolder = 0;
 constexpr OSErr kErrSheetNotFound = 995;
 
-void (*gEarlierMenuStateHook)(int16_t kind, WindowRef front, SchematicMenuState* state) = nullptr;
-
 FileDialogFilter ProjectFilter() { return FileDialogFilter{kProjectFilesDescription, {kProjectFileType}}; }
-
-void ProjectMenuStateHook(int16_t kind, WindowRef front, SchematicMenuState* state) {
-  if (gEarlierMenuStateHook) gEarlierMenuStateHook(kind, front, state);
-  GatherProjectMenuState(kind, front, state);
-}
 
 // A sheet file that is neither where the project last saw it nor where the
 // last missing one was found: the person is asked for it by its name.
@@ -75,7 +70,7 @@ void TakeDocumentPreferences(uint8_t prefs[kProjectDocumentPrefsSize]) {
 void DetachSheetFromWindow(SheetRecord* sheet) {
   CommitSheetTextEdit(sheet);
   ClearSheetSelection(sheet);
-  if (gSchematicEditorHooks.disposeSheetUndo) gSchematicEditorHooks.disposeSheetUndo(sheet);
+  DisposeSheetUndo(sheet);
   sheet->window = nullptr;
   InvalProjectWindowRow(sheet->projectSheetNumber);
 }
@@ -264,18 +259,12 @@ void GatherProjectMenuState(int16_t kind, WindowRef, SchematicMenuState* state) 
 
 void InstallProjectCommands() {
   RegisterFileType(kProjectFileType, ".SPR", kProjectFilesDescription);
-  // Once a run: the hooks put on top of this one later keep it below them.
-  static bool chained = false;
-  if (!chained) {
-    gEarlierMenuStateHook = gSchematicEditorHooks.schematicMenuState;
-    gSchematicEditorHooks.schematicMenuState = ProjectMenuStateHook;
-    chained = true;
-  }
+  gMenuStateParts.PutBehind("project", GatherProjectMenuState);
   SchematicMenuHandlerChain<400, ProjectMenuCommands>::PutInFront();
-  ProjectWindowHooks hooks;
-  hooks.showSheet = [](int32_t s) { return ShowProjectSheet(s, nullptr); };
-  hooks.closeProject = [] { CloseCurrentProject(); };
-  SetProjectWindowHooks(hooks);
+  static const ProjectWindowActions kActions = {[](int32_t s) { return ShowProjectSheet(s, nullptr); },
+                                                [] { CloseCurrentProject(); }};
+  HandProjectWindowActions(&kActions);
+  HandPaletteProjectSheets(ShowProjectSheet);
   gSchematicDatabaseHooks.documents.showProjectSheet = [](int16_t n) { ShowProjectSheet(n, nullptr); };
   gSchematicDatabaseHooks.purgeProjectPackageNames = [] { PurgeUnusedPackageNames(kProjectPackages); };
   gSchematicDatabaseHooks.askForSheetFile = AskForSheetFile;

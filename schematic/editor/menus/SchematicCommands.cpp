@@ -47,6 +47,7 @@
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/menus/SymbolEditorCommands.h"
 
 namespace {
 
@@ -526,8 +527,8 @@ uint8_t HelpCommands(SchematicCommandContext* c) {
     OpenHelpFile("QuickRef.htm", "Ostrel");
     return 1;
   }
-  if (c->id == kAboutCommand && gSchematicEditorHooks.showSchematicAbout) {
-    gSchematicEditorHooks.showSchematicAbout();
+  if (c->id == kAboutCommand) {
+    ShowSchematicAbout();
     return 1;
   }
   return NotAvailable(c);
@@ -578,7 +579,7 @@ uint8_t TextCommands(SchematicCommandContext* c) {
     PinTextContext symbol;
     if (SheetRecord* sheet = FrontSheet(c))
       HideShowSheetTexts(sheet);
-    else if (gSchematicEditorHooks.symbolPinTextContext && gSchematicEditorHooks.symbolPinTextContext(c->window, &symbol))
+    else if (SymbolWindowTexts(c->window, &symbol))
       HideShowTexts(symbol);
     return 1;
   }

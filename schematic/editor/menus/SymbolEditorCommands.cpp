@@ -133,14 +133,14 @@ uint8_t SymbolEditCommands(SchematicCommandContext* c) {
 void EditCurrentSymbol() { EditCurrentLibrarySymbol(); }
 void EditNetSymbol(int16_t n) { OpenNetSymbolEditor(n); }
 
+}  // namespace
+
 bool SymbolWindowTexts(WindowRef window, PinTextContext* context) {
   SymbolEditorRecord* r = SymbolEditorOfWindow(window);
   if (!r) return false;
   DescribeSymbolTexts(r, context);
   return true;
 }
-
-}  // namespace
 
 void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuState* state) {
   if (kind == kSheetWindowKind && gLibraryView) {
@@ -181,10 +181,8 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
 }
 
 void InstallSymbolEditorCommands() {
-  gSchematicEditorHooks.editCurrentLibrarySymbol = EditCurrentSymbol;
-  gSchematicEditorHooks.editNetSymbol = EditNetSymbol;
-  gSchematicEditorHooks.renameLibrarySymbol = RenameCurrentLibrarySymbol;
-  gSchematicEditorHooks.symbolPinTextContext = SymbolWindowTexts;
+  static const PaletteSymbolEditing kEditing = {EditCurrentSymbol, EditNetSymbol, RenameCurrentLibrarySymbol};
+  HandPaletteSymbolEditing(&kEditing);
   SchematicMenuHandlerChain<200, SymbolFileCommands>::PutInFront();
   SchematicMenuHandlerChain<300, SymbolEditCommands>::PutInFront();
 }

@@ -13,5 +13,9 @@
 struct SchematicMenuState;
 
 void InstallSymbolEditorCommands();
+// The texts of a symbol editor's window for Hide/Show text (false: not one
+// of its windows).
+struct PinTextContext;
+bool SymbolWindowTexts(WindowRef window, PinTextContext* context);
 // What the File menu needs to know of a symbol editor in front (kind 102).
 void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuState* state);

@@ -105,5 +105,5 @@ bool ExportSheetDxf(SheetRecord* sheet, const FSSpec* file) {
 
 void InstallSheetOutputs() {
   gSchematicDatabaseHooks.documents.exportDxf = ExportSheetDxf;
-  gSchematicEditorHooks.sheetPageInfo = SheetPrinterPageInfo;
+  HandSheetPageInfo(SheetPrinterPageInfo);
 }

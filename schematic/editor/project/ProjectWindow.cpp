@@ -28,12 +28,7 @@ constexpr int16_t kFrameRoom = 4, kTitleRoom = 26;
 
 WindowRef gWindow = nullptr;
 WindowRef gHeader = nullptr;
-ProjectWindowHooks gHooks;
-
-const HookMember kProjectWindowHookMembers[] = {
-    QUORL_HOOK(ProjectWindowHooks, showSheet, nullptr),
-    QUORL_HOOK(ProjectWindowHooks, closeProject, nullptr),
-};
+const ProjectWindowActions* gActions = nullptr;
 
 void DrawText(int16_t h, int16_t v, const std::string& text) {
   unsigned char p[256];
@@ -154,7 +149,7 @@ void MouseDown(const WindowMessage* message) {
   }
   Select(row);
   if (message->kind == kDoubleClickMessage) {
-    if (gHooks.showSheet) gHooks.showSheet(row);
+    if (gActions && gActions->showSheet) gActions->showSheet(row);
     InvalProjectWindowRow(row);
     return;
   }
@@ -163,11 +158,8 @@ void MouseDown(const WindowMessage* message) {
 
 }  // namespace
 
-void SetProjectWindowHooks(const ProjectWindowHooks& hooks) { gHooks = hooks; }
-
-HookRecordInfo ProjectWindowHookRecord() {
-  return HookRecordOf("ProjectWindowHooks", gHooks, kProjectWindowHookMembers);
-}
+void HandProjectWindowActions(const ProjectWindowActions* actions) { gActions = actions; }
+const ProjectWindowActions* ProjectWindowActionsInUse() { return gActions; }
 
 WindowRef ProjectWindow() { return gWindow; }
 
@@ -287,8 +279,8 @@ uint8_t ProjectWindowHandler(WindowRef window, const WindowMessage* message) {
       return 0;
     case kCloseBoxMessage:
       // Closing the window closes the project: the editor's part.
-      if (gHooks.closeProject) {
-        gHooks.closeProject();
+      if (gActions && gActions->closeProject) {
+        gActions->closeProject();
       } else {
         (void)window;
         CloseProjectWindow();

@@ -5,9 +5,8 @@
 // Delete removes the selected sheet. The window's height follows the sheet
 // count.
 //
-//   ProjectWindowHooks hooks;            // the editor's sheet windows
-//   hooks.showSheet = ShowSheetOfProject;
-//   SetProjectWindowHooks(hooks);
+//   static const ProjectWindowActions actions = {ShowSheetOfProject, CloseTheProject};
+//   HandProjectWindowActions(&actions);  // the project commands, at start-up
 //   OpenProjectWindow();                 // after the project is set up
 //   ...
 //   InvalProjectWindowRow(0);            // after the list changed
@@ -16,7 +15,6 @@
 
 #include <cstdint>
 
-#include "platform/core/HookRecords.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/records/SheetRecords.h"
 
@@ -26,16 +24,17 @@ constexpr int16_t kProjectWindowWidth = 252;
 constexpr int16_t kProjectHeaderHeight = 14;
 constexpr int16_t kProjectListWidth = 272;
 
-// What the window asks of the editor's sheet windows.
-struct ProjectWindowHooks {
+// What the window asks of the rooms above it (the editor's sheet windows and
+// the project's commands), handed down by the project commands at start-up.
+// None: a double click shows nothing, the close box closes only the window.
+struct ProjectWindowActions {
   // Shows project sheet s in a window (loading it when needed); false when it could not.
-  bool (*showSheet)(int32_t s) = nullptr;
+  bool (*showSheet)(int32_t s);
   // The close box: closes the project and this window.
-  void (*closeProject)() = nullptr;
+  void (*closeProject)();
 };
-void SetProjectWindowHooks(const ProjectWindowHooks& hooks);
-// The hooks the window holds, as the start-up test looks at them.
-HookRecordInfo ProjectWindowHookRecord();
+void HandProjectWindowActions(const ProjectWindowActions* actions);
+const ProjectWindowActions* ProjectWindowActionsInUse();
 
 // Creates the window for the open project (titled with the project file's
 // name, at the right edge of the window area) and shows it.

@@ -15,6 +15,15 @@ int16_t gTextTabSize = 4;
 
 namespace {
 
+// The save question of a modified text, handed down by the sheet windows.
+int16_t (*gAskSaveText)(std::string_view title) = nullptr;
+
+}  // namespace
+
+void HandTextSaveQuestion(int16_t (*ask)(std::string_view title)) { gAskSaveText = ask; }
+
+namespace {
+
 constexpr int16_t kTextRectLeft = 4, kTextRectTop = 4, kTextRectRight = 1980, kTextRectBottom = 32700;
 constexpr int32_t kTextDocWidth = 1984;
 constexpr int32_t kTextDocLimit = 32700;
@@ -299,7 +308,7 @@ void OpenTextFile() {
   TextWindowRecord* r = gTextWindow;
   if (!r) return;
   if (r->modified && !r->noQuestion) {
-    int16_t answer = gSchematicEditorHooks.askSaveText ? gSchematicEditorHooks.askSaveText(r->title) : 0;
+    int16_t answer = gAskSaveText ? gAskSaveText(r->title) : 0;
     if (answer == 0) return;
     if (answer == 1 && !SaveTextWindow(false)) return;
   }
@@ -344,7 +353,7 @@ bool SaveTextWindow(bool askName) {
 bool CloseTextWindow(TextWindowRecord* record) {
   if (!record) return true;
   if (record->modified && !record->noQuestion) {
-    int16_t answer = gSchematicEditorHooks.askSaveText ? gSchematicEditorHooks.askSaveText(record->title) : 0;
+    int16_t answer = gAskSaveText ? gAskSaveText(record->title) : 0;
     if (answer == 0) return false;
     if (answer == 1 && !SaveTextWindow(false)) return false;
   }

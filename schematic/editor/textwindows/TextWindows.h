@@ -53,6 +53,10 @@ bool SaveTextWindow(bool askName);
 // Asks to save when modified; a cancelled question or a failed save keeps
 // the window (and cancels a quit). True when the window closed.
 bool CloseTextWindow(TextWindowRecord* record);
+// The save question of a modified text (the window's title): 1 save, 2
+// discard, 0 cancel. The sheet windows above hand theirs down at start-up;
+// none: the window is kept (nothing is lost).
+void HandTextSaveQuestion(int16_t (*ask)(std::string_view title));
 void DisposeTextWindow(TextWindowRecord* record);
 // The preferences' tab size changed.
 void ApplyTextTabSize();

@@ -33,6 +33,18 @@
 
 namespace {
 
+const PaletteSymbolEditing* gSymbolEditing = nullptr;
+bool (*gShowProjectSheet)(int32_t sheet, WindowRef window) = nullptr;
+
+}  // namespace
+
+void HandPaletteSymbolEditing(const PaletteSymbolEditing* editing) { gSymbolEditing = editing; }
+void HandPaletteProjectSheets(bool (*showProjectSheet)(int32_t sheet, WindowRef window)) {
+  gShowProjectSheet = showProjectSheet;
+}
+
+namespace {
+
 constexpr int16_t kCell = 22;        // a tool button, square
 constexpr int16_t kCellInset = 2;    // from the pane's edge
 constexpr int16_t kPageRowTop = 96;  // the page buttons, below four rows of tools
@@ -369,20 +381,20 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
   // A click on the preview switches the library view on; a double click
   // edits the current library symbol.
   if (id == kSymbolPreviewEntry) {
-    if (message->kind == kDoubleClickMessage && gSchematicEditorHooks.editCurrentLibrarySymbol)
-      gSchematicEditorHooks.editCurrentLibrarySymbol();
+    if (message->kind == kDoubleClickMessage && gSymbolEditing)
+      gSymbolEditing->editCurrentSymbol();
     else
       SetLibraryView(true);
     return;
   }
   // A double click on the symbol's name renames it.
   if (id == kSymbolNameEntry) {
-    if (message->kind == kDoubleClickMessage && gSchematicEditorHooks.renameLibrarySymbol) gSchematicEditorHooks.renameLibrarySymbol();
+    if (message->kind == kDoubleClickMessage && gSymbolEditing) gSymbolEditing->renameSymbol();
     return;
   }
   if (IsNetSymbolWireTool(id) && id == sheet->currentTool && message->kind == kDoubleClickMessage &&
-      gSchematicEditorHooks.editNetSymbol) {
-    gSchematicEditorHooks.editNetSymbol(id);
+      gSymbolEditing) {
+    gSymbolEditing->editNetSymbol(id);
     return;
   }
   // Only an id that names a tool, or a page button, is acted on.
@@ -403,7 +415,7 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
 // of the project or outside one.
 void PressSheetEntry(SheetRecord* sheet, int16_t id) {
   const int32_t n = sheet->projectSheetNumber;
-  if (n <= 0 || !gSchematicEditorHooks.showProjectSheet) {
+  if (n <= 0 || !gShowProjectSheet) {
     MessageBeep(0);
     return;
   }
@@ -418,7 +430,7 @@ void PressSheetEntry(SheetRecord* sheet, int16_t id) {
     for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
       rows.push_back(ProjectSheetRow{int16_t(s), gProject.sheets[size_t(s)].name});
     const int16_t chosen = ChooseProjectSheetDialog(int16_t(n), rows);
-    if (chosen > 0) gSchematicEditorHooks.showProjectSheet(chosen, nullptr);
+    if (chosen > 0) gShowProjectSheet(chosen, nullptr);
     return;
   }
   if (shown == 0) {
@@ -426,7 +438,7 @@ void PressSheetEntry(SheetRecord* sheet, int16_t id) {
     return;
   }
   InvalProjectWindowRow(n);
-  gSchematicEditorHooks.showProjectSheet(shown, window);
+  gShowProjectSheet(shown, window);
 }
 
 // The Libs menu (with its folder list) under the entry; the item chosen is

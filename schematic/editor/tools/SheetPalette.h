@@ -4,8 +4,7 @@
 // magnifier, line widths and the "Sheet n of m" caption). Each pane lays out
 // its entries as a list of cells and draws their pictures itself.
 //
-//   gSchematicEditorHooks.sheetPaletteProc = SheetPaletteHandler;      // start-up
-//   gSchematicEditorHooks.sheetToolStripProc = SheetToolStripHandler;
+//   HandSheetWindowHandlers({SheetWindowHandler, SheetPaletteHandler, SheetToolStripHandler});  // start-up
 //   int16_t id = PaletteEntryAt(page, where);     // a click: tool, page button or -1
 #pragma once
 
@@ -45,6 +44,22 @@ const std::vector<PaneCell>& ToolStripCells();
 int16_t CellAt(const std::vector<PaneCell>& cells, Point where);
 
 uint8_t SheetPaletteHandler(WindowRef pane, const WindowMessage* message);
+
+// What the palette's double clicks and sheet buttons reach in the rooms above
+// it, handed down by the menus at start-up: the symbol editor's opening of the
+// current library symbol (the preview), of the current net-symbol tool's
+// symbol and its renaming of the current library symbol (the symbol's name)
+// (InstallSymbolEditorCommands); the project's showing of a project sheet,
+// in the window given or (none) in its own, false when it could not be
+// loaded (InstallProjectCommands). None: the double click does nothing, the
+// sheet buttons beep.
+struct PaletteSymbolEditing {
+  void (*editCurrentSymbol)();
+  void (*editNetSymbol)(int16_t n);
+  void (*renameSymbol)();
+};
+void HandPaletteSymbolEditing(const PaletteSymbolEditing* editing);
+void HandPaletteProjectSheets(bool (*showProjectSheet)(int32_t sheet, WindowRef window));
 uint8_t SheetToolStripHandler(WindowRef pane, const WindowMessage* message);
 // "Sheet n of m" (both 1 outside a project).
 std::string SheetCaption(int16_t sheetNumber, int32_t sheetCount);

@@ -323,6 +323,6 @@ bool RestyleSheetTextBox(SheetRecord* sheet, const TextStyle* style, int32_t mas
 }
 
 void InstallSheetTextTool() {
-  gSchematicEditorHooks.sheetTextEdit = EditOf;
+  HandTextsBeingTyped(EditOf);
   gSheetDisposals.PutInFront("text being typed", ForgetBoxOfSheet);
 }

@@ -201,9 +201,7 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
 }
 
 void InstallSheetTools() {
-  gSchematicEditorHooks.sheetContentProc = SheetWindowHandler;
-  gSchematicEditorHooks.sheetPaletteProc = SheetPaletteHandler;
-  gSchematicEditorHooks.sheetToolStripProc = SheetToolStripHandler;
+  HandSheetWindowHandlers({SheetWindowHandler, SheetPaletteHandler, SheetToolStripHandler});
   gSchematicDatabaseHooks.snapSheetPoint = SnapSheetPoint;
   gSchematicDatabaseHooks.trackWireStubDirection = TrackWireStubDirection;
   gSchematicDatabaseHooks.netSymbolPlacement = NetSymbolPlacement;

@@ -3,10 +3,10 @@
 // SheetBusTool, SheetShapeTool, SheetPlaceTool, the wiring code's connection
 // and net-name tools), the keys (Escape back to the selection tool, arrow
 // nudges held at the drawing area's edge), the rubber band kept up at idle
-// (SheetToolFeedback) and the window's drawing. Start-up installs the handler
-// as the sheet windows' content procedure.
+// (SheetToolFeedback) and the window's drawing. Start-up hands the handler
+// down to the sheet windows as their content procedure.
 //
-//   gSchematicEditorHooks.sheetContentProc = SheetWindowHandler;   // InstallSheetTools
+//   HandSheetWindowHandlers({SheetWindowHandler, ...});   // InstallSheetTools
 //   SheetMouseDown(sheet, message);           // a press in the window
 #pragma once
 

@@ -598,23 +598,22 @@ namespace {
 // A zoom undoes a view of the window it was made in. A project sheet whose
 // window closes stays loaded and may be shown in another window: it keeps
 // its other undo, not a view of a window it no longer has.
-void (*gClosingBeforeUndo)(SheetRecord* sheet) = nullptr;
-
 void ForgetZoomOfClosingWindow(SheetRecord* sheet) {
-  if (gClosingBeforeUndo) gClosingBeforeUndo(sheet);
   auto found = UndoRecords().find(sheet);
   if (found != UndoRecords().end() && found->second.kind == kUndoZoom) DisposeSheetUndo(sheet);
 }
 
 }  // namespace
 
+namespace {
+
+const SheetUndoKeeping kUndoKeeping = {DisposeSheetUndo, SetUndoFromEdit};
+
+}  // namespace
+
 void InstallSheetUndo() {
-  if (gSchematicEditorHooks.projectSheetWindowClosing != ForgetZoomOfClosingWindow) {
-    gClosingBeforeUndo = gSchematicEditorHooks.projectSheetWindowClosing;
-    gSchematicEditorHooks.projectSheetWindowClosing = ForgetZoomOfClosingWindow;
-  }
-  gSchematicEditorHooks.disposeSheetUndo = DisposeSheetUndo;
-  gSchematicEditorHooks.setSheetUndo = SetUndoFromEdit;
+  gProjectSheetWindowClosings.PutBehind("undo", ForgetZoomOfClosingWindow);
+  HandSheetUndoKeeping(&kUndoKeeping);
   gSheetDisposals.PutInFront("undo", ForgetSheet);
   // An undo kept for a sheet freed unseen must not become a new sheet's.
   gSchematicDatabaseHooks.sheetRecordMade = ForgetSheet;

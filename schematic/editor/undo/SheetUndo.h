@@ -2,7 +2,7 @@
 // performed backwards by Edit > Undo, which leaves the record in its redo
 // state so that the next Undo performs the edit again. The edits record what
 // their undo needs as they happen (the editing room's move and transform
-// call through gSchematicEditorHooks.setSheetUndo); an edit that records
+// call through the record keeping the undo hands it, SheetUndoKeeping); an edit that records
 // nothing of its own disposes of the record (MarkSheetModified with clearUndo).
 //
 //   RecordSheetWireChange(sheet, net);        // before a wire or node drag

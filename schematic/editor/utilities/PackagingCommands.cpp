@@ -24,9 +24,6 @@ enum : uint16_t {
 // packaged again).
 constexpr uint8_t kNeverPackaged = kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol;
 
-// The hook that filled the menu state before this one joined it.
-void (*gEarlierMenuStateHook)(int16_t, WindowRef, SchematicMenuState*) = nullptr;
-
 bool OnLoadedProjectSheet(const SheetRecord* sheet) {
   return gProject.open && sheet->projectSheetNumber > 0;
 }
@@ -41,15 +38,10 @@ int16_t CountSelected(const SheetRecord* sheet, SheetComponent** first) {
   return n;
 }
 
-void PackagingMenuStateHook(int16_t kind, WindowRef front, SchematicMenuState* state) {
-  if (gEarlierMenuStateHook) gEarlierMenuStateHook(kind, front, state);
-  GatherPackagingMenuState(kind, front, state);
-}
-
 // The item's rule decides, as the menu shows it now.
 bool Offered(const SchematicCommandContext* c) {
   SchematicMenuState state;
-  if (gSchematicEditorHooks.schematicMenuState) gSchematicEditorHooks.schematicMenuState(c->kind, c->window, &state);
+  gMenuStateParts.Run(c->kind, c->window, &state);
   Str255 text{};
   MenuAdjustRecord record{nullptr, text, c->id, 1, 0, 0, 0, 0, 0};
   AdjustSchematicItem(&record, c->kind, c->window, state, TextMenuState{});
@@ -101,10 +93,7 @@ uint8_t PackagingCommands(SchematicCommandContext* c) {
 }  // namespace
 
 void InstallPackagingCommands() {
-  if (gSchematicEditorHooks.schematicMenuState != PackagingMenuStateHook) {
-    gEarlierMenuStateHook = gSchematicEditorHooks.schematicMenuState;
-    gSchematicEditorHooks.schematicMenuState = PackagingMenuStateHook;
-  }
+  gMenuStateParts.PutBehind("packaging", GatherPackagingMenuState);
   SchematicMenuHandlerChain<800, PackagingCommands>::PutInFront();
 }
 

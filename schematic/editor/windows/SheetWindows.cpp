@@ -17,6 +17,7 @@
 #include "suite/dialogs/CommonDialogs.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/textwindows/TextWindows.h"
 
 int16_t gDefaultGrid = 9;
 bool gQuittingSchematic = false;
@@ -60,12 +61,14 @@ void ForgetHilite(const SheetRecord* sheet, WindowRef window) {
   Hilites().erase(it);
 }
 
-// A pane passes its messages to the procedure its code installed.
+SheetWindowHandlers gHandlers;
+
+// A pane passes its messages to the procedure the tools handed down.
 uint8_t PaletteProc(WindowRef window, const WindowMessage* message) {
-  return gSchematicEditorHooks.sheetPaletteProc ? gSchematicEditorHooks.sheetPaletteProc(window, message) : 0;
+  return gHandlers.palette ? gHandlers.palette(window, message) : 0;
 }
 uint8_t ToolStripProc(WindowRef window, const WindowMessage* message) {
-  return gSchematicEditorHooks.sheetToolStripProc ? gSchematicEditorHooks.sheetToolStripProc(window, message) : 0;
+  return gHandlers.toolStrip ? gHandlers.toolStrip(window, message) : 0;
 }
 
 // Set while a sheet's saved frame is given back to its window.
@@ -94,12 +97,12 @@ uint8_t SheetWindowProc(WindowRef window, const WindowMessage* message) {
   if (message->kind == kCloseBoxMessage) {
     // The content handler first finishes what is under way (the text typed in
     // place belongs to the sheet the close may save).
-    if (sheet && gSchematicEditorHooks.sheetContentProc) gSchematicEditorHooks.sheetContentProc(window, message);
+    if (sheet && gHandlers.content) gHandlers.content(window, message);
     CloseSheetWindow(window);
     return 1;
   }
   if (message->kind == kActivateMessage && message->activating && sheet) ShowSheetDocument(sheet);
-  const uint8_t handled = gSchematicEditorHooks.sheetContentProc ? gSchematicEditorHooks.sheetContentProc(window, message) : 0;
+  const uint8_t handled = gHandlers.content ? gHandlers.content(window, message) : 0;
   // Moved, sized or scrolled: the place is kept (after the window has scrolled).
   if (message->kind == kFrameChangedMessage || message->kind == kScrollBarMessage || message->kind == kWheelMessage)
     KeepSheetWindowState(SheetOfWindow(window), window);
@@ -290,7 +293,7 @@ void CloseSheetWindow(WindowRef window) {
   KeepSheetWindowState(sheet, window);
   if (sheet && sheet->projectSheetNumber > 0) {
     // A project sheet stays loaded in its project, without its window.
-    if (gSchematicEditorHooks.projectSheetWindowClosing) gSchematicEditorHooks.projectSheetWindowClosing(sheet);
+    gProjectSheetWindowClosings.Run(sheet);
     sheet->window = nullptr;
     InvalProjectWindowRow(sheet->projectSheetNumber);
   } else if (sheet && !CloseSheet(sheet, kCloseAsking)) {
@@ -358,10 +361,15 @@ bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* 
   return true;
 }
 
+HookChain<void(SheetRecord* sheet)> gProjectSheetWindowClosings;
+
+void HandSheetWindowHandlers(const SheetWindowHandlers& handlers) { gHandlers = handlers; }
+const SheetWindowHandlers& SheetWindowHandlersInUse() { return gHandlers; }
+
 void InstallSheetWindowHooks() {
   gSchematicDatabaseHooks.documents.askSaveChanges = AskToSaveSheet;
   gSchematicDatabaseHooks.newSheetPreferences = TakeNewSheetPreferences;
-  gSchematicEditorHooks.askSaveText = AskToSaveText;
+  HandTextSaveQuestion(AskToSaveText);
 }
 
 uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message) {

@@ -23,6 +23,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/textwindows/TextWindows.h"
+#include "platform/core/HookChain.h"
 
 // Window kinds of the editor (the project window's, kProjectWindowKind, and the
 // text window's, kTextWindowKind, are their own headers') and the icons the Window
@@ -114,10 +115,25 @@ bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* 
 // preferences.
 void InstallSheetWindowHooks();
 
+// What a sheet window's procedure hands on, handed down by the tools above
+// this room at start-up (InstallSheetTools): the drawing area's handler and
+// the two panes' (none: the platform's handling).
+struct SheetWindowHandlers {
+  WindowProc content = nullptr;
+  WindowProc palette = nullptr;
+  WindowProc toolStrip = nullptr;
+};
+void HandSheetWindowHandlers(const SheetWindowHandlers& handlers);
+const SheetWindowHandlers& SheetWindowHandlersInUse();
+// A project sheet's window closes and the sheet stays loaded in its project:
+// each entry does its part, front first ("editing": what is typed in it
+// committed and its selection cleared; "undo": its zoom forgotten).
+extern HookChain<void(SheetRecord* sheet)> gProjectSheetWindowClosings;
+
 // The drawing of a sheet window's panes on their update: the background
 // erased and the sheet drawn in colour with pin markers in the main pane, the
 // rulers in the edge bars and the square where they meet. Other messages are
-// left to the platform. Start-up installs it as gSchematicEditorHooks.sheetContentProc.
+// left to the platform. The tools' content handler ends with it.
 uint8_t DrawSheetWindowPane(WindowRef window, const WindowMessage* message);
 // A ruler edge bar or the square where they meet, on its update: erased in
 // the background colour, the rulers ticked at the window's grid step.

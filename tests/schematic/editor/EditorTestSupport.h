@@ -26,16 +26,31 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/app/EditorRooms.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/eco/EcoExport.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "suite/library/LibraryFolders.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/Canvas.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+
+// The start the circuit editor's install gives the editor
+// (circuiteditor/CircuitEditorHooks.cpp, which the tests of the schematic
+// editor may not reach): the rooms, and the program's answers to the
+// database's calls out.
+inline void StartAsTheCircuitEditor() {
+  InstallSchematicEditorRooms();
+  gSchematicDatabaseHooks.refreshTitleBlockTexts = RefreshTitleBlockTexts;
+  gSchematicDatabaseHooks.documents.addLibraryFolder = [](const FSSpec* file) {
+    ListFolderLibraries(&gSymbolLibraryFolders, file, 3);
+  };
+}
 
 class EditorTest : public ::testing::Test {
  protected:
@@ -45,6 +60,7 @@ class EditorTest : public ::testing::Test {
     SetApplicationName(kSchematicAppName);
     ResetDocumentQueue();
     gDefaultGrid = 9;
+    gSchematicEditorHooks.programStart = programStart_;
     SchematicEarlyInit();
     SchematicAppInit();
   }
@@ -62,9 +78,7 @@ class EditorTest : public ::testing::Test {
     gSchematicDatabaseHooks.documents = SchematicDatabaseHooks::Documents{};
     gSheetDisposals.Clear();
     gSchematicDatabaseHooks.newSheetPreferences = nullptr;
-    gSchematicEditorHooks.askSchematicNumber = nullptr;
-    gSchematicEditorHooks.closeProject = nullptr;
-    gSchematicEditorHooks.closeLibraries = nullptr;
+    gSchematicEditorHooks = SchematicEditorHooks{};
     gSchematicDatabaseHooks.askForSheetFile = nullptr;
     gSchematicDatabaseHooks.projectDocumentPrefs = nullptr;
     ResetQuit();
@@ -132,6 +146,9 @@ class EditorTest : public ::testing::Test {
     return texts;
   }
 
+  // What SchematicEarlyInit runs as the program's start; the circuit
+  // editor's start-up test gives it the program's own install.
+  void (*programStart_)() = StartAsTheCircuitEditor;
   testing_platform::ScratchFolder scratch_;
   testing_platform::ScriptedPresenter presenter_;
   testing_platform::ScriptedFiles files_{&presenter_};

@@ -10,7 +10,6 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
-#include "schematic/editor/project/ProjectWindow.h"
 #include "symbolutility/app/UtilityApp.h"
 #include "tests/symbolutility/app/StartedUtility.h"
 
@@ -27,8 +26,7 @@ TEST_F(UtilityStartup, LeavesNoCommandOfItsRecordEmpty) {
 // the library's order, and the start-up fills those the utility needs.
 TEST_F(UtilityStartup, LeavesNoSchematicHookEmptyThatItNeeds) {
   const std::vector<HookRecordInfo> views = UtilitySchematicHookRecords();
-  const std::vector<HookRecordInfo> records = {SchematicDatabaseHookRecord(),
-                                               SchematicEditorHookRecord(), ProjectWindowHookRecord()};
+  const std::vector<HookRecordInfo> records = {SchematicDatabaseHookRecord(), SchematicEditorHookRecord()};
   ASSERT_EQ(views.size(), records.size());
   for (size_t r = 0; r < views.size(); ++r) {
     EXPECT_EQ(views[r].record, records[r].record);

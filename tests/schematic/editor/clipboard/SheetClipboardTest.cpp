@@ -32,6 +32,7 @@
 #include "tests/support/EmfChecks.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/editing/SheetSelection.h"
 
 namespace {
 
@@ -96,8 +97,7 @@ class SheetClipboard : public editing_test::EditingSheet {
     ClearSheetScrap();
     gSheetScrap = SheetScrapState{};
     EditingSheet::TearDown();
-    gSchematicEditorHooks.setSheetUndo = nullptr;
-    gSchematicEditorHooks.disposeSheetUndo = nullptr;
+    HandSheetUndoKeeping(nullptr);
     gSheetDisposals.Remove("undo");
   }
   // The pair with a free text, all selected.

@@ -22,7 +22,7 @@ using namespace editor_test;
 class SheetDrawing : public DrawingTest {
  protected:
   void TearDown() override {
-    gSchematicEditorHooks.sheetPageInfo = nullptr;
+    HandSheetPageInfo(nullptr);
     DrawingTest::TearDown();
   }
 };
@@ -143,10 +143,10 @@ TEST_F(SheetDrawing, PageBreaksTurnThemselvesOffWithoutAPrinter) {
   DrawPageBreaks(sheet);
   EXPECT_EQ(sheet->stored.showPageBreaks, 0);
   EXPECT_EQ(canvas.CountInk(), 0);
-  gSchematicEditorHooks.sheetPageInfo = [](SheetRecord*, PrinterPageInfo* info) {
+  HandSheetPageInfo([](SheetRecord*, PrinterPageInfo* info) {
     *info = PrinterPageInfo{2550, 3300, 300};
     return true;
-  };
+  });
   sheet->stored.showPageBreaks = 1;
   sheet->printBlock.outputScale = 400;  // pages of 153 x 198 points
   Canvas second(400, 400);

@@ -271,7 +271,7 @@ TEST_F(SheetSelection, NothingIsPlacedWithoutACurrentLibraryEntry) {
 
 TEST_F(SheetSelection, AnEmptyInPlaceTextLeavesNoTextBehind) {
   static SheetTextEditState edit;
-  gSchematicEditorHooks.sheetTextEdit = [](SheetRecord*) { return &edit; };
+  HandTextsBeingTyped([](SheetRecord*) { return &edit; });
   for (const char* typed : {"", "NOTE \\SHT#"}) {
     SCOPED_TRACE(typed);
     edit = SheetTextEditState{true, typed, Rect{10, 20, 22, 80}, nullptr};
@@ -289,14 +289,14 @@ TEST_F(SheetSelection, AnEmptyInPlaceTextLeavesNoTextBehind) {
       EXPECT_EQ(sheet_->lastText->stored.bounds.left, 20);
     }
   }
-  gSchematicEditorHooks.sheetTextEdit = nullptr;
+  HandTextsBeingTyped(nullptr);
 }
 
 // Short of memory anywhere in committing, the typed text is kept whole or not
 // at all, and then the shortage is said: never an empty text.
 TEST_F(SheetSelection, AnInPlaceTextShortOfMemoryIsKeptWholeOrSaidSo) {
   static SheetTextEditState typing;
-  gSchematicEditorHooks.sheetTextEdit = [](SheetRecord*) { return &typing; };
+  HandTextsBeingTyped([](SheetRecord*) { return &typing; });
   SheetText* before = sheet_->lastText;
   TypingCommit c;
   c.pool = sheet_->namePool;
@@ -308,7 +308,7 @@ TEST_F(SheetSelection, AnInPlaceTextShortOfMemoryIsKeptWholeOrSaidSo) {
   c.added = [&] { return sheet_->lastText != before ? sheet_->lastText : nullptr; };
   c.drop = [&](SheetText* t) { DeleteSheetText(t, &sheet_->firstText, &sheet_->lastText); };
   ExpectTypingKeptWholeOrRefused(presenter_, c);
-  gSchematicEditorHooks.sheetTextEdit = nullptr;
+  HandTextsBeingTyped(nullptr);
 }
 
 TEST_F(SheetSelection, ContentBoundsLeaveOutHiddenSpiceAndInterfaceTexts) {

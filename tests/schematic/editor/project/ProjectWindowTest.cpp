@@ -54,9 +54,8 @@ class ProjectWindowTest : public ::testing::Test {
     sheetWindow_ = NewDocumentWindow(&other, "output.SCM", false, 100, kWindowCloseBox, nullptr, nullptr);
     gProject.sheets[3].sheet->window = sheetWindow_;
     gShown.clear();
-    ProjectWindowHooks hooks;
-    hooks.showSheet = ShowSheet;
-    SetProjectWindowHooks(hooks);
+    static const ProjectWindowActions actions = {ShowSheet, nullptr};
+    HandProjectWindowActions(&actions);
     window_ = OpenProjectWindow();
     ASSERT_NE(window_, nullptr);
     Redraw();
@@ -67,7 +66,7 @@ class ProjectWindowTest : public ::testing::Test {
       if (SheetRecord* sheet = gProject.sheets[size_t(s)].sheet) sheet->window = nullptr;
     DisposeWindow(sheetWindow_);
     CloseProjectState();
-    SetProjectWindowHooks(ProjectWindowHooks{});
+    HandProjectWindowActions(nullptr);
   }
 
   static void Redraw() {

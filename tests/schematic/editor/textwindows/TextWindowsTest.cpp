@@ -105,16 +105,16 @@ class TextWindow : public ::testing::Test {
   void SetUp() override {
     previous_ = ResourceProgram();
     SetResourceProgram("circuiteditor");
-    gSchematicEditorHooks.askSaveText = [](std::string_view title) {
+    HandTextSaveQuestion([](std::string_view title) {
       gAskedTitles.push_back(std::string(title));
       return gSaveAnswer;
-    };
+    });
     gAskedTitles.clear();
     gSaveAnswer = 0;
   }
   void TearDown() override {
     if (gTextWindow) DisposeTextWindow(gTextWindow);
-    gSchematicEditorHooks.askSaveText = nullptr;
+    HandTextSaveQuestion(nullptr);
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     SetResourceProgram(previous_);
   }

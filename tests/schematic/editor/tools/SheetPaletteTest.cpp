@@ -109,10 +109,10 @@ TEST_F(SheetPaletteTest, TheStripTogglesGridLockAndSetsTheLineWidth) {
 TEST_F(SheetPaletteTest, TheStripsSheetButtonsShowTheNeighbouringOrChosenSheet) {
   static std::vector<std::pair<int32_t, WindowRef>> shown;
   shown.clear();
-  gSchematicEditorHooks.showProjectSheet = [](int32_t s, WindowRef window) {
+  HandPaletteProjectSheets([](int32_t s, WindowRef window) {
     shown.emplace_back(s, window);
     return true;
-  };
+  });
   gProject.open = true;
   gProject.sheets.resize(4);  // slot 0 and three sheets
   for (size_t s = 1; s < 4; ++s) std::snprintf(gProject.sheets[s].name, sizeof gProject.sheets[s].name, "S%zu.SCM", s);
@@ -152,7 +152,7 @@ TEST_F(SheetPaletteTest, TheStripsSheetButtonsShowTheNeighbouringOrChosenSheet) 
   sheet_->projectSheetNumber = 0;
   gProject.sheets.clear();
   gProject.open = false;
-  gSchematicEditorHooks.showProjectSheet = nullptr;
+  HandPaletteProjectSheets(nullptr);
 }
 
 // The Libs entry pops up the Libs menu; its choice is the menu's command.
@@ -180,11 +180,11 @@ TEST_F(SheetPaletteTest, TheStripRotatesTheSelectionUnlessItWouldLeaveTheArea) {
   // The undo record as the undo room keeps it: set by the turn, gone when disposed.
   static int16_t undoKind;
   undoKind = 0;
-  gSchematicEditorHooks.setSheetUndo = [](SheetRecord*, int16_t kind, Point, int16_t) { undoKind = kind; };
-  gSchematicEditorHooks.disposeSheetUndo = [](SheetRecord*) { undoKind = 0; };
+  static const SheetUndoKeeping keeping = {[](SheetRecord*) { undoKind = 0; },
+                                           [](SheetRecord*, int16_t kind, Point, int16_t) { undoKind = kind; }};
+  HandSheetUndoKeeping(&keeping);
   ClickCell(kSheetToolStripKind, ToolStripCells(), kRotateRightEntry);
-  gSchematicEditorHooks.setSheetUndo = nullptr;
-  gSchematicEditorHooks.disposeSheetUndo = nullptr;
+  HandSheetUndoKeeping(nullptr);
   // Turned: now taller than wide, and the turn can be undone.
   EXPECT_GT(c->stored.bounds.bottom - c->stored.bounds.top, c->stored.bounds.right - c->stored.bounds.left);
   EXPECT_TRUE(SheetIsModified(sheet_));

@@ -1282,7 +1282,7 @@ TEST_F(SheetTextToolTest, TypedTextBecomesAFreeTextWhenTheBoxIsCommitted) {
          WindowMessage m{};
          m.kind = kActivateMessage;
          m.activating = 0;
-         gSchematicEditorHooks.sheetContentProc(window_, &m);
+         SheetWindowHandler(window_, &m);
        }},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,8 @@
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/windows/SheetWindows.h"
 
 namespace {
 
@@ -21,8 +23,7 @@ class SheetUndo : public editing_test::EditingSheet {
   }
   void TearDown() override {
     EditingSheet::TearDown();
-    gSchematicEditorHooks.setSheetUndo = nullptr;
-    gSchematicEditorHooks.disposeSheetUndo = nullptr;
+    HandSheetUndoKeeping(nullptr);
     gSheetDisposals.Remove("undo");
   }
   std::string Bytes() { return sheet_fixture::WriteSheetBytes(sheet_); }
@@ -227,17 +228,17 @@ TEST_F(SheetUndoMenu, UndoOfAZoomGoesBackToTheViewAndRedoToTheZoomedOne) {
 // undoes a view of that window, goes with it; a move stays the sheet's.
 TEST_F(SheetUndoMenu, AZoomGoesWithTheWindowOfAProjectSheetThatClosesAMoveStays) {
   SheetRecord* sheet = NewUntitledSheet();
-  ASSERT_NE(gSchematicEditorHooks.projectSheetWindowClosing, nullptr);
+  ASSERT_TRUE(gProjectSheetWindowClosings.Has("undo"));
   RecordSheetZoom(sheet, 100, Point{0, 0});
   ASSERT_EQ(GetSheetUndo(sheet)->kind, kUndoZoom);
-  gSchematicEditorHooks.projectSheetWindowClosing(sheet);
+  gProjectSheetWindowClosings.Run(sheet);
   EXPECT_EQ(GetSheetUndo(sheet)->kind, kUndoNothing);
   SheetComponent* c = sheet_fixture::AddComponent(sheet, 1, Point{100, 100}, "PART");
   c->stored.componentFlags[0] |= kComponentSelected;
   sheet->selectedComponentCount = 1;
   MoveSheetSelection(sheet, 9, 0);
   ASSERT_EQ(GetSheetUndo(sheet)->kind, kUndoMove);
-  gSchematicEditorHooks.projectSheetWindowClosing(sheet);
+  gProjectSheetWindowClosings.Run(sheet);
   EXPECT_EQ(GetSheetUndo(sheet)->kind, kUndoMove);
 }
 

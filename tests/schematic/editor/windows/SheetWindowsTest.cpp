@@ -161,9 +161,9 @@ TEST_F(SheetWindowsTest, AProjectSheetsWindowClosesUnaskedAndTheSheetStaysLoaded
   sheet->singleSelectedComponent = part;
   static SheetTextEditState typing;
   typing = SheetTextEditState{true, "TYPED", Rect{200, 200, 212, 260}, nullptr};
-  gSchematicEditorHooks.sheetTextEdit = [](SheetRecord*) { return &typing; };
+  HandTextsBeingTyped([](SheetRecord*) { return &typing; });
   EXPECT_TRUE(RequestWindowClose(static_cast<WindowRef>(sheet->window)));
-  gSchematicEditorHooks.sheetTextEdit = nullptr;
+  HandTextsBeingTyped(nullptr);
   EXPECT_TRUE(presenter_.Dialogs().empty());
   ASSERT_EQ(OpenSheets().size(), 1u);
   EXPECT_EQ(OpenSheets().front(), sheet);
@@ -225,7 +225,7 @@ TEST_F(SheetWindowsTest, TheWindowDrawsItsSheetInThePreferencesColours) {
     SheetDrawingSettings saved = gSheetDrawingSettings;
     ~KeepDrawingSettings() { gSheetDrawingSettings = saved; }
   } keep;
-  EXPECT_NE(gSchematicEditorHooks.sheetContentProc, nullptr);  // start-up installed the window's handler
+  EXPECT_NE(SheetWindowHandlersInUse().content, nullptr);  // start-up handed the window's handler down
   gSchematicPrefs->colors[kSheetColorBackground] = 0x00FFF0C0;
   ApplyDrawingPreferences();
   WriteSheetFile("Amp.SCM");

@@ -1,16 +1,12 @@
-#include "schematic/editor/app/CircuitEditorHooks.h"
+#include "schematic/editor/app/EditorRooms.h"
 
 #include "platform/ui/Menus.h"
-#include "schematic/database/files/SheetDocuments.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/find/Find.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
@@ -30,13 +26,8 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "suite/dialogs/CommonDialogs.h"
-#include "suite/library/LibraryFolders.h"
 
 namespace {
-
-bool AskSchematicNumber(const char* prompt, const char* unit, int32_t maximum, int32_t* value) {
-  return AskNumber(prompt, unit, maximum, value);
-}
 
 // Utilities > "Find..." and "Find next".
 uint8_t FindCommands(SchematicCommandContext* c) {
@@ -47,7 +38,7 @@ uint8_t FindCommands(SchematicCommandContext* c) {
 
 }  // namespace
 
-void InstallCircuitEditorHooks() {
+void InstallSchematicEditorRooms() {
   // The menus: the editor's own groups, then each room's handlers in front.
   InstallSchematicCommands();
   SchematicMenuHandlerChain<800, FindCommands>::PutInFront();
@@ -58,36 +49,14 @@ void InstallCircuitEditorHooks() {
   InstallSheetOutputs();
   InstallAsciiCommands();
   InstallSymbolEditorCommands();
-  // Documents handed over and the quit sequence.
-  gSchematicEditorHooks.openProject = OpenProjectWithWindow;
-  gSchematicEditorHooks.showProjectSheet = ShowProjectSheet;
-  gSchematicEditorHooks.closeProject = CloseCurrentProject;
-  gSchematicEditorHooks.askSchematicNumber = AskSchematicNumber;
-  gSchematicEditorHooks.showSchematicAbout = ShowSchematicAbout;
-  gSchematicEditorHooks.openSymbolLibrary = OpenSymbolLibraryFile;
-  gSchematicEditorHooks.printSheet = PrintSheetDocument;
-  gSchematicEditorHooks.closeLibraries = CloseSymbolLibraries;
-  // A sheet read or saved has its title block expanded again.
-  gSchematicDatabaseHooks.refreshTitleBlockTexts = RefreshTitleBlockTexts;
-  // Opening a sheet makes its folder a library folder.
-  gSchematicDatabaseHooks.documents.addLibraryFolder = [](const FSSpec* file) {
-    ListFolderLibraries(&gSymbolLibraryFolders, file, 3);
-  };
-  // The sheet windows, wiring, editing with its undo, the tools and the
-  // project's sheets; the undo and the text tool hand on to what the
-  // windows and editing installed before them.
+  // The sheet windows, wiring, editing with its undo, Find, the tools and
+  // the project's sheets; editing's entries in the named chains go before
+  // the undo's, and the tools hand their handlers to the windows.
   InstallSheetWindowHooks();
   InstallWiringHooks();
   InstallEditingHooks();
-  InstallSheetPinTextHooks();
   InstallSheetUndo();
-  gSchematicEditorHooks.resetFind = ResetFind;
-  gSchematicEditorHooks.findNetWireByName = FindNetWireByName;
+  InstallFind();
   InstallSheetTools();
   InstallDesignSheetHooks();
-}
-
-std::vector<HookRecordInfo> CircuitEditorHookRecords() {
-  return {SchematicDatabaseHookRecord(), SchematicEditorHookRecord(),
-          ProjectWindowHookRecord()};
 }

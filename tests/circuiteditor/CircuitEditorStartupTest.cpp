@@ -1,0 +1,68 @@
+// The circuit editor's real start-up (SchematicEarlyInit running the
+// program's install, InstallCircuitEditorHooks, then SchematicAppInit, as
+// SchematicAppMain runs them) fills every hook of the records of the
+// libraries the program links that is not optional (a hook only tests set
+// would be a feature the person cannot reach), replaces no test seam, puts
+// the named chains' entries in their order and hands the rooms below what
+// the rooms above offer them.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "circuiteditor/CircuitEditorHooks.h"
+#include "platform/core/HookRecords.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/project/ProjectWindow.h"
+#include "schematic/editor/windows/SheetWindows.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/support/HookRecordChecks.h"
+
+namespace {
+
+// Every record starts from its defaults before the start-up runs, and is put
+// back as it was when the case ends; the editor starts with the program's
+// own install.
+class CircuitEditorStartup : public EditorTest {
+ protected:
+  CircuitEditorStartup() { programStart_ = InstallCircuitEditorHooks; }
+  void SetUp() override {
+    records_.emplace(CircuitEditorHookRecords());
+    EditorTest::SetUp();
+  }
+  void TearDown() override {
+    EditorTest::TearDown();
+    records_.reset();
+  }
+
+ private:
+  std::optional<hook_checks::HookRecordsAtDefaults> records_;
+};
+
+TEST_F(CircuitEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
+  EXPECT_EQ(EmptyHooks(CircuitEditorHookRecords()), std::vector<std::string>{});
+}
+
+TEST_F(CircuitEditorStartup, ReplacesNoTestSeam) {
+  EXPECT_EQ(ReplacedTestSeams(CircuitEditorHookRecords()), std::vector<std::string>{});
+}
+
+TEST_F(CircuitEditorStartup, PutsTheChainsEntriesInTheirOrder) {
+  EXPECT_EQ(gSheetDisposals.Names(), (std::vector<std::string>{"text being typed", "undo"}));
+  EXPECT_EQ(gProjectSheetWindowClosings.Names(), (std::vector<std::string>{"editing", "undo"}));
+  EXPECT_EQ(gMenuStateParts.Names(), (std::vector<std::string>{"project", "packaging"}));
+}
+
+TEST_F(CircuitEditorStartup, HandsTheRoomsBelowWhatTheRoomsAboveOffer) {
+  EXPECT_NE(SheetWindowHandlersInUse().content, nullptr);
+  EXPECT_NE(SheetWindowHandlersInUse().palette, nullptr);
+  EXPECT_NE(SheetWindowHandlersInUse().toolStrip, nullptr);
+  EXPECT_NE(SheetUndoKeepingInUse(), nullptr);
+  EXPECT_NE(FindPartsInUse(), nullptr);
+  EXPECT_NE(ProjectWindowActionsInUse(), nullptr);
+}
+
+}  // namespace
