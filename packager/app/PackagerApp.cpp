@@ -1,5 +1,4 @@
 #include "packager/app/PackagerApp.h"
-#include "packager/model/PackagerHooks.h"
 
 #include "kit/FailureFrames.h"
 #include "packager/file/PackagingFile.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Windows.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "suite/dialogs/AboutPicture.h"
 #include "platform/ui/Events.h"
 
@@ -280,8 +280,10 @@ int PackagerMain() {
 
 void InstallPackagerHooks() {
   InstallPackageWindowHooks();
-  gPackagerHooks.indexProgress = ShowIndexProgress;
+  HandIndexProgress(ShowIndexProgress);
 }
+
+std::vector<HookRecordInfo> PackagerHookRecords() { return SchematicDatabaseLibraryHookRecords(); }
 
 void InitPackager() {
   gOperationAborted = false;

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "packager/document/PackageDocument.h"
+#include "platform/core/HookRecords.h"
 #include "platform/ui/Menus.h"
 
 namespace packager {
@@ -20,9 +22,13 @@ int PackagerMain();
 // Everything the start sets up after the memory: failure frames, the kit's
 // application with its menu bar, the handlers and the find settings.
 void InitPackager();
-// The packager's one install of the hooks of its rooms (gPackagerHooks):
-// the package windows' and the index progress note.
+// The packager's one install at start-up: each room hands the rooms below
+// what they ask of it (the package windows' commit, close and changes and the
+// freeing of their section clipboard; the index progress note). The packager
+// keeps no hook record of its own.
 void InstallPackagerHooks();
+// The records of the libraries the packager is built from, for its start-up test.
+std::vector<HookRecordInfo> PackagerHookRecords();
 uint8_t DispatchPackagerCommand(WindowRef front, MenuCommandRecord* record);
 bool DoPackagerFileMenu(uint16_t command);
 

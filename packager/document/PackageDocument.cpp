@@ -1,5 +1,4 @@
 #include "packager/document/PackageDocument.h"
-#include "packager/model/PackagerHooks.h"
 
 #include <cstring>
 #include <vector>
@@ -56,14 +55,21 @@ void ReportPackagerError(OSErr code, const FSSpec& file, std::string_view failed
   ReportSchematicFileError(code, file, failed, code == kErrNotRecordFile ? kNotPackagingFileCause : "");
 }
 
+namespace {
+const EntryWindows* gEntryWindows = nullptr;
+}  // namespace
+
+void HandEntryWindows(const EntryWindows* windows) { gEntryWindows = windows; }
+const EntryWindows* EntryWindowsInUse() { return gEntryWindows; }
+
 void CommitEntryWindow(PackageListEntry* entry) {
-  if (gPackagerHooks.commitEntryWindow && entry->packageWindow) gPackagerHooks.commitEntryWindow(entry);
+  if (gEntryWindows && entry->packageWindow) gEntryWindows->commit(entry);
 }
 void CloseEntryWindow(PackageListEntry* entry) {
-  if (gPackagerHooks.closeEntryWindow && entry->packageWindow) gPackagerHooks.closeEntryWindow(entry);
+  if (gEntryWindows && entry->packageWindow) gEntryWindows->close(entry);
 }
 bool EntryWindowHasChanges(PackageListEntry* entry) {
-  return gPackagerHooks.entryWindowChanged && entry->packageWindow && gPackagerHooks.entryWindowChanged(entry);
+  return gEntryWindows && entry->packageWindow && gEntryWindows->changed(entry);
 }
 
 PackageListEntry* NewPackageEntry(const std::string& name, Handle storedForm, int32_t position) {

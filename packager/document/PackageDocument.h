@@ -69,9 +69,21 @@ void ReportPackagerError(OSErr code, const FSSpec& file, std::string_view failed
 inline constexpr const char kNotPackagingFileCause[] =
     "It is not a packaging file (a packaging text is converted through File > Open...).";
 
+// What the document asks of an entry's package window, handed down by the
+// window room at start-up (InstallPackageWindowHooks; none: no window is
+// open): its commit before the entry's stored form is used, its close
+// without questions, discarding what it did not commit, and whether it holds
+// changes not committed.
+struct EntryWindows {
+  void (*commit)(PackageListEntry* entry);
+  void (*close)(PackageListEntry* entry);
+  bool (*changed)(PackageListEntry* entry);
+};
+void HandEntryWindows(const EntryWindows* windows);
+const EntryWindows* EntryWindowsInUse();
+
 // Commits the package window of an entry before its stored form is used
-// (through gPackagerHooks, which the window room fills; without a window
-// nothing is open to commit).
+// (without a window nothing is open to commit).
 void CommitEntryWindow(PackageListEntry* entry);
 // Closes the entry's package window without questions, discarding what it did not commit.
 void CloseEntryWindow(PackageListEntry* entry);

@@ -1,5 +1,4 @@
 #include "packager/file/PackagingFile.h"
-#include "packager/model/PackagerHooks.h"
 
 #include <cstring>
 #include <map>
@@ -14,8 +13,10 @@ namespace packager {
 
 namespace {
 
+IndexProgressNotice gIndexProgress = nullptr;
+
 void IndexProgress(int16_t phase) {
-  if (gPackagerHooks.indexProgress) gPackagerHooks.indexProgress(phase);
+  if (gIndexProgress) gIndexProgress(phase);
 }
 
 int32_t CompareClassIds(const void* key, const void* record) {
@@ -179,6 +180,9 @@ OSErr BuildPackagingImage(const std::vector<Handle>& stored, Handle* image,
   *image = bytes;
   return noErr;
 }
+
+void HandIndexProgress(IndexProgressNotice progress) { gIndexProgress = progress; }
+IndexProgressNotice IndexProgressInUse() { return gIndexProgress; }
 
 OSErr WritePackagingFile(const FSSpec* spec, const std::vector<Handle>& stored,
                          std::vector<int32_t>* positions) {

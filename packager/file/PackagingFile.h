@@ -50,8 +50,13 @@ OSErr ListStoredPackages(PackageReferenceState* file, std::vector<int32_t>* posi
 // kErrEndOfFile for one whose entries lead elsewhere.
 OSErr ReadStoredPackage(PackageReferenceState* file, int32_t position, Handle* stored);
 
-// A save that builds the class-ID index tells its progress through
-// gPackagerHooks.indexProgress (none: nothing is told).
+// A save that builds the class-ID index tells its progress to what the
+// program hands down at start-up (none: nothing is told): the start
+// (kPackageProgressStart, for a file longer than kQuietIndexRebuildLength),
+// each package (kPackageProgressStep) and the end (kPackageProgressDone).
+using IndexProgressNotice = void (*)(int16_t phase);
+void HandIndexProgress(IndexProgressNotice progress);
+IndexProgressNotice IndexProgressInUse();
 
 // The bytes of a packaging file holding the stored forms (memory order, left
 // as they are) in this order; positions[i] is where the i-th record lies.

@@ -1,5 +1,4 @@
 #include "packager/shell/PackagerShell.h"
-#include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
 #include <vector>
@@ -211,10 +210,17 @@ void ClearPackagerClipboards() {
   DisposePackagerClipboards();
 }
 
+namespace {
+void (*gFreeSectionClipboard)() = nullptr;
+}  // namespace
+
+void HandSectionClipboardFreeing(void (*free)()) { gFreeSectionClipboard = free; }
+bool SectionClipboardFreeingHanded() { return gFreeSectionClipboard != nullptr; }
+
 void DisposePackagerClipboards() {
   if (gPackageListClipboard) DisposePackageDocument(gPackageListClipboard);
   gPackageListClipboard = nullptr;
-  if (gPackagerHooks.clearSectionClipboard) gPackagerHooks.clearSectionClipboard();
+  if (gFreeSectionClipboard) gFreeSectionClipboard();
 }
 
 }  // namespace packager

@@ -104,5 +104,10 @@ int16_t AskSaveChanges(const std::string& fileName);
 void ClearPackagerClipboards();
 // Frees the packager's own clipboards and leaves the system's alone (at quit).
 void DisposePackagerClipboards();
+// The package windows' section clipboard, freed with the others: its freeing
+// is handed down by the window room at start-up (InstallPackageWindowHooks;
+// none: there is none to free).
+void HandSectionClipboardFreeing(void (*free)());
+bool SectionClipboardFreeingHanded();
 
 }  // namespace packager

@@ -1,5 +1,4 @@
 #include "packager/windows/PackageListWindow.h"
-#include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,6 +6,7 @@
 #include "packager/model/PackageModel.h"
 #include "packager/model/StoredPackage.h"
 #include "packager/shell/PackagerShell.h"
+#include "packager/windows/PackageWindow.h"
 #include "packager/windows/RowTracking.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
@@ -575,9 +575,8 @@ bool DoPackageListCommand(PackageDocument* document, uint16_t command) {
     case kOpenEditorCommand: {
       int32_t count = CountSelected(document);
       if (ConfirmOpenWindows(count)) return true;
-      if (gPackagerHooks.openEntryWindow)
-        for (PackageListEntry* e = document->firstEntry; e; e = e->next)
-          if (e->flags & kEntrySelected) gPackagerHooks.openEntryWindow(e);
+      for (PackageListEntry* e = document->firstEntry; e; e = e->next)
+        if (e->flags & kEntrySelected) OpenPackageWindow(e);
       return true;
     }
     case kRevertPackageCommand: {

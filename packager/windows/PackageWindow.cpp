@@ -1,5 +1,4 @@
 #include "packager/windows/PackageWindow.h"
-#include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -714,30 +713,31 @@ bool AdjustPackageWindowMenus(MenuAdjustRecord* record) {
   return true;
 }
 
-void OpenEntryWindow(PackageListEntry* entry) { OpenPackageWindow(entry); }
 void CommitWithoutDeletion(PackageListEntry* entry) { CommitPackageWindow(entry, false); }
+
+// Closing for a revert discards what the window holds.
+void DiscardPackageWindow(PackageListEntry* entry) {
+  PackageWindowState* s = StateOf(entry);
+  if (!s) return;
+  CloseRowWindows(s->window, false);
+  s->modified = false;
+  ClosePackageWindow(entry, false);
+}
+
+const EntryWindows kEntryWindows = {CommitWithoutDeletion, DiscardPackageWindow, PackageWindowHasChanges};
 
 }  // namespace
 
+void PackageRowsChanged(WindowRef packageWindow) {
+  if (PackageWindowState* s = StateOf(packageWindow)) {
+    s->modified = true;
+    InvalidateRows(s);
+  }
+}
+
 void InstallPackageWindowHooks() {
-  gPackagerHooks.commitEntryWindow = CommitWithoutDeletion;
-  gPackagerHooks.closeEntryWindow = [](PackageListEntry* entry) {
-    // Closing for a revert discards what the window holds.
-    PackageWindowState* s = StateOf(entry);
-    if (!s) return;
-    CloseRowWindows(s->window, false);
-    s->modified = false;
-    ClosePackageWindow(entry, false);
-  };
-  gPackagerHooks.entryWindowChanged = PackageWindowHasChanges;
-  gPackagerHooks.openEntryWindow = OpenEntryWindow;
-  gPackagerHooks.clearSectionClipboard = ClearRowClipboard;
-  gPackagerHooks.rowsChanged = [](WindowRef window) {
-    if (PackageWindowState* s = StateOf(window)) {
-      s->modified = true;
-      InvalidateRows(s);
-    }
-  };
+  HandEntryWindows(&kEntryWindows);
+  HandSectionClipboardFreeing(ClearRowClipboard);
   static bool released = false;
   if (!released) {
     released = true;

@@ -21,13 +21,18 @@ enum PackageList : uint8_t { kSectionList = 0, kConnectionList = 1 };
 
 struct PackageWindowState;
 
-// The document's hooks (commit, close, changes) and the list window's (open).
+// Hands the document what it asks of the package windows (commit, close,
+// changes) and the shell the freeing of the section clipboard.
 void InstallPackageWindowHooks();
 WindowRef OpenPackageWindow(PackageListEntry* entry);
 // False when the close was refused (a question answered Cancel).
 bool ClosePackageWindow(PackageListEntry* entry, bool ask);
 void CommitPackageWindow(PackageListEntry* entry, bool deleteWhenInvalid);
 bool PackageWindowHasChanges(PackageListEntry* entry);
+// A row window committed changes to the package's rows: the package window
+// counts as modified and shows its rows again (none for a window that is not
+// a package window).
+void PackageRowsChanged(WindowRef packageWindow);
 
 // What tests and scripts read of a window: its working package, the list
 // shown, the form's text of an entry.

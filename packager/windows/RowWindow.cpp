@@ -1,5 +1,4 @@
 #include "packager/windows/RowWindow.h"
-#include "packager/model/PackagerHooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "packager/forms/FieldForm.h"
 #include "packager/model/PackageModel.h"
 #include "packager/shell/PackagerShell.h"
+#include "packager/windows/PackageWindow.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
@@ -179,7 +179,7 @@ void CommitRow(RowWindowState* s, bool deleteWhenInvalid) {
     s->rowNumber = 0;  // gone: renumbering leaves it alone
     RowDeleted(packageWindow, row);
   }
-  if (gPackagerHooks.rowsChanged) gPackagerHooks.rowsChanged(s->packageWindow);
+  PackageRowsChanged(s->packageWindow);
 }
 
 void DisposeRowWindow(RowWindowState* s) {

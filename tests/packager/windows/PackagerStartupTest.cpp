@@ -1,14 +1,17 @@
-// The packager's real start-up fills every hook of its record, and leaves
-// empty each member of the schematic database's records (the library it is
-// built from) with why no item of the packager reaches it: a hook only tests
-// set would be a feature the person cannot reach.
+// The packager's real start-up leaves empty each member of the records of the
+// libraries it is built from (the schematic database's) with why no item of
+// the packager reaches it (a hook only tests set would be a feature the
+// person cannot reach), replaces no test seam, and has each room hand the
+// rooms below what they ask of it.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "packager/model/PackagerHooks.h"
+#include "packager/app/PackagerApp.h"
+#include "packager/file/PackagingFile.h"
+#include "packager/shell/PackagerShell.h"
 #include "platform/core/HookRecords.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
@@ -17,10 +20,7 @@
 
 namespace {
 
-// Every record of the libraries the packager is built from.
-std::vector<HookRecordInfo> PackagerHookRecords() {
-  return {packager::PackagerHookRecord(), SchematicDatabaseHookRecord()};
-}
+using packager::PackagerHookRecords;
 
 // The members the packager leaves empty, each group with why no item of the
 // packager reaches them: of the schematic database it uses only the
@@ -69,6 +69,15 @@ class PackagerStartup : public PackagerWindowTest {
 
 TEST_F(PackagerStartup, LeavesNoHookEmptyThatIsNotOptional) {
   EXPECT_EQ(hook_checks::SortedEmptyHooks(PackagerHookRecords()), hook_checks::ListedMembers(kNotInPackager));
+  EXPECT_EQ(ReplacedTestSeams(PackagerHookRecords()), std::vector<std::string>{});
+  // The packager opens no sheet: it keeps nothing beside one.
+  EXPECT_TRUE(gSheetDisposals.Names().empty());
+}
+
+TEST_F(PackagerStartup, HandsTheRoomsBelowWhatTheRoomsAboveOffer) {
+  EXPECT_NE(packager::EntryWindowsInUse(), nullptr);
+  EXPECT_TRUE(packager::SectionClipboardFreeingHanded());
+  EXPECT_EQ(packager::IndexProgressInUse(), &packager::ShowIndexProgress);
 }
 
 }  // namespace

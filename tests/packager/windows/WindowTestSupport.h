@@ -11,7 +11,8 @@
 #include <string>
 
 #include "packager/app/PackagerApp.h"
-#include "packager/model/PackagerHooks.h"
+#include "packager/file/PackagingFile.h"
+#include "packager/shell/PackagerShell.h"
 #include "packager/file/PackagingFile.h"
 #include "packager/shell/PackagerShell.h"
 #include "platform/core/Resources.h"
@@ -42,7 +43,10 @@ class PackagerWindowTest : public ::testing::Test {
     SetApplicationName("");
     SetResourceProgram(previous_);
     packager::gOperationAborted = false;
-    packager::gPackagerHooks = packager::PackagerHooks{};
+    // What the start-up handed down goes, as a start without windows has it.
+    packager::HandEntryWindows(nullptr);
+    packager::HandSectionClipboardFreeing(nullptr);
+    packager::HandIndexProgress(nullptr);
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   }
   // A click at a point of the window's content, as a person clicks.
