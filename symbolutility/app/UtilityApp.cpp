@@ -100,12 +100,14 @@ const HookMember kUtilityEditorHookMembers[] = {
     QUORL_TEST_SEAM(SchematicEditorHooks, askSchematicNumber, "the menus' tests answer the number"),
 };
 
-// Each room of the program puts its commands into the shell's table.
+// Each room of the program puts its commands into the table handed to the shell.
 void InstallUtilityCommands() {
-  gUtilityCommands.importAsciiLibrary = ImportAsciiLibrary;
-  gUtilityCommands.exportLibraryToAscii = ExportLibraryToAscii;
-  InstallUpdaterCommands();
-  InstallMoverCommands();
+  UtilityCommands commands;
+  commands.importAsciiLibrary = ImportAsciiLibrary;
+  commands.exportLibraryToAscii = ExportLibraryToAscii;
+  PutUpdaterCommands(&commands);
+  PutMoverCommands(&commands);
+  HandUtilityCommands(commands);
 }
 
 }  // namespace
@@ -125,7 +127,6 @@ void StartUtility() {
   RegisterSymbolLibraryFileType();
   // No preferences file: the editor's fixed defaults.
   SetPreferenceDefaults();
-  gUtilityCommands = UtilityCommands{};
   InstallUtilityCommands();
   // Files dragged onto the main frame are converted (UpdateDroppedFile).
   AcceptDroppedFiles(kMainFrameWindow, true);

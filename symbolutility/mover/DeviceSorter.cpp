@@ -267,12 +267,12 @@ void SortDeviceList(WindowRef, uint16_t command) {
   Redraw();
 }
 
-void InstallMoverCommands() {
-  gUtilityCommands.openDeviceMover = OpenDeviceMover;
-  gUtilityCommands.serveDeviceMover = ServeDeviceMover;
-  gUtilityCommands.closeDeviceMover = CloseDeviceMover;
-  gUtilityCommands.sortLibraryDevices = SortLibraryDevices;
-  gUtilityCommands.sortCommand = SortDeviceList;
-  gUtilityCommands.closeSorterLibrary = CloseSorterLibrary;
-  gUtilityCommands.libraryHolder = LibraryHolder;
+void PutMoverCommands(UtilityCommands* commands) {
+  commands->openDeviceMover = OpenDeviceMover;
+  commands->serveDeviceMover = ServeDeviceMover;
+  commands->closeDeviceMover = CloseDeviceMover;
+  commands->sortLibraryDevices = SortLibraryDevices;
+  commands->sortCommand = SortDeviceList;
+  commands->closeSorterLibrary = CloseSorterLibrary;
+  commands->libraryHolder = LibraryHolder;
 }

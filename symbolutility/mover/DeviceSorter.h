@@ -5,13 +5,14 @@
 // asks to save, and a save writes the library in its new order as one new
 // file (SaveSortedLibrary).
 //
-//   InstallMoverCommands();   // start-up: commands 254 and 255, the Sort menu, the quit hook
+//   PutMoverCommands(&commands);   // start-up: commands 254 and 255, the Sort menu, the quit hook
 #pragma once
 
 #include <cstdint>
 
 #include "platform/core/Files.h"
 #include "platform/ui/Windows.h"
+#include "symbolutility/shell/UtilityShell.h"
 
 constexpr int16_t kSorterWidth = 230;
 constexpr int16_t kSorterRowWidth = 240;
@@ -33,4 +34,6 @@ int16_t DeviceSorterRowHeight();
 int32_t DeviceSorterSelection();
 bool DeviceSorterChanged();
 
-void InstallMoverCommands();
+// The Device Mover's and Sorter's entries, into the table the start-up hands
+// the shell.
+void PutMoverCommands(UtilityCommands* commands);

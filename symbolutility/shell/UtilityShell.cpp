@@ -17,30 +17,12 @@
 #include "suite/dialogs/CommonDialogs.h"
 #include "platform/ui/FileDialogs.h"
 
-UtilityCommands gUtilityCommands;
-
 namespace {
-
-const HookMember kUtilityCommandMembers[] = {
-    QUORL_HOOK(UtilityCommands, updateSchematicFile, nullptr),
-    QUORL_HOOK(UtilityCommands, updateSymbolLibrary, nullptr),
-    QUORL_HOOK(UtilityCommands, importAsciiLibrary, nullptr),
-    QUORL_HOOK(UtilityCommands, exportLibraryToAscii, nullptr),
-    QUORL_HOOK(UtilityCommands, openDeviceMover, nullptr),
-    QUORL_HOOK(UtilityCommands, sortLibraryDevices, nullptr),
-    QUORL_HOOK(UtilityCommands, sortCommand, nullptr),
-    QUORL_HOOK(UtilityCommands, classifyOldFile, nullptr),
-    QUORL_HOOK(UtilityCommands, closeSorterLibrary, nullptr),
-    QUORL_HOOK(UtilityCommands, serveDeviceMover, nullptr),
-    QUORL_HOOK(UtilityCommands, closeDeviceMover, nullptr),
-    QUORL_HOOK(UtilityCommands, libraryHolder, nullptr),
-};
-
+UtilityCommands gCommands;
 }  // namespace
 
-HookRecordInfo UtilityCommandsRecord() {
-  return HookRecordOf("gUtilityCommands", gUtilityCommands, kUtilityCommandMembers);
-}
+void HandUtilityCommands(const UtilityCommands& commands) { gCommands = commands; }
+const UtilityCommands& UtilityCommandsInUse() { return gCommands; }
 
 namespace {
 
@@ -83,7 +65,7 @@ bool SameLibraryFile(const FSSpec& a, const FSSpec& b) {
 }
 
 bool RefuseLibraryInUse(const FSSpec* file) {
-  const char* holder = gUtilityCommands.libraryHolder ? gUtilityCommands.libraryHolder(file) : nullptr;
+  const char* holder = gCommands.libraryHolder ? gCommands.libraryHolder(file) : nullptr;
   if (holder) ShowInfoMessage(holder);
   return holder != nullptr;
 }
@@ -102,26 +84,26 @@ bool DoUtilityFileMenu(int16_t, uint16_t command) {
     case kUtilityExitCommand:
       return false;
     case kUpdateSchematicCommand:
-      if (ChooseFileToConvert("Schematic Files", kSheetDocumentType, &file) && gUtilityCommands.updateSchematicFile)
-        gUtilityCommands.updateSchematicFile(&file);
+      if (ChooseFileToConvert("Schematic Files", kSheetDocumentType, &file) && gCommands.updateSchematicFile)
+        gCommands.updateSchematicFile(&file);
       return true;
     case kUpdateLibraryCommand:
-      if (ChooseLibraryFile(nullptr, &file) && gUtilityCommands.updateSymbolLibrary)
-        gUtilityCommands.updateSymbolLibrary(&file);
+      if (ChooseLibraryFile(nullptr, &file) && gCommands.updateSymbolLibrary)
+        gCommands.updateSymbolLibrary(&file);
       return true;
     case kAsciiToLibraryCommand:
-      if (ChooseFileToConvert("ASCII Files", kAsciiSchematicType, &file) && gUtilityCommands.importAsciiLibrary)
-        gUtilityCommands.importAsciiLibrary(&file);
+      if (ChooseFileToConvert("ASCII Files", kAsciiSchematicType, &file) && gCommands.importAsciiLibrary)
+        gCommands.importAsciiLibrary(&file);
       return true;
     case kLibraryToAsciiCommand:
-      if (gUtilityCommands.exportLibraryToAscii) gUtilityCommands.exportLibraryToAscii();
+      if (gCommands.exportLibraryToAscii) gCommands.exportLibraryToAscii();
       return true;
     case kDeviceMoverCommand:
-      if (gUtilityCommands.openDeviceMover) gUtilityCommands.openDeviceMover();
+      if (gCommands.openDeviceMover) gCommands.openDeviceMover();
       return true;
     case kDeviceSorterCommand:
-      if (ChooseLibraryFile(nullptr, &file) && gUtilityCommands.sortLibraryDevices)
-        gUtilityCommands.sortLibraryDevices(&file);
+      if (ChooseLibraryFile(nullptr, &file) && gCommands.sortLibraryDevices)
+        gCommands.sortLibraryDevices(&file);
       return true;
     default:
       return true;
@@ -139,7 +121,7 @@ uint8_t DispatchUtilityCommand(WindowRef, MenuCommandRecord* record) {
   if (command >= 200 && command <= 299) return DoUtilityFileMenu(type, command) ? 1 : 0;
   if (command >= 300 && command <= 399) return DoUtilityEditMenu(record) ? 1 : 0;
   if (command >= 1100 && command <= 1199) {
-    if (gUtilityCommands.sortCommand) gUtilityCommands.sortCommand(front, command);
+    if (gCommands.sortCommand) gCommands.sortCommand(front, command);
     return 1;
   }
   return 1;
@@ -151,12 +133,12 @@ namespace {
 // without one is offered disabled rather than doing nothing.
 bool CommandBuilt(uint16_t c) {
   switch (c) {
-    case kUpdateSchematicCommand: return gUtilityCommands.updateSchematicFile != nullptr;
-    case kUpdateLibraryCommand: return gUtilityCommands.updateSymbolLibrary != nullptr;
-    case kAsciiToLibraryCommand: return gUtilityCommands.importAsciiLibrary != nullptr;
-    case kLibraryToAsciiCommand: return gUtilityCommands.exportLibraryToAscii != nullptr;
-    case kDeviceMoverCommand: return gUtilityCommands.openDeviceMover != nullptr;
-    case kDeviceSorterCommand: return gUtilityCommands.sortLibraryDevices != nullptr;
+    case kUpdateSchematicCommand: return gCommands.updateSchematicFile != nullptr;
+    case kUpdateLibraryCommand: return gCommands.updateSymbolLibrary != nullptr;
+    case kAsciiToLibraryCommand: return gCommands.importAsciiLibrary != nullptr;
+    case kLibraryToAsciiCommand: return gCommands.exportLibraryToAscii != nullptr;
+    case kDeviceMoverCommand: return gCommands.openDeviceMover != nullptr;
+    case kDeviceSorterCommand: return gCommands.sortLibraryDevices != nullptr;
     default: return true;
   }
 }
@@ -187,7 +169,7 @@ bool AdjustUtilityMenus(MenuAdjustRecord* r) {
 bool OpenUtilityDocuments(const FSSpec* file) {
   switch (MapExtensionToFileType(file)) {
     case kSheetDocumentType:
-      if (gUtilityCommands.updateSchematicFile) gUtilityCommands.updateSchematicFile(file);
+      if (gCommands.updateSchematicFile) gCommands.updateSchematicFile(file);
       else SayNotAvailable(file);
       return true;
     case kLibraryDocumentType: {
@@ -203,10 +185,10 @@ bool OpenUtilityDocuments(const FSSpec* file) {
         return true;
       }
       if (current) {
-        if (gUtilityCommands.sortLibraryDevices) gUtilityCommands.sortLibraryDevices(file);
+        if (gCommands.sortLibraryDevices) gCommands.sortLibraryDevices(file);
         else SayNotAvailable(file);
-      } else if (gUtilityCommands.updateSymbolLibrary) {
-        gUtilityCommands.updateSymbolLibrary(file);
+      } else if (gCommands.updateSymbolLibrary) {
+        gCommands.updateSymbolLibrary(file);
       }
       return true;
     }
@@ -214,8 +196,8 @@ bool OpenUtilityDocuments(const FSSpec* file) {
       if (MapExtensionToFileType(file) != kAsciiSchematicType)
         ShowInfoMessage(FileErrorText(kErrNotSymbolLibrary, FSSpecPath(*file), "opened",
                                       "It is not a schematic sheet, a symbol library or an ASCII library."));
-      else if (gUtilityCommands.importAsciiLibrary)
-        gUtilityCommands.importAsciiLibrary(file);
+      else if (gCommands.importAsciiLibrary)
+        gCommands.importAsciiLibrary(file);
       else
         SayNotAvailable(file);
       return true;
@@ -232,20 +214,20 @@ bool UpdateDroppedFile(const FSSpec* file, WindowRef window, int32_t, int32_t) {
   ShowStatusMessage(kDropStatusPosition, "Updating \"" + FSSpecName(*file) + "\"...");
   OSErr err = noErr;
   const OldFileKind kind =
-      gUtilityCommands.classifyOldFile ? gUtilityCommands.classifyOldFile(file, &err) : OldFileKind::none;
+      gCommands.classifyOldFile ? gCommands.classifyOldFile(file, &err) : OldFileKind::none;
   if (err) {
     ReportSchematicFileError(err, *file, "updated");
   } else if (kind == OldFileKind::oldLibrary) {
-    if (gUtilityCommands.updateSymbolLibrary) gUtilityCommands.updateSymbolLibrary(file);
+    if (gCommands.updateSymbolLibrary) gCommands.updateSymbolLibrary(file);
   } else if (kind == OldFileKind::oldSheet) {
-    if (gUtilityCommands.updateSchematicFile) gUtilityCommands.updateSchematicFile(file);
+    if (gCommands.updateSchematicFile) gCommands.updateSchematicFile(file);
   }
   ShowStatusMessage(kDropStatusPosition, "");
   return true;
 }
 
 bool HandleUtilityEvent(const EventRecord* event) {
-  if (event->what == kNullEvent && gUtilityCommands.serveDeviceMover) gUtilityCommands.serveDeviceMover();
+  if (event->what == kNullEvent && gCommands.serveDeviceMover) gCommands.serveDeviceMover();
   return true;
 }
 
@@ -255,8 +237,8 @@ bool CloseUtilityWindows() {
   const bool closed = CloseAllWindows();
   gQuittingSchematic = false;
   if (!closed) return false;
-  if (gUtilityCommands.closeDeviceMover) gUtilityCommands.closeDeviceMover();
-  if (gUtilityCommands.closeSorterLibrary) gUtilityCommands.closeSorterLibrary();
+  if (gCommands.closeDeviceMover) gCommands.closeDeviceMover();
+  if (gCommands.closeSorterLibrary) gCommands.closeSorterLibrary();
   CloseSymbolLibrary();
   return true;
 }

@@ -1,19 +1,21 @@
 // The symbol-library utility's shell: its command ids, the window type codes
 // its menu rules test, the command road (DispatchUtilityCommand), the menu
 // rules (AdjustUtilityMenus) and the handlers of documents handed over or
-// dropped. The shell owns no conversion of its own: each room of the program
-// (the ASCII library, the updaters, the Device Mover and Sorter) installs
-// its entries into gUtilityCommands at start-up, and the shell calls them.
+// dropped. The shell owns no conversion of its own: the start-up hands it
+// the table of the entries of the rooms above it (the ASCII library, the
+// updaters, the Device Mover and Sorter), and the shell calls them.
 //
-//   gUtilityCommands.exportLibraryToAscii = ExportLibraryToAscii;   // a room's install
-//   SetCommandHandler(DispatchUtilityCommand);                      // start-up
+//   UtilityCommands commands;                     // start-up
+//   commands.exportLibraryToAscii = ExportLibraryToAscii;
+//   PutUpdaterCommands(&commands);                // each room its entries
+//   HandUtilityCommands(commands);
+//   SetCommandHandler(DispatchUtilityCommand);
 //   SetMenuAdjustHook(nullptr, AdjustUtilityMenus);
 #pragma once
 
 #include <cstdint>
 
 #include "platform/core/Files.h"
-#include "platform/core/HookRecords.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
@@ -65,8 +67,8 @@ inline constexpr const char kLibraryInSorterMessage[] = "This library is open in
 // What a dropped file or a handed-over library holds, as the updaters tell it.
 enum class OldFileKind : uint8_t { none, oldSheet, oldLibrary };
 
-// The entries the rooms of the program install; an entry left empty makes its
-// command do nothing.
+// The entries of the rooms above the shell, handed down at start-up; an
+// entry left empty makes its command do nothing.
 struct UtilityCommands {
   void (*updateSchematicFile)(const FSSpec* file) = nullptr;  // 250, sheets handed over
   void (*updateSymbolLibrary)(const FSSpec* file) = nullptr;  // 251, old libraries
@@ -90,10 +92,9 @@ struct UtilityCommands {
   // kLibraryInSorterMessage); nullptr when none does.
   const char* (*libraryHolder)(const FSSpec* file) = nullptr;
 };
-extern UtilityCommands gUtilityCommands;
-// The record's members by name, for the start-up test (every one is filled
-// by the start).
-HookRecordInfo UtilityCommandsRecord();
+// The shell keeps a copy of the table (an empty one before any is handed).
+void HandUtilityCommands(const UtilityCommands& commands);
+const UtilityCommands& UtilityCommandsInUse();
 
 // Whether both name one file: its device and inode, whatever the names or
 // links; false when either is missing.

@@ -34,8 +34,8 @@ OldFileKind ClassifyOldFile(const FSSpec* file, OSErr* error) {
   return old ? OldFileKind::oldLibrary : OldFileKind::none;
 }
 
-void InstallUpdaterCommands() {
-  gUtilityCommands.updateSchematicFile = UpdateSchematicFile;
-  gUtilityCommands.updateSymbolLibrary = UpdateSymbolLibrary;
-  gUtilityCommands.classifyOldFile = ClassifyOldFile;
+void PutUpdaterCommands(UtilityCommands* commands) {
+  commands->updateSchematicFile = UpdateSchematicFile;
+  commands->updateSymbolLibrary = UpdateSymbolLibrary;
+  commands->classifyOldFile = ClassifyOldFile;
 }

@@ -2,7 +2,7 @@
 // Schematic..." and "Update Library...", old sheets and libraries handed over
 // or dropped, and telling an old sheet or library by its contents.
 //
-//   InstallUpdaterCommands();   // start-up, after the table is emptied
+//   PutUpdaterCommands(&commands);   // start-up, into the table handed to the shell
 #pragma once
 
 #include "symbolutility/shell/UtilityShell.h"
@@ -11,4 +11,4 @@
 // to tell). *error is the failure to read it.
 OldFileKind ClassifyOldFile(const FSSpec* file, OSErr* error);
 
-void InstallUpdaterCommands();
+void PutUpdaterCommands(UtilityCommands* commands);

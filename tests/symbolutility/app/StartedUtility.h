@@ -37,7 +37,7 @@ class StartedUtility : public ::testing::Test {
     SetMenuAdjustHook(nullptr, nullptr);
     ResetMenus();
     InitApplication("", 0);
-    gUtilityCommands = UtilityCommands{};
+    HandUtilityCommands(UtilityCommands{});
     ResetDocumentQueue();
     SetResourceProgram(previousProgram_);
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();

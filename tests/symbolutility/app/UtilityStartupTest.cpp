@@ -1,6 +1,6 @@
-// The utility's real start-up fills every member of its command record and
-// of the schematic records it uses that it needs: a command or hook only
-// tests set would be a feature the person cannot reach.
+// The utility's real start-up hands the shell every room's command entry,
+// and fills every member of the schematic records it uses that it needs: a
+// command or hook only tests set would be a feature the person cannot reach.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,16 +17,35 @@ namespace {
 
 class UtilityStartup : public StartedUtility {};
 
-TEST_F(UtilityStartup, LeavesNoCommandOfItsRecordEmpty) {
-  EXPECT_EQ(EmptyHooks(UtilityCommandsRecord()), std::vector<std::string>{});
+// The table handed to the shell, named entry by entry.
+const HookMember kUtilityCommandEntries[] = {
+    QUORL_HOOK(UtilityCommands, updateSchematicFile, nullptr),
+    QUORL_HOOK(UtilityCommands, updateSymbolLibrary, nullptr),
+    QUORL_HOOK(UtilityCommands, importAsciiLibrary, nullptr),
+    QUORL_HOOK(UtilityCommands, exportLibraryToAscii, nullptr),
+    QUORL_HOOK(UtilityCommands, openDeviceMover, nullptr),
+    QUORL_HOOK(UtilityCommands, sortLibraryDevices, nullptr),
+    QUORL_HOOK(UtilityCommands, sortCommand, nullptr),
+    QUORL_HOOK(UtilityCommands, classifyOldFile, nullptr),
+    QUORL_HOOK(UtilityCommands, closeSorterLibrary, nullptr),
+    QUORL_HOOK(UtilityCommands, serveDeviceMover, nullptr),
+    QUORL_HOOK(UtilityCommands, closeDeviceMover, nullptr),
+    QUORL_HOOK(UtilityCommands, libraryHolder, nullptr),
+};
+
+TEST_F(UtilityStartup, HandsTheShellEveryCommandEntry) {
+  EXPECT_EQ(EmptyHooks(HookRecordOf("UtilityCommandsInUse()", UtilityCommandsInUse(), kUtilityCommandEntries)),
+            std::vector<std::string>{});
 }
 
-// The utility's view of each schematic record (the database's and the
-// editor's, both libraries it is built from) names the library's members in
-// the library's order, and the start-up fills those the utility needs.
+// The utility's views are of the union of the records of the schematic
+// libraries it is built from (the database's and the editor's), each naming
+// its library's members in the library's order, and the start-up fills those
+// the utility needs.
 TEST_F(UtilityStartup, LeavesNoSchematicHookEmptyThatItNeeds) {
   const std::vector<HookRecordInfo> views = UtilitySchematicHookRecords();
-  const std::vector<HookRecordInfo> records = {SchematicDatabaseHookRecord(), SchematicEditorHookRecord()};
+  const std::vector<HookRecordInfo> records =
+      JoinHookRecords({SchematicDatabaseLibraryHookRecords(), SchematicEditorLibraryHookRecords()});
   ASSERT_EQ(views.size(), records.size());
   for (size_t r = 0; r < views.size(); ++r) {
     EXPECT_EQ(views[r].record, records[r].record);
@@ -37,6 +56,7 @@ TEST_F(UtilityStartup, LeavesNoSchematicHookEmptyThatItNeeds) {
     }
   }
   EXPECT_EQ(EmptyHooks(views), std::vector<std::string>{});
+  EXPECT_EQ(ReplacedTestSeams(views), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -41,14 +41,15 @@ class DeviceMover : public ::testing::Test {
   void SetUp() override {
     previous_ = ResourceProgram();
     SetResourceProgram("symbolutility");
-    gUtilityCommands = UtilityCommands{};
-    InstallMoverCommands();
+    UtilityCommands commands;
+    PutMoverCommands(&commands);
+    HandUtilityCommands(commands);
     GetApplicationBlock()->messageFilter = HandleUtilityEvent;
   }
   void TearDown() override {
     CloseDeviceMover();
     GetApplicationBlock()->messageFilter = nullptr;
-    gUtilityCommands = UtilityCommands{};
+    HandUtilityCommands(UtilityCommands{});
     SetResourceProgram(previous_);
   }
   // File > "Device Mover...": the Mover is shown and the command is over at

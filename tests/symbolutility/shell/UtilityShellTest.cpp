@@ -29,17 +29,17 @@ class UtilityShell : public ::testing::Test {
  protected:
   void SetUp() override {
     gCalls.clear();
-    gUtilityCommands = UtilityCommands{};
-    gUtilityCommands.updateSchematicFile = [](const FSSpec* f) { Record("sheet", f); };
-    gUtilityCommands.updateSymbolLibrary = [](const FSSpec* f) { Record("old library", f); };
-    gUtilityCommands.importAsciiLibrary = [](const FSSpec* f) { Record("ascii", f); };
-    gUtilityCommands.sortLibraryDevices = [](const FSSpec* f) { Record("sort", f); };
-    gUtilityCommands.openDeviceMover = [] { Record("mover", nullptr); };
-    gUtilityCommands.sortCommand = [](WindowRef, uint16_t c) { Record(std::to_string(c).c_str(), nullptr); };
+    commands_.updateSchematicFile = [](const FSSpec* f) { Record("sheet", f); };
+    commands_.updateSymbolLibrary = [](const FSSpec* f) { Record("old library", f); };
+    commands_.importAsciiLibrary = [](const FSSpec* f) { Record("ascii", f); };
+    commands_.sortLibraryDevices = [](const FSSpec* f) { Record("sort", f); };
+    commands_.openDeviceMover = [] { Record("mover", nullptr); };
+    commands_.sortCommand = [](WindowRef, uint16_t c) { Record(std::to_string(c).c_str(), nullptr); };
+    HandUtilityCommands(commands_);
   }
   void TearDown() override {
     for (WindowRef w : GetWindowList()) DisposeWindow(w);
-    gUtilityCommands = UtilityCommands{};
+    HandUtilityCommands(UtilityCommands{});
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   }
   FSSpec Spec(const std::string& name) {
@@ -67,6 +67,8 @@ class UtilityShell : public ::testing::Test {
     return states;
   }
 
+  // The entries handed to the shell: each records its call.
+  UtilityCommands commands_;
   testing_platform::ScratchFolder scratch_;
   testing_platform::ScriptedPresenter presenter_;
 };
@@ -150,7 +152,8 @@ TEST_F(UtilityShell, AHandedOverFileItCannotTakeIsNamedWithWhatIsWrong) {
 
 TEST_F(UtilityShell, DroppedFilesAreConvertedByTheirContents) {
   static OldFileKind kind = OldFileKind::none;
-  gUtilityCommands.classifyOldFile = [](const FSSpec*, OSErr*) { return kind; };
+  commands_.classifyOldFile = [](const FSSpec*, OSErr*) { return kind; };
+  HandUtilityCommands(commands_);
   FSSpec spec = Spec("dropped");
   for (OldFileKind k : {OldFileKind::oldLibrary, OldFileKind::none, OldFileKind::oldSheet}) {
     kind = k;
