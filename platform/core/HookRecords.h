@@ -2,10 +2,15 @@
 // or into the program, keeps those calls in one record of function pointers
 // in its lowest sub-folder, hooks/, and beside it a table naming each member
 // and, for a member a program may leave empty, why the library works without
-// it. What a library calls inside itself is a plain call, never a member.
-// Each program fills the records it uses in one install function at
-// start-up; its start-up test lists the members still empty and not
-// optional, so a hook that only tests set shows. A member may start with a
+// it. What a library calls inside itself is a plain call, never a member:
+// where a lower room needs a higher room of the same library, the higher one
+// hands its functions down (a parameter, or a small table given at
+// start-up), and a call that several parts add to is a named chain
+// (HookChain.h). Each program fills the records it uses in one install
+// function in its own folder at start-up, each member once; each library
+// names its records in one list (BoardEditingHookRecords(), ...), and the
+// program's start-up test lists the members of the union of those lists
+// still empty and not optional, so a hook that only tests set shows. A member may start with a
 // default of its own (one that suits tests and a program without windows,
 // such as keeping alerts in memory): it counts as empty for as long as it
 // holds the record's default.
