@@ -1,7 +1,5 @@
 #include "boardeditor/BoardEditorHooks.h"
 
-#include <cstring>
-
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 
@@ -32,6 +30,7 @@
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/checks/FindByName.h"
 #include "board/routing/files/DesignBackups.h"
+#include "board/routing/hooks/RoutingHooks.h"
 #include "board/routing/resequence/Resequence.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
@@ -39,15 +38,7 @@
 #include "board/routing/exchange/RouteCommands.h"
 #include "board/routing/netlist/ImportCommands.h"
 #include "board/routing/netlist/NetListCommands.h"
-#include "board/routing/netlist/PartsListImport.h"
-#include "board/routing/placement/AutoPlace.h"
-#include "board/database/connectivity/RatLines.h"
-#include "board/routing/netlist/NetListImport.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
-#include "board/shell/dialogs/PlacementOptionDialogs.h"
-#endif
-#ifdef QUORL_HAVE_BOARD_ROUTING
-#include "board/routing/hooks/RoutingHooks.h"
 #endif
 
 // The editing code draws the design windows and answers their input, the
@@ -92,39 +83,6 @@ void InstallBoardEditorHooks() {
   InstallNetListCommands();
   InstallListImportCommands();
   InstallBoardEco();
-  // New parts from a parts list (within the area the person chose) or an
-  // engineering change are spread by the automatic placement.
-  gRoutingHooks.placeImportedParts = [](const Rect& area, int32_t before) {
-    AutoPlaceParts(area, before, 0);
-  };
-  gRoutingHooks.ecoPlacePart = PlacePartsFromList;
-  gRoutingHooks.ecoAutoPlace = [](Handle after) {
-    if (after)
-      AutoPlaceParts(kEcoPlacementArea, 1, after);
-    else
-      AutoPlaceParts(kEcoPlacementArea, 0, 0);
-  };
-  gRoutingHooks.ecoReconnect = [](int32_t net, int16_t layer) {
-    if (gCurrentDesign) ReconnectRatLines(gCurrentDesign->netStore, net, layer);
-  };
-  // The imports' and the resequencing's questions.
-  gRoutingHooks.askNetListMergeMode = AskNetListMergeMode;
-  gRoutingHooks.netListImportOptions = [](NetListImportOptions* o) {
-    NetListImportChoices c{o->autoConnectPlanes, o->placeNetsOnOneLayer, {}, o->netListLayer,
-                           o->defaultTraceWidth};
-    std::memcpy(c.routingLayers, o->allowedLayers, sizeof c.routingLayers);
-    if (!NetListImportOptionsDialog(&c)) return false;
-    o->autoConnectPlanes = c.autoConnect;
-    o->placeNetsOnOneLayer = c.oneLayer;
-    std::memcpy(o->allowedLayers, c.routingLayers, sizeof o->allowedLayers);
-    o->netListLayer = c.layer;
-    o->defaultTraceWidth = c.width;
-    return true;
-  };
-  gRoutingHooks.askResequenceDirection = [](const Rect& board, Rect* tile, uint8_t* horizontalFirst,
-                                   uint8_t* leftToRight, uint8_t* topToBottom) {
-    return AskResequenceDirection(board, tile, leftToRight, topToBottom, horizontalFirst);
-  };
 #endif
 #ifdef QUORL_HAVE_BOARD_EDITING
   // In front of the menu handlers installed above.

@@ -45,10 +45,7 @@ const hook_checks::LeftEmpty kNotInPhotoplotter[] = {
      "engineering change, design-rule or resequencing item",
      {"gBoardShellHooks.designRuleCommand", "gBoardShellHooks.ecoCommand", "gBoardShellHooks.routeCommand",
       "gBoardShellHooks.routeImportCommand", "gBoardShellHooks.routerExportCommand",
-      "gBoardShellHooks.listImportCommand", "gRoutingHooks.askNetListMergeMode",
-      "gRoutingHooks.netListImportOptions", "gRoutingHooks.placeImportedParts",
-      "gRoutingHooks.askResequenceDirection", "gRoutingHooks.ecoPlacePart", "gRoutingHooks.ecoAutoPlace",
-      "gRoutingHooks.ecoReconnect", "gDatabaseHooks.firstGenCreate"}},
+      "gBoardShellHooks.listImportCommand", "gDatabaseHooks.firstGenCreate"}},
     {"pen plots are made in the board editor: no item of the photoplotter reaches a plot dialog or a pen "
      "plot, so the plotter's settings are never read",
      {"gBoardShellHooks.padHoleOption", "gBoardShellHooks.plotToolsCommand", "gBoardShellHooks.plotterOffsetDialog",

@@ -40,6 +40,8 @@
 #include "platform/ui/Folders.h"
 #include "platform/ui/Windows.h"
 #include "board/routing/hooks/RoutingHooks.h"
+#include "board/routing/placement/AutoPlace.h"
+#include "board/database/connectivity/RatLines.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 
 ElementArray gEcoPlacementAttributes = 0;
@@ -392,7 +394,7 @@ class EcoImport {
                    " to net:" + name + ".");
           }
         }
-        if (gRoutingHooks.ecoReconnect) gRoutingHooks.ecoReconnect(to, gEcoLayerSlot);
+        if (gCurrentDesign) ReconnectRatLines(gCurrentDesign->netStore, to, gEcoLayerSlot);
       }
     }
   }
@@ -660,6 +662,13 @@ void ImportBoardEco() {
   if (gDesignDefaults) gDesignDefaults->autoRefLabeling = askAttributes;
   DisposeEcoContext(&fileState);
   ResetReportOrLog();
+}
+
+void PlaceEcoParts(Handle after) {
+  if (after)
+    AutoPlaceParts(kEcoPlacementArea, 1, after);
+  else
+    AutoPlaceParts(kEcoPlacementArea, 0, 0);
 }
 
 void InstallBoardEco() {

@@ -5,13 +5,9 @@ RoutingHooks gRoutingHooks;
 namespace {
 
 const HookMember kRoutingHookMembers[] = {
-    QUORL_HOOK(RoutingHooks, askNetListMergeMode, nullptr),
-    QUORL_HOOK(RoutingHooks, netListImportOptions, nullptr),
-    QUORL_HOOK(RoutingHooks, placeImportedParts, nullptr),
-    QUORL_HOOK(RoutingHooks, askResequenceDirection, nullptr),
-    QUORL_HOOK(RoutingHooks, ecoPlacePart, nullptr),
-    QUORL_HOOK(RoutingHooks, ecoAutoPlace, nullptr),
-    QUORL_HOOK(RoutingHooks, ecoReconnect, nullptr),
+    QUORL_TEST_SEAM(RoutingHooks, askResequenceDirection, "the resequencing's tests answer the direction"),
+    QUORL_TEST_SEAM(RoutingHooks, ecoPlacePart, "the engineering changes' tests place a part of their own, or none"),
+    QUORL_TEST_SEAM(RoutingHooks, ecoAutoPlace, "the engineering changes' tests watch the placement, or skip it"),
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The routing library's hooks: the questions, dialogs and placement of the
-// board editor's other parts that the imports, the engineering changes and
-// the resequencing call. The program fills the record at start-up
-// (InstallBoardEditorHooks); RoutingHookRecord names its members for the
-// start-up test.
+// The routing library's hooks. The routing code calls nothing out of itself
+// through them: its imports, engineering changes and resequencing call the
+// dialogs, the placement and the rat lines they use plainly. The record holds
+// the library's test seams, each defaulting to the library's own work: the
+// resequencing's direction question and an engineering change's placement of
+// a new part and the automatic placement after it. RoutingHookRecord names
+// the members for the start-up tests.
 #pragma once
 
 #include <cstdint>
@@ -11,31 +13,27 @@
 #include "platform/core/HookRecords.h"
 #include "platform/core/Types.h"
 
-struct NetListImportOptions;
+// The seams' defaults, each defined beside its work: the direction dialog
+// over the resequencing's scan settings (resequence/Resequence; false when
+// the person cancelled it, and nothing is renumbered); a part created and
+// labelled from the parts list's fields at the board origin
+// (netlist/PartsListImport; false when nothing was made); the automatic
+// placement of the parts an engineering change added after `after` (all of
+// them without it) within the change's placement area (eco/BoardEcoImport).
+bool AskResequenceScan(const Rect& board, Rect* tile, uint8_t* horizontalFirst, uint8_t* leftToRight,
+                       uint8_t* topToBottom);
+bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference,
+                        const unsigned char* description, const unsigned char* shapeField, int32_t p1, int32_t p2,
+                        int32_t p3);
+void PlaceEcoParts(Handle after);
 
 struct RoutingHooks {
-  // AskNetListMergeMode: the mode in and out; false on Cancel.
-  bool (*askNetListMergeMode)(int16_t* mode) = nullptr;
-  // The net-list import's options dialog; false on Cancel.
-  bool (*netListImportOptions)(NetListImportOptions* options) = nullptr;
-  // Places the design's objects after the first objectCount (the parts just
-  // imported) within the area. None until automatic placement installs it:
-  // the parts then stay where the import put them.
-  void (*placeImportedParts)(const Rect& area, int32_t objectCount) = nullptr;
-  // The resequencing's direction question (ResequenceDirectionProc); false
-  // when the person cancelled it, and nothing is renumbered. Without it the
-  // session's settings are used as they stand.
+  // ---- Test seams ------------------------------------------------------------------------
   bool (*askResequenceDirection)(const Rect& board, Rect* tile, uint8_t* horizontalFirst, uint8_t* leftToRight,
-                                 uint8_t* topToBottom) = nullptr;
-  // An engineering change's new part placed from the parts list
-  // (PlacePartsFromList) and the automatic placement after it
-  // (AutoPlaceParts).
+                                 uint8_t* topToBottom) = AskResequenceScan;
   bool (*ecoPlacePart)(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description,
-                       ConstStringPtr shape, int32_t p1, int32_t p2, int32_t p3) = nullptr;
-  void (*ecoAutoPlace)(Handle after) = nullptr;
-  // The rat lines of a net rebuilt (ReconnectRatLines); without it the pins
-  // moved into a split-off net keep the rat lines they were added with.
-  void (*ecoReconnect)(int32_t netIndex, int16_t layer) = nullptr;
+                       ConstStringPtr shape, int32_t p1, int32_t p2, int32_t p3) = PlacePartsFromList;
+  void (*ecoAutoPlace)(Handle after) = PlaceEcoParts;
 };
 extern RoutingHooks gRoutingHooks;
 

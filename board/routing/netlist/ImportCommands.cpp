@@ -5,11 +5,11 @@
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/routing/netlist/NetListImport.h"
 #include "board/routing/netlist/PartsListImport.h"
+#include "board/routing/placement/AutoPlace.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Windows.h"
-#include "board/routing/hooks/RoutingHooks.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 
 void ListImportCommand(uint16_t id) {
@@ -25,7 +25,9 @@ void ListImportCommand(uint16_t id) {
   if (!ImportPartsList(&before)) return;
   UpdateAllObjectLayerSets();
   RebuildTextLayerSet();
-  if (gRoutingHooks.placeImportedParts) gRoutingHooks.placeImportedParts(area, before);
+  // The new parts are spread by the automatic placement within the area the
+  // person chose.
+  AutoPlaceParts(area, before, 0);
   if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
 }
 

@@ -3,8 +3,8 @@
 //
 // A parts-list import first asks where the new parts go (dialog 605 "Place
 // Parts Option"; Cancel imports nothing). The new parts all lie at the board
-// origin until the automatic placement spreads them over that area through
-// gRoutingHooks.placeImportedParts.
+// origin until the automatic placement (AutoPlaceParts) spreads them over
+// that area.
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,7 @@
 #include "board/routing/netlist/PartsListImport.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/SessionLog.h"
@@ -35,7 +36,6 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Windows.h"
-#include "board/routing/hooks/RoutingHooks.h"
 #include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
@@ -367,6 +367,20 @@ int32_t PadOfPin(Handle object, int32_t pinIndex) {
   return 0;
 }
 
+// The options dialog (NetListImportOptionsDialog) over the import's options;
+// they change only on "Continue" (false on Cancel).
+bool AskNetListImportOptions(NetListImportOptions* o) {
+  NetListImportChoices c{o->autoConnectPlanes, o->placeNetsOnOneLayer, {}, o->netListLayer, o->defaultTraceWidth};
+  std::memcpy(c.routingLayers, o->allowedLayers, sizeof c.routingLayers);
+  if (!NetListImportOptionsDialog(&c)) return false;
+  o->autoConnectPlanes = c.autoConnect;
+  o->placeNetsOnOneLayer = c.oneLayer;
+  std::memcpy(o->allowedLayers, c.routingLayers, sizeof o->allowedLayers);
+  o->netListLayer = c.layer;
+  o->defaultTraceWidth = c.width;
+  return true;
+}
+
 }  // namespace
 
 bool ChooseNetListFile(FSSpec* spec) {
@@ -382,7 +396,7 @@ void ImportNetList() {
   // first list is taken whole (RunMergeModeScope).
   int32_t firstNet = 0;
   const bool hasNets = g->netStore && NextUsedElement(g->netStore, &firstNet, nullptr);
-  if (hasNets && gRoutingHooks.askNetListMergeMode && !gRoutingHooks.askNetListMergeMode(&mode)) return;
+  if (hasNets && !AskNetListMergeMode(&mode)) return;
   gDesignDefaults->netListMergeMode = mode;
   FSSpec spec{};
   if (!ChooseNetListFile(&spec)) return;
@@ -392,14 +406,12 @@ void ImportNetList() {
                                RatsNestLayer(g),
                                gDesignDefaults->defaultTraceWidth};
   std::memcpy(options.allowedLayers, g->allowedTraceLayers, 4);
-  if (gRoutingHooks.netListImportOptions) {
-    if (!gRoutingHooks.netListImportOptions(&options)) return;
-    gDesignDefaults->autoConnectPlanes = options.autoConnectPlanes;
-    gDesignDefaults->placeNetsOnOneLayer = options.placeNetsOnOneLayer;
-    gDesignDefaults->netListLayer = options.netListLayer;
-    gDesignDefaults->defaultTraceWidth = options.defaultTraceWidth;
-    std::memcpy(g->allowedTraceLayers, options.allowedLayers, 4);
-  }
+  if (!AskNetListImportOptions(&options)) return;
+  gDesignDefaults->autoConnectPlanes = options.autoConnectPlanes;
+  gDesignDefaults->placeNetsOnOneLayer = options.placeNetsOnOneLayer;
+  gDesignDefaults->netListLayer = options.netListLayer;
+  gDesignDefaults->defaultTraceWidth = options.defaultTraceWidth;
+  std::memcpy(g->allowedTraceLayers, options.allowedLayers, 4);
   ImportNetListFile(&spec);
 }
 

@@ -35,8 +35,8 @@ constexpr int32_t kTieCheckedBit = 5;
 // The width of the rat lines laid while the list is read.
 constexpr int16_t kListRatLineWidth = 8;
 
-// NetListImportOptionsDialog: the defaults' net-list options in and out;
-// false on Cancel.
+// The defaults' net-list options, asked by the import with the options
+// dialog (NetListImportOptionsDialog).
 struct NetListImportOptions {
   uint8_t autoConnectPlanes;
   uint8_t placeNetsOnOneLayer;

@@ -7,7 +7,7 @@
 //   if (ImportPartsList(&before)) ...the parts after the first `before` objects are new...
 //
 // The new parts all lie at the board origin; the File menu spreads them with
-// automatic placement afterwards (gRoutingHooks.placeImportedParts, ImportCommands.h).
+// automatic placement afterwards (AutoPlaceParts, ImportCommands.h).
 // Sizes from the file are checked before a footprint is generated, so that
 // every generated footprint stays inside the board's coordinates; a line
 // that asks for more is refused with a message naming the line.

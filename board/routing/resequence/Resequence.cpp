@@ -11,6 +11,7 @@
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
@@ -53,6 +54,11 @@ bool IsReferenceText(const TextRecord* t) {
 }
 
 }  // namespace
+
+bool AskResequenceScan(const Rect& board, Rect* tile, uint8_t* horizontalFirst, uint8_t* leftToRight,
+                       uint8_t* topToBottom) {
+  return AskResequenceDirection(board, tile, leftToRight, topToBottom, horizontalFirst);
+}
 
 int32_t NextNumberForPrefix(const unsigned char* prefix, BoardResequenceContext* context) {
   for (int32_t i = 0; i < context->prefixCount; ++i)

@@ -53,12 +53,12 @@ class BoardEcoTest : public editing_test::EditingTest {
     gCurrentDesign = design_;
     FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &design_->fileSpec);
     MarkDesignClean();
+    // No part is placed unless a case places its own.
     gRoutingHooks.ecoPlacePart = nullptr;
     gRoutingHooks.ecoAutoPlace = nullptr;
   }
   void TearDown() override {
-    gRoutingHooks.ecoPlacePart = nullptr;
-    gRoutingHooks.ecoAutoPlace = nullptr;
+    gRoutingHooks = RoutingHooks{};
     DisposeEcoContext(&gBoardEcoState);
     EditingTest::TearDown();
   }

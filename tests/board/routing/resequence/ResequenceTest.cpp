@@ -36,11 +36,13 @@ class ResequenceTest : public editing_test::EditingTest {
     ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "board.QBD", &design_->fileSpec), 0);
     gResequenceTile = Rect{0, 0, 1000, 1000};
     gScanHorizontalFirst = gScanLeftToRight = gScanTopToBottom = 1;
+    // The scan settings stand as set: no direction is asked unless a case asks.
     gRoutingHooks.askResequenceDirection = nullptr;
     SetCommandHandler(DoMenuCommand);
     InstallResequenceCommand();
   }
   void TearDown() override {
+    gRoutingHooks = RoutingHooks{};
     SetCommandHandler(nullptr);
     SetMenuGroupHandler(3700, nullptr);
     EditingTest::TearDown();
@@ -270,10 +272,7 @@ TEST_F(ResequenceTest, TheUtilitiesCommandReportsAndOffersToSave) {
 // ends the command: nothing is renumbered, no report is written and nothing
 // asks to save. Only "Continue" renumbers.
 TEST_F(ResequenceTest, CancellingTheDirectionDialogRenumbersNothing) {
-  gRoutingHooks.askResequenceDirection = [](const Rect& board, Rect* tile, uint8_t* horizontalFirst,
-                                            uint8_t* leftToRight, uint8_t* topToBottom) {
-    return AskResequenceDirection(board, tile, leftToRight, topToBottom, horizontalFirst);
-  };
+  gRoutingHooks.askResequenceDirection = AskResequenceScan;
   Handle u7 = Device("U7", 500, 1000);
   const std::function<void(testing_platform::DialogScript&)> cancels[] = {
       [](testing_platform::DialogScript& d) { d.Hit(kSequenceCancel); },
@@ -298,7 +297,6 @@ TEST_F(ResequenceTest, CancellingTheDirectionDialogRenumbersNothing) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(Reference(u7), "U1");
   EXPECT_NE(Report().find("U7\tU1\r\n"), std::string::npos) << Report();
-  gRoutingHooks.askResequenceDirection = nullptr;
 }
 
 }  // namespace
