@@ -60,7 +60,7 @@ class Writer {
         pool_(sheet->namePool),
         version_(std::min(options.version, kAsciiVersion36)),
         reduce_(options.reduceElements),
-        texts_(sheet->firstText) {}
+        texts_(WalkSheetTexts(sheet)) {}
 
   OSErr Run(std::string* text);
 
@@ -171,8 +171,8 @@ void Writer::Header() {
 void Writer::Styles() {
   if (!sheet_->textStyles || !FirstNode(sheet_->textStyles)) return;
   TextStyleList list = sheet_->textStyles;
-  PurgeUnusedTextStyles(list, sheet_->firstText);
-  NumberStylesMostUsedFirst(list, sheet_->firstText);
+  PurgeUnusedTextStyles(list, WalkSheetTexts(sheet_));
+  NumberStylesMostUsedFirst(list, WalkSheetTexts(sheet_));
   if (!FirstNode(list)) return;
   out_.Banner("TEXT STYLE DEFINITIONS");
   out_.SetIndent(12);
@@ -251,7 +251,7 @@ void Writer::Definitions() {
     }
     return it->second;
   };
-  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     for (const SheetElement* e = c->firstElement; e; e = e->next) {
       std::string body = Rendered(15, [&](Output& o) { ElementText(o, e, c); }).substr(15);
       elementNumbers_[c].push_back(define(body));
@@ -299,7 +299,7 @@ void Writer::Decals() {
   // numbers in order, else the written lines in any order).
   // (Hashed: the keys are long and share long beginnings.)
   std::unordered_map<std::string, int32_t> written;
-  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
     const uint32_t classId = c->stored.classId;
     const std::string name = GetSheetComponentSymbolName(c, pool_);
@@ -427,7 +427,7 @@ void Writer::Components() {
     if (!banner) out_.Banner("COMPONENT LIST");
     banner = true;
   };
-  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     if (c->stored.componentFlags[0] & kComponentKindFlags) continue;
     first();
     out_.Text("*COMP");
@@ -501,7 +501,7 @@ void Writer::Components() {
 
 void Writer::NetSymbols() {
   bool any = false;
-  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentNetSymbol)) continue;
     if (!any) {
       out_.Newline();
@@ -516,7 +516,7 @@ void Writer::NetSymbols() {
 
 void Writer::Symbols() {
   bool any = false;
-  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     uint8_t kind = c->stored.componentFlags[0] & kComponentKindFlags;
     if (kind != kComponentPlainGraphic) continue;
     if (!any) {
@@ -606,7 +606,7 @@ OSErr Writer::Nets() {
   if (!sheet_->firstNet) return noErr;
   if (!sheet_->firstBus) out_.Newline();
   out_.Banner("NET LIST");
-  for (const SheetNet* net = sheet_->firstNet; net; net = net->next) {
+  for (const SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) {
     out_.Text("*NET");
     out_.Quoted(PoolStringOf(net->stored.name, pool_), true);
     const SheetBus* bus = (net->bus && net->bus != kBusNotOnSheet) ? BusOf(net->bus) : nullptr;
@@ -690,7 +690,7 @@ OSErr Writer::Nets() {
 
 void Writer::FreeTexts() {
   bool any = false;
-  for (const SheetText* t = sheet_->firstText; t; t = t->next) {
+  for (const SheetText* t = WalkSheetTexts(sheet_); t; t = t->next) {
     if (t->stored.textKind != kTextLoose) continue;
     if (!any) out_.Banner("FREE TEXT");
     any = true;
@@ -701,7 +701,7 @@ void Writer::FreeTexts() {
 }
 
 OSErr Writer::Run(std::string* text) {
-  for (const SheetText* t = sheet_->firstText; t; t = t->next) {
+  for (const SheetText* t = WalkSheetTexts(sheet_); t; t = t->next) {
     if (t->stored.textKind == kTextNetLabel) wireLabels_.emplace(t->stored.ownerNumber, t);
     if (t->stored.textKind == kTextBusLabel) segmentLabels_.emplace(t->stored.ownerNumber, t);
   }

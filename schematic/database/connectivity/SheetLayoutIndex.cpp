@@ -190,7 +190,7 @@ void NumberLayoutNets(const SheetRecord* sheet) {
   gLayout.netNumbers.clear();
   gLayout.numberCounts.clear();
   gLayout.lowestFree = 1;
-  for (const SheetNet* net = sheet->firstNet; net; net = net->next) CountNetNumber(net);
+  for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) CountNetNumber(net);
 }
 
 void NameNet(SheetNet* net) {
@@ -216,7 +216,7 @@ void NameLayoutNets(const SheetRecord* sheet) {
   gLayout.namesPool = sheet->namePool;
   gLayout.netNames.clear();
   gLayout.netsByName.clear();
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) NameNet(net);
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) NameNet(net);
 }
 
 void StampLayout() {
@@ -246,8 +246,8 @@ void LayoutFor(const SheetRecord* sheet) {
   gLayout.named = false;
   gLayout.netNames.clear();
   gLayout.netsByName.clear();
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) gLayout.components.Append(c, PinSearchArea(c));
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) gLayout.nets.Append(net, net->stored.bounds);
+  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) gLayout.components.Append(c, PinSearchArea(c));
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) gLayout.nets.Append(net, net->stored.bounds);
   ++gLayout.builds;
   StampLayout();
 }

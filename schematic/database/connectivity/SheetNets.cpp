@@ -241,7 +241,7 @@ void RebuildSheetNetNumberMap(SheetRecord* sheet) {
   if (!sheet) return;
   CurrentSheetFor current(sheet);
   BitArrayClearAll(sheet->netNumberSet);
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) ReserveSheetNetNumber(net);
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) ReserveSheetNetNumber(net);
 }
 
 SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* except, bool report) {
@@ -249,7 +249,7 @@ SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* e
   Str255 wanted;
   std::memcpy(wanted, name, size_t(name[0]) + 1);
   PStrToUpper(wanted);
-  for (SheetNet* net = gCurrentSheet->firstNet; net; net = net->next) {
+  for (SheetNet* net = WalkSheetNets(gCurrentSheet); net; net = net->next) {
     if (net == except) continue;
     Str255 own;
     GetSheetNetName(net, gCurrentSheet->namePool, own);
@@ -432,7 +432,7 @@ void DetachSheetWireEnds(SheetWire* wire) {
 SheetText* FindSheetWireLabelText(const SheetWire* wire) {
   SheetRecord* owner = (wire->flags[0] & kWireInScrap) ? gScrapSheet : gCurrentSheet;
   if (!owner) return nullptr;
-  for (SheetText* t = owner->firstText; t; t = t->next)
+  for (SheetText* t = WalkSheetTexts(owner); t; t = t->next)
     if (t->stored.textKind == kTextNetLabel && t->stored.ownerNumber == wire->number) return t;
   return nullptr;
 }

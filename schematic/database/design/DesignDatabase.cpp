@@ -424,8 +424,8 @@ struct Collector {
   void MakeRoom(const std::vector<const SheetRecord*>& sheets) {
     size_t netCount = 0, componentCount = 0;
     for (const SheetRecord* sheet : sheets) {
-      for (const SheetNet* net = sheet->firstNet; net; net = net->next) ++netCount;
-      for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) ++componentCount;
+      for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) ++netCount;
+      for (const SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) ++componentCount;
     }
     // The tables' room, and what their entries' texts and pins take beside
     // it, is readied at once rather than met a page fault at a time.
@@ -439,7 +439,7 @@ struct Collector {
 
   void CollectNetFields(SheetRecord* sheet, bool first) {
     netIndex.clear();
-    for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
       Progress(true, false);
       std::string name = UpperAscii(PoolStringOf(net->stored.name, sheet->namePool));
       if (name.size() > kMaxDbNetName) name.resize(kMaxDbNetName);
@@ -520,7 +520,7 @@ struct Collector {
 
   void CollectPackageRecords(SheetRecord* sheet, Handle firstPackage) {
     const SheetPointIndex index(sheet);
-    const SheetOwnerTexts owned(sheet->firstText);
+    const SheetOwnerTexts owned(WalkSheetTexts(sheet));
     points = &index;
     texts = &owned;
     CollectPackagesAndParts(sheet, firstPackage);
@@ -551,7 +551,7 @@ struct Collector {
       }
       db->ReleaseComponent(index);
     }
-    for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
       if (c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPackaged | kComponentPlainGraphic)) continue;
       const std::string refDes = UpperAscii(GetSheetComponentRefDes(c, sheet, false, *texts));
       // Parts whose flag byte has 0x01 set share one entry per designator;

@@ -239,11 +239,11 @@ void DisposeSheetRecord(SheetRecord* sheet) {
                      sheet->busSegmentNumberSet, sheet->busNumberSet})
     DisposeHandle(set);
   DisposeStringPool(sheet->namePool);
-  DisposeSheetComponentList(sheet->firstComponent);
+  DisposeSheetComponentList(WalkSheetComponents(sheet));
   if (sheet->projectSheetNumber == 0) DisposePackageLists(sheet->firstPackage, sheet->firstPackageName);
-  DisposeNetList(sheet->firstNet, 0);
+  DisposeNetList(WalkSheetNets(sheet), 0);
   DisposeBusList(sheet->firstBus);
-  DisposeTextList(sheet->firstText);
+  DisposeTextList(WalkSheetTexts(sheet));
   if (sheet->currentTextStyle) DisposeTextStyle(sheet->currentTextStyle);
   if (sheet->textStyles) DisposeTextStyleList(sheet->textStyles);
   if (gScrapSheet == sheet) gScrapSheet = nullptr;

@@ -138,7 +138,7 @@ class SheetReader : CheckedStreamReader {
   SheetComponent* ComponentById(int32_t id) {
     if (byId_.empty()) {
       byId_.assign(size_t(kMaxSixteenBitNumber) + 1, nullptr);
-      for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+      for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
         int16_t own = c->stored.componentId;
         if (own >= 1 && !byId_[size_t(own)]) byId_[size_t(own)] = c;
       }
@@ -197,7 +197,7 @@ void SheetReader::ReadBody(int16_t projectSheetNumber) {
     ReadPackages();
     ReadPackageNames();
   }
-  for (SheetText* t = sheet_->firstText; t; t = t->next) {
+  for (SheetText* t = WalkSheetTexts(sheet_); t; t = t->next) {
     uint16_t flags = TextFlagsWord(t);
     if (!(flags & kTextFlagFontReplaced)) continue;
     SetTextFlagsWord(t, uint16_t(flags & ~kTextFlagFontReplaced));
@@ -448,7 +448,7 @@ void SheetReader::ReadBuses() {
   if (!dir_.busCount) return;
   Seek(dir_.busesOffset);
   std::unordered_map<uint32_t, SheetNet*> byIndex;
-  for (SheetNet* net = sheet_->firstNet; net; net = net->next) byIndex.emplace(net->stored.netIndex, net);
+  for (SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) byIndex.emplace(net->stored.netIndex, net);
   for (uint32_t i = 0; i < dir_.busCount; ++i) {
     SpinBusyCursor();
     Handle bus = NewSheetBus();
@@ -554,7 +554,7 @@ void SheetReader::ReadPackage() {
     SectionsOf(PackageOf(package)->sections)[k].pinSwaps = swaps;
   }
   // A packaged component fills the first section that names its id.
-  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentPackaged)) continue;
     for (int32_t k = 0; k < count; ++k) {
       uint32_t r = references[size_t(k)];

@@ -26,10 +26,10 @@ Rect SearchArea(const SheetComponent* c) {
 
 SheetPointIndex::SheetPointIndex(const SheetRecord* sheet) : sheet_(sheet) {
   uint32_t order = 0;
-  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       nodes_[PointKey(node->stored.position.v, node->stored.position.h)].push_back(NodeEntry{order++, node, net});
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
     const Rect r = SearchArea(c);
     if (r.top >= r.bottom || r.left >= r.right) continue;  // holds no point
     for (int32_t row = CellOf(r.top); row <= CellOf(r.bottom - 1); ++row)

@@ -109,12 +109,9 @@ int16_t SheetWireSegmentDirection(const SheetWire* wire, int32_t segment, bool r
 
 namespace {
 
-uint64_t gTextWalks = 0;
-
 // The first text of the list, or of an owner's texts, that passes the test.
 template <typename Test>
 SheetText* FirstText(SheetText* t, Test test) {
-  ++gTextWalks;
   for (; t; t = t->next)
     if (test(t)) return t;
   return nullptr;
@@ -221,18 +218,17 @@ SheetText* FindComponentAttributeText(const SheetComponent* component, const She
   return AttributeText(component, texts, which);
 }
 
-uint64_t SheetTextWalks() { return gTextWalks; }
 
 // ---- Labels and numbers ---------------------------------------------------------------------
 
 SheetText* FindSheetWireLabelText(const SheetRecord* sheet, const SheetWire* wire) {
-  for (SheetText* t = sheet->firstText; t; t = t->next)
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
     if (t->stored.textKind == kTextNetLabel && t->stored.ownerNumber == wire->number) return t;
   return nullptr;
 }
 
 SheetText* FindBusLabelText(const SheetRecord* sheet, int16_t segmentNumber) {
-  for (SheetText* t = sheet->firstText; t; t = t->next)
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
     if (t->stored.textKind == kTextBusLabel && t->stored.ownerNumber == segmentNumber) return t;
   return nullptr;
 }
@@ -269,7 +265,7 @@ SheetNetNode* FindNetNodeAtPoint(const SheetNet* net, Point* point, bool exact, 
 }
 
 SheetNetNode* FindSheetNetAtPoint(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector) {
-  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
     if (SheetNetNode* node = FindNetNodeAtPoint(net, point, exact, pinSelector)) return node;
   return nullptr;
 }
@@ -333,7 +329,7 @@ SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thi
                                 bool* lastSegment, bool snap) {
   bool wantLast = lastSegment && *lastSegment;
   if (lastSegment) *lastSegment = false;
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
     if (!BoundsHold(net->stored.bounds, *point)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       for (SheetWire* w : node->wireSlots) {
@@ -353,7 +349,7 @@ SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thi
 }
 
 PinSource ComponentPins(const SheetRecord* sheet, const SheetComponent* component) {
-  return PinSource{component->firstElement, sheet->firstText, sheet->namePool, component->stored.componentId};
+  return PinSource{component->firstElement, nullptr, sheet->namePool, component->stored.componentId, sheet};
 }
 
 SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, const std::string& name, Point point,
@@ -366,7 +362,9 @@ SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, con
     if (pinNumber) {
       if (pin == pinNumber) found = e;
     } else if (!name.empty()) {
-      if (UpperAscii(GetOwnerTextString(pins.texts, pins.pool, pins.owner, pin)) == upperName) found = e;
+      const std::string text =
+          GetOwnerTextString(pins.sheet ? WalkSheetTexts(pins.sheet) : pins.texts, pins.pool, pins.owner, pin);
+      if (UpperAscii(text) == upperName) found = e;
     } else if (PtInRect(point, &e->head.bounds)) {
       Point c = e->head.points[0];
       if (exact ? (c.v == point.v && c.h == point.h) : (std::abs(c.v - point.v) < 3 && std::abs(c.h - point.h) < 3))

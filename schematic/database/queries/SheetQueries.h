@@ -85,9 +85,6 @@ std::string GetOwnerTextString(const SheetOwnerTexts& texts, StringPool pool, in
 // which 0 VALUE, 1 ATTRIBUTE, 2 INTERFACE, 3 SPICE; other values find nothing.
 SheetText* FindComponentAttributeText(const SheetComponent* component, SheetText* firstText, int32_t which);
 SheetText* FindComponentAttributeText(const SheetComponent* component, const SheetOwnerTexts& texts, int32_t which);
-// How many walks of a whole text list the finds above made (for the tests
-// that check that a pass over every component makes none per component).
-uint64_t SheetTextWalks();
 
 // ---- Labels and numbers ---------------------------------------------------------------------
 
@@ -121,15 +118,17 @@ SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thi
 // texts, or a symbol's elements and texts (owner 0).
 struct PinSource {
   SheetElement* elements;
-  SheetText* texts;
+  SheetText* texts;  // a symbol's
   StringPool pool;
   int32_t owner;
+  const SheetRecord* sheet = nullptr;  // a component's
 };
 PinSource ComponentPins(const SheetRecord* sheet, const SheetComponent* component);
 // The component's NODE of the pin number, or with a pin-number text equal to
 // name (an exact search, no point).
 SheetElement* FindSheetComponentPin(const SheetRecord* sheet, const SheetComponent* component, int16_t pinNumber,
                                     const std::string& name);
+
 // A NODE by pin number, else by pin-number text (any case), else at the
 // point (its connection point within 3 points both ways unless exact).
 SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, const std::string& name, Point point,

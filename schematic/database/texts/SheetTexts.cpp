@@ -209,7 +209,7 @@ void RefreshTitleBlockText(SheetRecord* sheet, SheetText* text) {
 }
 
 void RefreshTitleBlockTexts(SheetRecord* sheet) {
-  for (SheetText* t = sheet->firstText; t; t = t->next) RefreshTitleBlockText(sheet, t);
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next) RefreshTitleBlockText(sheet, t);
 }
 
 // ---- Attribute fields -----------------------------------------------------------------
@@ -338,7 +338,7 @@ void CollectSheetDesignatorNumbers(Handle set, std::string_view prefix, std::str
 }
 
 void CollectSheetRefDesNumbers(Handle set, std::string_view prefix, const SheetRecord* sheet) {
-  for (const SheetText* t = sheet->firstText; t; t = t->next)
+  for (const SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
     if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree))
       CollectSheetDesignatorNumbers(set, prefix, SheetTextString(t, sheet->namePool));
 }
@@ -346,7 +346,7 @@ void CollectSheetRefDesNumbers(Handle set, std::string_view prefix, const SheetR
 void CollectSheetNetNumbers(Handle set, SheetRecord* sheet) {
   // The automatic numbers are read with the sheet's own prefix and pool.
   CurrentSheetFor current(sheet);
-  for (const SheetNet* net = sheet->firstNet; net; net = net->next) {
+  for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
     int32_t n = 0;
     if (ParseAutoNetNumber(net, &n) && n >= 1) BitArraySet(set, n - 1);
   }
@@ -401,7 +401,7 @@ std::string MakeAutoSheetNetName(SheetRecord* sheet) {
 int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
   if (!sheet) return 0;
   std::vector<SheetNet*> unnamed;
-  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
     if (IsSheetNetUnnamed(net)) unnamed.push_back(net);
   if (unnamed.empty()) return 0;
   Handle set = BitArrayNew(128);
@@ -432,7 +432,7 @@ int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
     }
   }
   DisposeHandle(set);
-  for (SheetText* t = sheet->firstText; t; t = t->next) {
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next) {
     if (PoolTokenLength(t->stored.string) != 0) continue;
     const bool label = t->stored.textKind == kTextNetLabel;
     if (!label && t->stored.textKind != kTextName) continue;
@@ -443,7 +443,7 @@ int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
     GetSheetNetName(owner->second, sheet->namePool, name);
     SetSheetTextString(t, sheet->namePool, PStrToString(name));
     if (!label)
-      if (SheetComponent* c = FindSheetComponentById(sheet->firstComponent, t->stored.ownerId))
+      if (SheetComponent* c = FindSheetComponentById(WalkSheetComponents(sheet), t->stored.ownerId))
         c->stored.symbolName = t->stored.string;
   }
   MarkSheetModified(sheet);
