@@ -9,6 +9,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/connectivity/SheetNets.h"
 
 SheetDocumentHooks gSheetDocumentHooks;
@@ -232,6 +233,7 @@ bool AskSchematicFile(StandardFileReply* reply, bool withAscii) {
 void DisposeSheetRecord(SheetRecord* sheet) {
   if (!sheet) return;
   ++gSheetLayoutCount;  // no index may take the freed record for a sheet
+  ForgetSheetLayout(sheet);
   if (gSheetDocumentHooks.disposingSheet) gSheetDocumentHooks.disposingSheet(sheet);
   Forget(sheet);
   DisposeSheetPrintRecord(&sheet->printBlock);
