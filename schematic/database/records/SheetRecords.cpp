@@ -54,6 +54,36 @@ void FreeSheetBlock(SheetPoolKind kind, void* block) {
   if (block) FixedPoolFree(gPools[kind], block);
 }
 
+namespace {
+
+// The pool of an element block's size (32 to 64 bytes in steps of 8), or
+// none for a larger one.
+bool ElementPoolOf(int32_t size, SheetPoolKind* kind, int32_t* poolSize) {
+  if (size > 64) return false;
+  const int32_t step = (std::max(size, 32) - 25) / 8;  // 32 -> 0 .. 64 -> 4
+  *kind = SheetPoolKind(kElementPool32 + step);
+  *poolSize = 32 + 8 * step;
+  return true;
+}
+
+}  // namespace
+
+void* AllocSheetElementBlock(int32_t size, bool clear) {
+  SheetPoolKind kind;
+  int32_t poolSize = 0;
+  if (ElementPoolOf(size, &kind, &poolSize)) return AllocSheetBlock(kind, poolSize);
+  return clear ? NewPtrClear(size) : NewPtr(size);
+}
+
+void FreeSheetElementBlock(void* block, int32_t size) {
+  SheetPoolKind kind;
+  int32_t poolSize = 0;
+  if (ElementPoolOf(size, &kind, &poolSize))
+    FreeSheetBlock(kind, block);
+  else
+    DisposePtr(static_cast<Ptr>(block));
+}
+
 // ---- Stored part ---------------------------------------------------------------------------
 
 void SwapSheetRecord(void* stored, int32_t count) {
