@@ -214,10 +214,12 @@ void RefreshTitleBlockTexts(SheetRecord* sheet) {
 
 // ---- Attribute fields -----------------------------------------------------------------
 
-void FindAttributeField(std::string_view key, std::string_view string, int32_t* start, int32_t* length) {
+namespace {
+
+void FindAttributeFieldIn(std::string_view key, std::string_view s, int32_t* start, int32_t* length) {
   *start = 0;
   *length = 0;
-  std::string s = UpperAscii(string), k = UpperAscii(key.substr(0, 2)) + "{";
+  const std::string k = UpperAscii(key.substr(0, 2)) + "{";
   size_t at = s.find(k);
   if (at == std::string::npos) return;
   size_t from = at + 3;
@@ -228,9 +230,19 @@ void FindAttributeField(std::string_view key, std::string_view string, int32_t* 
   *length = int32_t(n);
 }
 
+}  // namespace
+
+void FindAttributeField(std::string_view key, std::string_view string, int32_t* start, int32_t* length) {
+  FindAttributeFieldIn(key, UpperAscii(string), start, length);
+}
+
 std::string GetAttributeField(std::string_view key, std::string_view string) {
+  return GetAttributeField(key, string, UpperAscii(string));
+}
+
+std::string GetAttributeField(std::string_view key, std::string_view string, std::string_view upperString) {
   int32_t start = 0, length = 0;
-  FindAttributeField(key, string, &start, &length);
+  FindAttributeFieldIn(key, upperString, &start, &length);
   return start ? Trim(string.substr(size_t(start), size_t(length))) : std::string();
 }
 
