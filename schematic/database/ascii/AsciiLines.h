@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,15 +27,20 @@ constexpr int32_t kAsciiBannerWidth = 80;
 // indentation column.
 class AsciiOutput {
  public:
+  // Whole stretches between line ends at a time: a sheet's text is
+  // megabytes of short pieces.
   void Text(std::string_view text) {
-    for (char c : text) {
-      if (c == '\r') {
-        out_ += "\r\n";
-        column_ = 0;
-      } else {
-        out_ += c;
-        ++column_;
+    for (size_t at = 0; at < text.size();) {
+      const size_t cr = text.find('\r', at);
+      if (cr == std::string_view::npos) {
+        Plain(text.substr(at));
+        return;
       }
+      out_.append(text.data() + at, cr - at);
+      out_ += "\r\n";
+      column_ = 0;
+      at = cr + 1;
+      Spill();
     }
   }
   void Newline() { Text("\r"); }
@@ -45,28 +51,45 @@ class AsciiOutput {
     column_ = lineEnd == std::string_view::npos ? column_ + int32_t(rendered.size())
                                                 : int32_t(rendered.size() - lineEnd - 1);
   }
-  void Number(int32_t n) { Text(std::to_string(n)); }
+  void Number(int32_t n) {
+    char digits[12];
+    Plain(std::string_view(digits, size_t(std::to_chars(digits, digits + sizeof digits, n).ptr - digits)));
+  }
+  // The quoted text holds no line end (a CR is written as "~").
   void Quoted(std::string_view s, bool blankFirst = false, bool newlineAfter = false) {
-    if (blankFirst) Text(" ");
-    std::string q = "\"";
+    if (blankFirst) Plain(" ");
+    const size_t before = out_.size();
+    out_ += '"';
     for (char c : s.substr(0, kAsciiMaxQuoted)) {
       if (c == '"')
-        q += "\"\"";
+        out_ += "\"\"";
       else if (c == '\r')
-        q += '~';
+        out_ += '~';
       else
-        q += c;
+        out_ += c;
     }
-    q += '"';
-    Text(q);
+    out_ += '"';
+    column_ += int32_t(out_.size() - before);
+    Spill();
     if (newlineAfter) Newline();
   }
   void PointAt(int32_t h, int32_t v) {
-    Text(" [" + std::to_string(h) + "," + std::to_string(v) + "]");
+    Plain(" [");
+    Number(h);
+    Plain(",");
+    Number(v);
+    Plain("]");
   }
   void RectAt(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    Text(" [" + std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) +
-         "," + std::to_string(bottom) + "]");
+    Plain(" [");
+    Number(left);
+    Plain(",");
+    Number(top);
+    Plain(",");
+    Number(right);
+    Plain(",");
+    Number(bottom);
+    Plain("]");
   }
   void SetIndent(int32_t column) { indent_ = column; }
   void Indent(bool newlineFirst) {
@@ -74,7 +97,7 @@ class AsciiOutput {
     PadTo(indent_);
   }
   void PadTo(int32_t column) {
-    while (column_ < column) Text(" ");
+    if (column_ < column) Plain(std::string(size_t(column - column_), ' '));
   }
   void Banner(std::string_view title) {
     std::string middle = " " + std::string(title) + " ";
@@ -88,11 +111,40 @@ class AsciiOutput {
   }
   int32_t Column() const { return column_; }
   std::string Take() { return std::move(out_); }
+  // With a sink, what is written goes to it a quarter megabyte or so at a
+  // time, the output keeping only the rest, so that a sheet's text is never
+  // held whole; Drain gives the rest too.
+  void SetSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+  void Drain() {
+    if (!sink_) return;
+    if (!out_.empty()) sink_(out_);
+    out_.clear();
+  }
+  // What was written so far, and the output emptied (its room kept).
+  std::string_view View() const { return out_; }
+  void Clear() {
+    out_.clear();
+    column_ = 0;
+  }
+  // Room for about that many bytes, made at once.
+  void Reserve(size_t bytes) { out_.reserve(bytes); }
 
  private:
+  // Text known to hold no line end.
+  void Plain(std::string_view text) {
+    out_ += text;
+    column_ += int32_t(text.size());
+    Spill();
+  }
+  void Spill() {
+    constexpr size_t kSinkChunk = 256 * 1024;
+    if (sink_ && out_.size() >= kSinkChunk) Drain();
+  }
+
   std::string out_;
   int32_t column_ = 0;
   int32_t indent_ = 0;
+  std::function<void(std::string_view)> sink_;
 };
 
 

@@ -14,6 +14,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/TextStyle.h"
@@ -63,6 +64,8 @@ class Writer {
         texts_(WalkSheetTexts(sheet)) {}
 
   OSErr Run(std::string* text);
+  // What Run writes goes to the sink as it is made (text is left empty).
+  void SetSink(std::function<void(std::string_view)> sink) { out_.SetSink(std::move(sink)); }
 
  private:
   void Header();
@@ -81,11 +84,14 @@ class Writer {
   void TextAttributes(Output& o, const SheetText* t, Point offset);
   void DecalReference(Output& o, const SheetComponent* c, bool withIndex);
   std::vector<int32_t> DecalNumbers(const SheetComponent* c);
-  std::vector<const SheetText*> DecalTexts(const SheetComponent* c) const;
-  const SheetText* PinText(const SheetComponent* c, int32_t pin, bool pinNumber) const;
-  void NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string>* nodeLines);
+  void DecalKey(const SheetComponent* c, std::string* key, Output* lines, std::vector<int32_t>* numbers,
+                std::vector<std::string_view>* nodeLines);
+  std::vector<const SheetText*> DecalTexts(const SheetComponent* c);
+  SheetOwnerTexts::Range TextsOfComponent(const SheetComponent* c);
+  const SheetText* PinText(const SheetComponent* c, int32_t pin, bool pinNumber);
+  void NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines);
   const std::string& PinName(const SheetComponent* c, const SheetElement* pin);
-  void WireEnd(Output& o, const SheetNetNode* node, const std::map<const SheetNetNode*, int32_t>& junctions);
+  void WireEnd(Output& o, const SheetNetNode* node, const std::unordered_map<const SheetNetNode*, int32_t>& junctions);
 
   SheetRecord* sheet_;
   StringPool pool_;
@@ -94,6 +100,8 @@ class Writer {
   Output out_;
   // Texts by owner id; the first net-name and bus label by wire and segment number.
   const SheetOwnerTexts texts_;
+  const SheetComponent* textsOf_ = nullptr;  // the component whose texts are at hand
+  SheetOwnerTexts::Range componentTexts_{nullptr, nullptr};
   std::unordered_map<int32_t, const SheetText*> wireLabels_, segmentLabels_;
   // Shared element and text definitions by written form, and each
   // component's list of them.
@@ -102,11 +110,23 @@ class Writer {
   std::unordered_map<const SheetComponent*, int32_t> decalOf_;
   // The NODE lines of each decal as written (without shared definitions),
   // by line with the places (from 1) where each stands.
-  std::unordered_map<int32_t, std::unordered_map<std::string, std::vector<int16_t>>> decalNodes_;
+  struct LineHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<int32_t, std::unordered_map<std::string, std::vector<int16_t>, LineHash, std::equal_to<>>>
+      decalNodes_;
   // Each NODE's pin number as the reader gives it (the NODEs of its decal
   // counted in the order they are built), and the name a wire end gives it.
   std::unordered_map<const SheetElement*, int16_t> pinAsRead_;
   std::unordered_map<const SheetElement*, std::string> pinNames_;
+  // Where each of a decal's lines begins, and the lines in order, while its key is made.
+  std::vector<size_t> lineStarts_;
+  std::vector<std::string_view> sortedLines_;
+  // A net's junction numbers and wires, while it is written.
+  std::unordered_map<const SheetNetNode*, int32_t> junctions_;
+  std::vector<const SheetWire*> netWires_;
+  std::unordered_set<const SheetWire*> seenWires_;
 };
 
 Point Negated(Point p) { return Point{int16_t(-p.v), int16_t(-p.h)}; }
@@ -211,9 +231,9 @@ void Writer::TextElement(Output& o, const SheetText* t, Point offset) {
 
 // The texts a decal carries: the component's REFDES, TEXT, VALUE,
 // ATTRIBUTE, NAME, SPICE and INTERFACE texts.
-std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) const {
+std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) {
   std::vector<const SheetText*> texts;
-  for (const SheetText* t : texts_.Of(c->stored.componentId)) {
+  for (const SheetText* t : TextsOfComponent(c)) {
     int16_t kind = t->stored.textKind;
     if (kind == kTextRefDes || kind == kTextValue || kind == kTextName || kind == kTextSpice ||
         kind == kTextInterface)
@@ -222,8 +242,17 @@ std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) const 
   return texts;
 }
 
-const SheetText* Writer::PinText(const SheetComponent* c, int32_t pin, bool pinNumber) const {
-  return FindOwnerText(texts_, c->stored.componentId, int16_t(pin), pinNumber);
+// A component's texts, found once for all its pins and texts.
+SheetOwnerTexts::Range Writer::TextsOfComponent(const SheetComponent* c) {
+  if (c != textsOf_) {
+    textsOf_ = c;
+    componentTexts_ = texts_.Of(c->stored.componentId);
+  }
+  return componentTexts_;
+}
+
+const SheetText* Writer::PinText(const SheetComponent* c, int32_t pin, bool pinNumber) {
+  return FindOwnerText(TextsOfComponent(c), c->stored.componentId, int16_t(pin), pinNumber);
 }
 
 // ---- Elements -----------------------------------------------------------------------------
@@ -290,55 +319,94 @@ void WriteElementList(Output& o, const std::vector<int32_t>& numbers) {
   }
 }
 
+// What makes two decals alike: the transparency, class, name and contents
+// (with shared definitions their numbers in order, else the written lines in
+// any order); with those lines as written, in order, into lines.
+void Writer::DecalKey(const SheetComponent* c, std::string* key, Output* lines, std::vector<int32_t>* numbers,
+                      std::vector<std::string_view>* nodeLines) {
+  const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
+  *key = std::to_string(transparent) + "\t" + std::to_string(c->stored.classId) + "\t" +
+         GetSheetComponentSymbolName(c, pool_) + "\t";
+  if (reduce_) {
+    *numbers = DecalNumbers(c);
+    for (int32_t n : *numbers) *key += std::to_string(n) + ",";
+    return;
+  }
+  lines->Clear();
+  lineStarts_.clear();
+  auto line = [&](auto write) {
+    lineStarts_.push_back(lines->View().size());
+    lines->SetIndent(13);
+    lines->PadTo(13);
+    write(*lines);
+  };
+  std::vector<bool> node;
+  for (const SheetElement* e = c->firstElement; e; e = e->next) {
+    line([&](Output& o) { ElementText(o, e, c); });
+    node.push_back(e->head.kind == kElementNode);
+  }
+  for (const SheetText* t : DecalTexts(c)) line([&](Output& o) { TextElement(o, t, Negated(c->stored.position)); });
+  const std::string_view all = lines->View();
+  sortedLines_.clear();
+  nodeLines->clear();
+  for (size_t i = 0; i < lineStarts_.size(); ++i) {
+    sortedLines_.push_back(
+        all.substr(lineStarts_[i], (i + 1 < lineStarts_.size() ? lineStarts_[i + 1] : all.size()) - lineStarts_[i]));
+    if (i < node.size() && node[i]) nodeLines->push_back(sortedLines_.back());
+  }
+  std::sort(sortedLines_.begin(), sortedLines_.end());
+  for (std::string_view l : sortedLines_) *key += l;
+}
+
 void Writer::Decals() {
   if (!sheet_->firstComponent) return;
   out_.Newline();
   out_.Banner("DECAL DEFINITIONS");
-  // Decals already written, by everything that makes two alike: the
-  // transparency, class, name and contents (with shared definitions their
-  // numbers in order, else the written lines in any order).
-  // (Hashed: the keys are long and share long beginnings.)
-  std::unordered_map<std::string, int32_t> written;
+  // Decals already written, by their key's hash, with the component that
+  // wrote each: a hash met again is told from a different key by making the
+  // earlier component's key again, so no key is kept (a sheet's decals are
+  // mostly each its own, and their keys megabytes).
+  std::unordered_multimap<size_t, std::pair<const SheetComponent*, int32_t>> written;
+  size_t components = 0;
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) ++components;
+  written.reserve(components);
+  decalOf_.reserve(components);
+  Output lines, scratch;
+  std::vector<int32_t> numbers, unused;
+  std::vector<std::string_view> nodeLines, unusedLines;
+  std::string key, earlier;
   for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
-    const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
-    const uint32_t classId = c->stored.classId;
-    const std::string name = GetSheetComponentSymbolName(c, pool_);
-    std::vector<int32_t> numbers;
-    std::vector<std::string> lines, nodeLines;
-    std::string key = std::to_string(transparent) + "\t" + std::to_string(classId) + "\t" + name + "\t";
-    if (reduce_) {
-      numbers = DecalNumbers(c);
-      for (int32_t n : numbers) key += std::to_string(n) + ",";
-    } else {
-      for (const SheetElement* e = c->firstElement; e; e = e->next) {
-        lines.push_back(Rendered(13, [&](Output& o) { ElementText(o, e, c); }));
-        if (e->head.kind == kElementNode) nodeLines.push_back(lines.back());
-      }
-      for (const SheetText* t : DecalTexts(c))
-        lines.push_back(Rendered(13, [&](Output& o) { TextElement(o, t, Negated(c->stored.position)); }));
-      std::vector<std::string> sorted = lines;
-      std::sort(sorted.begin(), sorted.end());
-      for (const std::string& line : sorted) key += line;
+    DecalKey(c, &key, &lines, &numbers, &nodeLines);
+    const size_t hash = std::hash<std::string>{}(key);
+    int32_t number = 0;
+    for (auto [at, end] = written.equal_range(hash); at != end && !number; ++at) {
+      DecalKey(at->second.first, &earlier, &scratch, &unused, &unusedLines);
+      if (earlier == key) number = at->second.second;
     }
-    auto [found, added] = written.emplace(key, int32_t(written.size()) + 1);
-    decalOf_[c] = found->second;
+    const bool added = number == 0;
+    if (added) {
+      number = int32_t(written.size()) + 1;
+      written.emplace(hash, std::make_pair(c, number));
+    }
+    decalOf_[c] = number;
     if (added && !reduce_) {
-      auto& places = decalNodes_[found->second];
-      for (size_t k = 0; k < nodeLines.size(); ++k) places[nodeLines[k]].push_back(int16_t(k + 1));
+      auto& places = decalNodes_[number];
+      for (size_t k = 0; k < nodeLines.size(); ++k) places[std::string(nodeLines[k])].push_back(int16_t(k + 1));
     }
     NumberPinsAsRead(c, reduce_ ? nullptr : &nodeLines);
     if (!added) continue;
-    const int32_t number = found->second;
+    const std::string name = GetSheetComponentSymbolName(c, pool_);
+    const uint32_t classId = c->stored.classId;
     out_.Text("*DECAL (" + std::to_string(number) + ")");
     out_.PadTo(12);
     if (!name.empty()) out_.Quoted(name, true);
     if (classId != 0) out_.Text(" CLASS=" + std::to_string(classId));
-    if (transparent) out_.Text(" TRANSPARENT");
+    if (c->stored.componentFlags[0] & kComponentTransparent) out_.Text(" TRANSPARENT");
     if (reduce_) {
       if (!numbers.empty()) WriteElementList(out_, numbers);
     } else {
       out_.Newline();
-      for (const std::string& line : lines) out_.Append(line);
+      out_.Append(lines.View());
     }
     out_.Newline();
   }
@@ -350,7 +418,7 @@ void Writer::Decals() {
 // without shared definitions) each NODE takes the place of its line in the
 // decal, which another component that looks alike may have written in
 // another order.
-void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string>* nodeLines) {
+void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines) {
   if (!nodeLines) {
     const std::vector<int32_t>& numbers = elementNumbers_[c];
     std::unordered_map<int32_t, int16_t> placeOf;
@@ -361,15 +429,15 @@ void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::st
     }
     return;
   }
-  auto& places = decalNodes_[decalOf_[c]];
-  std::unordered_map<std::string, size_t> seen;
+  const auto& places = decalNodes_[decalOf_[c]];
+  std::unordered_map<std::string_view, size_t> seen;
   size_t j = 0;
   for (const SheetElement* e = c->firstElement; e && j < nodeLines->size(); e = e->next) {
     if (e->head.kind != kElementNode) continue;
-    const std::string& line = (*nodeLines)[j++];
-    const std::vector<int16_t>& at = places[line];
+    const std::string_view line = (*nodeLines)[j++];
+    const auto found = places.find(line);
     const size_t k = seen[line]++;
-    pinAsRead_[e] = k < at.size() ? at[k] : int16_t(0);
+    pinAsRead_[e] = found != places.end() && k < found->second.size() ? found->second[k] : int16_t(0);
   }
 }
 
@@ -414,9 +482,13 @@ const std::string& Writer::PinName(const SheetComponent* c, const SheetElement* 
 // ---- Components ---------------------------------------------------------------------------------
 
 void Writer::DecalReference(Output& o, const SheetComponent* c, bool withIndex) {
-  o.Text("DECAL=" + std::to_string(decalOf_[c]));
+  o.Text("DECAL=");
+  o.Number(decalOf_[c]);
   o.PointAt(c->stored.position.h, c->stored.position.v);
-  if (withIndex) o.Text(" INDEX=" + std::to_string(c->stored.componentId));
+  if (withIndex) {
+    o.Text(" INDEX=");
+    o.Number(c->stored.componentId);
+  }
   if (version_ >= kAsciiVersion34) o.Text(" SN=" + std::to_string(c->stored.serial));
   if (c->stored.componentFlags[0] & kComponentRefLink) o.Text(" REFLINK");
 }
@@ -577,7 +649,7 @@ void Writer::Buses() {
 }
 
 void Writer::WireEnd(Output& o, const SheetNetNode* node,
-                     const std::map<const SheetNetNode*, int32_t>& junctions) {
+                     const std::unordered_map<const SheetNetNode*, int32_t>& junctions) {
   if (!IsPinNode(node)) {
     auto found = junctions.find(node);
     o.Text("J:" + std::to_string(found == junctions.end() ? 0 : found->second));
@@ -624,7 +696,9 @@ OSErr Writer::Nets() {
       out_.Text("ATTRIBUTES=");
       out_.Quoted(attributes);
     }
-    std::map<const SheetNetNode*, int32_t> junctions;
+    // Kept from one net to the next (cleared, their room kept).
+    std::unordered_map<const SheetNetNode*, int32_t>& junctions = junctions_;
+    junctions.clear();
     for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
       if (IsPinNode(node)) continue;
       int32_t n = int32_t(junctions.size()) + 1;
@@ -634,8 +708,10 @@ OSErr Writer::Nets() {
       out_.PointAt(node->stored.position.h, node->stored.position.v);
     }
     // Every wire once, in the order of the nodes and their slots.
-    std::vector<const SheetWire*> wires;
-    std::set<const SheetWire*> seen;
+    std::vector<const SheetWire*>& wires = netWires_;
+    std::unordered_set<const SheetWire*>& seen = seenWires_;
+    wires.clear();
+    seen.clear();
     for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
       for (const SheetWire* w : node->wireSlots)
         if (w && seen.insert(w).second) wires.push_back(w);
@@ -701,10 +777,18 @@ void Writer::FreeTexts() {
 }
 
 OSErr Writer::Run(std::string* text) {
-  for (const SheetText* t = WalkSheetTexts(sheet_); t; t = t->next) {
+  size_t texts = 0;
+  for (const SheetText* t = WalkSheetTexts(sheet_); t; t = t->next, ++texts) {
     if (t->stored.textKind == kTextNetLabel) wireLabels_.emplace(t->stored.ownerNumber, t);
     if (t->stored.textKind == kTextBusLabel) segmentLabels_.emplace(t->stored.ownerNumber, t);
   }
+  // Room for more than a sheet's text is likely to take, asked for at once
+  // rather than the text being copied as it grows (what is not written is
+  // never touched).
+  size_t components = 0, nets = 0;
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) ++components;
+  for (const SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) ++nets;
+  out_.Reserve((components * 2 + nets + texts) * 256 + 65536);
   Header();
   Styles();
   if (reduce_) Definitions();
@@ -717,6 +801,7 @@ OSErr Writer::Run(std::string* text) {
   if (OSErr err = Nets()) return err;
   FreeTexts();
   out_.Text("\r*END\r");
+  out_.Drain();
   *text = out_.Take();
   return noErr;
 }
@@ -734,9 +819,27 @@ bool ExportSchematicAscii(SheetRecord* sheet, const FSSpec* spec, const AsciiExp
     return false;
   }
   NameUnnamedSheetNets(sheet);
-  std::string text;
-  OSErr err = FormatSchematicAscii(sheet, options, &text);
-  if (err == noErr) err = SafeWriteWholeFile(spec, text.data(), int32_t(text.size()));
+  // The text goes into the safe write as it is made, a piece at a time. A
+  // text that cannot be made is reported before a file that cannot be
+  // written, as when the whole text was made first.
+  SafeWrite write;
+  OSErr fileErr = BeginSafeWrite(spec, &write);
+  const bool begun = fileErr == noErr;
+  Writer writer(sheet, options);
+  writer.SetSink([&](std::string_view piece) {
+    if (fileErr) return;
+    int32_t written = int32_t(piece.size());
+    fileErr = FSWrite(write.refNum, &written, piece.data());
+    if (!fileErr && written != int32_t(piece.size())) fileErr = kErrDiskFull;
+  });
+  std::string rest;
+  OSErr err = writer.Run(&rest);
+  if (!err) err = fileErr;
+  if (err == noErr) {
+    err = CommitSafeWrite(&write);
+  } else if (begun) {
+    AbandonSafeWrite(&write);
+  }
   if (err != noErr) {
     ReportSchematicFileError(err, *spec, "written");
     return false;

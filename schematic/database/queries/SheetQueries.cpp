@@ -126,6 +126,7 @@ SheetText* FirstText(const SheetOwnerTexts::Range& texts, Test test) {
 // Where an owner's texts are looked for: the whole list, or the owner's own.
 SheetText* TextsOf(SheetText* t, int32_t) { return t; }
 SheetOwnerTexts::Range TextsOf(const SheetOwnerTexts& texts, int32_t owner) { return texts.Of(owner); }
+SheetOwnerTexts::Range TextsOf(const SheetOwnerTexts::Range& texts, int32_t) { return texts; }
 
 template <typename Texts>
 SheetText* RefDesText(const Texts& texts, int32_t componentId) {
@@ -172,19 +173,33 @@ SheetText* AttributeText(const SheetComponent* component, const Texts& texts, in
 }  // namespace
 
 SheetOwnerTexts::SheetOwnerTexts(SheetText* firstText) {
-  for (SheetText* t = firstText; t; t = t->next) texts_.push_back(t);
-  // Stable: each owner's texts stay in list order.
-  std::stable_sort(texts_.begin(), texts_.end(),
-                   [](const SheetText* a, const SheetText* b) { return a->stored.ownerId < b->stored.ownerId; });
-  owners_.reserve(texts_.size());
-  for (const SheetText* t : texts_) owners_.push_back(t->stored.ownerId);
+  // Sorted by counting: the texts of each owner counted, the counts summed
+  // into where each owner's texts begin, and every text put in its owner's
+  // place in list order.
+  size_t count = 0;
+  int32_t lastOwner = INT32_MIN;
+  firstOwner_ = INT32_MAX;
+  for (const SheetText* t = firstText; t; t = t->next, ++count) {
+    firstOwner_ = std::min<int32_t>(firstOwner_, t->stored.ownerId);
+    lastOwner = std::max<int32_t>(lastOwner, t->stored.ownerId);
+  }
+  if (!count) {
+    firstOwner_ = 0;
+    return;
+  }
+  starts_.assign(size_t(lastOwner - firstOwner_) + 2, 0);
+  for (const SheetText* t = firstText; t; t = t->next) ++starts_[size_t(t->stored.ownerId - firstOwner_) + 1];
+  for (size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
+  texts_.resize(count);
+  std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+  for (SheetText* t = firstText; t; t = t->next) texts_[next[size_t(t->stored.ownerId - firstOwner_)]++] = t;
 }
 
 SheetOwnerTexts::Range SheetOwnerTexts::Of(int32_t owner) const {
-  if (owner < INT16_MIN || owner > INT16_MAX) return Range{nullptr, nullptr};
-  auto [lo, hi] = std::equal_range(owners_.begin(), owners_.end(), int16_t(owner));
+  const int64_t at = int64_t(owner) - firstOwner_;
+  if (starts_.empty() || at < 0 || at + 1 >= int64_t(starts_.size())) return Range{nullptr, nullptr};
   SheetText* const* base = texts_.data();
-  return Range{base + (lo - owners_.begin()), base + (hi - owners_.begin())};
+  return Range{base + starts_[size_t(at)], base + starts_[size_t(at) + 1]};
 }
 
 SheetText* FindComponentNameText(const SheetComponent* component, SheetText* t) {
@@ -202,6 +217,10 @@ SheetText* FindOwnerText(SheetText* t, int32_t owner, int16_t textKind, bool fre
 }
 SheetText* FindOwnerText(const SheetOwnerTexts& texts, int32_t owner, int16_t textKind, bool free) {
   return OwnerText(texts, owner, textKind, free);
+}
+
+SheetText* FindOwnerText(const SheetOwnerTexts::Range& ownerTexts, int32_t owner, int16_t textKind, bool free) {
+  return OwnerText(ownerTexts, owner, textKind, free);
 }
 
 std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t owner, int16_t pinNumber) {

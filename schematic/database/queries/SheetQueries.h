@@ -68,8 +68,11 @@ class SheetOwnerTexts {
   Range Of(int32_t owner) const;
 
  private:
-  std::vector<int16_t> owners_;    // sorted
-  std::vector<SheetText*> texts_;  // beside them
+  std::vector<SheetText*> texts_;  // sorted by owner, each owner's in list order
+  // Where each owner's texts begin in texts_, for the owners from firstOwner_
+  // on (one more entry: the end of the last), so that a find asks no search.
+  int32_t firstOwner_ = 0;
+  std::vector<uint32_t> starts_;
 };
 
 SheetText* FindComponentNameText(const SheetComponent* component, SheetText* firstText);
@@ -78,6 +81,8 @@ SheetText* FindComponentRefDesText(const SheetOwnerTexts& texts, int32_t compone
 // The text of the kind and owner whose free-text flag is `free`.
 SheetText* FindOwnerText(SheetText* firstText, int32_t owner, int16_t textKind, bool free);
 SheetText* FindOwnerText(const SheetOwnerTexts& texts, int32_t owner, int16_t textKind, bool free);
+// The same among the owner's texts already found (texts.Of(owner)).
+SheetText* FindOwnerText(const SheetOwnerTexts::Range& ownerTexts, int32_t owner, int16_t textKind, bool free);
 // The pin-number text of the pin (kind = pin number, free), trimmed and cut
 // to 17; the number in decimal when there is none.
 std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t owner, int16_t pinNumber);

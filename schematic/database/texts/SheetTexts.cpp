@@ -28,9 +28,9 @@ std::string Trim(std::string_view s) {
 
 std::string PoolStringOf(uint32_t token, StringPool pool) {
   if (!pool || PoolTokenLength(token) == 0) return {};
-  char buffer[1100];
-  GetPoolCString(token, pool, buffer, sizeof buffer);
-  return buffer;
+  // As a zero-terminated copy would read: up to a zero byte.
+  const std::string_view text = PoolTokenText(token, pool);
+  return std::string(text.substr(0, text.find('\0')));
 }
 
 namespace {
