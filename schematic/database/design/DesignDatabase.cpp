@@ -67,7 +67,9 @@ void DbFieldTexts::Set(int32_t key, const std::string& text) {
       held = text;
       return;
     }
-  if (!text.empty()) texts_.emplace_back(key, text);
+  if (text.empty()) return;
+  if (texts_.empty()) texts_.reserve(6);  // an entry has a few fields: room for them at once
+  texts_.emplace_back(key, text);
 }
 
 void DbFieldTexts::TakeFilled(const DbFieldTexts& other) {
@@ -461,6 +463,9 @@ struct Collector {
     };
     grow(db->nets, netCount);
     grow(db->components, componentCount);
+    db->ReserveDbNetNames(db->nets.capacity());
+    byKey.reserve(db->components.capacity());
+    netIndex.reserve(netCount);
   }
 
   void CollectNetFields(SheetRecord* sheet, bool first) {
@@ -520,6 +525,11 @@ struct Collector {
       if (key == kDbFieldClass && value == "0") continue;
       if (!value.empty()) db->SetComponentField(index, key, value);
     }
+    // Room for the pins at once, not pin by pin.
+    size_t nodes = 0;
+    for (const SheetElement* e = component->firstElement; e; e = e->next) nodes += e->head.kind == kElementNode;
+    std::vector<DbPinEntry>& pins = db->components[size_t(index)].pins;
+    pins.reserve(pins.size() + nodes);
     for (SheetElement* e = component->firstElement; e; e = e->next) {
       if (e->head.kind != kElementNode) continue;
       const int16_t* data = SheetElementData(e);

@@ -175,6 +175,8 @@ struct DesignDatabase {
   // each key's and name's entries in the order they came.
   void DeferDbOrder();
   void FinishDbOrder();
+  // Room for that many net names in all, made at once rather than as they come.
+  void ReserveDbNetNames(size_t count) { netsByName_.reserve(count); }
   bool GetComponentField(int32_t index, int32_t key, std::string* text) const;
   void SetComponentField(int32_t index, int32_t key, const std::string& text);
   const std::vector<DbPinEntry>& LoadComponentPins(int32_t index);
