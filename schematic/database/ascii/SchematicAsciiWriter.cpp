@@ -89,8 +89,9 @@ class Writer {
   std::vector<const SheetText*> DecalTexts(const SheetComponent* c);
   SheetOwnerTexts::Range TextsOfComponent(const SheetComponent* c);
   const SheetText* PinText(const SheetComponent* c, int32_t pin, bool pinNumber);
-  void NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines);
-  const std::string& PinName(const SheetComponent* c, const SheetElement* pin);
+  void NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines,
+                        const std::vector<std::string_view>* writerNodeLines);
+  const std::string& PinName(const SheetComponent* c, size_t node);
   void WireEnd(Output& o, const SheetNetNode* node, const std::unordered_map<const SheetNetNode*, int32_t>& junctions);
 
   SheetRecord* sheet_;
@@ -107,19 +108,20 @@ class Writer {
   // component's list of them.
   std::map<std::string, int32_t> definitions_;
   std::unordered_map<const SheetComponent*, std::vector<int32_t>> elementNumbers_, textNumbers_;
-  std::unordered_map<const SheetComponent*, int32_t> decalOf_;
-  // The NODE lines of each decal as written (without shared definitions),
-  // by line with the places (from 1) where each stands.
-  struct LineHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // What the writing makes of each component: its decal's number, and for
+  // its NODEs in order the pin number the reader gives each (the NODEs of its
+  // decal counted in the order they are built; 0: not in its decal) and,
+  // once a wire end asks, the name it is written by.
+  struct Written {
+    int32_t decal = 0;
+    uint32_t firstPin = 0;  // where its NODEs stand in placeAsRead_ and pinNames_
+    uint32_t pins = 0;
+    bool named = false;
   };
-  std::unordered_map<int32_t, std::unordered_map<std::string, std::vector<int16_t>, LineHash, std::equal_to<>>>
-      decalNodes_;
-  // Each NODE's pin number as the reader gives it (the NODEs of its decal
-  // counted in the order they are built), and the name a wire end gives it.
-  std::unordered_map<const SheetElement*, int16_t> pinAsRead_;
-  std::unordered_map<const SheetElement*, std::string> pinNames_;
+  std::unordered_map<const SheetComponent*, Written> written_;
+  // Every component's NODEs, a component's side by side.
+  std::vector<int16_t> placeAsRead_;
+  std::vector<std::string> pinNames_;
   // Where each of a decal's lines begins, and the lines in order, while its key is made.
   std::vector<size_t> lineStarts_;
   std::vector<std::string_view> sortedLines_;
@@ -370,7 +372,7 @@ void Writer::Decals() {
   size_t components = 0;
   for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) ++components;
   written.reserve(components);
-  decalOf_.reserve(components);
+  written_.reserve(components);
   Output lines, scratch;
   std::vector<int32_t> numbers, unused;
   std::vector<std::string_view> nodeLines, unusedLines;
@@ -388,12 +390,10 @@ void Writer::Decals() {
       number = int32_t(written.size()) + 1;
       written.emplace(hash, std::make_pair(c, number));
     }
-    decalOf_[c] = number;
-    if (added && !reduce_) {
-      auto& places = decalNodes_[number];
-      for (size_t k = 0; k < nodeLines.size(); ++k) places[std::string(nodeLines[k])].push_back(int16_t(k + 1));
-    }
-    NumberPinsAsRead(c, reduce_ ? nullptr : &nodeLines);
+    written_[c].decal = number;
+    // The NODE lines of the component that wrote the decal: its own, or
+    // those of the earlier component found alike just now.
+    NumberPinsAsRead(c, reduce_ ? nullptr : &nodeLines, added ? &nodeLines : &unusedLines);
     if (!added) continue;
     const std::string name = GetSheetComponentSymbolName(c, pool_);
     const uint32_t classId = c->stored.classId;
@@ -415,75 +415,90 @@ void Writer::Decals() {
 // The pin numbers the reader gives the component's NODEs: it builds the
 // decal's NODEs in the order written (a shared definition once) and numbers
 // them 1, 2, ... in that order. With nodeLines (the component's NODE lines,
-// without shared definitions) each NODE takes the place of its line in the
-// decal, which another component that looks alike may have written in
-// another order.
-void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines) {
+// without shared definitions) each NODE takes the place of its line among
+// the NODE lines of the component that wrote the decal (writerNodeLines),
+// which may stand in another order.
+void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines,
+                              const std::vector<std::string_view>* writerNodeLines) {
+  Written& w = written_[c];
+  w.firstPin = uint32_t(placeAsRead_.size());
+  for (const SheetElement* e = c->firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode) ++w.pins;
+  placeAsRead_.resize(placeAsRead_.size() + w.pins, 0);
+  pinNames_.resize(placeAsRead_.size());
+  int16_t* places = placeAsRead_.data() + w.firstPin;
   if (!nodeLines) {
     const std::vector<int32_t>& numbers = elementNumbers_[c];
     std::unordered_map<int32_t, int16_t> placeOf;
-    size_t i = 0;
+    size_t i = 0, node = 0;
     for (const SheetElement* e = c->firstElement; e && i < numbers.size(); e = e->next, ++i) {
       if (e->head.kind != kElementNode) continue;
-      pinAsRead_[e] = placeOf.emplace(numbers[i], int16_t(placeOf.size() + 1)).first->second;
+      places[node++] = placeOf.emplace(numbers[i], int16_t(placeOf.size() + 1)).first->second;
     }
     return;
   }
-  const auto& places = decalNodes_[decalOf_[c]];
+  if (writerNodeLines == nodeLines) {  // its own decal: each NODE at its own place
+    for (size_t k = 0; k < w.pins && k < nodeLines->size(); ++k) places[k] = int16_t(k + 1);
+    return;
+  }
+  // The k-th NODE of a line takes the place of the k-th NODE of that line
+  // in the decal.
+  std::unordered_map<std::string_view, std::vector<int16_t>> placesOf;
+  for (size_t k = 0; k < writerNodeLines->size(); ++k) placesOf[(*writerNodeLines)[k]].push_back(int16_t(k + 1));
   std::unordered_map<std::string_view, size_t> seen;
-  size_t j = 0;
-  for (const SheetElement* e = c->firstElement; e && j < nodeLines->size(); e = e->next) {
-    if (e->head.kind != kElementNode) continue;
-    const std::string_view line = (*nodeLines)[j++];
-    const auto found = places.find(line);
+  for (size_t j = 0; j < w.pins && j < nodeLines->size(); ++j) {
+    const std::string_view line = (*nodeLines)[j];
+    const auto found = placesOf.find(line);
     const size_t k = seen[line]++;
-    pinAsRead_[e] = found != places.end() && k < found->second.size() ? found->second[k] : int16_t(0);
+    places[j] = found != placesOf.end() && k < found->second.size() ? found->second[k] : int16_t(0);
   }
 }
 
-// How a wire end names a pin of the component. The reader takes the first
-// pin (in the order it numbers them) whose name is the string, in any case:
-// a pin's name is its pin-number text, or without one its pin number. So a
-// pin is written by its name when no pin before it has the same name, else
-// by "#" and its number, which the reader takes when no pin is so named.
-const std::string& Writer::PinName(const SheetComponent* c, const SheetElement* pin) {
-  auto known = pinNames_.find(pin);
-  if (known != pinNames_.end()) return known->second;
-  struct Pin {
-    const SheetElement* element;
-    int16_t place;
-    std::string name;
-  };
-  std::vector<Pin> pins;
-  std::unordered_map<std::string, int16_t> firstPlace;  // by upper-cased name
-  for (const SheetElement* e = c->firstElement; e; e = e->next) {
-    if (e->head.kind != kElementNode) continue;
-    const int16_t number = SheetElementData(e)[kNodePinNumber];
-    auto place = pinAsRead_.find(e);
-    Pin p{e, place == pinAsRead_.end() ? int16_t(0) : place->second, std::string()};
-    if (p.place < 1) {  // not in its decal: the old form, which the reader takes as a free pin
-      pins.push_back(std::move(p));
-      continue;
+// How a wire end names the component's NODE (counted from 0 in element
+// order). The reader takes the first pin (in the order it numbers them)
+// whose name is the string, in any case: a pin's name is its pin-number
+// text, or without one its pin number. So a pin is written by its name when
+// no pin before it has the same name, else by "#" and its number, which the
+// reader takes when no pin is so named. The names of a component's pins are
+// made together, at the first asked.
+const std::string& Writer::PinName(const SheetComponent* c, size_t node) {
+  Written& w = written_[c];
+  if (!w.named) {
+    w.named = true;
+    const int16_t* places = placeAsRead_.data() + w.firstPin;
+    std::string* names = pinNames_.data() + w.firstPin;
+    // Each upper-cased name with the places of the pins it names: after the
+    // sort, a name's lowest place first.
+    std::vector<std::pair<std::string, int16_t>> firstPlace;
+    size_t k = 0;
+    for (const SheetElement* e = c->firstElement; e && k < w.pins; e = e->next) {
+      if (e->head.kind != kElementNode) continue;
+      const int16_t number = SheetElementData(e)[kNodePinNumber];
+      if (places[k] >= 1) {  // else not in its decal: the old form, which the reader takes as a free pin
+        names[k] = PinText(c, number, true) ? GetOwnerTextString(texts_, pool_, c->stored.componentId, number)
+                                            : std::to_string(places[k]);
+        firstPlace.emplace_back(UpperAscii(names[k]), places[k]);
+      }
+      ++k;
     }
-    p.name = PinText(c, number, true) ? GetOwnerTextString(texts_, pool_, c->stored.componentId, number)
-                                      : std::to_string(p.place);
-    auto [it, added] = firstPlace.emplace(UpperAscii(p.name), p.place);
-    if (!added) it->second = std::min(it->second, p.place);
-    pins.push_back(std::move(p));
+    std::sort(firstPlace.begin(), firstPlace.end());
+    for (size_t j = 0; j < w.pins; ++j) {
+      if (places[j] <= 0) continue;
+      const std::string upper = UpperAscii(names[j]);
+      const auto first = std::lower_bound(firstPlace.begin(), firstPlace.end(), std::make_pair(upper, int16_t(INT16_MIN)));
+      if (names[j].empty() || first == firstPlace.end() || first->first != upper || first->second != places[j])
+        names[j] = "#" + std::to_string(places[j]);
+    }
   }
-  for (Pin& p : pins) {
-    if (p.place > 0 && (p.name.empty() || firstPlace[UpperAscii(p.name)] != p.place))
-      p.name = "#" + std::to_string(p.place);
-    pinNames_[p.element] = std::move(p.name);
-  }
-  return pinNames_[pin];
+  static const std::string kNone;
+  return node < w.pins ? pinNames_[w.firstPin + node] : kNone;
 }
 
 // ---- Components ---------------------------------------------------------------------------------
 
 void Writer::DecalReference(Output& o, const SheetComponent* c, bool withIndex) {
   o.Text("DECAL=");
-  o.Number(decalOf_[c]);
+  o.Number(written_[c].decal);
   o.PointAt(c->stored.position.h, c->stored.position.v);
   if (withIndex) {
     o.Text(" INDEX=");
@@ -664,11 +679,14 @@ void Writer::WireEnd(Output& o, const SheetNetNode* node,
   o.Number(node->componentId);
   o.Text(":");
   // The pin whose connection point the node is.
+  size_t k = 0;
   for (const SheetElement* e = c ? c->firstElement : nullptr; e; e = e->next) {
-    if (e->head.kind != kElementNode || e->head.points[0].h != node->stored.position.h ||
-        e->head.points[0].v != node->stored.position.v)
+    if (e->head.kind != kElementNode) continue;
+    if (e->head.points[0].h != node->stored.position.h || e->head.points[0].v != node->stored.position.v) {
+      ++k;
       continue;
-    o.Quoted(PinName(c, e));
+    }
+    o.Quoted(PinName(c, k));
     return;
   }
   o.Quoted("");
