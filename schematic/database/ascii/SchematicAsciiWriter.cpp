@@ -43,6 +43,66 @@ constexpr uint8_t kComponentKindFlags =
     kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol;
 constexpr uint8_t kPackagePinSwapsUnavailable = 0x80;
 
+// Numbers by 64-bit keys, a key possibly more than once, searched from the
+// key's slot on. Each slot has a 16-bit tag of its key (0: empty) apart from
+// its entry: the tags of a sheet's tens of thousands of decals stay in the
+// cache, and an entry is read only when its tag matches.
+class FlatIndex {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  explicit FlatIndex(size_t expected = 0) { Resize(expected); }
+  // The first number under key that accept takes, else kNone.
+  template <typename Accept>
+  uint32_t Find(uint64_t key, Accept accept) const {
+    const uint64_t mixed = Mixed(key);
+    const uint16_t tag = Tag(mixed);
+    for (size_t i = size_t(mixed >> shift_); tags_[i] != 0; i = (i + 1) & mask_) {
+      if (tags_[i] == tag && entries_[i].key == key && accept(entries_[i].value)) return entries_[i].value;
+    }
+    return kNone;
+  }
+  void Add(uint64_t key, uint32_t value) {
+    if (2 * (count_ + 1) > tags_.size()) Resize(tags_.size());
+    Put(key, value);
+    ++count_;
+  }
+
+ private:
+  struct Entry {
+    uint64_t key;
+    uint32_t value;
+  };
+  static uint64_t Mixed(uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+  // The low bits of the mixed key (its slot comes from the high ones), never 0.
+  static uint16_t Tag(uint64_t mixed) { return uint16_t(mixed | 1); }
+  void Put(uint64_t key, uint32_t value) {
+    const uint64_t mixed = Mixed(key);
+    size_t i = size_t(mixed >> shift_);
+    while (tags_[i] != 0) i = (i + 1) & mask_;
+    tags_[i] = Tag(mixed);
+    entries_[i] = Entry{key, value};
+  }
+  // Room for twice expected entries or more, those held put in again.
+  void Resize(size_t expected) {
+    int bits = 6;
+    while ((size_t(1) << bits) < 2 * expected + 2) ++bits;
+    std::vector<uint16_t> oldTags = std::move(tags_);
+    std::vector<Entry> oldEntries = std::move(entries_);
+    tags_.assign(size_t(1) << bits, 0);
+    entries_.resize(tags_.size());
+    mask_ = tags_.size() - 1;
+    shift_ = 64 - bits;
+    for (size_t i = 0; i < oldTags.size(); ++i)
+      if (oldTags[i] != 0) Put(oldEntries[i].key, oldEntries[i].value);
+  }
+
+  std::vector<uint16_t> tags_;
+  std::vector<Entry> entries_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+  int shift_ = 0;
+};
+
 // Writes into a scratch output and gives its text: how definitions and
 // decals are compared.
 template <typename Write>
@@ -85,13 +145,13 @@ class Writer {
   void DecalReference(Output& o, const SheetComponent* c, bool withIndex);
   std::vector<int32_t> DecalNumbers(const SheetComponent* c);
   void DecalKey(const SheetComponent* c, std::string* key, Output* lines, std::vector<int32_t>* numbers,
-                std::vector<std::string_view>* nodeLines);
+                std::vector<std::string_view>* nodeLines, std::string* name = nullptr);
   std::vector<const SheetText*> DecalTexts(const SheetComponent* c);
   SheetOwnerTexts::Range TextsOfComponent(const SheetComponent* c);
   const SheetText* PinText(const SheetComponent* c, int32_t pin, bool pinNumber);
   void NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines,
                         const std::vector<std::string_view>* writerNodeLines);
-  const std::string& PinName(const SheetComponent* c, size_t node);
+  std::string_view PinName(const SheetComponent* c, size_t node);
   void WireEnd(Output& o, const SheetNetNode* node, const std::unordered_map<const SheetNetNode*, int32_t>& junctions);
 
   SheetRecord* sheet_;
@@ -113,15 +173,24 @@ class Writer {
   // decal counted in the order they are built; 0: not in its decal) and,
   // once a wire end asks, the name it is written by.
   struct Written {
+    const SheetComponent* component = nullptr;
     int32_t decal = 0;
-    uint32_t firstPin = 0;  // where its NODEs stand in placeAsRead_ and pinNames_
+    uint32_t firstPin = 0;  // where its NODEs stand in placeAsRead_ and pinNameAt_
     uint32_t pins = 0;
     bool named = false;
   };
-  std::unordered_map<const SheetComponent*, Written> written_;
+  // By component id (a component whose id another has, or none, kept in
+  // writtenElse_), made as first asked.
+  std::vector<Written> written_;
+  std::unordered_map<const SheetComponent*, Written> writtenElse_;
+  Written& WrittenOf(const SheetComponent* c);
   // Every component's NODEs, a component's side by side.
   std::vector<int16_t> placeAsRead_;
-  std::vector<std::string> pinNames_;
+  // Where each NODE's name stands in pinNameText_ (from and to), once named.
+  std::vector<std::pair<uint32_t, uint32_t>> pinNameAt_;
+  std::string pinNameText_;
+  std::vector<std::string> names_;  // PinName's scratch: a component's names
+  std::vector<bool> byPlace_;  // PinName's scratch: the pins written by their place
   // Where each of a decal's lines begins, and the lines in order, while its key is made.
   std::vector<size_t> lineStarts_;
   std::vector<std::string_view> sortedLines_;
@@ -323,12 +392,14 @@ void WriteElementList(Output& o, const std::vector<int32_t>& numbers) {
 
 // What makes two decals alike: the transparency, class, name and contents
 // (with shared definitions their numbers in order, else the written lines in
-// any order); with those lines as written, in order, into lines.
+// any order); with those lines as written, in order, into lines, and the
+// symbol's name into name when asked.
 void Writer::DecalKey(const SheetComponent* c, std::string* key, Output* lines, std::vector<int32_t>* numbers,
-                      std::vector<std::string_view>* nodeLines) {
+                      std::vector<std::string_view>* nodeLines, std::string* name) {
   const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
-  *key = std::to_string(transparent) + "\t" + std::to_string(c->stored.classId) + "\t" +
-         GetSheetComponentSymbolName(c, pool_) + "\t";
+  std::string symbolName = GetSheetComponentSymbolName(c, pool_);
+  *key = std::to_string(transparent) + "\t" + std::to_string(c->stored.classId) + "\t" + symbolName + "\t";
+  if (name) *name = std::move(symbolName);
   if (reduce_) {
     *numbers = DecalNumbers(c);
     for (int32_t n : *numbers) *key += std::to_string(n) + ",";
@@ -360,6 +431,19 @@ void Writer::DecalKey(const SheetComponent* c, std::string* key, Output* lines, 
   for (std::string_view l : sortedLines_) *key += l;
 }
 
+Writer::Written& Writer::WrittenOf(const SheetComponent* c) {
+  const int32_t id = c->stored.componentId;
+  if (id >= 0 && size_t(id) < written_.size()) {
+    Written& w = written_[size_t(id)];
+    if (w.component == c) return w;
+    if (!w.component) {
+      w.component = c;
+      return w;
+    }
+  }
+  return writtenElse_[c];
+}
+
 void Writer::Decals() {
   if (!sheet_->firstComponent) return;
   out_.Newline();
@@ -368,36 +452,42 @@ void Writer::Decals() {
   // wrote each: a hash met again is told from a different key by making the
   // earlier component's key again, so no key is kept (a sheet's decals are
   // mostly each its own, and their keys megabytes).
-  std::unordered_multimap<size_t, std::pair<const SheetComponent*, int32_t>> written;
+  FlatIndex written;  // to the number of the decal, the component that wrote it in writers
+  std::vector<const SheetComponent*> writers;
   size_t components = 0;
-  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) ++components;
-  written.reserve(components);
-  written_.reserve(components);
+  int32_t lastId = 0;
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
+    ++components;
+    lastId = std::max(lastId, int32_t(c->stored.componentId));
+  }
+  written = FlatIndex(components);
+  written_.assign(size_t(lastId) + 1, Written{});
   Output lines, scratch;
   std::vector<int32_t> numbers, unused;
   std::vector<std::string_view> nodeLines, unusedLines;
-  std::string key, earlier;
+  std::string key, earlier, name;
   for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
-    DecalKey(c, &key, &lines, &numbers, &nodeLines);
+    DecalKey(c, &key, &lines, &numbers, &nodeLines, &name);
     const size_t hash = std::hash<std::string>{}(key);
-    int32_t number = 0;
-    for (auto [at, end] = written.equal_range(hash); at != end && !number; ++at) {
-      DecalKey(at->second.first, &earlier, &scratch, &unused, &unusedLines);
-      if (earlier == key) number = at->second.second;
-    }
-    const bool added = number == 0;
+    int32_t number = int32_t(written.Find(hash, [&](uint32_t n) {
+      DecalKey(writers[n - 1], &earlier, &scratch, &unused, &unusedLines);
+      return earlier == key;
+    }));
+    const bool added = number == int32_t(FlatIndex::kNone);
     if (added) {
-      number = int32_t(written.size()) + 1;
-      written.emplace(hash, std::make_pair(c, number));
+      writers.push_back(c);
+      number = int32_t(writers.size());
+      written.Add(hash, uint32_t(number));
     }
-    written_[c].decal = number;
+    WrittenOf(c).decal = number;
     // The NODE lines of the component that wrote the decal: its own, or
     // those of the earlier component found alike just now.
     NumberPinsAsRead(c, reduce_ ? nullptr : &nodeLines, added ? &nodeLines : &unusedLines);
     if (!added) continue;
-    const std::string name = GetSheetComponentSymbolName(c, pool_);
     const uint32_t classId = c->stored.classId;
-    out_.Text("*DECAL (" + std::to_string(number) + ")");
+    out_.Text("*DECAL (");
+    out_.Number(number);
+    out_.Text(")");
     out_.PadTo(12);
     if (!name.empty()) out_.Quoted(name, true);
     if (classId != 0) out_.Text(" CLASS=" + std::to_string(classId));
@@ -420,12 +510,12 @@ void Writer::Decals() {
 // which may stand in another order.
 void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines,
                               const std::vector<std::string_view>* writerNodeLines) {
-  Written& w = written_[c];
+  Written& w = WrittenOf(c);
   w.firstPin = uint32_t(placeAsRead_.size());
   for (const SheetElement* e = c->firstElement; e; e = e->next)
     if (e->head.kind == kElementNode) ++w.pins;
   placeAsRead_.resize(placeAsRead_.size() + w.pins, 0);
-  pinNames_.resize(placeAsRead_.size());
+  pinNameAt_.resize(placeAsRead_.size());
   int16_t* places = placeAsRead_.data() + w.firstPin;
   if (!nodeLines) {
     const std::vector<int32_t>& numbers = elementNumbers_[c];
@@ -461,44 +551,66 @@ void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::st
 // no pin before it has the same name, else by "#" and its number, which the
 // reader takes when no pin is so named. The names of a component's pins are
 // made together, at the first asked.
-const std::string& Writer::PinName(const SheetComponent* c, size_t node) {
-  Written& w = written_[c];
+std::string_view Writer::PinName(const SheetComponent* c, size_t node) {
+  Written& w = WrittenOf(c);
   if (!w.named) {
     w.named = true;
     const int16_t* places = placeAsRead_.data() + w.firstPin;
-    std::string* names = pinNames_.data() + w.firstPin;
-    // Each upper-cased name with the places of the pins it names: after the
-    // sort, a name's lowest place first.
-    std::vector<std::pair<std::string, int16_t>> firstPlace;
+    std::vector<std::string>& names = names_;
+    names.assign(w.pins, std::string());
     size_t k = 0;
     for (const SheetElement* e = c->firstElement; e && k < w.pins; e = e->next) {
       if (e->head.kind != kElementNode) continue;
       const int16_t number = SheetElementData(e)[kNodePinNumber];
-      if (places[k] >= 1) {  // else not in its decal: the old form, which the reader takes as a free pin
+      if (places[k] >= 1)  // else not in its decal: the old form, which the reader takes as a free pin
         names[k] = PinText(c, number, true) ? GetOwnerTextString(texts_, pool_, c->stored.componentId, number)
                                             : std::to_string(places[k]);
-        firstPlace.emplace_back(UpperAscii(names[k]), places[k]);
-      }
       ++k;
     }
-    std::sort(firstPlace.begin(), firstPlace.end());
+    // A name stands for the pin of the lowest place among those it names
+    // (ASCII letters without case); the others, and a pin without a name,
+    // are written by their place.
+    auto same = [](const std::string& a, const std::string& b) { return a.size() == b.size() && EndsWithNoCase(a, b); };
+    std::vector<bool>& byPlace = byPlace_;
+    byPlace.assign(w.pins, false);
+    if (w.pins <= 32) {  // a few pins: each against the others
+      for (size_t j = 0; j < w.pins; ++j) {
+        if (places[j] <= 0) continue;
+        bool first = !names[j].empty();
+        for (size_t i = 0; i < w.pins && first; ++i)
+          if (places[i] >= 1 && places[i] < places[j] && same(names[i], names[j])) first = false;
+        byPlace[j] = !first;
+      }
+    } else {  // many: the upper-cased names in order, a name's lowest place first
+      std::vector<std::pair<std::string, int16_t>> firstPlace;
+      for (size_t j = 0; j < w.pins; ++j)
+        if (places[j] >= 1) firstPlace.emplace_back(UpperAscii(names[j]), places[j]);
+      std::sort(firstPlace.begin(), firstPlace.end());
+      for (size_t j = 0; j < w.pins; ++j) {
+        if (places[j] <= 0) continue;
+        const std::string upper = UpperAscii(names[j]);
+        const auto lowest =
+            std::lower_bound(firstPlace.begin(), firstPlace.end(), std::make_pair(upper, int16_t(INT16_MIN)));
+        byPlace[j] = names[j].empty() || lowest->second != places[j];
+      }
+    }
     for (size_t j = 0; j < w.pins; ++j) {
-      if (places[j] <= 0) continue;
-      const std::string upper = UpperAscii(names[j]);
-      const auto first = std::lower_bound(firstPlace.begin(), firstPlace.end(), std::make_pair(upper, int16_t(INT16_MIN)));
-      if (names[j].empty() || first == firstPlace.end() || first->first != upper || first->second != places[j])
-        names[j] = "#" + std::to_string(places[j]);
+      if (byPlace[j]) names[j] = "#" + std::to_string(places[j]);
+      const uint32_t from = uint32_t(pinNameText_.size());
+      pinNameText_ += names[j];
+      pinNameAt_[w.firstPin + j] = {from, uint32_t(pinNameText_.size())};
     }
   }
-  static const std::string kNone;
-  return node < w.pins ? pinNames_[w.firstPin + node] : kNone;
+  if (node >= w.pins) return {};
+  const auto [from, to] = pinNameAt_[w.firstPin + node];
+  return std::string_view(pinNameText_).substr(from, to - from);
 }
 
 // ---- Components ---------------------------------------------------------------------------------
 
 void Writer::DecalReference(Output& o, const SheetComponent* c, bool withIndex) {
   o.Text("DECAL=");
-  o.Number(written_[c].decal);
+  o.Number(WrittenOf(c).decal);
   o.PointAt(c->stored.position.h, c->stored.position.v);
   if (withIndex) {
     o.Text(" INDEX=");
@@ -667,7 +779,8 @@ void Writer::WireEnd(Output& o, const SheetNetNode* node,
                      const std::unordered_map<const SheetNetNode*, int32_t>& junctions) {
   if (!IsPinNode(node)) {
     auto found = junctions.find(node);
-    o.Text("J:" + std::to_string(found == junctions.end() ? 0 : found->second));
+    o.Text("J:");
+    o.Number(found == junctions.end() ? 0 : found->second);
     return;
   }
   const SheetComponent* c = node->component;
@@ -722,7 +835,9 @@ OSErr Writer::Nets() {
       int32_t n = int32_t(junctions.size()) + 1;
       junctions[node] = n;
       out_.Indent(true);
-      out_.Text("JUNCTION (" + std::to_string(n) + ")");
+      out_.Text("JUNCTION (");
+      out_.Number(n);
+      out_.Text(")");
       out_.PointAt(node->stored.position.h, node->stored.position.v);
     }
     // Every wire once, in the order of the nodes and their slots.
@@ -731,8 +846,14 @@ OSErr Writer::Nets() {
     wires.clear();
     seen.clear();
     for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
-      for (const SheetWire* w : node->wireSlots)
-        if (w && seen.insert(w).second) wires.push_back(w);
+      for (const SheetWire* w : node->wireSlots) {
+        if (!w) continue;
+        // A net of a few wires is searched, a larger one kept in the set.
+        if (wires.size() < 16 ? std::find(wires.begin(), wires.end(), w) == wires.end() : seen.insert(w).second) {
+          wires.push_back(w);
+          if (wires.size() == 16) seen.insert(wires.begin(), wires.end());
+        }
+      }
     }
     for (const SheetWire* w : wires) {
       if (!w->startNode && !w->endNode) return kErrAsciiUnconnectedWire;
@@ -740,17 +861,16 @@ OSErr Writer::Nets() {
       const bool reversed = !w->startNode;
       const SheetNetNode* first = reversed ? w->endNode : w->startNode;
       const SheetNetNode* second = reversed ? w->startNode : w->endNode;
-      std::vector<Point> vertices;
       const Point* corners = w->vertices ? WireVertices(w) : nullptr;
-      for (int32_t i = 0; corners && i < w->vertexCount; ++i) vertices.push_back(corners[i]);
-      if (reversed) std::reverse(vertices.begin(), vertices.end());
+      const int32_t vertexCount = corners ? w->vertexCount : 0;
       out_.SetIndent(4);
       out_.Indent(true);
       out_.SetIndent(8);
       out_.Text("(");
       WireEnd(out_, first, junctions);
       out_.Text(")");
-      for (Point p : vertices) {
+      for (int32_t i = 0; i < vertexCount; ++i) {
+        const Point p = corners[reversed ? vertexCount - 1 - i : i];
         if (out_.Column() >= kWrapColumn) out_.Indent(true);
         out_.PointAt(p.h, p.v);
       }
