@@ -969,6 +969,7 @@ bool ExportSchematicAscii(SheetRecord* sheet, const FSSpec* spec, const AsciiExp
     int32_t written = int32_t(piece.size());
     fileErr = FSWrite(write.refNum, &written, piece.data());
     if (!fileErr && written != int32_t(piece.size())) fileErr = kErrDiskFull;
+    if (!fileErr) StartSafeWriteFlush(&write);
   });
   std::string rest;
   OSErr err = writer.Run(&rest);
