@@ -1,10 +1,11 @@
 // A console report that, after the table, prints for every benchmark how
 // its time grew between two of its sizes: the time of the run whose
 // arguments read `larger` over that of the run whose arguments read
-// `smaller` (the median when the runs were repeated, else the run itself).
-// Linear growth from 5,000 to 20,000 components gives about 4.
+// `smaller` (the median when the runs were repeated, else the run itself),
+// for each comparison asked for. Linear growth from 5,000 to 20,000
+// components gives about 4.
 //
-//   bench::ScalingReporter reporter("sheets:1/components:5000", "sheets:1/components:20000", "20k/5k");
+//   bench::ScalingReporter reporter({{"sheets:1/components:5000", "sheets:1/components:20000", "20k/5k"}});
 //   benchmark::RunSpecifiedBenchmarks(&reporter);
 #pragma once
 
@@ -21,8 +22,10 @@ namespace bench {
 
 class ScalingReporter : public benchmark::ConsoleReporter {
  public:
-  ScalingReporter(std::string smaller, std::string larger, std::string label)
-      : smaller_(std::move(smaller)), larger_(std::move(larger)), label_(std::move(label)) {}
+  struct Comparison {
+    std::string smaller, larger, label;
+  };
+  explicit ScalingReporter(std::vector<Comparison> comparisons) : comparisons_(std::move(comparisons)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -40,12 +43,13 @@ class ScalingReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const std::string& name : order_) {
-      const auto& sizes = times_[name];
-      auto small = sizes.find(smaller_), large = sizes.find(larger_);
-      if (small == sizes.end() || large == sizes.end() || small->second.time <= 0) continue;
-      std::printf("%-40s %s %.2f\n", name.c_str(), label_.c_str(), large->second.time / small->second.time);
-    }
+    for (const Comparison& c : comparisons_)
+      for (const std::string& name : order_) {
+        const auto& sizes = times_[name];
+        auto small = sizes.find(c.smaller), large = sizes.find(c.larger);
+        if (small == sizes.end() || large == sizes.end() || small->second.time <= 0) continue;
+        std::printf("%-40s %s %.2f\n", name.c_str(), c.label.c_str(), large->second.time / small->second.time);
+      }
     std::fflush(stdout);
   }
 
@@ -54,7 +58,7 @@ class ScalingReporter : public benchmark::ConsoleReporter {
     double time = 0;
     bool median = false;
   };
-  std::string smaller_, larger_, label_;
+  std::vector<Comparison> comparisons_;
   std::map<std::string, std::map<std::string, Seen>> times_;
   std::vector<std::string> order_;
 };

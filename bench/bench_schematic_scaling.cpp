@@ -1,10 +1,14 @@
 // How the schematic's file operations, flattening and reports grow with the
 // design. A sheet holds N four-pin components in pairs, two 2-pin nets to
 // each pair and a global net on every fifth pair
-// (tests/schematic/support/DesignSheets.h, BuildPairedSheet).
+// (tests/schematic/support/DesignSheets.h, BuildPairedSheet), in two shapes:
+// "distinct", every net of a name of its own; "rejoined", the global nets
+// sharing a hundred names and every net labelled, so that the ASCII import
+// joins nets by name and splits them again, renaming their labels.
 // Designs: one sheet of 1,000, 5,000 and 20,000 components; 100,000 as a
 // project of five sheets of 20,000 (a sheet numbers its components in 16
-// bits, so no sheet holds 100,000); and a project of 40 sheets of 500.
+// bits, so no sheet holds 100,000) and as a project of 200 sheets of 500.
+// The benchmarks run design by design, so that each is built once.
 //
 //   FirstOpen: each sheet file opened in a fresh process, as the first open
 //     there (fresh memory, fonts not yet in use): the median of single runs;
@@ -13,11 +17,14 @@
 //   AsciiExport / AsciiImport: the ASCII database of each sheet written, and
 //     read into a new sheet (its disposal not timed); CopyAndFlush beside
 //     them, cp of the ASCII files and a flush of the copies.
+//     FreshImportFirst / FreshImportSecond: the import of the ASCII files in
+//     a fresh process, and once more there after the first results went:
+//     the second should take what the first took.
 //   Flatten: the design database built; NetList / PartsList: built and the
 //     report written; EcoExport: the ECO state gathered, checked and written.
 //
-// After the table every benchmark's 20k/5k ratio is printed: about 4 when it
-// grows linearly.
+// After the table every benchmark's 20k/5k ratio is printed for each shape:
+// about 4 when it grows linearly.
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,11 +59,13 @@ constexpr int kFirstOpenRuns = 15;
 // A design: its sheets, and for more than one the project that holds them.
 struct Design {
   int32_t sheets = 0, components = 0;
+  bool rejoined = false;
   std::vector<SheetRecord*> records;
   std::vector<std::string> files;  // the saved sheets
   std::vector<std::string> ascii;  // their ASCII databases
   std::string Name(int32_t s) const {
-    return "d" + std::to_string(sheets) + "x" + std::to_string(components) + "s" + std::to_string(s);
+    return "d" + std::to_string(sheets) + "x" + std::to_string(components) + "r" + std::to_string(int(rejoined)) + "s" +
+           std::to_string(s);
   }
 };
 
@@ -77,14 +86,16 @@ void DropDesign() {
 
 Design& DesignOf(const benchmark::State& state) {
   const int32_t sheets = int32_t(state.range(0)), components = int32_t(state.range(1));
+  const bool rejoined = state.range(2) != 0;
   Design& d = Current();
-  if (d.sheets == sheets && d.components == components) return d;
+  if (d.sheets == sheets && d.components == components && d.rejoined == rejoined) return d;
   DropDesign();
   d.sheets = sheets;
   d.components = components;
+  d.rejoined = rejoined;
   if (sheets > 1) SetUpProjectState(bench::SpecOf(bench::PathIn(d.Name(0) + ".SPR")));
   for (int32_t s = 1; s <= sheets; ++s) {
-    SheetRecord* sheet = design_test::BuildPairedSheet(s, components);
+    SheetRecord* sheet = design_test::BuildPairedSheet(s, components, rejoined ? design_test::kRejoinedShape : design_test::PairedShape{});
     const std::string file = bench::PathIn(d.Name(s) + ".SCM");
     FSSpec spec = bench::SpecOf(file);
     if (!SafeSaveSchematic(sheet, &spec, false)) std::exit(1);
@@ -108,12 +119,6 @@ int64_t TotalSize(const std::vector<std::string>& files) {
   return total;
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"sheets", "components"});
-  for (int32_t n : {1000, 5000, 20000}) b->Args({1, n});
-  b->Args({5, 20000})->Args({40, 500});
-}
-
 // ---- Files ------------------------------------------------------------------------------------
 
 // The child's side of FirstOpen: the files opened one after the other in
@@ -133,22 +138,26 @@ int OpenInThisProcess(int argc, char** argv) {
   return 0;
 }
 
-void BM_FirstOpen(benchmark::State& state) {
-  Design& d = DesignOf(state);
+// Each iteration runs this program again with the mode and the files, and
+// takes the seconds on line `line` of what it printed as the iteration's time.
+void TimeInFreshProcess(benchmark::State& state, const char* mode, const std::vector<std::string>& files, int line) {
   const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
-  QStringList args{"--first-open"};
-  for (const std::string& f : d.files) args << QString::fromStdString(f);
+  QStringList args{mode};
+  for (const std::string& f : files) args << QString::fromStdString(f);
   for (auto _ : state) {
     QProcess p;
     p.start(self, args);
     if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-      state.SkipWithError("the open failed");
+      state.SkipWithError("the child run failed");
       break;
     }
-    state.SetIterationTime(std::stod(p.readAllStandardOutput().toStdString()));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    state.SetIterationTime(lines.value(line).toDouble());
   }
-  state.counters["bytes"] = double(TotalSize(d.files));
+  state.counters["bytes"] = double(TotalSize(files));
 }
+
+void BM_FirstOpen(benchmark::State& state) { TimeInFreshProcess(state, "--first-open", DesignOf(state).files, 0); }
 
 void BM_CopyWithCp(benchmark::State& state) {
   Design& d = DesignOf(state);
@@ -212,6 +221,37 @@ void BM_AsciiImport(benchmark::State& state) {
   state.counters["bytes"] = double(TotalSize(d.ascii));
 }
 
+// The child's side of ImportInFreshProcess: the ASCII files imported one
+// after the other in this fresh process, twice over (the first results
+// disposed before the second round); the seconds of each round, on stdout.
+int ImportTwiceInThisProcess(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  InitMemoryManager(0, 256);
+  static QGuiApplication app(argc, argv);
+  for (int round = 0; round < 2; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<SheetRecord*> sheets;
+    for (int i = 2; i < argc; ++i) {
+      FSSpec spec = bench::SpecOf(argv[i]);
+      AsciiImportResult result;
+      if (!ImportSchematicAsciiFile(&spec, &result)) return 1;
+      sheets.push_back(result.sheet);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%.9f\n", took.count());
+    for (SheetRecord* sheet : sheets) DisposeSheetRecord(sheet);
+  }
+  return 0;
+}
+
+// The first or the second import of the ASCII files in a fresh process: the
+// second, after the first was disposed, should take what the first took.
+void ImportInFreshProcess(benchmark::State& state, int round) {
+  TimeInFreshProcess(state, "--import-twice", DesignOf(state).ascii, round);
+}
+void BM_FreshImportFirst(benchmark::State& state) { ImportInFreshProcess(state, 0); }
+void BM_FreshImportSecond(benchmark::State& state) { ImportInFreshProcess(state, 1); }
+
 // ---- The design database --------------------------------------------------------------------
 
 // The single sheet, or none for the project.
@@ -262,36 +302,52 @@ void BM_EcoExport(benchmark::State& state) {
   state.counters["bytes"] = double(bytes);
 }
 
-BENCHMARK(BM_FirstOpen)
-    ->Apply(Sizes)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kFirstOpenRuns)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_CopyWithCp)
-    ->Apply(Sizes)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kFirstOpenRuns)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Save)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AsciiExport)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyAndFlush)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AsciiImport)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Flatten)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NetList)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PartsList)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EcoExport)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+// Every benchmark of a design after the other, design by design.
+void RegisterAll() {
+  struct Size {
+    int32_t sheets, components;
+  };
+  const Size sizes[] = {{1, 1000}, {1, 5000}, {1, 20000}, {5, 20000}, {200, 500}};
+  using Function = void (*)(benchmark::State&);
+  struct Operation {
+    const char* name;
+    Function run;
+    bool fresh, cp;
+  };
+  const Operation operations[] = {
+      {"BM_FirstOpen", BM_FirstOpen, true, false},  {"BM_CopyWithCp", BM_CopyWithCp, false, true},
+      {"BM_Save", BM_Save, false, false},           {"BM_AsciiExport", BM_AsciiExport, false, false},
+      {"BM_CopyAndFlush", BM_CopyAndFlush, false, false}, {"BM_AsciiImport", BM_AsciiImport, false, false},
+      {"BM_FreshImportFirst", BM_FreshImportFirst, true, false},
+      {"BM_FreshImportSecond", BM_FreshImportSecond, true, false}, {"BM_Flatten", BM_Flatten, false, false},
+      {"BM_NetList", BM_NetList, false, false},     {"BM_PartsList", BM_PartsList, false, false},
+      {"BM_EcoExport", BM_EcoExport, false, false},
+  };
+  for (int shape = 0; shape < 2; ++shape)
+    for (const Size& size : sizes)
+      for (const Operation& o : operations) {
+        auto* b = benchmark::RegisterBenchmark(o.name, o.run)
+                      ->ArgNames({"sheets", "components", "rejoined"})
+                      ->Args({size.sheets, size.components, shape})
+                      ->Unit(benchmark::kMillisecond);
+        if (o.fresh) b->UseManualTime();
+        if (o.fresh || o.cp) b->Iterations(1)->Repetitions(kFirstOpenRuns)->ReportAggregatesOnly(true);
+      }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--first-open") == 0) return OpenInThisProcess(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--import-twice") == 0) return ImportTwiceInThisProcess(argc, argv);
   bench::StartRun(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::ScalingReporter reporter("sheets:1/components:5000", "sheets:1/components:20000", "20k/5k");
+  RegisterAll();
+  bench::ScalingReporter reporter({{"sheets:1/components:5000/rejoined:0", "sheets:1/components:20000/rejoined:0",
+                                    "distinct 20k/5k"},
+                                   {"sheets:1/components:5000/rejoined:1", "sheets:1/components:20000/rejoined:1",
+                                    "rejoined 20k/5k"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   DropDesign();

@@ -11,7 +11,7 @@ void CheckedStreamReader::Seek(uint32_t offset) {
   Check(SetStreamPosition(stream_, int32_t(offset)));
 }
 
-void CheckedStreamReader::Read(void* buffer, int32_t count) {
+void CheckedStreamReader::ReadChecked(void* buffer, int32_t count) {
   Need(count);
   Check(ReadStreamExactly(stream_, buffer, count));
 }
@@ -22,21 +22,12 @@ void CheckedStreamReader::Skip(int64_t count) {
   Check(SkipStream(stream_, int32_t(count)));
 }
 
-uint32_t CheckedStreamReader::Long() {
-  uint32_t v = 0;
-  Read(&v, 4);
-  if (swapped_) SwapLong(&v);
+uint32_t CheckedStreamReader::SwapLongValue(uint32_t v) {
+  SwapLong(&v);
   return v;
 }
 
-uint16_t CheckedStreamReader::Word() {
-  uint16_t v = 0;
-  Read(&v, 2);
-  if (swapped_) SwapWord(&v);
+uint16_t CheckedStreamReader::SwapWordValue(uint16_t v) {
+  SwapWord(&v);
   return v;
-}
-
-void CheckedStreamReader::Record(void* buffer, int32_t size, int32_t stored) {
-  Read(buffer, size);
-  Skip(int64_t(stored) - size);
 }

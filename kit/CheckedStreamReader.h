@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "kit/DataStream.h"
 
@@ -44,14 +45,36 @@ class CheckedStreamReader {
   void Need(int64_t bytes, const char* reason = nullptr);
   // Moves to offset, which must lie within the data (first to end).
   void Seek(uint32_t offset);
-  void Read(void* buffer, int32_t count);
+  // A read that lies within the data and in the stream's buffer is copied
+  // from there at once: a reader takes most of a file a few bytes at a time.
+  void Read(void* buffer, int32_t count) {
+    if (count >= 0 && int64_t(stream_->position) + count <= extent_.end)
+      if (const char* bytes = TakeBufferedBytes(stream_, count)) {
+        std::memcpy(buffer, bytes, size_t(count));
+        return;
+      }
+    ReadChecked(buffer, count);
+  }
   // Nothing for a count of 0 or less.
   void Skip(int64_t count);
-  uint32_t Long();
-  uint16_t Word();
+  uint32_t Long() {
+    uint32_t v = 0;
+    Read(&v, 4);
+    if (swapped_) v = SwapLongValue(v);
+    return v;
+  }
+  uint16_t Word() {
+    uint16_t v = 0;
+    Read(&v, 2);
+    if (swapped_) v = SwapWordValue(v);
+    return v;
+  }
   // A record of size bytes stored in stored bytes (never fewer): the stored
   // surplus is skipped.
-  void Record(void* buffer, int32_t size, int32_t stored);
+  void Record(void* buffer, int32_t size, int32_t stored) {
+    Read(buffer, size);
+    if (stored > size) Skip(int64_t(stored) - size);
+  }
   // A code other than noErr goes to Failed.
   void Check(OSErr err) {
     if (err) Failed(err);
@@ -67,5 +90,9 @@ class CheckedStreamReader {
   bool swapped_;
 
  private:
+  void ReadChecked(void* buffer, int32_t count);
+  static uint32_t SwapLongValue(uint32_t v);
+  static uint16_t SwapWordValue(uint16_t v);
+
   Extent extent_;
 };

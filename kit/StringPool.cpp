@@ -372,6 +372,8 @@ void GetPoolPString(uint32_t token, StringPool pool, unsigned char* buffer, int3
   if (gPoolUpperCase) PStrToUpper(buffer);
 }
 
+std::string_view PoolTokenText(uint32_t token, StringPool pool) { return TokenText(token, pool); }
+
 void GetPoolCString(uint32_t token, StringPool pool, char* buffer, int32_t size) {
   if (size < 1) size = 1023;
   std::string_view text = TokenText(token, pool);

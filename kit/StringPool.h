@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "kit/DataStream.h"
 
@@ -116,6 +117,9 @@ class StringPoolIndexing {
 void GetPoolPString(uint32_t token, StringPool pool, unsigned char* buffer, int32_t size = 256);
 // The same as a zero-terminated string (size below 1 counts as 1023).
 void GetPoolCString(uint32_t token, StringPool pool, char* buffer, int32_t size);
+// The token's bytes where they lie in the pool, valid until the pool changes
+// (none for a token outside the pool's strings; as far as the strings reach).
+std::string_view PoolTokenText(uint32_t token, StringPool pool);
 
 // Moves the entry's text into dest (interned or appended) when it lives in
 // another pool, rewriting the entry to {dest, new token}. At most 255 bytes.

@@ -110,6 +110,49 @@ int CompareLabelsNatural(const std::string& a, const std::string& b) {
   return 0;
 }
 
+namespace {
+
+// The bytes of WidenDigitRuns(text), one at a time.
+class WidenedBytes {
+ public:
+  explicit WidenedBytes(std::string_view text) : text_(text) {}
+  // The next byte, or -1 past the end.
+  int Next() {
+    if (zeros_ > 0) {
+      --zeros_;
+      return '0';
+    }
+    if (at_ >= text_.size()) return -1;
+    if (at_ >= runEnd_ && IsAsciiDigit(text_[at_])) {
+      runEnd_ = at_;
+      while (runEnd_ < text_.size() && IsAsciiDigit(text_[runEnd_])) ++runEnd_;
+      if (runEnd_ - at_ < 10) {
+        zeros_ = int(10 - (runEnd_ - at_)) - 1;
+        return '0';
+      }
+    }
+    return static_cast<unsigned char>(text_[at_++]);
+  }
+
+ private:
+  static bool IsAsciiDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+  std::string_view text_;
+  size_t at_ = 0;
+  size_t runEnd_ = 0;  // the end of the digit run being given out
+  int zeros_ = 0;      // zeros still to give before it
+};
+
+}  // namespace
+
+int CompareWidenedDigitRuns(std::string_view a, std::string_view b) {
+  WidenedBytes x(a), y(b);
+  for (;;) {
+    const int p = x.Next(), q = y.Next();
+    if (p != q) return p < q ? -1 : 1;
+    if (p < 0) return 0;
+  }
+}
+
 std::string WidenDigitRuns(std::string_view s) {
   std::string key;
   for (size_t i = 0; i < s.size();) {

@@ -22,6 +22,10 @@ std::string NaturalKey(std::string_view name);
 // byte, R2 comes before R10. The schematic's report tables and resequencing
 // order designators and net names by it.
 std::string WidenDigitRuns(std::string_view text);
+// WidenDigitRuns(a) compared with WidenDigitRuns(b) byte by byte (below 0,
+// 0, above 0), without making either: a sort compares the same names many
+// times over.
+int CompareWidenedDigitRuns(std::string_view a, std::string_view b);
 // The library sort's comparison: each name upper-cased is split into its
 // letters before the first digit, the first run of digits as a number (0
 // when there is none) and the characters after it up to the next digit; the

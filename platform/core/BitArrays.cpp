@@ -53,7 +53,14 @@ int32_t BitArrayFindFree(Handle array) {
   if (!IsValidHandle(array)) return -1;
   const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(array));
   Size size = GetHandleSize(array);
-  for (Size i = 0; i < size; ++i) {
+  // Eight full bytes at a time: the lowest free number of a set of tens of
+  // thousands is asked for at every wire a reader makes.
+  Size i = 0;
+  for (uint64_t word = 0; i + 8 <= size; i += 8) {
+    std::memcpy(&word, bytes + i, 8);
+    if (word != ~uint64_t(0)) break;
+  }
+  for (; i < size; ++i) {
     if (bytes[i] == 0xFF) continue;
     for (int32_t b = 0; b < 8; ++b)
       if (!(bytes[i] & (0x80 >> b))) return int32_t(i) * 8 + b;

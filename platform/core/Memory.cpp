@@ -641,12 +641,32 @@ void BlockMove(const void* src, void* dst, Size count) {
 
 // ---- Fixed-size block pools -------------------------------------------------
 
+// The blocks are cut from pages of the zone, one after another, each page
+// larger than the last up to a limit: a sheet of a hundred thousand records
+// asks the system for a few hundred pages rather than for each record, and
+// its records lie side by side. In the sanitizer build every block is a block
+// of its own, so that a write past one is still caught.
+namespace {
+
+#ifndef QUORL_ASAN
+constexpr int32_t kPoolAlignment = 16;
+constexpr int32_t kLargestPoolPage = 1 << 20;
+#endif
+
+}  // namespace
+
 struct FixedPoolRec {
   Zone zone;
   int32_t blockSize;
   int32_t pageSize;
   int32_t live;
   std::vector<void*> freeBlocks;
+#ifndef QUORL_ASAN
+  int32_t stride = 0;     // a block and the room to the next one
+  char* next = nullptr;   // the newest page's room not yet cut
+  char* end = nullptr;
+  std::vector<Ptr> pages;
+#endif
 };
 
 FixedPool NewFixedPool(Zone zone, int32_t blockSize, int32_t pageSize) {
@@ -656,18 +676,61 @@ FixedPool NewFixedPool(Zone zone, int32_t blockSize, int32_t pageSize) {
   }
   auto* pool = new FixedPoolRec{ZoneOrApplication(zone), blockSize, pageSize > 0 ? pageSize : 4096,
                                 0, {}};
+#ifndef QUORL_ASAN
+  pool->stride = (blockSize + kPoolAlignment - 1) & ~(kPoolAlignment - 1);
+#endif
   return pool;
 }
 
 void DisposeFixedPool(FixedPool pool) {
   if (!pool) return;
+#ifdef QUORL_ASAN
   for (void* b : pool->freeBlocks) {
     UNPOISON(b, pool->blockSize);
     pool->zone->blocks++;  // counted again for DisposePtr to take off
     DisposePtr(static_cast<Ptr>(b));
   }
+#else
+  // The pages go with every block cut from them; a block still in use stops
+  // being counted with them.
+  pool->zone->blocks -= pool->live;
+  for (Ptr page : pool->pages) {
+    pool->zone->blocks++;  // a page is no block in use: counted again for DisposePtr to take off
+    DisposePtr(page);
+  }
+#endif
   delete pool;
 }
+
+#ifndef QUORL_ASAN
+namespace {
+
+// A new page for the pool, of its page size doubled for every eight pages it
+// has, up to a megabyte (and at least one block). The page itself is not
+// counted as a block in use, nor is it one of the allocations a test may make
+// fail: the blocks cut from it are.
+bool AddPoolPage(FixedPoolRec* pool) {
+  const int32_t grown = pool->pageSize << std::min<size_t>(pool->pages.size() / 8, 8);
+  const int32_t size = std::max(pool->stride, std::min(grown, std::max(kLargestPoolPage, pool->pageSize)));
+  auto* hdr = static_cast<PtrHeader*>(AllocOrSpend(sizeof(PtrHeader) + size_t(size)));
+  if (!hdr) return false;
+  hdr->zone = pool->zone;
+  hdr->prev = nullptr;
+  hdr->next = pool->zone->firstPtr;
+  if (pool->zone->firstPtr) pool->zone->firstPtr->prev = hdr;
+  pool->zone->firstPtr = hdr;
+  hdr->size = size;
+  hdr->magic = kPtrMagic;
+  Ptr page = reinterpret_cast<Ptr>(hdr + 1);
+  std::memset(page, 0, size_t(size));
+  pool->pages.push_back(page);
+  pool->next = page;
+  pool->end = page + size;
+  return true;
+}
+
+}  // namespace
+#endif
 
 void* FixedPoolAlloc(FixedPool pool) {
   if (!pool) return nullptr;
@@ -683,8 +746,19 @@ void* FixedPoolAlloc(FixedPool pool) {
     UNPOISON(b, pool->blockSize);
     std::memset(b, 0, size_t(pool->blockSize));
   } else {
+#ifdef QUORL_ASAN
     b = NewPtrInZone(pool->zone, pool->blockSize, true);
     if (!b) return nullptr;
+#else
+    if (platform_testing_hooks::AllocationShouldFail() ||
+        (pool->end - pool->next < pool->stride && !AddPoolPage(pool))) {
+      gMemError = kErrNoMemory;
+      return nullptr;
+    }
+    b = pool->next;  // cleared with its page
+    pool->next += pool->stride;
+    pool->zone->blocks++;
+#endif
   }
   pool->live++;
   gMemError = noErr;

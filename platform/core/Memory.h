@@ -98,7 +98,10 @@ Zone PtrZone(Ptr p);
 void BlockMove(const void* src, void* dst, Size count);
 
 // ---- Fixed-size block pools ---------------------------------------------
-// A pool of equal blocks taken from pages; freed blocks are reused first.
+// A pool of equal blocks taken from pages of its zone; freed blocks are reused
+// first. Disposing the pool gives back its pages with every block cut from
+// them (in the sanitizer build each block is a block of its own, so that a
+// write past one is caught, and one still in use at the end is a leak).
 struct FixedPoolRec;
 using FixedPool = FixedPoolRec*;
 

@@ -485,6 +485,12 @@ bool StartWaiting(const SafeWrite* write, int fd) {
 
 }  // namespace
 
+void StartSafeWriteFlush(const SafeWrite* write) {
+  if (!write || write->refNum == 0 || !gDiskFlushes) return;
+  const int fd = FileDescriptorOf(write->refNum);
+  if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 OSErr CommitSafeWrite(SafeWrite* write) {
   if (!write || write->refNum == 0) return kErrInvalidHandle;
   int fd = FileDescriptorOf(write->refNum);

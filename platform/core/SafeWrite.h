@@ -70,6 +70,11 @@ OSErr CommitSafeWrite(SafeWrite* write);
 // Closes and removes the temporary file; the target is as it was.
 void AbandonSafeWrite(SafeWrite* write);
 
+// Tells the disk to start writing what the temporary file holds so far, not
+// waiting for it: a writer of megabytes calls it after each piece, so that
+// the commit's flush waits only for the last ones. Nothing else changes.
+void StartSafeWriteFlush(const SafeWrite* write);
+
 // A job that writes several files (a photoplot's films and its aperture
 // list, a drill file in parts) makes them together. A file committed in a job
 // is complete and its flush to disk starts at once on a file worker

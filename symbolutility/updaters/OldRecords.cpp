@@ -190,9 +190,9 @@ void FillTextFromOld(const OldTextRecord& old, bool version800, int32_t base, ui
   const uint16_t flags = TextFlagsWord(text);
   s.string = token(version800 ? old.word0 : old.stringOffset, old.length);
   if (!version800 && (flags & kTextFlagExpanded)) s.altString = token(old.secondOffset, old.word0);
-  s.textKind = old.kind;
-  s.ownerId = old.ownerId;
-  s.ownerNumber = old.ownerNumber;
+  SetSheetTextKind(text, old.kind);
+  SetSheetTextOwnerId(text, old.ownerId);
+  SetSheetTextOwnerNumber(text, old.ownerNumber);
   s.bounds = old.bounds;
   int16_t dh = 0, dv = 1;
   if (flags & kTextFlagRotated90) dh = -1, dv = 0;

@@ -712,6 +712,32 @@ OSErr ReadDesignHeader(int16_t file, StoredDesignHeader* header, int32_t* tagEnd
 
 // ---- Opening -------------------------------------------------------------------------------
 
+namespace {
+
+// About the bytes a design's blocks take in memory, from its directory: the
+// objects as stored, with each object's two blocks (its header and its
+// elements, each a handle with its master entry) and the part of its header
+// a file does not store; every text record's block; the nets' stores about
+// twice as stored (each net's ties and links are stores of their own, held in
+// whole chunks); the label pool as stored.
+int64_t DesignRecordRoom(const DesignDirectory& dir, int32_t fileLength) {
+  constexpr int64_t kBlockOverhead = 48;
+  const uint32_t offsets[] = {dir.objectsOffset, dir.textsOffset,     dir.netsOffset,
+                              dir.labelPoolOffset, dir.masterRefOffset, dir.textStylesOffset};
+  auto length = [&](uint32_t offset) -> int64_t {
+    if (!offset) return 0;
+    int64_t next = fileLength;
+    for (uint32_t o : offsets)
+      if (o > offset) next = std::min<int64_t>(next, o);
+    return std::max<int64_t>(0, next - offset);
+  };
+  return length(dir.objectsOffset) +
+         int64_t(dir.objectCount) * (2 * kBlockOverhead + int64_t(sizeof(DesignObject)) - kStoredObjectSize) +
+         int64_t(dir.textCount) * kTextRecordBlockSize + 2 * length(dir.netsOffset) + length(dir.labelPoolOffset);
+}
+
+}  // namespace
+
 void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirectory* directory,
                     bool swapped, bool masterReferenceFlag) {
   const DesignDirectory& dir = *directory;
@@ -720,9 +746,9 @@ void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirector
   std::vector<TextStyle*> byNumber;
   ReadNumberPools(stream, design);
   ReadLabelPool(stream, design, dir.labelPoolOffset);
-  // The objects' and nets' blocks come one after another, together about
-  // twice the file's size.
-  PrepareForBlocks(int64_t(GetStreamLength(stream)) * 2);
+  // The objects', texts' and nets' blocks come one after another: their room
+  // is readied at once, and no more of it than they take.
+  PrepareForBlocks(DesignRecordRoom(dir, GetStreamLength(stream)));
   ReadObjects(stream, design, dir);
   ReadTextStyles(stream, design, dir.textStylesOffset, &byNumber);
   ReadTexts(stream, design, dir, byNumber);
@@ -857,9 +883,6 @@ OSErr OpenDesignFileChecked(const FSSpec* spec) {
   err = OpenStream(kStreamFile, file, &stream);
   if (!err) {
     const int32_t length = GetStreamLength(stream);
-    // The buffer comes out of the room readied for the design's blocks
-    // (ReadDesignBody readies it again, finding it there).
-    PrepareForBlocks(int64_t(length) * 2);
     err = SetStreamBuffer(stream,
                           std::clamp(length, kSmallestReadBuffer, kLargestReadBuffer));
   }

@@ -126,8 +126,8 @@ SheetText* AsciiBuilding::NewTextIn(int16_t kind, const AsciiTextAttributes& a, 
                                     TextStyle* fallback) {
   SheetText* t = NewSheetText(head, tail);
   if (!t) throw AsciiBuildStop{kAsciiImportNoMemory};
-  t->stored.textKind = kind;
-  t->stored.ownerId = owner;
+  SetSheetTextKind(t, kind);
+  SetSheetTextOwnerId(t, owner);
   uint16_t flags = a.flags;
   if (a.rotation == kAsciiRotationVertical) {
     flags |= kTextFlagRotated270;

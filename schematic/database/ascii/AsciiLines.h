@@ -10,10 +10,13 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <memory>
 
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
@@ -26,47 +29,107 @@ constexpr int32_t kAsciiBannerWidth = 80;
 // indentation column.
 class AsciiOutput {
  public:
+  // Whole stretches between line ends at a time: a sheet's text is
+  // megabytes of short pieces.
   void Text(std::string_view text) {
-    for (char c : text) {
-      if (c == '\r') {
-        out_ += "\r\n";
-        column_ = 0;
-      } else {
-        out_ += c;
-        ++column_;
+    if (text.size() <= 16) {  // most are words: looked through here
+      bool lineEnd = false;
+      for (char c : text) lineEnd |= c == '\r';
+      if (!lineEnd) {
+        Plain(text);
+        return;
       }
     }
+    for (;;) {
+      const void* cr = text.empty() ? nullptr : std::memchr(text.data(), '\r', text.size());
+      if (!cr) {
+        Plain(text);
+        return;
+      }
+      const size_t before = size_t(static_cast<const char*>(cr) - text.data());
+      char* to = Room(before + 2);
+      std::memcpy(to, text.data(), before);
+      to[before] = '\r';
+      to[before + 1] = '\n';
+      size_ += before + 2;
+      column_ = 0;
+      text.remove_prefix(before + 1);
+      Spill();
+    }
   }
-  void Newline() { Text("\r"); }
+  void Newline() {
+    char* to = Room(2);
+    to[0] = '\r';
+    to[1] = '\n';
+    size_ += 2;
+    column_ = 0;
+    Spill();
+  }
   // Text rendered by another Output (CR LF line ends already).
   void Append(std::string_view rendered) {
-    out_ += rendered;
+    Put(rendered);
     size_t lineEnd = rendered.rfind('\n');
     column_ = lineEnd == std::string_view::npos ? column_ + int32_t(rendered.size())
                                                 : int32_t(rendered.size() - lineEnd - 1);
   }
-  void Number(int32_t n) { Text(std::to_string(n)); }
+  void Number(int32_t n) {
+    char* to = Room(11);
+    const size_t length = size_t(std::to_chars(to, to + 11, n).ptr - to);
+    size_ += length;
+    column_ += int32_t(length);
+    Spill();
+  }
+  // The quoted text holds no line end (a CR is written as "~").
   void Quoted(std::string_view s, bool blankFirst = false, bool newlineAfter = false) {
-    if (blankFirst) Text(" ");
-    std::string q = "\"";
-    for (char c : s.substr(0, kAsciiMaxQuoted)) {
-      if (c == '"')
-        q += "\"\"";
-      else if (c == '\r')
-        q += '~';
-      else
-        q += c;
+    s = s.substr(0, kAsciiMaxQuoted);
+    // At most the blank, the quotes and each character twice.
+    char* const from = Room(3 + 2 * s.size());
+    char* to = from;
+    if (blankFirst) *to++ = ' ';
+    *to++ = '"';
+    if (s.find_first_of("\"\r") == std::string_view::npos) {
+      std::memcpy(to, s.data(), s.size());
+      to += s.size();
+    } else {
+      for (char c : s) {
+        if (c == '"') {
+          *to++ = '"';
+          *to++ = '"';
+        } else {
+          *to++ = c == '\r' ? '~' : c;
+        }
+      }
     }
-    q += '"';
-    Text(q);
+    *to++ = '"';
+    size_ += size_t(to - from);
+    column_ += int32_t(to - from);
+    Spill();
     if (newlineAfter) Newline();
   }
   void PointAt(int32_t h, int32_t v) {
-    Text(" [" + std::to_string(h) + "," + std::to_string(v) + "]");
+    // " [h,v]", 11 characters at most a number.
+    char* const from = Room(26);
+    char* to = from;
+    *to++ = ' ';
+    *to++ = '[';
+    to = std::to_chars(to, to + 11, h).ptr;
+    *to++ = ',';
+    to = std::to_chars(to, to + 11, v).ptr;
+    *to++ = ']';
+    size_ += size_t(to - from);
+    column_ += int32_t(to - from);
+    Spill();
   }
   void RectAt(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    Text(" [" + std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) +
-         "," + std::to_string(bottom) + "]");
+    Plain(" [");
+    Number(left);
+    Plain(",");
+    Number(top);
+    Plain(",");
+    Number(right);
+    Plain(",");
+    Number(bottom);
+    Plain("]");
   }
   void SetIndent(int32_t column) { indent_ = column; }
   void Indent(bool newlineFirst) {
@@ -74,7 +137,12 @@ class AsciiOutput {
     PadTo(indent_);
   }
   void PadTo(int32_t column) {
-    while (column_ < column) Text(" ");
+    if (column_ >= column) return;
+    const size_t blanks = size_t(column - column_);
+    std::memset(Room(blanks), ' ', blanks);
+    size_ += blanks;
+    column_ = column;
+    Spill();
   }
   void Banner(std::string_view title) {
     std::string middle = " " + std::string(title) + " ";
@@ -87,12 +155,66 @@ class AsciiOutput {
     Newline();
   }
   int32_t Column() const { return column_; }
-  std::string Take() { return std::move(out_); }
+  std::string Take() {
+    std::string text(View());
+    Clear();
+    return text;
+  }
+  // With a sink, what is written goes to it a quarter megabyte or so at a
+  // time, the output keeping only the rest, so that a sheet's text is never
+  // held whole; Drain gives the rest too.
+  void SetSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+  void Drain() {
+    if (!sink_) return;
+    if (size_ != 0) sink_(View());
+    size_ = 0;
+  }
+  // What was written so far.
+  std::string_view View() const { return std::string_view(buffer_.get(), size_); }
+  // The output emptied (its room kept).
+  void Clear() {
+    size_ = 0;
+    column_ = 0;
+  }
+  // Room for about that many bytes, made at once (and touched only as it is
+  // written).
+  void Reserve(size_t bytes) {
+    if (bytes > capacity_) Grow(bytes);
+  }
 
  private:
-  std::string out_;
+  // Where the next n bytes go: the room is made, the size left to the caller.
+  char* Room(size_t n) {
+    if (size_ + n > capacity_) Grow(std::max(capacity_ * 2, size_ + n + 256));
+    return buffer_.get() + size_;
+  }
+  void Grow(size_t capacity) {
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    if (size_ != 0) std::memcpy(larger.get(), buffer_.get(), size_);
+    buffer_ = std::move(larger);
+    capacity_ = capacity;
+  }
+  void Put(std::string_view text) {
+    if (!text.empty()) std::memcpy(Room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  // Text known to hold no line end.
+  void Plain(std::string_view text) {
+    Put(text);
+    column_ += int32_t(text.size());
+    Spill();
+  }
+  void Spill() {
+    constexpr size_t kSinkChunk = 256 * 1024;
+    if (sink_ && size_ >= kSinkChunk) Drain();
+  }
+
+  std::unique_ptr<char[]> buffer_;  // the text is its first size_ bytes
+  size_t capacity_ = 0;
+  size_t size_ = 0;
   int32_t column_ = 0;
   int32_t indent_ = 0;
+  std::function<void(std::string_view)> sink_;
 };
 
 

@@ -30,6 +30,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "suite/dialogs/CommonDialogs.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 
 namespace {
 
@@ -193,9 +194,9 @@ void Import::Place(const AsciiPlacement& p, uint8_t kindFlag, const std::string&
     for (const SheetText* s = from; s; s = s->next) {
       SheetText* t = NewSheetText(&head, &tail);
       if (!t) fail(kAsciiImportNoMemory);
-      t->stored = s->stored;
+      SetStoredSheetText(t, s->stored);
       t->style = s->style;
-      t->stored.ownerId = id;
+      SetSheetTextOwnerId(t, id);
       OffsetRect(&t->stored.bounds, position.h, position.v);
     }
   };
@@ -236,8 +237,8 @@ void Import::Place(const AsciiPlacement& p, uint8_t kindFlag, const std::string&
   if (!hasRefDes) {
     SheetText* t = NewSheetText(&head, &tail);
     if (!t) fail(kAsciiImportNoMemory);
-    t->stored.textKind = kTextRefDes;
-    t->stored.ownerId = id;
+    SetSheetTextKind(t, kTextRefDes);
+    SetSheetTextOwnerId(t, id);
     t->style = FindTextStyleByNumber(sheet_->textStyles, 1);
     if (!t->style) t->style = sheet_->currentTextStyle;
     SetTextFlagsWord(t, kTextFlagHidden);
@@ -435,14 +436,14 @@ void Import::Finish() {
     ids[c->stored.componentId] = int16_t(id);
     c->stored.componentId = int16_t(id);
   }
-  for (SheetText* t = sheet_->firstText; t && !ids.empty(); t = t->next) {
+  for (SheetText* t = WalkSheetTexts(sheet_); t && !ids.empty(); t = t->next) {
     auto found = t->stored.textKind != kTextLoose ? ids.find(t->stored.ownerId) : ids.end();
-    if (found != ids.end()) t->stored.ownerId = found->second;
+    if (found != ids.end()) SetSheetTextOwnerId(t, found->second);
   }
-  for (SheetNet* net = sheet_->firstNet; net && !ids.empty(); net = net->next)
+  for (SheetNet* net = WalkSheetNets(sheet_); net && !ids.empty(); net = net->next)
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       if (IsPinNode(node) && node->component) node->componentId = node->component->stored.componentId;
-  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+  for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next)
     if (c->stored.serial == 0) StampSheetComponentSerial(c, sheet_);
   RebuildSheetNetNumberMap(sheet_);
   RebuildBusNumberMap(sheet_);
@@ -509,7 +510,7 @@ void Import::PinSwapsEnd(bool apply) {
   if (apply && s->component) {
     for (size_t k = 0; k + 1 < pins.size(); k += 2)
       if (!ReplacePinText(sheet_, s->component, pins[k], UpperAscii(pins[k + 1]))) throw Stop{kAsciiImportPinNotFound};
-    for (SheetText* t = sheet_->firstText; t; t = t->next)
+    for (SheetText* t = WalkSheetTexts(sheet_); t; t = t->next)
       SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagChangedPin));
     indexedLast_ = nullptr;  // the pins' names changed
   }
@@ -583,6 +584,9 @@ bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, Asci
     // Every name and text interned into the new sheet's pool is found
     // through an index rather than by a search of the whole pool.
     StringPoolIndexing indexing;
+    // The splits of nets joined by name rename the labels of every piece
+    // split off: they find them through the index.
+    SheetLabelIndex labels(sheet);
     Import import(sheet, result);
     ImportRun run{&import, &input, 0};
     if (input.file && GetEOF(input.file, &run.total) != noErr) run.total = 0;

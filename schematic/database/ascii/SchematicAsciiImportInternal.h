@@ -17,6 +17,7 @@
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 

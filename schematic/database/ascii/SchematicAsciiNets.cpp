@@ -244,11 +244,11 @@ void Import::IndexComponents() {
   byId_.clear();
   byDesignator_.clear();
   pinTexts_.clear();
-  for (SheetText* t = sheet_->firstText; t; t = t->next)
+  for (SheetText* t = WalkSheetTexts(sheet_); t; t = t->next)
     if (t->stored.textKind > 0 && (TextFlagsWord(t) & kTextFlagFree)) pinTexts_.insert({t->stored.ownerId, t->stored.textKind});
   pinNames_.clear();
-  const SheetOwnerTexts texts(sheet_->firstText);
-  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  const SheetOwnerTexts texts(WalkSheetTexts(sheet_));
+  for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     byId_[c->stored.componentId] = c;
     byDesignator_.insert({GetSheetComponentRefDes(c, sheet_, false, texts), c});
     auto& names = pinNames_[c];
@@ -321,7 +321,7 @@ SheetNetNode* Import::ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool p
       unsigned char name[256];
       GetSheetNetName(net_, sheet_->namePool, name);
       SetSheetComponentSymbolName(c, sheet_->namePool, PStrToString(name));
-      if (SheetText* t = FindComponentNameText(c, sheet_->firstText)) {
+      if (SheetText* t = FindComponentNameText(c, WalkSheetTexts(sheet_))) {
         Point anchor = DefaultTextAnchor(t);
         SetSheetTextString(t, sheet_->namePool, PStrToString(name));
         Point moved = DefaultTextAnchor(t);
@@ -544,7 +544,7 @@ void Import::Label(const AsciiRecord& r) {
   }
   a.string = PStrToString(name);
   SheetText* t = NewText(r.textKind, a, &sheet_->firstText, &sheet_->lastText, true, 0);
-  t->stored.ownerNumber = number_;
+  SetSheetTextOwnerNumber(t, number_);
 }
 
 void Import::NetEnd() {
@@ -595,7 +595,7 @@ void Import::NetEnd() {
   SheetNet* formerFirst = sheet_->firstNet;
   NormalizeSheetNet(&net_, false);
   if (net_) SplitDisconnectedNet(net_, false);
-  // The pieces split off stand in front of the list.
+  // The pieces split off stand in front of the list: only they are walked.
   for (SheetNet* n = sheet_->firstNet; n && n != formerFirst; n = n->next) IndexPinNodesOf(n);
   if (net_) IndexPinNodesOf(net_);
   net_ = nullptr;

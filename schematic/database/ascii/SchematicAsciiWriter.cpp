@@ -14,6 +14,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/TextStyle.h"
@@ -42,6 +43,66 @@ constexpr uint8_t kComponentKindFlags =
     kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol;
 constexpr uint8_t kPackagePinSwapsUnavailable = 0x80;
 
+// Numbers by 64-bit keys, a key possibly more than once, searched from the
+// key's slot on. Each slot has a 16-bit tag of its key (0: empty) apart from
+// its entry: the tags of a sheet's tens of thousands of decals stay in the
+// cache, and an entry is read only when its tag matches.
+class FlatIndex {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  explicit FlatIndex(size_t expected = 0) { Resize(expected); }
+  // The first number under key that accept takes, else kNone.
+  template <typename Accept>
+  uint32_t Find(uint64_t key, Accept accept) const {
+    const uint64_t mixed = Mixed(key);
+    const uint16_t tag = Tag(mixed);
+    for (size_t i = size_t(mixed >> shift_); tags_[i] != 0; i = (i + 1) & mask_) {
+      if (tags_[i] == tag && entries_[i].key == key && accept(entries_[i].value)) return entries_[i].value;
+    }
+    return kNone;
+  }
+  void Add(uint64_t key, uint32_t value) {
+    if (2 * (count_ + 1) > tags_.size()) Resize(tags_.size());
+    Put(key, value);
+    ++count_;
+  }
+
+ private:
+  struct Entry {
+    uint64_t key;
+    uint32_t value;
+  };
+  static uint64_t Mixed(uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
+  // The low bits of the mixed key (its slot comes from the high ones), never 0.
+  static uint16_t Tag(uint64_t mixed) { return uint16_t(mixed | 1); }
+  void Put(uint64_t key, uint32_t value) {
+    const uint64_t mixed = Mixed(key);
+    size_t i = size_t(mixed >> shift_);
+    while (tags_[i] != 0) i = (i + 1) & mask_;
+    tags_[i] = Tag(mixed);
+    entries_[i] = Entry{key, value};
+  }
+  // Room for twice expected entries or more, those held put in again.
+  void Resize(size_t expected) {
+    int bits = 6;
+    while ((size_t(1) << bits) < 2 * expected + 2) ++bits;
+    std::vector<uint16_t> oldTags = std::move(tags_);
+    std::vector<Entry> oldEntries = std::move(entries_);
+    tags_.assign(size_t(1) << bits, 0);
+    entries_.resize(tags_.size());
+    mask_ = tags_.size() - 1;
+    shift_ = 64 - bits;
+    for (size_t i = 0; i < oldTags.size(); ++i)
+      if (oldTags[i] != 0) Put(oldEntries[i].key, oldEntries[i].value);
+  }
+
+  std::vector<uint16_t> tags_;
+  std::vector<Entry> entries_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+  int shift_ = 0;
+};
+
 // Writes into a scratch output and gives its text: how definitions and
 // decals are compared.
 template <typename Write>
@@ -60,9 +121,11 @@ class Writer {
         pool_(sheet->namePool),
         version_(std::min(options.version, kAsciiVersion36)),
         reduce_(options.reduceElements),
-        texts_(sheet->firstText) {}
+        texts_(WalkSheetTexts(sheet)) {}
 
   OSErr Run(std::string* text);
+  // What Run writes goes to the sink as it is made (text is left empty).
+  void SetSink(std::function<void(std::string_view)> sink) { out_.SetSink(std::move(sink)); }
 
  private:
   void Header();
@@ -81,11 +144,15 @@ class Writer {
   void TextAttributes(Output& o, const SheetText* t, Point offset);
   void DecalReference(Output& o, const SheetComponent* c, bool withIndex);
   std::vector<int32_t> DecalNumbers(const SheetComponent* c);
-  std::vector<const SheetText*> DecalTexts(const SheetComponent* c) const;
-  const SheetText* PinText(const SheetComponent* c, int32_t pin, bool pinNumber) const;
-  void NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string>* nodeLines);
-  const std::string& PinName(const SheetComponent* c, const SheetElement* pin);
-  void WireEnd(Output& o, const SheetNetNode* node, const std::map<const SheetNetNode*, int32_t>& junctions);
+  void DecalKey(const SheetComponent* c, std::string* key, Output* lines, std::vector<int32_t>* numbers,
+                std::vector<std::string_view>* nodeLines, std::string* name = nullptr);
+  std::vector<const SheetText*> DecalTexts(const SheetComponent* c);
+  SheetOwnerTexts::Range TextsOfComponent(const SheetComponent* c);
+  const SheetText* PinText(const SheetComponent* c, int32_t pin, bool pinNumber);
+  void NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines,
+                        const std::vector<std::string_view>* writerNodeLines);
+  std::string_view PinName(const SheetComponent* c, size_t node);
+  void WireEnd(Output& o, const SheetNetNode* node, const std::unordered_map<const SheetNetNode*, int32_t>& junctions);
 
   SheetRecord* sheet_;
   StringPool pool_;
@@ -94,19 +161,43 @@ class Writer {
   Output out_;
   // Texts by owner id; the first net-name and bus label by wire and segment number.
   const SheetOwnerTexts texts_;
+  const SheetComponent* textsOf_ = nullptr;  // the component whose texts are at hand
+  SheetOwnerTexts::Range componentTexts_{nullptr, nullptr};
   std::unordered_map<int32_t, const SheetText*> wireLabels_, segmentLabels_;
   // Shared element and text definitions by written form, and each
   // component's list of them.
   std::map<std::string, int32_t> definitions_;
   std::unordered_map<const SheetComponent*, std::vector<int32_t>> elementNumbers_, textNumbers_;
-  std::unordered_map<const SheetComponent*, int32_t> decalOf_;
-  // The NODE lines of each decal as written (without shared definitions),
-  // by line with the places (from 1) where each stands.
-  std::unordered_map<int32_t, std::unordered_map<std::string, std::vector<int16_t>>> decalNodes_;
-  // Each NODE's pin number as the reader gives it (the NODEs of its decal
-  // counted in the order they are built), and the name a wire end gives it.
-  std::unordered_map<const SheetElement*, int16_t> pinAsRead_;
-  std::unordered_map<const SheetElement*, std::string> pinNames_;
+  // What the writing makes of each component: its decal's number, and for
+  // its NODEs in order the pin number the reader gives each (the NODEs of its
+  // decal counted in the order they are built; 0: not in its decal) and,
+  // once a wire end asks, the name it is written by.
+  struct Written {
+    const SheetComponent* component = nullptr;
+    int32_t decal = 0;
+    uint32_t firstPin = 0;  // where its NODEs stand in placeAsRead_ and pinNameAt_
+    uint32_t pins = 0;
+    bool named = false;
+  };
+  // By component id (a component whose id another has, or none, kept in
+  // writtenElse_), made as first asked.
+  std::vector<Written> written_;
+  std::unordered_map<const SheetComponent*, Written> writtenElse_;
+  Written& WrittenOf(const SheetComponent* c);
+  // Every component's NODEs, a component's side by side.
+  std::vector<int16_t> placeAsRead_;
+  // Where each NODE's name stands in pinNameText_ (from and to), once named.
+  std::vector<std::pair<uint32_t, uint32_t>> pinNameAt_;
+  std::string pinNameText_;
+  std::vector<std::string> names_;  // PinName's scratch: a component's names
+  std::vector<bool> byPlace_;  // PinName's scratch: the pins written by their place
+  // Where each of a decal's lines begins, and the lines in order, while its key is made.
+  std::vector<size_t> lineStarts_;
+  std::vector<std::string_view> sortedLines_;
+  // A net's junction numbers and wires, while it is written.
+  std::unordered_map<const SheetNetNode*, int32_t> junctions_;
+  std::vector<const SheetWire*> netWires_;
+  std::unordered_set<const SheetWire*> seenWires_;
 };
 
 Point Negated(Point p) { return Point{int16_t(-p.v), int16_t(-p.h)}; }
@@ -171,8 +262,8 @@ void Writer::Header() {
 void Writer::Styles() {
   if (!sheet_->textStyles || !FirstNode(sheet_->textStyles)) return;
   TextStyleList list = sheet_->textStyles;
-  PurgeUnusedTextStyles(list, sheet_->firstText);
-  NumberStylesMostUsedFirst(list, sheet_->firstText);
+  PurgeUnusedTextStyles(list, WalkSheetTexts(sheet_));
+  NumberStylesMostUsedFirst(list, WalkSheetTexts(sheet_));
   if (!FirstNode(list)) return;
   out_.Banner("TEXT STYLE DEFINITIONS");
   out_.SetIndent(12);
@@ -211,9 +302,9 @@ void Writer::TextElement(Output& o, const SheetText* t, Point offset) {
 
 // The texts a decal carries: the component's REFDES, TEXT, VALUE,
 // ATTRIBUTE, NAME, SPICE and INTERFACE texts.
-std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) const {
+std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) {
   std::vector<const SheetText*> texts;
-  for (const SheetText* t : texts_.Of(c->stored.componentId)) {
+  for (const SheetText* t : TextsOfComponent(c)) {
     int16_t kind = t->stored.textKind;
     if (kind == kTextRefDes || kind == kTextValue || kind == kTextName || kind == kTextSpice ||
         kind == kTextInterface)
@@ -222,8 +313,17 @@ std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) const 
   return texts;
 }
 
-const SheetText* Writer::PinText(const SheetComponent* c, int32_t pin, bool pinNumber) const {
-  return FindOwnerText(texts_, c->stored.componentId, int16_t(pin), pinNumber);
+// A component's texts, found once for all its pins and texts.
+SheetOwnerTexts::Range Writer::TextsOfComponent(const SheetComponent* c) {
+  if (c != textsOf_) {
+    textsOf_ = c;
+    componentTexts_ = texts_.Of(c->stored.componentId);
+  }
+  return componentTexts_;
+}
+
+const SheetText* Writer::PinText(const SheetComponent* c, int32_t pin, bool pinNumber) {
+  return FindOwnerText(TextsOfComponent(c), c->stored.componentId, int16_t(pin), pinNumber);
 }
 
 // ---- Elements -----------------------------------------------------------------------------
@@ -251,7 +351,7 @@ void Writer::Definitions() {
     }
     return it->second;
   };
-  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     for (const SheetElement* e = c->firstElement; e; e = e->next) {
       std::string body = Rendered(15, [&](Output& o) { ElementText(o, e, c); }).substr(15);
       elementNumbers_[c].push_back(define(body));
@@ -290,55 +390,113 @@ void WriteElementList(Output& o, const std::vector<int32_t>& numbers) {
   }
 }
 
+// What makes two decals alike: the transparency, class, name and contents
+// (with shared definitions their numbers in order, else the written lines in
+// any order); with those lines as written, in order, into lines, and the
+// symbol's name into name when asked.
+void Writer::DecalKey(const SheetComponent* c, std::string* key, Output* lines, std::vector<int32_t>* numbers,
+                      std::vector<std::string_view>* nodeLines, std::string* name) {
+  const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
+  std::string symbolName = GetSheetComponentSymbolName(c, pool_);
+  *key = std::to_string(transparent) + "\t" + std::to_string(c->stored.classId) + "\t" + symbolName + "\t";
+  if (name) *name = std::move(symbolName);
+  if (reduce_) {
+    *numbers = DecalNumbers(c);
+    for (int32_t n : *numbers) *key += std::to_string(n) + ",";
+    return;
+  }
+  lines->Clear();
+  lineStarts_.clear();
+  auto line = [&](auto write) {
+    lineStarts_.push_back(lines->View().size());
+    lines->SetIndent(13);
+    lines->PadTo(13);
+    write(*lines);
+  };
+  std::vector<bool> node;
+  for (const SheetElement* e = c->firstElement; e; e = e->next) {
+    line([&](Output& o) { ElementText(o, e, c); });
+    node.push_back(e->head.kind == kElementNode);
+  }
+  for (const SheetText* t : DecalTexts(c)) line([&](Output& o) { TextElement(o, t, Negated(c->stored.position)); });
+  const std::string_view all = lines->View();
+  sortedLines_.clear();
+  nodeLines->clear();
+  for (size_t i = 0; i < lineStarts_.size(); ++i) {
+    sortedLines_.push_back(
+        all.substr(lineStarts_[i], (i + 1 < lineStarts_.size() ? lineStarts_[i + 1] : all.size()) - lineStarts_[i]));
+    if (i < node.size() && node[i]) nodeLines->push_back(sortedLines_.back());
+  }
+  std::sort(sortedLines_.begin(), sortedLines_.end());
+  for (std::string_view l : sortedLines_) *key += l;
+}
+
+Writer::Written& Writer::WrittenOf(const SheetComponent* c) {
+  const int32_t id = c->stored.componentId;
+  if (id >= 0 && size_t(id) < written_.size()) {
+    Written& w = written_[size_t(id)];
+    if (w.component == c) return w;
+    if (!w.component) {
+      w.component = c;
+      return w;
+    }
+  }
+  return writtenElse_[c];
+}
+
 void Writer::Decals() {
   if (!sheet_->firstComponent) return;
   out_.Newline();
   out_.Banner("DECAL DEFINITIONS");
-  // Decals already written, by everything that makes two alike: the
-  // transparency, class, name and contents (with shared definitions their
-  // numbers in order, else the written lines in any order).
-  // (Hashed: the keys are long and share long beginnings.)
-  std::unordered_map<std::string, int32_t> written;
-  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
-    const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
-    const uint32_t classId = c->stored.classId;
-    const std::string name = GetSheetComponentSymbolName(c, pool_);
-    std::vector<int32_t> numbers;
-    std::vector<std::string> lines, nodeLines;
-    std::string key = std::to_string(transparent) + "\t" + std::to_string(classId) + "\t" + name + "\t";
-    if (reduce_) {
-      numbers = DecalNumbers(c);
-      for (int32_t n : numbers) key += std::to_string(n) + ",";
-    } else {
-      for (const SheetElement* e = c->firstElement; e; e = e->next) {
-        lines.push_back(Rendered(13, [&](Output& o) { ElementText(o, e, c); }));
-        if (e->head.kind == kElementNode) nodeLines.push_back(lines.back());
-      }
-      for (const SheetText* t : DecalTexts(c))
-        lines.push_back(Rendered(13, [&](Output& o) { TextElement(o, t, Negated(c->stored.position)); }));
-      std::vector<std::string> sorted = lines;
-      std::sort(sorted.begin(), sorted.end());
-      for (const std::string& line : sorted) key += line;
+  // Decals already written, by their key's hash, with the component that
+  // wrote each: a hash met again is told from a different key by making the
+  // earlier component's key again, so no key is kept (a sheet's decals are
+  // mostly each its own, and their keys megabytes).
+  FlatIndex written;  // to the number of the decal, the component that wrote it in writers
+  std::vector<const SheetComponent*> writers;
+  size_t components = 0;
+  int32_t lastId = 0;
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
+    ++components;
+    lastId = std::max(lastId, int32_t(c->stored.componentId));
+  }
+  written = FlatIndex(components);
+  written_.assign(size_t(lastId) + 1, Written{});
+  Output lines, scratch;
+  std::vector<int32_t> numbers, unused;
+  std::vector<std::string_view> nodeLines, unusedLines;
+  std::string key, earlier, name;
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
+    DecalKey(c, &key, &lines, &numbers, &nodeLines, &name);
+    const size_t hash = std::hash<std::string>{}(key);
+    int32_t number = int32_t(written.Find(hash, [&](uint32_t n) {
+      DecalKey(writers[n - 1], &earlier, &scratch, &unused, &unusedLines);
+      return earlier == key;
+    }));
+    const bool added = number == int32_t(FlatIndex::kNone);
+    if (added) {
+      writers.push_back(c);
+      number = int32_t(writers.size());
+      written.Add(hash, uint32_t(number));
     }
-    auto [found, added] = written.emplace(key, int32_t(written.size()) + 1);
-    decalOf_[c] = found->second;
-    if (added && !reduce_) {
-      auto& places = decalNodes_[found->second];
-      for (size_t k = 0; k < nodeLines.size(); ++k) places[nodeLines[k]].push_back(int16_t(k + 1));
-    }
-    NumberPinsAsRead(c, reduce_ ? nullptr : &nodeLines);
+    WrittenOf(c).decal = number;
+    // The NODE lines of the component that wrote the decal: its own, or
+    // those of the earlier component found alike just now.
+    NumberPinsAsRead(c, reduce_ ? nullptr : &nodeLines, added ? &nodeLines : &unusedLines);
     if (!added) continue;
-    const int32_t number = found->second;
-    out_.Text("*DECAL (" + std::to_string(number) + ")");
+    const uint32_t classId = c->stored.classId;
+    out_.Text("*DECAL (");
+    out_.Number(number);
+    out_.Text(")");
     out_.PadTo(12);
     if (!name.empty()) out_.Quoted(name, true);
     if (classId != 0) out_.Text(" CLASS=" + std::to_string(classId));
-    if (transparent) out_.Text(" TRANSPARENT");
+    if (c->stored.componentFlags[0] & kComponentTransparent) out_.Text(" TRANSPARENT");
     if (reduce_) {
       if (!numbers.empty()) WriteElementList(out_, numbers);
     } else {
       out_.Newline();
-      for (const std::string& line : lines) out_.Append(line);
+      out_.Append(lines.View());
     }
     out_.Newline();
   }
@@ -347,76 +505,117 @@ void Writer::Decals() {
 // The pin numbers the reader gives the component's NODEs: it builds the
 // decal's NODEs in the order written (a shared definition once) and numbers
 // them 1, 2, ... in that order. With nodeLines (the component's NODE lines,
-// without shared definitions) each NODE takes the place of its line in the
-// decal, which another component that looks alike may have written in
-// another order.
-void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string>* nodeLines) {
+// without shared definitions) each NODE takes the place of its line among
+// the NODE lines of the component that wrote the decal (writerNodeLines),
+// which may stand in another order.
+void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines,
+                              const std::vector<std::string_view>* writerNodeLines) {
+  Written& w = WrittenOf(c);
+  w.firstPin = uint32_t(placeAsRead_.size());
+  for (const SheetElement* e = c->firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode) ++w.pins;
+  placeAsRead_.resize(placeAsRead_.size() + w.pins, 0);
+  pinNameAt_.resize(placeAsRead_.size());
+  int16_t* places = placeAsRead_.data() + w.firstPin;
   if (!nodeLines) {
     const std::vector<int32_t>& numbers = elementNumbers_[c];
     std::unordered_map<int32_t, int16_t> placeOf;
-    size_t i = 0;
+    size_t i = 0, node = 0;
     for (const SheetElement* e = c->firstElement; e && i < numbers.size(); e = e->next, ++i) {
       if (e->head.kind != kElementNode) continue;
-      pinAsRead_[e] = placeOf.emplace(numbers[i], int16_t(placeOf.size() + 1)).first->second;
+      places[node++] = placeOf.emplace(numbers[i], int16_t(placeOf.size() + 1)).first->second;
     }
     return;
   }
-  auto& places = decalNodes_[decalOf_[c]];
-  std::unordered_map<std::string, size_t> seen;
-  size_t j = 0;
-  for (const SheetElement* e = c->firstElement; e && j < nodeLines->size(); e = e->next) {
-    if (e->head.kind != kElementNode) continue;
-    const std::string& line = (*nodeLines)[j++];
-    const std::vector<int16_t>& at = places[line];
+  if (writerNodeLines == nodeLines) {  // its own decal: each NODE at its own place
+    for (size_t k = 0; k < w.pins && k < nodeLines->size(); ++k) places[k] = int16_t(k + 1);
+    return;
+  }
+  // The k-th NODE of a line takes the place of the k-th NODE of that line
+  // in the decal.
+  std::unordered_map<std::string_view, std::vector<int16_t>> placesOf;
+  for (size_t k = 0; k < writerNodeLines->size(); ++k) placesOf[(*writerNodeLines)[k]].push_back(int16_t(k + 1));
+  std::unordered_map<std::string_view, size_t> seen;
+  for (size_t j = 0; j < w.pins && j < nodeLines->size(); ++j) {
+    const std::string_view line = (*nodeLines)[j];
+    const auto found = placesOf.find(line);
     const size_t k = seen[line]++;
-    pinAsRead_[e] = k < at.size() ? at[k] : int16_t(0);
+    places[j] = found != placesOf.end() && k < found->second.size() ? found->second[k] : int16_t(0);
   }
 }
 
-// How a wire end names a pin of the component. The reader takes the first
-// pin (in the order it numbers them) whose name is the string, in any case:
-// a pin's name is its pin-number text, or without one its pin number. So a
-// pin is written by its name when no pin before it has the same name, else
-// by "#" and its number, which the reader takes when no pin is so named.
-const std::string& Writer::PinName(const SheetComponent* c, const SheetElement* pin) {
-  auto known = pinNames_.find(pin);
-  if (known != pinNames_.end()) return known->second;
-  struct Pin {
-    const SheetElement* element;
-    int16_t place;
-    std::string name;
-  };
-  std::vector<Pin> pins;
-  std::unordered_map<std::string, int16_t> firstPlace;  // by upper-cased name
-  for (const SheetElement* e = c->firstElement; e; e = e->next) {
-    if (e->head.kind != kElementNode) continue;
-    const int16_t number = SheetElementData(e)[kNodePinNumber];
-    auto place = pinAsRead_.find(e);
-    Pin p{e, place == pinAsRead_.end() ? int16_t(0) : place->second, std::string()};
-    if (p.place < 1) {  // not in its decal: the old form, which the reader takes as a free pin
-      pins.push_back(std::move(p));
-      continue;
+// How a wire end names the component's NODE (counted from 0 in element
+// order). The reader takes the first pin (in the order it numbers them)
+// whose name is the string, in any case: a pin's name is its pin-number
+// text, or without one its pin number. So a pin is written by its name when
+// no pin before it has the same name, else by "#" and its number, which the
+// reader takes when no pin is so named. The names of a component's pins are
+// made together, at the first asked.
+std::string_view Writer::PinName(const SheetComponent* c, size_t node) {
+  Written& w = WrittenOf(c);
+  if (!w.named) {
+    w.named = true;
+    const int16_t* places = placeAsRead_.data() + w.firstPin;
+    std::vector<std::string>& names = names_;
+    names.assign(w.pins, std::string());
+    size_t k = 0;
+    for (const SheetElement* e = c->firstElement; e && k < w.pins; e = e->next) {
+      if (e->head.kind != kElementNode) continue;
+      const int16_t number = SheetElementData(e)[kNodePinNumber];
+      if (places[k] >= 1)  // else not in its decal: the old form, which the reader takes as a free pin
+        names[k] = PinText(c, number, true) ? GetOwnerTextString(texts_, pool_, c->stored.componentId, number)
+                                            : std::to_string(places[k]);
+      ++k;
     }
-    p.name = PinText(c, number, true) ? GetOwnerTextString(texts_, pool_, c->stored.componentId, number)
-                                      : std::to_string(p.place);
-    auto [it, added] = firstPlace.emplace(UpperAscii(p.name), p.place);
-    if (!added) it->second = std::min(it->second, p.place);
-    pins.push_back(std::move(p));
+    // A name stands for the pin of the lowest place among those it names
+    // (ASCII letters without case); the others, and a pin without a name,
+    // are written by their place.
+    auto same = [](const std::string& a, const std::string& b) { return a.size() == b.size() && EndsWithNoCase(a, b); };
+    std::vector<bool>& byPlace = byPlace_;
+    byPlace.assign(w.pins, false);
+    if (w.pins <= 32) {  // a few pins: each against the others
+      for (size_t j = 0; j < w.pins; ++j) {
+        if (places[j] <= 0) continue;
+        bool first = !names[j].empty();
+        for (size_t i = 0; i < w.pins && first; ++i)
+          if (places[i] >= 1 && places[i] < places[j] && same(names[i], names[j])) first = false;
+        byPlace[j] = !first;
+      }
+    } else {  // many: the upper-cased names in order, a name's lowest place first
+      std::vector<std::pair<std::string, int16_t>> firstPlace;
+      for (size_t j = 0; j < w.pins; ++j)
+        if (places[j] >= 1) firstPlace.emplace_back(UpperAscii(names[j]), places[j]);
+      std::sort(firstPlace.begin(), firstPlace.end());
+      for (size_t j = 0; j < w.pins; ++j) {
+        if (places[j] <= 0) continue;
+        const std::string upper = UpperAscii(names[j]);
+        const auto lowest =
+            std::lower_bound(firstPlace.begin(), firstPlace.end(), std::make_pair(upper, int16_t(INT16_MIN)));
+        byPlace[j] = names[j].empty() || lowest->second != places[j];
+      }
+    }
+    for (size_t j = 0; j < w.pins; ++j) {
+      if (byPlace[j]) names[j] = "#" + std::to_string(places[j]);
+      const uint32_t from = uint32_t(pinNameText_.size());
+      pinNameText_ += names[j];
+      pinNameAt_[w.firstPin + j] = {from, uint32_t(pinNameText_.size())};
+    }
   }
-  for (Pin& p : pins) {
-    if (p.place > 0 && (p.name.empty() || firstPlace[UpperAscii(p.name)] != p.place))
-      p.name = "#" + std::to_string(p.place);
-    pinNames_[p.element] = std::move(p.name);
-  }
-  return pinNames_[pin];
+  if (node >= w.pins) return {};
+  const auto [from, to] = pinNameAt_[w.firstPin + node];
+  return std::string_view(pinNameText_).substr(from, to - from);
 }
 
 // ---- Components ---------------------------------------------------------------------------------
 
 void Writer::DecalReference(Output& o, const SheetComponent* c, bool withIndex) {
-  o.Text("DECAL=" + std::to_string(decalOf_[c]));
+  o.Text("DECAL=");
+  o.Number(WrittenOf(c).decal);
   o.PointAt(c->stored.position.h, c->stored.position.v);
-  if (withIndex) o.Text(" INDEX=" + std::to_string(c->stored.componentId));
+  if (withIndex) {
+    o.Text(" INDEX=");
+    o.Number(c->stored.componentId);
+  }
   if (version_ >= kAsciiVersion34) o.Text(" SN=" + std::to_string(c->stored.serial));
   if (c->stored.componentFlags[0] & kComponentRefLink) o.Text(" REFLINK");
 }
@@ -427,7 +626,7 @@ void Writer::Components() {
     if (!banner) out_.Banner("COMPONENT LIST");
     banner = true;
   };
-  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     if (c->stored.componentFlags[0] & kComponentKindFlags) continue;
     first();
     out_.Text("*COMP");
@@ -501,7 +700,7 @@ void Writer::Components() {
 
 void Writer::NetSymbols() {
   bool any = false;
-  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentNetSymbol)) continue;
     if (!any) {
       out_.Newline();
@@ -516,7 +715,7 @@ void Writer::NetSymbols() {
 
 void Writer::Symbols() {
   bool any = false;
-  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     uint8_t kind = c->stored.componentFlags[0] & kComponentKindFlags;
     if (kind != kComponentPlainGraphic) continue;
     if (!any) {
@@ -577,10 +776,11 @@ void Writer::Buses() {
 }
 
 void Writer::WireEnd(Output& o, const SheetNetNode* node,
-                     const std::map<const SheetNetNode*, int32_t>& junctions) {
+                     const std::unordered_map<const SheetNetNode*, int32_t>& junctions) {
   if (!IsPinNode(node)) {
     auto found = junctions.find(node);
-    o.Text("J:" + std::to_string(found == junctions.end() ? 0 : found->second));
+    o.Text("J:");
+    o.Number(found == junctions.end() ? 0 : found->second);
     return;
   }
   const SheetComponent* c = node->component;
@@ -592,11 +792,14 @@ void Writer::WireEnd(Output& o, const SheetNetNode* node,
   o.Number(node->componentId);
   o.Text(":");
   // The pin whose connection point the node is.
+  size_t k = 0;
   for (const SheetElement* e = c ? c->firstElement : nullptr; e; e = e->next) {
-    if (e->head.kind != kElementNode || e->head.points[0].h != node->stored.position.h ||
-        e->head.points[0].v != node->stored.position.v)
+    if (e->head.kind != kElementNode) continue;
+    if (e->head.points[0].h != node->stored.position.h || e->head.points[0].v != node->stored.position.v) {
+      ++k;
       continue;
-    o.Quoted(PinName(c, e));
+    }
+    o.Quoted(PinName(c, k));
     return;
   }
   o.Quoted("");
@@ -606,7 +809,7 @@ OSErr Writer::Nets() {
   if (!sheet_->firstNet) return noErr;
   if (!sheet_->firstBus) out_.Newline();
   out_.Banner("NET LIST");
-  for (const SheetNet* net = sheet_->firstNet; net; net = net->next) {
+  for (const SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) {
     out_.Text("*NET");
     out_.Quoted(PoolStringOf(net->stored.name, pool_), true);
     const SheetBus* bus = (net->bus && net->bus != kBusNotOnSheet) ? BusOf(net->bus) : nullptr;
@@ -624,21 +827,33 @@ OSErr Writer::Nets() {
       out_.Text("ATTRIBUTES=");
       out_.Quoted(attributes);
     }
-    std::map<const SheetNetNode*, int32_t> junctions;
+    // Kept from one net to the next (cleared, their room kept).
+    std::unordered_map<const SheetNetNode*, int32_t>& junctions = junctions_;
+    junctions.clear();
     for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
       if (IsPinNode(node)) continue;
       int32_t n = int32_t(junctions.size()) + 1;
       junctions[node] = n;
       out_.Indent(true);
-      out_.Text("JUNCTION (" + std::to_string(n) + ")");
+      out_.Text("JUNCTION (");
+      out_.Number(n);
+      out_.Text(")");
       out_.PointAt(node->stored.position.h, node->stored.position.v);
     }
     // Every wire once, in the order of the nodes and their slots.
-    std::vector<const SheetWire*> wires;
-    std::set<const SheetWire*> seen;
+    std::vector<const SheetWire*>& wires = netWires_;
+    std::unordered_set<const SheetWire*>& seen = seenWires_;
+    wires.clear();
+    seen.clear();
     for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
-      for (const SheetWire* w : node->wireSlots)
-        if (w && seen.insert(w).second) wires.push_back(w);
+      for (const SheetWire* w : node->wireSlots) {
+        if (!w) continue;
+        // A net of a few wires is searched, a larger one kept in the set.
+        if (wires.size() < 16 ? std::find(wires.begin(), wires.end(), w) == wires.end() : seen.insert(w).second) {
+          wires.push_back(w);
+          if (wires.size() == 16) seen.insert(wires.begin(), wires.end());
+        }
+      }
     }
     for (const SheetWire* w : wires) {
       if (!w->startNode && !w->endNode) return kErrAsciiUnconnectedWire;
@@ -646,17 +861,16 @@ OSErr Writer::Nets() {
       const bool reversed = !w->startNode;
       const SheetNetNode* first = reversed ? w->endNode : w->startNode;
       const SheetNetNode* second = reversed ? w->startNode : w->endNode;
-      std::vector<Point> vertices;
       const Point* corners = w->vertices ? WireVertices(w) : nullptr;
-      for (int32_t i = 0; corners && i < w->vertexCount; ++i) vertices.push_back(corners[i]);
-      if (reversed) std::reverse(vertices.begin(), vertices.end());
+      const int32_t vertexCount = corners ? w->vertexCount : 0;
       out_.SetIndent(4);
       out_.Indent(true);
       out_.SetIndent(8);
       out_.Text("(");
       WireEnd(out_, first, junctions);
       out_.Text(")");
-      for (Point p : vertices) {
+      for (int32_t i = 0; i < vertexCount; ++i) {
+        const Point p = corners[reversed ? vertexCount - 1 - i : i];
         if (out_.Column() >= kWrapColumn) out_.Indent(true);
         out_.PointAt(p.h, p.v);
       }
@@ -690,7 +904,7 @@ OSErr Writer::Nets() {
 
 void Writer::FreeTexts() {
   bool any = false;
-  for (const SheetText* t = sheet_->firstText; t; t = t->next) {
+  for (const SheetText* t = WalkSheetTexts(sheet_); t; t = t->next) {
     if (t->stored.textKind != kTextLoose) continue;
     if (!any) out_.Banner("FREE TEXT");
     any = true;
@@ -701,10 +915,18 @@ void Writer::FreeTexts() {
 }
 
 OSErr Writer::Run(std::string* text) {
-  for (const SheetText* t = sheet_->firstText; t; t = t->next) {
+  size_t texts = 0;
+  for (const SheetText* t = WalkSheetTexts(sheet_); t; t = t->next, ++texts) {
     if (t->stored.textKind == kTextNetLabel) wireLabels_.emplace(t->stored.ownerNumber, t);
     if (t->stored.textKind == kTextBusLabel) segmentLabels_.emplace(t->stored.ownerNumber, t);
   }
+  // Room for more than a sheet's text is likely to take, asked for at once
+  // rather than the text being copied as it grows (what is not written is
+  // never touched).
+  size_t components = 0, nets = 0;
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) ++components;
+  for (const SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) ++nets;
+  out_.Reserve((components * 2 + nets + texts) * 256 + 65536);
   Header();
   Styles();
   if (reduce_) Definitions();
@@ -717,6 +939,7 @@ OSErr Writer::Run(std::string* text) {
   if (OSErr err = Nets()) return err;
   FreeTexts();
   out_.Text("\r*END\r");
+  out_.Drain();
   *text = out_.Take();
   return noErr;
 }
@@ -734,9 +957,28 @@ bool ExportSchematicAscii(SheetRecord* sheet, const FSSpec* spec, const AsciiExp
     return false;
   }
   NameUnnamedSheetNets(sheet);
-  std::string text;
-  OSErr err = FormatSchematicAscii(sheet, options, &text);
-  if (err == noErr) err = SafeWriteWholeFile(spec, text.data(), int32_t(text.size()));
+  // The text goes into the safe write as it is made, a piece at a time. A
+  // text that cannot be made is reported before a file that cannot be
+  // written, as when the whole text was made first.
+  SafeWrite write;
+  OSErr fileErr = BeginSafeWrite(spec, &write);
+  const bool begun = fileErr == noErr;
+  Writer writer(sheet, options);
+  writer.SetSink([&](std::string_view piece) {
+    if (fileErr) return;
+    int32_t written = int32_t(piece.size());
+    fileErr = FSWrite(write.refNum, &written, piece.data());
+    if (!fileErr && written != int32_t(piece.size())) fileErr = kErrDiskFull;
+    if (!fileErr) StartSafeWriteFlush(&write);
+  });
+  std::string rest;
+  OSErr err = writer.Run(&rest);
+  if (!err) err = fileErr;
+  if (err == noErr) {
+    err = CommitSafeWrite(&write);
+  } else if (begun) {
+    AbandonSafeWrite(&write);
+  }
   if (err != noErr) {
     ReportSchematicFileError(err, *spec, "written");
     return false;

@@ -295,7 +295,7 @@ void RemoveSheetBus(Handle bus, bool releaseProject, bool scrap) {
   SheetRecord* owner = scrap ? gScrapSheet : gCurrentSheet;
   if (owner) {
     // A net still naming the bus would keep a link to a freed block.
-    for (SheetNet* net = owner->firstNet; net; net = net->next)
+    for (SheetNet* net = WalkSheetNets(owner); net; net = net->next)
       if (net->bus == bus) {
         net->bus = 0;
         net->stored.flags[0] &= uint8_t(~kNetBusMember);
@@ -388,7 +388,7 @@ Rect Union(const Rect& a, const Rect& b) {
 }
 
 SheetText* BusLabel(SheetRecord* owner, int16_t number) {
-  for (SheetText* t = owner ? owner->firstText : nullptr; t; t = t->next)
+  for (SheetText* t = owner ? WalkSheetTexts(owner) : nullptr; t; t = t->next)
     if (t->stored.textKind == kTextBusLabel && t->stored.ownerNumber == number) return t;
   return nullptr;
 }
@@ -400,7 +400,7 @@ void MergeSegmentInto(Handle bus, int32_t x, int32_t y, bool scrap, Rect* change
   if (changed) *changed = Union(*changed, Union(sx.rect, sy.rect));
   if (SheetText* label = BusLabel(owner, sx.number)) {
     if (!BusLabel(owner, sy.number)) {
-      label->stored.ownerNumber = sy.number;
+      SetSheetTextOwnerNumber(label, sy.number);
     } else {
       if (!scrap) InvalidateRect(label->stored.bounds);
       DeleteSheetText(label, &owner->firstText, &owner->lastText);

@@ -55,14 +55,20 @@ class LayoutGrid {
     byOrder_.erase(found->second.order);
     entries_.erase(found);
   }
-  // The same place in the list, a new rectangle.
+  // The same place in the list, a new rectangle: the item changes cells only
+  // when the rectangle reaches other cells (a net's bounds change at every
+  // wire drawn, mostly within the cells they reached).
   void Move(T* item, const Rect& area) {
     auto found = entries_.find(item);
     if (found == entries_.end()) return;
-    const int64_t order = found->second.order;
-    Unplace(item, found->second);
-    entries_.erase(found);
-    Place(item, area, order);
+    const Entry now = Reach(area, found->second.order);
+    const Entry& was = found->second;
+    if (now.large == was.large && now.top == was.top && now.left == was.left && now.bottom == was.bottom &&
+        now.right == was.right)
+      return;
+    Unplace(item, was);
+    found->second = now;
+    PutInCells(item, now);
   }
   void Near(Point p, std::vector<T*>* out) const {
     out->clear();
@@ -80,15 +86,23 @@ class LayoutGrid {
     int32_t top, left, bottom, right;  // cells reached, inclusive; none when bottom < top
     bool large;
   };
-  void Place(T* item, const Rect& area, int64_t order) {
+  static Entry Reach(const Rect& area, int64_t order) {
     Entry e{order, 0, 0, -1, -1, false};
     if (area.top < area.bottom && area.left < area.right) {  // else it holds no point
       e.top = LayoutCellOf(area.top), e.bottom = LayoutCellOf(area.bottom - 1);
       e.left = LayoutCellOf(area.left), e.right = LayoutCellOf(area.right - 1);
       e.large = int64_t(e.bottom - e.top + 1) * (e.right - e.left + 1) > kLargeCells;
     }
+    return e;
+  }
+  void Place(T* item, const Rect& area, int64_t order) {
+    const Entry e = Reach(area, order);
     entries_[item] = e;
     byOrder_[order] = item;
+    PutInCells(item, e);
+  }
+  void PutInCells(T* item, const Entry& e) {
+    const int64_t order = e.order;
     if (e.large) {
       Insert(&large_, item, order);
       return;
@@ -190,7 +204,17 @@ void NumberLayoutNets(const SheetRecord* sheet) {
   gLayout.netNumbers.clear();
   gLayout.numberCounts.clear();
   gLayout.lowestFree = 1;
-  for (const SheetNet* net = sheet->firstNet; net; net = net->next) CountNetNumber(net);
+  for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) CountNetNumber(net);
+}
+
+// The net's number counted again when its name carries another.
+void RecountNetNumber(const SheetNet* net) {
+  int32_t n = 0;
+  if (!ParseAutoNetNumberWith(net, gLayout.numbersPool, gLayout.numbersPrefix, &n) || n < 1) n = 0;
+  auto found = gLayout.netNumbers.find(net);
+  if ((found == gLayout.netNumbers.end() ? 0 : found->second) == n) return;
+  UncountNetNumber(net);
+  CountNetNumber(net);
 }
 
 void NameNet(SheetNet* net) {
@@ -209,6 +233,18 @@ void UnnameNet(const SheetNet* net) {
   gLayout.netNames.erase(found);
 }
 
+// The net filed again under its name when that changed.
+void RenameNet(SheetNet* net) {
+  Str255 name;
+  GetSheetNetName(net, gLayout.namesPool, name);
+  auto found = gLayout.netNames.find(net);
+  if (found != gLayout.netNames.end() && found->second.size() == name[0] &&
+      std::memcmp(found->second.data(), name + 1, name[0]) == 0)
+    return;
+  UnnameNet(net);
+  NameNet(net);
+}
+
 // The names read afresh when they were never, or from another pool.
 void NameLayoutNets(const SheetRecord* sheet) {
   if (gLayout.named && gLayout.namesPool == sheet->namePool) return;
@@ -216,7 +252,7 @@ void NameLayoutNets(const SheetRecord* sheet) {
   gLayout.namesPool = sheet->namePool;
   gLayout.netNames.clear();
   gLayout.netsByName.clear();
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) NameNet(net);
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) NameNet(net);
 }
 
 void StampLayout() {
@@ -246,8 +282,8 @@ void LayoutFor(const SheetRecord* sheet) {
   gLayout.named = false;
   gLayout.netNames.clear();
   gLayout.netsByName.clear();
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) gLayout.components.Append(c, PinSearchArea(c));
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) gLayout.nets.Append(net, net->stored.bounds);
+  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) gLayout.components.Append(c, PinSearchArea(c));
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) gLayout.nets.Append(net, net->stored.bounds);
   ++gLayout.builds;
   StampLayout();
 }
@@ -309,14 +345,8 @@ NetLayoutChange NetChangeBefore(const SheetNet* net) {
 void NetChangedAfter(NetLayoutChange change, SheetNet* net) {
   if (change == NetLayoutChange::kIndexed) {
     gLayout.nets.Move(net, net->stored.bounds);
-    if (gLayout.numbered) {
-      UncountNetNumber(net);
-      CountNetNumber(net);
-    }
-    if (gLayout.named) {
-      UnnameNet(net);
-      NameNet(net);
-    }
+    if (gLayout.numbered) RecountNetNumber(net);
+    if (gLayout.named) RenameNet(net);
   }
   if (change != NetLayoutChange::kRebuild) StampLayout();
 }
@@ -348,6 +378,13 @@ SheetNet* FirstSheetNetNamed(const SheetRecord* sheet, const std::string& name) 
   NameLayoutNets(sheet);
   auto found = gLayout.netsByName.find(name);
   return found == gLayout.netsByName.end() ? nullptr : found->second.begin()->second;
+}
+
+void ForgetSheetLayout(const SheetRecord* sheet) {
+  if (!sheet || gLayout.sheet != sheet) return;
+  const uint64_t builds = gLayout.builds;
+  gLayout = LayoutIndex{};
+  gLayout.builds = builds;
 }
 
 uint64_t SheetLayoutIndexBuilds() { return gLayout.builds; }

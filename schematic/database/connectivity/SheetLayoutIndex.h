@@ -68,6 +68,11 @@ int32_t LowestFreeSheetAutoNetNumber(const SheetRecord* sheet);
 // it) is name; none when no net has it.
 SheetNet* FirstSheetNetNamed(const SheetRecord* sheet, const std::string& name);
 
+// The index of a sheet that goes is given up at once, with every block it
+// held, rather than kept until another sheet is indexed: a pass that reads the
+// next sheet then meets a heap without them.
+void ForgetSheetLayout(const SheetRecord* sheet);
+
 // How many times the index was built (for the tests and benchmarks that check
 // that wiring keeps it).
 uint64_t SheetLayoutIndexBuilds();

@@ -243,7 +243,7 @@ void RebuildSheetNetNumberMap(SheetRecord* sheet) {
   if (!sheet) return;
   CurrentSheetFor current(sheet);
   BitArrayClearAll(sheet->netNumberSet);
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) ReserveSheetNetNumber(net);
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) ReserveSheetNetNumber(net);
 }
 
 SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* except, bool report) {
@@ -251,7 +251,7 @@ SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* e
   Str255 wanted;
   std::memcpy(wanted, name, size_t(name[0]) + 1);
   PStrToUpper(wanted);
-  for (SheetNet* net = gCurrentSheet->firstNet; net; net = net->next) {
+  for (SheetNet* net = WalkSheetNets(gCurrentSheet); net; net = net->next) {
     if (net == except) continue;
     Str255 own;
     GetSheetNetName(net, gCurrentSheet->namePool, own);
@@ -434,7 +434,7 @@ void DetachSheetWireEnds(SheetWire* wire) {
 SheetText* FindSheetWireLabelText(const SheetWire* wire) {
   SheetRecord* owner = (wire->flags[0] & kWireInScrap) ? gScrapSheet : gCurrentSheet;
   if (!owner) return nullptr;
-  for (SheetText* t = owner->firstText; t; t = t->next)
+  for (SheetText* t = WalkSheetTexts(owner); t; t = t->next)
     if (t->stored.textKind == kTextNetLabel && t->stored.ownerNumber == wire->number) return t;
   return nullptr;
 }
@@ -692,10 +692,21 @@ void SwapSheetNodeRecord(void* record) { SwapByTemplate(record, kStoredNodeTempl
 void SwapSheetWireRecord(void* record) { SwapByTemplate(record, kStoredWireTemplate); }
 
 std::vector<SheetWire*> SheetNetWires(const SheetNet* net) {
+  // Each wire rests in one or two of the net's nodes. A small net's wires are
+  // told apart by a look down those found so far (most nets hold a few), a
+  // large net's through a set.
+  constexpr size_t kLookedDown = 32;
   std::vector<SheetWire*> wires;
   std::unordered_set<SheetWire*> seen;
   for (SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (SheetWire* wire : node->wireSlots)
-      if (wire && seen.insert(wire).second) wires.push_back(wire);
+    for (SheetWire* wire : node->wireSlots) {
+      if (!wire) continue;
+      if (wires.size() < kLookedDown && seen.empty()) {
+        if (std::find(wires.begin(), wires.end(), wire) == wires.end()) wires.push_back(wire);
+        continue;
+      }
+      if (seen.empty()) seen.insert(wires.begin(), wires.end());
+      if (seen.insert(wire).second) wires.push_back(wire);
+    }
   return wires;
 }

@@ -54,8 +54,31 @@ bool InSet(const std::vector<int32_t>& set, int32_t value) {
 
 }  // namespace
 
+const std::string& DbFieldTexts::Get(int32_t key) const {
+  static const std::string kAbsent;
+  for (const auto& [k, text] : texts_)
+    if (k == key) return text;
+  return kAbsent;
+}
+
+void DbFieldTexts::Set(int32_t key, const std::string& text) {
+  for (auto& [k, held] : texts_)
+    if (k == key) {
+      held = text;
+      return;
+    }
+  if (text.empty()) return;
+  if (texts_.empty()) texts_.reserve(6);  // an entry has a few fields: room for them at once
+  texts_.emplace_back(key, text);
+}
+
+void DbFieldTexts::TakeFilled(const DbFieldTexts& other) {
+  for (const auto& [k, text] : other.texts_)
+    if (!text.empty()) Set(k, text);
+}
+
 int CompareDbNamesNatural(const std::string& a, const std::string& b) {
-  return WidenDigitRuns(a).compare(WidenDigitRuns(b));
+  return CompareWidenedDigitRuns(a, b);
 }
 
 // ---- Components -----------------------------------------------------------------------------
@@ -124,7 +147,7 @@ void DesignDatabase::FinishDbOrder() {
 
 bool DesignDatabase::GetComponentField(int32_t index, int32_t key, std::string* text) const {
   if (index < 0 || index >= ComponentCount() || key < 1 || key > kLastComponentField) return false;
-  const std::string& field = components[size_t(index)].fields[size_t(key)];
+  const std::string& field = components[size_t(index)].fields.Get(key);
   if (text) *text = field;
   return !field.empty();
 }
@@ -132,7 +155,7 @@ bool DesignDatabase::GetComponentField(int32_t index, int32_t key, std::string* 
 void DesignDatabase::SetComponentField(int32_t index, int32_t key, const std::string& text) {
   DbComponentEntry& c = components[size_t(index)];
   c.flags |= kDbFieldsModified;
-  if (key >= 1 && key <= kLastComponentField) c.fields[size_t(key)] = text;
+  if (key >= 1 && key <= kLastComponentField) c.fields.Set(key, text);
 }
 
 const std::vector<DbPinEntry>& DesignDatabase::LoadComponentPins(int32_t index) {
@@ -215,12 +238,15 @@ void DesignDatabase::SortComponentPins(int32_t index, int16_t mode, bool markMod
 }
 
 void DesignDatabase::SortComponentsByField(int32_t key) {
-  for (DbComponentEntry& c : components) c.key = key >= 1 && key <= kLastComponentField ? c.fields[size_t(key)] : "";
+  for (DbComponentEntry& c : components) c.key = key >= 1 && key <= kLastComponentField ? c.fields.Get(key) : "";
+  // Each key widened once, not at every comparison of the sort.
+  std::vector<std::string> widened;
+  widened.reserve(components.size());
+  for (const DbComponentEntry& c : components) widened.push_back(WidenDigitRuns(c.key));
   std::vector<int32_t> order(components.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    return CompareDbNamesNatural(components[size_t(a)].key, components[size_t(b)].key) < 0;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return widened[size_t(a)] < widened[size_t(b)]; });
   for (size_t rank = 0; rank < order.size(); ++rank) components[size_t(order[rank])].ordinal = uint32_t(rank);
   // Each entry moves to its ordinal, following the chain of displaced ones.
   for (size_t i = 0; i < components.size(); ++i)
@@ -234,7 +260,7 @@ void DesignDatabase::MarkDuplicateComponents(bool firstOnly, bool checkFootprint
     const bool runStart = i == 0 || components[i - 1].key != c.key;
     const bool repeated = (i + 1 < components.size() && components[i + 1].key == c.key) || !runStart;
     if (repeated && (runStart || !firstOnly)) c.flags |= kDbKeyRepeated;
-    if (checkFootprint && c.fields[kDbFieldShape].empty()) c.flags |= kDbNoFootprint;
+    if (checkFootprint && c.fields.Get(kDbFieldShape).empty()) c.flags |= kDbNoFootprint;
   }
 }
 
@@ -276,8 +302,7 @@ void DesignDatabase::MergeDbNets(int32_t keep, int32_t gone) {
       }
   DbNetEntry& from = nets[size_t(gone)];
   DbNetEntry& to = nets[size_t(keep)];
-  for (size_t k = 1; k < from.fields.size(); ++k)
-    if (!from.fields[k].empty()) to.fields[k] = from.fields[k];
+  to.fields.TakeFilled(from.fields);
   for (int32_t m : from.members)
     if (!InSet(to.members, m)) to.members.push_back(m);
   // The joined entry stands for both nets, so it keeps the smaller priority.
@@ -322,13 +347,13 @@ int32_t DesignDatabase::EnterDbNet(const std::string& name, int32_t projectNet, 
 
 bool DesignDatabase::GetNetField(int32_t index, int32_t key, std::string* text) const {
   if (index < 0 || index >= int32_t(nets.size()) || key < kDbFieldNetXnf || key > kLastNetField) return false;
-  const std::string& field = nets[size_t(index)].fields[size_t(key - kLastComponentField)];
+  const std::string& field = nets[size_t(index)].fields.Get(key);
   if (text) *text = field;
   return !field.empty();
 }
 
 void DesignDatabase::SetNetField(int32_t index, int32_t key, const std::string& text) {
-  if (key >= kDbFieldNetXnf && key <= kLastNetField) nets[size_t(index)].fields[size_t(key - kLastComponentField)] = text;
+  if (key >= kDbFieldNetXnf && key <= kLastNetField) nets[size_t(index)].fields.Set(key, text);
 }
 
 void DesignDatabase::MarkDuplicateNetNames(bool firstOnly) {
@@ -343,11 +368,14 @@ void DesignDatabase::MarkDuplicateNetNames(bool firstOnly) {
 
 void DesignDatabase::SortNetIndexByPriority() {
   for (size_t i = 0; i < netNameIndex.size(); i += 8) Progress(false, false);
+  // Each name widened once, not at every comparison of the sort.
+  std::vector<std::string> widened(nets.size());
+  for (int32_t n : netNameIndex) widened[size_t(n)] = WidenDigitRuns(nets[size_t(n)].name);
   std::stable_sort(netNameIndex.begin(), netNameIndex.end(), [&](int32_t a, int32_t b) {
     const DbNetEntry& x = nets[size_t(a)];
     const DbNetEntry& y = nets[size_t(b)];
     if (x.priority != y.priority) return x.priority < y.priority;
-    return CompareDbNamesNatural(x.name, y.name) < 0;
+    return widened[size_t(a)] < widened[size_t(b)];
   });
 }
 
@@ -424,8 +452,8 @@ struct Collector {
   void MakeRoom(const std::vector<const SheetRecord*>& sheets) {
     size_t netCount = 0, componentCount = 0;
     for (const SheetRecord* sheet : sheets) {
-      for (const SheetNet* net = sheet->firstNet; net; net = net->next) ++netCount;
-      for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) ++componentCount;
+      for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) ++netCount;
+      for (const SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) ++componentCount;
     }
     // The tables' room, and what their entries' texts and pins take beside
     // it, is readied at once rather than met a page fault at a time.
@@ -435,11 +463,14 @@ struct Collector {
     };
     grow(db->nets, netCount);
     grow(db->components, componentCount);
+    db->ReserveDbNetNames(db->nets.capacity());
+    byKey.reserve(db->components.capacity());
+    netIndex.reserve(netCount);
   }
 
   void CollectNetFields(SheetRecord* sheet, bool first) {
     netIndex.clear();
-    for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
       Progress(true, false);
       std::string name = UpperAscii(PoolStringOf(net->stored.name, sheet->namePool));
       if (name.size() > kMaxDbNetName) name.resize(kMaxDbNetName);
@@ -472,6 +503,7 @@ struct Collector {
     const int32_t id = component->stored.componentId;
     SheetText* interfaceText = FindComponentAttributeText(component, *texts, 2);
     const std::string attributes = interfaceText ? SheetTextString(interfaceText, sheet->namePool) : "";
+    const std::string upperAttributes = UpperAscii(attributes);
     auto textOf = [&](int32_t which) {
       SheetText* t = FindComponentAttributeText(component, *texts, which);
       return t ? SheetTextString(t, sheet->namePool) : std::string();
@@ -487,12 +519,17 @@ struct Collector {
         case kDbFieldValue: value = textOf(0); break;
         case kDbFieldValueAttribute: value = textOf(1); break;
         case kDbFieldSpice: value = textOf(3); break;
-        default: value = GetAttributeField(ComponentAttributeKey(key), attributes); break;
+        default: value = GetAttributeField(ComponentAttributeKey(key), attributes, upperAttributes); break;
       }
       value = TrimBlanks(value);
       if (key == kDbFieldClass && value == "0") continue;
       if (!value.empty()) db->SetComponentField(index, key, value);
     }
+    // Room for the pins at once, not pin by pin.
+    size_t nodes = 0;
+    for (const SheetElement* e = component->firstElement; e; e = e->next) nodes += e->head.kind == kElementNode;
+    std::vector<DbPinEntry>& pins = db->components[size_t(index)].pins;
+    pins.reserve(pins.size() + nodes);
     for (SheetElement* e = component->firstElement; e; e = e->next) {
       if (e->head.kind != kElementNode) continue;
       const int16_t* data = SheetElementData(e);
@@ -520,7 +557,7 @@ struct Collector {
 
   void CollectPackageRecords(SheetRecord* sheet, Handle firstPackage) {
     const SheetPointIndex index(sheet);
-    const SheetOwnerTexts owned(sheet->firstText);
+    const SheetOwnerTexts owned(WalkSheetTexts(sheet));
     points = &index;
     texts = &owned;
     CollectPackagesAndParts(sheet, firstPackage);
@@ -551,7 +588,7 @@ struct Collector {
       }
       db->ReleaseComponent(index);
     }
-    for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
       if (c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPackaged | kComponentPlainGraphic)) continue;
       const std::string refDes = UpperAscii(GetSheetComponentRefDes(c, sheet, false, *texts));
       // Parts whose flag byte has 0x01 set share one entry per designator;

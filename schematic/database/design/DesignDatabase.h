@@ -108,10 +108,25 @@ struct DbPinEntry {
 // The placed instances of a component (ECO mode): {drawing number, placement serial}.
 using DbInstance = std::pair<uint32_t, uint32_t>;
 
+// The texts of an entry's fields by key. An entry has a few of its twenty
+// keys: they are kept as (key, text) pairs in the order they were set, so
+// that an entry of a design of a hundred thousand is cheap to make, move and
+// free. An absent field reads as empty.
+class DbFieldTexts {
+ public:
+  const std::string& Get(int32_t key) const;
+  void Set(int32_t key, const std::string& text);
+  // Every field of the other entry that is not empty, set here.
+  void TakeFilled(const DbFieldTexts& other);
+
+ private:
+  std::vector<std::pair<int32_t, std::string>> texts_;
+};
+
 struct DbComponentEntry {
   std::string key;      // upper-case designator, or the field SortComponentsByField chose
   Handle package = 0;   // the package the entry stands for, else none
-  std::array<std::string, kLastComponentField + 1> fields;  // [key]; empty: absent
+  DbFieldTexts fields;  // by key 1..20; empty: absent
   std::vector<DbPinEntry> pins;
   std::vector<DbInstance> instances;
   uint32_t ordinal = 0;
@@ -121,7 +136,7 @@ struct DbComponentEntry {
 struct DbNetEntry {
   std::string name;                  // upper case, at most 17 characters
   std::vector<int32_t> members;      // building: project nets; then: components with a pin on it
-  std::array<std::string, kLastNetField - kLastComponentField + 1> fields;  // [key - 20]
+  DbFieldTexts fields;  // by key 21..30
   int16_t priority = kDbNoPriority;
   int16_t sheet = 0;
   uint16_t flags = 0;
@@ -160,6 +175,8 @@ struct DesignDatabase {
   // each key's and name's entries in the order they came.
   void DeferDbOrder();
   void FinishDbOrder();
+  // Room for that many net names in all, made at once rather than as they come.
+  void ReserveDbNetNames(size_t count) { netsByName_.reserve(count); }
   bool GetComponentField(int32_t index, int32_t key, std::string* text) const;
   void SetComponentField(int32_t index, int32_t key, const std::string& text);
   const std::vector<DbPinEntry>& LoadComponentPins(int32_t index);

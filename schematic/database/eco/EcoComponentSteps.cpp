@@ -26,12 +26,12 @@ constexpr const char* kFootprintKeys[] = {"SH", "PN", "SP", "HT"};
 constexpr const char* kInstanceKeys[] = {"ED", "U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"};
 
 SheetText* AttributeStringText(SheetRecord* sheet, SheetComponent* component, bool create) {
-  if (SheetText* t = FindComponentAttributeText(component, sheet->firstText, 2)) return t;
+  if (SheetText* t = FindComponentAttributeText(component, WalkSheetTexts(sheet), 2)) return t;
   if (!create) return nullptr;
   SheetText* t = AddSheetText(sheet, Point{0, 0}, "");
   if (!t) RaiseFailure(kErrNoMemory);
-  t->stored.textKind = kTextInterface;
-  t->stored.ownerId = component->stored.componentId;
+  SetSheetTextKind(t, kTextInterface);
+  SetSheetTextOwnerId(t, component->stored.componentId);
   SetTextFlagsWord(t, kTextFlagHidden);
   PlaceTextAboveComponent(component, t);
   return t;
@@ -42,8 +42,8 @@ void DeleteOwnedText(SheetRecord* sheet, SheetText* text) {
 }
 
 void ClearInstanceFields(SheetRecord* sheet, SheetComponent* component) {
-  DeleteOwnedText(sheet, FindComponentAttributeText(component, sheet->firstText, 0));
-  DeleteOwnedText(sheet, FindComponentAttributeText(component, sheet->firstText, 1));
+  DeleteOwnedText(sheet, FindComponentAttributeText(component, WalkSheetTexts(sheet), 0));
+  DeleteOwnedText(sheet, FindComponentAttributeText(component, WalkSheetTexts(sheet), 1));
   SheetText* t = AttributeStringText(sheet, component, false);
   if (!t) return;
   std::string attributes = SheetTextString(t, sheet->namePool);
@@ -53,13 +53,13 @@ void ClearInstanceFields(SheetRecord* sheet, SheetComponent* component) {
 
 // A text of the component of that kind, made (hidden unless shown) when missing.
 SheetText* OwnedTextOfKind(SheetRecord* sheet, SheetComponent* component, int16_t kind, bool visible) {
-  SheetText* t = kind == kTextRefDes ? FindComponentRefDesText(sheet->firstText, component->stored.componentId)
-                                     : FindComponentNameText(component, sheet->firstText);
+  SheetText* t = kind == kTextRefDes ? FindComponentRefDesText(WalkSheetTexts(sheet), component->stored.componentId)
+                                     : FindComponentNameText(component, WalkSheetTexts(sheet));
   if (t) return t;
   t = AddSheetText(sheet, Point{0, 0}, "");
   if (!t) RaiseFailure(kErrNoMemory);
-  t->stored.textKind = kind;
-  t->stored.ownerId = component->stored.componentId;
+  SetSheetTextKind(t, kind);
+  SetSheetTextOwnerId(t, component->stored.componentId);
   SetTextFlagsWord(t, visible ? 0 : kTextFlagHidden);
   PlaceTextLeftAboveComponent(component, t);
   return t;
@@ -108,7 +108,7 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
   // Each designator is looked up once: finding a component's text walks the
   // sheet's texts, and doing so per ECO component grew with the cube of the sheet.
   std::unordered_map<std::string, std::vector<SheetComponent*>> byRefDes;
-  for (SheetComponent* s = sheet->firstComponent; s; s = s->next) {
+  for (SheetComponent* s = WalkSheetComponents(sheet); s; s = s->next) {
     if (s->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
     std::string refDes = UpperAscii(GetSheetComponentRefDes(s, sheet, true));
     if (!refDes.empty()) byRefDes[std::move(refDes)].push_back(s);
@@ -156,7 +156,7 @@ void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
   if (!selected) return;
   // The records go with the selection; a component made later in their place
   // must not inherit their numbers.
-  for (SheetComponent* s = run->sheet->firstComponent; s; s = s->next)
+  for (SheetComponent* s = WalkSheetComponents(run->sheet); s; s = s->next)
     if (s->stored.componentFlags[0] & kComponentSelected) run->componentNumbers.erase(s);
   if (run->editor.deleteSelection) run->editor.deleteSelection(run->sheet);
   ForgetGoneSheetNets(run);

@@ -196,7 +196,7 @@ void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
     const std::string name = UpperAscii(EcoNetNameText(file, net));
     SheetNet* found = nullptr;
-    for (SheetNet* s = run->sheet ? run->sheet->firstNet.get() : nullptr; s && !found; s = s->next)
+    for (SheetNet* s = run->sheet ? WalkSheetNets(run->sheet) : nullptr; s && !found; s = s->next)
       if (UpperAscii(PoolStringOf(s->stored.name, run->sheet->namePool)) == name) found = s;
     if (found) {
       SetBits(&own, 4 * n + 2);
@@ -215,7 +215,7 @@ bool MarkLooseWires(EcoRun* run, int32_t mode) {
   if (!sheet) return false;
   bool deleted = false;
   CurrentSheetFor on(sheet);
-  for (SheetNet* net = sheet->firstNet, *next = nullptr; net; net = next) {
+  for (SheetNet* net = WalkSheetNets(sheet), *next = nullptr; net; net = next) {
     next = net->next;
     std::vector<SheetWire*> loose;
     for (SheetWire* wire : SheetNetWires(net)) {
@@ -274,7 +274,7 @@ void ApplyExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber)
     PollEcoProgress(run);
     const std::string name = EcoNetNameText(file, fileNet);
     SheetNet* net = nullptr;
-    for (SheetNet* s = sheet->firstNet; s && !net; s = s->next)
+    for (SheetNet* s = WalkSheetNets(sheet); s && !net; s = s->next)
       if (UpperAscii(PoolStringOf(s->stored.name, sheet->namePool)) == UpperAscii(name)) net = s;
     if (!net) continue;
     LibrarySymbolRecord symbol{};

@@ -64,7 +64,7 @@ SheetComponent* FindSheetComponentByRefDes(EcoRun* run, int32_t number, const st
   if (section) *section = 0;
   if (!sheet) return nullptr;
   const std::string wanted = UpperAscii(name);
-  for (SheetComponent* c = cursor ? cursor->next : sheet->firstComponent; c; c = c->next) {
+  for (SheetComponent* c = cursor ? cursor->next : WalkSheetComponents(sheet); c; c = c->next) {
     const uint8_t flags = c->stored.componentFlags[0];
     if (flags & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
     if (wanted.empty()) {

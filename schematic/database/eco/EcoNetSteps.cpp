@@ -46,7 +46,7 @@ void NameNet(SheetRecord* sheet, SheetNet* net, const std::string& name) {
 
 SheetNet* SheetNetNamed(const SheetRecord* sheet, const std::string& name) {
   const std::string wanted = UpperAscii(name);
-  for (SheetNet* n = sheet->firstNet; n; n = n->next)
+  for (SheetNet* n = WalkSheetNets(sheet); n; n = n->next)
     if (UpperAscii(NetNameOf(sheet, n)) == wanted) return n;
   return nullptr;
 }
@@ -58,7 +58,7 @@ std::string PinNameAtNode(const SheetRecord* sheet, const SheetNetNode* node) {
   SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, node->component), 0, std::string(),
                                          node->stored.position, true, &direction);
   if (!e) return {};
-  return GetOwnerTextString(sheet->firstText, sheet->namePool, node->component->stored.componentId,
+  return GetOwnerTextString(WalkSheetTexts(sheet), sheet->namePool, node->component->stored.componentId,
                             SheetElementData(e)[kNodePinNumber]);
 }
 
@@ -107,7 +107,7 @@ void DropEmptyExternalNets(EcoRun* run) {
 void ForgetGoneSheetNets(EcoRun* run) {
   if (!run->sheet || run->netNumbers.empty()) return;
   std::unordered_set<const SheetNet*> listed;
-  for (SheetNet* n = run->sheet->firstNet; n; n = n->next) listed.insert(n);
+  for (SheetNet* n = WalkSheetNets(run->sheet); n; n = n->next) listed.insert(n);
   for (auto it = run->netNumbers.begin(); it != run->netNumbers.end();)
     it = listed.count(it->first) ? std::next(it) : run->netNumbers.erase(it);
 }
@@ -172,7 +172,7 @@ void FindEcoSheetNets(EcoRun* run, int32_t number, const std::string& name, Shee
     if (!name.empty()) {
       *sheetNet = SheetNetNamed(run->sheet, name);
     } else {
-      for (SheetNet* n = run->sheet->firstNet; n && !*sheetNet; n = n->next) {
+      for (SheetNet* n = WalkSheetNets(run->sheet); n && !*sheetNet; n = n->next) {
         auto found = run->netNumbers.find(n);
         if (found != run->netNumbers.end() && found->second == number) *sheetNet = n;
       }
@@ -360,7 +360,7 @@ void MergeExternalNetInto(EcoRun* run, EcoExternalNet* net, const std::string& n
 }
 
 bool PinOnAnyNet(const SheetRecord* sheet, const SheetComponent* component, Point at) {
-  for (SheetNet* n = sheet->firstNet; n; n = n->next)
+  for (SheetNet* n = WalkSheetNets(sheet); n; n = n->next)
     for (SheetNetNode* node = n->firstNode; node; node = node->next)
       if (IsPinNode(node) && node->component == component && SamePoint(node->stored.position, at)) return true;
   return false;
@@ -436,7 +436,7 @@ SheetNet* CopyNetForRegroup(EcoRun* run, SheetNet* net, const std::string& name)
 void DeleteLooseNetSymbols(EcoRun* run, SheetNet* net) {
   SheetRecord* sheet = run->sheet;
   std::vector<SheetComponent*> loose;
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentNetSymbol)) continue;
     Point pin{};
     bool hasPin = false;
@@ -444,7 +444,7 @@ void DeleteLooseNetSymbols(EcoRun* run, SheetNet* net) {
       if (e->head.kind == kElementNode) pin = e->head.points[0], hasPin = true;
     if (!hasPin) continue;
     bool onNet = false, onGiven = false;
-    for (SheetNet* n = sheet->firstNet; n; n = n->next)
+    for (SheetNet* n = WalkSheetNets(sheet); n; n = n->next)
       for (SheetNetNode* node = n->firstNode; node; node = node->next)
         if (node->component == c && SamePoint(node->stored.position, pin)) {
           onNet = true;
@@ -490,7 +490,7 @@ void EcoDeleteNets(EcoRun* run, EcoContext* current) {
       CurrentSheetFor on(run->sheet);
       DeleteLooseNetSymbols(run, sheetNet);
       // The symbols' deletion may have taken the net with them.
-      for (SheetNet* n = run->sheet->firstNet; n; n = n->next)
+      for (SheetNet* n = WalkSheetNets(run->sheet); n; n = n->next)
         if (n == sheetNet) {
           RemoveSheetNet(sheetNet, true, false);
           break;
@@ -672,12 +672,12 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     const std::string name = EcoNetNameText(file, net);
     CurrentSheetFor on(run->sheet);
     std::vector<SheetNet*> temporary;
-    for (SheetNet* n = run->sheet->firstNet; n; n = n->next)
+    for (SheetNet* n = WalkSheetNets(run->sheet); n; n = n->next)
       if (NetNameOf(run->sheet, n).rfind(prefix, 0) == 0) temporary.push_back(n);
     for (SheetNet* n : temporary) {
       // A merge may normalise the joined net away; only nets still listed go on.
       bool listed = false;
-      for (SheetNet* k = run->sheet->firstNet; k && !listed; k = k->next) listed = k == n;
+      for (SheetNet* k = WalkSheetNets(run->sheet); k && !listed; k = k->next) listed = k == n;
       if (!listed || NetNameOf(run->sheet, n).rfind(prefix, 0) != 0) continue;
       // A name no one can type must not outlive the import, joined or not.
       if (MergeSheetNetInto(run, n, name) == SheetMerge::kRefused) RenameSheetNet(run, n, name);

@@ -89,7 +89,7 @@ bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const Ec
     uint8_t name[256];
     GetEcoAttributeText(pins, i, name);
     text->style = style;
-    text->stored.textKind = int16_t(i + 1);
+    SetSheetTextKind(text, int16_t(i + 1));
     SetTextFlagsWord(text, kTextFlagFree);
     SetSheetTextString(text, symbol->namePool,
                        std::string(reinterpret_cast<const char*>(name + 1), name[0]));

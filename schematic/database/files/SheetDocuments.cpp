@@ -9,6 +9,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/ProjectLink.h"
 
@@ -219,6 +220,7 @@ bool AskSchematicFile(StandardFileReply* reply, bool withAscii) {
 void DisposeSheetRecord(SheetRecord* sheet) {
   if (!sheet) return;
   ++gSheetLayoutCount;  // no index may take the freed record for a sheet
+  ForgetSheetLayout(sheet);
   gSheetDisposals.Run(sheet);
   Forget(sheet);
   DisposeSheetPrintRecord(&sheet->printBlock);
@@ -226,11 +228,11 @@ void DisposeSheetRecord(SheetRecord* sheet) {
                      sheet->busSegmentNumberSet, sheet->busNumberSet})
     DisposeHandle(set);
   DisposeStringPool(sheet->namePool);
-  DisposeSheetComponentList(sheet->firstComponent);
+  DisposeSheetComponentList(WalkSheetComponents(sheet));
   if (sheet->projectSheetNumber == 0) DisposePackageLists(sheet->firstPackage, sheet->firstPackageName);
-  DisposeNetList(sheet->firstNet, 0);
+  DisposeNetList(WalkSheetNets(sheet), 0);
   DisposeBusList(sheet->firstBus);
-  DisposeTextList(sheet->firstText);
+  DisposeTextList(WalkSheetTexts(sheet));
   if (sheet->currentTextStyle) DisposeTextStyle(sheet->currentTextStyle);
   if (sheet->textStyles) DisposeTextStyleList(sheet->textStyles);
   if (gScrapSheet == sheet) gScrapSheet = nullptr;

@@ -72,7 +72,9 @@ using namespace sheet_file_detail;
 
 namespace {
 
-constexpr int32_t kReadBufferSize = 4096;
+// The file is read through a buffer of its size, within these bounds.
+constexpr int32_t kSmallestReadBuffer = 4096;
+constexpr int32_t kLargestReadBuffer = 1 << 20;
 
 // The reader's state over one file: the stream, the sheet being filled and
 // where the sheet data end. Whatever runs past that end, or a section outside
@@ -86,6 +88,9 @@ class SheetReader : CheckedStreamReader {
         sheet_(sheet) {}
 
   void ReadDirectory(uint32_t offset);
+  // About the bytes the sheet's records take in memory, from the directory:
+  // the room readied before they are read.
+  int64_t RecordRoom() const;
   void ReadBody(int16_t projectSheetNumber);
 
  private:
@@ -116,6 +121,11 @@ class SheetReader : CheckedStreamReader {
   static void CheckNumber(int32_t n) {
     if (n <= 0) Damaged("an id or number is 0 or less");
   }
+  // The busy cursor turns as the records are read; the clock is read at
+  // every 32nd record, not at each of the tens of thousands.
+  static void Spin(uint32_t record) {
+    if ((record & 31) == 0) SpinBusyCursor();
+  }
   void Reserve(Handle set, int32_t n) {
     if (!ReserveNumber(set, n, kMaxSixteenBitNumber)) RaiseFailure(kErrNoMemory);
   }
@@ -138,7 +148,7 @@ class SheetReader : CheckedStreamReader {
   SheetComponent* ComponentById(int32_t id) {
     if (byId_.empty()) {
       byId_.assign(size_t(kMaxSixteenBitNumber) + 1, nullptr);
-      for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+      for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
         int16_t own = c->stored.componentId;
         if (own >= 1 && !byId_[size_t(own)]) byId_[size_t(own)] = c;
       }
@@ -151,6 +161,7 @@ class SheetReader : CheckedStreamReader {
   SheetDirectory dir_{};
   SheetRecordSizes sizes_;
   std::vector<uint8_t> scratch_;
+  std::vector<SheetNetNode*> nodes_;  // the net being read's nodes by index
 };
 
 void SheetReader::ReadDirectory(uint32_t offset) {
@@ -186,6 +197,31 @@ void SheetReader::ReadDirectory(uint32_t offset) {
     if (stored[i] < format[i]) Damaged("a record size in the directory is below the format's");
 }
 
+int64_t SheetReader::RecordRoom() const {
+  // Each section runs from its offset to the next section's (or the data's end).
+  const uint32_t offsets[] = {dir_.namePoolOffset, dir_.componentsOffset, dir_.textStylesOffset, dir_.textsOffset,
+                              dir_.netsOffset,     dir_.busesOffset,      dir_.packagesOffset,   dir_.packageNamesOffset};
+  auto length = [&](uint32_t offset) -> int64_t {
+    if (!offset) return 0;
+    int64_t next = End();
+    for (uint32_t o : offsets)
+      if (o > offset) next = std::min<int64_t>(next, o);
+    return std::max<int64_t>(0, next - offset);
+  };
+  // A component's record and its elements (a stored element of 26 bytes and
+  // its data is a block of 32 and the data, rounded up to 8); a text's
+  // record; a net's records, whose nodes and wires take about four times
+  // what they are stored in (a 12-byte node is a block of 80, a wire of 38
+  // bytes one of 64 with its corners' block); the name pool and the rest as
+  // stored.
+  const int64_t components = length(dir_.componentsOffset);
+  const int64_t elements = std::max<int64_t>(0, components - int64_t(dir_.componentCount) * (dir_.componentSize + 10));
+  return int64_t(dir_.componentCount) * int64_t(sizeof(SheetComponent)) + elements * 13 / 10 +
+         int64_t(dir_.textCount) * int64_t(sizeof(SheetText)) + length(dir_.netsOffset) * 4 +
+         length(dir_.namePoolOffset) + length(dir_.textStylesOffset) + length(dir_.busesOffset) +
+         length(dir_.packagesOffset) + length(dir_.packageNamesOffset);
+}
+
 void SheetReader::ReadBody(int16_t projectSheetNumber) {
   ReadNamePool();
   ReadComponents();
@@ -197,7 +233,7 @@ void SheetReader::ReadBody(int16_t projectSheetNumber) {
     ReadPackages();
     ReadPackageNames();
   }
-  for (SheetText* t = sheet_->firstText; t; t = t->next) {
+  for (SheetText* t = WalkSheetTexts(sheet_); t; t = t->next) {
     uint16_t flags = TextFlagsWord(t);
     if (!(flags & kTextFlagFontReplaced)) continue;
     SetTextFlagsWord(t, uint16_t(flags & ~kTextFlagFontReplaced));
@@ -222,7 +258,7 @@ void SheetReader::ReadComponents() {
   if (!dir_.componentCount) return;
   Seek(dir_.componentsOffset);
   for (uint32_t i = 0; i < dir_.componentCount; ++i) {
-    SpinBusyCursor();
+    Spin(i);
     SheetComponent* c = NewSheetComponent();
     if (!c) RaiseFailure(kErrNoMemory);
     AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
@@ -298,7 +334,7 @@ void SheetReader::ReadTexts() {
     byNumber.emplace(style->value, style);
   }
   for (uint32_t i = 0; i < dir_.textCount; ++i) {
-    SpinBusyCursor();
+    Spin(i);
     SheetText* t = NewSheetText(&sheet_->firstText, &sheet_->lastText);
     if (!t) RaiseFailure(kErrNoMemory);
     Record(&t->stored, sizeof t->stored, dir_.textSize);
@@ -317,7 +353,7 @@ void SheetReader::ReadNets() {
   if (!dir_.netCount) return;
   Seek(dir_.netsOffset);
   for (uint32_t i = 0; i < dir_.netCount; ++i) {
-    SpinBusyCursor();
+    Spin(i);
     SheetNet* net = NewSheetNet();
     if (!net) RaiseFailure(kErrNoMemory);
     AppendSheetNet(net, &sheet_->firstNet, &sheet_->lastNet);
@@ -341,7 +377,8 @@ void SheetReader::ReadNet(SheetNet* net) {
   within(2);
   uint16_t nodeCount = Word();
   within(int64_t(nodeCount) * dir_.nodeSize);
-  std::vector<SheetNetNode*> table(size_t(nodeCount) + 1, nullptr);
+  std::vector<SheetNetNode*>& table = nodes_;
+  table.assign(size_t(nodeCount) + 1, nullptr);
   for (uint32_t j = 0; j < nodeCount; ++j) {
     SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
     if (!node) RaiseFailure(kErrNoMemory);
@@ -448,7 +485,7 @@ void SheetReader::ReadBuses() {
   if (!dir_.busCount) return;
   Seek(dir_.busesOffset);
   std::unordered_map<uint32_t, SheetNet*> byIndex;
-  for (SheetNet* net = sheet_->firstNet; net; net = net->next) byIndex.emplace(net->stored.netIndex, net);
+  for (SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) byIndex.emplace(net->stored.netIndex, net);
   for (uint32_t i = 0; i < dir_.busCount; ++i) {
     SpinBusyCursor();
     Handle bus = NewSheetBus();
@@ -554,7 +591,7 @@ void SheetReader::ReadPackage() {
     SectionsOf(PackageOf(package)->sections)[k].pinSwaps = swaps;
   }
   // A packaged component fills the first section that names its id.
-  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentPackaged)) continue;
     for (int32_t k = 0; k < count; ++k) {
       uint32_t r = references[size_t(k)];
@@ -604,6 +641,10 @@ void ReadSheet(StreamRef stream, SheetRecord* sheet, bool swapped, int16_t proje
   ClearSheetModified(sheet);
   SheetReader reader(stream, sheet, swapped, end);
   reader.ReadDirectory(sheet->stored.directoryOffset);
+  // The records come one after another: their room is readied at once
+  // rather than a page at a time as each record first touches it, and no
+  // more of it than they take.
+  PrepareForBlocks(reader.RecordRoom());
   reader.ReadBody(projectSheetNumber);
 }
 
@@ -702,11 +743,7 @@ OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate
   sheet->sheetDate = fileDate;
   bool wasSwapped = SetStreamSwapped(stream, swapped);
   int32_t oldBuffer = stream->bufferSize;
-  SetStreamBuffer(stream, kReadBufferSize);
-  // The sheet's records come one after another, together a little over three
-  // times the file's size: their room is readied at once rather than a page
-  // at a time as each record first touches it.
-  PrepareForBlocks(int64_t(GetStreamLength(stream)) * 4);
+  SetStreamBuffer(stream, std::clamp(GetStreamLength(stream), kSmallestReadBuffer, kLargestReadBuffer));
   err = ArmFailureFrame([&] { ReadSheet(stream, sheet, swapped, projectSheetNumber); });
   SetStreamBuffer(stream, oldBuffer);
   SetStreamSwapped(stream, wasSwapped);

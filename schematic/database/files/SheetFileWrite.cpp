@@ -144,7 +144,7 @@ class SheetWriter {
 
 void SheetWriter::WriteComponents() {
   size_t count = 0;
-  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+  for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     SpinBusyCursor();
     ++count;
     StoredSheetComponent stored = c->stored;
@@ -194,7 +194,7 @@ void SheetWriter::WriteClassRecords() {
 
 void SheetWriter::WriteTexts() {
   size_t count = 0;
-  for (SheetText* t = sheet_->firstText; t; t = t->next) {
+  for (SheetText* t = WalkSheetTexts(sheet_); t; t = t->next) {
     SpinBusyCursor();
     ++count;
     t->stored.styleNumber = t->style ? uint32_t(t->style->value) : 0;
@@ -207,7 +207,7 @@ void SheetWriter::WriteNets() {
   size_t count = 0;
   std::vector<SheetWire*> wires;
   std::unordered_set<SheetWire*> seen;
-  for (SheetNet* net = sheet_->firstNet; net; net = net->next) {
+  for (SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) {
     SpinBusyCursor();
     net->stored.netIndex = uint32_t(++count);
     size_t nodes = 0;
@@ -287,7 +287,7 @@ void SheetWriter::WriteBuses() {
 std::unordered_set<int32_t> SheetWriter::WritePackages() {
   std::unordered_set<int32_t> names;
   std::unordered_set<const SheetComponent*> onSheet;
-  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) onSheet.insert(c);
+  for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) onSheet.insert(c);
   size_t count = 0;
   for (Handle package = sheet_->firstPackage; IsValidHandle(package); package = PackageOf(package)->next) {
     SpinBusyCursor();
@@ -382,7 +382,7 @@ namespace {
 // directory holds the final offsets and counts, *length the sections' end.
 OSErr CountSheetFile(SheetRecord* sheet, SheetDirectory* directory, int32_t* length) {
   OSErr code = ArmFailureFrame([&] {
-    PurgeUnusedTextStyles(sheet->textStyles, sheet->firstText);
+    PurgeUnusedTextStyles(sheet->textStyles, WalkSheetTexts(sheet));
     NumberTextStyles(sheet->textStyles);
   });
   if (code) return code;

@@ -1,8 +1,13 @@
 #include "schematic/database/labels/SheetLabels.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "platform/core/BitArrays.h"
 #include "platform/draw/Geometry.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
@@ -73,10 +78,72 @@ void PositionBusLabel(SheetRecord* sheet, Handle bus, int32_t segmentIndex, Shee
   if (!inScrap) Invalidate(label->stored.bounds);
 }
 
+namespace {
+
+bool Reads(const SheetText* t, StringPool pool, const std::string& name) { return SheetTextString(t, pool) == name; }
+
+// Whether the net symbol's NAME texts follow the net: its pin 1 lies on a
+// node of it (the first node there of any net), found through the sheet's
+// layout index or by walking the nets.
+bool NetSymbolOnNet(SheetRecord* sheet, const SheetComponent* c, const SheetNet* net, bool indexed) {
+  if (!c || !(c->stored.componentFlags[0] & kComponentNetSymbol)) return false;
+  SheetElement* pin = FindSheetComponentPin(sheet, c, 1, std::string());
+  if (!pin) return false;
+  Point at = pin->head.points[0];
+  SheetNetNode* node = indexed ? FindSheetNetAtPointIndexed(sheet, &at, true, 0) : FindSheetNetAtPoint(sheet, &at, true, 0);
+  return node && node->net == net;
+}
+
+void RenameNetSymbolText(SheetRecord* sheet, SheetText* t, SheetComponent* c, const std::string& newName) {
+  SetSheetTextString(t, sheet->namePool, newName);
+  c->stored.symbolName = t->stored.string;
+}
+
+// PlaceSheetNetLabel through the sheet's label index: the labels of the
+// net's wires and the NAME texts of the net symbols whose pin 1 lies where
+// the net has a node (attached to it, or whose pin search area, its bounds
+// grown by 72, holds a node of it: the area the pin lookups of the sheet
+// search), rather than every text of the sheet. Each text is renamed or not
+// as the walk of the whole list would, whatever the order: a rename depends
+// only on the text itself.
+void PlaceIndexedNetLabel(SheetRecord* sheet, SheetLabelIndex* index, const std::string& oldName,
+                          const std::string& newName, const SheetNet* net) {
+  std::unordered_set<int16_t> wires;
+  std::unordered_set<const SheetComponent*> symbols;
+  std::vector<SheetComponent*> near;
+  for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
+    for (const SheetWire* w : node->wireSlots)
+      if (w) wires.insert(w->number);
+    if (node->component && (node->component->stored.componentFlags[0] & kComponentNetSymbol))
+      symbols.insert(node->component);
+    SheetComponentsNear(sheet, node->stored.position, &near);
+    for (SheetComponent* c : near)
+      if (c->stored.componentFlags[0] & kComponentNetSymbol) symbols.insert(c);
+  }
+  for (int16_t number : wires)
+    for (SheetText* t : std::vector<SheetText*>(index->NetLabels(number)))
+      if (Reads(t, sheet->namePool, oldName)) SetSheetTextString(t, sheet->namePool, newName);
+  for (const SheetComponent* symbol : symbols) {
+    SheetComponent* c = const_cast<SheetComponent*>(symbol);
+    bool onNet = false, asked = false;
+    for (SheetText* t : std::vector<SheetText*>(index->Names(c->stored.componentId))) {
+      if (!Reads(t, sheet->namePool, oldName)) continue;
+      if (!asked) onNet = NetSymbolOnNet(sheet, c, net, true), asked = true;
+      if (onNet) RenameNetSymbolText(sheet, t, c, newName);
+    }
+  }
+}
+
+}  // namespace
+
 void PlaceSheetNetLabel(SheetRecord* sheet, const std::string& oldName, const std::string& newName,
                         const SheetNet* net) {
-  for (SheetText* t = sheet->firstText; t; t = t->next) {
-    if (SheetTextString(t, sheet->namePool) != oldName) continue;
+  if (SheetLabelIndex* index = SheetLabelIndex::Of(sheet)) {
+    PlaceIndexedNetLabel(sheet, index, oldName, newName, net);
+    return;
+  }
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next) {
+    if (!Reads(t, sheet->namePool, oldName)) continue;
     if (t->stored.textKind == kTextNetLabel) {
       bool ours = false;
       for (const SheetNetNode* node = net->firstNode; node && !ours; node = node->next)
@@ -84,22 +151,15 @@ void PlaceSheetNetLabel(SheetRecord* sheet, const std::string& oldName, const st
           if (w && w->number == t->stored.ownerNumber) ours = true;
       if (ours) SetSheetTextString(t, sheet->namePool, newName);
     } else if (t->stored.textKind == kTextName) {
-      SheetComponent* c = FindSheetComponentById(sheet->firstComponent, t->stored.ownerId);
-      if (!c || !(c->stored.componentFlags[0] & kComponentNetSymbol)) continue;
-      SheetElement* pin = FindSheetComponentPin(sheet, c, 1, std::string());
-      if (!pin) continue;
-      Point at = pin->head.points[0];
-      SheetNetNode* node = FindSheetNetAtPoint(sheet, &at, true, 0);
-      if (!node || node->net != net) continue;
-      SetSheetTextString(t, sheet->namePool, newName);
-      c->stored.symbolName = t->stored.string;
+      SheetComponent* c = FindSheetComponentById(WalkSheetComponents(sheet), t->stored.ownerId);
+      if (NetSymbolOnNet(sheet, c, net, false)) RenameNetSymbolText(sheet, t, c, newName);
     }
   }
 }
 
 void PlaceBusNameLabel(SheetRecord* sheet, const std::string& oldName, const std::string& newName, Handle bus,
                        bool inScrap) {
-  for (SheetText* t = sheet->firstText; t; t = t->next) {
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next) {
     if (t->stored.textKind != kTextBusLabel || SheetTextString(t, sheet->namePool) != oldName) continue;
     int16_t index = 0;
     if (FindBusAtPoint(sheet, Point{0, 0}, t->stored.ownerNumber, &index, false) != bus || !index) continue;

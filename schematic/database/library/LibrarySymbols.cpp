@@ -58,12 +58,12 @@ bool EnsureComponentText(SheetRecord* sheet, SheetComponent* component, int16_t 
   } else {
     t = NewSheetText(&texts->head, &texts->tail);
     if (!t) return false;
-    t->stored.ownerId = component->stored.componentId;
+    SetSheetTextOwnerId(t, component->stored.componentId);
     t->style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
                                sheet->textStyles);
     if (!t->style) return false;
   }
-  t->stored.textKind = kind;
+  SetSheetTextKind(t, kind);
   SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagFree));
   SetSheetTextString(t, sheet->namePool, string);
   if (existing) {
@@ -286,7 +286,7 @@ SheetComponent* PlaceSymbolOnSheet(SheetRecord* sheet, const LibrarySymbolRecord
   for (const SheetText* s = symbol->firstText; s; s = s->next) {
     SheetText* t = NewSheetText(&texts.head, &texts.tail);
     if (!t) return fail();
-    t->stored = s->stored;
+    SetStoredSheetText(t, s->stored);
     t->style = InternTextStyle(s->style ? s->style : DefaultTextStyle(), sheet->textStyles);
     if (!t->style) return fail();
     t->stored.string = 0;
@@ -300,7 +300,7 @@ SheetComponent* PlaceSymbolOnSheet(SheetRecord* sheet, const LibrarySymbolRecord
       std::string alt = PoolStringOf(s->stored.altString, symbol->namePool);
       t->stored.altString = alt.empty() ? 0 : InternPoolText(sheet->namePool, alt.data(), int16_t(alt.size()), nullptr);
     }
-    t->stored.ownerId = int16_t(id);
+    SetSheetTextOwnerId(t, int16_t(id));
     OffsetRect(&t->stored.bounds, position.h, position.v);
     ExpandTitleFieldText(sheet, t);
     int16_t code = TitleFieldCode(s, symbol->namePool);
@@ -362,8 +362,8 @@ SheetElement* PreviewSymbolElements(const LibrarySymbolRecord* symbol) {
 
 bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string& designator,
                        const std::string& packageName) {
-  SheetText* refDes = FindComponentRefDesText(sheet->firstText, c->stored.componentId);
-  SheetText* name = FindComponentNameText(c, sheet->firstText);
+  SheetText* refDes = FindComponentRefDesText(WalkSheetTexts(sheet), c->stored.componentId);
+  SheetText* name = FindComponentNameText(c, WalkSheetTexts(sheet));
   if (!refDes) {
     refDes = NewSheetText(nullptr, nullptr);
     if (!refDes) return false;
@@ -373,8 +373,8 @@ bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string&
       DisposeSheetText(refDes);
       return false;
     }
-    refDes->stored.textKind = kTextRefDes;
-    refDes->stored.ownerId = c->stored.componentId;
+    SetSheetTextKind(refDes, kTextRefDes);
+    SetSheetTextOwnerId(refDes, c->stored.componentId);
     SetTextFlagsWord(refDes, kTextFlagHidden);
     // Linked before its string is stored: a pool that raises for want of
     // memory then leaves the text with the sheet, not lost.
@@ -471,7 +471,7 @@ std::string RefDesString(const SheetText* t, const SheetComponent* c, const Shee
 }  // namespace
 
 std::string GetSheetComponentRefDes(const SheetComponent* c, const SheetRecord* sheet, bool withoutSection) {
-  return RefDesString(FindComponentRefDesText(sheet->firstText, c->stored.componentId), c, sheet, withoutSection);
+  return RefDesString(FindComponentRefDesText(WalkSheetTexts(sheet), c->stored.componentId), c, sheet, withoutSection);
 }
 
 std::string GetSheetComponentRefDes(const SheetComponent* c, const SheetRecord* sheet, bool withoutSection,

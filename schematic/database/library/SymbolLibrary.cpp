@@ -746,7 +746,7 @@ OSErr RenumberSymbolPins(SheetElement* elements, SheetText* texts, StringPool po
       n = int16_t(-n - 100);
     }
   for (SheetText* t = texts; t; t = t->next)
-    if (isPinText(t) && t->stored.textKind > 0) t->stored.textKind = int16_t(-t->stored.textKind - 100);
+    if (isPinText(t) && t->stored.textKind > 0) SetSheetTextKind(t, int16_t(-t->stored.textKind - 100));
   bool used[kMaxSymbolPinNumber + 1] = {};
   for (SheetElement* e = elements; e; e = e->next) {
     if (e->head.kind != kElementNode) continue;
@@ -772,7 +772,7 @@ OSErr RenumberSymbolPins(SheetElement* elements, SheetText* texts, StringPool po
     used[number] = true;
     SheetElementData(e)[kNodePinNumber] = int16_t(number);
     for (SheetText* t = texts; t; t = t->next)
-      if (isPinText(t) && t->stored.textKind == marked) t->stored.textKind = int16_t(number);
+      if (isPinText(t) && t->stored.textKind == marked) SetSheetTextKind(t, int16_t(number));
   }
   if (pinSet) {
     std::memset(pinSet, 0, 16);

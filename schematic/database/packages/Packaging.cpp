@@ -576,7 +576,7 @@ void UpdatePinSwapsOfList(Handle first, bool project, ElementArray* index) {
 
 bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::string& newPin,
                     const std::string& oldPin) {
-  for (SheetText* t = sheet->firstText; t; t = t->next) {
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next) {
     uint16_t flags = TextFlagsWord(t);
     if (t->stored.ownerId != component->stored.componentId || t->stored.textKind <= 0 || !(flags & kTextFlagFree) ||
         (flags & kTextFlagChangedPin))
@@ -613,7 +613,7 @@ void AssignPackagePins(Handle package, bool restore, bool allSections) {
       }
     }
     // Within one section a text changes at most once: pairs may exchange pins.
-    for (SheetText* t = sheet->firstText; t; t = t->next)
+    for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
       SetTextFlagsWord(t, TextFlagsWord(t) & uint16_t(~kTextFlagChangedPin));
     MarkModified(sheet);
   }
@@ -688,7 +688,7 @@ void AssignPackageRefDes(Handle package, int16_t type) {
 bool PackageSelectedComponent(Handle package, int32_t section, bool isNew) {
   SheetRecord* sheet = gCurrentSheet;
   SheetComponent* c = nullptr;
-  for (SheetComponent* x = sheet ? sheet->firstComponent.get() : nullptr; x && !c; x = x->next)
+  for (SheetComponent* x = sheet ? WalkSheetComponents(sheet) : nullptr; x && !c; x = x->next)
     if (x->stored.componentFlags[0] & kComponentSelected) c = x;
   if (!c || section < 1 || section > PackageOf(package)->sectionCount) return false;
   if (isNew) {
@@ -717,7 +717,7 @@ void SwapPackageSections() {
   SheetRecord* sheet = gCurrentSheet;
   if (!sheet) return;
   Placed a{nullptr, sheet}, b{nullptr, sheet};
-  for (SheetComponent* c = sheet->firstComponent; c && !b.component; c = c->next) {
+  for (SheetComponent* c = WalkSheetComponents(sheet); c && !b.component; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
     (a.component ? b : a).component = c;
   }
@@ -725,7 +725,7 @@ void SwapPackageSections() {
     for (size_t s = 1; s < gProject.sheets.size() && !b.component; ++s) {
       SheetRecord* other = gProject.sheets[s].sheet;
       if (!other || other == sheet) continue;
-      for (SheetComponent* c = other->firstComponent; c; c = c->next)
+      for (SheetComponent* c = WalkSheetComponents(other); c; c = c->next)
         if (c->stored.componentFlags[0] & kComponentSelected) {
           b = {c, other};
           break;
@@ -766,7 +766,7 @@ void UnpackageSymbols(bool fromProjectWindow) {
   bool project = fromProjectWindow || OnProjectSheet(gCurrentSheet);
   std::vector<Placed> scope;
   for (SheetRecord* sheet : SheetsInScope(project))
-    for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
       uint8_t flags = c->stored.componentFlags[0];
       if ((flags & kComponentPackaged) && (fromProjectWindow || (flags & kComponentSelected)))
         scope.push_back({c, sheet});
@@ -792,7 +792,7 @@ void UnpackageSymbols(bool fromProjectWindow) {
     c->stored.componentFlags[0] &= uint8_t(~kComponentPinsRenumbering);
     std::string designator = TrimBlanks(GetTabField(PackageOf(package)->packageFields, 2));
     EmptyPackageSection(package, section);
-    if (SheetText* refDes = FindComponentRefDesText(x.sheet->firstText, c->stored.componentId))
+    if (SheetText* refDes = FindComponentRefDesText(WalkSheetTexts(x.sheet), c->stored.componentId))
       SetSheetTextString(refDes, x.sheet->namePool, designator);
     MarkModified(x.sheet);
   }
@@ -817,7 +817,7 @@ void AutoPackage(bool fromProjectWindow) {
   int16_t type = fromProjectWindow ? kProjectPackages : kSheetPackages;
   std::vector<Placed> scope;
   for (SheetRecord* sheet : SheetsInScope(project))
-    for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next)
       if (Placed x{c, sheet}; Qualifies(x, fromProjectWindow)) scope.push_back(x);
   ElementArray index = 0;
   ReportPackageFileError(ReadPackageIndex(&gPackageReference, &index));

@@ -177,7 +177,7 @@ bool RunSelectPackageDialog(uint32_t classId, bool isNew, Handle* package, int32
 
 void MakePackage(bool isNew) {
   SheetComponent* c = nullptr;
-  for (SheetComponent* x = gCurrentSheet ? gCurrentSheet->firstComponent.get() : nullptr; x && !c; x = x->next)
+  for (SheetComponent* x = gCurrentSheet ? WalkSheetComponents(gCurrentSheet) : nullptr; x && !c; x = x->next)
     if (x->stored.componentFlags[0] & kComponentSelected) c = x;
   if (!c) return;
   Handle package = 0;

@@ -587,7 +587,7 @@ SheetComponent* GetPackageEntryComponent(Handle sections, int32_t i, int32_t s, 
   if (s <= 0) return SectionsOf(sections)[i].component;
   if (coded != s) return nullptr;
   SheetRecord* sheet = fromScrap ? gScrapSheet : GetProjectSheetRecord(s);
-  return sheet ? FindSheetComponentById(sheet->firstComponent, SectionComponentId(sections, i)) : nullptr;
+  return sheet ? FindSheetComponentById(WalkSheetComponents(sheet), SectionComponentId(sections, i)) : nullptr;
 }
 
 bool PackageOnSheet(Handle package, int32_t s) {
@@ -682,14 +682,14 @@ void EnterSheet(SheetRecord* sheet, int32_t s) {
   entry.saveCount = sheet->stored.saveCount;
   entry.drawingNumber = sheet->stored.drawingNumber;
   SetProjectChangeFlags(kProjectSheetsChanged);
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next)
     if (!(c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)))
       RegisterProjectComponent(s, uint16_t(c->stored.componentId), c->stored.classId);
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
     RegisterProjectBusName(PStrToString(BusOf(bus)->name), s);
   int16_t number = sheet->projectSheetNumber;
   sheet->projectSheetNumber = int16_t(s);
-  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
     if (net->stored.flags[0] & (kNetLinked | kNetBusMember)) LinkNetToProject(net, sheet);
   sheet->projectSheetNumber = number;
   Handle packages = sheet->firstPackage, names = sheet->firstPackageName;

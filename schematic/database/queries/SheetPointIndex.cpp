@@ -1,7 +1,9 @@
 #include "schematic/database/queries/SheetPointIndex.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/draw/Geometry.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -25,11 +27,25 @@ Rect SearchArea(const SheetComponent* c) {
 }  // namespace
 
 SheetPointIndex::SheetPointIndex(const SheetRecord* sheet) : sheet_(sheet) {
+  std::vector<std::pair<uint32_t, NodeEntry>> entries;
   uint32_t order = 0;
-  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      nodes_[PointKey(node->stored.position.v, node->stored.position.h)].push_back(NodeEntry{order++, node, net});
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+      entries.emplace_back(PointKey(node->stored.position.v, node->stored.position.h), NodeEntry{order++, node, net});
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.order < b.second.order;
+  });
+  keys_.reserve(entries.size());
+  nodes_.reserve(entries.size());
+  for (const auto& [key, entry] : entries) {
+    keys_.push_back(key);
+    nodes_.push_back(entry);
+  }
+}
+
+void SheetPointIndex::IndexComponents() const {
+  componentsIndexed_ = true;
+  for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     const Rect r = SearchArea(c);
     if (r.top >= r.bottom || r.left >= r.right) continue;  // holds no point
     for (int32_t row = CellOf(r.top); row <= CellOf(r.bottom - 1); ++row)
@@ -45,9 +61,10 @@ SheetNetNode* SheetPointIndex::FindNetAtPoint(Point* point, bool exact, int32_t 
     for (int32_t dh = -reach; dh <= reach; ++dh) {
       const int32_t v = point->v + dv, h = point->h + dh;
       if (v < INT16_MIN || v > INT16_MAX || h < INT16_MIN || h > INT16_MAX) continue;
-      auto found = nodes_.find(PointKey(v, h));
-      if (found == nodes_.end()) continue;
-      for (const NodeEntry& entry : found->second) {
+      const uint32_t key = PointKey(v, h);
+      for (size_t at = size_t(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
+           at < keys_.size() && keys_[at] == key; ++at) {
+        const NodeEntry& entry = nodes_[at];
         if (best && entry.order >= best->order) break;  // entries are in walk order
         const SheetNetNode* node = entry.node;
         const int16_t slots = node->stored.slotCount;
@@ -65,6 +82,7 @@ SheetNetNode* SheetPointIndex::FindNetAtPoint(Point* point, bool exact, int32_t 
 
 SheetComponent* SheetPointIndex::FindSymbolPinAtPoint(Point* point, bool exact, SheetElement** pin,
                                                       int16_t* direction) const {
+  if (!componentsIndexed_) IndexComponents();
   auto found = cells_.find(CellKey(CellOf(point->v), CellOf(point->h)));
   if (found != cells_.end())
     for (SheetComponent* c : found->second)

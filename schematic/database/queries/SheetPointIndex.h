@@ -36,7 +36,15 @@ class SheetPointIndex {
     SheetNetNode* node;
     const SheetNet* net;
   };
+  void IndexComponents() const;
+
   const SheetRecord* sheet_;
-  std::unordered_map<uint32_t, std::vector<NodeEntry>> nodes_;          // by exact position
-  std::unordered_map<uint32_t, std::vector<SheetComponent*>> cells_;    // grid cell -> components, list order
+  // The nodes by exact position: the positions' keys in order, and beside
+  // them the nodes, each position's in walk order (two flat tables a lookup
+  // searches, rather than a table of lists made a position at a time).
+  std::vector<uint32_t> keys_;
+  std::vector<NodeEntry> nodes_;
+  // Grid cell -> components in list order, made at the first component lookup.
+  mutable bool componentsIndexed_ = false;
+  mutable std::unordered_map<uint32_t, std::vector<SheetComponent*>> cells_;
 };

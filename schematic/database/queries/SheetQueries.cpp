@@ -109,12 +109,9 @@ int16_t SheetWireSegmentDirection(const SheetWire* wire, int32_t segment, bool r
 
 namespace {
 
-uint64_t gTextWalks = 0;
-
 // The first text of the list, or of an owner's texts, that passes the test.
 template <typename Test>
 SheetText* FirstText(SheetText* t, Test test) {
-  ++gTextWalks;
   for (; t; t = t->next)
     if (test(t)) return t;
   return nullptr;
@@ -129,6 +126,7 @@ SheetText* FirstText(const SheetOwnerTexts::Range& texts, Test test) {
 // Where an owner's texts are looked for: the whole list, or the owner's own.
 SheetText* TextsOf(SheetText* t, int32_t) { return t; }
 SheetOwnerTexts::Range TextsOf(const SheetOwnerTexts& texts, int32_t owner) { return texts.Of(owner); }
+SheetOwnerTexts::Range TextsOf(const SheetOwnerTexts::Range& texts, int32_t) { return texts; }
 
 template <typename Texts>
 SheetText* RefDesText(const Texts& texts, int32_t componentId) {
@@ -175,19 +173,33 @@ SheetText* AttributeText(const SheetComponent* component, const Texts& texts, in
 }  // namespace
 
 SheetOwnerTexts::SheetOwnerTexts(SheetText* firstText) {
-  for (SheetText* t = firstText; t; t = t->next) texts_.push_back(t);
-  // Stable: each owner's texts stay in list order.
-  std::stable_sort(texts_.begin(), texts_.end(),
-                   [](const SheetText* a, const SheetText* b) { return a->stored.ownerId < b->stored.ownerId; });
-  owners_.reserve(texts_.size());
-  for (const SheetText* t : texts_) owners_.push_back(t->stored.ownerId);
+  // Sorted by counting: the texts of each owner counted, the counts summed
+  // into where each owner's texts begin, and every text put in its owner's
+  // place in list order.
+  size_t count = 0;
+  int32_t lastOwner = INT32_MIN;
+  firstOwner_ = INT32_MAX;
+  for (const SheetText* t = firstText; t; t = t->next, ++count) {
+    firstOwner_ = std::min<int32_t>(firstOwner_, t->stored.ownerId);
+    lastOwner = std::max<int32_t>(lastOwner, t->stored.ownerId);
+  }
+  if (!count) {
+    firstOwner_ = 0;
+    return;
+  }
+  starts_.assign(size_t(lastOwner - firstOwner_) + 2, 0);
+  for (const SheetText* t = firstText; t; t = t->next) ++starts_[size_t(t->stored.ownerId - firstOwner_) + 1];
+  for (size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
+  texts_.resize(count);
+  std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+  for (SheetText* t = firstText; t; t = t->next) texts_[next[size_t(t->stored.ownerId - firstOwner_)]++] = t;
 }
 
 SheetOwnerTexts::Range SheetOwnerTexts::Of(int32_t owner) const {
-  if (owner < INT16_MIN || owner > INT16_MAX) return Range{nullptr, nullptr};
-  auto [lo, hi] = std::equal_range(owners_.begin(), owners_.end(), int16_t(owner));
+  const int64_t at = int64_t(owner) - firstOwner_;
+  if (starts_.empty() || at < 0 || at + 1 >= int64_t(starts_.size())) return Range{nullptr, nullptr};
   SheetText* const* base = texts_.data();
-  return Range{base + (lo - owners_.begin()), base + (hi - owners_.begin())};
+  return Range{base + starts_[size_t(at)], base + starts_[size_t(at) + 1]};
 }
 
 SheetText* FindComponentNameText(const SheetComponent* component, SheetText* t) {
@@ -207,6 +219,10 @@ SheetText* FindOwnerText(const SheetOwnerTexts& texts, int32_t owner, int16_t te
   return OwnerText(texts, owner, textKind, free);
 }
 
+SheetText* FindOwnerText(const SheetOwnerTexts::Range& ownerTexts, int32_t owner, int16_t textKind, bool free) {
+  return OwnerText(ownerTexts, owner, textKind, free);
+}
+
 std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t owner, int16_t pinNumber) {
   return PinNumberString(OwnerText(firstText, owner, pinNumber, true), pool, pinNumber);
 }
@@ -221,18 +237,17 @@ SheetText* FindComponentAttributeText(const SheetComponent* component, const She
   return AttributeText(component, texts, which);
 }
 
-uint64_t SheetTextWalks() { return gTextWalks; }
 
 // ---- Labels and numbers ---------------------------------------------------------------------
 
 SheetText* FindSheetWireLabelText(const SheetRecord* sheet, const SheetWire* wire) {
-  for (SheetText* t = sheet->firstText; t; t = t->next)
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
     if (t->stored.textKind == kTextNetLabel && t->stored.ownerNumber == wire->number) return t;
   return nullptr;
 }
 
 SheetText* FindBusLabelText(const SheetRecord* sheet, int16_t segmentNumber) {
-  for (SheetText* t = sheet->firstText; t; t = t->next)
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
     if (t->stored.textKind == kTextBusLabel && t->stored.ownerNumber == segmentNumber) return t;
   return nullptr;
 }
@@ -269,7 +284,7 @@ SheetNetNode* FindNetNodeAtPoint(const SheetNet* net, Point* point, bool exact, 
 }
 
 SheetNetNode* FindSheetNetAtPoint(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector) {
-  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
     if (SheetNetNode* node = FindNetNodeAtPoint(net, point, exact, pinSelector)) return node;
   return nullptr;
 }
@@ -333,7 +348,7 @@ SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thi
                                 bool* lastSegment, bool snap) {
   bool wantLast = lastSegment && *lastSegment;
   if (lastSegment) *lastSegment = false;
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
     if (!BoundsHold(net->stored.bounds, *point)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       for (SheetWire* w : node->wireSlots) {
@@ -353,7 +368,7 @@ SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thi
 }
 
 PinSource ComponentPins(const SheetRecord* sheet, const SheetComponent* component) {
-  return PinSource{component->firstElement, sheet->firstText, sheet->namePool, component->stored.componentId};
+  return PinSource{component->firstElement, nullptr, sheet->namePool, component->stored.componentId, sheet};
 }
 
 SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, const std::string& name, Point point,
@@ -366,7 +381,9 @@ SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, con
     if (pinNumber) {
       if (pin == pinNumber) found = e;
     } else if (!name.empty()) {
-      if (UpperAscii(GetOwnerTextString(pins.texts, pins.pool, pins.owner, pin)) == upperName) found = e;
+      const std::string text =
+          GetOwnerTextString(pins.sheet ? WalkSheetTexts(pins.sheet) : pins.texts, pins.pool, pins.owner, pin);
+      if (UpperAscii(text) == upperName) found = e;
     } else if (PtInRect(point, &e->head.bounds)) {
       Point c = e->head.points[0];
       if (exact ? (c.v == point.v && c.h == point.h) : (std::abs(c.v - point.v) < 3 && std::abs(c.h - point.h) < 3))

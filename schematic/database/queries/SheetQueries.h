@@ -68,8 +68,11 @@ class SheetOwnerTexts {
   Range Of(int32_t owner) const;
 
  private:
-  std::vector<int16_t> owners_;    // sorted
-  std::vector<SheetText*> texts_;  // beside them
+  std::vector<SheetText*> texts_;  // sorted by owner, each owner's in list order
+  // Where each owner's texts begin in texts_, for the owners from firstOwner_
+  // on (one more entry: the end of the last), so that a find asks no search.
+  int32_t firstOwner_ = 0;
+  std::vector<uint32_t> starts_;
 };
 
 SheetText* FindComponentNameText(const SheetComponent* component, SheetText* firstText);
@@ -78,6 +81,8 @@ SheetText* FindComponentRefDesText(const SheetOwnerTexts& texts, int32_t compone
 // The text of the kind and owner whose free-text flag is `free`.
 SheetText* FindOwnerText(SheetText* firstText, int32_t owner, int16_t textKind, bool free);
 SheetText* FindOwnerText(const SheetOwnerTexts& texts, int32_t owner, int16_t textKind, bool free);
+// The same among the owner's texts already found (texts.Of(owner)).
+SheetText* FindOwnerText(const SheetOwnerTexts::Range& ownerTexts, int32_t owner, int16_t textKind, bool free);
 // The pin-number text of the pin (kind = pin number, free), trimmed and cut
 // to 17; the number in decimal when there is none.
 std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t owner, int16_t pinNumber);
@@ -85,9 +90,6 @@ std::string GetOwnerTextString(const SheetOwnerTexts& texts, StringPool pool, in
 // which 0 VALUE, 1 ATTRIBUTE, 2 INTERFACE, 3 SPICE; other values find nothing.
 SheetText* FindComponentAttributeText(const SheetComponent* component, SheetText* firstText, int32_t which);
 SheetText* FindComponentAttributeText(const SheetComponent* component, const SheetOwnerTexts& texts, int32_t which);
-// How many walks of a whole text list the finds above made (for the tests
-// that check that a pass over every component makes none per component).
-uint64_t SheetTextWalks();
 
 // ---- Labels and numbers ---------------------------------------------------------------------
 
@@ -121,15 +123,17 @@ SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thi
 // texts, or a symbol's elements and texts (owner 0).
 struct PinSource {
   SheetElement* elements;
-  SheetText* texts;
+  SheetText* texts;  // a symbol's
   StringPool pool;
   int32_t owner;
+  const SheetRecord* sheet = nullptr;  // a component's
 };
 PinSource ComponentPins(const SheetRecord* sheet, const SheetComponent* component);
 // The component's NODE of the pin number, or with a pin-number text equal to
 // name (an exact search, no point).
 SheetElement* FindSheetComponentPin(const SheetRecord* sheet, const SheetComponent* component, int16_t pinNumber,
                                     const std::string& name);
+
 // A NODE by pin number, else by pin-number text (any case), else at the
 // point (its connection point within 3 points both ways unless exact).
 SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, const std::string& name, Point point,

@@ -8,6 +8,7 @@
 #include "kit/ByteOrder.h"
 #include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
+#include "schematic/database/records/SheetPools.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ int32_t SheetElementBlockSize(int16_t dataWords) {
 
 SheetElement* NewSheetElementBlock(uint8_t kind, int16_t dataWords) {
   if (dataWords < 0) return nullptr;
-  auto* e = reinterpret_cast<SheetElement*>(NewPtrClear(SheetElementBlockSize(dataWords)));
+  auto* e = static_cast<SheetElement*>(AllocSheetElementBlock(SheetElementBlockSize(dataWords), true));
   if (!e) return nullptr;
   e->head.kind = kind;
   e->head.pen = 1;
@@ -315,7 +316,7 @@ SheetElement* CopySheetElement(const SheetElement* element, SheetElement** head,
                                SheetElement** tail) {
   if (!element) return nullptr;
   int32_t size = SheetElementBlockSize(element->head.dataWords);
-  auto* copy = reinterpret_cast<SheetElement*>(NewPtr(size));
+  auto* copy = static_cast<SheetElement*>(AllocSheetElementBlock(size, false));
   if (!copy) return nullptr;
   std::memcpy(copy, element, size_t(size));
   copy->next = nullptr;
@@ -335,7 +336,9 @@ SheetElement* AppendSheetElement(SheetElement* element, SheetElement** head, She
   return previous;
 }
 
-void DisposeSheetElement(SheetElement* element) { DisposePtr(reinterpret_cast<Ptr>(element)); }
+void DisposeSheetElement(SheetElement* element) {
+  if (element) FreeSheetElementBlock(element, SheetElementBlockSize(element->head.dataWords));
+}
 
 void DisposeSheetElementList(SheetElement* first) {
   while (first) {

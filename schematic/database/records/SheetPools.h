@@ -11,6 +11,13 @@ enum SheetPoolKind : int32_t {
   kNetPool,
   kNodePool,
   kWirePool,
+  // Graphic elements of up to 32, 40, 48, 56 and 64 bytes (larger ones are
+  // blocks of their own).
+  kElementPool32,
+  kElementPool40,
+  kElementPool48,
+  kElementPool56,
+  kElementPool64,
   kSheetPoolKinds,
 };
 
@@ -18,3 +25,7 @@ enum SheetPoolKind : int32_t {
 // the kind); none when memory is short.
 void* AllocSheetBlock(SheetPoolKind kind, int32_t size);
 void FreeSheetBlock(SheetPoolKind kind, void* block);
+// A graphic element's block of that size, zero-filled when asked, and its
+// free (given the same size).
+void* AllocSheetElementBlock(int32_t size, bool clear);
+void FreeSheetElementBlock(void* block, int32_t size);

@@ -17,9 +17,11 @@
 #include "platform/ui/Events.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 
 SheetRecord* gCurrentSheet = nullptr;
 uint64_t gSheetLayoutCount = 0;
+uint64_t gSheetListWalks[kSheetListKinds] = {};
 SheetRecord* gScrapSheet = nullptr;
 
 // ---- Pools -------------------------------------------------------------------------------
@@ -50,6 +52,36 @@ void* AllocSheetBlock(SheetPoolKind kind, int32_t size) {
 
 void FreeSheetBlock(SheetPoolKind kind, void* block) {
   if (block) FixedPoolFree(gPools[kind], block);
+}
+
+namespace {
+
+// The pool of an element block's size (32 to 64 bytes in steps of 8), or
+// none for a larger one.
+bool ElementPoolOf(int32_t size, SheetPoolKind* kind, int32_t* poolSize) {
+  if (size > 64) return false;
+  const int32_t step = (std::max(size, 32) - 25) / 8;  // 32 -> 0 .. 64 -> 4
+  *kind = SheetPoolKind(kElementPool32 + step);
+  *poolSize = 32 + 8 * step;
+  return true;
+}
+
+}  // namespace
+
+void* AllocSheetElementBlock(int32_t size, bool clear) {
+  SheetPoolKind kind;
+  int32_t poolSize = 0;
+  if (ElementPoolOf(size, &kind, &poolSize)) return AllocSheetBlock(kind, poolSize);
+  return clear ? NewPtrClear(size) : NewPtr(size);
+}
+
+void FreeSheetElementBlock(void* block, int32_t size) {
+  SheetPoolKind kind;
+  int32_t poolSize = 0;
+  if (ElementPoolOf(size, &kind, &poolSize))
+    FreeSheetBlock(kind, block);
+  else
+    DisposePtr(static_cast<Ptr>(block));
 }
 
 // ---- Stored part ---------------------------------------------------------------------------
@@ -115,9 +147,10 @@ SheetComponent* DuplicateSheetComponent(const SheetComponent* component, StringP
 namespace {
 
 // The unlink shared by the singly linked lists of components and texts.
+// True when the item was in the list and left it.
 template <typename T, typename Link>
-void UnlinkFromList(T* item, T* predecessor, Link* head, Link* tail) {
-  if (!item || !head) return;
+bool UnlinkFromList(T* item, T* predecessor, Link* head, Link* tail) {
+  if (!item || !head) return false;
   if (predecessor == SearchPredecessor<T>()) {
     predecessor = nullptr;
     T* at = *head;
@@ -125,16 +158,17 @@ void UnlinkFromList(T* item, T* predecessor, Link* head, Link* tail) {
       predecessor = at;
       at = at->next;
     }
-    if (!at) return;
+    if (!at) return false;
   }
   if (predecessor)
     predecessor->next = item->next;
   else if (*head == item)
     *head = item->next;
   else
-    return;
+    return false;
   if (tail && *tail == item) *tail = predecessor;
   item->next = nullptr;
+  return true;
 }
 
 template <typename T, typename Link>
@@ -193,15 +227,43 @@ SheetText* NewSheetText(SheetText** head, SheetText** tail) {
 SheetText* DuplicateSheetText(const SheetText* text) {
   if (!text) return nullptr;
   auto* copy = static_cast<SheetText*>(AllocSheetBlock(kTextPool, sizeof(SheetText)));
-  if (copy) *copy = *text;
+  if (copy) std::memcpy(static_cast<void*>(copy), text, sizeof *text);
   return copy;
 }
 
 void UnlinkSheetText(SheetText* text, SheetText* predecessor, SheetText** head, SheetText** tail) {
-  UnlinkFromList(text, predecessor, head, tail);
+  if (UnlinkFromList(text, predecessor, head, tail)) SheetLabelIndex::Leaving(text);
 }
 
-void DisposeSheetText(SheetText* text) { FreeSheetBlock(kTextPool, text); }
+void DisposeSheetText(SheetText* text) {
+  if (!text) return;
+  SheetLabelIndex::Leaving(text);
+  FreeSheetBlock(kTextPool, text);
+}
+
+void SetSheetTextKind(SheetText* text, int16_t kind) {
+  SheetLabelIndex::Rekeying(text);
+  text->stored.textKindWritten_ = kind;
+  SheetLabelIndex::Rekeyed(text);
+}
+
+void SetSheetTextOwnerId(SheetText* text, int16_t ownerId) {
+  SheetLabelIndex::Rekeying(text);
+  text->stored.ownerIdWritten_ = ownerId;
+  SheetLabelIndex::Rekeyed(text);
+}
+
+void SetSheetTextOwnerNumber(SheetText* text, int16_t ownerNumber) {
+  SheetLabelIndex::Rekeying(text);
+  text->stored.ownerNumberWritten_ = ownerNumber;
+  SheetLabelIndex::Rekeyed(text);
+}
+
+void SetStoredSheetText(SheetText* text, const StoredSheetText& from) {
+  SheetLabelIndex::Rekeying(text);
+  std::memcpy(static_cast<void*>(&text->stored), &from, sizeof from);
+  SheetLabelIndex::Rekeyed(text);
+}
 
 void DeleteSheetText(SheetText* text, SheetText** head, SheetText** tail) {
   if (!text) return;

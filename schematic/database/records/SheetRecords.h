@@ -354,10 +354,10 @@ struct StoredSheetText {
   Rect bounds;           //  0
   uint32_t string;       //  8
   uint32_t altString;    // 12
-  int16_t textKind;      // 16
+  SHEET_WATCHED(int16_t, textKind);  // 16: SetSheetTextKind
   uint8_t textFlags[2];  // 18
-  int16_t ownerId;       // 20
-  int16_t ownerNumber;   // 22
+  SHEET_WATCHED(int16_t, ownerId);      // 20: SetSheetTextOwnerId
+  SHEET_WATCHED(int16_t, ownerNumber);  // 22: SetSheetTextOwnerNumber
   uint32_t styleNumber;  // 24: meaningful only in files
 };
 #pragma pack(pop)
@@ -379,6 +379,12 @@ struct SheetText {
 
 uint16_t TextFlagsWord(const SheetText* text);
 void SetTextFlagsWord(SheetText* text, uint16_t flags);
+// The only writers of a text's kind and owners, and of its whole stored part
+// (records/SheetLabelIndex.h hears of each change).
+void SetSheetTextKind(SheetText* text, int16_t kind);
+void SetSheetTextOwnerId(SheetText* text, int16_t ownerId);
+void SetSheetTextOwnerNumber(SheetText* text, int16_t ownerNumber);
+void SetStoredSheetText(SheetText* text, const StoredSheetText& from);
 
 // ---- Packages -----------------------------------------------------------------------------
 
@@ -520,6 +526,31 @@ struct SheetRecord {
 
 // Where the stored part lies in the record; it runs to the record's end.
 int32_t StoredSheetOffset();
+
+// ---- Walks of a sheet's lists -------------------------------------------------------------
+
+// Every walk of a sheet's texts, nets or components starts from the head one
+// of these hands out, and is counted: a pass over a whole sheet walks each
+// list a fixed number of times, never once per net, component or pin, which
+// would make it grow with the square of the sheet (the tests count).
+//
+//   for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next) ...
+enum SheetListKind : int32_t { kSheetTextList, kSheetNetList, kSheetComponentList, kSheetListKinds };
+extern uint64_t gSheetListWalks[kSheetListKinds];
+inline SheetText* WalkSheetTexts(const SheetRecord* sheet) {
+  ++gSheetListWalks[kSheetTextList];
+  return sheet->firstText;
+}
+inline SheetNet* WalkSheetNets(const SheetRecord* sheet) {
+  ++gSheetListWalks[kSheetNetList];
+  return sheet->firstNet;
+}
+inline SheetComponent* WalkSheetComponents(const SheetRecord* sheet) {
+  ++gSheetListWalks[kSheetComponentList];
+  return sheet->firstComponent;
+}
+// How many walks of the kind of list were begun so far.
+inline uint64_t SheetListWalks(SheetListKind kind) { return gSheetListWalks[kind]; }
 inline bool SheetIsModified(const SheetRecord* sheet) {
   return (sheet->sheetState[0] & kSheetModified) != 0;
 }
@@ -566,6 +597,8 @@ void SetStoredSheetComponent(StoredSheetComponent* stored, const StoredSheetComp
 void DisposeSheetComponentList(SheetComponent* first);
 
 // A zero-filled text from the text pool, appended when a list is given.
+// Texts leave a list through the unlink and delete routines (or go with the
+// whole list), never by hand, so that a sheet's label index hears of it.
 SheetText* NewSheetText(SheetText** head, SheetText** tail);
 SheetText* DuplicateSheetText(const SheetText* text);
 void UnlinkSheetText(SheetText* text, SheetText* predecessor, SheetText** head, SheetText** tail);

@@ -308,10 +308,11 @@ void Advance(const ReportJob* job) {
 }
 
 void LoadComponentFields(const DesignDatabase& db, int32_t c, ReportRecord* record) {
+  // Assigned in place: a net list loads the fields of every pin's component.
+  const DbFieldTexts& fields = db.components[size_t(c)].fields;
   for (int32_t key = 1; key <= kLastComponentField; ++key) {
-    std::string text;
-    db.GetComponentField(c, key, &text);
-    record->fields[size_t(key)] = Cut(text, FieldLimit(key));
+    const std::string& text = fields.Get(key);
+    record->fields[size_t(key)].assign(text, 0, std::min(text.size(), size_t(FieldLimit(key))));
   }
   record->refDes = record->fields[kDbFieldRefDes];
 }

@@ -47,7 +47,7 @@ bool Meet(Box a, Box b) {
 bool Contains(Box b, int32_t v, int32_t h) { return v >= b.top && v < b.bottom && h >= b.left && h < b.right; }
 
 bool IsObstacle(const SheetComponent* c) { return !(c->stored.componentFlags[0] & kTransparentComponent); }
-const SheetComponent* FirstComponent() { return gCurrentSheet ? gCurrentSheet->firstComponent.get() : nullptr; }
+const SheetComponent* FirstComponent() { return gCurrentSheet ? WalkSheetComponents(gCurrentSheet) : nullptr; }
 
 enum class Leg { kHorizontal, kDown, kUp };
 
@@ -385,7 +385,7 @@ int16_t PinDirectionAt(const SheetNetNode* node, Point point, int16_t fallback) 
   if (!node || !IsPinNode(node) || !gCurrentSheet) return fallback;
   SheetElement* pin = nullptr;
   int16_t direction = 0;
-  if (!FindSymbolPinAtPoint(gCurrentSheet, gCurrentSheet->firstComponent, &point, true, &pin, &direction)) {
+  if (!FindSymbolPinAtPoint(gCurrentSheet, WalkSheetComponents(gCurrentSheet), &point, true, &pin, &direction)) {
     ReportSchematicError(kErrRoutePinMissing);
     return fallback;
   }

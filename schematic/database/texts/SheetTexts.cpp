@@ -29,9 +29,9 @@ std::string Trim(std::string_view s) {
 
 std::string PoolStringOf(uint32_t token, StringPool pool) {
   if (!pool || PoolTokenLength(token) == 0) return {};
-  char buffer[1100];
-  GetPoolCString(token, pool, buffer, sizeof buffer);
-  return buffer;
+  // As a zero-terminated copy would read: up to a zero byte.
+  const std::string_view text = PoolTokenText(token, pool);
+  return std::string(text.substr(0, text.find('\0')));
 }
 
 namespace {
@@ -210,15 +210,17 @@ void RefreshTitleBlockText(SheetRecord* sheet, SheetText* text) {
 }
 
 void RefreshTitleBlockTexts(SheetRecord* sheet) {
-  for (SheetText* t = sheet->firstText; t; t = t->next) RefreshTitleBlockText(sheet, t);
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next) RefreshTitleBlockText(sheet, t);
 }
 
 // ---- Attribute fields -----------------------------------------------------------------
 
-void FindAttributeField(std::string_view key, std::string_view string, int32_t* start, int32_t* length) {
+namespace {
+
+void FindAttributeFieldIn(std::string_view key, std::string_view s, int32_t* start, int32_t* length) {
   *start = 0;
   *length = 0;
-  std::string s = UpperAscii(string), k = UpperAscii(key.substr(0, 2)) + "{";
+  const std::string k = UpperAscii(key.substr(0, 2)) + "{";
   size_t at = s.find(k);
   if (at == std::string::npos) return;
   size_t from = at + 3;
@@ -229,9 +231,19 @@ void FindAttributeField(std::string_view key, std::string_view string, int32_t* 
   *length = int32_t(n);
 }
 
+}  // namespace
+
+void FindAttributeField(std::string_view key, std::string_view string, int32_t* start, int32_t* length) {
+  FindAttributeFieldIn(key, UpperAscii(string), start, length);
+}
+
 std::string GetAttributeField(std::string_view key, std::string_view string) {
+  return GetAttributeField(key, string, UpperAscii(string));
+}
+
+std::string GetAttributeField(std::string_view key, std::string_view string, std::string_view upperString) {
   int32_t start = 0, length = 0;
-  FindAttributeField(key, string, &start, &length);
+  FindAttributeFieldIn(key, upperString, &start, &length);
   return start ? Trim(string.substr(size_t(start), size_t(length))) : std::string();
 }
 
@@ -339,7 +351,7 @@ void CollectSheetDesignatorNumbers(Handle set, std::string_view prefix, std::str
 }
 
 void CollectSheetRefDesNumbers(Handle set, std::string_view prefix, const SheetRecord* sheet) {
-  for (const SheetText* t = sheet->firstText; t; t = t->next)
+  for (const SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
     if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree))
       CollectSheetDesignatorNumbers(set, prefix, SheetTextString(t, sheet->namePool));
 }
@@ -347,7 +359,7 @@ void CollectSheetRefDesNumbers(Handle set, std::string_view prefix, const SheetR
 void CollectSheetNetNumbers(Handle set, SheetRecord* sheet) {
   // The automatic numbers are read with the sheet's own prefix and pool.
   CurrentSheetFor current(sheet);
-  for (const SheetNet* net = sheet->firstNet; net; net = net->next) {
+  for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
     int32_t n = 0;
     if (ParseAutoNetNumber(net, &n) && n >= 1) BitArraySet(set, n - 1);
   }
@@ -402,7 +414,7 @@ std::string MakeAutoSheetNetName(SheetRecord* sheet) {
 int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
   if (!sheet) return 0;
   std::vector<SheetNet*> unnamed;
-  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
     if (IsSheetNetUnnamed(net)) unnamed.push_back(net);
   if (unnamed.empty()) return 0;
   Handle set = BitArrayNew(128);
@@ -433,7 +445,7 @@ int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
     }
   }
   DisposeHandle(set);
-  for (SheetText* t = sheet->firstText; t; t = t->next) {
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next) {
     if (PoolTokenLength(t->stored.string) != 0) continue;
     const bool label = t->stored.textKind == kTextNetLabel;
     if (!label && t->stored.textKind != kTextName) continue;
@@ -444,7 +456,7 @@ int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
     GetSheetNetName(owner->second, sheet->namePool, name);
     SetSheetTextString(t, sheet->namePool, PStrToString(name));
     if (!label)
-      if (SheetComponent* c = FindSheetComponentById(sheet->firstComponent, t->stored.ownerId))
+      if (SheetComponent* c = FindSheetComponentById(WalkSheetComponents(sheet), t->stored.ownerId))
         c->stored.symbolName = t->stored.string;
   }
   MarkSheetModified(sheet);

@@ -67,6 +67,9 @@ void RefreshTitleBlockText(SheetRecord* sheet, SheetText* text);
 void FindAttributeField(std::string_view key, std::string_view string, int32_t* start, int32_t* length);
 // The trimmed value (case kept), or "".
 std::string GetAttributeField(std::string_view key, std::string_view string);
+// The same for a pass that reads many keys of one string: its upper-cased
+// copy (as the search makes it) is made once by the caller.
+std::string GetAttributeField(std::string_view key, std::string_view string, std::string_view upperString);
 // The string without the field (when present with a value).
 std::string RemoveAttributeField(std::string_view key, std::string_view string);
 

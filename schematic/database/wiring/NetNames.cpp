@@ -337,7 +337,7 @@ SheetText* AddNetSymbolNameText(SheetComponent* component) {
   SheetText* text =
       AddSheetTextOfKind(sheet, kTextName, PoolStringOf(component->stored.symbolName, sheet->namePool));
   if (!text) return nullptr;
-  text->stored.ownerId = component->stored.componentId;
+  SetSheetTextOwnerId(text, component->stored.componentId);
   Rect r = ComputeSheetTextBounds(text, sheet->namePool);
   int32_t w = r.right - r.left, h = r.bottom - r.top;
   const Rect& b = component->stored.bounds;

@@ -368,7 +368,7 @@ void FinishNetFromPaths(SheetNet** netRef, Handle bus, const std::vector<Point>&
         }
       }
       if (on && it->second) {
-        it->second->stored.ownerNumber = on->number;
+        SetSheetTextOwnerNumber(it->second, on->number);
         it = labels->erase(it);
       } else {
         ++it;

@@ -441,7 +441,7 @@ void DeleteWireSplittingNet(bool ask) {
 void CompressSheet(SheetRecord* sheet) {
   if (!sheet) return;
   CurrentSheetFor current(sheet);
-  for (SheetNet* net = sheet->firstNet; net;) {
+  for (SheetNet* net = WalkSheetNets(sheet); net;) {
     SheetNet* next = net->next;
     SpinBusyCursor();
     for (SheetNetNode* node = net->firstNode; node; node = node->next)

@@ -274,7 +274,7 @@ void JoinWireEndAtPoint(Point p) {
   SheetWire* first = nullptr;
   SheetWire* second = nullptr;
   Rect firstSegment{}, secondSegment{};
-  for (SheetNet* net = sheet->firstNet; net && !second; net = net->next) {
+  for (SheetNet* net = WalkSheetNets(sheet); net && !second; net = net->next) {
     if (!PtInRect(p, &net->stored.bounds)) continue;
     for (SheetNetNode* node = net->firstNode; node && !second; node = node->next)
       for (SheetWire* w : node->wireSlots) {

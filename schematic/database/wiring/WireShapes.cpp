@@ -89,7 +89,7 @@ SheetRecord* SheetOfWire(const SheetWire* wire) { return InScrap(wire) ? gScrapS
 
 SheetText* AddSheetTextOfKind(SheetRecord* sheet, int16_t kind, const std::string& string) {
   SheetText* text = AddSheetText(sheet, Point{0, 0}, string);
-  if (text) text->stored.textKind = kind;
+  if (text) SetSheetTextKind(text, kind);
   return text;
 }
 
@@ -100,7 +100,7 @@ SheetText* AddSheetWireLabel(SheetWire* wire, SheetNet* net) {
   GetSheetNetName(net, sheet->namePool, name);
   SheetText* label = AddSheetTextOfKind(sheet, kTextNetLabel, PStrToString(name));
   if (!label) return nullptr;
-  label->stored.ownerNumber = wire->number;
+  SetSheetTextOwnerNumber(label, wire->number);
   PositionSheetWireLabel(sheet, wire, label);
   return label;
 }
@@ -389,7 +389,7 @@ void JoinWiresAtNode(SheetWire* a, SheetWire* b, SheetNetNode* node) {
   SheetText* labelA = FindSheetWireLabelText(a);
   SheetText* labelB = FindSheetWireLabelText(b);
   if (!labelA && labelB && !(a->flags[0] & kWireNetSymbolEnd)) {
-    labelB->stored.ownerNumber = int16_t(std::abs(a->number));
+    SetSheetTextOwnerNumber(labelB, int16_t(std::abs(a->number)));
   } else if (labelB) {
     DeleteLabelOf(b);
   }

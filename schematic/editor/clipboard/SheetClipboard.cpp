@@ -226,8 +226,9 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
       DeleteSheetText(t, &copy->firstText, &copy->lastText);
     } else if ((owned && !isTaken(t->stored.ownerId)) || (IsLabelKind(kind) && !labelKept)) {
       // Its owner stayed behind: a free text from here on.
-      t->stored.textKind = kTextLoose;
-      t->stored.ownerId = t->stored.ownerNumber = 0;
+      SetSheetTextKind(t, kTextLoose);
+      SetSheetTextOwnerId(t, 0);
+      SetSheetTextOwnerNumber(t, 0);
       SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~(kTextFlagAttribute | kTextFlagFree)));
     }
     t = next;
@@ -910,11 +911,11 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
       SegmentsOf(bus)[n].number = int16_t(segmentOf[SegmentsOf(bus)[n].number]);
   for (SheetText* t = p->firstText; t; t = t->next) {
     if (t->stored.textKind == kTextNetLabel)
-      t->stored.ownerNumber = int16_t(wireOf[t->stored.ownerNumber]);
+      SetSheetTextOwnerNumber(t, int16_t(wireOf[t->stored.ownerNumber]));
     else if (t->stored.textKind == kTextBusLabel)
-      t->stored.ownerNumber = int16_t(segmentOf[t->stored.ownerNumber]);
+      SetSheetTextOwnerNumber(t, int16_t(segmentOf[t->stored.ownerNumber]));
     else if (t->stored.ownerId != 0 && idOf.count(t->stored.ownerId))
-      t->stored.ownerId = int16_t(idOf[t->stored.ownerId]);
+      SetSheetTextOwnerId(t, int16_t(idOf[t->stored.ownerId]));
   }
   OffsetSheetContents(p, origin);
 

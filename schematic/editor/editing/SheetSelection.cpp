@@ -350,8 +350,8 @@ void CommitSheetTextEdit(SheetRecord* sheet) {
     if (t) {
       t->stored.bounds = Rect{edit->box.top, edit->box.left, int16_t(edit->box.top + (t->stored.bounds.bottom - t->stored.bounds.top)),
                               int16_t(edit->box.left + (t->stored.bounds.right - t->stored.bounds.left))};
-      t->stored.ownerId = 0;
-      t->stored.textKind = kTextLoose;
+      SetSheetTextOwnerId(t, 0);
+      SetSheetTextKind(t, kTextLoose);
       ExpandTitleFieldText(sheet, t);
       MarkSheetModified(sheet, true, true);
     } else {
@@ -397,10 +397,10 @@ SheetText* SetPlacedComponentText(SheetRecord* sheet, SheetText* text, std::stri
   } else {
     text = AddSheetText(sheet, Point{0, 0}, "");
     if (!text) return nullptr;
-    text->stored.ownerId = component->stored.componentId;
+    SetSheetTextOwnerId(text, component->stored.componentId);
   }
   InvalSheetArea(sheet, text->stored.bounds);
-  text->stored.textKind = kind;
+  SetSheetTextKind(text, kind);
   SetSheetTextString(text, sheet->namePool, string);
   uint16_t flags = uint16_t(TextFlagsWord(text) & ~kTextFlagFree);
   if (existing) {

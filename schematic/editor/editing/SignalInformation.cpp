@@ -270,7 +270,7 @@ void EditBusInformationOf(SheetRecord* sheet, LocateRequest* locate) {
   labels = BusLabels(sheet, bus);
   if (record.visible && labels.empty() && BusOf(bus)->segmentCount > 0) {
     if (SheetText* label = AddSheetTextOfKind(sheet, kTextBusLabel, record.name)) {
-      label->stored.ownerNumber = SegmentsOf(bus)[0].number;
+      SetSheetTextOwnerNumber(label, SegmentsOf(bus)[0].number);
       PositionBusLabel(sheet, bus, 1, label, false);
       InvalSheetArea(sheet, label->stored.bounds);
     } else {

@@ -308,7 +308,7 @@ bool MakeText(MetafileContext* dc, const MetafileRecord& r, PictureImport* pictu
   if (angle == 90 || angle == 270) flags |= kTextFlagRotated90;
   if (angle == 180 || angle == 270) flags |= kTextFlagRotated180;
   text->style = style;
-  text->stored.textKind = kTextRefDes;
+  SetSheetTextKind(text, kTextRefDes);
   SetTextFlagsWord(text, flags);
   text->stored.bounds = Rect{0, 0, 0, 0};
   SetSheetTextString(text, picture->pool, string);
@@ -489,7 +489,7 @@ bool MovePictureIntoScrap(PictureImport* picture, SheetRecord* scrap, Rect* boun
     t->stored.bounds = Moved(t->stored.bounds, offset);
     all = Union(all, t->stored.bounds);
     if (!component) {
-      t->stored.textKind = kTextLoose;
+      SetSheetTextKind(t, kTextLoose);
       SetTextFlagsWord(t, TextFlagsWord(t) & ~kTextFlagFree);
     }
   }

@@ -103,8 +103,8 @@ bool AddMissingNameTexts(PinTextContext& c, const HideShowRecord& r) {
     SheetText* t = style ? NewSheetText(c.firstText, c.lastText) : nullptr;
     if (!t) break;
     t->style = style;
-    t->stored.textKind = kTextName;
-    t->stored.ownerId = comp->stored.componentId;
+    SetSheetTextKind(t, kTextName);
+    SetSheetTextOwnerId(t, comp->stored.componentId);
     SetSheetTextString(t, c.namePool, name);
     PlaceTextAboveComponent(comp, t);
     if (c.invalidate) c.invalidate(t->stored.bounds);

@@ -74,8 +74,8 @@ SheetText* NewOwnedText(const PinTextContext& c, int16_t kind, uint16_t flags) {
   SheetText* t = style ? NewSheetText(c.firstText, c.lastText) : nullptr;
   if (!t) return nullptr;
   t->style = style;
-  t->stored.textKind = kind;
-  t->stored.ownerId = c.ownerId;
+  SetSheetTextKind(t, kind);
+  SetSheetTextOwnerId(t, c.ownerId);
   SetTextFlagsWord(t, uint16_t(flags | kTextFlagHidden));
   return t;
 }
@@ -323,8 +323,9 @@ bool EditSymbolPinTexts(PinTextContext& context, SheetElement* pin) {
 }
 
 void MakeFreeSymbolText(SheetText* text) {
-  text->stored.textKind = kTextRefDes;
-  text->stored.ownerId = text->stored.ownerNumber = 0;
+  SetSheetTextKind(text, kTextRefDes);
+  SetSheetTextOwnerId(text, 0);
+  SetSheetTextOwnerNumber(text, 0);
   SetTextFlagsWord(text, uint16_t((TextFlagsWord(text) | kTextFlagFree) & ~kTextFlagAttribute));
 }
 

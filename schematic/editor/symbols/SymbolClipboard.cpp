@@ -208,7 +208,7 @@ bool CopySymbolSelection(SymbolEditorRecord* r) {
     AppendText(copy, &scrap->firstText, &scrap->lastText);
     OffsetRect(&copy->stored.bounds, back.h, back.v);
     if (IsSymbolPinText(t) && c && pins.count(t->stored.textKind))
-      copy->stored.ownerId = c->stored.componentId;  // the pin's component in the scrap
+      SetSheetTextOwnerId(copy, c->stored.componentId);  // the pin's component in the scrap
     else if (IsSymbolPinText(t) || t->stored.textKind == kTextValue)
       MakeFreeSymbolText(copy);
     if (!ClipTextHidden(copy)) UnionRect(&bounds, &copy->stored.bounds, &bounds);
@@ -314,9 +314,10 @@ bool PasteScrapIntoSymbol(SymbolEditorRecord* r) {
     }
     AppendText(copy, &firstText, &lastText);
     OffsetRect(&copy->stored.bounds, origin.h, origin.v);
-    copy->stored.ownerId = copy->stored.ownerNumber = 0;
+    SetSheetTextOwnerId(copy, 0);
+    SetSheetTextOwnerNumber(copy, 0);
     if (pinNumber)
-      copy->stored.textKind = pinNumber;
+      SetSheetTextKind(copy, pinNumber);
     else if (!(fromSymbol && kind < kTextRefDes && attributeKinds.insert(kind).second))
       MakeFreeSymbolText(copy);
     const uint16_t flags = TextFlagsWord(copy);

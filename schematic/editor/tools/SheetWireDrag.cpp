@@ -275,7 +275,7 @@ void TurnStub(SheetRecord* sheet, SheetWire* stub) {
   if (label && sheet->currentWire) {
     // The label stays with the stub in its new direction.
     InvalSheetRect(sheet, label->stored.bounds, 1);
-    label->stored.ownerNumber = sheet->currentWire->number;
+    SetSheetTextOwnerNumber(label, sheet->currentWire->number);
     PositionSheetWireLabel(sheet, sheet->currentWire, label);
     InvalSheetRect(sheet, label->stored.bounds, 1);
   }

@@ -94,4 +94,20 @@ TEST(NaturalOrder, WidenDigitRunsPadsEachRunToTenDigits) {
   for (const auto& c : cases) EXPECT_EQ(WidenDigitRuns(c.name), c.widened) << c.name;
 }
 
+// The comparison without the widened names orders every pair as the widened
+// names compare byte by byte: short and long runs, runs at the start and the
+// end, a run against a letter, bytes above 127, one name a prefix of the other.
+TEST(NaturalOrder, WidenedNamesCompareWithoutBeingMade) {
+  const std::vector<std::string> names = {
+      "", "R", "R2", "R10", "R02", "R0000000002", "R12345678901", "R123456789", "R1234567890", "U1A", "U1", "U1B2",
+      "10", "9", "0", "A0", "A", "A ", "a", "\xE9", "N1_0_2", "N1_0_10", "G99", "G9", "1234567890123", "99999999999",
+      "R2X", "R2 ", "R/2", "RR",
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const std::string& a : names)
+    for (const std::string& b : names)
+      EXPECT_EQ(sign(CompareWidenedDigitRuns(a, b)), sign(WidenDigitRuns(a).compare(WidenDigitRuns(b))))
+          << "\"" << a << "\" / \"" << b << "\"";
+}
+
 }  // namespace

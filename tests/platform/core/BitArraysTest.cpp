@@ -57,6 +57,21 @@ TEST(BitArrays, TakingFromAFullArrayGrowsIt) {
   DisposeHandle(array);
 }
 
+// The lowest free bit wherever it lies: in the first byte, behind whole full
+// words, in the last bytes of an array whose size is no multiple of a word.
+TEST(BitArrays, TheLowestFreeBitIsFoundAnywhere) {
+  for (const int32_t free : {0, 7, 64, 70, 127, 160, 167}) {
+    Handle array = BitArrayNew(168);  // 21 bytes
+    ASSERT_EQ(BitArrayBits(array), 168);
+    for (int32_t n = 0; n < 168; ++n)
+      if (n != free) BitArraySet(array, n);
+    EXPECT_EQ(BitArrayFindFree(array), free);
+    BitArraySet(array, free);
+    EXPECT_EQ(BitArrayFindFree(array), -1);
+    DisposeHandle(array);
+  }
+}
+
 TEST(BitArrays, AFullArrayThatCannotGrowTakesNothing) {
   Handle array = BitArrayNew(8);
   ASSERT_NE(array, 0u);

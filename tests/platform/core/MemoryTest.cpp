@@ -135,6 +135,33 @@ TEST(Memory, FixedPoolReusesFreedBlocksZeroed) {
   MemPoolFree(zone);
 }
 
+// Blocks are cut from pages of the zone: many of them are each zero-filled,
+// apart and aligned for any record, counted in use one by one, and gone with
+// the pool (a block still in use stops being counted).
+TEST(Memory, FixedPoolCutsManyBlocksFromPages) {
+  Zone zone = NewZonePool(4096);
+  FixedPool pool = NewFixedPool(zone, 44, 512);
+  std::vector<char*> blocks;
+  for (int i = 0; i < 3000; ++i) {
+    auto* b = static_cast<char*>(FixedPoolAlloc(pool));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
+    EXPECT_EQ(std::count(b, b + 44, 0), 44);
+    std::memset(b, 0x5A, 44);
+    blocks.push_back(b);
+  }
+  std::vector<char*> sorted = blocks;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], 44) << "blocks overlap";
+  EXPECT_EQ(MemPoolBlockCount(zone), 3000);
+  EXPECT_EQ(FixedPoolLiveCount(pool), 3000);
+  for (int i = 0; i < 1000; ++i) FixedPoolFree(pool, blocks[size_t(i)]);
+  EXPECT_EQ(MemPoolBlockCount(zone), 2000);
+  DisposeFixedPool(pool);
+  EXPECT_EQ(MemPoolBlockCount(zone), 0);
+  MemPoolFree(zone);
+}
+
 namespace {
 
 Handle gKeptPool = 0;

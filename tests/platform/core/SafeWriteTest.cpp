@@ -77,6 +77,30 @@ TEST(SafeWrite, NewAndReplacedFilesAndAnAbandonedWrite) {
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"board.QBD"});
 }
 
+// A flush started early, after each piece of a long file, neither counts as
+// one nor gives the file its name: the commit does both as before.
+TEST(SafeWrite, AFlushStartedEarlyChangesNothingTheCommitDoes) {
+  ScratchFolder dir;
+  std::string path = dir.File("sheet.ASC");
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+  StartSafeWriteFlush(nullptr);
+  SafeWrite w;
+  StartSafeWriteFlush(&w);  // not begun: nothing
+  ASSERT_EQ(BeginSafeWrite(&spec, &w), noErr);
+  const int64_t before = platform_testing_hooks::DiskFlushCount();
+  for (const char* piece : {"first piece, ", "second piece"}) {
+    int32_t n = int32_t(std::string(piece).size());
+    ASSERT_EQ(FSWrite(w.refNum, &n, piece), noErr);
+    StartSafeWriteFlush(&w);
+  }
+  EXPECT_EQ(platform_testing_hooks::DiskFlushCount(), before);
+  EXPECT_EQ(Entries(dir.Path()).size(), 1u);  // the temporary file only
+  ASSERT_EQ(CommitSafeWrite(&w), noErr);
+  EXPECT_EQ(ReadWholeFile(path), "first piece, second piece");
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"sheet.ASC"});
+}
+
 // Every file is flushed whole before it takes its name; a job of several
 // files flushes them at its end and their folder once, and a nested job
 // leaves that to the outer one.

@@ -11,6 +11,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace design_test {
@@ -141,13 +142,26 @@ Handle DesignSheet::Package(const char* fields, std::initializer_list<SheetCompo
   return package;
 }
 
+SheetText* DesignSheet::Label(SheetNet* net) {
+  const SheetWire* wire = nullptr;
+  for (const SheetNetNode* node = net->firstNode; node && !wire; node = node->next)
+    for (const SheetWire* w : node->wireSlots)
+      if (w && !wire) wire = w;
+  if (!wire) return nullptr;
+  SheetText* t = sheet_fixture::AddText(sheet, kTextNetLabel, PoolStringOf(net->stored.name, sheet->namePool).c_str(), 0);
+  SetSheetTextOwnerNumber(t, wire->number);
+  const Point at = wire->start;
+  t->stored.bounds = Rect{int16_t(at.v - 12), int16_t(at.h + 10), at.v, int16_t(at.h + 40)};
+  return t;
+}
+
 void DesignSheet::Dispose() {
   if (gCurrentSheet == sheet) gCurrentSheet = nullptr;
   DisposeSheetRecord(sheet);
   sheet = nullptr;
 }
 
-SheetRecord* BuildPairedSheet(int32_t s, int32_t components) {
+SheetRecord* BuildPairedSheet(int32_t s, int32_t components, const PairedShape& shape) {
   constexpr int32_t kRows = 250;
   DesignSheet sheet;
   std::vector<SheetComponent*> parts;
@@ -157,17 +171,24 @@ SheetRecord* BuildPairedSheet(int32_t s, int32_t components) {
     const Point at{int16_t(100 + 60 * r), int16_t(200 + 300 * c)};
     SheetComponent* part = sheet.PartAt(at, name.c_str(), "QUAD", {1, 2, 3, 4});
     sheet.Text(part, kTextInterface, "SH{SO8}", 0);
+    for (int16_t pin = 1; shape.pinTexts && pin <= 4; ++pin) sheet.PinText(part, pin, std::to_string(pin).c_str(), true);
     parts.push_back(part);
   }
   for (int32_t i = 0; i + 1 < components; i += 2) {
     SheetComponent *a = parts[size_t(i)], *b = parts[size_t(i + 1)];
     const int16_t x = a->stored.position.h;
     const int32_t pair = i / 2;
+    std::vector<SheetNet*> nets;
     for (int16_t k = 1; k <= 2; ++k) {
       const std::string name = "N" + std::to_string(s) + "_" + std::to_string(pair) + "_" + std::to_string(k);
-      sheet.NetAt(int16_t(x - 20 - 6 * k), name.c_str(), {{a, k}, {b, k}}, false);
+      nets.push_back(sheet.NetAt(int16_t(x - 20 - 6 * k), name.c_str(), {{a, k}, {b, k}}, false));
     }
-    if (pair % 5 == 0) sheet.NetAt(int16_t(x - 38), ("G" + std::to_string(pair / 5)).c_str(), {{a, 3}, {b, 3}}, true);
+    if (pair % 5 == 0) {
+      const int32_t global = shape.globalNames > 0 ? pair / 5 % shape.globalNames : pair / 5;
+      nets.push_back(sheet.NetAt(int16_t(x - 38), ("G" + std::to_string(global)).c_str(), {{a, 3}, {b, 3}}, true));
+    }
+    for (SheetNet* net : nets)
+      if (shape.labels) sheet.Label(net);
   }
   sheet.sheet->stored.drawingNumber = uint32_t(1000 + s);
   return sheet.sheet;

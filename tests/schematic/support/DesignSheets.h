@@ -32,6 +32,8 @@ struct DesignSheet {
   SheetNet* NetAt(int16_t column, const char* name, std::initializer_list<std::pair<SheetComponent*, int16_t>> pins,
                   bool global);
   SheetText* Text(SheetComponent* component, int16_t kind, const char* string, uint16_t flags);
+  // The net's name label on its first wire.
+  SheetText* Label(SheetNet* net);
   // A pin-number text (numberText) or a pin-label text of the pin.
   SheetText* PinText(SheetComponent* component, int16_t pin, const char* string, bool numberText);
   // A package of the sections (each marked packaged) with the package-name
@@ -47,6 +49,26 @@ struct DesignSheet {
   int16_t nextWire = 1;
 };
 
+// How a grown sheet's nets and pins are drawn.
+struct PairedShape {
+  // 0: every global net has a name of its own on its sheet. Else the global
+  // nets take this many names in turn ("G0", "G1", ...), so that a sheet of
+  // more than 10 x globalNames parts holds unconnected nets of one name: the
+  // ASCII import joins each with the first of its name and splits it off
+  // again under an automatic name.
+  int32_t globalNames = 0;
+  // The first wire of every net carries the net's name label.
+  bool labels = false;
+  // Every pin has a pin-number text (four texts more a part: only for a
+  // sheet of less than 10,000 parts, as a sheet file counts its texts in 16
+  // bits), so that the ASCII form names the pins by them.
+  bool pinTexts = false;
+};
+// The global nets of a sheet joined and split again on import, labelled: 100
+// names, so that a sheet of 5,000 parts splits 400 nets off, one of 20,000
+// parts 1,900.
+inline constexpr PairedShape kRejoinedShape{100, true, false};
+
 // Sheet s (from 1) of a design grown to a size: four-pin parts (designator
 // "U" numbered on from the sheet before, footprint "SH{SO8}"; two texts a
 // part, as a sheet file counts its texts in 16 bits) in pairs down columns
@@ -54,7 +76,7 @@ struct DesignSheet {
 // 2-pin nets, and on every fifth pair pin 3 by a global net named by the
 // pair's place on its sheet ("G0", "G1", ...), so that the same pair of
 // every sheet joins one net. The caller owns the sheet.
-SheetRecord* BuildPairedSheet(int32_t s, int32_t components);
+SheetRecord* BuildPairedSheet(int32_t s, int32_t components, const PairedShape& shape = {});
 
 // A sheet of two resistors with footprints ("SH{RC0805}") on one net, as the
 // ECO exchange accepts it, saved as the file; false when it could not be.

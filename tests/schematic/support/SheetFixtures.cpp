@@ -95,9 +95,9 @@ SheetComponent* AddComponent(SheetRecord* sheet, int16_t id, Point at, const cha
 SheetText* AddText(SheetRecord* sheet, int16_t kind, const char* string, int16_t owner) {
   SheetText* t = NewSheetText(&sheet->firstText, &sheet->lastText);
   t->style = SheetStyle(sheet);
-  t->stored.textKind = kind;
+  SetSheetTextKind(t, kind);
   t->stored.string = Intern(sheet, string);
-  t->stored.ownerId = owner;
+  SetSheetTextOwnerId(t, owner);
   t->stored.bounds = Rect{10, 20, 22, 40};
   return t;
 }
@@ -628,7 +628,7 @@ LibrarySymbolRecord BuildTestSymbol(const char* name, int32_t pins, uint32_t cla
   auto text = [&](int16_t kind, const char* string, bool free, Point at) {
     SheetText* t = NewSheetText(&s.firstText, &s.lastText);
     t->style = style;
-    t->stored.textKind = kind;
+    SetSheetTextKind(t, kind);
     t->stored.string = InternPoolText(s.namePool, string, int16_t(std::strlen(string)), nullptr);
     if (free) SetTextFlagsWord(t, kTextFlagFree);
     t->stored.bounds = Rect{at.v, at.h, int16_t(at.v + 12), int16_t(at.h + 20)};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -230,6 +234,35 @@ TEST_F(SchematicAsciiWriterTest, AWireWithoutNodesIsRefused) {
   EXPECT_EQ(FormatSchematicAscii(small.sheet, AsciiExportOptions{}, &text), kErrAsciiUnconnectedWire);
   EXPECT_FALSE(ExportSchematicAscii(small.sheet, &spec, AsciiExportOptions{}));
   EXPECT_EQ(testing_platform::ReadWholeFile(FSSpecPath(spec)), "old");
+}
+
+// A sheet whose text is written a piece at a time as it is made: the file
+// holds the whole text; a sheet refused when much of its text has gone out
+// already leaves the target as it was and no other file, and says why.
+TEST_F(SchematicAsciiWriterTest, ALargeSheetGoesOutWholeOrNotAtAll) {
+  testing_platform::ScriptedPresenter presenter;
+  SheetRecord* sheet = Keep(design_test::BuildPairedSheet(1, 2000));
+  gCurrentSheet = sheet;
+  testing_platform::ScratchFolder folder;
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpec(folder.Path(), "out.ASC", &spec), noErr);
+  ASSERT_TRUE(ExportSchematicAscii(sheet, &spec, AsciiExportOptions{}));
+  const std::string written = testing_platform::ReadWholeFile(FSSpecPath(spec));
+  EXPECT_GT(written.size(), 512u * 1024u);  // more than two pieces
+  EXPECT_EQ(written, Format(sheet, kAsciiVersion36));
+  // The last net's wire loses both its ends but stays in its node's slot.
+  SheetWire* wire = nullptr;
+  for (SheetNetNode* node = sheet->lastNet->firstNode; node && !wire; node = node->next)
+    for (SheetWire* w : node->wireSlots)
+      if (w && !wire) wire = w;
+  ASSERT_NE(wire, nullptr);
+  wire->startNode = wire->endNode = nullptr;
+  EXPECT_FALSE(ExportSchematicAscii(sheet, &spec, AsciiExportOptions{}));
+  EXPECT_EQ(testing_platform::ReadWholeFile(FSSpecPath(spec)), written);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+  ASSERT_EQ(presenter.Messages().size(), 1u);
+  EXPECT_NE(presenter.Messages()[0].request.text.find(SchematicErrorText(kErrAsciiUnconnectedWire)), std::string::npos)
+      << presenter.Messages()[0].request.text;
 }
 
 TEST_F(SchematicAsciiWriterTest, ExportWritesTheCurrentSheetOnly) {

@@ -137,7 +137,7 @@ TEST_F(SheetBuses, AMergedSegmentHandsOnItsLabelAndItsWires) {
   Handle bus = Bus("BUS:1", {Rect{10, 0, 12, 90}, Rect{10, 20, 12, 40}});
   int16_t kept = SegmentsOf(bus)[0].number, merged = SegmentsOf(bus)[1].number;
   SheetText* label = AddText(sheet_, kTextBusLabel, "BUS:1", 0);
-  label->stored.ownerNumber = merged;
+  SetSheetTextOwnerNumber(label, merged);
   SheetNet* net = NewSheetNet();
   AppendSheetNet(net, &sheet_->firstNet, &sheet_->lastNet);
   SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);

@@ -163,7 +163,7 @@ TEST_F(SheetNets, DeletingAWireFreesItsNumberInItsOwnDocument) {
   EXPECT_EQ(small_.junction->wireSlots[1], nullptr);
   // A sheet wire: the sheet's number and its label go.
   SheetText* label = AddText(small_.sheet, kTextNetLabel, "NET1", 0);
-  label->stored.ownerNumber = 1;
+  SetSheetTextOwnerNumber(label, 1);
   DeleteSheetWire(small_.pinWire, true);
   EXPECT_FALSE(NumberInUse(small_.sheet->wireNumberSet, 1));
   EXPECT_EQ(+(small_.sheet->lastText), small_.refDes);

@@ -1,9 +1,10 @@
 // The passes over a whole sheet (the ASCII export and import, the design
-// database, the ECO state) find each component's texts and each net's
-// neighbours from indexes made once a pass: the walks of the whole text list
-// and the builds of the sheet's layout index they make do not grow with the
-// sheet. Counted, not timed: a search per component or per net that came
-// back would make the work grow with the square of the sheet.
+// database, the net list, the ECO state) find each component's texts, each
+// net's labels and each pin's net from indexes made once a pass: the walks
+// of the sheet's text, net and component lists and the builds of the sheet's
+// layout index they make do not grow with the sheet. Counted, not timed: a
+// walk per component, per net or per pin that came back would make the work
+// grow with the square of the sheet.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,14 +18,19 @@
 #include "schematic/database/eco/EcoCollect.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/reports/ReportGenerator.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/DesignSheets.h"
 
 namespace {
 
+// The work a pass did: the walks begun of each list, and the index builds.
 struct Work {
-  uint64_t textWalks = 0;
+  uint64_t walks[kSheetListKinds] = {};
   uint64_t layoutBuilds = 0;
 };
+
+const char* const kListNames[kSheetListKinds] = {"text list", "net list", "component list"};
 
 struct Pass {
   const char* name;
@@ -70,6 +76,23 @@ bool Flatten(SheetRecord* sheet) {
   return built;
 }
 
+// The net list's text: the design database built, its rules checked, its
+// nets sorted and written.
+bool NetList(SheetRecord* sheet) {
+  DesignDatabase db;
+  if (BuildDesignDatabase(sheet, false, nullptr, &db) != noErr) return false;
+  ReportKindSections format;
+  format.sections[kSectionFirstPin] = std::vector<int16_t>{kFieldNetName, '\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'};
+  format.sections[kSectionPins] = std::vector<int16_t>{'\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'};
+  ReportJob job;
+  job.db = &db;
+  job.kind = kNetListReport;
+  job.sections = &format;
+  const bool written = RunReportKind(&job) == noErr && !job.output.empty();
+  DisposeDesignDatabase(&db);
+  return written;
+}
+
 bool CollectEco(SheetRecord* sheet) {
   EcoContext state{};
   InitEcoContext(&state, kEcoWithPools);
@@ -80,21 +103,32 @@ bool CollectEco(SheetRecord* sheet) {
 }
 
 const Pass kPasses[] = {
-    {"ASCII export", Export},
-    {"ASCII import", Import},
-    {"ASCII import splitting nets", ImportSplitting},
-    {"design database", Flatten},
-    {"ECO state", CollectEco},
+    {"ASCII export", Export},       {"ASCII import", Import}, {"ASCII import splitting nets", ImportSplitting},
+    {"design database", Flatten}, {"net list", NetList},     {"ECO state", CollectEco},
+};
+
+// The sheets the passes run on: every net of a name of its own; and global
+// nets of two names, so that the import joins and splits most of them again,
+// renaming their labels, with pins named by their pin-number texts.
+struct Shape {
+  const char* name;
+  design_test::PairedShape shape;
+};
+const Shape kShapes[] = {
+    {"distinct nets", {}},
+    {"rejoined labelled nets", {2, true, true}},
 };
 
 // The work of one pass over a sheet of that many components.
-Work WorkOf(const Pass& pass, int32_t components) {
-  SheetRecord* sheet = design_test::BuildPairedSheet(1, components);
+Work WorkOf(const Pass& pass, const Shape& shape, int32_t components) {
+  SheetRecord* sheet = design_test::BuildPairedSheet(1, components, shape.shape);
   gCurrentSheet = sheet;
   Work work;
-  const uint64_t walks = SheetTextWalks(), builds = SheetLayoutIndexBuilds();
-  EXPECT_TRUE(pass.run(sheet)) << pass.name;
-  work.textWalks = SheetTextWalks() - walks;
+  uint64_t walks[kSheetListKinds];
+  for (int32_t k = 0; k < kSheetListKinds; ++k) walks[k] = SheetListWalks(SheetListKind(k));
+  const uint64_t builds = SheetLayoutIndexBuilds();
+  EXPECT_TRUE(pass.run(sheet)) << pass.name << " on " << shape.name;
+  for (int32_t k = 0; k < kSheetListKinds; ++k) work.walks[k] = SheetListWalks(SheetListKind(k)) - walks[k];
   work.layoutBuilds = SheetLayoutIndexBuilds() - builds;
   gCurrentSheet = nullptr;
   DisposeSheetRecord(sheet);
@@ -102,12 +136,45 @@ Work WorkOf(const Pass& pass, int32_t components) {
 }
 
 TEST(PassWorkTest, WalksAndIndexBuildsDoNotGrowWithTheSheet) {
-  for (const Pass& pass : kPasses) {
-    const Work small = WorkOf(pass, 40), large = WorkOf(pass, 400);
-    EXPECT_EQ(large.textWalks, small.textWalks) << pass.name;
-    EXPECT_EQ(large.layoutBuilds, small.layoutBuilds) << pass.name;
-    EXPECT_LE(large.layoutBuilds, 2u) << pass.name;
+  for (const Shape& shape : kShapes)
+    for (const Pass& pass : kPasses) {
+      const Work small = WorkOf(pass, shape, 40), large = WorkOf(pass, shape, 400);
+      for (int32_t k = 0; k < kSheetListKinds; ++k)
+        EXPECT_EQ(large.walks[k], small.walks[k]) << pass.name << " on " << shape.name << ": " << kListNames[k];
+      EXPECT_EQ(large.layoutBuilds, small.layoutBuilds) << pass.name << " on " << shape.name;
+      EXPECT_LE(large.layoutBuilds, 2u) << pass.name << " on " << shape.name;
+    }
+}
+
+// The shape the import must split: its sheet read back has more nets than
+// it had, every one named, and the labels of a piece split off carry the
+// piece's new name.
+TEST(PassWorkTest, TheRejoinedShapeIsSplitOnImportWithItsLabelsRenamed) {
+  SheetRecord* sheet = design_test::BuildPairedSheet(1, 400, kShapes[1].shape);
+  gCurrentSheet = sheet;
+  std::string text;
+  ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &text), noErr);
+  AsciiInput input;
+  input.bytes = reinterpret_cast<const uint8_t*>(text.data());
+  input.length = int32_t(text.size());
+  AsciiImportResult result;
+  ASSERT_TRUE(ImportSchematicAscii(input, "rejoined.ASC", &result));
+  EXPECT_EQ(CountNets(result.sheet), CountNets(sheet));
+  int32_t renamed = 0;
+  for (const SheetText* t = result.sheet->firstText; t; t = t->next) {
+    if (t->stored.textKind != kTextNetLabel) continue;
+    const std::string label = PoolStringOf(t->stored.string, result.sheet->namePool);
+    SheetNet* net = nullptr;
+    ASSERT_TRUE(FindSheetWireByNumber(result.sheet->firstNet, t->stored.ownerNumber, &net)) << label;
+    EXPECT_EQ(label, PoolStringOf(net->stored.name, result.sheet->namePool));
+    // The sheet has no net-name prefix: an automatic name is a number.
+    if (label.find_first_not_of("0123456789") == std::string::npos) ++renamed;
   }
+  // 40 global nets of two names: all but two were split off and renamed.
+  EXPECT_EQ(renamed, 38);
+  DisposeSheetRecord(result.sheet);
+  gCurrentSheet = nullptr;
+  DisposeSheetRecord(sheet);
 }
 
 }  // namespace

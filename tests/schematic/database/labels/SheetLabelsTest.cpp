@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -74,8 +77,8 @@ TEST_F(SheetLabels, ABusLabelIsCentredOverAHorizontalSegment) {
 }
 
 TEST_F(SheetLabels, LabelsOfASetOfNumbersAreCopiedOrTakenOutInReverseOrder) {
-  for (int16_t n : {1, 2, 3}) AddText(sheet_, kTextNetLabel, "N", 0)->stored.ownerNumber = n;
-  AddText(sheet_, kTextBusLabel, "B", 0)->stored.ownerNumber = 1;
+  for (int16_t n : {1, 2, 3}) SetSheetTextOwnerNumber(AddText(sheet_, kTextNetLabel, "N", 0), n);
+  SetSheetTextOwnerNumber(AddText(sheet_, kTextBusLabel, "B", 0), 1);
   Handle set = NewNumberSet();
   ReserveNumber(set, 1, 10);
   ReserveNumber(set, 3, 10);
@@ -106,9 +109,9 @@ TEST(SheetLabelNames, RenamingANetRenamesItsWireLabelsAndTheNameOfANetSymbolOnIt
   small.component->lastElement->head.points[0] = small.pin->stored.position;
   SheetText* name = AddText(sheet, kTextName, "GND", 1);
   SheetText* label = AddText(sheet, kTextNetLabel, "GND", 0);
-  label->stored.ownerNumber = small.pinWire->number;
+  SetSheetTextOwnerNumber(label, small.pinWire->number);
   SheetText* other = AddText(sheet, kTextNetLabel, "GND", 0);
-  other->stored.ownerNumber = 77;  // a wire of no net here
+  SetSheetTextOwnerNumber(other, 77);  // a wire of no net here
   PlaceSheetNetLabel(sheet, "GND", "AGND", small.net);
   EXPECT_EQ(SheetTextString(name, sheet->namePool), "AGND");
   EXPECT_EQ(PoolStringOf(small.component->stored.symbolName, sheet->namePool), "AGND");
@@ -117,12 +120,62 @@ TEST(SheetLabelNames, RenamingANetRenamesItsWireLabelsAndTheNameOfANetSymbolOnIt
   DisposeSheetRecord(sheet);
 }
 
+// The rename through the sheet's label index (a pass that renames many nets)
+// changes exactly the texts the walk of the whole list changes: the net's
+// wire labels of the old name (two on one wire too), the names of a net
+// symbol attached to it and of one whose pin 1 merely rests on its junction;
+// not a label of the old name on a wire of no net here, nor of another name,
+// nor the name of a net symbol off the net.
+TEST(SheetLabelNames, TheLabelIndexRenamesWhatTheWalkOfEveryTextRenames) {
+  testing_platform::ScriptedPresenter presenter;
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "through the index" : "walking every text");
+    SmallSheet small = BuildSmallSheet();
+    SheetRecord* sheet = small.sheet;
+    small.component->stored.componentFlags[0] = kComponentNetSymbol;
+    small.component->lastElement->head.points[0] = small.pin->stored.position;
+    auto symbol = [&](int16_t id, Point pin1) {
+      SheetComponent* c = AddComponent(sheet, id, pin1, "GND");
+      c->stored.componentFlags[0] = kComponentNetSymbol;
+      SetSheetComponentBounds(c, Rect{pin1.v, pin1.h, int16_t(pin1.v + 10), int16_t(pin1.h + 10)});
+      AppendSheetElement(NewNodeElement(pin1, pin1, 1, 1, 0, 0, 0, false), &c->firstElement, &c->lastElement);
+      return AddText(sheet, kTextName, "GND", id);
+    };
+    auto label = [&](const char* text, int16_t wire) {
+      SheetText* t = AddText(sheet, kTextNetLabel, text, 0);
+      SetSheetTextOwnerNumber(t, wire);
+      return t;
+    };
+    std::optional<SheetLabelIndex> index;
+    if (indexed) index.emplace(sheet);
+    // Texts that come after the index was made are taken in as well.
+    const struct {
+      SheetText* text;
+      const char* after;
+    } rows[] = {
+        {AddText(sheet, kTextName, "GND", 1), "AGND"},
+        {label("GND", small.pinWire->number), "AGND"},
+        {label("GND", small.pinWire->number), "AGND"},
+        {label("GND", small.busWire->number), "AGND"},
+        {symbol(2, small.junction->stored.position), "AGND"},
+        {symbol(3, Point{500, 500}), "GND"},
+        {label("GND", 77), "GND"},
+        {label("VCC", small.pinWire->number), "VCC"},
+    };
+    PlaceSheetNetLabel(sheet, "GND", "AGND", small.net);
+    for (const auto& row : rows) EXPECT_EQ(SheetTextString(row.text, sheet->namePool), row.after);
+    EXPECT_EQ(PoolStringOf(small.component->stored.symbolName, sheet->namePool), "AGND");
+    EXPECT_EQ(PoolStringOf(sheet->lastComponent->stored.symbolName, sheet->namePool), "GND");
+    DisposeSheetRecord(sheet);
+  }
+}
+
 TEST(SheetLabelNames, RenamingABusRenamesAndPlacesItsLabels) {
   testing_platform::ScriptedPresenter presenter;
   SmallSheet small = BuildSmallSheet();
   SheetRecord* sheet = small.sheet;
   SheetText* label = AddText(sheet, kTextBusLabel, "BUS:1", 0);
-  label->stored.ownerNumber = 1;
+  SetSheetTextOwnerNumber(label, 1);
   PlaceBusNameLabel(sheet, "BUS:1", "DATA", small.bus, false);
   EXPECT_EQ(SheetTextString(label, sheet->namePool), "DATA");
   EXPECT_EQ(label->stored.bounds.bottom, 30);  // over the bar at v 30

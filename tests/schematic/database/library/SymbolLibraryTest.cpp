@@ -328,7 +328,7 @@ TEST_F(SymbolLibraryFile, ASymbolWithoutGraphicsOrWithTooMuchTextIsNotSaved) {
     s.resize(250);
     SheetText* copy = NewSheetText(&wordy.firstText, &wordy.lastText);
     copy->style = t->style;
-    copy->stored.textKind = kTextLoose;
+    SetSheetTextKind(copy, kTextLoose);
     copy->stored.string = InternPoolText(wordy.namePool, s.data(), int16_t(s.size()), nullptr);
   }
   EXPECT_EQ(Save(wordy), kErrSymbolTooMuchText);

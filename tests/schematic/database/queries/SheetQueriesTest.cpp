@@ -229,7 +229,7 @@ TEST_F(SheetQueries, ComponentTextsAreFoundByKindAndOwner) {
   SetTextFlagsWord(attribute, kTextFlagAttribute);
   SheetText* pinText = AddText(sheet, 1, " IN ", 1);
   SetTextFlagsWord(pinText, kTextFlagFree);
-  AddText(sheet, kTextNetLabel, "NET1", 0)->stored.ownerNumber = 1;
+  SetSheetTextOwnerNumber(AddText(sheet, kTextNetLabel, "NET1", 0), 1);
   EXPECT_EQ(FindComponentNameText(c, sheet->firstText), name);
   EXPECT_EQ(FindComponentRefDesText(sheet->firstText, 1), small_.refDes);
   EXPECT_EQ(FindComponentAttributeText(c, sheet->firstText, 0), value);

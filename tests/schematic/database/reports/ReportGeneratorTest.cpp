@@ -539,7 +539,7 @@ TEST(UnnamedNetsWritten, EveryWriterGivesThemTheNextAutomaticNames) {
         if (w) wire = w;
     ASSERT_NE(wire, nullptr);
     SheetText* label = sheet_fixture::AddText(design.sheet, kTextNetLabel, "", 0);
-    label->stored.ownerNumber = wire->number;
+    SetSheetTextOwnerNumber(label, wire->number);
     FSSpec spec{};
     ASSERT_EQ(FSMakeFSSpecFromPath(folder.File("DESIGN.OUT"), &spec), noErr);
     std::string written;

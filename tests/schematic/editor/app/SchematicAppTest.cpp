@@ -158,7 +158,7 @@ TEST_F(SchematicAppTest, TextsWhoseFontWasReplacedAreMeasuredAgainWhenTheSheetOp
   EXPECT_FALSE(SetTextStyleFontName(missing, name));
   t->style = InternTextStyle(missing, written->textStyles);
   DisposeTextStyle(missing);
-  t->stored.textKind = kTextLoose;
+  SetSheetTextKind(t, kTextLoose);
   t->stored.bounds = Rect{100, 100, 112, 700};  // as wide as the missing font made it
   FSSpec spec = SpecOf("Fonts.SCM");
   ASSERT_TRUE(SafeSaveSchematic(written, &spec, false));

@@ -48,7 +48,7 @@ class SchematicMenusTest : public EditorTest {
 // A loose text at the point, selected (with the sheet's counts and hilite).
 SheetText* AddSelectedText(SheetRecord* sheet, Point at, const char* string) {
   SheetText* t = AddSheetText(sheet, at, string);
-  t->stored.textKind = kTextLoose;
+  SetSheetTextKind(t, kTextLoose);
   SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagSelected));
   ++sheet->selectedTextCount;
   if (IsRemovableSheetText(t)) ++sheet->selectedRemovableTextCount;

@@ -43,8 +43,8 @@ class HideShowSheet : public ::testing::Test {
   SheetText* AddText(int16_t kind, int16_t owner, uint16_t flags) {
     SheetText* t = NewSheetText(&sheet_->firstText, &sheet_->lastText);
     t->style = InternTextStyle(DefaultTextStyle(), sheet_->textStyles);
-    t->stored.textKind = kind;
-    t->stored.ownerId = owner;
+    SetSheetTextKind(t, kind);
+    SetSheetTextOwnerId(t, owner);
     SetTextFlagsWord(t, flags);
     SetSheetTextString(t, sheet_->namePool, "T");
     return t;

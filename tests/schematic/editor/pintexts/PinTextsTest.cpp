@@ -55,8 +55,8 @@ class PinTexts : public ::testing::Test {
   SheetText* AddText(int16_t kind, int16_t owner, const std::string& s, uint16_t flags) {
     SheetText* t = NewSheetText(&store_->firstText, &store_->lastText);
     t->style = InternTextStyle(DefaultTextStyle(), store_->textStyles);
-    t->stored.textKind = kind;
-    t->stored.ownerId = owner;
+    SetSheetTextKind(t, kind);
+    SetSheetTextOwnerId(t, owner);
     SetTextFlagsWord(t, flags);
     SetSheetTextString(t, store_->namePool, s);
     return t;

@@ -53,7 +53,7 @@ class SymbolClipboard : public EditorTest {
   SheetText* AddText(SymbolEditorRecord* r, int16_t kind, bool plain, const char* s, Point at) {
     SheetText* t = NewSheetText(&r->symbol.firstText, &r->symbol.lastText);
     t->style = InternTextStyle(DefaultTextStyle(), r->symbol.textStyles);
-    t->stored.textKind = kind;
+    SetSheetTextKind(t, kind);
     SetTextFlagsWord(t, plain ? kTextFlagFree : 0);
     t->stored.bounds = Rect{at.v, at.h, at.v, at.h};
     SetSheetTextString(t, r->symbol.namePool, s);

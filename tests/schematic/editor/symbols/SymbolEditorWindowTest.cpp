@@ -380,7 +380,7 @@ TEST_F(SymbolEditorWindowTest, ConsistencyPassDropsEmptyAndDoubledPinsAndFreesOr
   // A label text of pin 2 and one of a pin that is gone (7).
   for (int16_t owner : {int16_t(2), int16_t(7)}) {
     SheetText* t = NewSheetText(&r_->symbol.firstText, &r_->symbol.lastText);
-    t->stored.textKind = owner;
+    SetSheetTextKind(t, owner);
     t->stored.bounds = Rect{0, 0, 10, 10};
     SetTextFlagsWord(t, kTextFlagHidden);
   }
@@ -503,7 +503,7 @@ TEST_F(SymbolEditorWindowTest, DigitKeysGiveBubblesAndAPinTextMovedAloneIsTracke
   DeselectAllSymbolItems(r_);
   for (int16_t owner : {int16_t(1), int16_t(9)}) {
     SheetText* t = NewSheetText(&r_->symbol.firstText, &r_->symbol.lastText);
-    t->stored.textKind = owner;
+    SetSheetTextKind(t, owner);
     t->stored.bounds = Rect{80, 80, 90, 90};
     SetTextFlagsWord(t, kTextFlagSelected);
     UpdateSymbolSingleSelection(r_);

@@ -293,10 +293,10 @@ TEST_F(SymbolToolsTest, MovingTakesAPinsTextsAlong) {
   SheetElement* pin = Add(NewNodeElement({50, 50}, {50, 80}, 1, 3, 0, 0, 2, false));
   SheetElement* rest = Add(NewRectElement(kElementRect, {0, 0}, {20, 20}, 1, 0, 0, false));
   SheetText* label = NewSheetText(&record_.symbol.firstText, &record_.symbol.lastText);
-  label->stored.textKind = 3;
+  SetSheetTextKind(label, 3);
   label->stored.bounds = Rect{40, 60, 48, 80};
   SheetText* loose = NewSheetText(&record_.symbol.firstText, &record_.symbol.lastText);
-  loose->stored.textKind = kTextLoose;
+  SetSheetTextKind(loose, kTextLoose);
   loose->stored.bounds = Rect{0, 0, 8, 8};
   SetSymbolElementSelected(pin, true);
   MoveSymbolSelection(&record_, 5, -2);

@@ -590,7 +590,7 @@ TEST_F(SheetWindowHandlerTest, ABusSegmentDragIsUndoneAndRedoneByteForByte) {
   Handle bus = sheet_->firstBus;
   ASSERT_NE(bus, 0);
   SheetText* label = sheet_fixture::AddText(sheet_, kTextBusLabel, "D", 0);
-  label->stored.ownerNumber = SegmentsOf(bus)[0].number;
+  SetSheetTextOwnerNumber(label, SegmentsOf(bus)[0].number);
   label->stored.bounds = Rect{160, 180, 172, 196};
   const std::string before = sheet_fixture::WriteSheetBytes(sheet_);
   Drag({Point{170, 200}, Point{190, 180}, Point{210, 160}});
@@ -687,7 +687,7 @@ TEST_F(SheetWindowHandlerTest, AMarqueeSelectsWhatItCovers) {
   SheetText* freeText = AddSheetTextOfKind(sheet_, kTextLoose, "NOTE");
   OffsetRect(&freeText->stored.bounds, 85, 110);
   SheetText* refDes = AddSheetTextOfKind(sheet_, kTextRefDes, "R1");
-  refDes->stored.ownerId = 1;
+  SetSheetTextOwnerId(refDes, 1);
   OffsetRect(&refDes->stored.bounds, 85, 80);
   struct MarqueeCase {
     std::vector<Point> path;
@@ -1459,7 +1459,7 @@ TEST_F(SheetWindowHandlerTest, APastedWireNeverEndsUnjoinedOnAnotherNet) {
   gSchematicPrefs->namingOptions |= kUniquePastedRefDes;
   PinComponent(2, Point{100, 100});  // bounds 95..105, 80..100
   SheetText* refDes = AddSheetTextOfKind(sheet_, kTextRefDes, "#2");
-  refDes->stored.ownerId = 2;
+  SetSheetTextOwnerId(refDes, 2);
   OffsetRect(&refDes->stored.bounds, 80, 80);
   // Its wire runs out to (100, 200) and stops there, open.
   SetSheetTool(sheet_, kWireTool);

@@ -94,7 +94,7 @@ TEST_F(SheetUndo, UndoSelectsWhatTheEditMovedEvenAfterTheSelectionChanged) {
 TEST_F(SheetUndo, AWireChangeSwapsTheNetWithItsNumbersAndLabelsBothWays) {
   BuildPair();
   SheetText* label = sheet_fixture::AddText(sheet_, kTextNetLabel, "N1", 0);
-  label->stored.ownerNumber = wire_->number;
+  SetSheetTextOwnerNumber(label, wire_->number);
   sheet_fixture::AddText(sheet_, kTextLoose, "NOTE", 0);
   const std::string before = Bytes();
   ASSERT_TRUE(RecordSheetWireChange(sheet_, net_));

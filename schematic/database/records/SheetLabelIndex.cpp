@@ -1,0 +1,99 @@
+#include "schematic/database/records/SheetLabelIndex.h"
+
+#include <algorithm>
+
+#include "schematic/database/records/SheetRecords.h"
+
+namespace {
+
+SheetLabelIndex* gLiving = nullptr;
+constexpr int32_t kNoKey = -1;
+const std::vector<SheetText*> kNone;
+
+}  // namespace
+
+SheetLabelIndex::SheetLabelIndex(const SheetRecord* sheet) : sheet_(sheet), outer_(gLiving) { gLiving = this; }
+
+SheetLabelIndex::~SheetLabelIndex() {
+  if (gLiving == this) gLiving = outer_;
+}
+
+SheetLabelIndex* SheetLabelIndex::Of(const SheetRecord* sheet) {
+  return gLiving && sheet && gLiving->sheet_ == sheet ? gLiving : nullptr;
+}
+
+SheetLabelIndex::Key SheetLabelIndex::KeyOf(const SheetText* text) {
+  switch (text->stored.textKind) {
+    case kTextNetLabel: return int32_t(uint16_t(text->stored.ownerNumber));
+    case kTextName: return int32_t(1 << 16 | uint16_t(text->stored.ownerId));
+    default: return kNoKey;
+  }
+}
+
+const std::vector<SheetText*>& SheetLabelIndex::NetLabels(int32_t wireNumber) {
+  TakeIn();
+  auto found = byKey_.find(int32_t(uint16_t(wireNumber)));
+  return found == byKey_.end() ? kNone : found->second;
+}
+
+const std::vector<SheetText*>& SheetLabelIndex::Names(int32_t ownerId) {
+  TakeIn();
+  auto found = byKey_.find(int32_t(1 << 16 | uint16_t(ownerId)));
+  return found == byKey_.end() ? kNone : found->second;
+}
+
+// The texts behind the last one met, or all of them again when that one left.
+void SheetLabelIndex::TakeIn() {
+  if (stale_) {
+    stale_ = false;
+    met_ = nullptr;
+    order_.clear();
+    byKey_.clear();
+  }
+  if (met_ == sheet_->lastText) return;
+  for (SheetText* t = met_ ? met_->next : WalkSheetTexts(sheet_); t; t = t->next) {
+    order_.emplace(t, nextOrder_++);
+    Place(t);
+    met_ = t;
+  }
+}
+
+// Into its key's texts, at its place in the list.
+void SheetLabelIndex::Place(SheetText* text) {
+  const Key key = KeyOf(text);
+  if (key == kNoKey) return;
+  std::vector<SheetText*>& texts = byKey_[key];
+  const uint64_t at = order_.at(text);
+  texts.insert(std::upper_bound(texts.begin(), texts.end(), at,
+                                [&](uint64_t a, const SheetText* t) { return a < order_.at(t); }),
+               text);
+}
+
+void SheetLabelIndex::Remove(const SheetText* text) {
+  const Key key = KeyOf(text);
+  if (key == kNoKey) return;
+  auto found = byKey_.find(key);
+  if (found == byKey_.end()) return;
+  std::vector<SheetText*>& texts = found->second;
+  texts.erase(std::remove(texts.begin(), texts.end(), text), texts.end());
+}
+
+void SheetLabelIndex::Leaving(const SheetText* text) {
+  for (SheetLabelIndex* index = gLiving; index; index = index->outer_) {
+    if (!index->order_.count(text)) continue;
+    index->Remove(text);
+    index->order_.erase(text);
+    // The list is met again from its start: the text after it is unknown now.
+    if (text == index->met_) index->stale_ = true;
+  }
+}
+
+void SheetLabelIndex::Rekeying(const SheetText* text) {
+  for (SheetLabelIndex* index = gLiving; index; index = index->outer_)
+    if (index->order_.count(text)) index->Remove(text);
+}
+
+void SheetLabelIndex::Rekeyed(SheetText* text) {
+  for (SheetLabelIndex* index = gLiving; index; index = index->outer_)
+    if (index->order_.count(text)) index->Place(text);
+}

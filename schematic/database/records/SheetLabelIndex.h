@@ -1,0 +1,66 @@
+// A sheet's net labels by wire number and its NAME texts by owner, for a pass
+// that asks after them again and again: the ASCII import, whose splits of
+// nets joined by name rename the labels and net-symbol names of every piece
+// split off, would otherwise walk every text of the sheet at each split. While
+// an index lives for a sheet, the renames of its nets (labels/SheetLabels.h)
+// ask it instead of walking the sheet's texts. The index made last is the
+// one asked until it goes.
+//
+// It takes the sheet's texts in as it is asked: those it has not met yet lie
+// behind the last text it met, at the list's end, for a pass that puts texts
+// only at the end of the list (NewSheetText, or a chain spliced onto the
+// end). The record routines tell it of every text unlinked from a list or
+// freed and of every change of a text's kind or owners (records/SheetRecords.h
+// writes those fields only through its setters), so the texts it holds are
+// the list's, each under its kind and owner of the moment, in list order.
+//
+//   SheetLabelIndex index(sheet);  // for the pass
+//   ...
+//   if (SheetLabelIndex* labels = SheetLabelIndex::Of(sheet))
+//     for (SheetText* t : labels->NetLabels(wire->number)) ...
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+struct SheetRecord;
+struct SheetText;
+
+class SheetLabelIndex {
+ public:
+  explicit SheetLabelIndex(const SheetRecord* sheet);
+  ~SheetLabelIndex();
+  SheetLabelIndex(const SheetLabelIndex&) = delete;
+  SheetLabelIndex& operator=(const SheetLabelIndex&) = delete;
+
+  // The index of the sheet, when one lives; none otherwise.
+  static SheetLabelIndex* Of(const SheetRecord* sheet);
+
+  // The net labels (kind -5) owned by the wire number, and the NAME texts
+  // (kind -4) of the owner id, in list order.
+  const std::vector<SheetText*>& NetLabels(int32_t wireNumber);
+  const std::vector<SheetText*>& Names(int32_t ownerId);
+
+  // What the record routines tell the living index: a text is about to leave
+  // its list or be freed; a text's kind or owners are about to change, and
+  // have changed.
+  static void Leaving(const SheetText* text);
+  static void Rekeying(const SheetText* text);
+  static void Rekeyed(SheetText* text);
+
+ private:
+  using Key = int32_t;  // kind and owner
+  static Key KeyOf(const SheetText* text);
+  void TakeIn();
+  void Place(SheetText* text);
+  void Remove(const SheetText* text);
+
+  const SheetRecord* sheet_;
+  SheetLabelIndex* outer_;  // the index that lived before, while this one lives
+  SheetText* met_ = nullptr;  // the last text taken in
+  bool stale_ = false;        // the last text met left: everything is taken in again
+  uint64_t nextOrder_ = 0;
+  std::unordered_map<const SheetText*, uint64_t> order_;  // the texts held, with their place in the list
+  std::unordered_map<Key, std::vector<SheetText*>> byKey_;
+};
