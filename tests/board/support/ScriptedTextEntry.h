@@ -28,7 +28,7 @@ struct ScriptedTextEntry {
     contents->rect = Of(field)->rect;
     return true;
   }
+  static void Dispose(void* field) { ++Of(field)->disposed; }
   static inline const TextEntryOps kOps = {
-      [](void*) {}, [](void*, bool) {}, [](void*, int16_t) {}, [](void*) {}, Contents,
-      [](void* field) { ++Of(field)->disposed; }};
+      [](void*) {}, [](void*, bool) {}, [](void*, int16_t) {}, [](void*) {}, Contents, Dispose};
 };
