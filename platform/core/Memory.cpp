@@ -374,6 +374,12 @@ void ReleaseAtExit(void (*release)()) {
     releases.push_back(release);
 }
 
+void ReleasePoolAtExit(void (*release)()) {
+  auto& releases = Table().releases;
+  if (release && std::find(releases.begin(), releases.end(), release) == releases.end())
+    releases.insert(releases.begin(), release);  // the releases run from the back
+}
+
 OSErr MemError() { return gMemError; }
 
 bool InstallMemoryCushion(Size size) {
@@ -666,6 +672,8 @@ struct FixedPoolRec {
   char* next = nullptr;   // the newest page's room not yet cut
   char* end = nullptr;
   std::vector<Ptr> pages;
+#else
+  std::vector<Ptr> cut;  // every block of its own the pool made, in use or free
 #endif
 };
 
@@ -685,11 +693,13 @@ FixedPool NewFixedPool(Zone zone, int32_t blockSize, int32_t pageSize) {
 void DisposeFixedPool(FixedPool pool) {
   if (!pool) return;
 #ifdef QUORL_ASAN
+  // As with pages, the blocks still in use go too: a read of one after the
+  // pool is a use after free the sanitizer reports.
   for (void* b : pool->freeBlocks) {
     UNPOISON(b, pool->blockSize);
     pool->zone->blocks++;  // counted again for DisposePtr to take off
-    DisposePtr(static_cast<Ptr>(b));
   }
+  for (Ptr b : pool->cut) DisposePtr(b);
 #else
   // The pages go with every block cut from them; a block still in use stops
   // being counted with them.
@@ -749,6 +759,7 @@ void* FixedPoolAlloc(FixedPool pool) {
 #ifdef QUORL_ASAN
     b = NewPtrInZone(pool->zone, pool->blockSize, true);
     if (!b) return nullptr;
+    pool->cut.push_back(static_cast<Ptr>(b));
 #else
     if (platform_testing_hooks::AllocationShouldFail() ||
         (pool->end - pool->next < pool->stride && !AddPoolPage(pool))) {

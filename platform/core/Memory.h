@@ -41,6 +41,10 @@ OSErr MemError();
 // release again changes nothing. A block still allocated after the releases
 // is one nobody holds, and the sanitizer build's leak check reports it.
 void ReleaseAtExit(void (*release)());
+// The same for the release of a pool that other program-wide state takes its
+// blocks from: it runs after every release registered with ReleaseAtExit,
+// whose blocks must still be there when they are given back.
+void ReleasePoolAtExit(void (*release)());
 
 // Readies the system's memory for about that many bytes of blocks made one
 // after another (a design being read): the room is set aside in one step,

@@ -45,7 +45,7 @@ void* AllocSheetBlock(SheetPoolKind kind, int32_t size) {
   if (!gPools[kind]) {
     gPools[kind] = NewFixedPool(gApplicationZone, size, kPoolPageSize);
     if (!gPools[kind]) return nullptr;
-    ReleaseAtExit(ReleaseSheetPools);
+    ReleasePoolAtExit(ReleaseSheetPools);
   }
   return FixedPoolAlloc(gPools[kind]);
 }

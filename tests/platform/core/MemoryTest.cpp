@@ -191,6 +191,39 @@ TEST(Memory, ProgramWideStateIsReleasedAtExitLastRegisteredFirst) {
       ::testing::ExitedWithCode(0), "pool last\n$");
 }
 
+namespace {
+
+FixedPool gExitPool = nullptr;
+void* gExitBlock = nullptr;
+
+void ReleaseExitBlock() {
+  std::fprintf(stderr, "%.4s ", static_cast<char*>(gExitBlock));
+  FixedPoolFree(gExitPool, gExitBlock);
+}
+
+void ReleaseExitPool() {
+  std::fprintf(stderr, "pool %d\n", int(FixedPoolLiveCount(gExitPool)));
+  DisposeFixedPool(gExitPool);
+}
+
+}  // namespace
+
+// State registered before the pool it takes blocks from (a table loaded
+// before the first pool exists) still gives its blocks back into a pool
+// that is there: the pool's release runs after every other.
+TEST(Memory, APoolIsReleasedAfterTheStateThatHoldsItsBlocks) {
+  EXPECT_EXIT(
+      {
+        ReleaseAtExit(ReleaseExitBlock);
+        gExitPool = NewFixedPool(nullptr, 8, 0);
+        ReleasePoolAtExit(ReleaseExitPool);
+        gExitBlock = FixedPoolAlloc(gExitPool);
+        std::memcpy(gExitBlock, "kept", 4);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "kept pool 0\n$");
+}
+
 // A system out of room gives back the cushion once, which lets the
 // allocation through and leaves memory low; with the cushion spent the next
 // shortage fails, and the cushion comes back only when there is room for it.
