@@ -57,7 +57,7 @@ SymbolEditorRecord* WideSymbol() {
       const std::string s = number ? std::to_string(n) : "SIGNAL_" + std::to_string(n);
       SheetText* t = NewSheetText(&r->symbol.firstText, &r->symbol.lastText);
       t->style = style;
-      t->stored.textKind = n;
+      SetSheetTextKind(t, n);
       t->stored.string = InternPoolText(r->symbol.namePool, s.data(), int16_t(s.size()), nullptr);
       if (number) SetTextFlagsWord(t, kTextFlagFree);
       t->stored.bounds = Rect{int16_t(v - 8), int16_t(left ? 44 : 150), int16_t(v + 2), int16_t(left ? 90 : 196)};
