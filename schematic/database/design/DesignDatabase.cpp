@@ -408,7 +408,45 @@ struct Collector {
   DesignDatabase* db;
   bool project;
   std::set<Handle> defaultsCollected;             // packages whose default connections are in
-  std::unordered_map<const SheetNet*, int32_t> netIndex;  // the sheet's nets in the database
+  // The sheet's nets in the database: a flat table of slots (a power of two
+  // of them, at least twice the nets) found by the net's address, which every
+  // pin asks after.
+  struct NetSlot {
+    const SheetNet* net = nullptr;
+    int32_t index = -1;
+  };
+  std::vector<NetSlot> netSlots;
+  size_t netsIndexed = 0, mostSheetNets = 0;
+  static size_t NetHash(const SheetNet* net) {
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(net)) >> 3) * 0x9E3779B97F4A7C15ull >> 17);
+  }
+  void ResetNetIndex(size_t nets) {
+    size_t size = 16;
+    while (size < 2 * nets) size *= 2;
+    netSlots.assign(size, NetSlot{});
+    netsIndexed = 0;
+  }
+  void PutNetIndex(const SheetNet* net, int32_t index) {
+    if (2 * (netsIndexed + 1) > netSlots.size()) {
+      std::vector<NetSlot> old;
+      old.swap(netSlots);
+      ResetNetIndex(netsIndexed + 1);
+      for (const NetSlot& slot : old)
+        if (slot.net) PutNetIndex(slot.net, slot.index);
+    }
+    ++netsIndexed;
+    const size_t mask = netSlots.size() - 1;
+    size_t i = NetHash(net) & mask;
+    while (netSlots[i].net && netSlots[i].net != net) i = (i + 1) & mask;
+    netSlots[i] = NetSlot{net, index};
+  }
+  int32_t NetIndexOf(const SheetNet* net) const {
+    if (netSlots.empty()) return -1;
+    const size_t mask = netSlots.size() - 1;
+    for (size_t i = NetHash(net) & mask; netSlots[i].net; i = (i + 1) & mask)
+      if (netSlots[i].net == net) return netSlots[i].index;
+    return -1;
+  }
   // The nodes of the sheet being collected by position: every pin is looked
   // up, and walking every net for each would grow with the square of the sheet.
   const SheetPointIndex* points = nullptr;
@@ -416,22 +454,65 @@ struct Collector {
   // asks after its texts.
   const SheetOwnerTexts* texts = nullptr;
   // The entries made so far by key, in the order they were made: the table
-  // is sorted once at the end, not at every entry.
-  std::unordered_map<std::string, std::vector<int32_t>> byKey;
+  // is sorted once at the end, not at every entry. The index is a flat table
+  // of slots (a power of two of them, at least twice the keys), each holding
+  // its key's hash and its first and last entry; entries of one key are
+  // chained in the order they were made. A lookup reads a slot and, where
+  // the hash matches, the entry's own key: no node, string or list is made
+  // per key, and a large sheet's lookups stay within a few cache lines.
+  struct KeySlot {
+    size_t hash = 0;
+    int32_t first = -1, last = -1;
+  };
+  std::vector<KeySlot> keySlots;
+  std::vector<int32_t> nextOfKey;  // per entry: the next entry of its key, or -1
+  size_t keyCount = 0;
+
+  size_t SlotOf(const std::string& key, size_t hash) const {
+    const size_t mask = keySlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const KeySlot& slot = keySlots[i];
+      if (slot.first < 0 || (slot.hash == hash && db->components[size_t(slot.first)].key == key)) return i;
+    }
+  }
+  void ReserveKeys(size_t keys) {
+    size_t size = 16;
+    while (size < 2 * keys) size *= 2;
+    if (size <= keySlots.size()) return;
+    std::vector<KeySlot> old(size);
+    old.swap(keySlots);
+    for (const KeySlot& slot : old) {
+      if (slot.first < 0) continue;
+      size_t i = slot.hash & (size - 1);
+      while (keySlots[i].first >= 0) i = (i + 1) & (size - 1);
+      keySlots[i] = slot;
+    }
+  }
 
   // As FindDbComponent and AddDbComponent on the sorted table.
   int32_t FindComponent(const std::string& name, Handle package) const {
-    auto found = byKey.find(name);
-    if (found == byKey.end()) return -1;
-    for (int32_t index : found->second) {
+    if (keySlots.empty()) return -1;
+    const KeySlot& slot = keySlots[SlotOf(name, std::hash<std::string>{}(name))];
+    for (int32_t index = slot.first; index >= 0; index = nextOfKey[size_t(index)]) {
       const DbComponentEntry& c = db->components[size_t(index)];
       if ((c.flags & kDbMatchByRefDes) && c.package == package) return index;
     }
     return -1;
   }
   int32_t AddComponent(const std::string& name, Handle package, bool match) {
+    ReserveKeys(keyCount + 1);
+    const size_t hash = std::hash<std::string>{}(name);
+    KeySlot& slot = keySlots[SlotOf(name, hash)];
     const int32_t index = db->AppendDbComponent(name, package, match);
-    byKey[name].push_back(index);
+    if (nextOfKey.size() <= size_t(index)) nextOfKey.resize(size_t(index) + 1, -1);
+    nextOfKey[size_t(index)] = -1;
+    if (slot.first < 0) {
+      slot = KeySlot{hash, index, index};
+      ++keyCount;
+    } else {
+      nextOfKey[size_t(slot.last)] = index;
+      slot.last = index;
+    }
     return index;
   }
 
@@ -452,7 +533,9 @@ struct Collector {
   void MakeRoom(const std::vector<const SheetRecord*>& sheets) {
     size_t netCount = 0, componentCount = 0;
     for (const SheetRecord* sheet : sheets) {
+      const size_t before = netCount;
       for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) ++netCount;
+      mostSheetNets = std::max(mostSheetNets, netCount - before);
       for (const SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) ++componentCount;
     }
     // The tables' room, and what their entries' texts and pins take beside
@@ -464,12 +547,12 @@ struct Collector {
     grow(db->nets, netCount);
     grow(db->components, componentCount);
     db->ReserveDbNetNames(db->nets.capacity());
-    byKey.reserve(db->components.capacity());
-    netIndex.reserve(netCount);
+    ReserveKeys(db->components.capacity());
+    nextOfKey.reserve(db->components.capacity());
   }
 
   void CollectNetFields(SheetRecord* sheet, bool first) {
-    netIndex.clear();
+    ResetNetIndex(mostSheetNets);
     for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
       Progress(true, false);
       std::string name = UpperAscii(PoolStringOf(net->stored.name, sheet->namePool));
@@ -477,7 +560,7 @@ struct Collector {
       const int32_t projectNet = project ? FindProjectNetOfNet(net) : -1;
       const bool global = (net->stored.flags[0] & (kNetHasNetSymbolEnd | kNetLinked)) != 0;
       const int32_t index = db->EnterDbNet(name, projectNet, sheet->projectSheetNumber, net->stored.priority, global);
-      netIndex[net] = index;
+      PutNetIndex(net, index);
       if (db->ecoMode || !net->stored.attributes) continue;
       const std::string attributes = PoolStringOf(net->stored.attributes, sheet->namePool);
       for (int32_t key = kDbFieldNetXnf; key <= kLastNetField; ++key) {
@@ -543,8 +626,8 @@ struct Collector {
       }
       Point at = e->head.points[0];
       if (SheetNetNode* node = points->FindNetAtPoint(&at, true, -id)) {
-        auto found = netIndex.find(node->net);
-        if (found != netIndex.end()) pin.net = found->second;
+        const int32_t net = NetIndexOf(node->net);
+        if (net >= 0) pin.net = net;
       }
       if (data[kNodePinType] & 0x1)
         pin.flags |= kDbPinInput;
