@@ -93,6 +93,12 @@ inline void StartUp(int& argc, char** argv) {
   InitTextStyles();
   InitTextRecordPool();
   InstallDesignFileHooks();
+  // A design opened here has no window: the shell's design windows, which
+  // make one with each design, are not installed.
+  gDatabaseHooks.shell.newDesignRecord = [](ConstStringPtr name) {
+    return NewDesignRecord(name, nullptr, nullptr, nullptr);
+  };
+  gDatabaseHooks.shell.disposeDesign = DisposeDesign;
   gRatsNestLayer = 20;  // the slot of the rats-nest layer in a new design
 }
 

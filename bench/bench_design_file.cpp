@@ -85,6 +85,7 @@ int FirstOpen(int argc, char** argv) {
   std::printf("%lld %ld\n",
               (long long)std::chrono::duration_cast<std::chrono::microseconds>(took).count(),
               faults);
+  if (err) std::fprintf(stderr, "the open of %s failed: error %d\n", argv[2], int(err));
   if (!err) DisposeDesign(gCurrentDesign);
   bench::FinishRun();
   return err ? 1 : 0;

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "bench/BenchSupport.h"
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/reports/DrillReports.h"
 #include "board/outputs/reports/ReportExport.h"
 #include "board/outputs/reports/ReportOutput.h"
@@ -54,6 +55,7 @@ DesignRecord* Prepared(int64_t elements) {
   // Top resist from the through and top pads, bottom resist from the through
   // and bottom pads; the vias opened on the first mask of each side.
   const int16_t masks[][3] = {{2, 30, 1}, {8, 30, 0}, {2, 31, 1}, {9, 31, 0}};
+  gOutputHooks.solderMaskOptions = nullptr;  // the options set here, unasked
   for (const auto& m : masks) {
     design->solderMaskOptions[kMaskAllVias] = uint8_t(m[2]);
     MakeSolderMask(kDesignWindowKind, m[0], m[1], 5);

@@ -73,7 +73,9 @@ void BM_Import(benchmark::State& state) {
   for (auto _ : state) {
     AsciiImportResult result;
     if (!ImportSchematicAsciiFile(&spec, &result)) {
-      state.SkipWithError("import failed");
+      const std::string why = "import failed at line " + std::to_string(result.errorLine) + ": " +
+                              AsciiImportErrorText(result.errorCode) + " (" + result.errorLineText + ")";
+      state.SkipWithError(why.c_str());
       break;
     }
     state.PauseTiming();

@@ -63,6 +63,9 @@ SymbolEditorRecord* WideSymbol() {
       t->stored.bounds = Rect{int16_t(v - 8), int16_t(left ? 44 : 150), int16_t(v + 2), int16_t(left ? 90 : 196)};
     }
   }
+  // Saved under its own name: the name question of a new symbol is no part
+  // of what is measured.
+  r->flags &= uint16_t(~kSymbolNeverSaved);
   return r;
 }
 
@@ -80,8 +83,10 @@ void BM_SaveInto254(benchmark::State& state) {
     r->libraryEntry = 0;
     r->libraryStamp = gOpenSymbolLibrary.header.creationTime;
     state.ResumeTiming();
-    if (!SaveSymbolEditor(r, nullptr) || gOpenSymbolLibrary.entries.size() != size_t(kFilled + 1))
+    if (!SaveSymbolEditor(r, nullptr) || gOpenSymbolLibrary.entries.size() != size_t(kFilled + 1)) {
       state.SkipWithError("the symbol was not saved");
+      break;
+    }
     state.PauseTiming();
     CloseSymbolLibrary();
     state.ResumeTiming();

@@ -200,7 +200,8 @@ SheetRecord* BuildLargeSheet(int32_t components, int32_t wireSegments) {
     AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
     SheetComponent* from = parts[size_t(n)];
     SheetComponent* to = parts[size_t(std::min(n + 1, components - 1))];
-    SheetNetNode* previous = AddNode(net, from->stored.position, from);
+    const Point pin2{int16_t(from->stored.position.v + 20), from->stored.position.h};
+    SheetNetNode* previous = AddNode(net, pin2, from);
     uint8_t previousSlot = 4;
     for (int32_t k = 0; k < perNet && number < wireSegments; ++k) {
       bool last = k == perNet - 1 || number + 1 == wireSegments;
