@@ -15,8 +15,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -91,8 +91,7 @@ inline bool WriteWholeFile(const std::string& path, const std::string& bytes, bo
 // would be counted in the floor.
 inline bool CopyWithCp(const std::string& from, const std::string& to) {
   std::string program = "cp";
-  std::vector<char*> args{program.data(), const_cast<char*>(from.c_str()),
-                          const_cast<char*>(to.c_str()), nullptr};
+  std::vector<char*> args{program.data(), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()), nullptr};
   pid_t child = 0;
   if (::posix_spawnp(&child, "cp", nullptr, nullptr, args.data(), environ) != 0) return false;
   int status = 0;
@@ -128,8 +127,7 @@ inline void MeasureReadFloor(benchmark::State& state, const std::string& path) {
     if (ReadThrough(path, buffer) != FileSize(path)) state.SkipWithError("read failed");
   CountBytes(state, path);
 }
-inline void MeasureCopyFloor(benchmark::State& state, const std::string& path,
-                             const std::string& copy) {
+inline void MeasureCopyFloor(benchmark::State& state, const std::string& path, const std::string& copy) {
   for (auto _ : state)
     if (!CopyWithCp(path, copy)) state.SkipWithError("cp failed");
   CountBytes(state, path);

@@ -29,12 +29,18 @@ inline Point GridAt(Point p, int dv, int dh) { return Point{int16_t(p.v + dv), i
 // Pin ends: 0 left upper, 1 left lower, 2 right upper, 3 right lower, 4 top, 5 bottom.
 inline Point GridPinEnd(Point centre, int pin) {
   switch (pin) {
-    case 0: return GridAt(centre, -5, -12);
-    case 1: return GridAt(centre, 5, -12);
-    case 2: return GridAt(centre, -5, 12);
-    case 3: return GridAt(centre, 5, 12);
-    case 4: return GridAt(centre, -14, 0);
-    default: return GridAt(centre, 14, 0);
+    case 0:
+      return GridAt(centre, -5, -12);
+    case 1:
+      return GridAt(centre, 5, -12);
+    case 2:
+      return GridAt(centre, -5, 12);
+    case 3:
+      return GridAt(centre, 5, 12);
+    case 4:
+      return GridAt(centre, -14, 0);
+    default:
+      return GridAt(centre, 14, 0);
   }
 }
 
@@ -55,7 +61,10 @@ inline GridSheet BuildGridSheet(int32_t rows, int32_t columns, int32_t blockRows
                          &part->firstElement, &part->lastElement);
       for (int pin = 0; pin < 6; ++pin) {
         Point end = GridPinEnd(centre, pin);
-        Point body = pin < 2 ? GridAt(end, 0, 4) : pin < 4 ? GridAt(end, 0, -4) : pin == 4 ? GridAt(end, 4, 0) : GridAt(end, -4, 0);
+        Point body = pin < 2    ? GridAt(end, 0, 4)
+                     : pin < 4  ? GridAt(end, 0, -4)
+                     : pin == 4 ? GridAt(end, 4, 0)
+                                : GridAt(end, -4, 0);
         AppendSheetElement(NewNodeElement(end, body, 1, int16_t(pin + 1), 0, 0, 0, false), &part->firstElement,
                            &part->lastElement);
       }

@@ -34,9 +34,9 @@
 #include "bench/BenchFiles.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/records/ShellHooks.h"
+#include "board/database/records/TextRecord.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/database/records/TextRecord.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
@@ -47,14 +47,12 @@
 namespace bench {
 
 // The sizes every benchmark of a design is run at.
-inline void BoardSizes(benchmark::internal::Benchmark* b) {
-  b->ArgName("elements")->Arg(10000)->Arg(100000);
-}
+inline void BoardSizes(benchmark::internal::Benchmark* b) { b->ArgName("elements")->Arg(10000)->Arg(100000); }
 
 // A new design (with no window unless given) holding a generated board of
 // that many elements and one net for every ten elements.
-inline DesignRecord* NewGeneratedDesign(int32_t elements, void* window = nullptr,
-                                        void* palette = nullptr, void* status = nullptr) {
+inline DesignRecord* NewGeneratedDesign(int32_t elements, void* window = nullptr, void* palette = nullptr,
+                                        void* status = nullptr) {
   Str255 name;
   CToPStr(("BOARD" + std::to_string(elements)).c_str(), name);
   DesignRecord* design = NewDesignRecord(name, window, palette, status);

@@ -74,9 +74,7 @@ void BM_Import(benchmark::State& state) {
   bench::CountBytes(state, path);
 }
 
-void BM_ReadBytes(benchmark::State& state) {
-  bench::MeasureReadFloor(state, WrittenBoard(state.range(0)));
-}
+void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, WrittenBoard(state.range(0))); }
 
 void BM_CopyWithCp(benchmark::State& state) {
   bench::MeasureCopyFloor(state, WrittenBoard(state.range(0)), bench::PathIn("copy.ASC"));

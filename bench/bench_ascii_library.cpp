@@ -3,7 +3,8 @@
 // library written whole through the safe writer, flushed to disk); "Write"
 // turns that library back into its ASCII file. Beside them the floor for a
 // file of that size: its bytes read from the file system.
-// bench-links: symbolutility_lib schematic_editor schematic_database quorl_suite kit platform_ui platform_draw platform_core resources_common resources_symbolutility Qt6::Gui
+// bench-links: symbolutility_lib schematic_editor schematic_database quorl_suite kit platform_ui platform_draw
+// platform_core resources_common resources_symbolutility Qt6::Gui
 #include <cstdint>
 #include <string>
 
@@ -31,8 +32,7 @@ const std::string& AsciiPath() {
   static std::string path;
   if (path.empty()) {
     path = bench::PathIn("library.ASC");
-    if (!bench::WriteWholeFile(path, ascii_library_fixture::LibraryText(kAsciiVersion36, kItems), false))
-      std::exit(1);
+    if (!bench::WriteWholeFile(path, ascii_library_fixture::LibraryText(kAsciiVersion36, kItems), false)) std::exit(1);
   }
   return path;
 }

@@ -23,8 +23,7 @@ namespace {
 int32_t CountLinks(DesignRecord* d) {
   int32_t total = 0, n = 0;
   void* p = nullptr;
-  while (NextUsedElement(d->netStore, &n, &p))
-    total += CountElements(static_cast<NetRecord*>(p)->links) - 1;
+  while (NextUsedElement(d->netStore, &n, &p)) total += CountElements(static_cast<NetRecord*>(p)->links) - 1;
   return total;
 }
 
@@ -37,8 +36,8 @@ void BM_CheckAllNets(benchmark::State& state) {
   int32_t links = CountLinks(design);
   state.counters["nets"] = double(CountElements(design->netStore) - 1);
   state.counters["links"] = double(links);
-  state.counters["ns_per_link"] = benchmark::Counter(
-      double(links), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_link"] =
+      benchmark::Counter(double(links), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The net with the most links other than `except` (0 for none).
@@ -88,8 +87,7 @@ void BM_MergeSplitCycle(benchmark::State& state) {
       if (after[n] && (n >= before.size() || !before[n])) other = int32_t(n);
     // The split may leave either group in the kept slot: the larger one is
     // kept next time, so that every cycle does the same work.
-    if (CountElements(GetNet(design->netStore, other)->links) >
-        CountElements(GetNet(design->netStore, keep)->links))
+    if (CountElements(GetNet(design->netStore, other)->links) > CountElements(GetNet(design->netStore, keep)->links))
       std::swap(keep, other);
     DefaultHookLogEntries().clear();
     state.ResumeTiming();

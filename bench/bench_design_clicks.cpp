@@ -33,8 +33,8 @@ std::vector<Point> RandomPoints(DesignRecord* design) {
   board_generator::Random random(7);
   std::vector<Point> points;
   for (int i = 0; i < kClicks; ++i)
-    points.push_back(Point{int16_t(r.top + random.Below(r.bottom - r.top)),
-                           int16_t(r.left + random.Below(r.right - r.left))});
+    points.push_back(
+        Point{int16_t(r.top + random.Below(r.bottom - r.top)), int16_t(r.left + random.Below(r.right - r.left))});
   (void)design;
   return points;
 }
@@ -63,8 +63,8 @@ void ClickHitTest(benchmark::State& state) {
       hits += FindObjectAtPoint(click);
     }
   }
-  state.counters["per_click"] = benchmark::Counter(
-      double(state.iterations()) * kClicks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_click"] = benchmark::Counter(double(state.iterations()) * kClicks,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["hits"] = double(hits) / double(state.iterations());
 }
 BENCHMARK(ClickHitTest)->Arg(100000)->ArgName("elements")->Unit(benchmark::kMillisecond);

@@ -23,8 +23,8 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/window/DesignWindow.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/editing/window/ToolPalette.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/BuiltInTables.h"
@@ -58,9 +58,7 @@ void SetUp(benchmark::State& state) {
   design->gridShown = 0;
 }
 
-void Done(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * Elements(state));
-}
+void Done(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * Elements(state)); }
 
 void DesignRedrawOffscreen(benchmark::State& state) {
   SetUp(state);
@@ -96,10 +94,8 @@ void DesignRedrawScaledImage(benchmark::State& state) {
   // Pixels a hundred board units, and an image that holds the board at that
   // scale (at most 1,600 x 1,200 pixels).
   Rect extent = Extent(design);
-  int16_t scale = int16_t(
-      std::max(1, std::min(100 * kImageWidth / extent.right, 100 * kImageHeight / extent.bottom)));
-  Rect bounds{0, 0, int16_t((extent.bottom * scale + 99) / 100),
-              int16_t((extent.right * scale + 99) / 100)};
+  int16_t scale = int16_t(std::max(1, std::min(100 * kImageWidth / extent.right, 100 * kImageHeight / extent.bottom)));
+  Rect bounds{0, 0, int16_t((extent.bottom * scale + 99) / 100), int16_t((extent.right * scale + 99) / 100)};
   GrafPtr port = nullptr;
   if (NewOffscreenPort(&port, 32, &bounds) != noErr || SetPortScale(port, scale, scale) != noErr) {
     state.SkipWithError("no scaled offscreen port");
@@ -128,8 +124,7 @@ BENCHMARK(DesignRedrawScaledImage)
 void DesignRedrawWindow(benchmark::State& state) {
   gDesignDefaults->displayByLayers = false;
   Rect bounds{0, 0, 1237, 1664};
-  WindowRef w =
-      NewDocumentWindow(&bounds, "Bench", true, kDesignWindowKind, 55, DesignWindowProc, nullptr);
+  WindowRef w = NewDocumentWindow(&bounds, "Bench", true, kDesignWindowKind, 55, DesignWindowProc, nullptr);
   SetWindowDrawingInset(w, 50, 37);
   Rect extent{0, 0, 32000, 32000};
   SetWindowExtent(w, &extent);
@@ -143,8 +138,7 @@ void DesignRedrawWindow(benchmark::State& state) {
     SetWRefCon(palette, design);
     SetWRefCon(status, design);
     Rect board = Extent(design);
-    int16_t whole =
-        int16_t(std::min(100 * (1664 - 60) / board.right, 100 * (1237 - 90) / board.bottom));
+    int16_t whole = int16_t(std::min(100 * (1664 - 60) / board.right, 100 * (1237 - 90) / board.bottom));
     int16_t scale = state.range(1) == 0 ? whole : int16_t(25);
     SetWindowScale(w, scale, scale);
     state.counters["scale"] = scale;

@@ -82,9 +82,7 @@ int FirstOpen(int argc, char** argv) {
   const OSErr err = OpenDesignFileChecked(&spec);
   const auto took = std::chrono::steady_clock::now() - start;
   const long faults = PageFaults() - faultsBefore;
-  std::printf("%lld %ld\n",
-              (long long)std::chrono::duration_cast<std::chrono::microseconds>(took).count(),
-              faults);
+  std::printf("%lld %ld\n", (long long)std::chrono::duration_cast<std::chrono::microseconds>(took).count(), faults);
   if (err) std::fprintf(stderr, "the open of %s failed: error %d\n", argv[2], int(err));
   if (!err) DisposeDesign(gCurrentDesign);
   bench::FinishRun();
@@ -108,12 +106,11 @@ double TimeFirstOpen(const std::string& path, double* faults) {
   ::close(out[1]);
   std::string text;
   char buffer[64];
-  for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-    text.append(buffer, size_t(n));
+  for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
   ::close(out[0]);
   int status = 0;
-  if (spawned != 0 || ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0 || text.empty())
+  if (spawned != 0 || ::waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      text.empty())
     return -1;
   char* rest = nullptr;
   const double micros = double(std::strtoll(text.c_str(), &rest, 10));
@@ -136,9 +133,7 @@ void BM_FirstOpen(benchmark::State& state) {
   bench::CountBytes(state, path);
 }
 
-void BM_ReadBytes(benchmark::State& state) {
-  bench::MeasureReadFloor(state, SavedBoard(state.range(0)));
-}
+void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, SavedBoard(state.range(0))); }
 
 void WriteBytes(benchmark::State& state, bool flush) {
   std::string bytes = bench::ReadWholeFile(SavedBoard(state.range(0)));

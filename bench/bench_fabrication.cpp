@@ -27,8 +27,8 @@
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
-#include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/BuiltInTables.h"
 #include "kit/BitStrings.h"
 #include "photoplot/apertures/ApertureTable.h"
 #include "photoplot/job/ApertureCompiler.h"
@@ -107,11 +107,10 @@ void BM_Fabrication(benchmark::State& state) {
     }
   }
   state.counters["bytes"] = double(FolderBytes(scratch.Path()));
-  state.counters["files"] = double(std::distance(std::filesystem::directory_iterator(scratch.Path()),
-                                                 std::filesystem::directory_iterator{}));
+  state.counters["files"] =
+      double(std::distance(std::filesystem::directory_iterator(scratch.Path()), std::filesystem::directory_iterator{}));
 }
 BENCHMARK(BM_Fabrication)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
-
 
 void StartPhotoplotter() {
   SetResourceProgram("photoplotter");

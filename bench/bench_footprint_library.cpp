@@ -3,16 +3,17 @@
 // the footprint menu, then reading every footprint of it; and searching 32
 // library folders of 64 libraries each (32 footprints a library) for a name
 // that none holds, so every directory is read.
-// bench-links: board_footprints board_editing board_shell board_database kit platform_ui platform_draw platform_core resources_common resources_boardeditor Qt6::Gui
+// bench-links: board_footprints board_editing board_shell board_database kit platform_ui platform_draw platform_core
+// resources_common resources_boardeditor Qt6::Gui
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
 #include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/TextRecord.h"

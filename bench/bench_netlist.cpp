@@ -95,9 +95,8 @@ void Spread(DesignRecord* g) {
   const int step = std::min(400, 60000 / columns);
   int k = 0;
   for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next, ++k)
-    OffsetObjectElements(Point{int16_t(-30000 + (k / columns) * step),
-                               int16_t(-30000 + (k % columns) * step)},
-                         o, nullptr, nullptr, nullptr);
+    OffsetObjectElements(Point{int16_t(-30000 + (k / columns) * step), int16_t(-30000 + (k % columns) * step)}, o,
+                         nullptr, nullptr, nullptr);
 }
 
 void BM_ImportPartsList(benchmark::State& state) {
@@ -118,12 +117,7 @@ void BM_ImportPartsList(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ImportPartsList)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_ImportPartsList)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ImportNetList(benchmark::State& state) {
   const std::string parts = PartsList(PartsFor(int(state.range(0))), kNetDipPins);

@@ -53,8 +53,7 @@ DesignElement Pad(int16_t kind, Point p, int16_t w, int16_t hole, int16_t length
   DesignElement e;
   int16_t half = int16_t(std::max(w, length) / 2 + 1);
   SetElement(&e, w, hole, length, 0, 1, 0, kind, layer, p,
-             Rect{int16_t(p.v - half), int16_t(p.h - half), int16_t(p.v + half),
-                  int16_t(p.h + half)});
+             Rect{int16_t(p.v - half), int16_t(p.h - half), int16_t(p.v + half), int16_t(p.h + half)});
   return e;
 }
 
@@ -64,9 +63,12 @@ void AddDevice(DesignRecord* d, int index) {
   auto at = [&](int dv, int dh) { return Point{int16_t(v + dv), int16_t(h + dh)}; };
   const bool odd = index % 10 == 0;
   const DesignElement pads[kElementsPerDevice] = {
-      Pad(1, at(0, 0), 60, 35, 60, 2),     Pad(4, at(0, 100), 60, 35, 60, 2),
-      Pad(2, at(100, 0), 50, 0, 80, 8),    Pad(5, at(100, 100), 40, 0, 90, 8),
-      Pad(3, at(200, 0), 50, 0, 80, 9),    Pad(6, at(200, 100), 40, 0, 90, 9),
+      Pad(1, at(0, 0), 60, 35, 60, 2),
+      Pad(4, at(0, 100), 60, 35, 60, 2),
+      Pad(2, at(100, 0), 50, 0, 80, 8),
+      Pad(5, at(100, 100), 40, 0, 90, 8),
+      Pad(3, at(200, 0), 50, 0, 80, 9),
+      Pad(6, at(200, 100), 40, 0, 90, 9),
       Pad(1, at(50, 50), odd ? 77 : 75, 30, odd ? 77 : 75, 2),
       Pad(4, at(150, 50), odd ? 46 : 44, 0, odd ? 46 : 44, 8),
   };

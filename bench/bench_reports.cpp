@@ -40,8 +40,8 @@ DesignRecord* gDesign = nullptr;
 
 constexpr int kDevices = 5000;
 constexpr int kPadsPerDevice = 20;
-constexpr int kColumns = 71;   // devices on a grid of 71 columns,
-constexpr int kPitch = 440;    // 440 mils apart
+constexpr int kColumns = 71;  // devices on a grid of 71 columns,
+constexpr int kPitch = 440;   // 440 mils apart
 constexpr int kOrigin = 500;
 
 // Answers every question with its first button ("WinOS", "#2") and every
@@ -125,8 +125,7 @@ DesignRecord* BuildLarge() {
     DesignElement e;
     SetElement(&e, 40, hole, 0, hole, 0, 0, kMarkerKind, 31, at,
                Rect{int16_t(at.v - 20), int16_t(at.h - 20), int16_t(at.v + 20), int16_t(at.h + 20)});
-    AppendElementToHandle(&HandleAs<DesignObject>(drill)->elements, &e,
-                          &HandleAs<DesignObject>(drill)->elementCount);
+    AppendElementToHandle(&HandleAs<DesignObject>(drill)->elements, &e, &HandleAs<DesignObject>(drill)->elementCount);
   };
   for (int d = 0; d < kDevices; d += 4)
     for (int p = 0; p < kPadsPerDevice; ++p) mark(PadPoint(d, p), int16_t(35 + d / 4 % 3 * 5));
@@ -187,9 +186,11 @@ void BM_Report(benchmark::State& state, int16_t kind, const char* file) {
 }
 
 void BM_AllReports(benchmark::State& state) {
-  const std::pair<int16_t, const char*> kAll[] = {
-      {kReportDrillList, "all.drl"}, {kReportExcellon, "all.xln"},
-      {kReportDeviceCentre, "all.ctr"}, {kReportGenCad, "all.plc"}, {kIpc, "all.ipc"}};
+  const std::pair<int16_t, const char*> kAll[] = {{kReportDrillList, "all.drl"},
+                                                  {kReportExcellon, "all.xln"},
+                                                  {kReportDeviceCentre, "all.ctr"},
+                                                  {kReportGenCad, "all.plc"},
+                                                  {kIpc, "all.ipc"}};
   for (auto _ : state)
     for (const auto& [kind, file] : kAll)
       if (WriteReport(kind, gFolder + "/" + file) != noErr) state.SkipWithError("report failed");
@@ -197,8 +198,7 @@ void BM_AllReports(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_Report, DrillList, kReportDrillList, "large.drl")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Report, Excellon, kReportExcellon, "large.xln")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Report, DeviceCentres, kReportDeviceCentre, "large.ctr")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Report, DeviceCentres, kReportDeviceCentre, "large.ctr")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Report, GenCad, kReportGenCad, "large.plc")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Report, IpcNetList, kIpc, "large.ipc")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllReports)->Unit(benchmark::kMillisecond);

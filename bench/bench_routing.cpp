@@ -24,11 +24,11 @@
 // bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui
 // bench-links: resources_common resources_boardeditor
 #include "bench/BenchSupport.h"
+#include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DesignRuleCheck.h"
 #include "board/routing/router/Autorouter.h"
 #include "board/routing/router/RouteGrid.h"
 #include "board/routing/router/RouteSearch.h"
-#include "board/editing/state/EditingState.h"
 #include "kit/BitStrings.h"
 #include "tests/board/support/RoutingBoards.h"
 
@@ -39,9 +39,7 @@ void UseTools(DesignRecord* design) {
   FSMakeFSSpec(bench::Folder(), "board.qbd", &design->fileSpec);
 }
 
-int32_t ReportCount() {
-  return int32_t(bench::FileSize(bench::PathIn("DRC_Report")) / kDrcRecordSize);
-}
+int32_t ReportCount() { return int32_t(bench::FileSize(bench::PathIn("DRC_Report")) / kDrcRecordSize); }
 
 // The report's records by class.
 void CountClasses(benchmark::State& state) {
@@ -176,8 +174,8 @@ void BM_AutorouteColumns(benchmark::State& state) {
     int nets = int(state.range(0));
     int perRow = 90;
     for (int row = 0; row * perRow < nets; ++row)
-      routing_boards::BuildColumns(design, std::min(perRow, nets - row * perRow),
-                                   int16_t(1000 + 1500 * row), 1000, 300);
+      routing_boards::BuildColumns(design, std::min(perRow, nets - row * perRow), int16_t(1000 + 1500 * row), 1000,
+                                   300);
     gCurrentDesign = design;
     before = CountRatLines(design);
     gTraceAvoidance = 1;

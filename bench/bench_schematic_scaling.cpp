@@ -95,7 +95,8 @@ Design& DesignOf(const benchmark::State& state) {
   d.rejoined = rejoined;
   if (sheets > 1) SetUpProjectState(bench::SpecOf(bench::PathIn(d.Name(0) + ".SPR")));
   for (int32_t s = 1; s <= sheets; ++s) {
-    SheetRecord* sheet = design_test::BuildPairedSheet(s, components, rejoined ? design_test::kRejoinedShape : design_test::PairedShape{});
+    SheetRecord* sheet = design_test::BuildPairedSheet(
+        s, components, rejoined ? design_test::kRejoinedShape : design_test::PairedShape{});
     const std::string file = bench::PathIn(d.Name(s) + ".SCM");
     FSSpec spec = bench::SpecOf(file);
     if (!SafeSaveSchematic(sheet, &spec, false)) std::exit(1);
@@ -315,12 +316,17 @@ void RegisterAll() {
     bool fresh, cp;
   };
   const Operation operations[] = {
-      {"BM_FirstOpen", BM_FirstOpen, true, false},  {"BM_CopyWithCp", BM_CopyWithCp, false, true},
-      {"BM_Save", BM_Save, false, false},           {"BM_AsciiExport", BM_AsciiExport, false, false},
-      {"BM_CopyAndFlush", BM_CopyAndFlush, false, false}, {"BM_AsciiImport", BM_AsciiImport, false, false},
+      {"BM_FirstOpen", BM_FirstOpen, true, false},
+      {"BM_CopyWithCp", BM_CopyWithCp, false, true},
+      {"BM_Save", BM_Save, false, false},
+      {"BM_AsciiExport", BM_AsciiExport, false, false},
+      {"BM_CopyAndFlush", BM_CopyAndFlush, false, false},
+      {"BM_AsciiImport", BM_AsciiImport, false, false},
       {"BM_FreshImportFirst", BM_FreshImportFirst, true, false},
-      {"BM_FreshImportSecond", BM_FreshImportSecond, true, false}, {"BM_Flatten", BM_Flatten, false, false},
-      {"BM_NetList", BM_NetList, false, false},     {"BM_PartsList", BM_PartsList, false, false},
+      {"BM_FreshImportSecond", BM_FreshImportSecond, true, false},
+      {"BM_Flatten", BM_Flatten, false, false},
+      {"BM_NetList", BM_NetList, false, false},
+      {"BM_PartsList", BM_PartsList, false, false},
       {"BM_EcoExport", BM_EcoExport, false, false},
   };
   for (int shape = 0; shape < 2; ++shape)
@@ -344,10 +350,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RegisterAll();
-  bench::ScalingReporter reporter({{"sheets:1/components:5000/rejoined:0", "sheets:1/components:20000/rejoined:0",
-                                    "distinct 20k/5k"},
-                                   {"sheets:1/components:5000/rejoined:1", "sheets:1/components:20000/rejoined:1",
-                                    "rejoined 20k/5k"}});
+  bench::ScalingReporter reporter(
+      {{"sheets:1/components:5000/rejoined:0", "sheets:1/components:20000/rejoined:0", "distinct 20k/5k"},
+       {"sheets:1/components:5000/rejoined:1", "sheets:1/components:20000/rejoined:1", "rejoined 20k/5k"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   DropDesign();

@@ -6,7 +6,8 @@
 // untitled sheet); "ProgramRun" is the whole program started as a process
 // under a script that quits at once (the process, Qt, the same start-up, the
 // first events and the quit with the preferences saved).
-// bench-links: circuiteditor_hooks schematic_editor schematic_database quorl_suite kit platform_qt platform_ui platform_draw platform_core resources_common resources_circuiteditor Qt6::Gui
+// bench-links: circuiteditor_hooks schematic_editor schematic_database quorl_suite kit platform_qt platform_ui
+// platform_draw platform_core resources_common resources_circuiteditor Qt6::Gui
 #include <unistd.h>
 
 #include <QProcess>
@@ -37,8 +38,7 @@ void PrepareFolders() {
     const std::string libraries = bench::PathIn("libraries");
     std::filesystem::create_directories(libraries);
     for (int i = 1; i <= kLibraries; ++i)
-      bench::WriteWholeFile(libraries + "/Library " + std::to_string(i) + ".SLB",
-                            std::string(4096, 'x'), false);
+      bench::WriteWholeFile(libraries + "/Library " + std::to_string(i) + ".SLB", std::string(4096, 'x'), false);
     setenv("XDG_CONFIG_HOME", bench::PathIn("config").c_str(), 1);
     LoadSchematicPreferences();
     SetDialogFolder(kLibraryFolder, libraries, 1);

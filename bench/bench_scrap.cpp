@@ -17,8 +17,8 @@
 #include "bench/BenchSupport.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/window/DesignWindow.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/shell/designs/DesignState.h"
 
 namespace {

@@ -31,11 +31,11 @@
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/transform/Rotation.h"
+#include "board/editing/state/EditingState.h"
 #include "board/editing/state/Undo.h"
+#include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/UndoReplay.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/state/EditingState.h"
 #include "board/editing/window/ToolPalette.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
@@ -57,8 +57,7 @@ constexpr int kNets = 2000;
 constexpr int16_t kPitch = 600, kMargin = 500;
 
 Point DevicePoint(int index) {
-  return Point{int16_t(kMargin + (index / kColumns) * kPitch),
-               int16_t(kMargin + (index % kColumns) * kPitch)};
+  return Point{int16_t(kMargin + (index / kColumns) * kPitch), int16_t(kMargin + (index % kColumns) * kPitch)};
 }
 
 Point PadPoint(int device, int pad) {
@@ -74,8 +73,7 @@ void AddDevice(DesignRecord* d, int index) {
     DesignElement e;
     SetElement(&e, 60, 35, 0, 0, int16_t(pad + 1), 0, 1, 8, p,
                Rect{int16_t(p.v - 30), int16_t(p.h - 30), int16_t(p.v + 30), int16_t(p.h + 30)});
-    AppendElementToHandle(&HandleAs<DesignObject>(object)->elements, &e,
-                          &HandleAs<DesignObject>(object)->elementCount);
+    AppendElementToHandle(&HandleAs<DesignObject>(object)->elements, &e, &HandleAs<DesignObject>(object)->elementCount);
     UnionRect(&bounds, &e.bounds, &bounds);
   }
   DesignObject* o = HandleAs<DesignObject>(object);
@@ -103,8 +101,7 @@ void AddNets(DesignRecord* d) {
     if (device % kColumns == kColumns - 1) continue;
     const Point s = PadPoint(device, 1), e = PadPoint(device + 1, 0);
     const std::string name = "N" + std::to_string(n + 1);
-    selection_fixture::AddNet(d, name.c_str(), objects[size_t(device)], 2,
-                              objects[size_t(device + 1)], 1,
+    selection_fixture::AddNet(d, name.c_str(), objects[size_t(device)], 2, objects[size_t(device + 1)], 1,
                               {Point{int16_t(s.v + 100), s.h}, Point{int16_t(s.v + 100), e.h}});
     ++n;
   }
@@ -134,8 +131,7 @@ class BenchBoard {
   BenchBoard() {
     StartUp();
     Rect bounds{0, 0, 900, 1200};
-    window_ = NewDocumentWindow(&bounds, "Bench", true, kDesignWindowKind, 55, DesignWindowProc,
-                                nullptr);
+    window_ = NewDocumentWindow(&bounds, "Bench", true, kDesignWindowKind, 55, DesignWindowProc, nullptr);
     SetWindowDrawingInset(window_, 50, 37);
     Rect extent{0, 0, 32000, 32000};
     SetWindowExtent(window_, &extent);

@@ -62,9 +62,7 @@ void BM_Open(benchmark::State& state) {
 
 void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, SavedSheet()); }
 
-void BM_CopyWithCp(benchmark::State& state) {
-  bench::MeasureCopyFloor(state, SavedSheet(), bench::PathIn("copy.SCM"));
-}
+void BM_CopyWithCp(benchmark::State& state) { bench::MeasureCopyFloor(state, SavedSheet(), bench::PathIn("copy.SCM")); }
 
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWithoutFlush)->Unit(benchmark::kMillisecond);

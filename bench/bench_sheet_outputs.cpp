@@ -8,9 +8,9 @@
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing Qt6::Gui
 // bench-links: resources_common resources_circuiteditor
 #include "bench/BenchFiles.h"
-#include "schematic/database/files/SheetDocuments.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/ui/Printing.h"
+#include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/outputs/LibraryCatalogue.h"
 #include "schematic/editor/outputs/SheetDxfExport.h"

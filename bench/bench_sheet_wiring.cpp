@@ -23,7 +23,9 @@ namespace {
 constexpr int16_t kColumns = 200;
 constexpr int16_t kSpacing = 30;
 
-Point PinAt(int32_t i) { return Point{int16_t(40 + (i / kColumns) * kSpacing), int16_t(40 + (i % kColumns) * kSpacing)}; }
+Point PinAt(int32_t i) {
+  return Point{int16_t(40 + (i / kColumns) * kSpacing), int16_t(40 + (i % kColumns) * kSpacing)};
+}
 
 // Two components a wire, in rows of the grid; each pin leaves to the right.
 SheetRecord* GridSheet(int32_t wires) {

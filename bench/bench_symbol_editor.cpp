@@ -4,7 +4,8 @@
 // written whole through the safe writer and flushed). Each run starts from a
 // fresh copy of the 254-symbol library, copied while the clock is stopped.
 // Beside it the floor for a file of that size: its bytes read from disk.
-// bench-links: schematic_test_support schematic_editor schematic_database quorl_suite kit platform_ui platform_draw platform_core resources_common resources_circuiteditor Qt6::Gui
+// bench-links: schematic_test_support schematic_editor schematic_database quorl_suite kit platform_ui platform_draw
+// platform_core resources_common resources_circuiteditor Qt6::Gui
 #include <cstdint>
 #include <string>
 #include <vector>

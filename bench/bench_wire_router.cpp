@@ -49,10 +49,14 @@ std::vector<Wire> Wires() {
     int32_t top = 100 + next(kRows) * 60, left = 100 + next(kColumns) * 60;
     *direction = int16_t(1 + next(4));
     switch (*direction) {
-      case 1: return Point{int16_t(top + 10), int16_t(left + 30)};  // right edge, leaving right
-      case 2: return Point{int16_t(top), int16_t(left + 15)};       // top edge, leaving up
-      case 3: return Point{int16_t(top + 10), int16_t(left)};       // left edge, leaving left
-      default: return Point{int16_t(top + 20), int16_t(left + 15)}; // bottom edge, leaving down
+      case 1:
+        return Point{int16_t(top + 10), int16_t(left + 30)};  // right edge, leaving right
+      case 2:
+        return Point{int16_t(top), int16_t(left + 15)};  // top edge, leaving up
+      case 3:
+        return Point{int16_t(top + 10), int16_t(left)};  // left edge, leaving left
+      default:
+        return Point{int16_t(top + 20), int16_t(left + 15)};  // bottom edge, leaving down
     }
   };
   for (int32_t i = 0; i < kWires; ++i) {

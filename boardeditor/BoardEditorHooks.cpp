@@ -17,9 +17,9 @@
 #include "board/outputs/tooling/MergeCommand.h"
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
-#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/editor/EditorLayoutCommands.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/LibraryCommands.h"
 #include "board/footprints/placement/PlacementTools.h"
 #endif
@@ -94,20 +94,21 @@ void InstallBoardEditorHooks() {
 #endif
 }
 
-
 std::vector<HookRecordInfo> BoardEditorHookRecords() {
-  return JoinHookRecords({BoardDatabaseHookRecords(), BoardShellHookRecords(),
+  return JoinHookRecords({
+      BoardDatabaseHookRecords(),
+      BoardShellHookRecords(),
 #ifdef QUORL_HAVE_BOARD_EDITING
-                          BoardEditingHookRecords(),
+      BoardEditingHookRecords(),
 #endif
 #ifdef QUORL_HAVE_BOARD_FOOTPRINTS
-                          BoardFootprintHookRecords(),
+      BoardFootprintHookRecords(),
 #endif
 #ifdef QUORL_HAVE_BOARD_OUTPUTS
-                          BoardOutputHookRecords(),
+      BoardOutputHookRecords(),
 #endif
 #ifdef QUORL_HAVE_BOARD_ROUTING
-                          BoardRoutingHookRecords(),
+      BoardRoutingHookRecords(),
 #endif
   });
 }

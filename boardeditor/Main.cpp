@@ -21,8 +21,8 @@
 #include "platform/qt/QtApplication.h"
 #include "platform/ui/Events.h"
 
-#include "boardeditor/BoardEditorHooks.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "boardeditor/BoardEditorHooks.h"
 
 namespace {
 

@@ -11,10 +11,14 @@ void Reverse(uint8_t* p, int n) { std::reverse(p, p + n); }
 
 int32_t FieldWidth(char letter) {
   switch (letter) {
-    case 'L': return 4;
-    case 'W': return 2;
-    case 'F': return 8;
-    default: return 1;
+    case 'L':
+      return 4;
+    case 'W':
+      return 2;
+    case 'F':
+      return 8;
+    default:
+      return 1;
   }
 }
 

@@ -12,9 +12,7 @@ constexpr int32_t kCleanStart = 0x7FFFFFFF;
 
 int16_t FileRef(StreamRef s) { return int16_t(s->reference); }
 
-void EmptyBuffer(StreamRef s) {
-  s->bufStart = s->bufEnd = -1;
-}
+void EmptyBuffer(StreamRef s) { s->bufStart = s->bufEnd = -1; }
 bool Dirty(StreamRef s) { return s->dirtyStart < s->dirtyEnd; }
 void MarkClean(StreamRef s) {
   s->dirtyStart = kCleanStart;

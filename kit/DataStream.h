@@ -32,7 +32,7 @@ struct DataStream {
   int32_t reference;  // file reference number (kind 0) or block handle (kind 1)
   int32_t position;
   int32_t length;
-  int32_t bufferSize;  // 0 unbuffered
+  int32_t bufferSize;            // 0 unbuffered
   int32_t bufStart, bufEnd;      // buffered file positions [start, end); -1 when empty
   int32_t dirtyStart, dirtyEnd;  // not yet written; 0x7FFFFFFF / 0 when clean
   Handle buffer;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "kit/EcoContext.h"
-#include "platform/ui/Events.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
+#include "platform/ui/Events.h"
 
 namespace {
 
@@ -101,8 +101,7 @@ std::vector<Keyed> Collect(const EcoContext* c, int32_t mode) {
       k.net = at != position.end() ? at->second : (int64_t(1) << 32) + k.record.net;
     } else {
       k.name = UpperAscii(ReferenceText(c, k.record.component));
-      if (mode == kEcoSortByComponentPin)
-        k.pin = UpperAscii(TokenText(c->pool, k.record.pinNameToken));
+      if (mode == kEcoSortByComponentPin) k.pin = UpperAscii(TokenText(c->pool, k.record.pinNameToken));
     }
     items.push_back(std::move(k));
   }
@@ -128,8 +127,7 @@ std::vector<Keyed> SortConnections(EcoContext* c, int32_t mode, std::vector<int3
     k.record.work = k.index;
     if (remap) (*remap)[size_t(k.index)] = places[i];
     k.index = places[i];
-    if (void* p = ElementPointer(c->connections, k.index))
-      std::memcpy(p, &k.record, sizeof k.record);
+    if (void* p = ElementPointer(c->connections, k.index)) std::memcpy(p, &k.record, sizeof k.record);
   }
   return items;
 }
@@ -167,8 +165,7 @@ class Diff {
     SortConnections(old_, kEcoSortByComponent, nullptr);
     VoteOnPins();
     for (EcoComponent* n : newComponents_)
-      if (!(n->marks & (kEcoMarkTwin | kEcoMarkSharesPins | kEcoMarkRelabelled)))
-        n->marks |= kEcoMarkAdded;
+      if (!(n->marks & (kEcoMarkTwin | kEcoMarkSharesPins | kEcoMarkRelabelled))) n->marks |= kEcoMarkAdded;
     MatchingPasses();
     MarkChangedDetails();
     DeleteLostConnections();
@@ -225,8 +222,7 @@ class Diff {
           b = b->next;
         continue;
       }
-      if (a->component && b->component &&
-          Compare(a->component, b->component, kEcoCompareDetails) == 0) {
+      if (a->component && b->component && Compare(a->component, b->component, kEcoCompareDetails) == 0) {
         a->match = b;
         b->match = a;
       }
@@ -282,8 +278,7 @@ class Diff {
     if (CompareNames(from, to) != 0) {
       uint32_t former = EcoReferenceToken(old_, c->number);
       std::string text(to);  // the new pool's bytes, before the old pool grows
-      uint32_t token =
-          text.empty() ? 0 : InternPoolText(old_->pool, text.data(), int16_t(text.size()), nullptr);
+      uint32_t token = text.empty() ? 0 : InternPoolText(old_->pool, text.data(), int16_t(text.size()), nullptr);
       if (text.empty() || token) {
         if (c->number < CountEcoComponentNames(old_))
           std::memcpy(HandleData(old_->referenceNames) + size_t(c->number) * 4, &token, 4);
@@ -345,8 +340,7 @@ class Diff {
 
   // How well a new component's connections continue an old one's.
   int32_t Score(const EcoComponent* c, const EcoComponent* n, const Keys& oldKeys,
-                std::unordered_map<uint16_t, std::unordered_set<std::string>>& newSets,
-                const Keys& newKeys) {
+                std::unordered_map<uint16_t, std::unordered_set<std::string>>& newSets, const Keys& newKeys) {
     auto o = oldKeys.find(c->number);
     auto k = newKeys.find(n->number);
     bool oldHas = o != oldKeys.end() && !o->second.empty();
@@ -355,10 +349,7 @@ class Diff {
     if (!newHas) return -1;
     auto set = newSets.find(n->number);
     if (set == newSets.end())
-      set = newSets
-                .emplace(n->number,
-                         std::unordered_set<std::string>(k->second.begin(), k->second.end()))
-                .first;
+      set = newSets.emplace(n->number, std::unordered_set<std::string>(k->second.begin(), k->second.end())).first;
     int32_t score = 0;
     for (const std::string& key : o->second)
       if (set->second.count(key)) ++score;
@@ -417,10 +408,8 @@ class Diff {
       auto at = byNumber.find(number);
       if (at == byNumber.end()) continue;
       EcoComponent* c = at->second;
-      if (CompareNames(ValueText(old_, c->number), ValueText(new_, n->number)) != 0)
-        n->marks |= kEcoMarkValueChanged;
-      if (CompareNames(PackageText(old_, c), PackageText(new_, n)) != 0)
-        n->marks |= kEcoMarkPackageChanged;
+      if (CompareNames(ValueText(old_, c->number), ValueText(new_, n->number)) != 0) n->marks |= kEcoMarkValueChanged;
+      if (CompareNames(PackageText(old_, c), PackageText(new_, n)) != 0) n->marks |= kEcoMarkPackageChanged;
     }
   }
 
@@ -504,9 +493,7 @@ class Diff {
     std::vector<Keyed> b = SortConnections(new_, kEcoSortByComponentPin, nullptr);
     size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
-      int32_t r = i == a.size()
-                      ? 1
-                      : (j == b.size() ? -1 : CompareKeyed(a[i], b[j], kEcoSortByComponentPin));
+      int32_t r = i == a.size() ? 1 : (j == b.size() ? -1 : CompareKeyed(a[i], b[j], kEcoSortByComponentPin));
       if (r < 0) {
         Unmatched(Connection(old_, a[i++].index));
       } else if (r > 0) {
@@ -529,8 +516,7 @@ class Diff {
     void* p = nullptr;
     while (NextUsedElement(c->connections, &index, &p)) {
       auto* record = static_cast<EcoConnection*>(p);
-      if (record->match >= 0)
-        record->match = size_t(record->match) < remap.size() ? remap[size_t(record->match)] : -1;
+      if (record->match >= 0) record->match = size_t(record->match) < remap.size() ? remap[size_t(record->match)] : -1;
     }
   }
 
@@ -556,8 +542,7 @@ class Diff {
             continue;
           }
           if (!e->net) continue;
-          uint32_t result =
-              (EcoNetOf(e->net)->marks & kNetInvolved) ? kEcoNetSplitInvolved : kEcoNetSplit;
+          uint32_t result = (EcoNetOf(e->net)->marks & kNetInvolved) ? kEcoNetSplitInvolved : kEcoNetSplit;
           EcoNetOf(e->net)->marks |= result;
           if (i > 0) e->shared = uint16_t(result);
         }
@@ -565,8 +550,7 @@ class Diff {
       if ((m & kEcoNetOtherNames) && !(m & kEcoNetSameName) && best > 0 && best < count) {
         Handle partner = EcoNetPartners(net)[best].net;
         if (!partner) continue;
-        uint32_t result =
-            (EcoNetOf(partner)->marks & kNetInvolved) ? kEcoNetMerged : kEcoNetRenamed;
+        uint32_t result = (EcoNetOf(partner)->marks & kNetInvolved) ? kEcoNetMerged : kEcoNetRenamed;
         EcoNetOf(net)->marks |= result;
         EcoNetOf(partner)->marks |= result;
       }
@@ -588,11 +572,10 @@ class OptionsScope {
 
 }  // namespace
 
-int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newState,
-                             const EcoComponent* a, const EcoComponent* b, int32_t mode) {
+int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newState, const EcoComponent* a,
+                             const EcoComponent* b, int32_t mode) {
   if (mode & kEcoCompareNames) {
-    int32_t r =
-        CompareNames(ReferenceText(oldState, a->number), ReferenceText(newState, b->number));
+    int32_t r = CompareNames(ReferenceText(oldState, a->number), ReferenceText(newState, b->number));
     if (r) return r;
   }
   if (mode & kEcoCompareDetails) {

@@ -130,17 +130,13 @@ int32_t AddEcoComponentName(EcoContext* context, ConstStringPtr reference, Const
   return count;
 }
 
-int32_t CountEcoComponentNames(const EcoContext* context) {
-  return TableCount(context->referenceNames);
-}
+int32_t CountEcoComponentNames(const EcoContext* context) { return TableCount(context->referenceNames); }
 
 uint32_t EcoReferenceToken(const EcoContext* context, uint16_t number) {
   return TableToken(context->referenceNames, number);
 }
 
-uint32_t EcoValueToken(const EcoContext* context, uint16_t number) {
-  return TableToken(context->values, number);
-}
+uint32_t EcoValueToken(const EcoContext* context, uint16_t number) { return TableToken(context->values, number); }
 
 OSErr GetEcoComponentName(const EcoContext* context, uint16_t number, StringPtr buffer) {
   GetPoolPString(EcoReferenceToken(context, number), context->pool, buffer);
@@ -159,8 +155,7 @@ EcoComponent* AddEcoComponent(EcoContext* context, uint16_t number, ConstStringP
     token = context->pool ? InternPoolPString(context->pool, package, nullptr) : 0;
     if (!token) return nullptr;
   }
-  auto* node =
-      reinterpret_cast<EcoComponent*>(NewPtrInZone(context->zone, sizeof(EcoComponent), true));
+  auto* node = reinterpret_cast<EcoComponent*>(NewPtrInZone(context->zone, sizeof(EcoComponent), true));
   if (!node) {
     RaiseFailure(kErrNoMemory);
     return nullptr;
@@ -225,8 +220,7 @@ Handle FindEcoNet(const EcoContext* context, ConstStringPtr name) {
   // Where the bytes first occur is where interning put them.
   std::string_view strings(HandleData(context->pool) + kStringPoolHeaderSize,
                            size_t(PoolUsed(context->pool) - kStringPoolHeaderSize));
-  size_t at =
-      strings.find(std::string_view(reinterpret_cast<const char*>(name + 1), size_t(length)));
+  size_t at = strings.find(std::string_view(reinterpret_cast<const char*>(name + 1), size_t(length)));
   if (at == std::string_view::npos) return 0;
   uint32_t token = (uint32_t(at + kStringPoolHeaderSize) << 10) | uint32_t(length);
   for (Handle net = context->nets; net; net = EcoNetOf(net)->next)
@@ -234,8 +228,7 @@ Handle FindEcoNet(const EcoContext* context, ConstStringPtr name) {
   return 0;
 }
 
-int32_t AddEcoAttribute(EcoContext* context, Handle net, uint16_t component,
-                        ConstStringPtr pinName) {
+int32_t AddEcoAttribute(EcoContext* context, Handle net, uint16_t component, ConstStringPtr pinName) {
   if (!context->zone || !net) return -1;
   uint32_t token = 0;
   if (PLength(pinName)) {
@@ -260,9 +253,7 @@ int32_t AddEcoAttribute(EcoContext* context, Handle net, uint16_t component,
   return index;
 }
 
-int32_t LastEcoAttributeIndex(ElementArray connections) {
-  return connections ? CountElements(connections) - 1 : -1;
-}
+int32_t LastEcoAttributeIndex(ElementArray connections) { return connections ? CountElements(connections) - 1 : -1; }
 
 EcoConnection* EcoAttributePointer(const EcoContext* context, int32_t index) {
   if (!context->connections || IsElementFree(context->connections, index)) return nullptr;
@@ -297,8 +288,7 @@ ElementArray CollectComponentAttributes(const EcoContext* context, const EcoComp
 
 OSErr GetEcoAttributeText(ElementArray attributes, int32_t index, StringPtr buffer) {
   uint32_t token = 0;
-  if (attributes && !IsElementFree(attributes, index))
-    std::memcpy(&token, ElementPointer(attributes, index), 4);
+  if (attributes && !IsElementFree(attributes, index)) std::memcpy(&token, ElementPointer(attributes, index), 4);
   auto pool = StringPool(GetElementArrayRefValue(attributes));
   GetPoolPString(token, pool, buffer);
   return noErr;
@@ -316,10 +306,9 @@ int32_t FirstConnectionOf(ElementArray connections, uint16_t component) {
 }
 
 void SortEcoComponents(EcoContext* context, int32_t mode) {
-  context->components =
-      SortList(context->components, [&](const EcoComponent* b, const EcoComponent* a) {
-        return CompareEcoComponents(context, context, b, a, mode) < 0;
-      });
+  context->components = SortList(context->components, [&](const EcoComponent* b, const EcoComponent* a) {
+    return CompareEcoComponents(context, context, b, a, mode) < 0;
+  });
 }
 
 void SortEcoPins(EcoContext* context) {

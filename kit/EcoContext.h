@@ -193,8 +193,7 @@ Handle FindEcoNet(const EcoContext* context, ConstStringPtr name);
 
 // Adds the connection {0, component, interned pin name, net, 0, 0}, creating
 // the connections array at the first call. Its index, or -1 (no memory, or no net).
-int32_t AddEcoAttribute(EcoContext* context, Handle net, uint16_t component,
-                        ConstStringPtr pinName);
+int32_t AddEcoAttribute(EcoContext* context, Handle net, uint16_t component, ConstStringPtr pinName);
 // Count - 1: the index of the last connection of a gap-free array; -1 for none.
 int32_t LastEcoAttributeIndex(ElementArray connections);
 // The connection at the index, or null.
@@ -294,10 +293,9 @@ void DiffEcoStates(EcoContext* oldState, EcoContext* newState, uint8_t fullPinCh
 // ignoring case: <0, 0 or >0. Mode bit 0 compares the reference names; mode
 // bit 1, names equal, the packages and then the values as the running
 // comparison's options say (both off outside DiffEcoStates).
-int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newState,
-                             const EcoComponent* a, const EcoComponent* b, int32_t mode);
+int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newState, const EcoComponent* a,
+                             const EcoComponent* b, int32_t mode);
 // Sorts the connections in place (records keep their data; their work field
 // keeps their former index). Records that compare equal end up in the reverse
 // of their former order.
 void SortEcoConnections(EcoContext* context, int32_t mode);
-

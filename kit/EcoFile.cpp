@@ -117,8 +117,7 @@ class Reader {
   OSErr Token(uint32_t offset, uint16_t length, uint32_t* token) const {
     *token = 0;
     if (length == 0) return noErr;
-    if (length > kMaxPoolTextLength || int64_t(offset) + length > stringBytes_)
-      return kErrInvalidParameter;
+    if (length > kMaxPoolTextLength || int64_t(offset) + length > stringBytes_) return kErrInvalidParameter;
     *token = ((offset + kStringPoolHeaderSize) << 10) | length;
     return noErr;
   }
@@ -145,8 +144,8 @@ class Reader {
 
     uint32_t nameOffset, time, length;
     uint16_t nameLength, kind;
-    if ((err = Long(&nameOffset)) || (err = Word(&nameLength)) || (err = Long(&time)) ||
-        (err = Word(&kind)) || (err = Long(&length)))
+    if ((err = Long(&nameOffset)) || (err = Word(&nameLength)) || (err = Long(&time)) || (err = Word(&kind)) ||
+        (err = Long(&length)))
       return err;
     c_->sourceTime = time;
     c_->sourceKind = kind;
@@ -161,8 +160,7 @@ class Reader {
     if (!pool) return kErrNoMemory;
     c_->pool = pool;
     if ((err = GrowStringPool(pool, kStringPoolHeaderSize + stringBytes_))) return err;
-    if ((err = ReadStreamExactly(s_, HandleData(pool) + kStringPoolHeaderSize, stringBytes_)))
-      return err;
+    if ((err = ReadStreamExactly(s_, HandleData(pool) + kStringPoolHeaderSize, stringBytes_))) return err;
     PoolHeader(pool)->used = kStringPoolHeaderSize + stringBytes_;
     return Token(nameOffset, nameLength, &c_->sourceName);
   }
@@ -215,8 +213,7 @@ class Reader {
       if ((err = Long(&offset)) || (err = Word(&length))) return err;
       if ((err = Token(offset, length, &token))) return err;
       if (number >= names_) return kErrEcoDanglingReference;
-      auto* node =
-          reinterpret_cast<EcoComponent*>(NewPtrInZone(c_->zone, sizeof(EcoComponent), true));
+      auto* node = reinterpret_cast<EcoComponent*>(NewPtrInZone(c_->zone, sizeof(EcoComponent), true));
       if (!node) return kErrNoMemory;
       node->number = number;
       node->packageToken = token;
@@ -289,15 +286,13 @@ class Reader {
     if (count * 10 > StreamBytesLeft(s_)) return kErrEndOfFile;
     Lookup<Handle> byNumber;
     if (!byNumber.Make(netLimit_)) return kErrNoMemory;
-    for (Handle net = c_->nets; net; net = EcoNetOf(net)->next)
-      byNumber.SetFirst(EcoNetOf(net)->number, net);
+    for (Handle net = c_->nets; net; net = EcoNetOf(net)->next) byNumber.SetFirst(EcoNetOf(net)->number, net);
     c_->connections = NewElementArray(c_->zone, sizeof(EcoConnection), 0, 0);
     if (!c_->connections) return kErrNoMemory;
     for (int64_t i = 0; i < count; ++i) {
       uint16_t netNumber, component, length;
       uint32_t offset, token;
-      if ((err = Word(&netNumber)) || (err = Word(&component)) || (err = Long(&offset)) ||
-          (err = Word(&length)))
+      if ((err = Word(&netNumber)) || (err = Word(&component)) || (err = Long(&offset)) || (err = Word(&length)))
         return err;
       if ((err = Token(offset, length, &token))) return err;
       Handle net = byNumber.Get(netNumber);
@@ -337,8 +332,7 @@ OSErr WriteEcoStream(StreamRef stream, EcoContext* context) {
     if (++netCount > kMaxEcoNets) return kErrInvalidParameter;
 
   w.Word(kEcoFileVersion);
-  w.Long(StreamIsSwapped(stream) ? context->flags & ~kEcoFileMarker
-                                 : context->flags | kEcoFileMarker);
+  w.Long(StreamIsSwapped(stream) ? context->flags & ~kEcoFileMarker : context->flags | kEcoFileMarker);
   w.Name(context->sourceName, used);
   w.Long(context->sourceTime);
   w.Word(context->sourceKind);

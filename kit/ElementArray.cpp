@@ -23,15 +23,11 @@ bool HasTable(const ElementArrayHeader* h) { return (h->flags & kElementsIndexTa
 bool IsPacked(const ElementArrayHeader* h) { return (h->flags & kElementsPacked) != 0; }
 bool IsSorted(const ElementArrayHeader* h) { return (h->flags & kElementsSorted) != 0; }
 
-int32_t* TableOf(const ElementArrayHeader* h) {
-  return reinterpret_cast<int32_t*>(HandleData(h->indexTable));
-}
+int32_t* TableOf(const ElementArrayHeader* h) { return reinterpret_cast<int32_t*>(HandleData(h->indexTable)); }
 
 // One past the highest index callers may use: logical for tables and packed
 // arrays, slots otherwise.
-int32_t IndexEnd(const ElementArrayHeader* h) {
-  return (HasTable(h) || IsPacked(h)) ? h->usedCount : h->indexLimit;
-}
+int32_t IndexEnd(const ElementArrayHeader* h) { return (HasTable(h) || IsPacked(h)) ? h->usedCount : h->indexLimit; }
 
 // The slot an index names, or -1.
 int32_t SlotOfIndex(const ElementArrayHeader* h, int32_t index) {
@@ -74,8 +70,7 @@ void AdjustWalks(ElementArrayHeader* h, int32_t index) {
 // Makes room in the index table for one more logical index.
 bool EnsureTableRoom(ElementArray array) {
   ElementArrayHeader* h = Header(array);
-  if (h->indexTable && h->indexCapacity > h->usedCount &&
-      GetHandleSize(h->indexTable) >= Size(h->indexCapacity) * 4)
+  if (h->indexTable && h->indexCapacity > h->usedCount && GetHandleSize(h->indexTable) >= Size(h->indexCapacity) * 4)
     return true;
   int64_t capacity = (int64_t(h->usedCount) / 64 + 1) * 64;
   if (capacity > kMaxSlots) return false;
@@ -195,8 +190,7 @@ int32_t TakeSlot(ElementArray array, int32_t* slotOut) {
   // The record's bytes keep what the free list left there (callers fill the
   // record); the padding after it is cleared so that stored forms do not
   // depend on the history of the slot.
-  if (h->elementSize < h->stride)
-    std::memset(p + h->elementSize, 0, size_t(h->stride - h->elementSize));
+  if (h->elementSize < h->stride) std::memset(p + h->elementSize, 0, size_t(h->stride - h->elementSize));
   int32_t index = slot;
   if (HasTable(h)) {
     index = h->usedCount;
@@ -295,8 +289,8 @@ class WalkScope {
   bool released_ = false;
 };
 
-void RunTableWalk(ElementArray array, int32_t start, bool keepLocked, ElementWalkProc proc,
-                  ElementWalk* walk, WalkScope& scope) {
+void RunTableWalk(ElementArray array, int32_t start, bool keepLocked, ElementWalkProc proc, ElementWalk* walk,
+                  WalkScope& scope) {
   if (keepLocked) scope.LockAll();
   int32_t i = std::max(start, 0);
   for (;;) {
@@ -316,8 +310,8 @@ void RunTableWalk(ElementArray array, int32_t start, bool keepLocked, ElementWal
   }
 }
 
-void RunSlotWalk(ElementArray array, int32_t start, bool keepLocked, ElementWalkProc proc,
-                 ElementWalk* walk, WalkScope& scope) {
+void RunSlotWalk(ElementArray array, int32_t start, bool keepLocked, ElementWalkProc proc, ElementWalk* walk,
+                 WalkScope& scope) {
   int64_t s = std::max(start, 0);
   for (;;) {
     ElementArrayHeader* h = Header(array);
@@ -396,8 +390,7 @@ int64_t StrideFor(int64_t elementSize, int32_t flags) {
 }
 
 int32_t NormalizeFlags(int32_t flags) {
-  if ((flags & kElementsUnique) && !(flags & (kElementsPacked | kElementsSorted)))
-    flags |= kElementsSorted;
+  if ((flags & kElementsUnique) && !(flags & (kElementsPacked | kElementsSorted))) flags |= kElementsSorted;
   if (flags & kElementsPacked) {
     flags |= kElementsSorted;
     flags &= ~kElementsIndexTable;
@@ -454,8 +447,7 @@ void UnlockChunk(ElementArrayHeader* h, int32_t chunk) {
 
 // ---- Arrays ----------------------------------------------------------------------
 
-ElementArray NewElementArray(Zone zone, int32_t elementSize, int32_t elementsPerChunk,
-                             int32_t flags) {
+ElementArray NewElementArray(Zone zone, int32_t elementSize, int32_t elementsPerChunk, int32_t flags) {
   if (elementSize < 1) return 0;
   flags = NormalizeFlags(flags);
   int64_t stride = StrideFor(elementSize, flags);
@@ -760,8 +752,7 @@ bool UsedElementWalk::Next() {
   return false;
 }
 
-int32_t ForEachElement(ElementArray array, int32_t start, int32_t options, ElementWalkProc proc,
-                       intptr_t callerValue) {
+int32_t ForEachElement(ElementArray array, int32_t start, int32_t options, ElementWalkProc proc, intptr_t callerValue) {
   if (!proc || !Header(array)) return -1;
   ElementWalk walk{};
   walk.callerValue = callerValue;
@@ -879,13 +870,11 @@ int32_t InsertElementData(ElementArray array, const void* record) {
 bool LastInsertAdded() { return gLastInsertAdded; }
 
 void GetElementData(ElementArray array, int32_t index, void* buffer) {
-  if (void* p = ElementPointer(array, index))
-    std::memcpy(buffer, p, size_t(Header(array)->elementSize));
+  if (void* p = ElementPointer(array, index)) std::memcpy(buffer, p, size_t(Header(array)->elementSize));
 }
 
 void PutElementData(ElementArray array, int32_t index, const void* buffer) {
-  if (void* p = ElementPointer(array, index))
-    std::memmove(p, buffer, size_t(Header(array)->elementSize));
+  if (void* p = ElementPointer(array, index)) std::memmove(p, buffer, size_t(Header(array)->elementSize));
 }
 
 void DeleteElement(ElementArray array, int32_t index) {

@@ -118,8 +118,7 @@ static_assert(sizeof(IndexRange) == 12);
 // zone 0 is the application zone. elementsPerChunk: -1 one unlimited chunk,
 // 0 as many as fit in 65400 bytes, below -1 as many as fit in -n bytes,
 // above 0 that many. 0 for a size below 1, a stride of 65400 or more, or no memory.
-ElementArray NewElementArray(Zone zone, int32_t elementSize, int32_t elementsPerChunk,
-                             int32_t flags);
+ElementArray NewElementArray(Zone zone, int32_t elementSize, int32_t elementsPerChunk, int32_t flags);
 ElementArray CloneElementArray(Zone zone, ElementArray array);
 // Calls no dispose procedure.
 void DisposeElementArray(ElementArray array);
@@ -151,8 +150,7 @@ bool NextUsedElement(ElementArray array, int32_t* index, void** pointer);
 //   for (UsedElementWalk walk(array); walk.Next();) Use(walk.index(), walk.record());
 class UsedElementWalk {
  public:
-  explicit UsedElementWalk(ElementArray array, int32_t after = 0)
-      : array_(array), index_(after) {}
+  explicit UsedElementWalk(ElementArray array, int32_t after = 0) : array_(array), index_(after) {}
   bool Next();
   int32_t index() const { return index_; }
   void* record() const { return record_; }
@@ -169,8 +167,7 @@ class UsedElementWalk {
 // Calls proc for every record in use from start on, in index order (logical
 // order for index-table arrays). -1 when the walk ran to the end, else the
 // value given to StopElementWalk.
-int32_t ForEachElement(ElementArray array, int32_t start, int32_t options, ElementWalkProc proc,
-                       intptr_t callerValue);
+int32_t ForEachElement(ElementArray array, int32_t start, int32_t options, ElementWalkProc proc, intptr_t callerValue);
 // Ends the walk from inside its procedure (does not return then).
 void StopElementWalk(ElementWalk* walk, int32_t value);
 
@@ -201,8 +198,7 @@ ElementArray PackElementArray(ElementArray array, bool wantRemap);
 // Copies the records in use of source from first on into destination (free
 // slots first). The remap table of source to destination indices is made
 // only for unsorted destinations when asked for.
-ElementArray AppendElementArray(ElementArray source, ElementArray destination, int32_t first,
-                                bool wantRemap);
+ElementArray AppendElementArray(ElementArray source, ElementArray destination, int32_t first, bool wantRemap);
 // The new index of an old one; -1 when it has none.
 int32_t MapIndexByRanges(ElementArray remap, int32_t oldIndex);
 // Sets the element size, widening the slots when they become larger.
@@ -223,9 +219,7 @@ constexpr int32_t kMaxRunLength = 32767;
 inline ElementArrayHeader* Header(ElementArray array) {
   return reinterpret_cast<ElementArrayHeader*>(HandleData(array));
 }
-inline ElementChunkEntry* Chunks(ElementArrayHeader* h) {
-  return reinterpret_cast<ElementChunkEntry*>(h + 1);
-}
+inline ElementChunkEntry* Chunks(ElementArrayHeader* h) { return reinterpret_cast<ElementChunkEntry*>(h + 1); }
 inline int32_t HeaderBytes(int32_t chunks) {
   return int32_t(sizeof(ElementArrayHeader)) + chunks * int32_t(sizeof(ElementChunkEntry));
 }

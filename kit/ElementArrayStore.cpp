@@ -196,8 +196,7 @@ void WriteStoredForm(ElementArray array, StreamRef stream) {
     uint32_t buffer[256];
     for (int32_t i = 0; i < entries;) {
       int32_t n = std::min<int32_t>(entries - i, 256);
-      const int32_t* table =
-          reinterpret_cast<const int32_t*>(HandleData(Header(array)->indexTable));
+      const int32_t* table = reinterpret_cast<const int32_t*>(HandleData(Header(array)->indexTable));
       for (int32_t k = 0; k < n; ++k) buffer[k] = ToBigEndian32(uint32_t(table[i + k]));
       RaiseFailure(WriteStream(stream, buffer, n * 4));
       i += n;
@@ -225,8 +224,8 @@ void WriteStoredForm(ElementArray array, StreamRef stream) {
       int32_t run = j - k;
       PutLong(stream, free ? -run : run);
       if (!free && withBytes)
-        RaiseFailure(WriteStream(stream, HandleData(entry.chunk) + int64_t(k) * stride,
-                                 int32_t(int64_t(run) * stride)));
+        RaiseFailure(
+            WriteStream(stream, HandleData(entry.chunk) + int64_t(k) * stride, int32_t(int64_t(run) * stride)));
       k = j;
     }
   }
@@ -307,8 +306,7 @@ void ReadStoredForm(Zone zone, ElementArray& array, StreamRef stream) {
     Size bytes = GetHandleSize(table);
     Check(bytes % 4 == 0);
     int32_t* entries = reinterpret_cast<int32_t*>(HandleData(table));
-    for (int32_t i = 0; i < bytes / 4; ++i)
-      entries[i] = int32_t(FromBigEndian32(uint32_t(entries[i])));
+    for (int32_t i = 0; i < bytes / 4; ++i) entries[i] = int32_t(FromBigEndian32(uint32_t(entries[i])));
     h->indexCapacity = bytes / 4;
   }
 
@@ -417,8 +415,7 @@ void ReadStoredForm(Zone zone, ElementArray& array, StreamRef stream) {
 // Runs the per-record procedure over every record; its stop value is raised.
 void VisitRecords(ElementArray array, StreamRef stream, ElementWalkProc proc) {
   if (!proc) return;
-  int32_t result =
-      ForEachElement(array, 0, kElementsKeepLocked, proc, reinterpret_cast<intptr_t>(stream));
+  int32_t result = ForEachElement(array, 0, kElementsKeepLocked, proc, reinterpret_cast<intptr_t>(stream));
   if (result != -1) RaiseFailure(result);
 }
 
@@ -480,8 +477,7 @@ ElementArray PackElementArray(ElementArray array, bool wantRemap) {
   return remap;
 }
 
-ElementArray AppendElementArray(ElementArray source, ElementArray destination, int32_t first,
-                                bool wantRemap) {
+ElementArray AppendElementArray(ElementArray source, ElementArray destination, int32_t first, bool wantRemap) {
   ElementArrayHeader* sh = Header(source);
   ElementArrayHeader* dh = Header(destination);
   // An array appended to itself would chase its own new records.

@@ -33,10 +33,10 @@ constexpr int32_t kStripImageCode = 0x696D6167;  // "imag"
 enum : int32_t { kStripDrawsCells = 0 };
 
 struct ImageStrip {
-  GrafPtr owner;      // the port the strip draws in
-  Rect bounds;        // union of the cells and the image rectangle
-  Rect imageRect;     // where the picture lies
-  int32_t imageIndex; // in the shared image table, -1 for none
+  GrafPtr owner;       // the port the strip draws in
+  Rect bounds;         // union of the cells and the image rectangle
+  Rect imageRect;      // where the picture lies
+  int32_t imageIndex;  // in the shared image table, -1 for none
   int16_t cellCount;
   uint8_t shown;
   uint8_t style;
@@ -47,8 +47,7 @@ struct ImageStrip {
 constexpr StripDescriptor StripImage(int16_t v, int16_t h, int16_t resourceId) {
   return {kStripImageCode, v, h, 0, resourceId};
 }
-constexpr StripDescriptor StripCellItem(int16_t id, int16_t top, int16_t left, int16_t bottom,
-                                        int16_t right) {
+constexpr StripDescriptor StripCellItem(int16_t id, int16_t top, int16_t left, int16_t bottom, int16_t right) {
   return {int32_t(uint16_t(id)) | 0x10000, top, left, bottom, right};
 }
 constexpr StripDescriptor StripEnd() { return {0, 0, 0, 0, 0}; }

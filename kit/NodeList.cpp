@@ -78,8 +78,7 @@ constexpr int64_t kMaxEmptyNodes = 0x10000;
 void CheckRoom(StreamRef stream, int32_t count, int32_t dataSize, uint32_t flags) {
   int64_t left = StreamBytesLeft(stream);
   if (flags & kNodeListHandles) {
-    if (int64_t(count) * (int64_t(kLinkWord) + kLinkWord + dataSize) > left)
-      RaiseFailure(kErrEndOfFile);
+    if (int64_t(count) * (int64_t(kLinkWord) + kLinkWord + dataSize) > left) RaiseFailure(kErrEndOfFile);
   } else if (dataSize > 0) {
     if (int64_t(count) * dataSize > left) RaiseFailure(kErrEndOfFile);
   } else if (count > std::max(left, kMaxEmptyNodes)) {
@@ -269,15 +268,13 @@ OSErr WriteNodeList(NodeList list, StreamRef stream, NodeEntryProc entry) {
     }
     SetBigEndianLengths(stream, bigEndianLengths);
     if (entry)
-      for (void* node = list->first; node; node = GetNext(list, node))
-        RaiseFailure(entry(list, node, stream));
+      for (void* node = list->first; node; node = GetNext(list, node)) RaiseFailure(entry(list, node, stream));
   });
   SetBigEndianLengths(stream, bigEndianLengths);
   return code;
 }
 
-OSErr ReadNodeList(Zone zone, NodeList* out, StreamRef stream, NodeEntryProc entry,
-                   ConvertProc convert) {
+OSErr ReadNodeList(Zone zone, NodeList* out, StreamRef stream, NodeEntryProc entry, ConvertProc convert) {
   *out = nullptr;
   NodeList list = nullptr;
   Handle pending = 0;
@@ -297,8 +294,7 @@ OSErr ReadNodeList(Zone zone, NodeList* out, StreamRef stream, NodeEntryProc ent
     } else {
       RaiseFailure(SkipStream(stream, headSize - 16));
     }
-    if (dataSize < 0 || dataSize > kMaxBlockSize - 64 - kLinkWord || count < 0)
-      RaiseFailure(kErrInvalidParameter);
+    if (dataSize < 0 || dataSize > kMaxBlockSize - 64 - kLinkWord || count < 0) RaiseFailure(kErrInvalidParameter);
     CheckRoom(stream, count, dataSize, flags);
 
     list = NewNodeList(zone, dataSize + kLinkWord, flags);
@@ -320,8 +316,7 @@ OSErr ReadNodeList(Zone zone, NodeList* out, StreamRef stream, NodeEntryProc ent
         RaiseFailure(err);
         // Every node holds at least its link word and the list's node size.
         if (!pending || GetHandleSize(pending) < list->nodeSize) RaiseFailure(kErrInvalidParameter);
-        if (swapped && convert)
-          convert(HandleData(pending) + kLinkWord, GetHandleSize(pending) - kLinkWord);
+        if (swapped && convert) convert(HandleData(pending) + kLinkWord, GetHandleSize(pending) - kLinkWord);
         PushNode(list, HandleToNode(pending));
         pending = 0;
       } else {
@@ -333,8 +328,7 @@ OSErr ReadNodeList(Zone zone, NodeList* out, StreamRef stream, NodeEntryProc ent
     }
     ReverseNodeList(list);
     if (entry)
-      for (void* node = list->first; node; node = GetNext(list, node))
-        RaiseFailure(entry(list, node, stream));
+      for (void* node = list->first; node; node = GetNext(list, node)) RaiseFailure(entry(list, node, stream));
   });
   SetBigEndianLengths(stream, bigEndianLengths);
   if (code) {

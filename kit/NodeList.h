@@ -116,5 +116,4 @@ OSErr WriteNodeList(NodeList list, StreamRef stream, NodeEntryProc entry);
 // is applied to each node's data when the stream is flagged swapped. On
 // failure *list is 0 and the partial list is freed. A corrupt head gives
 // kErrInvalidParameter, counts and sizes beyond what is left to read 38.
-OSErr ReadNodeList(Zone zone, NodeList* list, StreamRef stream, NodeEntryProc entry,
-                   ConvertProc convert);
+OSErr ReadNodeList(Zone zone, NodeList* list, StreamRef stream, NodeEntryProc entry, ConvertProc convert);

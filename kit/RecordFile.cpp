@@ -121,8 +121,7 @@ void Rebuild(RecordFile* rf) {
     }
     p = end;
   }
-  for (size_t i = 0; i < chain.size(); ++i)
-    WriteLongAt(rf, chain[i] + 4, i + 1 < chain.size() ? chain[i + 1] : 0);
+  for (size_t i = 0; i < chain.size(); ++i) WriteLongAt(rf, chain[i] + 4, i + 1 < chain.size() ? chain[i + 1] : 0);
   rf->info.freeHead = chain.empty() ? 0 : chain[0];
 }
 
@@ -172,8 +171,7 @@ bool FindFit(RecordFile* rf, int32_t need, Fit* fit) {
 // Takes space for a record of n data bytes and writes its head; the stream is
 // left at the data. *grownFrom is the file's length before it was lengthened
 // for the record (-1 when the record went into free space).
-int32_t AllocateRecord(RecordFile* rf, uint8_t id, int32_t n, bool dataWriteLengthens,
-                       int64_t* grownFrom) {
+int32_t AllocateRecord(RecordFile* rf, uint8_t id, int32_t n, bool dataWriteLengthens, int64_t* grownFrom) {
   *grownFrom = -1;
   int32_t slack = std::max(0, kMinRecordSpace - n);
   int32_t need = n + slack;
@@ -213,8 +211,7 @@ int32_t AllocateRecord(RecordFile* rf, uint8_t id, int32_t n, bool dataWriteLeng
   return int32_t(old) + kRecordHeadSize;
 }
 
-void ReadInfoBlock(RecordFile* rf, int32_t length, int32_t headerBytes,
-                   const RecordFileHeader& header) {
+void ReadInfoBlock(RecordFile* rf, int32_t length, int32_t headerBytes, const RecordFileHeader& header) {
   if (header.version < kRecordFileOldestVersion) {
     rf->kind = FourCC("????");
     rf->firstRecord = 6;
@@ -265,13 +262,11 @@ OSErr CloseStreamForGood(StreamRef stream, bool flushToDisk) {
 
 OSErr CreateRecordFileOnStream(StreamRef stream, OSType kind, int32_t extraSize) {
   if (!stream) return kErrInvalidParameter;
-  if (extraSize < 0 || extraSize > 0x7FFFFFFF - kRecordFileHeaderSize - kRecordInfoSize)
-    return kErrInvalidParameter;
+  if (extraSize < 0 || extraSize > 0x7FFFFFFF - kRecordFileHeaderSize - kRecordInfoSize) return kErrInvalidParameter;
   return ArmFailureFrame([&] {
     RaiseFailure(SetStreamLength(stream, 0));
     RaiseFailure(SetStreamPosition(stream, 0));
-    RecordFileHeader header{kRecordFileSignature, kRecordFileVersion, kind, kRecordInfoSize,
-                            extraSize};
+    RecordFileHeader header{kRecordFileSignature, kRecordFileVersion, kind, kRecordInfoSize, extraSize};
     SwapByTemplate(&header, kRecordFileHeaderTemplate);
     RaiseFailure(WriteStream(stream, &header, sizeof header));
     RecordInfoBlock info;
@@ -281,8 +276,7 @@ OSErr CreateRecordFileOnStream(StreamRef stream, OSType kind, int32_t extraSize)
   });
 }
 
-OSErr CreateRecordFile(FSSpec* spec, OSType creator, OSType fileType, OSType kind,
-                       int32_t extraSize) {
+OSErr CreateRecordFile(FSSpec* spec, OSType creator, OSType fileType, OSType kind, int32_t extraSize) {
   spec->fileCreator = creator;
   spec->fileType = fileType;
   // The new file takes the place of an old one only once it is complete.
@@ -366,8 +360,8 @@ OSErr CloseRecordFile(RecordFile* rf, bool flushToDisk) {
   if (!rf->stream) return kErrInvalidHandle;
   OSErr err = noErr;
   if (rf->tempStream) {
-    err = Writable(rf) ? CloseStreamAndDelete(rf->tempStream, &rf->tempSpec)
-                       : CloseStreamForGood(rf->tempStream, false);
+    err =
+        Writable(rf) ? CloseStreamAndDelete(rf->tempStream, &rf->tempSpec) : CloseStreamForGood(rf->tempStream, false);
     rf->tempStream = nullptr;
   }
   if (Writable(rf)) {
@@ -453,8 +447,7 @@ OSErr ReadRecordHandle(RecordFile* rf, int32_t position, Handle* handle) {
   return noErr;
 }
 
-OSErr WriteRecordById(RecordFile* rf, uint8_t id, int32_t size, const void* data,
-                      int32_t* position) {
+OSErr WriteRecordById(RecordFile* rf, uint8_t id, int32_t size, const void* data, int32_t* position) {
   *position = 0;
   if (!rf->stream) return kErrInvalidHandle;
   if (!Writable(rf)) return kErrAccessDenied;

@@ -98,8 +98,7 @@ struct RecordFile {
 // Creates the file anew (through the safe writer: an old file of the name is
 // replaced only by the complete new one): header, zero information block and
 // extraSize zero bytes. The two codes are recorded in the file specification.
-OSErr CreateRecordFile(FSSpec* spec, OSType creator, OSType fileType, OSType kind,
-                       int32_t extraSize);
+OSErr CreateRecordFile(FSSpec* spec, OSType creator, OSType fileType, OSType kind, int32_t extraSize);
 // The same into a stream (emptied first), for a record file kept in memory.
 OSErr CreateRecordFileOnStream(StreamRef stream, OSType kind, int32_t extraSize);
 // Opens and checks the file. A free-chain head that cannot be trusted is
@@ -118,8 +117,7 @@ OSErr FlushRecordFile(RecordFile* file, bool flushToDisk);
 // (any, free space included, when 0). At the end, or on an error, all three
 // are 0.
 OSErr NextRecord(RecordFile* file, int32_t* position, int32_t* size, uint8_t* id);
-OSErr FindRecordById(RecordFile* file, uint8_t id, int32_t* position, int32_t* size,
-                     bool fromStart);
+OSErr FindRecordById(RecordFile* file, uint8_t id, int32_t* position, int32_t* size, bool fromStart);
 // The head of the record at the data position; the stream is left at the data.
 OSErr GetRecordHead(RecordFile* file, int32_t position, int32_t* size, uint8_t* id);
 // Reads min(*count, data size) bytes; *count becomes the bytes read.
@@ -129,8 +127,7 @@ OSErr ReadRecordHandle(RecordFile* file, int32_t position, Handle* handle);
 
 // A new record (id 1..254) holding size bytes of data; an older record of the
 // same id stays. On failure the file is cut back to its former length.
-OSErr WriteRecordById(RecordFile* file, uint8_t id, int32_t size, const void* data,
-                      int32_t* position);
+OSErr WriteRecordById(RecordFile* file, uint8_t id, int32_t size, const void* data, int32_t* position);
 // Makes the record free space at the front of the free chain.
 OSErr FreeRecord(RecordFile* file, int32_t position);
 // Rebuilds the free chain from the records: adjacent free records merge, a

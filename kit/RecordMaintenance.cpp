@@ -128,8 +128,7 @@ OSErr DbSumFreeSpace(RecordFile* rf, int32_t* blockCount, int32_t* totalBytes, b
     const int64_t room = int64_t(length) - rf->firstRecord;
     int64_t taken = 0;
     for (int32_t block = rf->info.freeHead; block;) {
-      if (int64_t(block) - kRecordHeadSize < rf->firstRecord || block > length)
-        RaiseFailure(kErrNotRecordFile);
+      if (int64_t(block) - kRecordHeadSize < rf->firstRecord || block > length) RaiseFailure(kErrNotRecordFile);
       if (rf->idle) rf->idle(rf);
       int32_t size = 0;
       uint8_t id = 0;
@@ -169,8 +168,8 @@ OSErr DbEmptyFile(RecordFile* rf) {
     std::memset(HandleData(information), 0, 4);
     int32_t position = 0;
     HLock(information);
-    OSErr err = WriteRecordById(rf, kInfoRecordId, int32_t(GetHandleSize(information)),
-                                HandleData(information), &position);
+    OSErr err =
+        WriteRecordById(rf, kInfoRecordId, int32_t(GetHandleSize(information)), HandleData(information), &position);
     DisposeHandle(information);
     RaiseFailure(err);
     rf->infoPosition = position;
@@ -192,11 +191,12 @@ OSErr DbCompactFile(RecordFile* rf) {
   if (err) return err;
   StreamRef out = nullptr;
   err = OpenStream(kStreamFile, output.refNum, &out);
-  if (!err) err = ArmFailureFrame([&] {
-    RaiseFailure(SetStreamBuffer(out, kCopyPiece));
-    WriteCompactedImage(rf, out);
-    RaiseFailure(FlushStream(out, false));
-  });
+  if (!err)
+    err = ArmFailureFrame([&] {
+      RaiseFailure(SetStreamBuffer(out, kCopyPiece));
+      WriteCompactedImage(rf, out);
+      RaiseFailure(FlushStream(out, false));
+    });
   if (out) CloseStream(out);
   if (err) {
     AbandonSafeWrite(&output);

@@ -37,9 +37,7 @@ int32_t CStringLength(const void* text) {
 }
 
 // A pool that the operations can rely on, else null.
-StringPoolHeader* TrustedHeader(StringPool pool) {
-  return CheckStringPool(pool) == noErr ? PoolHeader(pool) : nullptr;
-}
+StringPoolHeader* TrustedHeader(StringPool pool) { return CheckStringPool(pool) == noErr ? PoolHeader(pool) : nullptr; }
 
 // Room for the pool to hold `end` bytes; raises kErrNoMemory (and returns
 // false when no frame is armed) when the block cannot grow or the end would
@@ -108,16 +106,13 @@ void RememberState(PoolIndex& index, StringPool pool) {
   index.used = header->used;
   index.capacity = header->capacity;
   index.data = HandleData(pool);
-  std::memcpy(index.tail, index.data + index.used - TailLength(index.used),
-              size_t(TailLength(index.used)));
+  std::memcpy(index.tail, index.data + index.used - TailLength(index.used), size_t(TailLength(index.used)));
 }
 
 bool InStep(const PoolIndex& index, StringPool pool) {
   const StringPoolHeader* header = PoolHeader(pool);
-  return index.used == header->used && index.capacity == header->capacity &&
-         index.data == HandleData(pool) &&
-         std::memcmp(index.tail, index.data + index.used - TailLength(index.used),
-                     size_t(TailLength(index.used))) == 0;
+  return index.used == header->used && index.capacity == header->capacity && index.data == HandleData(pool) &&
+         std::memcmp(index.tail, index.data + index.used - TailLength(index.used), size_t(TailLength(index.used))) == 0;
 }
 
 // Adds the places of the bytes [from, to) to an index that holds [16, from).
@@ -200,8 +195,7 @@ uint32_t StoreText(StringPool pool, int32_t start, const Text& t, PoolEntry* ent
 // Where a text lies in the pool's strings, -1 when nowhere.
 int32_t FindInPool(StringPool pool, const Text& t) {
   const StringPoolHeader* header = PoolHeader(pool);
-  std::string_view strings(HandleData(pool) + kStringPoolHeaderSize,
-                           size_t(header->used - kStringPoolHeaderSize));
+  std::string_view strings(HandleData(pool) + kStringPoolHeaderSize, size_t(header->used - kStringPoolHeaderSize));
   size_t at = strings.find(std::string_view(t.bytes, size_t(t.length)));
   return at == std::string_view::npos ? -1 : int32_t(at) + kStringPoolHeaderSize;
 }
@@ -233,8 +227,7 @@ void SwapStringPoolHeader(void* data, int32_t count) {
 
 void SwapNameEntry(void* data, int32_t count) {
   auto* p = static_cast<uint8_t*>(data);
-  for (int32_t i = 0; p && i + int32_t(sizeof(NameEntry)) <= count; i += sizeof(NameEntry))
-    SwapByTemplate(p + i, "LW");
+  for (int32_t i = 0; p && i + int32_t(sizeof(NameEntry)) <= count; i += sizeof(NameEntry)) SwapByTemplate(p + i, "LW");
 }
 
 void SetPoolUpperCase(bool on) { gPoolUpperCase = on; }
@@ -272,8 +265,7 @@ OSErr CheckStringPool(StringPool pool) {
   if (!header || header->magic != kStringPoolMagic) return kErrInvalidParameter;
   if (header->capacity != GetHandleSize(pool)) return kErrInvalidParameter;
   // Tokens address at most kMaxPoolSize bytes; a pool never grows its strings past that.
-  if (header->used < kStringPoolHeaderSize || header->used > header->capacity ||
-      header->used > kMaxPoolSize)
+  if (header->used < kStringPoolHeaderSize || header->used > header->capacity || header->used > kMaxPoolSize)
     return kErrInvalidParameter;
   if (header->quantum < kMinPoolQuantum) return kErrInvalidParameter;
   return noErr;
@@ -285,14 +277,12 @@ void ClearStringPool(StringPool pool, bool shrink) {
   header->used = kStringPoolHeaderSize;
   if (shrink && header->capacity > header->quantum) GrowStringPool(pool, header->quantum);
   header = PoolHeader(pool);
-  std::memset(HandleData(pool) + kStringPoolHeaderSize, 0,
-              size_t(header->capacity - kStringPoolHeaderSize));
+  std::memset(HandleData(pool) + kStringPoolHeaderSize, 0, size_t(header->capacity - kStringPoolHeaderSize));
 }
 
 void CutStringPoolBack(StringPool pool, int32_t used, int32_t capacity) {
   StringPoolHeader* header = TrustedHeader(pool);
-  if (!header || used < kStringPoolHeaderSize || used > header->used || capacity < used ||
-      capacity > header->capacity)
+  if (!header || used < kStringPoolHeaderSize || used > header->used || capacity < used || capacity > header->capacity)
     return;
   header->used = used;
   GrowStringPool(pool, capacity);  // only shrinks; zeroes the bytes beyond used

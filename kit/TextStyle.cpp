@@ -146,14 +146,35 @@ void SetStandardTextStyle(TextStyle* style, int16_t code) {
   InitTextStyles();
   int16_t font = GetAppFont(), size = 8, face = 0;
   switch (code) {
-    case 1: font = GetFixedPitchFont(); size = 8; break;
-    case 2: size = 10; break;
-    case 3: font = GetFixedPitchFont(); size = 10; break;
-    case 4: size = 12; break;
-    case 5: font = GetFixedPitchFont(); size = 12; break;
-    case 6: font = GetSysFont(); size = GetSysFontSize(); face = GetSysFontFace(); break;
-    case 7: font = GetSysFont(); size = GetSysFontSize(); break;
-    default: break;
+    case 1:
+      font = GetFixedPitchFont();
+      size = 8;
+      break;
+    case 2:
+      size = 10;
+      break;
+    case 3:
+      font = GetFixedPitchFont();
+      size = 10;
+      break;
+    case 4:
+      size = 12;
+      break;
+    case 5:
+      font = GetFixedPitchFont();
+      size = 12;
+      break;
+    case 6:
+      font = GetSysFont();
+      size = GetSysFontSize();
+      face = GetSysFontFace();
+      break;
+    case 7:
+      font = GetSysFont();
+      size = GetSysFontSize();
+      break;
+    default:
+      break;
   }
   SetFont(style, font, TokenOfFontNumber(font));
   BitClr(style->flags, kStyleNotInstalled);
@@ -221,8 +242,7 @@ void GetTextStyleMetrics(TextStyle* style, TextStyleMetrics* metrics) {
     style->internalLeading = m.internalLeading;
     BitClr(style->flags, kStyleMetricsStale);
   }
-  *metrics = {style->ascent, style->descent,         style->widMax,
-              style->leading, style->internalLeading, style->reserved};
+  *metrics = {style->ascent, style->descent, style->widMax, style->leading, style->internalLeading, style->reserved};
 }
 
 bool TextStylesMatch(TextStyle* a, TextStyle* b, int32_t mask) {
@@ -289,8 +309,7 @@ void ApplyTextStyleSpec(const TextStyleSpec* spec, TextStyle* style) {
 
 void NumberTextStyles(TextStyleList list) {
   int32_t number = 0;
-  for (void* node = FirstNode(list); node; node = NextNode(list, node))
-    static_cast<TextStyle*>(node)->value = number++;
+  for (void* node = FirstNode(list); node; node = NextNode(list, node)) static_cast<TextStyle*>(node)->value = number++;
 }
 
 TextStyle* FindTextStyleByNumber(TextStyleList list, int32_t number) {

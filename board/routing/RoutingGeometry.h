@@ -12,8 +12,7 @@
 namespace routing_geometry {
 
 inline bool Meets(const Rect& a, const Rect& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 inline Rect Intersection(const Rect& a, const Rect& b) {
   return Rect{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
@@ -25,8 +24,7 @@ inline Rect Spanned(Point a, Point b) {
 }
 // n added on every side.
 inline Rect Grown(Rect r, int32_t n) {
-  return Rect{Clamp16(r.top - n), Clamp16(r.left - n), Clamp16(r.bottom + n),
-              Clamp16(r.right + n)};
+  return Rect{Clamp16(r.top - n), Clamp16(r.left - n), Clamp16(r.bottom + n), Clamp16(r.right + n)};
 }
 // Widens into so that it holds r as well (no test for empty rectangles).
 inline void Unite(Rect* into, const Rect& r) {
@@ -35,8 +33,6 @@ inline void Unite(Rect* into, const Rect& r) {
   into->bottom = std::max(into->bottom, r.bottom);
   into->right = std::max(into->right, r.right);
 }
-inline bool Inside(Point p, const Rect& r) {
-  return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
-}
+inline bool Inside(Point p, const Rect& r) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
 
 }  // namespace routing_geometry

@@ -12,8 +12,7 @@ bool HeadBytesHoldKeyword(const void* bytes, size_t count, const char* keyword) 
   char head[kSniffedHeadBytes] = {};
   count = std::min<size_t>(count, sizeof head);
   std::memcpy(head, bytes, count);
-  for (size_t i = 0; i < count; ++i)
-    head[i] = UpperAscii(head[i]);
+  for (size_t i = 0; i < count; ++i) head[i] = UpperAscii(head[i]);
   return std::search(head, head + count, keyword, keyword + keywordLength) != head + count;
 }
 
@@ -78,8 +77,7 @@ bool StripFileSuffix(const char* suffix, char* name) {
   }
   if (length <= suffixLength) return false;
   for (size_t i = 0; i < suffixLength; ++i)
-    if (UpperAscii(name[length - suffixLength + i]) != UpperAscii(suffix[i]))
-      return false;
+    if (UpperAscii(name[length - suffixLength + i]) != UpperAscii(suffix[i])) return false;
   name[length - suffixLength] = 0;
   return true;
 }

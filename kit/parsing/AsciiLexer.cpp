@@ -132,9 +132,7 @@ void AsciiLexer::SkipRawBytes(int32_t count) {
   }
 }
 
-OSErr AsciiLexer::ReadCurrentLine(void* bytes, int32_t* count) const {
-  return input_.ReadAt(lineStart_, bytes, count);
-}
+OSErr AsciiLexer::ReadCurrentLine(void* bytes, int32_t* count) const { return input_.ReadAt(lineStart_, bytes, count); }
 
 // ---- Tokens -------------------------------------------------------------------------------------
 
@@ -183,9 +181,7 @@ AsciiTokenKind AsciiLexer::Next() {
 
   if (IsLetter(c) || c == '*' || c == '#') {
     AddTextChar(c);
-    for (c = NextChar(); IsLetter(c) || IsDigit(c) || c == '-' || c == '/' || c == '_';
-         c = NextChar())
-      AddTextChar(c);
+    for (c = NextChar(); IsLetter(c) || IsDigit(c) || c == '-' || c == '/' || c == '_'; c = NextChar()) AddTextChar(c);
     if (c == '=' || c == ':')
       AddTextChar(c);
     else

@@ -46,9 +46,9 @@ struct AsciiLexerOptions {
   int32_t bufferSize = 0;
   char* text = nullptr;  // the last word or string, zero-terminated, cut at textSize - 1
   int32_t textSize = 0;
-  bool saturateNumbers = false;   // else a number keeps its low 32 bits
-  bool backslashEscapes = false;  // in a string, a backslash takes the next character as it is
-  bool endMarkFF = false;         // a byte 0xFF ends the input
+  bool saturateNumbers = false;              // else a number keeps its low 32 bits
+  bool backslashEscapes = false;             // in a string, a backslash takes the next character as it is
+  bool endMarkFF = false;                    // a byte 0xFF ends the input
   void (*errorProc)(OSErr error) = nullptr;  // gets read errors (not the end of the input)
   const bool* stop = nullptr;                // the reader's flag: once set, the input ends
 };

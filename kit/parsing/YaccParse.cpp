@@ -41,7 +41,7 @@ struct ParseStacks {
 
 // The variables of one parse, whichever interface started it.
 struct ParseState {
-  int32_t lookahead = -1;     // -1 when none is held
+  int32_t lookahead = -1;  // -1 when none is held
   int32_t lexValue = 0;
   int32_t value = 0;
   int32_t errorCount = 0;
@@ -52,8 +52,8 @@ struct ParseState {
 // token, its value left in state.lexValue), Report(message) and
 // Reduce(state, values, rule) (0 to go on), each already bound to its caller.
 template <typename Callbacks>
-int32_t RunParse(ParseState& run, const YaccTables* tables, int32_t stackDepth,
-                 const char* overflowMessage, Callbacks& callbacks) {
+int32_t RunParse(ParseState& run, const YaccTables* tables, int32_t stackDepth, const char* overflowMessage,
+                 Callbacks& callbacks) {
   ParseStacks stacks(stackDepth);
   if (!stacks.values) return 1;
   const int16_t* stateBase = tables->table[kYaccStateBase];
@@ -227,8 +227,8 @@ int32_t YaccReduction(const YaccTables* tables, int32_t state, int32_t token) {
   return pair[1];
 }
 
-int32_t YaccParse(YaccRun& run, YaccTables* tables, YaccLoader loader, YaccLexer lexer,
-                  YaccErrorReporter reportError, YaccAction action) {
+int32_t YaccParse(YaccRun& run, YaccTables* tables, YaccLoader loader, YaccLexer lexer, YaccErrorReporter reportError,
+                  YaccAction action) {
   if (!tables || !lexer) return 1;
   if (!TablesFilled(tables)) {
     if (loader) loader(tables->table, &tables->size, &tables->ruleCount);
@@ -242,9 +242,9 @@ int32_t YaccParse(YaccRun& run, YaccTables* tables, YaccLoader loader, YaccLexer
   return result;
 }
 
-void InitParseTables(ParseTables& tables, int32_t reserved, const int16_t* exceptions,
-                     const int16_t* action, const int16_t* pact, const int16_t* pgo,
-                     const int16_t* r1, const int16_t* r2, const int16_t* chk, const int16_t* def) {
+void InitParseTables(ParseTables& tables, int32_t reserved, const int16_t* exceptions, const int16_t* action,
+                     const int16_t* pact, const int16_t* pgo, const int16_t* r1, const int16_t* r2, const int16_t* chk,
+                     const int16_t* def) {
   tables.reserved = int16_t(reserved);
   tables.exceptions = exceptions;
   tables.action = action;
@@ -267,23 +267,19 @@ bool LoadParseTables(ParseTables& tables, YaccLoader loader, int32_t depth) {
   for (const int16_t* table : t) {
     if (!table) return false;
   }
-  if (size <= 0 || size > INT16_MAX || rules < 0 || rules > INT16_MAX || depth <= 0 ||
-      depth > INT16_MAX)
-    return false;
-  InitParseTables(tables, 0, t[kYaccExceptions], t[kYaccActions], t[kYaccStateBase],
-                  t[kYaccGotoBase], t[kYaccRuleLeft], t[kYaccRuleLength], t[kYaccCheck],
-                  t[kYaccDefault]);
+  if (size <= 0 || size > INT16_MAX || rules < 0 || rules > INT16_MAX || depth <= 0 || depth > INT16_MAX) return false;
+  InitParseTables(tables, 0, t[kYaccExceptions], t[kYaccActions], t[kYaccStateBase], t[kYaccGotoBase], t[kYaccRuleLeft],
+                  t[kYaccRuleLength], t[kYaccCheck], t[kYaccDefault]);
   tables.depth = int16_t(depth);
   tables.actionCount = int16_t(size);
   tables.ruleCount = int16_t(rules);
   return true;
 }
 
-int32_t ParseRun(const ParseTables& tables, ParseLexer lexer, ParseErrorProc reportError,
-                 ParseActionProc action, void* user) {
-  const int16_t* pointers[kYaccTableCount] = {tables.exceptions, tables.action, tables.pact,
-                                              tables.pgo,        tables.r1,     tables.r2,
-                                              tables.chk,        tables.def};
+int32_t ParseRun(const ParseTables& tables, ParseLexer lexer, ParseErrorProc reportError, ParseActionProc action,
+                 void* user) {
+  const int16_t* pointers[kYaccTableCount] = {tables.exceptions, tables.action, tables.pact, tables.pgo,
+                                              tables.r1,         tables.r2,     tables.chk,  tables.def};
   YaccTables view = {};
   for (int32_t i = 0; i < kYaccTableCount; ++i) {
     if (!pointers[i]) return 1;

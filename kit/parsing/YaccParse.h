@@ -93,8 +93,8 @@ using YaccAction = int32_t (*)(YaccRun& run, int32_t* values, int32_t rule);
 // result. The stacks are allocated for the call and freed whatever the outcome.
 // The engine keeps nothing between calls but the tables a loader filled, which
 // never change afterwards, so parses may nest and grammars may share a program.
-int32_t YaccParse(YaccRun& run, YaccTables* tables, YaccLoader loader, YaccLexer lexer,
-                  YaccErrorReporter reportError, YaccAction action);
+int32_t YaccParse(YaccRun& run, YaccTables* tables, YaccLoader loader, YaccLexer lexer, YaccErrorReporter reportError,
+                  YaccAction action);
 
 // The table lookups of the driver, on a filled table set; also used to check
 // generated tables against their grammar.
@@ -151,9 +151,9 @@ using ParseActionProc = int32_t (*)(int32_t rule, int32_t* top, void* user, int3
 
 // Stores the eight table pointers and clears the reserved word; the caller
 // sets depth, action count and rule count.
-void InitParseTables(ParseTables& tables, int32_t reserved, const int16_t* exceptions,
-                     const int16_t* action, const int16_t* pact, const int16_t* pgo,
-                     const int16_t* r1, const int16_t* r2, const int16_t* chk, const int16_t* def);
+void InitParseTables(ParseTables& tables, int32_t reserved, const int16_t* exceptions, const int16_t* action,
+                     const int16_t* pact, const int16_t* pgo, const int16_t* r1, const int16_t* r2, const int16_t* chk,
+                     const int16_t* def);
 // Zeroes the whole record.
 void ClearParseTables(ParseTables& tables);
 // Fills `tables` from a generated grammar's loader (lrpack's <Prefix>LoadTables)
@@ -167,5 +167,5 @@ bool LoadParseTables(ParseTables& tables, YaccLoader loader, int32_t depth = kPa
 // stacks (tables.depth entries each) are allocated per run and freed on every
 // way out; everything else lives in the call's own frame, so a lexer or an
 // action may run another parse.
-int32_t ParseRun(const ParseTables& tables, ParseLexer lexer, ParseErrorProc reportError,
-                 ParseActionProc action, void* user);
+int32_t ParseRun(const ParseTables& tables, ParseLexer lexer, ParseErrorProc reportError, ParseActionProc action,
+                 void* user);

@@ -10,11 +10,11 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "suite/dialogs/AboutPicture.h"
-#include "platform/ui/Events.h"
 
 namespace packager {
 namespace {
@@ -88,8 +88,10 @@ bool ChooseFile(bool save, const std::string& prompt, const std::string& name, b
                        {kAllFilesDescription, {}}};
   }
   StandardFileReply reply;
-  if (save) CustomPutFile(request, &reply);
-  else CustomGetFile(request, &reply);
+  if (save)
+    CustomPutFile(request, &reply);
+  else
+    CustomGetFile(request, &reply);
   if (!reply.sfGood) return false;
   *out = reply.sfFile;
   return true;
@@ -124,8 +126,10 @@ PackageDocument* CreatePackageFile(const std::string& prompt, const std::string&
 
 void ChooseAndOpenPackageFile(const FSSpec* file, bool handedOver) {
   FSSpec spec;
-  if (file) spec = *file;
-  else if (!ChooseFile(false, "Open", "", false, &spec)) return;
+  if (file)
+    spec = *file;
+  else if (!ChooseFile(false, "Open", "", false, &spec))
+    return;
   PackageDocument* document = FindOpenDocument(&spec);
   if (!document) {
     OSErr err = OpenPackageDocument(&spec, &document);
@@ -156,8 +160,10 @@ void ChooseAndOpenPackageFile(const FSSpec* file, bool handedOver) {
         return;
       }
     } else if (err) {
-      if (err == kErrNoMemory) ReportInsufficientMemory();
-      else ReportPackagerError(err, spec, "opened");
+      if (err == kErrNoMemory)
+        ReportInsufficientMemory();
+      else
+        ReportPackagerError(err, spec, "opened");
       return;
     }
   }

@@ -33,8 +33,8 @@ uint8_t DispatchPackagerCommand(WindowRef front, MenuCommandRecord* record);
 bool DoPackagerFileMenu(uint16_t command);
 
 // Asks for a new file with the save dialog; none when cancelled or refused.
-PackageDocument* CreatePackageFile(const std::string& prompt, const std::string& defaultName,
-                                   bool openWindow, const FSSpec* source);
+PackageDocument* CreatePackageFile(const std::string& prompt, const std::string& defaultName, bool openWindow,
+                                   const FSSpec* source);
 // Without a file the open dialog asks; a chosen file that is not a packaging
 // file is converted from its text form.
 void ChooseAndOpenPackageFile(const FSSpec* file, bool handedOver);

@@ -325,8 +325,7 @@ OSErr SavePackageFile(PackageDocument* document, DroppedPackageNotice dropped) {
 }
 
 OSErr RevertPackageFile(PackageDocument* document) {
-  for (PackageListEntry* e = document->firstEntry; e; e = e->next)
-    CloseEntryWindow(e);
+  for (PackageListEntry* e = document->firstEntry; e; e = e->next) CloseEntryWindow(e);
   DisposeEntries(document->firstEntry);
   DisposeEntries(document->firstRemovedEntry);
   document->firstEntry = document->firstRemovedEntry = nullptr;

@@ -10,7 +10,6 @@
 
 namespace packager {
 
-
 namespace {
 
 IndexProgressNotice gIndexProgress = nullptr;
@@ -32,8 +31,8 @@ OSErr WriteAt(RecordFile* file, int32_t position, const void* bytes, int32_t cou
 
 // The class-ID index: entries chained per class in file order, the sorted
 // elements naming each chain's first entry.
-OSErr WriteIndex(RecordFile* file, const std::vector<Handle>& stored,
-                 const std::vector<int32_t>& positions, PackagingRoot* root) {
+OSErr WriteIndex(RecordFile* file, const std::vector<Handle>& stored, const std::vector<int32_t>& positions,
+                 PackagingRoot* root) {
   std::map<uint32_t, uint32_t> chains;  // class ID -> first entry position so far
   if (GetStreamLength(file->stream) > kQuietIndexRebuildLength) IndexProgress(kPackageProgressStart);
   for (size_t r = stored.size(); r-- > 0;) {
@@ -60,8 +59,7 @@ OSErr WriteIndex(RecordFile* file, const std::vector<Handle>& stored,
   root->indexCount = static_cast<uint32_t>(chains.size());
   if (chains.empty()) return noErr;
 
-  ElementArray index = NewElementArray(nullptr, sizeof(PackageIndexElement), 0,
-                                       kElementsSorted | kElementsUnique);
+  ElementArray index = NewElementArray(nullptr, sizeof(PackageIndexElement), 0, kElementsSorted | kElementsUnique);
   if (!index) return kErrNoMemory;
   SetElementArrayCompare(index, CompareClassIds);
   for (auto [classId, first] : chains) {
@@ -72,8 +70,7 @@ OSErr WriteIndex(RecordFile* file, const std::vector<Handle>& stored,
     }
   }
   // The stored elements are big-endian; the array's own order was made before.
-  for (int32_t i = 0; i < CountElements(index); ++i)
-    SwapByTemplate(ElementPointer(index, i), kPackagingRootTemplate);
+  for (int32_t i = 0; i < CountElements(index); ++i) SwapByTemplate(ElementPointer(index, i), kPackagingRootTemplate);
   StreamRef block = nullptr;
   Handle bytes = NewHandle(0);
   OSErr err = bytes ? OpenStream(kStreamBlock, static_cast<int32_t>(bytes), &block) : kErrNoMemory;
@@ -137,8 +134,7 @@ OSErr ReadStoredPackage(PackageReferenceState* file, int32_t position, Handle* s
   return noErr;
 }
 
-OSErr BuildPackagingImage(const std::vector<Handle>& stored, Handle* image,
-                          std::vector<int32_t>* positions) {
+OSErr BuildPackagingImage(const std::vector<Handle>& stored, Handle* image, std::vector<int32_t>* positions) {
   *image = 0;
   positions->assign(stored.size(), 0);
   Handle bytes = NewHandle(0);
@@ -158,8 +154,7 @@ OSErr BuildPackagingImage(const std::vector<Handle>& stored, Handle* image,
   for (size_t i = 0; !err && i < stored.size(); ++i) {
     SwapStoredPackage(stored[i], true);
     HLock(stored[i]);
-    err = WriteRecordById(&file, kPackageRecordId, GetHandleSize(stored[i]),
-                          HandleData(stored[i]), &(*positions)[i]);
+    err = WriteRecordById(&file, kPackageRecordId, GetHandleSize(stored[i]), HandleData(stored[i]), &(*positions)[i]);
     HUnlock(stored[i]);
     SwapStoredPackage(stored[i], false);
   }
@@ -184,8 +179,7 @@ OSErr BuildPackagingImage(const std::vector<Handle>& stored, Handle* image,
 void HandIndexProgress(IndexProgressNotice progress) { gIndexProgress = progress; }
 IndexProgressNotice IndexProgressInUse() { return gIndexProgress; }
 
-OSErr WritePackagingFile(const FSSpec* spec, const std::vector<Handle>& stored,
-                         std::vector<int32_t>* positions) {
+OSErr WritePackagingFile(const FSSpec* spec, const std::vector<Handle>& stored, std::vector<int32_t>* positions) {
   Handle image = 0;
   OSErr err = BuildPackagingImage(stored, &image, positions);
   if (err) return err;

@@ -60,10 +60,8 @@ IndexProgressNotice IndexProgressInUse();
 
 // The bytes of a packaging file holding the stored forms (memory order, left
 // as they are) in this order; positions[i] is where the i-th record lies.
-OSErr BuildPackagingImage(const std::vector<Handle>& stored, Handle* image,
-                          std::vector<int32_t>* positions);
+OSErr BuildPackagingImage(const std::vector<Handle>& stored, Handle* image, std::vector<int32_t>* positions);
 // Builds the image and commits it through the safe writer.
-OSErr WritePackagingFile(const FSSpec* spec, const std::vector<Handle>& stored,
-                         std::vector<int32_t>* positions);
+OSErr WritePackagingFile(const FSSpec* spec, const std::vector<Handle>& stored, std::vector<int32_t>* positions);
 
 }  // namespace packager

@@ -66,8 +66,10 @@ void MovePackageSection(Handle package, int from, int to) {
   int count = PackageOf(package)->sectionCount;
   if (from < 1 || from > count || to < 1 || to > count || from == to) return;
   PackageSection* sections = HandleAs<PackageSection>(PackageOf(package)->sections);
-  if (from < to) std::rotate(sections + from - 1, sections + from, sections + to);
-  else std::rotate(sections + to - 1, sections + from - 1, sections + from);
+  if (from < to)
+    std::rotate(sections + from - 1, sections + from, sections + to);
+  else
+    std::rotate(sections + to - 1, sections + from - 1, sections + from);
 }
 
 PackageSection* SectionAt(Handle package, int n) {
@@ -129,8 +131,7 @@ void DeletePackageSection(Handle package, int n) {
     return;
   }
   PackageSection* sections = HandleAs<PackageSection>(record->sections);
-  std::memmove(&sections[n - 1], &sections[n],
-               static_cast<size_t>(count - n) * sizeof(PackageSection));
+  std::memmove(&sections[n - 1], &sections[n], static_cast<size_t>(count - n) * sizeof(PackageSection));
   record->sectionCount = static_cast<uint16_t>(count - 1);
   SetHandleSize(record->sections, static_cast<Size>((count - 1) * sizeof(PackageSection)));
 }
@@ -153,8 +154,7 @@ void DisposeHiddenConnection(Handle node) {
 
 int CountHiddenConnections(Handle package) {
   int count = 0;
-  for (Handle node = PackageOf(package)->firstHiddenConnection; node;
-       node = HandleAs<HiddenConnection>(node)->next)
+  for (Handle node = PackageOf(package)->firstHiddenConnection; node; node = HandleAs<HiddenConnection>(node)->next)
     ++count;
   return count;
 }
@@ -226,8 +226,10 @@ bool UnlinkHiddenConnection(Handle package, Handle node) {
   }
   if (!h) return false;
   const Handle next = HandleAs<HiddenConnection>(node)->next;
-  if (previous) HandleAs<HiddenConnection>(previous)->next = next;
-  else PackageOf(package)->firstHiddenConnection = next;
+  if (previous)
+    HandleAs<HiddenConnection>(previous)->next = next;
+  else
+    PackageOf(package)->firstHiddenConnection = next;
   return true;
 }
 

@@ -43,7 +43,7 @@ struct PackageRecord {
 };
 
 struct PackageSection {
-  uint32_t flags;  // kSectionSelected; never stored
+  uint32_t flags;    // kSectionSelected; never stored
   uint32_t classId;  // 0 only while a new section has no ID yet
   Handle pinSwaps;   // pair i: fields 2i-1 (unpackaged) and 2i (packaged)
   uint16_t pairCount;

@@ -85,8 +85,7 @@ Handle SerializePackage(Handle package) {
     if (seen.insert(id).second) classIds.push_back(id);
   }
   std::vector<std::string> hiddenTexts;
-  for (Handle node = record.firstHiddenConnection; node;
-       node = HandleAs<HiddenConnection>(node)->next)
+  for (Handle node = record.firstHiddenConnection; node; node = HandleAs<HiddenConnection>(node)->next)
     if (IsValidHiddenConnection(node)) hiddenTexts.push_back(GetHiddenConnectionText(node));
   if (fields.size() > 0xFFFF) return 0;
 
@@ -172,13 +171,18 @@ void SwapStoredPackage(Handle stored, bool toFile) {
   WalkStoredPackage(reinterpret_cast<uint8_t*>(HandleData(stored)), GetHandleSize(stored), !toFile,
                     [](StoredField kind, uint8_t* p, int32_t size) {
                       switch (kind) {
-                        case StoredField::kHead: SwapWords(p, 8); break;
+                        case StoredField::kHead:
+                          SwapWords(p, 8);
+                          break;
                         case StoredField::kClassEntry:
                         case StoredField::kSectionHead:
                           for (int32_t i = 0; i + 8 <= size; i += 8) SwapByTemplate(p + i, kStoredEntryTemplate);
                           break;
-                        case StoredField::kHiddenLength: SwapWord(p); break;
-                        default: break;
+                        case StoredField::kHiddenLength:
+                          SwapWord(p);
+                          break;
+                        default:
+                          break;
                       }
                       return false;
                     });
@@ -233,8 +237,7 @@ bool RenameStoredPackage(Handle stored, const std::string& name) {
   StoredPackageHead* h = HandleAs<StoredPackageHead>(stored);
   h->stringsLength = static_cast<uint16_t>(renamed.size());
   StoredClassEntry* entries = reinterpret_cast<StoredClassEntry*>(HandleData(stored) + 8);
-  for (int i = 0; i < head.classIdCount; ++i)
-    entries[i].distance = static_cast<uint16_t>(entries[i].distance + delta);
+  for (int i = 0; i < head.classIdCount; ++i) entries[i].distance = static_cast<uint16_t>(entries[i].distance + delta);
   return true;
 }
 

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "kit/text/NaturalOrder.h"
-#include "schematic/database/packages/PackageReference.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Scrap.h"
 #include "platform/ui/Windows.h"
+#include "schematic/database/packages/PackageReference.h"
 
 namespace packager {
 
@@ -87,8 +87,7 @@ void FinishMenuItem(MenuAdjustRecord* record) {
 }
 
 bool AdjustPackagerFileMenu(uint16_t command) {
-  if (command == kFileMenuCommand)
-    gFileHasChanges = gCurrentDocument && DocumentHasChanges(gCurrentDocument);
+  if (command == kFileMenuCommand) gFileHasChanges = gCurrentDocument && DocumentHasChanges(gCurrentDocument);
   bool documentInFront = FrontWindow() != nullptr;
   switch (command) {
     case kCloseFileCommand:
@@ -119,24 +118,27 @@ bool AdjustCommonMenuItem(MenuAdjustRecord* record) {
 bool AdjustPackagerMenus(MenuAdjustRecord* record) {
   PrepareMenuItem(record);
   uint16_t c = record->command;
-  if (record->modalUp) record->enabled = 0;
-  else if (c == kHelpMenuCommand || c == kAboutCommand) record->enabled = 1;
+  if (record->modalUp)
+    record->enabled = 0;
+  else if (c == kHelpMenuCommand || c == kAboutCommand)
+    record->enabled = 1;
   else if (c == kWindowMenuCommand || (c > 500 && c < 600)) {
     // as PrepareMenuItem and the Window menu's own items left it
-  } else if (c >= 200 && c <= 299) record->enabled = AdjustPackagerFileMenu(c);
-  else record->enabled = 0;
+  } else if (c >= 200 && c <= 299)
+    record->enabled = AdjustPackagerFileMenu(c);
+  else
+    record->enabled = 0;
   FinishMenuItem(record);
   return true;
 }
 
 void BuildPackagerWindowMenu(WindowRef front) {
   gWindowMenu.clear();
-  for (WindowRef w = FindWindowOfKind(nullptr, kAnyWindowKind, 0);
-       w && int(gWindowMenu.size()) < kMaxWindowMenuEntries; w = GetNextWindow(w))
+  for (WindowRef w = FindWindowOfKind(nullptr, kAnyWindowKind, 0); w && int(gWindowMenu.size()) < kMaxWindowMenuEntries;
+       w = GetNextWindow(w))
     if (GetWindowClass(w) == kDocumentWindowClass) gWindowMenu.push_back(w);
-  std::stable_sort(gWindowMenu.begin(), gWindowMenu.end(), [](WindowRef a, WindowRef b) {
-    return CompareLabelsNatural(GetWTitle(a), GetWTitle(b)) < 0;
-  });
+  std::stable_sort(gWindowMenu.begin(), gWindowMenu.end(),
+                   [](WindowRef a, WindowRef b) { return CompareLabelsNatural(GetWTitle(a), GetWTitle(b)) < 0; });
   MenuRef menu = GetMenuHandle(kWindowMenuCommand);
   if (!menu) return;
   int count = std::max<int>(1, int(gWindowMenu.size()));
@@ -203,7 +205,6 @@ int16_t AskSaveChanges(const std::string& fileName) {
   std::string text = "Save changes to \"" + fileName + "\" before " + (gQuitting ? "quitting?" : "closing?");
   return RunConfirm(kSaveChangesDialogId, text, 4);
 }
-
 
 void ClearPackagerClipboards() {
   ZeroScrap();

@@ -61,8 +61,7 @@ enum PackagerDialogId : int32_t {
   kConfirmDialogId = 1007,
 };
 
-constexpr const char* kInsufficientMemoryText =
-    "The operation could not be completed due to insufficient memory!";
+constexpr const char* kInsufficientMemoryText = "The operation could not be completed due to insufficient memory!";
 
 // Set by Exit, cleared by every other File command: the save question's wording.
 extern bool gQuitting;

@@ -9,8 +9,8 @@
 #include "packager/model/PackageModel.h"
 #include "packager/model/StoredPackage.h"
 #include "platform/core/SafeWrite.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -85,8 +85,10 @@ int32_t Lex(void* user, int32_t* value) {
   if (r.stopped) return kYaccEndOfInput;
   while (r.at < r.bytes.size()) {
     char c = r.bytes[r.at];
-    if (c == ' ' || c == '\n' || c == '\v' || c == '\f') ++r.at;
-    else break;
+    if (c == ' ' || c == '\n' || c == '\v' || c == '\f')
+      ++r.at;
+    else
+      break;
   }
   bool emptyField = r.emptyFieldMode;
   r.emptyFieldMode = false;
@@ -333,15 +335,22 @@ void DroppedNothing(const std::string&) {}
 
 std::string PackageTextErrorMessage(int16_t code) {
   switch (code) {
-    case kTextSyntax: return "Syntax.";
-    case kTextFieldTooLong: return "Field must be less than 256 characters long.";
-    case kTextNoSections: return "The package contains no component sections.";
-    case kTextLineTooLong: return "A line cannot contain more than 255 characters...for now.";
+    case kTextSyntax:
+      return "Syntax.";
+    case kTextFieldTooLong:
+      return "Field must be less than 256 characters long.";
+    case kTextNoSections:
+      return "The package contains no component sections.";
+    case kTextLineTooLong:
+      return "A line cannot contain more than 255 characters...for now.";
     case kTextPairMismatch:
       return "Mismatch between the actual number of pin remapping pairs and the number specified.";
-    case kTextNoMemory: return "Not enough memory available to continue.";
-    case kTextTooManySections: return "A package cannot have more than 26 component sections.";
-    default: return {};
+    case kTextNoMemory:
+      return "Not enough memory available to continue.";
+    case kTextTooManySections:
+      return "A package cannot have more than 26 component sections.";
+    default:
+      return {};
   }
 }
 

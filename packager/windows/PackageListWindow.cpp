@@ -14,7 +14,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
-#include "platform/ui/Events.h"
 
 namespace packager {
 
@@ -149,8 +148,7 @@ uint8_t CountPaneProc(WindowRef pane, const WindowMessage* message) {
 }
 
 void DeselectAll(PackageDocument* document) {
-  for (PackageListEntry* e = document->firstEntry; e; e = e->next)
-    e->flags &= uint16_t(~kEntrySelected);
+  for (PackageListEntry* e = document->firstEntry; e; e = e->next) e->flags &= uint16_t(~kEntrySelected);
 }
 
 int32_t CountSelected(PackageDocument* document) {
@@ -176,8 +174,10 @@ void SelectRange(PackageDocument* document, int32_t a, int32_t b, bool select) {
   int32_t row = 0;
   for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++row) {
     if (row < a || row > b) continue;
-    if (select) e->flags |= kEntrySelected;
-    else e->flags &= uint16_t(~kEntrySelected);
+    if (select)
+      e->flags |= kEntrySelected;
+    else
+      e->flags &= uint16_t(~kEntrySelected);
   }
 }
 
@@ -198,8 +198,10 @@ int32_t RowAt(PackageDocument* document, Point where, bool dragging) {
 // While the button is held: a row at a time towards the mouse when it has
 // left the list's rows above or below.
 void AutoScrollList(PackageDocument* document, Point where) {
-  if (where.v < 0) ScrollListTo(document, TopRow(document) - 1);
-  else if (where.v >= (document->visibleRows + 1) * gRowHeight) ScrollListTo(document, TopRow(document) + 1);
+  if (where.v < 0)
+    ScrollListTo(document, TopRow(document) - 1);
+  else if (where.v >= (document->visibleRows + 1) * gRowHeight)
+    ScrollListTo(document, TopRow(document) + 1);
 }
 
 void TrackSelection(WindowRef window, const WindowMessage* message) {
@@ -253,8 +255,10 @@ int16_t FindDialogProc(DialogRef dialog, const DialogMessage* message) {
       if (message->item == 3 || message->item == 4) {
         int32_t row = NextSelectedDialogListRow(dialog, message->item, 0);
         if (row >= 0) {
-          if (message->item == 3) gFindSettings.field = FindField(row + 1);
-          else gFindSettings.mode = FindMode(row + 1);
+          if (message->item == 3)
+            gFindSettings.field = FindField(row + 1);
+          else
+            gFindSettings.mode = FindMode(row + 1);
         }
         return 1;
       }
@@ -282,7 +286,6 @@ int16_t FindDialogProc(DialogRef dialog, const DialogMessage* message) {
 
 }  // namespace
 
-
 WindowRef OpenPackageListWindow(PackageDocument* document) {
   if (WindowRef existing = static_cast<WindowRef>(document->listWindow)) {
     SelectWindow(existing);
@@ -299,9 +302,9 @@ WindowRef OpenPackageListWindow(PackageDocument* document) {
     Rect fitted = moved;
     if (FitRectToDesktop(&fitted) && std::memcmp(&fitted, &moved, sizeof moved) == 0) frame = moved;
   }
-  WindowRef window = NewDocumentWindow(&frame, "", false, kPackageListWindowKind,
-                                       kWindowCloseBox | kWindowGrowBox | kWindowVerticalScrollBar,
-                                       PackageListWindowProc, document);
+  WindowRef window =
+      NewDocumentWindow(&frame, "", false, kPackageListWindowKind,
+                        kWindowCloseBox | kWindowGrowBox | kWindowVerticalScrollBar, PackageListWindowProc, document);
   if (!window) {
     document->creatingWindow = false;
     return nullptr;
@@ -421,10 +424,14 @@ bool MatchFindText(const std::string& candidate, const std::string& findText, Fi
   if (candidate.empty()) return false;
   std::string c = UpperAscii(candidate), f = UpperAscii(findText);
   switch (mode) {
-    case FindMode::kContaining: return c.find(f) != std::string::npos;
-    case FindMode::kBeginning: return c.compare(0, f.size(), f) == 0;
-    case FindMode::kEnding: return c.size() >= f.size() && c.compare(c.size() - f.size(), f.size(), f) == 0;
-    case FindMode::kMatching: return c == f;
+    case FindMode::kContaining:
+      return c.find(f) != std::string::npos;
+    case FindMode::kBeginning:
+      return c.compare(0, f.size(), f) == 0;
+    case FindMode::kEnding:
+      return c.size() >= f.size() && c.compare(c.size() - f.size(), f.size(), f) == 0;
+    case FindMode::kMatching:
+      return c == f;
   }
   return false;
 }

@@ -27,7 +27,6 @@ struct FindSettings {
 };
 extern FindSettings gFindSettings;
 
-
 WindowRef OpenPackageListWindow(PackageDocument* document);
 void ClosePackageListWindow(PackageDocument* document);
 // Redraws the list and its count after the entries changed.

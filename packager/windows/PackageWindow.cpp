@@ -10,8 +10,8 @@
 #include "packager/model/StoredPackage.h"
 #include "packager/shell/PackagerShell.h"
 #include "packager/windows/PackageListWindow.h"
-#include "packager/windows/RowWindow.h"
 #include "packager/windows/RowTracking.h"
+#include "packager/windows/RowWindow.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/Geometry.h"
@@ -59,19 +59,35 @@ struct FieldMap {
   bool upper;
 };
 constexpr FieldMap kFields[] = {
-    {2, kPackageNameField, 17, false}, {4, kDesignatorPrefixField, 8, true}, {7, kShapeField, 56, true},
-    {10, 4, 56, false},                {13, 5, 56, false},                   {15, 6, 56, false},
+    {2, kPackageNameField, 17, false},
+    {4, kDesignatorPrefixField, 8, true},
+    {7, kShapeField, 56, true},
+    {10, 4, 56, false},
+    {13, 5, 56, false},
+    {15, 6, 56, false},
 };
 
-const char* const kShapes[] = {"ARRY",  "CCP",  "EURO", "FLTPK",   "HDBS",   "HDIP", "HEDGCON", "HSMDIP", "HSOT",
-                               "PADPR", "PADS", "TOS",  "VDBS",    "VDIP",   "VEDGCON", "VSMDIP", "VSOT"};
+const char* const kShapes[] = {"ARRY",  "CCP",  "EURO", "FLTPK", "HDBS", "HDIP",    "HEDGCON", "HSMDIP", "HSOT",
+                               "PADPR", "PADS", "TOS",  "VDBS",  "VDIP", "VEDGCON", "VSMDIP",  "VSOT"};
 const char* const kCaptions[18][3] = {
-    {"PN{}", "SP{}", "HT{}"},          {"Horiz. Pins", "Spacing", "Vert. Pins"}, {"Style", "", ""},
-    {"Style", "Hole Size", ""},        {"Style", "", ""},                        {"Pin Count", "Hole Size", ""},
-    {"Pin Count", "Row Space", ""},    {"Pin Count", "Spacing", "Pin Width"},    {"Pin Count", "Row Space", ""},
-    {"Pin Count", "Row Space", ""},    {"Pad Size", "Hole Size", "Spacing"},     {"Pad Size", "Hole Size", ""},
-    {"Pin Count", "Hole Size", ""},    {"Pin Count", "Hole Size", ""},           {"Pin Count", "Row Space", ""},
-    {"Pin Count", "Spacing", "Pin Width"}, {"Pin Count", "Row Space", ""},       {"Pin Count", "Row Space", ""},
+    {"PN{}", "SP{}", "HT{}"},
+    {"Horiz. Pins", "Spacing", "Vert. Pins"},
+    {"Style", "", ""},
+    {"Style", "Hole Size", ""},
+    {"Style", "", ""},
+    {"Pin Count", "Hole Size", ""},
+    {"Pin Count", "Row Space", ""},
+    {"Pin Count", "Spacing", "Pin Width"},
+    {"Pin Count", "Row Space", ""},
+    {"Pin Count", "Row Space", ""},
+    {"Pad Size", "Hole Size", "Spacing"},
+    {"Pad Size", "Hole Size", ""},
+    {"Pin Count", "Hole Size", ""},
+    {"Pin Count", "Hole Size", ""},
+    {"Pin Count", "Row Space", ""},
+    {"Pin Count", "Spacing", "Pin Width"},
+    {"Pin Count", "Row Space", ""},
+    {"Pin Count", "Row Space", ""},
 };
 constexpr int16_t kCaptionEntries[3] = {9, 12, 14};
 
@@ -121,8 +137,10 @@ bool RowSelected(PackageWindowState* s, int32_t row) {
 void SelectRow(PackageWindowState* s, int32_t row, bool select) {
   if (s->currentList == kSectionList) {
     if (PackageSection* section = SectionAt(s->package, row + 1)) {
-      if (select) section->flags |= kSectionSelected;
-      else section->flags &= ~kSectionSelected;
+      if (select)
+        section->flags |= kSectionSelected;
+      else
+        section->flags &= ~kSectionSelected;
     }
     return;
   }
@@ -473,8 +491,10 @@ Handle CopySelectedRows(PackageWindowState* s) {
         gOperationAborted = true;
     } else {
       Handle node = DuplicateHiddenConnection(GetHiddenConnection(s->package, r + 1));
-      if (!node) gOperationAborted = true;
-      else AppendHiddenConnection(copy, node);
+      if (!node)
+        gOperationAborted = true;
+      else
+        AppendHiddenConnection(copy, node);
     }
   }
   if (gOperationAborted) {
@@ -519,7 +539,8 @@ void DeleteSelectedRows(PackageWindowState* s) {
       }
   } else {
     for (int n = CountHiddenConnections(s->package); n >= 1; --n)
-      if (HandleAs<HiddenConnection>(GetHiddenConnection(s->package, n))->flags[1] & kHiddenSelected) RowDeleted(s->window, -n);
+      if (HandleAs<HiddenConnection>(GetHiddenConnection(s->package, n))->flags[1] & kHiddenSelected)
+        RowDeleted(s->window, -n);
     for (Handle node = PackageOf(s->package)->firstHiddenConnection; node;) {
       const Handle next = HandleAs<HiddenConnection>(node)->next;
       if (HandleAs<HiddenConnection>(node)->flags[1] & kHiddenSelected) {
@@ -565,8 +586,8 @@ void DoPackageWindowCommand(PackageWindowState* s, uint16_t command) {
       } else if (form) {
         const FieldMap* f = FieldOf(s->currentField);
         int16_t field = s->currentField;
-        if (PasteScrapIntoField(s->edit, [field](uint8_t c) { return FormKeyAccepted(field, c, false, 0, 0); },
-                                f ? f->limit : 255))
+        if (PasteScrapIntoField(
+                s->edit, [field](uint8_t c) { return FormKeyAccepted(field, c, false, 0, 0); }, f ? f->limit : 255))
           CommitFormField(s);
       }
       return;
@@ -797,7 +818,8 @@ WindowRef OpenPackageWindow(PackageListEntry* entry) {
   SetWindowDrawingInset(s->window, 0, kFormHeight);
   Rect paneBounds{0, 0, kFormHeight, kContentWidth};
   s->formPane = NewChildWindow(s->window, &paneBounds, kFormPaneKind, FormPaneProc, s);
-  for (const FieldMap& f : kFields) SetFormFieldFromTabField(s->form, f.entry, HandleText(PackageOf(package)->fieldStrings), f.textField);
+  for (const FieldMap& f : kFields)
+    SetFormFieldFromTabField(s->form, f.entry, HandleText(PackageOf(package)->fieldStrings), f.textField);
   UpdateShapeCaptions(s);
   SetPortWindowPort(s->formPane);
   Rect none{0, 0, 0, 0};
@@ -820,7 +842,8 @@ void CommitPackageWindow(PackageListEntry* entry, bool deleteWhenInvalid) {
   if (!s) return;
   if (CommitRowWindows(s->window)) s->modified = true;
   if (!s->modified && !deleteWhenInvalid) return;
-  bool valid = PackageOf(s->package)->sectionCount > 0 && PackageHasNames(HandleText(PackageOf(s->package)->fieldStrings));
+  bool valid =
+      PackageOf(s->package)->sectionCount > 0 && PackageHasNames(HandleText(PackageOf(s->package)->fieldStrings));
   if (!deleteWhenInvalid || valid) {
     Handle stored = SerializePackage(s->package);
     if (!stored) {

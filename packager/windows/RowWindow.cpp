@@ -100,11 +100,15 @@ void FillRowForm(RowWindowState* s) {
 }
 
 void Attach(RowWindowState* s, int16_t field, bool selectAll) {
-  if (s->currentField == 0) StoreEditText(s->edit, s->head, 2);
-  else StoreEditText(s->edit, s->rows, s->currentField);
+  if (s->currentField == 0)
+    StoreEditText(s->edit, s->head, 2);
+  else
+    StoreEditText(s->edit, s->rows, s->currentField);
   s->currentField = field;
-  if (field == 0) AttachEditToField(s->edit, s->head, GetWindowPort(s->headPane), 2);
-  else AttachEditToField(s->edit, s->rows, GetWindowPort(s->window), field);
+  if (field == 0)
+    AttachEditToField(s->edit, s->head, GetWindowPort(s->headPane), 2);
+  else
+    AttachEditToField(s->edit, s->rows, GetWindowPort(s->window), field);
   if (selectAll) TESetSelect(0, TEGetTextLength(s->edit), s->edit);
   InvalWindowPane(s->window, kMainPane);
   InvalWindowPane(s->headPane, kMainPane);
@@ -133,8 +137,10 @@ void DeleteRow(RowWindowState* s) {
 
 void CommitRow(RowWindowState* s, bool deleteWhenInvalid) {
   if (!s->modified && !deleteWhenInvalid) return;
-  if (s->currentField == 0) StoreEditText(s->edit, s->head, 2);
-  else StoreEditText(s->edit, s->rows, s->currentField);
+  if (s->currentField == 0)
+    StoreEditText(s->edit, s->head, 2);
+  else
+    StoreEditText(s->edit, s->rows, s->currentField);
   std::string headText = UpperAscii(TrimBlanks(GetFormFieldText(s->head, 2)));
   bool removed = false;
   if (IsSection(s)) {
@@ -195,8 +201,10 @@ void DisposeRowWindow(RowWindowState* s) {
 bool CloseRowWindow(RowWindowState* s, bool ask) {
   bool proceed = false;
   if (ask) {
-    if (s->currentField == 0) StoreEditText(s->edit, s->head, 2);
-    else StoreEditText(s->edit, s->rows, s->currentField);
+    if (s->currentField == 0)
+      StoreEditText(s->edit, s->head, 2);
+    else
+      StoreEditText(s->edit, s->rows, s->currentField);
     std::string headText = TrimBlanks(GetFormFieldText(s->head, 2));
     const char* question = nullptr;
     if (IsSection(s)) {
@@ -288,8 +296,10 @@ uint8_t RowWindowProc(WindowRef window, const WindowMessage* message) {
       CloseRowWindow(s, true);
       return 1;
     case kActivateMessage:
-      if (message->activating) TEActivate(s->edit);
-      else TEDeactivate(s->edit);
+      if (message->activating)
+        TEActivate(s->edit);
+      else
+        TEDeactivate(s->edit);
       return 0;
     case kUpdateMessage: {
       if (message->pane != kMainPane) return 0;
@@ -328,8 +338,9 @@ uint8_t RowWindowProc(WindowRef window, const WindowMessage* message) {
           return 1;
         case kPasteRowsCommand: {
           bool classId = IsSection(s) && s->currentField == 0;
-          if (PasteScrapIntoField(s->edit, [classId](uint8_t c) { return RowKeyAccepted(classId, c, false, 0, 0); },
-                                  classId ? kClassIdLimit : kNameLimit))
+          if (PasteScrapIntoField(
+                  s->edit, [classId](uint8_t c) { return RowKeyAccepted(classId, c, false, 0, 0); },
+                  classId ? kClassIdLimit : kNameLimit))
             KeepEditText(s);
           return 1;
         }
@@ -372,7 +383,6 @@ bool AdjustRowWindowMenus(MenuAdjustRecord* record) {
 }
 
 }  // namespace
-
 
 WindowRef OpenRowWindow(WindowRef packageWindow, Handle package, int rowNumber, const std::string& packageTitle) {
   for (RowWindowState* s : gRows)
@@ -466,9 +476,12 @@ void SectionMoved(WindowRef packageWindow, int from, int to) {
   for (RowWindowState* s : gRows) {
     if (s->packageWindow != packageWindow || s->rowNumber <= 0) continue;
     int n = s->rowNumber;
-    if (n == from) n = to;
-    else if (from < to && n > from && n <= to) --n;
-    else if (to < from && n >= to && n < from) ++n;
+    if (n == from)
+      n = to;
+    else if (from < to && n > from && n <= to)
+      --n;
+    else if (to < from && n >= to && n < from)
+      ++n;
     if (n == s->rowNumber) continue;
     s->rowNumber = n;
     SetWTitle(s->window, Title(s));

@@ -17,7 +17,6 @@
 
 namespace packager {
 
-
 // rowNumber n > 0: section n; -n: hidden connection n.
 WindowRef OpenRowWindow(WindowRef packageWindow, Handle package, int rowNumber, const std::string& packageTitle);
 // Writes what each row window of the package window holds into the package.

@@ -49,8 +49,8 @@ void ShowAperturePanelRows(DialogRef dialog, const ApertureDialogState& s) {
 void ShowAperturePanelLabels(DialogRef dialog, const ApertureDialogState& s) {
   for (int16_t row = 0; row < kAperturePanelRows; ++row) {
     int16_t position = int16_t(s.firstPosition + row);
-    std::string label = "D" + std::to_string(DcodeOfPosition(position)) +
-                        (Working(position).drawFlag == kFlashCode ? "*" : "-");
+    std::string label =
+        "D" + std::to_string(DcodeOfPosition(position)) + (Working(position).drawFlag == kFlashCode ? "*" : "-");
     SetTextIfChanged(dialog, int16_t(kApertureFirstRowButton + row), label);
   }
 }
@@ -259,7 +259,7 @@ int16_t ApertureTableDialogProc(DialogRef dialog, const DialogMessage* message) 
   switch (message->kind) {
     case kDialogInit:
       gApertureDialogTable = gApertureTable;
-      *s = ApertureDialogState{ .validate = s->validate };
+      *s = ApertureDialogState{.validate = s->validate};
       ShowPanel(dialog, *s, 1);
       return 0;
     case kDialogItemHit: {
@@ -282,8 +282,7 @@ int16_t ApertureTableDialogProc(DialogRef dialog, const DialogMessage* message) 
           ShowPanel(dialog, *s, int16_t(s->panel > 1 ? s->panel - 1 : 1));
           return 1;
         case kApertureNextPanel:
-          ShowPanel(dialog, *s,
-                    int16_t(s->panel < kAperturePanelCount ? s->panel + 1 : kAperturePanelCount));
+          ShowPanel(dialog, *s, int16_t(s->panel < kAperturePanelCount ? s->panel + 1 : kAperturePanelCount));
           return 1;
         case kApertureLastPanel:
           ShowPanel(dialog, *s, kAperturePanelCount);

@@ -71,9 +71,8 @@ std::string ApertureTableFileText(const ApertureTable& table) {
   for (int16_t p = kFirstAperturePosition; p <= kLastAperturePosition; ++p) {
     const ApertureEntry& e = ApertureAt(table, p);
     if (e.firstSize + e.secondSize == 0) continue;
-    text += std::to_string(p) + '\t' + std::to_string(e.firstSize) + '\t' +
-            std::to_string(e.secondSize) + '\t' + std::to_string(e.style) + '\t' +
-            std::to_string(e.drawFlag) + "\r\n";
+    text += std::to_string(p) + '\t' + std::to_string(e.firstSize) + '\t' + std::to_string(e.secondSize) + '\t' +
+            std::to_string(e.style) + '\t' + std::to_string(e.drawFlag) + "\r\n";
   }
   return text;
 }
@@ -106,8 +105,7 @@ OSErr AppendApertureTableFile(const FSSpec* spec, const ApertureTable& table) {
     if (in) FSClose(in);
   }
   std::string lines = ApertureTableFileText(table);
-  if (!err && FreeBytesOfVolume(spec->folder) < int64_t(old.size() + lines.size()))
-    err = kErrDiskFull;
+  if (!err && FreeBytesOfVolume(spec->folder) < int64_t(old.size() + lines.size())) err = kErrDiskFull;
   for (const std::string* part : {&old, &lines}) {
     int32_t count = int32_t(part->size());
     if (!err && count > 0) err = FSWrite(w.refNum, &count, part->data());

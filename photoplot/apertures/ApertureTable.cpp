@@ -13,8 +13,7 @@ ApertureTable gApertureDialogTable = gApertureTable;
 
 void InitApertureTable(ApertureTable* table) {
   for (ApertureEntry& e : table->entries) e = ApertureEntry{0, 0, kStyleRound, kFlashCode, 0};
-  ApertureAt(*table, kFirstAperturePosition) =
-      ApertureEntry{10, 10, kStyleRound, kDrawCode, kAllLayers};
+  ApertureAt(*table, kFirstAperturePosition) = ApertureEntry{10, 10, kStyleRound, kDrawCode, kAllLayers};
 }
 
 int16_t ApertureTopPosition() {
@@ -84,24 +83,41 @@ int16_t NextApertureStyle(int16_t style) {
 
 std::string ApertureStyleName(int16_t style) {
   switch (style) {
-    case kStyleRound: return "Round";
+    case kStyleRound:
+      return "Round";
     case kStyleOvalH:
-    case kStyleOvalV: return "Oval";
-    case kStyleSquare: return "Square";
+    case kStyleOvalV:
+      return "Oval";
+    case kStyleSquare:
+      return "Square";
     case kStyleRectH:
-    case kStyleRectV: return "RCT";
-    case kStyleTarget: return "Target";
-    case kStyleThermalRound: return "Thrml Round";
-    case kStyleThermalOval: return "Thrml Oval";
-    case kStyleThermalSquare: return "Thrml Sqr";
-    case kStyleThermalRect: return "Thrml RCT";
-    case kStyleRingRound: return "Neg Thrml Rnd";
-    case kStyleRingOval: return "Neg Thrml Oval";
-    case kStyleRingSquare: return "Neg Thrml Sqr";
-    case kStyleRingRect: return "Neg Thrml RCT";
-    case kStyleAnnularRound: return "Anulr Ring";
-    case kStyleAnnularRect: return "Anulr RCT";
-    case kStyleDrillTarget: return "Drill Target";
-    default: return "Style " + std::to_string(style);
+    case kStyleRectV:
+      return "RCT";
+    case kStyleTarget:
+      return "Target";
+    case kStyleThermalRound:
+      return "Thrml Round";
+    case kStyleThermalOval:
+      return "Thrml Oval";
+    case kStyleThermalSquare:
+      return "Thrml Sqr";
+    case kStyleThermalRect:
+      return "Thrml RCT";
+    case kStyleRingRound:
+      return "Neg Thrml Rnd";
+    case kStyleRingOval:
+      return "Neg Thrml Oval";
+    case kStyleRingSquare:
+      return "Neg Thrml Sqr";
+    case kStyleRingRect:
+      return "Neg Thrml RCT";
+    case kStyleAnnularRound:
+      return "Anulr Ring";
+    case kStyleAnnularRect:
+      return "Anulr RCT";
+    case kStyleDrillTarget:
+      return "Drill Target";
+    default:
+      return "Style " + std::to_string(style);
   }
 }

@@ -25,8 +25,8 @@ constexpr int16_t kAperturePositionCount = kLastAperturePosition - kFirstApertur
 // Aperture shapes (style codes).
 enum : int16_t {
   kStyleRound = 1,
-  kStyleOvalH = 2,    // long side horizontal; first size the smaller
-  kStyleOvalV = 3,    // long side vertical
+  kStyleOvalH = 2,  // long side horizontal; first size the smaller
+  kStyleOvalV = 3,  // long side vertical
   kStyleSquare = 4,
   kStyleRectH = 5,
   kStyleRectV = 6,
@@ -77,9 +77,7 @@ inline const ApertureEntry& ApertureAt(const ApertureTable& table, int16_t posit
 inline bool IsAperturePosition(int32_t position) {
   return position >= kFirstAperturePosition && position <= kLastAperturePosition;
 }
-inline bool IsApertureEmpty(const ApertureEntry& e) {
-  return e.firstSize == 0 && e.secondSize == 0;
-}
+inline bool IsApertureEmpty(const ApertureEntry& e) { return e.firstSize == 0 && e.secondSize == 0; }
 
 // The initial contents: position 10 a 10 round draw code on every layer,
 // positions 11..249 empty (sizes 0, style round, flash, no layers).

@@ -15,17 +15,19 @@
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/FabToolDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/SessionLog.h"
-#include "photoplot/job/ApertureCompiler.h"
+#include "kit/BitStrings.h"
 #include "photoplot/apertures/ApertureDialog.h"
 #include "photoplot/apertures/ApertureTable.h"
 #include "photoplot/gerber/GerberOptions.h"
 #include "photoplot/gerber/GerberStream.h"
+#include "photoplot/hooks/PhotoplotHooks.h"
+#include "photoplot/job/ApertureCompiler.h"
 #include "photoplot/job/PhotoplotJob.h"
-#include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Application.h"
@@ -33,8 +35,6 @@
 #include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
 #include "suite/dialogs/CommonDialogs.h"
-#include "photoplot/hooks/PhotoplotHooks.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 bool gMirrorHorizontal = false;
 bool gSerialPortPrinter = false;
@@ -51,13 +51,15 @@ MenuGroupHandler gBoardUtilities = nullptr;
 
 // A command passed on that no board handler takes is not handled, so that
 // it is never taken in silence.
-uint8_t Delegate(MenuGroupHandler handler, MenuCommandContext* c) {
-  return handler ? handler(c) : 0;
-}
+uint8_t Delegate(MenuGroupHandler handler, MenuCommandContext* c) { return handler ? handler(c) : 0; }
 
 uint8_t FileHandler(MenuCommandContext* c) {
   switch (c->id) {
-    case 2202: case 2203: case 2204: case 2218: case 2237:
+    case 2202:
+    case 2203:
+    case 2204:
+    case 2218:
+    case 2237:
       return DoFileMenu(c->kind, c->id, &c->copy->settings);
     default:
       return 1;  // New, Save, Save As, Printer Setup and the rest: no effect
@@ -66,7 +68,12 @@ uint8_t FileHandler(MenuCommandContext* c) {
 
 uint8_t EditHandler(MenuCommandContext* c) {
   switch (c->id) {
-    case 2302: case 2305: case 2307: case 2318: case 2361: case 2362:
+    case 2302:
+    case 2305:
+    case 2307:
+    case 2318:
+    case 2361:
+    case 2362:
       return Delegate(gBoardEdit, c);
     default:
       return 1;  // Undo, Paste, Copy and the editing commands: no effect
@@ -75,7 +82,9 @@ uint8_t EditHandler(MenuCommandContext* c) {
 
 uint8_t UtilitiesHandler(MenuCommandContext* c) {
   switch (c->id) {
-    case 3701: case 3702: case 3704:
+    case 3701:
+    case 3702:
+    case 3704:
       return Delegate(gBoardUtilities, c);
     default:
       return 1;
@@ -88,9 +97,24 @@ uint8_t GerberHandler(MenuCommandContext* c) { return DoGerberMenuCommand(c->kin
 bool IsUnhandledGroup(uint16_t id) {
   if (id == 8000) return true;
   switch (id / 100 * 100) {
-    case 2400: case 2800: case 2900: case 3000: case 3100: case 3200: case 3300: case 3400:
-    case 3600: case 3800: case 5000: case 5100: case 5300: case 5400: case 5500: case 5600:
-    case 5800: case 6400:
+    case 2400:
+    case 2800:
+    case 2900:
+    case 3000:
+    case 3100:
+    case 3200:
+    case 3300:
+    case 3400:
+    case 3600:
+    case 3800:
+    case 5000:
+    case 5100:
+    case 5300:
+    case 5400:
+    case 5500:
+    case 5600:
+    case 5800:
+    case 6400:
       return true;
     default:
       return false;
@@ -199,7 +223,9 @@ uint8_t DoGerberMenuCommand(int16_t kind, uint16_t id) {
 void UpdatePhotoplotFileMenu(int16_t kind, MenuAdjustRecord* r) {
   auto text = [r](const char* t) { StringToPStr(t, r->itemText); };
   switch (r->command) {
-    case 2201: case 2206: case 2262:
+    case 2201:
+    case 2206:
+    case 2262:
       r->enabled = 0;
       break;
     case 2202:
@@ -239,8 +265,7 @@ void UpdateGerberMenu(int16_t kind, MenuAdjustRecord* r) {
   const bool design = DesignInFront(kind);
   switch (r->command) {
     case 5201:
-      StringToPStr(gSingleApertureMode ? "Convert with Single Aperture"
-                                       : "Convert with Multiple Apertures",
+      StringToPStr(gSingleApertureMode ? "Convert with Single Aperture" : "Convert with Multiple Apertures",
                    r->itemText);
       r->enabled = design;
       break;
@@ -252,7 +277,10 @@ void UpdateGerberMenu(int16_t kind, MenuAdjustRecord* r) {
       r->checked = gGerberToFile ? 1 : 0;
       r->enabled = design;
       break;
-    case 5204: case 5205: case 5209: case 5210:
+    case 5204:
+    case 5205:
+    case 5209:
+    case 5210:
       r->enabled = design;
       break;
     default:
@@ -291,8 +319,7 @@ bool UpdatePhotoplotMenuBar(MenuAdjustRecord* r) {
 // ---- Dialog 431 ----------------------------------------------------------------------------
 
 void UpdateGerberOptionsDialog(DialogRef d) {
-  if (gSerialBaudRate != 1200 && gSerialBaudRate != 2400 && gSerialBaudRate != 9600 &&
-      gSerialBaudRate != 19200)
+  if (gSerialBaudRate != 1200 && gSerialBaudRate != 2400 && gSerialBaudRate != 9600 && gSerialBaudRate != 19200)
     gSerialBaudRate = 9600;
   SelectRadioItem(d, gSingleApertureMode ? kOptionsSingleAperture : kOptionsMultipleAperture);
   SelectRadioItem(d, gFillPadCenters ? kOptionsFillYes : kOptionsFillNo);
@@ -300,10 +327,7 @@ void UpdateGerberOptionsDialog(DialogRef d) {
   SelectRadioItem(d, gGerberToFile ? kOptionsToDisk : kOptionsToSerial);
   SetCheckBoxItem(d, kOptionsHeader, gDesignDefaults && gDesignDefaults->photoRS274XHeader ? 1 : 0);
   SelectRadioItem(d, gSerialPortPrinter ? kOptionsPrinter : kOptionsModem);
-  int16_t baud = gSerialBaudRate == 1200   ? 21
-                 : gSerialBaudRate == 2400 ? 22
-                 : gSerialBaudRate == 9600 ? 23
-                                           : 24;
+  int16_t baud = gSerialBaudRate == 1200 ? 21 : gSerialBaudRate == 2400 ? 22 : gSerialBaudRate == 9600 ? 23 : 24;
   SelectRadioItem(d, baud);
 }
 
@@ -314,25 +338,53 @@ int16_t GerberOptionsDialogProc(DialogRef d, const DialogMessage* m) {
       return 0;
     case kDialogItemHit:
       switch (m->item) {
-        case kOptionsMultipleAperture: gSingleApertureMode = false; break;
-        case kOptionsSingleAperture: gSingleApertureMode = true; break;
-        case kOptionsFillYes: gFillPadCenters = true; break;
-        case kOptionsFillNo: gFillPadCenters = false; break;
-        case kOptionsMirrorYes: gMirrorHorizontal = true; break;
-        case kOptionsMirrorNo: gMirrorHorizontal = false; break;
-        case kOptionsToDisk: gGerberToFile = true; break;
-        case kOptionsToSerial: gGerberToFile = false; break;
-        case kOptionsHeader:
-          if (gDesignDefaults)
-            gDesignDefaults->photoRS274XHeader = gDesignDefaults->photoRS274XHeader ? 0 : 1;
+        case kOptionsMultipleAperture:
+          gSingleApertureMode = false;
           break;
-        case kOptionsPrinter: gSerialPortPrinter = true; break;
-        case kOptionsModem: gSerialPortPrinter = false; break;
-        case 21: gSerialBaudRate = 1200; break;
-        case 22: gSerialBaudRate = 2400; break;
-        case 23: gSerialBaudRate = 9600; break;
-        case 24: gSerialBaudRate = 19200; break;
-        default: return 0;
+        case kOptionsSingleAperture:
+          gSingleApertureMode = true;
+          break;
+        case kOptionsFillYes:
+          gFillPadCenters = true;
+          break;
+        case kOptionsFillNo:
+          gFillPadCenters = false;
+          break;
+        case kOptionsMirrorYes:
+          gMirrorHorizontal = true;
+          break;
+        case kOptionsMirrorNo:
+          gMirrorHorizontal = false;
+          break;
+        case kOptionsToDisk:
+          gGerberToFile = true;
+          break;
+        case kOptionsToSerial:
+          gGerberToFile = false;
+          break;
+        case kOptionsHeader:
+          if (gDesignDefaults) gDesignDefaults->photoRS274XHeader = gDesignDefaults->photoRS274XHeader ? 0 : 1;
+          break;
+        case kOptionsPrinter:
+          gSerialPortPrinter = true;
+          break;
+        case kOptionsModem:
+          gSerialPortPrinter = false;
+          break;
+        case 21:
+          gSerialBaudRate = 1200;
+          break;
+        case 22:
+          gSerialBaudRate = 2400;
+          break;
+        case 23:
+          gSerialBaudRate = 9600;
+          break;
+        case 24:
+          gSerialBaudRate = 19200;
+          break;
+        default:
+          return 0;
       }
       UpdateGerberOptionsDialog(d);
       return 1;

@@ -50,11 +50,19 @@ std::string ApertureDefinition(int16_t dcode, const ApertureEntry& e) {
   std::string first = ApertureSizeText(e.firstSize), second = ApertureSizeText(e.secondSize);
   std::string shape;
   switch (e.style) {
-    case kStyleOvalH: shape = "O," + second + "X" + first; break;
-    case kStyleOvalV: shape = "O," + first + "X" + second; break;
+    case kStyleOvalH:
+      shape = "O," + second + "X" + first;
+      break;
+    case kStyleOvalV:
+      shape = "O," + first + "X" + second;
+      break;
     case kStyleSquare:
-    case kStyleRectV: shape = "R," + first + "X" + second; break;
-    case kStyleRectH: shape = "R," + second + "X" + first; break;
+    case kStyleRectV:
+      shape = "R," + first + "X" + second;
+      break;
+    case kStyleRectH:
+      shape = "R," + second + "X" + first;
+      break;
     default: {
       std::string macro = ApertureMacroName(e);
       shape = macro.empty() ? "C," + first : macro + "," + first + "X" + second;
@@ -67,9 +75,8 @@ std::string ApertureDefinition(int16_t dcode, const ApertureEntry& e) {
 std::string ApertureListingLine(int16_t dcode, const ApertureEntry& e) {
   bool swap = e.style == kStyleOvalH || e.style == kStyleRectH;
   int16_t a = swap ? e.secondSize : e.firstSize, b = swap ? e.firstSize : e.secondSize;
-  return "D" + std::to_string(dcode) + "\t" + std::to_string(a) + "H\t" + std::to_string(b) +
-         "V\t" + ApertureStyleName(e.style) + "\t" +
-         (e.drawFlag == kFlashCode ? "*Flash*" : "-Draw-");
+  return "D" + std::to_string(dcode) + "\t" + std::to_string(a) + "H\t" + std::to_string(b) + "V\t" +
+         ApertureStyleName(e.style) + "\t" + (e.drawFlag == kFlashCode ? "*Flash*" : "-Draw-");
 }
 
 bool WriteRS274XHeader() {
@@ -90,13 +97,12 @@ bool WriteRS274XHeader() {
 
 void WriteApertureListing() {
   std::string design = PStrToString(gPlotDesignName);
-  PutGerberText("<<<<<<<< APERTURE TABLE For " + design + " : Tool# " +
-                std::to_string(gPlotToolNumber) + "   >>>>>>>>>>>>>>>>\r\n\r\n");
+  PutGerberText("<<<<<<<< APERTURE TABLE For " + design + " : Tool# " + std::to_string(gPlotToolNumber) +
+                "   >>>>>>>>>>>>>>>>\r\n\r\n");
   Str255 stamp;
   FormatTimeStamp(stamp);
   PutGerberText("<<<<<<<< Created: " + PStrToString(stamp) + " >>>>>>>>>>>>>>>>\r\n\r\n");
-  PutGerberText(
-      "<<<<<<<< Unlisted Apertures have OV and OH dimensions, and are not used >>>>>>>>>>>>\r\n");
+  PutGerberText("<<<<<<<< Unlisted Apertures have OV and OH dimensions, and are not used >>>>>>>>>>>>\r\n");
   PutGerberText("<<<<<<<< APERTURES 1000 = 1.0 inches >>>>>>>>>>>>>>>>\r\n\r\n");
   for (int16_t w = kFirstAperturePosition; w <= ApertureTopPosition(); ++w) {
     int16_t p = OutputOrderPosition(w);

@@ -55,9 +55,7 @@ struct Macro {
   void Rect(const Expr& w, const Expr& h, const Expr& x, const Expr& y) {
     Add("21,1," + Text(w) + "," + Text(h) + "," + Text(x) + "," + Text(y) + ",0");
   }
-  void Circle(const Expr& d, const Expr& x, const Expr& y) {
-    Add("1,1," + Text(d) + "," + Text(x) + "," + Text(y));
-  }
+  void Circle(const Expr& d, const Expr& x, const Expr& y) { Add("1,1," + Text(d) + "," + Text(x) + "," + Text(y)); }
   // A closed outline (primitive 4), one vertex a line.
   void Outline(const std::vector<std::pair<Expr, Expr>>& points) {
     lines.push_back("4,1," + std::to_string(points.size()) + ",");
@@ -120,7 +118,7 @@ void ObroundRing(Macro& m, const Sizes& z, bool horizontal) {
   // Worked out for the long side vertical; the horizontal form swaps the axes.
   Expr radius = z.s * 0.5;
   Expr d = horizontal ? (z.w - z.h) * 0.5 : (z.h - z.w) * 0.5;
-  const double outerEnd = std::acos(0.2);       // where the outer arc meets the gap
+  const double outerEnd = std::acos(0.2);        // where the outer arc meets the gap
   const double innerEnd = std::acos(1.0 / 3.0);  // the inner arc (radius 0.6)
   constexpr int kSteps = 6;
   for (double sx : {1.0, -1.0})
@@ -163,26 +161,39 @@ bool Oblong(int16_t style) {
 
 const char* BaseName(int16_t style) {
   switch (style) {
-    case kStyleTarget: return "Target";
-    case kStyleThermalRound: return "ThrmlRound";
-    case kStyleThermalOval: return "ThrmlOval";
-    case kStyleThermalSquare: return "ThrmlSqr";
-    case kStyleThermalRect: return "ThrmlRCT";
-    case kStyleRingRound: return "Thermal";
-    case kStyleRingOval: return "ThermalOval";
-    case kStyleRingSquare: return "ThermalSqr";
-    case kStyleRingRect: return "ThermalRCT";
-    case kStyleAnnularRound: return "AnulrRing";
-    case kStyleAnnularRect: return "AnulrRCT";
-    case kStyleDrillTarget: return "DrillTarget";
-    default: return "";
+    case kStyleTarget:
+      return "Target";
+    case kStyleThermalRound:
+      return "ThrmlRound";
+    case kStyleThermalOval:
+      return "ThrmlOval";
+    case kStyleThermalSquare:
+      return "ThrmlSqr";
+    case kStyleThermalRect:
+      return "ThrmlRCT";
+    case kStyleRingRound:
+      return "Thermal";
+    case kStyleRingOval:
+      return "ThermalOval";
+    case kStyleRingSquare:
+      return "ThermalSqr";
+    case kStyleRingRect:
+      return "ThermalRCT";
+    case kStyleAnnularRound:
+      return "AnulrRing";
+    case kStyleAnnularRect:
+      return "AnulrRCT";
+    case kStyleDrillTarget:
+      return "DrillTarget";
+    default:
+      return "";
   }
 }
 
 int16_t StyleOfBaseName(const std::string& base) {
-  for (int16_t style : {kStyleTarget, kStyleThermalRound, kStyleThermalOval, kStyleThermalSquare,
-                        kStyleThermalRect, kStyleRingRound, kStyleRingOval, kStyleRingSquare,
-                        kStyleRingRect, kStyleAnnularRound, kStyleAnnularRect, kStyleDrillTarget})
+  for (int16_t style :
+       {kStyleTarget, kStyleThermalRound, kStyleThermalOval, kStyleThermalSquare, kStyleThermalRect, kStyleRingRound,
+        kStyleRingOval, kStyleRingSquare, kStyleRingRect, kStyleAnnularRound, kStyleAnnularRect, kStyleDrillTarget})
     if (base == BaseName(style)) return style;
   return 0;
 }

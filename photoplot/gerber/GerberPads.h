@@ -20,8 +20,7 @@ void PaintSquarePad(Point centre, int16_t side, int16_t holeDiameter);
 // round ends make it exactly L long.
 void PaintOvalPad(Point centre, int16_t width, int16_t length, int16_t kind);
 // Shrinking rectangles (kinds 5 and 6), then the ring round the hole.
-void PaintRectPad(Point centre, int16_t width, int16_t holeDiameter, int16_t halfLength,
-                  int16_t kind);
+void PaintRectPad(Point centre, int16_t width, int16_t holeDiameter, int16_t halfLength, int16_t kind);
 // Two circles at the hole's rim (kind 12).
 void PaintHole(Point centre, int16_t diameter);
 // Two circles and a cross one and a half times the diameter long (kind 18).

@@ -17,18 +17,14 @@ bool gElementMatches = false;
 
 namespace {
 
-int16_t Clamp(int32_t v) {
-  return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit));
-}
+int16_t Clamp(int32_t v) { return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit)); }
 
 Point Pt(int32_t h, int32_t v) { return Point{Clamp(v), Clamp(h)}; }
 
 // Moves each corner of an outline by its own offset, then writes it.
 struct Outline {
   int32_t h[4], v[4];
-  void Write() const {
-    WriteGerberOutline(Pt(h[0], v[0]), Pt(h[1], v[1]), Pt(h[2], v[2]), Pt(h[3], v[3]));
-  }
+  void Write() const { WriteGerberOutline(Pt(h[0], v[0]), Pt(h[1], v[1]), Pt(h[2], v[2]), Pt(h[3], v[3])); }
 };
 
 // The offsets of a circle's points at 0, 15, ..., 90 degrees.
@@ -97,9 +93,9 @@ void WriteLineBetween(Point from, Point to, int16_t width) {
 }
 
 void PaintHorizontalLine(int16_t half, Point start, Point end) {
-  Outline o{{start.h + gPenHalf, end.h - gPenHalf, end.h - gPenHalf, start.h + gPenHalf},
-            {start.v + half - gPenHalf, start.v + half - gPenHalf, start.v - half + gPenHalf,
-             start.v - half + gPenHalf}};
+  Outline o{
+      {start.h + gPenHalf, end.h - gPenHalf, end.h - gPenHalf, start.h + gPenHalf},
+      {start.v + half - gPenHalf, start.v + half - gPenHalf, start.v - half + gPenHalf, start.v - half + gPenHalf}};
   o.Write();
   if (half <= gPenSize) return;
   // Every corner a step towards the middle in both coordinates.
@@ -111,9 +107,9 @@ void PaintHorizontalLine(int16_t half, Point start, Point end) {
 }
 
 void PaintVerticalLine(int16_t half, Point start, Point end) {
-  Outline o{{start.h + half - gPenHalf, start.h + half - gPenHalf, start.h - half + gPenHalf,
-             start.h - half + gPenHalf},
-            {start.v + gPenHalf, end.v - gPenHalf, end.v - gPenHalf, start.v + gPenHalf}};
+  Outline o{
+      {start.h + half - gPenHalf, start.h + half - gPenHalf, start.h - half + gPenHalf, start.h - half + gPenHalf},
+      {start.v + gPenHalf, end.v - gPenHalf, end.v - gPenHalf, start.v + gPenHalf}};
   o.Write();
   if (half <= gPenSize) return;
   const int32_t sh[4] = {-1, -1, 1, 1}, sv[4] = {1, -1, -1, 1};
@@ -125,15 +121,13 @@ void PaintVerticalLine(int16_t half, Point start, Point end) {
 
 void PaintDiagonalLine(int16_t half, Point start, Point end, Point delta) {
   int16_t k = int16_t(std::max((std::abs(delta.v) + std::abs(delta.h)) / 2, 1));
-  Rect square{int16_t(start.v - k), int16_t(start.h - k), int16_t(start.v + k),
-              int16_t(start.h + k)};
+  Rect square{int16_t(start.v - k), int16_t(start.h - k), int16_t(start.v + k), int16_t(start.h + k)};
   int16_t angle = 0;
   PtToAngle(&square, end, &angle);
   double s = std::sin(angle / 57.29583), c = std::cos(angle / 57.29583);
   int32_t r = half - gPenHalf;
   int32_t oh = int32_t(c * r), ov = int32_t(s * r);
-  Outline o{{start.h - oh, end.h - oh, end.h + oh, start.h + oh},
-            {start.v - ov, end.v - ov, end.v + ov, start.v + ov}};
+  Outline o{{start.h - oh, end.h - oh, end.h + oh, start.h + oh}, {start.v - ov, end.v - ov, end.v + ov, start.v + ov}};
   o.Write();
   if (half < gPenSize) return;
   int32_t n = std::max(half / gPenStep, 1);

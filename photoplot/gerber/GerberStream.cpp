@@ -35,9 +35,7 @@ namespace {
 // Flushed bytes are handed to the system in blocks of this size.
 constexpr size_t kHeldBlock = 64 * 1024;
 
-int16_t Clamp(int32_t v) {
-  return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit));
-}
+int16_t Clamp(int32_t v) { return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit)); }
 
 // A write error of the output: shown once, naming the file, and the output
 // fails.
@@ -163,9 +161,7 @@ bool AdvanceColumnBy(int16_t n, int16_t k) {
   return true;
 }
 
-bool AdvanceColumn(const unsigned char* text, int16_t n) {
-  return AdvanceColumnBy(n, CharsAfterLineEnd(text, n));
-}
+bool AdvanceColumn(const unsigned char* text, int16_t n) { return AdvanceColumnBy(n, CharsAfterLineEnd(text, n)); }
 
 // Hands a line's bytes to the output: held for the file, on a new disc when
 // the volume is full and the output may go on there, or a full disc.
@@ -213,8 +209,7 @@ void PutDirectly(std::string_view text, int16_t k) {
 
 void PutGerberText(std::string_view text) {
   if (GoesThroughLineBuffer(text)) return PutThroughLineBuffer(text);
-  PutDirectly(text, CharsAfterLineEnd(reinterpret_cast<const unsigned char*>(text.data()),
-                                      int16_t(text.size())));
+  PutDirectly(text, CharsAfterLineEnd(reinterpret_cast<const unsigned char*>(text.data()), int16_t(text.size())));
 }
 
 void PutGerberRecord(std::string_view record) {
@@ -251,9 +246,8 @@ void OpenGerberOutput(int16_t* discNumber, const void* bytes, int32_t count) {
     return;
   }
   ++*discNumber;
-  std::string name = CleanPlotFileName("GrbT" + std::to_string(gPlotToolNumber) + "." +
-                                       std::to_string(*discNumber) + "." +
-                                       PStrToString(gPlotDesignName));
+  std::string name = CleanPlotFileName("GrbT" + std::to_string(gPlotToolNumber) + "." + std::to_string(*discNumber) +
+                                       "." + PStrToString(gPlotDesignName));
   std::string folder = f->parts.empty() ? std::string() : std::string(gPlotSpec.folder);
   // The films the job made so far take their names on this disc before it
   // may leave the drive.
@@ -348,8 +342,7 @@ OSErr FinishPlotOutput(PlotOutputFile* file, bool keep) {
   return err;
 }
 
-bool AskGerberSaveFile(const std::string& prompt, const std::string& name,
-                       const std::string& folder, FSSpec* spec) {
+bool AskGerberSaveFile(const std::string& prompt, const std::string& name, const std::string& folder, FSSpec* spec) {
   FileDialogRequest request;
   request.prompt = prompt;
   request.filters.push_back({"Gerber File", {kGerberFileType}});
@@ -482,7 +475,7 @@ void WriteGerberOutline(Point p1, Point p2, Point p3, Point p4) {
   PutGerberText("\r\n");
 }
 
-void WriteGerberOutlineXY(int16_t h1, int16_t v1, int16_t h2, int16_t v2, int16_t h3, int16_t v3,
-                          int16_t h4, int16_t v4) {
+void WriteGerberOutlineXY(int16_t h1, int16_t v1, int16_t h2, int16_t v2, int16_t h3, int16_t v3, int16_t h4,
+                          int16_t v4) {
   WriteGerberOutline(Point{v1, h1}, Point{v2, h2}, Point{v3, h3}, Point{v4, h4});
 }

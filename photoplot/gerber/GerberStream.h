@@ -97,8 +97,7 @@ void OpenGerberOutput(int16_t* discNumber, const void* bytes, int32_t count);
 // volume into gPlotFreeBytes when it becomes gPlotFile. A name the program
 // made (kDerived: the further tools' files, the aperture log) is written only
 // as a regular file of the user's own, never through a link.
-OSErr BeginPlotOutput(PlotOutputFile* file, const FSSpec* spec,
-                      SafeWriteName name = SafeWriteName::kChosen);
+OSErr BeginPlotOutput(PlotOutputFile* file, const FSSpec* spec, SafeWriteName name = SafeWriteName::kChosen);
 // Starts a further part of the file (a continuation on a new disc). A file
 // that is already one of its parts is continued at the end of that part.
 OSErr BeginPlotOutputPart(PlotOutputFile* file, const FSSpec* spec);
@@ -112,8 +111,7 @@ OSErr FinishPlotOutput(PlotOutputFile* file, bool keep);
 // The save dialog of Gerber files: the prompt, the filter "Gerber File", the
 // proposed name in the folder. True with *spec when a file was chosen.
 constexpr OSType kGerberFileType = FourCC("GBR ");
-bool AskGerberSaveFile(const std::string& prompt, const std::string& name,
-                       const std::string& folder, FSSpec* spec);
+bool AskGerberSaveFile(const std::string& prompt, const std::string& name, const std::string& folder, FSSpec* spec);
 
 // A file name made from a design's or a tool's name that stays inside the
 // chosen folder: path separators and control characters become "_", every
@@ -158,5 +156,5 @@ void WriteGerberSegment(Point start, Point end);
 // A closed outline through four board points.
 void WriteGerberOutline(Point p1, Point p2, Point p3, Point p4);
 // The same given as eight coordinates, horizontal before vertical per point.
-void WriteGerberOutlineXY(int16_t h1, int16_t v1, int16_t h2, int16_t v2, int16_t h3, int16_t v3,
-                          int16_t h4, int16_t v4);
+void WriteGerberOutlineXY(int16_t h1, int16_t v1, int16_t h2, int16_t v2, int16_t h3, int16_t v3, int16_t h4,
+                          int16_t v4);

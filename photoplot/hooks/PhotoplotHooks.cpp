@@ -18,8 +18,6 @@ const HookMember kPhotoplotHookMembers[] = {
 
 }  // namespace
 
-HookRecordInfo PhotoplotHookRecord() {
-  return HookRecordOf("gPhotoplotHooks", gPhotoplotHooks, kPhotoplotHookMembers);
-}
+HookRecordInfo PhotoplotHookRecord() { return HookRecordOf("gPhotoplotHooks", gPhotoplotHooks, kPhotoplotHookMembers); }
 
 std::vector<HookRecordInfo> PhotoplotLibraryHookRecords() { return {PhotoplotHookRecord()}; }

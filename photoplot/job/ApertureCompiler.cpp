@@ -15,8 +15,8 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "photoplot/apertures/ApertureTable.h"
-#include "photoplot/shapes/GerberLayer.h"
 #include "photoplot/gerber/GerberOptions.h"
+#include "photoplot/shapes/GerberLayer.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Ticks.h"
 #include "platform/ui/Alerts.h"
@@ -68,7 +68,9 @@ void ConvertedThermal(const DesignElement& e, Candidates* c) {
         c->Add(a, b, round ? kStyleOvalV : kStyleRectV, kFlashCode);
       return;
     }
-    default: c->Add(a, b, e.kind, kFlashCode); return;
+    default:
+      c->Add(a, b, e.kind, kFlashCode);
+      return;
   }
 }
 
@@ -125,19 +127,17 @@ Candidates ElementCandidates(const DesignElement& e) {
     case kMarkerKind:
       c.Add(5, 5, kStyleRound, kDrawCode);
       break;
-    default: break;
+    default:
+      break;
   }
   return c;
 }
 
 bool SameAperture(const ApertureListEntry& a, const ApertureListEntry& b) {
-  return a.firstSize == b.firstSize && a.secondSize == b.secondSize && a.style == b.style &&
-         a.drawFlag == b.drawFlag;
+  return a.firstSize == b.firstSize && a.secondSize == b.secondSize && a.style == b.style && a.drawFlag == b.drawFlag;
 }
 
-uint32_t LayerSetOf(int16_t layer) {
-  return (layer >= 1 && layer <= 32) ? LayerBit(layer) : kAllLayers;
-}
+uint32_t LayerSetOf(int16_t layer) { return (layer >= 1 && layer <= 32) ? LayerBit(layer) : kAllLayers; }
 
 // Counts a use of the aperture: the entry that holds one of the candidates
 // (searched from the last), or a new one of the first candidate.
@@ -166,8 +166,7 @@ int32_t CornerCount(const LinkRecord* link) {
 }
 
 int32_t ElementCount(const DesignObject* o) {
-  return o->elements ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
-                     : 0;
+  return o->elements ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize) : 0;
 }
 
 bool Marked(const TrackEnd& t) { return (t.flags & kTrackPlottedMask) != 0; }
@@ -188,17 +187,15 @@ void WalkNets(DesignRecord* design, TieVisit&& tieVisit, LinkVisit&& linkVisit) 
   }
 }
 
-std::string PointText(Point p) {
-  return std::to_string(p.h) + ", " + std::to_string(p.v);
-}
+std::string PointText(Point p) { return std::to_string(p.h) + ", " + std::to_string(p.v); }
 
 }  // namespace
 
 void DumpElementRecord(const DesignElement& e, int16_t level) {
   if (level >= 1) return;
   auto log = [](const std::string& text) { WriteLogEntry(text, false); };
-  log("*Var1 " + std::to_string(e.param[0]) + " " + std::to_string(e.param[1]) + " " +
-      std::to_string(e.param[2]) + " " + std::to_string(e.param[3]));
+  log("*Var1 " + std::to_string(e.param[0]) + " " + std::to_string(e.param[1]) + " " + std::to_string(e.param[2]) +
+      " " + std::to_string(e.param[3]));
   log("*NodeIndex " + std::to_string(e.pinIndex));
   log("*Flags " + std::to_string((e.flags[0] << 8) | e.flags[1]));
   log("*typecode " + std::to_string(e.kind));
@@ -225,17 +222,15 @@ void CollectDesignApertures(bool allLayers) {
   DesignRecord* design = gCurrentDesign;
   if (!design) return;
   ClearPlotMarks();
-  auto inRange = [allLayers](int16_t layer) {
-    return allLayers || (layer >= gSortLayerFrom && layer <= gSortLayerTo);
-  };
+  auto inRange = [allLayers](int16_t layer) { return allLayers || (layer >= gSortLayerFrom && layer <= gSortLayerTo); };
   const bool noPositive = NoPositiveThermals();
   auto full = [] { return gApertureListCount >= kStopBeforeItem; };
   WalkNets(
       design,
       [&](TieRecord* tie) {
         if (full()) return false;
-        if (BitTst(tie->viaFlags, kTiePlottedBit) || !BitTst(tie->viaFlags, kTieViaStackBit) ||
-            tie->viaStack < 0 || tie->viaStack >= kViaStackCount)
+        if (BitTst(tie->viaFlags, kTiePlottedBit) || !BitTst(tie->viaFlags, kTieViaStackBit) || tie->viaStack < 0 ||
+            tie->viaStack >= kViaStackCount)
           return true;
         for (int16_t layer = 1; layer <= 32; ++layer) {
           if (!inRange(layer)) continue;
@@ -255,8 +250,7 @@ void CollectDesignApertures(bool allLayers) {
       [&](LinkRecord* link) {
         if (full()) return false;
         if (BitTst(link->flags, kLinkStraightBit)) {
-          if (inRange(link->end.layer))
-            AddApertureUse(link->end.width, 0, kLineStyle, link->end.layer);
+          if (inRange(link->end.layer)) AddApertureUse(link->end.width, 0, kLineStyle, link->end.layer);
           return true;
         }
         TrackCorner* corners = link->corners ? HandleAs<TrackCorner>(link->corners) : nullptr;
@@ -280,8 +274,7 @@ void CollectDesignApertures(bool allLayers) {
       DesignElement e = es[i];
       if (!inRange(e.layer)) continue;
       const bool thermal = IsGapPadKind(e.kind);
-      if (thermal && noPositive)
-        AddApertureUse(std::max<int16_t>(e.param[3], 1), 0, kLineStyle, e.layer);
+      if (thermal && noPositive) AddApertureUse(std::max<int16_t>(e.param[3], 1), 0, kLineStyle, e.layer);
       CountUse(ElementCandidates(e), e.layer, &e);
       es = HandleAs<DesignElement>(HandleAs<DesignObject>(h)->elements);
     }
@@ -291,8 +284,7 @@ void CollectDesignApertures(bool allLayers) {
   gApertureListCount = std::min(gApertureListCount, kApertureListCapacity);
   const int32_t limit = SizeLimit();
   for (int32_t i = 1; i <= gApertureListCount; ++i)
-    if (gApertureList[i].firstSize > limit || gApertureList[i].secondSize > limit)
-      gApertureList[i].useCount = 0;
+    if (gApertureList[i].firstSize > limit || gApertureList[i].secondSize > limit) gApertureList[i].useCount = 0;
   ClearPlotMarks();
 }
 
@@ -303,20 +295,28 @@ void FillApertureTableByUse() {
   int64_t guard = int64_t(top) * gApertureListCount;
   while (next <= top && remaining > 0 && guard > 0) {
     int32_t highest = 0;
-    for (int32_t i = 1; i <= gApertureListCount; ++i)
-      highest = std::max(highest, gApertureList[i].useCount);
+    for (int32_t i = 1; i <= gApertureListCount; ++i) highest = std::max(highest, gApertureList[i].useCount);
     if (highest <= 0) break;
     for (int32_t i = 1; i <= gApertureListCount && next <= top; ++i) {
       ApertureListEntry& entry = gApertureList[i];
       if (entry.useCount != highest) continue;
-      ApertureEntry stored{entry.firstSize, entry.secondSize, entry.style, entry.drawFlag,
-                           entry.layers};
+      ApertureEntry stored{entry.firstSize, entry.secondSize, entry.style, entry.drawFlag, entry.layers};
       bool keep = true;
       switch (entry.style) {
-        case kLineStyle: stored.style = kStyleRound, stored.drawFlag = LineDrawFlag(); break;
-        case 13: case 19: stored.style = kStyleOvalH, stored.drawFlag = kFlashCode; break;
-        case 14: case 20: stored.style = kStyleOvalV, stored.drawFlag = kFlashCode; break;
-        case 15: stored.style = kStyleRound, stored.drawFlag = kFlashCode; break;
+        case kLineStyle:
+          stored.style = kStyleRound, stored.drawFlag = LineDrawFlag();
+          break;
+        case 13:
+        case 19:
+          stored.style = kStyleOvalH, stored.drawFlag = kFlashCode;
+          break;
+        case 14:
+        case 20:
+          stored.style = kStyleOvalV, stored.drawFlag = kFlashCode;
+          break;
+        case 15:
+          stored.style = kStyleRound, stored.drawFlag = kFlashCode;
+          break;
         default:
           keep = (entry.style >= kStyleRound && entry.style <= kStyleRectV) ||
                  (entry.style >= kStyleThermalRound && entry.style <= kStyleThermalRect) ||
@@ -327,8 +327,8 @@ void FillApertureTableByUse() {
         int16_t same = 0;
         for (int16_t p = int16_t(next - 1); p >= kFirstAperturePosition && !same; --p) {
           const ApertureEntry& e = ApertureAt(gApertureTable, p);
-          if (e.firstSize == stored.firstSize && e.secondSize == stored.secondSize &&
-              e.style == stored.style && e.drawFlag == stored.drawFlag)
+          if (e.firstSize == stored.firstSize && e.secondSize == stored.secondSize && e.style == stored.style &&
+              e.drawFlag == stored.drawFlag)
             same = p;
         }
         if (same)
@@ -366,12 +366,10 @@ void CompileApertureList(bool allLayers) {
   HideStatusNote();
 }
 
-bool MatchElementAperture(int16_t first, int16_t second, int16_t style, int16_t draw,
-                          int16_t layer) {
+bool MatchElementAperture(int16_t first, int16_t second, int16_t style, int16_t draw, int16_t layer) {
   for (int16_t p = kLastAperturePosition; p > kFirstAperturePosition; --p) {
     ApertureEntry& e = ApertureAt(gApertureTable, p);
-    if (e.firstSize == first && e.secondSize == second && e.style == style &&
-        e.drawFlag == draw) {
+    if (e.firstSize == first && e.secondSize == second && e.style == style && e.drawFlag == draw) {
       e.layers |= LayerSetOf(layer);
       return true;
     }
@@ -387,14 +385,12 @@ void ValidateApertureTable() {
     ApertureAt(gApertureTable, p).layers = 0;
   ApertureAt(gApertureTable, kFirstAperturePosition).layers = kAllLayers;
   if (design) {
-    auto line = [](const TrackEnd& t) {
-      MatchElementAperture(t.width, t.width, kStyleRound, LineDrawFlag(), t.layer);
-    };
+    auto line = [](const TrackEnd& t) { MatchElementAperture(t.width, t.width, kStyleRound, LineDrawFlag(), t.layer); };
     WalkNets(
         design,
         [&](TieRecord* tie) {
-          if (BitTst(tie->viaFlags, kTiePlottedBit) || !BitTst(tie->viaFlags, kTieViaStackBit) ||
-              tie->viaStack < 0 || tie->viaStack >= kViaStackCount)
+          if (BitTst(tie->viaFlags, kTiePlottedBit) || !BitTst(tie->viaFlags, kTieViaStackBit) || tie->viaStack < 0 ||
+              tie->viaStack >= kViaStackCount)
             return true;
           const Rect& r = design->viaStackRects[tie->viaStack];
           int16_t width = int16_t(r.right - r.left);
@@ -482,20 +478,22 @@ int16_t ApertureSortOptionsProc(DialogRef d, const DialogMessage* m) {
         case kSortFirstLayer:
         case kSortLastLayer:
           if (GetDialogItemNumberInRange(d, m->item, 1, 32, false))
-            (m->item == kSortFirstLayer ? rec->first : rec->last) =
-                int16_t(GetDialogItemNumber(d, m->item));
+            (m->item == kSortFirstLayer ? rec->first : rec->last) = int16_t(GetDialogItemNumber(d, m->item));
           rec->allLayers = false;
           break;
-        case kSortMax24: case kSortMax64: case kSortMax240:
+        case kSortMax24:
+        case kSortMax64:
+        case kSortMax240:
           if (defaults) {
             defaults->photoTopDCode = m->item == kSortMax24 ? 33 : m->item == kSortMax64 ? 73 : 249;
             defaults->photoSequentialDCodes = m->item == kSortMax24 ? 0 : 1;
           }
           break;
-        case kSortLimit250: case kSortLimit400: case kSortLimit8000:
+        case kSortLimit250:
+        case kSortLimit400:
+        case kSortLimit8000:
           if (defaults)
-            defaults->photoApertureLimit =
-                m->item == kSortLimit250 ? 250 : m->item == kSortLimit400 ? 400 : 8000;
+            defaults->photoApertureLimit = m->item == kSortLimit250 ? 250 : m->item == kSortLimit400 ? 400 : 8000;
           break;
         case kSortNoPositiveThermals:
           if (defaults) defaults->photoNoPositiveThermals = defaults->photoNoPositiveThermals ? 0 : 1;
@@ -512,8 +510,7 @@ int16_t ApertureSortOptionsProc(DialogRef d, const DialogMessage* m) {
 
 bool RunApertureSortDialog(bool* allLayers) {
   SortDialogRecord rec{true, gSortLayerFrom, gSortLayerTo};
-  int16_t item =
-      RunModalDialog(kApertureSortDialogId, kBoardDialogFlags, ApertureSortOptionsProc, &rec);
+  int16_t item = RunModalDialog(kApertureSortDialogId, kBoardDialogFlags, ApertureSortOptionsProc, &rec);
   if (item != kSortProceed) return false;
   gSortLayerFrom = rec.first;
   gSortLayerTo = rec.last;

@@ -57,8 +57,7 @@ void WaitTicksSince(uint32_t startTicks);
 void ValidateApertureTable();
 // Adds the layer to the highest position from 249 down to 11 that holds the
 // aperture; false when none does.
-bool MatchElementAperture(int16_t firstSize, int16_t secondSize, int16_t style, int16_t drawFlag,
-                          int16_t layer);
+bool MatchElementAperture(int16_t firstSize, int16_t secondSize, int16_t style, int16_t drawFlag, int16_t layer);
 
 // Writes a design element to the session log ("*Var1", ..., "----- END ELEMT ---")
 // when level is below 1.

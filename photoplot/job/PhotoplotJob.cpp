@@ -12,15 +12,15 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/FailureFrames.h"
 #include "photoplot/gerber/GerberHeader.h"
-#include "photoplot/shapes/GerberLayer.h"
 #include "photoplot/gerber/GerberOptions.h"
 #include "photoplot/gerber/GerberStream.h"
+#include "photoplot/hooks/PhotoplotHooks.h"
+#include "photoplot/shapes/GerberLayer.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
-#include "photoplot/hooks/PhotoplotHooks.h"
 
 Rect gPlotDesignBounds{0, 0, 0, 0};
 
@@ -47,8 +47,7 @@ void InstallMenuBar(int16_t tool) {
 // The design's name in file names: its file's name (its record's name for a
 // design never saved), at most 20 characters.
 void TakeDesignName(const DesignRecord* design) {
-  std::string name = IsEmptyFileSpec(design->fileSpec) ? PStrToString(design->name)
-                                                       : FSSpecName(design->fileSpec);
+  std::string name = IsEmptyFileSpec(design->fileSpec) ? PStrToString(design->name) : FSSpecName(design->fileSpec);
   if (name.size() > 20) name.resize(20);
   StringToPStr(name, gPlotDesignName);
 }
@@ -82,8 +81,7 @@ int16_t PlotOriginDialogProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kDialogItemHit:
       if (message->item == kPlotOriginHorizontal || message->item == kPlotOriginVertical) {
-        if (GetDialogItemNumberInRange(dialog, message->item, -kPlotOriginLimit, kPlotOriginLimit,
-                                       true)) {
+        if (GetDialogItemNumberInRange(dialog, message->item, -kPlotOriginLimit, kPlotOriginLimit, true)) {
           int16_t value = int16_t(GetDialogItemNumber(dialog, message->item));
           (message->item == kPlotOriginHorizontal ? rec->origin.h : rec->origin.v) = value;
         }
@@ -110,8 +108,7 @@ void DoGeneratePhotoplotCommand(int16_t windowKind) {
   // were not found are films of the wrong board: said before anything is asked.
   if (gCurrentDesign) {
     const std::vector<Handle> placeholders = PlaceholderFootprints(gCurrentDesign);
-    if (!placeholders.empty())
-      ShowNoteAlert(PlaceholderFootprintsNote(gCurrentDesign, placeholders));
+    if (!placeholders.empty()) ShowNoteAlert(PlaceholderFootprintsNote(gCurrentDesign, placeholders));
   }
   SetAppCursor(kWatchCursor);
   if (!ConfirmAlert("Is the current aperture wheel appropriate?", "YES", "NO")) {
@@ -156,8 +153,7 @@ bool AskGerberFileName(int16_t tool, bool prompt) {
   SetAppCursor(kWatchCursor);
   // Only the first tool's file is named in the dialog; the others' names are
   // made beside it and are never written through a link found there.
-  OSErr err = BeginPlotOutput(&gGerberFile, &spec,
-                              prompt ? SafeWriteName::kChosen : SafeWriteName::kDerived);
+  OSErr err = BeginPlotOutput(&gGerberFile, &spec, prompt ? SafeWriteName::kChosen : SafeWriteName::kDerived);
   if (err) {
     ReportFileError(err, spec, "written");
     return false;
@@ -195,9 +191,7 @@ void GeneratePhotoplot() {
   gDcodePending = false;
   SetAppCursor(kWatchCursor);
   ComputeObjectsBounds(&gPlotDesignBounds);
-  bool singlePen =
-      ConfirmAlert("Do you wish all text to be plotted only with a single pen pass?", "YES", "NO") !=
-      0;
+  bool singlePen = ConfirmAlert("Do you wish all text to be plotted only with a single pen pass?", "YES", "NO") != 0;
   TakeDesignName(design);
   // The films and the aperture list are flushed together when they are all
   // made, and only then take their names; the folder is flushed once.
@@ -206,7 +200,7 @@ void GeneratePhotoplot() {
   HoldApertureLog();
 
   bool plotted = false;
-  bool ended = false;  // the job stopped without its closing message
+  bool ended = false;                // the job stopped without its closing message
   std::vector<std::string> written;  // the Gerber files made, for the closing note
   bool firstEnabled = true;
   bool marksClear = false;  // no item is marked since the marks were cleared last

@@ -28,9 +28,7 @@ int16_t SpokeStyle() { return gCurrentDesign ? gCurrentDesign->diagonalSpokes : 
 
 }  // namespace
 
-void WriteLineElement(const GerberElementCall& c) {
-  WriteGerberLine(c.point, Delta(c), E(c).param[0]);
-}
+void WriteLineElement(const GerberElementCall& c) { WriteGerberLine(c.point, Delta(c), E(c).param[0]); }
 
 void WriteRectangleElement(const GerberElementCall& c) {
   if (E(c).kind == kRectFrameKind) {
@@ -58,9 +56,7 @@ void WriteStaggeredElement(const GerberElementCall& c) {
                      kind == kDConnectorHKind || kind == kDConnectorMirroredHKind);
 }
 
-void WriteCircularElement(const GerberElementCall& c) {
-  PaintCircularPads(c.point, E(c).param[3], E(c).param[1]);
-}
+void WriteCircularElement(const GerberElementCall& c) { PaintCircularPads(c.point, E(c).param[3], E(c).param[1]); }
 
 void WriteChipCarrierElement(const GerberElementCall& c) {
   int16_t style = int16_t(E(c).param[3] + (E(c).kind == kFlatPackKind ? 20 : 0));
@@ -68,8 +64,7 @@ void WriteChipCarrierElement(const GerberElementCall& c) {
 }
 
 void WriteArcShapeElement(const GerberElementCall& c) {
-  WriteArcElement(c.bounds, E(c).param[3], E(c).pinIndex, E(c).param[0],
-                  E(c).kind == kArcWedgeKind);
+  WriteArcElement(c.bounds, E(c).param[3], E(c).pinIndex, E(c).param[0], E(c).kind == kArcWedgeKind);
 }
 
 void WriteTriangleElement(const GerberElementCall& c) {
@@ -79,11 +74,9 @@ void WriteTriangleElement(const GerberElementCall& c) {
 void WriteThermalElement(const GerberElementCall& c) {
   const DesignElement& e = E(c);
   if (e.kind <= kSpokePadOvalKind)
-    PaintRoundThermal(SpokeStyle(), c.point, e.param[0], e.param[1], e.param[2], e.param[3],
-                      c.bounds);
+    PaintRoundThermal(SpokeStyle(), c.point, e.param[0], e.param[1], e.param[2], e.param[3], c.bounds);
   else
-    PaintSquareThermal(SpokeStyle(), c.point, e.param[0], e.param[1], e.param[2], e.param[3],
-                       c.bounds);
+    PaintSquareThermal(SpokeStyle(), c.point, e.param[0], e.param[1], e.param[2], e.param[3], c.bounds);
 }
 
 void WriteRingElement(const GerberElementCall& c) {
@@ -93,21 +86,17 @@ void WriteRingElement(const GerberElementCall& c) {
     PaintSquareRing(c.point, E(c).param[3], c.bounds);
 }
 
-void WriteMarkerElement(const GerberElementCall& c) {
-  WriteMarkerSymbol(c.point, E(c).param[1], E(c).pinIndex);
-}
+void WriteMarkerElement(const GerberElementCall& c) { WriteMarkerSymbol(c.point, E(c).param[1], E(c).pinIndex); }
 
 void WriteViaPad(TieRecord* tie, const DesignElement*, int16_t layer) { PaintViaPad(tie, layer); }
 
-void WriteViaThermal(TieRecord* tie, const DesignElement*, int16_t layer) {
-  PaintViaThermal(tie, layer);
-}
+void WriteViaThermal(TieRecord* tie, const DesignElement*, int16_t layer) { PaintViaThermal(tie, layer); }
 
 void WriteTextItem(const GerberTextCall& call) {
   const Rect& b = call.text->stored.bounds;
   Point topLeft{b.top, b.left}, bottomRight{b.bottom, b.right};
   ApplyPlotOffset(&topLeft);
   ApplyPlotOffset(&bottomRight);
-  WriteGerberText(call.start, topLeft, bottomRight, call.rotation, call.stacked, call.mirrored,
-                  call.bold, call.singlePenPass, call.stackStep, call.string);
+  WriteGerberText(call.start, topLeft, bottomRight, call.rotation, call.stacked, call.mirrored, call.bold,
+                  call.singlePenPass, call.stackStep, call.string);
 }

@@ -13,18 +13,14 @@
 
 namespace {
 
-int16_t Clamp(int32_t v) {
-  return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit));
-}
+int16_t Clamp(int32_t v) { return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit)); }
 Point Pt(int32_t h, int32_t v) { return Point{Clamp(v), Clamp(h)}; }
 int32_t Sign(int32_t v) { return v < 0 ? -1 : 1; }
 
 // Four corners as (h, v) pairs, written as one closed outline.
 struct Corners {
   int32_t h[4], v[4];
-  void Write() const {
-    WriteGerberOutline(Pt(h[0], v[0]), Pt(h[1], v[1]), Pt(h[2], v[2]), Pt(h[3], v[3]));
-  }
+  void Write() const { WriteGerberOutline(Pt(h[0], v[0]), Pt(h[1], v[1]), Pt(h[2], v[2]), Pt(h[3], v[3])); }
 };
 
 Corners RectangleCorners(Point corner, Point delta) {
@@ -68,8 +64,7 @@ int16_t AngleIn(const Rect& r, Point p) {
   return a;
 }
 
-void WriteArcQuadrant(bool filled, ArcState& s, int32_t a0, int32_t a1, int16_t width,
-                      int16_t step) {
+void WriteArcQuadrant(bool filled, ArcState& s, int32_t a0, int32_t a1, int16_t width, int16_t step) {
   int32_t rh = s.rect.right - s.centre.h, rv = s.rect.bottom - s.centre.v;
   int32_t radius = std::max(rh, rv);
   int16_t chord = ArcChordAngle(radius);
@@ -81,8 +76,8 @@ void WriteArcQuadrant(bool filled, ArcState& s, int32_t a0, int32_t a1, int16_t 
   Point first = ArcPointAtAngle(s, a0, q, 0);
   Point end = ArcPointAtAngle(s, a1, q, 0);
   if (first.h != s.last.h || first.v != s.last.v) WriteArcPoint(s, first, false);
-  Rect square{int16_t(s.centre.v - radius), int16_t(s.centre.h - radius),
-              int16_t(s.centre.v + radius), int16_t(s.centre.h + radius)};
+  Rect square{int16_t(s.centre.v - radius), int16_t(s.centre.h - radius), int16_t(s.centre.v + radius),
+              int16_t(s.centre.h + radius)};
   int32_t mid = AngleIn(square, ArcPointAtAngle(s, (a1 - a0) / 2 + a0, q, 0));
   // The inward direction of the sector's ends, by quadrant.
   static const int32_t kFirstH[4] = {1, -1, -1, 1}, kFirstV[4] = {1, 1, -1, -1};
@@ -150,8 +145,8 @@ void PaintTriangle(Point p, Point q, int16_t width, bool filled) {
     else
       dv = ah / av > 2 ? 0 : sv * ah;
   }
-  int32_t n = filled ? std::max(ah, av) / (2 * gPenStep) + ((ah <= width && av <= width) ? 0 : 1)
-                     : width / (gPenStep + 1);
+  int32_t n =
+      filled ? std::max(ah, av) / (2 * gPenStep) + ((ah <= width && av <= width) ? 0 : 1) : width / (gPenStep + 1);
   n = std::max<int32_t>(n, 1);
   int32_t h = p.h, v = p.v;
   const int32_t step = gPenStep;
@@ -181,9 +176,7 @@ void PaintTriangle(Point p, Point q, int16_t width, bool filled) {
   }
 }
 
-Point RectCentre(const Rect& r) {
-  return Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)};
-}
+Point RectCentre(const Rect& r) { return Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)}; }
 
 int16_t ArcChordAngle(int32_t radius) {
   if (radius > 5000) return 4;

@@ -49,8 +49,7 @@ void WriteSquarePadElement(const GerberElementCall& c) {
   PaintSquarePad(c.point, c.element->param[0], c.element->param[1]);
 }
 void WriteRectPadElement(const GerberElementCall& c) {
-  PaintRectPad(c.point, c.element->param[0], c.element->param[1],
-               int16_t(c.element->param[2] / 2), c.element->kind);
+  PaintRectPad(c.point, c.element->param[0], c.element->param[1], int16_t(c.element->param[2] / 2), c.element->kind);
 }
 void WriteHoleElement(const GerberElementCall& c) { PaintHole(c.point, c.element->param[1]); }
 void WriteTargetElement(const GerberElementCall& c) { PaintTarget(c.point, c.element->param[0]); }
@@ -94,8 +93,7 @@ bool IsWrittenKind(int16_t kind) {
 std::vector<GerberKindWriter>& KindTable() {
   static std::vector<GerberKindWriter> table = [] {
     std::vector<GerberKindWriter> t(kGerberKindCount + 1, GerberKindWriter{kPaintNone, 0, nullptr});
-    auto set = [&t](std::initializer_list<int16_t> kinds, int16_t size, int16_t style,
-                    GerberElementWriter write) {
+    auto set = [&t](std::initializer_list<int16_t> kinds, int16_t size, int16_t style, GerberElementWriter write) {
       for (int16_t k : kinds) t[size_t(k)] = GerberKindWriter{size, style, write};
     };
     set({kRoundPadKind}, kPaintWidth, kStyleRound, WriteRoundPadElement);
@@ -106,8 +104,8 @@ std::vector<GerberKindWriter>& KindTable() {
     set({kTargetKind}, 10, kStyleRound, WriteTargetElement);
     set({kLineKind}, kPaintWidth, kStyleRound, WriteLineElement);
     set({kRectFrameKind}, kPaintWidth, kStyleSquare, WriteRectangleElement);
-    set({kDConnectorVKind, kDConnectorHKind, kDConnectorMirroredVKind, kDConnectorMirroredHKind},
-        kPaintNone, 0, WriteStaggeredElement);
+    set({kDConnectorVKind, kDConnectorHKind, kDConnectorMirroredVKind, kDConnectorMirroredHKind}, kPaintNone, 0,
+        WriteStaggeredElement);
     set({kToPackageKind}, kPaintNone, 0, WriteCircularElement);
     set({kOvalFrameKind}, kPaintWidth, kStyleRound, WriteOvalElement);
     set({kChipCarrierKind, kFlatPackKind}, kPaintNone, 0, WriteChipCarrierElement);
@@ -117,8 +115,7 @@ std::vector<GerberKindWriter>& KindTable() {
     set({kTriangleFrameKind, kTriangleFilledKind}, kPaintWidth, kStyleRound, WriteTriangleElement);
     set({kSpokePadRoundKind, kSpokePadOvalKind}, kPaintParam4, kStyleRound, WriteThermalElement);
     set({kSpokePadSquareKind, kSpokePadRectKind}, kPaintParam4, kStyleSquare, WriteThermalElement);
-    set({kLinePadKind, kTickedLineKind, kTickedLineRightKind, kTickedLineLeftKind}, kPaintWidth, 7,
-        WriteLineElement);
+    set({kLinePadKind, kTickedLineKind, kTickedLineRightKind, kTickedLineLeftKind}, kPaintWidth, 7, WriteLineElement);
     set({kThermalRoundKind, kThermalOvalKind}, kPaintParam4, kStyleRound, WriteRingElement);
     set({kThermalSquareKind, kThermalRectKind}, kPaintParam4, kStyleSquare, WriteRingElement);
     set({kMarkerKind}, 5, kStyleRound, WriteMarkerElement);
@@ -192,8 +189,7 @@ int ElementKeys(const DesignElement& e, int16_t pass, MatchKey k[3], bool* all) 
         k[0] = {p1, p3, e.kind, kFlashCode, kWhole};
         return 1;
       }
-      k[0] = {p1, p3, e.kind == kSpokePadRoundKind ? kStyleRound : kStyleSquare, kFlashCode,
-              kPadPart};
+      k[0] = {p1, p3, e.kind == kSpokePadRoundKind ? kStyleRound : kStyleSquare, kFlashCode, kPadPart};
       k[1] = {p4, p4, kStyleRound, kDrawCode, kSpokePart};
       return 2;
     case kSpokePadOvalKind:
@@ -203,11 +199,9 @@ int ElementKeys(const DesignElement& e, int16_t pass, MatchKey k[3], bool* all) 
         return 1;
       }
       if (p3 < p1)
-        k[0] = {p3, p1, e.kind == kSpokePadOvalKind ? kStyleOvalH : kStyleRectH, kFlashCode,
-                kPadPart};
+        k[0] = {p3, p1, e.kind == kSpokePadOvalKind ? kStyleOvalH : kStyleRectH, kFlashCode, kPadPart};
       else
-        k[0] = {p1, p3, e.kind == kSpokePadOvalKind ? kStyleOvalV : kStyleRectV, kFlashCode,
-                kPadPart};
+        k[0] = {p1, p3, e.kind == kSpokePadOvalKind ? kStyleOvalV : kStyleRectV, kFlashCode, kPadPart};
       k[1] = {p4, p4, kStyleRound, kDrawCode, kSpokePart};
       return 2;
     case kThermalRoundKind:
@@ -241,8 +235,7 @@ int TiePadKeys(const DesignElement& pad, MatchKey k[2]) {
     case kSpokePadRoundKind:
     case kSpokePadSquareKind:
       k[n++] = noPositive
-                   ? MatchKey{w, l, pad.kind == kSpokePadRoundKind ? kStyleRound : kStyleSquare,
-                              kFlashCode, kPadPart}
+                   ? MatchKey{w, l, pad.kind == kSpokePadRoundKind ? kStyleRound : kStyleSquare, kFlashCode, kPadPart}
                    : MatchKey{w, l, pad.kind, kFlashCode, kWhole};
       break;
     case kSpokePadOvalKind:
@@ -250,11 +243,9 @@ int TiePadKeys(const DesignElement& pad, MatchKey k[2]) {
       if (!noPositive)
         k[n++] = {w, l, pad.kind, kFlashCode, kWhole};
       else if (w <= l)
-        k[n++] = {w, l, pad.kind == kSpokePadOvalKind ? kStyleOvalV : kStyleRectV, kFlashCode,
-                  kPadPart};
+        k[n++] = {w, l, pad.kind == kSpokePadOvalKind ? kStyleOvalV : kStyleRectV, kFlashCode, kPadPart};
       else
-        k[n++] = {l, w, pad.kind == kSpokePadOvalKind ? kStyleOvalH : kStyleRectH, kFlashCode,
-                  kPadPart};
+        k[n++] = {l, w, pad.kind == kSpokePadOvalKind ? kStyleOvalH : kStyleRectH, kFlashCode, kPadPart};
       break;
     case kThermalRoundKind:
     case kThermalOvalKind:
@@ -293,8 +284,8 @@ bool MatchElement(DesignElement* e, int16_t pass) {
 // ---- The walks of one call ----------------------------------------------------------------
 
 uint64_t KeyCode(int16_t first, int16_t second, int16_t style, int16_t draw) {
-  return (uint64_t(uint16_t(first)) << 48) | (uint64_t(uint16_t(second)) << 32) |
-         (uint64_t(uint16_t(style)) << 16) | uint16_t(draw);
+  return (uint64_t(uint16_t(first)) << 48) | (uint64_t(uint16_t(second)) << 32) | (uint64_t(uint16_t(style)) << 16) |
+         uint16_t(draw);
 }
 
 struct DeviceRef {
@@ -327,17 +318,15 @@ struct NetItems {
   std::vector<Net> nets;  // nets with links
   std::vector<LinkRecord*> links;
   std::vector<TieRecord*> ties;
-  uint64_t layersCollected = 0;  // bit n: devices[n] holds layer n's elements
-  bool elementsCleared = false;  // the marks of every element were cleared
-  uint64_t layersMarked = 0;     // bit n: layer n was walked since the marks were cleared
-  bool tracksMarked = false;     // a trace segment was marked since then
+  uint64_t layersCollected = 0;                           // bit n: devices[n] holds layer n's elements
+  bool elementsCleared = false;                           // the marks of every element were cleared
+  uint64_t layersMarked = 0;                              // bit n: layer n was walked since the marks were cleared
+  bool tracksMarked = false;                              // a trace segment was marked since then
   std::vector<LayerDevice> devices[kDataLayerCount + 1];  // by layer, 1..32
 };
 
 int32_t PlottedElementCount(const DesignObject* o) {
-  return o->elements
-             ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
-             : 0;
+  return o->elements ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize) : 0;
 }
 
 DesignElement* ElementOf(const LayerDevice& d) {
@@ -347,8 +336,8 @@ DesignElement* ElementOf(const LayerDevice& d) {
 // The elements of the plotted objects on a layer (1..32). A job collects
 // every layer's in one walk of the objects, at its first use; a single call
 // only its layer's.
-const std::vector<LayerDevice>& CollectLayerDevices(const DesignRecord* design, int16_t layer,
-                                                    NetItems* items, bool allLayers) {
+const std::vector<LayerDevice>& CollectLayerDevices(const DesignRecord* design, int16_t layer, NetItems* items,
+                                                    bool allLayers) {
   const uint64_t bit = uint64_t(1) << layer;
   if (items->layersCollected & bit) return items->devices[layer];
   items->layersCollected |= allLayers ? ~uint64_t(0) : bit;
@@ -397,8 +386,7 @@ const NetItems& NetItemsOf(DesignRecord* design, NetItems* local) {
 }
 
 // The elements of a layer: the job's, or collected into *local.
-const std::vector<LayerDevice>& LayerDevicesOf(DesignRecord* design, int16_t layer,
-                                               NetItems* local) {
+const std::vector<LayerDevice>& LayerDevicesOf(DesignRecord* design, int16_t layer, NetItems* local) {
   if (!gJobNetItems) return CollectLayerDevices(design, layer, local, false);
   if (gJobNetItems->design != design) CollectNetItems(design, gJobNetItems);
   return CollectLayerDevices(design, layer, gJobNetItems, true);
@@ -440,8 +428,7 @@ class LayerWalk {
 
  private:
   template <typename F>
-  void Visit(int16_t p, size_t count, const std::vector<std::vector<int32_t>>& candidates,
-             F&& visit) {
+  void Visit(int16_t p, size_t count, const std::vector<std::vector<int32_t>>& candidates, F&& visit) {
     if (p == kFirstAperturePosition || !gMatchMode) {
       for (size_t i = 0; i < count && !gPlotOutputFailed; ++i) {
         if (i % 256 == 0) IdleSpinCursor();
@@ -468,8 +455,7 @@ class LayerWalk {
   }
 
   // Adds item i to the candidates of every position holding one of the keys.
-  void AddCandidates(std::vector<std::vector<int32_t>>& candidates, const MatchKey* keys, int n,
-                     int32_t i) {
+  void AddCandidates(std::vector<std::vector<int32_t>>& candidates, const MatchKey* keys, int n, int32_t i) {
     if (candidates.empty()) candidates.resize(kLastAperturePosition + 1);
     for (int k = 0; k < n; ++k)
       for (int16_t draw : {kFlashCode, kDrawCode}) {
@@ -552,9 +538,7 @@ class LayerWalk {
     if (!link->corners || link->cornerCount <= 0) return 0;
     return std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
   }
-  static TrackCorner* Corners(const LinkRecord* link) {
-    return HandleAs<TrackCorner>(link->corners);
-  }
+  static TrackCorner* Corners(const LinkRecord* link) { return HandleAs<TrackCorner>(link->corners); }
 
   // The via stack's pad of a via tie on the layer, or none.
   const DesignElement* ViaPad(const TieRecord* tie) const {
@@ -607,8 +591,7 @@ void LayerWalk::Device(const DeviceRef& ref) {
   call.bounds = Rect{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
 
   gElementMatches = gSpokeMatch = false;
-  if (gAperturePosition >= kFirstAperturePosition && gMatchMode)
-    gElementMatches = MatchElement(e, pass_);
+  if (gAperturePosition >= kFirstAperturePosition && gMatchMode) gElementMatches = MatchElement(e, pass_);
   if (!gElementMatches && gAperturePosition != kFirstAperturePosition && gMatchMode) return;
 
   const GerberKindWriter& writer = GerberKindWriterFor(e->kind);
@@ -617,8 +600,7 @@ void LayerWalk::Device(const DeviceRef& ref) {
     int16_t size = writer.paintSize;
     if (size == kPaintWidth) {
       size = e->param[0];
-      if (ApertureAt(gApertureTable, kFirstAperturePosition).firstSize != std::abs(size))
-        size = int16_t(size / 2);
+      if (ApertureAt(gApertureTable, kFirstAperturePosition).firstSize != std::abs(size)) size = int16_t(size / 2);
     } else if (size == kPaintParam4) {
       size = e->param[3];
     }
@@ -672,8 +654,7 @@ void LayerWalk::Tie(TieRecord* tie) {
     spokeDone |= bit_;
     return;
   }
-  if (!pad || pad->kind <= kNoElementKind)
-    return;  // no pad on this layer: neither written nor marked
+  if (!pad || pad->kind <= kNoElementKind) return;  // no pad on this layer: neither written nor marked
   gElementMatches = gSpokeMatch = false;
   gElementMatches = gMatchMode && TiePadMatches(pad, tie, layer_);
   if (!gElementMatches && gAperturePosition != kFirstAperturePosition && gMatchMode) return;
@@ -700,9 +681,7 @@ void LayerWalk::Texts(bool singlePenPass) {
   SelectPaintAperture(10, kStyleRound);
   if (pass_ != 3) return;
   for (TextRecord* t = design_->textListHead; t && !gPlotOutputFailed; t = t->next) {
-    if (t->stored.layer != layer_ || TextFlag(t, kTextNotPlottedBit) ||
-        TextFlag(t, kTextPlottedBit))
-      continue;
+    if (t->stored.layer != layer_ || TextFlag(t, kTextNotPlottedBit) || TextFlag(t, kTextPlottedBit)) continue;
     Str255 string;
     GetTextString(t, design_->labelPool, string);
     if (string[0] == 0) continue;
@@ -723,10 +702,18 @@ void LayerWalk::Texts(bool singlePenPass) {
       call.stacked = TextFlag(t, kTextVertical);
       const Rect& b = t->stored.bounds;
       switch (call.rotation) {
-        case 0: call.start = Point{int16_t(b.top + size), call.mirrored ? b.right : b.left}; break;
-        case 90: call.start = Point{call.mirrored ? b.bottom : b.top, int16_t(b.right - size)}; break;
-        case 180: call.start = Point{int16_t(b.bottom - size), call.mirrored ? b.left : b.right}; break;
-        default: call.start = Point{call.mirrored ? b.top : b.bottom, int16_t(b.left + size)}; break;
+        case 0:
+          call.start = Point{int16_t(b.top + size), call.mirrored ? b.right : b.left};
+          break;
+        case 90:
+          call.start = Point{call.mirrored ? b.bottom : b.top, int16_t(b.right - size)};
+          break;
+        case 180:
+          call.start = Point{int16_t(b.bottom - size), call.mirrored ? b.left : b.right};
+          break;
+        default:
+          call.start = Point{call.mirrored ? b.top : b.bottom, int16_t(b.left + size)};
+          break;
       }
       ApplyPlotOffset(&call.start);
       if (call.stacked) call.rotation = 0;
@@ -739,9 +726,7 @@ void LayerWalk::Texts(bool singlePenPass) {
   }
 }
 
-std::string DcodeText(int16_t position) {
-  return "D" + std::to_string(DcodeOfPosition(position)) + "*";
-}
+std::string DcodeText(int16_t position) { return "D" + std::to_string(DcodeOfPosition(position)) + "*"; }
 
 }  // namespace
 
@@ -784,9 +769,7 @@ bool SelectPaintAperture(int16_t size, int16_t style) {
 }
 
 void QueueDcodeSelection(int16_t position) {
-  std::string text = (position != kFirstAperturePosition && gMatchMode)
-                         ? DcodeText(position)
-                         : std::string("D10*");
+  std::string text = (position != kFirstAperturePosition && gMatchMode) ? DcodeText(position) : std::string("D10*");
   StringToPStr(text, gCurrentDcodeText);
   StringToPStr(text + "\r\n", gPendingDcodeLine);
   gDcodePending = true;
@@ -816,10 +799,8 @@ bool TiePadMatches(const DesignElement* pad, TieRecord* tie, int16_t layer) {
 }
 
 void ShowPlotStatus(const char* what) {
-  std::string note = PStrToString(gPlotDesignName) + ":\nTool#" +
-                     std::to_string(gPlotToolNumber) + "  Data Layer #" +
-                     std::to_string(gPlotLayerNumber) + " doing " + what + " using " +
-                     PStrToString(gCurrentDcodeText);
+  std::string note = PStrToString(gPlotDesignName) + ":\nTool#" + std::to_string(gPlotToolNumber) + "  Data Layer #" +
+                     std::to_string(gPlotLayerNumber) + " doing " + what + " using " + PStrToString(gCurrentDcodeText);
   ShowStatusNote(note);
 }
 
@@ -829,15 +810,13 @@ void ClearPlotMarks() {
   NetItems local;
   const NetItems& items = NetItemsOf(design, &local);
   auto clear = [](DesignElement* e) {
-    for (int32_t bit : {kElementPlottedBit, kElementPadPartBit, kElementSpokePartBit})
-      BitClr(e->flags, bit);
+    for (int32_t bit : {kElementPlottedBit, kElementPadPartBit, kElementSpokePartBit}) BitClr(e->flags, bit);
   };
   if (gJobNetItems && gJobNetItems->elementsCleared) {
     // Since the job cleared every element, only the layers it walked were marked.
     for (int16_t layer = 1; layer <= kDataLayerCount; ++layer)
       if (gJobNetItems->layersMarked & (uint64_t(1) << layer))
-        for (const LayerDevice& d : gJobNetItems->devices[layer])
-          clear(ElementOf(d));
+        for (const LayerDevice& d : gJobNetItems->devices[layer]) clear(ElementOf(d));
   } else {
     for (Handle h = design->objectListHead; h;) {
       const DesignObject* o = HandleAs<DesignObject>(h);
@@ -865,11 +844,9 @@ void ClearPlotMarks() {
     LinkRecord* link = items.links[l];
     link->end.flags = int16_t(link->end.flags & ~kTrackPlottedMask);
     if (link->corners && link->cornerCount > 0) {
-      int32_t count =
-          std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
+      int32_t count = std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
       TrackCorner* c = HandleAs<TrackCorner>(link->corners);
-      for (int32_t i = 0; i < count; ++i)
-        c[i].track.flags = int16_t(c[i].track.flags & ~kTrackPlottedMask);
+      for (int32_t i = 0; i < count; ++i) c[i].track.flags = int16_t(c[i].track.flags & ~kTrackPlottedMask);
     }
   }
   for (TextRecord* t = design->textListHead; t; t = t->next) SetTextFlag(t, kTextPlottedBit, false);

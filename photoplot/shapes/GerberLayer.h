@@ -47,16 +47,16 @@ extern int16_t gPlotLayerNumber;   // the layer being plotted, 1..32
 
 // Marks of the records (bits numbered the Toolbox way).
 enum : int32_t {
-  kObjectPlaneBit = 5,        // plane object: its elements take part in the polarity passes
-  kObjectNotPlottedBit = 7,   // not drawn or plotted at all
-  kElementPlottedBit = 0,     // written in this tool (also the editor's selection)
-  kElementPadPartBit = 6,     // a thermal's pad written with its own aperture
-  kElementSpokePartBit = 7,   // a thermal's spokes written with their own aperture
-  kElementClearBit = 15,      // clear element of a plane object
-  kTiePlottedBit = 0,         // of the tie's via flags
+  kObjectPlaneBit = 5,       // plane object: its elements take part in the polarity passes
+  kObjectNotPlottedBit = 7,  // not drawn or plotted at all
+  kElementPlottedBit = 0,    // written in this tool (also the editor's selection)
+  kElementPadPartBit = 6,    // a thermal's pad written with its own aperture
+  kElementSpokePartBit = 7,  // a thermal's spokes written with their own aperture
+  kElementClearBit = 15,     // clear element of a plane object
+  kTiePlottedBit = 0,        // of the tie's via flags
   kTieNotMarkedPerLayerBit = 6,
   kTieViaStackBit = 7,
-  kLinkStraightBit = 3,       // one straight segment; the corners are not used
+  kLinkStraightBit = 3,  // one straight segment; the corners are not used
   kLinkThermalRatBit = 9,
   kTextPlottedBit = 0,
   kTextNotPlottedBit = 2,

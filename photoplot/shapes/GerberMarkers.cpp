@@ -18,9 +18,7 @@ namespace {
 
 constexpr int16_t kStrokeWidth = 5;
 
-int16_t Clamp(int32_t v) {
-  return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit));
-}
+int16_t Clamp(int32_t v) { return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit)); }
 Point Pt(int32_t h, int32_t v) { return Point{Clamp(v), Clamp(h)}; }
 
 // The symbol's square about the point: top, left, bottom, right.
@@ -33,9 +31,7 @@ struct Marker {
   int32_t h, v, s, r;
 };
 
-void Line(int32_t h1, int32_t v1, int32_t h2, int32_t v2) {
-  WriteLineBetween(Pt(h1, v1), Pt(h2, v2), kStrokeWidth);
-}
+void Line(int32_t h1, int32_t v1, int32_t h2, int32_t v2) { WriteLineBetween(Pt(h1, v1), Pt(h2, v2), kStrokeWidth); }
 
 // Lines through a list of points, (h, v) pairs.
 void Polyline(std::initializer_list<std::pair<int32_t, int32_t>> points) {
@@ -71,8 +67,8 @@ void Triangle(const Marker& m, int32_t direction) {
 void Hexagon(const Marker& m) {
   int32_t R = std::max<int32_t>(m.s / 2, 2), q = std::max<int32_t>((m.s / 2) / 2, 1);
   const int32_t x = m.h, y = m.v;
-  Polyline({{x, y - R}, {x - R, y - R + q}, {x - R, y + q}, {x, y + 2 * q}, {x + R, y + q},
-            {x + R, y + q - R}, {x, y - R}});
+  Polyline(
+      {{x, y - R}, {x - R, y - R + q}, {x - R, y + q}, {x, y + 2 * q}, {x + R, y + q}, {x + R, y + q - R}, {x, y - R}});
 }
 
 void Diamond(const Marker& m) {
@@ -83,9 +79,7 @@ void Diamond(const Marker& m) {
 void Circle(const Marker& m) { WriteGerberCircle(Pt(m.h, m.v), Clamp(m.r)); }
 
 // A square border 5 wide on the box, as big as the marker.
-void Frame(const Marker& m, const Box& b) {
-  PaintRectangle(Pt(b.left, b.top), Pt(m.s, m.s), kStrokeWidth, false);
-}
+void Frame(const Marker& m, const Box& b) { PaintRectangle(Pt(b.left, b.top), Pt(m.s, m.s), kStrokeWidth, false); }
 
 Box Square(const Marker& m) { return Box{m.v - m.r, m.h - m.r, m.v + m.r, m.h + m.r}; }
 
@@ -115,8 +109,7 @@ struct FilmStrokes : MarkerStrokes {
 
 int16_t MarkerSize(int16_t size) {
   int32_t s = size;
-  if (const DesignRecord* d = gCurrentDesign)
-    s = MarkerSymbolSize(s, d->drillSymbolMode, d->drillSymbolSizeLimit);
+  if (const DesignRecord* d = gCurrentDesign) s = MarkerSymbolSize(s, d->drillSymbolMode, d->drillSymbolSizeLimit);
   return int16_t(std::max<int32_t>(s, 5));
 }
 

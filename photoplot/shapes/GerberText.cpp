@@ -10,9 +10,7 @@
 
 namespace {
 
-int16_t Clamp(int32_t v) {
-  return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit));
-}
+int16_t Clamp(int32_t v) { return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit)); }
 
 // One point of a glyph, both coordinates always, on a line of its own.
 void WriteGlyphPoint(Point p, bool draw) {
@@ -26,8 +24,8 @@ void WriteGlyphPoint(Point p, bool draw) {
 
 }  // namespace
 
-void WriteStrokeCharacter(Point* pen, int16_t divisor, int16_t height, int16_t rotation,
-                          uint8_t character, bool mirrored) {
+void WriteStrokeCharacter(Point* pen, int16_t divisor, int16_t height, int16_t rotation, uint8_t character,
+                          bool mirrored) {
   const StrokeDirections directions = StrokeTextDirections(rotation, mirrored);
   const int32_t sx = directions.along, sy = directions.up;
   const StrokeGlyph& glyph = StrokeGlyphOf(character);
@@ -47,8 +45,7 @@ void WriteStrokeCharacter(Point* pen, int16_t divisor, int16_t height, int16_t r
   WriteGlyphPoint(at(glyph[0]), glyph[0].h >= 0);
   if (glyph[0].h != kStrokeEndH) {
     const int32_t n = StrokeGlyphLength(glyph);
-    for (k = 1; k < n && !gPlotOutputFailed; ++k)
-      WriteGlyphPoint(at(glyph[k]), glyph[k].h >= 0);
+    for (k = 1; k < n && !gPlotOutputFailed; ++k) WriteGlyphPoint(at(glyph[k]), glyph[k].h >= 0);
   }
   StrokeGlyphEntry end = k < kStrokeGlyphEntries ? glyph[k] : glyph[kStrokeGlyphEntries - 1];
   if (end.h != kStrokeEndH) end = StrokeGlyphEntry{kStrokeEndV, kStrokeEndH};
@@ -60,9 +57,8 @@ void WriteStrokeCharacter(Point* pen, int16_t divisor, int16_t height, int16_t r
   WriteGlyphPoint(next, false);
 }
 
-void WriteGerberText(Point start, Point topLeft, Point bottomRight, int16_t rotation, bool stacked,
-                     bool mirrored, bool bold, bool singlePenPass, int16_t stackStep,
-                     std::string_view text) {
+void WriteGerberText(Point start, Point topLeft, Point bottomRight, int16_t rotation, bool stacked, bool mirrored,
+                     bool bold, bool singlePenPass, int16_t stackStep, std::string_view text) {
   if (text.empty()) return;
   int32_t passes = (bold && !singlePenPass) ? 2 : 1;
   const int32_t n = std::max<int32_t>(int32_t(text.size()), 1);
@@ -85,8 +81,7 @@ void WriteGerberText(Point start, Point topLeft, Point bottomRight, int16_t rota
     Point pen = start;
     for (size_t i = 0; i < text.size() && !gPlotOutputFailed; ++i) {
       if (stacked && i > 0) pen = Point{Clamp(pen.v + stackStep), start.h};
-      WriteStrokeCharacter(&pen, int16_t(std::min<int32_t>(d, 32767)), Clamp(h), rotation,
-                           uint8_t(text[i]), mirrored);
+      WriteStrokeCharacter(&pen, int16_t(std::min<int32_t>(d, 32767)), Clamp(h), rotation, uint8_t(text[i]), mirrored);
     }
     start = Point{Clamp(start.v + gPenStep), Clamp(start.h + gPenStep)};
   }

@@ -20,11 +20,10 @@
 // the bounds, turned by rotation (0, 90, 180, 270) and mirrored; bold texts
 // are written twice, the second time a pen step further, unless the user
 // asked for a single pen pass. An empty text writes nothing.
-void WriteGerberText(Point start, Point topLeft, Point bottomRight, int16_t rotation, bool stacked,
-                     bool mirrored, bool bold, bool singlePenPass, int16_t stackStep,
-                     std::string_view text);
+void WriteGerberText(Point start, Point topLeft, Point bottomRight, int16_t rotation, bool stacked, bool mirrored,
+                     bool bold, bool singlePenPass, int16_t stackStep, std::string_view text);
 // One character at the pen, height high and height x 10 / divisor per tenth
 // across; the pen moves on to where the next character starts. A code
 // outside the font is written as a space.
-void WriteStrokeCharacter(Point* pen, int16_t divisor, int16_t height, int16_t rotation,
-                          uint8_t character, bool mirrored);
+void WriteStrokeCharacter(Point* pen, int16_t divisor, int16_t height, int16_t rotation, uint8_t character,
+                          bool mirrored);

@@ -8,18 +8,16 @@
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "kit/BitStrings.h"
-#include "photoplot/shapes/GerberLayer.h"
 #include "photoplot/gerber/GerberOptions.h"
 #include "photoplot/gerber/GerberPads.h"
 #include "photoplot/gerber/GerberShapes.h"
 #include "photoplot/gerber/GerberStream.h"
 #include "photoplot/shapes/GerberFigures.h"
+#include "photoplot/shapes/GerberLayer.h"
 
 namespace {
 
-int16_t Clamp(int32_t v) {
-  return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit));
-}
+int16_t Clamp(int32_t v) { return int16_t(std::clamp<int32_t>(v, -kGerberCoordinateLimit, kGerberCoordinateLimit)); }
 Point Pt(int32_t h, int32_t v) { return Point{Clamp(v), Clamp(h)}; }
 
 void Line(int32_t h1, int32_t v1, int32_t h2, int32_t v2, int16_t width) {
@@ -32,8 +30,7 @@ Rect Inset(const Rect& r, int32_t d) {
 
 // The spokes of a thermal: along the axes, or diagonal in the pad's bounds
 // moved in (or out) by `diagonalInset`.
-void Spokes(int16_t spokeStyle, Point centre, const Rect& bounds, int16_t s,
-            int32_t diagonalInset) {
+void Spokes(int16_t spokeStyle, Point centre, const Rect& bounds, int16_t s, int32_t diagonalInset) {
   if (spokeStyle == 0)
     WriteThermalSpokes(centre, bounds, s);
   else
@@ -56,8 +53,8 @@ int32_t Tenths(int32_t unit, int16_t tenths) {
 
 }  // namespace
 
-void PaintRoundThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hole, int16_t l,
-                       int16_t s, const Rect& bounds) {
+void PaintRoundThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hole, int16_t l, int16_t s,
+                       const Rect& bounds) {
   if (gElementMatches && !gSpokeMatch) {
     WriteGerberFlash(centre);
     return;
@@ -76,8 +73,8 @@ void PaintRoundThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hole
   Spokes(spokeStyle, centre, bounds, s, m / 2 - t);
 }
 
-void PaintSquareThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hole, int16_t l,
-                        int16_t s, const Rect& bounds) {
+void PaintSquareThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hole, int16_t l, int16_t s,
+                        const Rect& bounds) {
   if (gElementMatches && !gSpokeMatch) {
     WriteGerberFlash(centre);
     return;
@@ -129,10 +126,8 @@ void PaintSquareRing(Point c, int16_t s, const Rect& b) {
 }
 
 const DesignElement* ViaStackPad(const DesignRecord* design, const TieRecord* tie, int16_t layer) {
-  if (!design || !tie || tie->kind == kTiePin || !BitTst(tie->viaFlags, kTieViaStackBit))
-    return nullptr;
-  if (tie->viaStack < 0 || tie->viaStack >= kViaStackCount || layer < 1 || layer > 32)
-    return nullptr;
+  if (!design || !tie || tie->kind == kTiePin || !BitTst(tie->viaFlags, kTieViaStackBit)) return nullptr;
+  if (tie->viaStack < 0 || tie->viaStack >= kViaStackCount || layer < 1 || layer > 32) return nullptr;
   const DesignElement* pad = &design->viaStacks[tie->viaStack][layer - 1];
   return pad->kind > kNoElementKind ? pad : nullptr;
 }
@@ -166,7 +161,9 @@ void PaintViaThermal(const TieRecord* tie, int16_t layer) {
     case kThermalRectKind:
       PaintSquareRing(p, s, b);
       break;
-    default: PaintRoundThermal(spokes, p, w, hole, l, s, b); break;
+    default:
+      PaintRoundThermal(spokes, p, w, hole, l, s, b);
+      break;
   }
 }
 
@@ -177,9 +174,8 @@ void PaintStaggeredRows(Point c, int16_t count, int16_t, int16_t offset, bool ve
   for (int32_t i = 0; i <= count / 2 && !gPlotOutputFailed; ++i)
     PaintOvalPad(vertical ? Pt(c.h + 109 * i, c.v) : Pt(c.h, c.v + 109 * i), kWidth, kLength, kind);
   for (int32_t i = 0; i < count / 2 && !gPlotOutputFailed; ++i)
-    PaintOvalPad(vertical ? Pt(c.h + 109 * i + 55, c.v + offset)
-                          : Pt(c.h + offset, c.v + 109 * i + 55),
-                 kWidth, kLength, kind);
+    PaintOvalPad(vertical ? Pt(c.h + 109 * i + 55, c.v + offset) : Pt(c.h + offset, c.v + 109 * i + 55), kWidth,
+                 kLength, kind);
 }
 
 void PaintCircularPads(Point c, int16_t count, int16_t hole) {
@@ -188,10 +184,23 @@ void PaintCircularPads(Point c, int16_t count, int16_t hole) {
       {5, 55, {{100, 0}, {0, 100}, {-100, 0}, {0, -100}}},
       {10, 55, {{100, 0}, {71, 71}, {-71, 71}, {-100, 0}, {-71, -71}, {71, -71}}},
       {15, 65, {{100, 0}, {71, 71}, {0, 100}, {-71, 71}, {-100, 0}, {-71, -71}, {0, -100}, {71, -71}}},
-      {20, 65, {{100, 0}, {81, 59}, {31, 95}, {-31, 95}, {-81, 59}, {-100, 0}, {-81, -59},
-                {-31, -95}, {31, -95}, {81, -59}}},
-      {20, 65, {{100, 0}, {87, 50}, {50, 87}, {0, 100}, {-50, 87}, {-87, 50}, {-100, 0},
-                {-87, -50}, {-50, -87}, {0, -100}, {50, -87}, {87, -50}}},
+      {20,
+       65,
+       {{100, 0}, {81, 59}, {31, 95}, {-31, 95}, {-81, 59}, {-100, 0}, {-81, -59}, {-31, -95}, {31, -95}, {81, -59}}},
+      {20,
+       65,
+       {{100, 0},
+        {87, 50},
+        {50, 87},
+        {0, 100},
+        {-50, 87},
+        {-87, 50},
+        {-100, 0},
+        {-87, -50},
+        {-50, -87},
+        {0, -100},
+        {50, -87},
+        {87, -50}}},
   };
   const CircleLayout* layout = nullptr;
   for (const CircleLayout& l : kLayouts)
@@ -200,48 +209,45 @@ void PaintCircularPads(Point c, int16_t count, int16_t hole) {
   if (gFillPadCenters) hole = 0;
   for (const auto& [th, tv] : layout->tenths) {
     if (gPlotOutputFailed) break;
-    PaintRoundPad(Pt(c.h + Tenths(layout->unit, th), c.v + Tenths(layout->unit, tv)),
-                  layout->padSize, hole);
+    PaintRoundPad(Pt(c.h + Tenths(layout->unit, th), c.v + Tenths(layout->unit, tv)), layout->padSize, hole);
   }
 }
 
-void PaintChipCarrier(Point c, int16_t style, int16_t padSize, int16_t halfLength,
-                      int16_t shapeCode) {
+void PaintChipCarrier(Point c, int16_t style, int16_t padSize, int16_t halfLength, int16_t shapeCode) {
   // The same geometry the footprint generator gives the package.
   const ChipCarrierShape g = ChipCarrierGeometry(style);
   PaintPadRows(c, g.pitch, g.a, padSize, halfLength, g.x, shapeCode, false);
-  PaintPadRows(Pt(c.h + g.o1, c.v + g.o2), g.pitch, g.b, padSize, halfLength, g.y, shapeCode,
-               true);
+  PaintPadRows(Pt(c.h + g.o1, c.v + g.o2), g.pitch, g.b, padSize, halfLength, g.y, shapeCode, true);
 }
 
-void PaintPadRows(Point o, int16_t pitch, int16_t count, int16_t padSize, int16_t halfLength,
-                  int16_t spacing, int16_t shapeCode, bool rows) {
+void PaintPadRows(Point o, int16_t pitch, int16_t count, int16_t padSize, int16_t halfLength, int16_t spacing,
+                  int16_t shapeCode, bool rows) {
   for (int32_t i = 0; i < count && !gPlotOutputFailed; ++i) {
     if (rows) {
       // The bottom row, and the top row `spacing` above it, as the
       // package's footprint places them.
       PaintPadByShapeCode(Pt(o.h + pitch * i, o.v), shapeCode, padSize, halfLength, true);
-      PaintPadByShapeCode(Pt(o.h + pitch * i, o.v - spacing), shapeCode, padSize, halfLength,
-                          true);
+      PaintPadByShapeCode(Pt(o.h + pitch * i, o.v - spacing), shapeCode, padSize, halfLength, true);
     } else {
       PaintPadByShapeCode(Pt(o.h, o.v + pitch * i), shapeCode, padSize, halfLength, false);
-      PaintPadByShapeCode(Pt(o.h + spacing, o.v + pitch * i), shapeCode, padSize, halfLength,
-                          false);
+      PaintPadByShapeCode(Pt(o.h + spacing, o.v + pitch * i), shapeCode, padSize, halfLength, false);
     }
   }
 }
 
-void PaintPadByShapeCode(Point p, int16_t shapeCode, int16_t padSize, int16_t halfLength,
-                         bool vertical) {
+void PaintPadByShapeCode(Point p, int16_t shapeCode, int16_t padSize, int16_t halfLength, bool vertical) {
   switch (shapeCode) {
-    case 5: PaintRoundPad(p, padSize, 0); break;
-    case 6: PaintSquarePad(p, padSize, 0); break;
+    case 5:
+      PaintRoundPad(p, padSize, 0);
+      break;
+    case 6:
+      PaintSquarePad(p, padSize, 0);
+      break;
     case 7:
     case 8:
       // The stroke of an oval is the half length: the pad is that much
       // longer than wide.
-      PaintOvalPad(p, padSize, int16_t(padSize + halfLength),
-                   vertical ? kOvalPadVKind : kOvalPadHKind);
+      PaintOvalPad(p, padSize, int16_t(padSize + halfLength), vertical ? kOvalPadVKind : kOvalPadHKind);
       break;
     default:
       PaintRectPad(p, padSize, 0, halfLength, vertical ? kRectPadVKind : kRectPadHKind);

@@ -21,11 +21,11 @@
 // Round and oval thermals (element kinds 40, 41): the pad W by L with its
 // hole, and two spokes S wide across it, along the axes (spoke style 0) or
 // diagonal. A match with the spoke aperture writes the spokes only.
-void PaintRoundThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hole, int16_t l,
-                       int16_t s, const Rect& bounds);
+void PaintRoundThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hole, int16_t l, int16_t s,
+                       const Rect& bounds);
 // Square and rectangular thermals (kinds 42, 43).
-void PaintSquareThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hole, int16_t l,
-                        int16_t s, const Rect& bounds);
+void PaintSquareThermal(int16_t spokeStyle, Point centre, int16_t w, int16_t hole, int16_t l, int16_t s,
+                        const Rect& bounds);
 // Spokes S wide through the centre: along the axes, reaching S beyond the
 // rectangle; or along its diagonals.
 void WriteThermalSpokes(Point centre, const Rect& rect, int16_t s);
@@ -52,13 +52,11 @@ void PaintStaggeredRows(Point centre, int16_t count, int16_t hole, int16_t offse
 void PaintCircularPads(Point centre, int16_t count, int16_t hole);
 
 // The pads of a chip carrier (kinds 25, 26) by their shape code.
-void PaintChipCarrier(Point centre, int16_t style, int16_t padSize, int16_t halfLength,
-                      int16_t shapeCode);
+void PaintChipCarrier(Point centre, int16_t style, int16_t padSize, int16_t halfLength, int16_t shapeCode);
 // count pads pitch apart in two lines spacing apart: columns (down the
 // board, the second to the right) or rows (across, the second above).
-void PaintPadRows(Point origin, int16_t pitch, int16_t count, int16_t padSize, int16_t halfLength,
-                  int16_t spacing, int16_t shapeCode, bool rows);
+void PaintPadRows(Point origin, int16_t pitch, int16_t count, int16_t padSize, int16_t halfLength, int16_t spacing,
+                  int16_t shapeCode, bool rows);
 // One pad without a hole: 5 round, 6 square, 7 and 8 oval, others a
 // rectangle; horizontal in the columns, vertical in the rows.
-void PaintPadByShapeCode(Point point, int16_t shapeCode, int16_t padSize, int16_t halfLength,
-                         bool vertical);
+void PaintPadByShapeCode(Point point, int16_t shapeCode, int16_t padSize, int16_t halfLength, bool vertical);

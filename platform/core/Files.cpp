@@ -65,62 +65,98 @@ void SetFailingWrite(int32_t after, bool sticky) {
 
 OSErr ErrnoToResult(int err) {
   switch (err) {
-    case 0: return noErr;
-    case ENOENT: return kErrFileNotFound;
-    case ENOTDIR: return kErrPathNotFound;
+    case 0:
+      return noErr;
+    case ENOENT:
+      return kErrFileNotFound;
+    case ENOTDIR:
+      return kErrPathNotFound;
     case EMFILE:
-    case ENFILE: return kErrTooManyOpenFiles;
+    case ENFILE:
+      return kErrTooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS: return kErrAccessDenied;
-    case EEXIST: return kErrFileExists;
+    case EROFS:
+      return kErrAccessDenied;
+    case EEXIST:
+      return kErrFileExists;
     case ENOSPC:
-    case EDQUOT: return kErrDiskFull;
-    case ENAMETOOLONG: return kErrInvalidName;
-    case EINVAL: return kErrInvalidParameter;
-    case ENOMEM: return kErrNoMemory;
-    case EBADF: return kErrInvalidHandle;
+    case EDQUOT:
+      return kErrDiskFull;
+    case ENAMETOOLONG:
+      return kErrInvalidName;
+    case EINVAL:
+      return kErrInvalidParameter;
+    case ENOMEM:
+      return kErrNoMemory;
+    case EBADF:
+      return kErrInvalidHandle;
     case EISDIR:
     case ENXIO:
-    case ENODEV: return kErrNotRegularFile;
-    case ELOOP: return kErrLinkRefused;
-    case EOVERFLOW: return kErrFileTooLarge;
-    case EIO: return kErrDeviceIO;
-    default: return kErrWriteFault;
+    case ENODEV:
+      return kErrNotRegularFile;
+    case ELOOP:
+      return kErrLinkRefused;
+    case EOVERFLOW:
+      return kErrFileTooLarge;
+    case EIO:
+      return kErrDeviceIO;
+    default:
+      return kErrWriteFault;
   }
 }
 
 std::string FileSystemErrorText(OSErr code) {
   switch (code) {
-    case kErrFileNotFound: return "The file was not found.";
-    case kErrPathNotFound: return "The folder was not found.";
-    case kErrTooManyOpenFiles: return "Too many files are open.";
-    case kErrAccessDenied: return "Access to the file was denied.";
-    case kErrInvalidHandle: return "The file is not open.";
-    case kErrNoMemory: return "There is not enough memory.";
-    case kErrWriteFault: return "The file could not be written.";
-    case kErrReadFault: return "The file could not be read.";
-    case kErrSharingViolation: return "The file is in use by another program.";
-    case kErrEndOfFile: return "The file ends too early: it is truncated or damaged.";
-    case kErrFileExists: return "The file exists already.";
-    case kErrInvalidParameter: return "A size or value is not valid.";
-    case kErrDiskFull: return "The disk is full.";
-    case kErrInvalidName: return "The file name is not valid or too long.";
-    case kErrNegativeSeek: return "A file position is not valid.";
-    case kErrFileTooLarge: return "The file is too large (2 GB or more).";
-    case kErrDeviceIO: return "The disk reported an input/output error.";
-    case kErrNotOwnFile: return "The file belongs to another user.";
-    case kErrNotRegularFile: return "It is not a regular file (a folder, a pipe or a device).";
-    case kErrLinkRefused: return "It is a symbolic link, which is not followed for this file.";
-    default: return std::string();
+    case kErrFileNotFound:
+      return "The file was not found.";
+    case kErrPathNotFound:
+      return "The folder was not found.";
+    case kErrTooManyOpenFiles:
+      return "Too many files are open.";
+    case kErrAccessDenied:
+      return "Access to the file was denied.";
+    case kErrInvalidHandle:
+      return "The file is not open.";
+    case kErrNoMemory:
+      return "There is not enough memory.";
+    case kErrWriteFault:
+      return "The file could not be written.";
+    case kErrReadFault:
+      return "The file could not be read.";
+    case kErrSharingViolation:
+      return "The file is in use by another program.";
+    case kErrEndOfFile:
+      return "The file ends too early: it is truncated or damaged.";
+    case kErrFileExists:
+      return "The file exists already.";
+    case kErrInvalidParameter:
+      return "A size or value is not valid.";
+    case kErrDiskFull:
+      return "The disk is full.";
+    case kErrInvalidName:
+      return "The file name is not valid or too long.";
+    case kErrNegativeSeek:
+      return "A file position is not valid.";
+    case kErrFileTooLarge:
+      return "The file is too large (2 GB or more).";
+    case kErrDeviceIO:
+      return "The disk reported an input/output error.";
+    case kErrNotOwnFile:
+      return "The file belongs to another user.";
+    case kErrNotRegularFile:
+      return "It is not a regular file (a folder, a pipe or a device).";
+    case kErrLinkRefused:
+      return "It is a symbolic link, which is not followed for this file.";
+    default:
+      return std::string();
   }
 }
 
 OSErr FSMakeFSSpec(const std::string& folder, const std::string& name, FSSpec* spec) {
   std::memset(spec, 0, sizeof *spec);
-  if (name.size() > 255 || folder.size() >= size_t(kMaxFolderPath) ||
-      name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
-      folder.find('\0') != std::string::npos)
+  if (name.size() > 255 || folder.size() >= size_t(kMaxFolderPath) || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos || folder.find('\0') != std::string::npos)
     return kErrInvalidName;
   std::string f = folder;
   while (f.size() > 1 && f.back() == '/') f.pop_back();
@@ -170,9 +206,7 @@ OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum) {
   // A pipe put in the file's place meanwhile must not block the open either.
   int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return ErrnoToResult(errno);
-  OSErr err = ::fstat(fd, &st) != 0 ? ErrnoToResult(errno)
-              : !S_ISREG(st.st_mode)    ? kErrNotRegularFile
-                                        : noErr;
+  OSErr err = ::fstat(fd, &st) != 0 ? ErrnoToResult(errno) : !S_ISREG(st.st_mode) ? kErrNotRegularFile : noErr;
   if (err) {
     ::close(fd);
     return err;
@@ -210,8 +244,7 @@ OSErr FSpDelete(const FSSpec* spec) {
 
 OSErr FSpRename(const FSSpec* spec, const FSSpec* newSpec) {
   NoteFileChange();
-  if (::rename(FSSpecPath(*spec).c_str(), FSSpecPath(*newSpec).c_str()) != 0)
-    return ErrnoToResult(errno);
+  if (::rename(FSSpecPath(*spec).c_str(), FSSpecPath(*newSpec).c_str()) != 0) return ErrnoToResult(errno);
   return noErr;
 }
 

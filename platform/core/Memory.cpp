@@ -75,9 +75,7 @@ constinit uint32_t gMasterCount = 0;
 // The last entry given back, the one before it in its next field; 0: none.
 constinit uint32_t gFreeMaster = 0;
 
-MasterEntry& Master(uint32_t index) {
-  return gMasterPages[index >> kMasterPageBits][index & kMasterPageMask];
-}
+MasterEntry& Master(uint32_t index) { return gMasterPages[index >> kMasterPageBits][index & kMasterPageMask]; }
 
 // The program-wide releases and the master pages' end, made with the first
 // page and gone at exit: the releases run first, while every handle still
@@ -252,8 +250,7 @@ void PrepareForBlocks(int64_t bytes) {
   constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
   if (bytes < kSmallest) return;
   // Whole large pages, within the largest.
-  bytes = std::min((bytes + int64_t(kLargePage) - 1) & ~int64_t(kLargePage - 1),
-                   kLargest & ~int64_t(kLargePage - 1));
+  bytes = std::min((bytes + int64_t(kLargePage) - 1) & ~int64_t(kLargePage - 1), kLargest & ~int64_t(kLargePage - 1));
   // Blocks up to this size come from the heap, and the heap keeps twice this
   // much free room at its top instead of giving it back at once: the room set
   // aside below stays for the blocks that follow, and what a design gave back
@@ -288,9 +285,10 @@ void PrepareForBlocks(int64_t bytes) {
     void* skip = std::malloc(aligned - at - 2 * sizeof(size_t));
     room = std::malloc(size_t(bytes));
     if (skip && room == reinterpret_cast<void*>(aligned)) {
-      if (skippedCount == 0) ReleaseAtExit([] {
-        while (skippedCount > 0) std::free(skipped[--skippedCount]);
-      });
+      if (skippedCount == 0)
+        ReleaseAtExit([] {
+          while (skippedCount > 0) std::free(skipped[--skippedCount]);
+        });
       skipped[skippedCount++] = skip;
     } else {
       std::free(skip);  // the heap grew some other way: as it comes
@@ -370,8 +368,7 @@ int32_t MemPoolBlockCount(Zone zone) { return zone ? zone->blocks : 0; }
 
 void ReleaseAtExit(void (*release)()) {
   auto& releases = Table().releases;
-  if (release && std::find(releases.begin(), releases.end(), release) == releases.end())
-    releases.push_back(release);
+  if (release && std::find(releases.begin(), releases.end(), release) == releases.end()) releases.push_back(release);
 }
 
 void ReleasePoolAtExit(void (*release)()) {
@@ -550,8 +547,7 @@ Handle HandToHand(Handle h) {
   return copy;
 }
 
-int32_t Munger(Handle h, int32_t offset, const void* ptr1, int32_t len1, const void* ptr2,
-               int32_t len2) {
+int32_t Munger(Handle h, int32_t offset, const void* ptr1, int32_t len1, const void* ptr2, int32_t len2) {
   MasterEntry* e = EntryOf(h);
   if (!e || offset < 0 || offset > e->size || len1 < 0) return -1;
   int32_t found = offset;
@@ -668,8 +664,8 @@ struct FixedPoolRec {
   int32_t live;
   std::vector<void*> freeBlocks;
 #ifndef QUORL_ASAN
-  int32_t stride = 0;     // a block and the room to the next one
-  char* next = nullptr;   // the newest page's room not yet cut
+  int32_t stride = 0;    // a block and the room to the next one
+  char* next = nullptr;  // the newest page's room not yet cut
   char* end = nullptr;
   std::vector<Ptr> pages;
 #else
@@ -682,8 +678,7 @@ FixedPool NewFixedPool(Zone zone, int32_t blockSize, int32_t pageSize) {
     gMemError = kErrNoMemory;
     return nullptr;
   }
-  auto* pool = new FixedPoolRec{ZoneOrApplication(zone), blockSize, pageSize > 0 ? pageSize : 4096,
-                                0, {}};
+  auto* pool = new FixedPoolRec{ZoneOrApplication(zone), blockSize, pageSize > 0 ? pageSize : 4096, 0, {}};
 #ifndef QUORL_ASAN
   pool->stride = (blockSize + kPoolAlignment - 1) & ~(kPoolAlignment - 1);
 #endif

@@ -88,8 +88,7 @@ Handle HandToHand(Handle h);
 // null, replaces the found bytes by ptr2[len2] (with ptr1 null, the len1 bytes
 // at offset are replaced). Returns the offset after the replacement, or the
 // offset found (search only), or -1 when not found or on failure.
-int32_t Munger(Handle h, int32_t offset, const void* ptr1, int32_t len1,
-               const void* ptr2, int32_t len2);
+int32_t Munger(Handle h, int32_t offset, const void* ptr1, int32_t len1, const void* ptr2, int32_t len2);
 
 // ---- Plain blocks --------------------------------------------------------
 Ptr NewPtr(Size size);

@@ -78,8 +78,7 @@ std::map<int32_t, std::string> ParseStringTable(const std::string& text) {
           raw += '\t';
         } else if (e == 'r') {
           raw += '\r';
-        } else if (e == 'x' && i + 2 < line.size() && HexValue(line[i + 1]) >= 0 &&
-                   HexValue(line[i + 2]) >= 0) {
+        } else if (e == 'x' && i + 2 < line.size() && HexValue(line[i + 1]) >= 0 && HexValue(line[i + 2]) >= 0) {
           value += Utf8ToWin1252(raw);
           raw.clear();
           value += char(HexValue(line[i + 1]) * 16 + HexValue(line[i + 2]));

@@ -9,13 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
@@ -62,9 +62,9 @@ struct WaitingFile {
   int fd;
   std::string temporaryPath;
   std::string targetPath;
-  bool armed = false;    // a test armed its flush to fail
-  bool flushed = false;  // the flush ended, with error its outcome
-  int error = 0;         // 0 or the system's error number
+  bool armed = false;                                   // a test armed its flush to fail
+  bool flushed = false;                                 // the flush ended, with error its outcome
+  int error = 0;                                        // 0 or the system's error number
   std::unique_ptr<FlushOutcome, WaitThenFree> running;  // the flush a worker runs, if any
 };
 int32_t gJobDepth = 0;
@@ -169,8 +169,7 @@ bool HoldsReplacedFilesOpen(int fd) {
 int RenameOverTarget(const std::string& from, const std::string& to) {
   int replaced = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
-  if (replaced >= 0 && (::fstat(replaced, &st) != 0 || !S_ISREG(st.st_mode) ||
-                        !HoldsReplacedFilesOpen(replaced))) {
+  if (replaced >= 0 && (::fstat(replaced, &st) != 0 || !S_ISREG(st.st_mode) || !HoldsReplacedFilesOpen(replaced))) {
     ::close(replaced);
     replaced = -1;
   }
@@ -199,8 +198,7 @@ OSErr GiveTargetsPermissions(const SafeWrite* write, int fd) {
 
 // A folder the job flushes once at its end.
 void AddJobFolder(const std::string& folder) {
-  if (std::find(gJobFolders.begin(), gJobFolders.end(), folder) == gJobFolders.end())
-    gJobFolders.push_back(folder);
+  if (std::find(gJobFolders.begin(), gJobFolders.end(), folder) == gJobFolders.end()) gJobFolders.push_back(folder);
 }
 
 // After a rename: now, or once at the end of the job in hand.
@@ -385,8 +383,7 @@ OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name)
   // below then replaces exactly the file that was checked.
   write->targetPath = derived ? FSSpecPath(*target) : RealTargetPath(FSSpecPath(*target));
   struct stat st;
-  if ((derived ? ::lstat(write->targetPath.c_str(), &st) : ::stat(write->targetPath.c_str(), &st)) ==
-      0) {
+  if ((derived ? ::lstat(write->targetPath.c_str(), &st) : ::stat(write->targetPath.c_str(), &st)) == 0) {
     if (S_ISLNK(st.st_mode)) return kErrLinkRefused;
     if (!S_ISREG(st.st_mode)) return kErrNotRegularFile;
     if (derived && st.st_uid != ::geteuid()) return kErrNotOwnFile;
@@ -402,8 +399,7 @@ OSErr BeginSafeWrite(const FSSpec* target, SafeWrite* write, SafeWriteName name)
   } else {
     write->targetMode = DefaultNewFileMode();
   }
-  if (write->targetLinks > 1 && gHardLinkQuestion &&
-      !gHardLinkQuestion(write->targetPath, write->targetLinks))
+  if (write->targetLinks > 1 && gHardLinkQuestion && !gHardLinkQuestion(write->targetPath, write->targetLinks))
     return kErrCancelled;
 
   std::string folder = FolderOf(write->targetPath);
@@ -610,10 +606,10 @@ OSErr OpenOwnFileToAppend(const FSSpec* spec, uint32_t newFileMode, int16_t* ref
   }
   if (fd < 0) return ErrnoToResult(errno);
   struct stat st;
-  OSErr err = ::fstat(fd, &st) != 0          ? ErrnoToResult(errno)
-              : !S_ISREG(st.st_mode)         ? kErrNotRegularFile
-              : st.st_uid != ::geteuid()     ? kErrNotOwnFile
-                                             : noErr;
+  OSErr err = ::fstat(fd, &st) != 0      ? ErrnoToResult(errno)
+              : !S_ISREG(st.st_mode)     ? kErrNotRegularFile
+              : st.st_uid != ::geteuid() ? kErrNotOwnFile
+                                         : noErr;
   if (err) {
     ::close(fd);
     return err;

@@ -33,8 +33,8 @@
 #include "platform/core/Files.h"
 
 struct SafeWrite {
-  int16_t refNum = 0;       // open for writing, at its start, empty
-  std::string targetPath;   // the real file that will be replaced or made
+  int16_t refNum = 0;      // open for writing, at its start, empty
+  std::string targetPath;  // the real file that will be replaced or made
   std::string temporaryPath;
   bool targetExisted = false;
   uint32_t targetMode = 0;   // permission bits the new file gets

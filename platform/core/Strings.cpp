@@ -26,9 +26,7 @@ std::string PStrToString(const unsigned char* src) {
   return std::string(reinterpret_cast<const char*>(src + 1), src[0]);
 }
 
-void PStrCopy(unsigned char* dst, const unsigned char* src) {
-  std::memmove(dst, src, size_t(src[0]) + 1);
-}
+void PStrCopy(unsigned char* dst, const unsigned char* src) { std::memmove(dst, src, size_t(src[0]) + 1); }
 
 void PStrCat(unsigned char* dst, const unsigned char* src) {
   size_t room = 255 - dst[0];
@@ -118,10 +116,9 @@ bool StringToNum(const unsigned char* src, int32_t* n) {
 
 namespace {
 // Code points of 0x80..0x9F in Windows-1252; 0 where the byte is undefined.
-const char16_t kHigh1252[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+const char16_t kHigh1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -192,15 +189,14 @@ std::string Utf8ToWin1252(std::string_view utf8) {
 
 double TextToDoubleC(std::string_view text, size_t* used) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                             text[i] == '\r' || text[i] == '\v' || text[i] == '\f'))
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
+                             text[i] == '\v' || text[i] == '\f'))
     ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   double value = 0;
   // from_chars is the C rules by definition: no locale is consulted.
-  auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value,
-                                      std::chars_format::general);
+  auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
   if (end == text.data() + i) {
     if (used) *used = 0;
     return 0;

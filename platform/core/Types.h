@@ -20,8 +20,8 @@ using OSErr = int32_t;
 using OSType = uint32_t;
 
 constexpr OSType FourCC(const char (&s)[5]) {
-  return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) |
-         (OSType(uint8_t(s[2])) << 8) | OSType(uint8_t(s[3]));
+  return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) | (OSType(uint8_t(s[2])) << 8) |
+         OSType(uint8_t(s[3]));
 }
 
 // A plain (non-relocatable) block.
@@ -62,22 +62,22 @@ enum : OSErr {
   kErrFileNotFound = 2,
   kErrPathNotFound = 3,
   kErrTooManyOpenFiles = 4,
-  kErrAccessDenied = 5,        // also: a write to a file opened read-only
-  kErrInvalidHandle = 6,       // not a file stream, or file not open
+  kErrAccessDenied = 5,   // also: a write to a file opened read-only
+  kErrInvalidHandle = 6,  // not a file stream, or file not open
   kErrNoMemory = 8,
   kErrWriteFault = 29,
-  kErrReadFault = 30,          // a read from a counting stream
+  kErrReadFault = 30,  // a read from a counting stream
   kErrSharingViolation = 32,
   kErrEndOfFile = 38,
   kErrFileExists = 80,
-  kErrInvalidParameter = 87,   // also: an invalid size
+  kErrInvalidParameter = 87,  // also: an invalid size
   kErrDiskFull = 112,
   kErrInvalidName = 123,
   kErrNegativeSeek = 131,
-  kErrFileTooLarge = 223,      // 2 GB or more: beyond the 32-bit positions of the files
-  kErrCancelled = 995,         // cancelled by the user, or already reported
-  kErrDeviceIO = 1117,         // the disk reported an input/output error
-  kErrNotOwnFile = 1307,       // a file the program adds to belongs to another user
-  kErrNotRegularFile = 1920,   // a folder, pipe, socket or device where a file belongs
-  kErrLinkRefused = 1921,      // a symbolic link where a link is not followed
+  kErrFileTooLarge = 223,     // 2 GB or more: beyond the 32-bit positions of the files
+  kErrCancelled = 995,        // cancelled by the user, or already reported
+  kErrDeviceIO = 1117,        // the disk reported an input/output error
+  kErrNotOwnFile = 1307,      // a file the program adds to belongs to another user
+  kErrNotRegularFile = 1920,  // a folder, pipe, socket or device where a file belongs
+  kErrLinkRefused = 1921,     // a symbolic link where a link is not followed
 };

@@ -33,8 +33,7 @@ inline uint32_t ToMono(uint32_t c) {
 // Nearest-pixel mapping of n destination pixels onto m source pixels from s0.
 void MapAxis(int32_t n, int32_t s0, int32_t m, std::vector<int32_t>& out) {
   out.resize(size_t(n));
-  for (int32_t i = 0; i < n; ++i)
-    out[size_t(i)] = s0 + int32_t((2 * int64_t(i) + 1) * m / (2 * int64_t(n)));
+  for (int32_t i = 0; i < n; ++i) out[size_t(i)] = s0 + int32_t((2 * int64_t(i) + 1) * m / (2 * int64_t(n)));
 }
 
 // The surface pixels a local rectangle of a raster port covers (its scale applied).
@@ -45,15 +44,13 @@ QRect SurfaceRect(GrafPtr port, const Rect& r) {
 }
 
 // raw: plain copy whatever the mode and colours (scrolling).
-void CopyPixels(GrafPtr src, GrafPtr dst, const Rect& srcRect, const Rect& dstRect, int16_t mode,
-                RgnHandle maskRgn, bool raw) {
-  if (!IsRasterPort(src) || !dst || !dst->priv || EmptyRect(&srcRect) || EmptyRect(&dstRect))
-    return;
+void CopyPixels(GrafPtr src, GrafPtr dst, const Rect& srcRect, const Rect& dstRect, int16_t mode, RgnHandle maskRgn,
+                bool raw) {
+  if (!IsRasterPort(src) || !dst || !dst->priv || EmptyRect(&srcRect) || EmptyRect(&dstRect)) return;
   const QImage& srcImage = *src->priv->image;
   QRect s = SurfaceRect(src, srcRect);
   if (s.isEmpty()) return;
-  QRect dLocal(dstRect.left, dstRect.top, int(dstRect.right) - dstRect.left,
-               int(dstRect.bottom) - dstRect.top);
+  QRect dLocal(dstRect.left, dstRect.top, int(dstRect.right) - dstRect.left, int(dstRect.bottom) - dstRect.top);
   if (!IsRasterPort(dst)) {
     QPainter* painter = PortPainter(dst);
     if (!painter) return;
@@ -66,8 +63,7 @@ void CopyPixels(GrafPtr src, GrafPtr dst, const Rect& srcRect, const Rect& dstRe
   QRect dSurface = SurfaceRect(dst, dstRect);
   if (dSurface.isEmpty()) return;
   QRegion target = GetDeviceClip(dst).region.intersected(dSurface);
-  if (maskRgn)
-    target = target.intersected(MapRegion(map, maskRgn->rgn).translated(-map.offX, -map.offY));
+  if (maskRgn) target = target.intersected(MapRegion(map, maskRgn->rgn).translated(-map.offX, -map.offY));
   if (target.isEmpty()) return;
 
   // The source as it is now (it may be the destination itself).
@@ -136,8 +132,8 @@ void CopyPixels(GrafPtr src, GrafPtr dst, const Rect& srcRect, const Rect& dstRe
 
 }  // namespace
 
-void CopyBits(GrafPtr srcPort, GrafPtr dstPort, const Rect* srcRect, const Rect* dstRect,
-              int16_t mode, RgnHandle maskRgn) {
+void CopyBits(GrafPtr srcPort, GrafPtr dstPort, const Rect* srcRect, const Rect* dstRect, int16_t mode,
+              RgnHandle maskRgn) {
   if (!srcPort || !dstPort || !srcRect || !dstRect) return;
   if (dstPort == qd.thePort && dstPort->grafProcs && dstPort->grafProcs->bitsProc) {
     dstPort->grafProcs->bitsProc(srcPort, srcRect, dstRect, mode, maskRgn);
@@ -146,8 +142,7 @@ void CopyBits(GrafPtr srcPort, GrafPtr dstPort, const Rect* srcRect, const Rect*
   CopyPixels(srcPort, dstPort, *srcRect, *dstRect, mode, maskRgn, false);
 }
 
-void StdBits(GrafPtr srcPort, const Rect* srcRect, const Rect* dstRect, int16_t mode,
-             RgnHandle maskRgn) {
+void StdBits(GrafPtr srcPort, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn) {
   if (!srcPort || !srcRect || !dstRect || !qd.thePort) return;
   CopyPixels(srcPort, qd.thePort, *srcRect, *dstRect, mode, maskRgn, false);
 }
@@ -248,8 +243,7 @@ bool LoadBitmapResourceImage(int32_t resourceId, QImage* image, bool* oneBit) {
   std::string bytes;
   if (!LoadResource("bitmaps", resourceId, "png", bytes) || bytes.empty()) return false;
   QImage loaded;
-  if (!loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "PNG"))
-    return false;
+  if (!loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "PNG")) return false;
   if (loaded.isNull() || loaded.width() > 32767 || loaded.height() > 32767) return false;
   if (oneBit) *oneBit = loaded.depth() == 1;
   QImage flat(loaded.size(), QImage::Format_RGB32);

@@ -45,9 +45,7 @@ inline int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
 // thus covers the pixels whose centres lie in (a, b] scaled (a centre on an
 // edge goes with the shape to its left or above, as Qt's aliased fills have
 // it), and spans that meet map to pixel spans that meet (no gaps, no overlaps).
-inline int64_t ScaledEdge(int64_t units, int32_t scale) {
-  return FloorDiv64(units * scale + 50, 100);
-}
+inline int64_t ScaledEdge(int64_t units, int32_t scale) { return FloorDiv64(units * scale + 50, 100); }
 
 // Receives a shape as bands of rows with equal spans, top to bottom.
 class SpanSink {
@@ -89,20 +87,17 @@ void FrameRectBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& sink);
 // The frames with the inner edge given (r less inner; all of r when inner is empty).
 void FrameRectBands(const IRect& r, const IRect& inner, SpanSink& sink);
 void FrameOvalBands(const IRect& r, const IRect& inner, SpanSink& sink);
-void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, const IRect& inner, int32_t iow,
-                     int32_t ioh, SpanSink& sink);
-void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, const IRect& inner,
-              SpanSink& sink);
+void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, const IRect& inner, int32_t iow, int32_t ioh,
+                     SpanSink& sink);
+void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, const IRect& inner, SpanSink& sink);
 // Span of row y of the oval inscribed in r: [*x0, *x1); false when empty.
 bool OvalRowSpan(const IRect& r, int32_t y, int32_t* x0, int32_t* x1);
 void OvalBands(const IRect& r, SpanSink& sink);
 void FrameOvalBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& sink);
 void RRectBands(const IRect& r, int32_t ow, int32_t oh, SpanSink& sink);
-void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, int32_t pw, int32_t ph,
-                     SpanSink& sink);
+void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, int32_t pw, int32_t ph, SpanSink& sink);
 // The oval (or, with frame, its frame of pen pw x ph) limited to the wedge.
-void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, int32_t pw,
-              int32_t ph, SpanSink& sink);
+void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, int32_t pw, int32_t ph, SpanSink& sink);
 // The angle (degrees clockwise from up, rounded, 0..359) of a point given in
 // doubled coordinates relative to the doubled centre of r, scaled to r.
 int32_t ScaledAngle(const IRect& r, int64_t dx2, int64_t dy2);
@@ -114,8 +109,7 @@ struct Edge {
 void EdgeBands(const std::vector<Edge>& edges, SpanSink& sink);
 void PolyEdges(const std::vector<Point>& pts, bool close, std::vector<Edge>* edges);
 // The union of the pen rectangle (pw x ph) at every point of the line.
-void LineBands(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t pw, int32_t ph,
-               SpanSink& sink);
+void LineBands(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t pw, int32_t ph, SpanSink& sink);
 void RegionBands(const QRegion& rgn, SpanSink& sink);
 template <typename Gen>
 QRegion ShapeRegion(Gen&& gen) {
@@ -184,20 +178,12 @@ struct RasterMap {
   int32_t left = 0, top = 0;  // portBounds' top-left
   int32_t offX = 0, offY = 0;
 
-  int32_t X(int64_t h) const {
-    return scaled ? int32_t(ScaledEdge(h - left, scaleH) + offX) : int32_t(h);
-  }
-  int32_t Y(int64_t v) const {
-    return scaled ? int32_t(ScaledEdge(v - top, scaleV) + offY) : int32_t(v);
-  }
+  int32_t X(int64_t h) const { return scaled ? int32_t(ScaledEdge(h - left, scaleH) + offX) : int32_t(h); }
+  int32_t Y(int64_t v) const { return scaled ? int32_t(ScaledEdge(v - top, scaleV) + offY) : int32_t(v); }
   IRect Map(const IRect& r) const { return {X(r.left), Y(r.top), X(r.right), Y(r.bottom)}; }
   // A length (an oval's size) in pixels.
-  int32_t LengthH(int32_t units) const {
-    return scaled ? int32_t(ScaledEdge(units, scaleH)) : units;
-  }
-  int32_t LengthV(int32_t units) const {
-    return scaled ? int32_t(ScaledEdge(units, scaleV)) : units;
-  }
+  int32_t LengthH(int32_t units) const { return scaled ? int32_t(ScaledEdge(units, scaleH)) : units; }
+  int32_t LengthV(int32_t units) const { return scaled ? int32_t(ScaledEdge(units, scaleV)) : units; }
   // A pen's size in pixels: the whole pixels it spans scaled, at least one.
   // Rounding down keeps a pen that starts at its point mapped within the
   // pixels that its area [h, h + pw) touches.
@@ -227,10 +213,8 @@ struct RasterMap {
   IRect FrameInner(const IRect& r, int32_t pw, int32_t ph) const {
     if (!scaled) return Inset(r, pw, ph);
     IRect o = Map(r);
-    return {std::max(X(int64_t(r.left) + pw), o.left + 1),
-            std::max(Y(int64_t(r.top) + ph), o.top + 1),
-            std::min(X(int64_t(r.right) - pw), o.right - 1),
-            std::min(Y(int64_t(r.bottom) - ph), o.bottom - 1)};
+    return {std::max(X(int64_t(r.left) + pw), o.left + 1), std::max(Y(int64_t(r.top) + ph), o.top + 1),
+            std::min(X(int64_t(r.right) - pw), o.right - 1), std::min(Y(int64_t(r.bottom) - ph), o.bottom - 1)};
   }
 };
 
@@ -316,8 +300,7 @@ QTransform BaseTransform(GrafPtr port);
 ::MetafileRecorder* ShapeRecorder(GrafPtr port, int32_t* dx, int32_t* dy);
 // rowsTracked: the drawing's rows were already added to the port's row
 // tracking span by span (PixelSink); else the rectangle is.
-void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t bottom,
-               bool rowsTracked = false);
+void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t bottom, bool rowsTracked = false);
 void MarkDrawn(GrafPtr port, const QRect& surfaceRect);
 // Adds columns [left, right) of rows [top, bottom) to a tracking port's rows.
 inline void TrackRows(PortPrivate* p, int32_t top, int32_t bottom, int32_t left, int32_t right) {

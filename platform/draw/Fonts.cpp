@@ -51,9 +51,7 @@ struct FontTable {
   bool withFamilies = false;  // the installed families were listed (needs the Qt application)
 };
 
-QString Folded(std::string_view win1252) {
-  return QString::fromStdString(Win1252ToUtf8(win1252)).toCaseFolded();
-}
+QString Folded(std::string_view win1252) { return QString::fromStdString(Win1252ToUtf8(win1252)).toCaseFolded(); }
 
 bool CaseInsensitiveLess(const QString& a, const QString& b) {
   int c = a.compare(b, Qt::CaseInsensitive);
@@ -82,15 +80,14 @@ void BuildTable(FontTable& t) {
       // Only names that survive as stored (Windows-1252) strings can be kept in documents.
       if (name.empty() || name.size() > 255 || Win1252ToUtf8(name) != utf8) continue;
       QString folded = family.toCaseFolded();
-      bool taken = std::any_of(t.entries.begin(), t.entries.end(),
-                               [&](const FamilyEntry& e) { return e.folded == folded; });
+      bool taken =
+          std::any_of(t.entries.begin(), t.entries.end(), [&](const FamilyEntry& e) { return e.folded == folded; });
       if (taken) continue;
       t.entries.push_back({int16_t(number++), name, family, folded});
     }
   }
   std::vector<QString> names;
-  for (const FamilyEntry& e : t.entries)
-    names.push_back(QString::fromStdString(Win1252ToUtf8(e.name)));
+  for (const FamilyEntry& e : t.entries) names.push_back(QString::fromStdString(Win1252ToUtf8(e.name)));
   std::sort(names.begin(), names.end(), CaseInsensitiveLess);
   t.menu.clear();
   for (const QString& n : names) t.menu.push_back(Utf8ToWin1252(n.toStdString()));
@@ -180,8 +177,7 @@ const FontFace& GetFontFace(int16_t familyID, int16_t size, int16_t face) {
   static uint64_t lastKey = ~uint64_t(0);
   const FamilyEntry& entry = EntryOrApp(familyID);
   int32_t px = NormalSize(size);
-  uint64_t key = (uint64_t(uint16_t(entry.number)) << 32) | (uint64_t(px) << 8) |
-                 uint64_t(face & (bold | italic));
+  uint64_t key = (uint64_t(uint16_t(entry.number)) << 32) | (uint64_t(px) << 8) | uint64_t(face & (bold | italic));
   if (last && key == lastKey && last->valid) return *last;
   auto it = cache.find(key);
   if (it == cache.end()) {
@@ -293,8 +289,7 @@ void GetFontMetrics(int16_t familyID, int16_t size, int16_t face, FontMetrics* m
   metrics->widMax = int16_t(f.metrics.widMax + FaceExtraWidth(face));
 }
 
-int16_t MeasureFontText(int16_t familyID, int16_t size, int16_t face, const void* text,
-                        int32_t byteCount) {
+int16_t MeasureFontText(int16_t familyID, int16_t size, int16_t face, const void* text, int32_t byteCount) {
   if (!text || byteCount <= 0) return 0;
   const FontFace& f = GetFontFace(familyID, size, face);
   int32_t w = MeasureBytes(f, face, static_cast<const uint8_t*>(text), byteCount);

@@ -82,5 +82,4 @@ struct FontMetrics {
 void GetFontMetrics(int16_t familyID, int16_t size, int16_t face, FontMetrics* metrics);
 
 // Width of the bytes in that font, size and face.
-int16_t MeasureFontText(int16_t familyID, int16_t size, int16_t face, const void* text,
-                        int32_t byteCount);
+int16_t MeasureFontText(int16_t familyID, int16_t size, int16_t face, const void* text, int32_t byteCount);

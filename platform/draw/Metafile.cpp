@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 constexpr uint32_t kHeaderSize = 108;
-constexpr uint32_t kNullPen = 0x80000008;       // stock object
+constexpr uint32_t kNullPen = 0x80000008;  // stock object
 constexpr uint32_t kMapModeText = 1;
 constexpr uint32_t kTransparent = 1;
 constexpr uint32_t kWinding = 2;
@@ -30,8 +30,8 @@ void Put32(std::string* out, uint32_t v) {
   out->append(b, 4);
 }
 uint32_t Get32(const std::string& s, size_t at) {
-  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
-         uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+         uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
 }  // namespace
@@ -80,8 +80,7 @@ class MetafileEngine : public QPaintEngine {
     drawImage(r, pm.toImage(), sr, Qt::AutoColor);
   }
 
-  void drawImage(const QRectF& r, const QImage& image, const QRectF& sr,
-                 Qt::ImageConversionFlags) override {
+  void drawImage(const QRectF& r, const QImage& image, const QRectF& sr, Qt::ImageConversionFlags) override {
     const QRect source = sr.toAlignedRect().intersected(image.rect());
     if (source.isEmpty()) return;
     const QImage bits = image.copy(source).convertToFormat(QImage::Format_RGB32);
@@ -93,8 +92,8 @@ class MetafileEngine : public QPaintEngine {
     for (int32_t v : {dest.left(), dest.top(), dest.right(), dest.bottom()}) Put32(&rec, uint32_t(v));
     for (int32_t v : {dest.left(), dest.top(), 0, 0, int32_t(w), int32_t(h)}) Put32(&rec, uint32_t(v));
     const uint32_t offBmi = 80;
-    for (uint32_t v : {offBmi, bmiSize, offBmi + bmiSize, bitsSize, 0u /*DIB_RGB_COLORS*/,
-                       0x00CC0020u /*SRCCOPY*/, uint32_t(dest.width()), uint32_t(dest.height())})
+    for (uint32_t v : {offBmi, bmiSize, offBmi + bmiSize, bitsSize, 0u /*DIB_RGB_COLORS*/, 0x00CC0020u /*SRCCOPY*/,
+                       uint32_t(dest.width()), uint32_t(dest.height())})
       Put32(&rec, v);
     // BITMAPINFOHEADER: bottom-up rows of 32-bit pixels.
     for (uint32_t v : {bmiSize, w, h}) Put32(&rec, v);
@@ -107,9 +106,7 @@ class MetafileEngine : public QPaintEngine {
 
   // Text: the base engine turns the glyphs into their outlines, which come
   // back through drawPath filled with the pen's colour.
-  void drawTextItem(const QPointF& p, const QTextItem& item) override {
-    QPaintEngine::drawTextItem(p, item);
-  }
+  void drawTextItem(const QPointF& p, const QTextItem& item) override { QPaintEngine::drawTextItem(p, item); }
 
   void Words(uint32_t type, std::initializer_list<uint32_t> words) {
     std::string body;
@@ -169,13 +166,11 @@ class MetafileEngine : public QPaintEngine {
     QRect area;
     uint32_t points = 0;
     for (const QPolygonF& p : polygons) {
-      area = area.isNull() ? p.boundingRect().toAlignedRect()
-                           : area.united(p.boundingRect().toAlignedRect());
+      area = area.isNull() ? p.boundingRect().toAlignedRect() : area.united(p.boundingRect().toAlignedRect());
       points += uint32_t(p.size());
     }
     Bounds(area);
-    for (int32_t v : {area.left(), area.top(), area.right(), area.bottom()})
-      Put32(&body, uint32_t(v));
+    for (int32_t v : {area.left(), area.top(), area.right(), area.bottom()}) Put32(&body, uint32_t(v));
     Put32(&body, uint32_t(polygons.size()));
     Put32(&body, points);
     for (const QPolygonF& p : polygons) Put32(&body, uint32_t(p.size()));
@@ -216,16 +211,29 @@ QPaintEngine* MetafileRecorder::paintEngine() const { return engine_.get(); }
 
 int MetafileRecorder::metric(PaintDeviceMetric m) const {
   switch (m) {
-    case PdmWidth: return width_;
-    case PdmHeight: return height_;
-    case PdmWidthMM: return std::max(1, width_ * 254 / 10000);
-    case PdmHeightMM: return std::max(1, height_ * 254 / 10000);
-    case PdmNumColors: return 0x7FFFFFFF;
-    case PdmDepth: return 32;
-    case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 72;
-    case PdmDevicePixelRatio: return 1;
-    case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-    default: return 0;
+    case PdmWidth:
+      return width_;
+    case PdmHeight:
+      return height_;
+    case PdmWidthMM:
+      return std::max(1, width_ * 254 / 10000);
+    case PdmHeightMM:
+      return std::max(1, height_ * 254 / 10000);
+    case PdmNumColors:
+      return 0x7FFFFFFF;
+    case PdmDepth:
+      return 32;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+      return 72;
+    case PdmDevicePixelRatio:
+      return 1;
+    case PdmDevicePixelRatioScaled:
+      return int(QPaintDevice::devicePixelRatioFScale());
+    default:
+      return 0;
   }
 }
 
@@ -262,9 +270,9 @@ std::string MetafileRecorder::Finish() {
   Put32(&out, 0);  // reserved (16 bits) and no description (first half)
   Put32(&out, 0);
   Put32(&out, 0);
-  Put32(&out, 0);  // no palette
+  Put32(&out, 0);                                                       // no palette
   for (int32_t v : {10000, 10000, 254, 254}) Put32(&out, uint32_t(v));  // pixels and mm
-  for (uint32_t v : {0u, 0u, 0u}) Put32(&out, v);  // no pixel format, no OpenGL
+  for (uint32_t v : {0u, 0u, 0u}) Put32(&out, v);                       // no pixel format, no OpenGL
   for (int32_t v : {254000, 254000}) Put32(&out, uint32_t(v));
   out.resize(kHeaderSize, '\0');
   out += engine_->records_;
@@ -296,12 +304,12 @@ void MetafileRecorder::Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int3
   }
   e.Words(kEmrSelectObject, {kNullPen});
   e.Words(kEmrDeleteObject, {kPenSlot});
-  e.Bounds(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)),
-                 QPoint(std::max(x0, x1) + width, std::max(y0, y1) + width)));
+  e.Bounds(
+      QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1) + width, std::max(y0, y1) + width)));
 }
 
-void MetafileRecorder::Frame(uint32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                             int32_t width, uint32_t rgb) {
+void MetafileRecorder::Frame(uint32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
+                             uint32_t rgb) {
   MetafileEngine& e = *engine_;
   constexpr uint32_t kInsideFrame = 6;
   e.Words(kEmrCreatePen, {kPenSlot, kInsideFrame, uint32_t(std::max(1, width)), 0, Bgr(rgb)});
@@ -314,14 +322,14 @@ void MetafileRecorder::Frame(uint32_t type, int32_t left, int32_t top, int32_t r
   e.Bounds(QRect(QPoint(left, top), QPoint(right, bottom)));
 }
 
-void MetafileRecorder::Text(int32_t x, int32_t y, const std::string& latin1, const TextFont& font,
-                            int32_t angle, uint32_t rgb) {
+void MetafileRecorder::Text(int32_t x, int32_t y, const std::string& latin1, const TextFont& font, int32_t angle,
+                            uint32_t rgb) {
   MetafileEngine& e = *engine_;
   // The font: height as negative pixels, escapement counter-clockwise in tenths.
   std::string body;
   const int32_t escapement = ((360 - angle % 360) % 360) * 10;
-  for (int32_t v : {int32_t(kFontSlot), -std::max(1, font.pixelHeight), 0, escapement, escapement,
-                    font.bold ? 700 : 400})
+  for (int32_t v :
+       {int32_t(kFontSlot), -std::max(1, font.pixelHeight), 0, escapement, escapement, font.bold ? 700 : 400})
     Put32(&body, uint32_t(v));
   body += char(font.italic ? 1 : 0);
   body += char(font.underline ? 1 : 0);
@@ -367,8 +375,8 @@ bool ReadMetafileRecords(const std::string& emf, std::vector<MetafileRecord>* re
   while (at + 8 <= emf.size()) {
     const uint32_t type = Get32(emf, at), size = Get32(emf, at + 4);
     if (size < 8 || size % 4 != 0 || size > emf.size() - at) return false;
-    if (records->empty() && (type != kEmrHeader || size < 88 || Get32(emf, 40) != kEmfSignature ||
-                             Get32(emf, 48) != emf.size()))
+    if (records->empty() &&
+        (type != kEmrHeader || size < 88 || Get32(emf, 40) != kEmfSignature || Get32(emf, 48) != emf.size()))
       return false;
     records->push_back(MetafileRecord{type, emf.substr(at + 8, size - 8)});
     at += size;

@@ -70,15 +70,13 @@ class MetafileRecorder : public QPaintDevice {
   // bytes from the start of its baseline, the font's height in pixels, the
   // angle in degrees clockwise.
   void Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, uint32_t rgb);
-  void Frame(uint32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
-             uint32_t rgb);
+  void Frame(uint32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width, uint32_t rgb);
   struct TextFont {
     std::string face;
     int32_t pixelHeight = 12;
     bool bold = false, italic = false, underline = false;
   };
-  void Text(int32_t x, int32_t y, const std::string& latin1, const TextFont& font, int32_t angle,
-            uint32_t rgb);
+  void Text(int32_t x, int32_t y, const std::string& latin1, const TextFont& font, int32_t angle, uint32_t rgb);
   // The whole metafile: the header (with the record count, the byte count,
   // the handle count and the bounds of what was drawn), the records and
   // EMR_EOF. Recording ends.

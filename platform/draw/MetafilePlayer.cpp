@@ -13,16 +13,33 @@ constexpr size_t kHeaderHandles = 48;
 bool StockObject(uint32_t number, MetafileObject* object) {
   MetafileObject o;
   switch (number) {
-    case 0: case 1: case 2: case 3: case 4: case 18: {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 18: {
       static constexpr uint32_t kGreys[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
       o.kind = MetafileObject::kBrush;
       o.brush.color = number == 18 ? 0xFFFFFF : kGreys[number];
       break;
     }
-    case 5: o.kind = MetafileObject::kBrush; o.brush.style = kBrushHollow; break;
-    case 6: o.kind = MetafileObject::kPen; o.pen.color = 0xFFFFFF; break;
-    case 7: case 19: o.kind = MetafileObject::kPen; break;
-    case 8: o.kind = MetafileObject::kPen; o.pen.style = kPenNull; break;
+    case 5:
+      o.kind = MetafileObject::kBrush;
+      o.brush.style = kBrushHollow;
+      break;
+    case 6:
+      o.kind = MetafileObject::kPen;
+      o.pen.color = 0xFFFFFF;
+      break;
+    case 7:
+    case 19:
+      o.kind = MetafileObject::kPen;
+      break;
+    case 8:
+      o.kind = MetafileObject::kPen;
+      o.pen.style = kPenNull;
+      break;
     default:
       if (number < 10 || number > 17) return false;
       o.kind = MetafileObject::kFont;
@@ -86,10 +103,17 @@ bool Select(MetafileContext* dc, uint32_t index) {
     o = dc->objects[index];
   }
   switch (o.kind) {
-    case MetafileObject::kPen: dc->state.pen = o.pen; break;
-    case MetafileObject::kBrush: dc->state.brush = o.brush; break;
-    case MetafileObject::kFont: dc->state.font = o.font; break;
-    case MetafileObject::kNone: break;  // an empty slot selects nothing
+    case MetafileObject::kPen:
+      dc->state.pen = o.pen;
+      break;
+    case MetafileObject::kBrush:
+      dc->state.brush = o.brush;
+      break;
+    case MetafileObject::kFont:
+      dc->state.font = o.font;
+      break;
+    case MetafileObject::kNone:
+      break;  // an empty slot selects nothing
   }
   return true;
 }
@@ -100,24 +124,31 @@ bool PlayIntoPath(MetafileContext* dc, const MetafileRecord& r) {
   std::vector<uint32_t> counts;
   const bool shortPoints = r.type >= kEmrPolyBezier16 && r.type <= kEmrPolyPolygon16;
   switch (r.type) {
-    case kEmrPolygon: case kEmrPolygon16: case kEmrPolyline: case kEmrPolyline16:
-    case kEmrPolyBezier: case kEmrPolyBezier16:
+    case kEmrPolygon:
+    case kEmrPolygon16:
+    case kEmrPolyline:
+    case kEmrPolyline16:
+    case kEmrPolyBezier:
+    case kEmrPolyBezier16:
       if (!MetafilePolyPoints(r, shortPoints, &points)) return false;
       PathFigure(dc, points.data(), points.size(),
                  r.type == kEmrPolyBezier || r.type == kEmrPolyBezier16 ? kPathBezierTo : kPathLineTo,
                  r.type == kEmrPolygon || r.type == kEmrPolygon16);
       return true;
-    case kEmrPolyPolyline: case kEmrPolyPolyline16: case kEmrPolyPolygon: case kEmrPolyPolygon16: {
+    case kEmrPolyPolyline:
+    case kEmrPolyPolyline16:
+    case kEmrPolyPolygon:
+    case kEmrPolyPolygon16: {
       if (!MetafilePolyPolyPoints(r, shortPoints, &counts, &points)) return false;
       size_t at = 0;
       for (uint32_t n : counts) {
-        PathFigure(dc, points.data() + at, n, kPathLineTo,
-                   r.type == kEmrPolyPolygon || r.type == kEmrPolyPolygon16);
+        PathFigure(dc, points.data() + at, n, kPathLineTo, r.type == kEmrPolyPolygon || r.type == kEmrPolyPolygon16);
         at += n;
       }
       return true;
     }
-    case kEmrRectangle: case kEmrRoundRect: {
+    case kEmrRectangle:
+    case kEmrRoundRect: {
       int32_t b[4];
       if (!Box(r, b)) return false;
       const MetafilePoint corners[4] = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
@@ -130,7 +161,8 @@ bool PlayIntoPath(MetafileContext* dc, const MetafileRecord& r) {
       PathEllipse(dc, b);
       return true;
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -279,10 +311,12 @@ bool PlayMetafileRecord(MetafileContext* dc, const MetafileRecord& r) {
       }
       dc->state.position = MetafilePoint{x, y};
       return true;
-    case kEmrPolylineTo: case kEmrPolylineTo16: case kEmrPolyBezierTo: case kEmrPolyBezierTo16: {
+    case kEmrPolylineTo:
+    case kEmrPolylineTo16:
+    case kEmrPolyBezierTo:
+    case kEmrPolyBezierTo16: {
       const bool bezier = r.type == kEmrPolyBezierTo || r.type == kEmrPolyBezierTo16;
-      if (!MetafilePolyPoints(r, r.type == kEmrPolylineTo16 || r.type == kEmrPolyBezierTo16, &points))
-        return false;
+      if (!MetafilePolyPoints(r, r.type == kEmrPolylineTo16 || r.type == kEmrPolyBezierTo16, &points)) return false;
       if (bezier && points.size() % 3 != 0) return false;
       if (points.empty()) return true;
       if (dc->pathOpen) {
@@ -311,7 +345,10 @@ bool PlayMetafileRecord(MetafileContext* dc, const MetafileRecord& r) {
     case kEmrEndPath:
       dc->pathOpen = false;
       return true;
-    case kEmrAbortPath: case kEmrFillPath: case kEmrStrokePath: case kEmrStrokeAndFillPath:
+    case kEmrAbortPath:
+    case kEmrFillPath:
+    case kEmrStrokePath:
+    case kEmrStrokeAndFillPath:
       dc->pathOpen = false;
       dc->pathPoints.clear();
       dc->pathTypes.clear();
@@ -335,9 +372,8 @@ bool PlayMetafileRecord(MetafileContext* dc, const MetafileRecord& r) {
       MetafileObject o;
       o.kind = MetafileObject::kPen;
       o.pen.extended = true;
-      if (!MetafileWord(r, 0, &a) || !MetafileWord(r, 20, &o.pen.style) ||
-          !MetafileInt(r, 24, &o.pen.width) || !MetafileWord(r, 28, &o.pen.brushStyle) ||
-          !MetafileWord(r, 32, &o.pen.color) || !MetafileWord(r, 40, &b))
+      if (!MetafileWord(r, 0, &a) || !MetafileWord(r, 20, &o.pen.style) || !MetafileInt(r, 24, &o.pen.width) ||
+          !MetafileWord(r, 28, &o.pen.brushStyle) || !MetafileWord(r, 32, &o.pen.color) || !MetafileWord(r, 40, &b))
         return false;
       if (b > (r.data.size() - 44) / 4) return false;  // the dash entries
       o.pen.color &= 0xFFFFFF;
@@ -346,8 +382,8 @@ bool PlayMetafileRecord(MetafileContext* dc, const MetafileRecord& r) {
     case kEmrCreateBrushIndirect: {
       MetafileObject o;
       o.kind = MetafileObject::kBrush;
-      if (!MetafileWord(r, 0, &a) || !MetafileWord(r, 4, &o.brush.style) ||
-          !MetafileWord(r, 8, &o.brush.color) || !MetafileWord(r, 12, &b))
+      if (!MetafileWord(r, 0, &a) || !MetafileWord(r, 4, &o.brush.style) || !MetafileWord(r, 8, &o.brush.color) ||
+          !MetafileWord(r, 12, &b))
         return false;
       o.brush.color &= 0xFFFFFF;
       return CreateObject(dc, a, o);
@@ -359,9 +395,8 @@ bool PlayMetafileRecord(MetafileContext* dc, const MetafileRecord& r) {
       if (!MetafileWord(r, 0, &a) || r.data.size() < kFace + 2 * kFaceChars) return false;
       MetafileFont& f = o.font;
       int32_t orientation;
-      if (!MetafileInt(r, 4, &f.height) || !MetafileInt(r, 8, &f.width) ||
-          !MetafileInt(r, 12, &f.escapement) || !MetafileInt(r, 16, &orientation) ||
-          !MetafileInt(r, 20, &f.weight))
+      if (!MetafileInt(r, 4, &f.height) || !MetafileInt(r, 8, &f.width) || !MetafileInt(r, 12, &f.escapement) ||
+          !MetafileInt(r, 16, &orientation) || !MetafileInt(r, 20, &f.weight))
         return false;
       f.italic = r.data[24] != 0;
       f.underline = r.data[25] != 0;

@@ -104,10 +104,10 @@ struct MetafilePoint {
 };
 
 struct MetafilePen {
-  uint32_t style = kPenSolid;   // style bits with the pen type
+  uint32_t style = kPenSolid;  // style bits with the pen type
   int32_t width = 1;
-  uint32_t color = 0;           // 0x00BBGGRR
-  bool extended = false;        // made by EMR_EXTCREATEPEN
+  uint32_t color = 0;                 // 0x00BBGGRR
+  bool extended = false;              // made by EMR_EXTCREATEPEN
   uint32_t brushStyle = kBrushSolid;  // an extended pen's brush
 };
 struct MetafileBrush {
@@ -129,13 +129,13 @@ struct MetafileObject {
 
 // The drawing state a record changes; SaveDC keeps copies of it.
 struct MetafileState {
-  MetafilePen pen;                 // black, width 1
-  MetafileBrush brush;             // white
+  MetafilePen pen;      // black, width 1
+  MetafileBrush brush;  // white
   MetafileFont font;
   uint32_t textColor = 0;
   uint32_t backColor = 0xFFFFFF;
-  uint32_t backMode = 2;           // opaque
-  uint32_t textAlign = 0;          // top, left, no update
+  uint32_t backMode = 2;   // opaque
+  uint32_t textAlign = 0;  // top, left, no update
   uint32_t arcDirection = kArcCounterClockwise;
   MetafilePoint position{0, 0};
 };
@@ -171,5 +171,5 @@ bool MetafileInt(const MetafileRecord& r, size_t at, int32_t* value);
 bool MetafilePolyPoints(const MetafileRecord& r, bool shortPoints, std::vector<MetafilePoint>* points);
 // The polygon counts and points of an EMR_POLYPOLY... record; every count
 // checked, their sum equal to the point count.
-bool MetafilePolyPolyPoints(const MetafileRecord& r, bool shortPoints,
-                            std::vector<uint32_t>* counts, std::vector<MetafilePoint>* points);
+bool MetafilePolyPolyPoints(const MetafileRecord& r, bool shortPoints, std::vector<uint32_t>* counts,
+                            std::vector<MetafilePoint>* points);

@@ -87,8 +87,7 @@ void ReleasePort(GrafPtr port) {
 }
 
 bool UsableImageFormat(QImage::Format f) {
-  return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
-         f == QImage::Format_ARGB32_Premultiplied;
+  return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
 
 }  // namespace
@@ -102,8 +101,7 @@ bool GetStandardPattern(int16_t index, Pattern* pat) {
 }
 
 uint32_t PackedColorToRGB(PackedColor color) {
-  static const uint32_t presets[7] = {0,        0xFF0000, 0x00FF00, 0x0000FF,
-                                      0x00FFFF, 0xFF00FF, 0xFFFF00};
+  static const uint32_t presets[7] = {0, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FFFF, 0xFF00FF, 0xFFFF00};
   uint32_t top = color >> 24;
   if (top >= 1 && top <= 6) return presets[top];
   return color & 0x00FFFFFFu;
@@ -142,9 +140,7 @@ namespace {
 void FitPortToImage(GrafPtr port) {
   const QImage* image = port->priv->image;
   auto units = [](int64_t pixels, int32_t scale) { return (pixels * 100 + scale - 1) / scale; };
-  auto end = [](int64_t start, int64_t length) {
-    return Clamp16(start + length);
-  };
+  auto end = [](int64_t start, int64_t length) { return Clamp16(start + length); };
   int64_t w = units(image->width(), port->priv->rasterScaleH);
   int64_t h = units(image->height(), port->priv->rasterScaleV);
   port->portRect.bottom = end(port->portRect.top, h);
@@ -157,8 +153,8 @@ void FitPortToImage(GrafPtr port) {
 }  // namespace
 
 void AttachPortImage(GrafPtr port, QImage* image) {
-  if (!port || !port->priv || port->portKind != kPortOnImage || !image || image->isNull() ||
-      image->width() > 32767 || image->height() > 32767)
+  if (!port || !port->priv || port->portKind != kPortOnImage || !image || image->isNull() || image->width() > 32767 ||
+      image->height() > 32767)
     return;
   FlushPort(port);
   if (!UsableImageFormat(image->format())) *image = image->convertToFormat(QImage::Format_RGB32);
@@ -169,8 +165,7 @@ void AttachPortImage(GrafPtr port, QImage* image) {
 }
 
 OSErr SetPortScale(GrafPtr port, int16_t scaleH, int16_t scaleV) {
-  if (!port || !port->priv || !port->priv->image || scaleH < 1 || scaleH > 1000 || scaleV < 1 ||
-      scaleV > 1000)
+  if (!port || !port->priv || !port->priv->image || scaleH < 1 || scaleH > 1000 || scaleV < 1 || scaleV > 1000)
     return kErrInvalidParameter;
   PortPrivate* p = port->priv;
   if (p->rasterScaleH == scaleH && p->rasterScaleV == scaleV) return noErr;
@@ -188,8 +183,7 @@ void GetPortScale(GrafPtr port, int16_t* scaleH, int16_t* scaleV) {
 }
 
 OSErr OpenPortOnDevice(GrafPtr port, QPaintDevice* device, const Rect* portRect, double scale) {
-  if (!port || !device || !portRect || EmptyRect(portRect) || !(scale > 0))
-    return kErrInvalidParameter;
+  if (!port || !device || !portRect || EmptyRect(portRect) || !(scale > 0)) return kErrInvalidParameter;
   OSErr err = InitPort(port, *portRect);
   if (err) return err;
   port->priv->device = device;
@@ -231,8 +225,7 @@ OSErr NewOffscreenPort(GrafPtr* port, int16_t depth, const Rect* bounds) {
     delete p;
     return kErrNoMemory;
   }
-  auto image = std::unique_ptr<QImage>(new (std::nothrow)
-                                           QImage(int(width), int(height), QImage::Format_RGB32));
+  auto image = std::unique_ptr<QImage>(new (std::nothrow) QImage(int(width), int(height), QImage::Format_RGB32));
   if (!image || image->isNull()) {
     ReleasePort(p);
     delete p;
@@ -261,8 +254,7 @@ OSErr NewOffscreenPortFromBitmap(GrafPtr* port, int32_t resourceId) {
     // A one-bit port holds black and white only, whatever the picture's two colours.
     for (int y = 0; y < image.height(); ++y) {
       uint32_t* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x)
-        row[x] = qGray(row[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
+      for (int x = 0; x < image.width(); ++x) row[x] = qGray(row[x]) >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
     }
   }
   *(*port)->priv->image = std::move(image);
@@ -344,8 +336,7 @@ bool TakePortDirtyRect(GrafPtr port, Rect* surfaceRect) {
     return false;
   }
   if (surfaceRect)
-    *surfaceRect = {int16_t(d.top()), int16_t(d.left()), int16_t(d.bottom() + 1),
-                    int16_t(d.right() + 1)};
+    *surfaceRect = {int16_t(d.top()), int16_t(d.left()), int16_t(d.bottom() + 1), int16_t(d.right() + 1)};
   return true;
 }
 
@@ -365,8 +356,7 @@ bool TrackPortRows(GrafPtr port, bool on) {
   return true;
 }
 
-bool PortDrawnRows(GrafPtr port, int32_t* top, int32_t* bottom, const int32_t** first,
-                   const int32_t** end) {
+bool PortDrawnRows(GrafPtr port, int32_t* top, int32_t* bottom, const int32_t** first, const int32_t** end) {
   if (!port || !port->priv || !port->priv->tracksRows) return false;
   const PortPrivate* p = port->priv;
   *top = p->rowsTop;
@@ -393,8 +383,8 @@ void WhitenDrawnRows(GrafPtr port) {
     if (first >= end || y >= height) continue;
     // A 32-bit fill with vector stores (the pixels are 32-bit words).
     static_assert(sizeof(wchar_t) == 4, "wmemset fills 32-bit pixels here");
-    wmemset(reinterpret_cast<wchar_t*>(bits + size_t(y) * size_t(wordsPerLine) + first),
-            wchar_t(0xFFFFFFFFu), size_t(end - first));
+    wmemset(reinterpret_cast<wchar_t*>(bits + size_t(y) * size_t(wordsPerLine) + first), wchar_t(0xFFFFFFFFu),
+            size_t(end - first));
     left = std::min(left, first);
     right = std::max(right, end);
     top = std::min(top, y);
@@ -508,8 +498,7 @@ bool IsRasterPort(GrafPtr port) { return port && port->priv && port->priv->image
 const DeviceClip& GetDeviceClip(GrafPtr port) {
   PortPrivate* p = port->priv;
   const QRegion& local = port->clipRgn ? port->clipRgn->rgn : WideOpen();
-  if (p->clipValid && EqualRect(&p->clipKeyBounds, &port->portBounds) && p->clipKey == local)
-    return p->clip;
+  if (p->clipValid && EqualRect(&p->clipKeyBounds, &port->portBounds) && p->clipKey == local) return p->clip;
   const Rect& b = port->portBounds;
   if (p->image) {
     QRect surface(0, 0, p->image->width(), p->image->height());
@@ -624,8 +613,7 @@ QPainter* PortPainter(GrafPtr port) {
   return painter;
 }
 
-void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t bottom,
-               bool rowsTracked) {
+void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t bottom, bool rowsTracked) {
   PortPrivate* p = port->priv;
   if (!p || right <= left || bottom <= top) return;
   if (p->tracksRows && !rowsTracked) {
@@ -638,8 +626,7 @@ void MarkDrawn(GrafPtr port, int32_t left, int32_t top, int32_t right, int32_t b
 
 void MarkDrawn(GrafPtr port, const QRect& surfaceRect) {
   if (surfaceRect.isEmpty()) return;
-  MarkDrawn(port, surfaceRect.left(), surfaceRect.top(), surfaceRect.right() + 1,
-            surfaceRect.bottom() + 1);
+  MarkDrawn(port, surfaceRect.left(), surfaceRect.top(), surfaceRect.right() + 1, surfaceRect.bottom() + 1);
 }
 
 }  // namespace draw_internal

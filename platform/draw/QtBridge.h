@@ -32,8 +32,7 @@ void AttachPortImage(GrafPtr port, QImage* image);
 // top-left corner, scale device units per local unit. Shapes are drawn with
 // Qt's own geometry there (no pixels are read back); the xor modes are
 // passed on as raster operations, which some devices ignore.
-OSErr OpenPortOnDevice(GrafPtr port, QPaintDevice* device, const Rect* portRect,
-                       double scale = 1.0);
+OSErr OpenPortOnDevice(GrafPtr port, QPaintDevice* device, const Rect* portRect, double scale = 1.0);
 // The same with a painter already active on the device, which the port draws
 // with and never ends (a document of several pages, whose painter must stay
 // active from its first page to its last).

@@ -142,8 +142,7 @@ struct QDProcs {
   void (*arcProc)(GrafVerb verb, const Rect* r, int16_t startAngle, int16_t arcAngle);
   void (*polyProc)(GrafVerb verb, PolyHandle poly);
   void (*rgnProc)(GrafVerb verb, RgnHandle rgn);
-  void (*bitsProc)(GrafPtr srcPort, const Rect* srcRect, const Rect* dstRect, int16_t mode,
-                   RgnHandle maskRgn);
+  void (*bitsProc)(GrafPtr srcPort, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn);
 };
 void SetStdProcs(QDProcs* procs);
 void StdText(int16_t byteCount, const void* textBuf);
@@ -154,8 +153,7 @@ void StdRRect(GrafVerb verb, const Rect* r, int16_t ovalWidth, int16_t ovalHeigh
 void StdArc(GrafVerb verb, const Rect* r, int16_t startAngle, int16_t arcAngle);
 void StdPoly(GrafVerb verb, PolyHandle poly);
 void StdRgn(GrafVerb verb, RgnHandle rgn);
-void StdBits(GrafPtr srcPort, const Rect* srcRect, const Rect* dstRect, int16_t mode,
-             RgnHandle maskRgn);
+void StdBits(GrafPtr srcPort, const Rect* srcRect, const Rect* dstRect, int16_t mode, RgnHandle maskRgn);
 
 // What kind of surface a port draws on.
 enum : int16_t {
@@ -292,8 +290,7 @@ bool TakePortDirtyRect(GrafPtr port, Rect* surfaceRect);
 //     with the image white at the start it is the same as erasing the whole
 //     image to white, at the cost of what was drawn.
 bool TrackPortRows(GrafPtr port, bool on);
-bool PortDrawnRows(GrafPtr port, int32_t* top, int32_t* bottom, const int32_t** first,
-                   const int32_t** end);
+bool PortDrawnRows(GrafPtr port, int32_t* top, int32_t* bottom, const int32_t** first, const int32_t** end);
 void WhitenDrawnRows(GrafPtr port);
 
 // ---- Colours of the current port ---------------------------------------------
@@ -419,8 +416,8 @@ void FillRgn(RgnHandle rgn, const Pattern* pat);
 // given, maskRgn (destination local coordinates). With black fore and white
 // back colours srcCopy copies the pixels unchanged. Source pixels outside the
 // source's surface are skipped. Source and destination may be the same port.
-void CopyBits(GrafPtr srcPort, GrafPtr dstPort, const Rect* srcRect, const Rect* dstRect,
-              int16_t mode, RgnHandle maskRgn);
+void CopyBits(GrafPtr srcPort, GrafPtr dstPort, const Rect* srcRect, const Rect* dstRect, int16_t mode,
+              RgnHandle maskRgn);
 // Shifts the pixels inside r of the current port by (dh, dv), erases what is
 // uncovered and sets updateRgn (when given) to it.
 void ScrollRect(const Rect* r, int16_t dh, int16_t dv, RgnHandle updateRgn);

@@ -109,12 +109,7 @@ Ink InvertInk() {
 // ---- PixelSink ---------------------------------------------------------------
 
 PixelSink::PixelSink(GrafPtr port, const Ink& ink)
-    : port_(port),
-      ink_(ink),
-      minX_(INT32_MAX),
-      minY_(INT32_MAX),
-      maxX_(INT32_MIN),
-      maxY_(INT32_MIN) {
+    : port_(port), ink_(ink), minX_(INT32_MAX), minY_(INT32_MAX), maxX_(INT32_MIN), maxY_(INT32_MIN) {
   if (ink_.op == InkOp::kNone) return;
   bits_ = PixelsForWrite(port, &stride_);
   if (!bits_) return;
@@ -137,8 +132,7 @@ PixelSink::PixelSink(GrafPtr port, const Ink& ink)
 }
 
 PixelSink::~PixelSink() {
-  if (maxX_ > minX_ && maxY_ > minY_)
-    MarkDrawn(port_, minX_, minY_, maxX_, maxY_, rows_ != nullptr);
+  if (maxX_ > minX_ && maxY_ > minY_) MarkDrawn(port_, minX_, minY_, maxX_, maxY_, rows_ != nullptr);
 }
 
 void PixelSink::Band(int32_t top, int32_t bottom, const int32_t* xs, int32_t n) {

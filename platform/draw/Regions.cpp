@@ -60,8 +60,7 @@ bool PtInRgn(Point pt, RgnHandle rgn) { return rgn && rgn->rgn.contains(QPoint(p
 
 bool RectInRgn(const Rect* r, RgnHandle rgn) {
   if (!r || !rgn || EmptyRect(r)) return false;
-  return rgn->rgn.intersects(
-      QRect(r->left, r->top, int(r->right) - r->left, int(r->bottom) - r->top));
+  return rgn->rgn.intersects(QRect(r->left, r->top, int(r->right) - r->left, int(r->bottom) - r->top));
 }
 
 bool EqualRgn(RgnHandle a, RgnHandle b) {

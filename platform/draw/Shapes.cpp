@@ -75,12 +75,8 @@ QPainterPath OvalPath(const IRect& r) {
 
 // On a device port a pen thinner than a pixel finally shown is drawn one
 // pixel wide (local units, per axis).
-double DevicePenH(GrafPtr port, int32_t pw) {
-  return std::max<double>(pw, DeviceUnitsPerPixelH(port));
-}
-double DevicePenV(GrafPtr port, int32_t ph) {
-  return std::max<double>(ph, DeviceUnitsPerPixelV(port));
-}
+double DevicePenH(GrafPtr port, int32_t pw) { return std::max<double>(pw, DeviceUnitsPerPixelH(port)); }
+double DevicePenV(GrafPtr port, int32_t ph) { return std::max<double>(ph, DeviceUnitsPerPixelV(port)); }
 
 QRectF InsetF(const IRect& r, double dh, double dv) {
   return QRectF(r.left + dh, r.top + dv, r.Width() - 2 * dh, r.Height() - 2 * dv);
@@ -155,9 +151,8 @@ QPainterPath LinePath(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double pw,
                     {double(x0 + pw), double(y0 + ph)}, {double(x0), double(y0 + ph)},
                     {double(x1), double(y1)},           {double(x1 + pw), double(y1)},
                     {double(x1 + pw), double(y1 + ph)}, {double(x1), double(y1 + ph)}};
-  std::sort(pts, pts + 8, [](const QPointF& a, const QPointF& b) {
-    return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
-  });
+  std::sort(pts, pts + 8,
+            [](const QPointF& a, const QPointF& b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
   auto cross = [](const QPointF& o, const QPointF& a, const QPointF& b) {
     return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
   };
@@ -209,14 +204,12 @@ QDProcs* Procs(GrafPtr port) { return port ? port->grafProcs : nullptr; }
 namespace draw_internal {
 
 void RecordShape(GrafPtr port, const QRegion& shape) {
-  if (port->priv->rgnRecorder)
-    port->priv->rgnRecorder->shapes = port->priv->rgnRecorder->shapes.xored(shape);
+  if (port->priv->rgnRecorder) port->priv->rgnRecorder->shapes = port->priv->rgnRecorder->shapes.xored(shape);
 }
 
 void RecordEdges(GrafPtr port, const std::vector<Edge>& edges) {
   if (port->priv->rgnRecorder)
-    port->priv->rgnRecorder->edges.insert(port->priv->rgnRecorder->edges.end(), edges.begin(),
-                                          edges.end());
+    port->priv->rgnRecorder->edges.insert(port->priv->rgnRecorder->edges.end(), edges.begin(), edges.end());
 }
 
 }  // namespace draw_internal
@@ -258,8 +251,7 @@ void ComputePolyBBox(PolyHandle poly) {
     poly->polyBBox = {0, 0, 0, 0};
     return;
   }
-  Rect r = {poly->polyPoints[0].v, poly->polyPoints[0].h, poly->polyPoints[0].v,
-            poly->polyPoints[0].h};
+  Rect r = {poly->polyPoints[0].v, poly->polyPoints[0].h, poly->polyPoints[0].v, poly->polyPoints[0].h};
   for (const Point& p : poly->polyPoints) {
     r.top = std::min(r.top, p.v);
     r.left = std::min(r.left, p.h);
@@ -306,12 +298,8 @@ namespace {
 // procedures differ in nothing else.
 struct RectShape {
   static void Bands(const IRect& r, SpanSink& s) { RectBands(r, s); }
-  static void FrameBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& s) {
-    FrameRectBands(r, pw, ph, s);
-  }
-  static void FrameBands(const IRect& r, const IRect& inner, SpanSink& s) {
-    FrameRectBands(r, inner, s);
-  }
+  static void FrameBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& s) { FrameRectBands(r, pw, ph, s); }
+  static void FrameBands(const IRect& r, const IRect& inner, SpanSink& s) { FrameRectBands(r, inner, s); }
   static constexpr uint32_t kRecord = kEmrRectangle;
   static void Fill(GrafPtr port, GrafVerb verb, const QRectF& r) { VectorFillRect(port, verb, r); }
   static QPainterPath Outline(const IRect& r) { return RectPath(r); }
@@ -320,12 +308,8 @@ struct RectShape {
 
 struct OvalShape {
   static void Bands(const IRect& r, SpanSink& s) { OvalBands(r, s); }
-  static void FrameBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& s) {
-    FrameOvalBands(r, pw, ph, s);
-  }
-  static void FrameBands(const IRect& r, const IRect& inner, SpanSink& s) {
-    FrameOvalBands(r, inner, s);
-  }
+  static void FrameBands(const IRect& r, int32_t pw, int32_t ph, SpanSink& s) { FrameOvalBands(r, pw, ph, s); }
+  static void FrameBands(const IRect& r, const IRect& inner, SpanSink& s) { FrameOvalBands(r, inner, s); }
   static constexpr uint32_t kRecord = kEmrEllipse;
   static void Fill(GrafPtr port, GrafVerb verb, const QRectF& r) { VectorFillOval(port, verb, r); }
   static QPainterPath Outline(const IRect& r) { return OvalPath(r); }
@@ -370,13 +354,11 @@ void StdBoxShape(GrafVerb verb, const Rect* r) {
       return;
     }
     VectorFill(port, verb,
-               RingPath(Shape::Outline(ir),
-                        Shape::Outline(InsetF(ir, DevicePenH(port, pw), DevicePenV(port, ph)))));
+               RingPath(Shape::Outline(ir), Shape::Outline(InsetF(ir, DevicePenH(port, pw), DevicePenV(port, ph)))));
   }
 }
 
 }  // namespace
-
 
 void StdLine(Point newPt) {
   GrafPtr port = qd.thePort;
@@ -395,8 +377,7 @@ void StdLine(Point newPt) {
     int32_t x0 = map.PenX(from.h, pw), y0 = map.PenY(from.v, ph);
     int32_t x1 = map.PenX(newPt.h, pw), y1 = map.PenY(newPt.v, ph);
     int32_t dpw = map.PenH(pw), dph = map.PenV(ph);
-    DrawRaster(port, kQDGrafVerbFrame,
-               [&](SpanSink& s) { LineBands(x0, y0, x1, y1, dpw, dph, s); });
+    DrawRaster(port, kQDGrafVerbFrame, [&](SpanSink& s) { LineBands(x0, y0, x1, y1, dpw, dph, s); });
   } else {
     int32_t dx, dy;
     uint32_t rgb;
@@ -404,9 +385,8 @@ void StdLine(Point newPt) {
       recorder->Line(from.h + dx, from.v + dy, newPt.h + dx, newPt.v + dy, pw, rgb);
       return;
     }
-    VectorFill(
-        port, kQDGrafVerbFrame,
-        LinePath(from.h, from.v, newPt.h, newPt.v, DevicePenH(port, pw), DevicePenV(port, ph)));
+    VectorFill(port, kQDGrafVerbFrame,
+               LinePath(from.h, from.v, newPt.h, newPt.v, DevicePenH(port, pw), DevicePenV(port, ph)));
   }
 }
 
@@ -447,8 +427,7 @@ void StdRRect(GrafVerb verb, const Rect* r, int16_t ovalWidth, int16_t ovalHeigh
     });
   } else {
     QPainterPath path = RRectPath(ir, ovalWidth, ovalHeight);
-    if (frame)
-      path = RingPath(path, RRectPath(Inset(ir, pw, ph), ovalWidth - 2 * pw, ovalHeight - 2 * ph));
+    if (frame) path = RingPath(path, RRectPath(Inset(ir, pw, ph), ovalWidth - 2 * pw, ovalHeight - 2 * ph));
     VectorFill(port, verb, path);
   }
 }
@@ -470,8 +449,7 @@ void StdArc(GrafVerb verb, const Rect* r, int16_t startAngle, int16_t arcAngle) 
     });
   } else {
     if (frame)
-      VectorFill(port, verb,
-                 ArcRingPath(ir, startAngle, arcAngle, DevicePenH(port, pw), DevicePenV(port, ph)));
+      VectorFill(port, verb, ArcRingPath(ir, startAngle, arcAngle, DevicePenH(port, pw), DevicePenV(port, ph)));
     else
       VectorFill(port, verb, PiePath(ir, startAngle, arcAngle));
   }
@@ -511,8 +489,8 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
     } else {
       QPainterPath path;
       for (size_t i = 0; i + 1 < pts.size(); ++i)
-        path = path.united(LinePath(pts[i].h, pts[i].v, pts[i + 1].h, pts[i + 1].v,
-                                    DevicePenH(port, pw), DevicePenV(port, ph)));
+        path = path.united(
+            LinePath(pts[i].h, pts[i].v, pts[i + 1].h, pts[i + 1].v, DevicePenH(port, pw), DevicePenV(port, ph)));
       VectorFill(port, verb, path);
     }
     return;
@@ -549,8 +527,7 @@ void StdRgn(GrafVerb verb, RgnHandle rgn) {
     if (!map.scaled)
       shape = frame ? FrameOfRegion(rgn->rgn, port->pnSize.h, port->pnSize.v) : rgn->rgn;
     else if (frame)  // framed in pixels, so that a thin pen still shows
-      shape = FrameOfRegion(MapRegion(map, rgn->rgn), map.PenH(port->pnSize.h),
-                            map.PenV(port->pnSize.v));
+      shape = FrameOfRegion(MapRegion(map, rgn->rgn), map.PenH(port->pnSize.h), map.PenV(port->pnSize.v));
     else
       shape = MapRegion(map, rgn->rgn);
     DrawRaster(port, verb, [&](SpanSink& s) { RegionBands(shape, s); });
@@ -661,18 +638,10 @@ void FillOval(const Rect* r, const Pattern* pat) {
   if (SetFill(pat)) CallOval(kQDGrafVerbFill, r);
 }
 
-void FrameRoundRect(const Rect* r, int16_t ow, int16_t oh) {
-  CallRRect(kQDGrafVerbFrame, r, ow, oh);
-}
-void PaintRoundRect(const Rect* r, int16_t ow, int16_t oh) {
-  CallRRect(kQDGrafVerbPaint, r, ow, oh);
-}
-void EraseRoundRect(const Rect* r, int16_t ow, int16_t oh) {
-  CallRRect(kQDGrafVerbErase, r, ow, oh);
-}
-void InvertRoundRect(const Rect* r, int16_t ow, int16_t oh) {
-  CallRRect(kQDGrafVerbInvert, r, ow, oh);
-}
+void FrameRoundRect(const Rect* r, int16_t ow, int16_t oh) { CallRRect(kQDGrafVerbFrame, r, ow, oh); }
+void PaintRoundRect(const Rect* r, int16_t ow, int16_t oh) { CallRRect(kQDGrafVerbPaint, r, ow, oh); }
+void EraseRoundRect(const Rect* r, int16_t ow, int16_t oh) { CallRRect(kQDGrafVerbErase, r, ow, oh); }
+void InvertRoundRect(const Rect* r, int16_t ow, int16_t oh) { CallRRect(kQDGrafVerbInvert, r, ow, oh); }
 void FillRoundRect(const Rect* r, int16_t ow, int16_t oh, const Pattern* pat) {
   if (SetFill(pat)) CallRRect(kQDGrafVerbFill, r, ow, oh);
 }

@@ -115,8 +115,7 @@ void RegionBuilder::Band(int32_t top, int32_t bottom, const int32_t* xs, int32_t
 void RegionBuilder::Flush() {
   if (!hasPending_) return;
   for (size_t i = 0; i + 1 < pending_.size(); i += 2)
-    rects_.emplace_back(QPoint(pending_[i], pendingTop_),
-                        QPoint(pending_[i + 1] - 1, pendingBottom_ - 1));
+    rects_.emplace_back(QPoint(pending_[i], pendingTop_), QPoint(pending_[i + 1] - 1, pendingBottom_ - 1));
   hasPending_ = false;
 }
 
@@ -312,14 +311,13 @@ void RRectBands(const IRect& r, int32_t ow, int32_t oh, SpanSink& sink) {
   }
 }
 
-void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, int32_t pw, int32_t ph,
-                     SpanSink& sink) {
+void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, int32_t pw, int32_t ph, SpanSink& sink) {
   if (r.Empty() || pw <= 0 || ph <= 0) return;
   FrameRRectBands(r, ow, oh, Inset(r, pw, ph), ow - 2 * pw, oh - 2 * ph, sink);
 }
 
-void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, const IRect& inner, int32_t iow,
-                     int32_t ioh, SpanSink& sink) {
+void FrameRRectBands(const IRect& r, int32_t ow, int32_t oh, const IRect& inner, int32_t iow, int32_t ioh,
+                     SpanSink& sink) {
   if (r.Empty()) return;
   if (inner.Empty()) {
     RRectBands(r, ow, oh, sink);
@@ -351,9 +349,7 @@ struct ArcFilter {
     int32_t rel = ((angle - start) % 360 + 360) % 360;
     return rel < extent;
   }
-  int32_t AngleAt(int32_t x, int64_t dy2) const {
-    return ScaledAngle(r, 2 * int64_t(x) + 1 - sum, dy2);
-  }
+  int32_t AngleAt(int32_t x, int64_t dy2) const { return ScaledAngle(r, 2 * int64_t(x) + 1 - sum, dy2); }
   // Angle along the row without the wrap at 12 o'clock (upper-left pixels
   // that round to 0 count as 360).
   int32_t Unwrapped(int32_t x, int64_t dy2, bool leftHalf) const {
@@ -426,14 +422,13 @@ struct ArcFilter {
 
 }  // namespace
 
-void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, int32_t pw,
-              int32_t ph, SpanSink& sink) {
+void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, int32_t pw, int32_t ph,
+              SpanSink& sink) {
   if (frame && (pw <= 0 || ph <= 0)) return;
   ArcBands(r, startAngle, arcAngle, frame, Inset(r, pw, ph), sink);
 }
 
-void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, const IRect& inner,
-              SpanSink& sink) {
+void ArcBands(const IRect& r, int32_t startAngle, int32_t arcAngle, bool frame, const IRect& inner, SpanSink& sink) {
   if (r.Empty() || arcAngle == 0) return;
   if (arcAngle >= 360 || arcAngle <= -360) {
     if (frame)
@@ -521,8 +516,7 @@ void EdgeBands(const std::vector<Edge>& input, SpanSink& sink) {
     int64_t step = 2 * (int64_t(e.xb) - e.xa);
     e.qStep = FloorDiv(step, e.den);
     e.rStep = step - e.qStep * e.den;
-    int64_t n =
-        (2 * (int64_t(y) - e.ya) + 1) * (int64_t(e.xb) - e.xa) + 2 * int64_t(e.xa) * dy - dy;
+    int64_t n = (2 * (int64_t(y) - e.ya) + 1) * (int64_t(e.xb) - e.xa) + 2 * int64_t(e.xa) * dy - dy;
     e.x = CeilDiv(n, e.den);
     e.rem = e.x * e.den - n;
   };
@@ -592,8 +586,7 @@ void EdgeBands(const std::vector<Edge>& input, SpanSink& sink) {
 
 // ---- Lines ----------------------------------------------------------------------------------
 
-void LineBands(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t pw, int32_t ph,
-               SpanSink& sink) {
+void LineBands(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t pw, int32_t ph, SpanSink& sink) {
   if (pw <= 0 || ph <= 0) return;
   int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
   int64_t n = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
@@ -734,13 +727,11 @@ QRegion MorphRegion(const QRegion& rgn, int32_t shrink, bool horizontal) {
       if (accLength == 0)
         acc = power;
       else
-        acc =
-            erode ? acc.intersected(shift(power, -accLength)) : acc.united(shift(power, accLength));
+        acc = erode ? acc.intersected(shift(power, -accLength)) : acc.united(shift(power, accLength));
       accLength += bit;
       if (erode && acc.isEmpty()) return QRegion();
     }
-    if ((bit << 1) <= length)
-      power = erode ? power.intersected(shift(power, -bit)) : power.united(shift(power, bit));
+    if ((bit << 1) <= length) power = erode ? power.intersected(shift(power, -bit)) : power.united(shift(power, bit));
   }
   return shift(acc, erode ? m : -m);
 }

@@ -15,9 +15,7 @@ namespace {
 
 bool Usable(GrafPtr port) { return port && port->priv; }
 
-const FontFace& PortFace(GrafPtr port) {
-  return GetFontFace(port->txFont, port->txSize, port->txFace);
-}
+const FontFace& PortFace(GrafPtr port) { return GetFontFace(port->txFont, port->txSize, port->txFace); }
 
 int32_t NormalAngle(int32_t angle) { return ((angle % 360) + 360) % 360; }
 
@@ -103,8 +101,7 @@ void DrawGlyphs(QPainter* painter, const FontFace& font, const Layout& layout) {
 
 // Modes 0-3 of plain, bold, italic and underlined text: straight through the
 // port's painter.
-void DrawDirect(GrafPtr port, const TextPlace& place, const FontFace& font, const Layout& layout,
-                int32_t mode) {
+void DrawDirect(GrafPtr port, const TextPlace& place, const FontFace& font, const Layout& layout, int32_t mode) {
   QPainter* painter = PortPainter(port);
   if (!painter) return;
   int16_t face = port->txFace;
@@ -138,8 +135,7 @@ void DrawDirect(GrafPtr port, const TextPlace& place, const FontFace& font, cons
   painter->setCompositionMode(composition);
   painter->setPen(QColor::fromRgb(color));
   DrawGlyphs(painter, font, layout);
-  if (underlined && layout.width > 0)
-    painter->fillRect(QRect(0, 1, layout.width, 1), QColor::fromRgb(color));
+  if (underlined && layout.width > 0) painter->fillRect(QRect(0, 1, layout.width, 1), QColor::fromRgb(color));
   painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
   painter->setTransform(base);
   if (IsRasterPort(port)) {
@@ -155,15 +151,13 @@ void DrawDirect(GrafPtr port, const TextPlace& place, const FontFace& font, cons
 // mask first, which then acts as the ink (quarter turns only; on a port whose
 // two scales differ the glyphs keep the proportions of the scale along their
 // height, unstretched).
-void DrawThroughMask(GrafPtr port, const TextPlace& place, const FontFace& font,
-                     const Layout& layout, int32_t mode) {
+void DrawThroughMask(GrafPtr port, const TextPlace& place, const FontFace& font, const Layout& layout, int32_t mode) {
   int16_t face = port->txFace;
   bool framed = face & (outline | shadow);
   int32_t margin = framed ? 2 : 0;
   // The text's box (what the copy modes fill), and around it room for glyph
   // parts that reach past it (italic overhangs, accents).
-  QRect box =
-      TextBox(font, layout.width, face & underline).adjusted(-margin, -margin, margin, margin);
+  QRect box = TextBox(font, layout.width, face & underline).adjusted(-margin, -margin, margin, margin);
   if (box.isEmpty()) return;
   int32_t extra = font.size / 4 + 1;
   QRect area = box.adjusted(-extra, -extra, extra, extra);
@@ -176,8 +170,7 @@ void DrawThroughMask(GrafPtr port, const TextPlace& place, const FontFace& font,
     mp.translate(-area.left(), -area.top());
     mp.setPen(Qt::black);
     DrawGlyphs(&mp, font, layout);
-    if ((face & underline) && layout.width > 0)
-      mp.fillRect(QRect(0, 1, layout.width, 1), Qt::black);
+    if ((face & underline) && layout.width > 0) mp.fillRect(QRect(0, 1, layout.width, 1), Qt::black);
   }
   int32_t w = area.width(), h = area.height();
   std::vector<uint8_t> glyph(size_t(w) * h), ink(size_t(w) * h);

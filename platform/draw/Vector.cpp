@@ -102,14 +102,12 @@ MetafileRecorder* ShapeRecorder(GrafPtr port, int32_t* dx, int32_t* dy) {
 
 void VectorFill(GrafPtr port, GrafVerb verb, const QPainterPath& path) {
   if (path.isEmpty()) return;
-  FillWith(port, verb,
-           [&](QPainter* painter, const QBrush& brush) { painter->fillPath(path, brush); });
+  FillWith(port, verb, [&](QPainter* painter, const QBrush& brush) { painter->fillPath(path, brush); });
 }
 
 void VectorFillRect(GrafPtr port, GrafVerb verb, const QRectF& rect) {
   if (!(rect.width() > 0) || !(rect.height() > 0)) return;
-  FillWith(port, verb,
-           [&](QPainter* painter, const QBrush& brush) { painter->fillRect(rect, brush); });
+  FillWith(port, verb, [&](QPainter* painter, const QBrush& brush) { painter->fillRect(rect, brush); });
 }
 
 void VectorFillOval(GrafPtr port, GrafVerb verb, const QRectF& rect) {

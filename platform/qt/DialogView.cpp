@@ -186,15 +186,14 @@ void DialogView::Build() {
           connect(e, &QPlainTextEdit::textChanged, this, [this, number, e] {
             if (refreshing_ || closing_) return;
             QTextCursor c = e->textCursor();
-            DialogUserEditText(dialog_, number, ToModelLines(e->toPlainText()),
-                               int16_t(c.selectionStart()), int16_t(c.selectionEnd()));
+            DialogUserEditText(dialog_, number, ToModelLines(e->toPlainText()), int16_t(c.selectionStart()),
+                               int16_t(c.selectionEnd()));
             AfterAction();
           });
           connect(e, &QPlainTextEdit::cursorPositionChanged, this, [this, number, e] {
             if (refreshing_ || closing_) return;
             QTextCursor c = e->textCursor();
-            DialogUserSelectText(dialog_, number, int16_t(c.selectionStart()),
-                                 int16_t(c.selectionEnd()));
+            DialogUserSelectText(dialog_, number, int16_t(c.selectionStart()), int16_t(c.selectionEnd()));
           });
           e->viewport()->installEventFilter(this);
           items_[e->viewport()] = number;
@@ -283,8 +282,8 @@ void DialogView::Refresh() {
   std::vector<int16_t> pressable;
   std::vector<std::string> titles;
   for (const auto& item : layout.items) {
-    if (!item.visible || (item.kind != kButtonDialogItem && item.kind != kCheckBoxDialogItem &&
-                          item.kind != kRadioDialogItem))
+    if (!item.visible ||
+        (item.kind != kButtonDialogItem && item.kind != kCheckBoxDialogItem && item.kind != kRadioDialogItem))
       continue;
     pressable.push_back(item.number);
     titles.push_back(item.text);
@@ -303,8 +302,7 @@ void DialogView::Refresh() {
       case kRadioDialogItem: {
         auto* b = static_cast<QAbstractButton*>(w);
         auto shown = shownTitles.find(item.number);
-        QString text =
-            DialogLabelText(shown == shownTitles.end() ? item.text : shown->second, true);
+        QString text = DialogLabelText(shown == shownTitles.end() ? item.text : shown->second, true);
         if (b->text() != text) b->setText(text);
         if (item.kind != kButtonDialogItem) {
           b->setCheckable(true);
@@ -344,8 +342,7 @@ void DialogView::Refresh() {
         if (item.number == keyboardItem && item.visible && item.enabled && !w->hasFocus()) {
           QWidget* focus = QApplication::focusWidget();
           int16_t focused = focus ? ItemOf(focus) : 0;
-          if (!focused || GetDialogItemKind(dialog_, focused) == kEditDialogItem)
-            w->setFocus(Qt::OtherFocusReason);
+          if (!focused || GetDialogItemKind(dialog_, focused) == kEditDialogItem) w->setFocus(Qt::OtherFocusReason);
         }
         break;
       }
@@ -380,9 +377,8 @@ void DialogView::Refresh() {
       case kListDialogItem: {
         auto* l = static_cast<QListWidget*>(w);
         if (!item.listDrawing) break;  // refilled later; shown when drawing is on again
-        l->setSelectionMode((item.listOptions & kListMultipleRows)
-                                ? QAbstractItemView::MultiSelection
-                                : QAbstractItemView::SingleSelection);
+        l->setSelectionMode((item.listOptions & kListMultipleRows) ? QAbstractItemView::MultiSelection
+                                                                   : QAbstractItemView::SingleSelection);
         const bool checks = item.listOptions & kListCheckMarks;
         const int count = int(item.rows.size());
         while (l->count() > count) delete l->takeItem(l->count() - 1);
@@ -396,8 +392,7 @@ void DialogView::Refresh() {
           li->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
           if (checks || row.checked) {
             Qt::CheckState state = row.checked ? Qt::Checked : Qt::Unchecked;
-            if (li->data(Qt::CheckStateRole) != QVariant(int(state)))
-              li->setData(Qt::CheckStateRole, int(state));
+            if (li->data(Qt::CheckStateRole) != QVariant(int(state))) li->setData(Qt::CheckStateRole, int(state));
           } else if (li->data(Qt::CheckStateRole).isValid()) {
             li->setData(Qt::CheckStateRole, QVariant());
           }
@@ -435,8 +430,7 @@ void DialogView::ListKey(QListWidget* list, int16_t item, int key) {
   int32_t count = CountDialogListRows(dialog_, item);
   if (count == 0) return;
   int32_t current = NextSelectedDialogListRow(dialog_, item, 0);
-  int32_t row = key == Qt::Key_Up ? std::max(0, current - 1)
-                                  : std::min(count - 1, current < 0 ? 0 : current + 1);
+  int32_t row = key == Qt::Key_Up ? std::max(0, current - 1) : std::min(count - 1, current < 0 ? 0 : current + 1);
   DialogUserPickListRow(dialog_, item, row, 1, 0);
   list->scrollToItem(list->item(row));
 }
@@ -470,8 +464,8 @@ bool DialogView::eventFilter(QObject* watched, QEvent* event) {
       // is held the mouse is reported in the dialog's own coordinates (the
       // item reads it against the press), see MouseMove below.
       const bool follows = GetDialogItemKind(dialog_, item) == kUserDialogItem;
-      bool handled = DialogUserMouseDown(dialog_, item, where, Modifiers(mouse->modifiers()),
-                                         follows ? &where : nullptr);
+      bool handled =
+          DialogUserMouseDown(dialog_, item, where, Modifiers(mouse->modifiers()), follows ? &where : nullptr);
       // A button no longer held (a press Qt was handed without the window
       // system's) is up for the model too, and so is one whose dialog ended
       // under it: its release lands outside the dialog and reaches no filter.
@@ -480,15 +474,13 @@ bool DialogView::eventFilter(QObject* watched, QEvent* event) {
       if (!handled && onListRows) {
         int row = list->indexAt(mouse->position().toPoint()).row();
         if (row >= 0)
-          DialogUserPickListRow(dialog_, item, row,
-                                event->type() == QEvent::MouseButtonDblClick ? 2 : 1,
+          DialogUserPickListRow(dialog_, item, row, event->type() == QEvent::MouseButtonDblClick ? 2 : 1,
                                 Modifiers(mouse->modifiers()));
         if (list) list->setFocus(Qt::MouseFocusReason);
         handled = true;  // the model chose the rows; Qt must not
       }
       DialogItemKind kind = GetDialogItemKind(dialog_, item);
-      if (!handled && !DialogHasEnded(dialog_) &&
-          (kind == kUserDialogItem || kind == kPictureDialogItem)) {
+      if (!handled && !DialogHasEnded(dialog_) && (kind == kUserDialogItem || kind == kPictureDialogItem)) {
         DialogUserClickItem(dialog_, item, Modifiers(mouse->modifiers()));
         handled = true;
       }
@@ -510,8 +502,7 @@ bool DialogView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
       auto* focus = static_cast<QFocusEvent*>(event);
       if (GetDialogItemKind(dialog_, item) == kEditDialogItem && !refreshing_) {
-        bool tabbed =
-            focus->reason() == Qt::TabFocusReason || focus->reason() == Qt::BacktabFocusReason;
+        bool tabbed = focus->reason() == Qt::TabFocusReason || focus->reason() == Qt::BacktabFocusReason;
         DialogUserFocusItem(dialog_, item, tabbed);
       }
       return false;
@@ -535,8 +526,7 @@ void DialogView::keyPressEvent(QKeyEvent* event) {
 void DialogView::mousePressEvent(QMouseEvent* event) {
   if (!closing_ && event->button() == Qt::LeftButton) {
     QPoint p = event->position().toPoint();
-    if (DialogUserMouseDown(dialog_, 0, Point{int16_t(p.y()), int16_t(p.x())},
-                            Modifiers(event->modifiers()))) {
+    if (DialogUserMouseDown(dialog_, 0, Point{int16_t(p.y()), int16_t(p.x())}, Modifiers(event->modifiers()))) {
       AfterAction();
       return;
     }

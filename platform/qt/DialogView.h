@@ -8,10 +8,10 @@
 #include <QDialog>
 #include <QFont>
 #include <QIcon>
-#include <string_view>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "platform/ui/Dialogs.h"
 
@@ -22,9 +22,8 @@ QFont StandardDialogFont();
 
 // How every modal dialog and alert shows under a window manager: a dialog
 // window with a title and a close box, never a minimise or maximise button.
-constexpr Qt::WindowFlags kDialogWindowFlags = Qt::Dialog | Qt::WindowTitleHint |
-                                               Qt::WindowCloseButtonHint |
-                                               Qt::CustomizeWindowHint;
+constexpr Qt::WindowFlags kDialogWindowFlags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
 
 // The alert icon of a kind ("stop", "caution", anything else a note).
 QIcon AlertIcon(std::string_view kind);
@@ -64,7 +63,7 @@ class DialogView : public QDialog {
 
   DialogRef dialog_;
   std::map<int16_t, QWidget*> widgets_;
-  std::map<QObject*, int16_t> items_;  // widget (and list viewport) -> item
+  std::map<QObject*, int16_t> items_;                          // widget (and list viewport) -> item
   std::map<int16_t, std::shared_ptr<const QImage>> pictures_;  // as last shown
   bool refreshing_ = false;
   bool shown_ = false;

@@ -18,8 +18,7 @@ constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 int LargestScreenScale() {
   qreal ratio = 1;
-  for (QScreen* screen : QGuiApplication::screens())
-    ratio = std::max(ratio, screen->devicePixelRatio());
+  for (QScreen* screen : QGuiApplication::screens()) ratio = std::max(ratio, screen->devicePixelRatio());
   return std::clamp(int(std::ceil(ratio)), 1, 4);
 }
 

@@ -305,14 +305,14 @@ void WindowView::paintEvent(QPaintEvent*) {
 
 void WindowView::mousePressEvent(QMouseEvent* e) {
   QPoint pt = e->position().toPoint();
-  UserMouseDown(window_, Point{int16_t(pt.y()), int16_t(pt.x())}, ButtonOf(e->button()),
-                KitModifiers(e->modifiers()), 1);
+  UserMouseDown(window_, Point{int16_t(pt.y()), int16_t(pt.x())}, ButtonOf(e->button()), KitModifiers(e->modifiers()),
+                1);
 }
 
 void WindowView::mouseDoubleClickEvent(QMouseEvent* e) {
   QPoint pt = e->position().toPoint();
-  UserMouseDown(window_, Point{int16_t(pt.y()), int16_t(pt.x())}, ButtonOf(e->button()),
-                KitModifiers(e->modifiers()), 2);
+  UserMouseDown(window_, Point{int16_t(pt.y()), int16_t(pt.x())}, ButtonOf(e->button()), KitModifiers(e->modifiers()),
+                2);
 }
 
 void WindowView::mouseReleaseEvent(QMouseEvent* e) {
@@ -327,9 +327,8 @@ void WindowView::wheelEvent(QWheelEvent* e) {
   int32_t pixels = -steps * 48 / 120;
   if (pixels == 0) return;
   QPoint pt = e->position().toPoint();
-  UserWheel(window_, Point{int16_t(pt.y()), int16_t(pt.x())},
-            horizontal ? kHorizontalScrollBar : kVerticalScrollBar, pixels,
-            KitModifiers(e->modifiers()));
+  UserWheel(window_, Point{int16_t(pt.y()), int16_t(pt.x())}, horizontal ? kHorizontalScrollBar : kVerticalScrollBar,
+            pixels, KitModifiers(e->modifiers()));
 }
 
 void WindowView::keyPressEvent(QKeyEvent* e) {
@@ -359,8 +358,7 @@ MainWindowView::MainWindowView() {
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(mdi_);
-  setWindowTitle(
-      FromModel(GetApplicationBlock()->name[0] ? GetApplicationBlock()->name : GetProgramName()));
+  setWindowTitle(FromModel(GetApplicationBlock()->name[0] ? GetApplicationBlock()->name : GetProgramName()));
   resize(1024, 768);
   setAcceptDrops(true);
   mdi_->viewport()->installEventFilter(this);
@@ -371,9 +369,8 @@ MainWindowView::MainWindowView() {
       if (e.container == sub && IsValidWindow(w)) UserActivateWindow(w);
   });
   // Whether the person works in this program or in another one.
-  connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
-    UserProgramActive(state == Qt::ApplicationActive);
-  });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [](Qt::ApplicationState state) { UserProgramActive(state == Qt::ApplicationActive); });
   idle_.setInterval(20);
   connect(&idle_, &QTimer::timeout, this, [] { RunNullEvent(); });
   syncTimer_.setSingleShot(true);
@@ -418,8 +415,7 @@ QMenu* MainWindowView::BarMenu(int16_t menuId) const {
 
 Point MainWindowView::ToModelGlobal(const QPointF& screen) const {
   QPoint p = mdi_->viewport()->mapFromGlobal(screen.toPoint());
-  return Point{int16_t(std::clamp(p.y(), -32767, 32767)),
-               int16_t(std::clamp(p.x(), -32767, 32767))};
+  return Point{int16_t(std::clamp(p.y(), -32767, 32767)), int16_t(std::clamp(p.x(), -32767, 32767))};
 }
 
 QPoint MainWindowView::ToScreen(Point global) const {
@@ -533,8 +529,7 @@ void MainWindowView::SyncWindows() {
         Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
         uint16_t style = GetWindowStyle(w);
         if (style & kWindowCloseBox) flags |= Qt::WindowCloseButtonHint;
-        if (style & kWindowZoomBox)
-          flags |= Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint;
+        if (style & kWindowZoomBox) flags |= Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint;
         sub->setWindowFlags(flags);
         // The document's own icon in the title bar (never the toolkit's logo).
         QIcon icon = KitIcon(GetWindowIconID(w));
@@ -548,8 +543,7 @@ void MainWindowView::SyncWindows() {
     }
     entry.container->setWindowTitle(FromModel(GetWTitle(w)));
     SetContentGeometry(entry, w);
-    if (entry.container->isVisible() != IsWindowVisible(w))
-      entry.container->setVisible(IsWindowVisible(w));
+    if (entry.container->isVisible() != IsWindowVisible(w)) entry.container->setVisible(IsWindowVisible(w));
     entry.view->SyncFromModel();
   }
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -612,15 +606,14 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
   }
   // A modal dialog (the kit's own, a file dialog, a message box) has closed:
   // the keyboard goes back to the front window once Qt has settled its focus.
-  if (type == QEvent::Hide && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->isWindow() && static_cast<QWidget*>(watched)->isModal())
+  if (type == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+      static_cast<QWidget*>(watched)->isModal())
     QTimer::singleShot(0, this, [this] { FocusFrontWindow(); });
   // While the kit is busy inside an event, a person's clicks and keys reach
   // nothing of ours (only their state counts); modal dialogs take their own.
-  if (KitDispatchDepth() > 0 && !QApplication::activeModalWidget() &&
-      !QApplication::activePopupWidget() &&
-      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
-       type == QEvent::KeyPress || type == QEvent::Wheel || type == QEvent::ShortcutOverride) &&
+  if (KitDispatchDepth() > 0 && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress ||
+       type == QEvent::Wheel || type == QEvent::ShortcutOverride) &&
       IsOurWidget(watched)) {
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
       auto* m = static_cast<QMouseEvent*>(event);
@@ -656,13 +649,9 @@ WindowRef MainWindowView::DropWindowAt(QPoint point) const {
   return kMainFrameWindow;
 }
 
-void MainWindowView::dragEnterEvent(QDragEnterEvent* e) {
-  TakeFileDrag(e, DropWindowAt(e->position().toPoint()));
-}
+void MainWindowView::dragEnterEvent(QDragEnterEvent* e) { TakeFileDrag(e, DropWindowAt(e->position().toPoint())); }
 
-void MainWindowView::dragMoveEvent(QDragMoveEvent* e) {
-  TakeFileDrag(e, DropWindowAt(e->position().toPoint()));
-}
+void MainWindowView::dragMoveEvent(QDragMoveEvent* e) { TakeFileDrag(e, DropWindowAt(e->position().toPoint())); }
 
 void MainWindowView::dropEvent(QDropEvent* e) {
   WindowRef window = DropWindowAt(e->position().toPoint());
@@ -681,8 +670,7 @@ void MainWindowView::keyPressEvent(QKeyEvent* e) {
 }
 
 void MainWindowView::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::WindowStateChange && !syncing_)
-    UserMainWindowMaximized(isMaximized());
+  if (event->type() == QEvent::WindowStateChange && !syncing_) UserMainWindowMaximized(isMaximized());
   QMainWindow::changeEvent(event);
 }
 
@@ -732,8 +720,7 @@ void MainWindowView::PopulateMenu(QMenu* menu, int16_t menuId, int depth) {
   });
 }
 
-void FillQtMenu(QMenu* menu, MenuRef m, int depth,
-                const std::function<void(QAction*, MenuRef, int16_t)>& made) {
+void FillQtMenu(QMenu* menu, MenuRef m, int depth, const std::function<void(QAction*, MenuRef, int16_t)>& made) {
   if (!m) return;
   for (int16_t i = 1; i <= CountMenuItems(m); ++i) {
     if (IsMenuItemSeparator(m, i)) {

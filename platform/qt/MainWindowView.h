@@ -142,5 +142,4 @@ QCursor KitCursor(int16_t id);
 // depth of 8): texts with their key equivalents, enabled states and check
 // marks. Each action made for an item is handed to `made` with the model's
 // menu and the item's number.
-void FillQtMenu(QMenu* menu, MenuRef model, int depth,
-                const std::function<void(QAction*, MenuRef, int16_t)>& made);
+void FillQtMenu(QMenu* menu, MenuRef model, int depth, const std::function<void(QAction*, MenuRef, int16_t)>& made);

@@ -18,8 +18,7 @@
 #include "platform/testing/ScriptRunner.h"
 #include "platform/ui/Application.h"
 
-int StartApplication(int argc, char** argv, std::string_view programName, int16_t iconId,
-                     int (*appMain)()) {
+int StartApplication(int argc, char** argv, std::string_view programName, int16_t iconId, int (*appMain)()) {
   const char* script = std::getenv("QUORL_SCRIPT");
   const bool scripted = script && *script;
   if (scripted) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -61,8 +60,7 @@ int StartApplication(int argc, char** argv, std::string_view programName, int16_
 }
 
 void PrepareDisplayScaling() {
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-      Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   const char* factor = std::getenv("QT_SCALE_FACTOR");
   if (!factor || !*factor) return;
   char* end = nullptr;

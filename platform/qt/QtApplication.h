@@ -12,8 +12,7 @@
 // Returns what appMain returns (a scripted run: 1 when the script failed, 2
 // when it could not be read); the main window is destroyed before it returns.
 // programName names the program's resource folder (resources/<programName>).
-int StartApplication(int argc, char** argv, std::string_view programName, int16_t iconId,
-                     int (*appMain)());
+int StartApplication(int argc, char** argv, std::string_view programName, int16_t iconId, int (*appMain)());
 
 // Before the Qt application is made: screens of 1.5 device pixels per pixel
 // or more show at a whole-number scale (1.5 becomes 2, 1.25 stays 1), so the

@@ -7,8 +7,8 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStringList>
@@ -99,8 +99,7 @@ FileDialogAnswer QtFileDialogs::RunFileDialog(const FileDialogRequest& request) 
   int first = std::clamp<int>(request.filterIndex, 1, int(filters.size())) - 1;
   dialog.selectNameFilter(filters.value(first));
   if (save) dialog.setDefaultSuffix(DefaultSuffix(request.filters[size_t(first)]));
-  if (!request.name.empty())
-    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.name)));
+  if (!request.name.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.name)));
 
   FileDialogAnswer answer;
   if (dialog.exec() != QDialog::Accepted) return answer;
@@ -109,8 +108,7 @@ FileDialogAnswer QtFileDialogs::RunFileDialog(const FileDialogRequest& request) 
   answer.good = true;
   answer.path = QFile::encodeName(files.first()).toStdString();
   if (request.multiple)
-    for (qsizetype i = 1; i < files.size(); ++i)
-      answer.morePaths.push_back(QFile::encodeName(files[i]).toStdString());
+    for (qsizetype i = 1; i < files.size(); ++i) answer.morePaths.push_back(QFile::encodeName(files[i]).toStdString());
   answer.filterIndex = int16_t(dialog.FilterIndex());
   return answer;
 }
@@ -124,12 +122,12 @@ void ApplyPrintRecord(const TPrint& record, QPrinter& printer) {
     printer.setOutputFormat(QPrinter::PdfFormat);
   }
   printer.setResolution(record.resolution);
-  QPageSize size(QSizeF(record.paperWidth / 1000.0, record.paperHeight / 1000.0),
-                 QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+  QPageSize size(QSizeF(record.paperWidth / 1000.0, record.paperHeight / 1000.0), QPageSize::Millimeter, QString(),
+                 QPageSize::FuzzyMatch);
   QPageLayout::Orientation orientation =
       record.orientation == kLandscapeOrientation ? QPageLayout::Landscape : QPageLayout::Portrait;
-  QMarginsF margins(record.marginLeft / 1000.0, record.marginTop / 1000.0,
-                    record.marginRight / 1000.0, record.marginBottom / 1000.0);
+  QMarginsF margins(record.marginLeft / 1000.0, record.marginTop / 1000.0, record.marginRight / 1000.0,
+                    record.marginBottom / 1000.0);
   if (!printer.setPageLayout(QPageLayout(size, orientation, margins, QPageLayout::Millimeter))) {
     // The printer refuses the layout as a whole (margins below its minimum,
     // say): it takes what it can, part by part.
@@ -141,17 +139,15 @@ void ApplyPrintRecord(const TPrint& record, QPrinter& printer) {
 
 void ReadPrintRecord(const QPrinter& printer, TPrint* record) {
   FillPdfPrinterDefaults(record);
-  SetPrinterName(record, printer.outputFormat() == QPrinter::PdfFormat
-                             ? std::string()
-                             : printer.printerName().toStdString());
+  SetPrinterName(record,
+                 printer.outputFormat() == QPrinter::PdfFormat ? std::string() : printer.printerName().toStdString());
   int dpi = printer.resolution();
   record->resolution = int16_t(std::clamp(dpi, 0, 32767));
   QPageLayout layout = printer.pageLayout();
   QSizeF sheet = layout.pageSize().size(QPageSize::Millimeter);
   record->paperWidth = Micrometres(sheet.width());
   record->paperHeight = Micrometres(sheet.height());
-  record->orientation =
-      layout.orientation() == QPageLayout::Landscape ? kLandscapeOrientation : kPortraitOrientation;
+  record->orientation = layout.orientation() == QPageLayout::Landscape ? kLandscapeOrientation : kPortraitOrientation;
   QMarginsF m = layout.margins(QPageLayout::Millimeter);
   record->marginLeft = Micrometres(m.left());
   record->marginTop = Micrometres(m.top());
@@ -175,8 +171,7 @@ void QtFileDialogs::DefaultPrinter(TPrint* record) {
 
 bool QtFileDialogs::HasPrinter(std::string_view name) {
   if (name.empty()) return true;
-  return !QPrinterInfo::printerInfo(QString::fromUtf8(name.data(), qsizetype(name.size())))
-              .isNull();
+  return !QPrinterInfo::printerInfo(QString::fromUtf8(name.data(), qsizetype(name.size()))).isNull();
 }
 
 bool QtFileDialogs::PageSetup(TPrint* record) {
@@ -188,8 +183,7 @@ bool QtFileDialogs::PageSetup(TPrint* record) {
   return true;
 }
 
-bool QtFileDialogs::PrintDialog(TPrint* record, std::string_view documentName,
-                                PrintChoice* choice) {
+bool QtFileDialogs::PrintDialog(TPrint* record, std::string_view documentName, PrintChoice* choice) {
   QPrinter printer(QPrinter::HighResolution);
   ApplyPrintRecord(*record, printer);
   printer.setDocName(QString::fromUtf8(documentName.data(), qsizetype(documentName.size())));
@@ -220,8 +214,7 @@ QPagedPaintDevice* QtFileDialogs::OpenPrinter(const TPrint& record, const PrintC
   return printer;
 }
 
-PrinterResolutionAnswer QtFileDialogs::PrinterResolutions(const TPrint& record,
-                                                          std::vector<PrinterResolution>* list) {
+PrinterResolutionAnswer QtFileDialogs::PrinterResolutions(const TPrint& record, std::vector<PrinterResolution>* list) {
   const std::string name = GetPrinterName(record);
   if (name.empty()) return PrintPresenter::PrinterResolutions(record, list);
   const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));

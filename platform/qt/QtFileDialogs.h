@@ -20,8 +20,7 @@ class QtFileDialogs final : public FileDialogPresenter, public PrintPresenter {
   bool PageSetup(TPrint* record) override;
   bool PrintDialog(TPrint* record, std::string_view documentName, PrintChoice* choice) override;
   QPagedPaintDevice* OpenPrinter(const TPrint& record, const PrintChoice& choice) override;
-  PrinterResolutionAnswer PrinterResolutions(const TPrint& record,
-                                             std::vector<PrinterResolution>* list) override;
+  PrinterResolutionAnswer PrinterResolutions(const TPrint& record, std::vector<PrinterResolution>* list) override;
 };
 
 // Puts a QtFileDialogs (made once) in place as the file-dialog and print

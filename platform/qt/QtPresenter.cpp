@@ -7,11 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QColorDialog>
-#include <QSettings>
 #include <QDesktopServices>
-#include <QStandardPaths>
-#include <QTimer>
-#include <QUrl>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -21,7 +17,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 #include "platform/core/Strings.h"
@@ -51,9 +51,8 @@ QtPresenter::QtPresenter() = default;
 uint16_t QtPresenter::RunPopUpMenu(MenuRecord* menu, Point where) {
   QMenu popUp;
   // Each action carries the command id of its item.
-  FillQtMenu(&popUp, menu, 0, [](QAction* action, MenuRef m, int16_t i) {
-    action->setData(int(GetMenuItemCommandID(m, i)));
-  });
+  FillQtMenu(&popUp, menu, 0,
+             [](QAction* action, MenuRef m, int16_t i) { action->setData(int(GetMenuItemCommandID(m, i))); });
   QAction* chosen = popUp.exec(MainWindow()->ToScreen(where));
   return chosen ? uint16_t(chosen->data().toInt()) : 0;
 }
@@ -161,8 +160,7 @@ void QtPresenter::PumpEventsHoldingInput() {
   // the next round of the event loop that takes them; the wake-up makes that
   // round come at once rather than with the next event from the display.
   Pump(QEventLoop::ExcludeUserInputEvents);
-  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-    dispatcher->wakeUp();
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
 }
 
 void QtPresenter::Pump(QEventLoop::ProcessEventsFlags flags) {
@@ -207,8 +205,7 @@ int16_t QtPresenter::ShowMessageBox(const MessageBoxRequest& request) {
     default:
       break;
   }
-  QMessageBox box(icon, FromModel(request.title), FromModel(request.text), QMessageBox::NoButton,
-                  DialogParent(this));
+  QMessageBox box(icon, FromModel(request.title), FromModel(request.text), QMessageBox::NoButton, DialogParent(this));
   box.setWindowFlags(kDialogWindowFlags);
   box.setFont(StandardDialogFont());
   std::vector<std::string> titles = request.buttons;
@@ -216,9 +213,8 @@ int16_t QtPresenter::ShowMessageBox(const MessageBoxRequest& request) {
   titles = AssignMnemonics(titles);
   std::vector<QAbstractButton*> buttons;
   for (size_t i = 0; i < titles.size(); ++i) {
-    QMessageBox::ButtonRole role = i + 1 == titles.size() && titles.size() > 1
-                                       ? QMessageBox::RejectRole
-                                       : QMessageBox::AcceptRole;
+    QMessageBox::ButtonRole role =
+        i + 1 == titles.size() && titles.size() > 1 ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
     QPushButton* b = box.addButton(FromModel(titles[i]), role);
     buttons.push_back(b);
     if (i == 0) box.setDefaultButton(b);
@@ -238,13 +234,11 @@ void QtPresenter::StatusMessageChanged(const StatusMessageState& state) {
     return;
   }
   if (!statusWindow_) {
-    statusWindow_ =
-        new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                 Qt::WindowDoesNotAcceptFocus);
+    statusWindow_ = new QWidget(
+        nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     statusWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
     statusWindow_->setObjectName(QStringLiteral("statusWindow"));
-    statusWindow_->setStyleSheet(
-        QStringLiteral("#statusWindow { background: #ffffe8; border: 1px solid #606060; }"));
+    statusWindow_->setStyleSheet(QStringLiteral("#statusWindow { background: #ffffe8; border: 1px solid #606060; }"));
     auto* layout = new QHBoxLayout(statusWindow_);
     layout->setContentsMargins(10, 4, 10, 4);
     statusLabel_ = new QLabel(statusWindow_);

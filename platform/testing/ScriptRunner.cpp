@@ -35,10 +35,9 @@ bool KeyOf(const ResourceToken& t, int16_t& key) {
   static const struct {
     const char* name;
     int16_t code;
-  } kNames[] = {{"return", 13}, {"enter", 13},    {"tab", 9},      {"escape", 27},
-                {"esc", 27},    {"backspace", 8}, {"delete", 127}, {"up", 301},
-                {"down", 302},  {"right", 303},   {"left", 304},   {"shift-tab", 315},
-                {"clear", 317}, {"space", 32}};
+  } kNames[] = {{"return", 13},   {"enter", 13},      {"tab", 9},     {"escape", 27}, {"esc", 27},
+                {"backspace", 8}, {"delete", 127},    {"up", 301},    {"down", 302},  {"right", 303},
+                {"left", 304},    {"shift-tab", 315}, {"clear", 317}, {"space", 32}};
   for (const auto& n : kNames)
     if (t.text == n.name) {
       key = n.code;
@@ -81,8 +80,7 @@ class StepModifierScope {
 };
 
 // Reads trailing modifier words from index from; false on an unknown word.
-bool ModifiersOf(const std::vector<ResourceToken>& args, size_t from, Modifiers& m,
-                 std::string* bad) {
+bool ModifiersOf(const std::vector<ResourceToken>& args, size_t from, Modifiers& m, std::string* bad) {
   for (size_t i = from; i < args.size(); ++i) {
     const std::string& w = args[i].text;
     if (args[i].quoted) {
@@ -210,11 +208,16 @@ void DescribeMenu(MenuRef menu, int depth, std::string* out) {
 ScriptRunner::Sight ScriptRunner::Look() const {
   Sight sight;
   const ScriptedPresenter& p = *presenter_;
-  sight.counts = {int64_t(p.Messages().size()),      int64_t(p.Dialogs().size()),
-                  int64_t(p.StatusChanges().size()), int64_t(p.PopUps().size()),
-                  int64_t(p.ColorChoosers().size()), int64_t(p.DesktopOpens().size()),
-                  p.Beeps(),                         p.WindowsChangedCount(),
-                  p.WindowsDrawnCount(),             GetScrapChangeCount()};
+  sight.counts = {int64_t(p.Messages().size()),
+                  int64_t(p.Dialogs().size()),
+                  int64_t(p.StatusChanges().size()),
+                  int64_t(p.PopUps().size()),
+                  int64_t(p.ColorChoosers().size()),
+                  int64_t(p.DesktopOpens().size()),
+                  p.Beeps(),
+                  p.WindowsChangedCount(),
+                  p.WindowsDrawnCount(),
+                  GetScrapChangeCount()};
   if (files_)
     for (size_t n : {files_->FileDialogs().size(), files_->PrintDialogs().size(), files_->PageSetups().size()})
       sight.counts.push_back(int64_t(n));
@@ -262,12 +265,10 @@ std::string ScriptRunner::PathOf(const std::string& path) const {
 }
 
 bool ScriptRunner::IsInstant(const Step& step) {
-  return step.verb == "dialog" || step.verb == "answer" || step.verb == "file" ||
-         step.verb == "file-cancel" || step.verb == "hold" || step.verb == "release" ||
-         step.verb == "popup" || step.verb == "popup-cancel" || step.verb == "print" ||
-         step.verb == "print-cancel" || step.verb == "page-setup" ||
-         step.verb == "page-setup-cancel" || step.verb == "color" ||
-         step.verb == "color-cancel";
+  return step.verb == "dialog" || step.verb == "answer" || step.verb == "file" || step.verb == "file-cancel" ||
+         step.verb == "hold" || step.verb == "release" || step.verb == "popup" || step.verb == "popup-cancel" ||
+         step.verb == "print" || step.verb == "print-cancel" || step.verb == "page-setup" ||
+         step.verb == "page-setup-cancel" || step.verb == "color" || step.verb == "color-cancel";
 }
 
 bool ScriptRunner::ParseDialogStep(const Step& step, std::string* why) const {
@@ -279,9 +280,8 @@ bool ScriptRunner::ParseDialogStep(const Step& step, std::string* why) const {
   if (v == "type" || v == "paste" || v == "expect-text") {
     if (a.size() == 2 && item(0) && text(1)) return true;
     *why = v + " takes an item and a text";
-  } else if (v == "erase" || v == "hit" || v == "toggle" || v == "expect-enabled" ||
-             v == "expect-disabled" || v == "expect-shown" || v == "expect-hidden" ||
-             v == "expect-selected") {
+  } else if (v == "erase" || v == "hit" || v == "toggle" || v == "expect-enabled" || v == "expect-disabled" ||
+             v == "expect-shown" || v == "expect-hidden" || v == "expect-selected") {
     if (a.size() == 1 && item(0)) return true;
     *why = v + " takes an item";
   } else if (v == "pick" || v == "double") {
@@ -296,8 +296,7 @@ bool ScriptRunner::ParseDialogStep(const Step& step, std::string* why) const {
     std::string bad;
     if (!a.empty() && KeyOf(a[0], k) && ModifiersOf(a, 1, m, &bad)) return true;
     *why = "key takes a key and modifiers";
-  } else if (v == "return" || v == "escape" || v == "closebox" || v == "expect-open" ||
-             v == "wait") {
+  } else if (v == "return" || v == "escape" || v == "closebox" || v == "expect-open" || v == "wait") {
     if (a.empty()) return true;
     *why = v + " takes nothing";
   } else if (v == "command") {
@@ -370,8 +369,7 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     } else if (v == "print") {
       ok = !a.empty() && a[0].quoted;
       for (size_t k = 1; ok && k < a.size();) {
-        if (a[k].text == "pages" && k + 2 < a.size() && Int(a[k + 1], 1, 9999, n) &&
-            Int(a[k + 2], 1, 9999, n)) {
+        if (a[k].text == "pages" && k + 2 < a.size() && Int(a[k + 1], 1, 9999, n) && Int(a[k + 2], 1, 9999, n)) {
           k += 3;
         } else if (a[k].text == "copies" && k + 1 < a.size() && Int(a[k + 1], 1, 999, n)) {
           k += 2;
@@ -380,9 +378,8 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
         }
       }
       why = "print takes a quoted PDF path (and: pages <first> <last>, copies <n>)";
-    } else if (v == "file-cancel" || v == "popup-cancel" || v == "print-cancel" ||
-               v == "page-setup" || v == "page-setup-cancel" || v == "quit" ||
-               v == "expect-running" || v == "color-cancel") {
+    } else if (v == "file-cancel" || v == "popup-cancel" || v == "print-cancel" || v == "page-setup" ||
+               v == "page-setup-cancel" || v == "quit" || v == "expect-running" || v == "color-cancel") {
       ok = a.empty();
       why = v + " takes nothing";
     } else if (v == "hold" || v == "release") {
@@ -393,8 +390,8 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
       ok = !a.empty() && Int(a[0], 0, 65535, n) && ModifiersOf(a, 1, m, &bad);
       why = v + " takes a command id, then shift or alt";
     } else if (v == "click") {
-      ok = a.size() >= 3 && Int(a[0], 0, 32767, n) && Int(a[1], -32767, 32767, n) &&
-           Int(a[2], -32767, 32767, n) && ModifiersOf(a, 3, m, &bad);
+      ok = a.size() >= 3 && Int(a[0], 0, 32767, n) && Int(a[1], -32767, 32767, n) && Int(a[2], -32767, 32767, n) &&
+           ModifiersOf(a, 3, m, &bad);
       why = "click takes a window kind, x, y and modifiers";
     } else if (v == "drag") {
       ok = a.size() >= 5 && Int(a[0], 0, 32767, n);
@@ -409,8 +406,7 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
       ok = a.size() == 1 && Int(a[0], 0, 32767, n);
       why = v + " takes a window kind";
     } else if (v == "expect-window") {
-      ok = (a.size() == 1 || a.size() == 2) && Int(a[0], 0, 32767, n) &&
-           (a.size() == 1 || Int(a[1], 0, 10000, n));
+      ok = (a.size() == 1 || a.size() == 2) && Int(a[0], 0, 32767, n) && (a.size() == 1 || Int(a[1], 0, 10000, n));
       why = "expect-window takes a window kind and a count";
     } else if (v == "expect-title") {
       ok = a.size() == 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
@@ -423,8 +419,7 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
       why = v + " takes a quoted path";
     } else if (v == "expect-item") {
       ok = a.size() == 2 && Int(a[0], 0, 65535, n) &&
-           (a[1].text == "enabled" || a[1].text == "disabled" || a[1].text == "checked" ||
-            a[1].text == "unchecked");
+           (a[1].text == "enabled" || a[1].text == "disabled" || a[1].text == "checked" || a[1].text == "unchecked");
       why = "expect-item takes a command id and enabled, disabled, checked or unchecked";
     } else if (v == "expect-no-item") {
       ok = a.size() == 1 && Int(a[0], 0, 65535, n);
@@ -480,8 +475,8 @@ bool ScriptRunner::TakePresenterFailures(int line, const std::string& context) {
   const auto& f = presenter_->Failures();
   bool any = false;
   for (; seenFailures_ < f.size(); ++seenFailures_) {
-    std::string message = name_ + ":" + std::to_string(line) + ": " +
-                          (context.empty() ? "" : context + ": ") + f[seenFailures_];
+    std::string message =
+        name_ + ":" + std::to_string(line) + ": " + (context.empty() ? "" : context + ": ") + f[seenFailures_];
     failures_.push_back(message);
     any = true;
   }
@@ -571,9 +566,7 @@ bool ScriptRunner::RunStep(const Step& step) {
   };
   auto window = [&](int16_t kind) -> WindowRef {
     WindowRef w = WindowOfKind(kind);
-    if (!w)
-      Fail(step.line,
-           kind ? "no window of kind " + std::to_string(kind) + " is open" : "no window is open");
+    if (!w) Fail(step.line, kind ? "no window of kind " + std::to_string(kind) + " is open" : "no window is open");
     return w;
   };
   Modifiers m;
@@ -679,14 +672,12 @@ bool ScriptRunner::RunStep(const Step& step) {
     Rect b;
     GetWindowBounds(w, &b);
     auto global = [&](int64_t x, int64_t y) {
-      return Point{Clamp16Symmetric(b.top + y),
-                   Clamp16Symmetric(b.left + x)};
+      return Point{Clamp16Symmetric(b.top + y), Clamp16Symmetric(b.left + x)};
     };
     int clicks = m.doubleClick ? 2 : 1;
     for (int c = 1; c <= clicks; ++c) {
       std::vector<Point> path;
-      int64_t steps =
-          std::clamp<int64_t>(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) / 8, 1, 64);
+      int64_t steps = std::clamp<int64_t>(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) / 8, 1, 64);
       if (x1 == x2 && y1 == y2) steps = 1;
       for (int64_t s = 1; s <= steps; ++s)
         path.push_back(global(x1 + (x2 - x1) * s / steps, y1 + (y2 - y1) * s / steps));
@@ -728,8 +719,8 @@ bool ScriptRunner::RunStep(const Step& step) {
     if (a.size() == 2) {
       ParseResourceInt(a[1].text, 0, 10000, n);
       if (count != n) {
-        Fail(step.line, std::to_string(count) + " windows of kind " + std::to_string(kind) +
-                            " are open, expected " + std::to_string(n));
+        Fail(step.line, std::to_string(count) + " windows of kind " + std::to_string(kind) + " are open, expected " +
+                            std::to_string(n));
         return false;
       }
     } else if (count == 0) {
@@ -739,25 +730,22 @@ bool ScriptRunner::RunStep(const Step& step) {
   } else if (v == "expect-no-window") {
     int16_t kind = kindArg(0);
     if (int count = CountWindowsOfKind(kind)) {
-      Fail(step.line, std::to_string(count) + " windows of kind " + std::to_string(kind) +
-                          " are open, expected none");
+      Fail(step.line, std::to_string(count) + " windows of kind " + std::to_string(kind) + " are open, expected none");
       return false;
     }
   } else if (v == "expect-title") {
     WindowRef w = window(kindArg(0));
     if (!w) return false;
     if (GetWTitle(w) != a[1].text) {
-      Fail(step.line,
-           "the window is titled " + Quote(GetWTitle(w)) + ", expected " + Quote(a[1].text));
+      Fail(step.line, "the window is titled " + Quote(GetWTitle(w)) + ", expected " + Quote(a[1].text));
       return false;
     }
   } else if (v == "expect-front") {
     int16_t kind = kindArg(0);
     WindowRef front = FrontWindow();
     if (!front || (kind && GetWindowKind(front) != kind)) {
-      Fail(step.line, "the front window is of kind " +
-                          std::to_string(front ? GetWindowKind(front) : 0) + ", expected " +
-                          std::to_string(kind));
+      Fail(step.line, "the front window is of kind " + std::to_string(front ? GetWindowKind(front) : 0) +
+                          ", expected " + std::to_string(kind));
       return false;
     }
   } else if (v == "expect-file" || v == "expect-no-file") {
@@ -780,20 +768,17 @@ bool ScriptRunner::RunStep(const Step& step) {
     }
     if (v == "expect-item-text") {
       if (GetMenuItemText(found, item) != a[1].text) {
-        Fail(step.line, "item " + std::to_string(n) + " reads " +
-                            Quote(GetMenuItemText(found, item)) + ", expected " + Quote(a[1].text));
+        Fail(step.line, "item " + std::to_string(n) + " reads " + Quote(GetMenuItemText(found, item)) + ", expected " +
+                            Quote(a[1].text));
         return false;
       }
     } else {
       const std::string& want = a[1].text;
       bool enabled = IsMenuItemEnabled(found, item), checked = IsMenuItemChecked(found, item);
-      bool ok = want == "enabled"    ? enabled
-                : want == "disabled" ? !enabled
-                : want == "checked"  ? checked
-                                     : !checked;
+      bool ok = want == "enabled" ? enabled : want == "disabled" ? !enabled : want == "checked" ? checked : !checked;
       if (!ok) {
-        Fail(step.line, "item " + std::to_string(n) + " is " + (enabled ? "enabled" : "disabled") +
-                            " and " + (checked ? "checked" : "unchecked") + ", expected " + want);
+        Fail(step.line, "item " + std::to_string(n) + " is " + (enabled ? "enabled" : "disabled") + " and " +
+                            (checked ? "checked" : "unchecked") + ", expected " + want);
         return false;
       }
     }
@@ -958,8 +943,7 @@ void ScriptRunner::RunLoop() {
   TakePresenterFailures(0, "start-up");
   if (!stopped_) {
     RunNullEvent();
-    for (int round = 0;
-         round < kMaxSettleRounds && !GetDocumentQueue().empty() && !QuitRequested() && !stopped_;
+    for (int round = 0; round < kMaxSettleRounds && !GetDocumentQueue().empty() && !QuitRequested() && !stopped_;
          ++round)
       RunNullEvent();
     TakePresenterFailures(0, "start-up");
@@ -974,8 +958,7 @@ void ScriptRunner::RunLoop() {
   if (!stopped_) {
     reachedEnd_ = true;
     if (!QuitRequested())
-      Fail(steps_.empty() ? 1 : steps_.back().line,
-           "the script ended without the program quitting");
+      Fail(steps_.empty() ? 1 : steps_.back().line, "the script ended without the program quitting");
   }
   if (stopped_ && !QuitRequested()) ForceQuit();
 }

@@ -93,7 +93,7 @@ class ScriptRunner {
   std::unique_ptr<ScriptedPresenter> presenter_;
   std::unique_ptr<ScriptedFiles> files_;
   size_t seenFailures_ = 0;
-  size_t seenStatus_ = 0;  // status changes looked at by expect-status
+  size_t seenStatus_ = 0;    // status changes looked at by expect-status
   size_t seenMessages_ = 0;  // message boxes looked at by expect-message
   std::vector<std::string> failures_;
 };

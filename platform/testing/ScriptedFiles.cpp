@@ -16,9 +16,7 @@ namespace {
 std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string DialogName(const FileDialogRequest& request) {
-  const char* kind = request.kind == kSaveFileDialog ? "save"
-                     : request.kind == kFolderDialog  ? "folder"
-                                                      : "open";
+  const char* kind = request.kind == kSaveFileDialog ? "save" : request.kind == kFolderDialog ? "folder" : "open";
   return std::string(kind) + " dialog " + Quote(request.prompt);
 }
 
@@ -120,8 +118,7 @@ void ScriptedFiles::SetPrinters(const TPrint& defaultPrinter, std::vector<std::s
   otherPrinters_ = std::move(others);
 }
 
-void ScriptedFiles::SetPrinterResolutions(PrinterResolutionAnswer answer,
-                                          std::vector<PrinterResolution> list) {
+void ScriptedFiles::SetPrinterResolutions(PrinterResolutionAnswer answer, std::vector<PrinterResolution> list) {
   resolutionAnswer_ = answer;
   resolutions_ = std::move(list);
 }
@@ -135,8 +132,8 @@ void ScriptedFiles::Fail(const std::string& message) {
 }
 
 bool ScriptedFiles::Clean() const {
-  return failures_.empty() && nextFileAnswer_ == fileAnswers_.size() &&
-         nextPageAnswer_ == pageAnswers_.size() && nextPrintAnswer_ == printAnswers_.size();
+  return failures_.empty() && nextFileAnswer_ == fileAnswers_.size() && nextPageAnswer_ == pageAnswers_.size() &&
+         nextPrintAnswer_ == printAnswers_.size();
 }
 
 std::string ScriptedFiles::Report() const {
@@ -144,14 +141,11 @@ std::string ScriptedFiles::Report() const {
   for (const auto& f : failures_) out += f + "\n";
   for (size_t i = nextFileAnswer_; i < fileAnswers_.size(); ++i)
     out += "the file dialog answer " +
-           (fileAnswers_[i]->cancel_ ? std::string("cancel") : Quote(fileAnswers_[i]->path_)) +
-           " was not used\n";
+           (fileAnswers_[i]->cancel_ ? std::string("cancel") : Quote(fileAnswers_[i]->path_)) + " was not used\n";
   if (nextPrintAnswer_ < printAnswers_.size())
-    out += std::to_string(printAnswers_.size() - nextPrintAnswer_) +
-           " print dialog answers were not used\n";
+    out += std::to_string(printAnswers_.size() - nextPrintAnswer_) + " print dialog answers were not used\n";
   if (nextPageAnswer_ < pageAnswers_.size())
-    out += std::to_string(pageAnswers_.size() - nextPageAnswer_) +
-           " page set-up answers were not used\n";
+    out += std::to_string(pageAnswers_.size() - nextPageAnswer_) + " page set-up answers were not used\n";
   return out;
 }
 
@@ -159,12 +153,11 @@ void ScriptedFiles::Check(const FileAnswer& a, const FileDialogRequest& r) {
   std::string name = DialogName(r);
   if (a.kind_ && *a.kind_ != r.kind)
     Fail(name + ": expected " +
-         (*a.kind_ == kSaveFileDialog   ? "a save"
+         (*a.kind_ == kSaveFileDialog ? "a save"
           : *a.kind_ == kFolderDialog ? "a folder"
                                       : "an open") +
          " dialog");
-  if (a.prompt_ && *a.prompt_ != r.prompt)
-    Fail(name + ": expected the prompt " + Quote(*a.prompt_));
+  if (a.prompt_ && *a.prompt_ != r.prompt) Fail(name + ": expected the prompt " + Quote(*a.prompt_));
   if (a.name_ && *a.name_ != r.name)
     Fail(name + ": offers the name " + Quote(r.name) + ", expected " + Quote(*a.name_));
   if (a.folder_ && *a.folder_ != r.folder)
@@ -176,8 +169,7 @@ void ScriptedFiles::Check(const FileAnswer& a, const FileDialogRequest& r) {
       Fail(name + ": offers the filters " + Joined(shown) + ", expected " + Joined(*a.filters_));
   }
   if (a.filterIndex_ && *a.filterIndex_ != r.filterIndex)
-    Fail(name + ": shows filter " + std::to_string(r.filterIndex) + ", expected " +
-         std::to_string(*a.filterIndex_));
+    Fail(name + ": shows filter " + std::to_string(r.filterIndex) + ", expected " + std::to_string(*a.filterIndex_));
 }
 
 FileDialogAnswer ScriptedFiles::RunFileDialog(const FileDialogRequest& request) {
@@ -210,8 +202,7 @@ FileDialogAnswer ScriptedFiles::RunFileDialog(const FileDialogRequest& request) 
       } else {
         if (filter == 0 && request.kind == kOpenFileDialog) {
           size_t shown = size_t(std::max<int16_t>(request.filterIndex, 1) - 1);
-          if (shown >= request.filters.size() ||
-              !FileDialogFilterShows(request.filters[shown], leaf)) {
+          if (shown >= request.filters.size() || !FileDialogFilterShows(request.filters[shown], leaf)) {
             for (size_t i = 0; i < request.filters.size(); ++i) {
               if (FileDialogFilterShows(request.filters[i], leaf)) {
                 filter = int16_t(i + 1);
@@ -224,8 +215,8 @@ FileDialogAnswer ScriptedFiles::RunFileDialog(const FileDialogRequest& request) 
         answer.path = path;
         answer.filterIndex = filter != 0 ? filter : request.filterIndex;
         if (!a.morePaths_.empty() && !request.multiple) {
-          Fail(DialogName(request) + ": lets one file be chosen, not " +
-               std::to_string(a.morePaths_.size() + 1) + ": cancelled");
+          Fail(DialogName(request) + ": lets one file be chosen, not " + std::to_string(a.morePaths_.size() + 1) +
+               ": cancelled");
           answer = FileDialogAnswer{};
         }
         for (const std::string& more : a.morePaths_) {
@@ -286,8 +277,7 @@ bool ScriptedFiles::PrintDialog(TPrint*, std::string_view documentName, PrintCho
   return true;
 }
 
-PrinterResolutionAnswer ScriptedFiles::PrinterResolutions(const TPrint& record,
-                                                          std::vector<PrinterResolution>* list) {
+PrinterResolutionAnswer ScriptedFiles::PrinterResolutions(const TPrint& record, std::vector<PrinterResolution>* list) {
   if (!resolutionAnswer_) return PrintPresenter::PrinterResolutions(record, list);
   *list = resolutions_;
   return *resolutionAnswer_;

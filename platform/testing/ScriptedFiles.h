@@ -75,7 +75,7 @@ class FileAnswer {
  private:
   friend class ScriptedFiles;
   bool cancel_ = false;
-  std::string path_;  // absolute, or relative to the dialog's folder
+  std::string path_;                    // absolute, or relative to the dialog's folder
   std::vector<std::string> morePaths_;  // a multiple-choice open's further files
   int16_t filter_ = 0;
   std::optional<FileDialogKind> kind_;
@@ -97,19 +97,13 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   // folder the dialog opens in).
   FileAnswer& ChooseFile(std::string_view path);
   // The same, and the dialog must be an open (save) dialog.
-  FileAnswer& OpenFile(std::string_view path) {
-    return ChooseFile(path).ExpectKind(kOpenFileDialog);
-  }
+  FileAnswer& OpenFile(std::string_view path) { return ChooseFile(path).ExpectKind(kOpenFileDialog); }
   // The next file dialog must be an open dialog that lets several files be
   // chosen, and chooses these (at least one).
   FileAnswer& OpenFiles(const std::vector<std::string>& paths);
-  FileAnswer& SaveFile(std::string_view path) {
-    return ChooseFile(path).ExpectKind(kSaveFileDialog);
-  }
+  FileAnswer& SaveFile(std::string_view path) { return ChooseFile(path).ExpectKind(kSaveFileDialog); }
   // The next file dialog must be a folder chooser, and chooses this folder.
-  FileAnswer& ChooseFolder(std::string_view path) {
-    return ChooseFile(path).ExpectKind(kFolderDialog);
-  }
+  FileAnswer& ChooseFolder(std::string_view path) { return ChooseFile(path).ExpectKind(kFolderDialog); }
   // The next file dialog is cancelled.
   FileAnswer& CancelFileDialog();
 
@@ -130,8 +124,7 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   void SetPrinters(const TPrint& defaultPrinter, std::vector<std::string> others = {});
   // What every printer tells of its resolutions from now on (until then, as
   // a presenter that says nothing else would).
-  void SetPrinterResolutions(PrinterResolutionAnswer answer,
-                             std::vector<PrinterResolution> list = {});
+  void SetPrinterResolutions(PrinterResolutionAnswer answer, std::vector<PrinterResolution> list = {});
 
   const std::vector<FileDialogRecord>& FileDialogs() const { return fileDialogs_; }
   const std::vector<PageSetupRecord>& PageSetups() const { return pageSetups_; }
@@ -149,8 +142,7 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   bool HasPrinter(std::string_view name) override;
   bool PageSetup(TPrint* record) override;
   bool PrintDialog(TPrint* record, std::string_view documentName, PrintChoice* choice) override;
-  PrinterResolutionAnswer PrinterResolutions(const TPrint& record,
-                                             std::vector<PrinterResolution>* list) override;
+  PrinterResolutionAnswer PrinterResolutions(const TPrint& record, std::vector<PrinterResolution>* list) override;
 
  private:
   struct PageAnswer {

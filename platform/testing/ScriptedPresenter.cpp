@@ -80,8 +80,7 @@ std::vector<ItemSnapshot> SnapshotDialogItems(DialogRef dialog) {
 
 // ---- Script steps -----------------------------------------------------------
 
-DialogScript& DialogScript::Add(std::string what,
-                                std::function<void(ScriptedPresenter&, DialogRef)> run) {
+DialogScript& DialogScript::Add(std::string what, std::function<void(ScriptedPresenter&, DialogRef)> run) {
   steps_.push_back(Step{std::move(what), std::move(run)});
   return *this;
 }
@@ -125,9 +124,8 @@ DialogScript& DialogScript::Erase(int16_t item) {
 }
 
 DialogScript& DialogScript::Key(int16_t key, uint8_t modifiers) {
-  return Add("key " + std::to_string(key), [key, modifiers](ScriptedPresenter&, DialogRef d) {
-    DialogUserKey(d, key, modifiers, true);
-  });
+  return Add("key " + std::to_string(key),
+             [key, modifiers](ScriptedPresenter&, DialogRef d) { DialogUserKey(d, key, modifiers, true); });
 }
 
 DialogScript& DialogScript::Drag(int16_t item, std::vector<Point> path, uint8_t modifiers) {
@@ -174,8 +172,7 @@ DialogScript& DialogScript::Hit(int16_t item, uint8_t modifiers) {
 DialogScript& DialogScript::Toggle(int16_t item) {
   std::string what = "toggle item " + std::to_string(item);
   Add(what, [item, what](ScriptedPresenter& p, DialogRef d) {
-    if (GetDialogItemKind(d, item) != kCheckBoxDialogItem)
-      p.Fail(DialogName(d) + ": " + what + ": not a check box");
+    if (GetDialogItemKind(d, item) != kCheckBoxDialogItem) p.Fail(DialogName(d) + ": " + what + ": not a check box");
   });
   return Hit(item);
 }
@@ -189,8 +186,7 @@ DialogScript& DialogScript::PickRow(int16_t item, int32_t row, uint8_t modifiers
       return;
     }
     if (row < 0 || row >= CountDialogListRows(d, item)) {
-      p.Fail(DialogName(d) + ": " + what + ": the list has " +
-             std::to_string(CountDialogListRows(d, item)) + " rows");
+      p.Fail(DialogName(d) + ": " + what + ": the list has " + std::to_string(CountDialogListRows(d, item)) + " rows");
       return;
     }
     DialogUserPickListRow(d, item, row, 1, modifiers);
@@ -227,21 +223,18 @@ DialogScript& DialogScript::ExpectOpen() {
 
 DialogScript& DialogScript::ExpectText(int16_t item, std::string_view text) {
   std::string t(text);
-  return Add("expect text of item " + std::to_string(item),
-             [item, t](ScriptedPresenter& p, DialogRef d) {
-               std::string now = GetDialogItemText(d, item);
-               if (now != t)
-                 p.Fail(DialogName(d) + ": item " + std::to_string(item) + " holds " + Quote(now) +
-                        ", expected " + Quote(t));
-             });
+  return Add("expect text of item " + std::to_string(item), [item, t](ScriptedPresenter& p, DialogRef d) {
+    std::string now = GetDialogItemText(d, item);
+    if (now != t)
+      p.Fail(DialogName(d) + ": item " + std::to_string(item) + " holds " + Quote(now) + ", expected " + Quote(t));
+  });
 }
 
 DialogScript& DialogScript::ExpectEnabled(int16_t item, bool enabled) {
   return Add("expect item " + std::to_string(item) + (enabled ? " enabled" : " disabled"),
              [item, enabled](ScriptedPresenter& p, DialogRef d) {
                if (IsDialogItemEnabled(d, item) != enabled)
-                 p.Fail(DialogName(d) + ": item " + std::to_string(item) + " is " +
-                        (enabled ? "disabled" : "enabled"));
+                 p.Fail(DialogName(d) + ": item " + std::to_string(item) + " is " + (enabled ? "disabled" : "enabled"));
              });
 }
 
@@ -249,31 +242,28 @@ DialogScript& DialogScript::ExpectVisible(int16_t item, bool visible) {
   return Add("expect item " + std::to_string(item) + (visible ? " shown" : " hidden"),
              [item, visible](ScriptedPresenter& p, DialogRef d) {
                if (IsDialogItemVisible(d, item) != visible)
-                 p.Fail(DialogName(d) + ": item " + std::to_string(item) + " is " +
-                        (visible ? "hidden" : "shown"));
+                 p.Fail(DialogName(d) + ": item " + std::to_string(item) + " is " + (visible ? "hidden" : "shown"));
              });
 }
 
 DialogScript& DialogScript::ExpectValue(int16_t item, int16_t value) {
-  return Add("expect value of item " + std::to_string(item),
-             [item, value](ScriptedPresenter& p, DialogRef d) {
-               int16_t now = GetDialogItemValue(d, item);
-               if (now != value)
-                 p.Fail(DialogName(d) + ": item " + std::to_string(item) + " has value " +
-                        std::to_string(now) + ", expected " + std::to_string(value));
-             });
+  return Add("expect value of item " + std::to_string(item), [item, value](ScriptedPresenter& p, DialogRef d) {
+    int16_t now = GetDialogItemValue(d, item);
+    if (now != value)
+      p.Fail(DialogName(d) + ": item " + std::to_string(item) + " has value " + std::to_string(now) + ", expected " +
+             std::to_string(value));
+  });
 }
 
 DialogScript& DialogScript::ExpectSelectedWhole(int16_t item) {
-  return Add("expect item " + std::to_string(item) + " selected whole", [item](ScriptedPresenter& p,
-                                                                               DialogRef d) {
+  return Add("expect item " + std::to_string(item) + " selected whole", [item](ScriptedPresenter& p, DialogRef d) {
     int16_t first = 0, last = 0;
     GetDialogSelection(d, &first, &last);
     int16_t len = int16_t(GetDialogItemText(d, item).size());
     if (GetDialogKeyboardItem(d) != item || first != 0 || last != len)
-      p.Fail(DialogName(d) + ": item " + std::to_string(item) +
-             " is not selected whole (keyboard item " + std::to_string(GetDialogKeyboardItem(d)) +
-             ", selection " + std::to_string(first) + ".." + std::to_string(last) + ")");
+      p.Fail(DialogName(d) + ": item " + std::to_string(item) + " is not selected whole (keyboard item " +
+             std::to_string(GetDialogKeyboardItem(d)) + ", selection " + std::to_string(first) + ".." +
+             std::to_string(last) + ")");
   });
 }
 
@@ -311,8 +301,7 @@ uint16_t ScriptedPresenter::RunPopUpMenu(MenuRecord* menu, Point) {
   MenuRef holder = nullptr;
   int16_t item = FindMenuItemByCommand(menu, command, &holder);
   if (!item || !IsMenuItemEnabled(holder, item)) {
-    Fail("pop-up menu " + std::to_string(GetMenuID(menu)) + " has no enabled item " +
-         std::to_string(command));
+    Fail("pop-up menu " + std::to_string(GetMenuID(menu)) + " has no enabled item " + std::to_string(command));
     return 0;
   }
   return command;
@@ -348,8 +337,7 @@ std::string ScriptedPresenter::Report() const {
   if (nextPopUp_ < popUpChoices_.size())
     out += std::to_string(popUpChoices_.size() - nextPopUp_) + " pop-up choices were not used\n";
   if (nextColorChoice_ < colorChoices_.size())
-    out += std::to_string(colorChoices_.size() - nextColorChoice_) +
-           " colour chooser answers were not used\n";
+    out += std::to_string(colorChoices_.size() - nextColorChoice_) + " colour chooser answers were not used\n";
   return out;
 }
 
@@ -379,11 +367,10 @@ void ScriptedPresenter::RunModalDialog(DialogRef d) {
       DialogShown(d);
       size_t step = 0;
       // Steps may queue further scripts; index, never iterators.
-      for (; step < script->steps_.size() && !DialogHasEnded(d); ++step)
-        script->steps_[step].run(*this, d);
+      for (; step < script->steps_.size() && !DialogHasEnded(d); ++step) script->steps_[step].run(*this, d);
       if (step < script->steps_.size()) {
-        Fail(DialogName(d) + " ended with item " + std::to_string(GetDialogEndItem(d)) +
-             " before the step \"" + script->steps_[step].what + "\"");
+        Fail(DialogName(d) + " ended with item " + std::to_string(GetDialogEndItem(d)) + " before the step \"" +
+             script->steps_[step].what + "\"");
       } else if (!DialogHasEnded(d)) {
         Fail(DialogName(d) + " is still open after its script: cancelled");
         ForceEndDialog(d, 2);
@@ -411,8 +398,7 @@ int16_t ScriptedPresenter::ShowMessageBox(const MessageBoxRequest& request) {
   } else {
     shown.unexpected = true;
     shown.answer = buttons;  // the last button answers Escape
-    Fail("unexpected message box \"" + request.text + "\": answered with button " +
-         std::to_string(buttons));
+    Fail("unexpected message box \"" + request.text + "\": answered with button " + std::to_string(buttons));
   }
   messages_.push_back(shown);
   return shown.answer;
@@ -423,9 +409,7 @@ void ScriptedPresenter::OpenWithDesktop(const std::string& path, DesktopOpenFail
   if (desktopOpenFails_ && failed) failed(path);
 }
 
-void ScriptedPresenter::StatusMessageChanged(const StatusMessageState& state) {
-  status_.push_back(state);
-}
+void ScriptedPresenter::StatusMessageChanged(const StatusMessageState& state) { status_.push_back(state); }
 
 void ScriptedPresenter::Delay(int32_t ticks) {
   DelayRecord record;
@@ -506,8 +490,8 @@ void ScriptedPresenter::ServeModelessDialog(DialogRef d) {
   Modeless* now = FindModeless(d);
   if (now && DialogHasEnded(d)) {
     if (const DialogScript::Step* left = StepLeft(*now))
-      Fail(DialogName(d) + " ended with item " + std::to_string(GetDialogEndItem(d)) +
-           " before the step \"" + left->what + "\"");
+      Fail(DialogName(d) + " ended with item " + std::to_string(GetDialogEndItem(d)) + " before the step \"" +
+           left->what + "\"");
   }
 }
 
@@ -562,8 +546,7 @@ ColorChooserAnswer ScriptedPresenter::RunColorChooser(const ColorChooserRequest&
     Fail("unexpected " + name + ": cancelled");
   } else {
     const ColorChoice& c = *colorChoices_[nextColorChoice_++];
-    if (c.prompt_ && *c.prompt_ != request.prompt)
-      Fail(name + ": expected the prompt \"" + *c.prompt_ + "\"");
+    if (c.prompt_ && *c.prompt_ != request.prompt) Fail(name + ": expected the prompt \"" + *c.prompt_ + "\"");
     if (c.expectColor_ && *c.expectColor_ != request.color) {
       char text[64];
       std::snprintf(text, sizeof text, ": shows %06X, expected %06X", unsigned(request.color),

@@ -270,7 +270,7 @@ class ScriptedPresenter final : public Presenter {
     size_t record = 0;  // in dialogs_
     DialogScript* script = nullptr;
     size_t nextStep = 0;
-    int32_t idlePasses = 0;  // passes in a row within one event, no steps left
+    int32_t idlePasses = 0;     // passes in a row within one event, no steps left
     int64_t eventsAtPass = -1;  // KitEventsFinished at the last pass
   };
   Modeless* FindModeless(DialogRef dialog);

@@ -30,10 +30,7 @@ void FixedTicks::Advance(uint32_t ticks) { Set(ticks_ + ticks); }
 FixedFreeBytes::FixedFreeBytes(int64_t bytes) { hooks::SetFixedFreeBytes(bytes); }
 FixedFreeBytes::~FixedFreeBytes() { hooks::SetFixedFreeBytes(-1); }
 
-
-FailingAllocation::FailingAllocation(int32_t after, bool sticky) {
-  hooks::SetFailingAllocation(after, sticky);
-}
+FailingAllocation::FailingAllocation(int32_t after, bool sticky) { hooks::SetFailingAllocation(after, sticky); }
 FailingAllocation::~FailingAllocation() { hooks::SetFailingAllocation(-1, false); }
 
 FailingWrites::FailingWrites(int32_t after, bool sticky) { hooks::SetFailingWrite(after, sticky); }
@@ -78,8 +75,8 @@ pid_t ProcessOfFolder(const std::string& name) {
   size_t at = prefix.size();
   if (name.compare(at, 5, "home-") == 0) at += 5;
   const size_t digits = name.find_first_not_of("0123456789", at);
-  if (digits == at || digits == std::string::npos || name[digits] != '-' ||
-      name.size() != digits + 7 || digits - at > 9)
+  if (digits == at || digits == std::string::npos || name[digits] != '-' || name.size() != digits + 7 ||
+      digits - at > 9)
     return 0;
   return pid_t(std::stol(name.substr(at, digits - at)));
 }
@@ -98,8 +95,7 @@ int SweepDeadProcessFolders(const std::string& temp) {
     const pid_t pid = ProcessOfFolder(it->path().filename().string());
     if (pid <= 0 || pid == ::getpid()) continue;
     struct stat s {};
-    if (::lstat(it->path().c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != ::getuid())
-      continue;
+    if (::lstat(it->path().c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != ::getuid()) continue;
     // A process that exists (ours or, with EPERM, another user's) keeps its folder.
     if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
     std::error_code ignored;

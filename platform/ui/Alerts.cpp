@@ -11,9 +11,7 @@ StatusMessageState gStatus;
 
 void SetApplicationName(std::string_view name) { gApplicationName.assign(name); }
 
-std::string GetApplicationName() {
-  return gApplicationName.empty() ? ResourceProgram() : gApplicationName;
-}
+std::string GetApplicationName() { return gApplicationName.empty() ? ResourceProgram() : gApplicationName; }
 
 namespace {
 

@@ -28,7 +28,7 @@ std::vector<QueuedDocument> gQueue;
 // The command line (counted from 1) each queued item came with, in step with
 // gQueue: the messages of one line's documents are shown together.
 std::deque<int32_t> gQueueLines;
-int32_t gLineCount = 0;     // command lines and drops queued so far
+int32_t gLineCount = 0;        // command lines and drops queued so far
 int32_t gLastLineHandled = 0;  // the line of the item handed over last
 bool gOpenApplicationAsked = false;
 bool gStartHadDocuments = false;
@@ -89,8 +89,7 @@ void SetAppEventHandlers(OpenApplicationProc openApplication, OpenDocumentProc o
 
 // ---- The document queue --------------------------------------------------------------
 
-void QueueCommandLine(const std::vector<std::string>& arguments, const std::string& folder,
-                      bool fromSecondStart) {
+void QueueCommandLine(const std::vector<std::string>& arguments, const std::string& folder, bool fromSecondStart) {
   const int32_t line = ++gLineCount;
   bool print = false;
   bool any = false;
@@ -194,8 +193,7 @@ void HandleQueuedDocument(const QueuedDocument& d) {
   if (d.dropped) {
     // Its window went, or stopped taking files, since the drop: nothing to hand over.
     if (!AcceptsDroppedFiles(d.dropWindow)) return;
-    if (QueuedFileSpec(d.path, &spec) && gDropFile)
-      gDropFile(&spec, d.dropWindow, d.dropIndex, d.dropCount);
+    if (QueuedFileSpec(d.path, &spec) && gDropFile) gDropFile(&spec, d.dropWindow, d.dropIndex, d.dropCount);
     return;
   }
   bool haveSpec = QueuedFileSpec(d.path, &spec);
@@ -218,8 +216,7 @@ bool HandleNextDocument() {
   }
   // What the handlers told about a line whose last items were forgotten (their
   // window went) is shown before anything else.
-  if (gQueueLines.empty() || gQueueLines.front() != gLastLineHandled)
-    kit_internal::ShowGatheredAlerts();
+  if (gQueueLines.empty() || gQueueLines.front() != gLastLineHandled) kit_internal::ShowGatheredAlerts();
   if (gQueue.empty()) return false;
   QueuedDocument d = gQueue.front();
   gQueue.erase(gQueue.begin());
@@ -243,7 +240,6 @@ void ResetDocumentQueue() {
   gOpenApplicationAsked = false;
   gStartHadDocuments = false;
 }
-
 
 // ---- Running and quitting ----------------------------------------------------------------
 
@@ -286,8 +282,7 @@ void HandleQuitRequest() {
 
 // ---- The program's start ------------------------------------------------------------------
 
-void RecordApplicationStart(std::string_view programName, int16_t iconId,
-                            const std::vector<std::string>& arguments) {
+void RecordApplicationStart(std::string_view programName, int16_t iconId, const std::vector<std::string>& arguments) {
   gProgramName.assign(programName);
   gBlock.iconId = iconId;
   gStartArguments = arguments;

@@ -65,8 +65,7 @@ void SetAppEventHandlers(OpenApplicationProc openApplication, OpenDocumentProc o
 // print request. Other arguments starting with "-" are skipped, except after
 // "--", which makes every later argument a document. Each document is
 // queued; a command line without documents queues a reopen request.
-void QueueCommandLine(const std::vector<std::string>& arguments, const std::string& folder,
-                      bool fromSecondStart);
+void QueueCommandLine(const std::vector<std::string>& arguments, const std::string& folder, bool fromSecondStart);
 struct QueuedDocument {
   std::string path;
   bool print = false;
@@ -107,8 +106,7 @@ void ResetQuit();
 // ---- The program's start ------------------------------------------------------------------
 // Recorded by StartApplication: the program's name (its resource folder), icon
 // and command line (arguments after the program's own path).
-void RecordApplicationStart(std::string_view programName, int16_t iconId,
-                            const std::vector<std::string>& arguments);
+void RecordApplicationStart(std::string_view programName, int16_t iconId, const std::vector<std::string>& arguments);
 const std::string& GetProgramName();
 const std::vector<std::string>& GetStartArguments();
 
@@ -133,8 +131,7 @@ bool LocalPeerIsThisUser(intptr_t descriptor);
 // and each argument as a 32-bit length (little-endian) and its bytes, after a
 // 32-bit count. Decode checks every count and length against what is left.
 std::string EncodeCommandLine(const std::string& folder, const std::vector<std::string>& arguments);
-bool DecodeCommandLine(std::string_view bytes, std::string* folder,
-                       std::vector<std::string>* arguments);
+bool DecodeCommandLine(std::string_view bytes, std::string* folder, std::vector<std::string>* arguments);
 // The most a handed-over command line may hold.
 constexpr size_t kMaxHandedOverBytes = 1 << 20;
 constexpr size_t kMaxHandedOverArguments = 4096;

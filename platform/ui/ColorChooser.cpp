@@ -12,9 +12,7 @@ std::array<ColorRef, kCustomColorCount> MakeWhite() {
 std::array<ColorRef, kCustomColorCount> gCustomColors = MakeWhite();
 
 // 0x00BBGGRR <-> 0x00RRGGBB: the same swap both ways.
-uint32_t SwapRedBlue(uint32_t c) {
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+uint32_t SwapRedBlue(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 uint32_t ToRGB(const RGBColor& c) {
   return (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
@@ -27,9 +25,7 @@ RGBColor FromRGB(uint32_t rgb) {
 
 }  // namespace
 
-ColorRef PackedColorToColorRef(PackedColor color) {
-  return SwapRedBlue(PackedColorToRGB(color) & 0x00FFFFFF);
-}
+ColorRef PackedColorToColorRef(PackedColor color) { return SwapRedBlue(PackedColorToRGB(color) & 0x00FFFFFF); }
 
 void SetCustomColors(const ColorRef colors[kCustomColorCount]) {
   if (!colors) return;
@@ -45,8 +41,7 @@ bool GetColor(std::string_view prompt, const RGBColor& inColor, RGBColor* outCol
   ColorChooserRequest request;
   request.prompt = std::string(prompt);
   request.color = ToRGB(inColor);
-  for (int i = 0; i < kCustomColorCount; ++i)
-    request.customColors[size_t(i)] = SwapRedBlue(gCustomColors[size_t(i)]);
+  for (int i = 0; i < kCustomColorCount; ++i) request.customColors[size_t(i)] = SwapRedBlue(gCustomColors[size_t(i)]);
   const ColorChooserAnswer answer = GetPresenter()->RunColorChooser(request);
   for (int i = 0; i < kCustomColorCount; ++i)
     gCustomColors[size_t(i)] = SwapRedBlue(answer.customColors[size_t(i)] & 0x00FFFFFF);

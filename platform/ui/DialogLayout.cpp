@@ -39,11 +39,10 @@ bool KindFromWord(std::string_view word, DialogItemKind& kind) {
     const char* word;
     DialogItemKind kind;
   } kKinds[] = {
-      {"button", kButtonDialogItem},   {"check", kCheckBoxDialogItem},
-      {"radio", kRadioDialogItem},     {"edit", kEditDialogItem},
-      {"static", kStaticDialogItem},   {"group", kGroupDialogItem},
-      {"list", kListDialogItem},       {"user", kUserDialogItem},
-      {"picture", kPictureDialogItem}, {"icon", kIconDialogItem},
+      {"button", kButtonDialogItem}, {"check", kCheckBoxDialogItem}, {"radio", kRadioDialogItem},
+      {"edit", kEditDialogItem},     {"static", kStaticDialogItem},  {"group", kGroupDialogItem},
+      {"list", kListDialogItem},     {"user", kUserDialogItem},      {"picture", kPictureDialogItem},
+      {"icon", kIconDialogItem},
   };
   for (const auto& k : kKinds) {
     if (word == k.word) {
@@ -128,8 +127,7 @@ bool ParseDialogLayout(std::string_view text, DialogLayout& layout, std::string*
     int32_t n[4];
     if (!tokens[0].quoted && tokens[0].text == "dialog") {
       if (haveDialog) return fail("a second dialog line");
-      if (tokens.size() != 4 || tokens[3].quoted == false)
-        return fail("expected: dialog <width> <height> \"<title>\"");
+      if (tokens.size() != 4 || tokens[3].quoted == false) return fail("expected: dialog <width> <height> \"<title>\"");
       if (!ParseInt(tokens[1].text, 1, 32767, n[0]) || !ParseInt(tokens[2].text, 1, 32767, n[1]))
         return fail("bad dialog size");
       result.width = int16_t(n[0]);
@@ -139,19 +137,16 @@ bool ParseDialogLayout(std::string_view text, DialogLayout& layout, std::string*
       continue;
     }
     if (!haveDialog) return fail("items before the dialog line");
-    if (tokens.size() < 7)
-      return fail("expected: <number> <kind> <left> <top> <width> <height> \"<text>\"");
+    if (tokens.size() < 7) return fail("expected: <number> <kind> <left> <top> <width> <height> \"<text>\"");
     DialogItem item;
     int32_t number = 0;
-    if (tokens[0].quoted || !ParseInt(tokens[0].text, 1, 32767, number))
-      return fail("bad item number");
+    if (tokens[0].quoted || !ParseInt(tokens[0].text, 1, 32767, number)) return fail("bad item number");
     item.number = int16_t(number);
     if (tokens[1].quoted || !KindFromWord(tokens[1].text, item.kind))
       return fail("unknown item kind '" + tokens[1].text + "'");
     for (int k = 0; k < 4; ++k) {
       int32_t lo = k < 2 ? -32768 : 0;
-      if (tokens[2 + k].quoted || !ParseInt(tokens[2 + k].text, lo, 32767, n[k]))
-        return fail("bad rectangle");
+      if (tokens[2 + k].quoted || !ParseInt(tokens[2 + k].text, lo, 32767, n[k])) return fail("bad rectangle");
     }
     if (n[0] + n[2] > 32767 || n[1] + n[3] > 32767) return fail("rectangle out of range");
     item.rect.left = int16_t(n[0]);
@@ -162,8 +157,7 @@ bool ParseDialogLayout(std::string_view text, DialogLayout& layout, std::string*
     item.text = tokens[6].text;
     for (size_t t = 7; t < tokens.size(); ++t)
       if (!ParseOption(tokens[t], item, error)) return fail(error);
-    if (item.kind == kIconDialogItem && item.text != "stop" && item.text != "caution" &&
-        item.text != "note")
+    if (item.kind == kIconDialogItem && item.text != "stop" && item.text != "caution" && item.text != "note")
       return fail("an icon is \"stop\", \"caution\" or \"note\", not \"" + item.text + "\"");
     if (result.items.size() >= kMaxLayoutItems) return fail("too many items");
     for (const auto& other : result.items)

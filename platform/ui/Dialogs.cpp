@@ -24,7 +24,7 @@ struct DialogRecord {
   bool forcing = false;  // the end cannot be refused
   bool ended = false;
   int16_t endItem = 0;
-  bool modeless = false;            // shown with ShowModelessDialog
+  bool modeless = false;           // shown with ShowModelessDialog
   WindowRecord* window = nullptr;  // its window while shown modeless
 };
 
@@ -38,8 +38,8 @@ std::vector<DialogRef>& OpenDialogs() {
 DialogItem* FindItem(DialogRef d, int16_t number) {
   if (!d) return nullptr;
   auto& items = d->layout.items;
-  auto it = std::lower_bound(items.begin(), items.end(), number,
-                             [](const DialogItem& a, int16_t n) { return a.number < n; });
+  auto it =
+      std::lower_bound(items.begin(), items.end(), number, [](const DialogItem& a, int16_t n) { return a.number < n; });
   if (it == items.end() || it->number != number) return nullptr;
   return &*it;
 }
@@ -64,9 +64,7 @@ void ClampSelection(DialogRef d) {
   d->selLast = std::clamp<int16_t>(d->selLast, d->selFirst, len);
 }
 
-void SetText(DialogItem& item, std::string_view text) {
-  item.text.assign(text.substr(0, size_t(kMaxDialogItemText)));
-}
+void SetText(DialogItem& item, std::string_view text) { item.text.assign(text.substr(0, size_t(kMaxDialogItemText))); }
 
 void SelectWhole(DialogRef d, int16_t item) {
   d->keyboardItem = item;
@@ -111,8 +109,7 @@ bool DefaultKey(DialogRef d, const DialogMessage& m, bool editText) {
     bool back = key == kShiftTabKey || (m.modifiers & kShiftDown);
     std::vector<int16_t> edits;
     for (const auto& item : d->layout.items)
-      if (item.kind == kEditDialogItem && item.visible && item.enabled)
-        edits.push_back(item.number);
+      if (item.kind == kEditDialogItem && item.visible && item.enabled) edits.push_back(item.number);
     if (edits.empty()) return true;
     auto at = std::find(edits.begin(), edits.end(), d->keyboardItem);
     size_t index;
@@ -139,8 +136,7 @@ bool DefaultKey(DialogRef d, const DialogMessage& m, bool editText) {
                                         : (first == last && last < text.size() ? last + 1 : last);
     d->selFirst = d->selLast = int16_t(caret);
     return true;
-  } else if ((key >= 32 && key < 256 && key != kDeleteKey) ||
-             (key == kReturnKey && edit->multiline)) {
+  } else if ((key >= 32 && key < 256 && key != kDeleteKey) || (key == kReturnKey && edit->multiline)) {
     std::string insert = key == kReturnKey ? std::string("\r\n") : std::string(1, char(key));
     if (text.size() - (last - first) + insert.size() > size_t(kMaxDialogItemText)) return true;
     text.replace(first, last - first, insert);
@@ -159,8 +155,7 @@ bool DefaultKey(DialogRef d, const DialogMessage& m, bool editText) {
 
 // ---- Running ----------------------------------------------------------------
 
-DialogRef NewDialogFromLayout(const DialogLayout& layout, uint32_t flags, DialogProc proc,
-                              void* userData) {
+DialogRef NewDialogFromLayout(const DialogLayout& layout, uint32_t flags, DialogProc proc, void* userData) {
   DialogRef d = new (std::nothrow) DialogRecord;
   if (!d) return nullptr;
   try {
@@ -231,8 +226,8 @@ uint8_t ModelessDialogWindowProc(WindowRef window, const WindowMessage* m) {
       DialogUserCloseBox(d);
       return 1;
     case kKeyMessage: {
-      uint8_t modifiers = (m->shiftDown ? kShiftDown : 0) | (m->controlDown ? kControlDown : 0) |
-                          (m->optionDown ? kAltDown : 0);
+      uint8_t modifiers =
+          (m->shiftDown ? kShiftDown : 0) | (m->controlDown ? kControlDown : 0) | (m->optionDown ? kAltDown : 0);
       DialogUserKey(d, m->key, modifiers, true);
       return 1;
     }
@@ -269,8 +264,7 @@ bool IsModelessDialog(DialogRef d) { return d && d->modeless; }
 WindowRecord* GetDialogWindow(DialogRef d) {
   if (!d || !d->modeless || !IsValidWindow(d->window)) return nullptr;
   // The record may have gone (disposed with every window) and its place taken.
-  if (GetWindowProc(d->window) != ModelessDialogWindowProc || GetWRefCon(d->window) != d)
-    return nullptr;
+  if (GetWindowProc(d->window) != ModelessDialogWindowProc || GetWRefCon(d->window) != d) return nullptr;
   return d->window;
 }
 
@@ -387,9 +381,7 @@ std::string GetDialogItemText(DialogRef d, int16_t number) {
   return item ? item->text : std::string();
 }
 
-void SetDialogItemNumber(DialogRef d, int16_t number, int32_t n) {
-  SetDialogItemText(d, number, std::to_string(n));
-}
+void SetDialogItemNumber(DialogRef d, int16_t number, int32_t n) { SetDialogItemText(d, number, std::to_string(n)); }
 
 int32_t GetDialogItemNumber(DialogRef d, int16_t number) {
   DialogItem* item = FindItem(d, number);
@@ -484,8 +476,7 @@ void GetDialogSelection(DialogRef d, int16_t* first, int16_t* last) {
   if (last) *last = d ? d->selLast : 0;
 }
 
-bool GetDialogItemNumberInRange(DialogRef d, int16_t number, int32_t minimum, int32_t maximum,
-                                bool isSigned) {
+bool GetDialogItemNumberInRange(DialogRef d, int16_t number, int32_t minimum, int32_t maximum, bool isSigned) {
   DialogItem* item = FindItem(d, number);
   if (!item) return false;
   const std::string original = item->text;
@@ -648,8 +639,7 @@ bool DialogUserKey(DialogRef d, int16_t key, uint8_t modifiers, bool editText) {
   return DefaultKey(d, m, editText);
 }
 
-bool DialogUserEditText(DialogRef d, int16_t number, std::string_view text, int16_t first,
-                        int16_t last) {
+bool DialogUserEditText(DialogRef d, int16_t number, std::string_view text, int16_t first, int16_t last) {
   if (!d || d->ended) return false;
   DialogItem* item = Reachable(d, number);
   if (!item || item->kind != kEditDialogItem) return false;
@@ -682,8 +672,7 @@ void DialogUserSelectText(DialogRef d, int16_t number, int16_t first, int16_t la
   ClampSelection(d);
 }
 
-bool DialogUserPickListRow(DialogRef d, int16_t number, int32_t row, int16_t clickCount,
-                           uint8_t modifiers) {
+bool DialogUserPickListRow(DialogRef d, int16_t number, int32_t row, int16_t clickCount, uint8_t modifiers) {
   if (!d || d->ended) return false;
   DialogItem* list = Reachable(d, number);
   if (!list || list->kind != kListDialogItem) return false;

@@ -145,8 +145,7 @@ int16_t RunModalDialog(int32_t id, uint32_t flags, DialogProc proc, void* userDa
 // not shown (RunModalDialog, ShowModelessDialog). nullptr when the layout
 // cannot be loaded or created.
 DialogRef GetNewDialog(int32_t id, uint32_t flags, DialogProc proc, void* userData);
-DialogRef NewDialogFromLayout(const DialogLayout& layout, uint32_t flags, DialogProc proc,
-                              void* userData);
+DialogRef NewDialogFromLayout(const DialogLayout& layout, uint32_t flags, DialogProc proc, void* userData);
 void DisposeDialog(DialogRef dialog);
 
 // ---- Modeless dialogs -----------------------------------------------------------
@@ -241,8 +240,7 @@ void GetDialogSelection(DialogRef dialog, int16_t* first, int16_t* last);
 // and selects it whole; rewrites the text whenever it changed. True when the
 // value lies within minimum..maximum. A lone "-" in a signed field is left as
 // it is (the start of a negative number) and gives false.
-bool GetDialogItemNumberInRange(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum,
-                                bool isSigned);
+bool GetDialogItemNumberInRange(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum, bool isSigned);
 
 // ---- List items (rows count from 0) -------------------------------------------
 // Deletes count rows from first; count 0 deletes every row.
@@ -282,8 +280,7 @@ void DialogShown(DialogRef dialog);
 // press is in the frame the presenter reports the mouse's moves in), the
 // primary button is held there while the procedure runs, so that a user item
 // can follow a drag with StillDown and GetMouse until the button comes up.
-bool DialogUserMouseDown(DialogRef dialog, int16_t item, Point where, uint8_t modifiers,
-                         const Point* global = nullptr);
+bool DialogUserMouseDown(DialogRef dialog, int16_t item, Point where, uint8_t modifiers, const Point* global = nullptr);
 // A click on a button, check box, radio button, user area or picture: {kDialogItemHit}.
 bool DialogUserClickItem(DialogRef dialog, int16_t item, uint8_t modifiers = 0);
 // A key press: {kDialogKey}; when left to the default, Return and Escape hit
@@ -295,8 +292,7 @@ bool DialogUserClickItem(DialogRef dialog, int16_t item, uint8_t modifiers = 0);
 bool DialogUserKey(DialogRef dialog, int16_t key, uint8_t modifiers, bool editText = true);
 // The text of an edit item as the person left it (the view's widget changed),
 // with its selection; the item gets the keyboard selection; then {kDialogItemHit}.
-bool DialogUserEditText(DialogRef dialog, int16_t item, std::string_view text, int16_t first,
-                        int16_t last);
+bool DialogUserEditText(DialogRef dialog, int16_t item, std::string_view text, int16_t first, int16_t last);
 // The person moved into an edit item (click or Tab): keyboard selection there,
 // the whole text selected when selectAll. No message.
 bool DialogUserFocusItem(DialogRef dialog, int16_t item, bool selectAll);
@@ -305,8 +301,7 @@ void DialogUserSelectText(DialogRef dialog, int16_t item, int16_t first, int16_t
 // A click on a list row: the row is selected alone (with Control in a
 // multiple-selection list it flips and the others stay), then {kDialogItemHit} with the click
 // count. A click below the last row does nothing (false).
-bool DialogUserPickListRow(DialogRef dialog, int16_t item, int32_t row, int16_t clickCount,
-                           uint8_t modifiers = 0);
+bool DialogUserPickListRow(DialogRef dialog, int16_t item, int32_t row, int16_t clickCount, uint8_t modifiers = 0);
 // The close box: {kDialogCloseBox}; the default ends the dialog with item 2.
 void DialogUserCloseBox(DialogRef dialog);
 // A menu command while the dialog is in front: {kDialogCommand}.

@@ -351,8 +351,7 @@ bool ParseCursorResource(std::string_view text, CursorImage* cursor, std::string
       char extra = 0;
       if (std::sscanf(line.c_str(), "cursor %d %d %c", &h, &v, &extra) != 2)
         return fail(lineNo, "expected \"cursor <h> <v>\" (the hot spot)");
-      if (h < 0 || h > 15 || v < 0 || v > 15)
-        return fail(lineNo, "the hot spot lies outside 16 x 16");
+      if (h < 0 || h > 15 || v < 0 || v > 15) return fail(lineNo, "the hot spot lies outside 16 x 16");
       out.hotSpot = Point{int16_t(v), int16_t(h)};
       row = 0;
     } else {
@@ -394,8 +393,7 @@ void MessageBeep(uint32_t) { GetPresenter()->Beep(); }
 
 // ---- The person's side ------------------------------------------------------------------
 
-bool UserMouseDown(WindowRef window, Point content, uint16_t button, uint8_t modifiers,
-                   uint8_t clickCount) {
+bool UserMouseDown(WindowRef window, Point content, uint16_t button, uint8_t modifiers, uint8_t clickCount) {
   if (!IsLive(window)) return false;
   button = std::min<uint16_t>(button, 2);
   Point origin = GlobalContentOrigin(window);
@@ -478,8 +476,7 @@ void UserKeyState(int16_t virtualKey, bool down) {
   if (virtualKey >= 0 && virtualKey <= 255) gInput.keys[virtualKey] = down;
 }
 
-bool UserWheel(WindowRef window, Point content, int16_t scrollBar, int32_t pixels,
-               uint8_t modifiers) {
+bool UserWheel(WindowRef window, Point content, int16_t scrollBar, int32_t pixels, uint8_t modifiers) {
   if (!IsLive(window) || gDepth > 0) return false;
   Point origin = GlobalContentOrigin(window);
   EventRecord e{};

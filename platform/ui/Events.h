@@ -121,8 +121,7 @@ uint8_t GetModifierKeys();
 // rectangle from start to the last point goes to *rect (normalised); false when
 // Escape cancelled the drag.
 using DragConstrainProc = void (*)(Point* point, void* userData);
-bool DragGrayRect(Point start, Rect* rect, DragConstrainProc constrain = nullptr,
-                  void* userData = nullptr);
+bool DragGrayRect(Point start, Rect* rect, DragConstrainProc constrain = nullptr, void* userData = nullptr);
 
 // ---- Cursors and the beep ----------------------------------------------------------
 enum : int16_t {
@@ -157,8 +156,7 @@ void MessageBeep(uint32_t type);
 // dispatches it (DispatchEvent). Window points are content pixels of the
 // top-level window; the kit finds the child window or pane under them. They
 // return whether the event was used.
-bool UserMouseDown(WindowRef window, Point content, uint16_t button, uint8_t modifiers,
-                   uint8_t clickCount);
+bool UserMouseDown(WindowRef window, Point content, uint16_t button, uint8_t modifiers, uint8_t clickCount);
 bool UserMouseUp(Point global, uint16_t button);
 // The mouse moved (any time, also inside a drag); only the state changes.
 void UserMouseMoved(Point global);
@@ -170,8 +168,7 @@ void UserMouseHeld(Point global, uint16_t button);
 bool UserKeyDown(WindowRef window, int16_t key, uint8_t modifiers, bool autoRepeat = false);
 // A held key changed (virtual key code); only the state changes.
 void UserKeyState(int16_t virtualKey, bool down);
-bool UserWheel(WindowRef window, Point content, int16_t scrollBar, int32_t pixels,
-               uint8_t modifiers);
+bool UserWheel(WindowRef window, Point content, int16_t scrollBar, int32_t pixels, uint8_t modifiers);
 bool UserScrollBar(WindowRef window, int16_t scrollBar, int16_t part, int32_t thumb);
 bool UserCloseBox(WindowRef window);
 // The person moved or resized a window: its new content rectangle (global).

@@ -68,8 +68,7 @@ std::string gStandardFileFolder;
 class HeadlessFileDialogs final : public FileDialogPresenter {
  public:
   FileDialogAnswer RunFileDialog(const FileDialogRequest& request) override {
-    std::fprintf(stderr, "file dialog \"%s\" shown with no presenter: cancelled\n",
-                 request.prompt.c_str());
+    std::fprintf(stderr, "file dialog \"%s\" shown with no presenter: cancelled\n", request.prompt.c_str());
     return {};
   }
 };
@@ -123,8 +122,7 @@ std::string FileDialogNameFilter(const FileDialogFilter& filter) {
     std::string ext = FileTypeExtension(type);
     if (ext.empty()) continue;
     std::string pattern = "*" + ext;
-    if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end())
-      patterns.push_back(std::move(pattern));
+    if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end()) patterns.push_back(std::move(pattern));
   }
   // No type with an extension (or none at all): the filter shows every file.
   if (patterns.empty()) patterns.push_back("*");
@@ -161,27 +159,23 @@ void SetStandardFileFolder(std::string_view folder) {
 
 FileDialogRequest CompleteFileDialogRequest(FileDialogRequest request) {
   if (request.filters.empty()) request.filters.push_back({kAllFilesDescription, {}});
-  if (request.filterIndex < 1 || size_t(request.filterIndex) > request.filters.size())
-    request.filterIndex = 1;
+  if (request.filterIndex < 1 || size_t(request.filterIndex) > request.filters.size()) request.filterIndex = 1;
   std::string folder;
   if (!request.folder.empty()) folder = CleanPath(request.folder, CurrentFolder());
   request.folder = IsFolder(folder) ? folder : GetStandardFileFolder();
   return request;
 }
 
-StandardFileReply MakeStandardFileReply(const FileDialogRequest& request,
-                                        const FileDialogAnswer& answer) {
+StandardFileReply MakeStandardFileReply(const FileDialogRequest& request, const FileDialogAnswer& answer) {
   StandardFileReply reply;
   if (!answer.good || answer.path.empty()) return reply;
   int16_t filterIndex = request.filterIndex;
-  if (answer.filterIndex >= 1 && size_t(answer.filterIndex) <= request.filters.size())
-    filterIndex = answer.filterIndex;
+  if (answer.filterIndex >= 1 && size_t(answer.filterIndex) <= request.filters.size()) filterIndex = answer.filterIndex;
 
   std::string path = CleanPath(answer.path, request.folder);
   if (request.kind == kFolderDialog) {
     FSSpec folder;
-    if (!IsFolder(path) || FSMakeFSSpecFromPath(path, &folder) != noErr || folder.name[0] == 0)
-      return reply;
+    if (!IsFolder(path) || FSMakeFSSpecFromPath(path, &folder) != noErr || folder.name[0] == 0) return reply;
     reply.sfGood = 1;
     reply.sfType = kFolderType;
     reply.sfFilterIndex = filterIndex;
@@ -215,8 +209,7 @@ StandardFileReply MakeStandardFileReply(const FileDialogRequest& request,
 
 namespace {
 
-void RunStandardFileDialog(FileDialogRequest request, FileDialogKind kind,
-                           StandardFileReply* reply) {
+void RunStandardFileDialog(FileDialogRequest request, FileDialogKind kind, StandardFileReply* reply) {
   request.kind = kind;
   request.multiple = false;  // one reply: one file
   request = CompleteFileDialogRequest(std::move(request));
@@ -224,23 +217,20 @@ void RunStandardFileDialog(FileDialogRequest request, FileDialogKind kind,
   *reply = MakeStandardFileReply(request, answer);
   if (!reply->sfGood) return;
   if (kind == kFolderDialog)  // the next dialog looks inside the folder chosen
-    SetStandardFileFolder((std::filesystem::path(reply->sfFile.folder) / FSSpecName(reply->sfFile))
-                              .string());
+    SetStandardFileFolder((std::filesystem::path(reply->sfFile.folder) / FSSpecName(reply->sfFile)).string());
   else
     SetStandardFileFolder(reply->sfFile.folder);
 }
 
 }  // namespace
 
-void StandardGetFile(std::string_view prompt, int16_t numTypes, const OSType* typeList,
-                     StandardFileReply* reply) {
+void StandardGetFile(std::string_view prompt, int16_t numTypes, const OSType* typeList, StandardFileReply* reply) {
   FileDialogRequest request;
   request.prompt = std::string(prompt);
   if (numTypes > 0 && typeList) {
     FileDialogFilter filter;
     for (int16_t i = 0; i < numTypes; ++i) {
-      if (std::find(filter.types.begin(), filter.types.end(), typeList[i]) != filter.types.end())
-        continue;
+      if (std::find(filter.types.begin(), filter.types.end(), typeList[i]) != filter.types.end()) continue;
       filter.types.push_back(typeList[i]);
       if (!filter.description.empty()) filter.description += ", ";
       filter.description += FileTypeDescription(typeList[i]);
@@ -250,19 +240,16 @@ void StandardGetFile(std::string_view prompt, int16_t numTypes, const OSType* ty
   RunStandardFileDialog(std::move(request), kOpenFileDialog, reply);
 }
 
-void StandardPutFile(std::string_view prompt, std::string_view defaultName,
-                     StandardFileReply* reply) {
+void StandardPutFile(std::string_view prompt, std::string_view defaultName, StandardFileReply* reply) {
   FileDialogRequest request;
   request.prompt = std::string(prompt);
   request.name = std::string(defaultName);
   RunStandardFileDialog(std::move(request), kSaveFileDialog, reply);
 }
 
-void StandardGetFolder(std::string_view prompt, std::string_view startFolder,
-                       StandardFileReply* reply) {
-  RunStandardFileDialog(
-      FileDialogRequest{.prompt = std::string(prompt), .folder = std::string(startFolder)},
-      kFolderDialog, reply);
+void StandardGetFolder(std::string_view prompt, std::string_view startFolder, StandardFileReply* reply) {
+  RunStandardFileDialog(FileDialogRequest{.prompt = std::string(prompt), .folder = std::string(startFolder)},
+                        kFolderDialog, reply);
 }
 
 void CustomGetFile(const FileDialogRequest& request, StandardFileReply* reply) {

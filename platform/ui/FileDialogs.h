@@ -97,11 +97,9 @@ inline constexpr const char* kAllFilesDescription = "All Files";
 
 // The open dialog with one filter of the given types; numTypes below 1 (or no
 // list) shows every file.
-void StandardGetFile(std::string_view prompt, int16_t numTypes, const OSType* typeList,
-                     StandardFileReply* reply);
+void StandardGetFile(std::string_view prompt, int16_t numTypes, const OSType* typeList, StandardFileReply* reply);
 // The save dialog offering a name, with every file shown.
-void StandardPutFile(std::string_view prompt, std::string_view defaultName,
-                     StandardFileReply* reply);
+void StandardPutFile(std::string_view prompt, std::string_view defaultName, StandardFileReply* reply);
 
 // The open dialog with the request's filters, folder and preselected name.
 void CustomGetFile(const FileDialogRequest& request, StandardFileReply* reply);
@@ -119,8 +117,7 @@ void CustomPutFile(const FileDialogRequest& request, StandardFileReply* reply);
 // reply's file is the folder itself (sfFile.folder its parent, sfFile.name its
 // name) with the type kFolderType; a folder without a name (the root) cannot
 // be chosen.
-void StandardGetFolder(std::string_view prompt, std::string_view startFolder,
-                       StandardFileReply* reply);
+void StandardGetFolder(std::string_view prompt, std::string_view startFolder, StandardFileReply* reply);
 
 // The folder that dialogs without one of their own open in: the folder of the
 // last file chosen (or the folder chosen), at first the current folder.
@@ -130,8 +127,7 @@ void SetStandardFileFolder(std::string_view folder);
 // The request as the presenter receives it (exposed for the views and tests).
 FileDialogRequest CompleteFileDialogRequest(FileDialogRequest request);
 // The reply for an answer to a completed request.
-StandardFileReply MakeStandardFileReply(const FileDialogRequest& request,
-                                        const FileDialogAnswer& answer);
+StandardFileReply MakeStandardFileReply(const FileDialogRequest& request, const FileDialogAnswer& answer);
 
 // The Qt name filter of one filter: "Lamina Files (*.QBD)"; "(*)" for all files.
 std::string FileDialogNameFilter(const FileDialogFilter& filter);

@@ -36,15 +36,13 @@ std::string HomeFolder() {
   struct passwd pw;
   struct passwd* found = nullptr;
   std::vector<char> buffer(16384);
-  if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir && found->pw_dir[0] == '/')
+  if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
     return found->pw_dir;
   return std::string();
 }
 
-OSErr FolderSpec(const std::string& path, FSSpec* spec) {
-  return FSMakeFSSpec(CleanPath(path), "", spec);
-}
+OSErr FolderSpec(const std::string& path, FSSpec* spec) { return FSMakeFSSpec(CleanPath(path), "", spec); }
 
 // The stored form of an alias.
 std::string AliasBytes(const FSSpec& target) {
@@ -89,8 +87,7 @@ OSErr GetDefaultFileSpec(FSSpec* spec) {
   if (!gDefaultFileFolder.empty()) return FolderSpec(gDefaultFileFolder, spec);
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.is_absolute() && exe.has_parent_path())
-    return FolderSpec(exe.parent_path().string(), spec);
+  if (!ec && exe.is_absolute() && exe.has_parent_path()) return FolderSpec(exe.parent_path().string(), spec);
   // No /proc: the current folder is the best there is.
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   if (ec) {
@@ -106,8 +103,7 @@ namespace {
 // through a link.
 bool IsPrivateFolder(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & 077) == 0;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 }  // namespace
@@ -152,8 +148,7 @@ OSErr UpdateAlias(const FSSpec* target, Handle alias, Boolean* wasChanged) {
   if (!IsValidHandle(alias)) return kErrInvalidHandle;
   std::string bytes = AliasBytes(*target);
   Size old = GetHandleSize(alias);
-  bool same =
-      old == Size(bytes.size()) && std::memcmp(HandleData(alias), bytes.data(), bytes.size()) == 0;
+  bool same = old == Size(bytes.size()) && std::memcmp(HandleData(alias), bytes.data(), bytes.size()) == 0;
   if (same) return noErr;
   if (OSErr err = SetHandleSize(alias, Size(bytes.size()))) return err;
   std::memcpy(HandleData(alias), bytes.data(), bytes.size());
@@ -176,8 +171,7 @@ OSErr ResolveAlias(Handle alias, FSSpec* target, Boolean* wasChanged) {
   const void* end = std::memchr(data + 4, 0, size_t(size - 4));
   if (!end) return kErrInvalidParameter;
   std::string path(data + 4, static_cast<const char*>(end));
-  if (path.empty() || path[0] != '/' || path.size() >= size_t(PATH_MAX))
-    return kErrInvalidParameter;
+  if (path.empty() || path[0] != '/' || path.size() >= size_t(PATH_MAX)) return kErrInvalidParameter;
   path = CleanPath(path);
 
   struct stat st;

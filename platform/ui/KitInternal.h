@@ -77,8 +77,7 @@ namespace kit_internal {
 // A modeless dialog's window (kind kModelessDialogKind, class
 // kDialogWindowClass): shown, in front of the documents, never the front
 // window; its procedure hands what reaches it to the dialog (Dialogs.cpp).
-WindowRef NewDialogWindow(const Rect* bounds, std::string_view title, WindowProc proc,
-                          void* refCon);
+WindowRef NewDialogWindow(const Rect* bounds, std::string_view title, WindowProc proc, void* refCon);
 
 // Windows: lookups and the layout.
 bool IsLive(WindowRef window);

@@ -64,8 +64,7 @@ void SplitKeyEquivalent(std::string& text, char& key) {
     text.resize(text.size() - kDel.size());
     return;
   }
-  if (text.size() >= 2 && text[text.size() - 2] == '`' &&
-      std::isalnum(static_cast<unsigned char>(text.back()))) {
+  if (text.size() >= 2 && text[text.size() - 2] == '`' && std::isalnum(static_cast<unsigned char>(text.back()))) {
     key = UpperAscii(text.back());
     text.resize(text.size() - 2);
   }
@@ -199,8 +198,7 @@ std::string ClipboardText() {
 
 void SetClipboardText(const std::string& text) {
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    if (QClipboard* clip = app->clipboard())
-      clip->setText(QString::fromStdString(Win1252ToUtf8(text)));
+    if (QClipboard* clip = app->clipboard()) clip->setText(QString::fromStdString(Win1252ToUtf8(text)));
 }
 
 bool DialogTextCommand(uint16_t command) {
@@ -230,9 +228,8 @@ bool DialogTextCommand(uint16_t command) {
       break;
     case kPasteCommand: {
       std::string paste = ClipboardText();
-      paste.erase(
-          std::remove_if(paste.begin(), paste.end(), [](char c) { return c == '\r' || c == '\n'; }),
-          paste.end());
+      paste.erase(std::remove_if(paste.begin(), paste.end(), [](char c) { return c == '\r' || c == '\n'; }),
+                  paste.end());
       text.replace(a, b - a, paste);
       size_t limit = size_t(kMaxDialogItemText);
       if (text.size() > limit) text.resize(limit);
@@ -366,9 +363,7 @@ bool IsMenuItemChecked(MenuRef menu, int16_t item) {
 void SetMenuItemKey(MenuRef menu, int16_t item, char key) {
   MenuItemRecord* i = ItemOf(menu, item);
   if (!i) return;
-  i->key = std::isalnum(static_cast<unsigned char>(key))
-               ? UpperAscii(key)
-               : 0;
+  i->key = std::isalnum(static_cast<unsigned char>(key)) ? UpperAscii(key) : 0;
   Changed();
 }
 char GetMenuItemKey(MenuRef menu, int16_t item) {
@@ -472,8 +467,7 @@ void EnableMenuCommand(uint16_t command, bool enabled) {
     if (MenuRef m = GetMenuHandle(id))
       ForEachBarItem(m, 0, [&](MenuRef menu, int16_t i) {
         MenuItemRecord& item = menu->items[size_t(i - 1)];
-        if (!item.separator && !item.submenu && item.command == command &&
-            item.enabled != enabled) {
+        if (!item.separator && !item.submenu && item.command == command && item.enabled != enabled) {
           item.enabled = enabled;
           changed = true;
         }
@@ -487,8 +481,7 @@ void CheckMenuCommand(uint16_t command, bool checked) {
     if (MenuRef m = GetMenuHandle(id))
       ForEachBarItem(m, 0, [&](MenuRef menu, int16_t i) {
         MenuItemRecord& item = menu->items[size_t(i - 1)];
-        if (!item.separator && !item.submenu && item.command == command &&
-            item.checked != checked) {
+        if (!item.separator && !item.submenu && item.command == command && item.checked != checked) {
           item.checked = checked;
           changed = true;
         }
@@ -658,9 +651,7 @@ uint8_t SendCommand(WindowRef, uint16_t command, uint8_t modifiers) {
   return DispatchMenuCommand(&record) ? 1 : 0;
 }
 
-uint8_t DoMenuCommandId(WindowRef window, uint16_t command) {
-  return SendCommand(window, command, 0);
-}
+uint8_t DoMenuCommandId(WindowRef window, uint16_t command) { return SendCommand(window, command, 0); }
 
 namespace {
 bool Choose(MenuRef menu, int16_t item, uint8_t modifiers, bool byKey) {
@@ -764,8 +755,7 @@ bool ParseMenuResource(std::string_view text, std::vector<MenuSpec>& menus, std:
       if (t.size() != 1) return fail(n + 1, "a separator takes nothing more");
       item.separator = true;
     } else if (verb == "item") {
-      if (t.size() < 3 || t[1].quoted || !t[2].quoted)
-        return fail(n + 1, "expected item <command|*> \"<text>\"");
+      if (t.size() < 3 || t[1].quoted || !t[2].quoted) return fail(n + 1, "expected item <command|*> \"<text>\"");
       int64_t command = 0;
       if (t[1].text == "*") {
         command = int64_t(current->id) * 100 + int64_t(current->items.size() + 1);
@@ -796,8 +786,7 @@ bool ParseMenuResource(std::string_view text, std::vector<MenuSpec>& menus, std:
   return true;
 }
 
-bool ParseMenuBarResource(std::string_view text, int16_t* barId, std::vector<int16_t>& menuIds,
-                          std::string* error) {
+bool ParseMenuBarResource(std::string_view text, int16_t* barId, std::vector<int16_t>& menuIds, std::string* error) {
   menuIds.clear();
   std::vector<std::string> lines = SplitResourceLines(text);
   auto fail = [&](size_t line, const std::string& why) {

@@ -209,8 +209,7 @@ struct MenuSpec {
 };
 // Reads the text of a menu resource: one or more menus. False, with a message
 // naming the line, when it is not valid.
-bool ParseMenuResource(std::string_view text, std::vector<MenuSpec>& menus,
-                       std::string* error = nullptr);
+bool ParseMenuResource(std::string_view text, std::vector<MenuSpec>& menus, std::string* error = nullptr);
 // Reads the text of a menu-bar resource.
 bool ParseMenuBarResource(std::string_view text, int16_t* barId, std::vector<int16_t>& menuIds,
                           std::string* error = nullptr);

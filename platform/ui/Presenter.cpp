@@ -10,8 +10,7 @@ class HeadlessPresenter final : public Presenter {
  public:
   void RunModalDialog(DialogRef dialog) override {
     if (DialogHasEnded(dialog)) return;
-    std::fprintf(stderr, "dialog %d shown with no presenter: cancelled\n",
-                 int(GetDialogId(dialog)));
+    std::fprintf(stderr, "dialog %d shown with no presenter: cancelled\n", int(GetDialogId(dialog)));
     ForceEndDialog(dialog, 2);
   }
   int16_t ShowMessageBox(const MessageBoxRequest& request) override {
@@ -42,8 +41,7 @@ void Presenter::ShowModelessDialog(DialogRef) {}
 void Presenter::ServeModelessDialog(DialogRef) {}
 void Presenter::ModelessDialogClosed(DialogRef) {}
 ColorChooserAnswer Presenter::RunColorChooser(const ColorChooserRequest& request) {
-  std::fprintf(stderr, "colour chooser \"%s\" shown with no presenter: cancelled\n",
-               request.prompt.c_str());
+  std::fprintf(stderr, "colour chooser \"%s\" shown with no presenter: cancelled\n", request.prompt.c_str());
   ColorChooserAnswer answer;
   answer.customColors = request.customColors;
   return answer;

@@ -42,13 +42,11 @@ OSErr gPrintError = noErr;
 double Millimetres(int32_t micrometres) { return micrometres / 1000.0; }
 
 QPageLayout LayoutOf(const TPrint& r) {
-  const QPageSize size(QSizeF(Millimetres(r.paperWidth), Millimetres(r.paperHeight)),
-                       QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-  return QPageLayout(size,
-                     r.orientation == kLandscapeOrientation ? QPageLayout::Landscape
-                                                            : QPageLayout::Portrait,
-                     QMarginsF(Millimetres(r.marginLeft), Millimetres(r.marginTop),
-                               Millimetres(r.marginRight), Millimetres(r.marginBottom)),
+  const QPageSize size(QSizeF(Millimetres(r.paperWidth), Millimetres(r.paperHeight)), QPageSize::Millimeter, QString(),
+                       QPageSize::ExactMatch);
+  return QPageLayout(size, r.orientation == kLandscapeOrientation ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(Millimetres(r.marginLeft), Millimetres(r.marginTop), Millimetres(r.marginRight),
+                               Millimetres(r.marginBottom)),
                      QPageLayout::Millimeter);
 }
 

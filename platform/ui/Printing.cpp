@@ -22,8 +22,7 @@ HeadlessPrintPresenter gHeadlessPrintPresenter;
 PrintPresenter* gPrintPresenter = nullptr;
 
 bool HeaderValid(const TPrint& r) {
-  return r.signature == kPrintRecordSignature && r.version == kPrintRecordVersion &&
-         r.recordSize == sizeof(TPrint);
+  return r.signature == kPrintRecordSignature && r.version == kPrintRecordVersion && r.recordSize == sizeof(TPrint);
 }
 
 // Length of the name when it is text ended by a zero byte within the field; -1
@@ -44,8 +43,7 @@ bool MarginsFit(const TPrint& r, int32_t left, int32_t top, int32_t right, int32
   bool landscape = r.orientation == kLandscapeOrientation;
   int64_t across = landscape ? r.paperHeight : r.paperWidth;
   int64_t down = landscape ? r.paperWidth : r.paperHeight;
-  return int64_t(left) + right <= across - kMinPrintableSize &&
-         int64_t(top) + bottom <= down - kMinPrintableSize;
+  return int64_t(left) + right <= across - kMinPrintableSize && int64_t(top) + bottom <= down - kMinPrintableSize;
 }
 
 // Field repairs of a record whose header and name are sound; d is valid.
@@ -177,8 +175,7 @@ Boolean PrValidate(Handle record) {
   Size size = GetHandleSize(record);
   if (size != Size(sizeof(TPrint))) {
     if (SetHandleSize(record, sizeof(TPrint)) != noErr) return 1;
-    if (size < Size(sizeof(TPrint)))
-      std::memset(HandleData(record) + size, 0, sizeof(TPrint) - size_t(size));
+    if (size < Size(sizeof(TPrint))) std::memset(HandleData(record) + size, 0, sizeof(TPrint) - size_t(size));
     changed = true;
   }
   TPrint r;
@@ -211,19 +208,14 @@ Boolean PrStlDialog(Handle record) {
 
 namespace {
 
-bool HoldsRecord(Handle record) {
-  return IsValidHandle(record) && GetHandleSize(record) == Size(sizeof(TPrint));
-}
+bool HoldsRecord(Handle record) { return IsValidHandle(record) && GetHandleSize(record) == Size(sizeof(TPrint)); }
 
-bool ResolutionFits(int16_t dpi) {
-  return dpi >= kMinPrintResolution && dpi <= kMaxPrintResolution;
-}
+bool ResolutionFits(int16_t dpi) { return dpi >= kMinPrintResolution && dpi <= kMaxPrintResolution; }
 
 }  // namespace
 
 const std::vector<PrinterResolution>& PdfPrinterResolutions() {
-  static const std::vector<PrinterResolution> list{
-      {72, 72}, {150, 150}, {300, 300}, {600, 600}, {1200, 1200}};
+  static const std::vector<PrinterResolution> list{{72, 72}, {150, 150}, {300, 300}, {600, 600}, {1200, 1200}};
   return list;
 }
 
@@ -248,8 +240,7 @@ OSErr PrGetResolutions(Handle record, std::vector<PrinterResolution>* list) {
 }
 
 OSErr PrSelectResolution(Handle record, const PrinterResolution& entry) {
-  if (!HoldsRecord(record) || entry.horizontal != entry.vertical ||
-      !ResolutionFits(entry.horizontal))
+  if (!HoldsRecord(record) || entry.horizontal != entry.vertical || !ResolutionFits(entry.horizontal))
     return kErrInvalidParameter;
   HandleAs<TPrint>(record)->resolution = entry.horizontal;
   return noErr;
@@ -259,16 +250,13 @@ OSErr PrSelectResolution(Handle record, const PrinterResolution& entry) {
 
 PrintPresenter::~PrintPresenter() = default;
 
-PrinterResolutionAnswer PrintPresenter::PrinterResolutions(const TPrint& record,
-                                                           std::vector<PrinterResolution>* list) {
+PrinterResolutionAnswer PrintPresenter::PrinterResolutions(const TPrint& record, std::vector<PrinterResolution>* list) {
   if (!GetPrinterName(record).empty()) return PrinterResolutionAnswer::kNoPageInfo;
   *list = PdfPrinterResolutions();
   return PrinterResolutionAnswer::kListed;
 }
 
-PrintPresenter* GetPrintPresenter() {
-  return gPrintPresenter ? gPrintPresenter : &gHeadlessPrintPresenter;
-}
+PrintPresenter* GetPrintPresenter() { return gPrintPresenter ? gPrintPresenter : &gHeadlessPrintPresenter; }
 
 PrintPresenter* SetPrintPresenter(PrintPresenter* presenter) {
   PrintPresenter* previous = gPrintPresenter;

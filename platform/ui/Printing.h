@@ -216,8 +216,7 @@ class PrintPresenter {
   virtual QPagedPaintDevice* OpenPrinter(const TPrint& record, const PrintChoice& choice);
   // The resolutions the record's printer offers. Without one: the PDF file's
   // for the PDF file; other printers tell nothing of their pages.
-  virtual PrinterResolutionAnswer PrinterResolutions(const TPrint& record,
-                                                     std::vector<PrinterResolution>* list);
+  virtual PrinterResolutionAnswer PrinterResolutions(const TPrint& record, std::vector<PrinterResolution>* list);
 };
 
 PrintPresenter* GetPrintPresenter();

@@ -13,8 +13,8 @@ int HexDigit(char c) {
 
 }  // namespace
 
-bool TokenizeResourceLine(std::string_view line, std::vector<ResourceToken>& tokens,
-                          std::string& error, size_t maxText) {
+bool TokenizeResourceLine(std::string_view line, std::vector<ResourceToken>& tokens, std::string& error,
+                          size_t maxText) {
   tokens.clear();
   size_t i = 0;
   while (i < line.size()) {
@@ -48,8 +48,7 @@ bool TokenizeResourceLine(std::string_view line, std::vector<ResourceToken>& tok
           raw += '\n';
         } else if (e == 't') {
           raw += '\t';
-        } else if (e == 'x' && i + 1 < line.size() && HexDigit(line[i]) >= 0 &&
-                   HexDigit(line[i + 1]) >= 0) {
+        } else if (e == 'x' && i + 1 < line.size() && HexDigit(line[i]) >= 0 && HexDigit(line[i + 1]) >= 0) {
           token.text += Utf8ToWin1252(raw);
           raw.clear();
           token.text += char(HexDigit(line[i]) * 16 + HexDigit(line[i + 1]));

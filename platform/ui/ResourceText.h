@@ -16,8 +16,8 @@ struct ResourceToken {
 // comment. Quoted texts are UTF-8 with the escapes \" \\ \n \t and \xHH (one
 // Windows-1252 byte), at most maxText bytes after conversion. False, with a
 // reason, on an unterminated text, a bad escape or a text that is too long.
-bool TokenizeResourceLine(std::string_view line, std::vector<ResourceToken>& tokens,
-                          std::string& error, size_t maxText = 255);
+bool TokenizeResourceLine(std::string_view line, std::vector<ResourceToken>& tokens, std::string& error,
+                          size_t maxText = 255);
 
 // A decimal number within lo..hi (an optional sign; no other characters).
 bool ParseResourceInt(std::string_view word, int64_t lo, int64_t hi, int64_t& out);

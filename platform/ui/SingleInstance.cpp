@@ -53,8 +53,7 @@ bool GetU32(std::string_view in, size_t& pos, uint32_t& v) {
 // come) or -1 (not a message of ours).
 int64_t CompleteMessageSize(const QByteArray& buffer) {
   if (buffer.size() < 8) {
-    if (std::memcmp(buffer.constData(), kMagic, size_t(std::min<qsizetype>(buffer.size(), 4))))
-      return -1;
+    if (std::memcmp(buffer.constData(), kMagic, size_t(std::min<qsizetype>(buffer.size(), 4)))) return -1;
     return 0;
   }
   if (std::memcmp(buffer.constData(), kMagic, 4)) return -1;
@@ -86,8 +85,7 @@ void Serve() {
       if (size == 0) return;
       std::string folder;
       std::vector<std::string> arguments;
-      if (DecodeCommandLine(std::string_view(buffer->constData(), size_t(size)), &folder,
-                            &arguments)) {
+      if (DecodeCommandLine(std::string_view(buffer->constData(), size_t(size)), &folder, &arguments)) {
         QueueCommandLine(arguments, folder, true);
         socket->write(kAnswer, sizeof kAnswer);
         socket->flush();
@@ -105,13 +103,11 @@ void Serve() {
 bool LocalPeerIsThisUser(intptr_t descriptor) {
   struct ucred peer {};
   socklen_t length = sizeof peer;
-  return descriptor >= 0 &&
-         ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+  return descriptor >= 0 && ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
          length == sizeof peer && peer.uid == ::geteuid();
 }
 
-std::string EncodeCommandLine(const std::string& folder,
-                              const std::vector<std::string>& arguments) {
+std::string EncodeCommandLine(const std::string& folder, const std::vector<std::string>& arguments) {
   std::string body;
   PutU32(body, uint32_t(arguments.size()));
   PutU32(body, uint32_t(folder.size()));
@@ -125,13 +121,11 @@ std::string EncodeCommandLine(const std::string& folder,
   return out + body;
 }
 
-bool DecodeCommandLine(std::string_view bytes, std::string* folder,
-                       std::vector<std::string>* arguments) {
+bool DecodeCommandLine(std::string_view bytes, std::string* folder, std::vector<std::string>* arguments) {
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kMagic, 4)) return false;
   size_t pos = 4;
   uint32_t length = 0, count = 0;
-  if (!GetU32(bytes, pos, length) || length > kMaxHandedOverBytes || length != bytes.size() - pos)
-    return false;
+  if (!GetU32(bytes, pos, length) || length > kMaxHandedOverBytes || length != bytes.size() - pos) return false;
   if (!GetU32(bytes, pos, count) || count > kMaxHandedOverArguments) return false;
   std::vector<std::string> out;
   std::string dir;
@@ -154,13 +148,11 @@ bool DecodeCommandLine(std::string_view bytes, std::string* folder,
 
 std::string SingleInstanceServerName(std::string_view programName) {
   std::string program;
-  for (char c : programName)
-    program += (std::isalnum(static_cast<unsigned char>(c)) || c == '_') ? c : '_';
+  for (char c : programName) program += (std::isalnum(static_cast<unsigned char>(c)) || c == '_') ? c : '_';
   std::string name = "quorl-" + program + "-" + std::to_string(::getuid());
   if (const char* tag = std::getenv("QUORL_INSTANCE_TAG"); tag && *tag) {
     name += "-";
-    for (const char* p = tag; *p; ++p)
-      name += (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ? *p : '_';
+    for (const char* p = tag; *p; ++p) name += (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ? *p : '_';
   }
   std::string folder;
   if (FindPrivateRuntimeFolder(&folder) != noErr) return std::string();

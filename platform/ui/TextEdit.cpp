@@ -50,9 +50,8 @@ int32_t BreakLength(const std::string& t, int32_t i) {
 }
 
 bool IsWordByte(uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-         c >= 0xC0 || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C ||
-         c == 0x9E || c == 0x9F;
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0xC0 ||
+         c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F;
 }
 
 // ---- Style and measuring -------------------------------------------------------
@@ -135,9 +134,7 @@ int32_t LineContentEnd(TEHandle te, int32_t line) {
   return end;
 }
 
-int32_t LineTop(TEHandle te, int32_t line) {
-  return int32_t(te->destRect.top) + line * int32_t(te->lineHeight);
-}
+int32_t LineTop(TEHandle te, int32_t line) { return int32_t(te->destRect.top) + line * int32_t(te->lineHeight); }
 
 // x of the boundary before offset on its line (pixels from the destination's left).
 int32_t OffsetX(TEHandle te, int32_t line, int32_t offset) {
@@ -154,9 +151,7 @@ void Relayout(TEHandle te) {
   te->lineStarts = BreakLines(te, te->text, int32_t(te->destRect.right) - te->destRect.left, true);
 }
 
-int32_t Clamp(TEHandle te, int32_t offset) {
-  return std::clamp<int32_t>(offset, 0, int32_t(te->text.size()));
-}
+int32_t Clamp(TEHandle te, int32_t offset) { return std::clamp<int32_t>(offset, 0, int32_t(te->text.size())); }
 
 // ---- Drawing -----------------------------------------------------------------
 
@@ -218,8 +213,7 @@ void VisibleLines(TEHandle te, int32_t top, int32_t bottom, int32_t* first, int3
 // Draws a line's characters, each run between tabs from its measured start.
 void DrawLineText(TEHandle te, int32_t line) {
   const int32_t start = LineStart(te, line), end = LineContentEnd(te, line);
-  const int16_t baseline =
-      int16_t(std::clamp<int32_t>(LineTop(te, line) + te->fontAscent, -32767, 32767));
+  const int16_t baseline = int16_t(std::clamp<int32_t>(LineTop(te, line) + te->fontAscent, -32767, 32767));
   int32_t x = 0, run = start;
   for (int32_t i = start; i <= end; ++i) {
     const bool atTab = i < end && te->text[size_t(i)] == '\t';
@@ -255,9 +249,8 @@ void InvertSelection(TEHandle te, const Rect& box) {
     const int32_t contentEnd = LineContentEnd(te, line);
     const int32_t left = te->destRect.left + OffsetX(te, line, a);
     // A selection going on past the line is shown to the view's right edge.
-    int32_t right = te->selEnd > contentEnd
-                        ? std::max<int32_t>(te->viewRect.right, te->destRect.right)
-                        : te->destRect.left + OffsetX(te, line, te->selEnd);
+    int32_t right = te->selEnd > contentEnd ? std::max<int32_t>(te->viewRect.right, te->destRect.right)
+                                            : te->destRect.left + OffsetX(te, line, te->selEnd);
     if (te->selEnd <= LineStart(te, line) && line > LineOf(te, te->selStart)) continue;
     const int32_t lineTop = LineTop(te, line);
     Rect r = MakeRect(left, lineTop, right, lineTop + te->lineHeight);
@@ -321,8 +314,7 @@ bool Replace(TEHandle te, int32_t first, int32_t last, std::string_view bytes) {
   first = Clamp(te, first);
   last = Clamp(te, last);
   if (last < first) std::swap(first, last);
-  if (int64_t(te->text.size()) - (last - first) + int64_t(bytes.size()) > kTEMaxTextLength)
-    return false;
+  if (int64_t(te->text.size()) - (last - first) + int64_t(bytes.size()) > kTEMaxTextLength) return false;
   try {
     te->text.replace(size_t(first), size_t(last - first), bytes);
   } catch (const std::bad_alloc&) {
@@ -424,8 +416,7 @@ int32_t TEGetTextLength(TEHandle te) { return te ? int32_t(te->text.size()) : 0;
 void TEInsert(const void* text, int32_t length, TEHandle te) {
   if (!te || !text || length <= 0) return;
   const int32_t start = te->selStart, end = te->selEnd;
-  if (!Replace(te, start, start, std::string_view(static_cast<const char*>(text), size_t(length))))
-    return;
+  if (!Replace(te, start, start, std::string_view(static_cast<const char*>(text), size_t(length)))) return;
   te->selStart = start + length;
   te->selEnd = end + length;
   AfterChange(te);
@@ -458,10 +449,7 @@ void TEKey(int16_t key, TEHandle te) {
     case kBackspaceKey:
       if (first == last) {
         if (first == 0) return;
-        first -= (first >= 2 && te->text[size_t(first) - 2] == '\r' &&
-                  te->text[size_t(first) - 1] == '\n')
-                     ? 2
-                     : 1;
+        first -= (first >= 2 && te->text[size_t(first) - 2] == '\r' && te->text[size_t(first) - 1] == '\n') ? 2 : 1;
       }
       Replace(te, first, last, {});
       break;
@@ -479,10 +467,8 @@ void TEKey(int16_t key, TEHandle te) {
       if (first != last) {
         caret = key == kLeftArrowKey ? first : last;
       } else if (key == kLeftArrowKey) {
-        caret = first - ((first >= 2 && te->text[size_t(first) - 2] == '\r' &&
-                          te->text[size_t(first) - 1] == '\n')
-                             ? 2
-                             : 1);
+        caret = first -
+                ((first >= 2 && te->text[size_t(first) - 2] == '\r' && te->text[size_t(first) - 1] == '\n') ? 2 : 1);
       } else {
         caret = last + std::max<int32_t>(1, BreakLength(te->text, last));
       }
@@ -502,9 +488,7 @@ void TEKey(int16_t key, TEHandle te) {
       } else {
         const int32_t x = te->destRect.left + OffsetX(te, line, from);
         const int32_t v = LineTop(te, target) + te->lineHeight / 2;
-        caret = TEGetOffset(Point{Clamp16Symmetric(v),
-                                  Clamp16Symmetric(x)},
-                            te);
+        caret = TEGetOffset(Point{Clamp16Symmetric(v), Clamp16Symmetric(x)}, te);
       }
       te->selStart = te->selEnd = caret;
       break;
@@ -527,8 +511,7 @@ void TEClick(Point pt, bool extend, TEHandle te) {
   if (!te || !te->port) return;
   const int32_t offset = TEGetOffset(pt, te);
   const uint32_t now = TickCount();
-  const bool doubleClick = !extend && offset == te->lastClickOffset &&
-                           now - te->lastClickTime <= kTEDoubleClickTicks;
+  const bool doubleClick = !extend && offset == te->lastClickOffset && now - te->lastClickTime <= kTEDoubleClickTicks;
   te->lastClickTime = now;
   te->lastClickOffset = offset;
 
@@ -725,15 +708,12 @@ int16_t TEGetLineHeight(TEHandle te) { return te ? te->lineHeight : 0; }
 int16_t TEGetFontAscent(TEHandle te) { return te ? te->fontAscent : 0; }
 int32_t TEGetLineCount(TEHandle te) { return te ? LineCount(te) : 0; }
 
-int32_t TEGetLineOfOffset(int32_t offset, TEHandle te) {
-  return te ? LineOf(te, Clamp(te, offset)) : 0;
-}
+int32_t TEGetLineOfOffset(int32_t offset, TEHandle te) { return te ? LineOf(te, Clamp(te, offset)) : 0; }
 
 int32_t TEGetOffset(Point pt, TEHandle te) {
   if (!te) return 0;
-  const int32_t line = std::clamp<int32_t>(
-      (int32_t(pt.v) - te->destRect.top) / std::max<int16_t>(1, te->lineHeight), 0,
-      LineCount(te) - 1);
+  const int32_t line = std::clamp<int32_t>((int32_t(pt.v) - te->destRect.top) / std::max<int16_t>(1, te->lineHeight), 0,
+                                           LineCount(te) - 1);
   const int32_t target = int32_t(pt.h) - te->destRect.left;
   const int32_t start = LineStart(te, line), end = LineContentEnd(te, line);
   int32_t x = 0;
@@ -794,8 +774,7 @@ void TETextBox(const void* text, int32_t length, const Rect* box, int16_t just, 
   layout.size = port->txSize;
   layout.face = port->txFace;
   MeasureStyle(&layout);
-  layout.text.assign(static_cast<const char*>(text),
-                     size_t(std::min<int32_t>(length, kTEMaxTextLength)));
+  layout.text.assign(static_cast<const char*>(text), size_t(std::min<int32_t>(length, kTEMaxTextLength)));
   const bool wrap = !(flags & kTETextBoxNoWrap);
   if (!wrap) {  // one line: the text up to its first line break
     const size_t lineEnd = layout.text.find_first_of("\r\n");

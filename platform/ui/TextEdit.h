@@ -173,5 +173,4 @@ OSErr TEFromScrap();
 // Erases the box in the current port and draws the text in it with the port's
 // font: broken into lines as a record would (one unbroken line with
 // kTETextBoxNoWrap), each line justified, clipped to the box.
-void TETextBox(const void* text, int32_t length, const Rect* box, int16_t just,
-               uint16_t flags = 0);
+void TETextBox(const void* text, int32_t length, const Rect* box, int16_t just, uint16_t flags = 0);

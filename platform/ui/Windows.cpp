@@ -134,12 +134,8 @@ Rect Extent(WindowRef w) {
                   CeilDiv(int64_t(main.Height()) * 100, w->scaleV));
 }
 
-int32_t VisibleWidthUnits(WindowRef w) {
-  return int32_t(FloorDiv(int64_t(MainWidth(w)) * 100, w->scaleH));
-}
-int32_t VisibleHeightUnits(WindowRef w) {
-  return int32_t(FloorDiv(int64_t(MainHeight(w)) * 100, w->scaleV));
-}
+int32_t VisibleWidthUnits(WindowRef w) { return int32_t(FloorDiv(int64_t(MainWidth(w)) * 100, w->scaleH)); }
+int32_t VisibleHeightUnits(WindowRef w) { return int32_t(FloorDiv(int64_t(MainHeight(w)) * 100, w->scaleV)); }
 
 Point ClampScroll(WindowRef w, int32_t h, int32_t v) {
   Rect e = Extent(w);
@@ -151,8 +147,7 @@ Point ClampScroll(WindowRef w, int32_t h, int32_t v) {
                Clamp16Symmetric(std::clamp<int32_t>(h, e.left, maxH))};
 }
 
-void SetPaneGeometry(WindowRef w, int16_t number, const Rect& rect, int16_t scaleH, int16_t scaleV,
-                     Point origin) {
+void SetPaneGeometry(WindowRef w, int16_t number, const Rect& rect, int16_t scaleH, int16_t scaleV, Point origin) {
   Pane& pane = w->PaneOf(number);
   pane.number = number;
   bool moved = pane.origin.h != origin.h || pane.origin.v != origin.v;
@@ -174,9 +169,9 @@ void Relayout(WindowRef w) {
     QRect visible = ToQRect(w->bounds).intersected(ToQRect(parentContent));
     Rect rect{};
     if (!visible.isEmpty())
-      rect = MakeRect(visible.left() - w->bounds.left, visible.top() - w->bounds.top,
-                      visible.left() - w->bounds.left + visible.width(),
-                      visible.top() - w->bounds.top + visible.height());
+      rect =
+          MakeRect(visible.left() - w->bounds.left, visible.top() - w->bounds.top,
+                   visible.left() - w->bounds.left + visible.width(), visible.top() - w->bounds.top + visible.height());
     SetPaneGeometry(w, kMainPane, rect, 100, 100, Point{rect.top, rect.left});
     for (int16_t p = 0; p <= 2; ++p) SetPaneGeometry(w, p, Rect{}, 100, 100, Point{0, 0});
     return;
@@ -204,9 +199,7 @@ void Relayout(WindowRef w) {
 
 void Changed() { View()->WindowsChanged(); }
 
-std::vector<WindowRef>::iterator FindInList(WindowRef w) {
-  return std::find(gWindows.begin(), gWindows.end(), w);
-}
+std::vector<WindowRef>::iterator FindInList(WindowRef w) { return std::find(gWindows.begin(), gWindows.end(), w); }
 
 // Floating windows and modeless dialogs stay in front of the documents.
 bool InFrontLayer(int16_t windowClass) {
@@ -252,8 +245,8 @@ void DeliverActivation() {
   }
 }
 
-WindowRef NewWindowRecord(const Rect* bounds, std::string_view title, bool visible, int16_t kind,
-                          uint16_t style, WindowProc proc, void* refCon, int16_t windowClass) {
+WindowRef NewWindowRecord(const Rect* bounds, std::string_view title, bool visible, int16_t kind, uint16_t style,
+                          WindowProc proc, void* refCon, int16_t windowClass) {
   if (!bounds) return nullptr;
   auto* w = new (std::nothrow) WindowRecord;
   if (!w) return nullptr;
@@ -294,8 +287,7 @@ void UpdatePane(WindowRef w, Pane& pane) {
   m.kind = kUpdateMessage;
   m.pane = pane.number;
   m.when = 0;
-  m.updateRect =
-      MakeRect(box.left(), box.top(), box.left() + box.width(), box.top() + box.height());
+  m.updateRect = MakeRect(box.left(), box.top(), box.left() + box.width(), box.top() + box.height());
   GrafPtr port = &pane.port;
   QRegion savedClip = port->clipRgn ? port->clipRgn->rgn : QRegion();
   if (port->clipRgn) port->clipRgn->rgn = local;
@@ -426,8 +418,7 @@ WindowRef HitWindow(WindowRef top, Point content, int16_t* paneOut, Point* local
     QRect r(c->bounds.left + p.rect.left, c->bounds.top + p.rect.top, p.Width(), p.Height());
     if (r.contains(content.h, content.v)) {
       if (paneOut) *paneOut = kMainPane;
-      if (local)
-        *local = Point{int16_t(content.v - c->bounds.top), int16_t(content.h - c->bounds.left)};
+      if (local) *local = Point{int16_t(content.v - c->bounds.top), int16_t(content.h - c->bounds.left)};
       return c;
     }
   }
@@ -436,9 +427,7 @@ WindowRef HitWindow(WindowRef top, Point content, int16_t* paneOut, Point* local
     if (!p.Exists()) continue;
     if (ToQRect(p.rect).contains(content.h, content.v)) {
       if (paneOut) *paneOut = number;
-      if (local)
-        *local = PanePixelToLocal(
-            p, Point{int16_t(content.v - p.rect.top), int16_t(content.h - p.rect.left)});
+      if (local) *local = PanePixelToLocal(p, Point{int16_t(content.v - p.rect.top), int16_t(content.h - p.rect.left)});
       return top;
     }
   }
@@ -528,8 +517,8 @@ uint8_t DefaultWindowProc(WindowRef window, const WindowMessage* message) {
     }
     case kScrollBarMessage: {
       if (window->parent) return 0;
-      int16_t bar = message->scrollBar == kVerticalScrollBar ? int16_t(kVerticalScrollBar)
-                                                             : int16_t(kHorizontalScrollBar);
+      int16_t bar =
+          message->scrollBar == kVerticalScrollBar ? int16_t(kVerticalScrollBar) : int16_t(kHorizontalScrollBar);
       switch (message->scrollPart) {
         case kScrollLineUp:
           ScrollBy(window, bar, -LineUnits(window, bar));
@@ -558,8 +547,8 @@ uint8_t DefaultWindowProc(WindowRef window, const WindowMessage* message) {
     }
     case kWheelMessage: {
       if (window->parent) return 0;
-      int16_t bar = message->scrollBar == kHorizontalScrollBar ? int16_t(kHorizontalScrollBar)
-                                                               : int16_t(kVerticalScrollBar);
+      int16_t bar =
+          message->scrollBar == kHorizontalScrollBar ? int16_t(kHorizontalScrollBar) : int16_t(kVerticalScrollBar);
       if (bar == kVerticalScrollBar && window->rowScrolling) {
         int32_t rows = message->amount / kLinePixels;
         if (rows == 0 && message->amount) rows = message->amount > 0 ? 1 : -1;
@@ -580,10 +569,9 @@ uint8_t DefaultWindowProc(WindowRef window, const WindowMessage* message) {
 
 // ---- Creation ---------------------------------------------------------------------------
 
-WindowRef NewDocumentWindow(const Rect* bounds, std::string_view title, bool visible, int16_t kind,
-                            uint16_t style, WindowProc proc, void* refCon, int16_t iconId) {
-  WindowRef w =
-      NewWindowRecord(bounds, title, visible, kind, style, proc, refCon, kDocumentWindowClass);
+WindowRef NewDocumentWindow(const Rect* bounds, std::string_view title, bool visible, int16_t kind, uint16_t style,
+                            WindowProc proc, void* refCon, int16_t iconId) {
+  WindowRef w = NewWindowRecord(bounds, title, visible, kind, style, proc, refCon, kDocumentWindowClass);
   if (!w) return nullptr;
   w->iconId = iconId;
   gWindows.insert(gWindows.begin() + ptrdiff_t(FrontOfLayer(kDocumentWindowClass)), w);
@@ -594,10 +582,9 @@ WindowRef NewDocumentWindow(const Rect* bounds, std::string_view title, bool vis
   return w;
 }
 
-WindowRef NewFloatingWindow(const Rect* bounds, std::string_view title, bool visible, int16_t kind,
-                            uint16_t style, WindowProc proc, void* refCon) {
-  WindowRef w =
-      NewWindowRecord(bounds, title, visible, kind, style, proc, refCon, kFloatingWindowClass);
+WindowRef NewFloatingWindow(const Rect* bounds, std::string_view title, bool visible, int16_t kind, uint16_t style,
+                            WindowProc proc, void* refCon) {
+  WindowRef w = NewWindowRecord(bounds, title, visible, kind, style, proc, refCon, kFloatingWindowClass);
   if (!w) return nullptr;
   gWindows.insert(gWindows.begin(), w);
   Relayout(w);
@@ -607,10 +594,9 @@ WindowRef NewFloatingWindow(const Rect* bounds, std::string_view title, bool vis
 
 namespace kit_internal {
 
-WindowRef NewDialogWindow(const Rect* bounds, std::string_view title, WindowProc proc,
-                          void* refCon) {
-  WindowRef w = NewWindowRecord(bounds, title, true, kModelessDialogKind, kWindowCloseBox, proc,
-                                refCon, kDialogWindowClass);
+WindowRef NewDialogWindow(const Rect* bounds, std::string_view title, WindowProc proc, void* refCon) {
+  WindowRef w =
+      NewWindowRecord(bounds, title, true, kModelessDialogKind, kWindowCloseBox, proc, refCon, kDialogWindowClass);
   if (!w) return nullptr;
   gWindows.insert(gWindows.begin(), w);
   Relayout(w);
@@ -620,8 +606,7 @@ WindowRef NewDialogWindow(const Rect* bounds, std::string_view title, WindowProc
 
 }  // namespace kit_internal
 
-WindowRef NewChildWindow(WindowRef parent, const Rect* bounds, int16_t kind, WindowProc proc,
-                         void* refCon) {
+WindowRef NewChildWindow(WindowRef parent, const Rect* bounds, int16_t kind, WindowProc proc, void* refCon) {
   if (!IsLive(parent)) return nullptr;
   WindowRef w = NewWindowRecord(bounds, "", true, kind, 0, proc, refCon, kChildWindowClass);
   if (!w) return nullptr;
@@ -713,10 +698,9 @@ void SetWindowBounds(WindowRef window, const Rect* bounds) {
   if (!IsLive(window) || !bounds) return;
   Rect b = SaneBounds(*bounds, window->parent != nullptr);
   if (b.right - b.left < window->minWidth) b.right = Clamp16Symmetric(int32_t(b.left) + window->minWidth);
-  if (b.bottom - b.top < window->minHeight)
-    b.bottom = Clamp16Symmetric(int32_t(b.top) + window->minHeight);
-  if (b.top == window->bounds.top && b.left == window->bounds.left &&
-      b.bottom == window->bounds.bottom && b.right == window->bounds.right)
+  if (b.bottom - b.top < window->minHeight) b.bottom = Clamp16Symmetric(int32_t(b.top) + window->minHeight);
+  if (b.top == window->bounds.top && b.left == window->bounds.left && b.bottom == window->bounds.bottom &&
+      b.right == window->bounds.right)
     return;
   bool resized = (b.right - b.left) != (window->bounds.right - window->bounds.left) ||
                  (b.bottom - b.top) != (window->bounds.bottom - window->bounds.top);
@@ -969,8 +953,7 @@ void GetWindowVisibleRect(WindowRef window, Rect* visible) {
     *visible = window->PaneOf(kMainPane).rect;
     return;
   }
-  *visible = MakeRect(window->scroll.h, window->scroll.v,
-                      int32_t(window->scroll.h) + VisibleWidthUnits(window),
+  *visible = MakeRect(window->scroll.h, window->scroll.v, int32_t(window->scroll.h) + VisibleWidthUnits(window),
                       int32_t(window->scroll.v) + VisibleHeightUnits(window));
 }
 
@@ -1024,9 +1007,7 @@ void SetWindowRowScrolling(WindowRef window, int32_t lastTop, int32_t page) {
   Changed();
 }
 
-int32_t GetWindowTopRow(WindowRef window) {
-  return IsLive(window) && window->rowScrolling ? window->topRow : 0;
-}
+int32_t GetWindowTopRow(WindowRef window) { return IsLive(window) && window->rowScrolling ? window->topRow : 0; }
 
 bool SetWindowTopRow(WindowRef window, int32_t top) {
   if (!IsLive(window) || !window->rowScrolling) return false;
@@ -1074,9 +1055,7 @@ void SetWindowPane(WindowRef window, int16_t pane) {
   if (wasCurrent) SetPort(GetWindowPort(window));
 }
 
-int16_t GetWindowPane(WindowRef window) {
-  return IsLive(window) ? window->currentPane : int16_t(kMainPane);
-}
+int16_t GetWindowPane(WindowRef window) { return IsLive(window) ? window->currentPane : int16_t(kMainPane); }
 
 void LocalToGlobal(Point* point) {
   if (!point) return;
@@ -1203,8 +1182,7 @@ void GetDefaultDocumentRect(Rect* rect) {
   int32_t height = std::max<int32_t>(160, areaHeight * 3 / 4);
   int32_t step = (gCascade % 8) * 24;
   int32_t left = kFrameSide + step, top = kFrameTop + step;
-  if (left + width > gClientWidth - kFrameSide)
-    left = std::max<int32_t>(kFrameSide, gClientWidth - kFrameSide - width);
+  if (left + width > gClientWidth - kFrameSide) left = std::max<int32_t>(kFrameSide, gClientWidth - kFrameSide - width);
   if (top + height > gClientHeight - kFrameSide)
     top = std::max<int32_t>(kFrameTop, gClientHeight - kFrameSide - height);
   *rect = MakeRect(left, top, left + width, top + height);

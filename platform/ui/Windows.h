@@ -89,9 +89,9 @@ struct WindowMessage {
   int16_t key;          // kKeyMessage: the key code (Dialogs.h: characters, 301-304 arrows, ...)
   int16_t scrollBar;    // kScrollBarMessage, kWheelMessage: which axis
   int16_t scrollPart;   // kScrollBarMessage
-  int32_t amount;   // kScrollBarMessage thumb: position; kWheelMessage: pixels (+ towards larger)
-  int32_t command;  // kCommandMessage
-  Rect updateRect;  // kUpdateMessage: the area to draw, local coordinates of the pane
+  int32_t amount;       // kScrollBarMessage thumb: position; kWheelMessage: pixels (+ towards larger)
+  int32_t command;      // kCommandMessage
+  Rect updateRect;      // kUpdateMessage: the area to draw, local coordinates of the pane
 };
 #pragma pack(pop)
 static_assert(sizeof(WindowMessage) == 40);
@@ -142,18 +142,17 @@ constexpr int16_t kScrollBarWidth = 15;  // the room a scroll bar takes in the c
 // shown with its title (0: none). The window goes in front of the other documents and, when
 // visible, becomes the front window (the one it replaces is deactivated). nullptr
 // when it cannot be had.
-WindowRef NewDocumentWindow(const Rect* bounds, std::string_view title, bool visible, int16_t kind,
-                            uint16_t style, WindowProc proc, void* refCon, int16_t iconId = 0);
+WindowRef NewDocumentWindow(const Rect* bounds, std::string_view title, bool visible, int16_t kind, uint16_t style,
+                            WindowProc proc, void* refCon, int16_t iconId = 0);
 // A floating window (a palette), in front of every document window; it never
 // becomes the front window.
-WindowRef NewFloatingWindow(const Rect* bounds, std::string_view title, bool visible, int16_t kind,
-                            uint16_t style, WindowProc proc, void* refCon);
+WindowRef NewFloatingWindow(const Rect* bounds, std::string_view title, bool visible, int16_t kind, uint16_t style,
+                            WindowProc proc, void* refCon);
 // A child window (a pane with a procedure of its own) inside parent: bounds in
 // the parent's content coordinates (it may reach past the parent's content; what
 // lies outside is not shown). It lies above the parent's drawing area, in front
 // of its earlier siblings, and is shown with its parent.
-WindowRef NewChildWindow(WindowRef parent, const Rect* bounds, int16_t kind, WindowProc proc,
-                         void* refCon);
+WindowRef NewChildWindow(WindowRef parent, const Rect* bounds, int16_t kind, WindowProc proc, void* refCon);
 // Disposes the window with its child windows and ports. Safe inside the
 // window's own procedure: the record stays readable until the message returns,
 // but every call of this layer then treats it as gone.

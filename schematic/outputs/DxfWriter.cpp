@@ -446,8 +446,8 @@ void DxfWriteEntity(DxfWriter* w, const DxfEntity& e) {
         WritePoint(w, 10, e.p1.h, e.p1.v);
         WritePoint(w, 11, e.p2.h, e.p2.v);
       } else {
-        Polyline(w, {{double(e.p1.h), double(e.p1.v), false}, {double(e.p2.h), double(e.p2.v), false}},
-                 false, e.penWidth);
+        Polyline(w, {{double(e.p1.h), double(e.p1.v), false}, {double(e.p2.h), double(e.p2.v), false}}, false,
+                 e.penWidth);
       }
       break;
     case kDxfRect:
@@ -643,10 +643,18 @@ void DxfTextProc(int16_t byteCount, const void* textBuf) {
     e.mirrored = port->txBackwards;
     e.p1 = port->pnLoc;
     switch (e.angle1) {
-      case 90: e.p1.v = int16_t(e.p1.v - 1); break;
-      case 180: e.p1.h = int16_t(e.p1.h + 1); break;
-      case 270: e.p1.v = int16_t(e.p1.v + 1); break;
-      default: e.p1.h = int16_t(e.p1.h - 1); break;
+      case 90:
+        e.p1.v = int16_t(e.p1.v - 1);
+        break;
+      case 180:
+        e.p1.h = int16_t(e.p1.h + 1);
+        break;
+      case 270:
+        e.p1.v = int16_t(e.p1.v + 1);
+        break;
+      default:
+        e.p1.h = int16_t(e.p1.h - 1);
+        break;
     }
     e.size = Point{int16_t(-info.ascent), TextWidth(textBuf, 0, int16_t(count))};
     e.text.assign(static_cast<const char*>(textBuf), size_t(count));

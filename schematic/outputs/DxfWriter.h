@@ -39,21 +39,21 @@ struct DxfArcPair {
 };
 
 struct DxfWriter {
-  SafeWrite file;          // the new file, open from begin to finish
+  SafeWrite file;  // the new file, open from begin to finish
   bool fileOpen = false;
-  std::string body;        // blocks, entities and the end of file
-  std::string header;      // collected while finishing
-  bool toHeader = false;   // writes go to the header
-  double scale = 1.0;      // 1 / units per inch
-  double height = 0.0;     // scale x page bottom
+  std::string body;       // blocks, entities and the end of file
+  std::string header;     // collected while finishing
+  bool toHeader = false;  // writes go to the header
+  double scale = 1.0;     // 1 / units per inch
+  double height = 0.0;    // scale x page bottom
   double textScale = 1.0;
   Rect page{};
   Rect extents{};
-  std::vector<DxfArcPair> arcs;       // numbered from 1 in order of first use
+  std::vector<DxfArcPair> arcs;  // numbered from 1 in order of first use
   std::vector<DxfBlockEntry> blocks;
   uint16_t flags = 0;
   std::vector<Point> lastFramedPolygon;  // so that the paint after it is not written twice
-  OSErr error = 0;         // the first write error
+  OSErr error = 0;                       // the first write error
 };
 
 // The writer drawing procedures write to while it is open.
@@ -108,10 +108,8 @@ bool DxfSetCentredPen(bool flag);
 
 // The texts of the misordered block calls.
 inline constexpr const char kDxfNestedBlockMessage[] = "ERROR: Nested blocks not allowed.";
-inline constexpr const char kDxfBlockInEntitiesMessage[] =
-    "ERROR: Blocks cannot be defined in the Entities section.";
-inline constexpr const char kDxfNoBlockBeginMessage[] =
-    "ERROR: No matching \"BlockBegin\" for a \"BlockEnd\".";
+inline constexpr const char kDxfBlockInEntitiesMessage[] = "ERROR: Blocks cannot be defined in the Entities section.";
+inline constexpr const char kDxfNoBlockBeginMessage[] = "ERROR: No matching \"BlockBegin\" for a \"BlockEnd\".";
 
 // An offscreen port whose drawing procedures write to the current writer.
 GrafPtr InstallDxfDrawingProcs();

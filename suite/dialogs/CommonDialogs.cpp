@@ -54,13 +54,14 @@ void OpenQuickReferencePage(const std::vector<std::string>& folders, const std::
     FSSpec spec{};
     if (FSMakeFSSpec(folder, page, &spec) != noErr || !FSpExists(&spec)) continue;
     OpenWithDesktop(FSSpecPath(spec), [](const std::string& path) {
-      ShowErrorAlert("No web browser could open the quick-reference page; open it with a browser "
-                     "of your choice: " + path);
+      ShowErrorAlert(
+          "No web browser could open the quick-reference page; open it with a browser "
+          "of your choice: " +
+          path);
     });
     return;
   }
-  ShowErrorAlert("The quick-reference page \"" + page +
-                 "\" is missing from the Help folder beside the program: " +
+  ShowErrorAlert("The quick-reference page \"" + page + "\" is missing from the Help folder beside the program: " +
                  (folders.empty() ? std::string() : folders.front()));
 }
 
@@ -71,16 +72,14 @@ std::string ErrorCodeText(OSErr code) {
   return text;
 }
 
-std::string FileErrorText(OSErr code, const std::string& path, std::string_view failed,
-                          std::string_view cause) {
+std::string FileErrorText(OSErr code, const std::string& path, std::string_view failed, std::string_view cause) {
   std::string words(cause);
   if (words.empty()) words = FileSystemErrorText(code);
   if (words.empty()) words = "An unexpected error occurred (error code " + std::to_string(code) + ").";
   return "\"" + path + "\" could not be " + std::string(failed) + ". " + words;
 }
 
-void ReportFileError(OSErr code, const FSSpec& file, std::string_view failed,
-                     std::string_view cause) {
+void ReportFileError(OSErr code, const FSSpec& file, std::string_view failed, std::string_view cause) {
   if (code == noErr || code == kErrCancelled) return;
   ShowErrorAlert(FileErrorText(code, FSSpecPath(file), failed, cause));
 }
@@ -118,8 +117,7 @@ int16_t ConfirmProc(DialogRef dialog, const DialogMessage* message) {
 
 }  // namespace
 
-int16_t ConfirmAlert(std::string_view message, std::string_view firstTitle,
-                     std::string_view secondTitle) {
+int16_t ConfirmAlert(std::string_view message, std::string_view firstTitle, std::string_view secondTitle) {
   ConfirmRecord rec{};
   CopyToPStr(message, rec.message);
   CopyToPStr(firstTitle, rec.firstTitle);
@@ -134,8 +132,7 @@ bool MayReplaceChangedFile(const FSSpec& spec, const FileIdentity& known, std::s
   return ConfirmAlert(ChangedOnDiskQuestion(spec, replacement), "Replace", "Cancel") == 1;
 }
 
-int16_t ConfirmAlert(ConstStringPtr message, ConstStringPtr firstTitle,
-                     ConstStringPtr secondTitle) {
+int16_t ConfirmAlert(ConstStringPtr message, ConstStringPtr firstTitle, ConstStringPtr secondTitle) {
   return ConfirmAlert(PView(message), PView(firstTitle), PView(secondTitle));
 }
 
@@ -174,28 +171,25 @@ void FlashFieldText(DialogRef dialog, int16_t item, std::string_view text) {
 }
 
 bool CancelKeyOrCloseBox(DialogRef dialog, const DialogMessage* message, int16_t cancelItem) {
-  if (message->kind == kDialogCloseBox ||
-      (message->kind == kDialogKey && message->key == kEscapeKey)) {
+  if (message->kind == kDialogCloseBox || (message->kind == kDialogKey && message->key == kEscapeKey)) {
     EndDialogWithItem(dialog, cancelItem);
     return true;
   }
   return false;
 }
 
-int32_t GuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum,
-                            bool isSigned) {
+int32_t GuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum, bool isSigned) {
   GetDialogItemNumberInRange(dialog, item, minimum, maximum, isSigned);
   return GetDialogItemNumber(dialog, item);
 }
 
-void TakeGuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum,
-                             int16_t* value) {
+void TakeGuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum, int16_t* value) {
   const int32_t v = GuardedDialogNumber(dialog, item, minimum, maximum);
   if (v >= minimum && v <= maximum) *value = int16_t(v);
 }
 
-int32_t NumberOrFallback(DialogRef dialog, int16_t item, int32_t value, int32_t minimum,
-                         int32_t maximum, int32_t fallback, bool selectWhole) {
+int32_t NumberOrFallback(DialogRef dialog, int16_t item, int32_t value, int32_t minimum, int32_t maximum,
+                         int32_t fallback, bool selectWhole) {
   if (value >= minimum && value <= maximum) return value;
   SetDialogItemNumber(dialog, item, fallback);
   if (selectWhole) SelectDialogItemText(dialog, item, 0, 32767);
@@ -207,16 +201,15 @@ void ToggleCheckBox(DialogRef dialog, int16_t item, uint8_t* value) {
   SetCheckBoxItem(dialog, item, *value);
 }
 
-bool NumberInRangeOrRefuse(DialogRef dialog, int16_t item, int32_t value, int32_t minimum,
-                           int32_t maximum, std::string_view message) {
+bool NumberInRangeOrRefuse(DialogRef dialog, int16_t item, int32_t value, int32_t minimum, int32_t maximum,
+                           std::string_view message) {
   if (value >= minimum && value <= maximum) return true;
   ShowErrorAlert(message);
   SelectDialogItemText(dialog, item, 0, 32767);
   return false;
 }
 
-bool DrawDialogItemPicture(DialogRef dialog, int16_t item, void (*draw)(const Rect&, void*),
-                           void* data) {
+bool DrawDialogItemPicture(DialogRef dialog, int16_t item, void (*draw)(const Rect&, void*), void* data) {
   Rect area;
   GetDialogItemRect(dialog, item, &area);
   Rect bounds{0, 0, int16_t(area.bottom - area.top), int16_t(area.right - area.left)};
@@ -252,9 +245,8 @@ int16_t LimitedNumberProc(DialogRef dialog, const DialogMessage* message) {
     case kDialogInit:
       rec->ok = 0;
       if (rec->prompt.empty())
-        SetDialogItemText(
-            dialog, 3,
-            "Min = " + std::to_string(rec->minimum) + " ...Max = " + std::to_string(rec->maximum));
+        SetDialogItemText(dialog, 3,
+                          "Min = " + std::to_string(rec->minimum) + " ...Max = " + std::to_string(rec->maximum));
       else
         SetDialogItemText(dialog, 3, rec->prompt);
       SetDialogItemNumber(dialog, 4, rec->value);
@@ -262,8 +254,7 @@ int16_t LimitedNumberProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kDialogItemHit:
       if (message->item != 4) return 0;
-      EnableDialogItem(dialog, 1,
-                       inRange(GuardedDialogNumber(dialog, 4, rec->minimum, rec->maximum)));
+      EnableDialogItem(dialog, 1, inRange(GuardedDialogNumber(dialog, 4, rec->minimum, rec->maximum)));
       return 1;
     case kDialogEnd:
       if (message->item == 1) {
@@ -300,24 +291,20 @@ int16_t HorzVertProc(DialogRef dialog, const DialogMessage* message) {
   auto* rec = static_cast<HorzVertRecord*>(GetDialogUserData(dialog));
   auto inRange = [rec](int32_t v) { return v >= rec->minimum && v <= rec->maximum; };
   auto enableOk = [&] {
-    EnableDialogItem(
-        dialog, 1,
-        inRange(GetDialogItemNumber(dialog, 4)) && inRange(GetDialogItemNumber(dialog, 6)));
+    EnableDialogItem(dialog, 1, inRange(GetDialogItemNumber(dialog, 4)) && inRange(GetDialogItemNumber(dialog, 6)));
   };
   switch (message->kind) {
     case kDialogInit:
       rec->ok = 0;
       SetDialogItemText(dialog, 3,
-                        "Allowed Min = " + std::to_string(rec->minimum) +
-                            " ...Max = " + std::to_string(rec->maximum));
+                        "Allowed Min = " + std::to_string(rec->minimum) + " ...Max = " + std::to_string(rec->maximum));
       SetDialogItemNumber(dialog, 4, rec->point.h);
       SetDialogItemNumber(dialog, 6, rec->point.v);
       enableOk();
       return 0;
     case kDialogItemHit:
       if (message->item != 4 && message->item != 6) return 0;
-      GetDialogItemNumberInRange(dialog, message->item, rec->minimum, rec->maximum,
-                                 rec->minimum < 0);
+      GetDialogItemNumberInRange(dialog, message->item, rec->minimum, rec->maximum, rec->minimum < 0);
       enableOk();
       return 1;
     case kDialogEnd:
@@ -372,8 +359,7 @@ int16_t SaveBeforeCloseProc(DialogRef dialog, const DialogMessage* message) {
 }  // namespace
 
 int16_t EndWithCancelButton(DialogRef dialog, const DialogMessage* message, int16_t cancelItem) {
-  if (message->kind == kDialogCloseBox ||
-      (message->kind == kDialogKey && message->key == kEscapeKey) ||
+  if (message->kind == kDialogCloseBox || (message->kind == kDialogKey && message->key == kEscapeKey) ||
       (message->kind == kDialogItemHit && message->item == cancelItem)) {
     EndDialogWithItem(dialog, cancelItem);
     return 1;

@@ -66,17 +66,14 @@ std::string ErrorCodeText(OSErr code);
 // done with it ("written", "read", "opened") and the cause in words: the one
 // given (a reader's own code), else the file system's (a code without words
 // of its own is called unexpected, with its number).
-std::string FileErrorText(OSErr code, const std::string& path, std::string_view failed,
-                          std::string_view cause = {});
+std::string FileErrorText(OSErr code, const std::string& path, std::string_view failed, std::string_view cause = {});
 // Shows FileErrorText in a stop alert; kErrCancelled and 0 show nothing.
-void ReportFileError(OSErr code, const FSSpec& file, std::string_view failed,
-                     std::string_view cause = {});
+void ReportFileError(OSErr code, const FSSpec& file, std::string_view failed, std::string_view cause = {});
 
 // Asks a question with two buttons (dialog 303): 1 when the first button (or
 // Return) ended it; the second button, Escape and the close box give 0. Empty
 // titles become "Confirm" and "Cancel". Hides the status note first.
-int16_t ConfirmAlert(std::string_view message, std::string_view firstTitle,
-                     std::string_view secondTitle);
+int16_t ConfirmAlert(std::string_view message, std::string_view firstTitle, std::string_view secondTitle);
 int16_t ConfirmAlert(ConstStringPtr message, ConstStringPtr firstTitle, ConstStringPtr secondTitle);
 // Before a document's own file is written over: when the file is no longer
 // the one known (read from or last saved into; kit/files/ChangedOnDisk.h),
@@ -130,20 +127,18 @@ int16_t EndWithCancelButton(DialogRef dialog, const DialogMessage* message, int1
 
 // The number of an edit item after the live range guard
 // (GetDialogItemNumberInRange) has held it to minimum..maximum.
-int32_t GuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum,
-                            bool isSigned = false);
+int32_t GuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum, bool isSigned = false);
 
 // The same number put into *value, but only when it lies within
 // minimum..maximum (the guard leaves a value below a minimum of 2 or more, and
 // a lone "-", as typed): *value then keeps what it held.
-void TakeGuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum,
-                             int16_t* value);
+void TakeGuardedDialogNumber(DialogRef dialog, int16_t item, int32_t minimum, int32_t maximum, int16_t* value);
 
 // A number outside minimum..maximum is replaced by fallback, which the edit
 // item then shows (its text selected whole when selectWhole). The result is
 // the number kept.
-int32_t NumberOrFallback(DialogRef dialog, int16_t item, int32_t value, int32_t minimum,
-                         int32_t maximum, int32_t fallback, bool selectWhole);
+int32_t NumberOrFallback(DialogRef dialog, int16_t item, int32_t value, int32_t minimum, int32_t maximum,
+                         int32_t fallback, bool selectWhole);
 
 // Flips *value between 0 and 1 and shows it in the check box.
 void ToggleCheckBox(DialogRef dialog, int16_t item, uint8_t* value);
@@ -151,12 +146,11 @@ void ToggleCheckBox(DialogRef dialog, int16_t item, uint8_t* value);
 // The check of a number on OK: true when value (what the edit item holds or
 // stands for) lies within minimum..maximum; otherwise shows message as an
 // error alert, selects the item's text whole for retyping and gives false.
-bool NumberInRangeOrRefuse(DialogRef dialog, int16_t item, int32_t value, int32_t minimum,
-                           int32_t maximum, std::string_view message);
+bool NumberInRangeOrRefuse(DialogRef dialog, int16_t item, int32_t value, int32_t minimum, int32_t maximum,
+                           std::string_view message);
 
 // Draws the picture of a user item: draw runs with an offscreen port of the
 // item's size made current (erased; bounds is its rectangle, top-left at 0,
 // 0), and what it drew becomes the item's picture. False when the item has
 // no area or no port could be had.
-bool DrawDialogItemPicture(DialogRef dialog, int16_t item, void (*draw)(const Rect& bounds, void* data),
-                           void* data);
+bool DrawDialogItemPicture(DialogRef dialog, int16_t item, void (*draw)(const Rect& bounds, void* data), void* data);

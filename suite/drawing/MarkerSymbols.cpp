@@ -6,14 +6,12 @@
 namespace {
 
 using enum MarkerStroke;
-constexpr MarkerCorner kTL = MarkerCorner::kTopLeft, kTR = MarkerCorner::kTopRight,
-                       kBL = MarkerCorner::kBottomLeft, kBR = MarkerCorner::kBottomRight;
+constexpr MarkerCorner kTL = MarkerCorner::kTopLeft, kTR = MarkerCorner::kTopRight, kBL = MarkerCorner::kBottomLeft,
+                       kBR = MarkerCorner::kBottomRight;
 
 constexpr MarkerPart All(MarkerStroke stroke) { return MarkerPart{stroke, kMarkerOnAll}; }
 constexpr MarkerPart On(uint8_t outputs, MarkerStroke stroke) { return MarkerPart{stroke, outputs}; }
-constexpr MarkerPart Enclosing(MarkerStroke stroke) {
-  return MarkerPart{stroke, kMarkerOnAll, kTL, kTL, false, true};
-}
+constexpr MarkerPart Enclosing(MarkerStroke stroke) { return MarkerPart{stroke, kMarkerOnAll, kTL, kTL, false, true}; }
 constexpr MarkerPart LineOn(uint8_t outputs, MarkerCorner from, MarkerCorner to) {
   return MarkerPart{kLine, outputs, from, to};
 }
@@ -41,8 +39,7 @@ constexpr MarkerPart k14[] = {kPlotDot, All(kCircle), CircleLine(kTL, kTR), Circ
 constexpr MarkerPart k15[] = {All(kDiamond), All(kDot), All(kHalfX)};
 // The right side runs down on the pen plot and up elsewhere; the bottom of
 // 17 runs right to left except on the film.
-constexpr MarkerPart k16[] = {All(kX), LineOn(kMarkerOnAll, kTL, kBL),
-                              LineOn(kMarkerOnPenPlot, kTR, kBR),
+constexpr MarkerPart k16[] = {All(kX), LineOn(kMarkerOnAll, kTL, kBL), LineOn(kMarkerOnPenPlot, kTR, kBR),
                               LineOn(kMarkerOnScreen | kMarkerOnGerber, kBR, kTR)};
 constexpr MarkerPart k17[] = {All(kX),
                               LineOn(kMarkerOnAll, kTL, kBL),
@@ -52,9 +49,8 @@ constexpr MarkerPart k17[] = {All(kX),
                               LineOn(kMarkerOnGerber, kBL, kBR)};
 // The pen plot dots first, the film last; the screen draws the circle
 // before the frame and no dot.
-constexpr MarkerPart k18[] = {On(kMarkerOnPenPlot, kDot), On(kMarkerOnScreen, kCircle),
-                              All(kFrame), On(kMarkerOnPlots, kCircle),
-                              On(kMarkerOnGerber, kDot)};
+constexpr MarkerPart k18[] = {On(kMarkerOnPenPlot, kDot), On(kMarkerOnScreen, kCircle), All(kFrame),
+                              On(kMarkerOnPlots, kCircle), On(kMarkerOnGerber, kDot)};
 constexpr MarkerPart k19[] = {All(kFrame), LineOn(kMarkerOnAll, kTL, kBR)};
 constexpr MarkerPart k20[] = {All(kCircle), CircleLine(kTL, kBR)};
 constexpr MarkerPart k21[] = {All(kTriangleUp), All(kTriangleDown), kPlotDot};
@@ -73,17 +69,39 @@ void DrawMarkerParts(int16_t kind, uint8_t output, MarkerStrokes& strokes) {
   for (const MarkerPart& part : MarkerSymbolParts(kind)) {
     if (!(part.outputs & output)) continue;
     switch (part.stroke) {
-      case kDot: strokes.Dot(); break;
-      case kX: strokes.X(); break;
-      case kHalfX: strokes.HalfX(); break;
-      case kPlus: strokes.Plus(); break;
-      case kTriangleUp: strokes.Triangle(1); break;
-      case kTriangleDown: strokes.Triangle(-1); break;
-      case kHexagon: strokes.Hexagon(); break;
-      case kDiamond: strokes.Diamond(); break;
-      case kCircle: strokes.Circle(part); break;
-      case kFrame: strokes.Frame(part); break;
-      case kLine: strokes.Line(part); break;
+      case kDot:
+        strokes.Dot();
+        break;
+      case kX:
+        strokes.X();
+        break;
+      case kHalfX:
+        strokes.HalfX();
+        break;
+      case kPlus:
+        strokes.Plus();
+        break;
+      case kTriangleUp:
+        strokes.Triangle(1);
+        break;
+      case kTriangleDown:
+        strokes.Triangle(-1);
+        break;
+      case kHexagon:
+        strokes.Hexagon();
+        break;
+      case kDiamond:
+        strokes.Diamond();
+        break;
+      case kCircle:
+        strokes.Circle(part);
+        break;
+      case kFrame:
+        strokes.Frame(part);
+        break;
+      case kLine:
+        strokes.Line(part);
+        break;
     }
   }
 }

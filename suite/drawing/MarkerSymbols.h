@@ -27,10 +27,10 @@ enum class MarkerStroke : uint8_t {
   kTriangleUp,    // the upright triangle
   kTriangleDown,  // the inverted one
   kHexagon,
-  kDiamond,       // the square's side midpoints joined
-  kCircle,        // the circle in the symbol's square
-  kFrame,         // the symbol's square framed
-  kLine,          // a line from one corner of the symbol's square to another
+  kDiamond,  // the square's side midpoints joined
+  kCircle,   // the circle in the symbol's square
+  kFrame,    // the symbol's square framed
+  kLine,     // a line from one corner of the symbol's square to another
 };
 
 enum class MarkerCorner : uint8_t { kTopLeft, kTopRight, kBottomLeft, kBottomRight };

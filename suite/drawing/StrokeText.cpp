@@ -14,10 +14,17 @@ int32_t StrokeGlyphLength(const StrokeGlyph& glyph) {
 StrokeDirections StrokeTextDirections(int16_t rotation, bool mirrored) {
   StrokeDirections d{1, 1, false};
   switch (rotation) {
-    case 90: d = {-1, 1, true}; break;
-    case 180: d = {-1, -1, false}; break;
-    case 270: d = {1, -1, true}; break;
-    default: break;
+    case 90:
+      d = {-1, 1, true};
+      break;
+    case 180:
+      d = {-1, -1, false};
+      break;
+    case 270:
+      d = {1, -1, true};
+      break;
+    default:
+      break;
   }
   if (mirrored) d.along = -d.along;
   return d;

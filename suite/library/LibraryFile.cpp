@@ -87,8 +87,8 @@ OSErr ProbeLibraryFile(StreamRef stream, uint32_t typeTag, bool* recognised, Plb
 
 // ---- Writing -------------------------------------------------------------------------------
 
-OSErr BeginLibraryWrite(const LibraryLayout& layout, const FSSpec* target, const PlbHeader& header,
-                        StreamRef source, int32_t keep, LibraryWriter* writer) {
+OSErr BeginLibraryWrite(const LibraryLayout& layout, const FSSpec* target, const PlbHeader& header, StreamRef source,
+                        int32_t keep, LibraryWriter* writer) {
   writer->layout = layout;
   writer->header = header;
   writer->end = 0;
@@ -145,8 +145,7 @@ OSErr FinishLibraryWrite(LibraryWriter* writer, const void* entries, int32_t cou
   h.endOffset = uint32_t(writer->end);
   h.symbolCount = uint16_t(count);
   OSErr err = WriteAt(writer, 0, &h, sizeof h);
-  if (!err && count > 0)
-    err = WriteAt(writer, layout.directoryOffset, entries, count * layout.entrySize);
+  if (!err && count > 0) err = WriteAt(writer, layout.directoryOffset, entries, count * layout.entrySize);
   if (err) {
     AbandonSafeWrite(&writer->write);
     return err;
@@ -156,8 +155,7 @@ OSErr FinishLibraryWrite(LibraryWriter* writer, const void* entries, int32_t cou
 
 void AbandonLibraryWrite(LibraryWriter* writer) { AbandonSafeWrite(&writer->write); }
 
-OSErr CreateEmptyLibraryFile(const LibraryLayout& layout, const FSSpec* spec, int16_t* fileRef,
-                             PlbHeader* header) {
+OSErr CreateEmptyLibraryFile(const LibraryLayout& layout, const FSSpec* spec, int16_t* fileRef, PlbHeader* header) {
   if (fileRef) *fileRef = 0;
   PlbHeader fresh{};
   fresh.creationTime = LibraryTimeNow();

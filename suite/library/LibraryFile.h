@@ -95,8 +95,8 @@ struct LibraryWriter {
 // there is one (filled with zeros up to the first block offset), else an
 // empty library; blocks then go from keep on (the first block offset at
 // least).
-OSErr BeginLibraryWrite(const LibraryLayout& layout, const FSSpec* target, const PlbHeader& header,
-                        StreamRef source, int32_t keep, LibraryWriter* writer);
+OSErr BeginLibraryWrite(const LibraryLayout& layout, const FSSpec* target, const PlbHeader& header, StreamRef source,
+                        int32_t keep, LibraryWriter* writer);
 // Appends a block; *offset (optional) is where it went.
 OSErr AppendLibraryBlock(LibraryWriter* writer, const void* bytes, int32_t size, int32_t* offset);
 // Writes the header (the layout's version and type tag, length 22, the
@@ -112,5 +112,4 @@ void AbandonLibraryWrite(LibraryWriter* writer);
 // version, the creation time now, the end offset at the first block offset,
 // no entries. With fileRef the new file is left open for reading and
 // writing; with header its header is copied out.
-OSErr CreateEmptyLibraryFile(const LibraryLayout& layout, const FSSpec* spec, int16_t* fileRef,
-                             PlbHeader* header);
+OSErr CreateEmptyLibraryFile(const LibraryLayout& layout, const FSSpec* spec, int16_t* fileRef, PlbHeader* header);

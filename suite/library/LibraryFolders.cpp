@@ -13,8 +13,7 @@ namespace {
 
 bool IsLibraryFileName(const LibraryFolderList* list, const std::string& name) {
   const std::string extension = UpperAscii(list->menus.extension);
-  return name.size() > extension.size() &&
-         UpperAscii(name.substr(name.size() - extension.size())) == extension;
+  return name.size() > extension.size() && UpperAscii(name.substr(name.size() - extension.size())) == extension;
 }
 
 // The lists that hold folder aliases: their aliases are given back at exit,
@@ -54,9 +53,7 @@ std::string LastComponent(const std::string& folder) {
   return folder.substr(slash + 1);
 }
 
-bool FolderSpecOf(const std::string& folder, FSSpec* spec) {
-  return FSMakeFSSpec(folder, "", spec) == noErr;
-}
+bool FolderSpecOf(const std::string& folder, FSSpec* spec) { return FSMakeFSSpec(folder, "", spec) == noErr; }
 
 MenuRef FoldersMenu(const LibraryFolderList* list) {
   return list->foldersMenuMade ? GetMenuHandle(list->menus.foldersMenuId) : nullptr;
@@ -73,12 +70,10 @@ std::string FolderPath(const LibraryFolderList* list, int16_t k) {
   return spec.folder;
 }
 
-void AppendLibraryItem(LibraryFolderList* list, MenuRef libs, const std::string& folder,
-                       const std::string& file) {
+void AppendLibraryItem(LibraryFolderList* list, MenuRef libs, const std::string& folder, const std::string& file) {
   // The k-th library is the item first library item - 1 + k.
   int32_t k = int32_t(list->listedFiles.size()) + 1;
-  int16_t item = AppendMenuItem(
-      libs, "?", uint16_t(list->menus.libsMenuId + list->menus.firstLibraryItem - 1 + k));
+  int16_t item = AppendMenuItem(libs, "?", uint16_t(list->menus.libsMenuId + list->menus.firstLibraryItem - 1 + k));
   SetMenuItemText(libs, item, file.substr(0, file.size() - std::string(list->menus.extension).size()));
   list->listedFiles.push_back(file);
   list->listedFolder = folder;
@@ -132,8 +127,7 @@ int16_t LastLibraryMenuItem(const LibraryFolderList* list) {
 bool WarnTooManyLibraries(LibraryFolderList* list, const FSSpec* folder, int16_t mode) {
   WalkState state{list, mode, 0, FolderOf(folder)};
   WalkFolder(state.folder, [&](const FolderEntry& e) { return ScanFolderEntry(e, &state); });
-  if (state.count > list->menus.maxListed && list->menus.tooManyMessage)
-    ShowErrorAlert(list->menus.tooManyMessage);
+  if (state.count > list->menus.maxListed && list->menus.tooManyMessage) ShowErrorAlert(list->menus.tooManyMessage);
   if (mode == 1 && !list->libsMenuMade) ResetLibsMenu(list, true);
   return state.count > 0;
 }
@@ -157,8 +151,7 @@ void ListFolderLibraries(LibraryFolderList* list, const FSSpec* spec, int16_t mo
     postponed = !known && mode == 2;
     if (!WarnTooManyLibraries(list, &folderSpec, postponed ? 3 : mode)) return;
   }
-  if (FindFolderMenuItem(list, &folderSpec) >= 1 || LibraryFolderCount(list) >= kMaxLibraryFolders)
-    return;
+  if (FindFolderMenuItem(list, &folderSpec) >= 1 || LibraryFolderCount(list) >= kMaxLibraryFolders) return;
   if (!list->foldersMenuMade) {
     NewMenu(list->menus.foldersMenuId, "Folders");
     list->foldersMenuMade = true;
@@ -169,8 +162,7 @@ void ListFolderLibraries(LibraryFolderList* list, const FSSpec* spec, int16_t mo
   int16_t previous = LibraryFolderCount(list);
   HoldAlias(list, alias);
   MenuRef folders = FoldersMenu(list);
-  int16_t item =
-      AppendMenuItem(folders, "?", uint16_t(list->menus.foldersMenuId + 1 + previous));
+  int16_t item = AppendMenuItem(folders, "?", uint16_t(list->menus.foldersMenuId + 1 + previous));
   SetMenuItemText(folders, item, LastComponent(folder));
   if (postponed) WarnTooManyLibraries(list, &folderSpec, 2);
 }
@@ -213,8 +205,7 @@ int16_t FindLibraryMenuItem(const LibraryFolderList* list, const FSSpec* file) {
   std::string wanted = UpperAscii(FSSpecPath(*file));
   for (int16_t item = list->menus.firstLibraryItem; item <= CountMenuItems(libs); ++item) {
     FSSpec spec{};
-    if (FolderLibraryPath(list, item, &spec) && UpperAscii(FSSpecPath(spec)) == wanted)
-      return int16_t(item + 1);
+    if (FolderLibraryPath(list, item, &spec) && UpperAscii(FSSpecPath(spec)) == wanted) return int16_t(item + 1);
   }
   return 0;
 }

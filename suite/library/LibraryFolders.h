@@ -95,8 +95,7 @@ struct LibraryPlace {
 enum class LibrarySearchStep { kNext, kFound, kFailed };
 // Searches one library from the entry of the ordinal given on; kFound with
 // *found the ordinal of the entry that matched.
-using LibrarySearch =
-    std::function<LibrarySearchStep(const FSSpec& library, uint16_t fromOrdinal, uint16_t* found)>;
+using LibrarySearch = std::function<LibrarySearchStep(const FSSpec& library, uint16_t fromOrdinal, uint16_t* found)>;
 // Selects every known folder from the place's on and searches each of its
 // libraries (from the place's item, its first library item at least); after
 // the first library the ordinal starts at 1 again. Found: *found is where,

@@ -8,8 +8,8 @@
 void BuildWindowMenu(int16_t menuId, WindowRef front, int16_t (*iconOfKind)(int16_t kind),
                      std::vector<WindowMenuItem>* entries) {
   entries->clear();
-  for (WindowRef w = FindWindowOfKind(nullptr, kAnyWindowKind, 0);
-       w && int32_t(entries->size()) < kMaxWindowMenuItems; w = FindWindowOfKind(w, kAnyWindowKind, 0))
+  for (WindowRef w = FindWindowOfKind(nullptr, kAnyWindowKind, 0); w && int32_t(entries->size()) < kMaxWindowMenuItems;
+       w = FindWindowOfKind(w, kAnyWindowKind, 0))
     entries->push_back({w, GetWTitle(w), iconOfKind ? iconOfKind(GetWindowKind(w)) : int16_t(0)});
   MenuRef menu = GetMenuHandle(menuId);
   if (!menu) return;
@@ -23,10 +23,9 @@ void BuildWindowMenu(int16_t menuId, WindowRef front, int16_t (*iconOfKind)(int1
     while (CountMenuItems(menu) > 1) DeleteMenuItem(menu, CountMenuItems(menu));
     return;
   }
-  std::stable_sort(entries->begin(), entries->end(),
-                   [](const WindowMenuItem& a, const WindowMenuItem& b) {
-                     return CompareLabelsNatural(a.title, b.title) < 0;
-                   });
+  std::stable_sort(entries->begin(), entries->end(), [](const WindowMenuItem& a, const WindowMenuItem& b) {
+    return CompareLabelsNatural(a.title, b.title) < 0;
+  });
   const int16_t count = int16_t(entries->size());
   for (int16_t i = 1; i <= count; ++i) {
     const WindowMenuItem& e = (*entries)[size_t(i - 1)];

@@ -68,9 +68,8 @@ OSErr ClosePlotChannel(PlotChannel* channel, bool keep, std::string* failedPath)
   return first;
 }
 
-bool ChooseNewDiscFile(const std::function<bool(FSSpec*)>& ask,
-                       const std::function<bool(const FSSpec&)>& start, FSSpec* chosen,
-                       int64_t* freeBytes) {
+bool ChooseNewDiscFile(const std::function<bool(FSSpec*)>& ask, const std::function<bool(const FSSpec&)>& start,
+                       FSSpec* chosen, int64_t* freeBytes) {
   for (;;) {
     FSSpec spec{};
     if (!ask(&spec)) return false;

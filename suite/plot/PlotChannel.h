@@ -67,6 +67,5 @@ constexpr int64_t kNewDiscFreeBytesFloor = 5120;
 // drive..." otherwise, and which start, when given, takes (false: it refused
 // the file and told the person why). *freeBytes gets the free bytes of each
 // chosen volume; *chosen the file taken. False when the person cancelled.
-bool ChooseNewDiscFile(const std::function<bool(FSSpec*)>& ask,
-                       const std::function<bool(const FSSpec&)>& start, FSSpec* chosen,
-                       int64_t* freeBytes);
+bool ChooseNewDiscFile(const std::function<bool(FSSpec*)>& ask, const std::function<bool(const FSSpec&)>& start,
+                       FSSpec* chosen, int64_t* freeBytes);

@@ -7,7 +7,9 @@ CatalogueGrid::CatalogueGrid(int32_t columnCount, int32_t rowCount)
       rows(std::max<int32_t>(rowCount, 1)),
       used(size_t(columns) * size_t(rows), false) {}
 
-bool CatalogueGrid::Empty() const { return std::none_of(used.begin(), used.end(), [](bool cell) { return cell; }); }
+bool CatalogueGrid::Empty() const {
+  return std::none_of(used.begin(), used.end(), [](bool cell) { return cell; });
+}
 
 CatalogueGrid CatalogueGridOfFrame(int32_t width, int32_t height) {
   return CatalogueGrid(width / kCatalogueCellWidth, height / kCatalogueCellHeight);

@@ -77,8 +77,7 @@ bool TakeLock(PreferencesFile* prefs, std::string* holder) {
       while (const dirent* entry = ::readdir(dir)) {
         const std::string name(entry->d_name);
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const int other = ::open((folder + "/" + name).c_str(),
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int other = ::open((folder + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (other < 0) continue;
         const bool held = ::flock(other, LOCK_SH | LOCK_NB) != 0;
         ::close(other);
@@ -109,8 +108,8 @@ std::string HeldPreferencesNotice(const std::string& holder) {
   if (holder.empty() || holder == GetApplicationName())
     return "Another running copy of this program is using the preferences file. Settings changed "
            "in this copy are not kept.";
-  return holder + " is running and holds the preferences file. Settings changed in " +
-         GetApplicationName() + " are not kept; change them in " + holder + ".";
+  return holder + " is running and holds the preferences file. Settings changed in " + GetApplicationName() +
+         " are not kept; change them in " + holder + ".";
 }
 
 // Opens the record file over the image; the control block and the stream are
@@ -168,8 +167,7 @@ std::string KeepDamagedFile(const FSSpec& spec) {
   for (int n = 1; n < 100; ++n) {
     std::string name = FSSpecName(spec) + kDamagedSuffix + (n > 1 ? "-" + std::to_string(n) : "");
     std::string to = std::string(spec.folder) + "/" + name;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-      return name;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return name;
     if (errno != EEXIST) break;
   }
   return std::string();
@@ -234,9 +232,7 @@ void PreferencesFilePath(const char* folderName, const char* fileName, FSSpec* s
   if (MakeFolder(ours) != noErr || FSMakeFSSpec(ours, fileName, spec) != noErr) *spec = FSSpec{};
 }
 
-bool PreferencesFileOpen(const PreferencesFile* prefs) {
-  return prefs->records && prefs->records->stream;
-}
+bool PreferencesFileOpen(const PreferencesFile* prefs) { return prefs->records && prefs->records->stream; }
 
 void ReplacePreferenceRecord(PreferencesFile* prefs, uint8_t id, const void* data, int32_t size) {
   std::vector<int32_t> old;
@@ -254,12 +250,11 @@ void ReplacePreferenceRecord(PreferencesFile* prefs, uint8_t id, const void* dat
   for (int32_t p : old) Check(FreeRecord(prefs->records, p));
 }
 
-void ReplacePreferenceRecordWithHandle(PreferencesFile* prefs, uint8_t id, Handle block,
-                                       bool dispose) {
+void ReplacePreferenceRecordWithHandle(PreferencesFile* prefs, uint8_t id, Handle block, bool dispose) {
   if (!block) return;  // nothing could be made: nothing is written
   HLock(block);
-  int32_t code = ArmFailureFrame(
-      [&] { ReplacePreferenceRecord(prefs, id, HandleData(block), int32_t(GetHandleSize(block))); });
+  int32_t code =
+      ArmFailureFrame([&] { ReplacePreferenceRecord(prefs, id, HandleData(block), int32_t(GetHandleSize(block))); });
   HUnlock(block);
   if (dispose) DisposeHandle(block);
   if (code) RaiseFailure(code);
@@ -290,8 +285,7 @@ OSErr WritePreferencesImage(PreferencesFile* prefs) {
   return CommitSafeWrite(&output);
 }
 
-bool CreatePreferencesFile(PreferencesFile* prefs, const FSSpec& spec,
-                           const PreferenceRecordHooks& hooks) {
+bool CreatePreferencesFile(PreferencesFile* prefs, const FSSpec& spec, const PreferenceRecordHooks& hooks) {
   ShowStatusMessage(kCreatingStatusPosition, "Creating a new preferences file.");
   for (int i = 0; i < kCreatingSpinRounds; ++i) {
     IdleSpinCursor();
@@ -320,8 +314,7 @@ bool CreatePreferencesFile(PreferencesFile* prefs, const FSSpec& spec,
   return code == noErr;
 }
 
-void LoadPreferencesFile(PreferencesFile* prefs, const FSSpec& spec,
-                         const PreferenceRecordHooks& hooks) {
+void LoadPreferencesFile(PreferencesFile* prefs, const FSSpec& spec, const PreferenceRecordHooks& hooks) {
   ClosePreferencesFile(prefs);
   prefs->spec = spec;
   if (spec.name[0] == 0) {

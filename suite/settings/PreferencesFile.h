@@ -64,13 +64,11 @@ void PreferencesFilePath(const char* folderName, const char* fileName, FSSpec* s
 // preferences folder), "Unable to open or create the preferences file." and
 // the error are shown, and the file stays closed: nothing is written later.
 // See above for damaged and newer files and a second copy.
-void LoadPreferencesFile(PreferencesFile* prefs, const FSSpec& spec,
-                         const PreferenceRecordHooks& hooks);
+void LoadPreferencesFile(PreferencesFile* prefs, const FSSpec& spec, const PreferenceRecordHooks& hooks);
 // Creates the file at spec with every record (hooks.writeAll) and writes it;
 // the file open before stays as it was. False, after reporting the error,
 // when it cannot.
-bool CreatePreferencesFile(PreferencesFile* prefs, const FSSpec& spec,
-                           const PreferenceRecordHooks& hooks);
+bool CreatePreferencesFile(PreferencesFile* prefs, const FSSpec& spec, const PreferenceRecordHooks& hooks);
 // True while the file is open for its records.
 bool PreferencesFileOpen(const PreferencesFile* prefs);
 // Writes one record of the id with the bytes, then frees every record of
@@ -79,8 +77,7 @@ bool PreferencesFileOpen(const PreferencesFile* prefs);
 void ReplacePreferenceRecord(PreferencesFile* prefs, uint8_t id, const void* data, int32_t size);
 // The same with the bytes of a block (none: nothing is written); the block is
 // disposed of afterwards when dispose is set.
-void ReplacePreferenceRecordWithHandle(PreferencesFile* prefs, uint8_t id, Handle block,
-                                       bool dispose);
+void ReplacePreferenceRecordWithHandle(PreferencesFile* prefs, uint8_t id, Handle block, bool dispose);
 // The record's data in a new block of the application zone, or 0 when the
 // file has no such record or it cannot be read.
 Handle ReadPreferenceRecord(PreferencesFile* prefs, uint8_t id);

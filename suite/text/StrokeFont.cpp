@@ -35,15 +35,12 @@ bool TakeNumber(std::string_view& text, int32_t* value) {
 // A token for a message: quoted, at most 24 characters, unprintable bytes as "?".
 std::string Quote(std::string_view token) {
   std::string out = "\"";
-  for (size_t i = 0; i < token.size() && i < 24; ++i)
-    out += (token[i] >= ' ' && token[i] <= '~') ? token[i] : '?';
+  for (size_t i = 0; i < token.size() && i < 24; ++i) out += (token[i] >= ' ' && token[i] <= '~') ? token[i] : '?';
   if (token.size() > 24) out += "...";
   return out + "\"";
 }
 
-std::string LineMessage(int32_t line, const std::string& what) {
-  return "line " + std::to_string(line) + ": " + what;
-}
+std::string LineMessage(int32_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 // One entry token: "E", "M<v>,<h>" or "L<v>,<h>". The empty string when it
 // is good, else what is wrong with it.
@@ -55,16 +52,13 @@ std::string ParseEntry(std::string_view token, bool first, StrokeGlyphEntry* ent
     *entry = kEndEntry;
     return {};
   }
-  if (kind != 'M' && kind != 'L')
-    return "entry " + quoted + " is not valid (M<v>,<h>, L<v>,<h> or E expected)";
+  if (kind != 'M' && kind != 'L') return "entry " + quoted + " is not valid (M<v>,<h>, L<v>,<h> or E expected)";
   std::string_view rest = token.substr(1);
   int32_t v = 0, h = 0;
-  if (!TakeNumber(rest, &v) || rest.empty() || rest[0] != ',')
-    return "entry " + quoted + " is not valid";
+  if (!TakeNumber(rest, &v) || rest.empty() || rest[0] != ',') return "entry " + quoted + " is not valid";
   rest.remove_prefix(1);
   if (!TakeNumber(rest, &h) || !rest.empty()) return "entry " + quoted + " is not valid";
-  if (v > kStrokeMaxV)
-    return "entry " + quoted + ": height " + std::to_string(v) + " is outside 0..13";
+  if (v > kStrokeMaxV) return "entry " + quoted + ": height " + std::to_string(v) + " is outside 0..13";
   if (kind == 'M') {
     // A move is stored as a negative position: 0 cannot be told from a line
     // and 9 would be the end mark.
@@ -73,8 +67,7 @@ std::string ParseEntry(std::string_view token, bool first, StrokeGlyphEntry* ent
     *entry = {int16_t(v), int16_t(-h)};
   } else {
     if (first) return "entry " + quoted + ": a glyph starts with a move";
-    if (h > kStrokeMaxH)
-      return "entry " + quoted + ": position " + std::to_string(h) + " is outside 0..9";
+    if (h > kStrokeMaxH) return "entry " + quoted + ": position " + std::to_string(h) + " is outside 0..9";
     *entry = {int16_t(v), int16_t(h)};
   }
   return {};
@@ -118,14 +111,13 @@ OSErr ParseStrokeFont(std::string_view text, StrokeGlyph* glyphs, std::string* e
     }
     if (tokenCount == 0) continue;
 
-    if (count == kStrokeGlyphCount)
-      return fail(LineMessage(lineNumber, "more than 96 glyphs (codes 32 to 127)"));
+    if (count == kStrokeGlyphCount) return fail(LineMessage(lineNumber, "more than 96 glyphs (codes 32 to 127)"));
     int32_t expected = kStrokeFirstCode + count;
     std::string_view codeText = tokens[0];
     int32_t code = 0;
     if (!TakeNumber(codeText, &code) || !codeText.empty())
-      return fail(LineMessage(lineNumber, Quote(tokens[0]) + " is not a character code (" +
-                                              std::to_string(expected) + " expected)"));
+      return fail(LineMessage(
+          lineNumber, Quote(tokens[0]) + " is not a character code (" + std::to_string(expected) + " expected)"));
     if (code != expected)
       return fail(LineMessage(lineNumber, "character code " + std::to_string(code) + " where " +
                                               std::to_string(expected) + " is expected"));
@@ -161,9 +153,7 @@ OSErr InitStrokeFont(std::string* error, const char* resource) {
   }
   if (err) {
     FillBlankFont(gStrokeFont);
-    if (error)
-      *error =
-          std::string("The stroke font (") + resource + ") cannot be loaded: " + problem;
+    if (error) *error = std::string("The stroke font (") + resource + ") cannot be loaded: " + problem;
   }
   return err;
 }

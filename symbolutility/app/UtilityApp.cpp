@@ -47,7 +47,8 @@ constexpr const char kNoProject[] = "the utility opens no project";
 constexpr const char kNoAsciiSchematic[] = "the utility imports no ASCII schematic (its ASCII files are libraries)";
 constexpr const char kSheetsFromOlderFiles[] = "a sheet the utility makes is filled from an older sheet's file";
 constexpr const char kNothingKeptBySheet[] = "nothing is kept beside a sheet: no undo, zoom or text being typed";
-constexpr const char kConvertedSheetsFreed[] = "a converted sheet is freed once written: the editor expands its title block when it opens it";
+constexpr const char kConvertedSheetsFreed[] =
+    "a converted sheet is freed once written: the editor expands its title block when it opens it";
 constexpr const char kNoPreferencesFile[] = "the utility has no preferences file, which an empty member answers";
 constexpr const char kNoSheetDocuments[] = "the utility opens, exports and closes no sheet document";
 
@@ -115,8 +116,8 @@ void InstallUtilityCommands() {
 void StartUtility() {
   InitFailureFrames(kFailureFrameDepth);
   InitApplication(kUtilityProgram, kUtilityMenuBarId);
-  SetAppEventHandlers(OpenUtilityApplication, OpenUtilityDocuments, ReportPrintingUnsupported,
-                      QuitUtilityFromSystem, ReopenUtility, UpdateDroppedFile);
+  SetAppEventHandlers(OpenUtilityApplication, OpenUtilityDocuments, ReportPrintingUnsupported, QuitUtilityFromSystem,
+                      ReopenUtility, UpdateDroppedFile);
   SetCommandHandler(DispatchUtilityCommand);
   SetMenuAdjustHook(nullptr, AdjustUtilityMenus);
   GetApplicationBlock()->quitHook = CloseUtilityWindows;

@@ -206,8 +206,10 @@ class LibraryImport : public AsciiBuilding {
     }
     bool pins = false;
     for (const SheetElement* e = item_.firstElement; e; e = e->next) pins |= e->head.kind == kElementNode;
-    if (pins) item_.componentFlags[0] &= uint8_t(~kComponentPlainGraphic);
-    else item_.componentFlags[0] |= kComponentPlainGraphic;
+    if (pins)
+      item_.componentFlags[0] &= uint8_t(~kComponentPlainGraphic);
+    else
+      item_.componentFlags[0] |= kComponentPlainGraphic;
     OSErr err = RenumberSymbolPins(item_.firstElement, item_.firstText, item_.namePool, 0, true, nullptr);
     if (!err) err = CompactNamePool(&item_.namePool, &item_.firstText, &item_.lastText);
     PurgeUnusedTextStyles(item_.textStyles, item_.firstText);
@@ -298,8 +300,10 @@ int16_t LibraryRecord(const AsciiRecord& record, void* user) {
 const FSSpec* gReadingFile = nullptr;
 
 void ReportFileError(OSErr err) {
-  if (gReadingFile) ReportSchematicFileError(err, *gReadingFile, "read");
-  else ReportSchematicError(err);
+  if (gReadingFile)
+    ReportSchematicFileError(err, *gReadingFile, "read");
+  else
+    ReportSchematicError(err);
 }
 
 }  // namespace

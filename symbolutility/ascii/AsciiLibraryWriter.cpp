@@ -53,10 +53,14 @@ void ModelWords(AsciiOutput& o, Handle block, bool firstByteHigh) {
 
 const char* TextKeyword(const SheetText* t) {
   switch (t->stored.textKind) {
-    case kTextValue: return (TextFlagsWord(t) & kTextFlagAttribute) ? "ATTRIBUTE" : "VALUE";
-    case kTextSpice: return "SPICE";
-    case kTextInterface: return "INTERFACE";
-    default: return "TEXT";
+    case kTextValue:
+      return (TextFlagsWord(t) & kTextFlagAttribute) ? "ATTRIBUTE" : "VALUE";
+    case kTextSpice:
+      return "SPICE";
+    case kTextInterface:
+      return "INTERFACE";
+    default:
+      return "TEXT";
   }
 }
 
@@ -170,9 +174,7 @@ int16_t OptionsProc(DialogRef dialog, const DialogMessage* message) {
   if (message->kind == kDialogInit) {
     static constexpr const char* kRows[3] = {"3.3", "3.4 and 3.5", "3.6"};
     for (int32_t row = 0; row < 3; ++row) SetDialogListRowText(dialog, 3, row, kRows[row]);
-    const int32_t shown = gAsciiOutputVersion >= kAsciiVersion36   ? 2
-                          : gAsciiOutputVersion >= kAsciiVersion34 ? 1
-                                                                   : 0;
+    const int32_t shown = gAsciiOutputVersion >= kAsciiVersion36 ? 2 : gAsciiOutputVersion >= kAsciiVersion34 ? 1 : 0;
     SelectDialogListRow(dialog, 3, shown, true);
     SelectRadioItem(dialog, int16_t(5 + std::clamp<int16_t>(gAsciiModelOption, 0, 2)));
     return 0;
@@ -275,7 +277,8 @@ void ExportLibraryToAscii() {
     request.filters = {{"ASCII Files", {FourCC("ASC ")}}};
     StandardFileReply reply;
     CustomPutFile(request, &reply);
-    if (reply.sfGood && !RefuseLibraryInUse(&reply.sfFile)) WriteAsciiLibrary(&reply.sfFile, {gAsciiOutputVersion, gAsciiModelOption});
+    if (reply.sfGood && !RefuseLibraryInUse(&reply.sfFile))
+      WriteAsciiLibrary(&reply.sfFile, {gAsciiOutputVersion, gAsciiModelOption});
   }
   CloseSymbolLibrary();
 }

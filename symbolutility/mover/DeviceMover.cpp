@@ -9,8 +9,8 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "schematic/database/library/SymbolLibrary.h"
-#include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "symbolutility/mover/DeviceSorter.h"
@@ -20,9 +20,20 @@
 namespace {
 
 enum : int16_t {
-  kLeftList = 1, kLeftName = 2, kLeftFree = 3, kLeftOpen = 4, kLeftNew = 5,
-  kRightList = 6, kRightName = 7, kRightFree = 8, kRightOpen = 9, kRightNew = 10,
-  kCopyButton = 11, kRemoveButton = 12, kCloseButton = 13, kPreviewBox = 14,
+  kLeftList = 1,
+  kLeftName = 2,
+  kLeftFree = 3,
+  kLeftOpen = 4,
+  kLeftNew = 5,
+  kRightList = 6,
+  kRightName = 7,
+  kRightFree = 8,
+  kRightOpen = 9,
+  kRightNew = 10,
+  kCopyButton = 11,
+  kRemoveButton = 12,
+  kCloseButton = 13,
+  kPreviewBox = 14,
 };
 constexpr int16_t kListOf[2] = {kLeftList, kRightList};
 constexpr int16_t kNameOf[2] = {kLeftName, kRightName};
@@ -35,7 +46,7 @@ DialogRef gMoverDialog = nullptr;
 
 struct Mover {
   SymbolLibrary panes[2];
-  int16_t active = 0;  // 0 none, else the active list's item
+  int16_t active = 0;             // 0 none, else the active list's item
   LibrarySymbolRecord preview{};  // the one selected item, when it could be read
   bool previewing = false;
 };
@@ -55,8 +66,7 @@ void DrawPreview(const Rect& bounds, void* data) {
   const int32_t width = std::max(1, item.right - item.left), height = std::max(1, item.bottom - item.top);
   const int32_t boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
   // Pixels per 100 units: the smaller fit of the two sides, at most 100.
-  const int32_t scale =
-      std::clamp<int32_t>(std::min(boxWidth * 100 / width, boxHeight * 100 / height), 1, 100);
+  const int32_t scale = std::clamp<int32_t>(std::min(boxWidth * 100 / width, boxHeight * 100 / height), 1, 100);
   GrafPtr port = GetPort();
   SetPortScale(port, int16_t(scale), int16_t(scale));
   // The item's centre at the box's centre.
@@ -93,7 +103,8 @@ void ShowPreview(DialogRef dialog, Mover* m) {
 
 std::vector<int16_t> SelectedRows(DialogRef dialog, int16_t list) {
   std::vector<int16_t> rows;
-  for (int32_t r = NextSelectedDialogListRow(dialog, list, 0); r >= 0; r = NextSelectedDialogListRow(dialog, list, r + 1))
+  for (int32_t r = NextSelectedDialogListRow(dialog, list, 0); r >= 0;
+       r = NextSelectedDialogListRow(dialog, list, r + 1))
     rows.push_back(int16_t(r));
   return rows;
 }
@@ -107,7 +118,8 @@ void UpdateButtons(DialogRef dialog, const Mover& m) {
 
 void ShowFreeSpace(DialogRef dialog, const Mover& m) {
   for (int p = 0; p < 2; ++p)
-    SetDialogItemText(dialog, kFreeOf[p], m.panes[p].open ? FreeSpaceText(FreeBytesOfVolume(m.panes[p].spec.folder)) : "");
+    SetDialogItemText(dialog, kFreeOf[p],
+                      m.panes[p].open ? FreeSpaceText(FreeBytesOfVolume(m.panes[p].spec.folder)) : "");
 }
 
 void FillList(DialogRef dialog, const Mover& m, int p) {

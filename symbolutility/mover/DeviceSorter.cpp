@@ -74,8 +74,7 @@ void UpdateExtent() {
   if (!gSorter.window) return;
   Rect pane;
   GetWindowPaneRect(gSorter.window, kMainPane, &pane);
-  Rect extent{0, 0, int16_t(std::min<int32_t>(RowCount() * gSorter.rowHeight, 32767)),
-              int16_t(pane.right - pane.left)};
+  Rect extent{0, 0, int16_t(std::min<int32_t>(RowCount() * gSorter.rowHeight, 32767)), int16_t(pane.right - pane.left)};
   SetWindowExtent(gSorter.window, &extent);
 }
 
@@ -102,12 +101,23 @@ void Scroll(const WindowMessage* m) {
   }
   const int32_t page = std::max<int32_t>(1, VisibleRows() - 1);
   switch (m->scrollPart) {
-    case kScrollLineUp: ScrollToRow(top - 1); break;
-    case kScrollLineDown: ScrollToRow(top + 1); break;
-    case kScrollPageUp: ScrollToRow(top - page); break;
-    case kScrollPageDown: ScrollToRow(top + page); break;
-    case kScrollThumb: ScrollToRow((m->amount + gSorter.rowHeight / 2) / gSorter.rowHeight); break;
-    default: break;
+    case kScrollLineUp:
+      ScrollToRow(top - 1);
+      break;
+    case kScrollLineDown:
+      ScrollToRow(top + 1);
+      break;
+    case kScrollPageUp:
+      ScrollToRow(top - page);
+      break;
+    case kScrollPageDown:
+      ScrollToRow(top + page);
+      break;
+    case kScrollThumb:
+      ScrollToRow((m->amount + gSorter.rowHeight / 2) / gSorter.rowHeight);
+      break;
+    default:
+      break;
   }
 }
 
@@ -135,8 +145,8 @@ void Click(Point where) {
     GetMouse(&now);
     AutoScrollWindow(gSorter.window, now);
   }
-  const int32_t top = std::clamp<int32_t>((row - 1) * gSorter.rowHeight + (now.v - where.v), 0,
-                                          (RowCount() - 1) * gSorter.rowHeight);
+  const int32_t top =
+      std::clamp<int32_t>((row - 1) * gSorter.rowHeight + (now.v - where.v), 0, (RowCount() - 1) * gSorter.rowHeight);
   const int32_t target = std::clamp<int32_t>((top + gSorter.rowHeight / 2) / gSorter.rowHeight + 1, 1, RowCount());
   if (target == row) return;
   MoveLibraryEntry(&gOpenSymbolLibrary.entries, row - 1, target - 1);
@@ -219,9 +229,7 @@ int16_t DeviceSorterRowHeight() { return gSorter.rowHeight; }
 int32_t DeviceSorterSelection() { return gSorter.selected; }
 bool DeviceSorterChanged() { return gSorter.changed; }
 
-bool DeviceSorterHolds(const FSSpec* file) {
-  return gSorter.window && SameLibraryFile(*file, gOpenSymbolLibrary.spec);
-}
+bool DeviceSorterHolds(const FSSpec* file) { return gSorter.window && SameLibraryFile(*file, gOpenSymbolLibrary.spec); }
 
 void SortLibraryDevices(const FSSpec* file) {
   if (gSorter.window || RefuseLibraryInUse(file)) return;

@@ -22,8 +22,9 @@ struct ItemInformation {
 
 void ShowRow(DialogRef dialog, const ItemInformation& info) {
   const StoredLibraryEntry& e = (*info.entries)[size_t(info.row)].stored;
-  SetDialogItemText(dialog, kNameItem,
-                    std::string(reinterpret_cast<const char*>(e.name + 1), std::min<size_t>(e.name[0], kMaxSymbolNameLength)));
+  SetDialogItemText(
+      dialog, kNameItem,
+      std::string(reinterpret_cast<const char*>(e.name + 1), std::min<size_t>(e.name[0], kMaxSymbolNameLength)));
   SetDialogItemNumber(dialog, kClassItem, int32_t(e.classId));
   EnableDialogItem(dialog, kPreviousItem, info.row > 0);
   EnableDialogItem(dialog, kNextItem, info.row + 1 < int32_t(info.entries->size()));
@@ -57,7 +58,8 @@ int16_t ItemInformationProc(DialogRef dialog, const DialogMessage* message) {
       switch (message->item) {
         case kNameItem: {
           const std::string name = GetDialogItemText(dialog, kNameItem);
-          if (name.size() > kMaxSymbolNameLength) SetDialogItemText(dialog, kNameItem, name.substr(0, kMaxSymbolNameLength));
+          if (name.size() > kMaxSymbolNameLength)
+            SetDialogItemText(dialog, kNameItem, name.substr(0, kMaxSymbolNameLength));
           return 1;
         }
         case kClassItem: {

@@ -5,6 +5,7 @@
 #include "kit/DataStream.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Scrap.h"
 #include "platform/ui/TextEdit.h"
 #include "schematic/database/files/DocumentTypes.h"
@@ -15,7 +16,6 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/AboutPicture.h"
 #include "suite/dialogs/CommonDialogs.h"
-#include "platform/ui/FileDialogs.h"
 
 namespace {
 UtilityCommands gCommands;
@@ -88,8 +88,7 @@ bool DoUtilityFileMenu(int16_t, uint16_t command) {
         gCommands.updateSchematicFile(&file);
       return true;
     case kUpdateLibraryCommand:
-      if (ChooseLibraryFile(nullptr, &file) && gCommands.updateSymbolLibrary)
-        gCommands.updateSymbolLibrary(&file);
+      if (ChooseLibraryFile(nullptr, &file) && gCommands.updateSymbolLibrary) gCommands.updateSymbolLibrary(&file);
       return true;
     case kAsciiToLibraryCommand:
       if (ChooseFileToConvert("ASCII Files", kAsciiSchematicType, &file) && gCommands.importAsciiLibrary)
@@ -102,8 +101,7 @@ bool DoUtilityFileMenu(int16_t, uint16_t command) {
       if (gCommands.openDeviceMover) gCommands.openDeviceMover();
       return true;
     case kDeviceSorterCommand:
-      if (ChooseLibraryFile(nullptr, &file) && gCommands.sortLibraryDevices)
-        gCommands.sortLibraryDevices(&file);
+      if (ChooseLibraryFile(nullptr, &file) && gCommands.sortLibraryDevices) gCommands.sortLibraryDevices(&file);
       return true;
     default:
       return true;
@@ -133,13 +131,20 @@ namespace {
 // without one is offered disabled rather than doing nothing.
 bool CommandBuilt(uint16_t c) {
   switch (c) {
-    case kUpdateSchematicCommand: return gCommands.updateSchematicFile != nullptr;
-    case kUpdateLibraryCommand: return gCommands.updateSymbolLibrary != nullptr;
-    case kAsciiToLibraryCommand: return gCommands.importAsciiLibrary != nullptr;
-    case kLibraryToAsciiCommand: return gCommands.exportLibraryToAscii != nullptr;
-    case kDeviceMoverCommand: return gCommands.openDeviceMover != nullptr;
-    case kDeviceSorterCommand: return gCommands.sortLibraryDevices != nullptr;
-    default: return true;
+    case kUpdateSchematicCommand:
+      return gCommands.updateSchematicFile != nullptr;
+    case kUpdateLibraryCommand:
+      return gCommands.updateSymbolLibrary != nullptr;
+    case kAsciiToLibraryCommand:
+      return gCommands.importAsciiLibrary != nullptr;
+    case kLibraryToAsciiCommand:
+      return gCommands.exportLibraryToAscii != nullptr;
+    case kDeviceMoverCommand:
+      return gCommands.openDeviceMover != nullptr;
+    case kDeviceSorterCommand:
+      return gCommands.sortLibraryDevices != nullptr;
+    default:
+      return true;
   }
 }
 
@@ -169,8 +174,10 @@ bool AdjustUtilityMenus(MenuAdjustRecord* r) {
 bool OpenUtilityDocuments(const FSSpec* file) {
   switch (MapExtensionToFileType(file)) {
     case kSheetDocumentType:
-      if (gCommands.updateSchematicFile) gCommands.updateSchematicFile(file);
-      else SayNotAvailable(file);
+      if (gCommands.updateSchematicFile)
+        gCommands.updateSchematicFile(file);
+      else
+        SayNotAvailable(file);
       return true;
     case kLibraryDocumentType: {
       StreamRef stream = nullptr;
@@ -185,8 +192,10 @@ bool OpenUtilityDocuments(const FSSpec* file) {
         return true;
       }
       if (current) {
-        if (gCommands.sortLibraryDevices) gCommands.sortLibraryDevices(file);
-        else SayNotAvailable(file);
+        if (gCommands.sortLibraryDevices)
+          gCommands.sortLibraryDevices(file);
+        else
+          SayNotAvailable(file);
       } else if (gCommands.updateSymbolLibrary) {
         gCommands.updateSymbolLibrary(file);
       }
@@ -213,8 +222,7 @@ bool UpdateDroppedFile(const FSSpec* file, WindowRef window, int32_t, int32_t) {
   if (window != kMainFrameWindow) return false;
   ShowStatusMessage(kDropStatusPosition, "Updating \"" + FSSpecName(*file) + "\"...");
   OSErr err = noErr;
-  const OldFileKind kind =
-      gCommands.classifyOldFile ? gCommands.classifyOldFile(file, &err) : OldFileKind::none;
+  const OldFileKind kind = gCommands.classifyOldFile ? gCommands.classifyOldFile(file, &err) : OldFileKind::none;
   if (err) {
     ReportSchematicFileError(err, *file, "updated");
   } else if (kind == OldFileKind::oldLibrary) {

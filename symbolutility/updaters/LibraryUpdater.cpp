@@ -55,8 +55,7 @@ OldItemHeader ReadOldItemHeader(OldRecordReader* in) {
 }
 
 // The code block an item without one of its own gets (inert bytes: never run).
-constexpr uint8_t kStandardCodeBlock[12] = {0x00, 0x00, 0x20, 0x6F, 0x00, 0x04,
-                                            0x30, 0xBC, 0x00, 0x05, 0x4E, 0x75};
+constexpr uint8_t kStandardCodeBlock[12] = {0x00, 0x00, 0x20, 0x6F, 0x00, 0x04, 0x30, 0xBC, 0x00, 0x05, 0x4E, 0x75};
 
 // Builds the item's symbol from the old bytes; the caller disposes of it.
 void ReadOldItem(OldRecordReader* in, const OldItemHeader& h, bool oldest, LibrarySymbolRecord* symbol,
@@ -229,8 +228,8 @@ OSErr ConvertLibraryItem(const std::vector<uint8_t>& file, StoredLibraryEntry* e
 }
 
 OSErr UpdateLibraryItems(const std::vector<uint8_t>& file, const FSSpec* newSpec,
-                         const std::vector<StoredLibraryEntry>& entries, uint16_t version,
-                         DamagedItemQuestion ask, int32_t* converted) {
+                         const std::vector<StoredLibraryEntry>& entries, uint16_t version, DamagedItemQuestion ask,
+                         int32_t* converted) {
   if (converted) *converted = 0;
   if (entries.size() > size_t(kMaxLibrarySymbols)) return kErrLibraryFull;
   PlbHeader start{};
@@ -266,8 +265,10 @@ OSErr UpdateLibraryItems(const std::vector<uint8_t>& file, const FSSpec* newSpec
 
 std::string ProposedUpdateName(const std::string& oldName, const std::string& ext) {
   std::string stem = oldName;
-  if (EndsWithNoCase(stem, ".v36" + ext)) stem.resize(stem.size() - 4 - ext.size());
-  else if (EndsWithNoCase(stem, ext)) stem.resize(stem.size() - ext.size());
+  if (EndsWithNoCase(stem, ".v36" + ext))
+    stem.resize(stem.size() - 4 - ext.size());
+  else if (EndsWithNoCase(stem, ext))
+    stem.resize(stem.size() - ext.size());
   std::string proposed = stem + ext;
   if (proposed == oldName) {
     std::string base = oldName;
@@ -328,8 +329,7 @@ void UpdateSymbolLibrary(const FSSpec* file) {
   if (!ChooseNewLibraryFile(nullptr, &target)) return;
   FileIdentity a{}, b{};
   if (FSSpecPath(target) == FSSpecPath(*file) ||
-      (FSpGetFileIdentity(file, &a) == noErr && FSpGetFileIdentity(&target, &b) == noErr &&
-       SameFileIdentity(a, b))) {
+      (FSpGetFileIdentity(file, &a) == noErr && FSpGetFileIdentity(&target, &b) == noErr && SameFileIdentity(a, b))) {
     ShowInfoMessage("\"" + FSSpecPath(target) + "\": " + kSaveOverOriginalMessage);
     return;
   }

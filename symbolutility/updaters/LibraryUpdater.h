@@ -76,8 +76,8 @@ using DamagedItemQuestion = bool (*)(const std::string& name);
 // the question says so, cancelled with kErrCancelled otherwise) through the
 // safe writer; *converted (optional) counts the items written.
 OSErr UpdateLibraryItems(const std::vector<uint8_t>& file, const FSSpec* newSpec,
-                         const std::vector<StoredLibraryEntry>& entries, uint16_t version,
-                         DamagedItemQuestion ask, int32_t* converted);
+                         const std::vector<StoredLibraryEntry>& entries, uint16_t version, DamagedItemQuestion ask,
+                         int32_t* converted);
 
 // The name offered for the converted file: the old name less ".v36" + ext
 // and less ext, plus ext; the old name itself becomes the name less ext plus

@@ -86,7 +86,8 @@ int32_t StoredFaceFromOldFace(uint8_t face) { return (face & 0x03) | ((face & 0x
 SheetElement* ReadOldElement(OldRecordReader* in, bool oldestLayout) {
   uint32_t length = in->Long();
   if (length < uint32_t(kStoredElementHeadSize)) OldRecordDamaged("an element is shorter than 26 bytes");
-  if (length - uint32_t(kElementHeadFileOffset) > in->Left()) OldRecordDamaged("an element runs past the end of the file");
+  if (length - uint32_t(kElementHeadFileOffset) > in->Left())
+    OldRecordDamaged("an element runs past the end of the file");
   std::vector<uint8_t> rest(in->Here(), in->Here() + (length - kElementHeadFileOffset));
   in->Skip(rest.size());
   // The oldest NODE may hold fewer than its six data words: room for them
@@ -95,8 +96,7 @@ SheetElement* ReadOldElement(OldRecordReader* in, bool oldestLayout) {
   bool grown = false;
   if (oldestLayout && rest[kKindAt] == kElementNode) {
     int16_t words = int16_t(rest[kWordsAt] << 8 | rest[kWordsAt + 1]);
-    if (words >= 0 && words < kNodeDataWords &&
-        kStoredElementHeadSize + 2 * size_t(words) <= length) {
+    if (words >= 0 && words < kNodeDataWords && kStoredElementHeadSize + 2 * size_t(words) <= length) {
       rest.resize(kStoredElementHeadSize - kElementHeadFileOffset + 2 * kNodeDataWords, 0);
       rest[kWordsAt] = 0;
       rest[kWordsAt + 1] = uint8_t(kNodeDataWords);
@@ -176,8 +176,7 @@ OldTextRecord ReadOldTextRecord(OldRecordReader* in, size_t recordSize) {
   return t;
 }
 
-void FillTextFromOld(const OldTextRecord& old, bool version800, int32_t base, uint32_t poolLength,
-                     SheetText* text) {
+void FillTextFromOld(const OldTextRecord& old, bool version800, int32_t base, uint32_t poolLength, SheetText* text) {
   auto token = [&](uint32_t offset, uint16_t length) -> uint32_t {
     uint32_t n = length & 0x3FF;
     if (n == 0) return 0;
@@ -195,9 +194,12 @@ void FillTextFromOld(const OldTextRecord& old, bool version800, int32_t base, ui
   SetSheetTextOwnerNumber(text, old.ownerNumber);
   s.bounds = old.bounds;
   int16_t dh = 0, dv = 1;
-  if (flags & kTextFlagRotated90) dh = -1, dv = 0;
-  else if (flags & kTextFlagRotated180) dh = 0, dv = -1;
-  else if (flags & kTextFlagRotated270) dh = 1, dv = 0;
+  if (flags & kTextFlagRotated90)
+    dh = -1, dv = 0;
+  else if (flags & kTextFlagRotated180)
+    dh = 0, dv = -1;
+  else if (flags & kTextFlagRotated270)
+    dh = 1, dv = 0;
   OffsetRect(&s.bounds, dh, dv);
 }
 
@@ -218,8 +220,8 @@ int32_t FreeOldStyleNumber(TextStyleList list) {
   return n;
 }
 
-bool ChooseOldTextStyle(TextStyleList list, bool hasStyles, const OldTextRecord& old,
-                        const TextStyle* defaultStyle, TextStyle** fallback, SheetText* text) {
+bool ChooseOldTextStyle(TextStyleList list, bool hasStyles, const OldTextRecord& old, const TextStyle* defaultStyle,
+                        TextStyle** fallback, SheetText* text) {
   if (hasStyles) {
     text->style = FindTextStyleByNumber(list, old.styleNumber);
     if (text->style) return false;

@@ -101,8 +101,7 @@ OldTextRecord ReadOldTextRecord(OldRecordReader* in, size_t recordSize);
 // them: a string reaching past them is damage), the second string only after
 // version 800 with flag 0x4000; the rectangle moved by one point against its
 // turn. The style is left to the caller.
-void FillTextFromOld(const OldTextRecord& old, bool version800, int32_t base, uint32_t poolLength,
-                     SheetText* text);
+void FillTextFromOld(const OldTextRecord& old, bool version800, int32_t base, uint32_t poolLength, SheetText* text);
 
 // Gives an old text its style from the list. With a style section
 // (hasStyles) the style of its number; a number the list lacks gets a copy
@@ -110,8 +109,8 @@ void FillTextFromOld(const OldTextRecord& old, bool version800, int32_t base, ui
 // Without one a style of the record's own size and face, found in the list
 // or added. True when the text's bounds must be computed anew: it did not
 // find the style it named. kErrNoMemory is raised.
-bool ChooseOldTextStyle(TextStyleList list, bool hasStyles, const OldTextRecord& old,
-                        const TextStyle* defaultStyle, TextStyle** fallback, SheetText* text);
+bool ChooseOldTextStyle(TextStyleList list, bool hasStyles, const OldTextRecord& old, const TextStyle* defaultStyle,
+                        TextStyle** fallback, SheetText* text);
 // A style number the list does not use.
 int32_t FreeOldStyleNumber(TextStyleList list);
 

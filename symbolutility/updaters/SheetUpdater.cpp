@@ -49,7 +49,7 @@ constexpr uint16_t kOldSectionFieldsOldest = 12;
 constexpr uint16_t kOldSectionFields = sizeof(StoredComponentSection);
 // The class record of the oldest sheets after its key: the value 4 and
 // twelve bytes of code the old program ran (inert here).
-constexpr uint8_t kOldestClassRecordTail[16] = {0, 0, 0, 4, 0x00, 0x00, 0x20, 0x6F,
+constexpr uint8_t kOldestClassRecordTail[16] = {0,    0,    0,    4,    0x00, 0x00, 0x20, 0x6F,
                                                 0x00, 0x04, 0x30, 0xBC, 0x00, 0x03, 0x4E, 0x75};
 
 uint16_t BigWordAt(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] << 8 | b[at + 1]); }
@@ -145,7 +145,8 @@ class OldSheetReader {
   }
   uint32_t Intern(const std::string& text) {
     if (text.empty()) return 0;
-    uint32_t token = InternPoolText(sheet_->namePool, text.data(), int16_t(std::min<size_t>(text.size(), 1023)), nullptr);
+    uint32_t token =
+        InternPoolText(sheet_->namePool, text.data(), int16_t(std::min<size_t>(text.size(), 1023)), nullptr);
     if (!token) RaiseFailure(kErrNoMemory);
     return token;
   }
@@ -214,9 +215,7 @@ void OldSheetReader::ReadHeader() {
   } words[] = {{42, 34}, {46, 36}, {48, 38}, {50, 40}, {54, 32}, {82, 336}, {84, 338}, {86, 340}, {88, 342}};
   for (const auto& w : words)
     if (held(w.from, 2)) Stored<uint16_t>(w.to, BigWordAt(file_, w.from));
-  const struct {
-    size_t from, to;
-  } bytes[] = {{52, 44}, {53, 45}, {56, 46}, {57, 47}, {58, 48}};
+  const struct { size_t from, to; } bytes[] = {{52, 44}, {53, 45}, {56, 46}, {57, 47}, {58, 48}};
   for (const auto& b : bytes)
     if (held(b.from, 1)) Stored<uint8_t>(b.to, file_[b.from]);
   if (held(72, 4)) Stored<uint32_t>(320, BigLongAt(file_, 72));
@@ -265,8 +264,9 @@ void OldSheetReader::ReadDirectory() {
   d.styleCount = in_.Word();
   if (Oldest()) d.styleOffset = 0, d.styleCount = 0;
   if (d.componentCount) Need(d.componentSize, kOldComponentFields, "a component record is smaller than its fields");
-  if (d.textCount) Need(d.textSize, Oldest() ? kOldTextFieldsOldest : uint16_t(kOldTextRecordSize),
-                        "a text record is smaller than its fields");
+  if (d.textCount)
+    Need(d.textSize, Oldest() ? kOldTextFieldsOldest : uint16_t(kOldTextRecordSize),
+         "a text record is smaller than its fields");
   if (d.netCount) {
     Need(d.netSize, kOldNetFields, "a net record is smaller than its fields");
     Need(d.nodeSize, kOldNodeFields, "a node record is smaller than its fields");
@@ -343,8 +343,10 @@ void OldSheetReader::ReadComponents() {
     // those bytes are the name's.
     // (The stored parts are packed: their fields are copied, never bound.)
     const uint32_t last = sheet_->stored.lastComponentSerial, serial = s.serial;
-    if (Before(832) || !pooled) s.serial = sheet_->stored.lastComponentSerial = last + 1;
-    else sheet_->stored.lastComponentSerial = std::max(last, serial);
+    if (Before(832) || !pooled)
+      s.serial = sheet_->stored.lastComponentSerial = last + 1;
+    else
+      sheet_->stored.lastComponentSerial = std::max(last, serial);
     TranslateOldText(&name);
     s.symbolName = Intern(name);
     Reserve(sheet_->componentIdSet, s.componentId, "a component's id is 0 or less");
@@ -499,8 +501,10 @@ void OldSheetReader::ReadNet() {
     };
     const int32_t s1 = slotOf(wire->startNode, wire->startSlot), s2 = slotOf(wire->endNode, wire->endSlot);
     const char* damage = nullptr;
-    if (!wire->startNode && !wire->endNode) damage = "a wire rests in no node";
-    else if (s1 == -2 || s2 == -2) damage = "a wire slot lies outside 1 to 4";
+    if (!wire->startNode && !wire->endNode)
+      damage = "a wire rests in no node";
+    else if (s1 == -2 || s2 == -2)
+      damage = "a wire slot lies outside 1 to 4";
     else if ((wire->startNode && wire->startNode->wireSlots[s1]) || (wire->endNode && wire->endNode->wireSlots[s2]) ||
              (wire->startNode == wire->endNode && s1 == s2))
       damage = "two wires take one slot of a node";
@@ -589,7 +593,8 @@ void OldSheetReader::ReadBuses() {
       segment.number = int16_t(in_.Word());
       in_.Seek(at + dir_.segmentSize);
       if (segment.number < 1) OldRecordDamaged("a bus segment's number is 0 or less");
-      if (NumberInUse(sheet_->busSegmentNumberSet, segment.number)) ReportSchematicError(kErrBusSegmentUsedTwice);
+      if (NumberInUse(sheet_->busSegmentNumberSet, segment.number))
+        ReportSchematicError(kErrBusSegmentUsedTwice);
       else if (!ReserveNumber(sheet_->busSegmentNumberSet, segment.number, kMaxSixteenBitNumber))
         RaiseFailure(kErrNoMemory);
       if (!AddBusSegment(bus, segment)) RaiseFailure(kErrNoMemory);
@@ -639,7 +644,8 @@ void OldSheetReader::ReadPackage(bool wholeEntries) {
   PackageOf(package)->packageFields = text;
   if (text && !wholeEntries) std::replace(HandleData(text), HandleData(text) + GetHandleSize(text), ',', '\t');
   if (hiddenLength > 0)
-    PackageOf(package)->hiddenNames = TakeBlock(uint32_t(hiddenLength), "a package's hidden names run past the end of the file");
+    PackageOf(package)->hiddenNames =
+        TakeBlock(uint32_t(hiddenLength), "a package's hidden names run past the end of the file");
   ReadPackageSections(package, count, wholeEntries);
 }
 
@@ -826,8 +832,10 @@ void UpdateSchematicFile(const FSSpec* file) {
       ShowInfoMessage(FileErrorText(kErrNotSchematic, FSSpecPath(*file), "updated", kAlreadyUpdatedMessage));
       return;
     }
-    if (!err) err = kErrNotSchematic;
-    else if (err == kErrBadFileTag) err = noErr;
+    if (!err)
+      err = kErrNotSchematic;
+    else if (err == kErrBadFileTag)
+      err = noErr;
   }
   std::vector<uint8_t> bytes;
   int16_t ref = 0;
@@ -838,7 +846,8 @@ void UpdateSchematicFile(const FSSpec* file) {
   }
   if (!err && bytes.size() >= 2) {
     const uint16_t version = BigWordAt(bytes, 0);
-    if (version > kNewestOldSheetVersion) err = kErrNotSchematic;
+    if (version > kNewestOldSheetVersion)
+      err = kErrNotSchematic;
     else if (version < kOldestSheetVersion) {
       ShowInfoMessage(FileErrorText(kErrSheetTooOld, FSSpecPath(*file), "updated", kOldSheetTooOldMessage));
       return;

@@ -20,11 +20,11 @@
 #include <string>
 
 #include "board/database/files/DesignFile.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/footprints/library/LibraryFile.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/database/records/DesignRecords.h"
-#include "board/footprints/library/LibraryFile.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
@@ -58,9 +58,8 @@ struct RunResult {
 // Runs the board editor on a script with the arguments, in the scratch folder.
 RunResult RunScript(const ScratchFolder& scratch, const std::string& name, const std::string& script,
                     const QStringList& arguments = {}) {
-  auto [code, errors] = scripted_run::RunProgramScript(
-      QUORL_BOARDEDITOR, scratch, script, arguments, "be",
-      QProcessEnvironment::systemEnvironment(), name);
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_BOARDEDITOR, scratch, script, arguments, "be",
+                                                       QProcessEnvironment::systemEnvironment(), name);
   return RunResult{code, errors};
 }
 
@@ -151,27 +150,27 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000) {
 TEST(BoardEditor, NewSaveQuitThenTheFileOpensFromTheCommandLine) {
   ScratchFolder scratch;
   RunResult first = RunScript(scratch, "save.script",
-                        "# the program opens an untitled design at start\n"
-                        "expect-window 264 1\n"
-                        "expect-title 264 \"Untitled 1\"\n"
-                        "choose 2201\n"
-                        "expect-window 264 2\n"
-                        "expect-title 0 \"Untitled 2\"\n"
-                        "expect-item-text 2205 \"Save PCB Design\"\n"
-                        "file \"board.QBD\"\n"
-                        "choose 2206\n"
-                        "expect-file \"board.QBD\"\n"
-                        "expect-title 0 \"board\"\n"
-                        "quit\n");
+                              "# the program opens an untitled design at start\n"
+                              "expect-window 264 1\n"
+                              "expect-title 264 \"Untitled 1\"\n"
+                              "choose 2201\n"
+                              "expect-window 264 2\n"
+                              "expect-title 0 \"Untitled 2\"\n"
+                              "expect-item-text 2205 \"Save PCB Design\"\n"
+                              "file \"board.QBD\"\n"
+                              "choose 2206\n"
+                              "expect-file \"board.QBD\"\n"
+                              "expect-title 0 \"board\"\n"
+                              "quit\n");
   ASSERT_EQ(first.exitCode, 0) << first.errors;
   EXPECT_FALSE(ReadWholeFile(PreferencesPath(scratch)).empty());  // made at the first start
 
   RunResult second = RunScript(scratch, "open.script",
-                         "expect-window 264 1\n"
-                         "expect-title 264 \"board.QBD\"\n"
-                         "expect-item-text 2203 \"Close PCB File\"\n"
-                         "quit\n",
-                         {"board.QBD"});
+                               "expect-window 264 1\n"
+                               "expect-title 264 \"board.QBD\"\n"
+                               "expect-item-text 2203 \"Close PCB File\"\n"
+                               "quit\n",
+                               {"board.QBD"});
   EXPECT_EQ(second.exitCode, 0) << second.errors;
 }
 
@@ -198,47 +197,47 @@ TEST(BoardEditor, OpenTellsWhatIsWrongWithADamagedAsciiBoard) {
 TEST(BoardEditor, QuittingWithAChangedDesignAsksAndCancelKeepsItRunning) {
   ScratchFolder scratch;
   RunResult r = RunScript(scratch, "cancel.script",
-                    "expect-window 264 1\n"
-                    "command 2711\n"  // Scale > Zoom In changes the design's view
-                    "expect-item 2205 enabled\n"
-                    "dialog 260\n"
-                    "  hit 3\n"  // Cancel
-                    "end\n"
-                    "quit\n"
-                    "expect-running\n"
-                    "expect-window 264 1\n"
-                    "dialog 260\n"
-                    "  hit 2\n"  // No: quit without saving
-                    "end\n"
-                    "quit\n");
+                          "expect-window 264 1\n"
+                          "command 2711\n"  // Scale > Zoom In changes the design's view
+                          "expect-item 2205 enabled\n"
+                          "dialog 260\n"
+                          "  hit 3\n"  // Cancel
+                          "end\n"
+                          "quit\n"
+                          "expect-running\n"
+                          "expect-window 264 1\n"
+                          "dialog 260\n"
+                          "  hit 2\n"  // No: quit without saving
+                          "end\n"
+                          "quit\n");
   EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
 
 TEST(BoardEditor, TheFifthNewDesignIsRefusedAndClosingFreesASlot) {
   ScratchFolder scratch;
   RunResult r = RunScript(scratch, "limit.script",
-                    "command 2201\n"
-                    "command 2201\n"
-                    "command 2201\n"
-                    "expect-window 264 4\n"
-                    "expect-item 2201 disabled\n"
-                    "command 2201\n"
-                    "expect-window 264 4\n"
-                    "close 264\n"
-                    "expect-item 2201 enabled\n"
-                    "choose 2201\n"
-                    "expect-title 0 \"Untitled 5\"\n"
-                    "quit\n");
+                          "command 2201\n"
+                          "command 2201\n"
+                          "command 2201\n"
+                          "expect-window 264 4\n"
+                          "expect-item 2201 disabled\n"
+                          "command 2201\n"
+                          "expect-window 264 4\n"
+                          "close 264\n"
+                          "expect-item 2201 enabled\n"
+                          "choose 2201\n"
+                          "expect-title 0 \"Untitled 5\"\n"
+                          "quit\n");
   EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
 
 TEST(BoardEditor, ASecondStartHandsItsDocumentToTheFirst) {
   ScratchFolder scratch;
   RunResult made = RunScript(scratch, "make.script",
-                       "file \"handed.QBD\"\n"
-                       "command 2205\n"
-                       "expect-file \"handed.QBD\"\n"
-                       "quit\n");
+                             "file \"handed.QBD\"\n"
+                             "command 2205\n"
+                             "expect-file \"handed.QBD\"\n"
+                             "quit\n");
   ASSERT_EQ(made.exitCode, 0) << made.errors;
   // The session that made the document ended in its log already.
   const std::string designLog = scratch.File("handed_Log.txt");
@@ -275,10 +274,8 @@ TEST(BoardEditor, ASecondStartHandsItsDocumentToTheFirst) {
   }));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
-  EXPECT_EQ(Count(ReadWholeFile(designLog), "End session."), endedBefore + 1)
-      << ReadWholeFile(designLog);
+  EXPECT_EQ(Count(ReadWholeFile(designLog), "End session."), endedBefore + 1) << ReadWholeFile(designLog);
 }
-
 
 // A copy whose start-up message box is still open when the session ends: the
 // box is cancelled and the copy quits as it would between events.
@@ -305,8 +302,7 @@ TEST(BoardEditor, ATerminationRequestEndsACopyWaitingInAMessageBox) {
 
 // The report board (tests/board/support/ReportFixture.h) saved as a design
 // file with the board code, for the program to open.
-void SaveReportBoard(const std::string& path,
-                     const std::function<void(DesignRecord*)>& change = {}) {
+void SaveReportBoard(const std::string& path, const std::function<void(DesignRecord*)>& change = {}) {
   scripted_run::SaveBuiltDesign(path, "reports.QBD", [&](DesignRecord* g) {
     report_fixture::BuildBoard(g, "reports.QBD", true);
     if (change) change(g);
@@ -324,10 +320,12 @@ std::string ReportGolden(const std::string& name) {
 TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
   ScratchFolder scratch;
   SaveReportBoard(scratch.File("reports.QBD"));
-  const char* macOS = "dialog 303\n  expect-text 3 \"Please Indicate the Target OS for the "
-                      "extracted report file.\"\n  hit 2\nend\n";
-  const char* format2 = "dialog 303\n  expect-text 3 \"Select the desired Excellon Format. #2 is "
-                        "usually preferred.\"\n  hit 1\nend\n";
+  const char* macOS =
+      "dialog 303\n  expect-text 3 \"Please Indicate the Target OS for the "
+      "extracted report file.\"\n  hit 2\nend\n";
+  const char* format2 =
+      "dialog 303\n  expect-text 3 \"Select the desired Excellon Format. #2 is "
+      "usually preferred.\"\n  hit 1\nend\n";
   // The drill files are not cut to a paper roll; the pick-and-place format
   // stays as the defaults have it.
   const char* whole = "dialog 517\n  expect-value 2 1\n  hit 1\nend\n";
@@ -335,12 +333,10 @@ TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
   std::string script =
       "expect-window 264 1\n"
       "expect-title 264 \"reports.QBD\"\n"
-      "file \"reports_aDrl.DRL\"\n" + std::string(whole) + macOS +
-      "file \"reports_rDrl.DRL\"\n" + whole + macOS +
-      "file \"reports_AxDrl.DRL\"\n" + whole + macOS + format2 +
-      "file \"reports_RxDrl.DRL\"\n" + whole + macOS + format2 +
-      "file \"reports_Ctr.CTR\"\n" + macOS +
-      "file \"reports_Plc.PLC\"\n" + placeFormat + macOS +
+      "file \"reports_aDrl.DRL\"\n" +
+      std::string(whole) + macOS + "file \"reports_rDrl.DRL\"\n" + whole + macOS + "file \"reports_AxDrl.DRL\"\n" +
+      whole + macOS + format2 + "file \"reports_RxDrl.DRL\"\n" + whole + macOS + format2 +
+      "file \"reports_Ctr.CTR\"\n" + macOS + "file \"reports_Plc.PLC\"\n" + placeFormat + macOS +
       "dialog 509\n"
       "  expect-disabled 2\n"
       "  hit 4\n  hit 2\n"
@@ -353,7 +349,8 @@ TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
       "end\n"
       "choose 2237\n"
       "expect-file \"reports_Plc.PLC\"\n"
-      "file \"reports_IPC.txt\"\n" + macOS +
+      "file \"reports_IPC.txt\"\n" +
+      macOS +
       "dialog 328\n  hit 11\n  hit 3\n  hit 1\nend\n"
       "choose 2243\n"
       "expect-file \"reports_IPC.txt\"\n"
@@ -361,12 +358,9 @@ TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
   RunResult r = RunScript(scratch, "reports.script", script, {"reports.QBD"});
   ASSERT_EQ(r.exitCode, 0) << r.errors;
   const std::pair<const char*, const char*> kReports[] = {
-      {"reports_aDrl.DRL", "drill-abs-inch-mac.DRL"},
-      {"reports_rDrl.DRL", "drill-rel-inch-mac.DRL"},
-      {"reports_AxDrl.DRL", "excellon-abs-inch-mac.DRL"},
-      {"reports_RxDrl.DRL", "excellon-rel-inch-mac.DRL"},
-      {"reports_Ctr.CTR", "centres-inch-mac.CTR"},
-      {"reports_Plc.PLC", "gencad-inch-mac.PLC"},
+      {"reports_aDrl.DRL", "drill-abs-inch-mac.DRL"},     {"reports_rDrl.DRL", "drill-rel-inch-mac.DRL"},
+      {"reports_AxDrl.DRL", "excellon-abs-inch-mac.DRL"}, {"reports_RxDrl.DRL", "excellon-rel-inch-mac.DRL"},
+      {"reports_Ctr.CTR", "centres-inch-mac.CTR"},        {"reports_Plc.PLC", "gencad-inch-mac.PLC"},
   };
   for (const auto& [made, golden] : kReports)
     EXPECT_EQ(ReadWholeFile(scratch.File(made)), ReportGolden(golden)) << made;
@@ -388,8 +382,7 @@ TEST(BoardEditor, WithoutADrillTemplateTheDrillChoicesSaySoFirst) {
     for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
       Str255 name;
       GetNameEntryPString(HandleAs<DesignObject>(h)->name, g->labelPool, name);
-      if (PStrToString(name) == "DRILL TEMPLATE")
-        design_fixture::Intern(g, "HOLES", &HandleAs<DesignObject>(h)->name);
+      if (PStrToString(name) == "DRILL TEMPLATE") design_fixture::Intern(g, "HOLES", &HandleAs<DesignObject>(h)->name);
     }
   });
   const std::string script =
@@ -617,17 +610,23 @@ TEST(BoardEditor, ALibraryOpensInAChannelListsItsFootprintsAndSwitchesAndCloses)
                                       "expect-item 6402 checked\n"
                                       "expect-item 6401 unchecked\n"
                                       "# EXT2 has no library yet\n"
-                                      "click 264 ") + kExt2Cell + "\n"
+                                      "click 264 ") +
+                              kExt2Cell +
+                              "\n"
                               "expect-no-item 6401\n"
                               "# the library book's pop-up opens another library there\n"
                               "popup 6602\n"
                               "file \"Other.PLB\"\n"
-                              "click 264 " + kBook + "\n"
+                              "click 264 " +
+                              kBook +
+                              "\n"
                               "expect-item-text 6401 \"C1\"\n"
                               "expect-item-text 6402 \"C2\"\n"
                               "expect-no-item 6403\n"
                               "# back to EXT1, its selection kept\n"
-                              "click 264 " + kExt1Cell + "\n"
+                              "click 264 " +
+                              kExt1Cell +
+                              "\n"
                               "expect-item-text 6401 \"DIP14\"\n"
                               "expect-item 6402 checked\n"
                               "# Close All closes the windows and both channels\n"
@@ -648,7 +647,9 @@ TEST(BoardEditor, AFootprintOpensInTheEditorIsNudgedTakenBackAndClosedAndAFourth
   RunResult r = RunScript(scratch, "editor.script",
                           std::string("expect-window 264 1\n"
                                       "# the preview of the library's footprint opens it in the editor\n"
-                                      "click 264 ") + kPreviewBand + " double\n"
+                                      "click 264 ") +
+                              kPreviewBand +
+                              " double\n"
                               "expect-window 265 1\n"
                               "expect-front 265\n"
                               "expect-title 265 \"DIP14\"\n"

@@ -26,12 +26,10 @@ class DesignServicesScriptTest : public board_script::BoardScriptTest {
       const char* names[] = {"U7", "U3", "U12"};
       Str255 name;
       for (TextRecord* t = g->textListHead; t; t = t->next)
-        if (t->stored.pinNode == kTextRefDes && t->stored.objectIndex >= 1 &&
-            t->stored.objectIndex <= 3) {
+        if (t->stored.pinNode == kTextRefDes && t->stored.objectIndex >= 1 && t->stored.objectIndex <= 3) {
           CToPStr(names[t->stored.objectIndex - 1], name);
           InternTextString(name, t, g->labelPool);
-          InternNameEntry(name, &HandleAs<DesignObject>(Object(g, t->stored.objectIndex))->refDes,
-                          g->labelPool);
+          InternNameEntry(name, &HandleAs<DesignObject>(Object(g, t->stored.objectIndex))->refDes, g->labelPool);
         }
     });
   }
@@ -53,22 +51,22 @@ class DesignServicesScriptTest : public board_script::BoardScriptTest {
 
 TEST_F(DesignServicesScriptTest, ResequencingRenumbersReportsAndSaves) {
   SaveRenamedBoard();
-  auto [code, errors] = Run(
-      "expect-window 264 1\n"
-      "dialog 614\n  hit 2\nend\n"
-      "dialog 303\n"
-      "  expect-text 3 \"This operation can not be undone directly. Do you wish to continue?\"\n"
-      "  hit 1\n"
-      "end\n"
-      "dialog 303\n"
-      "  expect-text 3 \"Do you wish to save the resequenced file now?\"\n"
-      "  hit 1\n"
-      "end\n"
-      "file \"board.QBD\"\n"
-      "choose 3712\n"
-      "expect-file \"board.QBD.WIS\"\n"
-      "quit\n",
-      {"board.QBD"});
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "dialog 614\n  hit 2\nend\n"
+          "dialog 303\n"
+          "  expect-text 3 \"This operation can not be undone directly. Do you wish to continue?\"\n"
+          "  hit 1\n"
+          "end\n"
+          "dialog 303\n"
+          "  expect-text 3 \"Do you wish to save the resequenced file now?\"\n"
+          "  hit 1\n"
+          "end\n"
+          "file \"board.QBD\"\n"
+          "choose 3712\n"
+          "expect-file \"board.QBD.WIS\"\n"
+          "quit\n",
+          {"board.QBD"});
   ASSERT_EQ(code, 0) << errors;
   // Tiles of 1000 swept row by row from the top left: U7 (top left), U3 (to
   // its right), then U12 two rows down.
@@ -99,13 +97,13 @@ TEST_F(DesignServicesScriptTest, SettingsComeFromAnotherDesignThroughTheFileMenu
   ASSERT_TRUE(SaveDesignFile(other, &spec));
   DisposeDesign(other);
 
-  auto [code, errors] = Run(
-      "expect-window 264 1\n"
-      "file \"other.QBD\"\n"
-      "choose 2222\n"
-      "choose 2205\n"
-      "quit\n",
-      {"board.QBD"});
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "file \"other.QBD\"\n"
+          "choose 2222\n"
+          "choose 2205\n"
+          "quit\n",
+          {"board.QBD"});
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = Saved("board.QBD");
   ASSERT_NE(g, nullptr);
@@ -124,14 +122,14 @@ TEST_F(DesignServicesScriptTest, SettingsComeFromAnotherDesignThroughTheFileMenu
 // the board editor installs the sorting at start-up.
 TEST_F(DesignServicesScriptTest, TheCadPartListComesSortedByReference) {
   SaveRenamedBoard();
-  auto [code, errors] = Run(
-      "expect-window 264 1\n"
-      "file \"parts.PRT\"\n"
-      "dialog 328\n  hit 4\n  hit 3\n  hit 1\nend\n"
-      "choose 2242\n"
-      "expect-file \"parts.PRT\"\n"
-      "quit\n",
-      {"board.QBD"});
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "file \"parts.PRT\"\n"
+          "dialog 328\n  hit 4\n  hit 3\n  hit 1\nend\n"
+          "choose 2242\n"
+          "expect-file \"parts.PRT\"\n"
+          "quit\n",
+          {"board.QBD"});
   ASSERT_EQ(code, 0) << errors;
   const std::string list = ReadWholeFile(scratch_.File("parts.PRT"));
   const size_t u3 = list.find("\tU3\t"), u7 = list.find("\tU7\t"), u12 = list.find("\tU12\t");

@@ -43,9 +43,7 @@ class EcoScriptTest : public board_script::BoardScriptTest {
     });
   }
 
-  std::pair<int, std::string> Run(const std::string& script) {
-    return BoardScriptTest::Run(script, {"board.QBD"});
-  }
+  std::pair<int, std::string> Run(const std::string& script) { return BoardScriptTest::Run(script, {"board.QBD"}); }
 
   // The saved design's nets (net name -> pins) and its devices' references.
   std::map<std::string, std::string> SavedNets(std::string* references) {
@@ -82,24 +80,24 @@ class EcoScriptTest : public board_script::BoardScriptTest {
 };
 
 TEST_F(EcoScriptTest, ExportThenImportTheOwnExportChangesNothing) {
-  auto [code, errors] = Run(
-      "expect-window 264 1\n"
-      "expect-item 2231 enabled\n"
-      "file \"board.ECO\"\n"
-      "choose 2231\n"
-      "expect-file \"board.ECO\"\n"
-      "# the exported flag is kept with the design: saved first\n"
-      "command 2205\n"
-      "expect-item 2205 disabled\n"
-      "file \"board.ECO\"\n"
-      "dialog 166\n"
-      "  expect-hidden 5\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 2253\n"
-      "expect-message \"The ECO file and the design agree: nothing was changed.\"\n"
-      "expect-item 2205 disabled\n"
-      "quit\n");
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "expect-item 2231 enabled\n"
+          "file \"board.ECO\"\n"
+          "choose 2231\n"
+          "expect-file \"board.ECO\"\n"
+          "# the exported flag is kept with the design: saved first\n"
+          "command 2205\n"
+          "expect-item 2205 disabled\n"
+          "file \"board.ECO\"\n"
+          "dialog 166\n"
+          "  expect-hidden 5\n"
+          "  hit 1\n"
+          "end\n"
+          "choose 2253\n"
+          "expect-message \"The ECO file and the design agree: nothing was changed.\"\n"
+          "expect-item 2205 disabled\n"
+          "quit\n");
   EXPECT_EQ(code, 0) << errors;
   EcoContext read{};
   FSSpec spec;
@@ -115,7 +113,9 @@ TEST_F(EcoScriptTest, ChangesKeptAreSaved) {
   ASSERT_TRUE(Changes().Write(scratch_.File("changes.ECO")));
   auto [code, errors] = Run(std::string(kImportChanges) +
                             "dialog 303\n"
-                            "  expect-text 3 \"" + kQuestion + "\"\n"
+                            "  expect-text 3 \"" +
+                            kQuestion +
+                            "\"\n"
                             "  hit 1\n"
                             "end\n"
                             "choose 2253\n"
@@ -125,8 +125,8 @@ TEST_F(EcoScriptTest, ChangesKeptAreSaved) {
   std::string references;
   const auto nets = SavedNets(&references);
   EXPECT_EQ(references, "C1 R7 U1");
-  EXPECT_EQ(nets, (std::map<std::string, std::string>{
-                      {"GND", "R7.1 C1.2"}, {"SIGNAL", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1"}}));
+  EXPECT_EQ(nets,
+            (std::map<std::string, std::string>{{"GND", "R7.1 C1.2"}, {"SIGNAL", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1"}}));
 }
 
 // The import says what it changed, in a note and in the session log.
@@ -135,15 +135,15 @@ TEST_F(EcoScriptTest, TheImportSaysWhatItChanged) {
   file.Rename("R2", "R9");
   file.RenameNet("SIG", "OUT");
   ASSERT_TRUE(file.Write(scratch_.File("changes.ECO")));
-  auto [code, errors] = Run(
-      "file \"changes.ECO\"\n"
-      "dialog 166\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 2253\n"
-      "expect-message \"ECO changes: R2 -> R9; net SIG renamed OUT.\"\n"
-      "command 2205\n"
-      "quit\n");
+  auto [code, errors] =
+      Run("file \"changes.ECO\"\n"
+          "dialog 166\n"
+          "  hit 1\n"
+          "end\n"
+          "choose 2253\n"
+          "expect-message \"ECO changes: R2 -> R9; net SIG renamed OUT.\"\n"
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code, 0) << errors;
   std::string references;
   const auto nets = SavedNets(&references);
@@ -177,13 +177,13 @@ TEST_F(EcoScriptTest, ChangesRevertedLeaveTheDesignFileAsItWas) {
 }
 
 TEST_F(EcoScriptTest, AnUnsavedDesignIsNotExported) {
-  auto [code, errors] = Run(
-      "command 2201\n"
-      "expect-window 264 2\n"
-      "choose 2231\n"
-      "expect-no-file \"Untitled 1.ECO\"\n"
-      "close 264\n"
-      "quit\n");
+  auto [code, errors] =
+      Run("command 2201\n"
+          "expect-window 264 2\n"
+          "choose 2231\n"
+          "expect-no-file \"Untitled 1.ECO\"\n"
+          "close 264\n"
+          "quit\n");
   EXPECT_EQ(code, 0) << errors;
 }
 
@@ -201,24 +201,23 @@ TEST_F(EcoScriptTest, AutomaticThermalsFollowTheOption) {
   FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &spec);
   ASSERT_TRUE(SaveDesignFile(g, &spec));
   DisposeDesign(g);
-  auto [code, errors] = Run(
-      "file \"own.ECO\"\n"
-      "dialog 166\n"
-      "  expect-value 4 0\n"
-      "  toggle 4\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 2253\n"
-      "command 2205\n"
-      "quit\n");
+  auto [code, errors] =
+      Run("file \"own.ECO\"\n"
+          "dialog 166\n"
+          "  expect-value 4 0\n"
+          "  toggle 4\n"
+          "  hit 1\n"
+          "end\n"
+          "choose 2253\n"
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code, 0) << errors;
   g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
   ASSERT_NE(g, nullptr);
   int thermals = 0;
   for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
     for (int32_t k = 1; k <= HandleAs<DesignObject>(h)->elementCount; ++k)
-      if (const DesignElement* e = ObjectElement(h, k); e && e->kind >= 40 && e->layer == 6)
-        ++thermals;
+      if (const DesignElement* e = ObjectElement(h, k); e && e->kind >= 40 && e->layer == 6) ++thermals;
   EXPECT_EQ(thermals, 2) << "R1.1 and C1.2";
 }
 
@@ -262,33 +261,32 @@ TEST_F(EcoRoundTripScriptTest, AProjectsEcoImportedChangedAndExportedIsTheSchema
   });
   testing_platform::WriteWholeFile(scratch_.File("PROJECT.ECO"),
                                    ReadWholeFile(testing_platform::FixturePath("eco/PROJECT.ECO")));
-  auto [imported, importErrors] = scripted_run::RunBoardEditorScript(
-      scratch_,
-      "file \"PROJECT.ECO\"\n"
-      "dialog 166\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 2253\n"
-      "# R2 found by its label: the window scrolls to it (the import places\n"
-      "# its parts from 18000 down)\n"
-      "dialog 137\n"
-      "  hit 4\n"
-      "  paste 7 \"R2\"\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 3701\n"
-      "command 2205\n"
-      "quit\n",
-      {"board.QBD"}, "eco");
+  auto [imported, importErrors] =
+      scripted_run::RunBoardEditorScript(scratch_,
+                                         "file \"PROJECT.ECO\"\n"
+                                         "dialog 166\n"
+                                         "  hit 1\n"
+                                         "end\n"
+                                         "choose 2253\n"
+                                         "# R2 found by its label: the window scrolls to it (the import places\n"
+                                         "# its parts from 18000 down)\n"
+                                         "dialog 137\n"
+                                         "  hit 4\n"
+                                         "  paste 7 \"R2\"\n"
+                                         "  hit 1\n"
+                                         "end\n"
+                                         "choose 3701\n"
+                                         "command 2205\n"
+                                         "quit\n",
+                                         {"board.QBD"}, "eco");
   ASSERT_EQ(imported, 0) << importErrors;
   Point pad{}, origin{};
   {
     DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(SortedNetPins(g), (std::map<std::string, std::string>{{"IN", "R1.1 R2.1"},
-                                                                         {"MID", "R1.2 R2.2"},
-                                                                         {"OUT", "R3.1 R4.1"},
-                                                                         {"RET", "R3.2 R4.2"}}));
+    EXPECT_EQ(SortedNetPins(g),
+              (std::map<std::string, std::string>{
+                  {"IN", "R1.1 R2.1"}, {"MID", "R1.2 R2.2"}, {"OUT", "R3.1 R4.1"}, {"RET", "R3.2 R4.2"}}));
     Handle r2 = 0;
     for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
       if (eco_boards::ReferenceOf(g, h) == "R2") r2 = h;
@@ -300,42 +298,43 @@ TEST_F(EcoRoundTripScriptTest, AProjectsEcoImportedChangedAndExportedIsTheSchema
         << "the window shows R2 at " << pad.v << "," << pad.h << " from " << origin.v << "," << origin.h;
     DisposeDesign(g);
   }
-  auto [code, errors] = scripted_run::RunBoardEditorScript(
-      scratch_,
-      "expect-window 264 1\n"
-      "# R2's first pad (on the current layer, the common pads'), relabelled R9\n"
-      "click 264 " + RoundTripPixel(pad, origin) + "\n"
-      "dialog 133\n"
-      "  paste 4 \"R9\"\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 2342\n"
-      "# the net OUT found by its name, renamed OUTPUT\n"
-      "dialog 137\n"
-      "  hit 5\n"
-      "  paste 7 \"OUT\"\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 3701\n"
-      "dialog 520\n"
-      "  paste 9 \"OUTPUT\"\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 2341\n"
-      "file \"BOARD.ECO\"\n"
-      "choose 2231\n"
-      "expect-file \"BOARD.ECO\"\n"
-      "# the exported flag is kept with the design\n"
-      "command 2205\n"
-      "quit\n",
-      {"board.QBD"}, "eco");
+  auto [code, errors] =
+      scripted_run::RunBoardEditorScript(scratch_,
+                                         "expect-window 264 1\n"
+                                         "# R2's first pad (on the current layer, the common pads'), relabelled R9\n"
+                                         "click 264 " +
+                                             RoundTripPixel(pad, origin) +
+                                             "\n"
+                                             "dialog 133\n"
+                                             "  paste 4 \"R9\"\n"
+                                             "  hit 1\n"
+                                             "end\n"
+                                             "choose 2342\n"
+                                             "# the net OUT found by its name, renamed OUTPUT\n"
+                                             "dialog 137\n"
+                                             "  hit 5\n"
+                                             "  paste 7 \"OUT\"\n"
+                                             "  hit 1\n"
+                                             "end\n"
+                                             "choose 3701\n"
+                                             "dialog 520\n"
+                                             "  paste 9 \"OUTPUT\"\n"
+                                             "  hit 1\n"
+                                             "end\n"
+                                             "choose 2341\n"
+                                             "file \"BOARD.ECO\"\n"
+                                             "choose 2231\n"
+                                             "expect-file \"BOARD.ECO\"\n"
+                                             "# the exported flag is kept with the design\n"
+                                             "command 2205\n"
+                                             "quit\n",
+                                         {"board.QBD"}, "eco");
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(SortedNetPins(g), (std::map<std::string, std::string>{{"IN", "R1.1 R9.1"},
-                                                                       {"MID", "R1.2 R9.2"},
-                                                                       {"OUTPUT", "R3.1 R4.1"},
-                                                                       {"RET", "R3.2 R4.2"}}));
+  EXPECT_EQ(SortedNetPins(g),
+            (std::map<std::string, std::string>{
+                {"IN", "R1.1 R9.1"}, {"MID", "R1.2 R9.2"}, {"OUTPUT", "R3.1 R4.1"}, {"RET", "R3.2 R4.2"}}));
   EXPECT_EQ(eco_bytes::WithoutTime(ReadWholeFile(scratch_.File("BOARD.ECO"))),
             ReadWholeFile(testing_platform::FixturePath("eco/BOARD.ECO")));
 }

@@ -21,8 +21,8 @@
 
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/editing/texts/PadTexts.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/texts/PadTexts.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/creation/InternalFootprint.h"
 #include "board/footprints/library/FootprintChannels.h"
@@ -37,12 +37,12 @@
 #include "kit/BitStrings.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/ScriptedRun.h"
 #include "tests/board/support/SelectionFixture.h"
 #include "tests/boardeditor/WindowPoints.h"
-#include "tests/board/support/BoardScriptFixture.h"
-#include "tests/board/support/ScriptedRun.h"
 
 namespace {
 
@@ -181,8 +181,7 @@ class FootprintScriptTest : public board_script::BoardEditorRunTest {
     for (int16_t i = 0; i < o->elementCount; ++i) {
       const DesignElement& e = HandleAs<DesignElement>(o->elements)[i];
       Str255 s;
-      if (e.kind >= 1 && e.kind <= 6 &&
-          FindNodeText(g->textListHead, g->labelPool, o->number, e.pinIndex, s))
+      if (e.kind >= 1 && e.kind <= 6 && FindNodeText(g->textListHead, g->labelPool, o->number, e.pinIndex, s))
         names.push_back(PStrToString(s));
     }
     return names;
@@ -196,12 +195,13 @@ TEST_F(FootprintScriptTest, AGeneratorToolAndALibraryFootprintPlaceNumberedDevic
   SaveBoard();
   auto [code, errors] = Run(std::string("expect-window 264 1\n") +
                             "# the TO tool of the pads page, clicked twice into the design\n"
-                            "click 264 " + kPadsPage + "\n" +
-                            "click 264 " + kToTool + "\n" +
+                            "click 264 " +
+                            kPadsPage + "\n" + "click 264 " + kToTool + "\n" +
                             "click 264 150 137\n"
                             "click 264 250 137\n"
                             "# the library's second footprint from channel EXT1\n"
-                            "click 264 " + kExt1Cell + "\n" +
+                            "click 264 " +
+                            kExt1Cell + "\n" +
                             "choose 6402\n"
                             "click 264 350 237\n"
                             "command 2205\n"
@@ -239,32 +239,31 @@ TEST_F(FootprintScriptTest, AGeneratorToolAndALibraryFootprintPlaceNumberedDevic
 // built again).
 TEST_F(FootprintScriptTest, TOAndPadValuesChosenFromTheMenusReachThePlacedFootprints) {
   SaveBoard();
-  auto [code, errors] = Run(std::string("expect-window 264 1\n") +
-                            "click 264 " + kPadsPage + "\n" +
-                            "click 264 " + kToTool + "\n" +
-                            "expect-item 3201 unchecked\n"
-                            "expect-item 3213 disabled\n"
-                            "choose 3201\n"
-                            "choose 3206\n"
-                            "expect-item 3206 checked\n"
-                            "expect-item 2808 checked\n"
-                            "hold ctrl\n"
-                            "expect-item-text 2801 \"Set Custom Pad Width\"\n"
-                            "dialog 1257\n"
-                            "  paste 4 \"120\"\n"
-                            "  hit 1\n"
-                            "end\n"
-                            "choose 2801\n"
-                            "release ctrl\n"
-                            "expect-item-text 2801 \".120  Custom Pad Width\"\n"
-                            "expect-item 2801 checked\n"
-                            "click 264 150 137\n"
-                            "choose 2811\n"
-                            "expect-item 2811 checked\n"
-                            "expect-item 2801 unchecked\n"
-                            "click 264 250 137\n"
-                            "command 2205\n"
-                            "quit\n");
+  auto [code, errors] =
+      Run(std::string("expect-window 264 1\n") + "click 264 " + kPadsPage + "\n" + "click 264 " + kToTool + "\n" +
+          "expect-item 3201 unchecked\n"
+          "expect-item 3213 disabled\n"
+          "choose 3201\n"
+          "choose 3206\n"
+          "expect-item 3206 checked\n"
+          "expect-item 2808 checked\n"
+          "hold ctrl\n"
+          "expect-item-text 2801 \"Set Custom Pad Width\"\n"
+          "dialog 1257\n"
+          "  paste 4 \"120\"\n"
+          "  hit 1\n"
+          "end\n"
+          "choose 2801\n"
+          "release ctrl\n"
+          "expect-item-text 2801 \".120  Custom Pad Width\"\n"
+          "expect-item 2801 checked\n"
+          "click 264 150 137\n"
+          "choose 2811\n"
+          "expect-item 2811 checked\n"
+          "expect-item 2801 unchecked\n"
+          "click 264 250 137\n"
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = Saved();
   ASSERT_NE(g, nullptr);
@@ -301,11 +300,13 @@ TEST_F(FootprintScriptTest, AReplacedFootprintKeepsTheNetsOfItsPins) {
   SaveBoard();
   auto [code, errors] = Run(std::string("expect-window 264 1\n") +
                             "# EXT1's first footprint (SO14) is the new one\n"
-                            "click 264 " + kExt1Cell + "\n" +
+                            "click 264 " +
+                            kExt1Cell + "\n" +
                             "choose 6401\n"
                             "# the selection tool picks #1 by its first pad, on the top\n"
                             "# pad layer (its cell in the status bar)\n"
-                            "click 264 " + kSelectTool + "\n" +
+                            "click 264 " +
+                            kSelectTool + "\n" +
                             "click 264 446 26\n"
                             "click 264 150 139\n"
                             "# YES, then Repair\n"
@@ -346,8 +347,7 @@ TEST_F(FootprintScriptTest, AReplacedFootprintKeepsTheNetsOfItsPins) {
       ++onFresh;
       const DesignElement* pad = ObjectElement(fresh, int32_t(tie->element));
       Str255 s;
-      ASSERT_TRUE(FindNodeText(g->textListHead, g->labelPool, HandleAs<DesignObject>(fresh)->number,
-                               pad->pinIndex, s));
+      ASSERT_TRUE(FindNodeText(g->textListHead, g->labelPool, HandleAs<DesignObject>(fresh)->number, pad->pinIndex, s));
       EXPECT_EQ(PStrToString(s), PStrToString(net->name) == "N1" ? "1" : "8");
       EXPECT_EQ(pad->param[1], 0);  // a surface pad of the small outline
     }
@@ -362,7 +362,8 @@ TEST_F(FootprintScriptTest, ALibraryFootprintIsLabelledCheckedSavedUnderANewName
   auto [code, errors] = Run(std::string("expect-window 264 1\n") +
                             "# TO3 of EXT1 opens in the footprint editor (a double click on the\n"
                             "# palette's preview)\n"
-                            "click 264 " + kExt1Cell + "\n" +
+                            "click 264 " +
+                            kExt1Cell + "\n" +
                             "choose 6402\n"
                             "click 264 20 300 double\n"
                             "expect-window 265 1\n"
@@ -406,7 +407,8 @@ TEST_F(FootprintScriptTest, ALibraryFootprintIsLabelledCheckedSavedUnderANewName
                             "close 265\n"
                             "expect-no-window 265\n"
                             "# the saved footprint placed from the library's menu\n"
-                            "click 264 " + kExt1Cell + "\n" +
+                            "click 264 " +
+                            kExt1Cell + "\n" +
                             "choose 6403\n"
                             "click 264 350 237\n"
                             "command 2205\n"
@@ -441,9 +443,7 @@ TEST_F(FootprintScriptTest, ALibraryFootprintIsLabelledCheckedSavedUnderANewName
 
 // A footprint point (v, h), relative to the datum, as a content pixel of a
 // new footprint's editor: it opens at scale 10 with the datum at (164, 151).
-std::string EditorPixel(int v, int h) {
-  return std::to_string(164 + h / 10) + " " + std::to_string(151 + v / 10);
-}
+std::string EditorPixel(int v, int h) { return std::to_string(164 + h / 10) + " " + std::to_string(151 + v / 10); }
 
 // A new footprint made in the editor as a person would: two pads and a line
 // from the palette, the line dragged, a pad's drag taken back with Edit >
@@ -456,76 +456,79 @@ TEST_F(FootprintScriptTest, ANewFootprintIsDrawnNamedSavedIntoTheLibraryAndPlace
   constexpr int kLineDrag = 100, kPadDrag = 200, kHandleDrag = 100, kNudges = 13;
   std::string nudges;
   for (int i = 0; i < kNudges; ++i) nudges += "key 265 right shift\n";
-  auto [code, errors] = Run(
-      std::string("expect-window 264 1\n") +
-      "# the library's TO3 opened from the preview puts EXT1 in library mode\n"
-      "click 264 " + kExt1Cell + "\n" +
-      "choose 6402\n"
-      "click 264 20 300 double\n"
-      "expect-title 265 \"TO3\"\n"
-      "close 265\n"
-      "expect-no-window 265\n"
-      "choose 2201\n"
-      "expect-title 265 \"New Symbol 1\"\n"
-      "# the pads page, its rectangular pad tool, two pads\n"
-      "click 265 37 71\n"
-      "click 265 12 31\n"
-      "click 265 " + EditorPixel(0, 0) + "\n" +
-      "click 265 " + EditorPixel(0, 300) + "\n" +
-      "# back to the main page, its line tool, a line drawn\n"
-      "click 265 37 10\n"
-      "click 265 12 31\n"
-      "drag 265 " + EditorPixel(500, -100) + " " + EditorPixel(500, 400) + "\n" +
-      "# the pointer: the line dragged down, the second pad dragged and taken back\n"
-      "click 265 12 10\n"
-      "drag 265 " + EditorPixel(500, 150) + " " + EditorPixel(500 + kLineDrag, 150) + "\n" +
-      "drag 265 " + EditorPixel(0, 300) + " " + EditorPixel(0, 300 + kPadDrag) + "\n" +
-      "expect-item-text 2301 \"Undo Move\"\n"
-      "choose 2301\n"
-      "# the first pad: its lower right handle dragged down, nudged right with\n"
-      "# Shift, put on the grid, its pin named\n"
-      "click 265 " + EditorPixel(0, 0) + "\n" +
-      "drag 265 " + EditorPixel(90, 60) + " " + EditorPixel(90 + kHandleDrag, 60) + "\n" +
-      nudges +
-      "choose 2331\n"
-      "dialog 129\n"
-      "  paste 6 \"A1\"\n"
-      "  paste 7 \"VIN\"\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 2343\n"
-      "# the name tool asks for the footprint's name\n"
-      "dialog 136\n"
-      "  paste 3 \"QPAD2\"\n"
-      "  hit 1\n"
-      "end\n"
-      "click 265 24 170\n"
-      "idle 2\n"
-      "click 265 12 10\n"
-      "dialog 518\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 3704\n"
-      "idle 2\n"
-      "# a new footprint is saved with Save As, under the name it was given\n"
-      "dialog 1008\n"
-      "  expect-text 3 \"QPAD2\"\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 2206\n"
-      "close 265\n"
-      "expect-no-window 265\n"
-      "# opened again from the library, then placed on the board\n"
-      "click 264 " + kExt1Cell + "\n" +
-      "choose 6403\n"
-      "click 264 20 300 double\n"
-      "expect-title 265 \"QPAD2\"\n"
-      "close 265\n"
-      "expect-no-window 265\n"
-      "choose 6403\n"
-      "click 264 350 237\n"
-      "choose 2205\n"
-      "quit\n");
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") +
+                            "# the library's TO3 opened from the preview puts EXT1 in library mode\n"
+                            "click 264 " +
+                            kExt1Cell + "\n" +
+                            "choose 6402\n"
+                            "click 264 20 300 double\n"
+                            "expect-title 265 \"TO3\"\n"
+                            "close 265\n"
+                            "expect-no-window 265\n"
+                            "choose 2201\n"
+                            "expect-title 265 \"New Symbol 1\"\n"
+                            "# the pads page, its rectangular pad tool, two pads\n"
+                            "click 265 37 71\n"
+                            "click 265 12 31\n"
+                            "click 265 " +
+                            EditorPixel(0, 0) + "\n" + "click 265 " + EditorPixel(0, 300) + "\n" +
+                            "# back to the main page, its line tool, a line drawn\n"
+                            "click 265 37 10\n"
+                            "click 265 12 31\n"
+                            "drag 265 " +
+                            EditorPixel(500, -100) + " " + EditorPixel(500, 400) + "\n" +
+                            "# the pointer: the line dragged down, the second pad dragged and taken back\n"
+                            "click 265 12 10\n"
+                            "drag 265 " +
+                            EditorPixel(500, 150) + " " + EditorPixel(500 + kLineDrag, 150) + "\n" + "drag 265 " +
+                            EditorPixel(0, 300) + " " + EditorPixel(0, 300 + kPadDrag) + "\n" +
+                            "expect-item-text 2301 \"Undo Move\"\n"
+                            "choose 2301\n"
+                            "# the first pad: its lower right handle dragged down, nudged right with\n"
+                            "# Shift, put on the grid, its pin named\n"
+                            "click 265 " +
+                            EditorPixel(0, 0) + "\n" + "drag 265 " + EditorPixel(90, 60) + " " +
+                            EditorPixel(90 + kHandleDrag, 60) + "\n" + nudges +
+                            "choose 2331\n"
+                            "dialog 129\n"
+                            "  paste 6 \"A1\"\n"
+                            "  paste 7 \"VIN\"\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "choose 2343\n"
+                            "# the name tool asks for the footprint's name\n"
+                            "dialog 136\n"
+                            "  paste 3 \"QPAD2\"\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "click 265 24 170\n"
+                            "idle 2\n"
+                            "click 265 12 10\n"
+                            "dialog 518\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "choose 3704\n"
+                            "idle 2\n"
+                            "# a new footprint is saved with Save As, under the name it was given\n"
+                            "dialog 1008\n"
+                            "  expect-text 3 \"QPAD2\"\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "choose 2206\n"
+                            "close 265\n"
+                            "expect-no-window 265\n"
+                            "# opened again from the library, then placed on the board\n"
+                            "click 264 " +
+                            kExt1Cell + "\n" +
+                            "choose 6403\n"
+                            "click 264 20 300 double\n"
+                            "expect-title 265 \"QPAD2\"\n"
+                            "close 265\n"
+                            "expect-no-window 265\n"
+                            "choose 6403\n"
+                            "click 264 350 237\n"
+                            "choose 2205\n"
+                            "quit\n");
   ASSERT_EQ(code, 0) << errors;
 
   std::vector<std::string> names;
@@ -548,8 +551,7 @@ TEST_F(FootprintScriptTest, ANewFootprintIsDrawnNamedSavedIntoTheLibraryAndPlace
   EXPECT_EQ(first.point.v, 0);
   EXPECT_EQ(first.point.h, nudged - nudged % grid);
   EXPECT_NE(first.point.h, 0);
-  EXPECT_EQ(first.bounds.bottom - first.bounds.top,
-            second.bounds.bottom - second.bounds.top + 2 * kHandleDrag);
+  EXPECT_EQ(first.bounds.bottom - first.bounds.top, second.bounds.bottom - second.bounds.top + 2 * kHandleDrag);
   EXPECT_EQ(first.bounds.right - first.bounds.left, second.bounds.right - second.bounds.left);
   EXPECT_EQ(first.bounds.left + first.bounds.right, 2 * first.point.h);
   // The second pad where it was made: its drag was taken back.
@@ -570,8 +572,7 @@ TEST_F(FootprintScriptTest, ANewFootprintIsDrawnNamedSavedIntoTheLibraryAndPlace
     texts.push_back({int(t->stored.pinNode), PStrToString(s)});
   }
   std::sort(texts.begin(), texts.end());
-  EXPECT_EQ(texts, (std::vector<std::pair<int, std::string>>{
-                       {-4, "QPAD2"}, {1, "A1"}, {1, "VIN"}, {2, "2"}}));
+  EXPECT_EQ(texts, (std::vector<std::pair<int, std::string>>{{-4, "QPAD2"}, {1, "A1"}, {1, "VIN"}, {2, "2"}}));
   EXPECT_EQ(first.pinIndex, 1);
   EXPECT_EQ(second.pinIndex, 2);
   FreeLoadedSymbol(&symbol, true);
@@ -613,10 +614,12 @@ const std::vector<scripted_run::QuietItem> kQuietInTheEditor = {
     {2321, "Paste places what the program's clipboard holds, and the Cut and Copy before it left it empty"},
     {2322, "Paste W/O Layer Remaping: the same, the clipboard is empty"},
     {2323, "Paste As Board Outline: the same, the clipboard is empty"},
-    {2307, "Select All Visible Layers finds nothing more to select after the items before it (in an editor "
-           "of its own it selects and draws the footprint)"},
-    {2566, "Move device to grid moves the footprint by what snapping its datum would, and Position Datum on "
-           "nearest grid just before it put the datum on the grid"},
+    {2307,
+     "Select All Visible Layers finds nothing more to select after the items before it (in an editor "
+     "of its own it selects and draws the footprint)"},
+    {2566,
+     "Move device to grid moves the footprint by what snapping its datum would, and Position Datum on "
+     "nearest grid just before it put the datum on the grid"},
     {2401, "Plain sets the style the footprint's texts have already"},
     {8000, "the Font menu's Arial is the font the footprint's texts have already"},
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
@@ -640,11 +643,11 @@ const std::vector<scripted_run::QuietItem> kQuietWithNoWindow = {
 TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
   WriteLibrary();
   SaveBoard();
-  auto [code, errors] = Run(std::string("expect-window 264 1\n") +
-                            "choose 2307\n" +
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") + "choose 2307\n" +
                             scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
                             "select 264\n"
-                            "click 264 " + kExt1Cell + "\n" +
+                            "click 264 " +
+                            kExt1Cell + "\n" +
                             "choose 6402\n"
                             "click 264 20 300 double\n"
                             "expect-window 265 1\n" +
@@ -658,11 +661,9 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
                             "end\n"
                             "choose 2204\n"
                             "expect-no-window 0\n" +
-                            scripted_run::AuditMenusStep(0, {2201, 2218}, kQuietWithNoWindow) +
-                            "quit\n");
+                            scripted_run::AuditMenusStep(0, {2201, 2218}, kQuietWithNoWindow) + "quit\n");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;
 }
-
 
 }  // namespace

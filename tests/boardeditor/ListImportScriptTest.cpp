@@ -21,8 +21,8 @@
 #include "platform/core/Resources.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/BoardScriptFixture.h"
+#include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/ScriptedRun.h"
 
 namespace {
@@ -31,22 +31,16 @@ using testing_platform::ScratchFolder;
 
 class ListImportScriptTest : public board_script::BoardEditorRunTest {
  protected:
-  void SetUp() override {
-    BoardEditorRunTest::SetUp();
-  }
-  void TearDown() override {
-    BoardEditorRunTest::TearDown();
-  }
+  void SetUp() override { BoardEditorRunTest::SetUp(); }
+  void TearDown() override { BoardEditorRunTest::TearDown(); }
 
   void SaveEmptyBoard() {
     SaveBoard("board.QBD", [](DesignRecord*) {});
   }
   void CopyFixture(const std::string& name, const std::string& folder = "lists/") {
-    testing_platform::WriteWholeFile(
-        scratch_.File(name),
-        testing_platform::ReadWholeFile(testing_platform::FixturePath(folder + name)));
+    testing_platform::WriteWholeFile(scratch_.File(name),
+                                     testing_platform::ReadWholeFile(testing_platform::FixturePath(folder + name)));
   }
-
 };
 
 std::string NameOf(DesignRecord* g, const NameEntry& entry) {
@@ -64,22 +58,25 @@ std::string PlaceholdersOfDemo() {
       "footprint replaces it.\"\n"
       "  hit 2\n"
       "end\n";
-  for (const char* told : {"CONN3\\\"; it was named for J1.", "SOCKET2\\\"; it was named for J2.",
-                           "NOSUCHPART\\\"; it was named for U3."})
-    answers += std::string("dialog 303\n  expect-text 3 \"No open library or library folder holds "
-                           "the footprint \\\"") +
+  for (const char* told :
+       {"CONN3\\\"; it was named for J1.", "SOCKET2\\\"; it was named for J2.", "NOSUCHPART\\\"; it was named for U3."})
+    answers += std::string(
+                   "dialog 303\n  expect-text 3 \"No open library or library folder holds "
+                   "the footprint \\\"") +
                told + "\"\n  hit 2\nend\n";
   return answers;
 }
 
 // The script steps that import a parts list into a board without nets (no
 // question how to merge with them) and then a net list.
-std::string ImportBothLists(const std::string& parts, const std::string& nets,
-                            const std::string& partsAnswers = "") {
+std::string ImportBothLists(const std::string& parts, const std::string& nets, const std::string& partsAnswers = "") {
   return "dialog 605\n  hit 8\n  hit 2\nend\n"
-         "file \"" + parts + "\"\n" + partsAnswers +
+         "file \"" +
+         parts + "\"\n" + partsAnswers +
          "choose 2255\n"
-         "file \"" + nets + "\"\n"
+         "file \"" +
+         nets +
+         "\"\n"
          "dialog 606\n  hit 1\nend\n"
          "choose 2256\n";
 }
@@ -98,13 +95,13 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
   auto [code, errors] = scripted_run::RunBoardEditorScript(
       scratch_,
       ImportBothLists("demo_crlf.prt", "demo.net", PlaceholdersOfDemo()) +
-      "# the same list again: now the board has nets, and the question is asked\n"
-      "file \"demo.net\"\n"
-      "dialog 608\n  hit 7\n  hit 1\nend\n"
-      "dialog 606\n  hit 1\nend\n"
-      "choose 2256\n"
-      "command 2205\n"
-      "quit\n",
+          "# the same list again: now the board has nets, and the question is asked\n"
+          "file \"demo.net\"\n"
+          "dialog 608\n  hit 7\n  hit 1\nend\n"
+          "dialog 606\n  hit 1\nend\n"
+          "choose 2256\n"
+          "command 2205\n"
+          "quit\n",
       {"board.QBD"}, "lists");
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
@@ -135,8 +132,7 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
       ASSERT_NE(e, nullptr);
       EXPECT_EQ(e->net, n);
       EXPECT_EQ(e->tie, t);
-      nets[name].insert(NameOf(g, HandleAs<DesignObject>(o)->refDes) + "." +
-                        std::to_string(e->pinIndex));
+      nets[name].insert(NameOf(g, HandleAs<DesignObject>(o)->refDes) + "." + std::to_string(e->pinIndex));
     }
     int32_t l = 0, lines = 0;
     while (NextUsedElement(net->links, &l, &q)) {
@@ -165,8 +161,7 @@ TEST_F(ListImportScriptTest, TheSchematicEditorsListsBecomeABoard) {
   CopyFixture("DEMO.PRT", "reports/");
   CopyFixture("DEMO.NET", "reports/");
   auto [code, errors] = scripted_run::RunBoardEditorScript(
-      scratch_, ImportBothLists("DEMO.PRT", "DEMO.NET") + "command 2205\nquit\n",
-      {"board.QBD"}, "schematic");
+      scratch_, ImportBothLists("DEMO.PRT", "DEMO.NET") + "command 2205\nquit\n", {"board.QBD"}, "schematic");
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
   ASSERT_NE(g, nullptr);
@@ -208,18 +203,19 @@ TEST_F(ListImportScriptTest, TheStripChoicesPlaceThePartsAlongTheirEdgeAndEscape
   } cases[] = {{7, Rect{0, 29500, 31500, 31500}}, {8, Rect{29500, 0, 31500, 31500}}};
   for (const Case& c : cases) {
     SaveEmptyBoard();
-    auto [code, errors] = scripted_run::RunBoardEditorScript(
-        scratch_,
-        "dialog 605\n  escape\nend\n"
-        "choose 2255\n"
-        "expect-item 2256 disabled\n"
-        "dialog 605\n  hit " + std::to_string(c.radio) + "\n  hit 2\nend\n"
-        "file \"DEMO.PRT\"\n"
-        "choose 2255\n"
-        "expect-item 2256 enabled\n"
-        "command 2205\n"
-        "quit\n",
-        {"board.QBD"}, "strip");
+    auto [code, errors] = scripted_run::RunBoardEditorScript(scratch_,
+                                                             "dialog 605\n  escape\nend\n"
+                                                             "choose 2255\n"
+                                                             "expect-item 2256 disabled\n"
+                                                             "dialog 605\n  hit " +
+                                                                 std::to_string(c.radio) +
+                                                                 "\n  hit 2\nend\n"
+                                                                 "file \"DEMO.PRT\"\n"
+                                                                 "choose 2255\n"
+                                                                 "expect-item 2256 enabled\n"
+                                                                 "command 2205\n"
+                                                                 "quit\n",
+                                                             {"board.QBD"}, "strip");
     ASSERT_EQ(code, 0) << errors;
     DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
     ASSERT_NE(g, nullptr);
@@ -228,8 +224,8 @@ TEST_F(ListImportScriptTest, TheStripChoicesPlaceThePartsAlongTheirEdgeAndEscape
       const Rect b = HandleAs<DesignObject>(o)->bounds;
       EXPECT_TRUE(b.top >= c.strip.top && b.left >= c.strip.left && b.bottom <= c.strip.bottom &&
                   b.right <= c.strip.right)
-          << "radio " << c.radio << ": " << NameOf(g, HandleAs<DesignObject>(o)->refDes) << " at " << b.top
-          << "," << b.left << " " << b.bottom << "," << b.right;
+          << "radio " << c.radio << ": " << NameOf(g, HandleAs<DesignObject>(o)->refDes) << " at " << b.top << ","
+          << b.left << " " << b.bottom << "," << b.right;
     }
     DisposeDesign(g);
   }

@@ -22,9 +22,7 @@ using connectivity_check::P;
 
 class PickUpScriptTest : public board_script::BoardScriptTest {
  protected:
-  std::pair<int, std::string> Run(const std::string& script) {
-    return BoardScriptTest::Run(script, {"board.QBD"});
-  }
+  std::pair<int, std::string> Run(const std::string& script) { return BoardScriptTest::Run(script, {"board.QBD"}); }
   DesignRecord* Saved() { return BoardScriptTest::Saved("board.QBD"); }
   static const DesignElement& Pad(DesignRecord* g, int16_t object, int32_t n) {
     return HandleAs<DesignElement>(HandleAs<DesignObject>(Object(g, object))->elements)[n - 1];
@@ -41,31 +39,31 @@ class PickUpScriptTest : public board_script::BoardScriptTest {
     int32_t l = 0;
     while (net->links && NextUsedElement(net->links, &l, &p)) {
       auto* link = static_cast<LinkRecord*>(p);
-      out += (out.empty() ? "" : "; ") + connectivity_check::LinkPath(link) +
-             (LinkWorkMarked(link) ? " rat" : " trace");
+      out +=
+          (out.empty() ? "" : "; ") + connectivity_check::LinkPath(link) + (LinkWorkMarked(link) ? " rat" : " trace");
     }
     return out;
   }
 };
 
 TEST_F(PickUpScriptTest, GetTurnAndPutDownASavedDevice) {
-  auto [code, errors] = Run(
-      "expect-window 264 1\n"
-      "# Utilities > Dynamic Place > Get Device..., typed in lower case with blanks\n"
-      "dialog 136\n"
-      "  expect-text 4 \"GET Device\"\n"
-      "  type 3 \" u1 \"\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 3721\n"
-      "idle 2\n"
-      "# a quarter turn from the status bar's 90-degree cell\n"
-      "click 264 139 24\n"
-      "idle 2\n"
-      "# down at (2500, 4000)\n"
-      "click 264 450 287\n"
-      "command 2205\n"
-      "quit\n");
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "# Utilities > Dynamic Place > Get Device..., typed in lower case with blanks\n"
+          "dialog 136\n"
+          "  expect-text 4 \"GET Device\"\n"
+          "  type 3 \" u1 \"\n"
+          "  hit 1\n"
+          "end\n"
+          "choose 3721\n"
+          "idle 2\n"
+          "# a quarter turn from the status bar's 90-degree cell\n"
+          "click 264 139 24\n"
+          "idle 2\n"
+          "# down at (2500, 4000)\n"
+          "click 264 450 287\n"
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = Saved();
   ASSERT_NE(g, nullptr);
@@ -78,16 +76,16 @@ TEST_F(PickUpScriptTest, GetTurnAndPutDownASavedDevice) {
 }
 
 TEST_F(PickUpScriptTest, GetFindsNothingForAnUnknownReferenceAndPutsNothingDown) {
-  auto [code, errors] = Run(
-      "expect-window 264 1\n"
-      "dialog 136\n"
-      "  type 3 \"U9\"\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 3721\n"
-      "click 264 450 287\n"
-      "command 2205\n"
-      "quit\n");
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "dialog 136\n"
+          "  type 3 \"U9\"\n"
+          "  hit 1\n"
+          "end\n"
+          "choose 3721\n"
+          "click 264 450 287\n"
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = Saved();
   ASSERT_NE(g, nullptr);
@@ -96,21 +94,21 @@ TEST_F(PickUpScriptTest, GetFindsNothingForAnUnknownReferenceAndPutsNothingDown)
 }
 
 TEST_F(PickUpScriptTest, LayersAndChannelsSwitchFromTheStatusBar) {
-  auto [code, errors] = Run(
-      "expect-window 264 1\n"
-      "# Ctrl on layer 3's cell hides it\n"
-      "click 264 412 9 ctrl\n"
-      "# the TO tool of the pads page (channel INT), then layer 5 from its cell\n"
-      "click 264 13 32\n"
-      "click 264 38 72\n"
-      "click 264 429 9\n"
-      "click 264 450 287\n"
-      "# channel EXT1 (no library open there), and INT again: its cell\n"
-      "click 264 64 17\n"
-      "click 264 64 7\n"
-      "click 264 350 287\n"
-      "command 2205\n"
-      "quit\n");
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "# Ctrl on layer 3's cell hides it\n"
+          "click 264 412 9 ctrl\n"
+          "# the TO tool of the pads page (channel INT), then layer 5 from its cell\n"
+          "click 264 13 32\n"
+          "click 264 38 72\n"
+          "click 264 429 9\n"
+          "click 264 450 287\n"
+          "# channel EXT1 (no library open there), and INT again: its cell\n"
+          "click 264 64 17\n"
+          "click 264 64 7\n"
+          "click 264 350 287\n"
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = Saved();
   ASSERT_NE(g, nullptr);

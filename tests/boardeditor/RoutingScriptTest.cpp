@@ -16,10 +16,10 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/RoutingBoards.h"
-#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ScriptedRun.h"
 
 namespace {
@@ -37,12 +37,8 @@ struct Record {
 
 class RoutingScriptTest : public board_script::BoardEditorRunTest {
  protected:
-  void SetUp() override {
-    BoardEditorRunTest::SetUp();
-  }
-  void TearDown() override {
-    BoardEditorRunTest::TearDown();
-  }
+  void SetUp() override { BoardEditorRunTest::SetUp(); }
+  void TearDown() override { BoardEditorRunTest::TearDown(); }
 
   // The board the editor opens: columns of nets, and (clash) two devices
   // whose pads lie 5 apart.
@@ -61,9 +57,7 @@ class RoutingScriptTest : public board_script::BoardEditorRunTest {
     return scripted_run::RunBoardEditorScript(scratch_, script, {"board.QBD"}, "route");
   }
 
-  DesignRecord* Saved() {
-    return scripted_run::OpenSavedDesign(scratch_, "board.QBD");
-  }
+  DesignRecord* Saved() { return scripted_run::OpenSavedDesign(scratch_, "board.QBD"); }
   // Per net in store order: "routed" (corners, no work mark) or "rat".
   static std::string Routes(DesignRecord* g) {
     std::string out;
@@ -104,21 +98,20 @@ class RoutingScriptTest : public board_script::BoardEditorRunTest {
       "  hit 1\n"
       "end\n"
       "command 3731\n";
-
 };
 
 TEST_F(RoutingScriptTest, OneNetIsRoutedFromTheIdlePassAndChecksClean) {
   Save(1);
-  auto [code, errors] = Run(
-      "expect-window 264 1\n"
-      "# Engage Router, then ReRoute: the idle pass routes\n"
-      "command 3601\n"
-      "command 3603\n"
-      "idle 3\n" +
-      std::string(kFullCheck) +
-      "expect-file \"DRC_Report\"\n"
-      "command 2205\n"
-      "quit\n");
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "# Engage Router, then ReRoute: the idle pass routes\n"
+          "command 3601\n"
+          "command 3603\n"
+          "idle 3\n" +
+          std::string(kFullCheck) +
+          "expect-file \"DRC_Report\"\n"
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code, 0) << errors;
   EXPECT_TRUE(Report().empty());
   DesignRecord* g = Saved();
@@ -134,23 +127,23 @@ TEST_F(RoutingScriptTest, OneNetIsRoutedFromTheIdlePassAndChecksClean) {
 // every corner away again.
 TEST_F(RoutingScriptTest, TheRouteAndNetsMenusRouteAndUnRouteTheBoard) {
   Save(2);
-  auto [code, errors] = Run(
-      "expect-window 264 1\n"
-      "dialog 137\n"
-      "  hit 2\n"
-      "end\n"
-      "key 0 \"F\" ctrl\n"
-      "# the routing page's trace tool: the bar with the Route and Nets menus\n"
-      "click 264 13 72\n"
-      "click 264 24 37\n"
-      "expect-item 3601 unchecked\n"
-      "choose 3601\n"
-      "expect-item 3606 checked\n"
-      "expect-item-text 3603 \"Route\"\n"
-      "command 3603\n"
-      "idle 3\n"
-      "command 2205\n"
-      "quit\n");
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "dialog 137\n"
+          "  hit 2\n"
+          "end\n"
+          "key 0 \"F\" ctrl\n"
+          "# the routing page's trace tool: the bar with the Route and Nets menus\n"
+          "click 264 13 72\n"
+          "click 264 24 37\n"
+          "expect-item 3601 unchecked\n"
+          "choose 3601\n"
+          "expect-item 3606 checked\n"
+          "expect-item-text 3603 \"Route\"\n"
+          "command 3603\n"
+          "idle 3\n"
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code, 0) << errors;
   {
     DesignRecord* g = Saved();
@@ -158,18 +151,18 @@ TEST_F(RoutingScriptTest, TheRouteAndNetsMenusRouteAndUnRouteTheBoard) {
     EXPECT_EQ(Routes(g), "routed routed");
     DisposeDesign(g);
   }
-  auto [code2, errors2] = Run(
-      "expect-window 264 1\n"
-      "click 264 13 72\n"
-      "click 264 24 37\n"
-      "dialog 303\n"
-      "  expect-text 3 \"The REMOVE ALL ROUTED PATHS procedure is not reversible. Do you want to "
-      "continue?\"\n"
-      "  hit 1\n"
-      "end\n"
-      "choose 5804\n"
-      "command 2205\n"
-      "quit\n");
+  auto [code2, errors2] =
+      Run("expect-window 264 1\n"
+          "click 264 13 72\n"
+          "click 264 24 37\n"
+          "dialog 303\n"
+          "  expect-text 3 \"The REMOVE ALL ROUTED PATHS procedure is not reversible. Do you want to "
+          "continue?\"\n"
+          "  hit 1\n"
+          "end\n"
+          "choose 5804\n"
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code2, 0) << errors2;
   DesignRecord* g = Saved();
   ASSERT_NE(g, nullptr);
@@ -179,15 +172,15 @@ TEST_F(RoutingScriptTest, TheRouteAndNetsMenusRouteAndUnRouteTheBoard) {
 
 TEST_F(RoutingScriptTest, EscapeStopsARunAndTheNextGoesOnWithAllNets) {
   Save(5);
-  auto [code, errors] = Run(
-      "expect-window 264 1\n"
-      "command 3601\n"
-      "hold escape\n"
-      "command 3603\n"
-      "idle 2\n"
-      "release escape\n"
-      "command 2205\n"
-      "quit\n");
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "command 3601\n"
+          "hold escape\n"
+          "command 3603\n"
+          "idle 2\n"
+          "release escape\n"
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code, 0) << errors;
   {
     DesignRecord* g = Saved();
@@ -195,14 +188,14 @@ TEST_F(RoutingScriptTest, EscapeStopsARunAndTheNextGoesOnWithAllNets) {
     EXPECT_EQ(Routes(g), "routed rat rat rat rat");
     DisposeDesign(g);
   }
-  auto [code2, errors2] = Run(
-      "expect-window 264 1\n"
-      "command 3601\n"
-      "command 3603\n"
-      "idle 3\n" +
-      std::string(kFullCheck) +
-      "command 2205\n"
-      "quit\n");
+  auto [code2, errors2] =
+      Run("expect-window 264 1\n"
+          "command 3601\n"
+          "command 3603\n"
+          "idle 3\n" +
+          std::string(kFullCheck) +
+          "command 2205\n"
+          "quit\n");
   ASSERT_EQ(code2, 0) << errors2;
   EXPECT_TRUE(Report().empty());
   DesignRecord* g = Saved();
@@ -218,8 +211,9 @@ TEST_F(RoutingScriptTest, EscapeStopsARunAndTheNextGoesOnWithAllNets) {
 // cell at (446, 26) makes the pads' layer current.)
 TEST_F(RoutingScriptTest, TheRouterEngagedForOneDesignLeavesADragInAnotherAlone) {
   for (const char* name : {"a", "b"})
-    SaveBoard(std::string(name) + ".QBD", [](DesignRecord* g) { routing_boards::BuildColumns(g, 1); },
-              Rect{10, 10, 600, 800}, name);
+    SaveBoard(
+        std::string(name) + ".QBD", [](DesignRecord* g) { routing_boards::BuildColumns(g, 1); }, Rect{10, 10, 600, 800},
+        name);
   auto [code, errors] = scripted_run::RunBoardEditorScript(scratch_,
                                                            "expect-title 264 \"a.QBD\"\n"
                                                            "command 3601\n"
@@ -244,21 +238,20 @@ TEST_F(RoutingScriptTest, TheRouterEngagedForOneDesignLeavesADragInAnotherAlone)
 
 TEST_F(RoutingScriptTest, TheCheckFindsAClashAndItsProblemsAreBrowsedAndRemoved) {
   Save(1, true);
-  auto [code, errors] = Run(
-      "expect-window 264 1\n" + std::string(kFullCheck) +
-      "expect-file \"DRC_Report\"\n"
-      "# Show DRC results, the details, remove it, and the end question answered No\n"
-      "command 3734\n"
-      "command 3739\n"
-      "command 3740\n"
-      "dialog 303\n"
-      "  hit 2\n"
-      "end\n"
-      "command 3737\n"
-      "command 3734\n"
-      "# Nets Based Mode: pads of two devices clash there too\n"
-      "command 3733\n" +
-      std::string(kFullCheck) + "quit\n");
+  auto [code, errors] = Run("expect-window 264 1\n" + std::string(kFullCheck) +
+                            "expect-file \"DRC_Report\"\n"
+                            "# Show DRC results, the details, remove it, and the end question answered No\n"
+                            "command 3734\n"
+                            "command 3739\n"
+                            "command 3740\n"
+                            "dialog 303\n"
+                            "  hit 2\n"
+                            "end\n"
+                            "command 3737\n"
+                            "command 3734\n"
+                            "# Nets Based Mode: pads of two devices clash there too\n"
+                            "command 3733\n" +
+                            std::string(kFullCheck) + "quit\n");
   ASSERT_EQ(code, 0) << errors;
   std::vector<Record> records = Report();
   ASSERT_EQ(records.size(), 1u);

@@ -23,9 +23,9 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
-#include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/SelectionFixture.h"
 
 #ifndef QUORL_BOARDEDITOR
@@ -41,9 +41,7 @@ using testing_platform::WriteWholeFile;
 
 class SelectionScriptTest : public board_script::BoardScriptTest {
  protected:
-  std::pair<int, std::string> Run(const std::string& script) {
-    return BoardScriptTest::Run(script, {"board.QBD"});
-  }
+  std::pair<int, std::string> Run(const std::string& script) { return BoardScriptTest::Run(script, {"board.QBD"}); }
   DesignRecord* Saved() { return BoardScriptTest::Saved("board.QBD"); }
   static const DesignElement& Element(DesignRecord* g, int16_t object, int32_t n) {
     return HandleAs<DesignElement>(HandleAs<DesignObject>(Object(g, object))->elements)[n - 1];
@@ -69,7 +67,6 @@ class SelectionScriptTest : public board_script::BoardScriptTest {
       "expect-window 264 1\n"
       "expect-title 264 \"board.QBD\"\n"
       "click 264 446 26\n";
-
 };
 
 TEST_F(SelectionScriptTest, ClickDragBandAndAQuarterTurnAreSaved) {

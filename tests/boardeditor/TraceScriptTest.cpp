@@ -107,9 +107,7 @@ class TraceScriptTest : public board_script::BoardScriptTest {
         {"board.QBD"});
   }
   // A step's design saved under its own name.
-  static std::string SaveAs(const std::string& file) {
-    return "file \"" + file + "\"\ncommand 2206\n";
-  }
+  static std::string SaveAs(const std::string& file) { return "file \"" + file + "\"\ncommand 2206\n"; }
 
   // The net of a saved design with that name, none when there is none.
   static NetRecord* Net(DesignRecord* g, const std::string& name) {
@@ -152,8 +150,7 @@ class TraceScriptTest : public board_script::BoardScriptTest {
 };
 
 TEST_F(TraceScriptTest, ATraceDrawnPadToPadWithCornersThenASteeredSegmentAreSaved) {
-  auto [code, errors] = Run(std::string("click 264 ") + kRoutingPage + "\n" +
-                            "click 264 " + kTraceTool + "\n" +
+  auto [code, errors] = Run(std::string("click 264 ") + kRoutingPage + "\n" + "click 264 " + kTraceTool + "\n" +
                             "# U4.1, two corners, U5.1\n"
                             "click 264 350 237\n"
                             "idle 2\n"
@@ -161,8 +158,7 @@ TEST_F(TraceScriptTest, ATraceDrawnPadToPadWithCornersThenASteeredSegmentAreSave
                             "idle 2\n"
                             "click 264 400 267\n"
                             "click 264 400 287\n" +
-                            SaveAs("drawn.QBD") +
-                            "click 264 " + kSteerTool + "\n" +
+                            SaveAs("drawn.QBD") + "click 264 " + kSteerTool + "\n" +
                             "# N1's net, then its segment at (1300, 1500), a bend at\n"
                             "# (1500, 1500), and the drop on the segment's end (1300, 2000)\n"
                             "click 264 200 167\n"
@@ -180,8 +176,7 @@ TEST_F(TraceScriptTest, ATraceDrawnPadToPadWithCornersThenASteeredSegmentAreSave
   EXPECT_EQ(CountNetPins(drawn), 2);
   EXPECT_EQ(Paths(drawn), std::vector<std::string>{"2000,3000 2300,3000 2300,3500 2500,3500"});
   const std::string name = PStrToString(drawn->name);
-  EXPECT_EQ(name.rfind("N:", 0), 0u) << "a net drawn between two free pins gets a number name, "
-                                     << name;
+  EXPECT_EQ(name.rfind("N:", 0), 0u) << "a net drawn between two free pins gets a number name, " << name;
   const LinkRecord* link = GetNetLink(1, drawn);
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->end.width, g->toolLineWidth);
@@ -189,13 +184,11 @@ TEST_F(TraceScriptTest, ATraceDrawnPadToPadWithCornersThenASteeredSegmentAreSave
 
   g = Step("steered.QBD");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(Paths(Net(g, "N1")),
-            std::vector<std::string>{"1000,1100 1300,1100 1500,1500 1300,2000 1000,2000"});
+  EXPECT_EQ(Paths(Net(g, "N1")), std::vector<std::string>{"1000,1100 1300,1100 1500,1500 1300,2000 1000,2000"});
 }
 
 TEST_F(TraceScriptTest, ThePointToPointToolRoutesBetweenTwoPadsInOneClick) {
-  auto [code, errors] = Run(std::string("click 264 ") + kRoutingPage + "\n" +
-                            "click 264 " + kAutoTraceTool + "\n" +
+  auto [code, errors] = Run(std::string("click 264 ") + kRoutingPage + "\n" + "click 264 " + kAutoTraceTool + "\n" +
                             "click 264 350 237\n"
                             "click 264 400 287\n" +
                             SaveAs("routed.QBD") + "quit\n");
@@ -215,18 +208,20 @@ TEST_F(TraceScriptTest, ThePointToPointToolRoutesBetweenTwoPadsInOneClick) {
 }
 
 TEST_F(TraceScriptTest, ASegmentACornerAViaAndAJogDraggedWithTheSelectionToolAreSaved) {
-  auto [code, errors] = Run(std::string(
-                                "# N1's horizontal segment (v 1300) dragged down by 100\n"
-                                "drag 264 200 167 210 177\n") +
+  auto [code, errors] = Run(std::string("# N1's horizontal segment (v 1300) dragged down by 100\n"
+                                        "drag 264 200 167 210 177\n") +
                             SaveAs("segment.QBD") +
                             "# N2's corner at (1000, 800) pulled into a chamfer\n"
-                            "drag 264 130 137 135 142\n" + SaveAs("corner.QBD") +
+                            "drag 264 130 137 135 142\n" +
+                            SaveAs("corner.QBD") +
                             "# N4's via moved right by 100\n"
-                            "drag 264 430 257 440 257\n" + SaveAs("via.QBD") +
+                            "drag 264 430 257 440 257\n" +
+                            SaveAs("via.QBD") +
                             "# a jog into N3's horizontal segment at (2000, 1600), then\n"
                             "# its point pulled to (2100, 1700)\n"
                             "click 264 210 237 shift ctrl\n"
-                            "drag 264 210 237 220 247\n" + SaveAs("jog.QBD") + "quit\n");
+                            "drag 264 210 237 220 247\n" +
+                            SaveAs("jog.QBD") + "quit\n");
   ASSERT_EQ(code, 0) << errors;
   DesignRecord* g = Step("segment.QBD");
   ASSERT_NE(g, nullptr);
@@ -235,14 +230,13 @@ TEST_F(TraceScriptTest, ASegmentACornerAViaAndAJogDraggedWithTheSelectionToolAre
 
   g = Step("corner.QBD");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(Paths(Net(g, "N2")),
-            std::vector<std::string>{"1000,1000 1000,900 1100,800 3000,800 3000,1000"})
+  EXPECT_EQ(Paths(Net(g, "N2")), std::vector<std::string>{"1000,1000 1000,900 1100,800 3000,800 3000,1000"})
       << "left then down, pulled down-right: a 45-degree chamfer of 100";
 
   g = Step("via.QBD");
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(Paths(Net(g, "N4")), (std::vector<std::string>{"2000,3100 2000,3900 2200,3900",
-                                                           "2200,3900 2500,3900 2500,3600"}))
+  EXPECT_EQ(Paths(Net(g, "N4")),
+            (std::vector<std::string>{"2000,3100 2000,3900 2200,3900", "2200,3900 2500,3900 2500,3600"}))
       << "both traces stretch, their vertical segments at the via stay vertical";
 
   g = Step("jog.QBD");
@@ -253,15 +247,14 @@ TEST_F(TraceScriptTest, ASegmentACornerAViaAndAJogDraggedWithTheSelectionToolAre
 }
 
 TEST_F(TraceScriptTest, ArrowKeysNudgeADeviceAndBackspaceDeletesATrace) {
-  auto [code, errors] = Run(std::string(
-                                "# U3 by a click on its first pad below N2's end\n"
-                                "click 264 150 339\n"
-                                "key 264 right\n"
-                                "key 264 down shift\n"
-                                "key 264 left shift ctrl\n"
-                                "# the keys go up again before the save\n"
-                                "release ctrl\n"
-                                "release shift\n") +
+  auto [code, errors] = Run(std::string("# U3 by a click on its first pad below N2's end\n"
+                                        "click 264 150 339\n"
+                                        "key 264 right\n"
+                                        "key 264 down shift\n"
+                                        "key 264 left shift ctrl\n"
+                                        "# the keys go up again before the save\n"
+                                        "release ctrl\n"
+                                        "release shift\n") +
                             SaveAs("nudged.QBD") +
                             "# N4's first trace, then Backspace: the net falls in two\n"
                             "click 264 380 237\n"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/database/files/DesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
@@ -18,7 +19,6 @@
 #include "kit/FailureFrames.h"
 #include "kit/TextStyle.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace fuzz {
 
@@ -77,8 +77,7 @@ inline std::string WriteDesignBytes(DesignRecord* design) {
 // The file without the two flags a reader sets itself, whatever the file
 // holds: 0 (changed since saved) cleared, 4 (loaded) set.
 inline std::string WithoutReaderFlags(std::string file) {
-  size_t at = size_t(kDesignBlockFileOffset) + offsetof(DesignRecord, designFlags) -
-              offsetof(DesignRecord, storedSize);
+  size_t at = size_t(kDesignBlockFileOffset) + offsetof(DesignRecord, designFlags) - offsetof(DesignRecord, storedSize);
   if (file.size() > at) {
     BitClr(&file[at], 0);
     BitClr(&file[at], 4);

@@ -20,10 +20,9 @@ inline void WriteAndReadBack(const LibraryFootprint& footprint) {
   Handle block = 0;
   if (BuildFootprintBlock(footprint, &block) != noErr || !block) return;
   LoadedSymbol again{};
-  OSErr err = ParseSymbolBlock(reinterpret_cast<const uint8_t*>(HandleData(block)),
-                               GetHandleSize(block), false, 1, &again);
-  if (err == noErr && footprint.elementCount > 0 && again.elementCount > footprint.elementCount)
-    __builtin_trap();
+  OSErr err =
+      ParseSymbolBlock(reinterpret_cast<const uint8_t*>(HandleData(block)), GetHandleSize(block), false, 1, &again);
+  if (err == noErr && footprint.elementCount > 0 && again.elementCount > footprint.elementCount) __builtin_trap();
   FreeLoadedSymbol(&again, true);
   DisposeHandle(block);
 }

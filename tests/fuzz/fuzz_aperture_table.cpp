@@ -23,8 +23,8 @@ bool SameNonEmpty(const ApertureTable& written, const ApertureTable& read) {
     const ApertureEntry &x = ApertureAt(written, p), &y = ApertureAt(read, p);
     if (IsApertureEmpty(x)) {
       if (!IsApertureEmpty(y)) return false;
-    } else if (x.firstSize != y.firstSize || x.secondSize != y.secondSize ||
-               x.style != y.style || x.drawFlag != y.drawFlag) {
+    } else if (x.firstSize != y.firstSize || x.secondSize != y.secondSize || x.style != y.style ||
+               x.drawFlag != y.drawFlag) {
       return false;
     }
   }

@@ -41,8 +41,7 @@ std::multiset<std::string> Contents(DesignRecord* g) {
   std::multiset<std::string> all;
   unsigned char name[256];
   int32_t steps = 0;
-  for (Handle h = g->objectListHead; IsValidHandle(h) && ++steps < (1 << 20);
-       h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = g->objectListHead; IsValidHandle(h) && ++steps < (1 << 20); h = HandleAs<DesignObject>(h)->next) {
     auto* o = HandleAs<DesignObject>(h);
     GetNameEntryPString(o->name, g->labelPool, name);
     all.insert("object " + PStrToString(name) + " " + std::to_string(o->elementCount));

@@ -94,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The comparison's own limits are the sizes of real designs.
   int32_t pins = 0;
   for (EcoPin* p = file.pins; p; p = p->next) ++pins;
-  if (CountEcoComponentNames(&file) > 200 || LastEcoAttributeIndex(file.connections) > 400 ||
-      pins > 400) {
+  if (CountEcoComponentNames(&file) > 200 || LastEcoAttributeIndex(file.connections) > 400 || pins > 400) {
     DisposeEcoContext(&file);
     return 0;
   }

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const EcoJournalCopy& c : record.copies) {
     FUZZ_CHECK(c.sheet >= 1 && c.size >= -1);
     FUZZ_CHECK(c.name.rfind("ZQ_ECOBK.", 0) == 0 && c.name.size() <= 18);
-    for (const char ch : c.name) FUZZ_CHECK(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.' || ch == '-');
+    for (const char ch : c.name)
+      FUZZ_CHECK(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.' || ch == '-');
   }
   FUZZ_CHECK(WriteEcoJournal(spec, record) == noErr);
   EcoJournal again;

@@ -23,9 +23,7 @@ void SwapFirstLong(ElementArray array, int32_t, ElementWalk* walk) {
   if (Header(array)->elementSize >= 4) SwapLong(walk->element);
 }
 
-void Count(ElementArray, int32_t, ElementWalk* walk) {
-  ++*reinterpret_cast<int32_t*>(walk->callerValue);
-}
+void Count(ElementArray, int32_t, ElementWalk* walk) { ++*reinterpret_cast<int32_t*>(walk->callerValue); }
 
 void StopAtSecond(ElementArray, int32_t, ElementWalk* walk) {
   if (++*reinterpret_cast<int32_t*>(walk->callerValue) == 2) StopElementWalk(walk, 2);
@@ -37,17 +35,15 @@ void DeleteOdd(ElementArray array, int32_t index, ElementWalk*) {
 
 int32_t Visits(ElementArray array) {
   int32_t n = 0;
-  FUZZ_CHECK(ForEachElement(array, 0, kElementsKeepLocked, Count, reinterpret_cast<intptr_t>(&n)) ==
-          -1);
+  FUZZ_CHECK(ForEachElement(array, 0, kElementsKeepLocked, Count, reinterpret_cast<intptr_t>(&n)) == -1);
   return n;
 }
 
 ElementArray ReadBytes(const uint8_t* data, size_t size, bool swapped, OSErr* err) {
   fuzz::BytesStream stored(data, size);
   ElementArray array = 0;
-  *err = stored.get() ? ReadElementArray(nullptr, &array, stored.get(),
-                                         swapped ? SwapFirstLong : nullptr)
-                      : kErrNoMemory;
+  *err =
+      stored.get() ? ReadElementArray(nullptr, &array, stored.get(), swapped ? SwapFirstLong : nullptr) : kErrNoMemory;
   return array;
 }
 
@@ -59,8 +55,7 @@ std::string WriteBytes(ElementArray array) {
 
 ElementArray ReadBack(const std::string& written) {
   OSErr err = noErr;
-  ElementArray back =
-      ReadBytes(reinterpret_cast<const uint8_t*>(written.data()), written.size(), false, &err);
+  ElementArray back = ReadBytes(reinterpret_cast<const uint8_t*>(written.data()), written.size(), false, &err);
   FUZZ_CHECK(err == noErr && back);
   return back;
 }

@@ -36,10 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char& c : keyword)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   FSSpec spec = fuzz::ScratchFile("sniffed.bin", data + 1, size - 1);
-  FUZZ_CHECK(ReadFileHeadBytes(&spec, keyword.c_str(), nullptr) ==
-             Expected(data + 1, size - 1, keyword));
-  FUZZ_CHECK(HeadBytesHoldKeyword(data + 1, size - 1, keyword.c_str()) ==
-             Expected(data + 1, size - 1, keyword));
+  FUZZ_CHECK(ReadFileHeadBytes(&spec, keyword.c_str(), nullptr) == Expected(data + 1, size - 1, keyword));
+  FUZZ_CHECK(HeadBytesHoldKeyword(data + 1, size - 1, keyword.c_str()) == Expected(data + 1, size - 1, keyword));
   const TextHead head = ClassifyTextHead(data + 1, std::min<size_t>(size - 1, kSniffedHeadBytes));
   FUZZ_CHECK(ClassifyFileTextHead(&spec) == head);
   FUZZ_CHECK((head == TextHead::kEmpty) == (size == 1));

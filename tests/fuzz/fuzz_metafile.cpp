@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ReadMetafileRecords(bytes, &records)) return 0;
   size_t total = 0;
   for (const MetafileRecord& r : records) total += 8 + r.data.size();
-  if (total != size || records.front().type != kEmrHeader || records.back().type != kEmrEof)
-    std::abort();
+  if (total != size || records.front().type != kEmrHeader || records.back().type != kEmrEof) std::abort();
   return 0;
 }

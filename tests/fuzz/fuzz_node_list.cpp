@@ -30,8 +30,7 @@ OSErr WriteEntry(NodeList, void*, StreamRef s) {
 std::vector<std::string> Contents(NodeList list) {
   std::vector<std::string> all;
   for (void* node = FirstNode(list); node; node = NextNode(list, node)) {
-    int32_t size = (list->flags & kNodeListHandles) ? GetHandleSize(NodeToHandle(node)) - 4
-                                                    : NodeDataSize(list);
+    int32_t size = (list->flags & kNodeListHandles) ? GetHandleSize(NodeToHandle(node)) - 4 : NodeDataSize(list);
     all.emplace_back(static_cast<char*>(NodeData(list, node)), size_t(size));
   }
   return all;

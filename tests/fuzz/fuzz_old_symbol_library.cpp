@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ReadOldLibraryDirectory(bytes, header, &entries) != noErr) return 0;
   FSSpec spec = fuzz::ScratchFile("Updated.SLB", nullptr, 0);
   int32_t converted = 0;
-  OSErr err = UpdateLibraryItems(bytes, &spec, entries, header.version, [](const std::string&) { return true; },
-                                 &converted);
+  OSErr err = UpdateLibraryItems(
+      bytes, &spec, entries, header.version, [](const std::string&) { return true; }, &converted);
   if (err) return 0;
   SymbolLibrary lib;
   lib.spec = spec;

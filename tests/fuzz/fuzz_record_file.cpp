@@ -51,8 +51,7 @@ void CheckCopy(const std::map<int32_t, Live>& live) {
   for (const auto& [at, record] : live) {
     if (record.id == 0 || record.id == kFreeRecordId || record.bytes.empty()) continue;
     int32_t position = 0;
-    FUZZ_CHECK(WriteRecordById(&rf, record.id, int32_t(record.bytes.size()), record.bytes.data(),
-                               &position) == noErr);
+    FUZZ_CHECK(WriteRecordById(&rf, record.id, int32_t(record.bytes.size()), record.bytes.data(), &position) == noErr);
     written[position] = record;
   }
   FUZZ_CHECK(CloseRecordFile(&rf, false) == noErr);
@@ -61,8 +60,7 @@ void CheckCopy(const std::map<int32_t, Live>& live) {
   std::map<int32_t, Live> back = Records(&rf, &err);
   FUZZ_CHECK(err == noErr && back.size() == written.size());
   for (auto a = back.begin(), b = written.begin(); a != back.end(); ++a, ++b)
-    FUZZ_CHECK(a->first == b->first && a->second.id == b->second.id &&
-               a->second.bytes == b->second.bytes);
+    FUZZ_CHECK(a->first == b->first && a->second.id == b->second.id && a->second.bytes == b->second.bytes);
   FUZZ_CHECK(CloseRecordFile(&rf, false) == noErr);
 }
 

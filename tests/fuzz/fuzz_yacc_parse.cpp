@@ -12,9 +12,8 @@
 namespace {
 
 // The grammar's tokens, end of input, the error token and some strangers.
-const int32_t kTokens[] = {
-    kTestExprTokenNUMBER, '+', '-', '*', '/',  '<', '(', ')', ';', kYaccEndOfInput,
-    kYaccErrorToken,      'x', 300, -1,  70000};
+const int32_t kTokens[] = {kTestExprTokenNUMBER, '+', '-', '*', '/',  '<', '(', ')', ';', kYaccEndOfInput,
+                           kYaccErrorToken,      'x', 300, -1,  70000};
 constexpr size_t kTokenKinds = sizeof(kTokens) / sizeof(kTokens[0]);
 constexpr int32_t kAbortCode = 7;
 
@@ -62,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ZoneLeakWatch watch;  // the stacks are always freed
     result = YaccParse(run, &gTestExprTables, TestExprLoadTables, Lexer, reporter, action);
   }
-  if (result != 0 && result != 1 && !(result == kAbortCode && action && gAbortRule > 0))
-    std::abort();
+  if (result != 0 && result != 1 && !(result == kAbortCode && action && gAbortRule > 0)) std::abort();
   if (run.errorRecovery < 0 || run.errorRecovery > 3) std::abort();
   return 0;
 }

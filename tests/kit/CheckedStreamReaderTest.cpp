@@ -77,8 +77,18 @@ TEST(CheckedStreamReader, WhatLeavesTheDataGoesToTheOwnerWithItsReason) {
     void (*step)(NotingReader&);
     const char* reason;
   } cases[] = {
-      {"a read past the end", [](NotingReader& r) { char c[4]; r.Read(c, 4); }, "record"},
-      {"a long past the end", [](NotingReader& r) { r.Skip(1); r.Long(); }, "record"},
+      {"a read past the end",
+       [](NotingReader& r) {
+         char c[4];
+         r.Read(c, 4);
+       },
+       "record"},
+      {"a long past the end",
+       [](NotingReader& r) {
+         r.Skip(1);
+         r.Long();
+       },
+       "record"},
       {"a skip past the end", [](NotingReader& r) { r.Skip(3); }, "record"},
       {"a negative need", [](NotingReader& r) { r.Need(-1, "count"); }, "count"},
       {"a need beyond the end", [](NotingReader& r) { r.Need(3, "count"); }, "count"},

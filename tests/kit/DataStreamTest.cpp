@@ -11,9 +11,7 @@ using testing_platform::ScratchFolder;
 
 using namespace kit_test;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(DataStream, CountingStreamCountsAndRefusesReads) {
   StreamRef s = nullptr;

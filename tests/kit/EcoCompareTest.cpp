@@ -51,9 +51,7 @@ struct State {
   }
   ~State() { DisposeEcoContext(&c); }
   EcoComponent* Component(const std::string& ref) { return FindEcoComponent(&c, numbers.at(ref)); }
-  std::string Name(const std::string& ref) {
-    return PoolText(&c, EcoReferenceToken(&c, numbers.at(ref)));
-  }
+  std::string Name(const std::string& ref) { return PoolText(&c, EcoReferenceToken(&c, numbers.at(ref))); }
   Handle Net(const std::string& name) { return FindEcoNet(&c, PStr(name)); }
 };
 
@@ -72,9 +70,7 @@ struct Case {
   int32_t oldConnectionsLeft;  // the last index of the old connections afterwards
 };
 
-std::string Ref(const EcoContext* c, uint16_t number) {
-  return PoolText(c, EcoReferenceToken(c, number));
-}
+std::string Ref(const EcoContext* c, uint16_t number) { return PoolText(c, EcoReferenceToken(c, number)); }
 
 // What every comparison leaves: partners point at each other and agree on
 // component and pin names; unpartnered connections mark their net; each array
@@ -99,14 +95,13 @@ void CheckConnections(EcoContext* a, EcoContext* b) {
       ASSERT_NE(p, nullptr);
       EXPECT_EQ(p->match, i);
       EXPECT_TRUE(PStrEqualNoCase(PStr(Ref(x, r->component)), PStr(Ref(y, p->component))));
-      EXPECT_TRUE(
-          PStrEqualNoCase(PStr(PoolText(x, r->pinNameToken)), PStr(PoolText(y, p->pinNameToken))));
+      EXPECT_TRUE(PStrEqualNoCase(PStr(PoolText(x, r->pinNameToken)), PStr(PoolText(y, p->pinNameToken))));
     }
   }
 }
 
-const Part R(const std::string& ref, std::vector<std::pair<int32_t, int32_t>> keys,
-             const std::string& value = "1k", const std::string& package = "0603") {
+const Part R(const std::string& ref, std::vector<std::pair<int32_t, int32_t>> keys, const std::string& value = "1k",
+             const std::string& package = "0603") {
   return Part{ref, value, package, std::move(keys)};
 }
 
@@ -114,18 +109,10 @@ const std::vector<Case> kCases = {
     {"identical states",
      {6,
       {R("R1", {{1, 1}, {1, 2}}), R("R2", {{1, 3}, {1, 4}}), R("J1", {}, "", "CONN")},
-      {{"N1", "R1", "1"},
-       {"N1", "R2", "1"},
-       {"N2", "R1", "2"},
-       {"GND", "R2", "2"},
-       {"GND", "J1", "1"}}},
+      {{"N1", "R1", "1"}, {"N1", "R2", "1"}, {"N2", "R1", "2"}, {"GND", "R2", "2"}, {"GND", "J1", "1"}}},
      {6,
       {R("R1", {{1, 1}, {1, 2}}), R("R2", {{1, 3}, {1, 4}}), R("J1", {}, "", "CONN")},
-      {{"N1", "R1", "1"},
-       {"N1", "R2", "1"},
-       {"N2", "R1", "2"},
-       {"GND", "R2", "2"},
-       {"GND", "J1", "1"}}},
+      {{"N1", "R1", "1"}, {"N1", "R2", "1"}, {"N2", "R1", "2"}, {"GND", "R2", "2"}, {"GND", "J1", "1"}}},
      1,
      {{true, false, "R1", 0x17},
       {false, false, "R1", 0x13},
@@ -144,18 +131,11 @@ const std::vector<Case> kCases = {
      {0, {R("R1", {{1, 1}})}, {{"N1", "R1", "1"}}},
      {0, {R("R1", {{1, 1}})}, {{"N1", "R1", "1"}}},
      0,
-     {{true, false, "R1", 7},
-      {false, false, "R1", 3},
-      {true, true, "N1", 1},
-      {false, true, "N1", 1}},
+     {{true, false, "R1", 7}, {false, false, "R1", 3}, {true, true, "N1", 1}, {false, true, "N1", 1}},
      0},
     {"relabelled R5 to R7",
-     {0,
-      {R("R5", {{2, 1}, {2, 2}}), R("R1", {{2, 3}})},
-      {{"A", "R5", "1"}, {"A", "R1", "1"}, {"B", "R5", "2"}}},
-     {0,
-      {R("R7", {{2, 1}, {2, 2}}), R("R1", {{2, 3}})},
-      {{"A", "R7", "1"}, {"A", "R1", "1"}, {"B", "R7", "2"}}},
+     {0, {R("R5", {{2, 1}, {2, 2}}), R("R1", {{2, 3}})}, {{"A", "R5", "1"}, {"A", "R1", "1"}, {"B", "R5", "2"}}},
+     {0, {R("R7", {{2, 1}, {2, 2}}), R("R1", {{2, 3}})}, {{"A", "R7", "1"}, {"A", "R1", "1"}, {"B", "R7", "2"}}},
      0,
      {{true, false, "R5", 0x4C},
       {false, false, "R7", 0x40},
@@ -166,9 +146,7 @@ const std::vector<Case> kCases = {
       {false, true, "B", 1}},
      2},
     {"removed component",
-     {0,
-      {R("R1", {{1, 1}}), R("R2", {{1, 2}})},
-      {{"N1", "R1", "1"}, {"N1", "R2", "1"}, {"N2", "R2", "2"}}},
+     {0, {R("R1", {{1, 1}}), R("R2", {{1, 2}})}, {{"N1", "R1", "1"}, {"N1", "R2", "1"}, {"N2", "R2", "2"}}},
      {0, {R("R1", {{1, 1}})}, {{"N1", "R1", "1"}}},
      0,
      {{true, false, "R2", 0x20},
@@ -179,14 +157,9 @@ const std::vector<Case> kCases = {
      0},
     {"added component",
      {0, {R("R1", {{1, 1}})}, {{"N1", "R1", "1"}}},
-     {0,
-      {R("R1", {{1, 1}}), R("C9", {{3, 3}}, "100n", "0805")},
-      {{"N1", "R1", "1"}, {"N1", "C9", "1"}}},
+     {0, {R("R1", {{1, 1}}), R("C9", {{3, 3}}, "100n", "0805")}, {{"N1", "R1", "1"}, {"N1", "C9", "1"}}},
      0,
-     {{false, false, "C9", 0x80},
-      {false, false, "R1", 3},
-      {true, true, "N1", 1},
-      {false, true, "N1", 0x11}},
+     {{false, false, "C9", 0x80}, {false, false, "R1", 3}, {true, true, "N1", 1}, {false, true, "N1", 0x11}},
      0},
     {"value changed, packages compared",
      {0, {R("R1", {{1, 1}}, "1k")}, {{"N1", "R1", "1"}}},
@@ -204,10 +177,7 @@ const std::vector<Case> kCases = {
      {0, {R("R1", {{1, 1}}, "1k")}, {{"N1", "R1", "1"}}},
      {kEcoCompareValues, {R("R1", {{1, 1}}, "2k")}, {{"N1", "R1", "1"}}},
      0,
-     {{true, false, "R1", 0x20},
-      {false, false, "R1", 0x80},
-      {true, true, "N1", 0},
-      {false, true, "N1", 0x10}},
+     {{true, false, "R1", 0x20}, {false, false, "R1", 0x80}, {true, true, "N1", 0}, {false, true, "N1", 0x10}},
      -1},
     {"writer modes differ: no package comparison, no full pin check",
      {kEcoWriterMode, {R("R1", {{1, 1}}, "1k", "0603")}, {{"N1", "R1", "1"}}},
@@ -242,9 +212,7 @@ const std::vector<Case> kCases = {
      1},
     {"renamed with new keys, no options: no pass 2",
      {0, {R("R3", {{1, 3}})}, {{"N1", "R3", "1"}, {"N2", "R3", "2"}}},
-     {0,
-      {R("R7", {{5, 2}}), R("R8", {{5, 1}})},
-      {{"N1", "R7", "1"}, {"N1", "R8", "1"}, {"N2", "R8", "2"}}},
+     {0, {R("R7", {{5, 2}}), R("R8", {{5, 1}})}, {{"N1", "R7", "1"}, {"N1", "R8", "1"}, {"N2", "R8", "2"}}},
      0,
      {{true, false, "R3", 0x20}, {false, false, "R8", 0x80}, {false, false, "R7", 0x80}},
      -1},
@@ -261,12 +229,8 @@ const std::vector<Case> kCases = {
      {{true, false, "U1", 0x4C}, {false, false, "U6", 0x40}, {false, false, "U5", 0x80}},
      -1},
     {"net renamed GND to VSS",
-     {0,
-      {R("R1", {{1, 1}, {1, 2}}), R("R2", {{1, 3}})},
-      {{"GND", "R1", "1"}, {"GND", "R2", "1"}, {"N2", "R1", "2"}}},
-     {0,
-      {R("R1", {{1, 1}, {1, 2}}), R("R2", {{1, 3}})},
-      {{"VSS", "R1", "1"}, {"VSS", "R2", "1"}, {"N2", "R1", "2"}}},
+     {0, {R("R1", {{1, 1}, {1, 2}}), R("R2", {{1, 3}})}, {{"GND", "R1", "1"}, {"GND", "R2", "1"}, {"N2", "R1", "2"}}},
+     {0, {R("R1", {{1, 1}, {1, 2}}), R("R2", {{1, 3}})}, {{"VSS", "R1", "1"}, {"VSS", "R2", "1"}, {"N2", "R1", "2"}}},
      0,
      {{true, true, "GND", 0x102}, {false, true, "VSS", 0x102}, {true, true, "N2", 1}},
      2},
@@ -371,8 +335,7 @@ TEST(EcoCompare, TwinsRecordTheOldNumber) {
   EXPECT_EQ(before.Component("A1")->marks, kEcoMarkDeleted);
   // The lists come back sorted by reference name.
   std::vector<std::string> names;
-  for (EcoComponent* c = after.c.components; c; c = c->next)
-    names.push_back(Ref(&after.c, c->number));
+  for (EcoComponent* c = after.c.components; c; c = c->next) names.push_back(Ref(&after.c, c->number));
   EXPECT_EQ(names, (std::vector<std::string>{"B2", "C3", "D4"}));
 }
 
@@ -412,16 +375,14 @@ TEST(EcoCompare, ComparingAgainClearsTheResults) {
 }
 
 TEST(EcoCompare, ComponentComparisonOutsideADiffComparesNamesOnly) {
-  State s(
-      {0, {R("R1", {}, "1k", "0603"), R("r1", {}, "2k", "0805"), R("R10", {}), R("R2", {})}, {}});
+  State s({0, {R("R1", {}, "1k", "0603"), R("r1", {}, "2k", "0805"), R("R10", {}), R("R2", {})}, {}});
   EcoComponent* a = s.Component("R1");
   EcoComponent* b = s.Component("r1");
   EXPECT_EQ(CompareEcoComponents(&s.c, &s.c, a, b, kEcoCompareNames), 0);
   EXPECT_EQ(CompareEcoComponents(&s.c, &s.c, a, b, kEcoCompareDetails), 0);
   EXPECT_EQ(CompareEcoComponents(&s.c, &s.c, a, b, kEcoCompareAll), 0);
   EXPECT_LT(CompareEcoComponents(&s.c, &s.c, a, s.Component("R10"), kEcoCompareNames), 0);
-  EXPECT_GT(
-      CompareEcoComponents(&s.c, &s.c, s.Component("R2"), s.Component("R10"), kEcoCompareNames), 0);
+  EXPECT_GT(CompareEcoComponents(&s.c, &s.c, s.Component("R2"), s.Component("R10"), kEcoCompareNames), 0);
 }
 
 // Connections, in order: 0 R2.2 on N1, 1 R1.1 on N2, 2 R2.1 on N2, 3 R1.3 on
@@ -431,17 +392,12 @@ TEST(EcoCompare, ConnectionSortOrders) {
     int32_t mode;
     std::vector<int32_t> former;
   };
-  for (const Order& o :
-       {Order{kEcoSortByComponent, {4, 3, 1, 2, 0}}, Order{kEcoSortByComponentPin, {4, 1, 3, 2, 0}},
-        Order{kEcoSortByNet, {2, 1, 4, 3, 0}}}) {
+  for (const Order& o : {Order{kEcoSortByComponent, {4, 3, 1, 2, 0}}, Order{kEcoSortByComponentPin, {4, 1, 3, 2, 0}},
+                         Order{kEcoSortByNet, {2, 1, 4, 3, 0}}}) {
     SCOPED_TRACE(o.mode);
     State s({0,
              {R("R2", {}), R("R1", {})},
-             {{"N1", "R2", "2"},
-              {"N2", "R1", "1"},
-              {"N2", "R2", "1"},
-              {"N1", "R1", "3"},
-              {"N1", "R1", "1"}}});
+             {{"N1", "R2", "2"}, {"N2", "R1", "1"}, {"N2", "R2", "1"}, {"N1", "R1", "3"}, {"N1", "R1", "1"}}});
     std::vector<std::string> before;
     for (int32_t i = 0; i < 5; ++i) {
       EcoConnection* r = EcoAttributePointer(&s.c, i);
@@ -452,8 +408,7 @@ TEST(EcoCompare, ConnectionSortOrders) {
     for (int32_t i = 0; i < 5; ++i) {
       EcoConnection* r = EcoAttributePointer(&s.c, i);
       former.push_back(r->work);
-      EXPECT_EQ(Ref(&s.c, r->component) + "." + PoolText(&s.c, r->pinNameToken),
-                before[size_t(r->work)]);
+      EXPECT_EQ(Ref(&s.c, r->component) + "." + PoolText(&s.c, r->pinNameToken), before[size_t(r->work)]);
     }
     EXPECT_EQ(former, o.former);
   }

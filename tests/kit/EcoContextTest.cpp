@@ -15,9 +15,7 @@ using namespace kit_test;
 
 namespace {
 
-std::string Text(const unsigned char* p) {
-  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
-}
+std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 std::string Name(EcoContext* c, uint16_t number) {
   Str255 s;
@@ -51,8 +49,7 @@ TEST(EcoContext, ReferenceNamesAreAppendedEvenWhenTheTextIsInThePool) {
   Context c;
   AddEcoNet(c.get(), PStr("U1"));
   AddEcoComponentName(c.get(), PStr("U1"), PStr(""));
-  EXPECT_NE(PoolTokenOffset(EcoReferenceToken(c.get(), 0)),
-            PoolTokenOffset(EcoNetOf(c->nets)->nameToken));
+  EXPECT_NE(PoolTokenOffset(EcoReferenceToken(c.get(), 0)), PoolTokenOffset(EcoNetOf(c->nets)->nameToken));
 }
 
 TEST(EcoContext, ZoneOnlyContextHasNoNamesButTakesRecords) {
@@ -149,8 +146,8 @@ TEST(EcoContext, AttributesMakeTheArrayAtTheFirstCall) {
 TEST(EcoContext, PinsSortByKeysAsSignedValues) {
   Context c;
   EcoComponent* k = AddEcoComponent(c.get(), 0, PStr(""));
-  const std::vector<std::pair<int32_t, int32_t>> added = {
-      {5, 9}, {5, 2}, {INT32_MAX, 0}, {INT32_MIN, 1}, {-1, 0}, {5, 2}, {0, INT32_MIN}};
+  const std::vector<std::pair<int32_t, int32_t>> added = {{5, 9},  {5, 2}, {INT32_MAX, 0}, {INT32_MIN, 1},
+                                                          {-1, 0}, {5, 2}, {0, INT32_MIN}};
   std::vector<EcoPin*> pins;
   for (auto [a, b] : added) pins.push_back(AddEcoPin(c.get(), a, b, k));
   SortEcoPins(c.get());
@@ -160,8 +157,8 @@ TEST(EcoContext, PinsSortByKeysAsSignedValues) {
     keys.emplace_back(p->key1, p->key2);
     order.push_back(p);
   }
-  const std::vector<std::pair<int32_t, int32_t>> want = {
-      {INT32_MIN, 1}, {-1, 0}, {0, INT32_MIN}, {5, 2}, {5, 2}, {5, 9}, {INT32_MAX, 0}};
+  const std::vector<std::pair<int32_t, int32_t>> want = {{INT32_MIN, 1}, {-1, 0}, {0, INT32_MIN}, {5, 2},
+                                                         {5, 2},         {5, 9},  {INT32_MAX, 0}};
   EXPECT_EQ(keys, want);
   // Equal keys keep their list order: the later pushed first.
   EXPECT_EQ(order[3], pins[5]);

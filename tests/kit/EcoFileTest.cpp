@@ -120,8 +120,7 @@ std::vector<std::string> Describe(EcoContext* c) {
     sorted.push_back("C " + ref(k->number) + "|" + PoolText(c, EcoValueToken(c, k->number)) + "|" +
                      PoolText(c, k->packageToken));
   for (EcoPin* p = c->pins; p; p = p->next)
-    sorted.push_back("P " + std::to_string(p->key1) + " " + std::to_string(p->key2) + " " +
-                     ref(p->component->number));
+    sorted.push_back("P " + std::to_string(p->key1) + " " + std::to_string(p->key2) + " " + ref(p->component->number));
   for (Handle net = c->nets; net; net = EcoNetOf(net)->next)
     sorted.push_back("N " + PoolText(c, EcoNetOf(net)->nameToken));
   std::sort(sorted.begin(), sorted.end());
@@ -138,11 +137,8 @@ std::vector<std::string> Describe(EcoContext* c) {
 void FillRich(EcoContext* c) {
   c->flags = kEcoWriterMode | kEcoComparePackages;
   SetEcoSourceHeader(c, PStr("main board"), 0xDEADBEEF, kEcoSourceSchematic);
-  const char* parts[][3] = {{"R1", "10k", "0805"},
-                            {"R2", "10k", "0805"},
-                            {"U1", "LM358", "SO8"},
-                            {"C1", "100n", "0805"},
-                            {"J1", "", ""}};
+  const char* parts[][3] = {
+      {"R1", "10k", "0805"}, {"R2", "10k", "0805"}, {"U1", "LM358", "SO8"}, {"C1", "100n", "0805"}, {"J1", "", ""}};
   std::vector<EcoComponent*> nodes;
   for (auto& p : parts) {
     int32_t n = AddEcoComponentName(c, PStr(p[0]), PStr(p[1]));
@@ -167,10 +163,10 @@ void FillRich(EcoContext* c) {
 
 TEST(EcoFile, EmptyStateBytes) {
   Context c;
-  std::string empty = std::string("\x00\x00\x00\x00", 4) + std::string(2, '\0') +
-                      std::string("\x00\x00\x00\x00", 4) + std::string(2, '\0');  // source header
-  std::string tail = std::string(4, '\0') + std::string(4, '\0') + std::string(4, '\0') +
-                     "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF";
+  std::string empty = std::string("\x00\x00\x00\x00", 4) + std::string(2, '\0') + std::string("\x00\x00\x00\x00", 4) +
+                      std::string(2, '\0');  // source header
+  std::string tail =
+      std::string(4, '\0') + std::string(4, '\0') + std::string(4, '\0') + "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF";
   EXPECT_EQ(Write(c.get(), false), std::string("\x02\x00\x00\x80\x80\x00", 6) + empty + tail);
   EXPECT_EQ(Write(c.get(), true), std::string("\x00\x02\x00\x00\x00\x00", 6) + empty + tail);
   c->flags = kEcoWriterMode | kEcoComparePackages;
@@ -192,8 +188,8 @@ TEST(EcoFile, ReadsEitherOrderByTheMarkerBits) {
     SCOPED_TRACE(big ? "big-endian" : "little-endian");
     Context c(0);
     ASSERT_EQ(Read(SampleFile(big), c.get()), noErr);
-    EXPECT_EQ(Describe(c.get()), (std::vector<std::string>{"H S 16909060 1 0", "C R1|1k|SO8",
-                                                           "N N1", "P 7 -1 R1", "X R1.1 N1"}));
+    EXPECT_EQ(Describe(c.get()),
+              (std::vector<std::string>{"H S 16909060 1 0", "C R1|1k|SO8", "N N1", "P 7 -1 R1", "X R1.1 N1"}));
     EXPECT_EQ(EcoNetOf(c->nets)->number, 0);
   }
   // One marker bit is enough to mean the machine's order; the marker is not kept.
@@ -216,8 +212,7 @@ TEST(EcoFile, RoundTripsInEitherOrder) {
     std::string first = Write(original.get(), big);
     // Nets are numbered in list order when written.
     uint16_t expect = 0;
-    for (Handle net = original->nets; net; net = EcoNetOf(net)->next)
-      EXPECT_EQ(EcoNetOf(net)->number, expect++);
+    for (Handle net = original->nets; net; net = EcoNetOf(net)->next) EXPECT_EQ(EcoNetOf(net)->number, expect++);
 
     Context once(0), twice(0);
     ASSERT_EQ(Read(first, once.get()), noErr);
@@ -280,28 +275,22 @@ const Damage kDamages[] = {
     {"version", [](Tweak& t) { t.version = 3; }, kErrInvalidParameter},
     {"pool longer than the file", [](Tweak& t) { t.poolLength = 0x7FFFFFF0; }, kErrEndOfFile},
     {"negative pool length", [](Tweak& t) { t.poolLength = 0x80000000; }, kErrInvalidParameter},
-    {"source name past the pool", [](Tweak& t) { t.sourceOffset = 8, t.sourceLength = 2; },
-     kErrInvalidParameter},
+    {"source name past the pool", [](Tweak& t) { t.sourceOffset = 8, t.sourceLength = 2; }, kErrInvalidParameter},
     {"source offset wraps", [](Tweak& t) { t.sourceOffset = 0xFFFFFFFF; }, kErrInvalidParameter},
     {"name table not of whole entries", [](Tweak& t) { t.namesLength = 7, t.extraNameByte = true; },
      kErrInvalidParameter},
-    {"name table longer than the file", [](Tweak& t) { t.namesLength = 0x7FFFFFFE; },
-     kErrEndOfFile},
-    {"negative name table length", [](Tweak& t) { t.namesLength = 0xFFFFFFF0; },
-     kErrInvalidParameter},
+    {"name table longer than the file", [](Tweak& t) { t.namesLength = 0x7FFFFFFE; }, kErrEndOfFile},
+    {"negative name table length", [](Tweak& t) { t.namesLength = 0xFFFFFFF0; }, kErrInvalidParameter},
     {"value table shorter", [](Tweak& t) { t.valuesEmpty = true; }, kErrInvalidParameter},
     {"component without names", [](Tweak& t) { t.componentNumber = 1; }, kErrEcoDanglingReference},
     {"package name past the pool", [](Tweak& t) { t.packageLength = 6; }, kErrInvalidParameter},
     {"pin of no component", [](Tweak& t) { t.pinComponent = 3; }, kErrEcoDanglingReference},
-    {"pin when there are no components", [](Tweak& t) { t.noComponents = true; },
-     kErrEcoDanglingReference},
+    {"pin when there are no components", [](Tweak& t) { t.noComponents = true; }, kErrEcoDanglingReference},
     {"net name too long", [](Tweak& t) { t.netLength = 1024; }, kErrInvalidParameter},
     {"net name past the pool", [](Tweak& t) { t.netOffset = 8; }, kErrInvalidParameter},
     {"connection of no net", [](Tweak& t) { t.connectionNet = 1; }, kErrEcoDanglingReference},
-    {"connection of no component", [](Tweak& t) { t.connectionComponent = 2; },
-     kErrEcoDanglingReference},
-    {"connection count below none", [](Tweak& t) { t.lastIndex = 0xFFFFFFFE; },
-     kErrInvalidParameter},
+    {"connection of no component", [](Tweak& t) { t.connectionComponent = 2; }, kErrEcoDanglingReference},
+    {"connection count below none", [](Tweak& t) { t.lastIndex = 0xFFFFFFFE; }, kErrInvalidParameter},
     {"connection count past the file", [](Tweak& t) { t.lastIndex = 0x7FFFFFFF; }, kErrEndOfFile},
     {"one connection short", [](Tweak& t) { t.lastIndex = 1; }, kErrEndOfFile},
 };
@@ -351,8 +340,7 @@ TEST(EcoFile, FilesOnDisk) {
   ASSERT_EQ(FSpCreate(&spec, FourCC("QBDA"), FourCC("ECO "), 0), noErr);
   testing_platform::WriteWholeFile(folder.File("state.ECO"), std::string(10000, 'x'));
   ASSERT_EQ(WriteEcoFile(&spec, original.get()), noErr);
-  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("state.ECO")),
-            Write(original.get(), false));
+  EXPECT_EQ(testing_platform::ReadWholeFile(folder.File("state.ECO")), Write(original.get(), false));
 
   // A header first, then the whole file, into the same context.
   ASSERT_EQ(ReadEcoFile(&spec, c.get(), true), noErr);

@@ -35,8 +35,7 @@ std::vector<std::pair<int32_t, int32_t>> Records(ElementArray a) {
       [](ElementArray, int32_t index, ElementWalk* walk) {
         int32_t v;
         std::memcpy(&v, walk->element, 4);
-        reinterpret_cast<std::vector<std::pair<int32_t, int32_t>>*>(walk->callerValue)
-            ->push_back({index, v});
+        reinterpret_cast<std::vector<std::pair<int32_t, int32_t>>*>(walk->callerValue)->push_back({index, v});
       },
       reinterpret_cast<intptr_t>(&out));
   return out;
@@ -44,8 +43,7 @@ std::vector<std::pair<int32_t, int32_t>> Records(ElementArray a) {
 
 std::vector<IndexRange> Ranges(ElementArray remap) {
   std::vector<IndexRange> out;
-  for (int32_t i = 0; i < CountElements(remap); ++i)
-    out.push_back(*static_cast<IndexRange*>(ElementPointer(remap, i)));
+  for (int32_t i = 0; i < CountElements(remap); ++i) out.push_back(*static_cast<IndexRange*>(ElementPointer(remap, i)));
   return out;
 }
 
@@ -65,8 +63,8 @@ struct Bytes {
     return *this;
   }
   // Header fields: size, stride, used, limit, per chunk, chunks, flags, reference value.
-  Bytes& Fields(int32_t size, int32_t stride, int32_t used, int32_t limit, int32_t per,
-                int32_t chunks, int32_t flags, int32_t ref, int32_t count = 18) {
+  Bytes& Fields(int32_t size, int32_t stride, int32_t used, int32_t limit, int32_t per, int32_t chunks, int32_t flags,
+                int32_t ref, int32_t count = 18) {
     int32_t f[18] = {size, stride, used, limit, per, chunks, -1, 0, flags, 0, 0, ref};
     for (int32_t i = 0; i < count; ++i) L(f[i]);
     return *this;
@@ -117,10 +115,8 @@ OSErr ReadInto(Zone zone, const std::string& bytes, ElementArray* out, bool swap
 }
 
 int32_t StoredField(const std::string& bytes, int32_t offset) {
-  return int32_t(uint32_t(uint8_t(bytes[size_t(offset)])) << 24 |
-                 uint32_t(uint8_t(bytes[size_t(offset) + 1])) << 16 |
-                 uint32_t(uint8_t(bytes[size_t(offset) + 2])) << 8 |
-                 uint32_t(uint8_t(bytes[size_t(offset) + 3])));
+  return int32_t(uint32_t(uint8_t(bytes[size_t(offset)])) << 24 | uint32_t(uint8_t(bytes[size_t(offset) + 1])) << 16 |
+                 uint32_t(uint8_t(bytes[size_t(offset) + 2])) << 8 | uint32_t(uint8_t(bytes[size_t(offset) + 3])));
 }
 
 void SetStoredField(std::string& bytes, int32_t offset, int32_t value) {
@@ -225,12 +221,11 @@ TEST(ElementArrayStore, AppendFillsFreeSlotsThenAdds) {
   for (int32_t v = 20; v < 23; ++v) AddLong(source.a, v);
   Array remap(AppendElementArray(source.a, destination.a, 0, true));
   ASSERT_NE(remap.a, 0u);
-  EXPECT_EQ(Records(destination.a), (std::vector<std::pair<int32_t, int32_t>>{
-                                        {0, 10}, {1, 20}, {2, 12}, {3, 21}, {4, 14}, {5, 22}}));
+  EXPECT_EQ(Records(destination.a),
+            (std::vector<std::pair<int32_t, int32_t>>{{0, 10}, {1, 20}, {2, 12}, {3, 21}, {4, 14}, {5, 22}}));
   EXPECT_EQ(Ranges(remap.a), (std::vector<IndexRange>{{0, 0, 1}, {1, 1, 2}, {2, 2, 3}}));
   EXPECT_EQ(GetElementArrayRefValue(remap.a), 0);
-  for (auto [from, to] : {std::pair{0, 1}, {1, 3}, {2, 5}, {3, -1}})
-    EXPECT_EQ(MapIndexByRanges(remap.a, from), to);
+  for (auto [from, to] : {std::pair{0, 1}, {1, 3}, {2, 5}, {3, -1}}) EXPECT_EQ(MapIndexByRanges(remap.a, from), to);
   EXPECT_EQ(CountElements(source.a), 3) << "the source is not changed";
   EXPECT_EQ(TotalLocksOf(source.a), 0);
 }
@@ -279,8 +274,8 @@ TEST(ElementArrayStore, WideningKeepsRecordsAndFreeSlots) {
   ASSERT_EQ(SetElementSize(array.a, 10), noErr);
   EXPECT_EQ(array.h()->stride, 12);
   EXPECT_EQ(array.h()->elementSize, 10);
-  EXPECT_EQ(Records(array.a), (std::vector<std::pair<int32_t, int32_t>>{
-                                  {0, 0}, {1, 1}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}));
+  EXPECT_EQ(Records(array.a),
+            (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}));
   char* p = static_cast<char*>(ElementPointer(array.a, 4));
   EXPECT_EQ(std::string(p + 4, 6), std::string(6, '\0')) << "new record bytes are clear";
   EXPECT_EQ(AddLong(array.a, 2), 2);
@@ -639,54 +634,25 @@ TEST(ElementArrayStore, CorruptChunkShapesAndRunsGiveErrors) {
     OSErr expected;
   };
   std::vector<Case> cases;
-  auto add = [&](const char* what, Bytes b, OSErr expected) {
-    cases.push_back({what, b, expected});
-  };
+  auto add = [&](const char* what, Bytes b, OSErr expected) { cases.push_back({what, b, expected}); };
   add("first chunk short of its share",
-      Bytes()
-          .L(-2)
-          .L(72)
-          .Fields(4, 8, 3, 3, 2, 2, 0, 0)
-          .L(1)
-          .L(1)
-          .Raw(Slot8(1))
-          .L(2)
-          .L(2)
-          .Raw(Slot8(2))
-          .Raw(Slot8(3)),
+      Bytes().L(-2).L(72).Fields(4, 8, 3, 3, 2, 2, 0, 0).L(1).L(1).Raw(Slot8(1)).L(2).L(2).Raw(Slot8(2)).Raw(Slot8(3)),
       kErrInvalidParameter);
   add("last chunk over its share",
-      Bytes()
-          .L(-2)
-          .L(72)
-          .Fields(4, 8, 3, 3, 2, 1, 0, 0)
-          .L(3)
-          .L(3)
-          .Raw(Slot8(1))
-          .Raw(Slot8(2))
-          .Raw(Slot8(3)),
+      Bytes().L(-2).L(72).Fields(4, 8, 3, 3, 2, 1, 0, 0).L(3).L(3).Raw(Slot8(1)).Raw(Slot8(2)).Raw(Slot8(3)),
       kErrInvalidParameter);
-  add("packed with a free run",
-      Bytes().L(-2).L(72).Fields(4, 4, 1, 2, 0, 1, kElementsPacked, 0).L(2).L(1).L(7).L(-1),
+  add("packed with a free run", Bytes().L(-2).L(72).Fields(4, 4, 1, 2, 0, 1, kElementsPacked, 0).L(2).L(1).L(7).L(-1),
       kErrInvalidParameter);
-  add("packed in chunks", Bytes().L(-2).L(72).Fields(4, 4, 0, 0, 2, 1, kElementsPacked, 0).L(0),
-      kErrInvalidParameter);
-  add("slot count beyond the data",
-      Bytes().L(-2).L(72).Fields(4, 8, 0, 20000000, 0, 1, 0, 0).L(20000000).L(-20000000),
+  add("packed in chunks", Bytes().L(-2).L(72).Fields(4, 4, 0, 0, 2, 1, kElementsPacked, 0).L(0), kErrInvalidParameter);
+  add("slot count beyond the data", Bytes().L(-2).L(72).Fields(4, 8, 0, 20000000, 0, 1, 0, 0).L(20000000).L(-20000000),
       kErrEndOfFile);
-  add("record bytes past the end",
-      Bytes().L(-2).L(72).Fields(4, 8, 2, 2, 0, 1, 0, 0).L(2).L(2).Raw(Slot8(1)), kErrEndOfFile);
+  add("record bytes past the end", Bytes().L(-2).L(72).Fields(4, 8, 2, 2, 0, 1, 0, 0).L(2).L(2).Raw(Slot8(1)),
+      kErrEndOfFile);
   add("slots beyond what the data and the allowance cover",
-      Bytes()
-          .L(-2)
-          .L(72)
-          .Fields(4, 8, 9000000, 9000000, 0, 1, kElementsNoRecordData, 0)
-          .L(9000000)
-          .L(9000000),
+      Bytes().L(-2).L(72).Fields(4, 8, 9000000, 9000000, 0, 1, kElementsNoRecordData, 0).L(9000000).L(9000000),
       kErrEndOfFile);
   add("used runs not matching the used count",
-      Bytes().L(-2).L(72).Fields(4, 8, 1, 2, 0, 1, 0, 0).L(2).L(2).Raw(Slot8(1)).Raw(Slot8(2)),
-      kErrInvalidParameter);
+      Bytes().L(-2).L(72).Fields(4, 8, 1, 2, 0, 1, 0, 0).L(2).L(2).Raw(Slot8(1)).Raw(Slot8(2)), kErrInvalidParameter);
   add("old stride too narrow", Bytes().Fields(4, 2, 0, 0, 0, 0, 0, 0, 12), kErrInvalidParameter);
   add("short header", Bytes().L(-2).L(72).Fields(4, 8, 0, 0, 0, 0, 0, 0, 10), kErrEndOfFile);
   Zone zone = NewZonePool(4096);

@@ -221,9 +221,8 @@ TEST(ElementArray, PointersLocksAndFreeAnswers) {
   struct Case {
     int32_t index;
     bool pointer, free;
-  } cases[] = {
-      {-1, false, true}, {0, true, false}, {6, true, true},  // the free bit is not looked at
-      {9, true, false},  {11, true, true}, {12, false, true}, {1000, false, true}};
+  } cases[] = {{-1, false, true}, {0, true, false}, {6, true, true},  // the free bit is not looked at
+               {9, true, false},  {11, true, true}, {12, false, true}, {1000, false, true}};
   for (const Case& c : cases) {
     EXPECT_EQ(ElementPointer(array.a, c.index) != nullptr, c.pointer) << c.index;
     EXPECT_EQ(IsElementFree(array.a, c.index), c.free) << c.index;
@@ -290,8 +289,7 @@ TEST(ElementArray, EqualRecordsKeepTheirOrderOfInsertion) {
   struct Rec {
     int32_t key, tag;
   };
-  for (Rec r : {Rec{5, 1}, Rec{3, 2}, Rec{5, 3}, Rec{5, 4}, Rec{3, 5}})
-    InsertElementData(array.a, &r);
+  for (Rec r : {Rec{5, 1}, Rec{3, 2}, Rec{5, 3}, Rec{5, 4}, Rec{3, 5}}) InsertElementData(array.a, &r);
   std::vector<int32_t> tags;
   for (int32_t i = 0; i < CountElements(array.a); ++i)
     tags.push_back(static_cast<Rec*>(ElementPointer(array.a, i))->tag);
@@ -364,8 +362,7 @@ TEST(ElementArray, ShortRecordsCompareOnlyTheirOwnBytes) {
   Array array(NewElementArray(nullptr, 2, 0, kElementsPacked | kElementsHalfAlign));
   for (int16_t v : {300, -5, 12}) InsertElementData(array.a, &v);
   std::vector<int16_t> order;
-  for (int32_t i = 0; i < 3; ++i)
-    order.push_back(*static_cast<int16_t*>(ElementPointer(array.a, i)));
+  for (int32_t i = 0; i < 3; ++i) order.push_back(*static_cast<int16_t*>(ElementPointer(array.a, i)));
   EXPECT_EQ(order, (std::vector<int16_t>{12, 300, -5}));  // the two bytes as an unsigned value
   EXPECT_EQ(GetHandleSize(Chunks(array.h())[0].chunk), 6);
 }
@@ -413,9 +410,7 @@ TEST(ElementArray, WalksFollowDeletionsOfTheirProcedure) {
         AddLong(array.a, v);
     }
     Visit visit{{}, c.deleteEvery, c.deleteEarlier};
-    EXPECT_EQ(ForEachElement(array.a, 0, kElementsKeepLocked, VisitAndDelete,
-                             reinterpret_cast<intptr_t>(&visit)),
-              -1);
+    EXPECT_EQ(ForEachElement(array.a, 0, kElementsKeepLocked, VisitAndDelete, reinterpret_cast<intptr_t>(&visit)), -1);
     std::vector<int32_t> all(10);
     for (int32_t v = 0; v < 10; ++v) all[size_t(v)] = v;
     EXPECT_EQ(visit.seen, all) << "every record visited once, flags " << c.flags;
@@ -478,9 +473,7 @@ TEST(ElementArray, StopFromThreeCallsDeepEndsTheWalk) {
     gAfterStop = 0;
     int32_t visits = 0;
     int32_t depth = FailureFrameDepth();
-    EXPECT_EQ(ForEachElement(array.a, 0, kElementsKeepLocked, StopAtThree,
-                             reinterpret_cast<intptr_t>(&visits)),
-              7);
+    EXPECT_EQ(ForEachElement(array.a, 0, kElementsKeepLocked, StopAtThree, reinterpret_cast<intptr_t>(&visits)), 7);
     EXPECT_EQ(visits, 4);
     EXPECT_EQ(gAfterStop, 0) << "no statement after the stop runs";
     EXPECT_EQ(FailureFrameDepth(), depth);
@@ -556,9 +549,7 @@ TEST(ElementArray, InnerWalkCanStopTheOuterOne) {
   for (int32_t v = 0; v < 5; ++v) AddLong(array.a, v);
   Nested nested;
   gAfterStop = 0;
-  EXPECT_EQ(ForEachElement(array.a, 0, kElementsKeepLocked, OuterStartsInner,
-                           reinterpret_cast<intptr_t>(&nested)),
-            42);
+  EXPECT_EQ(ForEachElement(array.a, 0, kElementsKeepLocked, OuterStartsInner, reinterpret_cast<intptr_t>(&nested)), 42);
   EXPECT_EQ(nested.innerVisits, 3);
   EXPECT_EQ(gAfterStop, 0);
   EXPECT_EQ(array.h()->walks, nullptr);
@@ -575,8 +566,7 @@ TEST(ElementArray, ALockedChunkDoesNotGrowUnderItsWalker) {
   Array array(NewElementArray(nullptr, 4, -1, kElementsGrowBySlot));
   for (int32_t v = 0; v < 4; ++v) AddLong(array.a, v);
   int32_t added = 0;
-  ForEachElement(array.a, 0, kElementsKeepLocked, AddDuringWalk,
-                 reinterpret_cast<intptr_t>(&added));
+  ForEachElement(array.a, 0, kElementsKeepLocked, AddDuringWalk, reinterpret_cast<intptr_t>(&added));
   EXPECT_EQ(added, -1);
   EXPECT_EQ(CountElements(array.a), 4);
   ForEachElement(array.a, 0, 0, AddDuringWalk, reinterpret_cast<intptr_t>(&added));
@@ -711,8 +701,7 @@ TEST(ElementArray, AWalkOverTheRecordsInUseGivesWhatNextUsedElementGives) {
   Array chunked(NewElementArray(nullptr, 4, -100, 0));
   for (int32_t i = 0; i < 60; ++i) AddLong(chunked.a, i);
   std::vector<int32_t> freed;
-  for (int32_t slot : {0, 5, 10, 11, 12, 13, 14, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
-                       35, 36, 37, 59}) {
+  for (int32_t slot : {0, 5, 10, 11, 12, 13, 14, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 59}) {
     DeleteElement(chunked.a, slot);
     freed.push_back(slot);
   }

@@ -25,8 +25,7 @@ TEST(FileTag, WritesInMemoryOrder) {
 }
 
 TEST(FileTag, ReadsBothByteOrdersAndRefusesOtherFiles) {
-  const std::string little =
-      std::string("\x32\x03\xFF\xFF\x44\x43\x42\x41\x44\x41\x45\x4C\x20\0\0\0", 16);
+  const std::string little = std::string("\x32\x03\xFF\xFF\x44\x43\x42\x41\x44\x41\x45\x4C\x20\0\0\0", 16);
   const std::string big = std::string("\x03\x32\0\0ABCDLEAD\0\0\0\x20", 16);
   struct Case {
     const char* name;
@@ -41,12 +40,11 @@ TEST(FileTag, ReadsBothByteOrdersAndRefusesOtherFiles) {
       {"only 16 bytes", little, kErrEndOfFile, false, -1},
       {"15 bytes", little.substr(0, 15), kErrBadFileTag, false, -1},
       {"empty", "", kErrBadFileTag, false, -1},
-      {"marker 0x0001", std::string(little).replace(2, 2, std::string("\x01\0", 2)) + Zeros(16),
-       kErrBadFileTag, false, -1},
-      {"wrong tag", std::string(little).replace(8, 4, "LEAF") + Zeros(16), kErrBadFileTag, false,
+      {"marker 0x0001", std::string(little).replace(2, 2, std::string("\x01\0", 2)) + Zeros(16), kErrBadFileTag, false,
        -1},
-      {"big-endian tag in a little-endian file",
-       std::string(little).replace(8, 4, "LEAD") + Zeros(16), kErrBadFileTag, false, -1},
+      {"wrong tag", std::string(little).replace(8, 4, "LEAF") + Zeros(16), kErrBadFileTag, false, -1},
+      {"big-endian tag in a little-endian file", std::string(little).replace(8, 4, "LEAD") + Zeros(16), kErrBadFileTag,
+       false, -1},
   };
   for (const auto& c : cases) {
     BlockStream b(c.bytes);

@@ -28,9 +28,7 @@ int32_t FirstLong(NodeList list, void* node) {
   return v;
 }
 
-void SetFirstLong(NodeList list, void* node, int32_t v) {
-  std::memcpy(NodeData(list, node), &v, 4);
-}
+void SetFirstLong(NodeList list, void* node, int32_t v) { std::memcpy(NodeData(list, node), &v, 4); }
 
 std::vector<int32_t> Values(NodeList list) {
   std::vector<int32_t> values;
@@ -175,8 +173,7 @@ TEST(NodeList, StoredHeadIsBigEndian) {
   ASSERT_EQ(WriteNodeList(list, b.s, nullptr), noErr);
   std::string bytes = b.Bytes();
   ASSERT_EQ(bytes.size(), 20u + 24u);
-  EXPECT_EQ(bytes.substr(0, 20),
-            std::string("\0\x01\0\x14\0\0\0\x08\0\0\0\x03\x01\x02\x03\x04\0\0\0\0", 20));
+  EXPECT_EQ(bytes.substr(0, 20), std::string("\0\x01\0\x14\0\0\0\x08\0\0\0\x03\x01\x02\x03\x04\0\0\0\0", 20));
   // Node data goes as it stands in memory.
   EXPECT_EQ(bytes.substr(20, 8), std::string("\x0D\x0C\x0B\x0A\0\0\0\0", 8));
   EXPECT_EQ(b.s->flags & kStreamBigEndianLengths, 0);
@@ -321,12 +318,9 @@ TEST(NodeList, CorruptStoredListsGiveErrorsAndLeaveNothing) {
       {"count beyond the stream", head(0x00010014, 4, 0x7FFFFFFF, 0) + "abcd", kErrEndOfFile},
       {"empty nodes beyond the stream", head(0x00010014, 0, 0x7FFFFFFF, 0), kErrEndOfFile},
       {"truncated node", head(0x00010014, 4, 2, 0) + "abcdef", kErrEndOfFile},
-      {"handle node missing", head(0x00010014, 4, 1, 1) + be(0xFFFFFFFF) + "abcdefgh",
-       kErrInvalidParameter},
-      {"handle node too short", head(0x00010014, 4, 1, 1) + be(6) + "abcdef" + "xx",
-       kErrInvalidParameter},
-      {"handle node truncated", head(0x00010014, 4, 2, 1) + be(8) + "abcdefgh" + be(8) + "abcd",
-       kErrEndOfFile},
+      {"handle node missing", head(0x00010014, 4, 1, 1) + be(0xFFFFFFFF) + "abcdefgh", kErrInvalidParameter},
+      {"handle node too short", head(0x00010014, 4, 1, 1) + be(6) + "abcdef" + "xx", kErrInvalidParameter},
+      {"handle node truncated", head(0x00010014, 4, 2, 1) + be(8) + "abcdefgh" + be(8) + "abcd", kErrEndOfFile},
       {"huge handle node", head(0x00010014, 4, 1, 1) + be(0x7FFFFFF0) + "abcdefgh", kErrEndOfFile},
   };
   for (const auto& c : cases) {
@@ -345,9 +339,7 @@ TEST(NodeList, CorruptStoredListsGiveErrorsAndLeaveNothing) {
 
 namespace {
 
-OSErr FailOnNodes(NodeList list, void* node, StreamRef s) {
-  return node ? 1234 : ReadExtras(list, node, s);
-}
+OSErr FailOnNodes(NodeList list, void* node, StreamRef s) { return node ? 1234 : ReadExtras(list, node, s); }
 OSErr RaiseOnNodes(NodeList list, void* node, StreamRef s) {
   if (node) RaiseFailure(4321);
   return ReadExtras(list, node, s);

@@ -97,13 +97,7 @@ TEST(RecordFile, FreedSpaceIsReusedFirstFit) {
       {"absorbed into slack", {20, 20}, {0}, 10, 0, 16, {}},
       {"too big appends", {20, 20}, {0}, 30, -1, 6, {{0, 20, 255}}},
       {"merged neighbours", {20, 20, 20}, {0, 1}, 46, 0, 6, {}},
-      {"first fit takes the newest free record",
-       {20, 20, 20, 20},
-       {0, 2},
-       20,
-       2,
-       6,
-       {{0, 20, 255}}},
+      {"first fit takes the newest free record", {20, 20, 20, 20}, {0, 2}, 20, 2, 6, {{0, 20, 255}}},
   };
   for (const auto& c : cases) {
     Fixture f;
@@ -130,8 +124,7 @@ TEST(RecordFile, FreedSpaceIsReusedFirstFit) {
     EXPECT_EQ(free, c.freeAfter) << c.name;
     Handle h = 0;
     ASSERT_EQ(ReadRecordHandle(&f.rf, position, &h), noErr);
-    EXPECT_EQ(std::string(HandleData(h), size_t(GetHandleSize(h))),
-              std::string(size_t(c.newSize), 'n'));
+    EXPECT_EQ(std::string(HandleData(h), size_t(GetHandleSize(h))), std::string(size_t(c.newSize), 'n'));
     DisposeHandle(h);
   }
 }
@@ -180,17 +173,13 @@ TEST(RecordFile, TheChainHeadOnDiskIsInvalidatedWhileItChanges) {
 
 TEST(RecordFile, AnInvalidStoredHeadIsRebuiltOrIgnored) {
   // Records: A (live), B and C (free, adjacent), D (live).
-  std::string records =
-      Record(1, 10) + FreeRecordBytes(10, 0) + FreeRecordBytes(12, 0) + Record(2, 8);
+  std::string records = Record(1, 10) + FreeRecordBytes(10, 0) + FreeRecordBytes(12, 0) + Record(2, 8);
   int32_t b = 64 + 16 + 6;
   struct Case {
     const char* name;
     int32_t head;
-  } cases[] = {{"-1", -1},
-               {"outside", 5000},
-               {"inside a live record", 70},
-               {"before the records", 30},
-               {"misaligned", b + 2}};
+  } cases[] = {
+      {"-1", -1}, {"outside", 5000}, {"inside a live record", 70}, {"before the records", 30}, {"misaligned", b + 2}};
   for (const auto& c : cases) {
     Fixture f;
     f.SetDisk(FileStart(0x0102, c.head) + records);
@@ -251,8 +240,7 @@ TEST(RecordFile, OpeningRefusesOtherFiles) {
       {"empty", "", kErrNotRecordFile},
       {"short header", FileStart().substr(0, 17), kErrNotRecordFile},
       {"short information block", FileStart().substr(0, 40), kErrEndOfFile},
-      {"extra area beyond the file", FileStart(0x0102, 0, 0).replace(14, 4, BE32(100)),
-       kErrEndOfFile},
+      {"extra area beyond the file", FileStart(0x0102, 0, 0).replace(14, 4, BE32(100)), kErrEndOfFile},
       {"negative extra area", FileStart().replace(14, 4, BE32(-8)), kErrNotRecordFile},
       {"version 0x0101", FileStart(0x0101) + Record(1, 8), noErr},
   };
@@ -278,10 +266,8 @@ TEST(RecordFile, CorruptRecordsStopWalksWithErrors) {
   } cases[] = {
       {"data past the end", Record(1, 8) + Record(2, 8).substr(0, 10), kErrEndOfFile},
       {"huge size", Record(1, 8) + "\x02\x06" + BE32(0x7FFFFFFF) + "abc", kErrEndOfFile},
-      {"negative size", Record(1, 8) + "\x02\x06" + BE32(-20) + std::string(20, 'x'),
-       kErrNotRecordFile},
-      {"head length 3", Record(1, 8) + "\x02\x03" + BE32(8) + std::string(8, 'x'),
-       kErrNotRecordFile},
+      {"negative size", Record(1, 8) + "\x02\x06" + BE32(-20) + std::string(20, 'x'), kErrNotRecordFile},
+      {"head length 3", Record(1, 8) + "\x02\x03" + BE32(8) + std::string(8, 'x'), kErrNotRecordFile},
       {"head length 0", Record(1, 8) + std::string(20, '\0'), kErrNotRecordFile},
       {"half a head at the end", Record(1, 8) + "\x02\x06", kErrEndOfFile},
   };
@@ -320,8 +306,7 @@ TEST(RecordFile, BadArgumentsAndClosedFiles) {
     uint8_t id;
     int32_t size;
   } bad[] = {{1, 0}, {1, -3}, {0, 4}, {255, 4}};
-  for (const auto& c : bad)
-    EXPECT_EQ(WriteRecordById(&f.rf, c.id, c.size, "abcd", &position), kErrInvalidParameter);
+  for (const auto& c : bad) EXPECT_EQ(WriteRecordById(&f.rf, c.id, c.size, "abcd", &position), kErrInvalidParameter);
   EXPECT_EQ(position, 0);
   int32_t size = 0;
   uint8_t id = 0;
@@ -339,8 +324,8 @@ TEST(RecordFile, BadArgumentsAndClosedFiles) {
 TEST(RecordFile, OlderFilesKeepTheirInformationInRecord254) {
   Fixture f;
   std::string info = BE32(0) + std::string(12, '\0');
-  std::string older = "QDBF" + BE16(0x0100) + std::string(1, '\xFE') + "\x06" + BE32(16) + info +
-                      Record(1, 8) + Record(2, 8);
+  std::string older =
+      "QDBF" + BE16(0x0100) + std::string(1, '\xFE') + "\x06" + BE32(16) + info + Record(1, 8) + Record(2, 8);
   f.SetDisk(older);
   f.Open();
   EXPECT_EQ(f.rf.kind, FourCC("????"));

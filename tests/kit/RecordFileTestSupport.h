@@ -18,7 +18,6 @@ using testing_platform::ReadWholeFile;
 using testing_platform::ScratchFolder;
 using testing_platform::WriteWholeFile;
 
-
 inline std::string BE32(int32_t v) {
   uint32_t b = ToBigEndian32(uint32_t(v));
   return std::string(reinterpret_cast<char*>(&b), 4);
@@ -35,16 +34,15 @@ inline int32_t BE32At(const std::string& bytes, size_t at) {
 
 // A record file's bytes: header, information block with the given head, extra area.
 inline std::string FileStart(uint16_t version = 0x0102, int32_t freeHead = 0, int32_t extra = 0) {
-  return "QDBF" + BE16(version) + "pref" + BE32(46) + BE32(extra) + BE32(freeHead) +
-         std::string(42, '\0') + std::string(size_t(extra), '\0');
+  return "QDBF" + BE16(version) + "pref" + BE32(46) + BE32(extra) + BE32(freeHead) + std::string(42, '\0') +
+         std::string(size_t(extra), '\0');
 }
 inline std::string Record(uint8_t id, int32_t size, char fill = 'r', int32_t slack = 0) {
-  return std::string(1, char(id)) + std::string(1, char(6 + slack)) + BE32(size) +
-         std::string(size_t(size), fill) + std::string(size_t(slack), '\0');
+  return std::string(1, char(id)) + std::string(1, char(6 + slack)) + BE32(size) + std::string(size_t(size), fill) +
+         std::string(size_t(slack), '\0');
 }
 inline std::string FreeRecordBytes(int32_t space, int32_t next) {
-  return std::string("\xFF\x06", 2) + BE32(space) + BE32(space) + BE32(next) +
-         std::string(size_t(space - 8), '\0');
+  return std::string("\xFF\x06", 2) + BE32(space) + BE32(space) + BE32(next) + std::string(size_t(space - 8), '\0');
 }
 
 struct Entry {
@@ -77,8 +75,7 @@ struct Fixture {
     if (rf.stream) CloseRecordFile(&rf, false);
   }
   void Create(int32_t extra = 0) {
-    ASSERT_EQ(CreateRecordFile(&spec, FourCC("QBDA"), FourCC("PREF"), FourCC("pref"), extra),
-              noErr);
+    ASSERT_EQ(CreateRecordFile(&spec, FourCC("QBDA"), FourCC("PREF"), FourCC("pref"), extra), noErr);
   }
   void Open(bool readOnly = false) { ASSERT_EQ(OpenRecordFile(&spec, readOnly, &rf), noErr); }
   void Close() { ASSERT_EQ(CloseRecordFile(&rf, false), noErr); }

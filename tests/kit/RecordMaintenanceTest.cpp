@@ -28,9 +28,8 @@ std::vector<std::string> FolderNames(const std::string& folder) {
 std::string FileWithFreeSpace() {
   const int32_t first = 64;
   const int32_t freeAt = first + 2 * (6 + 10) + 6;
-  return FileStart(0x0102, freeAt) + Record(1, 10, 'a') + Record(2, 10, 'b') +
-         FreeRecordBytes(20, 0) + Record(251, 8, 'x') + Record(3, 3, 'c', 5) +
-         Record(254, 12, 'y');
+  return FileStart(0x0102, freeAt) + Record(1, 10, 'a') + Record(2, 10, 'b') + FreeRecordBytes(20, 0) +
+         Record(251, 8, 'x') + Record(3, 3, 'c', 5) + Record(254, 12, 'y');
 }
 
 }  // namespace
@@ -123,16 +122,15 @@ TEST(RecordMaintenance, FreeListWalkStopsOnDamage) {
     const char* shows;
     std::string bytes;
   } cases[] = {
-      {"a list that loops", FileStart(0x0102, first + 6) + FreeRecordBytes(20, second + 6) +
-                                FreeRecordBytes(20, first + 6) + Record(1, 8)},
+      {"a list that loops",
+       FileStart(0x0102, first + 6) + FreeRecordBytes(20, second + 6) + FreeRecordBytes(20, first + 6) + Record(1, 8)},
       {"a link past the end of the file",
        FileStart(0x0102, first + 6) + FreeRecordBytes(20, 0x7FFFFF00) + Record(1, 8)},
       {"a link into the header", FileStart(0x0102, first + 6) + FreeRecordBytes(20, 10) + Record(1, 8)},
-      {"a link to a record in use",
-       FileStart(0x0102, first + 6) + FreeRecordBytes(20, second + 6) + Record(1, 20)},
-      {"a block whose size word differs from its head",
-       FileStart(0x0102, first + 6) + std::string("\xFF\x06", 2) + BE32(20) + BE32(12) + BE32(0) +
-           std::string(12, '\0') + Record(1, 8)},
+      {"a link to a record in use", FileStart(0x0102, first + 6) + FreeRecordBytes(20, second + 6) + Record(1, 20)},
+      {"a block whose size word differs from its head", FileStart(0x0102, first + 6) + std::string("\xFF\x06", 2) +
+                                                            BE32(20) + BE32(12) + BE32(0) + std::string(12, '\0') +
+                                                            Record(1, 8)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shows);
@@ -204,8 +202,7 @@ TEST(RecordMaintenance, CompactingKeepsTheRecordsInTheirOrder) {
 // the old file whole, or the compacted one: never a file cut short.
 TEST(RecordMaintenance, FailedWriteAtAnyPointLeavesOneWholeFile) {
   const std::string before = FileWithFreeSpace();
-  const std::string after =
-      FileStart() + Record(1, 10, 'a') + Record(2, 10, 'b') + Record(3, 3, 'c', 5);
+  const std::string after = FileStart() + Record(1, 10, 'a') + Record(2, 10, 'b') + Record(3, 3, 'c', 5);
   for (int32_t n = 0;; ++n) {
     SCOPED_TRACE(n);
     Fixture f;

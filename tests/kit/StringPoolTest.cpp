@@ -26,9 +26,7 @@ std::string PoolText(uint32_t token, StringPool pool, int32_t size = 256) {
 }
 
 std::string PString(const std::string& s) { return std::string(1, char(s.size())) + s; }
-const unsigned char* P(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
-}
+const unsigned char* P(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 struct Pool {
   StringPool pool;
@@ -86,10 +84,11 @@ TEST(StringPool, InterningSharesBytesAndOverlapsTails) {
 TEST(StringPool, IndexedInterningGivesTheTokensOfThePlainSearch) {
   const std::string run300(300, 'q');
   const std::string texts[] = {
-      "ABCD", "BC", "CDEF", "ABCD", "", "FG", "abcd", "Abcd", "ABCd", "XYZ", "DEFGX", "Z",
-      "R1", "R10", "R100", "R1000", "R10", "r10", "U1", "u1", "0.1uF", "0.1UF", "1",
-      "ABCDEFGXYZ", "GXYZAB", "BCDEFG", "DEFGXYZabcdAbcd", run300, "qqqqq", "qqqqqr", "rqqqq",
-      "q", "qq", "qqq", "qqqq", "x", "cdAb", "dAbc", "",
+      "ABCD", "BC",    "CDEF",   "ABCD",  "",    "FG",         "abcd",   "Abcd",   "ABCd",
+      "XYZ",  "DEFGX", "Z",      "R1",    "R10", "R100",       "R1000",  "R10",    "r10",
+      "U1",   "u1",    "0.1uF",  "0.1UF", "1",   "ABCDEFGXYZ", "GXYZAB", "BCDEFG", "DEFGXYZabcdAbcd",
+      run300, "qqqqq", "qqqqqr", "rqqqq", "q",   "qq",         "qqq",    "qqqq",   "x",
+      "cdAb", "dAbc",  "",
   };
   // Between the texts the pool is also changed in ways the index follows
   // (appending) and ways it cannot (bytes written and the size set from
@@ -231,8 +230,7 @@ TEST(StringPool, GetPoolStringsCutAndUpperCase) {
       {Token(PoolUsed(p.pool) - 2, 10), 256, "a1"},
       {Token(100000, 3), 256, ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(PoolText(c.token, p.pool, c.size), c.expected) << c.token << " " << c.size;
+  for (const auto& c : cases) EXPECT_EQ(PoolText(c.token, p.pool, c.size), c.expected) << c.token << " " << c.size;
 
   SetPoolUpperCase(true);
   EXPECT_EQ(PoolText(mixed, p.pool), "NET_A1");

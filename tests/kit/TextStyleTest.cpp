@@ -31,7 +31,7 @@ TEST(TextStyle, StandardStylesTakeTheirFontSizeAndFace) {
     int16_t code;
     int16_t font;
     int16_t size;
-  } cases[] = {{1, GetFixedPitchFont(), 8}, {2, GetAppFont(), 10}, {3, GetFixedPitchFont(), 10},
+  } cases[] = {{1, GetFixedPitchFont(), 8}, {2, GetAppFont(), 10},        {3, GetFixedPitchFont(), 10},
                {4, GetAppFont(), 12},       {5, GetFixedPitchFont(), 12}, {7, GetSysFont(), GetSysFontSize()},
                {0, GetAppFont(), 8},        {9, GetAppFont(), 8}};
   for (const auto& c : cases) {
@@ -191,7 +191,9 @@ TEST(TextStyle, ListsRoundTripByFontNameInBothByteOrders) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(out.h));
     EXPECT_EQ(bytes[20 + 4], 0x11);
     std::string all(reinterpret_cast<const char*>(bytes), size_t(GetHandleSize(out.h)));
-    EXPECT_NE(all.find("\x0B" "Courier New"), std::string::npos);
+    EXPECT_NE(all.find("\x0B"
+                       "Courier New"),
+              std::string::npos);
     if (swapped) {
       // The other byte order: every entry converted by its template.
       for (int i = 0; i < 3; ++i) SwapByTemplate(HandleData(out.h) + 20 + 28 * i, kStoredTextStyleTemplate);

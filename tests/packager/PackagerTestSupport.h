@@ -31,8 +31,7 @@ inline Handle MakePackage(const std::string& fields, const std::vector<SectionSp
                                      s.pairs};
     packager::InsertPackageSection(package, &section, 0);
   }
-  for (const std::string& text : hidden)
-    packager::AppendHiddenConnection(package, packager::NewHiddenConnection(text));
+  for (const std::string& text : hidden) packager::AppendHiddenConnection(package, packager::NewHiddenConnection(text));
   return package;
 }
 

@@ -43,10 +43,8 @@ struct RunResult {
 
 // Runs the photoplotter on a script in the scratch folder, with a home and a
 // configuration folder of its own.
-RunResult RunScript(const ScratchFolder& scratch, const std::string& script,
-                    const QStringList& arguments = {}) {
-  auto [code, errors] =
-      scripted_run::RunProgramScript(QUORL_PHOTOPLOTTER, scratch, script, arguments, "pp");
+RunResult RunScript(const ScratchFolder& scratch, const std::string& script, const QStringList& arguments = {}) {
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PHOTOPLOTTER, scratch, script, arguments, "pp");
   return RunResult{code, errors};
 }
 
@@ -89,8 +87,8 @@ std::string GerbvComplaints(const std::string& path) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("LC_ALL", "C");
   gerbv.setProcessEnvironment(env);
-  gerbv.start("gerbv", {"-x", "png", "-o", QString::fromStdString(path + ".png"), "--dpi=200",
-                        QString::fromStdString(path)});
+  gerbv.start("gerbv",
+              {"-x", "png", "-o", QString::fromStdString(path + ".png"), "--dpi=200", QString::fromStdString(path)});
   if (!gerbv.waitForFinished(60000)) return "gerbv did not finish";
   std::string errors = gerbv.readAllStandardError().toStdString();
   if (gerbv.exitCode() != 0) errors += " (exit code " + std::to_string(gerbv.exitCode()) + ")";
@@ -105,7 +103,8 @@ std::string GenerateAnswers(const std::string& firstFile) {
          "dialog 405\n  hit 1\nend\n"
          "dialog 506\n  hit 1\nend\n"
          "dialog 303\n  hit 1\nend\n"
-         "file \"" + firstFile + "\"\n";
+         "file \"" +
+         firstFile + "\"\n";
 }
 
 TEST(Photoplotter, StartsWithTheOpenDialogAndItsMenusWithoutADesign) {
@@ -127,8 +126,7 @@ TEST(Photoplotter, StartsWithTheOpenDialogAndItsMenusWithoutADesign) {
                           "quit\n");
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   // The session log of the photoplotter has its own name.
-  EXPECT_TRUE(std::filesystem::exists(scratch.File("home/.config/quorl-suite/Quorl/Gbr_logfile.txt")))
-      << r.errors;
+  EXPECT_TRUE(std::filesystem::exists(scratch.File("home/.config/quorl-suite/Quorl/Gbr_logfile.txt"))) << r.errors;
 }
 
 TEST(Photoplotter, ADesignOnTheCommandLineOpensWithoutTheDialog) {
@@ -160,17 +158,17 @@ const std::vector<scripted_run::QuietItem> kQuietWithADesign = {
 TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
   ScratchFolder scratch;
   SaveBoard(scratch.File("board.QBD"), false);
-  RunResult r = RunScript(scratch,
-                          "expect-window 264 1\n" +
-                              scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADesign) +
-                              "# what the audit changed is not saved\n"
-                              "dialog 260\n"
-                              "  hit 2\n"
-                              "end\n"
-                              "choose 2203\n"
-                              "expect-no-window 0\n" +
-                              scripted_run::AuditMenusStep(0, {2218}) + "quit\n",
-                          {"board.QBD"});
+  RunResult r =
+      RunScript(scratch,
+                "expect-window 264 1\n" + scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADesign) +
+                    "# what the audit changed is not saved\n"
+                    "dialog 260\n"
+                    "  hit 2\n"
+                    "end\n"
+                    "choose 2203\n"
+                    "expect-no-window 0\n" +
+                    scripted_run::AuditMenusStep(0, {2218}) + "quit\n",
+                {"board.QBD"});
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(r.errors.find(".script:"), std::string::npos) << r.errors;
 }
@@ -222,8 +220,7 @@ TEST(Photoplotter, ADesignIsCompiledSetAndPlottedToolByTool) {
     EXPECT_NE(text.find("%ADD11"), std::string::npos) << name;
     EXPECT_EQ(text.substr(text.size() - 6), "M02*\r\n") << name;
     EXPECT_EQ(GerbvComplaints(scratch.File(name)), "") << name;
-    if (const char* keep = std::getenv("QUORL_KEEP_PICTURES"))
-      WriteWholeFile(std::string(keep) + "/" + name, text);
+    if (const char* keep = std::getenv("QUORL_KEEP_PICTURES")) WriteWholeFile(std::string(keep) + "/" + name, text);
   }
   // Tool 1 flashes the pads of layers 2 and 3 with the compiled apertures.
   EXPECT_NE(ReadWholeFile(scratch.File("GrbT1_board.gbr")).find("D03*"), std::string::npos);
@@ -271,15 +268,15 @@ TEST(Photoplotter, ThePlacementFilesOfTheExportDialogAreTheBoardEditors) {
   const char* macOS = "dialog 303\n  hit 2\nend\n";
   // The pick-and-place format stays as the defaults have it.
   const char* placeFormat = "dialog 528\n  hit 1\nend\n";
-  std::string script = std::string("file \"reports_Ctr.CTR\"\n") + macOS +
-                       "file \"reports_Plc.PLC\"\n" + placeFormat + macOS +
+  std::string script = std::string("file \"reports_Ctr.CTR\"\n") + macOS + "file \"reports_Plc.PLC\"\n" + placeFormat +
+                       macOS +
                        "dialog 509\n  hit 8\n  hit 2\n  hit 9\n  hit 2\n  hit 1\nend\n"
                        "choose 2237\n"
                        "quit\n";
   RunResult r = RunScript(scratch, script, {"reports.QBD"});
   ASSERT_EQ(r.exitCode, 0) << r.errors;
-  for (auto [made, golden] : {std::pair{"reports_Ctr.CTR", "centres-inch-mac.CTR"},
-                              std::pair{"reports_Plc.PLC", "gencad-inch-mac.PLC"}})
+  for (auto [made, golden] :
+       {std::pair{"reports_Ctr.CTR", "centres-inch-mac.CTR"}, std::pair{"reports_Plc.PLC", "gencad-inch-mac.PLC"}})
     EXPECT_EQ(ReadWholeFile(scratch.File(made)),
               ReadWholeFile(testing_platform::FixturePath(std::string("reports/") + golden)))
         << made;

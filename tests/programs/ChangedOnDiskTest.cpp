@@ -197,7 +197,8 @@ TEST_P(ChangedOnDiskTest, AFileAnotherCopySavedIsReplacedOnlyWhenThePersonSaysSo
   const std::string question =
       std::string("\"") + w.file + "\" was changed on disk since it was opened or last saved. Replace it with ";
   presenter_.ExpectDialog(kConfirmAlertDialog)
-      .Inspect([&](DialogRef d) { EXPECT_EQ(GetDialogItemText(d, 3).rfind(question, 0), 0u) << GetDialogItemText(d, 3); })
+      .Inspect(
+          [&](DialogRef d) { EXPECT_EQ(GetDialogItemText(d, 3).rfind(question, 0), 0u) << GetDialogItemText(d, 3); })
       .Hit(replace ? kReplaceButton : kCancelButton);
   EXPECT_EQ(w.write(*this), replace);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
@@ -352,7 +353,8 @@ TEST_F(LibraryReplaceTest, ReplacingALibraryAnotherCopyRearrangedKeepsEveryEntry
          return SaveSortedLibrary(&gOpenSymbolLibrary) == noErr;
        },
        {"INV pins 2 class 13", "NAND pins 3 class 12", "NOR pins 1 class 11"}},
-      {"its own compression", [] { return CompressLibrary(&gOpenSymbolLibrary) == noErr; },
+      {"its own compression",
+       [] { return CompressLibrary(&gOpenSymbolLibrary) == noErr; },
        {"NOR pins 1 class 11", "NAND pins 3 class 12", "INV pins 2 class 13"}},
   };
   for (const auto& other : others) {
@@ -365,8 +367,9 @@ TEST_F(LibraryReplaceTest, ReplacingALibraryAnotherCopyRearrangedKeepsEveryEntry
       ASSERT_FALSE(HasFatalFailure());
       ASSERT_NE(testing_platform::ReadWholeFile(scratch_.File("Parts.SLB")), held);
       presenter_.ExpectDialog(kConfirmAlertDialog)
-          .ExpectText(3, "\"Parts.SLB\" was changed on disk since it was opened or last saved. Replace it with "
-                         "the library as this program holds it?")
+          .ExpectText(3,
+                      "\"Parts.SLB\" was changed on disk since it was opened or last saved. Replace it with "
+                      "the library as this program holds it?")
           .Hit(kReplaceButton);
       EXPECT_TRUE(writer.write());
       EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();

@@ -97,8 +97,8 @@ TEST(CircuitEditorRun, OpensTheSheetsOfItsCommandLineAndRefusesToPrintALibrary) 
 expect-title 101 "Filter"
 quit
 )";
-  auto [code, errors] = scripted_run::RunProgramScript(
-      QUORL_CIRCUITEDITOR, scratch, script, {"Filter.SCM", "-p", "Parts.SLB"}, "ce");
+  auto [code, errors] =
+      scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Filter.SCM", "-p", "Parts.SLB"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
 }
@@ -119,8 +119,8 @@ expect-message "Parts.SLB\" could not be opened. The selected file is not a reco
 expect-no-window 101
 quit
 )";
-  auto [code, errors] = scripted_run::RunProgramScript(
-      QUORL_CIRCUITEDITOR, scratch, script, {"notes.txt", "Cut.SCM", "Parts.SLB"}, "ce");
+  auto [code, errors] =
+      scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"notes.txt", "Cut.SCM", "Parts.SLB"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
 }
@@ -129,12 +129,14 @@ quit
 // error dialog with the message and the line it was found on or before.
 TEST(CircuitEditorRun, NamesAnAsciiFileItCannotImportInItsErrorDialog) {
   ScratchFolder scratch;
-  testing_platform::WriteWholeFile(scratch.File("bad.ASC"), "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*UNITS 0\r\n*END\r\n");
+  testing_platform::WriteWholeFile(scratch.File("bad.ASC"),
+                                   "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*UNITS 0\r\n*END\r\n");
   const std::string named = "\\\"" + scratch.File("bad.ASC") + "\\\" could not be imported. ";
-  const std::string script = "dialog 1043\n  hit 1\nend\ndialog 1022\n  expect-text 3 \"" + named +
-                             "Value specified for UNITS is not allowed. Must be greater than zero.\"\n"
-                             "  expect-text 4 \"*UNITS 0\"\n  expect-text 5 \"Error encountered on or before line 3.\"\n"
-                             "  hit 1\nend\nexpect-no-window 101\nquit\n";
+  const std::string script =
+      "dialog 1043\n  hit 1\nend\ndialog 1022\n  expect-text 3 \"" + named +
+      "Value specified for UNITS is not allowed. Must be greater than zero.\"\n"
+      "  expect-text 4 \"*UNITS 0\"\n  expect-text 5 \"Error encountered on or before line 3.\"\n"
+      "  hit 1\nend\nexpect-no-window 101\nquit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"bad.ASC"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
@@ -151,7 +153,8 @@ expect-file "Filter.pdf"
 expect-no-window 101
 quit
 )";
-  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"-p", "Filter.SCM"}, "ce");
+  auto [code, errors] =
+      scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"-p", "Filter.SCM"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
   if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
@@ -730,7 +733,8 @@ close 0
 close 0
 close 0
 expect-no-window 0
-)" + AuditMenusStep(0, {201, 554, 208}, kQuietWithNoWindow) + "quit\n";
+)" + AuditMenusStep(0, {201, 554, 208}, kQuietWithNoWindow) +
+                             "quit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Amp.SCM"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   // What the items asked was cancelled, as the audit does (and tells); no
@@ -752,8 +756,7 @@ quit
 )",
                                                        {}, "ce");
   EXPECT_EQ(code, 1) << errors;
-  EXPECT_NE(errors.find("run.script:5: the window is titled \"Untitled 1\""), std::string::npos)
-      << errors;
+  EXPECT_NE(errors.find("run.script:5: the window is titled \"Untitled 1\""), std::string::npos) << errors;
   EXPECT_EQ(errors.find("AddressSanitizer: heap-use-after-free"), std::string::npos) << errors;
 }
 
@@ -780,7 +783,8 @@ dialog 1036
   pick 4 0
   hit 1
 end
-file ")" + file + "\"\nchoose 222\n";
+file ")" +
+         file + "\"\nchoose 222\n";
 }
 
 // The net list and parts list the board editor imports, written by the
@@ -808,7 +812,8 @@ TEST(CircuitEditorRun, WritesTheNetListAndPartsListOfASheetWithAChosenFormat) {
   const std::string script = R"(file "DEMO.SCM"
 choose 202
 expect-title 101 "DEMO"
-)" + FirstNetList("DEMO.NET") + R"(dialog 1036
+)" + FirstNetList("DEMO.NET") +
+                             R"(dialog 1036
   pick 4 1
   hit 1
 end
@@ -847,7 +852,8 @@ click 101 250 144
 click 101 450 144
 click 101 250 154
 click 101 450 154
-)" + FirstNetList("NETS.NET") + R"(command 204
+)" + FirstNetList("NETS.NET") +
+                             R"(command 204
 quit
 )";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"NETS.SCM"}, "ce");
@@ -923,7 +929,8 @@ quit
     if (SheetTextString(t, symbol.namePool) == "IN") labelled.push_back(t->stored.textKind);
   ASSERT_EQ(labelled.size(), 2u) << "the label came with each paste";
   EXPECT_NE(labelled[0], labelled[1]);
-  for (int16_t owner : labelled) EXPECT_NE(std::find(pins.begin(), pins.end(), owner), pins.end()) << "owned by a pin there";
+  for (int16_t owner : labelled)
+    EXPECT_NE(std::find(pins.begin(), pins.end(), owner), pins.end()) << "owned by a pin there";
   DisposeLibrarySymbol(&symbol);
   CloseSymbolLibrary();
 }
@@ -1009,7 +1016,8 @@ quit
   ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
   ASSERT_NE(sheet->firstComponent, nullptr);
   int32_t placedPins = 0;
-  for (const SheetElement* e = sheet->firstComponent->firstElement; e; e = e->next) placedPins += e->head.kind == kElementNode;
+  for (const SheetElement* e = sheet->firstComponent->firstElement; e; e = e->next)
+    placedPins += e->head.kind == kElementNode;
   EXPECT_EQ(placedPins, 7);
   int32_t wiredPins = 0;
   for (SheetNet* net = sheet->firstNet; net; net = net->next)
@@ -1086,14 +1094,12 @@ TEST(CircuitEditorRun, EveryEnabledItemOfTheEcoLogActs) {
   ScratchFolder scratch;
   WriteEcoSheet(scratch, "In.SCM", "R1", "R2", "IN");
   WriteEcoSheet(scratch, "Out.SCM", "R3", "R4", "OUT");
-  const std::string script =
-      kEcoRoundTrip + scripted_run::AuditMenusStep(104, {203, 208, 403}) +
-      "# what the audit changed is not saved\ndialog 1042\n  hit 3\nend\nquit\n";
+  const std::string script = kEcoRoundTrip + scripted_run::AuditMenusStep(104, {203, 208, 403}) +
+                             "# what the audit changed is not saved\ndialog 1042\n  hit 3\nend\nquit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;
 }
-
 
 // An import killed between the saves of the project's two sheets left Out.SCM
 // changed, its copy from before beside it, the import's record naming the
@@ -1133,7 +1139,8 @@ TEST(CircuitEditorRun, OpeningAProjectOffersToRestoreTheSheetsOfAnEcoImportCutSh
   ASSERT_NE(testing_platform::ReadWholeFile(scratch.File("Out.SCM")), before);
 
   const std::string script = std::string(R"(dialog 303
-  expect-text 3 ")") + kEcoLeftBackupsQuestion + R"("
+  expect-text 3 ")") + kEcoLeftBackupsQuestion +
+                             R"("
   hit 1
 end
 expect-front 103
@@ -1201,7 +1208,6 @@ TEST(CircuitEditorRun, ExportsTheRoundTripProjectAsTheBoardEditorsEcoFixture) {
             testing_platform::ReadWholeFile(testing_platform::FixturePath("eco/PROJECT.ECO")));
 }
 
-
 // The parts of an ECO file with their connections, sorted.
 std::vector<std::string> RoundTripEcoParts(const ScratchFolder& scratch, const char* name) {
   FSSpec spec{};
@@ -1240,8 +1246,8 @@ TEST(CircuitEditorRun, ImportsTheBoardsChangedEcoFixtureIntoTheProjectWithPrevie
   ScratchFolder scratch;
   WriteRoundTripProject(scratch);
   for (const char* name : {"PROJECT.ECO", "BOARD.ECO"})
-    testing_platform::WriteWholeFile(scratch.File(name),
-                                     testing_platform::ReadWholeFile(testing_platform::FixturePath(std::string("eco/") + name)));
+    testing_platform::WriteWholeFile(
+        scratch.File(name), testing_platform::ReadWholeFile(testing_platform::FixturePath(std::string("eco/") + name)));
   const std::string in = testing_platform::ReadWholeFile(scratch.File("In.SCM"));
   const std::string out = testing_platform::ReadWholeFile(scratch.File("Out.SCM"));
   const std::string script = std::string(kRoundTripProjectScript) + R"(# the project's own file back
@@ -1291,21 +1297,21 @@ quit
   ASSERT_EQ(code, 0) << errors;
 
   EXPECT_EQ(RoundTripLogBody(testing_platform::ReadWholeFile(scratch.File("Same.TXT"))),
-            (std::vector<std::string>{"Creating Backup Files...", "Processing sheet 1", "", "No changes necessary!",
-                                      "", "Done."}))
-      << testing_platform::ReadWholeFile(scratch.File("Same.TXT"));
-  EXPECT_EQ(RoundTripLogBody(testing_platform::ReadWholeFile(scratch.File("Preview.TXT"))),
-            (std::vector<std::string>{"", "Components to be Relabeled:", "    R2                  -->  R9", "",
-                                      "Nets to be Renamed:", "    OUT                 -->  OUTPUT", "", "", "",
+            (std::vector<std::string>{"Creating Backup Files...", "Processing sheet 1", "", "No changes necessary!", "",
                                       "Done."}))
+      << testing_platform::ReadWholeFile(scratch.File("Same.TXT"));
+  EXPECT_EQ(
+      RoundTripLogBody(testing_platform::ReadWholeFile(scratch.File("Preview.TXT"))),
+      (std::vector<std::string>{"", "Components to be Relabeled:", "    R2                  -->  R9", "",
+                                "Nets to be Renamed:", "    OUT                 -->  OUTPUT", "", "", "", "Done."}))
       << testing_platform::ReadWholeFile(scratch.File("Preview.TXT"));
   // The import says what it changed on each sheet, as the preview listed it.
   const std::string imported = testing_platform::ReadWholeFile(scratch.File("Import.TXT"));
   EXPECT_EQ(RoundTripLogBody(imported),
-            (std::vector<std::string>{"Creating Backup Files...", "Processing sheet 1", "Components Relabeled:",
-                                      "    R2                  -->  R9", "", "Processing sheet 2", "Nets Renamed:",
-                                      "    OUT                 -->  OUTPUT", "", "", "ECO completed successfully!", "",
-                                      "Done."}))
+            (std::vector<std::string>{"Creating Backup Files...", "Processing sheet 1",
+                                      "Components Relabeled:", "    R2                  -->  R9", "",
+                                      "Processing sheet 2", "Nets Renamed:", "    OUT                 -->  OUTPUT", "",
+                                      "", "ECO completed successfully!", "", "Done."}))
       << imported;
 
   // The sheet files: R2 is R9 on In.SCM, OUT is OUTPUT on Out.SCM, and
@@ -1332,8 +1338,7 @@ quit
   EXPECT_NE(testing_platform::ReadWholeFile(scratch.File("Out.SCM")), out);
   EXPECT_EQ(RoundTripEcoParts(scratch, "AGAIN.ECO"), RoundTripEcoParts(scratch, "BOARD.ECO"));
   EXPECT_EQ(RoundTripEcoParts(scratch, "BOARD.ECO"),
-            (std::vector<std::string>{"R1 IN:1 MID:2", "R3 OUTPUT:1 RET:2", "R4 OUTPUT:1 RET:2",
-                                      "R9 IN:1 MID:2"}));
+            (std::vector<std::string>{"R1 IN:1 MID:2", "R3 OUTPUT:1 RET:2", "R4 OUTPUT:1 RET:2", "R9 IN:1 MID:2"}));
 }
 
 }  // namespace

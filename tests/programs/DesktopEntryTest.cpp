@@ -21,8 +21,7 @@ using testing_platform::ScratchFolder;
 std::set<std::string> FilesUnder(const std::string& folder) {
   std::set<std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-    if (e.is_regular_file())
-      files.insert(std::filesystem::relative(e.path(), folder).string());
+    if (e.is_regular_file()) files.insert(std::filesystem::relative(e.path(), folder).string());
   return files;
 }
 
@@ -37,8 +36,7 @@ TEST(DesktopEntries, InstalledForThePersonWithTheirIconsAndTheBuildsPrograms) {
   ASSERT_TRUE(p.waitForFinished(30000));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
-  const char* const programs[] = {"boardeditor", "photoplotter", "circuiteditor", "symbolutility",
-                                  "packager"};
+  const char* const programs[] = {"boardeditor", "photoplotter", "circuiteditor", "symbolutility", "packager"};
   std::set<std::string> expected = {".local/share/mime/packages/quorl.xml"};
   for (std::string program : programs) {
     expected.insert(".local/share/applications/quorl-" + program + ".desktop");
@@ -48,8 +46,7 @@ TEST(DesktopEntries, InstalledForThePersonWithTheirIconsAndTheBuildsPrograms) {
   for (const std::string& file : FilesUnder(scratch.File("home"))) {
     // What update-mime-database makes of the package beside it, and the
     // desktop database's cache.
-    const bool made = (file.rfind(".local/share/mime/", 0) == 0 &&
-                       file.rfind(".local/share/mime/packages/", 0) != 0) ||
+    const bool made = (file.rfind(".local/share/mime/", 0) == 0 && file.rfind(".local/share/mime/packages/", 0) != 0) ||
                       file == ".local/share/applications/mimeinfo.cache";
     if (!made) installed.insert(file);
   }
@@ -60,17 +57,14 @@ TEST(DesktopEntries, InstalledForThePersonWithTheirIconsAndTheBuildsPrograms) {
       {"boardeditor", {"application/x-quorl-board", "application/x-quorl-footprint-library"}},
       {"photoplotter", {"application/x-quorl-board"}},
       {"circuiteditor",
-       {"application/x-quorl-schematic", "application/x-quorl-symbol-library",
-        "application/x-quorl-project"}},
+       {"application/x-quorl-schematic", "application/x-quorl-symbol-library", "application/x-quorl-project"}},
       {"symbolutility", {"application/x-quorl-symbol-library", "application/x-quorl-schematic"}},
       {"packager", {"application/x-quorl-packaging", "application/x-quorl-packaging-text"}},
   };
-  const std::string mime =
-      ReadWholeFile(scratch.File("home/.local/share/mime/packages/quorl.xml"));
+  const std::string mime = ReadWholeFile(scratch.File("home/.local/share/mime/packages/quorl.xml"));
   for (std::string program : programs) {
     SCOPED_TRACE(program);
-    const std::string path = scratch.File("home/.local/share/applications/quorl-" + program +
-                                          ".desktop");
+    const std::string path = scratch.File("home/.local/share/applications/quorl-" + program + ".desktop");
     const std::string entry = ReadWholeFile(path);
     const std::string exe = std::string(QUORL_BUILD_DIR) + "/" + program + "/" + program;
     EXPECT_NE(entry.find("\nExec=\"" + exe + "\" %F\n"), std::string::npos) << entry;
@@ -78,16 +72,13 @@ TEST(DesktopEntries, InstalledForThePersonWithTheirIconsAndTheBuildsPrograms) {
     EXPECT_NE(entry.find("\nIcon=quorl-" + program + "\n"), std::string::npos) << entry;
     EXPECT_EQ(entry.find("@PROGRAM@"), std::string::npos);
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
-    EXPECT_EQ(ReadWholeFile(scratch.File("home/.local/share/icons/hicolor/scalable/apps/quorl-" +
-                                         program + ".svg")),
-              ReadWholeFile(std::string(QUORL_SOURCE_DIR) + "/resources/" + program +
-                            "/icons/application.svg"));
+    EXPECT_EQ(ReadWholeFile(scratch.File("home/.local/share/icons/hicolor/scalable/apps/quorl-" + program + ".svg")),
+              ReadWholeFile(std::string(QUORL_SOURCE_DIR) + "/resources/" + program + "/icons/application.svg"));
     const size_t at = entry.find("\nMimeType=");
     ASSERT_NE(at, std::string::npos) << entry;
     std::set<std::string> types;
     std::string list = entry.substr(at + 10, entry.find('\n', at + 1) - at - 10);
-    for (size_t from = 0, semicolon; (semicolon = list.find(';', from)) != std::string::npos;
-         from = semicolon + 1)
+    for (size_t from = 0, semicolon; (semicolon = list.find(';', from)) != std::string::npos; from = semicolon + 1)
       types.insert(list.substr(from, semicolon - from));
     EXPECT_EQ(types, opens.at(program));
     for (const std::string& type : types)
@@ -104,8 +95,7 @@ TEST(DesktopEntries, InstalledForThePersonWithTheirIconsAndTheBuildsPrograms) {
 // name that is none of the five is refused with the list of them.
 TEST(RunScript, StartsEachOfTheFivePrograms) {
   ScratchFolder scratch;
-  for (std::string program :
-       {"boardeditor", "photoplotter", "circuiteditor", "symbolutility", "packager"}) {
+  for (std::string program : {"boardeditor", "photoplotter", "circuiteditor", "symbolutility", "packager"}) {
     SCOPED_TRACE(program);
     // The photoplotter asks for a design at start, the utility shows its About box.
     const std::string first = program == "photoplotter"    ? "file-cancel\n"
@@ -119,8 +109,8 @@ TEST(RunScript, StartsEachOfTheFivePrograms) {
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch.File("home/config")));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(scratch.Path()));
-    p.start("bash", {QUORL_SOURCE_DIR "/scripts/run.sh", QUORL_BUILD_DIR, "--program",
-                     QString::fromStdString(program)});
+    p.start("bash",
+            {QUORL_SOURCE_DIR "/scripts/run.sh", QUORL_BUILD_DIR, "--program", QString::fromStdString(program)});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   }
@@ -128,8 +118,7 @@ TEST(RunScript, StartsEachOfTheFivePrograms) {
   p.start("bash", {QUORL_SOURCE_DIR "/scripts/run.sh", QUORL_BUILD_DIR, "--program", "router"});
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 2);
-  EXPECT_NE(p.readAllStandardError().toStdString().find("the programs are boardeditor"),
-            std::string::npos);
+  EXPECT_NE(p.readAllStandardError().toStdString().find("the programs are boardeditor"), std::string::npos);
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ class NamedFileMessages : public EditorTest {
 TEST_F(NamedFileMessages, EachWriterAndReaderNamesItsFileAndWhatWentWrong) {
   struct Row {
     const char* what;
-    std::string file;    // as the message names it
-    std::string cause;   // a part of the message after the name
+    std::string file;                  // as the message names it
+    std::string cause;                 // a part of the message after the name
     std::function<std::string()> run;  // what it shows
   } rows[] = {
       {"the schematic import's error dialog", "\"" + scratch_.File("bad.ASC") + "\" could not be imported.",
@@ -83,8 +83,8 @@ TEST_F(NamedFileMessages, EachWriterAndReaderNamesItsFileAndWhatWentWrong) {
          EXPECT_EQ(ImportAsciiDatabase(&spec), nullptr);
          return LastAsciiError();
        }},
-      {"the symbol utility's conversion error dialog",
-       "\"" + scratch_.File("lib.ASC") + "\" could not be converted.", "Unrecognized word.",
+      {"the symbol utility's conversion error dialog", "\"" + scratch_.File("lib.ASC") + "\" could not be converted.",
+       "Unrecognized word.",
        [&] {
          testing_platform::WriteWholeFile(scratch_.File("lib.ASC"),
                                           "*QUORL_VODEVAVORE\r\n*LIBRARY\r\n*VERSION 03.60\r\n*BOGUS\r\n*END\r\n");

@@ -98,8 +98,7 @@ quit
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
   EXPECT_EQ(PackageNames(scratch.File("parts.qpk")), (std::vector<std::string>{"DIP14", "SO8", "R", "SO8+"}));
-  EXPECT_EQ(ReadWholeFile(scratch.File("out.txt")),
-            std::string(kPartsText) + "SO8+,IC,HSMDIP\r\n\t555,0\r\n");
+  EXPECT_EQ(ReadWholeFile(scratch.File("out.txt")), std::string(kPartsText) + "SO8+,IC,HSMDIP\r\n\t555,0\r\n");
 }
 
 // A text file of many packages converted into a packaging file: the index
@@ -129,7 +128,9 @@ TEST(PackagerRun, ABadTextFileIsNotConvertedAndShowsWhere) {
   ScratchFolder scratch;
   WriteWholeFile(scratch.File("bad.txt"), "P,U,S\r\n\t1,0\r\nQ,V\r\n\t2,0\r\n");
   WriteWholeFile(scratch.File("one.txt"), "P,U");
-  WriteWholeFile(scratch.File("wide.txt"), std::string("\xff\xfe" "P\0,\0U\0,\0S\0\r\0\n\0", 16));
+  WriteWholeFile(scratch.File("wide.txt"), std::string("\xff\xfe"
+                                                       "P\0,\0U\0,\0S\0\r\0\n\0",
+                                                       16));
   const std::string script = R"(file "bad.txt" filter 2
 file "bad.qpk"
 dialog 1003
@@ -221,20 +222,24 @@ TEST(PackagerRun, EveryEnabledItemOfItsWindowsActs) {
   ScratchFolder scratch;
   WriteWholeFile(scratch.File("parts.txt"), kPartsText);
   using scripted_run::AuditMenusStep;
-  const std::string script = R"(file "parts.txt" filter 2
+  const std::string script =
+      R"(file "parts.txt" filter 2
 file "parts.qpk"
 choose 202
 expect-window 101 1
-)" + AuditMenusStep(101, {203, 208}) + R"(dialog 1001
+)" + AuditMenusStep(101, {203, 208}) +
+      R"(dialog 1001
   type 5 "DIP14"
   hit 1
 end
 choose 404
 choose 402
 expect-window 102 1
-)" + AuditMenusStep(102, {203, 208}) + R"(choose 401
+)" + AuditMenusStep(102, {203, 208}) +
+      R"(choose 401
 expect-front 103
-)" + AuditMenusStep(103, {203, 208}) + R"(# what the audits changed is not kept: the rows, the sections they opened and the package
+)" + AuditMenusStep(103, {203, 208}) +
+      R"(# what the audits changed is not kept: the rows, the sections they opened and the package
 dialog 1006
   hit 3
 end
@@ -247,7 +252,8 @@ end
 close 102
 close 101
 expect-no-window 0
-)" + AuditMenusStep(0, {208}) + "quit\n";
+)" + AuditMenusStep(0, {208}) +
+      "quit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;

@@ -130,8 +130,7 @@ TEST(PlaceholderRoad, EveryPadOnBothFilmsIsDrilledAndNoCopperJoinsThePlaceholder
   for (const gerbv_export::Flash& pad : top.flashes) {
     if (!Holds(bottom, pad)) continue;
     ++bothSides;
-    EXPECT_TRUE(Holds(drill, pad)) << "a pad on both films without a hole at " << pad.x << ", "
-                                   << pad.y;
+    EXPECT_TRUE(Holds(drill, pad)) << "a pad on both films without a hole at " << pad.x << ", " << pad.y;
   }
   EXPECT_EQ(bothSides, 19);
   EXPECT_EQ(drill.flashes.size(), 19u);

@@ -67,8 +67,8 @@ quit
 TEST(SymbolUtilityRun, LeavesAProjectHandedOverAlone) {
   ScratchFolder scratch;
   WriteWholeFile(scratch.File("design.SPR"), "not looked at");
-  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch,
-                                                       "expect-no-window 0\nquit\n", {"design.SPR"}, "su");
+  auto [code, errors] =
+      scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, "expect-no-window 0\nquit\n", {"design.SPR"}, "su");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
 }
@@ -76,16 +76,15 @@ TEST(SymbolUtilityRun, LeavesAProjectHandedOverAlone) {
 TEST(SymbolUtilityRun, ReportsPrintingAsUnsupported) {
   ScratchFolder scratch;
   WriteWholeFile(scratch.File("old.SCM"), "x");
-  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, "quit\n",
-                                                       {"-p", "old.SCM"}, "su");
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, "quit\n", {"-p", "old.SCM"}, "su");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
 }
 
 TEST(SymbolUtilityRun, UpdatesAnOldLibraryHandedOver) {
   ScratchFolder scratch;
-  const std::vector<uint8_t> old =
-      old_library::LibraryBytes(848, {old_library::TwoPinItem("NAND", 12, false), old_library::TwoPinItem("OR", 13, false)});
+  const std::vector<uint8_t> old = old_library::LibraryBytes(
+      848, {old_library::TwoPinItem("NAND", 12, false), old_library::TwoPinItem("OR", 13, false)});
   const std::string oldBytes(old.begin(), old.end());
   WriteWholeFile(scratch.File("Parts.SLB"), oldBytes);
   const std::string script = R"(# the name offered for the new library is taken
@@ -187,12 +186,13 @@ TEST(SymbolUtilityRun, NamesAnAsciiLibraryItCannotConvert) {
 TEST(SymbolUtilityRun, ConvertsAnAsciiLibraryHandedOverAndWritesItBack) {
   ScratchFolder scratch;
   const std::string stars(52, '*');
-  const std::string item = stars + "\r\n\r\n*ITEM \"R\" CLASS=3\r\n       STYLE (1) \"Arial\" SIZE=10\r\n"
+  const std::string item = stars +
+                           "\r\n\r\n*ITEM \"R\" CLASS=3\r\n       STYLE (1) \"Arial\" SIZE=10\r\n"
                            "       RECT [0,0,20,10]\r\n"
                            "       NODE [0,5] [-9,5]\r\n            PINNUMBER [-8,3] \"1\"\r\n\r\n";
   auto library = [&](const char* version, const char* platform) {
-    return "*QUORL_VODEVAVORE\r\n*LIBRARY\r\n\r\n*VERSION        " + std::string(version) + "\r\n" +
-           platform + "*UNITS          72\r\n\r\n" + item + stars + "\r\n\r\n*END\r\n";
+    return "*QUORL_VODEVAVORE\r\n*LIBRARY\r\n\r\n*VERSION        " + std::string(version) + "\r\n" + platform +
+           "*UNITS          72\r\n\r\n" + item + stars + "\r\n\r\n*END\r\n";
   };
   WriteWholeFile(scratch.File("parts.ASC"), library("03.60", "*PLATFORM       WINDOWS\r\n"));
   const std::string script = R"(# the handed-over file asks where its library goes
@@ -319,8 +319,7 @@ TEST(SymbolUtilityRun, EveryEnabledItemActsWithTheSorterAndWithout) {
   ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"R10", "R9", "R100"}));
   const std::string script = "expect-window 201 1\n" + scripted_run::AuditMenusStep(201, {208}) +
                              "dialog 1042\n  hit 3\nend\nclose 201\nexpect-no-window 0\n" +
-                             scripted_run::AuditMenusStep(0, {208, 254}) +
-                             "choose 254\nexpect-window 1 1\n" +
+                             scripted_run::AuditMenusStep(0, {208, 254}) + "choose 254\nexpect-window 1 1\n" +
                              scripted_run::AuditMenusStep(1, {208}, kQuietWithTheMover) + "quit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
   EXPECT_EQ(code, 0) << errors;

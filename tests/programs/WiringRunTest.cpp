@@ -119,8 +119,8 @@ constexpr const char* kWireTool = "click 101 16 103\nclick 101 36 14\n";
 // run failed).
 std::vector<std::string> WireAndSave(const ScratchFolder& scratch, const char* sheet, const std::string& steps) {
   const std::string name(sheet);
-  const std::string script = "expect-title 101 \"" + name.substr(0, name.find('.')) + "\"\n" + kWireTool + steps +
-                             "command 204\nquit\n";
+  const std::string script =
+      "expect-title 101 \"" + name.substr(0, name.find('.')) + "\"\n" + kWireTool + steps + "command 204\nquit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {name.c_str()}, "ce");
   EXPECT_EQ(code, 0) << errors;
   return code == 0 ? SavedNetPins(scratch, sheet) : std::vector<std::string>{};
@@ -216,7 +216,8 @@ TEST(WiringRun, ThePinsOfTheExampleLibraryAreWiredAtTheirFreeEnds) {
                                    "*COMP \"R1\" DECAL=1 [100,100] INDEX=1\r\n"
                                    "*COMP \"R2\" DECAL=1 [200,100] INDEX=2\r\n*END\r\n");
   auto [converted, conversionErrors] = scripted_run::RunProgramScript(
-      QUORL_SYMBOLUTILITY, scratch, "file \"AMPLIB.SLB\"\nidle\nexpect-file \"AMPLIB.SLB\"\nquit\n", {"AMPLIB.ASC"}, "su");
+      QUORL_SYMBOLUTILITY, scratch, "file \"AMPLIB.SLB\"\nidle\nexpect-file \"AMPLIB.SLB\"\nquit\n", {"AMPLIB.ASC"},
+      "su");
   ASSERT_EQ(converted, 0) << conversionErrors;
   auto [imported, importErrors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
                                                                  "file \"TWO.ASC\" filter 2\n"

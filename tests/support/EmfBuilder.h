@@ -80,8 +80,8 @@ class Emf {
   void Font(uint32_t slot, int32_t height, int32_t escapement, int32_t weight, const std::string& face,
             bool italic = false) {
     std::string body;
-    for (int64_t v : {int64_t(slot), int64_t(height), int64_t(0), int64_t(escapement), int64_t(escapement),
-                      int64_t(weight)})
+    for (int64_t v :
+         {int64_t(slot), int64_t(height), int64_t(0), int64_t(escapement), int64_t(escapement), int64_t(weight)})
       Put32(&body, uint32_t(v));
     body += char(italic ? 1 : 0);
     body += std::string(7, '\0');
@@ -145,8 +145,7 @@ class Emf {
   }
 
  private:
-  static void PutPoints(std::string* body, uint32_t type,
-                        const std::vector<std::pair<int32_t, int32_t>>& points) {
+  static void PutPoints(std::string* body, uint32_t type, const std::vector<std::pair<int32_t, int32_t>>& points) {
     const bool shortPoints = type >= kEmrPolyBezier16 && type <= kEmrPolyPolygon16;
     for (const auto& [x, y] : points) {
       if (shortPoints) {

@@ -21,8 +21,8 @@ struct Svg {
 // Converts the metafile into "<emf>.svg" beside it.
 inline Svg ConvertToSvg(const std::string& emf) {
   const std::string svg = emf + ".svg";
-  tool_run::Run run = tool_run::RunTool(
-      "emf2svg-conv", {"-i", QString::fromStdString(emf), "-o", QString::fromStdString(svg)});
+  tool_run::Run run =
+      tool_run::RunTool("emf2svg-conv", {"-i", QString::fromStdString(emf), "-o", QString::fromStdString(svg)});
   return Svg{run.exitCode, run.errors, testing_platform::ReadWholeFile(svg)};
 }
 

@@ -49,8 +49,7 @@ inline Image Parse(const std::string& text) {
       current = code;
     } else if (std::sscanf(line.c_str(), "G01X%ldY%ldD%d", &x, &y, &d) == 3 ||
                std::sscanf(line.c_str(), "X%ldY%ldD%d", &x, &y, &d) == 3) {
-      if (d == 3) image.flashes.push_back({double(x) * kScale, double(y) * kScale, current,
-                                           image.apertures[current]});
+      if (d == 3) image.flashes.push_back({double(x) * kScale, double(y) * kScale, current, image.apertures[current]});
       if (d == 1) ++image.draws;
     }
   }

@@ -17,8 +17,7 @@
 namespace library_folder_checks {
 
 // The folder (and those above it) made in the scratch folder; its path.
-inline std::string NewFolder(const testing_platform::ScratchFolder& scratch,
-                             const std::string& name) {
+inline std::string NewFolder(const testing_platform::ScratchFolder& scratch, const std::string& name) {
   std::string path = scratch.File(name);
   std::filesystem::create_directories(path);
   return path;

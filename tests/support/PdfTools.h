@@ -23,8 +23,7 @@ inline const char* kMissing =
 inline bool Check(const std::string& pdf, std::string* report) {
   Run run = RunTool("qpdf", {"--check", QString::fromStdString(pdf)});
   *report = run.out + run.errors;
-  return run.exitCode == 0 &&
-         run.out.find("No syntax or stream encoding errors") != std::string::npos;
+  return run.exitCode == 0 && run.out.find("No syntax or stream encoding errors") != std::string::npos;
 }
 
 inline int Pages(const std::string& pdf) {
@@ -42,15 +41,14 @@ inline std::string Text(const std::string& pdf, int first = 1, int last = 0) {
 
 // Page `page` rendered at dpi into prefix.png; the image (null on failure).
 inline QImage Render(const std::string& pdf, int page, int dpi, const std::string& prefix) {
-  Run run = RunTool("pdftoppm", {"-png", "-r", QString::number(dpi), "-f", QString::number(page),
-                                 "-l", QString::number(page), "-singlefile",
-                                 QString::fromStdString(pdf), QString::fromStdString(prefix)});
+  Run run =
+      RunTool("pdftoppm", {"-png", "-r", QString::number(dpi), "-f", QString::number(page), "-l", QString::number(page),
+                           "-singlefile", QString::fromStdString(pdf), QString::fromStdString(prefix)});
   if (run.exitCode != 0) return QImage();
   QImage image(QString::fromStdString(prefix + ".png"));
   // A person looks at the pages: QUORL_PRINT_PICTURES names a folder to keep them in.
   if (const char* keep = std::getenv("QUORL_PRINT_PICTURES"))
-    image.save(QString::fromStdString(std::string(keep) + "/" +
-                                      prefix.substr(prefix.find_last_of('/') + 1) + ".png"));
+    image.save(QString::fromStdString(std::string(keep) + "/" + prefix.substr(prefix.find_last_of('/') + 1) + ".png"));
   return image;
 }
 

@@ -23,8 +23,8 @@ inline bool IsInk(const QImage& image, int x, int y) {
 // Ink pixels of a picture that lie farther than `tolerance` pixels from every
 // ink pixel of the other picture, a's pixel (x, y) set against b's (x + dx,
 // y + dy); at most `limit` of them, as "(x, y)" texts.
-inline std::vector<std::string> InkFarFrom(const QImage& a, const QImage& b, int tolerance,
-                                           size_t limit = 10, int dx = 0, int dy = 0) {
+inline std::vector<std::string> InkFarFrom(const QImage& a, const QImage& b, int tolerance, size_t limit = 10,
+                                           int dx = 0, int dy = 0) {
   std::vector<std::string> far;
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
@@ -33,8 +33,7 @@ inline std::vector<std::string> InkFarFrom(const QImage& a, const QImage& b, int
       for (int ny = -tolerance; ny <= tolerance && !near; ++ny)
         for (int nx = -tolerance; nx <= tolerance && !near; ++nx)
           near = nx * nx + ny * ny <= tolerance * tolerance && IsInk(b, x + dx + nx, y + dy + ny);
-      if (!near && far.size() < limit)
-        far.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+      if (!near && far.size() < limit) far.push_back("(" + std::to_string(x) + ", " + std::to_string(y) + ")");
       if (!near && far.size() >= limit) return far;
     }
   return far;

@@ -41,8 +41,7 @@ struct Hp2xxPicture {
 
 // hp2xx draws the file as a PNG with the options given ("-m png" and the
 // like; the output file is added).
-inline Hp2xxPicture RunHp2xx(QStringList options, const std::string& file,
-                             const std::string& png) {
+inline Hp2xxPicture RunHp2xx(QStringList options, const std::string& file, const std::string& png) {
   options << "-f" << QString::fromStdString(png) << QString::fromStdString(file);
   tool_run::Run run = tool_run::RunTool("hp2xx", options);
   Hp2xxPicture result;
@@ -55,11 +54,10 @@ inline Hp2xxPicture RunHp2xx(QStringList options, const std::string& file,
 // hp2xx draws the file as a PNG at its true size (one HP-GL user unit of
 // our plots is a mil on paper), the plot range given in plotter units
 // (0.025 mm) from x0, y0 to x1, y1.
-inline Hp2xxPicture RenderWithHp2xx(const std::string& file, const std::string& png, int dpi,
-                                    double x0, double y0, double x1, double y1) {
-  return RunHp2xx({"-q", "-m", "png", "-t", "-d", QString::number(dpi), "-p", "1", "-x",
-                   QString::number(x0), "-X", QString::number(x1), "-y", QString::number(y0),
-                   "-Y", QString::number(y1)},
+inline Hp2xxPicture RenderWithHp2xx(const std::string& file, const std::string& png, int dpi, double x0, double y0,
+                                    double x1, double y1) {
+  return RunHp2xx({"-q", "-m", "png", "-t", "-d", QString::number(dpi), "-p", "1", "-x", QString::number(x0), "-X",
+                   QString::number(x1), "-y", QString::number(y0), "-Y", QString::number(y1)},
                   file, png);
 }
 

@@ -33,9 +33,8 @@ inline std::string UniqueRunTag(const char* prefix) {
 // The environment of a run in the scratch folder: its home and configuration
 // folder there, the single-instance socket's private folder too, no display,
 // the single-instance tag, and no script.
-inline QProcessEnvironment RunEnvironment(
-    const testing_platform::ScratchFolder& scratch, const std::string& tag,
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
+inline QProcessEnvironment RunEnvironment(const testing_platform::ScratchFolder& scratch, const std::string& tag,
+                                          QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
   env.insert("HOME", QString::fromStdString(scratch.File("home")));
   env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch.File("home/.config")));
   ::mkdir(scratch.File("run").c_str(), 0700);
@@ -49,10 +48,8 @@ inline QProcessEnvironment RunEnvironment(
 // Runs the program with the arguments in the environment, working in the
 // scratch folder; its exit code (-1 when it crashed or did not end within two
 // minutes) and standard error.
-inline std::pair<int, std::string> RunProgram(const char* program,
-                                              const testing_platform::ScratchFolder& scratch,
-                                              const QProcessEnvironment& env,
-                                              const QStringList& arguments) {
+inline std::pair<int, std::string> RunProgram(const char* program, const testing_platform::ScratchFolder& scratch,
+                                              const QProcessEnvironment& env, const QStringList& arguments) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(QString::fromStdString(scratch.Path()));
@@ -62,8 +59,7 @@ inline std::pair<int, std::string> RunProgram(const char* program,
     p.waitForFinished();
     return {-1, "timed out"};
   }
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-          p.readAllStandardError().toStdString()};
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError().toStdString()};
 }
 
 // Runs the program on the script (written as scriptFile into the scratch

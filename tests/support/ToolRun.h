@@ -29,8 +29,9 @@ inline Run RunTool(const char* program, const QStringList& arguments) {
   if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();
-    run.errors = std::string(program) + " did not finish (is it installed? scripts/setup.sh "
-                                        "installs it)";
+    run.errors = std::string(program) +
+                 " did not finish (is it installed? scripts/setup.sh "
+                 "installs it)";
     return run;
   }
   run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -39,8 +40,6 @@ inline Run RunTool(const char* program, const QStringList& arguments) {
   return run;
 }
 
-inline bool Have(const char* program) {
-  return !QStandardPaths::findExecutable(program).isEmpty();
-}
+inline bool Have(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
 }  // namespace tool_run

@@ -21,7 +21,8 @@ inline QImage WithChildren(WindowRef window, QRgb background) {
   QPainter painter(&out);
   Rect main;
   GetWindowPaneRect(window, kMainPane, &main);
-  if (const QImage* image = GetWindowPaneImage(window, kMainPane)) painter.drawImage(QPoint(main.left, main.top), *image);
+  if (const QImage* image = GetWindowPaneImage(window, kMainPane))
+    painter.drawImage(QPoint(main.left, main.top), *image);
   for (WindowRef child : GetChildWindows(window)) {
     Rect r;
     GetWindowBounds(child, &r);

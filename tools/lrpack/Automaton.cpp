@@ -55,8 +55,7 @@ bool ReadAutomaton(const std::string& path, Automaton* automaton, std::string* e
       symbol.symbolNumber = IntAttribute(attributes, "symbol-number", &ok);
       if (symbol.terminal) symbol.tokenNumber = IntAttribute(attributes, "token-number", &ok);
       symbol.name = Text(attributes.value(QLatin1String("name")));
-      symbol.useful =
-          attributes.value(QLatin1String("usefulness")) != QLatin1String("useless-in-grammar");
+      symbol.useful = attributes.value(QLatin1String("usefulness")) != QLatin1String("useless-in-grammar");
       (symbol.terminal ? automaton->terminals : automaton->nonterminals).push_back(symbol);
     } else if (name == QLatin1String("state")) {
       XmlState state;

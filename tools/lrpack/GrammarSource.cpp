@@ -7,22 +7,7 @@
 
 namespace {
 
-enum class Kind {
-  End,
-  Ident,
-  Char,
-  String,
-  Int,
-  Directive,
-  Colon,
-  Pipe,
-  Semi,
-  Braced,
-  Angle,
-  Bracket,
-  Other,
-  Bad
-};
+enum class Kind { End, Ident, Char, String, Int, Directive, Colon, Pipe, Semi, Braced, Angle, Bracket, Other, Bad };
 
 struct Token {
   Kind kind = Kind::End;
@@ -194,9 +179,7 @@ std::string Trim(const std::string& text) {
   return text.substr(a, b - a);
 }
 
-bool IsSymbol(Kind kind) {
-  return kind == Kind::Ident || kind == Kind::Char || kind == Kind::String;
-}
+bool IsSymbol(Kind kind) { return kind == Kind::Ident || kind == Kind::Char || kind == Kind::String; }
 
 }  // namespace
 
@@ -247,8 +230,7 @@ bool ReadGrammarSource(const std::string& path, GrammarSource* source, std::stri
     if (t.kind == Kind::Ident) {
       lastIdent = t.text;
     } else if (t.kind == Kind::Int && !lastIdent.empty()) {
-      return fail(t.line, "token " + lastIdent +
-                              " has an explicit number; lrpack numbers the named tokens from 257");
+      return fail(t.line, "token " + lastIdent + " has an explicit number; lrpack numbers the named tokens from 257");
     } else if (t.kind == Kind::String && !lastIdent.empty()) {
       source->aliasOf[lastIdent] = t.text;
       lastIdent.clear();
@@ -283,8 +265,7 @@ bool ReadGrammarSource(const std::string& path, GrammarSource* source, std::stri
     }
     if (t.kind == Kind::Ident) {
       Token next = scanner.Peek();
-      bool isLhs = next.kind == Kind::Colon ||
-                   (next.kind == Kind::Bracket && scanner.Peek(1).kind == Kind::Colon);
+      bool isLhs = next.kind == Kind::Colon || (next.kind == Kind::Bracket && scanner.Peek(1).kind == Kind::Colon);
       if (isLhs) {
         finish();
         lhs = t.text;
@@ -314,8 +295,7 @@ bool ReadGrammarSource(const std::string& path, GrammarSource* source, std::stri
       hasAction = true;
       std::string name = Trim(t.text);
       if (!name.empty() && !IsCIdentifier(name)) {
-        return fail(t.line,
-                    "an action holds only the rule's name (a C identifier), not \"" + name + "\"");
+        return fail(t.line, "an action holds only the rule's name (a C identifier), not \"" + name + "\"");
       }
       rule.name = name;
     } else if (t.kind == Kind::Directive && t.text == "%empty") {

@@ -103,8 +103,7 @@ int CharLiteralCode(const std::string& literal) {
   }
   if (body.size() >= 2 && body[0] == '\\') {
     char* end = nullptr;
-    long code = body[1] == 'x' ? std::strtol(body.c_str() + 2, &end, 16)
-                               : std::strtol(body.c_str() + 1, &end, 8);
+    long code = body[1] == 'x' ? std::strtol(body.c_str() + 2, &end, 16) : std::strtol(body.c_str() + 1, &end, 8);
     if (end && *end == '\0') return int(code);
   }
   return -1;
@@ -158,8 +157,7 @@ Grammar BuildGrammar(const Automaton& automaton, const GrammarSource& source) {
     if (!usedTokens.insert(token).second) Fail("token " + t.name + " has a number already used");
     g.tokenOf[t.name] = token;
   }
-  if (!g.tokenOf.count("$end") || !g.tokenOf.count("error"))
-    Fail("the automaton lacks $end or error");
+  if (!g.tokenOf.count("$end") || !g.tokenOf.count("error")) Fail("the automaton lacks $end or error");
   if (nextNamed - 1 > kInt16Max) Fail("too many tokens");
 
   // Nonterminals: $accept 0, the others from 1 in bison's order.
@@ -187,8 +185,7 @@ Grammar BuildGrammar(const Automaton& automaton, const GrammarSource& source) {
   for (size_t r = 0; r < rules.size(); ++r) {
     const XmlRule& rule = rules[r];
     if (!rule.useful) Fail("rule " + RuleText(rule) + " is useless");
-    if (!g.nonterminalOf.count(rule.lhs))
-      Fail("rule " + std::to_string(r) + " has no known left side");
+    if (!g.nonterminalOf.count(rule.lhs)) Fail("rule " + std::to_string(r) + " has no known left side");
     for (const std::string& symbol : rule.rhs) {
       if (!g.tokenOf.count(symbol) && !g.nonterminalOf.count(symbol)) {
         Fail("rule " + RuleText(rule) + " uses unknown symbol " + symbol);
@@ -205,13 +202,12 @@ Grammar BuildGrammar(const Automaton& automaton, const GrammarSource& source) {
       rhs.push_back(alias == source.aliasOf.end() ? symbol : alias->second);
     }
     if (written.lhs != rule.lhs || rhs != rule.rhs) {
-      Fail("line " + std::to_string(written.line) + ": rule " + std::to_string(r) +
-           " is read as \"" + written.lhs + ": ...\" but bison has \"" + RuleText(rule) + "\"");
+      Fail("line " + std::to_string(written.line) + ": rule " + std::to_string(r) + " is read as \"" + written.lhs +
+           ": ...\" but bison has \"" + RuleText(rule) + "\"");
     }
     if (!written.name.empty()) {
       if (!names.insert(written.name).second) {
-        Fail("line " + std::to_string(written.line) + ": rule name " + written.name +
-             " is used twice");
+        Fail("line " + std::to_string(written.line) + ": rule name " + written.name + " is used twice");
       }
       g.namedRules.emplace_back(written.name, int(r));
     }
@@ -262,8 +258,7 @@ Grammar BuildGrammar(const Automaton& automaton, const GrammarSource& source) {
     if (s.final) continue;  // its only action is bison's "accept"
     for (const XmlReduction& red : xs.reductions) {
       if (!red.enabled) continue;
-      if (red.rule <= 0 || size_t(red.rule) >= rules.size())
-        Fail("reduction by a rule out of range");
+      if (red.rule <= 0 || size_t(red.rule) >= rules.size()) Fail("reduction by a rule out of range");
       if (red.symbol == "$default") {
         s.defaultRule = red.rule;
       } else if (g.tokenOf.count(red.symbol)) {
@@ -289,9 +284,7 @@ Grammar BuildGrammar(const Automaton& automaton, const GrammarSource& source) {
 
 class ActionTable {
  public:
-  bool Free(long index) const {
-    return index >= 0 && (size_t(index) >= slots_.size() || slots_[index] < 0);
-  }
+  bool Free(long index) const { return index >= 0 && (size_t(index) >= slots_.size() || slots_[index] < 0); }
   void Put(int index, int state) {
     if (size_t(index) >= slots_.size()) slots_.resize(index + 1, -1);
     slots_[index] = state;
@@ -323,9 +316,8 @@ Tables Pack(const Grammar& g) {
   for (int s = 0; s < stateCount; ++s) {
     if (!g.states[s].shifts.empty()) order.push_back(s);
   }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return g.states[a].shifts.size() > g.states[b].shifts.size();
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return g.states[a].shifts.size() > g.states[b].shifts.size(); });
   std::set<int> usedBases;
   std::map<std::vector<std::pair<int, int>>, int> baseOfRow;
   for (int s : order) {
@@ -387,9 +379,8 @@ Tables Pack(const Grammar& g) {
     }
     columns.push_back(column);
   }
-  std::stable_sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) {
-    return a.entries.size() > b.entries.size();
-  });
+  std::stable_sort(columns.begin(), columns.end(),
+                   [](const Column& a, const Column& b) { return a.entries.size() > b.entries.size(); });
   for (const Column& column : columns) {
     int base = 0;
     for (;; ++base) {
@@ -424,8 +415,7 @@ Tables Pack(const Grammar& g) {
     t.defaults[s] = kConsultExceptions;
     t.exceptions.insert(t.exceptions.end(), {kExceptionsOpen, s});
     if (m.accepts) t.exceptions.insert(t.exceptions.end(), {kEndOfInput, kAccept});
-    for (const auto& [token, rule] : m.reductions)
-      t.exceptions.insert(t.exceptions.end(), {token, rule});
+    for (const auto& [token, rule] : m.reductions) t.exceptions.insert(t.exceptions.end(), {token, rule});
     for (int token : m.errors) t.exceptions.insert(t.exceptions.end(), {token, 0});
     t.exceptions.insert(t.exceptions.end(), {kExceptionsClose, m.defaultRule});
   }
@@ -480,9 +470,7 @@ void Verify(const Grammar& g, const Tables& t) {
     const StateModel& m = g.states[s];
     if (m.final) continue;
     const size_t exceptions = t.defaults[s] == kConsultExceptions ? ExceptionsOf(t, s) : 0;
-    auto where = [&](int token) {
-      return "state " + std::to_string(s) + ", token " + std::to_string(token);
-    };
+    auto where = [&](int token) { return "state " + std::to_string(s) + ", token " + std::to_string(token); };
     for (int token : tokens) {
       int shiftTo = -1;
       for (const auto& [shifted, target] : m.shifts) {
@@ -500,8 +488,7 @@ void Verify(const Grammar& g, const Tables& t) {
       } else {
         expected = m.defaultRule;
       }
-      if (Reduction(t, s, exceptions, token) != expected)
-        Fail("packing fault (reduction) at " + where(token));
+      if (Reduction(t, s, exceptions, token) != expected) Fail("packing fault (reduction) at " + where(token));
     }
     for (const auto& [nonterminal, target] : m.gotos) {
       if (GotoState(t, s, nonterminal) != target) {
@@ -550,14 +537,12 @@ void WriteFile(const std::string& path, const std::string& text) {
   if (!out) Fail(path + ": cannot be written");
 }
 
-std::string Header(const Grammar& g, const Tables& t, const std::string& prefix,
-                   const std::string& grammarName) {
+std::string Header(const Grammar& g, const Tables& t, const std::string& prefix, const std::string& grammarName) {
   std::ostringstream out;
   out << "// Generated by lrpack from " << grammarName << "; do not edit.\n"
       << "//\n"
       << "// The parse tables of the grammar for YaccParse. Run it with\n"
-      << "//   YaccParse(run, &g" << prefix << "Tables, " << prefix
-      << "LoadTables, lexer, reporter, action)\n"
+      << "//   YaccParse(run, &g" << prefix << "Tables, " << prefix << "LoadTables, lexer, reporter, action)\n"
       << "// The action is a switch over the rule numbers below. A rule is named by\n"
       << "// writing its name as the rule's action in the grammar file,\n"
       << "//   point : '[' NUMBER ',' NUMBER ']'   { Point }\n"
@@ -577,28 +562,25 @@ std::string Header(const Grammar& g, const Tables& t, const std::string& prefix,
       << "// Rule numbers, each with its rule.\n"
       << "enum : int32_t {\n";
   for (const auto& [name, rule] : g.namedRules) {
-    out << "  k" << prefix << "Rule" << name << " = " << rule << ",  // " << g.ruleText[rule]
-        << "\n";
+    out << "  k" << prefix << "Rule" << name << " = " << rule << ",  // " << g.ruleText[rule] << "\n";
   }
   out << "};\n\n"
-      << "constexpr int32_t k" << prefix << "RuleCount = " << g.ruleLeft.size()
-      << ";  // rules 0 ($accept) to " << g.ruleLeft.size() - 1 << "\n"
+      << "constexpr int32_t k" << prefix << "RuleCount = " << g.ruleLeft.size() << ";  // rules 0 ($accept) to "
+      << g.ruleLeft.size() - 1 << "\n"
       << "constexpr int32_t k" << prefix << "StateCount = " << g.states.size() << ";\n"
-      << "constexpr int32_t k" << prefix << "NonterminalCount = " << g.nonterminalCount
-      << ";  // 0 ($accept) to " << g.nonterminalCount - 1 << "\n"
+      << "constexpr int32_t k" << prefix << "NonterminalCount = " << g.nonterminalCount << ";  // 0 ($accept) to "
+      << g.nonterminalCount - 1 << "\n"
       << "constexpr int32_t k" << prefix << "TableSize = " << t.size << ";\n\n"
       << "// The table set, empty until the first parse loads it.\n"
       << "extern YaccTables g" << prefix << "Tables;\n"
       << "// The loader to give YaccParse: fills any table set with this grammar's tables.\n"
-      << "void " << prefix
-      << "LoadTables(const int16_t** tables, int32_t* tableSize, int32_t* ruleCount);\n"
+      << "void " << prefix << "LoadTables(const int16_t** tables, int32_t* tableSize, int32_t* ruleCount);\n"
       << "// The text of each rule (\"lhs: symbols\"), by rule number.\n"
       << "extern const char* const g" << prefix << "RuleText[k" << prefix << "RuleCount];\n";
   return out.str();
 }
 
-std::string Source(const Grammar& g, const Tables& t, const std::string& prefix,
-                   const std::string& grammarName) {
+std::string Source(const Grammar& g, const Tables& t, const std::string& prefix, const std::string& grammarName) {
   std::ostringstream out;
   out << "// Generated by lrpack from " << grammarName << "; do not edit.\n"
       << "#include \"" << prefix << "Tables.h\"\n\n"
@@ -613,8 +595,7 @@ std::string Source(const Grammar& g, const Tables& t, const std::string& prefix,
   WriteArray(out, "kDefault", t.defaults);
   out << "\n}  // namespace\n\n"
       << "YaccTables g" << prefix << "Tables = {};\n\n"
-      << "void " << prefix
-      << "LoadTables(const int16_t** tables, int32_t* tableSize, int32_t* ruleCount) {\n"
+      << "void " << prefix << "LoadTables(const int16_t** tables, int32_t* tableSize, int32_t* ruleCount) {\n"
       << "  tables[kYaccExceptions] = kExceptions;\n"
       << "  tables[kYaccActions] = kActions;\n"
       << "  tables[kYaccStateBase] = kStateBase;\n"

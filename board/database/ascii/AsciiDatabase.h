@@ -29,8 +29,7 @@ enum : int16_t { kAsciiRobust = 1, kAsciiStandard = 2, kAsciiMinimum = 3 };
 // The level the Save As dialog chose last (Minimum before any choice).
 extern int16_t gAsciiDetailLevel;
 
-constexpr const char* kAsciiOutputIncomplete =
-    "An error in the output document has occurred and it is not complete!!";
+constexpr const char* kAsciiOutputIncomplete = "An error in the output document has occurred and it is not complete!!";
 
 // ---- Writing ------------------------------------------------------------------------------------
 
@@ -61,11 +60,9 @@ using AsciiErrorProc = void (*)(OSErr code);
 // when the whole file was read without error. A syntax error is reported with
 // the text of its line ("syntax error:  " + line) through ReportOrLogMessage.
 // The unit parameter is kept for the "*USER" record and changes nothing.
-bool ParseBoardAscii(const FSSpec* spec, AsciiErrorProc errorProc, int32_t unitParameter,
-                     DesignRecord* design);
+bool ParseBoardAscii(const FSSpec* spec, AsciiErrorProc errorProc, int32_t unitParameter, DesignRecord* design);
 // The same over bytes in memory.
-bool ParseBoardAsciiBytes(const void* bytes, int32_t length, AsciiErrorProc errorProc,
-                          DesignRecord* design);
+bool ParseBoardAsciiBytes(const void* bytes, int32_t length, AsciiErrorProc errorProc, DesignRecord* design);
 
 // Reads the file into a new design (through the shell's NewDesignRecord
 // hook) that becomes gCurrentDesign: parse, then validation (net check, net
@@ -92,4 +89,3 @@ bool IsBoardAsciiFile(const FSSpec* spec);
 // board database, for one), which no design of an older generation is. ""
 // when it may be such a design.
 std::string NotABoardFileCause(const FSSpec* spec);
-

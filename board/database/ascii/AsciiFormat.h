@@ -21,10 +21,8 @@ struct MenuField {
   bool lineEnd;
 };
 
-#define QUORL_MENU(keyword, token, field, extra, lineEnd)                                    \
-  MenuField {                                                                                \
-    keyword, kAsciiToken##token, int32_t(offsetof(WindowSettings, field) + (extra)), lineEnd \
-  }
+#define QUORL_MENU(keyword, token, field, extra, lineEnd) \
+  MenuField { keyword, kAsciiToken##token, int32_t(offsetof(WindowSettings, field) + (extra)), lineEnd }
 inline constexpr MenuField kMenuFields[] = {
     QUORL_MENU("MNUPGRID=", MNUPGRID, customPlaceGrid, 0, true),
     QUORL_MENU("MNUTGRID=", MNUTGRID, customTraceGrid, 0, true),
@@ -85,14 +83,10 @@ struct TextFlagName {
   int32_t token;
 };
 inline constexpr TextFlagName kTextFlags[] = {
-    {kTextSelected, "SELECTED", kAsciiTokenSELECTED},
-    {kTextNodeAttrib, "NODEATTRIB", kAsciiTokenNODEATTRIB},
-    {kTextNotVisible, "NOTVISIBLE", kAsciiTokenNOTVISIBLE},
-    {kTextObjAttrib, "OBJATTRIB", kAsciiTokenOBJATTRIB},
-    {kTextVertical, "VERTTXT", kAsciiTokenVERTTXT},
-    {kTextSelected2, "SELECTED2", kAsciiTokenSELECTED2},
-    {kTextDrawLeft, "DRAWTEXTLEFT", kAsciiTokenDRAWTEXTLEFT},
-    {kTextVector, "VECTTEXT", kAsciiTokenVECTTEXT},
+    {kTextSelected, "SELECTED", kAsciiTokenSELECTED},         {kTextNodeAttrib, "NODEATTRIB", kAsciiTokenNODEATTRIB},
+    {kTextNotVisible, "NOTVISIBLE", kAsciiTokenNOTVISIBLE},   {kTextObjAttrib, "OBJATTRIB", kAsciiTokenOBJATTRIB},
+    {kTextVertical, "VERTTXT", kAsciiTokenVERTTXT},           {kTextSelected2, "SELECTED2", kAsciiTokenSELECTED2},
+    {kTextDrawLeft, "DRAWTEXTLEFT", kAsciiTokenDRAWTEXTLEFT}, {kTextVector, "VECTTEXT", kAsciiTokenVECTTEXT},
 };
 
 // Face names of text styles.

@@ -25,30 +25,30 @@
 #include "AsciiTables.h"
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/ascii/AsciiFormat.h"
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityState.h"
-#include "board/database/files/DesignFile.h"
-#include "board/database/records/DesignRecords.h"
-#include "board/database/records/DesignRunState.h"
-#include "board/database/records/DesignServices.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignServices.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "board/database/records/ToolingObjects.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/FailureFrames.h"
+#include "kit/StringPool.h"
+#include "kit/TextStyle.h"
 #include "kit/files/FileSniffing.h"
 #include "kit/parsing/AsciiLexer.h"
 #include "kit/parsing/YaccParse.h"
-#include "kit/StringPool.h"
-#include "kit/TextStyle.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ constexpr int32_t kSlotCount = 4;
 constexpr int32_t kNumberListMax = 32;
 constexpr int32_t kMaxCorners = 32767;
 constexpr int32_t kMaxElements = 32767;
-constexpr int32_t kMaxComponents = 32767;  // object numbers of the design file are 16-bit
+constexpr int32_t kMaxComponents = 32767;      // object numbers of the design file are 16-bit
 constexpr int32_t kNoStyleNumber = INT32_MIN;  // the value of a style no text number names
 constexpr int32_t kEndOfInput = -1;
 
@@ -184,23 +184,17 @@ struct DesignField {
   int32_t width;   // bytes: 1, 2 or 4
 };
 
-#define D(name, field)                                         \
-  DesignField {                                                \
-    kAsciiToken##name, int32_t(offsetof(DesignRecord, field)), \
-        int32_t(sizeof(DesignRecord::field))                   \
+#define D(name, field) \
+  DesignField { kAsciiToken##name, int32_t(offsetof(DesignRecord, field)), int32_t(sizeof(DesignRecord::field)) }
+#define P(name, field)                                                                                  \
+  DesignField {                                                                                         \
+    kAsciiToken##name, int32_t(offsetof(DesignRecord, printSettings) + offsetof(PrintSettings, field)), \
+        int32_t(sizeof(PrintSettings::field))                                                           \
   }
-#define P(name, field)                                                                   \
-  DesignField {                                                                          \
-    kAsciiToken##name,                                                                   \
-        int32_t(offsetof(DesignRecord, printSettings) + offsetof(PrintSettings, field)), \
-        int32_t(sizeof(PrintSettings::field))                                            \
-  }
-#define C(name, field)                                      \
-  DesignField {                                             \
-    kAsciiToken##name,                                      \
-        int32_t(offsetof(DesignRecord, layerDisplayTable) + \
-                offsetof(LayerDisplaySettings, field)),     \
-        int32_t(sizeof(LayerDisplaySettings::field))        \
+#define C(name, field)                                                                                             \
+  DesignField {                                                                                                    \
+    kAsciiToken##name, int32_t(offsetof(DesignRecord, layerDisplayTable) + offsetof(LayerDisplaySettings, field)), \
+        int32_t(sizeof(LayerDisplaySettings::field))                                                               \
   }
 const DesignField kDesignFields[] = {
     // Numbers.
@@ -238,9 +232,8 @@ const DesignField kDesignFields[] = {
     D(DRAWRULE, rulersShown),
     D(USEPLACEGRID, usePlaceGrid),
     D(SETVECTORFONT, vectorFont),
-    DesignField{
-        kAsciiTokenGRIDLINETYPE,
-        int32_t(offsetof(DesignRecord, windowSettings) + offsetof(WindowSettings, gridStyle)), 1},
+    DesignField{kAsciiTokenGRIDLINETYPE,
+                int32_t(offsetof(DesignRecord, windowSettings) + offsetof(WindowSettings, gridStyle)), 1},
     D(DRAWDATUMXY, datumsShown),
     D(HIDETHERMALRATS, hideThermalRats),
     D(SHOWPRNTDIALOGS, showPrintDialogs),
@@ -374,8 +367,8 @@ int32_t RecordLine() {
 }
 
 void ReportIgnored(const std::string& what, int32_t value, const char* range) {
-  Report("Record ignored: " + what + " " + std::to_string(value) + " is outside " + range +
-         " (line " + std::to_string(RecordLine()) + ").");
+  Report("Record ignored: " + what + " " + std::to_string(value) + " is outside " + range + " (line " +
+         std::to_string(RecordLine()) + ").");
 }
 
 // ---- Tokens -------------------------------------------------------------------------------------
@@ -387,11 +380,16 @@ int32_t BoardAsciiLexer(YaccRun& run) {
   AsciiTokenKind kind = r.lexer.Next();
   run.lexValue = r.lexer.Value();
   switch (kind) {
-    case AsciiTokenKind::end: return kEndOfInput;
-    case AsciiTokenKind::number: return kAsciiTokenNUMBER;
-    case AsciiTokenKind::string: return kAsciiTokenWORD;
-    case AsciiTokenKind::character: return r.lexer.CharacterToken();
-    case AsciiTokenKind::word: break;
+    case AsciiTokenKind::end:
+      return kEndOfInput;
+    case AsciiTokenKind::number:
+      return kAsciiTokenNUMBER;
+    case AsciiTokenKind::string:
+      return kAsciiTokenWORD;
+    case AsciiTokenKind::character:
+      return r.lexer.CharacterToken();
+    case AsciiTokenKind::word:
+      break;
   }
   if (!raw) {
     if (int32_t token = LookUpKeyword(r.lexer.UpperText())) {
@@ -451,8 +449,7 @@ Rect TakeRect(int32_t slot) {
   ReaderState& r = *gReader;
   RectValue v = r.rects[SlotIndex(slot)];
   FreeSlot(&r.rectMask, slot);
-  return Rect{int16_t(v.topLeft.v), int16_t(v.topLeft.h), int16_t(v.bottomRight.v),
-              int16_t(v.bottomRight.h)};
+  return Rect{int16_t(v.topLeft.v), int16_t(v.topLeft.h), int16_t(v.bottomRight.v), int16_t(v.bottomRight.h)};
 }
 void DropRect(int32_t slot) { FreeSlot(&gReader->rectMask, slot); }
 
@@ -489,9 +486,7 @@ DesignObject* CurrentObject() {
   Handle h = gReader->object;
   return IsValidHandle(h) ? HandleAs<DesignObject>(h) : nullptr;
 }
-NetRecord* CurrentNet() {
-  return gReader->net ? GetNet(gReader->design->netStore, gReader->net) : nullptr;
-}
+NetRecord* CurrentNet() { return gReader->net ? GetNet(gReader->design->netStore, gReader->net) : nullptr; }
 TieRecord* CurrentTie() {
   NetRecord* net = CurrentNet();
   return net && gReader->tie ? GetNetTie(gReader->tie, net) : nullptr;
@@ -502,9 +497,7 @@ LinkRecord* CurrentLink() {
 }
 
 int16_t WidthOrDefault(int32_t width) { return int16_t(width >= 1 && width <= 1000 ? width : 5); }
-int16_t LayerOrRatsNest(int32_t layer) {
-  return int16_t(layer >= 1 && layer <= 32 ? layer : gRatsNestLayer);
-}
+int16_t LayerOrRatsNest(int32_t layer) { return int16_t(layer >= 1 && layer <= 32 ? layer : gRatsNestLayer); }
 
 // ---- Text styles --------------------------------------------------------------------------------
 
@@ -649,8 +642,7 @@ int32_t ComponentStart(int32_t k) {
   // A design of more components than its file can hold could be drawn but
   // never saved: the import is refused as a design file of that size is.
   if (++r.components > kMaxComponents) {
-    if (!r.tooLarge)
-      ShowInfoMessageText("The file size exceeds the maximum database capacity of this software.");
+    if (!r.tooLarge) ShowInfoMessageText("The file size exceeds the maximum database capacity of this software.");
     r.tooLarge = true;
     r.abort = true;
     return kErrCancelled;
@@ -733,8 +725,7 @@ int32_t SerialPairsEnd() {
   ElementArray table = r.design->masterReferenceTable;
   int32_t pairCount = int32_t(r.pairs.size() / 2);
   if (int64_t(pairCount) * 8 > kMaxMasterReferenceBytes)
-    Report("Record cut: more serial numbers than a record holds (line " + std::to_string(RecordLine()) +
-           ").");
+    Report("Record cut: more serial numbers than a record holds (line " + std::to_string(RecordLine()) + ").");
   pairCount = std::min(pairCount, kMaxMasterReferenceBytes / kMasterReferencePairSize);
   int32_t index = table && r.references ? r.references->Add(r.pairs.data(), pairCount) : 0;
   r.pairs.clear();
@@ -807,10 +798,9 @@ int32_t NetEnd() {
     if (it != r.objectsByNumber.end() && IsValidHandle(it->second)) {
       object = it->second;
       auto* o = HandleAs<DesignObject>(object);
-      int32_t count =
-          IsValidHandle(o->elements)
-              ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
-              : 0;
+      int32_t count = IsValidHandle(o->elements)
+                          ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
+                          : 0;
       auto* elements = HandleAs<DesignElement>(o->elements);
       for (int32_t e = 0; e < count && !found; ++e)
         if (elements[e].net == netIndex && elements[e].tie == own && own != 0) {
@@ -991,9 +981,8 @@ void TextGroup(int32_t wordSlot) {
   TextRecord* text = r.text;
   if (!text) return;
   InternTextString(string, text, r.design->labelPool);
-  TextStyle* style = r.design->textStyles ? FindTextStyleByNumber(r.design->textStyles,
-                                                                  int32_t(text->stored.styleNumber))
-                                          : nullptr;
+  TextStyle* style =
+      r.design->textStyles ? FindTextStyleByNumber(r.design->textStyles, int32_t(text->stored.styleNumber)) : nullptr;
   if (!style || style->value == kNoStyleNumber) style = DefaultStyleNode();
   if (style) text->style = style;
 }
@@ -1130,8 +1119,7 @@ int32_t FinishBoardAsciiImport() {
     }
     int32_t l = 0;
     void* lp = nullptr;
-    while (NextUsedElement(net->links, &l, &lp))
-      static_cast<LinkRecord*>(lp)->ownIndex = uint32_t(l);
+    while (NextUsedElement(net->links, &l, &lp)) static_cast<LinkRecord*>(lp)->ownIndex = uint32_t(l);
     t = 0;
     while (NextUsedElement(net->ties, &t, nullptr)) UpdateTieConnections(net, t);
   }
@@ -1414,8 +1402,7 @@ int32_t BoardAsciiActions(YaccRun& run, int32_t* values, int32_t rule) {
     case kAsciiRuleLinkVertex: {
       Point point = TakePoint(values[0]);
       r.vertexAtEnd = values[-1] == kAsciiTokenENDPT;
-      if (LinkRecord* link = CurrentLink())
-        (r.vertexAtEnd ? link->endPoint : link->startPoint) = point;
+      if (LinkRecord* link = CurrentLink()) (r.vertexAtEnd ? link->endPoint : link->startPoint) = point;
       break;
     }
     case kAsciiRuleVertexValue:
@@ -1527,8 +1514,7 @@ int32_t BoardAsciiActions(YaccRun& run, int32_t* values, int32_t rule) {
 
 // ---- The parse ----------------------------------------------------------------------------------
 
-bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitParameter,
-              DesignRecord* design) {
+bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitParameter, DesignRecord* design) {
   if (!design) return false;
   if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
   InitTextStyles();
@@ -1559,8 +1545,8 @@ bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitPar
   OSErr raised = 0;
   try {
     raised = ArmFailureFrame([&] {
-      result = YaccParse(state->run, &gAsciiTables, AsciiLoadTables, BoardAsciiLexer,
-                         ReportBoardAsciiError, BoardAsciiActions);
+      result = YaccParse(state->run, &gAsciiTables, AsciiLoadTables, BoardAsciiLexer, ReportBoardAsciiError,
+                         BoardAsciiActions);
     });
   } catch (const std::bad_alloc&) {
     raised = kErrNoMemory;
@@ -1608,8 +1594,7 @@ std::vector<Handle> ObjectHandles(DesignRecord* g) {
 
 int32_t UsableElements(const DesignObject* o) {
   return IsValidHandle(o->elements)
-             ? std::max(
-                   0, std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize))
+             ? std::max(0, std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize))
              : 0;
 }
 
@@ -1635,8 +1620,7 @@ void EnsureObjectMasterReferences(DesignRecord* g) {
     auto* elements = count ? HandleAs<DesignElement>(o->elements) : nullptr;
     bool layered = false;
     for (int32_t e = 0; e < count; ++e) layered = layered || IsElementLayered(elements[e].kind);
-    if (count == 0 || layered ||
-        (elements[0].kind != kRectFrameKind && elements[0].kind != kOvalFrameKind))
+    if (count == 0 || layered || (elements[0].kind != kRectFrameKind && elements[0].kind != kOvalFrameKind))
       BitClr(o->flags, 7);
     BitPut(o->flags, 2, !layered);
     if (o->serialIndex == 0) {
@@ -1653,8 +1637,7 @@ void RepairSettings(DesignRecord* g) {
   DrawFields(g)->currentScale = g->viewScale;
   g->windowSettings.customScale = std::clamp<int32_t>(g->windowSettings.customScale, 2, 100);
   if (g->defaultViaLayer < 1 || g->defaultViaLayer > 32) g->defaultViaLayer = 2;
-  if (g->viaStackMarker != 0 && (g->viaStackCount < 1 || g->viaStackCount > kViaStackCount))
-    g->viaStackCount = 1;
+  if (g->viaStackMarker != 0 && (g->viaStackCount < 1 || g->viaStackCount > kViaStackCount)) g->viaStackCount = 1;
   if (g->viaStackMarker == 0 && gDatabaseHooks.shell.initViaStacks) gDatabaseHooks.shell.initViaStacks(g);
   if (gDatabaseHooks.shell.validateDesignSettings) gDatabaseHooks.shell.validateDesignSettings(g);
 }
@@ -1727,8 +1710,7 @@ OSErr Import(const AsciiInput& input, const FSSpec* spec) {
 
 // ---- Interface ----------------------------------------------------------------------------------
 
-bool ParseBoardAscii(const FSSpec* spec, AsciiErrorProc errorProc, int32_t unitParameter,
-                     DesignRecord* design) {
+bool ParseBoardAscii(const FSSpec* spec, AsciiErrorProc errorProc, int32_t unitParameter, DesignRecord* design) {
   if (!spec || !design) return false;
   int16_t file = 0;
   OSErr err = FSpOpenDF(spec, fsRdPerm, &file);
@@ -1743,8 +1725,7 @@ bool ParseBoardAscii(const FSSpec* spec, AsciiErrorProc errorProc, int32_t unitP
   return ok;
 }
 
-bool ParseBoardAsciiBytes(const void* bytes, int32_t length, AsciiErrorProc errorProc,
-                          DesignRecord* design) {
+bool ParseBoardAsciiBytes(const void* bytes, int32_t length, AsciiErrorProc errorProc, DesignRecord* design) {
   AsciiInput input;
   input.bytes = static_cast<const uint8_t*>(bytes);
   input.length = bytes ? std::max(0, length) : 0;
@@ -1800,14 +1781,15 @@ bool IsBoardAsciiFile(const FSSpec* spec) {
 
 std::string NotABoardFileCause(const FSSpec* spec) {
   switch (ClassifyFileTextHead(spec)) {
-    case TextHead::kEmpty: return "It is empty.";
+    case TextHead::kEmpty:
+      return "It is empty.";
     case TextHead::kText:
-      return std::string("It holds text but is not an ASCII board database, which begins with \"") + kAsciiHeaderKeyword +
-             "\".";
+      return std::string("It holds text but is not an ASCII board database, which begins with \"") +
+             kAsciiHeaderKeyword + "\".";
     case TextHead::kUtf16:
       return "It holds UTF-16 text; an ASCII board database is written in single bytes.";
-    case TextHead::kOther: break;
+    case TextHead::kOther:
+      break;
   }
   return "";
 }
-

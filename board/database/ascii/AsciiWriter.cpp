@@ -9,12 +9,13 @@
 
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/ascii/AsciiFormat.h"
-#include "board/database/records/DesignRecords.h"
-#include "board/database/records/DesignServices.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
-#include "board/database/records/ShellHooks.h"
 #include "board/database/exports/TextExport.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignServices.h"
+#include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
@@ -23,7 +24,6 @@
 #include "kit/TextStyle.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 int16_t gAsciiDetailLevel = kAsciiMinimum;
 
@@ -280,8 +280,7 @@ void WriteStatistics(DesignRecord* g) {
   LineEnd();
 }
 
-void WriteTools(const char* keyword, const LayerSet6* tools, const NameEntry* names,
-                StringPool pool) {
+void WriteTools(const char* keyword, const LayerSet6* tools, const NameEntry* names, StringPool pool) {
   Keyword(keyword);
   LineEnd();
   LineEnd();
@@ -417,13 +416,10 @@ void WriteColourPreferences(DesignRecord* g) {
 // to tell.
 bool WriteLabelBuffer(DesignRecord* g) {
   int32_t used = 0;
-  if (g->labelPool && CheckStringPool(g->labelPool) == noErr)
-    used = PoolUsed(g->labelPool) - kStringPoolHeaderSize;
+  if (g->labelPool && CheckStringPool(g->labelPool) == noErr) used = PoolUsed(g->labelPool) - kStringPoolHeaderSize;
   KeyNumber("*LABELBUF", std::max(0, used));
   LineEnd();
-  if (used > 0 &&
-      WriteTextOutputBytes(HandleData(g->labelPool) + kStringPoolHeaderSize, used) != noErr)
-    return false;
+  if (used > 0 && WriteTextOutputBytes(HandleData(g->labelPool) + kStringPoolHeaderSize, used) != noErr) return false;
   LineEnd();
   return true;
 }
@@ -443,8 +439,7 @@ struct PinTexts {
       table.emplace(key, t);
     }
   }
-  void Write(const char* keyword,
-             const std::map<std::pair<int32_t, int32_t>, const TextRecord*>& table, int32_t object,
+  void Write(const char* keyword, const std::map<std::pair<int32_t, int32_t>, const TextRecord*>& table, int32_t object,
              int32_t pin, StringPool pool) const {
     Keyword(keyword);
     Str255 text;
@@ -615,8 +610,7 @@ void WriteText(DesignRecord* g, const TextRecord* t, bool numbered) {
 void ReportDetachedTrack(Point point) {
   Str255 where;
   FormatBoardPoint(point, where);
-  std::string message =
-      "Detached track at  " + PStrToString(where) + " . \r\nPlease note it and repair.";
+  std::string message = "Detached track at  " + PStrToString(where) + " . \r\nPlease note it and repair.";
   ReportOrLogMessageC(message.c_str());
 }
 
@@ -704,8 +698,7 @@ void WriteLink(const LinkRecord& link, bool robust) {
   LineEnd();
 }
 
-void WriteNets(DesignRecord* g, bool robust,
-               const std::unordered_map<Handle, int16_t>& objectNumbers) {
+void WriteNets(DesignRecord* g, bool robust, const std::unordered_map<Handle, int16_t>& objectNumbers) {
   if (!g->netStore) return;
   int32_t k = 0;
   int32_t slot = 0;

@@ -9,20 +9,20 @@
 #include <utility>
 #include <vector>
 
-#include "board/database/records/BoardPredicates.h"
-#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityState.h"
-#include "board/database/records/DesignRecord.h"
-#include "board/database/records/FabTools.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/DesignRecord.h"
+#include "board/database/records/FabTools.h"
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 // ---- The defaults ----------------------------------------------------------------------
 
@@ -71,8 +71,7 @@ std::vector<int32_t> UsedSlots(ElementArray array) {
 std::vector<Handle> DesignObjects(DesignRecord* g) {
   std::vector<Handle> objects;
   std::unordered_set<Handle> seen;
-  for (Handle h = g->objectListHead;
-       IsValidHandle(h) && GetHandleSize(h) >= kObjectSize && seen.insert(h).second;
+  for (Handle h = g->objectListHead; IsValidHandle(h) && GetHandleSize(h) >= kObjectSize && seen.insert(h).second;
        h = HandleAs<DesignObject>(h)->next)
     objects.push_back(h);
   return objects;
@@ -105,8 +104,7 @@ bool HasThermalAt(Handle object, int16_t layer, Point point) {
   int32_t count = ElementsHeld(object);
   const auto* elements = HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements);
   for (int32_t k = 0; k < count; ++k)
-    if (IsGapPadKind(elements[k].kind) && elements[k].layer == layer &&
-        SamePoint(elements[k].point, point))
+    if (IsGapPadKind(elements[k].kind) && elements[k].layer == layer && SamePoint(elements[k].point, point))
       return true;
   return false;
 }
@@ -159,9 +157,8 @@ bool AutoThermalsForNet(NetRecord* net, bool viaMode) {
   if (!g || !net) return false;
   int16_t layer = 0;
   if (!FindPlaneLayerForNet(net, &layer)) {
-    ShowErrorAlertText(
-        "Automatic Thermal placement can not proceed. A Data layer with the name >> " +
-        NetName(net) + " << can not be found!");
+    ShowErrorAlertText("Automatic Thermal placement can not proceed. A Data layer with the name >> " + NetName(net) +
+                       " << can not be found!");
     return false;
   }
   return PlaceNetThermals(g->netStore, NetIndexOf(g->netStore, net), layer, viaMode);
@@ -269,8 +266,8 @@ bool AddSmtThermalVia(ElementArray netStore, int32_t netIndex, int32_t pinTie, i
 
   // 2. The via sits its pad's half, the plane thermal's half and the gap
   // beyond the pad's centre.
-  int32_t half = std::max((int32_t(pad.bounds.right) - pad.bounds.left) / 2,
-                          (int32_t(pad.bounds.bottom) - pad.bounds.top) / 2);
+  int32_t half =
+      std::max((int32_t(pad.bounds.right) - pad.bounds.left) / 2, (int32_t(pad.bounds.bottom) - pad.bounds.top) / 2);
   int32_t distance = half + g->viaStacks[stack][layer - 1].param[2] / 2 + defaults.gap + 1;
 
   // 3. Outwards from the component edge the pad lies on: right, top, left,
@@ -400,8 +397,7 @@ bool ClearLayerThermals(int16_t layer) {
     void* p = nullptr;
     while (net && net->ties && NextUsedElement(net->ties, &t, &p)) {
       const auto* tie = static_cast<const TieRecord*>(p);
-      if (tie->kind == kTiePin && tie->object)
-        pins.emplace(Handle(tie->object), int32_t(tie->element));
+      if (tie->kind == kTiePin && tie->object) pins.emplace(Handle(tie->object), int32_t(tie->element));
     }
   }
 
@@ -468,8 +464,7 @@ void ClearPlaneNetThermals() {
   }
   for (Handle h : DesignObjects(g)) {
     int32_t count = ElementsHeld(h);
-    auto* elements =
-        count > 0 ? HandleAs<DesignElement>(HandleAs<DesignObject>(h)->elements) : nullptr;
+    auto* elements = count > 0 ? HandleAs<DesignElement>(HandleAs<DesignObject>(h)->elements) : nullptr;
     for (int32_t k = 0; k < count; ++k)
       if (IsElementLayered(elements[k].kind)) elements[k].net = elements[k].tie = 0;
   }

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "board/database/connectivity/RatLines.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/ShellHooks.h"
 #include "platform/draw/Geometry.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace database_hook_defaults {
 

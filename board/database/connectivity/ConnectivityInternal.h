@@ -13,8 +13,7 @@ inline bool PointInRect(Point p, const Rect& r) {
 }
 
 inline bool RectsIntersect(const Rect& a, const Rect& b) {
-  return std::max(a.left, b.left) < std::min(a.right, b.right) &&
-         std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 // Widens acc to take in r (acc may be an empty-bounds value).

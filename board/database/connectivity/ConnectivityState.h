@@ -69,10 +69,10 @@ static_assert(sizeof(DesignToolState) <= sizeof(DesignRecord::drawingState));
 constexpr size_t TailBlockOffset(size_t area, size_t areaSize, size_t blockSize) {
   return ((area + areaSize - blockSize) & ~size_t(3)) - area;
 }
-constexpr size_t kNetStateOffset = TailBlockOffset(
-    offsetof(DesignRecord, editingState), sizeof(DesignRecord::editingState), sizeof(DesignNetState));
-constexpr size_t kToolStateOffset = TailBlockOffset(
-    offsetof(DesignRecord, drawingState), sizeof(DesignRecord::drawingState), sizeof(DesignToolState));
+constexpr size_t kNetStateOffset =
+    TailBlockOffset(offsetof(DesignRecord, editingState), sizeof(DesignRecord::editingState), sizeof(DesignNetState));
+constexpr size_t kToolStateOffset =
+    TailBlockOffset(offsetof(DesignRecord, drawingState), sizeof(DesignRecord::drawingState), sizeof(DesignToolState));
 static_assert(kNetStateOffset + sizeof(DesignNetState) <= sizeof(DesignRecord::editingState));
 static_assert(kToolStateOffset + sizeof(DesignToolState) <= sizeof(DesignRecord::drawingState));
 
@@ -83,9 +83,7 @@ inline DesignToolState* ToolState(DesignRecord* design) {
   return reinterpret_cast<DesignToolState*>(design->drawingState + kToolStateOffset);
 }
 // The layer being drawn on (1..32).
-inline int16_t CurrentDrawingLayer(DesignRecord* design) {
-  return DrawFields(design)->currentLayer;
-}
+inline int16_t CurrentDrawingLayer(DesignRecord* design) { return DrawFields(design)->currentLayer; }
 
 // Tool modes the connectivity engine looks at.
 enum : int16_t {

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
-#include "kit/BitStrings.h"
 #include "board/database/hooks/DatabaseHooks.h"
+#include "kit/BitStrings.h"
 
 namespace {
 
@@ -42,13 +42,10 @@ std::vector<TrackCorner> CopyCorners(const LinkRecord* link) {
 bool IsCurrentLink(const NetRecord* net, int32_t linkIndex) {
   if (!gCurrentDesign) return false;
   DesignNetState* state = NetState(gCurrentDesign);
-  return state->currentLink == linkIndex && state->currentNet >= 1 &&
-         GetDesignNet(state->currentNet) == net;
+  return state->currentLink == linkIndex && state->currentNet >= 1 && GetDesignNet(state->currentNet) == net;
 }
 
-bool DesignPlacing() {
-  return gCurrentDesign && ToolState(gCurrentDesign)->toolMode == kToolPlacingDevice;
-}
+bool DesignPlacing() { return gCurrentDesign && ToolState(gCurrentDesign)->toolMode == kToolPlacingDevice; }
 
 // A new link record in the net (the old pointers are stale afterwards): the
 // copy of the template's record with its own slot and a number of its own
@@ -230,8 +227,7 @@ int16_t NormalizeLink(NetRecord* net, int32_t linkIndex, bool invalidate) {
     RemoveLinkCorner(link, 1);
     changed = true;
   }
-  if (int32_t n = LinkCornerCount(link);
-      n > 0 && SamePoint(LinkCorners(link)[n - 1].point, link->endPoint)) {
+  if (int32_t n = LinkCornerCount(link); n > 0 && SamePoint(LinkCorners(link)[n - 1].point, link->endPoint)) {
     TrackCorner last = LinkCorners(link)[n - 1];
     link->endPoint = last.point;
     link->end = last.track;
@@ -257,8 +253,8 @@ int16_t NormalizeLink(NetRecord* net, int32_t linkIndex, bool invalidate) {
       GetLinkVertex(link, i + 2, &c);
       if (b.track.layer != link->end.layer) multiLayer = true;
       bool sameTrack = b.track.width == c.track.width && b.track.layer == c.track.layer;
-      bool onLine = (a.point.h == b.point.h && b.point.h == c.point.h) ||
-                    (a.point.v == b.point.v && b.point.v == c.point.v);
+      bool onLine =
+          (a.point.h == b.point.h && b.point.h == c.point.h) || (a.point.v == b.point.v && b.point.v == c.point.v);
       bool remove = false;
       if (sameTrack && onLine) {
         remove = true;
@@ -266,9 +262,8 @@ int16_t NormalizeLink(NetRecord* net, int32_t linkIndex, bool invalidate) {
         c.track = b.track;
         SetLinkVertex(link, i + 2, c);
         remove = true;
-      } else if (sameTrack && b.point.v != a.point.v && b.point.h != a.point.h &&
-                 b.point.v != c.point.v && b.point.h != c.point.h &&
-                 PointsInSameDirection(a.point, b.point, c.point)) {
+      } else if (sameTrack && b.point.v != a.point.v && b.point.h != a.point.h && b.point.v != c.point.v &&
+                 b.point.h != c.point.h && PointsInSameDirection(a.point, b.point, c.point)) {
         remove = true;
       }
       if (!remove) {
@@ -276,8 +271,7 @@ int16_t NormalizeLink(NetRecord* net, int32_t linkIndex, bool invalidate) {
         continue;
       }
       RemoveLinkCorner(link, i + 1);
-      if (current && NetState(gCurrentDesign)->currentCorner > i + 1)
-        NetState(gCurrentDesign)->currentCorner--;
+      if (current && NetState(gCurrentDesign)->currentCorner > i + 1) NetState(gCurrentDesign)->currentCorner--;
       removed = changed = true;
     }
   }
@@ -313,8 +307,8 @@ int16_t NormalizeLink(NetRecord* net, int32_t linkIndex, bool invalidate) {
 // ---- Splitting
 // ---------------------------------------------------------------------------
 
-int32_t SplitLinkAtPoint(NetRecord* net, int32_t* linkIndex, Point p, int32_t segment,
-                         int32_t* newLink, bool normalizeNew, int16_t) {
+int32_t SplitLinkAtPoint(NetRecord* net, int32_t* linkIndex, Point p, int32_t segment, int32_t* newLink,
+                         bool normalizeNew, int16_t) {
   if (newLink) *newLink = 0;
   if (!net || !linkIndex) return 0;
   int32_t index = *linkIndex;
@@ -336,8 +330,7 @@ int32_t SplitLinkAtPoint(NetRecord* net, int32_t* linkIndex, Point p, int32_t se
     Point snap;
     int16_t angle;
     uint8_t nearEnd;
-    segment = FindLinkSegmentAtPoint(link, true, &p, nullptr, nullptr, &snap, &angle, false, true,
-                                     &nearEnd);
+    segment = FindLinkSegmentAtPoint(link, true, &p, nullptr, nullptr, &snap, &angle, false, true, &nearEnd);
     if (segment == 0) return 0;
   }
   segment = std::clamp(segment, 1, n + 1);
@@ -384,8 +377,7 @@ int32_t SplitLinkAtPoint(NetRecord* net, int32_t* linkIndex, Point p, int32_t se
   if (!atEnd) link->end = v.track;
   // Cut on a corner: that corner is the old part's last vertex now, and its
   // segment's attributes are the end's (as normalisation would make them).
-  if (int32_t kept = LinkCornerCount(link);
-      kept > 0 && SamePoint(LinkCorners(link)[kept - 1].point, p)) {
+  if (int32_t kept = LinkCornerCount(link); kept > 0 && SamePoint(LinkCorners(link)[kept - 1].point, p)) {
     link->end = LinkCorners(link)[kept - 1].track;
     RemoveLinkCorner(link, kept);
     if (LinkCornerCount(link) > 0) {
@@ -400,15 +392,13 @@ int32_t SplitLinkAtPoint(NetRecord* net, int32_t* linkIndex, Point p, int32_t se
     newDeleted = NormalizeLink(net, made, true) == kLinkDeleted;
     if (!newDeleted) {
       LinkRecord* part = L(net, made);
-      part->start.layer =
-          LinkCornerCount(part) > 0 ? LinkCorners(part)[0].track.layer : part->end.layer;
+      part->start.layer = LinkCornerCount(part) > 0 ? LinkCorners(part)[0].track.layer : part->end.layer;
     }
   }
   link = L(net, index);
   if (!newDeleted) {
     link->endAngle = int16_t((LinkSegmentAngle(link, LinkCornerCount(link) + 1) + 180) % 360);
-    if (LinkRecord* part = made ? L(net, made) : nullptr)
-      part->startAngle = LinkSegmentAngle(part, 1);
+    if (LinkRecord* part = made ? L(net, made) : nullptr) part->startAngle = LinkSegmentAngle(part, 1);
   }
   ComputeLinkBounds(link);
   if (LinkRecord* part = made ? L(net, made) : nullptr) ComputeLinkBounds(part);
@@ -419,9 +409,8 @@ int32_t SplitLinkAtPoint(NetRecord* net, int32_t* linkIndex, Point p, int32_t se
   return tie;
 }
 
-int32_t SplitLinkWithNewVia(NetRecord* net, int32_t* linkIndex, int32_t* newLink,
-                            uint8_t* atStartOut, uint8_t* atEndOut, int32_t* viaOut, int32_t k,
-                            int16_t layer, Point* point) {
+int32_t SplitLinkWithNewVia(NetRecord* net, int32_t* linkIndex, int32_t* newLink, uint8_t* atStartOut,
+                            uint8_t* atEndOut, int32_t* viaOut, int32_t k, int16_t layer, Point* point) {
   if (newLink) *newLink = 0;
   if (viaOut) *viaOut = 0;
   if (!net || !linkIndex) return 0;
@@ -506,8 +495,7 @@ int32_t IsolateSegmentOnLayer(NetRecord* net, int32_t linkIndex, int32_t k, int1
     p = prev.point;
     int32_t second = 0;
     via = 0;
-    if (SplitLinkWithNewVia(net, &index, &second, &atStart, &atEnd, &via, k - 1, prev.track.layer,
-                            &p)) {
+    if (SplitLinkWithNewVia(net, &index, &second, &atStart, &atEnd, &via, k - 1, prev.track.layer, &p)) {
       SetViaPadShown(GetNetTie(via, net), true);
       lastVia = via;
     }
@@ -567,8 +555,7 @@ int32_t SplitLinkAtNewTie(NetRecord* net, int32_t linkIndex, int32_t* tie, Point
   return made;
 }
 
-bool SplitAtFirstLayerChange(int32_t* linkIndex, int32_t* newLink, NetRecord* net, uint8_t* done,
-                             uint8_t* flag) {
+bool SplitAtFirstLayerChange(int32_t* linkIndex, int32_t* newLink, NetRecord* net, uint8_t* done, uint8_t* flag) {
   if (newLink) *newLink = 0;
   if (done) *done = 1;
   if (flag) *flag = 0;
@@ -631,8 +618,8 @@ void SplitLinkAtLayerChanges(NetRecord* net, int32_t* linkIndex, int32_t* pieces
 // ---- Joining
 // -----------------------------------------------------------------------------
 
-bool JoinLinksAtTie(NetRecord* net, NetRecord*, int32_t first, int32_t second, int32_t tie,
-                    int16_t* status, int32_t* joined) {
+bool JoinLinksAtTie(NetRecord* net, NetRecord*, int32_t first, int32_t second, int32_t tie, int16_t* status,
+                    int32_t* joined) {
   if (status) *status = 0;
   if (joined) *joined = 0;
   if (tie < 1 || !net || first == second) return false;
@@ -671,9 +658,7 @@ bool JoinLinksAtTie(NetRecord* net, NetRecord*, int32_t first, int32_t second, i
   a->endPoint = b->endPoint;
   a->end = b->end;
   a->endAngle = b->endAngle;
-  if (corners.size() > size_t(INT16_MAX) ||
-      !SetCornerList(a, corners.data(), int32_t(corners.size())))
-    return false;
+  if (corners.size() > size_t(INT16_MAX) || !SetCornerList(a, corners.data(), int32_t(corners.size()))) return false;
   if (!BitTst(b->flags, kLinkUnnumberedBit)) ReleaseLinkNumber(b->reference);
   Rect both = a->bounds;
   UniteRect(&both, b->bounds);
@@ -692,9 +677,8 @@ bool JoinLinksAtTie(NetRecord* net, NetRecord*, int32_t first, int32_t second, i
   return true;
 }
 
-void RemoveViaBetweenLinks(NetRecord* net, int32_t first, int32_t second, int32_t tie,
-                           int16_t* status, Rect* tieRect, Rect* invalRect, uint8_t* changed,
-                           uint8_t* joinedFlag) {
+void RemoveViaBetweenLinks(NetRecord* net, int32_t first, int32_t second, int32_t tie, int16_t* status, Rect* tieRect,
+                           Rect* invalRect, uint8_t* changed, uint8_t* joinedFlag) {
   int32_t joined = 0;
   int16_t s = 0;
   if (JoinLinksAtTie(net, net, first, second, tie, &s, &joined)) {
@@ -713,8 +697,8 @@ void RemoveViaBetweenLinks(NetRecord* net, int32_t first, int32_t second, int32_
 // -----------------------------------------------------------
 
 int16_t PickConnectionPoint(Point* point, int32_t* tie, int32_t excludeTie, int16_t, Handle* object,
-                            int32_t* elementIndex, int32_t* netIndex, int32_t* tieIndex,
-                            int32_t* linkIndex, bool checkLayer) {
+                            int32_t* elementIndex, int32_t* netIndex, int32_t* tieIndex, int32_t* linkIndex,
+                            bool checkLayer) {
   auto none = [&] {
     if (tie) *tie = 0;
     if (object) *object = 0;
@@ -776,8 +760,7 @@ int16_t PickConnectionPoint(Point* point, int32_t* tie, int32_t excludeTie, int1
     Point tried = snapped, snap;
     int16_t angle;
     uint8_t nearEnd;
-    if (FindLinkSegmentAtPoint(link, true, &tried, nullptr, nullptr, &snap, &angle, false, false,
-                               &nearEnd))
+    if (FindLinkSegmentAtPoint(link, true, &tried, nullptr, nullptr, &snap, &angle, false, false, &nearEnd))
       p = snapped;
   }
   LockElementArray(store);

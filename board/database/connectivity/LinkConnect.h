@@ -43,37 +43,33 @@ bool PointsInSameDirection(Point a, Point b, Point c);
 // link's layer, else a new via), cutting the link there when P lies inside
 // it; the part after P becomes *newLink. segment 0 finds the segment under
 // P. Gives the tie, 0 when none could be had.
-int32_t SplitLinkAtPoint(NetRecord* net, int32_t* linkIndex, Point point, int32_t segment,
-                         int32_t* newLink, bool normalizeNew, int16_t reserved);
+int32_t SplitLinkAtPoint(NetRecord* net, int32_t* linkIndex, Point point, int32_t segment, int32_t* newLink,
+                         bool normalizeNew, int16_t reserved);
 // The same at corner k with a new via always; the part before it ends on the
 // layer given. Gives the via.
-int32_t SplitLinkWithNewVia(NetRecord* net, int32_t* linkIndex, int32_t* newLink, uint8_t* atStart,
-                            uint8_t* atEnd, int32_t* via, int32_t corner, int16_t layer,
-                            Point* point);
+int32_t SplitLinkWithNewVia(NetRecord* net, int32_t* linkIndex, int32_t* newLink, uint8_t* atStart, uint8_t* atEnd,
+                            int32_t* via, int32_t corner, int16_t layer, Point* point);
 // Puts segment k on a link of its own between two vias; gives the last via.
 int32_t IsolateSegmentOnLayer(NetRecord* net, int32_t linkIndex, int32_t corner, int16_t layer);
 // Cuts the link in two at P in segment k, both parts free at the cut; gives
 // the new (second) part, 0 when it was not made or normalised away.
 int32_t CutLinkAt(NetRecord* net, int32_t linkIndex, Point point, int32_t segment);
 // CutLinkAt, both parts attached to the tie.
-int32_t SplitLinkAtNewTie(NetRecord* net, int32_t linkIndex, int32_t* tie, Point point,
-                          int32_t segment);
+int32_t SplitLinkAtNewTie(NetRecord* net, int32_t linkIndex, int32_t* tie, Point point, int32_t segment);
 // Splits the link at every layer change; pieces (at most 30, may be null)
 // gets the pieces; *linkIndex the last one.
 constexpr int32_t kMaxLayerPieces = 30;
 void SplitLinkAtLayerChanges(NetRecord* net, int32_t* linkIndex, int32_t* pieces, int16_t reserved);
 // One step of the above: true when it split (the new piece in *newLink).
-bool SplitAtFirstLayerChange(int32_t* linkIndex, int32_t* newLink, NetRecord* net, uint8_t* done,
-                             uint8_t* flag);
+bool SplitAtFirstLayerChange(int32_t* linkIndex, int32_t* newLink, NetRecord* net, uint8_t* done, uint8_t* flag);
 // Joins two links that meet at a tie into one; see the source.
-bool JoinLinksAtTie(NetRecord* net, NetRecord* sameNet, int32_t first, int32_t second, int32_t tie,
-                    int16_t* status, int32_t* joined);
+bool JoinLinksAtTie(NetRecord* net, NetRecord* sameNet, int32_t first, int32_t second, int32_t tie, int16_t* status,
+                    int32_t* joined);
 // Joins the two links and removes the tie between them, or hides its pad.
-void RemoveViaBetweenLinks(NetRecord* net, int32_t first, int32_t second, int32_t tie,
-                           int16_t* status, Rect* tieRect, Rect* invalRect, uint8_t* changed,
-                           uint8_t* joinedFlag);
+void RemoveViaBetweenLinks(NetRecord* net, int32_t first, int32_t second, int32_t tie, int16_t* status, Rect* tieRect,
+                           Rect* invalRect, uint8_t* changed, uint8_t* joinedFlag);
 // What a click for a new or extended connection lands on: a pin, a tie or a
 // link (which gets a tie at the point). 0, or -1 for the excluded tie.
-int16_t PickConnectionPoint(Point* point, int32_t* tie, int32_t excludeTie, int16_t reserved,
-                            Handle* object, int32_t* elementIndex, int32_t* netIndex,
-                            int32_t* tieIndex, int32_t* linkIndex, bool checkLayer);
+int16_t PickConnectionPoint(Point* point, int32_t* tie, int32_t excludeTie, int16_t reserved, Handle* object,
+                            int32_t* elementIndex, int32_t* netIndex, int32_t* tieIndex, int32_t* linkIndex,
+                            bool checkLayer);

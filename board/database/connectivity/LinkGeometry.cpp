@@ -5,16 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "board/database/records/BoardPredicates.h"
-#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/BoardPredicates.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -42,8 +42,7 @@ Rect SegmentTestRect(Point a, Point b, int32_t grow) {
 
 // Projects the point onto a vertical or horizontal segment and gives the
 // angle; for another segment tests the drawn line. False when not hit.
-bool HitSegment(Point* point, const TrackCorner& a, const TrackCorner& b, bool snapEnds,
-                int16_t* angle) {
+bool HitSegment(Point* point, const TrackCorner& a, const TrackCorner& b, bool snapEnds, int16_t* angle) {
   Point pa = a.point, pb = b.point;
   if (pa.h == pb.h) {
     int16_t v = std::clamp(point->v, std::min(pa.v, pb.v), std::max(pa.v, pb.v));
@@ -82,8 +81,7 @@ bool LayerCounts(int16_t layer) {
 
 // Offers the end points as snap points (the square around A grown by half
 // B's width, bottom and right exclusive, then the same around B).
-void NearSegmentEnd(Point point, const TrackCorner& a, const TrackCorner& b, Point* snapPoint,
-                    uint8_t* nearEnd) {
+void NearSegmentEnd(Point point, const TrackCorner& a, const TrackCorner& b, Point* snapPoint, uint8_t* nearEnd) {
   int32_t grow = b.track.width / 2;
   for (const TrackCorner* end : {&a, &b}) {
     if (PointInRect(point, PointRect(end->point, grow))) {
@@ -150,8 +148,7 @@ bool SetLinkCorners(LinkRecord* link, int32_t position, Point point, bool fromPr
   link->cornerCount = int16_t(count);
   if (position > count) position = count;
   TrackCorner* c = LinkCorners(link);
-  if (position <= old)
-    std::memmove(c + position, c + position - 1, size_t(old - position + 1) * kCornerSize);
+  if (position <= old) std::memmove(c + position, c + position - 1, size_t(old - position + 1) * kCornerSize);
   TrackCorner& made = c[position - 1];
   made.point = point;
   const TrackEnd* from;
@@ -370,8 +367,7 @@ bool LineHitTest(Point from, Point to, Point point, int16_t width) {
   // drawn); the point is covered when the line passes through the square of
   // line positions whose pen holds it, with half a unit for the raster.
   int32_t w = std::max<int32_t>(1, std::abs(int32_t(width)));
-  double lo[2], hi[2], a[2] = {double(from.h), double(from.v)},
-                       d[2] = {double(to.h) - from.h, double(to.v) - from.v};
+  double lo[2], hi[2], a[2] = {double(from.h), double(from.v)}, d[2] = {double(to.h) - from.h, double(to.v) - from.v};
   double p[2] = {double(point.h), double(point.v)};
   for (int axis = 0; axis < 2; ++axis) {
     lo[axis] = p[axis] - (w - 1 - w / 2) - 0.5;
@@ -392,8 +388,7 @@ bool LineHitTest(Point from, Point to, Point point, int16_t width) {
   return true;
 }
 
-void SnapToSegmentEnd(Point clicked, Point* snapPoint, uint8_t* nearEnd, const TrackCorner& a,
-                      const TrackCorner& b) {
+void SnapToSegmentEnd(Point clicked, Point* snapPoint, uint8_t* nearEnd, const TrackCorner& a, const TrackCorner& b) {
   if (SamePoint(a.point, b.point)) {
     *nearEnd = 0;
     *snapPoint = b.point;
@@ -426,9 +421,9 @@ void SnapToSegmentEnd(Point clicked, Point* snapPoint, uint8_t* nearEnd, const T
   }
 }
 
-int32_t FindLinkSegmentAtPoint(const LinkRecord* link, bool tight, Point* point,
-                               TrackCorner* vertexA, TrackCorner* vertexB, Point* snapPoint,
-                               int16_t* angle, bool snapEnds, bool anyLayer, uint8_t* nearEnd) {
+int32_t FindLinkSegmentAtPoint(const LinkRecord* link, bool tight, Point* point, TrackCorner* vertexA,
+                               TrackCorner* vertexB, Point* snapPoint, int16_t* angle, bool snapEnds, bool anyLayer,
+                               uint8_t* nearEnd) {
   uint8_t near = 0;
   Point snap{0, 0};
   int16_t ang = 0;
@@ -464,8 +459,8 @@ int32_t FindLinkSegmentAtPoint(const LinkRecord* link, bool tight, Point* point,
   return found;
 }
 
-int32_t FindLinkAtPoint(Point* point, bool tight, int32_t* segment, bool snapEnds,
-                        LinkRecord** linkOut, NetRecord** netOut) {
+int32_t FindLinkAtPoint(Point* point, bool tight, int32_t* segment, bool snapEnds, LinkRecord** linkOut,
+                        NetRecord** netOut) {
   if (segment) *segment = 0;
   if (linkOut) *linkOut = nullptr;
   if (netOut) *netOut = nullptr;
@@ -484,8 +479,8 @@ int32_t FindLinkAtPoint(Point* point, bool tight, int32_t* segment, bool snapEnd
       Point snap;
       int16_t angle;
       uint8_t nearEnd;
-      int32_t k = FindLinkSegmentAtPoint(link, tight, &tried, nullptr, nullptr, &snap, &angle,
-                                         snapEnds, false, &nearEnd);
+      int32_t k =
+          FindLinkSegmentAtPoint(link, tight, &tried, nullptr, nullptr, &snap, &angle, snapEnds, false, &nearEnd);
       if (k == 0 || (BitTst(link->flags, kLinkFirstSegmentBit) && k != 1)) continue;
       *point = tried;
       if (segment) *segment = k;
@@ -498,8 +493,7 @@ int32_t FindLinkAtPoint(Point* point, bool tight, int32_t* segment, bool snapEnd
 }
 
 int32_t LinkSegmentNearPoint(const LinkRecord* link, bool tight, Point* point, TrackCorner* vertexA,
-                             TrackCorner* vertexB, Point* snapPoint, int16_t* angle, bool snapEnds,
-                             uint8_t* nearEnd) {
+                             TrackCorner* vertexB, Point* snapPoint, int16_t* angle, bool snapEnds, uint8_t* nearEnd) {
   uint8_t near = 0;
   Point snap{0, 0};
   int16_t ang = 0;
@@ -513,8 +507,8 @@ int32_t LinkSegmentNearPoint(const LinkRecord* link, bool tight, Point* point, T
       GetLinkVertex(link, k, &b);
       if (vertexA) *vertexA = a;
       if (vertexB) *vertexB = b;
-      bool skip = (k == 1 && SamePoint(clicked, link->startPoint)) ||
-                  (k == n + 1 && SamePoint(clicked, link->endPoint));
+      bool skip =
+          (k == 1 && SamePoint(clicked, link->startPoint)) || (k == n + 1 && SamePoint(clicked, link->endPoint));
       if (!skip) NearSegmentEnd(clicked, a, b, &snap, &near);
       Rect test = SegmentTestRect(a.point, b.point, tight ? 0 : b.track.width / 2);
       if (!PointInRect(clicked, test)) continue;
@@ -543,8 +537,7 @@ bool FindNetLinkNearPoint(Point* point, const NetRecord* net, int32_t* segment, 
     Point snap;
     int16_t angle;
     uint8_t nearEnd;
-    int32_t k = LinkSegmentNearPoint(record, false, &tried, nullptr, nullptr, &snap, &angle, true,
-                                     &nearEnd);
+    int32_t k = LinkSegmentNearPoint(record, false, &tried, nullptr, nullptr, &snap, &angle, true, &nearEnd);
     if (k == 0 || (BitTst(record->flags, kLinkFirstSegmentBit) && k != 1)) continue;
     *point = tried;
     if (segment) *segment = k;
@@ -554,9 +547,8 @@ bool FindNetLinkNearPoint(Point* point, const NetRecord* net, int32_t* segment, 
   return false;
 }
 
-int32_t FindTieNearPoint(Point* point, bool exact, bool checkLayer, int32_t kindFilter,
-                         int32_t elementIndex, const Rect* area, TieRecord** tieOut,
-                         int32_t* netIndexOut, int32_t startNet) {
+int32_t FindTieNearPoint(Point* point, bool exact, bool checkLayer, int32_t kindFilter, int32_t elementIndex,
+                         const Rect* area, TieRecord** tieOut, int32_t* netIndexOut, int32_t startNet) {
   if (tieOut) *tieOut = nullptr;
   if (netIndexOut) *netIndexOut = 0;
   if (!gCurrentDesign || !gCurrentDesign->netStore || !point) return 0;
@@ -564,24 +556,18 @@ int32_t FindTieNearPoint(Point* point, bool exact, bool checkLayer, int32_t kind
   int16_t currentLayer = CurrentDrawingLayer(gCurrentDesign);
   auto searchNet = [&](int32_t netIndex, NetRecord* net) -> int32_t {
     if (!net->ties) return 0;
-    if (area ? !RectsIntersect(net->bounds, *area) : !InflatedContains(net->bounds, *point))
-      return 0;
+    if (area ? !RectsIntersect(net->bounds, *area) : !InflatedContains(net->bounds, *point)) return 0;
     int32_t t = 0;
     void* q = nullptr;
     std::vector<int32_t> links;
     while (NextUsedElement(net->ties, &t, &q)) {
       auto* tie = static_cast<TieRecord*>(q);
-      if (!area &&
-          (std::abs(tie->point.v - point->v) > 200 || std::abs(tie->point.h - point->h) > 200))
-        continue;
+      if (!area && (std::abs(tie->point.v - point->v) > 200 || std::abs(tie->point.h - point->h) > 200)) continue;
       if (kindFilter > 0 && tie->kind != kindFilter) continue;
       if (kindFilter < 0) {
-        const DesignObject* o = IsValidHandle(Handle(tie->object))
-                                    ? HandleAs<DesignObject>(Handle(tie->object))
-                                    : nullptr;
-        if (tie->kind != kTiePin || !o || o->number != -kindFilter ||
-            tie->element != uint32_t(elementIndex))
-          continue;
+        const DesignObject* o =
+            IsValidHandle(Handle(tie->object)) ? HandleAs<DesignObject>(Handle(tie->object)) : nullptr;
+        if (tie->kind != kTiePin || !o || o->number != -kindFilter || tie->element != uint32_t(elementIndex)) continue;
       }
       bool hit;
       if (exact && !area) {
@@ -597,16 +583,13 @@ int32_t FindTieNearPoint(Point* point, bool exact, bool checkLayer, int32_t kind
           LinksAtTie(net, t, &links);
           for (int32_t l : links) {
             const LinkRecord* link = GetNetLink(l, net);
-            if (link->startTie == uint32_t(t))
-              widest = std::max<int32_t>(widest, link->start.width);
+            if (link->startTie == uint32_t(t)) widest = std::max<int32_t>(widest, link->start.width);
             if (link->endTie == uint32_t(t)) widest = std::max<int32_t>(widest, link->end.width);
           }
           r = PointRect(tie->point, std::max(1, std::max(2, widest) / 3));
           tie = GetNetTie(t, net);
         }
-        if (checkLayer && !area && !padShown &&
-            !(LoadLayerSet(tie->linkLayers) & LayerBit(currentLayer)))
-          continue;
+        if (checkLayer && !area && !padShown && !(LoadLayerSet(tie->linkLayers) & LayerBit(currentLayer))) continue;
         hit = area ? RectsIntersect(r, *area) : PointInRect(*point, r);
       }
       if (!hit) continue;
@@ -628,9 +611,8 @@ int32_t FindTieNearPoint(Point* point, bool exact, bool checkLayer, int32_t kind
   return 0;
 }
 
-bool FindPinAtPoint(Point* point, bool exact, int16_t* angle, int32_t* elementIndexOut,
-                    int32_t* netIndexOut, int32_t* tieIndexOut, Rect* elementBounds, Handle* object,
-                    int16_t layerFilter) {
+bool FindPinAtPoint(Point* point, bool exact, int16_t* angle, int32_t* elementIndexOut, int32_t* netIndexOut,
+                    int32_t* tieIndexOut, Rect* elementBounds, Handle* object, int16_t layerFilter) {
   if (!gCurrentDesign || !point) return false;
   Handle h = (object && *object) ? *object : gCurrentDesign->objectListHead;
   int16_t currentLayer = CurrentDrawingLayer(gCurrentDesign);
@@ -650,11 +632,11 @@ bool FindPinAtPoint(Point* point, bool exact, int16_t* angle, int32_t* elementIn
           if (!SamePoint(e->point, clicked)) continue;
         } else {
           if (!PointInRect(clicked, e->bounds)) continue;
-          if (!gDatabaseHooks.connectivity.elementHitTest || !gDatabaseHooks.connectivity.elementHitTest(e, clicked, false, 0)) continue;
+          if (!gDatabaseHooks.connectivity.elementHitTest ||
+              !gDatabaseHooks.connectivity.elementHitTest(e, clicked, false, 0))
+            continue;
         }
-        if (IsElementValid(e) && e->layer != currentLayer &&
-            !LayersShareFabTool(e->layer, currentLayer))
-          continue;
+        if (IsElementValid(e) && e->layer != currentLayer && !LayersShareFabTool(e->layer, currentLayer)) continue;
         // The pin's references must name a pin tie of this very element.
         NetRecord* net = GetDesignNet(e->net);
         const TieRecord* tie = e->tie >= 1 ? GetNetTie(e->tie, net) : nullptr;
@@ -682,8 +664,8 @@ bool FindPinAtPoint(Point* point, bool exact, int16_t* angle, int32_t* elementIn
   return false;
 }
 
-bool FindNetPinAtPoint(const NetRecord* net, Point* point, DesignElement* element,
-                       int32_t* elementIndex, Rect* elementBounds, Handle* object) {
+bool FindNetPinAtPoint(const NetRecord* net, Point* point, DesignElement* element, int32_t* elementIndex,
+                       Rect* elementBounds, Handle* object) {
   if (!net || !net->ties || !point) return false;
   int32_t t = 0;
   void* q = nullptr;
@@ -693,7 +675,9 @@ bool FindNetPinAtPoint(const NetRecord* net, Point* point, DesignElement* elemen
     int32_t index;
     Handle h;
     if (!GetTiePinElement(tie, &e, &index, &h)) continue;
-    if (!gDatabaseHooks.connectivity.elementHitTest || !gDatabaseHooks.connectivity.elementHitTest(&e, *point, false, 0)) continue;
+    if (!gDatabaseHooks.connectivity.elementHitTest ||
+        !gDatabaseHooks.connectivity.elementHitTest(&e, *point, false, 0))
+      continue;
     *point = tie->point;
     if (element) *element = e;
     if (elementIndex) *elementIndex = index;

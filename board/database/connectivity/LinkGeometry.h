@@ -70,33 +70,28 @@ void ComputeNetBoundsOf(NetRecord* net);
 // (a square pen centred on the line).
 bool LineHitTest(Point from, Point to, Point point, int16_t width);
 // The segment of the link under the point (0 none); see the source.
-int32_t FindLinkSegmentAtPoint(const LinkRecord* link, bool tight, Point* point,
-                               TrackCorner* vertexA, TrackCorner* vertexB, Point* snapPoint,
-                               int16_t* angle, bool snapEnds, bool anyLayer, uint8_t* nearEnd);
+int32_t FindLinkSegmentAtPoint(const LinkRecord* link, bool tight, Point* point, TrackCorner* vertexA,
+                               TrackCorner* vertexB, Point* snapPoint, int16_t* angle, bool snapEnds, bool anyLayer,
+                               uint8_t* nearEnd);
 // Snaps a clicked point to an end of the segment A-B when it lies close to it.
-void SnapToSegmentEnd(Point clicked, Point* snapPoint, uint8_t* nearEnd, const TrackCorner& a,
-                      const TrackCorner& b);
+void SnapToSegmentEnd(Point clicked, Point* snapPoint, uint8_t* nearEnd, const TrackCorner& a, const TrackCorner& b);
 // The first link of the current design under the point: its index (0 none),
 // its record and net.
-int32_t FindLinkAtPoint(Point* point, bool tight, int32_t* segment, bool snapEnds,
-                        LinkRecord** link, NetRecord** net);
+int32_t FindLinkAtPoint(Point* point, bool tight, int32_t* segment, bool snapEnds, LinkRecord** link, NetRecord** net);
 // The segment walk without layer conditions and without SnapToSegmentEnd.
 int32_t LinkSegmentNearPoint(const LinkRecord* link, bool tight, Point* point, TrackCorner* vertexA,
-                             TrackCorner* vertexB, Point* snapPoint, int16_t* angle, bool snapEnds,
-                             uint8_t* nearEnd);
+                             TrackCorner* vertexB, Point* snapPoint, int16_t* angle, bool snapEnds, uint8_t* nearEnd);
 // The first link of one net near the point.
 bool FindNetLinkNearPoint(Point* point, const NetRecord* net, int32_t* segment, int32_t* link);
 // A tie near the point (or touching the area when one is given) in every net
 // of the current design, or in startNet only; see the source.
-int32_t FindTieNearPoint(Point* point, bool exact, bool checkLayer, int32_t kindFilter,
-                         int32_t elementIndex, const Rect* area, TieRecord** tie, int32_t* netIndex,
-                         int32_t startNet);
+int32_t FindTieNearPoint(Point* point, bool exact, bool checkLayer, int32_t kindFilter, int32_t elementIndex,
+                         const Rect* area, TieRecord** tie, int32_t* netIndex, int32_t startNet);
 // A pin of a placed object under the point; see the source.
-bool FindPinAtPoint(Point* point, bool exact, int16_t* angle, int32_t* elementIndex,
-                    int32_t* netIndex, int32_t* tieIndex, Rect* elementBounds, Handle* object,
-                    int16_t layerFilter);
-bool FindNetPinAtPoint(const NetRecord* net, Point* point, DesignElement* element,
-                       int32_t* elementIndex, Rect* elementBounds, Handle* object);
+bool FindPinAtPoint(Point* point, bool exact, int16_t* angle, int32_t* elementIndex, int32_t* netIndex,
+                    int32_t* tieIndex, Rect* elementBounds, Handle* object, int16_t layerFilter);
+bool FindNetPinAtPoint(const NetRecord* net, Point* point, DesignElement* element, int32_t* elementIndex,
+                       Rect* elementBounds, Handle* object);
 
 // ---- Moving
 // -------------------------------------------------------------------------------

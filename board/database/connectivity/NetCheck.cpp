@@ -6,21 +6,21 @@
 #include <unordered_set>
 #include <vector>
 
-#include "board/database/records/BoardPredicates.h"
-#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityState.h"
-#include "board/database/records/FabTools.h"
 #include "board/database/connectivity/LinkConnect.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/database/records/FabTools.h"
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -61,9 +61,7 @@ int16_t LayerAtTie(const LinkRecord* l, int32_t tie) {
   return l->startTie == uint32_t(tie) ? l->start.layer : l->end.layer;
 }
 
-bool ZeroLength(const LinkRecord* l) {
-  return LinkCornerCount(l) == 0 && SamePoint(l->startPoint, l->endPoint);
-}
+bool ZeroLength(const LinkRecord* l) { return LinkCornerCount(l) == 0 && SamePoint(l->startPoint, l->endPoint); }
 
 bool SameTwoTies(const LinkRecord* a, const LinkRecord* b) {
   return (a->startTie == b->startTie && a->endTie == b->endTie) ||
@@ -322,8 +320,8 @@ bool CheckTie(NetRecord* net, int32_t tieIndex, int16_t, Rect* invalRect, int16_
         int16_t status = 0;
         uint8_t changed = 0, joined = 0;
         Rect ignored = kNoBounds;
-        RemoveViaBetweenLinks(net, first, second, tieIndex, &status, &rect,
-                              invalRect ? invalRect : &ignored, &changed, &joined);
+        RemoveViaBetweenLinks(net, first, second, tieIndex, &status, &rect, invalRect ? invalRect : &ignored, &changed,
+                              &joined);
         return joined != 0;
       }
       TieLinkLayers(net, tieIndex);
@@ -351,8 +349,7 @@ void MergeDuplicatePinTies(NetRecord* net) {
       if (b <= a) continue;
       ta = GetNetTie(a, net);
       const TieRecord* tb = GetNetTie(b, net);
-      if (!tb || tb->kind != kTiePin || tb->object != ta->object || tb->element != ta->element)
-        continue;
+      if (!tb || tb->kind != kTiePin || tb->object != ta->object || tb->element != ta->element) continue;
       RetargetLinkEnds(net, b, a);
       // The element stays a pin: when it named the tie that goes, it names
       // the one that stays.
@@ -502,8 +499,7 @@ void RecheckMarkedLinks(int32_t linkIndex, NetRecord* net) {
       // A tie on the piece's own end needs no cut (and the piece is not
       // turned round for it).
       if (SamePoint(at, piece->startPoint) || SamePoint(at, piece->endPoint)) continue;
-      int32_t segment = FindLinkSegmentAtPoint(piece, true, &tried, &a, &b, &snap, &angle, false,
-                                               viaPad, &nearEnd);
+      int32_t segment = FindLinkSegmentAtPoint(piece, true, &tried, &a, &b, &snap, &angle, false, viaPad, &nearEnd);
       if (!segment) continue;
       int32_t n = LinkCornerCount(piece);
       bool turned = false;
@@ -511,11 +507,9 @@ void RecheckMarkedLinks(int32_t linkIndex, NetRecord* net) {
         ReverseLink(piece);
         turned = true;
         tried = at;
-        segment = FindLinkSegmentAtPoint(piece, true, &tried, &a, &b, &snap, &angle, false, viaPad,
-                                         &nearEnd);
+        segment = FindLinkSegmentAtPoint(piece, true, &tried, &a, &b, &snap, &angle, false, viaPad, &nearEnd);
       }
-      if (!segment || (!viaPad && b.track.layer != padLayer) ||
-          BeyondPieceEnd(piece, segment, a.point, b.point, at)) {
+      if (!segment || (!viaPad && b.track.layer != padLayer) || BeyondPieceEnd(piece, segment, a.point, b.point, at)) {
         if (turned) ReverseLink(piece);  // no cut: it keeps its direction
         continue;
       }
@@ -603,8 +597,8 @@ uint64_t NetFingerprint(const NetRecord* net) {
 }
 
 // One round of the check's passes over the links and ties in the area.
-void CheckNetRound(NetRecord* net, bool inScrap, bool recheck, bool snapEnds, bool whole,
-                   const Rect& area, Rect* invalid) {
+void CheckNetRound(NetRecord* net, bool inScrap, bool recheck, bool snapEnds, bool whole, const Rect& area,
+                   Rect* invalid) {
   auto linkIn = [&](const LinkRecord* l) { return whole || RectsIntersect(l->bounds, area); };
   MergeCoincidentTies(net, area);
 
@@ -751,8 +745,7 @@ bool FindPlaneLayerForNet(NetRecord* net, int16_t* layerOut) {
   UpperCaseName(name);
   for (int16_t layer = 1; layer <= 32; ++layer) {
     Str255 label;
-    GetNameEntryPString(gCurrentDesign->dataLayerNames[layer - 1], gCurrentDesign->labelPool,
-                        label);
+    GetNameEntryPString(gCurrentDesign->dataLayerNames[layer - 1], gCurrentDesign->labelPool, label);
     UpperCaseName(label);
     if (label[0] > 0 && PStrEqual(label, name)) {
       BitSet(net->flags, kNetPlaneBit);
@@ -826,8 +819,7 @@ void CheckAllNets() {
   // names, after which the two would no longer be seen as one pin.
   int32_t index = 0;
   void* p = nullptr;
-  while (NextUsedElement(gCurrentDesign->netStore, &index, &p))
-    MergeDuplicatePinTies(static_cast<NetRecord*>(p));
+  while (NextUsedElement(gCurrentDesign->netStore, &index, &p)) MergeDuplicatePinTies(static_cast<NetRecord*>(p));
   ValidateNetElementLinks(gCurrentDesign->objectListHead, gCurrentDesign->netStore);
   ComputeDesignNetLayers();
   int32_t nameless = 0;
@@ -870,13 +862,12 @@ void CheckPinLayers() {
       if (!tie) continue;
       uint32_t set = 0;
       bool wrong = TieHasSeveralLayers(tie);
-      if (!wrong && LinkLayersAtTie(&set, net, e->tie))
-        wrong = !LayersShareFabTool(LowestLayer(set), e->layer);
+      if (!wrong && LinkLayersAtTie(&set, net, e->tie)) wrong = !LayersShareFabTool(LowestLayer(set), e->layer);
       if (!wrong) continue;
       Str255 where;
       FormatBoardPoint(tie->point, where);
-      ReportOrLogMessageC(("Connection to device " + PStrToString(refDes) + " on pin at " +
-                           PStrToString(where) + " is from wrong layer!")
+      ReportOrLogMessageC(("Connection to device " + PStrToString(refDes) + " on pin at " + PStrToString(where) +
+                           " is from wrong layer!")
                               .c_str());
     }
     h = o->next;
@@ -919,8 +910,7 @@ int32_t FindThermalSourceTie(NetRecord* net, int32_t pinTie, int16_t layer) {
     DesignElement e;
     int32_t index;
     Handle object;
-    bool unusablePin =
-        tie->kind == kTiePin && !(GetTiePinElement(tie, &e, &index, &object) && IsElementValid(&e));
+    bool unusablePin = tie->kind == kTiePin && !(GetTiePinElement(tie, &e, &index, &object) && IsElementValid(&e));
     if ((IsVia(tie) && PadShown(tie)) || unusablePin) SetTieGroupLabel(tie, --label);
   }
   for (int32_t round = 0; round < tieCount && TieGroupLabel(GetNetTie(pinTie, net)) == 0; ++round) {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/BoardPredicates.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -20,13 +20,10 @@ void StandardPattern(int16_t index) {
   PenPat(&pat);
 }
 
-const uint8_t* DesignPattern() {
-  return gCurrentDesign ? gCurrentDesign->selectionPattern : nullptr;
-}
+const uint8_t* DesignPattern() { return gCurrentDesign ? gCurrentDesign->selectionPattern : nullptr; }
 
 bool SegmentShown(int16_t layer, bool allLayers, bool evenIfHidden, int16_t onlyLayer) {
-  bool visible =
-      evenIfHidden || (gCurrentDesign && IsLayerInMask(layer, gCurrentDesign->visibleLayers));
+  bool visible = evenIfHidden || (gCurrentDesign && IsLayerInMask(layer, gCurrentDesign->visibleLayers));
   return visible && (allLayers || layer == onlyLayer);
 }
 
@@ -38,9 +35,8 @@ void DrawSegment(const TrackCorner& a, const TrackCorner& b, int16_t width) {
 void SetConnectionColour() {
   if (!gCurrentDesign) return;
   const DesignToolState* tools = ToolState(gCurrentDesign);
-  ForeColorPacked(PackedColor(gCurrentDesign->displayMode == kDisplayColour
-                                  ? tools->connectionColourMode2
-                                  : tools->connectionColour));
+  ForeColorPacked(PackedColor(gCurrentDesign->displayMode == kDisplayColour ? tools->connectionColourMode2
+                                                                            : tools->connectionColour));
   StandardPattern(tools->standardPattern);
 }
 
@@ -84,8 +80,8 @@ bool ShouldDrawLink(const LinkRecord* link, bool skipMarked) {
   return !(skipMarked && link && BitTst(link->flags, kLinkWorkMarkBit));
 }
 
-void DrawLink(const LinkRecord* link, bool highlight, bool xorMode, bool allLayers,
-              bool evenIfHidden, bool skipMarked, int16_t onlyLayer) {
+void DrawLink(const LinkRecord* link, bool highlight, bool xorMode, bool allLayers, bool evenIfHidden, bool skipMarked,
+              int16_t onlyLayer) {
   if (!link || !gCurrentDesign || !ShouldDrawLink(link, skipMarked)) return;
   ResetPen();
   if (highlight) SetLayerPenPattern(true, DesignPattern());
@@ -105,13 +101,12 @@ void DrawLink(const LinkRecord* link, bool highlight, bool xorMode, bool allLaye
       SetLayerPenPattern(designPattern, DesignPattern());
       if (xorMode) PenMode(srcXor);
     }
-    if (SegmentShown(b.track.layer, allLayers, evenIfHidden, onlyLayer))
-      DrawSegment(a, b, b.track.width);
+    if (SegmentShown(b.track.layer, allLayers, evenIfHidden, onlyLayer)) DrawSegment(a, b, b.track.width);
   }
 }
 
-void DrawLinkHighlighted(const LinkRecord* link, bool outlined, int16_t, bool allLayers,
-                         bool evenIfHidden, bool skipMarked, int16_t onlyLayer) {
+void DrawLinkHighlighted(const LinkRecord* link, bool outlined, int16_t, bool allLayers, bool evenIfHidden,
+                         bool skipMarked, int16_t onlyLayer) {
   if (!link || !gCurrentDesign || !ShouldDrawLink(link, skipMarked)) return;
   LayerDrawStyle style{};
   GetLayerDrawStyle(link->end.layer, &style, &gCurrentDesign->layerDisplayTable, false);
@@ -146,8 +141,7 @@ void DrawLinkPlain(const LinkRecord* link) {
   for (int32_t k = 1; k <= n + 1; ++k) {
     GetLinkVertex(link, k - 1, &a);
     GetLinkVertex(link, k, &b);
-    if (IsLayerInMask(b.track.layer, gCurrentDesign->visibleLayers))
-      DrawSegment(a, b, b.track.width);
+    if (IsLayerInMask(b.track.layer, gCurrentDesign->visibleLayers)) DrawSegment(a, b, b.track.width);
   }
 }
 
@@ -170,8 +164,7 @@ void DrawTie(const TieRecord* tie, bool highlight, int16_t arg, bool setColour, 
     ForeColorPacked(PackedColor(style.colour));
     SetLayerPenPattern(highlight && !gPrinting, DesignPattern());
   }
-  if (tie->kind != kTieVia || tie->connectionCount < 1 || !BitTst(tie->viaFlags, kTiePadShownBit))
-    return;
+  if (tie->kind != kTieVia || tie->connectionCount < 1 || !BitTst(tie->viaFlags, kTiePadShownBit)) return;
   if (tie->viaStack < 0 || tie->viaStack >= kViaStackCount || layer < 1 || layer > 32) return;
   DesignElement pad = gCurrentDesign->viaStacks[tie->viaStack][layer - 1];
   if (pad.kind == kNoElementKind) return;
@@ -179,8 +172,7 @@ void DrawTie(const TieRecord* tie, bool highlight, int16_t arg, bool setColour, 
   if (gZoomScale > 10) {
     auto scale = [](int16_t v) { return int16_t(int32_t(v) * 10 / gZoomScale); };
     pad.point = Point{scale(pad.point.v), scale(pad.point.h)};
-    pad.bounds = Rect{scale(pad.bounds.top), scale(pad.bounds.left), scale(pad.bounds.bottom),
-                      scale(pad.bounds.right)};
+    pad.bounds = Rect{scale(pad.bounds.top), scale(pad.bounds.left), scale(pad.bounds.bottom), scale(pad.bounds.right)};
     for (int16_t& p : pad.param) p = scale(p);
     if (pad.param[3] < 1) pad.param[3] = 1;
     pad.bounds.top = int16_t(pad.bounds.top + pad.point.v);

@@ -24,12 +24,12 @@ bool ShouldDrawLink(const LinkRecord* link, bool skipMarked);
 // XOR mode with xor, so that drawing twice restores the port). A segment is
 // drawn when its layer is visible (or evenIfHidden) and is onlyLayer (or
 // allLayers).
-void DrawLink(const LinkRecord* link, bool highlight, bool xorMode, bool allLayers,
-              bool evenIfHidden, bool skipMarked, int16_t onlyLayer);
+void DrawLink(const LinkRecord* link, bool highlight, bool xorMode, bool allLayers, bool evenIfHidden, bool skipMarked,
+              int16_t onlyLayer);
 // The highlight: narrow segments in the highlight colour, wide ones in the
 // layer's colour, outlined inside with the highlight colour when asked.
-void DrawLinkHighlighted(const LinkRecord* link, bool outlined, int16_t reserved, bool allLayers,
-                         bool evenIfHidden, bool skipMarked, int16_t onlyLayer);
+void DrawLinkHighlighted(const LinkRecord* link, bool outlined, int16_t reserved, bool allLayers, bool evenIfHidden,
+                         bool skipMarked, int16_t onlyLayer);
 // Every visible segment in the design's connection colour.
 void DrawLinkPlain(const LinkRecord* link);
 // Segment k only, in the connection colour.

@@ -11,16 +11,12 @@ int32_t gScopeDepth = 0;
 bool gEnabled = true;
 
 // A point as one sortable key: h first, then v.
-uint32_t PointKey(Point p) {
-  return (uint32_t(uint16_t(p.h) ^ 0x8000) << 16) | uint16_t(p.v ^ 0x8000);
-}
+uint32_t PointKey(Point p) { return (uint32_t(uint16_t(p.h) ^ 0x8000) << 16) | uint16_t(p.v ^ 0x8000); }
 
 struct PointEntry {
   uint32_t key;
   int32_t tie;
-  bool operator<(const PointEntry& other) const {
-    return key != other.key ? key < other.key : tie < other.tie;
-  }
+  bool operator<(const PointEntry& other) const { return key != other.key ? key < other.key : tie < other.tie; }
 };
 
 // The index of one net, as it was at one change count.
@@ -74,8 +70,7 @@ void Build(const NetRecord* net) {
 // The index of the net, built when needed; null outside a scope.
 const Index* IndexOf(const NetRecord* net) {
   if (!gEnabled || gScopeDepth <= 0 || !net || !net->ties || !net->links) return nullptr;
-  if (gIndex.ties != net->ties || gIndex.links != net->links || gIndex.builtAt != gChangeCount)
-    Build(net);
+  if (gIndex.ties != net->ties || gIndex.links != net->links || gIndex.builtAt != gChangeCount) Build(net);
   return &gIndex;
 }
 
@@ -105,8 +100,7 @@ void LinksAtTie(const NetRecord* net, int32_t tie, std::vector<int32_t>* links) 
   links->clear();
   if (!net || !net->links || tie < 1) return;
   if (const Index* x = IndexOf(net); x && tie < x->tieLimit) {
-    links->assign(x->linkRuns.begin() + x->firstLink[size_t(tie)],
-                  x->linkRuns.begin() + x->firstLink[size_t(tie) + 1]);
+    links->assign(x->linkRuns.begin() + x->firstLink[size_t(tie)], x->linkRuns.begin() + x->firstLink[size_t(tie) + 1]);
     return;
   }
   int32_t index = 0;
@@ -153,8 +147,7 @@ void TiesInRect(const NetRecord* net, const Rect& rect, std::vector<int32_t>* ti
   void* p = nullptr;
   while (NextUsedElement(net->ties, &index, &p)) {
     const auto* t = static_cast<const TieRecord*>(p);
-    if (t->point.v >= rect.top && t->point.v < rect.bottom && t->point.h >= rect.left &&
-        t->point.h < rect.right)
+    if (t->point.v >= rect.top && t->point.v < rect.bottom && t->point.h >= rect.left && t->point.h < rect.right)
       ties->push_back(index);
   }
 }

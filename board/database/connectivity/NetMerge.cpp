@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "board/database/records/BoardPredicates.h"
-#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkConnect.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ bool QuestionName(const NetRecord* net) { return net->name[0] > 0 && net->name[1
 
 bool NotConnectedName(const NetRecord* net) {
   static const char kName[] = "** N/C **";
-  return NetNameLength(net) == int32_t(sizeof kName - 1) &&
-         std::memcmp(net->name + 1, kName, sizeof kName - 1) == 0;
+  return NetNameLength(net) == int32_t(sizeof kName - 1) && std::memcmp(net->name + 1, kName, sizeof kName - 1) == 0;
 }
 
 void SwapNames(NetRecord* a, NetRecord* b) {
@@ -54,9 +53,7 @@ int32_t FirstUsed(ElementArray array) {
   return array && NextUsedElement(array, &index, nullptr) ? index : 0;
 }
 
-int32_t FreeHead(ElementArray array) {
-  return array ? element_array_detail::Header(array)->freeHead : -1;
-}
+int32_t FreeHead(ElementArray array) { return array ? element_array_detail::Header(array)->freeHead : -1; }
 
 // Frees the copies of stores that DuplicateNet made (their corner lists too).
 void DisposeNetCopy(NetRecord* copy) {
@@ -118,8 +115,8 @@ void PointPinsAt(NetRecord* net, int32_t netIndex) {
 
 // MergeNets; *mapTie (when given) is an index of the other net's tie store,
 // replaced by its index in the kept net (0 when it has none).
-bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, bool ask,
-                     int32_t* firstTie, int32_t* appendBase, int32_t* mapTie) {
+bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, bool ask, int32_t* firstTie,
+                     int32_t* appendBase, int32_t* mapTie) {
   if (firstTie) *firstTie = 0;
   if (appendBase) *appendBase = 0;
   if (keepIndex == 0 || otherIndex == 0 || keepIndex == otherIndex) return false;
@@ -133,7 +130,9 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
     CToPStr("Select the surviving net.", message);
     CopyNameMax17(keep->name, first);
     CopyNameMax17(other->name, second);
-    answer = gDatabaseHooks.connectivity.askCombineChoice ? gDatabaseHooks.connectivity.askCombineChoice(message, first, second) : 1;
+    answer = gDatabaseHooks.connectivity.askCombineChoice
+                 ? gDatabaseHooks.connectivity.askCombineChoice(message, first, second)
+                 : 1;
     if (answer == 0) return false;
   }
   if (QuestionName(keep) && QuestionName(other)) AssignNetNumberName(keep, false);
@@ -153,8 +152,7 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   ElementArray tieMap = 0;
   int32_t appendedTies = other->ties ? CountElements(other->ties) - 1 : 0;
   if (appendedTies > 0) {
-    bool failed = ArmFailureFrame(
-                      [&] { tieMap = AppendElementArray(other->ties, keep->ties, 1, true); }) != 0;
+    bool failed = ArmFailureFrame([&] { tieMap = AppendElementArray(other->ties, keep->ties, 1, true); }) != 0;
     if (failed) return false;
   }
   auto mapped = [&](int32_t old) {
@@ -183,9 +181,7 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   bool linksFailed = false;
   if (appendedLinks > 0) {
     ElementArray unused = 0;
-    linksFailed = ArmFailureFrame([&] {
-                    unused = AppendElementArray(other->links, keep->links, 1, false);
-                  }) != 0;
+    linksFailed = ArmFailureFrame([&] { unused = AppendElementArray(other->links, keep->links, 1, false); }) != 0;
     DisposeElementArray(unused);
   }
   if (linksFailed) {
@@ -231,12 +227,10 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   UniteRect(&keep->bounds, other->bounds);
   StoreLayerSet(keep->layers, LoadLayerSet(keep->layers) | LoadLayerSet(other->layers));
   index = 0;
-  while (NextUsedElement(keep->ties, &index, &p))
-    static_cast<TieRecord*>(p)->ownIndex = uint32_t(index);
+  while (NextUsedElement(keep->ties, &index, &p)) static_cast<TieRecord*>(p)->ownIndex = uint32_t(index);
   PointPinsAt(keep, keepIndex);
   index = 0;
-  while (NextUsedElement(keep->links, &index, &p))
-    static_cast<LinkRecord*>(p)->ownIndex = uint32_t(index);
+  while (NextUsedElement(keep->links, &index, &p)) static_cast<LinkRecord*>(p)->ownIndex = uint32_t(index);
   DeleteNet(store, &other, false);
   DisposeElementArray(tieMap);
   NoteNetChange();
@@ -256,8 +250,8 @@ int32_t Root(std::vector<int32_t>& parent, int32_t x) {
 
 }  // namespace
 
-bool MergeNets(ElementArray netStore, int32_t keepIndex, int32_t otherIndex, bool ask,
-               int32_t* firstTie, int32_t* appendBase) {
+bool MergeNets(ElementArray netStore, int32_t keepIndex, int32_t otherIndex, bool ask, int32_t* firstTie,
+               int32_t* appendBase) {
   return MergeNetsMapped(netStore, keepIndex, otherIndex, ask, firstTie, appendBase, nullptr);
 }
 
@@ -343,8 +337,7 @@ int32_t SplitOffNetGroup(ElementArray store, NetRecord* net, int16_t, bool inScr
   int32_t group = 0, index = 0;
   void* p = nullptr;
   while (!group && NextUsedElement(net->ties, &index, &p))
-    if (TieGroupLabel(static_cast<const TieRecord*>(p)) > 0)
-      group = TieGroupLabel(static_cast<const TieRecord*>(p));
+    if (TieGroupLabel(static_cast<const TieRecord*>(p)) > 0) group = TieGroupLabel(static_cast<const TieRecord*>(p));
   RemoveLabelledTies(net, [group](int32_t label) { return label > 0 && label != group; });
   RemoveLabelledTies(&copy, [group](int32_t label) { return label == group; });
 
@@ -397,8 +390,7 @@ void DeleteTraceSplitNet(bool confirm) {
   int32_t linkIndex = state->currentLink;
   bool divides = !NetIsOneGroup(net, linkIndex);
   if (divides && confirm &&
-      ConfirmAlertC("Deleting this Trace will divide the net into 2 seperate nets!", "Delete",
-                    "Abort") != 1)
+      ConfirmAlertC("Deleting this Trace will divide the net into 2 seperate nets!", "Delete", "Abort") != 1)
     return;
   Rect bounds = link->bounds;
   InvalidateBoardRect(bounds);
@@ -455,8 +447,8 @@ void CheckNetShorts(bool ask) {
       if (e->net >= 1 && e->tie >= 1) {
         if (e->net == n) {
           if (e->tie == t) continue;
-          ReportOrLogMessageC(("An indexing error exists between the wire <<" + name +
-                               " >> at location " + PStrToString(where) +
+          ReportOrLogMessageC(("An indexing error exists between the wire <<" + name + " >> at location " +
+                               PStrToString(where) +
                                " and the device pin. Please correct this by "
                                "reconnecting to the "
                                "device pin.")
@@ -466,9 +458,8 @@ void CheckNetShorts(bool ask) {
         }
         NetRecord* other = GetNet(store, e->net);
         if (!other) continue;
-        ReportOrLogMessageC(("Two different nets <<" + name + " >> and << " + NameOf(other) +
-                             " >> at location " + PStrToString(where) +
-                             " appear to be connected physically. Please correct this.")
+        ReportOrLogMessageC(("Two different nets <<" + name + " >> and << " + NameOf(other) + " >> at location " +
+                             PStrToString(where) + " appear to be connected physically. Please correct this.")
                                 .c_str());
         int32_t firstTie = 0, appendBase = 0, otherTie = e->tie;
         if (!MergeNetsMapped(store, n, e->net, ask, &firstTie, &appendBase, &otherTie)) continue;
@@ -476,11 +467,9 @@ void CheckNetShorts(bool ask) {
         // An unrouted connection between this pin's tie and the tie the pin had
         // in the other net, so that the merged net stays one.
         NetRecord* merged = GetNet(store, n);
-        if (!merged || otherTie == t || !GetNetTie(t, merged) || !GetNetTie(otherTie, merged))
-          continue;
+        if (!merged || otherTie == t || !GetNetTie(t, merged) || !GetNetTie(otherTie, merged)) continue;
         int16_t layer = 32, width = 10;
-        if (!LinkAttributesAtTie(merged, t, &layer, &width))
-          LinkAttributesAtTie(merged, otherTie, &layer, &width);
+        if (!LinkAttributesAtTie(merged, t, &layer, &width)) LinkAttributesAtTie(merged, otherTie, &layer, &width);
         uint8_t existed = 0;
         int32_t link = AddLink(store, n, &existed, t, otherTie, width, layer);
         if (!link || existed) continue;
@@ -501,8 +490,8 @@ void CheckNetShorts(bool ask) {
         e->tie = t;
         continue;
       }
-      ReportOrLogMessageC(("An database connection error exists between the wire <<" + name +
-                           ">>  at location " + PStrToString(where) +
+      ReportOrLogMessageC(("An database connection error exists between the wire <<" + name + ">>  at location " +
+                           PStrToString(where) +
                            " and the device pin. Correct this by reconnecting to the device "
                            "pin.")
                               .c_str());
@@ -581,8 +570,7 @@ bool AddRoutedConnection() {
     b = a;
   }
   if (b && b != a) {
-    if (TieRecord* marked = GetNetTie(tb, GetNet(store, b)))
-      SetTieGroupLabel(marked, kMarkedTieLabel);
+    if (TieRecord* marked = GetNetTie(tb, GetNet(store, b))) SetTieGroupLabel(marked, kMarkedTieLabel);
     if (!MergeNets(store, a, b, true, nullptr, nullptr)) {
       if (tools->toolMode == kToolTemplateTrace) DeleteTraceSplitNet(false);
       return false;
@@ -605,8 +593,8 @@ bool AddRoutedConnection() {
   int32_t current = state->currentNet == a ? state->currentLink : 0;
   LinkRecord* link = L(net, current);
   if (!link) current = 0;
-  if (link && from.pinObject && from.pinObject == to.pinObject &&
-      from.pinElement == to.pinElement && SamePoint(link->startPoint, to.point))
+  if (link && from.pinObject && from.pinObject == to.pinObject && from.pinElement == to.pinElement &&
+      SamePoint(link->startPoint, to.point))
     return false;
   int16_t fromDirection = 0, toDirection = 0;
   if (link) {

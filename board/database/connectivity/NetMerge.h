@@ -15,8 +15,8 @@
 // *appendBase the last tie index an absorbed link end was renumbered to (see
 // the source). False when refused, cancelled or out of memory (ties and links
 // are then as they were).
-bool MergeNets(ElementArray netStore, int32_t keepIndex, int32_t otherIndex, bool ask,
-               int32_t* firstTie, int32_t* appendBase);
+bool MergeNets(ElementArray netStore, int32_t keepIndex, int32_t otherIndex, bool ask, int32_t* firstTie,
+               int32_t* appendBase);
 // A copy of the net record with copies of its tie and link stores and corner
 // lists (counted as records of their own). False when a copy cannot be made
 // (nothing is then left allocated).

@@ -4,18 +4,18 @@
 #include <unordered_set>
 #include <vector>
 
-#include "board/database/records/BoardPredicates.h"
-#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetIndex.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 // ---- Program-wide values
 // ----------------------------------------------------------
@@ -46,8 +46,7 @@ constexpr int32_t kMaxLinkNumber = 32767;
 
 Handle DesignNetPool() {
   if (!gCurrentDesign) return 0;
-  if (!IsValidHandle(gCurrentDesign->netNumberPool))
-    gCurrentDesign->netNumberPool = BitArrayNew(128);
+  if (!IsValidHandle(gCurrentDesign->netNumberPool)) gCurrentDesign->netNumberPool = BitArrayNew(128);
   return gCurrentDesign->netNumberPool;
 }
 
@@ -146,8 +145,8 @@ void ReleaseLinkNumber(int32_t number) {
 // ---- Adding and deleting
 // --------------------------------------------------------------
 
-int32_t AddLink(ElementArray netStore, int32_t netIndex, uint8_t* existed, int32_t tieA,
-                int32_t tieB, int16_t width, int16_t layer) {
+int32_t AddLink(ElementArray netStore, int32_t netIndex, uint8_t* existed, int32_t tieA, int32_t tieB, int16_t width,
+                int16_t layer) {
   if (tieA == 0 || tieB == 0 || tieA == tieB || netIndex < 1) return 0;
   NetRecord* net = GetNet(netStore, netIndex);
   if (!net || !net->links) return 0;
@@ -158,8 +157,7 @@ int32_t AddLink(ElementArray netStore, int32_t netIndex, uint8_t* existed, int32
   return AddNewLink(netStore, netIndex, tieA, tieB, width, layer);
 }
 
-int32_t AddNewLink(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_t tieB,
-                   int16_t width, int16_t layer) {
+int32_t AddNewLink(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_t tieB, int16_t width, int16_t layer) {
   if (tieA == 0 || tieB == 0 || tieA == tieB || netIndex < 1) return 0;
   NetRecord* net = GetNet(netStore, netIndex);
   if (!net || !net->links) return 0;
@@ -210,14 +208,12 @@ void DeleteLink(NetRecord* net, int32_t linkIndex, int16_t) {
   link->cornerCount = 0;
   if (gCurrentDesign) {
     DesignNetState* state = NetState(gCurrentDesign);
-    if (state->currentLink == linkIndex && state->currentNet >= 1 &&
-        GetDesignNet(state->currentNet) == net)
+    if (state->currentLink == linkIndex && state->currentNet >= 1 && GetDesignNet(state->currentNet) == net)
       state->currentLink = 0;
   }
   InvalidateBoardRect(link->bounds);
   for (uint32_t t : {link->startTie, link->endTie}) {
-    if (TieRecord* tie = GetNetTie(int32_t(t), net))
-      tie->connectionCount = int16_t(tie->connectionCount - 1);
+    if (TieRecord* tie = GetNetTie(int32_t(t), net)) tie->connectionCount = int16_t(tie->connectionCount - 1);
   }
   if (!BitTst(link->flags, kLinkUnnumberedBit)) ReleaseLinkNumber(link->reference);
   CountRecordsOut(&DesignRecordCounts::links);
@@ -382,8 +378,7 @@ NetRecord* NetAlreadyExists(ConstStringPtr name, const NetRecord* exceptNet, boo
   while (NextUsedElement(store, &index, &p)) {
     auto* net = static_cast<NetRecord*>(p);
     if (net == exceptNet || !SameName(name, net)) continue;
-    if (alert)
-      ShowErrorAlertC(("The Net -> " + PStrToString(name) + " <- already exists!").c_str());
+    if (alert) ShowErrorAlertC(("The Net -> " + PStrToString(name) + " <- already exists!").c_str());
     return net;
   }
   return nullptr;
@@ -422,8 +417,7 @@ void RebuildNetNumbers() {
   BitArrayClearAll(pool);
   int32_t index = 0;
   void* p = nullptr;
-  while (NextUsedElement(gCurrentDesign->netStore, &index, &p))
-    ReserveNetNumber(static_cast<NetRecord*>(p));
+  while (NextUsedElement(gCurrentDesign->netStore, &index, &p)) ReserveNetNumber(static_cast<NetRecord*>(p));
 }
 
 void AssignNetNumberName(NetRecord* net, bool askUser) {
@@ -441,7 +435,8 @@ void AssignNetNumberName(NetRecord* net, bool askUser) {
     if (!NetAlreadyExists(name, nullptr, false)) break;
     if (!BitArraySet(pool, bit)) break;  // no memory: take the name as it is
   }
-  if (askUser && gDatabaseHooks.connectivity.autoNameNets && !gDatabaseHooks.connectivity.autoNameNets() && gDatabaseHooks.connectivity.editNetName) {
+  if (askUser && gDatabaseHooks.connectivity.autoNameNets && !gDatabaseHooks.connectivity.autoNameNets() &&
+      gDatabaseHooks.connectivity.editNetName) {
     // The editor has no cancel choice; a user who keeps typing names in use
     // is asked again (bounded, so that a hook that never changes its answer
     // cannot hang the program).
@@ -471,7 +466,8 @@ NetRecord* DisperseNet() {
   Str255 prompt, button;
   CToPStr("Disperse Signal Below with Thermals", prompt);
   CToPStr("Disperse", button);
-  if (!gDatabaseHooks.connectivity.askName || !gDatabaseHooks.connectivity.askName(prompt, name, kNetNameMax, button) || name[0] == 0)
+  if (!gDatabaseHooks.connectivity.askName || !gDatabaseHooks.connectivity.askName(prompt, name, kNetNameMax, button) ||
+      name[0] == 0)
     return nullptr;
   UpperCaseName(name);
   NetRecord* net = FindNetByName(name);
@@ -569,9 +565,7 @@ int16_t FirstTieLayer(const TieRecord* tie) {
   return 0;
 }
 
-bool TieHasSeveralLayers(const TieRecord* tie) {
-  return tie && BitTst(tie->viaFlags, kTieSeveralLayersBit);
-}
+bool TieHasSeveralLayers(const TieRecord* tie) { return tie && BitTst(tie->viaFlags, kTieSeveralLayersBit); }
 
 void SetViaPadShown(TieRecord* tie, bool show) {
   if (!tie) return;
@@ -670,8 +664,7 @@ bool GetElementTie(Handle object, int32_t elementIndex, NetRecord** netOut) {
   return false;
 }
 
-bool GetTiePinElement(const TieRecord* tie, DesignElement* element, int32_t* elementIndex,
-                      Handle* object) {
+bool GetTiePinElement(const TieRecord* tie, DesignElement* element, int32_t* elementIndex, Handle* object) {
   if (element) std::memset(element, 0, sizeof *element);
   if (elementIndex) *elementIndex = 0;
   if (object) *object = 0;
@@ -689,14 +682,12 @@ int32_t FindPinTie(Point point, int32_t elementIndex, Handle object, const NetRe
   TiesAtPoint(net, point, &ties);
   for (int32_t index : ties) {
     const TieRecord* t = GetNetTie(index, net);
-    if (t->kind == kTiePin && t->object == object && t->element == uint32_t(elementIndex))
-      return index;
+    if (t->kind == kTiePin && t->object == object && t->element == uint32_t(elementIndex)) return index;
   }
   return 0;
 }
 
-int32_t FindTieAtPoint(Point point, int16_t kind, bool anyKind, int16_t layer, bool ignoreLayer,
-                       const NetRecord* net) {
+int32_t FindTieAtPoint(Point point, int16_t kind, bool anyKind, int16_t layer, bool ignoreLayer, const NetRecord* net) {
   std::vector<int32_t> ties;
   TiesAtPoint(net, point, &ties);
   int32_t first = 0;
@@ -746,9 +737,7 @@ void SetLinkWorkMark(LinkRecord* link, bool on) {
   if (link) BitPut(link->flags, kLinkWorkMarkBit, on);
 }
 
-bool LinkWorkMarked(const LinkRecord* link) {
-  return !link || BitTst(link->flags, kLinkWorkMarkBit);
-}
+bool LinkWorkMarked(const LinkRecord* link) { return !link || BitTst(link->flags, kLinkWorkMarkBit); }
 
 void ClearLinkFlags(NetRecord* net) {
   if (!net || !net->links) return;

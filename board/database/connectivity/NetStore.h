@@ -24,12 +24,9 @@
 // layer set as a number: layer n is the mask 0x80000000 >> (n - 1), so that
 // stored as four bytes (StoreLayerSet) it is the bit string whose bit n - 1 is
 // layer n.
-inline uint32_t LayerBit(int32_t layer) {
-  return (layer >= 1 && layer <= 32) ? 0x80000000u >> (layer - 1) : 0;
-}
+inline uint32_t LayerBit(int32_t layer) { return (layer >= 1 && layer <= 32) ? 0x80000000u >> (layer - 1) : 0; }
 inline uint32_t LoadLayerSet(const uint8_t* bytes) {
-  return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
-         bytes[3];
+  return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
 }
 inline void StoreLayerSet(uint8_t* bytes, uint32_t set) {
   bytes[0] = uint8_t(set >> 24);
@@ -41,14 +38,10 @@ inline void StoreLayerSet(uint8_t* bytes, uint32_t set) {
 // The group label of a tie (a signed scratch value of the split and thermal
 // searches), kept in the tie's temporary reference.
 inline int32_t TieGroupLabel(const TieRecord* tie) { return int32_t(tie->tempReference); }
-inline void SetTieGroupLabel(TieRecord* tie, int32_t label) {
-  tie->tempReference = uint32_t(label);
-}
+inline void SetTieGroupLabel(TieRecord* tie, int32_t label) { tie->tempReference = uint32_t(label); }
 
 // The length of a stored net name, at most 17.
-inline int32_t NetNameLength(const NetRecord* net) {
-  return net->name[0] < kNetNameMax ? net->name[0] : kNetNameMax;
-}
+inline int32_t NetNameLength(const NetRecord* net) { return net->name[0] < kNetNameMax ? net->name[0] : kNetNameMax; }
 
 // ---- Store access
 // -------------------------------------------------------------------
@@ -70,12 +63,11 @@ int32_t FindLinkBetweenTies(const NetRecord* net, int32_t tieA, int32_t tieB);
 // gives its index; a link already joining them is given instead, with
 // *existed set. 0 when a tie is 0, the ties are one, the net index is below 1
 // or no link can be made. Its bounds are left to the caller.
-int32_t AddLink(ElementArray netStore, int32_t netIndex, uint8_t* existed, int32_t tieA,
-                int32_t tieB, int16_t width, int16_t layer);
+int32_t AddLink(ElementArray netStore, int32_t netIndex, uint8_t* existed, int32_t tieA, int32_t tieB, int16_t width,
+                int16_t layer);
 // The same for two ties that the caller knows no link joins yet (rat lines
 // between groups of copper): no search of the net's links.
-int32_t AddNewLink(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_t tieB,
-                   int16_t width, int16_t layer);
+int32_t AddNewLink(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_t tieB, int16_t width, int16_t layer);
 // Frees a link with its corners; its ties lose a connection and its number
 // goes back to the pool. mode has no effect.
 void DeleteLink(NetRecord* net, int32_t linkIndex, int16_t mode);
@@ -157,14 +149,12 @@ DesignElement* ObjectElement(Handle object, int32_t elementIndex);
 // pin tie); true with *net when they are good, else they are cleared.
 bool GetElementTie(Handle object, int32_t elementIndex, NetRecord** net);
 // Copies a pin tie's element; false when the tie is no pin with an element.
-bool GetTiePinElement(const TieRecord* tie, DesignElement* element, int32_t* elementIndex,
-                      Handle* object);
+bool GetTiePinElement(const TieRecord* tie, DesignElement* element, int32_t* elementIndex, Handle* object);
 // The first pin tie at the point of that object and element.
 int32_t FindPinTie(Point point, int32_t elementIndex, Handle object, const NetRecord* net);
 // A tie at exactly the point (of the kind, or any), carrying the layer unless
 // ignoreLayer; one with a free connection is preferred.
-int32_t FindTieAtPoint(Point point, int16_t kind, bool anyKind, int16_t layer, bool ignoreLayer,
-                       const NetRecord* net);
+int32_t FindTieAtPoint(Point point, int16_t kind, bool anyKind, int16_t layer, bool ignoreLayer, const NetRecord* net);
 
 // ---- Current net and link
 // -----------------------------------------------------------------

@@ -11,12 +11,12 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
 #include "platform/ui/Events.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ bool ReserveEntries(Handle list, int32_t* capacity, int32_t wanted, int32_t size
   if (grown * size > std::numeric_limits<int32_t>::max()) grown = wanted;
   if (int64_t(wanted) * size > std::numeric_limits<int32_t>::max()) return false;
   if (SetHandleSize(list, Size(grown * size)) != noErr) {
-    if (grown == wanted || SetHandleSize(list, Size(int64_t(wanted) * size)) != noErr)
-      return false;
+    if (grown == wanted || SetHandleSize(list, Size(int64_t(wanted) * size)) != noErr) return false;
     grown = wanted;
   }
   *capacity = int32_t(grown);
@@ -44,8 +43,7 @@ bool ReserveEntries(Handle list, int32_t* capacity, int32_t wanted, int32_t size
 }
 
 bool AppendConnection(RatContext* c, const RatConnection& entry) {
-  if (!ReserveEntries(c->connections, &c->connectionCapacity, c->connectionCount + 1,
-                      int32_t(sizeof(RatConnection))))
+  if (!ReserveEntries(c->connections, &c->connectionCapacity, c->connectionCount + 1, int32_t(sizeof(RatConnection))))
     return false;
   RatConnections(c)[c->connectionCount++] = entry;
   return true;
@@ -68,8 +66,7 @@ int32_t FindListedPin(const RatContext* c, Point point, int32_t element, Handle 
   const RatPin* pins = RatPins(c);
   for (auto it = range.first; it != range.second; ++it) {
     const RatPin& p = pins[it->second];
-    if (p.point.h == point.h && p.point.v == point.v && p.element == element && p.object == object)
-      return it->second;
+    if (p.point.h == point.h && p.point.v == point.v && p.element == element && p.object == object) return it->second;
   }
   return -1;
 }
@@ -78,8 +75,7 @@ int32_t FindListedPin(const RatContext* c, Point point, int32_t element, Handle 
 // joined to, so a group's root is the smallest link index of its copper.
 int32_t Root(std::unordered_map<int32_t, int32_t>& parent, int32_t g) {
   int32_t r = g;
-  for (auto it = parent.find(r); it != parent.end() && it->second != r; it = parent.find(r))
-    r = it->second;
+  for (auto it = parent.find(r); it != parent.end() && it->second != r; it = parent.find(r)) r = it->second;
   while (g != r) {
     int32_t next = parent[g];
     parent[g] = r;
@@ -159,8 +155,7 @@ void ClearRatContext(RatContext* c, int32_t netIndex) {
 
 bool AddPinToList(Point point, int32_t element, Handle object, RatContext* c) {
   if (FindListedPin(c, point, element, object) >= 0) return true;
-  if (!ReserveEntries(c->pins, &c->pinCapacity, c->pinCount + 1, int32_t(sizeof(RatPin))))
-    return false;
+  if (!ReserveEntries(c->pins, &c->pinCapacity, c->pinCount + 1, int32_t(sizeof(RatPin)))) return false;
   RatPins(c)[c->pinCount] = RatPin{point, element, object, 0, 0};
   PinIndex().emplace(PinKey(point, element, object), c->pinCount);
   ++c->pinCount;
@@ -169,8 +164,7 @@ bool AddPinToList(Point point, int32_t element, Handle object, RatContext* c) {
 
 bool AddConnectionToList(const LinkRecord* link, RatContext* c) {
   if (!link) return true;
-  RatConnection entry{link->startPoint, link->endPoint, Manhattan(link->startPoint, link->endPoint),
-                      0, 0, 0, 0};
+  RatConnection entry{link->startPoint, link->endPoint, Manhattan(link->startPoint, link->endPoint), 0, 0, 0, 0};
   NetRecord* net = ContextNet(c);
   if (const TieRecord* a = GetNetTie(int32_t(link->startTie), net); a && a->kind == kTiePin) {
     entry.fromElement = int32_t(a->element);
@@ -307,14 +301,13 @@ bool ComputeRatLines(RatContext* c) {
     for (int32_t j = 0; j < count; ++j) {
       if (inTree[size_t(j)] || bestFrom[size_t(j)] < 0) continue;
       if (to < 0 || bestLength[size_t(j)] < bestLength[size_t(to)] ||
-          (bestLength[size_t(j)] == bestLength[size_t(to)] &&
-           bestFrom[size_t(j)] < bestFrom[size_t(to)]))
+          (bestLength[size_t(j)] == bestLength[size_t(to)] && bestFrom[size_t(j)] < bestFrom[size_t(to)]))
         to = j;
     }
     if (to < 0) break;
     const int32_t from = bestFrom[size_t(to)];
     pins = RatPins(c);
-    RatConnection line{pins[from].point, pins[to].point, bestLength[size_t(to)], pins[from].element,
+    RatConnection line{pins[from].point,  pins[to].point,   bestLength[size_t(to)], pins[from].element,
                        pins[from].object, pins[to].element, pins[to].object};
     RatConnections(c)[c->connectionCount++] = line;
     const int32_t group = pins[to].group;
@@ -341,7 +334,8 @@ void InstallRatLines(RatContext* c) {
   }
   const uint8_t snap = design ? design->snapToGridFlag : 0;
   if (design) design->snapToGridFlag = 0;
-  const int16_t width = gDatabaseHooks.connectivity.ratLineWidth ? gDatabaseHooks.connectivity.ratLineWidth() : database_hook_defaults::FactoryRatLineWidth();
+  const int16_t width = gDatabaseHooks.connectivity.ratLineWidth ? gDatabaseHooks.connectivity.ratLineWidth()
+                                                                 : database_hook_defaults::FactoryRatLineWidth();
   // The pin list remembers each pin's tie, so the ends are found without a
   // search of the net while it grows.
   std::unordered_map<uint64_t, int32_t> tieOfPin;
@@ -354,8 +348,8 @@ void InstallRatLines(RatContext* c) {
     auto it = tieOfPin.find(PinKey(point, element, object));
     if (it != tieOfPin.end()) {
       const TieRecord* t = GetNetTie(it->second, net);
-      if (t && t->kind == kTiePin && t->object == object && t->element == uint32_t(element) &&
-          t->point.h == point.h && t->point.v == point.v)
+      if (t && t->kind == kTiePin && t->object == object && t->element == uint32_t(element) && t->point.h == point.h &&
+          t->point.v == point.v)
         return it->second;
     }
     if (int32_t t = FindPinTie(point, element, object, net)) return t;
@@ -366,9 +360,9 @@ void InstallRatLines(RatContext* c) {
     const int32_t a = endTie(line.from, line.fromElement, line.fromObject);
     const int32_t b = endTie(line.to, line.toElement, line.toObject);
     if (!a || !b) {
-      std::string message = "Unable  to install Rat-line between " + std::to_string(line.from.h) +
-                            "H " + std::to_string(line.from.v) + "V  and " +
-                            std::to_string(line.to.h) + "H " + std::to_string(line.to.v) + "V";
+      std::string message = "Unable  to install Rat-line between " + std::to_string(line.from.h) + "H " +
+                            std::to_string(line.from.v) + "V  and " + std::to_string(line.to.h) + "H " +
+                            std::to_string(line.to.v) + "V";
       ReportOrLogMessageC(message.c_str());
       continue;
     }
@@ -423,8 +417,7 @@ void ReconnectRatLines(ElementArray netStore, int32_t netIndex, int16_t ratsLaye
     }
     for (int32_t l : ratLines) DeleteLink(GetNet(netStore, n), l, 0);
     const bool room = ReserveEntries(c.connections, &c.connectionCapacity,
-                                     c.connectionCount + std::max(c.pinCount - 1, 0),
-                                     int32_t(sizeof(RatConnection)));
+                                     c.connectionCount + std::max(c.pinCount - 1, 0), int32_t(sizeof(RatConnection)));
     if (room && ComputeRatLines(&c)) InstallRatLines(&c);
     if (++done % 3 == 0 && IsEscapeKeyDown()) break;
   }

@@ -30,8 +30,8 @@ struct RatPin {
   Point point;
   int32_t element;  // the pad's element number in its object (from 1)
   Handle object;
-  int32_t group;    // 0: joined to nothing yet
-  int32_t tie;      // the pin tie it was listed from (0 when added by hand)
+  int32_t group;  // 0: joined to nothing yet
+  int32_t tie;    // the pin tie it was listed from (0 when added by hand)
 };
 
 // One connection: a link already in the net, or a rat line chosen to be laid.
@@ -68,8 +68,7 @@ void ReconnectRatLines(ElementArray netStore, int32_t netIndex, int16_t ratsLaye
 // ---- The steps ----------------------------------------------------------------------
 // Allocates the two lists (room for two entries each); false when out of
 // memory. DisposeRatContext frees them.
-bool InitRatContext(RatContext* context, ElementArray netStore, int32_t netIndex,
-                    int16_t ratsLayer);
+bool InitRatContext(RatContext* context, ElementArray netStore, int32_t netIndex, int16_t ratsLayer);
 void DisposeRatContext(RatContext* context);
 // Empties both lists for the next net.
 void ClearRatContext(RatContext* context, int32_t netIndex);
@@ -80,8 +79,7 @@ bool AddPinToList(Point point, int32_t element, Handle object, RatContext* conte
 // length; false when the list cannot grow.
 bool AddConnectionToList(const LinkRecord* link, RatContext* context);
 // Gives the listed pin the group; false when it is not listed.
-bool SetPinGroup(Point point, int32_t element, Handle object, int32_t group,
-                 RatContext* context);
+bool SetPinGroup(Point point, int32_t element, Handle object, int32_t group, RatContext* context);
 // Every pin of the old group (every pin with all set) takes the new group.
 void SetPinGroups(int32_t oldGroup, int32_t newGroup, bool all, RatContext* context);
 // Gives every pin the group of the copper it is joined to; the number of

@@ -8,11 +8,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/exports/TextExport.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecords.h"
-#include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/database/exports/TextExport.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
@@ -21,16 +22,13 @@
 #include "platform/core/Memory.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 const char* CadFormatTag(int16_t format) {
   static const char* const kTags[] = {"QORL", "Grb", "Cly", "Sci", "CVis", "MLTW", "HP3070"};
   return format >= 0 && format < int16_t(std::size(kTags)) ? kTags[format] : "";
 }
 
-const char* CadKindExtension(int16_t kind) {
-  return kind == kCadPartList ? ".PRT" : kind == kCadNetList ? ".NET" : "";
-}
+const char* CadKindExtension(int16_t kind) { return kind == kCadPartList ? ".PRT" : kind == kCadNetList ? ".NET" : ""; }
 
 namespace {
 
@@ -80,16 +78,13 @@ void Spin() {
 
 // ---- The design ---------------------------------------------------------------------------
 
-bool IsObjectHandle(Handle object) {
-  return object && IsValidHandle(object) && GetHandleSize(object) >= kObjectSize;
-}
+bool IsObjectHandle(Handle object) { return object && IsValidHandle(object) && GetHandleSize(object) >= kObjectSize; }
 
 // Objects in list order; a list that runs into itself ends where it repeats.
 std::vector<Handle> ObjectList(const DesignRecord* g) {
   std::vector<Handle> out;
   std::unordered_set<Handle> seen;
-  for (Handle h = g->objectListHead; IsObjectHandle(h) && seen.insert(h).second;
-       h = HandleAs<DesignObject>(h)->next)
+  for (Handle h = g->objectListHead; IsObjectHandle(h) && seen.insert(h).second; h = HandleAs<DesignObject>(h)->next)
     out.push_back(h);
   return out;
 }
@@ -132,17 +127,14 @@ class ObjectTexts {
   std::string SecondAttribute(int16_t object) const { return Attribute(second_, object); }
 
  private:
-  static uint32_t Key(int32_t object, int32_t node) {
-    return (uint32_t(uint16_t(object)) << 16) | uint16_t(node);
-  }
+  static uint32_t Key(int32_t object, int32_t node) { return (uint32_t(uint16_t(object)) << 16) | uint16_t(node); }
   std::string Text(const TextRecord* t) const {
     Str255 text;
     text[0] = 0;
     GetTextString(t, pool_, text);
     return PStrToString(text);
   }
-  std::string Attribute(const std::unordered_map<int16_t, const TextRecord*>& table,
-                        int16_t object) const {
+  std::string Attribute(const std::unordered_map<int16_t, const TextRecord*>& table, int16_t object) const {
     auto it = table.find(object);
     return it == table.end() ? " " : Text(it->second);
   }
@@ -201,10 +193,9 @@ void WriteMultiWireHeader(const DesignRecord* g) {
 }
 
 // One HP3070 line: reference, pin, x, y, net (or layer), access.
-void WriteTesterLine(const std::string& reference, const std::string& pin, int32_t x, int32_t y,
-                     const std::string& net, const char* access, const char* end) {
-  Put(Field(reference) + "\t" + Field(pin) + "\t" + Number(x) + "\t" + Number(y) + "\t" +
-      Field(net) + "\t" + access);
+void WriteTesterLine(const std::string& reference, const std::string& pin, int32_t x, int32_t y, const std::string& net,
+                     const char* access, const char* end) {
+  Put(Field(reference) + "\t" + Field(pin) + "\t" + Number(x) + "\t" + Number(y) + "\t" + Field(net) + "\t" + access);
   EndLine(end);
 }
 
@@ -239,14 +230,12 @@ bool IsTesterVia(const TieRecord& tie) { return tie.kind != kTiePin && BitTst(ti
 // ---- Part list ------------------------------------------------------------------------------
 
 // The net of a part's element, or the label of a thermal's layer, or "$NONE$".
-std::string NetOrLayer(const DesignRecord* g, Handle object, int32_t elementIndex,
-                       const DesignElement& e) {
+std::string NetOrLayer(const DesignRecord* g, Handle object, int32_t elementIndex, const DesignElement& e) {
   NetRecord* net = nullptr;
   if (GetElementTie(object, elementIndex, &net) && net) return NetName(*net);
   if (!IsGapPadKind(e.kind)) return "$NONE$";
   std::string label;
-  if (e.layer >= 1 && e.layer <= kDataLayerCount)
-    label = PoolName(g->dataLayerNames[e.layer - 1], g->labelPool);
+  if (e.layer >= 1 && e.layer <= kDataLayerCount) label = PoolName(g->dataLayerNames[e.layer - 1], g->labelPool);
   return label.empty() ? "Untitled data layer #" + Number(e.layer) : label;
 }
 
@@ -269,17 +258,16 @@ void WritePartList(DesignRecord* g, int16_t format) {
       }
       first = false;
       Put(Field(PoolName(o.name, g->labelPool)) + "\t" + Field(reference) + "\t" +
-          Field(texts.FirstAttribute(o.number)) + "\t" + Field(texts.SecondAttribute(o.number)) +
-          "\t" + Field(PoolName(o.footprint, g->labelPool)));
+          Field(texts.FirstAttribute(o.number)) + "\t" + Field(texts.SecondAttribute(o.number)) + "\t" +
+          Field(PoolName(o.footprint, g->labelPool)));
       EndLine();
     } else if (format == kCadFormatHP3070) {
       std::vector<DesignElement> elements = ObjectElements(object);
       for (size_t k = 0; k < elements.size(); ++k) {
         const DesignElement& e = elements[k];
         if (!IsElementLayered(e.kind)) continue;
-        WriteTesterLine(reference, texts.PinNumber(o.number, e.pinIndex), OutputX(g, e.point),
-                        OutputY(g, e.point), NetOrLayer(g, object, int32_t(k + 1), e),
-                        AccessSide(g, e), kLineEnd);
+        WriteTesterLine(reference, texts.PinNumber(o.number, e.pinIndex), OutputX(g, e.point), OutputY(g, e.point),
+                        NetOrLayer(g, object, int32_t(k + 1), e), AccessSide(g, e), kLineEnd);
       }
     }
   }
@@ -287,8 +275,7 @@ void WritePartList(DesignRecord* g, int16_t format) {
   ForEachNet(g, [&](const NetRecord& net) {
     ForEachTie(net, [&](const TieRecord& tie) {
       if (IsTesterVia(tie))
-        WriteTesterLine("VIA", "1", OutputX(g, tie.point), OutputY(g, tie.point), NetName(net),
-                        "BOTH", kLineEnd);
+        WriteTesterLine("VIA", "1", OutputX(g, tie.point), OutputY(g, tie.point), NetName(net), "BOTH", kLineEnd);
     });
   });
 }
@@ -308,24 +295,18 @@ struct PinFields {
 // searched from the last: the element the tie names, or else the first whose
 // point is the tie's. A pin that is not found has pin index 0, no hole and an
 // unknown access side.
-PinFields FindTiePin(const DesignRecord* g, const TieRecord& tie, Handle object,
-                     const ObjectTexts& texts) {
+PinFields FindTiePin(const DesignRecord* g, const TieRecord& tie, Handle object, const ObjectTexts& texts) {
   DesignObject o;
   std::memcpy(&o, HandleData(object), sizeof o);
   std::string reference = PoolName(o.refDes, g->labelPool);
-  PinFields f{reference.empty() ? "?REFDESIG" : reference,
-              "",
-              OutputX(g, tie.point),
-              OutputY(g, tie.point),
-              0,
-              "Unknown"};
+  PinFields f{
+      reference.empty() ? "?REFDESIG" : reference, "", OutputX(g, tie.point), OutputY(g, tie.point), 0, "Unknown"};
   int32_t pinIndex = 0;
   std::vector<DesignElement> elements = ObjectElements(object);
   for (size_t k = elements.size(); k-- > 0;) {
     const DesignElement& e = elements[k];
     if (!IsElementLayered(e.kind)) continue;
-    bool match = tie.element > 0 ? tie.element == k + 1
-                                 : e.point.h == tie.point.h && e.point.v == tie.point.v;
+    bool match = tie.element > 0 ? tie.element == k + 1 : e.point.h == tie.point.h && e.point.v == tie.point.v;
     if (!match) continue;
     pinIndex = e.pinIndex;
     f.hole = e.param[1];
@@ -400,8 +381,8 @@ class NetListWriter {
         Put(Fit(Field(reference + "-" + pin), 7));
         break;
       case kCadFormatMultiWire:
-        Put(Number(counter_) + "\t" + Number(f.x) + "\t" + Number(f.y) + "\t/\t" +
-            Field(reference + "-" + pin) + "\t" + name_ + "\t" + Number(f.hole));
+        Put(Number(counter_) + "\t" + Number(f.x) + "\t" + Number(f.y) + "\t/\t" + Field(reference + "-" + pin) + "\t" +
+            name_ + "\t" + Number(f.hole));
         EndLine(kTesterLineEnd);
         break;
       case kCadFormatHP3070:
@@ -538,8 +519,7 @@ bool ContinueInNewFile() {
   if (!gCadFile.nextFile) return false;
   int16_t kind = gCadFile.record->kind;
   FSSpec next{};
-  if (!gCadFile.nextFile(kind, ContinuationName(kind, gCadFile.counter), &gCadFile.current, &next))
-    return false;
+  if (!gCadFile.nextFile(kind, ContinuationName(kind, gCadFile.counter), &gCadFile.current, &next)) return false;
   // Going on in a file this export already wrote continues at its end
   // instead of writing over what it holds.
   std::string path = FSSpecPath(next);
@@ -596,8 +576,8 @@ OSErr ExportCadFile(const CadExportRecord* record, const FSSpec* spec, CadNextFi
   OSErr raised = ArmFailureFrame([&] { complete = WriteTesterNetlist(record); });
   FinishTextExport();
   if (gTextExport.file)
-    NoteFileError(CloseExportFile(&gCadFile.output, gTextExport.firstError == noErr &&
-                                                        (!raised || raised == kErrCancelled)));
+    NoteFileError(
+        CloseExportFile(&gCadFile.output, gTextExport.firstError == noErr && (!raised || raised == kErrCancelled)));
   gTextExport.file = 0;
   gTextExport.continueProc = nullptr;
   OSErr writeError = gTextExport.firstError;

@@ -41,8 +41,7 @@ constexpr OSType kCadFileCreator = FourCC("QTXT");
 constexpr OSType kCadFileType = FourCC("TXT ");
 
 // Shown when lines of an export did not reach its file.
-constexpr const char* kCadOutputIncomplete =
-    "An error in the output document has occurred and it is not complete!!";
+constexpr const char* kCadOutputIncomplete = "An error in the output document has occurred and it is not complete!!";
 
 // The tag of a format that the proposed file name carries ("QORL" ...); ""
 // for format 7 and any other number.
@@ -71,8 +70,7 @@ bool WriteTesterNetlist(const CadExportRecord* record);
 // dialog with the prompt "Insert New Disc & Cont.", the proposed name, and the
 // kind's filter and extension. previous is the file written so far. True with
 // *spec when a file was chosen.
-using CadNextFileProc = bool (*)(int16_t kind, const std::string& proposedName,
-                                 const FSSpec* previous, FSSpec* spec);
+using CadNextFileProc = bool (*)(int16_t kind, const std::string& proposedName, const FSSpec* previous, FSSpec* spec);
 
 // Writes the export into the file: created when missing ("QTXT", "TXT "),
 // opened, written from position 0 with the volume's free bytes as the budget,

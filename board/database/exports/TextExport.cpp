@@ -29,8 +29,7 @@ OSErr WritePending() {
 // Room for what is to be written now: the budget, or a continuation file.
 bool HasRoom() {
   if (gTextExport.budget >= kTextBudgetFloor) return true;
-  return gTextExport.continueProc && gTextExport.continueProc() &&
-         gTextExport.budget >= kTextBudgetFloor;
+  return gTextExport.continueProc && gTextExport.continueProc() && gTextExport.budget >= kTextBudgetFloor;
 }
 
 }  // namespace
@@ -105,6 +104,4 @@ OSErr SwitchTextExportFile(int16_t file, int64_t budget) {
 
 bool TextExportComplete() { return gTextExport.failedWrites == 0; }
 
-int64_t GetVolumeFreeBytes(const FSSpec* spec) {
-  return spec ? FreeBytesOfVolume(spec->folder) : 0;
-}
+int64_t GetVolumeFreeBytes(const FSSpec* spec) { return spec ? FreeBytesOfVolume(spec->folder) : 0; }

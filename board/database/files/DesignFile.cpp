@@ -6,13 +6,14 @@
 #include <map>
 #include <vector>
 
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/FabTools.h"
-#include "board/database/connectivity/ConnectivityState.h"
-#include "board/database/connectivity/NetCheck.h"
-#include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
@@ -24,7 +25,6 @@
 #include "platform/core/BitArrays.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -51,11 +51,9 @@ struct BlockGroup {
 };
 
 constexpr BlockGroup kBlockGroups[] = {
-    {0, 28, "L5W2L"},      {38, 8, "W4"},          {46, 28, "W3B2LB4L2B2W"},
-    {74, 16, "LWL2W"},     {134, 14, "W7"},        {150, 132, "L33"},
-    {326, 2, "W"},         {526, 48, "W5B2W2L8"},  {574, 2, "W"},
-    {1176, 42, "W6B16W7"}, {1220, 22, "WLB4WLWL"}, {1306, 42, "L2W17"},
-    {1382, 4, "L"},        {1770, 128, "W64"},     {1898, 4, "W2"},
+    {0, 28, "L5W2L"},       {38, 8, "W4"},       {46, 28, "W3B2LB4L2B2W"}, {74, 16, "LWL2W"},  {134, 14, "W7"},
+    {150, 132, "L33"},      {326, 2, "W"},       {526, 48, "W5B2W2L8"},    {574, 2, "W"},      {1176, 42, "W6B16W7"},
+    {1220, 22, "WLB4WLWL"}, {1306, 42, "L2W17"}, {1382, 4, "L"},           {1770, 128, "W64"}, {1898, 4, "W2"},
     {1902, 128, "W64"},
 };
 constexpr int32_t kViaStacksOffset = 2030;
@@ -131,20 +129,17 @@ void ReadRecordAfterLength(StreamRef stream, void* buffer) {
 // a store of another shape is damaged.
 // Free slots take no bytes in a file, so a few bytes can ask for many of
 // them: all the stores of a file together may take this much memory.
-int64_t StoreMemoryBudget(StreamRef stream) {
-  return (int64_t(64) << 20) + int64_t(GetStreamLength(stream)) * 64;
-}
+int64_t StoreMemoryBudget(StreamRef stream) { return (int64_t(64) << 20) + int64_t(GetStreamLength(stream)) * 64; }
 
-ElementArray ReadStore(StreamRef stream, int32_t recordSize, void (*swap)(void*, int32_t),
-                       int64_t* memoryLeft) {
+ElementArray ReadStore(StreamRef stream, int32_t recordSize, void (*swap)(void*, int32_t), int64_t* memoryLeft) {
   ElementArray store = 0;
   Check(ReadElementArray(gApplicationZone, &store, stream, nullptr));
   const ElementArrayHeader* h = element_array_detail::Header(store);
-  constexpr int32_t kShapeFlags = kElementsUnique | kElementsPacked | kElementsSorted |
-                                  kElementsIndexTable | kElementsNoRecordData;
+  constexpr int32_t kShapeFlags =
+      kElementsUnique | kElementsPacked | kElementsSorted | kElementsIndexTable | kElementsNoRecordData;
   *memoryLeft -= int64_t(h->indexLimit) * h->stride;
-  if (h->elementSize != recordSize || (h->flags & kShapeFlags) || h->indexLimit < 1 ||
-      IsElementFree(store, 0) || *memoryLeft < 0) {
+  if (h->elementSize != recordSize || (h->flags & kShapeFlags) || h->indexLimit < 1 || IsElementFree(store, 0) ||
+      *memoryLeft < 0) {
     DisposeElementArray(store);
     RaiseFailure(kErrInvalidParameter);
   }
@@ -273,8 +268,7 @@ void ReadObjects(StreamRef stream, DesignRecord* design, const DesignDirectory& 
 
 // Reads the style list; the first style becomes the default. Fills the
 // table of styles by number and gives the number of numbered styles.
-void ReadTextStyles(StreamRef stream, DesignRecord* design, uint32_t offset,
-                    std::vector<TextStyle*>* byNumber) {
+void ReadTextStyles(StreamRef stream, DesignRecord* design, uint32_t offset, std::vector<TextStyle*>* byNumber) {
   SeekSection(stream, offset);
   DisposeTextStyleList(design->textStyles);
   design->textStyles = nullptr;
@@ -344,12 +338,8 @@ bool PeekRead(StreamRef stream, uint8_t bytes[4]) {
 bool IsArrayMarker(const uint8_t b[4]) {
   return b[0] == 0xFF && b[1] == 0xFF && b[2] == 0xFF && (b[3] == 0xFF || b[3] == 0xFE);
 }
-bool IsArrayHeaderSize(const uint8_t b[4]) {
-  return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0x48;
-}
-bool IsCornerTag(const uint8_t b[4]) {
-  return b[0] == 'N' && b[1] == 'T' && b[2] == 'L' && b[3] == 'K';
-}
+bool IsArrayHeaderSize(const uint8_t b[4]) { return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0x48; }
+bool IsCornerTag(const uint8_t b[4]) { return b[0] == 'N' && b[1] == 'T' && b[2] == 'L' && b[3] == 'K'; }
 
 // The reader's place in the corner records.
 struct CornerState {
@@ -397,8 +387,7 @@ void ResyncCorners(StreamRef stream, CornerState* state, int64_t limit) {
   }
 }
 
-void ReadCorners(StreamRef stream, NetRecord* net, int32_t netIndex, CornerState* state,
-                 int64_t limit) {
+void ReadCorners(StreamRef stream, NetRecord* net, int32_t netIndex, CornerState* state, int64_t limit) {
   if (state->endFlag) {
     state->endFlag = false;
     state->inStep = true;
@@ -409,8 +398,7 @@ void ReadCorners(StreamRef stream, NetRecord* net, int32_t netIndex, CornerState
   for (UsedElementWalk walk(net->links); walk.Next();) {
     const int32_t index = walk.index();
     auto* link = static_cast<LinkRecord*>(walk.record());
-    if (!state->inStep && state->pendingNet == netIndex && state->pendingLink == index)
-      state->inStep = true;
+    if (!state->inStep && state->pendingNet == netIndex && state->pendingLink == index) state->inStep = true;
     if (!state->inStep) {
       DropCorners(link);
       continue;
@@ -497,14 +485,12 @@ class PinLinks {
   }
   // Whether the current net's tie at that slot is in use.
   bool TieOfNetInUse(uint32_t index) const {
-    return index >= 1 && index < current_->limit &&
-           tieUsed_[size_t(current_->first) + index];
+    return index >= 1 && index < current_->limit && tieUsed_[size_t(current_->first) + index];
   }
   // Every element's net and tie that name no tie in use are cleared.
   void CheckElements(DesignRecord* design) const {
     int32_t steps = 0;
-    for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects;
-         ++steps) {
+    for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects; ++steps) {
       auto* o = HandleAs<DesignObject>(object);
       auto* elements = o->elementCount > 0 ? HandleAs<DesignElement>(o->elements) : nullptr;
       for (int32_t e = 0; e < o->elementCount; ++e) {
@@ -525,8 +511,7 @@ class PinLinks {
   bool TieInUse(int32_t net, int32_t tie) const {
     if (net < 1 || size_t(net) >= nets_.size() || !nets_[size_t(net)].used) return false;
     const NetTies& marks = nets_[size_t(net)];
-    return tie >= 1 && uint32_t(tie) < marks.limit &&
-           tieUsed_[size_t(marks.first) + uint32_t(tie)];
+    return tie >= 1 && uint32_t(tie) < marks.limit && tieUsed_[size_t(marks.first) + uint32_t(tie)];
   }
 
   std::vector<Handle> objects_;
@@ -536,8 +521,7 @@ class PinLinks {
   NetTies* current_ = nullptr;
 };
 
-void ReadNets(StreamRef stream, DesignRecord* design, const DesignDirectory& dir,
-              PinLinks* pins) {
+void ReadNets(StreamRef stream, DesignRecord* design, const DesignDirectory& dir, PinLinks* pins) {
   SeekSection(stream, dir.netsOffset);
   int64_t memoryLeft = StoreMemoryBudget(stream);
   ElementArray netStore = ReadStore(stream, kNetRecordSize, SwapNetRecord, &memoryLeft);
@@ -599,8 +583,7 @@ void ObjectElementLayers(Handle object, uint8_t set[4]) {
 void UpdateObjectLayerSets(DesignRecord* design) {
   uint8_t all[4] = {};
   int32_t steps = 0;
-  for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects;
-       ++steps) {
+  for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects; ++steps) {
     uint8_t set[4] = {};
     ObjectElementLayers(object, set);
     auto* o = HandleAs<DesignObject>(object);
@@ -625,20 +608,18 @@ void RemapLayersVersion816(LayerDisplaySettings* settings) {
 
 void FinishDesignRead(DesignRecord* design) {
   int32_t steps = 0;
-  for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects;
-       ++steps) {
+  for (Handle object = design->objectListHead; IsValidHandle(object) && steps <= kMaxObjects; ++steps) {
     MoveStrayElementLayers(design, object);
     object = HandleAs<DesignObject>(object)->next;
   }
-  bool noVisibleLayers = !design->visibleLayers[0] && !design->visibleLayers[1] &&
-                         !design->visibleLayers[2] && !design->visibleLayers[3];
+  bool noVisibleLayers =
+      !design->visibleLayers[0] && !design->visibleLayers[1] && !design->visibleLayers[2] && !design->visibleLayers[3];
   RebuildTextLayerSet();
   if (noVisibleLayers) {
     UpdateObjectLayerSets(design);
     CheckAllNets();  // also gives the design its net layer set
     for (int i = 0; i < 4; ++i)
-      design->visibleLayers[i] =
-          design->textLayerSet[i] | design->objectLayerSet[i] | design->netLayerSet[i];
+      design->visibleLayers[i] = design->textLayerSet[i] | design->objectLayerSet[i] | design->netLayerSet[i];
   }
   if (design->defaultViaLayer < 1 || design->defaultViaLayer > 32) design->defaultViaLayer = 2;
   if (design->viaStackMarker != 0 && (design->viaStackCount < 1 || design->viaStackCount > 16))
@@ -656,13 +637,10 @@ void SwapStoredDesign(void* block, int32_t count) {
   if (!p) return;
   for (const BlockGroup& group : kBlockGroups)
     if (group.offset + group.size <= count) SwapByTemplate(p + group.offset, group.templ);
-  SwapBoardElement(p + kViaStacksOffset,
-                   std::max(0, std::min(count - kViaStacksOffset, kViaStacksSize)));
-  SwapNameTable(p + kNameTablesOffset,
-                std::max(0, std::min(count - kNameTablesOffset, kNameTablesSize)));
+  SwapBoardElement(p + kViaStacksOffset, std::max(0, std::min(count - kViaStacksOffset, kViaStacksSize)));
+  SwapNameTable(p + kNameTablesOffset, std::max(0, std::min(count - kNameTablesOffset, kNameTablesSize)));
   if (kDrillLayersOffset + 12 <= count) SwapByTemplate(p + kDrillLayersOffset, "W6");
-  SwapLayerTable(p + kLayerTableOffset,
-                 std::max(0, std::min(count - kLayerTableOffset, kLayerTableSize)));
+  SwapLayerTable(p + kLayerTableOffset, std::max(0, std::min(count - kLayerTableOffset, kLayerTableSize)));
 }
 
 void SwapDesignDirectory(void* data, int32_t count) {
@@ -680,8 +658,7 @@ void PresetDesignDirectory(DesignDirectory* d) {
 
 // ---- Header --------------------------------------------------------------------------------
 
-OSErr ReadDesignHeaderFromStream(StreamRef stream, StoredDesignHeader* header, int32_t* tagEnd,
-                                 Boolean* swapped) {
+OSErr ReadDesignHeaderFromStream(StreamRef stream, StoredDesignHeader* header, int32_t* tagEnd, Boolean* swapped) {
   OSType type = 0;
   uint16_t version = 0;
   Boolean other = 0;
@@ -700,8 +677,7 @@ OSErr ReadDesignHeaderFromStream(StreamRef stream, StoredDesignHeader* header, i
   return noErr;
 }
 
-OSErr ReadDesignHeader(int16_t file, StoredDesignHeader* header, int32_t* tagEnd,
-                       Boolean* swapped) {
+OSErr ReadDesignHeader(int16_t file, StoredDesignHeader* header, int32_t* tagEnd, Boolean* swapped) {
   StreamRef stream = nullptr;
   OSErr err = OpenStream(kStreamFile, file, &stream);
   if (err) return err;
@@ -722,7 +698,7 @@ namespace {
 // whole chunks); the label pool as stored.
 int64_t DesignRecordRoom(const DesignDirectory& dir, int32_t fileLength) {
   constexpr int64_t kBlockOverhead = 48;
-  const uint32_t offsets[] = {dir.objectsOffset, dir.textsOffset,     dir.netsOffset,
+  const uint32_t offsets[] = {dir.objectsOffset,   dir.textsOffset,     dir.netsOffset,
                               dir.labelPoolOffset, dir.masterRefOffset, dir.textStylesOffset};
   auto length = [&](uint32_t offset) -> int64_t {
     if (!offset) return 0;
@@ -738,8 +714,8 @@ int64_t DesignRecordRoom(const DesignDirectory& dir, int32_t fileLength) {
 
 }  // namespace
 
-void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirectory* directory,
-                    bool swapped, bool masterReferenceFlag) {
+void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirectory* directory, bool swapped,
+                    bool masterReferenceFlag) {
   const DesignDirectory& dir = *directory;
   SetStreamSwapped(stream, swapped);
   if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
@@ -786,8 +762,7 @@ OSErr TellOpenFailure(OSErr code) {
 }
 
 // Reads the stored block at the tag's end and the directory after it.
-void ReadBlockAndDirectory(StreamRef stream, int32_t tagEnd, bool swapped, DesignRecord* design,
-                           DesignDirectory* dir) {
+void ReadBlockAndDirectory(StreamRef stream, int32_t tagEnd, bool swapped, DesignRecord* design, DesignDirectory* dir) {
   Check(SetStreamPosition(stream, tagEnd));
   uint32_t size = ReadLong(stream);
   if (size < sizeof(StoredDesignHeader)) RaiseFailure(kErrInvalidParameter);
@@ -819,8 +794,7 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
   if (header.fileVersion > kDesignFileVersion) return TellOpenFailure(kErrDesignTooNew);
   uint16_t version = header.fileVersion;
   if (version < kDesignFileVersion &&
-      ConfirmAlertText("This document is an older Format. Do you wish to upgrade it?", "Upgrade",
-                       "Cancel") != 1)
+      ConfirmAlertText("This document is an older Format. Do you wish to upgrade it?", "Upgrade", "Cancel") != 1)
     return kErrCancelled;
 
   Str255 name;
@@ -858,8 +832,7 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
     if (design->viewScale < 2) design->viewScale = 2;
     if (design->viewScale > 100) design->viewScale = 100;
     DrawFields(design)->currentScale = design->viewScale;
-    design->windowSettings.customScale =
-        std::clamp<int32_t>(design->windowSettings.customScale, 2, 100);
+    design->windowSettings.customScale = std::clamp<int32_t>(design->windowSettings.customScale, 2, 100);
     if (design->viaStackMarker == 0 && gDatabaseHooks.shell.initViaStacks) gDatabaseHooks.shell.initViaStacks(design);
   });
   stream->flags = flags;
@@ -883,8 +856,7 @@ OSErr OpenDesignFileChecked(const FSSpec* spec) {
   err = OpenStream(kStreamFile, file, &stream);
   if (!err) {
     const int32_t length = GetStreamLength(stream);
-    err = SetStreamBuffer(stream,
-                          std::clamp(length, kSmallestReadBuffer, kLargestReadBuffer));
+    err = SetStreamBuffer(stream, std::clamp(length, kSmallestReadBuffer, kLargestReadBuffer));
   }
   if (!err) err = OpenDesignFromStream(stream, spec, nullptr);
   if (stream) CloseStream(stream);
@@ -907,15 +879,13 @@ OSErr LoadDesignFile(const FSSpec* spec, DesignRecord** out) {
   Boolean swapped = 0;
   if (!err) err = ReadDesignHeaderFromStream(stream, &header, &tagEnd, &swapped);
   if (!err && header.fileVersion != kDesignFileVersion) {
-    ShowInfoMessageText(
-        "You must first update this document to the current format used by this application.");
+    ShowInfoMessageText("You must first update this document to the current format used by this application.");
     err = kErrCancelled;
   }
   if (!err) {
     pool = MemPoolInit(0x8000);
     if (pool) MemPoolSetPageSize(pool, 8192);
-    design = pool ? reinterpret_cast<DesignRecord*>(NewPtrInZone(pool, kDesignRecordSize, true))
-                  : nullptr;
+    design = pool ? reinterpret_cast<DesignRecord*>(NewPtrInZone(pool, kDesignRecordSize, true)) : nullptr;
     if (design) design->labelPool = NewStringPool(gApplicationZone, 1024);
     if (!design || !design->labelPool) {
       ShowInfoMessageText("Unable to allocate sufficient RAM memory to complete operation.");
@@ -1000,8 +970,7 @@ bool GetDesignSaveProposal(const DesignRecord* design, FSSpec* proposal) {
 
 void ForgetDesignSaveProposal(const DesignRecord* design) { SaveProposals().erase(design); }
 
-void ImportedDesignProposal(const FSSpec* source, const char* cutSuffix, const char* addition,
-                            FSSpec* proposal) {
+void ImportedDesignProposal(const FSSpec* source, const char* cutSuffix, const char* addition, FSSpec* proposal) {
   *proposal = *source;
   std::string name = PStrToString(source->name);
   if (cutSuffix) {

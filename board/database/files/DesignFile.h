@@ -97,8 +97,7 @@ void PresetDesignDirectory(DesignDirectory* directory);
 // other byte order. tagEnd may be null.
 OSErr ReadDesignHeader(int16_t file, StoredDesignHeader* header, int32_t* tagEnd, Boolean* swapped);
 // The same on a stream (left positioned after the header).
-OSErr ReadDesignHeaderFromStream(StreamRef stream, StoredDesignHeader* header, int32_t* tagEnd,
-                                 Boolean* swapped);
+OSErr ReadDesignHeaderFromStream(StreamRef stream, StoredDesignHeader* header, int32_t* tagEnd, Boolean* swapped);
 
 // Opens a design file into a new design that becomes gCurrentDesign (the
 // shell's NewDesignRecord through its hook). Versions below 818 first ask
@@ -112,8 +111,8 @@ OSErr OpenDesignFileChecked(const FSSpec* spec);
 // design when given). The new design is handed out in *design.
 OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** design);
 // Reads every section after the directory into the design; raises on failure.
-void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirectory* directory,
-                    bool swapped, bool masterReferenceFlag);
+void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirectory* directory, bool swapped,
+                    bool masterReferenceFlag);
 // The fix-ups after the sections of a design are read (its pin ties already
 // joined to their objects), on the current design: the layer sets are rebuilt
 // (and the nets checked) when no layer is visible, the default via layer and
@@ -160,8 +159,7 @@ void ForgetDesignSaveProposal(const DesignRecord* design);
 // The proposal for a design made from source: the source's folder and its
 // name less cutSuffix (when the name ends with it, any case; none: cut at the
 // first "."), then addition, then ".QBD".
-void ImportedDesignProposal(const FSSpec* source, const char* cutSuffix, const char* addition,
-                            FSSpec* proposal);
+void ImportedDesignProposal(const FSSpec* source, const char* cutSuffix, const char* addition, FSSpec* proposal);
 
 // ---- Saving ----------------------------------------------------------------------------
 
@@ -182,8 +180,7 @@ void RememberDesignFileIdentity(DesignRecord* design);
 // Writes the whole file from offset 0. The first pass fills the directory;
 // the second writes it and raises kErrSectionMoved when a section position or
 // count differs from the first. Raises on every failure.
-void WriteDesignBody(DesignRecord* design, StreamRef stream, DesignDirectory* directory,
-                     bool secondPass);
+void WriteDesignBody(DesignRecord* design, StreamRef stream, DesignDirectory* directory, bool secondPass);
 // First pass: the stream position goes into the slot (a u32 of a packed
 // record, at any alignment); second pass: a different position raises
 // kErrSectionMoved.

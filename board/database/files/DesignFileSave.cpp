@@ -3,10 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "board/database/connectivity/NetCheck.h"
 #include "board/database/files/DesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignServices.h"
-#include "board/database/connectivity/NetCheck.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
@@ -18,7 +19,6 @@
 #include "kit/files/FileRewrite.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 void (*gDesignSaveProbe)(int32_t point) = nullptr;
 
@@ -91,8 +91,7 @@ std::string BoardPointText(Point point) {
   return PStrToString(text);
 }
 
-void WriteCornerRecord(StreamRef stream, int32_t netIndex, int32_t linkIndex,
-                       const LinkRecord& link) {
+void WriteCornerRecord(StreamRef stream, int32_t netIndex, int32_t linkIndex, const LinkRecord& link) {
   Check(WriteStream(stream, kCornerTag, 4));
   Check(WriteStreamLong(stream, netIndex));
   Check(WriteStreamLong(stream, linkIndex));
@@ -161,10 +160,9 @@ void WriteObjectsSection(StreamRef stream, Handle objectList, uint32_t* count) {
     Check(WriteStream(stream, stored, kStoredObjectSize));
     auto* o = HandleAs<DesignObject>(object);
     Handle elements = o->elements;
-    int32_t elementCount =
-        o->elementCount > 0 && IsValidHandle(elements)
-            ? std::min<int32_t>(o->elementCount, GetHandleSize(elements) / kElementSize)
-            : 0;
+    int32_t elementCount = o->elementCount > 0 && IsValidHandle(elements)
+                               ? std::min<int32_t>(o->elementCount, GetHandleSize(elements) / kElementSize)
+                               : 0;
     Check(WriteStreamLong(stream, elementCount));
     for (int32_t e = 0; e < elementCount; ++e) {
       DesignElement element;
@@ -213,8 +211,7 @@ void WriteNetsSection(StreamRef stream, ElementArray netStore, uint32_t* count, 
         } else {
           tie->object = 0;
           if (t > 0 && secondPass)
-            ShowErrorAlertText("Detached track at  " + BoardPointText(tie->point) +
-                               " . \nPlease note it and repair.");
+            ShowErrorAlertText("Detached track at  " + BoardPointText(tie->point) + " . \nPlease note it and repair.");
         }
       }
       Check(WriteElementArray(ties.array, stream, nullptr));
@@ -238,11 +235,9 @@ void WriteNetsSection(StreamRef stream, ElementArray netStore, uint32_t* count, 
   *count = n;
 }
 
-void WriteDesignBody(DesignRecord* design, StreamRef stream, DesignDirectory* dir,
-                     bool secondPass) {
+void WriteDesignBody(DesignRecord* design, StreamRef stream, DesignDirectory* dir, bool secondPass) {
   Check(WriteFileTag(stream, kDesignFileType, kDesignFileVersion));
-  Agree(&design->directoryOffset, uint32_t(GetStreamPosition(stream)) + kStoredDesignSize,
-        secondPass);
+  Agree(&design->directoryOffset, uint32_t(GetStreamPosition(stream)) + kStoredDesignSize, secondPass);
   Check(WriteStream(stream, StoredDesignBlock(design), kStoredDesignSize));
   Check(WriteStream(stream, dir, kDesignDirectorySize));
   Check(WriteHandleBlock(stream, design->objectNumberPool));
@@ -289,8 +284,7 @@ namespace {
 // A save that failed names the file, says why and shows the way out.
 void TellSaveFailure(OSErr code, const FSSpec* spec) {
   if (code == noErr || code == kErrCancelled) return;
-  ShowErrorAlertText("The design could not be saved to \"" + FSSpecName(*spec) + "\". " +
-                     FileErrorCause(code) +
+  ShowErrorAlertText("The design could not be saved to \"" + FSSpecName(*spec) + "\". " + FileErrorCause(code) +
                      " Choose Save As... to save it under another name or in another folder.");
 }
 
@@ -298,8 +292,7 @@ void TellSaveFailure(OSErr code, const FSSpec* spec) {
 // design was read from it or last saved into it, replaces their work: the
 // user is asked first. False when the save is not to go on.
 bool MayReplaceDesignFile(DesignRecord* design, const FSSpec* spec) {
-  if (design->fileSpec.name[0] == 0 || FSSpecPath(design->fileSpec) != FSSpecPath(*spec))
-    return true;
+  if (design->fileSpec.name[0] == 0 || FSSpecPath(design->fileSpec) != FSSpecPath(*spec)) return true;
   if (!FileChangedSince(*spec, design->fileIdentity)) return true;
   return ConfirmAlertText(ChangedOnDiskQuestion(*spec, "this design"), "Replace", "Cancel") == 1;
 }

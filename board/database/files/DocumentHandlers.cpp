@@ -3,11 +3,11 @@
 #include <string>
 
 #include "board/database/connectivity/NetCheck.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/ShellHooks.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Menus.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -41,9 +41,7 @@ void TellNotADocument(const FSSpec* spec, const std::string& type) {
                        "\" cannot be opened as a document: board designs (.QBD) and footprint "
                        "libraries (.PLB) are opened this way.");
 }
-bool IsLibraryType(const std::string& type) {
-  return type == "PLB" || type == "QBDL" || type == "LIB";
-}
+bool IsLibraryType(const std::string& type) { return type == "PLB" || type == "QBDL" || type == "LIB"; }
 
 }  // namespace
 
@@ -76,18 +74,15 @@ bool OpenDocumentsHandler(const FSSpec* spec) {
   const std::string type = UpperTypeName(spec);
   if (IsDesignType(type)) return OpenDocumentFile(spec);
   if (IsLibraryType(type)) {
-    if (!gDatabaseHooks.documents.designOpen || !gDatabaseHooks.documents.designOpen())
-      NewDesignIfRoom();
-    if (gDatabaseHooks.documents.openFootprintLibrary)
-      gDatabaseHooks.documents.openFootprintLibrary(spec);
+    if (!gDatabaseHooks.documents.designOpen || !gDatabaseHooks.documents.designOpen()) NewDesignIfRoom();
+    if (gDatabaseHooks.documents.openFootprintLibrary) gDatabaseHooks.documents.openFootprintLibrary(spec);
     return false;
   }
   return OpenDocumentFile(spec);  // tells that the file is no document of ours
 }
 
 void PrintDocumentFile(const FSSpec* spec) {
-  bool opened = OpenDocumentFile(spec) && gDatabaseHooks.documents.designOpen &&
-                gDatabaseHooks.documents.designOpen();
+  bool opened = OpenDocumentFile(spec) && gDatabaseHooks.documents.designOpen && gDatabaseHooks.documents.designOpen();
   if (opened && gDatabaseHooks.documents.clearPrintSetting) gDatabaseHooks.documents.clearPrintSetting();
 }
 
@@ -105,9 +100,7 @@ bool QuitApplicationHandler() {
 
 bool ReopenApplicationHandler() { return true; }
 
-void LogSessionNumber(int32_t number, int16_t level) {
-  LogSessionMessageC(std::to_string(number).c_str(), level);
-}
+void LogSessionNumber(int32_t number, int16_t level) { LogSessionMessageC(std::to_string(number).c_str(), level); }
 
 void LogSessionPoint(Point point, int16_t level) {
   Str255 text;

@@ -8,12 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "board/database/records/DesignRecords.h"
-#include "board/database/records/DesignRunState.h"
-#include "board/database/records/DesignServices.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/files/OlderDesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/DesignRecords.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignServices.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
@@ -24,7 +25,6 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/FileDialogs.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 FirstGenToolSettings gFirstGenTools;
 
@@ -33,8 +33,7 @@ namespace {
 constexpr int32_t kReadBufferSize = 4096;
 constexpr int32_t kMaxObjectNumber = 32767;
 constexpr int16_t kFirstGenTextType = -3;
-constexpr const char kTooLarge[] =
-    "The file size exceeds the maximum database capacity of this software.";
+constexpr const char kTooLarge[] = "The file size exceeds the maximum database capacity of this software.";
 
 // Set when an object was refused because the design holds as many as its file
 // can: such a design could be drawn but never saved.
@@ -73,8 +72,7 @@ int16_t PadShapeOf(int16_t p5) {
 }
 
 // Sets what the record's kind takes from its parameters; gives the line flag.
-bool ApplyToolSettings(int32_t kind, const int16_t p[5], DesignRecord* g, FirstGenToolSettings* t,
-                       Point* second) {
+bool ApplyToolSettings(int32_t kind, const int16_t p[5], DesignRecord* g, FirstGenToolSettings* t, Point* second) {
   switch (kind) {
     case kRoundPadKind:
     case kOvalPadHKind:
@@ -132,8 +130,7 @@ bool ApplyToolSettings(int32_t kind, const int16_t p[5], DesignRecord* g, FirstG
       t->connectorPins = p[3];
       t->toLeads = p[3];
       t->padHole = p[1];
-      if (kind == kDConnectorMirroredVKind || kind == kDConnectorMirroredHKind)
-        t->connectorMirrored = 1;
+      if (kind == kDConnectorMirroredVKind || kind == kDConnectorMirroredHKind) t->connectorMirrored = 1;
       return false;
     case kTargetKind:
       t->padWidth = p[0];
@@ -156,12 +153,10 @@ bool ApplyToolSettings(int32_t kind, const int16_t p[5], DesignRecord* g, FirstG
 // the labels the pool already holds.
 OSErr ReadTextSection(StreamRef stream, DesignRecord* g, const FirstGenHeader& header) {
   std::vector<FirstGenText> texts;
-  if (int64_t(header.textCount) * int64_t(sizeof(FirstGenText)) > StreamBytesLeft(stream))
-    return kErrEndOfFile;
+  if (int64_t(header.textCount) * int64_t(sizeof(FirstGenText)) > StreamBytesLeft(stream)) return kErrEndOfFile;
   texts.resize(header.textCount);
   if (header.textCount) {
-    OSErr err =
-        ReadStreamExactly(stream, texts.data(), int32_t(texts.size() * sizeof(FirstGenText)));
+    OSErr err = ReadStreamExactly(stream, texts.data(), int32_t(texts.size() * sizeof(FirstGenText)));
     if (err) return err;
   }
   int32_t labelBase = g->labelPool ? PoolUsed(g->labelPool) : kStringPoolHeaderSize;
@@ -190,8 +185,7 @@ OSErr ReadTextSection(StreamRef stream, DesignRecord* g, const FirstGenHeader& h
   if (!g->labelPool) g->labelPool = NewStringPool(gApplicationZone, 1024);
   StringPool pool = g->labelPool;
   int64_t needed = int64_t(labelBase) + count;
-  if (!pool || needed > kMaxPoolSize ||
-      (needed > PoolCapacity(pool) && GrowStringPool(pool, int32_t(needed)) != noErr))
+  if (!pool || needed > kMaxPoolSize || (needed > PoolCapacity(pool) && GrowStringPool(pool, int32_t(needed)) != noErr))
     return kErrNoMemory;
   OSErr err = ReadStreamExactly(stream, HandleData(pool) + labelBase, count);
   if (err) return err;
@@ -245,8 +239,7 @@ OSErr SkipSettingsBlock(StreamRef stream) {
 void UpdateObjectLayerSets(DesignRecord* g) {
   uint32_t all = 0;
   int32_t steps = 0;
-  for (Handle object = g->objectListHead; IsValidHandle(object) && steps <= kMaxObjectNumber;
-       ++steps) {
+  for (Handle object = g->objectListHead; IsValidHandle(object) && steps <= kMaxObjectNumber; ++steps) {
     auto* o = HandleAs<DesignObject>(object);
     if (o->elements && o->elementCount > 0) {
       int32_t count = std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize);
@@ -279,14 +272,12 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
         FirstGenRecord record;
         err = ReadStreamExactly(stream, &record, int32_t(sizeof record));
         if (err) break;
-        int32_t stored = header.version < kFirstGenWordKindVersion
-                             ? int32_t(uint16_t(record.kind) >> 8)
-                             : int32_t(record.kind);
+        int32_t stored =
+            header.version < kFirstGenWordKindVersion ? int32_t(uint16_t(record.kind) >> 8) : int32_t(record.kind);
         int32_t kind = stored + 1;
-        if (layer == 1 &&
-            (kind == kDipVKind || kind == kDipHKind || kind == kHoleKind ||
-             kind == kDConnectorVKind || kind == kDConnectorHKind || kind == kToPackageKind ||
-             kind == kDConnectorMirroredVKind || kind == kDConnectorMirroredHKind))
+        if (layer == 1 && (kind == kDipVKind || kind == kDipHKind || kind == kHoleKind || kind == kDConnectorVKind ||
+                           kind == kDConnectorHKind || kind == kToPackageKind || kind == kDConnectorMirroredVKind ||
+                           kind == kDConnectorMirroredHKind))
           kind = kIgnoredPartKind;
         int16_t p[5];
         std::memcpy(p, record.param, sizeof p);
@@ -301,8 +292,7 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
         bool lineFlag = ApplyToolSettings(kind, p, g, &tools, &second);
         const bool text = kind == kPlaceholderTextKind;
         if (!text && ObjectNumbersExhausted(g)) gObjectLimitReached = true;
-        if (!gObjectLimitReached && !(header.version >= kFirstGenTextsVersion && text) &&
-            gDatabaseHooks.firstGenCreate)
+        if (!gObjectLimitReached && !(header.version >= kFirstGenTextsVersion && text) && gDatabaseHooks.firstGenCreate)
           gDatabaseHooks.firstGenCreate(g, tools.placement, second, lineFlag, tools);
         tools.connectorMirrored = 0;  // for the record that set it only
         if (gDatabaseHooks.shell.idleSpinCursor) gDatabaseHooks.shell.idleSpinCursor();
@@ -329,12 +319,10 @@ OSErr ImportFirstGenDesign(StreamRef stream, ConstStringPtr fileName) {
 
 bool ChooseFirstGenFile(FSSpec* spec) {
   if (!spec) return false;
-  if (FileTypeExtension(kFirstGenFileType).empty())
-    RegisterFileType(kFirstGenFileType, ".PLY", "Ply-1 Files");
+  if (FileTypeExtension(kFirstGenFileType).empty()) RegisterFileType(kFirstGenFileType, ".PLY", "Ply-1 Files");
   FileDialogRequest request;
   request.prompt = "Select Ply-1 document";
-  request.filters = {{FileTypeDescription(kFirstGenFileType), {kFirstGenFileType}},
-                     {kAllFilesDescription, {}}};
+  request.filters = {{FileTypeDescription(kFirstGenFileType), {kFirstGenFileType}}, {kAllFilesDescription, {}}};
   StandardFileReply reply;
   CustomGetFile(request, &reply);
   if (!reply.sfGood) return false;

@@ -8,11 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "board/database/files/DesignFile.h"
-#include "board/database/records/DesignRunState.h"
-#include "board/database/records/DesignServices.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/DesignRunState.h"
+#include "board/database/records/DesignServices.h"
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
@@ -24,7 +25,6 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Events.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -43,21 +43,15 @@ constexpr int32_t kLegacyElementCount = 16 * 32;
 constexpr const char kRecoveryQuestion[] = "Do you wish to proceed with recovery if possible?";
 constexpr const char kDamagedObjects[] =
     "This Input data file has some damaged records. Some design elements may be missing.";
-constexpr const char kDamagedTies[] =
-    "This Data File has some damaged records. Some of the information may be missing";
+constexpr const char kDamagedTies[] = "This Data File has some damaged records. Some of the information may be missing";
 constexpr const char kTieKindLog[] = "Tie data kind is out of range for tie at :";
 constexpr const char kBadTieData[] = "BAD TIEDATA in file";
-constexpr const char kTie1Damaged[] =
-    "Tie1/Link Reference is damaged. The integrity of this file is questionable!";
-constexpr const char kTie2Damaged[] =
-    "Tie2/Link Reference is damaged. The integrity of this file may be questionable!";
-constexpr const char kTooManyCorners[] =
-    "Data File I/O error: Too many corners in  Link segment from Net: ";
+constexpr const char kTie1Damaged[] = "Tie1/Link Reference is damaged. The integrity of this file is questionable!";
+constexpr const char kTie2Damaged[] = "Tie2/Link Reference is damaged. The integrity of this file may be questionable!";
+constexpr const char kTooManyCorners[] = "Data File I/O error: Too many corners in  Link segment from Net: ";
 constexpr const char kNoLabelMemory[] = "Could Not allocate Memmory for labels.";
-constexpr const char kTooLarge[] =
-    "The file size exceeds the maximum database capacity of this software.";
-constexpr const char kLockedQuestion[] =
-    "This File is Locked and can not be altered. Do you wish to open it?";
+constexpr const char kTooLarge[] = "The file size exceeds the maximum database capacity of this software.";
+constexpr const char kLockedQuestion[] = "This File is Locked and can not be altered. Do you wish to open it?";
 constexpr const char kConversionNotice[] =
     "Run Full *VERIFY DESIGN DATABASE* (Utilities Menu) immediately after this design "
     "conversion. Then save it under a new file name.";
@@ -72,9 +66,8 @@ struct LegacyGroup {
   const char* templ;
 };
 constexpr LegacyGroup kLegacyGroups[] = {
-    {0, "WL2WL4"}, {30, "W4"},        {38, "W3B2LB4L2B2W"}, {66, "LWL2W"},
-    {126, "W7"},   {142, "W33"},      {222, "W"},           {422, "W5B2W2L8"},
-    {470, "W"},    {1072, "W6B16W7"}, {1116, "WLB4WLWL"},   {1202, "L14W7"},
+    {0, "WL2WL4"}, {30, "W4"},        {38, "W3B2LB4L2B2W"}, {66, "LWL2W"},     {126, "W7"},        {142, "W33"},
+    {222, "W"},    {422, "W5B2W2L8"}, {470, "W"},           {1072, "W6B16W7"}, {1116, "WLB4WLWL"}, {1202, "L14W7"},
     {1278, "L"},   {2050, "W2"},      {2054, "W64"},        {17098, "W6"},
 };
 constexpr int32_t kLegacyViaStacksAt = 2182;
@@ -119,8 +112,7 @@ std::string HexText(int32_t value) {
 }
 
 std::string NetName(const unsigned char* name) {
-  return std::string(reinterpret_cast<const char*>(name + 1),
-                     std::min<size_t>(name[0], size_t(kNetNameMax)));
+  return std::string(reinterpret_cast<const char*>(name + 1), std::min<size_t>(name[0], size_t(kNetNameMax)));
 }
 
 void ReportCode(OSErr code) {
@@ -149,8 +141,7 @@ class LegacyReader : CheckedStreamReader {
     Section([&] { ReadNets(); });
     Section([&] { ReadLabels(); });
     // The master references follow the labels: without them, their place is not known.
-    if (generation_ >= kMasterReferenceGeneration && labelsRead_)
-      Section([&] { ReadMasterReferences(); });
+    if (generation_ >= kMasterReferenceGeneration && labelsRead_) Section([&] { ReadMasterReferences(); });
   }
 
  private:
@@ -222,9 +213,7 @@ class LegacyReader : CheckedStreamReader {
       IoCheck(err);
     }
     if (!stored) return;
-    Handle pool = which == 0   ? g_->objectNumberPool
-                  : which == 1 ? g_->netNumberPool
-                               : g_->linkNumberPool;
+    Handle pool = which == 0 ? g_->objectNumberPool : which == 1 ? g_->netNumberPool : g_->linkNumberPool;
     if (!pool) {
       if (which == 0) g_->objectNumberPool = stored;
       if (which == 1) g_->netNumberPool = stored;
@@ -278,8 +267,7 @@ class LegacyReader : CheckedStreamReader {
         // The file's pool should hold it; a pool that does not would let a
         // new object take the same number.
         if (!g_->objectNumberPool) g_->objectNumberPool = BitArrayNew(128);
-        if (!g_->objectNumberPool || !BitArraySet(g_->objectNumberPool, number - 1))
-          IoCheck(kErrNoMemory);
+        if (!g_->objectNumberPool || !BitArraySet(g_->objectNumberPool, number - 1)) IoCheck(kErrNoMemory);
       }
 
       uint16_t count = Word();
@@ -328,9 +316,7 @@ class LegacyReader : CheckedStreamReader {
   }
 
   // ---- Nets, ties, links and corners
-  NetRecord* Net(int32_t index) {
-    return static_cast<NetRecord*>(ElementPointer(g_->netStore, index));
-  }
+  NetRecord* Net(int32_t index) { return static_cast<NetRecord*>(ElementPointer(g_->netStore, index)); }
 
   void ReadNets() {
     Seek(dir_.netsOffset);
@@ -377,8 +363,7 @@ class LegacyReader : CheckedStreamReader {
   }
 
   // False when the tie was damaged: no more ties of the net are read.
-  bool ReadTie(int32_t netIndex, const std::string& netName,
-               std::unordered_map<uint32_t, int32_t>* byNumber) {
+  bool ReadTie(int32_t netIndex, const std::string& netName, std::unordered_map<uint32_t, int32_t>* byNumber) {
     LegacyTie raw;
     Read(&raw, kLegacyTieSize);
     Convert(&raw, kLegacyTieTemplate);
@@ -413,9 +398,8 @@ class LegacyReader : CheckedStreamReader {
     tie->object = 0;
     tie->element = 0;
     int32_t number = objectWord < 0 ? -objectWord : objectWord;
-    Handle object = (number >= 1 && number <= kMaxObjects && !objectsByNumber_.empty())
-                        ? objectsByNumber_[size_t(number)]
-                        : 0;
+    Handle object =
+        (number >= 1 && number <= kMaxObjects && !objectsByNumber_.empty()) ? objectsByNumber_[size_t(number)] : 0;
     if (!object) return true;
     auto* o = HandleAs<DesignObject>(object);
     if (element < 1 || element > o->elementCount) {
@@ -437,8 +421,8 @@ class LegacyReader : CheckedStreamReader {
   }
 
   // The slot of the tie a link end names, 0 for none.
-  int32_t LinkEnd(uint32_t number, uint16_t tieCount,
-                  const std::unordered_map<uint32_t, int32_t>& byNumber, const char* damaged) {
+  int32_t LinkEnd(uint32_t number, uint16_t tieCount, const std::unordered_map<uint32_t, int32_t>& byNumber,
+                  const char* damaged) {
     if (number > tieCount) {
       ReportOrLogMessageC(damaged);
       return 0;
@@ -559,14 +543,12 @@ VersionVerdict CheckVersion(uint16_t version, int16_t* generation, OSErr* result
   std::string name;
   int32_t v = version;
   if (v < kOldestLegacyVersion) {
-    ShowErrorAlertText("Can Not Open..Design File Created under Unknown design version : " +
-                       HexText(v - 512) + " .");
+    ShowErrorAlertText("Can Not Open..Design File Created under Unknown design version : " + HexText(v - 512) + " .");
     *result = kErrOlderDesignUnknown;
     return VersionVerdict::refused;
   }
   if (v > kDesignFileVersion) {
-    ShowErrorAlertText("Can Not Open..Design File Created under newer design version : " +
-                       HexText(v - 290) + " .");
+    ShowErrorAlertText("Can Not Open..Design File Created under newer design version : " + HexText(v - 290) + " .");
     *result = kErrOlderDesignUnknown;
     return VersionVerdict::refused;
   }
@@ -580,8 +562,7 @@ VersionVerdict CheckVersion(uint16_t version, int16_t* generation, OSErr* result
     return VersionVerdict::refused;
   }
   if (v < kDesignFileVersion) {
-    if (ConfirmAlertText("Do you wish to convert this version (" + name +
-                             ") design file to the current version?",
+    if (ConfirmAlertText("Do you wish to convert this version (" + name + ") design file to the current version?",
                          "Convert", "NO") != 1)
       return VersionVerdict::declined;
     ShowErrorAlertText(kConversionNotice);
@@ -616,12 +597,8 @@ bool LegacyDesignVersion(uint16_t version, std::string* name, int16_t* generatio
     int16_t generation;
   };
   static constexpr Entry kVersions[] = {
-      {768, 768, "1.0 thru 1.04", 0},
-      {769, 769, "1.05 thru 1.09", 0},
-      {770, 799, "1.1 thru 1.1s", 1},
-      {800, 800, "1.2 thru 1.2d", 2},
-      {801, 801, "1.2e thru 1.2k", 3},
-      {802, 802, "2.0", 4},
+      {768, 768, "1.0 thru 1.04", 0}, {769, 769, "1.05 thru 1.09", 0}, {770, 799, "1.1 thru 1.1s", 1},
+      {800, 800, "1.2 thru 1.2d", 2}, {801, 801, "1.2e thru 1.2k", 3}, {802, 802, "2.0", 4},
       {803, 818, "2.x", 4},
   };
   for (const Entry& entry : kVersions)
@@ -637,24 +614,19 @@ void SwapLegacyStoredDesign(void* block, int32_t count) {
   auto* p = static_cast<uint8_t*>(block);
   if (!p) return;
   for (const LegacyGroup& group : kLegacyGroups)
-    if (group.offset + TemplateSize(group.templ) <= count)
-      SwapByTemplate(p + group.offset, group.templ);
-  SwapLegacyElement(p + kLegacyViaStacksAt, std::clamp(count - kLegacyViaStacksAt, 0,
-                                                       kLegacyElementCount * kLegacyElementSize));
-  SwapNameTable(p + kLegacyNameTablesAt,
-                std::clamp(count - kLegacyNameTablesAt, 0, kLegacyNameTablesSize));
+    if (group.offset + TemplateSize(group.templ) <= count) SwapByTemplate(p + group.offset, group.templ);
+  SwapLegacyElement(p + kLegacyViaStacksAt,
+                    std::clamp(count - kLegacyViaStacksAt, 0, kLegacyElementCount * kLegacyElementSize));
+  SwapNameTable(p + kLegacyNameTablesAt, std::clamp(count - kLegacyNameTablesAt, 0, kLegacyNameTablesSize));
 }
 
-void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t labelBase,
-                               uint32_t labelCount) {
+void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t labelBase, uint32_t labelCount) {
   uint8_t* cur = StoredDesignBlock(design);
   constexpr int32_t kKeptAt = 21058, kKeptSize = 22284 - 21058;
   uint8_t kept[kKeptSize];
   std::memcpy(kept, cur + kKeptAt, kKeptSize);
   std::memset(cur, 0, kConvertedStoredSize);
-  auto copy = [&](int32_t to, int32_t from, int32_t size) {
-    std::memcpy(cur + to, old + from, size_t(size));
-  };
+  auto copy = [&](int32_t to, int32_t from, int32_t size) { std::memcpy(cur + to, old + from, size_t(size)); };
 
   // The header: size, directory offset, serial and the long at 16.
   copy(22, 0, 2);
@@ -707,8 +679,8 @@ void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t
     design->designSerial = uint32_t(gDatabaseHooks.shell.newDesignSerial());
 }
 
-void ConvertLegacyText(TextStyleList styles, TextRecord* text, const LegacyText* old,
-                       int32_t labelBase, uint32_t labelCount) {
+void ConvertLegacyText(TextStyleList styles, TextRecord* text, const LegacyText* old, int32_t labelBase,
+                       uint32_t labelCount) {
   InitTextStyles();
   TextStyle style{};
   CopyTextStyleParts(DefaultTextStyle(), &style, 1 | 2 | 4);
@@ -741,8 +713,8 @@ void ConvertLegacyText(TextStyleList styles, TextRecord* text, const LegacyText*
 
 // ---- Reading ------------------------------------------------------------------------------
 
-OSErr ReadLegacyDesignFromStream(StreamRef stream, ConstStringPtr name, bool newWindow,
-                                 int16_t generation, DesignRecord** out) {
+OSErr ReadLegacyDesignFromStream(StreamRef stream, ConstStringPtr name, bool newWindow, int16_t generation,
+                                 DesignRecord** out) {
   if (out) *out = nullptr;
   if (!stream) return kErrInvalidParameter;
   uint16_t version = 0;
@@ -774,8 +746,7 @@ OSErr ReadLegacyDesignFromStream(StreamRef stream, ConstStringPtr name, bool new
   return code ? kErrOlderReadEnded : noErr;
 }
 
-OSErr OpenOlderDesignFromStream(StreamRef stream, ConstStringPtr name, bool newWindow,
-                                DesignRecord** out) {
+OSErr OpenOlderDesignFromStream(StreamRef stream, ConstStringPtr name, bool newWindow, DesignRecord** out) {
   if (out) *out = nullptr;
   if (!stream) return kErrInvalidParameter;
   if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();

@@ -161,14 +161,13 @@ void SwapLegacyStoredDesign(void* block, int32_t count);
 // The layer display block and the fill pattern stay as the design had them
 // (a new design has those of the defaults). Then the place grids become 100,
 // the version 818 and the stored size 22318; a serial is given when 0.
-void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t labelBase,
-                               uint32_t labelCount);
+void ConvertLegacyStoredDesign(const uint8_t* old, DesignRecord* design, int32_t labelBase, uint32_t labelCount);
 // Fills a text from an older one: its style (font by number, size, face)
 // merged into the list, bounds, label token (label base + offset, shifted,
 // with the length; 0 for a label outside the file's labels), type, flags,
 // object number, layer, further word and vector line width 10.
-void ConvertLegacyText(TextStyleList styles, TextRecord* text, const LegacyText* old,
-                       int32_t labelBase, uint32_t labelCount);
+void ConvertLegacyText(TextStyleList styles, TextRecord* text, const LegacyText* old, int32_t labelBase,
+                       uint32_t labelCount);
 
 // ---- Reading ------------------------------------------------------------------------
 
@@ -186,7 +185,6 @@ OSErr ReadLegacyDesign(const FSSpec* spec, bool newWindow, bool readOnly, int16_
 
 // The same two on a stream (positioned anywhere). The design read, if any,
 // goes to *design.
-OSErr OpenOlderDesignFromStream(StreamRef stream, ConstStringPtr name, bool newWindow,
-                                DesignRecord** design);
-OSErr ReadLegacyDesignFromStream(StreamRef stream, ConstStringPtr name, bool newWindow,
-                                 int16_t generation, DesignRecord** design);
+OSErr OpenOlderDesignFromStream(StreamRef stream, ConstStringPtr name, bool newWindow, DesignRecord** design);
+OSErr ReadLegacyDesignFromStream(StreamRef stream, ConstStringPtr name, bool newWindow, int16_t generation,
+                                 DesignRecord** design);

@@ -45,8 +45,6 @@ const HookMember kDatabaseHookMembers[] = {
 
 }  // namespace
 
-HookRecordInfo DatabaseHookRecord() {
-  return HookRecordOf("gDatabaseHooks", gDatabaseHooks, kDatabaseHookMembers);
-}
+HookRecordInfo DatabaseHookRecord() { return HookRecordOf("gDatabaseHooks", gDatabaseHooks, kDatabaseHookMembers); }
 
 std::vector<HookRecordInfo> BoardDatabaseHookRecords() { return {DatabaseHookRecord()}; }

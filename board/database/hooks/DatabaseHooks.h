@@ -37,8 +37,7 @@ using ReportOrLogMessageProc = Boolean (*)(ConstStringPtr message);
 // An alert or a note with one message.
 using ShowMessageProc = void (*)(ConstStringPtr message);
 // A question with two buttons; 1 when the first button confirmed it, else 0.
-using ConfirmAlertProc = int16_t (*)(ConstStringPtr message, ConstStringPtr firstTitle,
-                                     ConstStringPtr secondTitle);
+using ConfirmAlertProc = int16_t (*)(ConstStringPtr message, ConstStringPtr firstTitle, ConstStringPtr secondTitle);
 // Shows an error code (not logged); nothing for 0 and 995.
 using ShowErrorCodeProc = void (*)(OSErr code);
 using VoidProc = void (*)();
@@ -55,29 +54,25 @@ using NewDesignSerialProc = int32_t (*)();
 // ---- Connectivity ---------------------------------------------------------------------
 // Which of two net names survives a merge (dialog "Combining Options"):
 // 0 cancelled, 1 the first name, 2 the second.
-using AskCombineChoiceProc = int16_t (*)(ConstStringPtr message, ConstStringPtr firstName,
-                                         ConstStringPtr secondName);
+using AskCombineChoiceProc = int16_t (*)(ConstStringPtr message, ConstStringPtr firstName, ConstStringPtr secondName);
 // The Net Name Editor without a cancel choice: edits the name in place.
 using EditNetNameProc = void (*)(unsigned char* name);
 // A one-line name dialog (AskFootprintName): true when confirmed, the name
 // then replaced.
-using AskNameProc = bool (*)(ConstStringPtr prompt, unsigned char* name, int16_t maximum,
-                             ConstStringPtr buttonTitle);
+using AskNameProc = bool (*)(ConstStringPtr prompt, unsigned char* name, int16_t maximum, ConstStringPtr buttonTitle);
 using ConnectivityActionProc = void (*)();
 using ConnectivityQueryProc = bool (*)();
 // Whether a point hits an element as drawn (ElementHitTest).
-using ElementHitTestProc = bool (*)(const DesignElement* element, Point point, bool ignoreGap,
-                                    int16_t size);
+using ElementHitTestProc = bool (*)(const DesignElement* element, Point point, bool ignoreGap, int16_t size);
 // Draws an element in the current port (DrawBoardElement) in the given
 // element-drawing mode, highlighted or not.
-using DrawBoardElementProc = void (*)(uint8_t mode, const DesignElement* element, uint8_t highlight,
-                                      int16_t arg);
+using DrawBoardElementProc = void (*)(uint8_t mode, const DesignElement* element, uint8_t highlight, int16_t arg);
 // Moves a point onto the front window's grid (SnapToGrid).
 using SnapToGridProc = void (*)(Point* point, int16_t flag);
 // Plans a routed path into gRoutePath (RouteConnection); failed is set when
 // no route was found.
-using RouteConnectionProc = void (*)(Point from, int16_t fromDirection, Point to,
-                                     int16_t toDirection, uint8_t* failed, uint8_t* second);
+using RouteConnectionProc = void (*)(Point from, int16_t fromDirection, Point to, int16_t toDirection, uint8_t* failed,
+                                     uint8_t* second);
 // The width of new rat lines (the defaults' default trace width).
 using RatLineWidthProc = int16_t (*)();
 // Fills what automatic thermals read of the defaults, as they stand at the call.
@@ -122,8 +117,7 @@ bool NameNetsAutomatically();
 bool HitBounds(const DesignElement* element, Point point, bool ignoreGap, int16_t size);
 void DrawNothing(uint8_t mode, const DesignElement* element, uint8_t highlight, int16_t arg);
 void NoSnap(Point* point, int16_t flag);
-void NoRoute(Point from, int16_t fromDirection, Point to, int16_t toDirection, uint8_t* failed,
-             uint8_t* second);
+void NoRoute(Point from, int16_t fromDirection, Point to, int16_t toDirection, uint8_t* failed, uint8_t* second);
 int16_t FactoryRatLineWidth();
 void FactoryThermalDefaults(ThermalDefaults* defaults);
 }  // namespace database_hook_defaults

@@ -16,8 +16,7 @@ int32_t gHighlightColour = kColourWhite;
 // ----------------------------------------------------------------
 
 bool IsElementLayered(int32_t kind) {
-  return (kind >= kRoundPadKind && kind <= kRectPadVKind) ||
-         (kind >= kSpokePadRoundKind && kind <= kThermalRectKind);
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) || (kind >= kSpokePadRoundKind && kind <= kThermalRectKind);
 }
 
 bool IsGapPadKind(int32_t kind) {
@@ -27,8 +26,7 @@ bool IsGapPadKind(int32_t kind) {
 bool IsRouterElementKind(int32_t kind) { return kind == kHoleKind || IsElementLayered(kind); }
 
 bool IsArcKind(int32_t kind) {
-  return kind == kArcKind || kind == kArcWedgeKind || kind == kTickedArcInKind ||
-         kind == kTickedArcOutKind;
+  return kind == kArcKind || kind == kArcWedgeKind || kind == kTickedArcInKind || kind == kTickedArcOutKind;
 }
 
 bool IsElementValid(const DesignElement* element) {
@@ -56,8 +54,7 @@ bool LayersShareFabTool(int16_t a, int16_t b) {
   return false;
 }
 
-void GetLayerDrawStyle(int16_t layer, LayerDrawStyle* style, const LayerDisplaySettings* settings,
-                       bool highlight) {
+void GetLayerDrawStyle(int16_t layer, LayerDrawStyle* style, const LayerDisplaySettings* settings, bool highlight) {
   if (!style || !settings) return;
   int16_t mode = settings->displayMode;
   if (mode < kDisplayBlackWhite || mode > kDisplayColour) return;

@@ -46,8 +46,7 @@ extern int32_t gHighlightColour;
 // colour of the mode (the black-and-white background for modes 0 and 1, the
 // colour background for mode 2); in mode 2 with highlight the colour is the
 // program-wide highlight colour. Other modes leave the style as it was.
-void GetLayerDrawStyle(int16_t layer, LayerDrawStyle* style, const LayerDisplaySettings* settings,
-                       bool highlight);
+void GetLayerDrawStyle(int16_t layer, LayerDrawStyle* style, const LayerDisplaySettings* settings, bool highlight);
 
 // ---- Nets
 // ------------------------------------------------------------------------

@@ -13,9 +13,7 @@ constinit int gForgetterCount = 0;
 }  // namespace
 
 void RegisterDesignForget(ForgetDesignProc forget) {
-  if (!forget || std::find(gForgetters, gForgetters + gForgetterCount, forget) !=
-                     gForgetters + gForgetterCount)
-    return;
+  if (!forget || std::find(gForgetters, gForgetters + gForgetterCount, forget) != gForgetters + gForgetterCount) return;
   if (gForgetterCount < kMostForgetters) gForgetters[gForgetterCount++] = forget;
 }
 

@@ -28,18 +28,14 @@ void CountMade(int32_t DesignRecordCounts::*kind) {
 
 // ---- Byte-order conversion ---------------------------------------------------
 
-void SwapObjectHeader(void* data, int32_t count) {
-  SwapRecords(data, count, kStoredObjectSize, "W2B2W4B4LLWLWLW4");
-}
+void SwapObjectHeader(void* data, int32_t count) { SwapRecords(data, count, kStoredObjectSize, "W2B2W4B4LLWLWLW4"); }
 
 void SwapBoardElement(void* data, int32_t count) {
   // Parameters and pin index, the flags kept, kind to bounds, net and tie.
   SwapRecords(data, count, kElementSize, "W5B2W8L2");
 }
 
-void SwapLegacyElement(void* data, int32_t count) {
-  SwapRecords(data, count, kLegacyElementSize, "W5B2W8");
-}
+void SwapLegacyElement(void* data, int32_t count) { SwapRecords(data, count, kLegacyElementSize, "W5B2W8"); }
 
 void SwapNetRecord(void* data, int32_t count) {
   // The first long, the name, flags and layers stay; bounds, priority and own
@@ -47,9 +43,7 @@ void SwapNetRecord(void* data, int32_t count) {
   SwapRecords(data, count, kNetRecordSize, "B28W5LB8");
 }
 
-void SwapTieRecord(void* data, int32_t count) {
-  SwapRecords(data, count, kTieRecordSize, "W2B12LW3L3B10");
-}
+void SwapTieRecord(void* data, int32_t count) { SwapRecords(data, count, kTieRecordSize, "W2B12LW3L3B10"); }
 
 void SwapLinkRecord(void* data, int32_t count) {
   // Reference; flags kept; per end the tie and five words (point, width,
@@ -60,13 +54,9 @@ void SwapLinkRecord(void* data, int32_t count) {
 
 void SwapLinkCorner(void* data, int32_t count) { SwapRecords(data, count, kCornerSize, "W4B2"); }
 
-void SwapTextRecord(void* data, int32_t count) {
-  SwapRecords(data, count, kStoredTextSize, "W4L2WB2W4L");
-}
+void SwapTextRecord(void* data, int32_t count) { SwapRecords(data, count, kStoredTextSize, "W4L2WB2W4L"); }
 
-void SwapNameTable(void* data, int32_t count) {
-  SwapRecords(data, count, int32_t(sizeof(NameEntry)), "LW");
-}
+void SwapNameTable(void* data, int32_t count) { SwapRecords(data, count, int32_t(sizeof(NameEntry)), "LW"); }
 
 void SwapLayerTable(void* data, int32_t count) {
   constexpr int32_t kHead = 18, kEntry = 36, kEntries = 33, kTail = 12;
@@ -148,9 +138,8 @@ bool AppendElement(Handle object, const DesignElement* element) {
   }
   HUnlock(object);
   if (failure == AppendFailure::none) return true;
-  LogSessionMessageC(made ? "CANT MAKE ELMT HANDL.. memory allocation failure"
-                          : "CANT EXPND ELMT HANDL... memory maybe low",
-                     0);
+  LogSessionMessageC(
+      made ? "CANT MAKE ELMT HANDL.. memory allocation failure" : "CANT EXPND ELMT HANDL... memory maybe low", 0);
   return false;
 }
 
@@ -160,9 +149,8 @@ bool AppendElementToHandle(Handle* elements, const DesignElement* element, int16
   return AppendToBlock(elements, element, count) == AppendFailure::none;
 }
 
-void SetElement(DesignElement* element, int16_t param1, int16_t param2, int16_t param3,
-                int16_t param4, int16_t pinIndex, uint16_t flags, int16_t kind, int16_t layer,
-                Point point, Rect bounds) {
+void SetElement(DesignElement* element, int16_t param1, int16_t param2, int16_t param3, int16_t param4,
+                int16_t pinIndex, uint16_t flags, int16_t kind, int16_t layer, Point point, Rect bounds) {
   element->param[0] = param1;
   element->param[1] = param2;
   element->param[2] = param3;

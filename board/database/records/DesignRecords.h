@@ -288,9 +288,8 @@ bool AppendElement(Handle object, const DesignElement* element);
 bool AppendElementToHandle(Handle* elements, const DesignElement* element, int16_t* count);
 
 // Fills every field; flags bit n is 0x8000 >> n of the value. Net and tie 0.
-void SetElement(DesignElement* element, int16_t param1, int16_t param2, int16_t param3,
-                int16_t param4, int16_t pinIndex, uint16_t flags, int16_t kind, int16_t layer,
-                Point point, Rect bounds);
+void SetElement(DesignElement* element, int16_t param1, int16_t param2, int16_t param3, int16_t param4,
+                int16_t pinIndex, uint16_t flags, int16_t kind, int16_t layer, Point point, Rect bounds);
 
 // A new net in the store: initialised by InitNetRecord, its slot as own index,
 // counted. None when the store cannot grow or the initialisation fails (the

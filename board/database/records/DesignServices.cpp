@@ -45,8 +45,7 @@ namespace {
 
 std::unordered_set<TextStyle*> StylesOf(TextStyleList list) {
   std::unordered_set<TextStyle*> styles;
-  for (void* node = FirstNode(list); node; node = NextNode(list, node))
-    styles.insert(static_cast<TextStyle*>(node));
+  for (void* node = FirstNode(list); node; node = NextNode(list, node)) styles.insert(static_cast<TextStyle*>(node));
   return styles;
 }
 

@@ -123,9 +123,8 @@ const ToolDefault kCheckTools[32] = {
 static_assert(sizeof kFabTools / sizeof kFabTools[0] == 32);
 static_assert(sizeof kCheckTools / sizeof kCheckTools[0] == 32);
 
-const int16_t kDefaultLayerTypes[32] = {1,  3,  5,  6,  7,  20, 23, 4, 21, 26, 26,
-                                        26, 0,  0,  0,  25, 25, 25, 0, 30, 0,  8,
-                                        9,  10, 11, 27, 25, 24, 24, 2, 22, 26};
+const int16_t kDefaultLayerTypes[32] = {1,  3,  5, 6,  7, 20, 23, 4,  21, 26, 26, 26, 0,  0, 0,  25,
+                                        25, 25, 0, 30, 0, 8,  9,  10, 11, 27, 25, 24, 24, 2, 22, 26};
 
 const char* const kLayerTypeNames[36] = {"Top Silk",    "Top SolderMask",
                                          "Common Pads", "Top Pads",
@@ -146,14 +145,14 @@ const char* const kLayerTypeNames[36] = {"Top Silk",    "Top SolderMask",
                                          "--",          "--",
                                          "--",          "--"};
 
-const char* const kElementLabels[40] = {
-    "Pad OD",    "Pad ID",  "Pad Length", "...",       "...",    // pads
-    "Pad OD",    "...",     "...",        "...",       "...",    // holes
-    "LineWidth", "Delta.h", "Delta.v",    "Angle",     "...",    // lines
-    "LineWidth", "Delta.h", "Delta.v",    "S-Angle",   "Angle",  // arcs
-    "Pad OD",    "Pad ID",  "Pad Length", "RingWidth", "...",    // pads with gap
-    "Pad OD",    "Pad ID",  "Padlegth",   "Ringwidth", "...",   "Pad Width", "...", "Pad Length",
-    "SMT Type",  "...",     "...",        "...",       "...",   "...",       "..."};
+const char* const kElementLabels[40] = {"Pad OD",    "Pad ID",  "Pad Length", "...",       "...",    // pads
+                                        "Pad OD",    "...",     "...",        "...",       "...",    // holes
+                                        "LineWidth", "Delta.h", "Delta.v",    "Angle",     "...",    // lines
+                                        "LineWidth", "Delta.h", "Delta.v",    "S-Angle",   "Angle",  // arcs
+                                        "Pad OD",    "Pad ID",  "Pad Length", "RingWidth", "...",    // pads with gap
+                                        "Pad OD",    "Pad ID",  "Padlegth",   "Ringwidth", "...",
+                                        "Pad Width", "...",     "Pad Length", "SMT Type",  "...",
+                                        "...",       "...",     "...",        "...",       "..."};
 
 // Texts of error numbers 21..64.
 const char* const kFileSystemErrors[44] = {"-21- Bad Unit Number",
@@ -201,10 +200,9 @@ const char* const kFileSystemErrors[44] = {"-21- Bad Unit Number",
                                            "-63- no comment",
                                            "-64- LastDskErr {Low-level disk error}"};
 
-const char* const kImportErrors[4] = {
-    "Matching REF Designator Not Found", "Pin Number Not Found",
-    "Unable to locate Matching Object Index with appropriate Pin Index.",
-    "File Header on first line does not match"};
+const char* const kImportErrors[4] = {"Matching REF Designator Not Found", "Pin Number Not Found",
+                                      "Unable to locate Matching Object Index with appropriate Pin Index.",
+                                      "File Header on first line does not match"};
 
 void FillToolSet(const ToolDefault* table, int16_t n, LayerSet6* set) {
   if (!set) return;
@@ -221,9 +219,7 @@ void FillToolSet(const ToolDefault* table, int16_t n, LayerSet6* set) {
 void DefaultFabToolSet(int16_t n, LayerSet6* set) { FillToolSet(kFabTools, n, set); }
 void DefaultCheckToolSet(int16_t n, LayerSet6* set) { FillToolSet(kCheckTools, n, set); }
 
-int16_t DefaultLayerType(int16_t n) {
-  return n >= 1 && n <= kDataLayerCount ? kDefaultLayerTypes[n - 1] : 0;
-}
+int16_t DefaultLayerType(int16_t n) { return n >= 1 && n <= kDataLayerCount ? kDefaultLayerTypes[n - 1] : 0; }
 
 int16_t FindLayerSlot(const int16_t* list, int16_t code, int16_t n) {
   if (!list || code < 1 || code > kDataLayerCount) return 1;

@@ -49,9 +49,7 @@ int32_t AddEntryBytes(ElementArray table, const void* bytes, int32_t count) {
   return index;
 }
 
-void SwapMasterReference(ElementArray, int32_t, ElementWalk* walk) {
-  SwapByTemplate(walk->element, "LW");
-}
+void SwapMasterReference(ElementArray, int32_t, ElementWalk* walk) { SwapByTemplate(walk->element, "LW"); }
 
 }  // namespace
 
@@ -74,9 +72,7 @@ ElementArray NewMasterReferenceTable() {
   return table;
 }
 
-Handle MasterReferencePairData(ElementArray table) {
-  return table ? Handle(GetElementArrayRefValue(table)) : 0;
-}
+Handle MasterReferencePairData(ElementArray table) { return table ? Handle(GetElementArrayRefValue(table)) : 0; }
 
 void SetMasterReferencePairData(ElementArray table, Handle pairs) {
   if (table) SetElementArrayRefValue(table, intptr_t(pairs));
@@ -162,8 +158,7 @@ int32_t MasterReferenceAppender::Add(const uint32_t* pairs, int32_t pairCount) {
   if (!table_ || used_ < 0 || pairCount < 0 || (pairCount > 0 && !pairs)) return 0;
   Handle data = PairDataOf(table_);
   if (!data) return 0;
-  int32_t bytes =
-      int32_t(std::min<int64_t>(int64_t(pairCount) * kMasterReferencePairSize, kMaxMasterReferenceBytes));
+  int32_t bytes = int32_t(std::min<int64_t>(int64_t(pairCount) * kMasterReferencePairSize, kMaxMasterReferenceBytes));
   Size room = GetHandleSize(data);
   if (int64_t(used_) + bytes > room) {
     int64_t grown = std::max<int64_t>(int64_t(used_) + bytes, int64_t(room) * 3 / 2 + 64);
@@ -224,8 +219,7 @@ OSErr WriteMasterReferenceTable(ElementArray table, StreamRef stream) {
   if (!table || !stream) return kErrInvalidParameter;
   Handle pairs = MasterReferencePairData(table);
   // Free slots are listed in slot order, as a reader lists them.
-  if (ElementArrayHeader* h = element_array_detail::Header(table);
-      h->indexLimit > 0 && !(h->flags & kElementsPacked)) {
+  if (ElementArrayHeader* h = element_array_detail::Header(table); h->indexLimit > 0 && !(h->flags & kElementsPacked)) {
     h->lowestFreed = 0;
     h->highestFreed = h->indexLimit - 1;
     RebuildFreeList(table);

@@ -27,18 +27,16 @@ bool Sizes(int16_t x, int16_t y, int16_t a, int16_t b) {
 bool IsPlaceholderFootprint(Handle object) {
   if (!object || !IsValidHandle(object)) return false;
   const DesignObject* o = HandleAs<DesignObject>(object);
-  if (!BitTst(o->flags, kImportedObjectBit) || o->elementCount <= 0 || !o->elements ||
-      !IsValidHandle(o->elements))
+  if (!BitTst(o->flags, kImportedObjectBit) || o->elementCount <= 0 || !o->elements || !IsValidHandle(o->elements))
     return false;
   const auto* e = HandleAs<DesignElement>(o->elements);
-  const int32_t count = int32_t(std::min<int64_t>(
-      o->elementCount, GetHandleSize(o->elements) / int64_t(sizeof(DesignElement))));
+  const int32_t count =
+      int32_t(std::min<int64_t>(o->elementCount, GetHandleSize(o->elements) / int64_t(sizeof(DesignElement))));
   // The crossed box: its size, then two diagonals of that size.
   int16_t boxH = 0, boxV = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (e[i].kind != kRectFrameKind) continue;
-    if (e[i].param[0] == kUnknownBoxPen &&
-        Sizes(e[i].param[1], e[i].param[2], kUnknownBoxWidth, kUnknownBoxHeight))
+    if (e[i].param[0] == kUnknownBoxPen && Sizes(e[i].param[1], e[i].param[2], kUnknownBoxWidth, kUnknownBoxHeight))
       return true;
     if (e[i].param[0] == kPinListBoxPen &&
         (std::abs(e[i].param[1]) == kPinListBoxWidth || std::abs(e[i].param[2]) == kPinListBoxWidth)) {
@@ -65,16 +63,14 @@ std::vector<Handle> PlaceholderFootprints(const DesignRecord* design) {
   return out;
 }
 
-std::string PlaceholderFootprintsNote(const DesignRecord* design,
-                                      const std::vector<Handle>& placeholders) {
+std::string PlaceholderFootprintsNote(const DesignRecord* design, const std::vector<Handle>& placeholders) {
   const size_t n = placeholders.size();
   std::string head = "This board still holds " + std::to_string(n) +
                      (n == 1 ? " placeholder footprint" : " placeholder footprints") + " (";
-  const std::string tail =
-      n == 1 ? "): stand-in pads for a footprint that was not found. Replace it (Edit > Replace "
-               "Footprint in the board editor) before the films go out."
-             : "): stand-in pads for footprints that were not found. Replace them (Edit > Replace "
-               "Footprint in the board editor) before the films go out.";
+  const std::string tail = n == 1 ? "): stand-in pads for a footprint that was not found. Replace it (Edit > Replace "
+                                    "Footprint in the board editor) before the films go out."
+                                  : "): stand-in pads for footprints that were not found. Replace them (Edit > Replace "
+                                    "Footprint in the board editor) before the films go out.";
   std::string names;
   size_t listed = 0;
   for (Handle h : placeholders) {

@@ -33,5 +33,4 @@ bool IsPlaceholderFootprint(Handle object);
 std::vector<Handle> PlaceholderFootprints(const DesignRecord* design);
 // What a photoplot says of them: how many, their reference designators, and
 // that their pads stand in for the parts' footprints (at most 255 bytes).
-std::string PlaceholderFootprintsNote(const DesignRecord* design,
-                                      const std::vector<Handle>& placeholders);
+std::string PlaceholderFootprintsNote(const DesignRecord* design, const std::vector<Handle>& placeholders);

@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "platform/core/Strings.h"
 #include "board/database/hooks/DatabaseHooks.h"
+#include "platform/core/Strings.h"
 
 namespace {
 
@@ -16,9 +16,7 @@ std::vector<std::string> gErrorCodes;
 
 std::string Text(ConstStringPtr s) { return s ? PStrToString(s) : std::string(); }
 
-void CopyText(const std::string& text, unsigned char* out) {
-  StringToPStr(std::string_view(text).substr(0, 255), out);
-}
+void CopyText(const std::string& text, unsigned char* out) { StringToPStr(std::string_view(text).substr(0, 255), out); }
 
 }  // namespace
 
@@ -94,8 +92,7 @@ void ShowInfoMessageText(const std::string& message) {
   if (gDatabaseHooks.shell.showInfoMessage) gDatabaseHooks.shell.showInfoMessage(text);
 }
 
-int16_t ConfirmAlertText(const std::string& message, const std::string& firstTitle,
-                         const std::string& secondTitle) {
+int16_t ConfirmAlertText(const std::string& message, const std::string& firstTitle, const std::string& secondTitle) {
   Str255 text, first, second;
   CopyText(message, text);
   CopyText(firstTitle, first);

@@ -24,8 +24,7 @@ Boolean ReportOrLogMessageC(const char* message);
 // The alert hooks for C++ strings (cut at 255 bytes).
 void ShowErrorAlertText(const std::string& message);
 void ShowInfoMessageText(const std::string& message);
-int16_t ConfirmAlertText(const std::string& message, const std::string& firstTitle,
-                         const std::string& secondTitle);
+int16_t ConfirmAlertText(const std::string& message, const std::string& firstTitle, const std::string& secondTitle);
 
 // What the default hooks have received, oldest first; tests clear them.
 std::vector<std::string>& DefaultHookLogEntries();

@@ -17,9 +17,7 @@ bool InitTextRecordPool() {
 bool TextFlag(const TextRecord* text, int32_t bit) { return BitTst(text->stored.flags, bit); }
 void SetTextFlag(TextRecord* text, int32_t bit, bool on) { BitPut(text->stored.flags, bit, on); }
 
-bool IsTextSelected(const TextRecord* text) {
-  return TextFlag(text, kTextSelected) || TextFlag(text, kTextSelected2);
-}
+bool IsTextSelected(const TextRecord* text) { return TextFlag(text, kTextSelected) || TextFlag(text, kTextSelected2); }
 
 int16_t TextRotation(const TextRecord* text) {
   return int16_t((TextFlag(text, kTextRot90) ? 90 : 0) + (TextFlag(text, kTextRot180) ? 180 : 0));
@@ -152,10 +150,14 @@ Point GetTextAnchor(const TextRecord* text) {
   const Rect& b = text->stored.bounds;
   int16_t a = Ascent(text);
   switch (TextRotation(text)) {
-    case 90: return Point{b.top, int16_t(b.right - a)};
-    case 180: return Point{int16_t(b.bottom - a), b.right};
-    case 270: return Point{b.bottom, int16_t(b.left + a)};
-    default: return Point{int16_t(b.top + a), b.left};
+    case 90:
+      return Point{b.top, int16_t(b.right - a)};
+    case 180:
+      return Point{int16_t(b.bottom - a), b.right};
+    case 270:
+      return Point{b.bottom, int16_t(b.left + a)};
+    default:
+      return Point{int16_t(b.top + a), b.left};
   }
 }
 

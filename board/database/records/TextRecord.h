@@ -13,26 +13,26 @@
 
 // Text types (pinNode below 0).
 enum : int16_t {
-  kTextRefDes = -1,      // OBJREFDESFLG
-  kTextAttribute = -2,   // OBJATTRIB
-  kTextFreeDrawing = -3, // FREEDWGTEXT
-  kTextObjectName = -4,  // OBJNAMETYP
-  kTextNetName = -5,     // NETNAME
-  kTextFootprint = -6,   // FTPRNTDEF
+  kTextRefDes = -1,       // OBJREFDESFLG
+  kTextAttribute = -2,    // OBJATTRIB
+  kTextFreeDrawing = -3,  // FREEDWGTEXT
+  kTextObjectName = -4,   // OBJNAMETYP
+  kTextNetName = -5,      // NETNAME
+  kTextFootprint = -6,    // FTPRNTDEF
 };
 
 // Flag bits (Toolbox numbering of the two flag bytes).
 enum : int32_t {
-  kTextSelected = 0,     // also the removal mark of the purge
-  kTextNodeAttrib = 1,   // the pad's pin-number text (clear: its pin-name text)
+  kTextSelected = 0,    // also the removal mark of the purge
+  kTextNodeAttrib = 1,  // the pad's pin-number text (clear: its pin-name text)
   kTextNotVisible = 2,
   kTextObjAttrib = 3,
-  kTextVertical = 4,     // characters stacked top to bottom
+  kTextVertical = 4,  // characters stacked top to bottom
   kTextRot90 = 5,
   kTextRot180 = 6,
   kTextSelected2 = 7,
-  kTextDrawLeft = 14,    // mirrored
-  kTextVector = 15,      // drawn with the stroke font
+  kTextDrawLeft = 14,  // mirrored
+  kTextVector = 15,    // drawn with the stroke font
 };
 
 #pragma pack(push, 2)

@@ -29,9 +29,8 @@ void MarkToolingObjects(DesignRecord* design) {
     objects.push_back(h);
     h = HandleAs<DesignObject>(h)->next;
   }
-  std::stable_partition(objects.begin(), objects.end(), [&](Handle h) {
-    return IsToolingObject(design, HandleAs<DesignObject>(h));
-  });
+  std::stable_partition(objects.begin(), objects.end(),
+                        [&](Handle h) { return IsToolingObject(design, HandleAs<DesignObject>(h)); });
   Handle tail = 0;
   design->objectListHead = 0;
   for (Handle h : objects) {

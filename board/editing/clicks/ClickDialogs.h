@@ -16,4 +16,3 @@ bool NetNameForDoubleClick(bool cancelAllowed, unsigned char* name, uint8_t* sho
 bool DeviceAttributesForDoubleClick(DeviceAttributeEdit* attributes);
 // The text's string and layer; the string is interned anew when confirmed.
 bool LabelTextForDoubleClick(TextRecord* text, StringPool pool, int16_t maximum, bool upperCase);
-

@@ -9,22 +9,24 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/records/ShellHooks.h"
 #include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/devices/PickUp.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/selection/SelectionTool.h"
+#include "board/editing/state/EditingState.h"
+#include "board/editing/state/TextEntry.h"
+#include "board/editing/state/Undo.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/traces/TraceDragging.h"
 #include "board/editing/traces/TraceTools.h"
-#include "board/editing/state/Undo.h"
 #include "board/editing/transform/UndoReplay.h"
-#include "board/editing/state/EditingState.h"
-#include "board/database/records/ShellHooks.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -34,8 +36,6 @@
 #include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
-#include "board/editing/state/TextEntry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 uint16_t gClickModifiers = 0;
 
@@ -50,9 +50,7 @@ bool DoubleClickForSelection(DesignRecord* design, Point point) {
   return DesignDoubleClick(design, point, gClickCtrl != 0, (gClickModifiers & 0xFF00) != 0);
 }
 
-bool TraceClickForSelection(DesignRecord* design, Point point) {
-  return ClickTraceOrTie(design, point);
-}
+bool TraceClickForSelection(DesignRecord* design, Point point) { return ClickTraceOrTie(design, point); }
 
 void SelectionClick(DesignRecord* design, const WindowMessage* message) {
   if (gPendingJogLink > 0) gJogPending = 1;
@@ -77,10 +75,9 @@ void TextToolClick(DesignRecord* design, const WindowMessage* message) {
     // Five pixels round the field still belong to it.
     const Rect field = TextEntryRect(edit->textEntry);
     const int32_t margin = 5 * std::max<int32_t>(1, ZoomLevel(design));
-    const Rect near{Clamp16(field.top - margin), Clamp16(field.left - margin),
-                    Clamp16(field.bottom + margin), Clamp16(field.right + margin)};
-    if (click.v >= near.top && click.v < near.bottom && click.h >= near.left &&
-        click.h < near.right) {
+    const Rect near{Clamp16(field.top - margin), Clamp16(field.left - margin), Clamp16(field.bottom + margin),
+                    Clamp16(field.right + margin)};
+    if (click.v >= near.top && click.v < near.bottom && click.h >= near.left && click.h < near.right) {
       TextEntryClick(edit->textEntry, click);
       return;
     }
@@ -112,12 +109,9 @@ void TextToolClick(DesignRecord* design, const WindowMessage* message) {
 
 // ---- Double-click editors ---------------------------------------------------------------------
 
-DesignObject* ObjectOf(Handle h) {
-  return IsValidHandle(h) ? HandleAs<DesignObject>(h) : nullptr;
-}
+DesignObject* ObjectOf(Handle h) { return IsValidHandle(h) ? HandleAs<DesignObject>(h) : nullptr; }
 
-TextRecord* DeviceText(DesignRecord* design, int16_t number, int16_t kind, int32_t flagBit,
-                       bool flagSet) {
+TextRecord* DeviceText(DesignRecord* design, int16_t number, int16_t kind, int32_t flagBit, bool flagSet) {
   for (TextRecord* t = design->textListHead; t; t = t->next) {
     if (t->stored.objectIndex != number || t->stored.pinNode != kind) continue;
     if (flagBit >= 0 && TextFlag(t, flagBit) != flagSet) continue;
@@ -134,8 +128,7 @@ void EditCurrentText(DesignRecord* design, int16_t maximum) {
   if (!gBoardEditingHooks.editLabelTextDialog(text, design->labelPool, maximum, false)) return;
   MarkDesignChanged();
   const int16_t owner = text->stored.objectIndex;
-  for (Handle h = design->objectListHead; owner > 0 && IsValidHandle(h);
-       h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = design->objectListHead; owner > 0 && IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     if (HandleAs<DesignObject>(h)->number != owner) continue;
     Str255 string;
     GetTextString(text, design->labelPool, string);
@@ -250,8 +243,7 @@ void EditDeviceAttributes(DesignRecord* design, Handle device) {
       {ref, a.reference, a.referenceVisible, a.referenceLayer, kTextRefDes, false, true},
       {name, a.footprint, a.footprintVisible, a.footprintLayer, kTextObjectName, false, true},
       {value, a.value, a.valueVisible, a.valueLayer, kTextAttribute, false, false},
-      {attributes, a.attributes, a.attributesVisible, a.attributesLayer, kTextAttribute, true,
-       false},
+      {attributes, a.attributes, a.attributesVisible, a.attributesLayer, kTextAttribute, true, false},
   };
   for (Part& part : parts) {
     const int16_t partLayer = std::clamp<int16_t>(part.layer, 1, 32);
@@ -308,8 +300,7 @@ bool DesignDoubleClick(DesignRecord* design, Point point, bool ctrl, bool modifi
     Rect bounds;
     Handle object = 0;
     const int16_t layer = CurrentDrawingLayer(design);
-    if (FindPinAtPoint(&p, false, nullptr, &element, &net, &tie, &bounds, &object, layer) &&
-        object && element >= 1) {
+    if (FindPinAtPoint(&p, false, nullptr, &element, &net, &tie, &bounds, &object, layer) && object && element >= 1) {
       MarkDesignChanged();
       SetScrapSelection(design, true);
       RepairPinNumberText(object, element, kDesignWindowKind);
@@ -386,8 +377,7 @@ void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_
     }
     if (mode == kToolPlaceDevice) CancelPickUp(design);
     if (mode == kToolSteer && state->currentNet > 0) {
-      if (auto* window = static_cast<WindowRef>(design->window); window && IsValidWindow(window))
-        SelectWindow(window);
+      if (auto* window = static_cast<WindowRef>(design->window); window && IsValidWindow(window)) SelectWindow(window);
       ComputeNetBounds(design->netStore, state->currentNet);
       if (GetCurrentNetTie(design, &net, &link)) {
         SetLinkWorkMark(link, false);
@@ -408,8 +398,7 @@ void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_
     gStatusRefresh = 1;
     return;
   }
-  if ((key == kUpArrowKey || key == kDownArrowKey || key == kLeftArrowKey ||
-       key == kRightArrowKey) &&
+  if ((key == kUpArrowKey || key == kDownArrowKey || key == kLeftArrowKey || key == kRightArrowKey) &&
       mode == kToolSelect && message && message->kind == kKeyMessage) {
     Point offset{0, 0};
     if (key == kUpArrowKey) offset.v = 1;

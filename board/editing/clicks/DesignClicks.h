@@ -61,4 +61,3 @@ struct DeviceAttributeEdit {
 // The label text dialog on the design's current text (at most maximum
 // letters); confirmed, a device's reference or footprint name follows it.
 void EditCurrentText(DesignRecord* design, int16_t maximum);
-

@@ -5,11 +5,11 @@
 
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/state/TextEntry.h"
 #include "platform/core/Coordinates.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
-#include "board/editing/state/TextEntry.h"
 
 namespace {
 
@@ -93,8 +93,7 @@ const TextEntryOps kFieldOps = {EntryIdle, EntryActivate, EntryKey, EntryDraw, E
 
 }  // namespace
 
-void* OpenTextEntry(DesignRecord* design, TextStyle* style, Point topLeft,
-                    const unsigned char* text) {
+void* OpenTextEntry(DesignRecord* design, TextStyle* style, Point topLeft, const unsigned char* text) {
   auto* f = new (std::nothrow) TextEntryFieldRecord{};
   if (!f) return nullptr;
   f->head.ops = &kFieldOps;

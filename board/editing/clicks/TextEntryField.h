@@ -13,8 +13,7 @@
 
 // A field with its top-left corner at the point, one line high, as wide as
 // its text (or one "_") and 3 units more; none when memory ran out.
-void* OpenTextEntry(DesignRecord* design, TextStyle* style, Point topLeft,
-                    const unsigned char* text);
+void* OpenTextEntry(DesignRecord* design, TextStyle* style, Point topLeft, const unsigned char* text);
 Rect TextEntryRect(void* field);
 // A click in the field places the caret: the field is a line typed at its
 // end, so the click only makes it active.

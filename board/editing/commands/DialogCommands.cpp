@@ -7,6 +7,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuHandlerChain.h"
@@ -16,6 +17,7 @@
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PatternDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/GeneratorSettings.h"
@@ -23,8 +25,6 @@
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ enum : uint16_t {
 LayerDisplaySettings* WindowDisplayTable(int16_t kind) {
   if (kind == kDesignWindowKind && gCurrentDesign) return &gCurrentDesign->layerDisplayTable;
   if (kind != kFootprintWindowKind) return nullptr;
-  if (LayerDisplaySettings* editor = gBoardEditingHooks.editorDisplayTable ? gBoardEditingHooks.editorDisplayTable() : nullptr)
+  if (LayerDisplaySettings* editor =
+          gBoardEditingHooks.editorDisplayTable ? gBoardEditingHooks.editorDisplayTable() : nullptr)
     return editor;
   return gDesignDefaults ? &gDesignDefaults->layerDisplay : nullptr;
 }
@@ -78,8 +79,8 @@ void MoveElementsCommand(MenuCommandContext* c) {
 void DisplayTableCommand(MenuCommandContext* c, bool colours) {
   LayerDisplaySettings* table = WindowDisplayTable(c->kind);
   if (!table) return;
-  const bool confirmed = colours ? LayerColorDialog(c->kind, table, table)
-                                 : PatternSettingsDialog(c->kind, table, table);
+  const bool confirmed =
+      colours ? LayerColorDialog(c->kind, table, table) : PatternSettingsDialog(c->kind, table, table);
   if (colours) RefreshWindowAppearance(c->kind);
   if (!confirmed) return;
   *c->refresh = 1;
@@ -216,8 +217,8 @@ TextRecord* ObjectLabel(DesignRecord* g, int16_t number, int16_t node) {
   return nullptr;
 }
 
-void ApplyLabel(DesignRecord* g, TextRecord* text, const unsigned char* string, uint8_t visible,
-                int16_t layer, bool withString) {
+void ApplyLabel(DesignRecord* g, TextRecord* text, const unsigned char* string, uint8_t visible, int16_t layer,
+                bool withString) {
   if (!text) return;
   if (withString) {
     InternTextString(string, text, g->labelPool);
@@ -238,8 +239,8 @@ void InstallDialogCommands() {
 bool EditCurrentTraceNetData(DesignRecord* design) {
   if (!design) return false;
   DesignNetState* state = NetState(design);
-  auto* net = static_cast<NetRecord*>(state->currentNet > 0 ? ElementPointer(design->netStore, state->currentNet)
-                                                             : nullptr);
+  auto* net =
+      static_cast<NetRecord*>(state->currentNet > 0 ? ElementPointer(design->netStore, state->currentNet) : nullptr);
   if (!net || state->currentLink <= 0) return false;
   auto* link = static_cast<LinkRecord*>(ElementPointer(net->links, state->currentLink));
   if (!link) return false;
@@ -283,8 +284,7 @@ bool EditDeviceAttributesOfObject(DesignRecord* g, Handle object) {
   // The text layers change as they are typed, confirmed or not.
   const uint8_t refVisible = refText && !TextFlag(refText, kTextNotVisible) ? 1 : 0;
   const uint8_t nameVisible = nameText && !TextFlag(nameText, kTextNotVisible) ? 1 : 0;
-  ApplyLabel(g, refText, nullptr, confirmed ? record.referenceVisible : refVisible, record.referenceLayer,
-             false);
+  ApplyLabel(g, refText, nullptr, confirmed ? record.referenceVisible : refVisible, record.referenceLayer, false);
   ApplyLabel(g, nameText, nullptr, confirmed ? record.nameVisible : nameVisible, record.nameLayer, false);
   if (confirmed) {
     UpperCaseName(record.referenceDesignator);

@@ -36,5 +36,4 @@ bool EditDeviceAttributesOfObject(DesignRecord* design, Handle object);
 // Shows or hides the texts of the classes (PlacementOptionDialogs.h) in the
 // window's design or footprint editor; true when a text changed. Installed as
 // gBoardShellHooks.applyTextVisibility.
-bool ApplyTextVisibility(int16_t windowKind, uint8_t classes, bool show, bool currentLayerOnly,
-                         bool repaint);
+bool ApplyTextVisibility(int16_t windowKind, uint8_t classes, bool show, bool currentLayerOnly, bool repaint);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/editing/commands/LinkWidths.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
@@ -21,7 +22,6 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -54,59 +54,98 @@ using CN = CustomNumber;
 
 const std::vector<ValueSet>& Sets() {
   static const std::vector<ValueSet> sets = {
-      {2800, &gPadSize, 2803,
-       {30, 37, 45, 50, 60, 70, 80, 90, 100, 125, 130, 140, 150, 170, 190, 200, 220, 250, 300,
-        350, 370, 500},
+      {2800,
+       &gPadSize,
+       2803,
+       {30, 37, 45, 50, 60, 70, 80, 90, 100, 125, 130, 140, 150, 170, 190, 200, 220, 250, 300, 350, 370, 500},
        {{2801, 6, 1, 1000, CN::kThousandths, "Custom Pad Width", "Set Custom Pad Width"},
         {2802, 10, 1, 1000, CN::kThousandths, "Custom Pad Width", "Set Custom Pad Width"}}},
-      {2900, nullptr, 2903,
-       {8, 10, 15, 20, 30, 40, 50, 60, 70, 80, 90, 100, 125, 140, 150, 170, 190, 220, 250, 280,
-        330, 500},
+      {2900,
+       nullptr,
+       2903,
+       {8, 10, 15, 20, 30, 40, 50, 60, 70, 80, 90, 100, 125, 140, 150, 170, 190, 220, 250, 280, 330, 500},
        {{2901, 14, 1, 1000, CN::kThousandths, "Custom Line", "Set Custom Line"},
         {2902, 18, 1, 1000, CN::kThousandths, "Custom Line", "Set Custom Line"}}},
-      {3000, &gIcPinsPerSide, 3002, {3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 18, 20},
+      {3000,
+       &gIcPinsPerSide,
+       3002,
+       {3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 18, 20},
        {{3001, 46, 2, 1000, CN::kDoubled, "Custom IC Pins", "Set Custom IC Pins"}}},
-      {3000, &gIcRowSpacing, 3016, {300, 400, 600, 900},
+      {3000,
+       &gIcRowSpacing,
+       3016,
+       {300, 400, 600, 900},
        {{3015, 54, 1, 5000, CN::kThousandths, "Custom In-Line Space", "Set Custom In-Line Space"}}},
-      {3000, &gIcPadWidth, 3022, {50, 62, 70},
+      {3000,
+       &gIcPadWidth,
+       3022,
+       {50, 62, 70},
        {{3021, 50, 1, 500, CN::kThousandths, "Custom IC Pad Width", "Set Custom IC Pad Width"}}},
-      {3000, &gIcPadSpace, 3027, {40, 50, 70, 100},
+      {3000,
+       &gIcPadSpace,
+       3027,
+       {40, 50, 70, 100},
        {{3026, 126, 1, 500, CN::kThousandths, "Custom IC Pad Space", "Set Custom IC Pad Space"}}},
       {3100, &gConnectorPins, 3101, {9, 15, 25, 37}, {}},
-      {3200, &gToLeadCount, 3203, {3, 4, 6, 8, 10, 12},
+      {3200,
+       &gToLeadCount,
+       3203,
+       {3, 4, 6, 8, 10, 12},
        {{3209, 34, 1, 500, CN::kDecimal, "Custom Leads", "Set # Leads on Radius"}}},
-      {3200, &gToRadius, 3212, {150, 200, 250, 300},
+      {3200,
+       &gToRadius,
+       3212,
+       {150, 200, 250, 300},
        {{3211, 30, 1, 5000, CN::kThousandths, "Custom Radius", "Set Custom Radius"}}},
-      {3300, &gHoleSize, 3303,
+      {3300,
+       &gHoleSize,
+       3303,
        {28, 32, 35, 40, 52, 63, 78, 102, 125, 140, 156, 171, 187, 218, 250, 312, 375, 406, 500},
        {{3301, 22, 0, 500, CN::kThousandths, "Custom Hole Dia.", "Set Custom Hole Dia."},
         {3302, 26, 0, 500, CN::kThousandths, "Custom Hole Dia.", "Set Custom Hole Dia."}}},
-      {3400, &gChipCarrierStyle, 3403,
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 24}, {}},
+      {3400, &gChipCarrierStyle, 3403, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 21, 22, 23, 24}, {}},
       {3800, &gEuroStyle, 3801, {1, 2, 3}, {}},
-      {5000, &gPadPairSpace, 5003,
-       {100, 150, 200, 250, 300, 400, 500, 600, 750, 800, 900, 1000, 1250, 1500, 1750, 2000, 2500,
-        3000},
+      {5000,
+       &gPadPairSpace,
+       5003,
+       {100, 150, 200, 250, 300, 400, 500, 600, 750, 800, 900, 1000, 1250, 1500, 1750, 2000, 2500, 3000},
        {{5001, 74, 10, 5000, CN::kThousandths, "Custom Spacing", "Set Custom Spacing"},
         {5002, 78, 1, 1000, CN::kThousandths, "Custom Spacing", "Set Custom Spacing"}}},
-      {5100, &gSoicPinsPerSide, 5102, {3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 18, 20},
+      {5100,
+       &gSoicPinsPerSide,
+       5102,
+       {3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 18, 20},
        {{5101, 58, 2, 1000, CN::kDoubled, "Custom SOIC Pins", "Set Custom SOIC Pins"}}},
-      {5100, &gSoicRowSpacing, 5116, {200, 225, 250, 275},
+      {5100,
+       &gSoicRowSpacing,
+       5116,
+       {200, 225, 250, 275},
        {{5115, 66, 1, 500, CN::kThousandths, "Custom In-Line Space", "Set Custom In-Line Space"}}},
-      {5100, &gSoicPadWidth, 5122, {37, 30, 25},
-       {{5121, 62, 1, 500, CN::kThousandths, "Custom SOIC Pad Width",
-         "Set Custom SOIC Pad Width"}}},
-      {5100, &gSoicPadSpace, 5127, {20, 25, 40, 50},
-       {{5126, 122, 1, 500, CN::kThousandths, "Custom SOIC Pad Space",
-         "Set Custom SOIC Pad Space"}}},
-      {5300, &gSmtPadWidth, 5303, {40, 48, 50, 55, 60, 70, 80, 100, 110, 120, 135, 150},
+      {5100,
+       &gSoicPadWidth,
+       5122,
+       {37, 30, 25},
+       {{5121, 62, 1, 500, CN::kThousandths, "Custom SOIC Pad Width", "Set Custom SOIC Pad Width"}}},
+      {5100,
+       &gSoicPadSpace,
+       5127,
+       {20, 25, 40, 50},
+       {{5126, 122, 1, 500, CN::kThousandths, "Custom SOIC Pad Space", "Set Custom SOIC Pad Space"}}},
+      {5300,
+       &gSmtPadWidth,
+       5303,
+       {40, 48, 50, 55, 60, 70, 80, 100, 110, 120, 135, 150},
        {{5301, 82, 1, 1000, CN::kThousandths, "Custom Pad Width", "Set Custom Pad Width"},
         {5302, 86, 1, 1000, CN::kThousandths, "Custom Pad Width", "Set Custom Pad Width"}}},
-      {5400, &gSmtPadLength, 5403,
+      {5400,
+       &gSmtPadLength,
+       5403,
        {90, 100, 110, 130, 150, 180, 210, 260, 300, 330, 370, 400, 540, 630},
        {{5401, 90, 1, 1000, CN::kThousandths, "Custom Pad Length", "Set Custom Pad Length"},
         {5402, 94, 1, 1000, CN::kThousandths, "Custom Pad Length", "Set Custom Pad Length"}}},
-      {5500, &gSmtPadSpace, 5503,
+      {5500,
+       &gSmtPadSpace,
+       5503,
        {60, 75, 80, 110, 130, 140, 150, 160, 170, 190, 200, 230, 300, 360, 420, 550, 570, 585},
        {{5501, 98, 1, 1000, CN::kThousandths, "Custom Pad Spacing", "Set Custom Pad Spacing"},
         {5502, 102, 1, 1000, CN::kThousandths, "Custom Pad Spacing", "Set Custom Pad Spacing"}}},
@@ -116,10 +155,8 @@ const std::vector<ValueSet>& Sets() {
 
 // The two TO angles are asked into the settings only; the TO generator
 // reads them from there.
-const CustomItem kStartAngle{3217, 38, 0, 359, CN::kAngle, "Custom Start Angle",
-                             "Set Custom Start Angle"};
-const CustomItem kStepAngle{3220, 42, 0, 359, CN::kAngle, "Custom Stepping Angle",
-                            "Set Custom Stepping Angle"};
+const CustomItem kStartAngle{3217, 38, 0, 359, CN::kAngle, "Custom Start Angle", "Set Custom Start Angle"};
+const CustomItem kStepAngle{3220, 42, 0, 359, CN::kAngle, "Custom Stepping Angle", "Set Custom Stepping Angle"};
 
 // The settings block is packed: its slots are copied, never referenced.
 int32_t ReadSlot(const WindowSettings* s, uint16_t offset) {
@@ -162,8 +199,8 @@ bool CustomValue(MenuCommandContext* c, const CustomItem& item, int32_t* value) 
 }
 
 void ThermalGapCommand(MenuCommandContext* c) {
-  ShowErrorAlert(std::string_view(
-      "!! WARNING !! Changing the GAP setting may cause problems with existing GND Plane Masks."));
+  ShowErrorAlert(
+      std::string_view("!! WARNING !! Changing the GAP setting may cause problems with existing GND Plane Masks."));
   int32_t gap = c->copy->padGap;
   if (!AskLimitedNumber(1, 250, &gap, "")) return;
   c->copy->padGap = int16_t(gap);
@@ -271,7 +308,10 @@ void AdjustTOsItem(int16_t kind, MenuAdjustRecord* r) {
       if (!custom) r->checked = 0;
       r->enabled = custom;
       return;
-    case 3212: case 3213: case 3214: case 3215:
+    case 3212:
+    case 3213:
+    case 3214:
+    case 3215:
       AdjustTableItem(kind, r);
       r->enabled = custom;
       return;
@@ -279,8 +319,7 @@ void AdjustTOsItem(int16_t kind, MenuAdjustRecord* r) {
     case 3220: {
       const CustomItem& item = r->command == 3217 ? kStartAngle : kStepAngle;
       const WindowSettings* s = AdjustSettings(kind);
-      AdjustCustomValueItem(r, s ? ReadSlot(s, item.offset) : 0, item.form, item.word,
-                            item.setText);
+      AdjustCustomValueItem(r, s ? ReadSlot(s, item.offset) : 0, item.form, item.word, item.setText);
       r->checked = r->command == 3220 && !gToEqualStep;
       r->enabled = custom;
       return;
@@ -472,8 +511,7 @@ void AdjustFootprintValueMenu(int16_t kind, MenuAdjustRecord* r, bool) {
       return;
     case 3400:
       if (r->command == 3401) {
-        r->checked = (kind == kDesignWindowKind || kind == kFootprintWindowKind) &&
-                     gChipCarrierStyle == -1;
+        r->checked = (kind == kDesignWindowKind || kind == kFootprintWindowKind) && gChipCarrierStyle == -1;
         return;
       }
       break;
@@ -494,6 +532,5 @@ void AdjustFootprintValueMenu(int16_t kind, MenuAdjustRecord* r, bool) {
 }
 
 void InstallFootprintValueMenus() {
-  InstallGroups<2800, 2900, 3000, 3100, 3200, 3300, 3400, 3800, 5000, 5100, 5300, 5400, 5500,
-                5600, 6000>();
+  InstallGroups<2800, 2900, 3000, 3100, 3200, 3300, 3400, 3800, 5000, 5100, 5300, 5400, 5500, 5600, 6000>();
 }

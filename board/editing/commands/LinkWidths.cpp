@@ -18,8 +18,7 @@ NetRecord* CurrentNet(DesignRecord* design) {
 }
 
 void Apply(LinkRecord* link, int16_t width, int16_t corner, bool allCorners) {
-  TrackCorner* corners =
-      IsValidHandle(link->corners) ? HandleAs<TrackCorner>(link->corners) : nullptr;
+  TrackCorner* corners = IsValidHandle(link->corners) ? HandleAs<TrackCorner>(link->corners) : nullptr;
   const int16_t count = corners ? link->cornerCount : int16_t(0);
   if (corner < 2) link->start.width = width;
   if (count == 0) {

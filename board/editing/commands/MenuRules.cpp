@@ -6,22 +6,22 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/drawing/PlacementShadow.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/state/EditingState.h"
-#include "board/editing/drawing/PlacementShadow.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/state/TextEntry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ struct WindowFacts {
 
 bool TextEntryHasCharacters(void* field) {
   TextEntryContents contents{};
-  return field && ReadTextEntry(field, &contents) &&
-         contents.text[0] > 0;
+  return field && ReadTextEntry(field, &contents) && contents.text[0] > 0;
 }
 
 WindowFacts FactsOf(int16_t kind) {
@@ -76,8 +75,7 @@ WindowFacts FactsOf(int16_t kind) {
       }
     }
     f.selectedText = edit->currentText != nullptr;
-    f.selectedVia =
-        nets->currentNet > 0 && edit->currentTieIndex > 0 && edit->currentTieCopy.kind != kTiePin;
+    f.selectedVia = nets->currentNet > 0 && edit->currentTieIndex > 0 && edit->currentTieCopy.kind != kTiePin;
     f.undoKind = edit->undo.undoPending ? edit->undo.undoKind : int16_t(0);
   } else if (kind == kFootprintWindowKind) {
     FootprintEditorMenuState e{};
@@ -97,10 +95,14 @@ WindowFacts FactsOf(int16_t kind) {
 
 const char* UndoText(int16_t undoKind) {
   switch (undoKind) {
-    case 1: return "Undo Move";
-    case 4: return "Undo Rotate";
-    case 5: return "Undo Side Exchange";
-    default: return "Undo";
+    case 1:
+      return "Undo Move";
+    case 4:
+      return "Undo Rotate";
+    case 5:
+      return "Undo Side Exchange";
+    default:
+      return "Undo";
   }
 }
 
@@ -161,9 +163,7 @@ void AdjustEditMenu(int16_t kind, MenuAdjustRecord* r, bool) {
         r->enabled = 0;
       break;
     case kEditDeleteCommand:
-      r->enabled = f.textEditActive ? f.textRange
-                   : f.design       ? count >= 1 || f.currentLink
-                                    : f.editor && count >= 1;
+      r->enabled = f.textEditActive ? f.textRange : f.design ? count >= 1 || f.currentLink : f.editor && count >= 1;
       break;
     case 2307: {
       const bool shift = IsKeyDown(kVKShift), ctrl = IsKeyDown(kVKControl);
@@ -301,7 +301,9 @@ void AdjustTextMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       AdjustFontSubmenu(r);
       break;
     case 2413: {
-      const WindowSettings* settings = g ? &g->windowSettings : gDesignDefaults ? &gDesignDefaults->windowSettings : nullptr;
+      const WindowSettings* settings = g                 ? &g->windowSettings
+                                       : gDesignDefaults ? &gDesignDefaults->windowSettings
+                                                         : nullptr;
       const int32_t custom = settings ? int16_t(settings->customTextSize & 0xFFFF) : 0;
       if (IsKeyDown(kVKControl)) {
         SetText(r, "Set Custom Size");
@@ -360,8 +362,7 @@ void AdjustLayoutMenu(int16_t kind, MenuAdjustRecord* r, bool) {
       const bool place = r->command == 2529;
       int32_t custom = settings ? (place ? settings->customPlaceGrid : settings->customTraceGrid) : 0;
       if (!place && int16_t(custom & 0xFFFF) <= 0) custom = 100;
-      AdjustCustomValueItem(r, custom, CustomNumber::kThousandths,
-                            place ? "Custom Place Grid" : "Custom Trace Grid",
+      AdjustCustomValueItem(r, custom, CustomNumber::kThousandths, place ? "Custom Place Grid" : "Custom Trace Grid",
                             place ? "Set Custom Place Grid" : "Set Custom Trace Grid");
       r->checked = (place ? placeGrid : traceGrid) == int16_t(custom & 0xFFFF);
       r->enabled = 1;
@@ -403,8 +404,8 @@ void AdjustLayoutMenu(int16_t kind, MenuAdjustRecord* r, bool) {
     case 2564:
       if (d) {
         const DesignEditState* edit = dg ? EditState(dg) : nullptr;
-        const bool withElements = edit && IsValidHandle(edit->currentObject) &&
-                                  HandleAs<DesignObject>(edit->currentObject)->elementCount > 0;
+        const bool withElements =
+            edit && IsValidHandle(edit->currentObject) && HandleAs<DesignObject>(edit->currentObject)->elementCount > 0;
         r->enabled = withElements && edit->currentElement > 0;
       } else {
         r->enabled = editorRecord && e.hasElements && e.currentElement > 0;
@@ -439,8 +440,7 @@ void TextMenuState(int16_t kind, bool withSelection, TextStyle** style, uint8_t*
   DesignEditState* edit = EditState(g);
   if (edit->selectedTextCount != 0) {
     *style = nullptr;
-    if (edit->selectedTextCount == 1 && edit->currentText && withSelection)
-      *style = TextStyleOf(edit->currentText);
+    if (edit->selectedTextCount == 1 && edit->currentText && withSelection) *style = TextStyleOf(edit->currentText);
   }
   TextEntryContents contents{};
   if (ToolMode(g) == kToolText && edit->textEntry && ReadTextEntry(edit->textEntry, &contents)) {

@@ -3,15 +3,15 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/commands/ViewCommands.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/picture/CopyPicture.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
-#include "platform/core/Strings.h"
 #include "board/shell/designs/DesignState.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Scrap.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 int32_t gRememberedScrapCount = -1;
 
@@ -86,8 +86,12 @@ bool ClipboardChangedElsewhere() {
 
 uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctrlDown) {
   switch (id) {
-    case kEditCutCommand: case kEditDeleteCommand: case kPasteNormalCommand:
-    case kPasteWithoutRemapCommand: case kPasteAsOutlineCommand: case kCopyInternalCommand:
+    case kEditCutCommand:
+    case kEditDeleteCommand:
+    case kPasteNormalCommand:
+    case kPasteWithoutRemapCommand:
+    case kPasteAsOutlineCommand:
+    case kCopyInternalCommand:
     case kCopyExternalCommand:
       break;
     default:

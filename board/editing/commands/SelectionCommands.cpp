@@ -7,28 +7,28 @@
 #include "board/editing/scrap/Scrap.h"
 
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/editing/dialogs/ToolingDialogs.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/ElementHitTest.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/selection/SelectionTool.h"
+#include "board/editing/state/EditingState.h"
+#include "board/editing/state/Undo.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/SideExchange.h"
-#include "board/editing/state/Undo.h"
 #include "board/editing/transform/UndoReplay.h"
 #include "board/editing/validation/DesignValidation.h"
-#include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/RotationDialog.h"
-#include "platform/ui/Events.h"
 #include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
+#include "platform/ui/Events.h"
 
 namespace {
 
@@ -43,8 +43,7 @@ void StepPlacementRotation() {
 }
 
 uint8_t EditGroupHandler(MenuCommandContext* context) {
-  if (DoToolingCommand(context->kind, context->id, context->copy ? &context->copy->padGap : nullptr))
-    return 1;
+  if (DoToolingCommand(context->kind, context->id, context->copy ? &context->copy->padGap : nullptr)) return 1;
   const bool shift = (context->record && context->record->shiftDown) || IsKeyDown(kVKShift);
   // The footprint editor's alignment, attribute and undo commands go through
   // the selection commands' editor hook, its Cut, Copy, Delete and Paste
@@ -58,7 +57,14 @@ uint8_t EditGroupHandler(MenuCommandContext* context) {
   // The menu's other items have nothing to act on; only the kit's own
   // editing commands of dialogs are left to its standard handling.
   switch (context->id) {
-    case 2303: case 2310: case 2312: case 2313: case 2314: case 2315: case 2341: case 2342:
+    case 2303:
+    case 2310:
+    case 2312:
+    case 2313:
+    case 2314:
+    case 2315:
+    case 2341:
+    case 2342:
       return 1;
     default:
       return 0;
@@ -80,12 +86,19 @@ void RotateSelectionForPalette(DesignRecord* design, int16_t step, int16_t angle
 }
 
 uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
-  if (windowKind == kFootprintWindowKind && gBoardEditingHooks.footprintEditCommand && gBoardEditingHooks.footprintEditCommand(id))
+  if (windowKind == kFootprintWindowKind && gBoardEditingHooks.footprintEditCommand &&
+      gBoardEditingHooks.footprintEditCommand(id))
     return 1;
   switch (id) {
-    case kUndoCommand: case kSelectAllCommand: case kRotateSelectedCommand: case kOtherSideCommand:
-    case kAlignDeviceToGridCommand: case kAlignDeviceToPointCommand: case kAlignAreaToGridCommand:
-    case kAlignAreaToPointCommand: case kPinLabelsCommand:
+    case kUndoCommand:
+    case kSelectAllCommand:
+    case kRotateSelectedCommand:
+    case kOtherSideCommand:
+    case kAlignDeviceToGridCommand:
+    case kAlignDeviceToPointCommand:
+    case kAlignAreaToGridCommand:
+    case kAlignAreaToPointCommand:
+    case kPinLabelsCommand:
       break;
     default:
       return 0;

@@ -14,6 +14,7 @@
 #include "board/editing/dialogs/ViaStackDialogs.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
@@ -24,16 +25,15 @@
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/ElementArray.h"
-#include "platform/draw/Fonts.h"
 #include "platform/core/Strings.h"
+#include "platform/draw/Fonts.h"
 #include "platform/ui/Menus.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
 constexpr int32_t kGrids[] = {10, 20, 25, 50, 100, 125, 150, 156};
 constexpr int16_t kMenuTextSizes[] = {90, 100, 120, 140, 180, 240};  // items 2416..2421
-constexpr int16_t kBoardDatum = 1;  // the datum the outputs measure from
+constexpr int16_t kBoardDatum = 1;                                   // the datum the outputs measure from
 constexpr int32_t kFontMask = 1, kSizeMask = 2, kFaceMask = 4;
 
 MenuGroupHandler gPreviousLayout = nullptr;
@@ -58,7 +58,8 @@ bool IsSelectedText(const TextRecord* t) { return TextFlag(t, kTextSelected) || 
 // editor's through its hook; false for no window.
 bool TextWindowOf(int16_t kind, TextMenuWindow* w) {
   *w = TextMenuWindow{};
-  if (kind == kFootprintWindowKind) return gBoardEditingHooks.editorTextMenuWindow && gBoardEditingHooks.editorTextMenuWindow(w);
+  if (kind == kFootprintWindowKind)
+    return gBoardEditingHooks.editorTextMenuWindow && gBoardEditingHooks.editorTextMenuWindow(w);
   DesignRecord* g = DesignOf(kind);
   if (!g) return false;
   w->texts = g->textListHead;
@@ -388,8 +389,8 @@ uint8_t DoAttributesCommand(MenuCommandContext* c) {
   if (TextRecord* text = edit->currentText) {
     const int16_t node = text->stored.pinNode;
     const int16_t limit = node >= 0 || node == kTextRefDes || node == kTextAttribute || node == kTextObjectName ? 17
-                          : node == kTextFreeDrawing                                                          ? 250
-                                                                                                              : 0;
+                          : node == kTextFreeDrawing                                                            ? 250
+                                                                                                                : 0;
     if (limit) EditCurrentText(g, limit);
     return 1;
   }

@@ -26,7 +26,7 @@ struct TextMenuWindow {
   StringPool pool = 0;
   TextStyleList styles{};
   int16_t selectedTextCount = 0;
-  void* textEntry = nullptr;        // the field of the text being typed, none
+  void* textEntry = nullptr;         // the field of the text being typed, none
   uint8_t* vectorDisplay = nullptr;  // the window's display-as-vector byte
 };
 

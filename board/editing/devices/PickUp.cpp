@@ -11,9 +11,10 @@
 #include "board/database/records/TextRecord.h"
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/drawing/PlacementShadow.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/transform/Rotation.h"
-#include "board/editing/drawing/PlacementShadow.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
@@ -25,7 +26,6 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Alerts.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -50,7 +50,6 @@ int16_t ChannelRotation() {
 void SetChannelRotation(int16_t rotation) {
   if (LibraryChannel* channel = WorkingLibraryChannel()) channel->placementRotation = rotation;
 }
-
 
 // The object's bounds with its texts.
 Rect ObjectArea(DesignRecord* design, Handle object) {
@@ -99,8 +98,7 @@ Handle CollectPinLinks(NetRecord* net, int32_t tie, Handle object, int16_t* coun
       *count = 0;
       return 0;
     }
-    std::memcpy(reinterpret_cast<uint8_t*>(HandleData(list)) + *count * sizeof(int32_t), &index,
-                sizeof index);
+    std::memcpy(reinterpret_cast<uint8_t*>(HandleData(list)) + *count * sizeof(int32_t), &index, sizeof index);
     ++*count;
   }
   return list;
@@ -122,7 +120,6 @@ Handle OtherPinPoints(NetRecord* net, int32_t ownTie, int16_t* count) {
   }
   return points;
 }
-
 
 // ---- The shadow copy ---------------------------------------------------------------------------
 
@@ -153,7 +150,6 @@ void DisposeShadowObject(Handle copy) {
   DisposeHandle(copy);
 }
 
-
 // ---- Putting the device down -------------------------------------------------------------------
 
 // The pin ties go to their pads and the traces that ended on them get the work
@@ -177,8 +173,7 @@ void RestoreDeviceConnections(DesignRecord* design, Handle record, Handle object
     }
     for (int16_t k = 0; net && e.links && k < e.linkCount; ++k) {
       int32_t index = 0;
-      std::memcpy(&index, reinterpret_cast<uint8_t*>(HandleData(e.links)) + k * sizeof(int32_t),
-                  sizeof index);
+      std::memcpy(&index, reinterpret_cast<uint8_t*>(HandleData(e.links)) + k * sizeof(int32_t), sizeof index);
       LinkRecord* link = GetNetLink(index, net);
       if (!link) continue;
       UnionRect(area, &link->bounds, area);
@@ -288,7 +283,6 @@ void DisposeDeviceConnections(Handle record) {
   DisposeHandle(record);
 }
 
-
 void RotateDeviceConnections(Handle record, int16_t rotation, Point centre) {
   if (!record || rotation == 0) return;
   const int16_t n = ConnectionCount(record);
@@ -296,8 +290,6 @@ void RotateDeviceConnections(Handle record, int16_t rotation, Point centre) {
   for (int16_t i = 0; e && i < n; ++i)
     if (e[i].net) RotatePointByStep(&e[i].position, rotation, centre, 0.0);
 }
-
-
 
 // ---- The pick-up ------------------------------------------------------------------------------
 

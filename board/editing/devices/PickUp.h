@@ -20,7 +20,6 @@
 #include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
 
-
 // ---- GET by reference --------------------------------------------------------------------
 // "GET Device": asks for a reference designator (at most 17 characters,
 // starting from the last answer, kept upper-cased in lastGetReference) and

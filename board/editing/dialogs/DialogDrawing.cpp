@@ -4,10 +4,9 @@
 #include "board/editing/state/EditingState.h"
 #include "platform/draw/QuickDraw.h"
 
-void DrawCentredPad(const Rect& bounds, int16_t kind, int16_t width, int16_t length, int16_t gap,
-                    int16_t layer, const LayerDisplaySettings* table) {
-  const Point centre{int16_t((bounds.top + bounds.bottom) / 2),
-                     int16_t((bounds.left + bounds.right) / 2)};
+void DrawCentredPad(const Rect& bounds, int16_t kind, int16_t width, int16_t length, int16_t gap, int16_t layer,
+                    const LayerDisplaySettings* table) {
+  const Point centre{int16_t((bounds.top + bounds.bottom) / 2), int16_t((bounds.left + bounds.right) / 2)};
   const Rect padBounds{int16_t(centre.v - length / 2), int16_t(centre.h - width / 2),
                        int16_t(centre.v + (length + 1) / 2), int16_t(centre.h + (width + 1) / 2)};
   DesignElement pad;

@@ -9,7 +9,7 @@
 
 // Draws the pad's kind at width x length (board units, unscaled) with the
 // gap, centred in bounds, on the layer, in the table's colours (null: black).
-void DrawCentredPad(const Rect& bounds, int16_t kind, int16_t width, int16_t length, int16_t gap,
-                    int16_t layer, const LayerDisplaySettings* table);
+void DrawCentredPad(const Rect& bounds, int16_t kind, int16_t width, int16_t length, int16_t gap, int16_t layer,
+                    const LayerDisplaySettings* table);
 // The area the element covers when drawn at its point (nothing is shown).
 Rect MeasureElementArea(const DesignElement& element);

@@ -25,19 +25,15 @@ bool InKinds(int16_t kind, std::initializer_list<int16_t> singles, int16_t from,
 }
 
 // Kinds whose two deltas are one diameter: typing one sets the other.
-bool DeltasFollow(int16_t kind) {
-  return kind == kHoleKind || kind == kOvalFrameKind || kind == kOvalFilledKind;
-}
+bool DeltasFollow(int16_t kind) { return kind == kHoleKind || kind == kOvalFrameKind || kind == kOvalFilledKind; }
 
 // The label group of a kind; -1 for a kind outside the table.
 int16_t LabelGroup(int16_t kind) {
-  if ((kind >= kRoundPadKind && kind <= kRectPadVKind) || kind == kTargetKind ||
-      kind == kMarkerKind)
-    return 0;
+  if ((kind >= kRoundPadKind && kind <= kRectPadVKind) || kind == kTargetKind || kind == kMarkerKind) return 0;
   if (kind == kHoleKind) return 1;
   if (InKinds(kind,
-              {kLineKind, kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind,
-               kTriangleFrameKind, kTriangleFilledKind, kLinePadKind},
+              {kLineKind, kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind, kTriangleFrameKind,
+               kTriangleFilledKind, kLinePadKind},
               kTickedLineKind, kTickedLineLeftKind))
     return 2;
   if (IsArcKind(kind)) return 3;
@@ -197,8 +193,7 @@ bool TakeTypedValue(DialogRef dialog, ElementRecord* rec, int16_t item) {
     e.point.h = ReadSigned(dialog, item);
   } else if (item == kElementStartV) {
     e.point.v = ReadSigned(dialog, item);
-  } else if (item == kElementDeltaH || item == kElementDeltaV || item == kElementEndH ||
-             item == kElementEndV) {
+  } else if (item == kElementDeltaH || item == kElementDeltaV || item == kElementEndH || item == kElementEndV) {
     const bool horizontal = item == kElementDeltaH || item == kElementEndH;
     int32_t delta = ReadSigned(dialog, item);
     if (item == kElementEndH) delta -= e.point.h;
@@ -213,8 +208,7 @@ bool TakeTypedValue(DialogRef dialog, ElementRecord* rec, int16_t item) {
   } else if (item == kElementNextKind) {
     e.kind = NextEditableKind(e.kind);
   } else if (item == kElementLayer) {
-    e.layer = int16_t(std::clamp<int32_t>(GuardedDialogNumber(dialog, item, 1, kDataLayerCount), 1,
-                                          kDataLayerCount));
+    e.layer = int16_t(std::clamp<int32_t>(GuardedDialogNumber(dialog, item, 1, kDataLayerCount), 1, kDataLayerCount));
   } else if (item >= kElementBoundsLeft && item <= kElementBoundsBottom) {
     const int16_t v = ReadSigned(dialog, item);
     if (item == kElementBoundsLeft) e.bounds.left = v;
@@ -231,8 +225,7 @@ bool TakeTypedValue(DialogRef dialog, ElementRecord* rec, int16_t item) {
 const char* ValidationMessage(const DesignElement& e) {
   const int16_t od = e.param[0], id = e.param[1], length = e.param[2];
   const int16_t kind = e.kind;
-  if (e.bounds.bottom <= e.bounds.top || e.bounds.right <= e.bounds.left)
-    return "The element Bounds are improper!!";
+  if (e.bounds.bottom <= e.bounds.top || e.bounds.right <= e.bounds.left) return "The element Bounds are improper!!";
   const char* kNotEqual = "Padlength and PadOd are not equal!! Possibly use a different pad style.";
   const char* kEqual = "Padlength and PadOd are equal!! Use a different pad style.";
   const char* kIdTooLarge = "PadID exceeds PadOD or Padlength!!";
@@ -240,29 +233,26 @@ const char* ValidationMessage(const DesignElement& e) {
   const bool idFits = id <= od && id <= length;
   // A pad or hole of no size, or a negative hole, is refused whatever its kind.
   if (IsElementLayered(kind) || kind == kTargetKind || kind == kMarkerKind || kind == kHoleKind) {
-    if (od < 1 || (kind != kHoleKind && length < 1))
-      return "Padlength and PadOd must be greater than zero.";
+    if (od < 1 || (kind != kHoleKind && length < 1)) return "Padlength and PadOd must be greater than zero.";
     if (id < 0 && kind != kHoleKind) return "PadID must not be negative.";
   }
-  if (kind == kRoundPadKind || kind == kSquarePadKind || kind == kTargetKind ||
-      kind == kMarkerKind) {
+  if (kind == kRoundPadKind || kind == kSquarePadKind || kind == kTargetKind || kind == kMarkerKind) {
     if (length != od) return kNotEqual;
     if (!idFits) return kIdTooLarge;
-  } else if (kind == kOvalPadHKind || kind == kOvalPadVKind || kind == kRectPadHKind ||
-             kind == kRectPadVKind) {
+  } else if (kind == kOvalPadHKind || kind == kOvalPadVKind || kind == kRectPadHKind || kind == kRectPadVKind) {
     if (length == od) return kEqual;
     if (!idFits) return kIdTooLarge;
   } else if (InKinds(kind,
-                     {kLineKind, kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind,
-                      kTriangleFrameKind, kTriangleFilledKind, kLinePadKind},
+                     {kLineKind, kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind, kTriangleFrameKind,
+                      kTriangleFilledKind, kLinePadKind},
                      kTickedLineKind, kTickedLineLeftKind)) {
     if (e.param[1] == 0 && e.param[2] == 0) return "Horizontal or Vertical dimension must not equal zero!";
     if (e.param[0] <= 0) return kLineWidth;
   } else if (IsArcKind(kind)) {
     if (e.param[0] < 1) return kLineWidth;
     if (e.pinIndex == 0) return "Sweep angle must not equal zero!";
-  } else if (kind == kSpokePadRoundKind || kind == kSpokePadSquareKind ||
-             kind == kThermalRoundKind || kind == kThermalSquareKind) {
+  } else if (kind == kSpokePadRoundKind || kind == kSpokePadSquareKind || kind == kThermalRoundKind ||
+             kind == kThermalSquareKind) {
     if (length != od) return kNotEqual;
     if (od < 1 || length < 1) return "Padlength and PadOd must be greater than zero.";
     if (!idFits) return kIdTooLarge;
@@ -354,8 +344,8 @@ int16_t HiddenProc(DialogRef dialog, const DialogMessage* message) {
 
 bool IsElementKindEditable(int16_t kind) {
   return InKinds(kind,
-                 {kHoleKind, kOvalFrameKind, kTargetKind, kRectFilledKind, kOvalFilledKind,
-                  kArcKind, kArcWedgeKind, kTriangleFrameKind, kTriangleFilledKind, kMarkerKind},
+                 {kHoleKind, kOvalFrameKind, kTargetKind, kRectFilledKind, kOvalFilledKind, kArcKind, kArcWedgeKind,
+                  kTriangleFrameKind, kTriangleFilledKind, kMarkerKind},
                  kRoundPadKind, kRectFrameKind) ||
          (kind >= kSpokePadRoundKind && kind <= kThermalRectKind) ||
          (kind >= kTickedLineRightKind && kind <= kTickedArcOutKind);
@@ -363,8 +353,8 @@ bool IsElementKindEditable(int16_t kind) {
 
 bool IsTwoPointKind(int16_t kind) {
   return InKinds(kind,
-                 {kLineKind, kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind,
-                  kArcKind, kArcWedgeKind, kTriangleFrameKind, kTriangleFilledKind, kLinePadKind},
+                 {kLineKind, kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind, kArcKind, kArcWedgeKind,
+                  kTriangleFrameKind, kTriangleFilledKind, kLinePadKind},
                  kTickedLineRightKind, kTickedArcOutKind);
 }
 
@@ -393,8 +383,7 @@ bool EditElementParameters(uint8_t numbering, Handle object, int16_t index) {
   if (!IsElementKindEditable(rec.element.kind)) return false;
   RunModalDialog(kElementParametersDialogId, kBoardDialogFlags, ElementProc, &rec);
   if (!rec.ok) return false;
-  if (rec.element.pinIndex == 0 && IsElementLayered(rec.element.kind))
-    rec.element.pinIndex = NextFreePinNumber(object);
+  if (rec.element.pinIndex == 0 && IsElementLayered(rec.element.kind)) rec.element.pinIndex = NextFreePinNumber(object);
   o = HandleAs<DesignObject>(object);
   auto* elements = HandleAs<DesignElement>(o->elements);
   elements[index - 1] = rec.element;
@@ -407,8 +396,7 @@ bool EditElementParameters(uint8_t numbering, Handle object, int16_t index) {
     bounds.right = std::max(bounds.right, b.right);
   }
   o->bounds = bounds;
-  if (rec.element.layer >= 1 && rec.element.layer <= kDataLayerCount)
-    BitSet(o->layers, rec.element.layer - 1);
+  if (rec.element.layer >= 1 && rec.element.layer <= kDataLayerCount) BitSet(o->layers, rec.element.layer - 1);
   return true;
 }
 

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "board/database/records/BoardPredicates.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/texts/PadTexts.h"
-#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/NameText.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -161,8 +161,8 @@ int16_t PinProc(DialogRef dialog, const DialogMessage* message) {
 
 bool EditPinAttributesDialog(PinAttributes* a) {
   if (!a) return false;
-  return EditPinNameDialog(kPinAttributesDialogId, a->windowKind, a->number, a->name,
-                           &a->showNumber, &a->showName, a->object) == 1;
+  return EditPinNameDialog(kPinAttributesDialogId, a->windowKind, a->number, a->name, &a->showNumber, &a->showName,
+                           a->object) == 1;
 }
 
 bool EditLabelTextDialog(unsigned char* string, int16_t maximum, bool upperCase, int16_t* layer) {
@@ -179,9 +179,8 @@ bool EditLabelTextDialog(unsigned char* string, int16_t maximum, bool upperCase,
   return true;
 }
 
-int16_t EditPinNameDialog(int16_t dialogId, int16_t windowKind, unsigned char* number,
-                          unsigned char* label, uint8_t* numberVisible, uint8_t* labelVisible,
-                          Handle device) {
+int16_t EditPinNameDialog(int16_t dialogId, int16_t windowKind, unsigned char* number, unsigned char* label,
+                          uint8_t* numberVisible, uint8_t* labelVisible, Handle device) {
   if (!number || !label || !numberVisible || !labelVisible) return 0;
   PinRecord rec{};
   rec.windowKind = windowKind;

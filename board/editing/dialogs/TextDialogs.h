@@ -33,9 +33,8 @@ bool EditLabelTextDialog(unsigned char* string, int16_t maximum, bool upperCase,
 // Pin # Defaults" shows). number and label are length-prefixed strings, the
 // flags bytes, all changed only when confirmed; a changed number must be free
 // among the pins of the device (0: the footprint editor's). 1 when confirmed.
-int16_t EditPinNameDialog(int16_t dialogId, int16_t windowKind, unsigned char* number,
-                          unsigned char* label, uint8_t* numberVisible, uint8_t* labelVisible,
-                          Handle device);
+int16_t EditPinNameDialog(int16_t dialogId, int16_t windowKind, unsigned char* number, unsigned char* label,
+                          uint8_t* numberVisible, uint8_t* labelVisible, Handle device);
 
 // The prefix and the value of the trailing digits of a string: "U12" gives
 // "U" and 12, "12" "" and 12, "GND" "GND" and 0.

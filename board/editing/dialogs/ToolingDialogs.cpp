@@ -9,20 +9,20 @@
 #include "board/database/records/FabTools.h"
 #include "board/editing/dialogs/DialogDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
-#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
+#include "board/shell/designs/Zoom.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
-#include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Windows.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 PadModifyRecord gPadModifyRecord = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 10, 10};
 
@@ -30,8 +30,7 @@ namespace {
 
 constexpr int16_t kChoices = 4;
 // Per choice 1..4: its radio and the layer code that proposes a destination.
-constexpr int16_t kChoiceRadio[kChoices + 1] = {0, kToolingDrill, kToolingSolderMask,
-                                                kToolingPlane, kToolingOutline};
+constexpr int16_t kChoiceRadio[kChoices + 1] = {0, kToolingDrill, kToolingSolderMask, kToolingPlane, kToolingOutline};
 constexpr int16_t kChoiceLayerCode[kChoices + 1] = {0, 27, 2, 24, 26};
 
 // ---- Make Special Tooling (600) ------------------------------------------------------
@@ -126,8 +125,7 @@ int16_t ToolingProc(DialogRef dialog, const DialogMessage* message) {
       return 1;
     case kToolingSource:
     case kToolingDestination:
-      (item == kToolingSource ? rec->source : rec->destination) =
-          int16_t(GuardedDialogNumber(dialog, item, 1, 32));
+      (item == kToolingSource ? rec->source : rec->destination) = int16_t(GuardedDialogNumber(dialog, item, 1, 32));
       rec->choice = rec->lastChoice;
       EnableDialogItem(dialog, kToolingMakeIt, rec->choice != 0);
       for (int16_t c = 1; c <= kChoices; ++c) EnableDialogItem(dialog, kChoiceRadio[c], true);
@@ -224,16 +222,15 @@ void DrawPreviewPad(const Rect& bounds, void* data) {
   int16_t width = 0, length = 0, gap = 0;
   if (kind >= kRoundPadKind && kind <= kRectPadVKind) {
     width = 8, length = 16;
-  } else if (kind == kSpokePadRoundKind || kind == kSpokePadSquareKind ||
-             kind == kThermalRoundKind || kind == kThermalSquareKind) {
+  } else if (kind == kSpokePadRoundKind || kind == kSpokePadSquareKind || kind == kThermalRoundKind ||
+             kind == kThermalSquareKind) {
     width = length = 10, gap = 2;
   } else if (kind == kSpokePadOvalKind || kind == kSpokePadRectKind || kind == kThermalOvalKind ||
              kind == kThermalRectKind) {
     width = 12, length = 8, gap = 2;
   }
   if (preview->shown && width > 0)
-    DrawCentredPad(bounds, kind, int16_t(width * 3), int16_t(length * 3), int16_t(gap * 2), 1,
-                   nullptr);
+    DrawCentredPad(bounds, kind, int16_t(width * 3), int16_t(length * 3), int16_t(gap * 2), 1, nullptr);
 }
 
 void DrawPreview(DialogRef dialog, int16_t item, int16_t kind, bool shown) {
@@ -266,10 +263,8 @@ void ShowPadModify(DialogRef dialog, PadModifyDialogRecord* rec) {
     else
       SetDialogItemText(dialog, newItem, "");
   }
-  SetDialogItemText(dialog, kPadModifyOldKind,
-                    r.kindOn && match ? "#" + std::to_string(r.oldKind) : std::string("#"));
-  SetDialogItemText(dialog, kPadModifyNewKind,
-                    r.kindOn ? "#" + std::to_string(r.newKind) : std::string("#"));
+  SetDialogItemText(dialog, kPadModifyOldKind, r.kindOn && match ? "#" + std::to_string(r.oldKind) : std::string("#"));
+  SetDialogItemText(dialog, kPadModifyNewKind, r.kindOn ? "#" + std::to_string(r.newKind) : std::string("#"));
   SetDialogItemNumber(dialog, kPadModifyCount, rec->count);
   DrawPreview(dialog, kPadModifyOldPreview, r.oldKind, r.kindOn && match);
   DrawPreview(dialog, kPadModifyNewPreview, r.newKind, r.kindOn);
@@ -329,8 +324,7 @@ int16_t PadModifyProc(DialogRef dialog, const DialogMessage* message) {
       break;
     case kPadModifyUpdate:
       rec->count = 0;
-      if ((message->modifiers & kControlDown) ||
-          ConfirmAlert(kPadUndoQuestion, "Continue", "Abort"))
+      if ((message->modifiers & kControlDown) || ConfirmAlert(kPadUndoQuestion, "Continue", "Abort"))
         rec->count = GlobalPadModify(rec->windowKind, &r);
       break;
     case kPadModifyDone:
@@ -451,20 +445,18 @@ int16_t GlobalPadModify(int16_t windowKind, const PadModifyRecord* record) {
     auto* o = HandleAs<DesignObject>(h);
     if (r.selectedOnly && !editor && !BitTst(o->flags, 0)) continue;
     if (!o->elements || !IsValidHandle(o->elements)) continue;
-    const int32_t count = std::min<int32_t>(
-        o->elementCount, GetHandleSize(o->elements) / int32_t(sizeof(DesignElement)));
+    const int32_t count =
+        std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / int32_t(sizeof(DesignElement)));
     Rect objectBounds{0, 0, 0, 0};
     for (int32_t i = count - 1; i >= 0; --i) {
       DesignElement& e = HandleAs<DesignElement>(o->elements)[i];
-      if (IsFlashedPadKind(e.kind) && PadMatches(r, e) &&
-          !(editor && r.selectedOnly && !BitTst(e.flags, 0))) {
+      if (IsFlashedPadKind(e.kind) && PadMatches(r, e) && !(editor && r.selectedOnly && !BitTst(e.flags, 0))) {
         if (r.outsideOn) e.param[0] = r.newOutside;
         if (r.holeOn) e.param[1] = r.newHole;
         if (r.lengthOn) e.param[2] = r.newLength;
         if (r.kindOn) {
           e.kind = r.newKind;
-          if (r.gapOn && r.newKind >= kSpokePadRoundKind && r.newKind <= kOldRectFrameKind)
-            e.param[3] = r.newGap;
+          if (r.gapOn && r.newKind >= kSpokePadRoundKind && r.newKind <= kOldRectFrameKind) e.param[3] = r.newGap;
         }
         e.bounds = MeasureElementArea(e);
         ++changed;

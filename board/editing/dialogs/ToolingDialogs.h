@@ -60,8 +60,7 @@ enum : int16_t {
 };
 
 // The messages of the two dialogs.
-inline constexpr const char kSameLayersMessage[] =
-    "Source and Destination Layers must be different.";
+inline constexpr const char kSameLayersMessage[] = "Source and Destination Layers must be different.";
 inline constexpr const char kDestinationRangeMessage[] = "Destination layer is out of range!";
 inline constexpr const char kShrunkMaskQuestion[] =
     "Are you sure you want the mask elements to be smaller than the source elements?";

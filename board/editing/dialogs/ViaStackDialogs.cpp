@@ -11,11 +11,11 @@
 #include "board/editing/state/EditingState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -73,8 +73,7 @@ void DrawMiniature(const Rect& bounds, void* data) {
       default:
         break;
     }
-    const int16_t gap =
-        pad.kind >= kThermalRoundKind && pad.kind <= kThermalRectKind ? 2 : 0;  // a visible ring
+    const int16_t gap = pad.kind >= kThermalRoundKind && pad.kind <= kThermalRectKind ? 2 : 0;  // a visible ring
     DrawCentredPad(bounds, pad.kind, width, length, gap, cell->layer, cell->table);
   }
   ForeColorPacked(kPackedBlack);
@@ -129,8 +128,7 @@ void StoreStacks(DialogRef, ViaEditorRecord* rec) {
     Rect measured = MeasureViaStack(rec->elements[s]);
     if (EmptyRect(&measured)) {
       if (s < g->viaStackCount)
-        ShowErrorAlert("Via Stack Index # " + std::to_string(s + 1) +
-                       " specfication errors. Please fix it.");
+        ShowErrorAlert("Via Stack Index # " + std::to_string(s + 1) + " specfication errors. Please fix it.");
       continue;  // keeps its previous bounds
     }
     rec->bounds[s] = measured;
@@ -198,8 +196,7 @@ int16_t ViaEditorProc(DialogRef dialog, const DialogMessage* message) {
     case kViaPrevious:
     case kViaNext:
       if (count < 1) return 1;
-      rec->stack = item == kViaNext ? int16_t((rec->stack + 1) % count)
-                                    : int16_t((rec->stack + count - 1) % count);
+      rec->stack = item == kViaNext ? int16_t((rec->stack + 1) % count) : int16_t((rec->stack + count - 1) % count);
       ShowFields(dialog, rec);
       DrawStack(dialog, rec);
       return 1;
@@ -243,14 +240,12 @@ struct ViaReferenceRecord {
 void ShowReference(DialogRef dialog, const ViaReferenceRecord* rec) {
   const DesignRecord* g = rec->design;
   SetDialogItemNumber(dialog, kViaRefIndex, rec->index + 1);
-  const Rect* r = (rec->index >= 0 && rec->index < kViaStackCount) ? &g->viaStackRects[rec->index]
-                                                                   : nullptr;
+  const Rect* r = (rec->index >= 0 && rec->index < kViaStackCount) ? &g->viaStackRects[rec->index] : nullptr;
   if (r && !EmptyRect(r))
     SetDialogItemNumber(dialog, kViaRefDiameter, r->right - r->left);
   else
     SetDialogItemText(dialog, kViaRefDiameter, "??");
-  SetDialogItemText(dialog, kViaRefRange,
-                    "Via Indexes from 1 thru " + std::to_string(g->viaStackCount));
+  SetDialogItemText(dialog, kViaRefRange, "Via Indexes from 1 thru " + std::to_string(g->viaStackCount));
 }
 
 int16_t ViaReferenceProc(DialogRef dialog, const DialogMessage* message) {
@@ -287,8 +282,8 @@ int16_t ViaReferenceProc(DialogRef dialog, const DialogMessage* message) {
 }  // namespace
 
 bool IsRoundViaKind(int16_t kind) {
-  return kind == kRoundPadKind || kind == kSquarePadKind || kind == kSpokePadRoundKind ||
-         kind == kSpokePadSquareKind || kind == kThermalRoundKind || kind == kThermalSquareKind;
+  return kind == kRoundPadKind || kind == kSquarePadKind || kind == kSpokePadRoundKind || kind == kSpokePadSquareKind ||
+         kind == kThermalRoundKind || kind == kThermalSquareKind;
 }
 
 Rect MeasureViaStack(DesignElement* layers) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkConnect.h"
@@ -11,16 +10,19 @@
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/editing/state/Undo.h"
-#include "board/editing/state/EditingState.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/state/EditingState.h"
+#include "board/editing/state/TextEntry.h"
+#include "board/editing/state/Undo.h"
 #include "board/shell/app/MenuAdjust.h"
-#include "board/shell/settings/BuiltInTables.h"
-#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/settings/BuiltInTables.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
@@ -30,8 +32,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
-#include "board/editing/state/TextEntry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -43,17 +43,12 @@ bool Overlap(const Rect& a, const Rect& b) {
 }
 
 Rect Widened(Rect r, int16_t by) {
-  return Rect{Clamp16(r.top - by), Clamp16(r.left - by), Clamp16(r.bottom + by),
-              Clamp16(r.right + by)};
+  return Rect{Clamp16(r.top - by), Clamp16(r.left - by), Clamp16(r.bottom + by), Clamp16(r.right + by)};
 }
 
-bool LayerVisible(DesignRecord* design, int16_t layer) {
-  return IsLayerInMask(layer, design->visibleLayers);
-}
+bool LayerVisible(DesignRecord* design, int16_t layer) { return IsLayerInMask(layer, design->visibleLayers); }
 
-bool SetHas(const uint8_t* set, int16_t layer) {
-  return layer >= 1 && layer <= 32 && BitTst(set, layer - 1);
-}
+bool SetHas(const uint8_t* set, int16_t layer) { return layer >= 1 && layer <= 32 && BitTst(set, layer - 1); }
 
 // Escape is looked at every few items of a long redraw, but the keyboard
 // (which lets pending input through) at most once a tick.
@@ -89,8 +84,7 @@ void ClearObjectDrawingFlags() {
 
 // Draws the object's elements that overlap the area and lie on a visible
 // layer (and on onlyLayer when it is 1..32).
-void DrawObjectPart(DesignRecord* design, Handle object, const Rect& area, bool selected,
-                    int16_t onlyLayer) {
+void DrawObjectPart(DesignRecord* design, Handle object, const Rect& area, bool selected, int16_t onlyLayer) {
   const DesignObject* o = HandleAs<DesignObject>(object);
   Handle elements = o->elements;
   if (!elements || !IsValidHandle(elements)) return;
@@ -100,8 +94,7 @@ void DrawObjectPart(DesignRecord* design, Handle object, const Rect& area, bool 
     DesignElement e = HandleAs<DesignElement>(elements)[i];
     if (onlyLayer >= 1 && e.layer != onlyLayer) continue;
     if (!LayerVisible(design, e.layer) || !Overlap(e.bounds, area)) continue;
-    DrawBoardElement(design->diagonalSpokes, &e, 0, selected ? 1 : 0, 0, 0,
-                     &design->layerDisplayTable);
+    DrawBoardElement(design->diagonalSpokes, &e, 0, selected ? 1 : 0, 0, 0, &design->layerDisplayTable);
   }
 }
 
@@ -147,8 +140,7 @@ void DrawNetLinks(DesignRecord* design, NetRecord* net, const Rect& area, int16_
 
 // Texts of the list: either every text not on skipLayer, or the texts of
 // onlyLayer alone. Colours and patterns are set when the layer changes.
-bool DrawTexts(DesignRecord* design, const Rect& area, int16_t skipLayer, int16_t onlyLayer,
-               bool plain = false) {
+bool DrawTexts(DesignRecord* design, const Rect& area, int16_t skipLayer, int16_t onlyLayer, bool plain = false) {
   EscapeWatch escape(10);
   int16_t lastLayer = -1;
   for (TextRecord* t = design->textListHead; t; t = t->next) {
@@ -195,8 +187,7 @@ void FocusMainPane(DesignRecord* design) {
 }
 
 ScrapDocument* Scrap() {
-  return gScrapDocument && IsValidHandle(gScrapDocument) ? HandleAs<ScrapDocument>(gScrapDocument)
-                                                         : nullptr;
+  return gScrapDocument && IsValidHandle(gScrapDocument) ? HandleAs<ScrapDocument>(gScrapDocument) : nullptr;
 }
 
 void ClearScrapSelection(DesignRecord* design) {
@@ -527,8 +518,7 @@ void DeselectAllNets(DesignRecord* design) {
     }
     int32_t l = 0;
     void* lp = nullptr;
-    while (net->links && NextUsedElement(net->links, &l, &lp))
-      BitClr(static_cast<LinkRecord*>(lp)->flags, 0);
+    while (net->links && NextUsedElement(net->links, &l, &lp)) BitClr(static_cast<LinkRecord*>(lp)->flags, 0);
   }
   HighlightCurrentNet(false);
   ResetPen();
@@ -541,11 +531,10 @@ void DeselectAllTexts(DesignRecord* design, Rect* unionRect) {
   if (!design) return;
   const Rect visible = VisibleArea(design);
   for (TextRecord* t = design->textListHead; t; t = t->next) {
-    bool marked =
-        TextFlag(t, kTextSelected) || TextFlag(t, kTextSelected2) || TextFlag(t, kTextMarked);
+    bool marked = TextFlag(t, kTextSelected) || TextFlag(t, kTextSelected2) || TextFlag(t, kTextMarked);
     if (!marked) continue;
-    bool shown = Overlap(t->stored.bounds, visible) && !TextFlag(t, kTextNotVisible) &&
-                 LayerVisible(design, t->stored.layer);
+    bool shown =
+        Overlap(t->stored.bounds, visible) && !TextFlag(t, kTextNotVisible) && LayerVisible(design, t->stored.layer);
     if (shown) {
       PenState saved;
       GetPenState(&saved);
@@ -652,16 +641,14 @@ void CloseTextEntry(DesignRecord* design) {
   if (hasText && contents.text[0] > 0) {
     TextRecord* text = NewTextRecord(&design->textListHead, &design->textListTail);
     if (text) {
-      SetTextStyle(text, contents.style ? contents.style : design->defaultStyle, 7,
-                   design->textStyles);
+      SetTextStyle(text, contents.style ? contents.style : design->defaultStyle, 7, design->textStyles);
       InternTextString(contents.text, text, design->labelPool);
       text->stored.objectIndex = 0;
       text->stored.pinNode = kTextFreeDrawing;
       text->stored.layer = std::clamp<int16_t>(DrawFields(design)->currentLayer, 1, 32);
       SetTextFlag(text, kTextVector, gVectorTextDefault != 0);
       SetTextFlag(text, kTextDrawLeft, gLeftReadingDefault != 0);
-      UpdateTextRecord(text, design->labelPool,
-                       Point{contents.rect.top, Clamp16(contents.rect.left + 1)}, nullptr);
+      UpdateTextRecord(text, design->labelPool, Point{contents.rect.top, Clamp16(contents.rect.left + 1)}, nullptr);
     }
   }
   DisposeTextEntry(edit->textEntry);
@@ -670,8 +657,7 @@ void CloseTextEntry(DesignRecord* design) {
 
 void PlaceAttributeText(bool keepStyle, TextRecord* text, StringPool pool, int16_t objectNumber) {
   if (!text) return;
-  if (!keepStyle && gCurrentDesign)
-    SetTextStyle(text, gCurrentDesign->defaultStyle, 7, gCurrentDesign->textStyles);
+  if (!keepStyle && gCurrentDesign) SetTextStyle(text, gCurrentDesign->defaultStyle, 7, gCurrentDesign->textStyles);
   text->stored.objectIndex = objectNumber;
   Rect old = text->stored.bounds;
   ComputeTextBounds(text, pool);

@@ -76,10 +76,10 @@ void DrawRulerCorner(WindowRef window);
 // rulers are drawn from.
 struct WindowGridView {
   WindowRef window = nullptr;
-  int32_t gridStep = 0;  // 0: 100, after a beep
-  Point origin{0, 0};    // the rulers' zero and the grid's phase
-  uint32_t colour = 0;   // packed colour of the grid and the rulers
-  bool dots = true;      // dots, else lines
+  int32_t gridStep = 0;     // 0: 100, after a beep
+  Point origin{0, 0};       // the rulers' zero and the grid's phase
+  uint32_t colour = 0;      // packed colour of the grid and the rulers
+  bool dots = true;         // dots, else lines
   Rect update{0, 0, 0, 0};  // the area being updated; empty: all that is visible
   bool rulersShown = true;
 };

@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetDrawing.h"
+#include "board/database/records/BoardPredicates.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
+#include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/Windows.h"
 #include "suite/drawing/MarkerSymbols.h"
 #include "suite/drawing/PageBreaks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 uint8_t gPageBreaksForPrinting = 1;
 uint8_t gPageBreaksForPlotting = 0;
@@ -44,8 +44,8 @@ void StandardPenPattern(int16_t index) {
 }
 
 Rect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  return Rect{Clamp16(std::min(top, bottom)), Clamp16(std::min(left, right)),
-              Clamp16(std::max(top, bottom)), Clamp16(std::max(left, right))};
+  return Rect{Clamp16(std::min(top, bottom)), Clamp16(std::min(left, right)), Clamp16(std::max(top, bottom)),
+              Clamp16(std::max(left, right))};
 }
 
 Rect Around(Point p, int32_t halfH, int32_t halfV) {
@@ -201,8 +201,7 @@ static void DrawSpokePad(int16_t kind, const ElementShape& e) {
     } else {
       inset = -gap;
     }
-    Rect r = MakeRect(spokes.left + inset, spokes.top + inset, spokes.right - inset,
-                      spokes.bottom - inset);
+    Rect r = MakeRect(spokes.left + inset, spokes.top + inset, spokes.right - inset, spokes.bottom - inset);
     CentredLine(r.left, r.top, r.right, r.bottom, gap);
     CentredLine(r.left, r.bottom, r.right, r.top, gap);
   }
@@ -430,15 +429,14 @@ void DrawBackgroundImage() {
 }
 
 static bool IsScaledByDrawing(int16_t kind) {
-  return kind != kLineKind && kind != kLinePadKind && kind != kTickedLineKind &&
-         kind != kTickedLineRightKind && kind != kTickedLineLeftKind;
+  return kind != kLineKind && kind != kLinePadKind && kind != kTickedLineKind && kind != kTickedLineRightKind &&
+         kind != kTickedLineLeftKind;
 }
 
 // ---- Layer style ---------------------------------------------------------------------------
 
 const uint8_t* TableSelectionPattern(const LayerDisplaySettings* table) {
-  if (gCurrentDesign && table == &gCurrentDesign->layerDisplayTable)
-    return gCurrentDesign->selectionPattern;
+  if (gCurrentDesign && table == &gCurrentDesign->layerDisplayTable) return gCurrentDesign->selectionPattern;
   return gFramePatterns[0];
 }
 
@@ -487,8 +485,7 @@ void PrepareElementShape(const DesignElement* element, bool recordArea, bool xor
   e.markerSize = el.param[3];
   if (scaled && IsScaledByDrawing(kind)) {
     e.p1 = Point{Scale(el.point.v), Scale(el.point.h)};
-    e.bounds = Rect{Scale(el.bounds.top), Scale(el.bounds.left), Scale(el.bounds.bottom),
-                    Scale(el.bounds.right)};
+    e.bounds = Rect{Scale(el.bounds.top), Scale(el.bounds.left), Scale(el.bounds.bottom), Scale(el.bounds.right)};
     e.width = Scale(el.param[0]);
     e.param2 = Scale(el.param[1]);
     e.param3 = Scale(el.param[2]);
@@ -602,9 +599,8 @@ void DrawElementShape(const ElementShape& e) {
   }
 }
 
-void DrawBoardElement(uint8_t diagonalSpokes, const DesignElement* element, uint8_t recordArea,
-                      uint8_t selected, uint8_t xorMode, uint8_t scaled,
-                      const LayerDisplaySettings* table) {
+void DrawBoardElement(uint8_t diagonalSpokes, const DesignElement* element, uint8_t recordArea, uint8_t selected,
+                      uint8_t xorMode, uint8_t scaled, const LayerDisplaySettings* table) {
   if (!element) return;
   ElementShape e;
   PrepareElementShape(element, recordArea != 0, xorMode != 0, scaled != 0, diagonalSpokes, &e);
@@ -677,8 +673,7 @@ void DrawLinePoints(const Point* a, const Point* b, int16_t width) {
   CentredLine(a->h, a->v, b->h, b->v, width);
 }
 
-void DrawArcElementShape(const Rect* rect, int16_t startAngle, int16_t arcAngle, int16_t width,
-                         bool paint) {
+void DrawArcElementShape(const Rect* rect, int16_t startAngle, int16_t arcAngle, int16_t width, bool paint) {
   if (!rect) return;
   if (paint) {
     if (gOutlinePads) {
@@ -842,9 +837,7 @@ void Triangle(const Marker& m, int32_t k) {
   Line(Clamp16(-a), Clamp16(-c));
 }
 // The square of the framed square and circle: (h - r, v - r)..(h + r + 2, v + r + 2).
-Rect FrameSquare(const Marker& m) {
-  return MakeRect(m.h - m.r, m.v - m.r, m.h + m.r + 2, m.v + m.r + 2);
-}
+Rect FrameSquare(const Marker& m) { return MakeRect(m.h - m.r, m.v - m.r, m.h + m.r + 2, m.v + m.r + 2); }
 // A line from a corner of the symbol's square towards another, s long in
 // each direction it goes (s - 2 when it stays inside the framed square).
 void CornerLine(const Marker& m, const MarkerPart& part) {
@@ -881,8 +874,7 @@ struct ScreenStrokes : MarkerStrokes {
 
 }  // namespace
 
-void DrawMarkerSymbol(Point centre, int16_t size, int16_t symbol, int16_t pinMarkMode,
-                      bool recordArea, bool scaled) {
+void DrawMarkerSymbol(Point centre, int16_t size, int16_t symbol, int16_t pinMarkMode, bool recordArea, bool scaled) {
   int32_t s = size;
   if (const DesignRecord* design = gCurrentDesign)
     s = MarkerSymbolSize(s, design->drillSymbolMode, design->drillSymbolSizeLimit);
@@ -956,18 +948,15 @@ namespace {
 // The printer page of a design: its size in printer pixels and the pixels per
 // inch, and the print scale in percent (0 reads as 100). False when the design
 // has no valid print record.
-bool PrintPageInfo(DesignRecord* design, int32_t* pageWidth, int32_t* pageHeight,
-                   int32_t* hRes, int32_t* vRes, int16_t* scalePercent) {
+bool PrintPageInfo(DesignRecord* design, int32_t* pageWidth, int32_t* pageHeight, int32_t* hRes, int32_t* vRes,
+                   int16_t* scalePercent) {
   Handle record = design ? design->printTrailer.printRecord : 0;
-  if (!record || !IsValidHandle(record) || GetHandleSize(record) < Size(sizeof(TPrint)))
-    return false;
+  if (!record || !IsValidHandle(record) || GetHandleSize(record) < Size(sizeof(TPrint))) return false;
   const TPrint* print = HandleAs<TPrint>(record);
   if (!IsValidPrintRecord(*print)) return false;
   int64_t res = print->resolution;
-  int64_t paperW =
-      print->orientation == kLandscapeOrientation ? print->paperHeight : print->paperWidth;
-  int64_t paperH =
-      print->orientation == kLandscapeOrientation ? print->paperWidth : print->paperHeight;
+  int64_t paperW = print->orientation == kLandscapeOrientation ? print->paperHeight : print->paperWidth;
+  int64_t paperH = print->orientation == kLandscapeOrientation ? print->paperWidth : print->paperHeight;
   int64_t w = paperW - print->marginLeft - print->marginRight;
   int64_t h = paperH - print->marginTop - print->marginBottom;
   *pageWidth = int32_t(w * res / 25400);

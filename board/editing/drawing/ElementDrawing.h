@@ -23,9 +23,8 @@
 // recordArea leaves the drawn area in gLastDrawnRect; selected draws in the
 // selected style; xorMode draws in XOR (white in mask drawing); scaled applies
 // gZoomScale; a null table draws solid black. The element is not changed.
-void DrawBoardElement(uint8_t diagonalSpokes, const DesignElement* element, uint8_t recordArea,
-                      uint8_t selected, uint8_t xorMode, uint8_t scaled,
-                      const LayerDisplaySettings* table);
+void DrawBoardElement(uint8_t diagonalSpokes, const DesignElement* element, uint8_t recordArea, uint8_t selected,
+                      uint8_t xorMode, uint8_t scaled, const LayerDisplaySettings* table);
 // Elements 1..count of the object in order, with record area set; nothing for
 // no object.
 void DrawObjectElements(uint8_t diagonalSpokes, Handle object, const LayerDisplaySettings* table);
@@ -100,8 +99,7 @@ void DrawLineBetween(const Point* a, const Point* b, int16_t width);
 void DrawLinePoints(const Point* a, const Point* b, int16_t width);
 // The arc of the oval in rect from start through arc, framed with a pen of
 // width, or painted as a wedge.
-void DrawArcElementShape(const Rect* rect, int16_t startAngle, int16_t arcAngle, int16_t width,
-                         bool paint);
+void DrawArcElementShape(const Rect* rect, int16_t startAngle, int16_t arcAngle, int16_t width, bool paint);
 // A quarter arc between two points; gives its rectangle (outset by width / 2)
 // and start angle.
 void QuarterArcBetweenPoints(const Point* a, const Point* b, bool paint, Rect* rect, int16_t width,
@@ -113,8 +111,7 @@ void PointsToWidenedRect(const Point* a, const Point* b, bool wanted, Rect* rect
 // size / 2, modes 0 and 2 write the number.
 void DrawPinMark(Point centre, int16_t size, int16_t number, int16_t mode, bool recordArea);
 // Marker and drill symbol 0..21 (others as 0) at the centre.
-void DrawMarkerSymbol(Point centre, int16_t size, int16_t symbol, int16_t pinMarkMode,
-                      bool recordArea, bool scaled);
+void DrawMarkerSymbol(Point centre, int16_t size, int16_t symbol, int16_t pinMarkMode, bool recordArea, bool scaled);
 // The text of a pin or drill number: the drill letter of that size, else decimal.
 void PinNumberText(int16_t number, unsigned char* text);
 

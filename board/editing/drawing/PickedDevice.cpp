@@ -22,9 +22,7 @@ PinConnection* ConnectionEntries(Handle record) {
   return r->entries ? reinterpret_cast<PinConnection*>(HandleData(r->entries)) : nullptr;
 }
 
-int16_t ConnectionCount(Handle record) {
-  return record ? HandleAs<DeviceConnections>(record)->pinCount : 0;
-}
+int16_t ConnectionCount(Handle record) { return record ? HandleAs<DeviceConnections>(record)->pinCount : 0; }
 
 void MoveDeviceConnections(Point point, Handle record) {
   if (!record) return;
@@ -61,7 +59,6 @@ void FindNearestNetPins(Handle record) {
   }
   r->used = 0;
 }
-
 
 // Erases (or draws) the rat lines in XOR where they stand.
 void DrawConnectionRatLines(Handle record) {

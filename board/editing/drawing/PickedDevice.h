@@ -23,15 +23,15 @@ struct ShadowFootprint;
 // the links that started at its tie when it was picked up, and the other pins
 // of its net with the nearest of them.
 struct PinConnection {
-  int16_t pin;          // the pin's element index (from 1); after a put-down its rat layer
+  int16_t pin;  // the pin's element index (from 1); after a put-down its rat layer
   Point position;
-  int32_t net;          // 0: the pin has no net
+  int32_t net;  // 0: the pin has no net
   int16_t linkCount;
-  Handle links;         // int32_t link indices, each starting at the pin's tie
+  Handle links;  // int32_t link indices, each starting at the pin's tie
   int32_t tie;
-  Point nearest;        // (-100, -100) until the first search
+  Point nearest;  // (-100, -100) until the first search
   int16_t otherCount;
-  Handle others;        // Points of the net's other pins
+  Handle others;  // Points of the net's other pins
 };
 static_assert(sizeof(PinConnection) == 30);
 
@@ -40,7 +40,7 @@ struct DeviceConnections {
   Handle object;
   uint8_t used;  // 1 until the first nearest-pin search ran
   uint8_t reserved;
-  Point point;   // where the device's datum stands (it moves with the shadow)
+  Point point;  // where the device's datum stands (it moves with the shadow)
   int16_t pinCount;
   Handle entries;  // PinConnection entries
 };
@@ -48,12 +48,12 @@ static_assert(sizeof(DeviceConnections) == 16);
 
 // The pick-up fields of a design record.
 struct DesignPickState {
-  Point pickAnchor;        // the device's datum when it was picked up
-  Handle pickedObject;     // 0: no pick-up
-  Handle pickShadow;       // the free-standing 66-byte copy (with its own elements)
-  Handle pickConnections;  // DeviceConnections, 0 none
-  Handle fetchedDevice;    // the device last fetched by Dynamic Place
-  Str255 lastGetReference; // the text last typed into "GET Device"
+  Point pickAnchor;         // the device's datum when it was picked up
+  Handle pickedObject;      // 0: no pick-up
+  Handle pickShadow;        // the free-standing 66-byte copy (with its own elements)
+  Handle pickConnections;   // DeviceConnections, 0 none
+  Handle fetchedDevice;     // the device last fetched by Dynamic Place
+  Str255 lastGetReference;  // the text last typed into "GET Device"
 };
 
 #pragma pack(pop)
@@ -62,8 +62,7 @@ struct DesignPickState {
 // editing area, on an 8-byte boundary of the record, clear of the editing
 // block at its start.
 constexpr size_t kPickStateOffset =
-    ((offsetof(DesignRecord, editingState) + kNetStateOffset - sizeof(DesignPickState)) &
-     ~size_t(7)) -
+    ((offsetof(DesignRecord, editingState) + kNetStateOffset - sizeof(DesignPickState)) & ~size_t(7)) -
     offsetof(DesignRecord, editingState);
 static_assert(kEditStateOffset + sizeof(DesignEditState) <= kPickStateOffset,
               "the pick-up block reaches the editing block");

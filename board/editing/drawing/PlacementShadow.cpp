@@ -4,6 +4,7 @@
 
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/PickedDevice.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
@@ -12,7 +13,6 @@
 #include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 uint8_t gRulerMarksShown = 0;
 Point gRulerMarkPoint = {0, 0};
@@ -208,8 +208,7 @@ bool CurrentShadowFootprint(DesignRecord* design, ShadowFootprint* f) {
 ShadowFootprint gShadowSource{};
 
 bool SameFootprint(const ShadowFootprint& a, const ShadowFootprint& b) {
-  return a.elements == b.elements && a.count == b.count && a.channel == b.channel &&
-         EqualRect(&a.bounds, &b.bounds);
+  return a.elements == b.elements && a.count == b.count && a.channel == b.channel && EqualRect(&a.bounds, &b.bounds);
 }
 
 bool ShadowBelongs(DesignRecord* design) {
@@ -240,8 +239,8 @@ void BuildPlacementShadow(DesignRecord* design) {
     s.tooBig = 1;
     return;
   }
-  Rect reduced{Clamp16(f.bounds.top / d), Clamp16(f.bounds.left / d),
-               Clamp16(f.bounds.bottom / d + 1), Clamp16(f.bounds.right / d + 1)};
+  Rect reduced{Clamp16(f.bounds.top / d), Clamp16(f.bounds.left / d), Clamp16(f.bounds.bottom / d + 1),
+               Clamp16(f.bounds.right / d + 1)};
   GrafPtr bitmap = nullptr;
   if (NewOffscreenPort(&bitmap, 1, &reduced) != noErr || !bitmap) {
     s.tooBig = 1;
@@ -253,8 +252,7 @@ void BuildPlacementShadow(DesignRecord* design) {
   const uint8_t savedMask = gMaskDrawing;
   gZoomScale = int16_t(10 * d);
   gMaskDrawing = 1;
-  const int32_t count = std::min<int32_t>(
-      f.count, int32_t(GetHandleSize(f.elements) / int32_t(sizeof(DesignElement))));
+  const int32_t count = std::min<int32_t>(f.count, int32_t(GetHandleSize(f.elements) / int32_t(sizeof(DesignElement))));
   for (int32_t i = 0; i < count; ++i) {
     const DesignElement* e = reinterpret_cast<const DesignElement*>(HandleData(f.elements)) + i;
     DrawBoardElement(design ? design->diagonalSpokes : 0, e, 0, 0, 0, 1, nullptr);
@@ -318,8 +316,7 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
   }
   const int16_t mode = ToolMode(design);
   const bool tracing = mode == kToolTrace && EditState(design)->traceInProgress;
-  if ((mode != kToolPlace && mode != kToolTrace && mode != kToolPlaceDevice) ||
-      (mode == kToolTrace && !tracing)) {
+  if ((mode != kToolPlace && mode != kToolTrace && mode != kToolPlaceDevice) || (mode == kToolTrace && !tracing)) {
     gCrossHairShown = 0;
     return;
   }
@@ -331,8 +328,7 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
     return;
   }
   SnapToGrid(&point, false);
-  if (!force && gCrossHairShown && point.h == gCrossHairPoint.h && point.v == gCrossHairPoint.v)
-    return;
+  if (!force && gCrossHairShown && point.h == gCrossHairPoint.h && point.v == gCrossHairPoint.v) return;
   if (gCrossHairShown) {
     DrawToolCursorShape(design, gShadowShownAt, point);
     if (mode == kToolPlaceDevice) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "board/database/records/BoardPredicates.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
@@ -10,7 +11,6 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 Point gReadoutReference = {0, 0};
 uint8_t gReadoutShown = 0;
@@ -47,8 +47,7 @@ bool FindReadoutWindow(int16_t windowKind, ReadoutWindow* out) {
   return true;
 }
 
-void DrawStatusText(WindowRef status, StatusText which, int16_t windowKind,
-                    const std::string& text) {
+void DrawStatusText(WindowRef status, StatusText which, int16_t windowKind, const std::string& text) {
   if (!status || !IsValidWindow(status)) return;
   const TextSlot& slot = kSlots[int(which)];
   GrafPtr saved = GetPort();
@@ -57,8 +56,7 @@ void DrawStatusText(WindowRef status, StatusText which, int16_t windowKind,
   GetPenState(&pen);
   PackedColor fore = GetForeColorPacked();
   const int16_t left = TextLeft(windowKind);
-  Rect box{slot.boxTop, int16_t(left - 1), slot.boxBottom,
-           int16_t(windowKind == kFootprintWindowKind ? 318 : 335)};
+  Rect box{slot.boxTop, int16_t(left - 1), slot.boxBottom, int16_t(windowKind == kFootprintWindowKind ? 318 : 335)};
   EraseRect(&box);
   ForeColorPacked(kPackedBlack);
   TextFont(applFont);
@@ -86,8 +84,7 @@ std::string FormatCoordinate(int32_t value, bool metric) {
 }
 
 std::string CoordinateReadoutText(int32_t x, int32_t y, bool relative, bool metric) {
-  if (relative)
-    return "dX: " + FormatCoordinate(x, metric) + " dY: " + FormatCoordinate(y, metric) + " ";
+  if (relative) return "dX: " + FormatCoordinate(x, metric) + " dY: " + FormatCoordinate(y, metric) + " ";
   return "X: " + FormatCoordinate(x, metric) + "  Y: " + FormatCoordinate(y, metric) + " ";
 }
 
@@ -124,7 +121,6 @@ void ShowDesignCoordinates(DesignRecord* design, Point point) {
   ShowCursorCoordinates(point, true, false, kDesignWindowKind);
   gCurrentDesign = previous;
 }
-
 
 const std::string& ShownStatusText(StatusText which) { return gShownTexts[int(which)]; }
 

@@ -5,13 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecord.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
+#include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
 #include "kit/NodeList.h"
 #include "platform/core/Coordinates.h"
@@ -20,7 +21,6 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 #include "suite/drawing/StrokeText.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 TextStyle* gDefaultTextStyle = nullptr;
 TextStyle* gDefaultFontStyle = nullptr;
@@ -43,8 +43,7 @@ DesignRecord* DesignOfCurrentPort() {
 
 // One glyph of the stroke font at the running point; the point moves on along
 // the writing direction to where the glyph's end entry says the next begins.
-void DrawStrokeGlyph(uint8_t code, Point* point, int32_t s, int32_t d, int16_t rotation,
-                     bool mirrored) {
+void DrawStrokeGlyph(uint8_t code, Point* point, int32_t s, int32_t d, int16_t rotation, bool mirrored) {
   int32_t p = std::max<int32_t>(s / 10, 1);
   Point origin{Clamp16(point->v - p / 2), Clamp16(point->h - p / 2)};
   const StrokeGlyph& glyph = StrokeGlyphOf(code);
@@ -66,8 +65,7 @@ void DrawStrokeGlyph(uint8_t code, Point* point, int32_t s, int32_t d, int16_t r
     else
       LineTo(q.h, q.v);
   }
-  StrokeGlyphEntry end =
-      k < kStrokeGlyphEntries ? glyph[k] : StrokeGlyphEntry{kStrokeEndV, kStrokeEndH};
+  StrokeGlyphEntry end = k < kStrokeGlyphEntries ? glyph[k] : StrokeGlyphEntry{kStrokeEndV, kStrokeEndH};
   Point q = at(end);
   MoveTo(q.h, q.v);
   // The end entry sits on the baseline (height 3): taking its point whole
@@ -279,8 +277,7 @@ void OptimizeTextList(const TextListOwner& owner) {
   // Names are copied into the new pool first, then the texts; a pool that
   // cannot grow leaves everything as it was.
   std::vector<NameEntry> names;
-  for (Handle object = owner.objects; object && IsValidHandle(object);
-       object = HandleAs<DesignObject>(object)->next) {
+  for (Handle object = owner.objects; object && IsValidHandle(object); object = HandleAs<DesignObject>(object)->next) {
     DesignObject* o = HandleAs<DesignObject>(object);
     for (NameEntry* e : {&o->name, &o->refDes, &o->footprint}) {
       NameEntry copy = *e;
@@ -290,8 +287,7 @@ void OptimizeTextList(const TextListOwner& owner) {
   }
   if (design)
     for (int i = 0; i < 32; ++i)
-      for (NameEntry* table :
-           {design->dataLayerNames, design->fabToolNames, design->checkToolNames}) {
+      for (NameEntry* table : {design->dataLayerNames, design->fabToolNames, design->checkToolNames}) {
         NameEntry copy = table[i];
         copyName(&copy);
         names.push_back(copy);
@@ -309,8 +305,7 @@ void OptimizeTextList(const TextListOwner& owner) {
     return;
   }
   size_t k = 0;
-  for (Handle object = owner.objects; object && IsValidHandle(object);
-       object = HandleAs<DesignObject>(object)->next) {
+  for (Handle object = owner.objects; object && IsValidHandle(object); object = HandleAs<DesignObject>(object)->next) {
     DesignObject* o = HandleAs<DesignObject>(object);
     o->name = names[k++];
     o->refDes = names[k++];
@@ -352,14 +347,11 @@ int32_t PurgeSurplusText(int16_t windowKind) {
   DesignRecord* design = owner.design;
   if (!*owner.head || !owner.objects) return 0;
   // The footprint editor always purges duplicates; a design asks first.
-  bool duplicates =
-      !design ||
-      ConfirmAlert(std::string_view("Do you wish to purge Surplus Text?"), "NO", "PURGE") == 0;
+  bool duplicates = !design || ConfirmAlert(std::string_view("Do you wish to purge Surplus Text?"), "NO", "PURGE") == 0;
   TextRecord** head = owner.head;
   TextRecord** tail = owner.tail;
   StringPool pool = *owner.pool;
-  for (TextRecord* t = *head; t; t = t->next)
-    SetTextFlag(t, kTextSelected, duplicates && t->stored.pinNode >= -1);
+  for (TextRecord* t = *head; t; t = t->next) SetTextFlag(t, kTextSelected, duplicates && t->stored.pinNode >= -1);
   int32_t removed = 0;
   auto deleteText = [&](TextRecord* t) {
     DeleteTextRecord(t, head, tail);
@@ -378,15 +370,15 @@ int32_t PurgeSurplusText(int16_t windowKind) {
       auto keepLast = [&](int16_t node, bool pinNumbers) {
         TextRecord* last = nullptr;
         for (TextRecord* t = *head; t; t = t->next)
-          if (TextFlag(t, kTextSelected) && t->stored.objectIndex == number &&
-              t->stored.pinNode == node && TextFlag(t, kTextNodeAttrib) == pinNumbers)
+          if (TextFlag(t, kTextSelected) && t->stored.objectIndex == number && t->stored.pinNode == node &&
+              TextFlag(t, kTextNodeAttrib) == pinNumbers)
             last = t;
         if (!last) return;
         SetTextFlag(last, kTextSelected, false);
         for (TextRecord* t = *head; t;) {
           TextRecord* next = t->next;
-          if (t != last && TextFlag(t, kTextSelected) && t->stored.objectIndex == number &&
-              t->stored.pinNode == node && TextFlag(t, kTextNodeAttrib) == pinNumbers)
+          if (t != last && TextFlag(t, kTextSelected) && t->stored.objectIndex == number && t->stored.pinNode == node &&
+              TextFlag(t, kTextNodeAttrib) == pinNumbers)
             deleteText(t);
           t = next;
         }
@@ -431,8 +423,7 @@ void SetTextStyle(TextRecord* text, TextStyle* source, int32_t mask, TextStyleLi
   InitTextStyles();
   TextStyle* scratch = NewDefaultTextStyle();
   if (!scratch) return;
-  const TextStyle* present =
-      text->style ? text->style : (gDefaultTextStyle ? gDefaultTextStyle : DefaultTextStyle());
+  const TextStyle* present = text->style ? text->style : (gDefaultTextStyle ? gDefaultTextStyle : DefaultTextStyle());
   CopyTextStyleParts(present, scratch, 1 | 2 | 4);
   if (source) CopyTextStyleParts(source, scratch, mask & 7);
   TextStyle* node = InternTextStyle(scratch, list);
@@ -442,8 +433,7 @@ void SetTextStyle(TextRecord* text, TextStyle* source, int32_t mask, TextStyleLi
 
 int32_t ReduceTextStyleSize(TextStyleList, TextStyle* style, uint8_t mark) {
   if (!style) return 0;
-  static const int16_t kPairs[][2] = {{9, 7},   {9, 8},   {10, 8}, {12, 10},
-                                      {14, 12}, {18, 14}, {0, 0}};
+  static const int16_t kPairs[][2] = {{9, 7}, {9, 8}, {10, 8}, {12, 10}, {14, 12}, {18, 14}, {0, 0}};
   int16_t size = style->size, reduced = -1;
   for (int i = 0; kPairs[i][0] != 0; ++i)
     if (kPairs[i][0] == size) {

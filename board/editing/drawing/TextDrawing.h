@@ -39,8 +39,8 @@ struct TextListOwner {
   TextRecord** head = nullptr;
   TextRecord** tail = nullptr;
   StringPool* pool = nullptr;
-  Handle objects = 0;  // the first object; the list goes on through `next`
-  DesignRecord* design = nullptr;  // the design, none for the footprint editor
+  Handle objects = 0;                // the first object; the list goes on through `next`
+  DesignRecord* design = nullptr;    // the design, none for the footprint editor
   int32_t* serialCounter = nullptr;  // set to the new pool's fill count
   uint8_t* flags = nullptr;          // its packingBit cleared by the optimisation
   int32_t packingBit = 0;

@@ -22,10 +22,10 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignSettings.h"
-#include "kit/StringPool.h"
-#include "kit/TextStyle.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/menus/FileMenu.h"
+#include "kit/StringPool.h"
+#include "kit/TextStyle.h"
 #include "platform/core/HookChain.h"
 #include "platform/core/HookRecords.h"
 #include "platform/core/Types.h"
@@ -45,8 +45,8 @@ using DesignProcHook = void (*)(DesignRecord* design);
 using DesignClickHook = void (*)(DesignRecord* design, const WindowMessage* message);
 
 // The defaults that do some work, each defined beside that work.
-void DropPendingRoute(DesignRecord* design);       // clears gRoutePending
-void CloseNoDrcReport(DesignRecord* design);       // clears the design's drcReportOpen
+void DropPendingRoute(DesignRecord* design);  // clears gRoutePending
+void CloseNoDrcReport(DesignRecord* design);  // clears the design's drcReportOpen
 // The channel's file name and no footprint.
 void ChannelPreviewNames(unsigned char* fileName, unsigned char* footprintName);
 
@@ -107,14 +107,14 @@ struct BoardEditingHooks {
   // ---- The double clicks' dialogs, which a program brings -------------------------------------
   // The Net Name Editor (dialog 132): the name edited in place (at most 17
   // characters) and whether the name is to be shown; false when cancelled.
-  bool (*editNetNameDialog)(bool cancelAllowed, unsigned char* name, uint8_t* show) =
-      [](bool, unsigned char*, uint8_t*) { return false; };
+  bool (*editNetNameDialog)(bool cancelAllowed, unsigned char* name, uint8_t* show) = [](bool, unsigned char*,
+                                                                                         uint8_t*) { return false; };
   // A device's attributes edited; false when cancelled.
   bool (*editDeviceAttributesDialog)(DeviceAttributeEdit* attributes) = [](DeviceAttributeEdit*) { return false; };
   // The label text dialog (525) on a text record: its string edited, at most
   // maximum letters; true when confirmed.
-  bool (*editLabelTextDialog)(TextRecord* text, StringPool pool, int16_t maximum, bool upperCase) =
-      [](TextRecord*, StringPool, int16_t, bool) { return false; };
+  bool (*editLabelTextDialog)(TextRecord* text, StringPool pool, int16_t maximum,
+                              bool upperCase) = [](TextRecord*, StringPool, int16_t, bool) { return false; };
 
   // ---- The outputs' tooling -------------------------------------------------------------------
   // The tooling routines of the output code; each returns true when it changed
@@ -176,13 +176,12 @@ struct BoardEditingHooks {
   // The menu bar for a tool (mode, kind, page); (-1, 0, 0) for no open design.
   void (*installMenuBarForTool)(int16_t mode, int16_t kind, int16_t page) = InstallMenuBarForTool;
   // The selection is rotated (rotation 1..6, angle, centre).
-  void (*rotateSelection)(DesignRecord* design, int16_t rotation, int16_t angle, Point centre) =
-      RotateSelectionForPalette;
+  void (*rotateSelection)(DesignRecord* design, int16_t rotation, int16_t angle,
+                          Point centre) = RotateSelectionForPalette;
   // The incremental-rotation question: false when cancelled.
   bool (*askIncrementalRotation)(int16_t* angle, Point* centre) = AskRotationOfSelection;
   // The label text dialog on a bare string and its layer; true when confirmed.
-  bool (*editLabelText)(unsigned char* string, int16_t maximum, bool upperCase, int16_t* layer) =
-      EditLabelTextDialog;
+  bool (*editLabelText)(unsigned char* string, int16_t maximum, bool upperCase, int16_t* layer) = EditLabelTextDialog;
   // The pin attributes dialog; true when confirmed (the answers are then in
   // *attributes).
   bool (*editPinAttributes)(PinAttributes* attributes) = EditPinAttributesDialog;

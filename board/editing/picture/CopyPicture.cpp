@@ -52,8 +52,7 @@ void MakePicture(const Rect& selection, std::string* emf, std::string* png, Draw
   *emf = recorder.Finish();
   const double width = area.right - area.left, height = area.bottom - area.top;
   const double scale = std::min(1.0, kRenderingSide / std::max(width, height));
-  QImage image(std::max(1, int(width * scale)), std::max(1, int(height * scale)),
-               QImage::Format_RGB32);
+  QImage image(std::max(1, int(width * scale)), std::max(1, int(height * scale)), QImage::Format_RGB32);
   if (image.isNull()) return;
   image.fill(Qt::white);
   if (!EmptyArea(selection)) DrawOnDevice(&image, area, scale, draw);
@@ -79,8 +78,7 @@ bool MakeDesignPicture(DesignRecord* design, std::string* emf, std::string* png)
   emf->clear();
   png->clear();
   if (!design) return false;
-  MakePicture(EditFields(design)->selectionBounds, emf, png,
-              [design] { DrawDesignToPicture(false, design); });
+  MakePicture(EditFields(design)->selectionBounds, emf, png, [design] { DrawDesignToPicture(false, design); });
   return true;
 }
 

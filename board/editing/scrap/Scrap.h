@@ -98,4 +98,3 @@ void CopyNameEntry(NameEntry* entry, StringPool from, StringPool to);
 // unless a selection-tool click came since (its point is used) or the scrap
 // holds a cut not yet pasted (it goes back where it was cut from).
 Point NextPasteBase(ScrapDocument* scrap);
-

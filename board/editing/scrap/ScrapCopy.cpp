@@ -14,8 +14,8 @@
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/scrap/Scrap.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/scrap/Scrap.h"
 #include "board/editing/scrap/ScrapInternal.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
@@ -31,13 +31,9 @@ namespace {
 
 constexpr uint8_t kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 
-bool Contains(const Rect& r, Point p) {
-  return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom;
-}
+bool Contains(const Rect& r, Point p) { return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom; }
 
-bool ObjectSelected(Handle object) {
-  return IsValidHandle(object) && BitTst(HandleAs<DesignObject>(object)->flags, 0);
-}
+bool ObjectSelected(Handle object) { return IsValidHandle(object) && BitTst(HandleAs<DesignObject>(object)->flags, 0); }
 
 // The link ends on the tie are taken off it (the tie loses its connections);
 // a link left with neither end tied is removed with its corners.
@@ -234,8 +230,7 @@ std::vector<TextRecord*> TextsToCopy(DesignRecord* g, ScrapDocument* s) {
 // source's layer order.
 Point BeginCopy(DesignRecord* g, ScrapDocument* s) {
   Point origin{EditFields(g)->selectionBounds.top, EditFields(g)->selectionBounds.left};
-  if (EditFields(g)->selectionBounds.top > EditFields(g)->selectionBounds.bottom)
-    origin = kZeroPoint;
+  if (EditFields(g)->selectionBounds.top > EditFields(g)->selectionBounds.bottom) origin = kZeroPoint;
   SnapToGrid(&origin, false);
   s->referencePoint = origin;
   s->bounds = EditFields(g)->selectionBounds;
@@ -249,8 +244,7 @@ Point BeginCopy(DesignRecord* g, ScrapDocument* s) {
 bool CopyCurrentTrace(DesignRecord* g, ScrapDocument* s) {
   NetRecord* net = nullptr;
   LinkRecord* link = nullptr;
-  if (NetState(g)->currentLink <= 0 || !GetCurrentNetTie(g, &net, &link) || !net || !link)
-    return false;
+  if (NetState(g)->currentLink <= 0 || !GetCurrentNetTie(g, &net, &link) || !net || !link) return false;
   EditState(g)->traceInProgress = 0;
   MarkDesignChanged();
   s->layerSet |= LayerBit(link->end.layer);
@@ -457,7 +451,8 @@ void FreeScrapContents(Handle scrap) {
 }
 
 bool CopyBoardSelection(int16_t windowKind, bool withNets) {
-  if (windowKind == kFootprintWindowKind) return gBoardEditingHooks.copyEditorSelection && gBoardEditingHooks.copyEditorSelection();
+  if (windowKind == kFootprintWindowKind)
+    return gBoardEditingHooks.copyEditorSelection && gBoardEditingHooks.copyEditorSelection();
   DesignRecord* g = gCurrentDesign;
   ScrapDocument* s = ScrapOf(gScrapDocument);
   if (windowKind != kDesignWindowKind || !g || !s) return false;
@@ -496,14 +491,11 @@ void OffsetWholeNet(NetRecord* net, Point delta) {
     tie->point.h = int16_t(tie->point.h + delta.h);
   }
   int32_t l = 0;
-  while (net->links && NextUsedElement(net->links, &l, &q))
-    OffsetLink(static_cast<LinkRecord*>(q), delta, false);
+  while (net->links && NextUsedElement(net->links, &l, &q)) OffsetLink(static_cast<LinkRecord*>(q), delta, false);
   if (net->bounds.top <= net->bounds.bottom) OffsetRect(&net->bounds, delta.h, delta.v);
 }
 
-int16_t TakeLowestScrapNumber(Handle numberSet) {
-  return int16_t(BitArrayTakeNumber(numberSet, 32767));
-}
+int16_t TakeLowestScrapNumber(Handle numberSet) { return int16_t(BitArrayTakeNumber(numberSet, 32767)); }
 
 bool DuplicateNetRecord(const NetRecord* net, NetRecord* copy) { return DuplicateNet(net, copy); }
 

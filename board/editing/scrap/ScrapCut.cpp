@@ -9,8 +9,8 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/drawing/DesignDrawing.h"
-#include "board/editing/scrap/Scrap.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/scrap/Scrap.h"
 #include "board/editing/scrap/ScrapInternal.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
@@ -30,8 +30,7 @@ constexpr uint8_t kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 // inside the selection goes with its traces; without, such a tie becomes a
 // via, and keeps the trace ends on it only when it is a pin with two or more
 // traces. A pin outside the selection whose object was cut becomes a via.
-void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces,
-                const std::unordered_set<Handle>& cut) {
+void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std::unordered_set<Handle>& cut) {
   NetRecord* net = GetNet(g->netStore, netIndex);
   if (!net || !net->ties) return;
   std::vector<int32_t> ties;
@@ -148,7 +147,8 @@ Rect scrap_internal::UnionBounds(const Rect& a, const Rect& b) {
 }
 
 bool ClearBoardSelection(int16_t windowKind) {
-  if (windowKind == kFootprintWindowKind) return gBoardEditingHooks.cutEditorSelection && gBoardEditingHooks.cutEditorSelection();
+  if (windowKind == kFootprintWindowKind)
+    return gBoardEditingHooks.cutEditorSelection && gBoardEditingHooks.cutEditorSelection();
   DesignRecord* g = gCurrentDesign;
   ScrapDocument* s = ScrapOf(gScrapDocument);
   if (windowKind != kDesignWindowKind || !g || !s) return false;

@@ -14,8 +14,8 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/scrap/Scrap.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/scrap/Scrap.h"
 #include "board/editing/scrap/ScrapInternal.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
@@ -45,8 +45,8 @@ struct PasteState {
   const int16_t* map;  // none without the remapping
   bool asOutline;
   bool failed = false;
-  std::unordered_map<Handle, Handle> objects;     // scrap object -> new object
-  std::unordered_map<int32_t, int16_t> numbers;   // negated scrap number -> new number
+  std::unordered_map<Handle, Handle> objects;    // scrap object -> new object
+  std::unordered_map<int32_t, int16_t> numbers;  // negated scrap number -> new number
   std::vector<Handle> added;
   std::vector<int32_t> nets;  // the new nets
 };
@@ -55,7 +55,6 @@ int16_t MapLayer(const PasteState& p, int16_t layer) {
   if (!p.map || layer < 1 || layer > 32 || p.map[layer - 1] < 1) return layer;
   return p.map[layer - 1];
 }
-
 
 // One scrap object as a new selected object of the design.
 bool PasteObject(PasteState& p, Handle source) {
@@ -88,8 +87,7 @@ bool PasteObject(PasteState& p, Handle source) {
   o->name = names[0];
   o->refDes = names[1];
   o->footprint = names[2];
-  const uint32_t layers =
-      o->elements ? ElementLayerSet(HandleAs<DesignElement>(o->elements), o->elementCount) : 0;
+  const uint32_t layers = o->elements ? ElementLayerSet(HandleAs<DesignElement>(o->elements), o->elementCount) : 0;
   StoreLayerSet(o->layers, layers);
   StoreLayerSet(g->objectLayerSet, LoadLayerSet(g->objectLayerSet) | layers);
   p.objects[source] = h;
@@ -124,8 +122,7 @@ void PasteTexts(PasteState& p) {
       copy->stored.objectIndex = 0;
     }
     ViewState(g)->textSerialCounter += 1;
-    if (!TextFlag(copy, kTextNotVisible))
-      InvalidateDesignArea(g, OutsetRect(copy->stored.bounds, 10));
+    if (!TextFlag(copy, kTextNotVisible)) InvalidateDesignArea(g, OutsetRect(copy->stored.bounds, 10));
   }
 }
 
@@ -186,8 +183,7 @@ void PasteNets(PasteState& p) {
       BitClr(tie->viaFlags, kTieMovingBit);
       if (tie->kind != kTiePin) continue;
       auto found = p.objects.find(Handle(tie->object));
-      DesignElement* element =
-          found == p.objects.end() ? nullptr : ObjectElement(found->second, int32_t(tie->element));
+      DesignElement* element = found == p.objects.end() ? nullptr : ObjectElement(found->second, int32_t(tie->element));
       if (!element) {
         tie->kind = kTieVia;
         tie->object = tie->element = 0;
@@ -237,8 +233,7 @@ void RelabelPastedObjects(PasteState& p) {
     o = HandleAs<DesignObject>(h);
     bool shown = false;
     for (TextRecord* t = g->textListHead; t; t = t->next) {
-      if (t->stored.pinNode != kTextRefDes || TextFlag(t, kTextNodeAttrib) ||
-          t->stored.objectIndex != o->number)
+      if (t->stored.pinNode != kTextRefDes || TextFlag(t, kTextNodeAttrib) || t->stored.objectIndex != o->number)
         continue;
       UpdateTextRecord(t, g->labelPool, kKeepTextPoint, text);
       shown = true;
@@ -254,8 +249,7 @@ void RelabelPastedObjects(PasteState& p) {
       SetTextFlag(t, kTextNotVisible, true);
       ComputeTextBounds(t, g->labelPool);
       const Rect b = t->stored.bounds;
-      OffsetRect(&t->stored.bounds, int16_t(o->bounds.left - 2 - b.right),
-                 int16_t(o->bounds.top - 2 - b.bottom));
+      OffsetRect(&t->stored.bounds, int16_t(o->bounds.left - 2 - b.right), int16_t(o->bounds.top - 2 - b.bottom));
     }
   }
 }
@@ -263,8 +257,7 @@ void RelabelPastedObjects(PasteState& p) {
 void PasteIntoDesign(PasteState& p) {
   DesignRecord* g = p.g;
   ScrapDocument* s = p.s;
-  for (Handle h = s->objectListHead; IsValidHandle(h) && !p.failed;
-       h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = s->objectListHead; IsValidHandle(h) && !p.failed; h = HandleAs<DesignObject>(h)->next) {
     IdleSpinCursor();
     SetScrapSelection(g, true);
     if (!PasteObject(p, h)) p.failed = true;
@@ -370,8 +363,7 @@ void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
   if (p.failed) ShowErrorAlert(kPasteFailedMessage);
 }
 
-void scrap_internal::PasteTracePath(DesignRecord* g, ScrapDocument* s, Point base,
-                                    const int16_t* map) {
+void scrap_internal::PasteTracePath(DesignRecord* g, ScrapDocument* s, Point base, const int16_t* map) {
   LinkRecord trace = s->copiedTrace;
   trace.corners = 0;
   if (IsValidHandle(s->copiedTrace.corners) && !(trace.corners = HandToHand(s->copiedTrace.corners))) {

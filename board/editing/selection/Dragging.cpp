@@ -5,10 +5,12 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/drawing/StatusTexts.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/state/Undo.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/state/Undo.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -16,8 +18,6 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
-#include "board/editing/drawing/StatusTexts.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -116,8 +116,7 @@ void GrayDragPen(DesignRecord*) { GrayXorPen(); }
 // Follows the mouse with the outline (its frame already drawn), showing the
 // hit element's point; the box of the hit element goes at the end, the frame
 // stays where it is for the caller.
-bool FollowMouse(DesignRecord* design, SelectionContext* c, const DragOutline& outline,
-                 Point* offset) {
+bool FollowMouse(DesignRecord* design, SelectionContext* c, const DragOutline& outline, Point* offset) {
   const DesignElement* hit = outline.haveHit ? &outline.hit : nullptr;
   *offset = Point{0, 0};
   outline.DrawHit(design, *offset);
@@ -245,18 +244,16 @@ void SetDragPenPattern(const uint8_t* pattern) {
   PenPat(&pen);
 }
 
-bool TrackDragOutline(DesignRecord* design, Point clickPoint,
-                      const std::function<void(Point offset)>& draw, Point* offset,
-                      const std::function<void(Point offset)>& step) {
+bool TrackDragOutline(DesignRecord* design, Point clickPoint, const std::function<void(Point offset)>& draw,
+                      Point* offset, const std::function<void(Point offset)>& step) {
   DragPenScope scope;
-  DragWindow w{[](Point* p) { SnapToGrid(p, false); },
-               [&](Point mouse) { ScrollTowards(design, mouse); }, [] { MarkDesignChanged(); }};
+  DragWindow w{[](Point* p) { SnapToGrid(p, false); }, [&](Point mouse) { ScrollTowards(design, mouse); },
+               [] { MarkDesignChanged(); }};
   return TrackDragInWindow(w, clickPoint, draw, offset, step);
 }
 
-bool TrackDragInWindow(const DragWindow& window, Point clickPoint,
-                       const std::function<void(Point offset)>& draw, Point* offset,
-                       const std::function<void(Point offset)>& step) {
+bool TrackDragInWindow(const DragWindow& window, Point clickPoint, const std::function<void(Point offset)>& draw,
+                       Point* offset, const std::function<void(Point offset)>& step) {
   Point start = clickPoint;
   if (window.snap) window.snap(&start);
   Point last = start;
@@ -279,8 +276,8 @@ bool TrackDragInWindow(const DragWindow& window, Point clickPoint,
   return offset->h != 0 || offset->v != 0;
 }
 
-bool TrackBandInWindow(const DragWindow& window, Point click,
-                       const std::function<void(const Rect& band)>& frame, Rect* band) {
+bool TrackBandInWindow(const DragWindow& window, Point click, const std::function<void(const Rect& band)>& frame,
+                       Rect* band) {
   Point last = click;
   bool drawn = false;
   // The point where the button went up is the band's last corner.

@@ -32,9 +32,8 @@ uint8_t DragSelection(DesignRecord* design, Point clickPoint);
 // from the snapped start to the snapped last point goes to *offset; true
 // when it is not zero. step (may be empty) is called with each new offset
 // after the outline is drawn.
-bool TrackDragOutline(DesignRecord* design, Point clickPoint,
-                      const std::function<void(Point offset)>& draw, Point* offset,
-                      const std::function<void(Point offset)>& step = nullptr);
+bool TrackDragOutline(DesignRecord* design, Point clickPoint, const std::function<void(Point offset)>& draw,
+                      Point* offset, const std::function<void(Point offset)>& step = nullptr);
 
 // What the drag loop needs of the window it runs in: the grid snap of a
 // point, the scroll towards the mouse while the button is down, and the mark
@@ -45,11 +44,10 @@ struct DragWindow {
   std::function<void()> changed;
 };
 // TrackDragOutline for any window.
-bool TrackDragInWindow(const DragWindow& window, Point clickPoint,
-                       const std::function<void(Point offset)>& draw, Point* offset,
-                       const std::function<void(Point offset)>& step = nullptr);
+bool TrackDragInWindow(const DragWindow& window, Point clickPoint, const std::function<void(Point offset)>& draw,
+                       Point* offset, const std::function<void(Point offset)>& step = nullptr);
 // The loop of a rubber band from the click (not snapped): frame(band) draws
 // the band's outline in XOR (a second call erases it). The last outline is
 // left drawn. False when the mouse did not move.
-bool TrackBandInWindow(const DragWindow& window, Point click,
-                       const std::function<void(const Rect& band)>& frame, Rect* band);
+bool TrackBandInWindow(const DragWindow& window, Point click, const std::function<void(const Rect& band)>& frame,
+                       Rect* band);

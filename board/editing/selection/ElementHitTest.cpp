@@ -16,12 +16,12 @@ constexpr int16_t kHitSlack = 2;
 bool ElementHitTest(const DesignElement* element, Point point, bool, int16_t) {
   if (!element) return false;
   const Rect& b = element->bounds;
-  if (point.h < b.left - kHitSlack || point.h > b.right + kHitSlack ||
-      point.v < b.top - kHitSlack || point.v > b.bottom + kHitSlack)
+  if (point.h < b.left - kHitSlack || point.h > b.right + kHitSlack || point.v < b.top - kHitSlack ||
+      point.v > b.bottom + kHitSlack)
     return false;
   // The element drawn into a one-bit image of the units around the point.
-  const Rect area{int16_t(point.v - kHitSlack), int16_t(point.h - kHitSlack),
-                  int16_t(point.v + kHitSlack + 1), int16_t(point.h + kHitSlack + 1)};
+  const Rect area{int16_t(point.v - kHitSlack), int16_t(point.h - kHitSlack), int16_t(point.v + kHitSlack + 1),
+                  int16_t(point.h + kHitSlack + 1)};
   GrafPtr saved = GetPort();
   GrafPtr port = nullptr;
   if (NewOffscreenPort(&port, 1, &area) != noErr) return true;  // the bounds decide

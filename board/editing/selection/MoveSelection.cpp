@@ -8,8 +8,8 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/drawing/DesignDrawing.h"
-#include "board/editing/state/Undo.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/state/Undo.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -168,8 +168,8 @@ void MarkSelectedPinTies(DesignRecord* design) {
   });
 }
 
-void TransformMovingNetPoints(DesignRecord* design, const std::function<void(Point*)>& transform,
-                              Rect* oldArea, Rect* newArea) {
+void TransformMovingNetPoints(DesignRecord* design, const std::function<void(Point*)>& transform, Rect* oldArea,
+                              Rect* newArea) {
   int32_t n = 0;
   void* p = nullptr;
   while (design->netStore && NextUsedElement(design->netStore, &n, &p)) {
@@ -203,8 +203,7 @@ void TransformMovingNetPoints(DesignRecord* design, const std::function<void(Poi
       // With one end moving the corners stay and the segment to them stretches.
       if (moveStart && moveEnd) {
         TrackCorner* corners = LinkCorners(link);
-        for (int32_t c = 0, count = LinkCornerCount(link); c < count; ++c)
-          transform(&corners[c].point);
+        for (int32_t c = 0, count = LinkCornerCount(link); c < count; ++c) transform(&corners[c].point);
       }
       ComputeLinkBounds(link);
       AddArea(newArea, link->bounds);
@@ -253,8 +252,8 @@ void MoveNetsWithSelection(Point offset, Rect* oldArea, Rect* newArea) {
     ClearLinkFlags(net);
   }
   MarkSelectedPinTies(design);
-  TransformMovingNetPoints(design, [offset](Point* point) { Shift(point, offset); }, oldArea,
-                           newArea);
+  TransformMovingNetPoints(
+      design, [offset](Point* point) { Shift(point, offset); }, oldArea, newArea);
 }
 
 void MoveSelectionByOffset(Point offset, Rect* oldArea, Rect* newArea) {
@@ -276,8 +275,7 @@ void AlignDeviceToGrid(Handle object) {
   DesignRecord* design = gCurrentDesign;
   if (!design || !IsValidHandle(object)) return;
   FocusDesignWindow();
-  MoveAndShow(design, GridOffset(HandleAs<DesignObject>(object)->datum, design->placeGridStep),
-              false);
+  MoveAndShow(design, GridOffset(HandleAs<DesignObject>(object)->datum, design->placeGridStep), false);
 }
 
 void AlignDeviceToPoint(Handle object) {
@@ -306,8 +304,7 @@ void SnapSelectionToGrid() {
   DesignRecord* design = gCurrentDesign;
   if (!design) return;
   FocusDesignWindow();
-  if (ConfirmAlert(std::string_view("This operation can not be undone!! Do you wish to continue?"),
-                   "YES", "NO") != 1)
+  if (ConfirmAlert(std::string_view("This operation can not be undone!! Do you wish to continue?"), "YES", "NO") != 1)
     return;
   ForEachObject(design, [](Handle, DesignObject* o) {
     if (!ObjectSelected(o)) return;

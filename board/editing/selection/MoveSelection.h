@@ -61,8 +61,8 @@ void MarkSelectedPinTies(DesignRecord* design);
 // end that moves) and the corners of traces both of whose ends move. The
 // areas touched (ties outset by 25, traces by their bounds) go into oldArea
 // and newArea; moved traces and nets get their bounds again.
-void TransformMovingNetPoints(DesignRecord* design, const std::function<void(Point*)>& transform,
-                              Rect* oldArea, Rect* newArea);
+void TransformMovingNetPoints(DesignRecord* design, const std::function<void(Point*)>& transform, Rect* oldArea,
+                              Rect* newArea);
 // Moves every selected object (bounds, datum, elements) and the texts that
 // belong to one of them and are not selected for moving; objects' bounds
 // outset by 11 and the texts' bounds go into the areas.

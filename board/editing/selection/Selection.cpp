@@ -9,12 +9,14 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/Dragging.h"
 #include "board/editing/selection/ElementHitTest.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/state/Undo.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/state/Undo.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
@@ -24,8 +26,6 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
-#include "board/editing/drawing/PlacementShadow.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 uint8_t gAllLayersClick = 0;
 uint8_t gClickShift = 0;
@@ -38,9 +38,7 @@ constexpr int32_t kImportMarkBit = 9;
 // The current text, while it is dragged.
 constexpr int32_t kTextCurrentBit = 8;
 
-bool Contains(const Rect& r, Point p) {
-  return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom;
-}
+bool Contains(const Rect& r, Point p) { return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom; }
 
 bool Meets(const Rect& a, const Rect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
@@ -62,8 +60,7 @@ Rect TextRedrawArea(const Rect& bounds) {
 }
 
 ScrapDocument* Scrap() {
-  return gScrapDocument && IsValidHandle(gScrapDocument) ? HandleAs<ScrapDocument>(gScrapDocument)
-                                                         : nullptr;
+  return gScrapDocument && IsValidHandle(gScrapDocument) ? HandleAs<ScrapDocument>(gScrapDocument) : nullptr;
 }
 
 void DrawTextInLayerColour(DesignRecord* design, TextRecord* text, bool highlighted) {
@@ -174,8 +171,7 @@ void SelectHitObject(int32_t elementIndex, SelectionContext* c) {
   for (int32_t e = UsableElements(o) - 1; e >= 0; --e) {
     DesignElement element = HandleAs<DesignElement>(HandleAs<DesignObject>(c->object)->elements)[e];
     if (!IsLayerInMask(element.layer, design->visibleLayers)) continue;
-    DrawBoardElement(design->diagonalSpokes, &element, 0, selected ? 1 : 0, 0, 0,
-                     &design->layerDisplayTable);
+    DrawBoardElement(design->diagonalSpokes, &element, 0, selected ? 1 : 0, 0, 0, &design->layerDisplayTable);
   }
   gHideFlaggedElements = 0;
   gPatternedObject = 0;
@@ -198,8 +194,7 @@ void HitTestObjects(bool clearFirst, SelectionContext* c) {
   }
   if (c->ctrlDown) return;
   Handle hit = 0;
-  for (Handle h = design->objectListHead; IsValidHandle(h) && !hit;
-       h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = design->objectListHead; IsValidHandle(h) && !hit; h = HandleAs<DesignObject>(h)->next) {
     const DesignObject* o = HandleAs<DesignObject>(h);
     if (!Contains(o->bounds, c->clickPoint)) continue;
     c->object = h;
@@ -275,8 +270,7 @@ void SelectObjectsInBand(SelectionContext* c) {
         const DesignElement element = HandleAs<DesignElement>(o->elements)[e];
         if (!IsSelectableLayer(design, element.layer, c->allLayers)) continue;
         if (!Meets(element.bounds, band)) continue;
-        if ((element.kind == kRectFrameKind || element.kind == kOvalFrameKind) && !wholeInside)
-          continue;
+        if ((element.kind == kRectFrameKind || element.kind == kOvalFrameKind) && !wholeInside) continue;
         const Rect bounds = HandleAs<DesignObject>(h)->bounds;
         if (!frameSet) {
           edit->selectionFrame = bounds;
@@ -318,8 +312,7 @@ void SelectObjectsInBand(SelectionContext* c) {
       edit->selectedTextCount -= 1;
       SetTextSelected(design, t, false);
     }
-    if (t->stored.pinNode == kTextFreeDrawing && TextFlag(t, kTextSelected2))
-      SetScrapSelection(design, true);
+    if (t->stored.pinNode == kTextFreeDrawing && TextFlag(t, kTextSelected2)) SetScrapSelection(design, true);
     AddToBounds(&c->redrawRect, t->stored.bounds);
     c->found = 1;
   }
@@ -392,8 +385,8 @@ uint8_t HitOrDragText(DesignRecord* design, Point clickPoint, bool clearFirst) {
       },
       &offset);
   // The frame was drawn once at the pick and once per step; the last one goes.
-  FrameTextXor(Rect{int16_t(picked.top + offset.v), int16_t(picked.left + offset.h),
-                    int16_t(picked.bottom + offset.v), int16_t(picked.right + offset.h)});
+  FrameTextXor(Rect{int16_t(picked.top + offset.v), int16_t(picked.left + offset.h), int16_t(picked.bottom + offset.v),
+                    int16_t(picked.right + offset.h)});
   SetTextFlag(text, kTextCurrentBit, false);
   edit->selectionFrameShown = 0;
   if (moved) {
@@ -444,8 +437,7 @@ void SelectAllVisible(int16_t windowKind, int16_t mode) {
       AddToBounds(&added, o->bounds);
     }
     ForEachDesignTie(design, [&](TieRecord* tie) {
-      if (LayerSetIsSelectable(LoadLayerSet(tie->linkLayers), filter))
-        BitSet(tie->viaFlags, kTieMovingBit);
+      if (LayerSetIsSelectable(LoadLayerSet(tie->linkLayers), filter)) BitSet(tie->viaFlags, kTieMovingBit);
     });
   }
   for (TextRecord* t = design->textListHead; t; t = t->next) {

@@ -35,13 +35,13 @@ extern uint8_t gClickCtrl;
 
 // What one click of the selection tool works with.
 struct SelectionContext {
-  uint8_t found;        // something was hit or selected
-  Point clickPoint;     // design coordinates
-  Handle object;        // the object being examined
-  Handle elements;      // its elements
-  uint8_t ctrlDown;     // objects are not picked or banded
-  uint8_t shiftDown;    // toggle and extend instead of replace
-  uint8_t allLayers;    // copy of gAllLayersClick
+  uint8_t found;      // something was hit or selected
+  Point clickPoint;   // design coordinates
+  Handle object;      // the object being examined
+  Handle elements;    // its elements
+  uint8_t ctrlDown;   // objects are not picked or banded
+  uint8_t shiftDown;  // toggle and extend instead of replace
+  uint8_t allLayers;  // copy of gAllLayersClick
   StringPool labelPool;
   Rect redrawRect;      // what must be redrawn; starts as the selection bounds
   int16_t count;        // running count of selected items (starts at selectedCount)

@@ -76,9 +76,9 @@ struct TraceToolState {
   Handle startObject;  // the device whose pin the trace starts at, 0 none
   int16_t startElement;
   int16_t startLayer;
-  Rect startBox;       // the pin the trace starts at; a click inside does nothing
-  Rect targetBox;      // the steer tool: the box round the steered segment's end
-  int16_t targetPin;   // and the element number and object of the pin there
+  Rect startBox;      // the pin the trace starts at; a click inside does nothing
+  Rect targetBox;     // the steer tool: the box round the steered segment's end
+  int16_t targetPin;  // and the element number and object of the pin there
   Handle targetObject;
   // The target of the previous click; promote 1 makes it the next start.
   int16_t pendingPromote;
@@ -179,13 +179,9 @@ struct DesignViewState {
 
 // Where the blocks lie in their areas: after the named fields, on an 8-byte
 // boundary of the record.
-constexpr size_t AlignedBlockOffset(size_t area, size_t after) {
-  return ((area + after + 7) & ~size_t(7)) - area;
-}
-constexpr size_t kEditStateOffset =
-    AlignedBlockOffset(offsetof(DesignRecord, editingState), sizeof(DesignEditFields));
-constexpr size_t kViewStateOffset =
-    AlignedBlockOffset(offsetof(DesignRecord, drawingState), sizeof(DesignDrawFields));
+constexpr size_t AlignedBlockOffset(size_t area, size_t after) { return ((area + after + 7) & ~size_t(7)) - area; }
+constexpr size_t kEditStateOffset = AlignedBlockOffset(offsetof(DesignRecord, editingState), sizeof(DesignEditFields));
+constexpr size_t kViewStateOffset = AlignedBlockOffset(offsetof(DesignRecord, drawingState), sizeof(DesignDrawFields));
 static_assert(kEditStateOffset + sizeof(DesignEditState) <= kNetStateOffset,
               "the editing block reaches the connectivity engine's");
 static_assert(kViewStateOffset + sizeof(DesignViewState) <= kToolStateOffset,
@@ -207,15 +203,12 @@ inline DesignViewState* ViewState(DesignRecord* design) {
 // A board point as the user reads it everywhere (the status bar's read-out,
 // the Align dialogs, the design-rule details): from the datum `origin`, the
 // vertical axis pointing up; and back.
-inline int16_t ReadoutClamp(int32_t v) {
-  return int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
-}
+inline int16_t ReadoutClamp(int32_t v) { return int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
 inline Point ReadoutFromBoard(Point board, Point origin) {
   return Point{ReadoutClamp(int32_t(origin.v) - board.v), ReadoutClamp(int32_t(board.h) - origin.h)};
 }
 inline Point BoardFromReadout(Point readout, Point origin) {
-  return Point{ReadoutClamp(int32_t(origin.v) - readout.v),
-               ReadoutClamp(int32_t(readout.h) + origin.h)};
+  return Point{ReadoutClamp(int32_t(origin.v) - readout.v), ReadoutClamp(int32_t(readout.h) + origin.h)};
 }
 
 // Bits of the design flags (kit numbering) that the drawing reads.

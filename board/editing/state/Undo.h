@@ -20,12 +20,12 @@
 
 // Rotation steps (the library channel's rotation code holds the current one).
 enum : int16_t {
-  kRotateFree = 1,          // a free angle about a centre
-  kRotateQuarter = 2,       // (h, v) becomes (v, -h)
-  kRotateHalf = 3,          // (h, v) becomes (-h, -v)
-  kRotateQuarterBack = 4,   // (h, v) becomes (-v, h)
-  kMirrorLeftRight = 5,     // h becomes -h
-  kMirrorTopBottom = 6,     // v becomes -v
+  kRotateFree = 1,         // a free angle about a centre
+  kRotateQuarter = 2,      // (h, v) becomes (v, -h)
+  kRotateHalf = 3,         // (h, v) becomes (-h, -v)
+  kRotateQuarterBack = 4,  // (h, v) becomes (-v, h)
+  kMirrorLeftRight = 5,    // h becomes -h
+  kMirrorTopBottom = 6,    // v becomes -v
 };
 
 enum : int16_t {

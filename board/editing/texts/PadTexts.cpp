@@ -10,14 +10,14 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/texts/NameStrings.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/texts/NameStrings.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/QuickDraw.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 int16_t gPadNumberCounter = 0;
 Str255 gPadNumberPrefix = {0};
@@ -31,8 +31,7 @@ constexpr int kNewTextEntry = 3;
 constexpr int kRememberedEntry = 1;
 
 bool IsPadText(const TextRecord* t, int16_t objectNumber, int16_t pinIndex) {
-  return t->stored.pinNode >= 0 && t->stored.pinNode == pinIndex &&
-         t->stored.objectIndex == objectNumber;
+  return t->stored.pinNode >= 0 && t->stored.pinNode == pinIndex && t->stored.objectIndex == objectNumber;
 }
 
 bool IsEmpty(ConstStringPtr s) { return !s || s[0] == 0; }
@@ -68,14 +67,13 @@ void SetTextString(TextRecord* text, StringPool pool, ConstStringPtr string) {
 
 }  // namespace
 
-Point gPinNumberTextOffsets[4] = {kStartPinNumberOffsets[0], kStartPinNumberOffsets[1],
-                                  kStartPinNumberOffsets[2], kStartPinNumberOffsets[3]};
-Point gPinNameTextOffsets[4] = {kStartPinNameOffsets[0], kStartPinNameOffsets[1],
-                                kStartPinNameOffsets[2], kStartPinNameOffsets[3]};
+Point gPinNumberTextOffsets[4] = {kStartPinNumberOffsets[0], kStartPinNumberOffsets[1], kStartPinNumberOffsets[2],
+                                  kStartPinNumberOffsets[3]};
+Point gPinNameTextOffsets[4] = {kStartPinNameOffsets[0], kStartPinNameOffsets[1], kStartPinNameOffsets[2],
+                                kStartPinNameOffsets[3]};
 
 void InitPadTextPlacement() {
-  std::copy(std::begin(kStartPinNumberOffsets), std::end(kStartPinNumberOffsets),
-            gPinNumberTextOffsets);
+  std::copy(std::begin(kStartPinNumberOffsets), std::end(kStartPinNumberOffsets), gPinNumberTextOffsets);
   std::copy(std::begin(kStartPinNameOffsets), std::end(kStartPinNameOffsets), gPinNameTextOffsets);
 }
 
@@ -98,8 +96,8 @@ bool GetTextOwner(int16_t windowKind, TextOwner* owner) {
 
 // ---- Pad texts -------------------------------------------------------------------------------
 
-void SetPadText(ConstStringPtr string, bool isPinName, bool shown, bool* exists,
-                const TextRecord& templ, const TextOwner& owner, TextRecord** text) {
+void SetPadText(ConstStringPtr string, bool isPinName, bool shown, bool* exists, const TextRecord& templ,
+                const TextOwner& owner, TextRecord** text) {
   TextRecord model = templ;
   *exists = *text != nullptr;
   if (*text) {
@@ -124,10 +122,9 @@ void SetPadText(ConstStringPtr string, bool isPinName, bool shown, bool* exists,
   SetTextString(t, owner.pool, string);
 }
 
-void AddPadNumberText(const DesignElement* element, int16_t pinIndex, TextRecord* numberText,
-                      TextRecord* nameText, ConstStringPtr number, ConstStringPtr name,
-                      uint8_t showNumber, uint8_t showName, int16_t objectNumber,
-                      int16_t windowKind) {
+void AddPadNumberText(const DesignElement* element, int16_t pinIndex, TextRecord* numberText, TextRecord* nameText,
+                      ConstStringPtr number, ConstStringPtr name, uint8_t showNumber, uint8_t showName,
+                      int16_t objectNumber, int16_t windowKind) {
   TextOwner owner;
   if (!element || !GetTextOwner(windowKind, &owner)) return;
   if (owner.isDesign) FocusDesignWindow();
@@ -146,9 +143,8 @@ void AddPadNumberText(const DesignElement* element, int16_t pinIndex, TextRecord
     Point offset;
     bool shown;
   };
-  const Placed placed[2] = {
-      {nameText, nameExisted, gPinNameTextOffsets[kNewTextEntry], showName != 0},
-      {numberText, numberExisted, gPinNumberTextOffsets[kNewTextEntry], showNumber != 0}};
+  const Placed placed[2] = {{nameText, nameExisted, gPinNameTextOffsets[kNewTextEntry], showName != 0},
+                            {numberText, numberExisted, gPinNumberTextOffsets[kNewTextEntry], showNumber != 0}};
   for (const Placed& p : placed) {
     if (!p.text) continue;
     const Point topLeft{p.text->stored.bounds.top, p.text->stored.bounds.left};
@@ -162,8 +158,7 @@ void AddPadNumberText(const DesignElement* element, int16_t pinIndex, TextRecord
   }
 }
 
-TextRecord* MakePinNumberText(const TextOwner& owner, int16_t objectNumber,
-                              const DesignElement* element) {
+TextRecord* MakePinNumberText(const TextOwner& owner, int16_t objectNumber, const DesignElement* element) {
   if (!element) return nullptr;
   TextRecord* text = NewTextRecord(owner.head, owner.tail);
   if (!text) return nullptr;
@@ -198,9 +193,9 @@ void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind
     answers.showNumber = TextFlag(number, kTextNotVisible) ? 0 : 1;
     if (answers.showNumber) SetTextShown(false, true, number, owner.pool);
   } else {
-    ShowErrorAlert(std::string_view(
-        "The original pin number record is missing. A new one has been added to correct this "
-        "problem."));
+    ShowErrorAlert(
+        std::string_view("The original pin number record is missing. A new one has been added to correct this "
+                         "problem."));
     if (element().pinIndex == 0) element().pinIndex = NextFreePinIndex(object);
     const DesignElement pad = element();
     number = MakePinNumberText(owner, objectNumber, &pad);
@@ -215,8 +210,8 @@ void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind
   const PinAttributes before = answers;
   if (gBoardEditingHooks.editPinAttributes(&answers)) {
     const DesignElement pad = element();
-    AddPadNumberText(&pad, pad.pinIndex, number, name, answers.number, answers.name,
-                     answers.showNumber, answers.showName, objectNumber, windowKind);
+    AddPadNumberText(&pad, pad.pinIndex, number, name, answers.number, answers.name, answers.showNumber,
+                     answers.showName, objectNumber, windowKind);
     if (owner.isDesign) MarkDesignChanged();
     return;
   }
@@ -227,9 +222,8 @@ void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind
 int16_t NextFreePinIndex(Handle object) {
   if (!IsValidHandle(object)) return 1;
   const DesignObject* o = HandleAs<DesignObject>(object);
-  const int32_t count = IsValidHandle(o->elements)
-                            ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
-                            : 0;
+  const int32_t count =
+      IsValidHandle(o->elements) ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize) : 0;
   const DesignElement* elements = count > 0 ? HandleAs<DesignElement>(o->elements) : nullptr;
   int16_t n = 1;
   for (int32_t e = 0; e < count;) {
@@ -251,8 +245,8 @@ TextRecord* FindPadText(TextRecord* texts, int16_t objectNumber, int16_t pinInde
 
 namespace {
 
-uint8_t PadTextString(TextRecord* texts, StringPool pool, int16_t objectNumber, int16_t pinIndex,
-                      bool number, unsigned char* string) {
+uint8_t PadTextString(TextRecord* texts, StringPool pool, int16_t objectNumber, int16_t pinIndex, bool number,
+                      unsigned char* string) {
   string[0] = 0;
   TextRecord* t = FindPadText(texts, objectNumber, pinIndex, number);
   if (!t) return 0;
@@ -301,11 +295,9 @@ int16_t ValidatePinName(Handle object, ConstStringPtr name) {
 
 void RememberPadTextOffset(const TextRecord* text) {
   TextOwner owner;
-  if (!text || !GetTextOwner(kFootprintWindowKind, &owner) || !IsValidHandle(owner.elements))
-    return;
+  if (!text || !GetTextOwner(kFootprintWindowKind, &owner) || !IsValidHandle(owner.elements)) return;
   const auto* elements = HandleAs<DesignElement>(owner.elements);
-  const int32_t count =
-      std::min<int32_t>(owner.elementCount, GetHandleSize(owner.elements) / kElementSize);
+  const int32_t count = std::min<int32_t>(owner.elementCount, GetHandleSize(owner.elements) / kElementSize);
   for (int32_t e = 0; e < count; ++e) {
     const DesignElement& pad = elements[e];
     const bool padKind = IsElementLayered(pad.kind);
@@ -345,8 +337,7 @@ void SetTextShown(bool show, bool draw, TextRecord* text, StringPool pool) {
   SetTextFlag(text, kTextNotVisible, !show);
   if (!draw) return;
   DesignRecord* design = gCurrentDesign;
-  if (!design || !design->window || !IsLayerInMask(text->stored.layer, design->visibleLayers))
-    return;
+  if (!design || !design->window || !IsLayerInMask(text->stored.layer, design->visibleLayers)) return;
   FocusDesignWindow();
   // A hidden text draws in the background colour of its layer style.
   GetLayerDrawStyle(text->stored.layer, &gLayerDrawStyle, &design->layerDisplayTable, false);
@@ -356,12 +347,11 @@ void SetTextShown(bool show, bool draw, TextRecord* text, StringPool pool) {
   ForeColorPacked(fore);
 }
 
-void ShowHideTextClasses(int16_t windowKind, uint8_t classes, bool show, bool selectedOnly,
-                         bool currentLayerOnly, bool draw) {
+void ShowHideTextClasses(int16_t windowKind, uint8_t classes, bool show, bool selectedOnly, bool currentLayerOnly,
+                         bool draw) {
   TextOwner owner;
   if (!GetTextOwner(windowKind, &owner)) return;
-  const int16_t current =
-      owner.isDesign && gCurrentDesign ? DrawFields(gCurrentDesign)->currentLayer : 0;
+  const int16_t current = owner.isDesign && gCurrentDesign ? DrawFields(gCurrentDesign)->currentLayer : 0;
   for (TextRecord* t = *owner.head; t; t = t->next) {
     if (selectedOnly && !IsTextSelected(t)) continue;
     if (currentLayerOnly && current && t->stored.layer != current) continue;

@@ -39,10 +39,10 @@ struct TextOwner {
   TextRecord** tail = nullptr;
   StringPool pool = 0;
   TextStyleList styles = nullptr;
-  TextStyle* style = nullptr;     // the owner's current text style
-  uint8_t* layerSet = nullptr;    // 4 bytes: layers that hold text
+  TextStyle* style = nullptr;   // the owner's current text style
+  uint8_t* layerSet = nullptr;  // 4 bytes: layers that hold text
   uint8_t* visibleLayers = nullptr;
-  Handle elements = 0;            // the footprint editor's current symbol, 0 otherwise
+  Handle elements = 0;  // the footprint editor's current symbol, 0 otherwise
   int16_t elementCount = 0;
   bool isDesign = false;
 };
@@ -62,22 +62,20 @@ void InitPadTextPlacement();
 // Creates, updates or removes a pad's two texts in the owner of the window
 // kind (see the source for the rules); shown texts on visible layers are
 // drawn when the owner has a window.
-void AddPadNumberText(const DesignElement* element, int16_t pinIndex, TextRecord* numberText,
-                      TextRecord* nameText, ConstStringPtr number, ConstStringPtr name,
-                      uint8_t showNumber, uint8_t showName, int16_t objectNumber,
-                      int16_t windowKind);
+void AddPadNumberText(const DesignElement* element, int16_t pinIndex, TextRecord* numberText, TextRecord* nameText,
+                      ConstStringPtr number, ConstStringPtr name, uint8_t showNumber, uint8_t showName,
+                      int16_t objectNumber, int16_t windowKind);
 // One text of a pad: when it exists its flags, bounds and layer go into the
 // template; a pin-number text gets NODEATTRIB; NOTVISIBLE follows the show
 // flag; an existing text with an empty string is deleted, a new one appended
 // for a string that is not empty; the text takes the template's fields, the
 // style and the string. *text becomes the text or none; *exists whether it
 // existed before.
-void SetPadText(ConstStringPtr string, bool isPinName, bool shown, bool* exists,
-                const TextRecord& templ, const TextOwner& owner, TextRecord** text);
+void SetPadText(ConstStringPtr string, bool isPinName, bool shown, bool* exists, const TextRecord& templ,
+                const TextOwner& owner, TextRecord** text);
 // A hidden pin-number text for the pad (string: its pin index in decimal),
 // placed as new pad texts are.
-TextRecord* MakePinNumberText(const TextOwner& owner, int16_t objectNumber,
-                              const DesignElement* element);
+TextRecord* MakePinNumberText(const TextOwner& owner, int16_t objectNumber, const DesignElement* element);
 // The Device Pin Attributes command on one pad of an object of the design
 // (window kind 264): the pad's texts are read (a missing pin-number text is
 // made, and a pad without pin index gets the next free one), the dialog of
@@ -99,8 +97,7 @@ struct PinAttributes {
 int16_t NextFreePinIndex(Handle object);
 // The pin-number text (FindNodeText) or pin-name text (FindNodeLabel) of a
 // pad in a text list: 1 with its string, else 0 and the empty string.
-uint8_t FindNodeText(TextRecord* texts, StringPool pool, int16_t objectNumber, int16_t pinIndex,
-                     unsigned char* string);
+uint8_t FindNodeText(TextRecord* texts, StringPool pool, int16_t objectNumber, int16_t pinIndex, unsigned char* string);
 uint8_t FindNodeLabel(TextRecord* texts, StringPool pool, int16_t objectNumber, int16_t pinIndex,
                       unsigned char* string);
 // The text itself (null when there is none).
@@ -127,8 +124,8 @@ int16_t TextClassBit(const TextRecord* text);
 void SetTextShown(bool show, bool draw, TextRecord* text, StringPool pool);
 // Shows or hides every text of the owner whose class is in the classes,
 // restricted to selected texts and to the current layer when asked.
-void ShowHideTextClasses(int16_t windowKind, uint8_t classes, bool show, bool selectedOnly,
-                         bool currentLayerOnly, bool draw);
+void ShowHideTextClasses(int16_t windowKind, uint8_t classes, bool show, bool selectedOnly, bool currentLayerOnly,
+                         bool draw);
 
 // For each reference text (type -1 without NODEATTRIB) of an object of the
 // current design: an object with a reference designator that differs gives

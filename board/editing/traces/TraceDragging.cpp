@@ -15,8 +15,8 @@
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/traces/TraceTracking.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/traces/TraceTracking.h"
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Coordinates.h"
@@ -171,8 +171,8 @@ struct LinkSnapshot {
 // Ctrl+Shift on a horizontal or vertical segment of the current layer: two
 // corners at the clicked point of the segment, which the next click drags
 // or tidies away.
-bool InsertJog(DesignRecord* design, NetRecord* net, int32_t netIndex, int32_t linkIndex,
-               int32_t segment, Point probe) {
+bool InsertJog(DesignRecord* design, NetRecord* net, int32_t netIndex, int32_t linkIndex, int32_t segment,
+               Point probe) {
   LinkRecord* link = GetNetLink(linkIndex, net);
   if (!link || link->end.layer != CurrentDrawingLayer(design)) return false;
   if (!GetLinkSegment(link, segment, nullptr)) return false;
@@ -180,8 +180,7 @@ bool InsertJog(DesignRecord* design, NetRecord* net, int32_t netIndex, int32_t l
   Point onSegment = probe, snap;
   int16_t angle = 0;
   uint8_t nearEnd = 0;
-  if (!FindLinkSegmentAtPoint(link, false, &onSegment, &a, &b, &snap, &angle, false, false,
-                              &nearEnd))
+  if (!FindLinkSegmentAtPoint(link, false, &onSegment, &a, &b, &snap, &angle, false, false, &nearEnd))
     onSegment = probe;
   Point jog = probe;
   SnapTrace(&jog);
@@ -189,8 +188,7 @@ bool InsertJog(DesignRecord* design, NetRecord* net, int32_t netIndex, int32_t l
   const int16_t segmentAngle = LinkSegmentAngle(link, segment);
   if (IsHorizontalAngle(segmentAngle)) jog.v = onSegment.v;
   if (IsVerticalAngle(segmentAngle)) jog.h = onSegment.h;
-  if (!SetLinkCorners(link, segment, jog, false) || !SetLinkCorners(link, segment, jog, false))
-    return false;
+  if (!SetLinkCorners(link, segment, jog, false) || !SetLinkCorners(link, segment, jog, false)) return false;
   gJogPending = 0;
   gPendingJogLink = linkIndex;
   gPendingJogNet = netIndex;
@@ -198,10 +196,8 @@ bool InsertJog(DesignRecord* design, NetRecord* net, int32_t netIndex, int32_t l
   // A cross of two diagonals marks the jog.
   XorBandScope scope(design);
   const int16_t arm = int16_t((LinkCorners(link)[segment - 1].track.width + 30) / 2);
-  XorLine(Point{Clamp16(jog.v - arm), Clamp16(jog.h - arm)},
-          Point{Clamp16(jog.v + arm), Clamp16(jog.h + arm)}, 10);
-  XorLine(Point{Clamp16(jog.v - arm), Clamp16(jog.h + arm)},
-          Point{Clamp16(jog.v + arm), Clamp16(jog.h - arm)}, 10);
+  XorLine(Point{Clamp16(jog.v - arm), Clamp16(jog.h - arm)}, Point{Clamp16(jog.v + arm), Clamp16(jog.h + arm)}, 10);
+  XorLine(Point{Clamp16(jog.v - arm), Clamp16(jog.h + arm)}, Point{Clamp16(jog.v + arm), Clamp16(jog.h - arm)}, 10);
   return true;
 }
 
@@ -209,16 +205,14 @@ bool InsertJog(DesignRecord* design, NetRecord* net, int32_t netIndex, int32_t l
 
 // ---- The slide rules ------------------------------------------------------------------------
 
-bool SlideDiagonalSegment(Point mouse, Point* previous, Point delta, int16_t nextAngle,
-                          int16_t thisAngle, int16_t previousAngle, Point* a, Point* b,
-                          Rect* limit, int16_t* cursor) {
+bool SlideDiagonalSegment(Point mouse, Point* previous, Point delta, int16_t nextAngle, int16_t thisAngle,
+                          int16_t previousAngle, Point* a, Point* b, Rect* limit, int16_t* cursor) {
   if (nextAngle == kNoAngle || thisAngle == kNoAngle || previousAngle == kNoAngle) return false;
   const int32_t code = DiagonalCode(previousAngle, thisAngle, nextAngle);
   SnapTrace(&mouse);
   *previous = mouse;
   const Point pivotA{a->v, b->h}, pivotB{b->v, a->h};
-  auto slide = [&](Point t, Quadrant q, int16_t shownCursor, auto move, auto clampWhen,
-                   auto clampTo) {
+  auto slide = [&](Point t, Quadrant q, int16_t shownCursor, auto move, auto clampWhen, auto clampTo) {
     *limit = QuadrantFrom(t, q);
     *cursor = shownCursor;
     const int32_t dv = mouse.v - t.v, dh = mouse.h - t.h;
@@ -309,8 +303,8 @@ bool SlideDiagonalSegment(Point mouse, Point* previous, Point delta, int16_t nex
   return false;
 }
 
-bool SlideCorner(Point mouse, Point* previous, Point* a, Point* b, Point corner, int16_t thisAngle,
-                 int16_t nextAngle, Rect* limit, int16_t* cursor) {
+bool SlideCorner(Point mouse, Point* previous, Point* a, Point* b, Point corner, int16_t thisAngle, int16_t nextAngle,
+                 Rect* limit, int16_t* cursor) {
   const int32_t code = 10 * int32_t(thisAngle) + nextAngle;
   PinIntoRect(&mouse, *limit);
   SnapTrace(&mouse);
@@ -399,8 +393,7 @@ bool AppendLinkIndex(Handle* list, int32_t index, int32_t* count) {
 }
 
 void UnionSegmentRect(Point p1, Point p2, Rect* rect) {
-  const Rect r{std::min(p1.v, p2.v), std::min(p1.h, p2.h), std::max(p1.v, p2.v),
-               std::max(p1.h, p2.h)};
+  const Rect r{std::min(p1.v, p2.v), std::min(p1.h, p2.h), std::max(p1.v, p2.v), std::max(p1.h, p2.h)};
   if (rect->left >= rect->right && rect->top >= rect->bottom) {
     *rect = r;
     return;
@@ -421,7 +414,7 @@ struct ViaEnd {
   int32_t link;
   bool atStart;
   int16_t width;
-  int16_t angle;      // the stored angle of the link at that end
+  int16_t angle;  // the stored angle of the link at that end
   bool hasCorner;
   Point endPoint;     // where the end is now (follows the mouse)
   Point corner;       // the corner next to it (or the link's other end)
@@ -518,8 +511,8 @@ void DragTie(DesignRecord* design, int32_t tieIndex, int32_t netIndex) {
       link->endPoint = end.endPoint;
     if (end.hasCorner) LinkCorners(link)[end.atStart ? 0 : n - 1].point = end.corner;
     ComputeLinkBounds(link);
-    UnionSegmentRect(Point{link->bounds.top, link->bounds.left},
-                     Point{link->bounds.bottom, link->bounds.right}, &redraw);
+    UnionSegmentRect(Point{link->bounds.top, link->bounds.left}, Point{link->bounds.bottom, link->bounds.right},
+                     &redraw);
   }
   if (TieRecord* moved = GetNetTie(tieIndex, net)) moved->point = last;
   LockElementArray(design->netStore);
@@ -537,8 +530,8 @@ void DragTie(DesignRecord* design, int32_t tieIndex, int32_t netIndex) {
 
 // ---- Dragging a segment or corner ----------------------------------------------------------------
 
-bool DragTraceSegment(DesignRecord* design, int32_t netIndex, int32_t linkIndex, int32_t segment,
-                      Point point, bool* moved) {
+bool DragTraceSegment(DesignRecord* design, int32_t netIndex, int32_t linkIndex, int32_t segment, Point point,
+                      bool* moved) {
   if (moved) *moved = false;
   MessageBeep(0);
   NetRecord* net = GetNet(design->netStore, netIndex);
@@ -548,8 +541,7 @@ bool DragTraceSegment(DesignRecord* design, int32_t netIndex, int32_t linkIndex,
   Point hit = point, snap{0, 0};
   int16_t angle = 0;
   uint8_t nearEnd = 0;
-  int32_t k = FindLinkSegmentAtPoint(link, false, &hit, &va, &vb, &snap, &angle, false, false,
-                                     &nearEnd);
+  int32_t k = FindLinkSegmentAtPoint(link, false, &hit, &va, &vb, &snap, &angle, false, false, &nearEnd);
   if (k == 0) {
     k = std::clamp<int32_t>(segment, 1, LinkCornerCount(link) + 1);
     GetLinkVertex(link, k - 1, &va);
@@ -618,8 +610,8 @@ bool DragTraceSegment(DesignRecord* design, int32_t netIndex, int32_t linkIndex,
       Point a = A, b = B;
       int16_t cursor = kFreeMoveCursor;
       if (corner > 0) {
-        const bool ruled = !shift && SlideCorner(mouse, &previous, &a, &b, cornerPoint, thisAngle,
-                                                 nextAngle, &gDragLimit, &cursor);
+        const bool ruled =
+            !shift && SlideCorner(mouse, &previous, &a, &b, cornerPoint, thisAngle, nextAngle, &gDragLimit, &cursor);
         if (!ruled) {
           cursor = kFreeMoveCursor;
           a = b = snapped;
@@ -627,8 +619,8 @@ bool DragTraceSegment(DesignRecord* design, int32_t netIndex, int32_t linkIndex,
         }
       } else if (!orthogonal && !shift) {
         const Point delta{Clamp16(snapped.v - previous.v), Clamp16(snapped.h - previous.h)};
-        SlideDiagonalSegment(mouse, &previous, delta, nextAngle, thisAngle, previousAngle, &a, &b,
-                             &gDragLimit, &cursor);
+        SlideDiagonalSegment(mouse, &previous, delta, nextAngle, thisAngle, previousAngle, &a, &b, &gDragLimit,
+                             &cursor);
       } else {
         if (IsHorizontalAngle(thisAngle)) {
           a.v = b.v = snapped.v;
@@ -695,8 +687,7 @@ bool ClickTraceOrTie(DesignRecord* design, Point clickPoint) {
     Point p = probe;
     TieRecord* tie = nullptr;
     int32_t tieNet = 0;
-    const int32_t tieIndex =
-        FindTieNearPoint(&p, false, true, kTieVia, 0, nullptr, &tie, &tieNet, 0);
+    const int32_t tieIndex = FindTieNearPoint(&p, false, true, kTieVia, 0, nullptr, &tie, &tieNet, 0);
     if (tieIndex > 0 && tie) {
       if (!(LoadLayerSet(tie->linkLayers) & LayerBit(layer))) return false;
       state->currentNet = tieNet;
@@ -719,8 +710,8 @@ bool ClickTraceOrTie(DesignRecord* design, Point clickPoint) {
       Point tried = probe, snap;
       int16_t angle;
       uint8_t nearEnd;
-      const int32_t k = FindLinkSegmentAtPoint(link, false, &tried, nullptr, nullptr, &snap, &angle,
-                                               false, false, &nearEnd);
+      const int32_t k =
+          FindLinkSegmentAtPoint(link, false, &tried, nullptr, nullptr, &snap, &angle, false, false, &nearEnd);
       if (k >= 2) {
         netIndex = state->currentNet;
         linkIndex = state->currentLink;

@@ -54,8 +54,8 @@ void DragTie(DesignRecord* design, int32_t tieIndex, int32_t netIndex);
 // Drags the segment or corner of the link under the point; true when the
 // link went away in its normalisation. moved (may be none) tells whether the
 // drag changed the link.
-bool DragTraceSegment(DesignRecord* design, int32_t netIndex, int32_t linkIndex, int32_t segment,
-                      Point point, bool* moved);
+bool DragTraceSegment(DesignRecord* design, int32_t netIndex, int32_t linkIndex, int32_t segment, Point point,
+                      bool* moved);
 // After a click of the selection tool: the link that got a jog is tidied
 // (an unmoved jog goes away).
 void TidyPendingJog(DesignRecord* design);
@@ -68,16 +68,15 @@ void TidyPendingJog(DesignRecord* design);
 // sliding rules move by it). previous takes the mouse; limit and cursor tell
 // where the mouse may go and what it shows. False when no rule allows the
 // move (nothing moves).
-bool SlideDiagonalSegment(Point mouse, Point* previous, Point delta, int16_t nextAngle,
-                          int16_t thisAngle, int16_t previousAngle, Point* a, Point* b,
-                          Rect* limit, int16_t* cursor);
+bool SlideDiagonalSegment(Point mouse, Point* previous, Point delta, int16_t nextAngle, int16_t thisAngle,
+                          int16_t previousAngle, Point* a, Point* b, Rect* limit, int16_t* cursor);
 // A corner between a segment of thisAngle and one of nextAngle, split into
 // A (on the first) and B (on the second), is pulled by the mouse into a
 // 45-degree chamfer: the mouse is pinned into limit first, then the rule
 // moves A and B by its movement since previous. False when the two angles
 // have no rule (the corner then moves freely).
-bool SlideCorner(Point mouse, Point* previous, Point* a, Point* b, Point corner, int16_t thisAngle,
-                 int16_t nextAngle, Rect* limit, int16_t* cursor);
+bool SlideCorner(Point mouse, Point* previous, Point* a, Point* b, Point corner, int16_t thisAngle, int16_t nextAngle,
+                 Rect* limit, int16_t* cursor);
 
 // XOR-draws the up to three segments between the four points of a dragged
 // segment's rubber band, leaving out each line that ends on the unset point.

@@ -23,13 +23,9 @@
 namespace {
 
 bool Same(Point a, Point b) { return a.v == b.v && a.h == b.h; }
-bool Inside(Point p, const Rect& r) {
-  return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
-}
+bool Inside(Point p, const Rect& r) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
 
-int16_t ToolWidth(DesignRecord* design) {
-  return Clamp16(std::clamp<int32_t>(design->toolLineWidth, 1, 2000));
-}
+int16_t ToolWidth(DesignRecord* design) { return Clamp16(std::clamp<int32_t>(design->toolLineWidth, 1, 2000)); }
 
 // What a click of a trace tool landed on.
 struct TraceHit {
@@ -49,8 +45,8 @@ TraceHit FindTraceAnchor(DesignRecord* design, Point point, int32_t startTie) {
   hit.point = point;
   int32_t tieIndex = 0, link = 0;
   NetState(design)->pickedPinBounds = kEmptyBounds;
-  hit.result = PickConnectionPoint(&hit.point, &hit.tie, startTie, 0, &hit.object, &hit.element,
-                                   &hit.net, &tieIndex, &link, true);
+  hit.result = PickConnectionPoint(&hit.point, &hit.tie, startTie, 0, &hit.object, &hit.element, &hit.net, &tieIndex,
+                                   &link, true);
   hit.layer = CurrentDrawingLayer(design);
   if (hit.object) {
     hit.pinBox = NetState(design)->pickedPinBounds;
@@ -97,9 +93,7 @@ void NameJoinedNet(NetRecord* net) {
 }
 
 // The first tie of the link (its second when the first end is free).
-int32_t FirstTieOf(const LinkRecord* link) {
-  return int32_t(link->startTie ? link->startTie : link->endTie);
-}
+int32_t FirstTieOf(const LinkRecord* link) { return int32_t(link->startTie ? link->startTie : link->endTie); }
 
 // Starts the trace at what the point hit: its anchor, tie, net, pin and layer;
 // no net or link is current until a segment is laid.
@@ -290,9 +284,8 @@ void TraceToolClick(DesignRecord* design, const WindowMessage* message) {
   DesignToolState* tools = ToolState(design);
   tools->traceWidth = ToolWidth(design);
   tools->cornerStyle = mode == kToolTrace ? gBendStyle : 0;
-  state->ends[0] = EndOf(edit->traceStart, trace->startTie,
-                         trace->net > 0 ? trace->net : state->currentNet, trace->startObject,
-                         trace->startElement);
+  state->ends[0] = EndOf(edit->traceStart, trace->startTie, trace->net > 0 ? trace->net : state->currentNet,
+                         trace->startObject, trace->startElement);
   state->ends[1] = EndOf(hit.point, hit.tie, hit.net, hit.object, hit.element);
   if (AddRoutedConnection()) {
     NetRecord* net = nullptr;
@@ -380,8 +373,7 @@ void SteerToolClick(DesignRecord* design, const WindowMessage* message) {
       Rect bounds;
       Handle object = 0;
       int32_t found = 0;
-      if (FindPinAtPoint(&p, false, nullptr, &element, &netIndex, &tieIndex, &bounds, &object, 0) &&
-          netIndex > 0) {
+      if (FindPinAtPoint(&p, false, nullptr, &element, &netIndex, &tieIndex, &bounds, &object, 0) && netIndex > 0) {
         found = netIndex;
       } else {
         p = click;
@@ -429,16 +421,15 @@ void SteerToolClick(DesignRecord* design, const WindowMessage* message) {
     int32_t padIndex = 0;
     Rect padBounds;
     Handle padObject = 0;
-    if (FindNetPinAtPoint(net, &end, &pad, &padIndex, &padBounds, &padObject) &&
-        Same(end, b.point)) {
+    if (FindNetPinAtPoint(net, &end, &pad, &padIndex, &padBounds, &padObject) && Same(end, b.point)) {
       edit->traceEnd = end;
       trace->targetBox = padBounds;
       trace->targetPin = int16_t(padIndex);
       trace->targetObject = padObject;
     } else {
       const int16_t half = int16_t(std::max(1, b.track.width / 2));
-      trace->targetBox = Rect{Clamp16(b.point.v - half), Clamp16(b.point.h - half),
-                              Clamp16(b.point.v + half), Clamp16(b.point.h + half)};
+      trace->targetBox = Rect{Clamp16(b.point.v - half), Clamp16(b.point.h - half), Clamp16(b.point.v + half),
+                              Clamp16(b.point.h + half)};
       trace->targetPin = 0;
       trace->targetObject = 0;
     }

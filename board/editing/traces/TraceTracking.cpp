@@ -16,8 +16,7 @@ TraceDragEnd TrackTraceDrag(WindowRef window, const std::function<void(Point mou
     if (!down) {
       Rect visible;
       GetWindowVisibleRect(window, &visible);
-      if (mouse.h < visible.left || mouse.h >= visible.right || mouse.v < visible.top ||
-          mouse.v >= visible.bottom)
+      if (mouse.h < visible.left || mouse.h >= visible.right || mouse.v < visible.top || mouse.v >= visible.bottom)
         return TraceDragEnd::kCancelled;
     }
     step(mouse);

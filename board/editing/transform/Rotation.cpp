@@ -8,9 +8,10 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/state/Undo.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/state/Undo.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -18,7 +19,6 @@
 #include "kit/BitStrings.h"
 #include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -57,8 +57,7 @@ Rect RectOfPoints(Point a, Point b) {
 void Normalise(Rect* r) { *r = RectOfPoints(Point{r->top, r->left}, Point{r->bottom, r->right}); }
 
 void MapRect(Rect* r, int16_t step) {
-  *r = RectOfPoints(MapByStep(Point{r->top, r->left}, step),
-                    MapByStep(Point{r->bottom, r->right}, step));
+  *r = RectOfPoints(MapByStep(Point{r->top, r->left}, step), MapByStep(Point{r->bottom, r->right}, step));
 }
 
 // The delta (dX, dY) of an element after a step: the vector mapped like a point.
@@ -74,19 +73,15 @@ bool InKinds(int16_t kind, std::initializer_list<int16_t> kinds) {
 
 bool IsPadLikeOrArea(int16_t kind) {
   return IsFlashedPadKind(kind) ||
-         InKinds(kind,
-                 {kRectFrameKind, kHoleKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind});
+         InKinds(kind, {kRectFrameKind, kHoleKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind});
 }
 bool IsLineKind(int16_t kind) {
-  return InKinds(
-      kind, {kLineKind, kLinePadKind, kTickedLineKind, kTickedLineRightKind, kTickedLineLeftKind});
+  return InKinds(kind, {kLineKind, kLinePadKind, kTickedLineKind, kTickedLineRightKind, kTickedLineLeftKind});
 }
 bool IsBoxKind(int16_t kind) {
   return InKinds(kind, {kRectFrameKind, kOvalFrameKind, kRectFilledKind, kOvalFilledKind});
 }
-bool IsTriangleKind(int16_t kind) {
-  return kind == kTriangleFrameKind || kind == kTriangleFilledKind;
-}
+bool IsTriangleKind(int16_t kind) { return kind == kTriangleFrameKind || kind == kTriangleFilledKind; }
 
 void RotateElementByAngle(DesignElement* e, Point centre, double angle) {
   const Point before = e->point;
@@ -255,9 +250,7 @@ void RotateObject(Handle object, int16_t step, Point centre, double angle) {
   if (!IsValidHandle(object)) return;
   auto* o = HandleAs<DesignObject>(object);
   const int32_t count =
-      IsValidHandle(o->elements) ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) /
-                                                                          kElementSize)
-                                 : 0;
+      IsValidHandle(o->elements) ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize) : 0;
   if (count <= 0) {
     // Without elements there is nothing to take the bounds from.
     RotateRectByStep(&o->bounds, step, centre, angle);
@@ -315,8 +308,7 @@ void RotateSelection(int16_t windowKind, Rect* bounds, int16_t step, int16_t ang
 
   // Turn.
   TransformMovingNetPoints(
-      design, [step, radians](Point* p) { RotatePointByStep(p, step, kOrigin, radians); }, nullptr,
-      nullptr);
+      design, [step, radians](Point* p) { RotatePointByStep(p, step, kOrigin, radians); }, nullptr, nullptr);
   const std::vector<bool> numbers = SelectedObjectNumbers(design);
   for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
     if (BitTst(HandleAs<DesignObject>(h)->flags, 0)) RotateObject(h, step, kOrigin, radians);
@@ -365,9 +357,9 @@ void IncrementalRotate(int16_t windowKind, Rect* bounds) {
   int16_t angle = 0;
   Point centre = RectCentre(bounds);
   if (step == kRotateFree) {
-    ShowErrorAlert(std::string_view(
-        "This  incremental  rotation method should only be used to rotate copper tracks & round "
-        "pads."));
+    ShowErrorAlert(
+        std::string_view("This  incremental  rotation method should only be used to rotate copper tracks & round "
+                         "pads."));
     if (LibraryChannel* channel = Channel()) {
       angle = channel->incrementalAngle;
       centre = channel->incrementalCentre;

@@ -4,9 +4,9 @@
 
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/transform/Rotation.h"
-#include "board/editing/state/Undo.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/state/Undo.h"
+#include "board/editing/transform/Rotation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"

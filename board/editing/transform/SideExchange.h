@@ -40,9 +40,7 @@ struct SideExchangeLayers {
   int16_t b = 0;
   // Where a selected element on the layer goes: the current layer to the
   // target, a and b to each other, any other layer stays.
-  int16_t ElementLayer(int16_t layer, int16_t current) const {
-    return layer == current ? target : TextLayer(layer);
-  }
+  int16_t ElementLayer(int16_t layer, int16_t current) const { return layer == current ? target : TextLayer(layer); }
   int16_t TextLayer(int16_t layer) const {
     if (!a || !b) return layer;
     return layer == a ? b : layer == b ? a : layer;

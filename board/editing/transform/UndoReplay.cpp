@@ -1,6 +1,7 @@
 #include "board/editing/transform/UndoReplay.h"
 
 #include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/state/Undo.h"
@@ -9,7 +10,6 @@
 #include "board/shell/designs/DesignState.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Windows.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 void UndoLastOperation(int16_t windowKind) {
   if (windowKind == kFootprintWindowKind) {
@@ -18,8 +18,7 @@ void UndoLastOperation(int16_t windowKind) {
   }
   DesignRecord* design = gCurrentDesign;
   if (windowKind != kDesignWindowKind || !design || !EditState(design)->undo.undoPending) return;
-  if (auto* window = static_cast<WindowRef>(design->window); window && IsValidWindow(window))
-    SelectWindow(window);
+  if (auto* window = static_cast<WindowRef>(design->window); window && IsValidWindow(window)) SelectWindow(window);
   FocusDesignWindow();
   UndoParameters p{};
   GetUndoParameters(design, &p);

@@ -5,14 +5,13 @@
 
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
-
 
 Handle FirstObjectOf(int16_t windowKind) {
   if (windowKind == kFootprintWindowKind) {
@@ -57,8 +56,7 @@ bool AdjustOldArc(DesignElement* e, bool keepSweep) {
   // The oval is framed with the line width inside it, so it reaches half the
   // width beyond the radius; ticked arcs leave room for their tick.
   const int32_t width = std::max<int32_t>(e->param[0], 1);
-  const int32_t reach =
-      radius + width / 2 + (e->kind == kTickedArcInKind || e->kind == kTickedArcOutKind ? 50 : 0);
+  const int32_t reach = radius + width / 2 + (e->kind == kTickedArcInKind || e->kind == kTickedArcOutKind ? 50 : 0);
   e->bounds = Rect{Clamp16(cv - reach), Clamp16(ch - reach), Clamp16(cv + reach), Clamp16(ch + reach)};
   e->param[3] = int16_t(start);
   if (!keepSweep) e->pinIndex = 90;

@@ -18,8 +18,8 @@
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/validation/ArcRecords.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/validation/ArcRecords.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -89,9 +89,7 @@ class StepNote {
   uint32_t start_;
 };
 
-bool OptionSet(const uint8_t options[4], int32_t bit) {
-  return BitTst(options, kValidateAll) || BitTst(options, bit);
-}
+bool OptionSet(const uint8_t options[4], int32_t bit) { return BitTst(options, kValidateAll) || BitTst(options, bit); }
 
 // Unlinks and frees an object of the design's list (its number goes back).
 void RemoveObject(DesignRecord* design, Handle object) {
@@ -181,8 +179,8 @@ void CompactObjectElements(Handle object, ElementArray netStore, TextRecord*) {
     TieRecord* tie = nullptr;
     if (element.net > 0 && element.tie > 0)
       if (NetRecord* net = GetNet(netStore, element.net)) tie = GetNetTie(element.tie, net);
-    const bool pinOfThis = tie && tie->kind == kTiePin && Handle(tie->object) == object &&
-                           tie->element == uint32_t(e + 1);
+    const bool pinOfThis =
+        tie && tie->kind == kTiePin && Handle(tie->object) == object && tie->element == uint32_t(e + 1);
     if (element.kind == kNoElementKind) {
       // A removed pin leaves a junction where it was.
       if (pinOfThis) {
@@ -223,10 +221,9 @@ void PurgeInvalidRecords(DesignRecord* design) {
     if (!EmptyRect(&o->bounds)) {
       for (int32_t e = 0; e < count; ++e) {
         DesignElement& element = elements[e];
-        const bool invalid =
-            EmptyRect(&element.bounds) || element.kind <= kNoElementKind ||
-            element.kind > kLastElementKind ||
-            (IsExtentKind(element.kind) && element.param[1] == 0 && element.param[2] == 0);
+        const bool invalid = EmptyRect(&element.bounds) || element.kind <= kNoElementKind ||
+                             element.kind > kLastElementKind ||
+                             (IsExtentKind(element.kind) && element.param[1] == 0 && element.param[2] == 0);
         if (invalid) {
           element.kind = kNoElementKind;
           zeroed = true;
@@ -250,8 +247,7 @@ void ValidateTextFlags(DesignRecord* design) {
       t->stored.pinNode = kTextFreeDrawing;
       SetTextFlag(t, kTextNodeAttrib, false);
     }
-    if (t->stored.pinNode == kTextFreeDrawing && TextFlag(t, kTextNotVisible))
-      SetTextFlag(t, kTextSelected, true);
+    if (t->stored.pinNode == kTextFreeDrawing && TextFlag(t, kTextNotVisible)) SetTextFlag(t, kTextSelected, true);
     if (!Meets(t->stored.bounds, kDesignExtent)) ComputeTextBounds(t, design->labelPool);
   }
 }
@@ -297,8 +293,7 @@ void CountDesignRecords(DesignRecord* design) {
   for (TextRecord* t = design->textListHead; t; t = t->next) ++texts;
   c.values[kCounterTexts] = texts;
   c.values[kCounterDevices] = 0;
-  if (design->labelPool)
-    c.values[kCounterLabelCharacters] = PoolHeader(design->labelPool)->used;
+  if (design->labelPool) c.values[kCounterLabelCharacters] = PoolHeader(design->labelPool)->used;
   gDesignCounters = c;
   ViewState(design)->savedCounters = c;
 }

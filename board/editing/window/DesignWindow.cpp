@@ -6,32 +6,36 @@
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetDrawing.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/clicks/DesignClicks.h"
 #include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/devices/PickUp.h"
 #include "board/editing/dialogs/TextDialogs.h"
 #include "board/editing/dialogs/ViaStackDialogs.h"
-#include "board/editing/devices/PickUp.h"
 #include "board/editing/drawing/DesignDrawing.h"
-#include "board/editing/state/Undo.h"
-#include "board/editing/state/EditingState.h"
-#include "board/editing/traces/TraceTools.h"
-#include "board/editing/window/StatusReadouts.h"
-#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/state/EditingState.h"
+#include "board/editing/state/TextEntry.h"
+#include "board/editing/state/Undo.h"
+#include "board/editing/traces/TraceTools.h"
 #include "board/editing/validation/DesignValidation.h"
+#include "board/editing/window/StatusReadouts.h"
 #include "board/editing/window/ToolPalette.h"
-#include "board/shell/dialogs/CommonDialogs.h"
-#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
-#include "board/shell/designs/Zoom.h"
-#include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/designs/DesignWindows.h"
-#include "board/shell/menus/FileMenu.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/designs/Zoom.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
+#include "board/shell/menus/FileMenu.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Coordinates.h"
 #include "platform/core/Ticks.h"
@@ -42,10 +46,6 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/state/TextEntry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -72,9 +72,7 @@ void FocusMain(WindowRef window) {
   SetPortWindowPort(window);
 }
 
-bool InRect(Point p, const Rect& r) {
-  return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
-}
+bool InRect(Point p, const Rect& r) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
 
 // ---- Idle parts -------------------------------------------------------------------------
 
@@ -264,9 +262,8 @@ int16_t DesignAreaCursor(DesignRecord* design, bool controlHeld) {
     case kToolTrace:
     case kToolDragSized:
     case kToolDraw:
-      return (kind == kEdgeConnectorHKind || kind == kEdgeConnectorVKind || kind == kPadArrayKind)
-                 ? 1027
-                 : kCrossCursor;
+      return (kind == kEdgeConnectorHKind || kind == kEdgeConnectorVKind || kind == kPadArrayKind) ? 1027
+                                                                                                   : kCrossCursor;
     case kToolSteer: {
       const DesignNetState* nets = NetState(design);
       if (nets->currentNet <= 0) return 300;
@@ -289,17 +286,13 @@ void CheckAutomaticBackup(DesignRecord* design) {
   if (!gBoardEditingHooks.makeInitialBackup || !gBoardEditingHooks.rotateBackups || !gDesignDefaults) return;
   if (!BitTst(design->designFlags, kDesignChangedBit) || ToolMode(design) != kToolSelect) return;
   if (!gDesignDefaults->autoBackup || view->firstChangeTick == 0) return;
-  if (int64_t(gDesignDefaults->backupInterval) + view->firstChangeTick >= int64_t(TickCount()))
-    return;
+  if (int64_t(gDesignDefaults->backupInterval) + view->firstChangeTick >= int64_t(TickCount())) return;
   // Every design window has idle passes: the question is only ever about the
   // design in front, while the person works in this program, so that it
   // stands before the window it is about (a design behind it, or another
   // program in front, waits for its turn).
-  if (!IsProgramActive() || !design->window ||
-      FrontWindow() != static_cast<WindowRef>(design->window))
-    return;
-  if (ConfirmAlert(std::string_view("A Backup needs to be performed. Do want to do it now?"),
-                   "BACKUP", "NO") == 1) {
+  if (!IsProgramActive() || !design->window || FrontWindow() != static_cast<WindowRef>(design->window)) return;
+  if (ConfirmAlert(std::string_view("A Backup needs to be performed. Do want to do it now?"), "BACKUP", "NO") == 1) {
     view->firstChangeTick = TickCount();
     bool note = gDesignDefaults->backupsToKeep > 0 || view->initialBackupDone == 0;
     if (note) ShowStatusNote(std::string_view("Performing Auto-Backup"));
@@ -307,11 +300,9 @@ void CheckAutomaticBackup(DesignRecord* design) {
       if (gBoardEditingHooks.makeInitialBackup(design))
         view->initialBackupDone = 1;
       else
-        ShowErrorAlert(std::string_view(
-            "Unable to do initial backup sequence. More hard disk space may be needed."));
+        ShowErrorAlert(std::string_view("Unable to do initial backup sequence. More hard disk space may be needed."));
     } else if (!gBoardEditingHooks.rotateBackups(design)) {
-      ShowErrorAlert(
-          std::string_view("Unable to do additional backups. More hard disk space may be needed."));
+      ShowErrorAlert(std::string_view("Unable to do additional backups. More hard disk space may be needed."));
     }
     uint32_t until = view->firstChangeTick + 120;
     uint32_t now = TickCount();
@@ -345,12 +336,10 @@ uint8_t DesignWindowIdle(DesignRecord* design, WindowRef window) {
   }
   TrackRulerMarks();
   FocusMain(window);
-  if (pane == kMainPane && view->locatorFlash)
-    FlashLocatorCross(view->rulerOrigin, ZoomLevel(design));
+  if (pane == kMainPane && view->locatorFlash) FlashLocatorCross(view->rulerOrigin, ZoomLevel(design));
   if (inside) ShowDesignCoordinates(design, mouse);
   RouterContinuation(design);
-  if (view->textSerialCounter != view->storedTextSerial)
-    BitSet(design->designFlags, kDesignTextCountersDifferBit);
+  if (view->textSerialCounter != view->storedTextSerial) BitSet(design->designFlags, kDesignTextCountersDifferBit);
   if (view->textSerialCounter > kTextSerialLimit) {
     DesignRecord* saved = gCurrentDesign;
     gCurrentDesign = design;
@@ -380,8 +369,7 @@ uint8_t DesignWindowIdle(DesignRecord* design, WindowRef window) {
     SetPortWindowPort(status);
     result = DesignStatusBarProc(status, &idle);
   }
-  if (palette && IsValidWindow(palette) && view->toolPaletteStrip &&
-      view->toolPaletteStrip->shown) {
+  if (palette && IsValidWindow(palette) && view->toolPaletteStrip && view->toolPaletteStrip->shown) {
     SetPortWindowPort(palette);
     result = DesignToolPaletteProc(palette, &idle);
   }

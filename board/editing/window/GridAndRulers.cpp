@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/NetDrawing.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/state/EditingState.h"
-#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
@@ -27,9 +27,7 @@ namespace {
 constexpr int32_t kExtent = 32000;
 
 // Units per pixel along an axis of the given scale (pixels per 100 units).
-int32_t UnitsPerPixel(int16_t scale) {
-  return std::max<int32_t>(1, (100 + scale - 1) / std::max<int16_t>(scale, 1));
-}
+int32_t UnitsPerPixel(int16_t scale) { return std::max<int32_t>(1, (100 + scale - 1) / std::max<int16_t>(scale, 1)); }
 
 int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int32_t FloorMod(int32_t a, int32_t b) { return a - FloorDiv(a, b) * b; }
@@ -46,8 +44,7 @@ int32_t GridMultiplier(int32_t step, int16_t scale) {
 }
 
 PackedColor RulerColour(DesignRecord* design) {
-  return PackedColor(design->layerDisplayTable.gridColour ? design->layerDisplayTable.gridColour
-                                                          : kColourBlack);
+  return PackedColor(design->layerDisplayTable.gridColour ? design->layerDisplayTable.gridColour : kColourBlack);
 }
 
 // ---- Grid dot rows ---------------------------------------------------------------------------
@@ -62,11 +59,11 @@ struct GridRow {
 };
 GridRow gGridRow;
 
-GrafPtr GridDotRow(int32_t width, int32_t left, int32_t step, int32_t phase, int16_t scale,
-                   PackedColor back, PackedColor dot) {
+GrafPtr GridDotRow(int32_t width, int32_t left, int32_t step, int32_t phase, int16_t scale, PackedColor back,
+                   PackedColor dot) {
   GridRow& r = gGridRow;
-  if (r.port && r.width == width && r.step == step && r.phase == phase && r.scale == scale &&
-      r.back == back && r.dot == dot && r.left == left)
+  if (r.port && r.width == width && r.step == step && r.phase == phase && r.scale == scale && r.back == back &&
+      r.dot == dot && r.left == left)
     return r.port;
   if (r.port) DisposeOffscreenPort(r.port);
   r = GridRow{};
@@ -101,8 +98,8 @@ GrafPtr GridDotRow(int32_t width, int32_t left, int32_t step, int32_t phase, int
 // Writes digits with the stroke font: the baseline starts at (h, v) and runs
 // along (alongH, alongV) per pixel; the glyphs stand toward (upH, upV) per
 // pixel. Glyphs are glyphPixels high.
-void DrawRulerNumber(int32_t h, int32_t v, int32_t number, double alongH, double alongV, double upH,
-                     double upV, int32_t glyphPixels) {
+void DrawRulerNumber(int32_t h, int32_t v, int32_t number, double alongH, double alongV, double upH, double upV,
+                     int32_t glyphPixels) {
   char text[16];
   int n = std::snprintf(text, sizeof text, "%d", int(number));
   double cell = glyphPixels * 0.6;
@@ -166,10 +163,8 @@ void DrawGridOfView(const WindowGridView& view) {
   GetPenState(&pen);
   PackedColor colour = view.colour;
   int32_t uppH = UnitsPerPixel(scaleH), uppV = UnitsPerPixel(scaleV);
-  int32_t firstRow =
-      FloorMod(origin.v, step) + FloorDiv(area.top - FloorMod(origin.v, step), step) * step;
-  int32_t firstColumn =
-      FloorMod(origin.h, step) + FloorDiv(area.left - FloorMod(origin.h, step), step) * step;
+  int32_t firstRow = FloorMod(origin.v, step) + FloorDiv(area.top - FloorMod(origin.v, step), step) * step;
+  int32_t firstColumn = FloorMod(origin.h, step) + FloorDiv(area.left - FloorMod(origin.h, step), step) * step;
   int32_t lastRow = area.bottom + 2 * step;
   if (view.dots) {
     bool inFront = gDesignDefaults && gDesignDefaults->drawGridLast;
@@ -197,8 +192,7 @@ void DrawGridOfView(const WindowGridView& view) {
           // The row on a whole pixel of the pane.
           int32_t py = int32_t(int64_t(y - visible.top) * scaleV / 100);
           int32_t top = visible.top + int32_t(int64_t(py) * 100 / scaleV);
-          Rect d{Clamp16(top), Clamp16(left), Clamp16(top + uppV),
-                 Clamp16(left + int64_t(width) * 100 / scaleH)};
+          Rect d{Clamp16(top), Clamp16(left), Clamp16(top + uppV), Clamp16(left + int64_t(width) * 100 / scaleH)};
           CopyBits(row, GetPort(), &source, &d, srcCopy, nullptr);
         }
       }
@@ -275,17 +269,13 @@ void DrawRulersOfView(const WindowGridView& view, int16_t pane) {
   const int32_t upp = UnitsPerPixel(scale);
   const int32_t low = horizontal ? visible.left : visible.top;
   const int32_t high = horizontal ? visible.right : visible.bottom;
-  const int32_t originCoordinate =
-      horizontal ? view.origin.h : view.origin.v;
+  const int32_t originCoordinate = horizontal ? view.origin.h : view.origin.v;
   const bool metric = gMetricUnits != 0;
   // Label positions: whole inches (1000 units) or centimetres (100000 / 254).
-  auto labelPosition = [&](int32_t i) {
-    return metric ? int32_t(int64_t(i) * 100000 / 254) : i * 1000;
-  };
+  auto labelPosition = [&](int32_t i) { return metric ? int32_t(int64_t(i) * 100000 / 254) : i * 1000; };
   int32_t first = metric ? (low / 1000) * 127 / 50 - 2 : low / 1000 - 2;
   int32_t last = metric ? (high / 1000) * 127 / 50 + 2 : high / 1000 + 1;
-  int32_t originUnit =
-      metric ? int32_t(int64_t(originCoordinate) * 127 / 50000) : originCoordinate / 1000;
+  int32_t originUnit = metric ? int32_t(int64_t(originCoordinate) * 127 / 50000) : originCoordinate / 1000;
   int32_t originBack = metric ? int32_t(int64_t(originUnit) * 50000 / 127) : originUnit * 1000;
   int32_t remainder = originCoordinate - originBack;
   int32_t step = std::max<int32_t>(view.gridStep, 1);
@@ -327,8 +317,8 @@ void DrawRulersOfView(const WindowGridView& view, int16_t pane) {
       DrawRulerNumber(10, at - 10, label, 0, -double(upp), -1, 0, 9);
   }
   if (k == 1) {
-    int32_t firstTick = FloorMod(originCoordinate, step) +
-                        FloorDiv(low - FloorMod(originCoordinate, step), step) * step;
+    int32_t firstTick =
+        FloorMod(originCoordinate, step) + FloorDiv(low - FloorMod(originCoordinate, step), step) * step;
     for (int32_t at = firstTick; at <= high + step; at += step) across(at, 10, 13);
   }
   PenNormal();

@@ -4,22 +4,24 @@
 #include <algorithm>
 #include <cstring>
 
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/LinkConnect.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/editing/devices/PickUp.h"
+#include "board/editing/drawing/PlacementShadow.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/MoveSelection.h"
-#include "board/editing/window/DesignWindow.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/editing/window/StatusReadouts.h"
 #include "board/editing/window/ToolPalette.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
-#include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/designs/DesignWindows.h"
+#include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
@@ -31,8 +33,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
-#include "board/editing/drawing/PlacementShadow.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -393,8 +393,7 @@ void DrawLayerCells(Point origin, const LayerDisplaySettings& table, const uint8
     } else {
       label[1] = uint8_t('0' + layer);
     }
-    DrawOutlinedLabel(Point{int16_t(cell.top + 13), int16_t(cell.left + (layer >= 10 ? 3 : 6))},
-                      label, true);
+    DrawOutlinedLabel(Point{int16_t(cell.top + 13), int16_t(cell.left + (layer >= 10 ? 3 : 6))}, label, true);
     if (!IsLayerInMask(layer, visibleLayers)) {
       ForeColorPacked(kPackedBlack);
       PenMode(patXor);
@@ -420,8 +419,7 @@ void DrawRotationCell(DesignRecord* design, bool) {
 void CancelZoomTool(DesignRecord* design) {
   if (!design) return;
   DesignViewState* view = ViewState(design);
-  if (view->zoomToolActive && view->statusBarStrip)
-    DrawStripEntry(view->statusBarStrip, kStatusZoomCell, true);
+  if (view->zoomToolActive && view->statusBarStrip) DrawStripEntry(view->statusBarStrip, kStatusZoomCell, true);
   view->zoomToolActive = 0;
   SetToolCursor(design);
 }

@@ -7,8 +7,8 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/TextRecord.h"
-#include "board/editing/texts/PadTexts.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/texts/PadTexts.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
@@ -23,8 +23,7 @@ namespace {
 constexpr size_t kDescriptionLimit = 16;
 
 const char* AreaKindName(int16_t kind) {
-  static const char* const kNames[] = {"OUTLINE", "AVOID",        "NOVIA", "KEEPOUT",
-                                       "TEXT",    "COMP OUTLINE", "DETAIL"};
+  static const char* const kNames[] = {"OUTLINE", "AVOID", "NOVIA", "KEEPOUT", "TEXT", "COMP OUTLINE", "DETAIL"};
   return kind >= 1 && kind <= 7 ? kNames[kind - 1] : "";
 }
 
@@ -48,14 +47,12 @@ std::string LinkDescription(DesignRecord* design) {
 
 std::string TextDescription(const TextRecord* text) {
   const TextStyle* style = TextStyleOf(text);
-  std::string out = "Size: " + std::to_string(style ? style->size : 0) +
-                    " Lyr: " + std::to_string(text->stored.layer);
+  std::string out = "Size: " + std::to_string(style ? style->size : 0) + " Lyr: " + std::to_string(text->stored.layer);
   if (TextFlag(text, kTextVector)) out += " V";
   return out;
 }
 
-std::string DeviceDescription(DesignRecord* design, const DesignObject* object,
-                              int32_t elementIndex) {
+std::string DeviceDescription(DesignRecord* design, const DesignObject* object, int32_t elementIndex) {
   Str255 name;
   name[0] = 0;
   if (design->labelPool) GetNameEntryPString(object->refDes, design->labelPool, name);
@@ -63,8 +60,7 @@ std::string DeviceDescription(DesignRecord* design, const DesignObject* object,
   if (elementIndex > 0 && elementIndex <= object->elementCount && object->elements) {
     const DesignElement element = HandleAs<DesignElement>(object->elements)[elementIndex - 1];
     Str255 pin;
-    if (FindNodeText(design->textListHead, design->labelPool, object->number, element.pinIndex,
-                     pin))
+    if (FindNodeText(design->textListHead, design->labelPool, object->number, element.pinIndex, pin))
       out += " Pin: " + PStrToString(pin);
   }
   return out;
@@ -103,9 +99,7 @@ void ShowDesignLayerName(DesignRecord* names, int16_t layer, int16_t windowKind)
   DrawStatusText(window.statusBar, StatusText::kLayerName, windowKind, PStrToString(name));
 }
 
-void ShowLayerName(int16_t layer, int16_t windowKind) {
-  ShowDesignLayerName(gCurrentDesign, layer, windowKind);
-}
+void ShowLayerName(int16_t layer, int16_t windowKind) { ShowDesignLayerName(gCurrentDesign, layer, windowKind); }
 
 std::string ObjectDescription(DesignRecord* design) {
   if (!design) return {};
@@ -118,8 +112,7 @@ std::string ObjectDescription(DesignRecord* design) {
     const DesignObject object = *HandleAs<DesignObject>(edit->currentObject);
     if (!BitTst(object.flags, 7)) {
       text = DeviceDescription(design, &object, edit->currentElement);
-    } else if (edit->currentElement > 0 && edit->currentElement <= object.elementCount &&
-               object.elements) {
+    } else if (edit->currentElement > 0 && edit->currentElement <= object.elementCount && object.elements) {
       text = AreaKindName(HandleAs<DesignElement>(object.elements)[edit->currentElement - 1].pinIndex);
     }
   }
@@ -129,7 +122,7 @@ std::string ObjectDescription(DesignRecord* design) {
 
 void DescribeObject(DesignRecord* design) {
   if (!gStatusRefresh || !design) return;
-  DrawStatusText(static_cast<WindowRef>(design->statusBarWindow), StatusText::kDescription,
-                 kDesignWindowKind, ObjectDescription(design));
+  DrawStatusText(static_cast<WindowRef>(design->statusBarWindow), StatusText::kDescription, kDesignWindowKind,
+                 ObjectDescription(design));
   gStatusRefresh = 0;
 }

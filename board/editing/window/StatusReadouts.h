@@ -20,8 +20,8 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
-#include "platform/core/Types.h"
 #include "board/editing/drawing/StatusTexts.h"
+#include "platform/core/Types.h"
 #include "platform/ui/Windows.h"
 
 // The square root of dh² + dv², truncated; the length of a link from its
@@ -41,4 +41,3 @@ std::string ObjectDescription(DesignRecord* design);
 // Draws it in the design's status bar when gStatusRefresh asks for it, and
 // clears gStatusRefresh.
 void DescribeObject(DesignRecord* design);
-

@@ -5,21 +5,21 @@
 
 #include "board/database/records/DesignServices.h"
 #include "board/editing/drawing/DesignDrawing.h"
-#include "board/editing/window/DesignWindow.h"
-#include "board/editing/state/EditingState.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "board/shell/dialogs/CommonDialogs.h"
-#include "board/shell/settings/DefaultsRecord.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/state/EditingState.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/Memory.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
-#include "board/editing/drawing/PlacementShadow.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ constexpr PackedColor kPaletteGrey = 0x0ABBBBBB;
 constexpr int16_t kRowTops[8] = {0, 21, 41, 61, 81, 101, 121, 141};
 
 constexpr StripDescriptor Cell(int16_t id, int row, bool right) {
-  return StripCellItem(id, kRowTops[row - 1], right ? 25 : 0, int16_t(kRowTops[row - 1] + 20),
-                       right ? 48 : 24);
+  return StripCellItem(id, kRowTops[row - 1], right ? 25 : 0, int16_t(kRowTops[row - 1] + 20), right ? 48 : 24);
 }
 constexpr StripDescriptor Caption() { return StripCellItem(kPaletteCaptionCell, 165, 0, 175, 48); }
 constexpr StripDescriptor Preview() { return StripCellItem(kPalettePreviewCell, 175, 0, 1975, 48); }
@@ -313,8 +312,7 @@ uint8_t PaletteClick(DesignRecord* design, WindowRef palette, const WindowMessag
       }
     } else {
       int16_t padKind = 0;
-      if (PaletteCellToTool(ToolElementKind(design), cell, &padKind) &&
-          cell != view->paletteSubCell) {
+      if (PaletteCellToTool(ToolElementKind(design), cell, &padKind) && cell != view->paletteSubCell) {
         DrawSubFrame(design);
         view->paletteSubCell = cell;
         view->paletteSubValue = padKind;
@@ -352,8 +350,7 @@ uint8_t PaletteClick(DesignRecord* design, WindowRef palette, const WindowMessag
     if (cell == kPaletteHomeCell)
       page = kPaletteMainPage;
     else if (cell == kPaletteUpCell)
-      page = (page == kPaletteRoutingPage || page == kPaletteThermalPage ||
-              page == kPaletteSurfaceMountPage)
+      page = (page == kPaletteRoutingPage || page == kPaletteThermalPage || page == kPaletteSurfaceMountPage)
                  ? kPalettePadsPage
                  : kPaletteMainPage;
     else if (cell >= kPaletteMainPage && cell <= kPaletteLinesPage)
@@ -420,12 +417,11 @@ bool AskSelectionRotation(const Rect& selection, int16_t* rotation, int16_t* ang
   *rotation = channel ? channel->placementRotation : 1;
   if (*rotation < 1 || *rotation > 6) *rotation = 1;
   *angle = 0;
-  *centre = Point{int16_t((selection.top + selection.bottom) / 2),
-                  int16_t((selection.left + selection.right) / 2)};
+  *centre = Point{int16_t((selection.top + selection.bottom) / 2), int16_t((selection.left + selection.right) / 2)};
   if (*rotation != 1) return true;
-  ShowErrorAlert(std::string_view(
-      "This  incremental  rotation method should only be used to rotate round pads & copper "
-      "tracks."));
+  ShowErrorAlert(
+      std::string_view("This  incremental  rotation method should only be used to rotate round pads & copper "
+                       "tracks."));
   if (channel) {
     *angle = channel->incrementalAngle;
     *centre = channel->incrementalCentre;
@@ -478,8 +474,7 @@ bool BuildDesignStrips(DesignRecord* design) {
       view->paletteStrips[page - kPaletteMainPage] = strip;
     }
     int16_t page = PalettePage(design);
-    if (page < kPaletteMainPage || page > kPaletteLinesPage)
-      page = PalettePage(design) = kPaletteMainPage;
+    if (page < kPaletteMainPage || page > kPaletteLinesPage) page = PalettePage(design) = kPaletteMainPage;
     view->toolPaletteStrip = StripOfPage(design, page);
     view->toolPaletteStrip->shown = 1;
   }

@@ -43,8 +43,7 @@ struct Creation {
 };
 
 bool ReadToolState(int16_t windowKind, CreationToolState* t) {
-  if (windowKind == kFootprintWindowKind)
-    return gEditorCreation && gEditorCreation->readToolState(t);
+  if (windowKind == kFootprintWindowKind) return gEditorCreation && gEditorCreation->readToolState(t);
   DesignRecord* g = gCurrentDesign;
   if (!g) return false;
   t->elementKind = ToolElementKind(g);
@@ -62,9 +61,7 @@ bool ReadToolState(int16_t windowKind, CreationToolState* t) {
 void Snap(Point* p) { SnapToGrid(p, false); }
 
 bool Begin(const Creation& c, Handle* object) { return BeginToolObject(c.target, object); }
-void Finish(const Creation& c, Handle object) {
-  FinishToolObject(c.target, object, gCreationPool, c.draw);
-}
+void Finish(const Creation& c, Handle object) { FinishToolObject(c.target, object, gCreationPool, c.draw); }
 void Name(const Creation& c, int16_t kind) {
   if (c.names) FootprintKindName(kind, gFootprintNameValues, gGeneratedName);
 }
@@ -82,9 +79,8 @@ bool MakeObject(Creation& c, int16_t nameKind, Fill fill) {
 }
 
 // One element made from 32-bit values; the object's bounds become its bounds.
-void AddSingleElement(Handle object, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int16_t pin,
-                      uint16_t flags, int16_t kind, int16_t layer, Point at,
-                      const WideRect& bounds) {
+void AddSingleElement(Handle object, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int16_t pin, uint16_t flags,
+                      int16_t kind, int16_t layer, Point at, const WideRect& bounds) {
   AppendGeneratedElement(object, p1, p2, p3, p4, pin, flags, kind, layer, at.h, at.v, bounds);
   UnionElementBounds(object);
 }
@@ -103,8 +99,7 @@ bool SinglePad(Creation& c, int16_t kind) {
   return MakeObject(c, kind, [&](Handle object) {
     ++gPadNumberCounter;
     Snap(&c.s);
-    MakePad(c.s.h, c.s.v, gPadSize, hole, kind, c.t.padGap, c.t.layer, gPadNumberCounter, c.target,
-            object, true);
+    MakePad(c.s.h, c.s.v, gPadSize, hole, kind, c.t.padGap, c.t.layer, gPadNumberCounter, c.target, object, true);
   });
 }
 
@@ -112,8 +107,7 @@ bool Hole(Creation& c) {
   return MakeObject(c, kNoElementKind, [&](Handle object) {
     Snap(&c.s);
     if (c.hole == 0) return;  // an empty object
-    AddSingleElement(object, c.hole, c.hole, 0, 0, 0, 0, kHoleKind, c.t.layer, c.s,
-                     Around(c.s, c.s, c.hole / 2 + 1));
+    AddSingleElement(object, c.hole, c.hole, 0, 0, 0, 0, kHoleKind, c.t.layer, c.s, Around(c.s, c.s, c.hole / 2 + 1));
   });
 }
 
@@ -127,8 +121,7 @@ bool Target(Creation& c) {
     Snap(&c.s);
     const int16_t first = everyLayer ? 1 : c.t.layer, last = everyLayer ? 32 : c.t.layer;
     for (int16_t layer = first; layer <= last; ++layer)
-      MakePad(c.s.h, c.s.v, gPadSize, hole, kTargetKind, c.t.padGap, layer, 1, c.target, object,
-              layer == last);
+      MakePad(c.s.h, c.s.v, gPadSize, hole, kTargetKind, c.t.padGap, layer, 1, c.target, object, layer == last);
   });
 }
 
@@ -162,8 +155,7 @@ bool Line(Creation& c, int16_t kind) {
       dh = -dh;
       dv = -dv;
     }
-    AddSingleElement(object, c.t.lineWidth, dh, dv, 0, 0, flagged ? 1 : 0, kind, c.t.layer, a,
-                     bounds);
+    AddSingleElement(object, c.t.lineWidth, dh, dv, 0, 0, flagged ? 1 : 0, kind, c.t.layer, a, bounds);
     if (flagged) BitSet(HandleAs<DesignObject>(object)->flags, kObjectFlaggedToolBit);
   });
 }
@@ -173,15 +165,13 @@ bool Line(Creation& c, int16_t kind) {
 bool ShapeRect(Creation& c, bool oval, WideRect* r, int16_t* lineWidth) {
   Point d = c.e;
   if (!c.pointsGiven)
-    DrawGeneratorPreview(oval ? kOvalFrameKind : kRectFrameKind, &c.s, &d, c.t.lineWidth,
-                         c.windowKind);
+    DrawGeneratorPreview(oval ? kOvalFrameKind : kRectFrameKind, &c.s, &d, c.t.lineWidth, c.windowKind);
   if (d.h == 0 && d.v == 0) return false;
   if (std::abs(d.h) < c.t.lineWidth || std::abs(d.v) < c.t.lineWidth) {
     AlertImproperDimensioning();
     return false;
   }
-  *lineWidth =
-      c.t.gridStep > 0 ? int16_t(std::min<int32_t>(c.t.lineWidth, c.t.gridStep)) : c.t.lineWidth;
+  *lineWidth = c.t.gridStep > 0 ? int16_t(std::min<int32_t>(c.t.lineWidth, c.t.gridStep)) : c.t.lineWidth;
   Snap(&d);
   const Point far{ClampToInt16(c.s.v + d.v), ClampToInt16(c.s.h + d.h)};
   *r = Around(c.s, far, 0);
@@ -210,8 +200,8 @@ bool Shape(Creation& c, int16_t kind) {
       InternNameEntry(name, &entry, gCreationPool);
       HandleAs<DesignObject>(object)->name = entry;
     }
-    AddSingleElement(object, lineWidth, r.right - r.left, r.bottom - r.top, 0, obstacle, 0, made,
-                     c.t.layer, Point{int16_t(r.top), int16_t(r.left)}, r);
+    AddSingleElement(object, lineWidth, r.right - r.left, r.bottom - r.top, 0, obstacle, 0, made, c.t.layer,
+                     Point{int16_t(r.top), int16_t(r.left)}, r);
   });
 }
 
@@ -229,13 +219,12 @@ bool Frame(Creation& c, int16_t kind) {
                                 {int16_t(r.top), int16_t(r.left)}};
       for (int i = 0; i < 4; ++i) {
         const Point a = corners[i], b = corners[i + 1];
-        AppendGeneratedElement(object, lineWidth, b.h - a.h, b.v - a.v, 0, 0, 1,
-                               kTickedLineLeftKind, c.t.layer, a.h, a.v, Around(a, b, 50));
+        AppendGeneratedElement(object, lineWidth, b.h - a.h, b.v - a.v, 0, 0, 1, kTickedLineLeftKind, c.t.layer, a.h,
+                               a.v, Around(a, b, 50));
       }
     } else {
       for (int16_t start : {0, 90, 180, 270})
-        AppendGeneratedElement(object, lineWidth, 0, 0, start, 90, 0, kTickedArcOutKind, c.t.layer,
-                               r.left, r.top, r);
+        AppendGeneratedElement(object, lineWidth, 0, 0, start, 90, 0, kTickedArcOutKind, c.t.layer, r.left, r.top, r);
     }
     UnionElementBounds(object);
     BitSet(HandleAs<DesignObject>(object)->flags, kObjectFlaggedToolBit);
@@ -270,8 +259,8 @@ bool Arc(Creation& c, int16_t kind) {
   if (!DraggedFigure(c, kind, false, &end, &r, &startAngle)) return false;
   return MakeObject(c, kNoElementKind, [&](Handle object) {
     const bool flagged = kind == kTickedArcInKind || kind == kTickedArcOutKind;
-    AddSingleElement(object, c.t.lineWidth, 0, 0, startAngle, 90, flagged ? 1 : 0, kind, c.t.layer,
-                     c.s, InsetWide(Widen(r), flagged ? -50 : 0, flagged ? -50 : 0));
+    AddSingleElement(object, c.t.lineWidth, 0, 0, startAngle, 90, flagged ? 1 : 0, kind, c.t.layer, c.s,
+                     InsetWide(Widen(r), flagged ? -50 : 0, flagged ? -50 : 0));
     if (flagged) BitSet(HandleAs<DesignObject>(object)->flags, kObjectFlaggedToolBit);
   });
 }
@@ -282,8 +271,7 @@ bool Triangle(Creation& c, int16_t kind) {
   int16_t unused = 0;
   if (!DraggedFigure(c, kind, true, &end, &r, &unused)) return false;
   return MakeObject(c, kNoElementKind, [&](Handle object) {
-    AddSingleElement(object, c.t.lineWidth, end.h - c.s.h, end.v - c.s.v, 0, 0, 0, kind, c.t.layer,
-                     c.s, Widen(r));
+    AddSingleElement(object, c.t.lineWidth, end.h - c.s.h, end.v - c.s.v, 0, 0, 0, kind, c.t.layer, c.s, Widen(r));
   });
 }
 
@@ -302,8 +290,7 @@ bool PadPair(Creation& c, int16_t kind) {
       ++gPadNumberCounter;
       const int32_t h = c.s.h + i * space;
       if (throughHole)
-        MakePad(h, c.s.v, gPadSize, hole, shape, c.t.padGap, c.t.layer, gPadNumberCounter, c.target,
-                object, i == 1);
+        MakePad(h, c.s.v, gPadSize, hole, shape, c.t.padGap, c.t.layer, gPadNumberCounter, c.target, object, i == 1);
       else
         MakeSurfacePad(h, c.s.v, c.t.layer, gPadNumberCounter, c.target, object, i == 1);
     }
@@ -380,8 +367,7 @@ bool Generator(Creation& c, int16_t kind) {
     return false;
   }
   // The placeholder the engineering-change import asks for has no name.
-  const bool pinList =
-      kind == kPlaceholderFootprintKind && gPlaceholderPinNames && !gPlaceholderPinNames->empty();
+  const bool pinList = kind == kPlaceholderFootprintKind && gPlaceholderPinNames && !gPlaceholderPinNames->empty();
   return MakeObject(c, pinList ? int16_t(kNoElementKind) : kind, [&](Handle object) {
     Snap(&c.s);
     const int16_t layer = c.t.layer, target = c.target;
@@ -413,8 +399,8 @@ bool Generator(Creation& c, int16_t kind) {
 void DraggedArea(Creation& c, Point* corner, Point* extent) {
   Point d = c.e;
   if (!c.pointsGiven) DrawGeneratorPreview(kRectFrameKind, &c.s, &d, c.t.lineWidth, c.windowKind);
-  *corner = Point{std::min<int16_t>(c.s.v, ClampToInt16(c.s.v + d.v)),
-                  std::min<int16_t>(c.s.h, ClampToInt16(c.s.h + d.h))};
+  *corner =
+      Point{std::min<int16_t>(c.s.v, ClampToInt16(c.s.v + d.v)), std::min<int16_t>(c.s.h, ClampToInt16(c.s.h + d.h))};
   *extent = Point{ClampToInt16(std::abs(int32_t(d.v))), ClampToInt16(std::abs(int32_t(d.h)))};
 }
 
@@ -425,8 +411,7 @@ bool EdgeConnector(Creation& c, int16_t kind) {
     AlertImproperDimensioning();
     return false;
   }
-  const int16_t fingerWidth =
-      c.t.lineWidth > c.t.gridStep ? ClampToInt16(c.t.gridStep + 2) : c.t.lineWidth;
+  const int16_t fingerWidth = c.t.lineWidth > c.t.gridStep ? ClampToInt16(c.t.gridStep + 2) : c.t.lineWidth;
   return MakeObject(c, kind, [&](Handle object) {
     MakeEdgeConnector(object, corner, d, kind, fingerWidth, c.t.gridStep, c.t.layer, c.target);
   });
@@ -451,8 +436,7 @@ bool PadArray(Creation& c) {
   if (hole >= padSize) return false;
   padSize = std::max<int16_t>(padSize, 2);
   return MakeObject(c, kPadArrayKind, [&](Handle object) {
-    MakePadArray(object, corner, d, c.t.gridStep, padSize, hole, c.t.padShape, c.t.padGap,
-                 c.t.layer, c.target);
+    MakePadArray(object, corner, d, c.t.gridStep, padSize, hole, c.t.padShape, c.t.padGap, c.t.layer, c.target);
   });
 }
 
@@ -536,14 +520,13 @@ void UndoPartialCreation(const Creation& c, Handle tailBefore, TextRecord* textT
     DeleteTextRecord(t, &g->textListHead, &g->textListTail);
     t = next;
   }
-  if (g->objectListTail && g->objectListTail != tailBefore)
-    DiscardDesignObject(g, g->objectListTail);
+  if (g->objectListTail && g->objectListTail != tailBefore) DiscardDesignObject(g, g->objectListTail);
 }
 
 }  // namespace
 
-bool CreateByTool(Point* start, Point* end, int16_t windowKind, bool toInternal, bool draw,
-                  bool pointsGiven, bool outline, const EditorCreation* editor) {
+bool CreateByTool(Point* start, Point* end, int16_t windowKind, bool toInternal, bool draw, bool pointsGiven,
+                  bool outline, const EditorCreation* editor) {
   if (!start || !end) return false;
   // The editor's share for this creation only: a creation the editor's own
   // routines start inside it finds it as well.

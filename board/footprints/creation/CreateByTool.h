@@ -32,8 +32,8 @@
 // (GeneratorState.h), without which it makes nothing. True when something was
 // created.
 struct EditorCreation;
-bool CreateByTool(Point* start, Point* end, int16_t windowKind, bool toInternal, bool draw,
-                  bool pointsGiven, bool outline, const EditorCreation* editor = nullptr);
+bool CreateByTool(Point* start, Point* end, int16_t windowKind, bool toInternal, bool draw, bool pointsGiven,
+                  bool outline, const EditorCreation* editor = nullptr);
 
 // The words a placeholder text (tool kind 11) takes from the first-generation
 // import: its object word and the word after its line width.

@@ -6,14 +6,14 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/drawing/StatusTexts.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/footprints/generators/GeneratedPads.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
-#include "board/editing/drawing/StatusTexts.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -139,8 +139,7 @@ void DragOval(Point start, Rect* rect, int16_t penWidth, int16_t windowKind) {
   });
 }
 
-void DrawGeneratorPreview(int16_t shapeKind, Point* start, Point* extent, int16_t penWidth,
-                          int16_t windowKind) {
+void DrawGeneratorPreview(int16_t shapeKind, Point* start, Point* extent, int16_t penWidth, int16_t windowKind) {
   SnapToGrid(start, false);
   Rect r{0, 0, 0, 0};
   if (shapeKind == kOvalFrameKind)
@@ -203,8 +202,7 @@ void DragArc(Point start, Point* end, Rect* rect, int16_t* startAngle, bool pain
   *startAngle = angle;
 }
 
-void DragTriangle(Point start, Point* end, Rect* rect, bool paint, int16_t penWidth,
-                  int16_t windowKind) {
+void DragTriangle(Point start, Point* end, Rect* rect, bool paint, int16_t penWidth, int16_t windowKind) {
   PreviewPen pen(windowKind);
   Point shownEnd = start;
   Rect shown{0, 0, 0, 0};

@@ -19,8 +19,7 @@
 // Shape kind 17 drags an oval (a circle), any other kind a rectangle. The
 // start is snapped first; on return it is the top-left corner and the
 // extent its bottom-right corner minus it, snapped.
-void DrawGeneratorPreview(int16_t shapeKind, Point* start, Point* extent, int16_t penWidth,
-                          int16_t windowKind);
+void DrawGeneratorPreview(int16_t shapeKind, Point* start, Point* extent, int16_t penWidth, int16_t windowKind);
 // The frame of the rectangle from the start to the mouse; with Shift held at
 // the start, a square. The rectangle out is all zero when the mouse never moved.
 void DragRectangle(Point start, Rect* rect, int16_t penWidth, int16_t windowKind);
@@ -36,7 +35,6 @@ void DragArc(Point start, Point* end, Rect* rect, int16_t* startAngle, bool pain
              int16_t windowKind);
 // The triangle of kind 37 (framed) or 38 (paint) from the start to the mouse:
 // its end and bounds.
-void DragTriangle(Point start, Point* end, Rect* rect, bool paint, int16_t penWidth,
-                  int16_t windowKind);
+void DragTriangle(Point start, Point* end, Rect* rect, bool paint, int16_t penWidth, int16_t windowKind);
 // Snaps the start and sets the extent to (0, 0) (before a line drag).
 void SnapDragStart(Point* start, Point* extent);

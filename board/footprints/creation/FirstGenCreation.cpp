@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/GeneratorSettings.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -28,20 +28,19 @@ bool CreateFirstGenElementByTool(DesignRecord* design, Point first, Point second
   DesignViewState* view = ViewState(design);
   // The old program knew only the standard TO patterns and through-hole tools.
   WordSetting words[] = {{&gPadSize, tools.padWidth},
-                  {&gHoleSize, tools.padHole},
-                  {&gIcPadWidth, tools.icPadWidth},
-                  {&gIcRowSpacing, tools.icRowSpacing},
-                  {&gIcPinsPerSide, tools.icPinsPerRow},
-                  {&gIcPadSpace, tools.icPadSpace},
-                  {&gConnectorPins, tools.connectorPins},
-                  {&gToLeadCount, tools.toLeads},
-                  {&gChipCarrierStyle, tools.smtPackageStyle},
-                  {&gSoicPadWidth, tools.soicPadWidth},
-                  {&gPlaceholderTextType, tools.textType},
-                  {&gPlaceholderTextOption, tools.textOption},
-                  {&view->paletteSubValue, tools.padShape}};
-  ByteSetting bytes[] = {
-      {&gConnectorMirrored, tools.connectorMirrored}, {&gToCustom, 0}, {&gSurfaceMountTool, 0}};
+                         {&gHoleSize, tools.padHole},
+                         {&gIcPadWidth, tools.icPadWidth},
+                         {&gIcRowSpacing, tools.icRowSpacing},
+                         {&gIcPinsPerSide, tools.icPinsPerRow},
+                         {&gIcPadSpace, tools.icPadSpace},
+                         {&gConnectorPins, tools.connectorPins},
+                         {&gToLeadCount, tools.toLeads},
+                         {&gChipCarrierStyle, tools.smtPackageStyle},
+                         {&gSoicPadWidth, tools.soicPadWidth},
+                         {&gPlaceholderTextType, tools.textType},
+                         {&gPlaceholderTextOption, tools.textOption},
+                         {&view->paletteSubValue, tools.padShape}};
+  ByteSetting bytes[] = {{&gConnectorMirrored, tools.connectorMirrored}, {&gToCustom, 0}, {&gSurfaceMountTool, 0}};
   for (WordSetting& w : words) std::swap(*w.word, w.value);
   for (ByteSetting& b : bytes) std::swap(*b.byte, b.value);
   DesignRecord* previous = gCurrentDesign;

@@ -5,6 +5,7 @@
 
 #include "board/database/connectivity/NetStore.h"
 #include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/creation/ToolObjects.h"
@@ -13,7 +14,6 @@
 #include "board/shell/designs/LibraryChannels.h"
 #include "kit/BitStrings.h"
 #include "platform/ui/Events.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 InternalFootprint gInternalFootprint = {};
 
@@ -69,9 +69,7 @@ void TurnBy(int16_t step) {
 
 }  // namespace
 
-void InstallInternalFootprintTexts() {
-  gTextOwners.PutInFront("internal footprint", InternalTextOwner);
-}
+void InstallInternalFootprintTexts() { gTextOwners.PutInFront("internal footprint", InternalTextOwner); }
 
 void DiscardInternalFootprint() {
   InternalFootprint& f = gInternalFootprint;
@@ -105,8 +103,7 @@ bool BeginInternalFootprint(Handle* object) {
   f.pool = NewStringPool(gApplicationZone, kInternalPoolSize);
   if (f.styles) {
     TextStyle scratch{};
-    CopyTextStyleParts(g && g->defaultStyle ? g->defaultStyle : DefaultTextStyle(), &scratch,
-                       1 | 2 | 4);
+    CopyTextStyleParts(g && g->defaultStyle ? g->defaultStyle : DefaultTextStyle(), &scratch, 1 | 2 | 4);
     SetTextStyleSize(&scratch, g ? g->textSize : 90);
     SetTextStyleFace(&scratch, 0);
     f.style = InternTextStyle(&scratch, f.styles);
@@ -193,8 +190,7 @@ bool ReferInternalFootprint(int16_t step) {
   b.defaultStyle = f.style;
   b.bounds = f.bounds;
   if (f.elements && f.elementCount > 0) {
-    const int32_t count =
-        std::min<int32_t>(f.elementCount, GetHandleSize(f.elements) / kElementSize);
+    const int32_t count = std::min<int32_t>(f.elementCount, GetHandleSize(f.elements) / kElementSize);
     StoreLayerSet(b.elementLayers, ElementLayerSet(HandleAs<DesignElement>(f.elements), count));
   }
   std::memcpy(b.textLayers, f.textLayers, sizeof b.textLayers);

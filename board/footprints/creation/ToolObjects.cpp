@@ -26,8 +26,7 @@ void DrawNewObject(DesignRecord* design, Handle object) {
   for (int16_t i = o->elementCount; i >= 1; --i) {
     o = HandleAs<DesignObject>(object);
     const DesignElement e = HandleAs<DesignElement>(o->elements)[i - 1];
-    DrawBoardElement(design->diagonalSpokes, &e, 0, selected ? 1 : 0, 0, 0,
-                     &design->layerDisplayTable);
+    DrawBoardElement(design->diagonalSpokes, &e, 0, selected ? 1 : 0, 0, 0, &design->layerDisplayTable);
   }
 }
 
@@ -77,8 +76,7 @@ void DiscardDesignObject(DesignRecord* g, Handle object) {
   if (number > 0 && g->objectNumberPool) BitArrayClear(g->objectNumberPool, number - 1);
   for (TextRecord* t = g->textListHead; t;) {
     TextRecord* next = t->next;
-    if (t->stored.objectIndex == number && number != 0)
-      DeleteTextRecord(t, &g->textListHead, &g->textListTail);
+    if (t->stored.objectIndex == number && number != 0) DeleteTextRecord(t, &g->textListHead, &g->textListTail);
     t = next;
   }
   DesignEditState* edit = EditState(g);
@@ -140,8 +138,7 @@ void NormalizeObjectFlags(Handle object, StringPool pool, uint8_t* changed) {
   bool pads = false;
   if (hasElements) {
     const DesignElement* e = HandleAs<DesignElement>(o->elements);
-    if (BitTst(o->flags, kObjectAreaBit) && e[0].kind != kRectFrameKind &&
-        e[0].kind != kOvalFrameKind)
+    if (BitTst(o->flags, kObjectAreaBit) && e[0].kind != kRectFrameKind && e[0].kind != kOvalFrameKind)
       BitClr(o->flags, kObjectAreaBit);
     for (int16_t i = 0; i < o->elementCount && !pads; ++i) pads = IsElementLayered(e[i].kind);
   } else {
@@ -158,8 +155,7 @@ uint32_t UpdateObjectLayerSet(Handle object) {
   if (!IsValidHandle(object)) return 0;
   DesignObject* o = HandleAs<DesignObject>(object);
   if (!o->elements || o->elementCount <= 0) return 0;
-  const int32_t count =
-      std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize);
+  const int32_t count = std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize);
   const uint32_t set = ElementLayerSet(HandleAs<DesignElement>(o->elements), count);
   StoreLayerSet(HandleAs<DesignObject>(object)->layers, set);
   return set;
@@ -182,8 +178,7 @@ void EnsureObjectMasterReferences() {
   for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     uint8_t changed = 1;
     NormalizeObjectFlags(h, g->labelPool, &changed);
-    if (HandleAs<DesignObject>(h)->serialIndex == 0)
-      AssignMasterReference(h, &g->masterReferenceSerial);
+    if (HandleAs<DesignObject>(h)->serialIndex == 0) AssignMasterReference(h, &g->masterReferenceSerial);
   }
 }
 

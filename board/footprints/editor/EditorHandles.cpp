@@ -102,8 +102,8 @@ void PaintHandles(const Rect handles[2], bool xorMode) {
 
 // What the read-out shows while a handle is dragged: the size, as (h, v).
 Point SizeReadOut(const DesignElement& e, bool starting) {
-  const bool second = (starting && (e.kind == kArcKind || e.kind == kArcWedgeKind)) ||
-                      (!starting && IsTwoPointKind(e.kind));
+  const bool second =
+      (starting && (e.kind == kArcKind || e.kind == kArcWedgeKind)) || (!starting && IsTwoPointKind(e.kind));
   return Point{e.param[2], second ? e.param[1] : e.param[0]};
 }
 
@@ -245,14 +245,13 @@ void ResizeElementByHandle(FootprintEditorRecord* editor, Point point) {
   PaintHandles(oldHandles, true);
   DrawElement(editor, start, false, true);
   Point offset{0, 0};
-  const bool moved = TrackDragInWindow(DragWindowOf(editor, true), point, outline, &offset,
-                                       [&](Point by) {
-                                         DesignElement e = start;
-                                         ResizeElementStep(&e, handle, by);
-                                         SetOutlinePoints(editor, e);
-                                         ShowCoordinates(SizeReadOut(e, false));
-                                         HideElementInfo(editor);
-                                       });
+  const bool moved = TrackDragInWindow(DragWindowOf(editor, true), point, outline, &offset, [&](Point by) {
+    DesignElement e = start;
+    ResizeElementStep(&e, handle, by);
+    SetOutlinePoints(editor, e);
+    ShowCoordinates(SizeReadOut(e, false));
+    HideElementInfo(editor);
+  });
   outline(offset);
   DesignElement result = start;
   if (moved) ResizeElementStep(&result, handle, offset);

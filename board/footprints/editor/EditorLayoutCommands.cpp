@@ -122,8 +122,7 @@ uint8_t EditorLayoutCommand(MenuCommandContext* c) {
       // The footprint moves by what snapping would move the datum; the datum
       // stays where it is.
       const Point snapped = SnappedDatum(editor);
-      const Point offset{int16_t(snapped.v - editor->rulerOrigin.v),
-                         int16_t(snapped.h - editor->rulerOrigin.h)};
+      const Point offset{int16_t(snapped.v - editor->rulerOrigin.v), int16_t(snapped.h - editor->rulerOrigin.h)};
       if (offset.v == 0 && offset.h == 0) return 1;
       OffsetEditorElements(editor, offset, true);
       SetEditorModified(editor, true);
@@ -182,8 +181,6 @@ void PutNotAvailableInFront() {
 
 }  // namespace
 
-void InstallEditorLayoutCommands() {
-  MenuHandlerChain<2500, EditorLayoutCommand>::PutInFront();
-}
+void InstallEditorLayoutCommands() { MenuHandlerChain<2500, EditorLayoutCommand>::PutInFront(); }
 
 void InstallEditorMenuFallbacks() { PutNotAvailableInFront<2300, 2400, 2500, 2700>(); }

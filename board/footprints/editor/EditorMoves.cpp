@@ -3,6 +3,7 @@
 
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/dialogs/ElementParametersDialog.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/texts/PadTexts.h"
@@ -14,7 +15,6 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 using namespace editor_tools;
 
@@ -38,8 +38,7 @@ void MoveText(TextRecord* t, Point offset, Rect* oldArea, Rect* newArea) {
 
 namespace editor_tools {
 
-void MoveElementWithLabels(FootprintEditorRecord* editor, int32_t index, Point offset,
-                           Rect* oldArea, Rect* newArea) {
+void MoveElementWithLabels(FootprintEditorRecord* editor, int32_t index, Point offset, Rect* oldArea, Rect* newArea) {
   DesignObject* o = Object(editor);
   const DesignElement* e = Element(editor, index);
   if (!o || !e) return;
@@ -56,8 +55,8 @@ namespace {
 
 // Moves the elements the filter takes and the texts of the text filter.
 template <typename ElementFilter, typename TextFilter>
-void MoveParts(FootprintEditorRecord* editor, Point offset, ElementFilter takeElement,
-               TextFilter takeText, Rect* oldArea, Rect* newArea) {
+void MoveParts(FootprintEditorRecord* editor, Point offset, ElementFilter takeElement, TextFilter takeText,
+               Rect* oldArea, Rect* newArea) {
   const int32_t n = ElementCount(editor);
   for (int32_t i = 1; i <= n; ++i)
     if (takeElement(*Element(editor, i))) MoveElementWithLabels(editor, i, offset, oldArea, newArea);
@@ -104,8 +103,7 @@ void GraphicCommand(FootprintEditorRecord* editor) {
   if (!e) return;
   EraseElementHandles(editor);
   const Rect before = e->bounds;
-  if (EditElementParameters(editor->elementDrawStyle, editor->footprintObject,
-                            editor->currentElement)) {
+  if (EditElementParameters(editor->elementDrawStyle, editor->footprintObject, editor->currentElement)) {
     Rect area = before;
     if (const DesignElement* now = CurrentElement(editor)) AddToBounds(&area, now->bounds);
     Invalidate(editor, OutsetRect(area, 50));
@@ -135,8 +133,7 @@ void OffsetEditorElements(FootprintEditorRecord* editor, Point offset, bool all)
   Rect area = kEmptyBounds;
   MoveParts(
       editor, offset, [all](const DesignElement& e) { return all || IsSelected(e); },
-      [all](const TextRecord* t) { return MovesAsText(t) || (all && t->stored.pinNode < 0); },
-      &area, &area);
+      [all](const TextRecord* t) { return MovesAsText(t) || (all && t->stored.pinNode < 0); }, &area, &area);
   Invalidate(editor, OutsetRect(area, 6));
 }
 
@@ -149,8 +146,7 @@ void SnapEditorElementToGrid(FootprintEditorRecord* editor, int32_t index) {
 }
 
 void SnapEditorSelectionToGrid(FootprintEditorRecord* editor) {
-  if (!ConfirmAlert("This operation can not be undone!! Do you wish to continue?", "YES", "NO"))
-    return;
+  if (!ConfirmAlert("This operation can not be undone!! Do you wish to continue?", "YES", "NO")) return;
   const int32_t n = ElementCount(editor);
   std::vector<int32_t> marked;
   for (int32_t i = 1; i <= n; ++i) {
@@ -198,9 +194,13 @@ void MoveEditorAreaToPoint(FootprintEditorRecord* editor) {
 
 uint8_t DoEditorEditCommand(FootprintEditorRecord* editor, uint16_t id) {
   switch (id) {
-    case kAlignDeviceToGridCommand: case kAlignDeviceToPointCommand:
-    case kAlignAreaToGridCommand: case kAlignAreaToPointCommand:
-    case kGraphicCommand: case kPinLabelsCommand: case kOtherSideCommand:
+    case kAlignDeviceToGridCommand:
+    case kAlignDeviceToPointCommand:
+    case kAlignAreaToGridCommand:
+    case kAlignAreaToPointCommand:
+    case kGraphicCommand:
+    case kPinLabelsCommand:
+    case kOtherSideCommand:
       break;
     default:
       return 0;

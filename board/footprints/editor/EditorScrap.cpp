@@ -108,8 +108,7 @@ EditorCopy BuildEditorCopy(FootprintEditorRecord* editor, ScrapDocument* s) {
         }
         result.elements.push_back(e);
         element->net = element->tie = 0;
-        if (IsElementLayered(element->kind) && element->pinIndex > 0)
-          pins.insert(element->pinIndex);
+        if (IsElementLayered(element->kind) && element->pinIndex > 0) pins.insert(element->pinIndex);
         AddToBounds(&bounds, element->bounds);
       }
       RemoveKindZeroElements(copy);
@@ -181,8 +180,7 @@ bool CutEditorSelection() {
       DesignElement* element = ObjectElement(object, e);
       AddToBounds(&redraw, OutsetRect(element->bounds, 2));
       if (IsElementLayered(element->kind) && element->pinIndex > 0) {
-        if (Handle used = editor->markArrays[kPinNumbersArray])
-          BitArrayClear(used, element->pinIndex - 1);
+        if (Handle used = editor->markArrays[kPinNumbersArray]) BitArrayClear(used, element->pinIndex - 1);
         if (s->copiedPinNumbers) BitArraySet(s->copiedPinNumbers, element->pinIndex - 1);
       }
       element->kind = kNoElementKind;
@@ -246,8 +244,7 @@ bool AppendEditorElement(FootprintEditorRecord* editor, const DesignElement& ele
 // takes the smallest its scrap object does not use; a number the footprint
 // already uses is replaced by the lowest free one, in the scrap too (the pad
 // and its pin texts, each text renumbered at most once).
-int16_t FreePinNumber(EditorPaste& p, Handle source, int32_t index,
-                      std::unordered_set<TextRecord*>* renamed) {
+int16_t FreePinNumber(EditorPaste& p, Handle source, int32_t index, std::unordered_set<TextRecord*>* renamed) {
   DesignElement* element = ObjectElement(source, index);
   if (element->pinIndex <= 0) {
     const int16_t next = NextFreePinIndex(source);
@@ -341,11 +338,10 @@ void PasteEditorTexts(EditorPaste& p) {
 void AppendTraceSegment(EditorPaste& p, Point a, Point b, int16_t width, int16_t layer) {
   if (b.h < a.h || (b.h == a.h && b.v < a.v)) std::swap(a, b);
   const int16_t margin = int16_t(width / 2 + 1);
-  const Rect bounds{int16_t(std::min(a.v, b.v) - margin), int16_t(a.h - margin),
-                    int16_t(std::max(a.v, b.v) + margin), int16_t(b.h + margin)};
+  const Rect bounds{int16_t(std::min(a.v, b.v) - margin), int16_t(a.h - margin), int16_t(std::max(a.v, b.v) + margin),
+                    int16_t(b.h + margin)};
   DesignElement line{};
-  SetElement(&line, width, int16_t(b.h - a.h), int16_t(b.v - a.v), 0, 0, 0, kLineKind,
-             MapLayer(p, layer), a, bounds);
+  SetElement(&line, width, int16_t(b.h - a.h), int16_t(b.v - a.v), 0, 0, 0, kLineKind, MapLayer(p, layer), a, bounds);
   BitSet(line.flags, kElementSelectedBit);
   if (!AppendEditorElement(p.editor, line)) {
     p.failed = true;
@@ -414,8 +410,7 @@ void PasteIntoEditor(bool remapLayers) {
     editor->footprintObject = made;
   }
   SetCheckBeforeSave(editor);
-  for (Handle h = s->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
-    PasteEditorObject(p, h);
+  for (Handle h = s->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) PasteEditorObject(p, h);
   PasteNetsAsLines(p);
   PasteEditorTexts(p);
   editor->selectionBounds = Moved(s->bounds, base);
@@ -434,8 +429,7 @@ void PasteIntoEditor(bool remapLayers) {
     if (p.count == 1) PlaceElementHandles(editor);
   }
   auto* o = HandleAs<DesignObject>(editor->footprintObject);
-  const uint32_t layers =
-      o->elements ? ElementLayerSet(HandleAs<DesignElement>(o->elements), o->elementCount) : 0;
+  const uint32_t layers = o->elements ? ElementLayerSet(HandleAs<DesignElement>(o->elements), o->elementCount) : 0;
   StoreLayerSet(HandleAs<DesignObject>(editor->footprintObject)->layers, layers);
   const uint32_t textLayers = RebuildEditorTextLayerSet();
   if (gDesignDefaults) StoreLayerSet(gDesignDefaults->viewLayers, textLayers | s->layerSet);

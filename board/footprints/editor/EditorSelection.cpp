@@ -27,13 +27,9 @@ void TakeTextStyleForNewTexts(FootprintEditorRecord* editor, const TextRecord* t
   if (text->style && editor->currentTextStyle) CopyTextStyleParts(text->style, editor->currentTextStyle, 7);
 }
 
-bool Inside(Point p, const Rect& r) {
-  return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom;
-}
+bool Inside(Point p, const Rect& r) { return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom; }
 
-bool TextTaken(const TextRecord* t) {
-  return TextFlag(t, kTextSelected) || TextFlag(t, kTextSelected2);
-}
+bool TextTaken(const TextRecord* t) { return TextFlag(t, kTextSelected) || TextFlag(t, kTextSelected2); }
 
 void CountDown(int16_t* count) {
   if (*count > 0) --*count;
@@ -43,8 +39,7 @@ void CountDown(int16_t* count) {
 
 // ---- Selection by click -----------------------------------------------------------------------
 
-void SelectEditorElement(FootprintEditorRecord* editor, int32_t index, int16_t* count, bool toggle,
-                         uint8_t* found) {
+void SelectEditorElement(FootprintEditorRecord* editor, int32_t index, int16_t* count, bool toggle, uint8_t* found) {
   DesignElement* e = Element(editor, index);
   if (!e) return;
   SetScrapSelection(nullptr, true);
@@ -62,8 +57,8 @@ void SelectEditorElement(FootprintEditorRecord* editor, int32_t index, int16_t* 
   editor->selectedCount = *count;
 }
 
-void HitTestEditorElements(FootprintEditorRecord* editor, Point point, const uint8_t* layers,
-                           int16_t* count, bool toggle, uint8_t* found) {
+void HitTestEditorElements(FootprintEditorRecord* editor, Point point, const uint8_t* layers, int16_t* count,
+                           bool toggle, uint8_t* found) {
   editor->currentElement = 0;
   editor->selectionBounds = kEmptyBounds;
   editor->selectionFrame = kEmptyBounds;
@@ -108,8 +103,8 @@ TextRecord* FindEditorTextAt(TextRecord* firstText, Point point, int16_t margin)
 
 // ---- The rubber band ---------------------------------------------------------------------------
 
-void SelectEditorElementsInBand(FootprintEditorRecord* editor, const uint8_t* layers, bool ctrl,
-                                int16_t* count, bool toggle, uint8_t* found) {
+void SelectEditorElementsInBand(FootprintEditorRecord* editor, const uint8_t* layers, bool ctrl, int16_t* count,
+                                bool toggle, uint8_t* found) {
   const Rect band = editor->bandBounds;
   editor->selectionFrame = editor->selectionBounds;
   editor->currentElement = 0;
@@ -117,12 +112,10 @@ void SelectEditorElementsInBand(FootprintEditorRecord* editor, const uint8_t* la
   if (!ctrl) {
     for (int32_t i = ElementCount(editor); i >= 1; --i) {
       const DesignElement e = *Element(editor, i);
-      if (!Meets(e.bounds, band) || !Candidate(editor, e.layer, layers, gAllLayersClick != 0))
-        continue;
+      if (!Meets(e.bounds, band) || !Candidate(editor, e.layer, layers, gAllLayersClick != 0)) continue;
       // A frame or an oval is taken only whole: touching it is not enough.
       if ((e.kind == kRectFrameKind || e.kind == kOvalFrameKind) &&
-          !(Inside(Point{e.bounds.top, e.bounds.left}, band) &&
-            Inside(Point{e.bounds.bottom, e.bounds.right}, band)))
+          !(Inside(Point{e.bounds.top, e.bounds.left}, band) && Inside(Point{e.bounds.bottom, e.bounds.right}, band)))
         continue;
       SelectEditorElement(editor, i, count, toggle, found);
       if (first)
@@ -133,9 +126,7 @@ void SelectEditorElementsInBand(FootprintEditorRecord* editor, const uint8_t* la
     }
   }
   for (TextRecord* t = editor->textListHead; t; t = t->next) {
-    if (TextFlag(t, kTextNotVisible) ||
-        !Candidate(editor, t->stored.layer, layers, gAllLayersClick != 0))
-      continue;
+    if (TextFlag(t, kTextNotVisible) || !Candidate(editor, t->stored.layer, layers, gAllLayersClick != 0)) continue;
     if (!Meets(t->stored.bounds, band)) {
       if (TextTaken(t)) {
         SetTextFlag(t, kTextSelected, false);
@@ -167,14 +158,11 @@ void SelectEditorElementsInBand(FootprintEditorRecord* editor, const uint8_t* la
 
 // ---- Texts -------------------------------------------------------------------------------------
 
-uint8_t PickEditorText(FootprintEditorRecord* editor, const WindowMessage* message,
-                       const uint8_t* layers) {
+uint8_t PickEditorText(FootprintEditorRecord* editor, const WindowMessage* message, const uint8_t* layers) {
   const Point click = message->where;
   TextRecord* picked = nullptr;
   for (TextRecord* t = editor->textListHead; t && !picked; t = t->next) {
-    if (TextFlag(t, kTextNotVisible) ||
-        !Candidate(editor, t->stored.layer, layers, gAllLayersClick != 0))
-      continue;
+    if (TextFlag(t, kTextNotVisible) || !Candidate(editor, t->stored.layer, layers, gAllLayersClick != 0)) continue;
     if (Inside(click, t->stored.bounds)) picked = t;
   }
   Rect changed = kEmptyBounds;
@@ -224,9 +212,7 @@ uint8_t PickEditorText(FootprintEditorRecord* editor, const WindowMessage* messa
   if (!message->shiftDown) {
     for (TextRecord* t = editor->textListHead; t; t = t->next) {
       if (t == picked || !TextFlag(t, kTextSelected)) continue;
-      if (TextFlag(t, kTextNotVisible) ||
-          !Candidate(editor, t->stored.layer, layers, gAllLayersClick != 0))
-        continue;
+      if (TextFlag(t, kTextNotVisible) || !Candidate(editor, t->stored.layer, layers, gAllLayersClick != 0)) continue;
       SetTextFlag(t, kTextSelected, false);
       AddToBounds(&changed, t->stored.bounds);
     }

@@ -37,8 +37,7 @@ void ExchangeLayers(FootprintEditorRecord* editor, const SideExchangeLayers& lay
   }
   const uint32_t added = LayerBit(layers.a) | LayerBit(layers.b) | LayerBit(layers.target);
   StoreLayerSet(editor->layerSet, LoadLayerSet(editor->layerSet) | added);
-  StoreLayerSet(editor->textLayerSet,
-                LoadLayerSet(editor->textLayerSet) | LayerBit(layers.a) | LayerBit(layers.b));
+  StoreLayerSet(editor->textLayerSet, LoadLayerSet(editor->textLayerSet) | LayerBit(layers.a) | LayerBit(layers.b));
   if (editor->footprintObject && IsValidHandle(editor->footprintObject)) {
     auto* object = HandleAs<DesignObject>(editor->footprintObject);
     StoreLayerSet(object->layers, LoadLayerSet(object->layers) | added);

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
-#include "board/editing/state/TextEntry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -30,12 +30,10 @@ TextRecord* CloseEntryField(FootprintEditorRecord* editor) {
   if (hasText && contents.text[0] > 0) {
     text = NewTextRecord(&editor->textListHead, &editor->textListTail);
     if (text) {
-      SetTextStyle(text, contents.style ? contents.style : editor->currentTextStyle, 7,
-                   editor->textStyles);
+      SetTextStyle(text, contents.style ? contents.style : editor->currentTextStyle, 7, editor->textStyles);
       InternTextString(contents.text, text, editor->stringPool);
       text->stored.objectIndex = 0;
-      UpdateTextRecord(text, editor->stringPool,
-                       Point{contents.rect.top, int16_t(contents.rect.left + 1)}, nullptr);
+      UpdateTextRecord(text, editor->stringPool, Point{contents.rect.top, int16_t(contents.rect.left + 1)}, nullptr);
     }
   }
   DisposeTextEntry(editor->textEntry);

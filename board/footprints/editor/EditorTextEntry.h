@@ -16,8 +16,7 @@
 
 void CommitEditorTextEntry(FootprintEditorRecord* editor);
 void CommitFootprintTextEntry(FootprintEditorRecord* editor);
-void DrawEditorTextCaret(FootprintEditorRecord* editor, TextRecord* text,
-                         const unsigned char* string);
+void DrawEditorTextCaret(FootprintEditorRecord* editor, TextRecord* text, const unsigned char* string);
 
 // The current-text flag bit of the name and label texts.
 constexpr int32_t kEditorTextCurrentBit = 8;

@@ -9,14 +9,14 @@
 #include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/MoveSelection.h"
 #include "board/editing/selection/Selection.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/editor/EditorToolsInternal.h"
 #include "board/footprints/editor/EditorUndo.h"
-#include "board/footprints/editor/FootprintNaming.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
+#include "board/footprints/editor/FootprintNaming.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
@@ -102,13 +102,11 @@ bool Meets(const Rect& a, const Rect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-void DrawElement(FootprintEditorRecord* editor, const DesignElement& element, bool selected,
-                 bool xorMode) {
+void DrawElement(FootprintEditorRecord* editor, const DesignElement& element, bool selected, bool xorMode) {
   Focus(editor);
   PenState pen;
   GetPenState(&pen);
-  DrawBoardElement(0, &element, 0, selected ? 1 : 0, xorMode ? 1 : 0, 0,
-                   &editor->displaySettings.layers);
+  DrawBoardElement(0, &element, 0, selected ? 1 : 0, xorMode ? 1 : 0, 0, &editor->displaySettings.layers);
   SetPenState(&pen);
 }
 
@@ -128,8 +126,7 @@ void RecordMove(FootprintEditorRecord* editor, Point offset) {
 void ClearUndo(FootprintEditorRecord* editor) { ClearEditorUndo(editor); }
 
 bool CarriesPinLabels(int16_t kind) {
-  return (kind >= kRoundPadKind && kind <= kRectPadVKind) ||
-         (kind >= kSpokePadRoundKind && kind <= 63);
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) || (kind >= kSpokePadRoundKind && kind <= 63);
 }
 
 }  // namespace editor_tools
@@ -154,11 +151,9 @@ void DragCurrentElement(FootprintEditorRecord* editor, Point click) {
     DrawElement(editor, moved, false, true);
   };
   Point offset{0, 0};
-  const bool moved = TrackDragInWindow(DragWindowOf(editor, true), click, outline, &offset,
-                                       [&](Point by) {
-                                         ShowCoordinates(Point{int16_t(start.point.v + by.v),
-                                                               int16_t(start.point.h + by.h)});
-                                       });
+  const bool moved = TrackDragInWindow(DragWindowOf(editor, true), click, outline, &offset, [&](Point by) {
+    ShowCoordinates(Point{int16_t(start.point.v + by.v), int16_t(start.point.h + by.h)});
+  });
   if (moved) {
     Rect before = kEmptyBounds, after = kEmptyBounds;
     // The element and, for a pad, its pin labels.
@@ -184,11 +179,10 @@ void DragSelectionFrame(FootprintEditorRecord* editor, Point click) {
   GetPenState(&pen);
   Point offset{0, 0};
   // The frame is drawn already: the outline starts as it.
-  const bool moved = TrackDragInWindow(DragWindowOf(editor, true), click, frame, &offset,
-                                       [&](Point by) {
-                                         editor->selectionBounds = start;
-                                         OffsetRect(&editor->selectionBounds, by.h, by.v);
-                                       });
+  const bool moved = TrackDragInWindow(DragWindowOf(editor, true), click, frame, &offset, [&](Point by) {
+    editor->selectionBounds = start;
+    OffsetRect(&editor->selectionBounds, by.h, by.v);
+  });
   SetPenState(&pen);
   if (moved) {
     MoveEditorSelection(editor, offset, &a, &b);
@@ -208,9 +202,8 @@ bool TrackEditorBand(FootprintEditorRecord* editor, Point click, Rect* band) {
   std::memcpy(editor->displaySettings.framePattern, gFramePatterns[0], 8);
   PenState pen;
   GetPenState(&pen);
-  const bool drawn = TrackBandInWindow(DragWindowOf(editor, false), click,
-                                       [&](const Rect& r) { FrameInFramePattern(editor, r); },
-                                       band);
+  const bool drawn = TrackBandInWindow(
+      DragWindowOf(editor, false), click, [&](const Rect& r) { FrameInFramePattern(editor, r); }, band);
   SetPenState(&pen);
   return drawn;
 }
@@ -225,8 +218,7 @@ bool InHandle(FootprintEditorRecord* editor, Point p) {
 
 // ---- The pointer tool ----------------------------------------------------------------------------
 
-uint8_t EditorPointerClick(FootprintEditorRecord* editor, const WindowMessage* message,
-                           const uint8_t* layers) {
+uint8_t EditorPointerClick(FootprintEditorRecord* editor, const WindowMessage* message, const uint8_t* layers) {
   const Point click = message->where;
   const bool shift = message->shiftDown != 0;
   Rect a = kEmptyBounds, b = kEmptyBounds;
@@ -362,15 +354,13 @@ void FootprintEditorClick(FootprintEditorRecord* editor, const WindowMessage* me
   if (!editor || !message) return;
   gClickShift = message->shiftDown;
   gClickCtrl = message->controlDown;
-  gClickModifiers = uint16_t((message->shiftDown ? 0x0200 : 0) |
-                             (message->controlDown ? 0x1000 : 0) |
+  gClickModifiers = uint16_t((message->shiftDown ? 0x0200 : 0) | (message->controlDown ? 0x1000 : 0) |
                              (message->optionDown ? 0x0800 : 0));
   gAllLayersClick = 0;
   const uint8_t* layers = editor->visibleLayers;
   Focus(editor);
   if (editor->zoomToolActive) {
-    if (ZoomEditorByDrag(editor, message->where))
-      EndZoomTool(kFootprintWindowKind);
+    if (ZoomEditorByDrag(editor, message->where)) EndZoomTool(kFootprintWindowKind);
     return;
   }
   const Point click = message->where;
@@ -390,10 +380,8 @@ void FootprintEditorClick(FootprintEditorRecord* editor, const WindowMessage* me
       // looks anew, once: a second look after the drag would find the
       // press outside the moved frame and drop what was just moved.
       // Ctrl and Shift on one item ask for a text first.
-      const bool textFirst =
-          editor->selectedCount < 2 && message->shiftDown && message->controlDown;
-      if (!(textFirst && PickEditorText(editor, message, layers)))
-        EditorPointerClick(editor, message, layers);
+      const bool textFirst = editor->selectedCount < 2 && message->shiftDown && message->controlDown;
+      if (!(textFirst && PickEditorText(editor, message, layers))) EditorPointerClick(editor, message, layers);
       gLastClickTick = TickCount();
       gLastClickPoint = click;
       break;

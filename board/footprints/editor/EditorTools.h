@@ -39,12 +39,10 @@ extern uint32_t gLastClickTick;
 // A mouse down or double click in the content, by the editor's tool mode.
 void FootprintEditorClick(FootprintEditorRecord* editor, const WindowMessage* message);
 // The pointer tool; 1 when a rubber band selected something.
-uint8_t EditorPointerClick(FootprintEditorRecord* editor, const WindowMessage* message,
-                           const uint8_t* layers);
+uint8_t EditorPointerClick(FootprintEditorRecord* editor, const WindowMessage* message, const uint8_t* layers);
 // The pointer tool's text pick (and drag); 1 when a text was picked or
 // highlighted.
-uint8_t PickEditorText(FootprintEditorRecord* editor, const WindowMessage* message,
-                       const uint8_t* layers);
+uint8_t PickEditorText(FootprintEditorRecord* editor, const WindowMessage* message, const uint8_t* layers);
 // The create tool: what the current tool makes, from the click (a drag
 // follows the mouse).
 void EditorCreateClick(FootprintEditorRecord* editor, const WindowMessage* message);
@@ -55,17 +53,16 @@ void EditorTextClick(FootprintEditorRecord* editor, const WindowMessage* message
 // The element under the point is selected (toggled with toggle) after
 // everything else was deselected; it becomes current and the selection
 // bounds are its bounds. *count is the running count of selected items.
-void HitTestEditorElements(FootprintEditorRecord* editor, Point point, const uint8_t* layers,
-                           int16_t* count, bool toggle, uint8_t* found);
+void HitTestEditorElements(FootprintEditorRecord* editor, Point point, const uint8_t* layers, int16_t* count,
+                           bool toggle, uint8_t* found);
 // Element index (1-based) becomes current and selected (with toggle, a
 // selected one is deselected instead).
-void SelectEditorElement(FootprintEditorRecord* editor, int32_t index, int16_t* count, bool toggle,
-                         uint8_t* found);
+void SelectEditorElement(FootprintEditorRecord* editor, int32_t index, int16_t* count, bool toggle, uint8_t* found);
 // Selects what the band in bandBounds takes: elements it meets (frames and
 // ovals of kinds 8 and 17 only when it holds both their corners), and the
 // labels (pinNode -1) it meets, or with Ctrl only the texts, every one.
-void SelectEditorElementsInBand(FootprintEditorRecord* editor, const uint8_t* layers, bool ctrl,
-                                int16_t* count, bool toggle, uint8_t* found);
+void SelectEditorElementsInBand(FootprintEditorRecord* editor, const uint8_t* layers, bool ctrl, int16_t* count,
+                                bool toggle, uint8_t* found);
 // The first element under the point on the current layer becomes current,
 // nothing is selected; 1 when there is one.
 uint8_t FindEditorElementAt(FootprintEditorRecord* editor, const uint8_t* layers, Point point);

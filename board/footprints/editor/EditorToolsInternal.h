@@ -43,8 +43,7 @@ bool Candidate(FootprintEditorRecord* editor, int16_t layer, const uint8_t* laye
 // Whether two rectangles meet (sides included, so a line's flat bounds count).
 bool Meets(const Rect& a, const Rect& b);
 // An element drawn in the editor's display table.
-void DrawElement(FootprintEditorRecord* editor, const DesignElement& element, bool selected,
-                 bool xorMode);
+void DrawElement(FootprintEditorRecord* editor, const DesignElement& element, bool selected, bool xorMode);
 // Inverts a text's bounds (its selection mark); a second call removes it.
 void InvertText(FootprintEditorRecord* editor, const Rect& bounds);
 
@@ -59,7 +58,6 @@ void ClearUndo(FootprintEditorRecord* editor);
 bool CarriesPinLabels(int16_t kind);
 // Element index moves by the offset; a pad takes its pin labels along,
 // except those that move as texts of their own (they would move twice).
-void MoveElementWithLabels(FootprintEditorRecord* editor, int32_t index, Point offset,
-                           Rect* oldArea, Rect* newArea);
+void MoveElementWithLabels(FootprintEditorRecord* editor, int32_t index, Point offset, Rect* oldArea, Rect* newArea);
 
 }  // namespace editor_tools

@@ -5,8 +5,8 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/footprints/editor/EditorSideExchange.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"
-#include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
+#include "board/footprints/editor/FootprintPalette.h"
 #include "board/shell/designs/DesignState.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
@@ -22,8 +22,7 @@ void OffsetIfSet(Rect* r, Point offset) {
 bool FollowsSelectedPad(const TextRecord* text, const DesignElement* e, int16_t count) {
   if (text->stored.pinNode <= 0) return false;
   for (int16_t i = 0; i < count; ++i)
-    if (BitTst(e[i].flags, 0) && IsElementLayered(e[i].kind) && e[i].pinIndex == text->stored.pinNode)
-      return true;
+    if (BitTst(e[i].flags, 0) && IsElementLayered(e[i].kind) && e[i].pinIndex == text->stored.pinNode) return true;
   return false;
 }
 
@@ -53,8 +52,8 @@ void ShiftEditorSelection(FootprintEditorRecord* editor, Point offset) {
     for (int16_t i = 0; i < count; ++i) AddToArea(&all, e[i].bounds);
     HandleAs<DesignObject>(editor->footprintObject)->bounds = all;
   }
-  for (Rect* r : {&editor->selectionBounds, &editor->selectionFrame, &editor->handleRects[0],
-                  &editor->handleRects[1]}) {
+  for (Rect* r :
+       {&editor->selectionBounds, &editor->selectionFrame, &editor->handleRects[0], &editor->handleRects[1]}) {
     AddToArea(&before, *r);
     OffsetIfSet(r, offset);
     AddToArea(&after, *r);

@@ -68,11 +68,9 @@ std::string Line(const char* label, int32_t value) { return label + std::to_stri
 
 // The current element, copied; false when there is none.
 bool CurrentElement(const FootprintEditorRecord* editor, DesignElement* element) {
-  if (!editor || editor->currentElement <= 0 || !IsValidHandle(editor->footprintObject))
-    return false;
+  if (!editor || editor->currentElement <= 0 || !IsValidHandle(editor->footprintObject)) return false;
   const DesignObject object = *HandleAs<DesignObject>(editor->footprintObject);
-  if (object.elementCount <= 0 || editor->currentElement > object.elementCount ||
-      !IsValidHandle(object.elements))
+  if (object.elementCount <= 0 || editor->currentElement > object.elementCount || !IsValidHandle(object.elements))
     return false;
   *element = HandleAs<DesignElement>(object.elements)[editor->currentElement - 1];
   return true;
@@ -89,8 +87,8 @@ bool HasPalette(const FootprintEditorRecord* editor) {
 
 }  // namespace
 
-void FindPinTexts(const DesignElement* element, StringPool pool, const TextRecord* first,
-                  unsigned char* pinNumber, unsigned char* pinName) {
+void FindPinTexts(const DesignElement* element, StringPool pool, const TextRecord* first, unsigned char* pinNumber,
+                  unsigned char* pinName) {
   CToPStr("?", pinNumber);
   pinName[0] = 0;
   bool number = false, name = false;

@@ -24,8 +24,8 @@ std::vector<std::string> ElementInfoLines(const FootprintEditorRecord* editor);
 
 // The pin number and pin name texts of a pad from the first text given on:
 // the pin number is "?" and the name empty when there is none.
-void FindPinTexts(const DesignElement* element, StringPool pool, const TextRecord* first,
-                  unsigned char* pinNumber, unsigned char* pinName);
+void FindPinTexts(const DesignElement* element, StringPool pool, const TextRecord* first, unsigned char* pinNumber,
+                  unsigned char* pinName);
 
 // Draws the lines in the editor's tool palette (the current port's settings
 // are kept).

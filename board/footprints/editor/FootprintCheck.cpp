@@ -26,13 +26,10 @@ constexpr Rect kBoardExtent{0, 0, kBoardLimit, kBoardLimit};
 constexpr int16_t kOldArcFirstVersion = 513;
 constexpr int16_t kOldArcLastVersion = 768;
 
-bool OptionSet(const uint8_t options[4], int32_t bit) {
-  return BitTst(options, kValidateAll) || BitTst(options, bit);
-}
+bool OptionSet(const uint8_t options[4], int32_t bit) { return BitTst(options, kValidateAll) || BitTst(options, bit); }
 
 DesignObject* Object(const FootprintEditorRecord* editor) {
-  return IsValidHandle(editor->footprintObject) ? HandleAs<DesignObject>(editor->footprintObject)
-                                                : nullptr;
+  return IsValidHandle(editor->footprintObject) ? HandleAs<DesignObject>(editor->footprintObject) : nullptr;
 }
 
 }  // namespace
@@ -116,8 +113,7 @@ uint8_t VerifyFootprint(FootprintEditorRecord* editor) {
   }
   if (OptionSet(options, kValidateOrganizeTexts)) OptimizeTextRecords(kFootprintWindowKind);
   if (OptionSet(options, kValidateOldArcs) &&
-      ((editor->formatVersion >= kOldArcFirstVersion && editor->formatVersion <= kOldArcLastVersion) ||
-       gClickCtrl)) {
+      ((editor->formatVersion >= kOldArcFirstVersion && editor->formatVersion <= kOldArcLastVersion) || gClickCtrl)) {
     if (AdjustArcRecordsOf(editor->footprintObject, kFootprintWindowKind) > 0) SetEditorModified(editor, true);
     editor->formatVersion = kNewFootprintVersion;
   }

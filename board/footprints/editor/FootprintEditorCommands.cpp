@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "board/editing/clicks/TextEntryField.h"
+#include "board/editing/commands/DialogCommands.h"
 #include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/commands/ViewCommands.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/Undo.h"
 #include "board/editing/transform/UndoReplay.h"
 #include "board/footprints/editor/EditorTextEntry.h"
@@ -19,14 +21,12 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
-#include "board/editing/commands/DialogCommands.h"
+#include "board/shell/designs/Zoom.h"
 #include "board/shell/dialogs/LayerDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -162,9 +162,8 @@ bool EditorMenuState(FootprintEditorMenuState* state) {
   state->hasElements = count > 0;
   for (int16_t i = 0; i < count; ++i)
     if (BitTst(elements[i].flags, 0)) ++state->selectedElements;
-  state->currentElement = editor->currentElement >= 1 && editor->currentElement <= count
-                              ? editor->currentElement
-                              : int16_t(0);
+  state->currentElement =
+      editor->currentElement >= 1 && editor->currentElement <= count ? editor->currentElement : int16_t(0);
   if (state->currentElement) state->currentElementKind = elements[state->currentElement - 1].kind;
   state->selectedTextCount = editor->selectedTextCount;
   if (const TextRecord* text = editor->currentText) {

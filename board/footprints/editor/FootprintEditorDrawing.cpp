@@ -7,9 +7,11 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/state/EditingState.h"
 #include "board/editing/drawing/PlacementShadow.h"
+#include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/state/EditingState.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -17,8 +19,6 @@
 #include "platform/core/Ticks.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
-#include "board/editing/state/TextEntry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -54,8 +54,7 @@ const DesignObject* FootprintObjectOf(const FootprintEditorRecord* editor) {
 enum class LayerPass { window, selection, picture };
 
 // Draws the editor's elements of one layer that meet the area.
-void DrawEditorLayerElements(FootprintEditorRecord* editor, int16_t layer, const Rect& area,
-                             LayerPass pass) {
+void DrawEditorLayerElements(FootprintEditorRecord* editor, int16_t layer, const Rect& area, LayerPass pass) {
   const bool selectedOnly = pass == LayerPass::selection;
   const DesignObject* o = FootprintObjectOf(editor);
   if (!o || !BitTst(o->layers, layer - 1)) return;
@@ -66,13 +65,11 @@ void DrawEditorLayerElements(FootprintEditorRecord* editor, int16_t layer, const
     if (e.layer != layer || !Overlaps(e.bounds, area)) continue;
     const bool selected = BitTst(e.flags, 0) && pass != LayerPass::picture;
     if (selectedOnly && !selected) continue;
-    DrawBoardElement(editor->elementDrawStyle, &e, 0, selected ? 1 : 0, 0, 0,
-                     &editor->displaySettings.layers);
+    DrawBoardElement(editor->elementDrawStyle, &e, 0, selected ? 1 : 0, 0, 0, &editor->displaySettings.layers);
   }
 }
 
-void DrawEditorLayerTexts(FootprintEditorRecord* editor, int16_t layer, const Rect& area,
-                          LayerPass pass) {
+void DrawEditorLayerTexts(FootprintEditorRecord* editor, int16_t layer, const Rect& area, LayerPass pass) {
   const bool selectedOnly = pass == LayerPass::selection;
   if (!BitTst(editor->textLayerSet, layer - 1)) return;
   if (pass != LayerPass::picture && !TextsAtScale(editor)) return;
@@ -193,10 +190,8 @@ void DrawFootprintEditorContent(FootprintEditorRecord* editor) {
     ResetPen();
   }
   const Rect& handle = editor->handleRects[0];
-  if (handle.right > handle.left && handle.bottom > handle.top)
-    DrawElementHandles(editor, false);
-  if (!editor->frameAnimationHeld && editor->selectionFrameShown)
-    DrawEditorFrame(editor, false);
+  if (handle.right > handle.left && handle.bottom > handle.top) DrawElementHandles(editor, false);
+  if (!editor->frameAnimationHeld && editor->selectionFrameShown) DrawEditorFrame(editor, false);
   ForeColorPacked(fore);
   BackColorPacked(back);
 }
@@ -249,8 +244,7 @@ void FlashEditorSelection(FootprintEditorRecord* editor) {
     }
   }
   const Rect& handle = editor->handleRects[0];
-  if (handle.right > handle.left && handle.bottom > handle.top)
-    DrawElementHandles(editor, false);
+  if (handle.right > handle.left && handle.bottom > handle.top) DrawElementHandles(editor, false);
   ResetPen();
   ForeColorPacked(fore);
   gLastFlashTick = now;
@@ -259,8 +253,7 @@ void FlashEditorSelection(FootprintEditorRecord* editor) {
 void StepEditorFrame(FootprintEditorRecord* editor) {
   if (editor->frameAnimationHeld) return;
   if (!editor->selectionFrameShown) {
-    if (editor->displaySettings.framePhase != 0)
-      EraseEditorFrame(editor);
+    if (editor->displaySettings.framePhase != 0) EraseEditorFrame(editor);
     return;
   }
   const uint32_t now = TickCount();

@@ -1,5 +1,6 @@
 // The editor's information routines put in place: the read-outs' editor
 // window, and the editor's part of the Edit and Utilities menus.
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/window/StatusReadouts.h"
 #include "board/footprints/editor/EditorTextEntry.h"
 #include "board/footprints/editor/ElementInfo.h"
@@ -7,14 +8,13 @@
 #include "board/footprints/editor/FootprintNaming.h"
 #include "board/footprints/editor/FootprintPalette.h"
 #include "board/footprints/editor/FootprintSave.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 

@@ -58,8 +58,7 @@ void EndZoomTool(int16_t windowKind) {
     }
   } else if (windowKind == kDesignWindowKind && gCurrentDesign) {
     DesignViewState* view = ViewState(gCurrentDesign);
-    if (view->zoomToolActive && view->statusBarStrip)
-      DrawStripEntry(view->statusBarStrip, kStatusZoomCell, false);
+    if (view->zoomToolActive && view->statusBarStrip) DrawStripEntry(view->statusBarStrip, kStatusZoomCell, false);
     view->zoomToolActive = 0;
   }
   SetAppCursor(0);

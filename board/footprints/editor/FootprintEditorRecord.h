@@ -94,15 +94,15 @@ struct VisibleLayerWords {
 };
 
 struct FootprintEditorRecord {
-  Zone pool;                   // freeing it frees the record and all in it
-  WindowRef window;            // kind 265; its reference value is this record
+  Zone pool;         // freeing it frees the record and all in it
+  WindowRef window;  // kind 265; its reference value is this record
   WindowRef toolPaletteWindow;
   WindowRef statusBarWindow;
   ImageStrip* paletteStrips[kEditorPalettePageCount];  // pages 2300..2303
   ImageStrip* toolPaletteStrip;                        // the page shown
   ImageStrip* statusBarStrip;
-  uint32_t libraryIdentity;  // creation time of the footprint's library, 0 for a new one
-  PlbEntry* libraryEntry;    // the entry being edited, none for a new footprint
+  uint32_t libraryIdentity;         // creation time of the footprint's library, 0 for a new one
+  PlbEntry* libraryEntry;           // the entry being edited, none for a new footprint
   unsigned char footprintName[64];  // length-prefixed; also the window title
   int32_t classId;
   int16_t zoomScale;  // 10 = 1:1
@@ -235,8 +235,7 @@ void HideElementInfo(FootprintEditorRecord* editor);
 void ShowCursorCoordinates(Point point, int16_t show, int16_t addOffset, int16_t windowKind);
 void CommitEditorTextEntry(FootprintEditorRecord* editor);
 void EditFootprintText(FootprintEditorRecord* editor);
-void AssignFootprintName(FootprintEditorRecord* editor, const WindowMessage* message,
-                         StringPool pool, int16_t which);
+void AssignFootprintName(FootprintEditorRecord* editor, const WindowMessage* message, StringPool pool, int16_t which);
 uint8_t VerifyFootprint(FootprintEditorRecord* editor);
 void MarkDegenerateElements(FootprintEditorRecord* editor);
 void SaveFootprintEditor(FootprintEditorRecord* editor);

@@ -9,17 +9,20 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/picture/CopyPicture.h"
 #include "board/editing/scrap/Scrap.h"
+#include "board/editing/state/EditingState.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/creation/ToolObjects.h"
-#include "board/footprints/generators/GeneratorState.h"
-#include "board/editing/state/EditingState.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/FootprintEditorCommands.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"
 #include "board/footprints/editor/FootprintPalette.h"
+#include "board/footprints/generators/GeneratorState.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
@@ -32,9 +35,6 @@
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
-#include "board/editing/state/TextEntry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -51,12 +51,8 @@ constexpr int16_t kDegenerateSelectKey = 28;
 constexpr uint32_t kFrameStepTicks = 5;
 
 // Kind 28 keys and Shift-held, read from the keyboard.
-bool ShiftHeld(const WindowMessage* message) {
-  return (message && message->shiftDown) || IsKeyDown(kVKShift);
-}
-bool ControlHeld(const WindowMessage* message) {
-  return (message && message->controlDown) || IsKeyDown(kVKControl);
-}
+bool ShiftHeld(const WindowMessage* message) { return (message && message->shiftDown) || IsKeyDown(kVKShift); }
+bool ControlHeld(const WindowMessage* message) { return (message && message->controlDown) || IsKeyDown(kVKControl); }
 
 DesignObject* FootprintOf(const FootprintEditorRecord* editor) {
   if (!editor || !editor->footprintObject || !IsValidHandle(editor->footprintObject)) return nullptr;
@@ -119,8 +115,8 @@ void InitEditorState(FootprintEditorRecord* editor) {
   editor->lastColourMode = editor->displaySettings.layers.displayMode;
   editor->displaySettings.framePhase = 0;
   std::memcpy(editor->displaySettings.framePattern, gFramePatterns[0], 8);
-  for (Rect* r : {&editor->handleRects[0], &editor->handleRects[1], &editor->selectionBounds,
-                  &editor->bandBounds, &editor->selectionFrame})
+  for (Rect* r : {&editor->handleRects[0], &editor->handleRects[1], &editor->selectionBounds, &editor->bandBounds,
+                  &editor->selectionFrame})
     *r = Rect{0, 0, 0, 0};
   TakeToolDefaults(editor);
 }
@@ -340,8 +336,7 @@ void RunEditorDoubleClick(FootprintEditorRecord* editor) {
     }
     SetEditorModified(editor, true);
     if (EditTextString(text, editor->stringPool)) {
-      StoreLayerSet(editor->textLayerSet,
-                    LoadLayerSet(editor->textLayerSet) | LayerBit(text->stored.layer));
+      StoreLayerSet(editor->textLayerSet, LoadLayerSet(editor->textLayerSet) | LayerBit(text->stored.layer));
       InvalidateEditorArea(editor, text->stored.bounds);
     }
     return;
@@ -367,22 +362,20 @@ int16_t FirstFreeEditorSlot() {
   return 0;
 }
 
-WindowRef NewLibraryEditorWindow(Zone, FootprintEditorRecord* editor, std::string_view title,
-                                 WindowRef* palette, WindowRef* statusBar) {
+WindowRef NewLibraryEditorWindow(Zone, FootprintEditorRecord* editor, std::string_view title, WindowRef* palette,
+                                 WindowRef* statusBar) {
   *palette = *statusBar = nullptr;
   Rect r = kFootprintEditorInitialRect;
-  WindowRef w = NewDocumentWindow(&r, title, true, kFootprintWindowKind, kDesignWindowStyle,
-                                  FootprintEditorProc, editor, kFootprintWindowIconId);
+  WindowRef w = NewDocumentWindow(&r, title, true, kFootprintWindowKind, kDesignWindowStyle, FootprintEditorProc,
+                                  editor, kFootprintWindowIconId);
   if (!w) return nullptr;
   SetWindowDrawingInset(w, kDesignDrawingInsetLeft, kDesignDrawingInsetTop);
   Rect extent{0, 0, kFootprintEditorExtent, kFootprintEditorExtent};
   SetWindowExtent(w, &extent);
   Rect paletteBounds{1, 1, int16_t(kFootprintEditorExtent + 1), kFootprintPaletteWidth + 1};
   WindowRef p = NewChildWindow(w, &paletteBounds, 0, FootprintPaletteProc, editor);
-  Rect statusBounds{1, kFootprintStatusBarTop + 1, kFootprintStatusBarHeight + 1,
-                    int16_t(kFootprintEditorExtent + 1)};
-  WindowRef s =
-      p ? NewChildWindow(w, &statusBounds, 0, FootprintInfoPaletteProc, editor) : nullptr;
+  Rect statusBounds{1, kFootprintStatusBarTop + 1, kFootprintStatusBarHeight + 1, int16_t(kFootprintEditorExtent + 1)};
+  WindowRef s = p ? NewChildWindow(w, &statusBounds, 0, FootprintInfoPaletteProc, editor) : nullptr;
   if (!p || !s) {
     DisposeWindow(w);
     return nullptr;
@@ -443,8 +436,8 @@ FootprintEditorRecord* NewFootprintEditorRecord(const unsigned char* name) {
   if (slot == 0) return nullptr;
   Zone pool = NewZonePool(kEditorPoolPageSize);
   if (!pool) return nullptr;
-  auto* editor = reinterpret_cast<FootprintEditorRecord*>(
-      NewPtrInZone(pool, Size(sizeof(FootprintEditorRecord)), true));
+  auto* editor =
+      reinterpret_cast<FootprintEditorRecord*>(NewPtrInZone(pool, Size(sizeof(FootprintEditorRecord)), true));
   if (!editor) {
     MemPoolFree(pool);
     return nullptr;
@@ -471,8 +464,7 @@ FootprintEditorRecord* NewFootprintEditorRecord(const unsigned char* name) {
     std::memcpy(editor->footprintName + 1, name + 1, n);
     editor->footprintName[0] = n;
   }
-  if (LibraryChannel* channel = WorkingLibraryChannel())
-    editor->libraryChannelId = channel->channelIdentity;
+  if (LibraryChannel* channel = WorkingLibraryChannel()) editor->libraryChannelId = channel->channelIdentity;
   ClaimSlot(window);
   Rect frame = editor->windowFrame;
   if (frame.right - frame.left > 0 && frame.bottom - frame.top > 0 && FitRectToDesktop(&frame))
@@ -486,8 +478,7 @@ FootprintEditorRecord* NewFootprintEditorRecord(const unsigned char* name) {
 bool PlaceFootprintInEditor(FootprintEditorRecord* editor, const LoadedSymbol& symbol) {
   const Point p = editor->rulerOrigin;
   if (symbol.elements && symbol.elementCount > 0) {
-    const int32_t count =
-        std::min<int32_t>(symbol.elementCount, GetHandleSize(symbol.elements) / kElementSize);
+    const int32_t count = std::min<int32_t>(symbol.elementCount, GetHandleSize(symbol.elements) / kElementSize);
     Handle copy = NewHandle(count * kElementSize);
     Handle object = copy ? NewHandleClear(sizeof(DesignObject)) : 0;
     if (!object) {
@@ -526,8 +517,7 @@ bool PlaceFootprintInEditor(FootprintEditorRecord* editor, const LoadedSymbol& s
     t->next = next;
     InternTextString(string, t, editor->stringPool);
     auto found = styles.find(from->style);
-    if (found == styles.end())
-      found = styles.emplace(from->style, EditorStyleLike(editor, from->style)).first;
+    if (found == styles.end()) found = styles.emplace(from->style, EditorStyleLike(editor, from->style)).first;
     t->style = found->second;
     OffsetRect(&t->stored.bounds, p.h, p.v);
     SetTextFlag(t, kTextSelected, false);
@@ -551,8 +541,7 @@ FootprintEditorRecord* OpenFootprintEditorForPlacement() {
     }
   }
   if (gFootprintEditorCount >= gFootprintEditorLimit) return nullptr;
-  if (channel->placementRotation != 1 &&
-      !ConfirmAlert("Do you want the device rotated as specified?", "YES", "NO")) {
+  if (channel->placementRotation != 1 && !ConfirmAlert("Do you want the device rotated as specified?", "YES", "NO")) {
     channel->placementRotation = 1;
     SaveLibraryChannelBuffer();
     MarkLibraryListChanged();
@@ -597,8 +586,7 @@ FootprintEditorRecord* OpenFootprintEditorForPlacement() {
 
 void DisposeFootprintEditor(FootprintEditorRecord* editor) {
   if (!editor) return;
-  if (editor->textEntry)
-    CommitEditorTextEntry(editor);
+  if (editor->textEntry) CommitEditorTextEntry(editor);
   editor->closing = 1;
   WindowRef window = editor->window;
   Zone pool = editor->pool;
@@ -655,10 +643,7 @@ int16_t EditorContentCursor(const FootprintEditorRecord* editor, bool controlHel
       return 2;
     case kEditorDragSizedMode:
     case kEditorDrawMode:
-      return editor->toolElementKind >= kEdgeConnectorHKind &&
-                     editor->toolElementKind <= kPadArrayKind
-                 ? 1027
-                 : 2;
+      return editor->toolElementKind >= kEdgeConnectorHKind && editor->toolElementKind <= kPadArrayKind ? 1027 : 2;
     default:
       return 0;
   }
@@ -669,9 +654,17 @@ int16_t EditorToolCursor(const FootprintEditorRecord* editor) {
   switch (editor->toolMode) {
     case 1:
       return 400;
-    case 2: case 3: case 4: case 7: case 8: case 11: case 12: case 33:
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+    case 33:
       return 2;
-    case 35: case 36:
+    case 35:
+    case 36:
       return 1027;
     case 39:
       return 300;
@@ -690,20 +683,17 @@ void FootprintEditorIdle(FootprintEditorRecord* editor, const WindowMessage* mes
   SetWindowPane(window, kMainPane);
   SetPortWindowPort(window);
   GetMouse(&mouse);
-  if (editor->toolMode == kEditorTextMode && editor->textEntry)
-    TextEntryIdle(editor->textEntry);
+  if (editor->toolMode == kEditorTextMode && editor->textEntry) TextEntryIdle(editor->textEntry);
   if (editor->locatorFlash) FlashLocatorCross(editor->rulerOrigin, editor->zoomScale);
   UpdateElementInfo(editor);
   Rect visible;
   GetWindowVisibleRect(window, &visible);
   const bool inContent = PtInRect(mouse, &visible);
-  if (inContent)
-    ShowCursorCoordinates(mouse, 1, 0, kFootprintWindowKind);
+  if (inContent) ShowCursorCoordinates(mouse, 1, 0, kFootprintWindowKind);
   FlashEditorSelection(editor);
   StepEditorFrame(editor);
   if (editor->toolMode == kEditorNameMode || editor->toolMode == kEditorLabelMode) {
-    AssignFootprintName(editor, message, editor->stringPool,
-                                       editor->toolMode == kEditorNameMode ? 0 : 1);
+    AssignFootprintName(editor, message, editor->stringPool, editor->toolMode == kEditorNameMode ? 0 : 1);
   } else {
     DeselectEditorText(editor);
   }
@@ -731,8 +721,7 @@ void FootprintEditorIdle(FootprintEditorRecord* editor, const WindowMessage* mes
 
 void FootprintEditorKey(FootprintEditorRecord* editor, const WindowMessage* message) {
   const int16_t key = message->key;
-  StoreLayerSet(editor->textLayerSet,
-                LoadLayerSet(editor->textLayerSet) | LayerBit(editor->currentLayer));
+  StoreLayerSet(editor->textLayerSet, LoadLayerSet(editor->textLayerSet) | LayerBit(editor->currentLayer));
   if (key == kEscapeKey) return;
   if (key == kShiftTabKey) {
     ToggleRelativeReadout();
@@ -781,8 +770,7 @@ void FootprintEditorKey(FootprintEditorRecord* editor, const WindowMessage* mess
     SetEditorModified(editor, true);
     return;
   }
-  if (ShiftHeld(message) && IsKeyDown(kDegenerateSelectKey))
-    MarkDegenerateElements(editor);
+  if (ShiftHeld(message) && IsKeyDown(kDegenerateSelectKey)) MarkDegenerateElements(editor);
 }
 
 uint8_t FootprintEditorProc(WindowRef window, const WindowMessage* message) {
@@ -802,12 +790,10 @@ uint8_t FootprintEditorProc(WindowRef window, const WindowMessage* message) {
       return 1;
     case kActivateMessage:
       if (!message->activating) {
-        if (editor->textEntry)
-          CommitEditorTextEntry(editor);
+        if (editor->textEntry) CommitEditorTextEntry(editor);
       } else {
         gFootprintEditor = editor;
-        if (editor->textEntry)
-          TextEntryActivate(editor->textEntry, true);
+        if (editor->textEntry) TextEntryActivate(editor->textEntry, true);
       }
       return 0;
     case kFrameChangedMessage: {

@@ -25,8 +25,8 @@ extern const EditorCreation kFootprintEditorCreation;
 FootprintEditorRecord* NewFootprintEditorRecord(const unsigned char* name);
 // The editor window (kind 265) with its tool palette and status bar panes;
 // null, with nothing left open, when any part cannot be had.
-WindowRef NewLibraryEditorWindow(Zone pool, FootprintEditorRecord* editor, std::string_view title,
-                                 WindowRef* palette, WindowRef* statusBar);
+WindowRef NewLibraryEditorWindow(Zone pool, FootprintEditorRecord* editor, std::string_view title, WindowRef* palette,
+                                 WindowRef* statusBar);
 // The view fields of the record from the current channel's selected entry,
 // or from the defaults when there is none.
 void InitFootprintEditorView(FootprintEditorRecord* editor);

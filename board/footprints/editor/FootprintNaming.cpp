@@ -32,18 +32,14 @@ void MoveTextTo(TextRecord* text, Point topLeft) {
   OffsetRect(&b, int16_t(topLeft.h - b.left), int16_t(topLeft.v - b.top));
 }
 
-int16_t TextHeight(const TextRecord* text) {
-  return int16_t(text->stored.bounds.bottom - text->stored.bounds.top);
-}
+int16_t TextHeight(const TextRecord* text) { return int16_t(text->stored.bounds.bottom - text->stored.bounds.top); }
 
 void FocusEditor(FootprintEditorRecord* editor) {
   SetWindowPane(editor->window, kMainPane);
   SetPortWindowPort(editor->window);
 }
 
-bool HasWindow(const FootprintEditorRecord* editor) {
-  return editor->window && IsValidWindow(editor->window);
-}
+bool HasWindow(const FootprintEditorRecord* editor) { return editor->window && IsValidWindow(editor->window); }
 
 void InvalidateText(FootprintEditorRecord* editor, const TextRecord* text, int16_t margin) {
   if (!HasWindow(editor) || !text) return;
@@ -68,8 +64,8 @@ void PlaceBelowObject(FootprintEditorRecord* editor, TextRecord* text) {
 
 // The text gets its string, the editor's style and its bounds; a text found
 // again goes to the remembered place, a new one of the kind below the object.
-TextRecord* MakeSpecialText(FootprintEditorRecord* editor, TextRecord* found, int16_t kind,
-                            const unsigned char* string, Point* remembered) {
+TextRecord* MakeSpecialText(FootprintEditorRecord* editor, TextRecord* found, int16_t kind, const unsigned char* string,
+                            Point* remembered) {
   if (found) *remembered = TopLeft(found->stored.bounds);
   TextRecord* text = found ? found : NewTextRecord(&editor->textListHead, &editor->textListTail);
   if (!text) return nullptr;
@@ -85,30 +81,25 @@ TextRecord* MakeSpecialText(FootprintEditorRecord* editor, TextRecord* found, in
   return text;
 }
 
-bool HasObject(const FootprintEditorRecord* editor) {
-  return editor && IsValidHandle(editor->footprintObject);
-}
+bool HasObject(const FootprintEditorRecord* editor) { return editor && IsValidHandle(editor->footprintObject); }
 
 void SetEditorName(FootprintEditorRecord* editor, const unsigned char* name) {
   const uint8_t length = std::min<uint8_t>(name[0], kFootprintNameLimit);
   editor->footprintName[0] = length;
   std::memcpy(editor->footprintName + 1, name + 1, length);
-  if (HasWindow(editor))
-    SetWTitle(editor->window, Win1252ToUtf8(PStrToString(editor->footprintName)));
+  if (HasWindow(editor)) SetWTitle(editor->window, Win1252ToUtf8(PStrToString(editor->footprintName)));
 }
 
 // The footprint's value (attributes clear) or attributes text.
 TextRecord* FindLabelText(const FootprintEditorRecord* editor, bool attributes) {
   for (TextRecord* t = editor->textListHead; t; t = t->next)
-    if (t->stored.pinNode == kTextAttribute && t->stored.objectIndex == 0 &&
-        TextFlag(t, kTextObjAttrib) == attributes)
+    if (t->stored.pinNode == kTextAttribute && t->stored.objectIndex == 0 && TextFlag(t, kTextObjAttrib) == attributes)
       return t;
   return nullptr;
 }
 
 // Writes one of the two label texts from the dialog's answer.
-void StoreLabelText(FootprintEditorRecord* editor, bool attributes, const unsigned char* string,
-                    bool visible) {
+void StoreLabelText(FootprintEditorRecord* editor, bool attributes, const unsigned char* string, bool visible) {
   TextRecord* text = FindLabelText(editor, attributes);
   if (string[0] == 0) {
     if (text) {
@@ -177,18 +168,15 @@ void EnsureFootprintLabelTexts(FootprintEditorRecord* editor) {
     editor->labelText = MakeSpecialText(editor, found, kTextRefDes, kLabel, &gLabelTextPosition);
   }
   if (!editor->nameText) {
-    if (HasWindow(editor))
-      SetWTitle(editor->window, Win1252ToUtf8(PStrToString(editor->footprintName)));
+    if (HasWindow(editor)) SetWTitle(editor->window, Win1252ToUtf8(PStrToString(editor->footprintName)));
     TextRecord* found = nullptr;
     for (TextRecord* t = editor->textListHead; t && !found; t = t->next)
       if (t->stored.pinNode == kTextObjectName) found = t;
-    editor->nameText = MakeSpecialText(editor, found, kTextObjectName, editor->footprintName,
-                                       &gNameTextPosition);
+    editor->nameText = MakeSpecialText(editor, found, kTextObjectName, editor->footprintName, &gNameTextPosition);
   }
 }
 
-void AssignFootprintName(FootprintEditorRecord* editor, const WindowMessage*, StringPool,
-                         int16_t which) {
+void AssignFootprintName(FootprintEditorRecord* editor, const WindowMessage*, StringPool, int16_t which) {
   if (!HasObject(editor)) return;
   if (!editor->textListHead || !editor->labelText || !editor->nameText) {
     const Rect all = FootprintElementsBounds(editor);

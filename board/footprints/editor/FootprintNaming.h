@@ -31,8 +31,7 @@ void PrepareSpecialText(FootprintEditorRecord* editor, TextRecord* text);
 // Finds the label placeholder and the name text again, or makes them.
 void EnsureFootprintLabelTexts(FootprintEditorRecord* editor);
 // The idle step of the name tool (which 0) and the label tool (which 1).
-void AssignFootprintName(FootprintEditorRecord* editor, const WindowMessage* message,
-                         StringPool pool, int16_t which);
+void AssignFootprintName(FootprintEditorRecord* editor, const WindowMessage* message, StringPool pool, int16_t which);
 // A click of the name or label tool: its text follows the mouse until the
 // button goes up and stays there.
 void NameLabelToolClick(FootprintEditorRecord* editor, const WindowMessage* message);

@@ -5,7 +5,9 @@
 // them.
 #include "board/footprints/editor/FootprintPalette.h"
 
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/state/TextEntry.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/ElementInfo.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
@@ -19,8 +21,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
-#include "board/editing/state/TextEntry.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -30,36 +30,74 @@ constexpr StripDescriptor C(int16_t id, int16_t top, int16_t left, int16_t botto
   return StripCellItem(id, top, left, bottom, right);
 }
 
-const StripDescriptor kMainPage[] = {
-    StripImage(0, 0, kEditorMainPage), C(1, 0, 0, 20, 24),       C(2, 0, 25, 20, 48),
-    C(3, 21, 0, 40, 24),               C(4, 41, 0, 60, 24),      C(5, 41, 25, 60, 48),
-    C(6, 61, 0, 80, 24),               C(2301, 61, 25, 80, 48),  C(8, 81, 0, 100, 24),
-    C(9, 81, 25, 100, 48),             C(10, 101, 0, 120, 24),   C(11, 101, 25, 120, 48),
-    C(12, 121, 0, 140, 24),            C(13, 121, 25, 140, 48),  C(14, 161, 0, 180, 48),
-    C(15, 181, 0, 200, 48),            StripEnd()};
-const StripDescriptor kPadsPage[] = {
-    StripImage(0, 0, kEditorPadsPage), C(1, 0, 0, 20, 24),       C(302, 0, 25, 20, 48),
-    C(17, 21, 0, 40, 24),              C(18, 21, 25, 40, 48),    C(19, 41, 0, 60, 24),
-    C(20, 41, 25, 60, 48),             C(2302, 61, 0, 80, 24),   C(22, 61, 25, 80, 48),
-    C(23, 81, 0, 100, 24),             C(2303, 81, 25, 100, 48), C(25, 101, 0, 120, 24),
-    C(26, 101, 25, 120, 48),           C(27, 121, 0, 140, 24),   C(28, 121, 25, 140, 48),
-    C(29, 141, 0, 160, 24),            StripEnd()};
-const StripDescriptor kThermalPage[] = {
-    StripImage(0, 0, kEditorThermalPage), C(1, 0, 0, 20, 24),     C(301, 0, 25, 20, 48),
-    C(3, 21, 0, 40, 24),                  C(36, 41, 0, 60, 24),    C(32, 41, 25, 60, 48),
-    C(37, 61, 0, 80, 24),                 C(33, 61, 25, 80, 48),   C(34, 81, 0, 100, 24),
-    C(30, 81, 25, 100, 48),               C(35, 101, 0, 120, 24),  C(31, 101, 25, 120, 48),
-    StripEnd()};
-const StripDescriptor kSurfaceMountPage[] = {
-    StripImage(0, 0, kEditorSurfaceMountPage), C(1, 0, 0, 20, 24),   C(301, 0, 25, 20, 48),
-    C(40, 21, 0, 40, 24),                      C(41, 21, 25, 40, 48), C(42, 41, 0, 60, 24),
-    C(43, 41, 25, 60, 48),                     C(44, 61, 0, 80, 24),  C(45, 61, 25, 80, 48),
-    C(46, 81, 0, 100, 24),                     StripEnd()};
-const StripDescriptor kStatusBar[] = {
-    StripImage(0, 0, kEditorStatusBarBitmap), C(1, 1, 2, 15, 30),   C(2, 16, 2, 31, 30),
-    C(3, 1, 31, 15, 59),                      C(4, 16, 31, 31, 59), C(5, 1, 61, 15, 89),
-    C(6, 16, 61, 31, 89),                     C(7, 1, 90, 31, 118), C(8, 1, 119, 31, 147),
-    StripEnd()};
+const StripDescriptor kMainPage[] = {StripImage(0, 0, kEditorMainPage),
+                                     C(1, 0, 0, 20, 24),
+                                     C(2, 0, 25, 20, 48),
+                                     C(3, 21, 0, 40, 24),
+                                     C(4, 41, 0, 60, 24),
+                                     C(5, 41, 25, 60, 48),
+                                     C(6, 61, 0, 80, 24),
+                                     C(2301, 61, 25, 80, 48),
+                                     C(8, 81, 0, 100, 24),
+                                     C(9, 81, 25, 100, 48),
+                                     C(10, 101, 0, 120, 24),
+                                     C(11, 101, 25, 120, 48),
+                                     C(12, 121, 0, 140, 24),
+                                     C(13, 121, 25, 140, 48),
+                                     C(14, 161, 0, 180, 48),
+                                     C(15, 181, 0, 200, 48),
+                                     StripEnd()};
+const StripDescriptor kPadsPage[] = {StripImage(0, 0, kEditorPadsPage),
+                                     C(1, 0, 0, 20, 24),
+                                     C(302, 0, 25, 20, 48),
+                                     C(17, 21, 0, 40, 24),
+                                     C(18, 21, 25, 40, 48),
+                                     C(19, 41, 0, 60, 24),
+                                     C(20, 41, 25, 60, 48),
+                                     C(2302, 61, 0, 80, 24),
+                                     C(22, 61, 25, 80, 48),
+                                     C(23, 81, 0, 100, 24),
+                                     C(2303, 81, 25, 100, 48),
+                                     C(25, 101, 0, 120, 24),
+                                     C(26, 101, 25, 120, 48),
+                                     C(27, 121, 0, 140, 24),
+                                     C(28, 121, 25, 140, 48),
+                                     C(29, 141, 0, 160, 24),
+                                     StripEnd()};
+const StripDescriptor kThermalPage[] = {StripImage(0, 0, kEditorThermalPage),
+                                        C(1, 0, 0, 20, 24),
+                                        C(301, 0, 25, 20, 48),
+                                        C(3, 21, 0, 40, 24),
+                                        C(36, 41, 0, 60, 24),
+                                        C(32, 41, 25, 60, 48),
+                                        C(37, 61, 0, 80, 24),
+                                        C(33, 61, 25, 80, 48),
+                                        C(34, 81, 0, 100, 24),
+                                        C(30, 81, 25, 100, 48),
+                                        C(35, 101, 0, 120, 24),
+                                        C(31, 101, 25, 120, 48),
+                                        StripEnd()};
+const StripDescriptor kSurfaceMountPage[] = {StripImage(0, 0, kEditorSurfaceMountPage),
+                                             C(1, 0, 0, 20, 24),
+                                             C(301, 0, 25, 20, 48),
+                                             C(40, 21, 0, 40, 24),
+                                             C(41, 21, 25, 40, 48),
+                                             C(42, 41, 0, 60, 24),
+                                             C(43, 41, 25, 60, 48),
+                                             C(44, 61, 0, 80, 24),
+                                             C(45, 61, 25, 80, 48),
+                                             C(46, 81, 0, 100, 24),
+                                             StripEnd()};
+const StripDescriptor kStatusBar[] = {StripImage(0, 0, kEditorStatusBarBitmap),
+                                      C(1, 1, 2, 15, 30),
+                                      C(2, 16, 2, 31, 30),
+                                      C(3, 1, 31, 15, 59),
+                                      C(4, 16, 31, 31, 59),
+                                      C(5, 1, 61, 15, 89),
+                                      C(6, 16, 61, 31, 89),
+                                      C(7, 1, 90, 31, 118),
+                                      C(8, 1, 119, 31, 147),
+                                      StripEnd()};
 
 // The tool of each cell: the element kind it creates, its mode, the default
 // pad shape and shape cell of the composite pad tools (0: none, the shape
@@ -122,9 +160,7 @@ const EditorCellTool& ToolOfCell(int16_t cell) {
   return kCellTools[0];
 }
 
-bool IsPageTab(int16_t cell) {
-  return cell >= kEditorMainPage && cell < kEditorMainPage + kEditorPalettePageCount;
-}
+bool IsPageTab(int16_t cell) { return cell >= kEditorMainPage && cell < kEditorMainPage + kEditorPalettePageCount; }
 
 ImageStrip* StripOfPage(FootprintEditorRecord* editor, int16_t page) {
   return IsPageTab(page) ? editor->paletteStrips[page - kEditorMainPage] : nullptr;
@@ -195,9 +231,7 @@ void ChooseToolCell(FootprintEditorRecord* editor, int16_t cell) {
 // time a composite pad tool is chosen; the tool stays.
 void ChooseShapeCell(FootprintEditorRecord* editor, int16_t cell) {
   int16_t padKind = kNoElementKind;
-  if (!PaletteCellToTool(editor->toolElementKind, cell, &padKind) ||
-      cell == editor->paletteSubCell)
-    return;
+  if (!PaletteCellToTool(editor->toolElementKind, cell, &padKind) || cell == editor->paletteSubCell) return;
   HighlightPaletteCell(editor->toolPaletteStrip, editor->paletteSubCell);
   HighlightPaletteCell(editor->toolPaletteStrip, cell);
   editor->paletteSubValue = editor->savedSubValue = padKind;
@@ -208,8 +242,7 @@ void ChooseShapeCell(FootprintEditorRecord* editor, int16_t cell) {
 int16_t PageOfNavigationCell(int16_t cell, int16_t shown) {
   if (IsPageTab(cell)) return cell;
   if (cell == kEditorPageBackCell)
-    return (shown == kEditorMainPage || shown == kEditorPadsPage) ? kEditorMainPage
-                                                                  : kEditorPadsPage;
+    return (shown == kEditorMainPage || shown == kEditorPadsPage) ? kEditorMainPage : kEditorPadsPage;
   if (cell == kEditorHomeCell) return kEditorMainPage;
   return 0;
 }
@@ -361,8 +394,8 @@ bool BuildFootprintEditorStrips(FootprintEditorRecord* editor) {
   WindowRef palette = editor->toolPaletteWindow;
   if (palette && IsValidWindow(palette) && !editor->paletteStrips[0]) {
     for (int16_t i = 0; i < kEditorPalettePageCount; ++i) {
-      editor->paletteStrips[i] = BuildImageStrip(
-          GetWindowPort(palette), EditorStripDescriptor(int16_t(kEditorMainPage + i)), false);
+      editor->paletteStrips[i] =
+          BuildImageStrip(GetWindowPort(palette), EditorStripDescriptor(int16_t(kEditorMainPage + i)), false);
       if (!editor->paletteStrips[i]) {
         DisposeFootprintEditorStrips(editor);
         return false;
@@ -440,8 +473,7 @@ void SelectEditorPaletteTool(FootprintEditorRecord* editor, int16_t cell) {
 
 void ShowEditorPaletteCell(FootprintEditorRecord* editor, int16_t cell) {
   if (!editor) return;
-  if (editor->textEntry)
-    CommitEditorTextEntry(editor);
+  if (editor->textEntry) CommitEditorTextEntry(editor);
   if (editor->window && IsValidWindow(editor->window)) SetPortWindowPort(editor->window);
   if (cell != editor->paletteCell) {
     DrawCellPlain(editor->toolPaletteStrip, editor->paletteCell);
@@ -470,8 +502,7 @@ uint8_t FootprintPaletteProc(WindowRef window, const WindowMessage* message) {
     case kMouseDownMessage:
       return PaletteClick(editor, message);
     case kDoubleClickMessage:
-      if (message->where.h >= 0 && message->where.h < 48 && message->where.v >= 177 &&
-          message->where.v < 187)
+      if (message->where.h >= 0 && message->where.h < 48 && message->where.v >= 177 && message->where.v < 187)
         RenameLibraryFootprint();
       return 1;
     case kKeyMessage:

@@ -89,7 +89,6 @@ void RotateEditorSelection(FootprintEditorRecord* editor);
 // texts on their pins and the selected texts. *bounds (and the selection's
 // rectangles) become the new selection bounds; the editor is modified and
 // the turn recorded for Undo. Nothing for step 1 with no angle.
-void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t step, int16_t angle,
-                         Point centre);
+void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t step, int16_t angle, Point centre);
 // The rotation cell of the current channel lit (1..6; out of range becomes 1).
 int16_t EditorChannelRotation();

@@ -6,10 +6,11 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/editor/EditorTextEntry.h"
+#include "board/footprints/editor/FootprintCheck.h"
 #include "board/footprints/editor/FootprintEditorCommands.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
-#include "board/footprints/editor/FootprintCheck.h"
 #include "board/footprints/editor/FootprintNaming.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFile.h"
@@ -19,16 +20,13 @@
 #include "board/shell/dialogs/NamingDialogs.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
 // The editor in front of the save: gFootprintEditor while it runs.
 class CurrentEditor {
  public:
-  explicit CurrentEditor(FootprintEditorRecord* editor) : previous_(gFootprintEditor) {
-    gFootprintEditor = editor;
-  }
+  explicit CurrentEditor(FootprintEditorRecord* editor) : previous_(gFootprintEditor) { gFootprintEditor = editor; }
   ~CurrentEditor() { gFootprintEditor = previous_; }
   CurrentEditor(const CurrentEditor&) = delete;
   CurrentEditor& operator=(const CurrentEditor&) = delete;

@@ -9,12 +9,13 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/transform/Rotation.h"
-#include "board/footprints/generators/GeneratedPads.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/editor/FootprintPalette.h"
+#include "board/footprints/generators/GeneratedPads.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/LibraryFormat.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
@@ -27,7 +28,6 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -79,8 +79,7 @@ constexpr uint16_t kShowPreviousViewCommand = 2714;
 void ExchangeEditorViews(FootprintEditorRecord* editor) {
   WindowRef window = editor->window;
   if (!window || !IsValidWindow(window)) return;
-  WithCurrentEditor(editor,
-                  [] { DoScaleMenu(kFootprintWindowKind, kShowPreviousViewCommand, nullptr); });
+  WithCurrentEditor(editor, [] { DoScaleMenu(kFootprintWindowKind, kShowPreviousViewCommand, nullptr); });
   editor->zoomScale = editor->zoomLevel;
   editor->viewOrigin = VisibleTopLeft(window);
 }
@@ -157,8 +156,7 @@ uint8_t StatusIdle(FootprintEditorRecord* editor, WindowRef status) {
     if (int16_t layer = DrawLayerPalette(mouse, kEditorLayerCellsOrigin)) named = layer;
   }
   if (named != gLastNamedLayer) NameLayer(named);
-  if (TickCount() - gLayerBlinkTick > kLayerBlinkTicks &&
-      editor->currentLayer >= 1 && editor->currentLayer <= 32) {
+  if (TickCount() - gLayerBlinkTick > kLayerBlinkTicks && editor->currentLayer >= 1 && editor->currentLayer <= 32) {
     Rect cell = LayerCellRect(kEditorLayerCellsOrigin, editor->currentLayer);
     InvertRect(&cell);
     Delay(5);
@@ -200,9 +198,7 @@ void StoreVisibleLayersInEntry(FootprintEditorRecord* editor) {
   LibraryChannel* channel = WorkingLibraryChannel();
   if (!channel || channel->channelIdentity != editor->libraryChannelId) return;
   PlbEntry* entry = channel->selectedEntry;
-  if (!entry || entry != editor->libraryEntry ||
-      channel->header.creationTime != editor->libraryIdentity)
-    return;
+  if (!entry || entry != editor->libraryEntry || channel->header.creationTime != editor->libraryIdentity) return;
   std::memcpy(entry->stored.visibleLayers, editor->visibleLayers, 4);
 }
 
@@ -223,8 +219,7 @@ void InvalidateEditorRect(FootprintEditorRecord* editor, const Rect& r) {
 
 }  // namespace
 
-void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t step, int16_t angle,
-                         Point centre) {
+void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t step, int16_t angle, Point centre) {
   if (!editor || !bounds || (angle == 0 && step == kRotateFree)) return;
   WithCurrentEditor(editor, [&] { SnapToGrid(&centre, false); });
   InvalidateEditorRect(editor, *bounds);
@@ -248,8 +243,7 @@ void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t st
   // A selected pad's texts turn with it; selected texts turn by themselves.
   for (TextRecord* t = editor->textListHead; t; t = t->next) {
     const bool selected = TextFlag(t, kTextSelected2);
-    const bool onPin =
-        !selected && std::find(pins.begin(), pins.end(), t->stored.pinNode) != pins.end();
+    const bool onPin = !selected && std::find(pins.begin(), pins.end(), t->stored.pinNode) != pins.end();
     if (!selected && !onPin) continue;
     Rect r = t->stored.bounds;
     AddToBounds(&before, r);
@@ -281,8 +275,7 @@ void TurnEditorSelection(FootprintEditorRecord* editor, Rect* bounds, int16_t st
 int16_t EditorChannelRotation() {
   LibraryChannel* channel = WorkingLibraryChannel();
   if (!channel) return 1;
-  if (channel->placementRotation < 1 || channel->placementRotation > 6)
-    channel->placementRotation = 1;
+  if (channel->placementRotation < 1 || channel->placementRotation > 6) channel->placementRotation = 1;
   return channel->placementRotation;
 }
 
@@ -317,8 +310,7 @@ void SetEditorCurrentLayer(FootprintEditorRecord* editor, int16_t layer) {
 void RotateEditorSelection(FootprintEditorRecord* editor) {
   if (!editor) return;
   if (editor->toolMode == kEditorNameToolMode || editor->toolMode == kEditorLabelToolMode) {
-    TextRecord* text =
-        editor->toolMode == kEditorLabelToolMode ? editor->labelText : editor->nameText;
+    TextRecord* text = editor->toolMode == kEditorLabelToolMode ? editor->labelText : editor->nameText;
     if (text && editor->window) {
       Rect bounds = text->stored.bounds;
       InvalWindowRect(editor->window, &bounds);
@@ -352,8 +344,7 @@ uint8_t ZoomEditorByDrag(FootprintEditorRecord* editor, Point point) {
       continue;
     }
     if (drawn) FrameRect(&band);
-    band = Rect{std::min(point.v, p.v), std::min(point.h, p.h), std::max(point.v, p.v),
-                std::max(point.h, p.h)};
+    band = Rect{std::min(point.v, p.v), std::min(point.h, p.h), std::max(point.v, p.v), std::max(point.h, p.h)};
     FrameRect(&band);
     drawn = true;
     last = p;

@@ -15,17 +15,13 @@ struct StyleEntry {
   int16_t style, a, b, x, y, o1, o2, half;
 };
 constexpr StyleEntry kStyles[] = {
-    {1, 4, 4, 250, 250, 50, 200, 28},       {2, 4, 4, 300, 300, 75, 225, 45},
-    {3, 3, 6, 250, 250, 0, 175, 45},        {4, 5, 4, 300, 350, 75, 275, 45},
-    {5, 5, 4, 300, 400, 75, 300, 55},       {6, 5, 5, 350, 350, 75, 275, 45},
-    {7, 5, 6, 375, 340, 63, 271, 42},       {8, 5, 7, 340, 340, 20, 270, 44},
-    {9, 6, 6, 400, 400, 75, 325, 45},       {10, 6, 8, 400, 400, 25, 325, 47},
-    {11, 7, 7, 450, 450, 75, 375, 43},      {12, 9, 5, 350, 550, 75, 475, 45},
-    {13, 9, 7, 450, 550, 75, 475, 45},      {14, 11, 11, 650, 650, 75, 575, 50},
-    {15, 13, 13, 750, 750, 75, 675, 50},    {16, 17, 17, 950, 950, 75, 875, 50},
-    {17, 21, 21, 1150, 1150, 75, 1075, 50}, {21, 8, 8, 470, 470, 94, 376, 50},
-    {22, 11, 9, 615, 615, 147, 508, 50},    {23, 11, 11, 615, 615, 107, 508, 50},
-    {24, 18, 18, 900, 900, 107, 793, 50},
+    {1, 4, 4, 250, 250, 50, 200, 28},    {2, 4, 4, 300, 300, 75, 225, 45},       {3, 3, 6, 250, 250, 0, 175, 45},
+    {4, 5, 4, 300, 350, 75, 275, 45},    {5, 5, 4, 300, 400, 75, 300, 55},       {6, 5, 5, 350, 350, 75, 275, 45},
+    {7, 5, 6, 375, 340, 63, 271, 42},    {8, 5, 7, 340, 340, 20, 270, 44},       {9, 6, 6, 400, 400, 75, 325, 45},
+    {10, 6, 8, 400, 400, 25, 325, 47},   {11, 7, 7, 450, 450, 75, 375, 43},      {12, 9, 5, 350, 550, 75, 475, 45},
+    {13, 9, 7, 450, 550, 75, 475, 45},   {14, 11, 11, 650, 650, 75, 575, 50},    {15, 13, 13, 750, 750, 75, 675, 50},
+    {16, 17, 17, 950, 950, 75, 875, 50}, {17, 21, 21, 1150, 1150, 75, 1075, 50}, {21, 8, 8, 470, 470, 94, 376, 50},
+    {22, 11, 9, 615, 615, 147, 508, 50}, {23, 11, 11, 615, 615, 107, 508, 50},   {24, 18, 18, 900, 900, 107, 793, 50},
 };
 
 const StyleEntry* FindStyle(int16_t style) {
@@ -122,16 +118,16 @@ int16_t ChipCarrierPinNumber(int16_t style, int16_t n) {
   return int16_t(number);
 }
 
-void MakeChipCarrierRing(Handle object, Point p, int16_t style, int16_t w, int32_t length,
-                         int16_t layer, int16_t windowKind, bool outline) {
+void MakeChipCarrierRing(Handle object, Point p, int16_t style, int16_t w, int32_t length, int16_t layer,
+                         int16_t windowKind, bool outline) {
   const ChipCarrierShape g = ChipCarrierGeometry(style);
   const RowNumbering numbering{true, style};
-  MakeVerticalRows(object, p, g.pitch, g.a, w, 0, length, g.x, kRectPadHKind, layer, windowKind,
-                   false, false, numbering);
+  MakeVerticalRows(object, p, g.pitch, g.a, w, 0, length, g.x, kRectPadHKind, layer, windowKind, false, false,
+                   numbering);
   const Rect columns = HandleAs<DesignObject>(object)->bounds;
   const Point q{int16_t(p.v + g.o2), int16_t(p.h + g.o1)};
-  MakeHorizontalRows(object, q, g.pitch, g.b, w, 0, length, g.y, kRectPadVKind, layer, windowKind,
-                     false, false, numbering);
+  MakeHorizontalRows(object, q, g.pitch, g.b, w, 0, length, g.y, kRectPadVKind, layer, windowKind, false, false,
+                     numbering);
   DesignObject* o = HandleAs<DesignObject>(object);
   Rect all = o->bounds;
   all.left = std::min(all.left, columns.left);
@@ -145,8 +141,8 @@ void MakeChipCarrierRing(Handle object, Point p, int16_t style, int16_t w, int32
   }
 }
 
-void MakeChipCarrier(Point p, Point extent, Handle object, bool outline, bool pointsGiven,
-                     int16_t hole, int16_t layer, int16_t windowKind) {
+void MakeChipCarrier(Point p, Point extent, Handle object, bool outline, bool pointsGiven, int16_t hole, int16_t layer,
+                     int16_t windowKind) {
   (void)hole;  // chip-carrier pads never have holes
   const int16_t style = gChipCarrierStyle;
   const int32_t half = pointsGiven ? extent.h : ChipCarrierPadLength(style);
@@ -154,8 +150,8 @@ void MakeChipCarrier(Point p, Point extent, Handle object, bool outline, bool po
   SetNameValues(style, 0, 0);
 }
 
-void MakeFlatPack(Point p, Point extent, Handle object, bool outline, bool pointsGiven,
-                  int16_t hole, int16_t layer, int16_t windowKind) {
+void MakeFlatPack(Point p, Point extent, Handle object, bool outline, bool pointsGiven, int16_t hole, int16_t layer,
+                  int16_t windowKind) {
   gChipCarrierStyle = int16_t(gChipCarrierStyle + 20);
   MakeChipCarrier(p, extent, object, outline, pointsGiven, hole, layer, windowKind);
 }
@@ -167,8 +163,8 @@ int32_t CustomPinNumber(int32_t offset, int32_t total, int32_t index) {
   return n == 0 ? total : int32_t(n);
 }
 
-void MakeCustomChipCarrier(const CustomChipCarrierPattern& pattern, Point p, int16_t windowKind,
-                           Handle object, int16_t layer, bool outline) {
+void MakeCustomChipCarrier(const CustomChipCarrierPattern& pattern, Point p, int16_t windowKind, Handle object,
+                           int16_t layer, bool outline) {
   const int32_t length = RoundPatternValue(pattern.padLength);
   const int32_t w = RoundPatternValue(pattern.padWidth);
   int32_t drill = RoundPatternValue(pattern.drill);
@@ -187,10 +183,8 @@ void MakeCustomChipCarrier(const CustomChipCarrierPattern& pattern, Point p, int
   auto pad = [&](double h, double v, int16_t kind) {
     ++index;
     const int32_t ph = p.h + RoundPatternValue(h), pv = p.v + RoundPatternValue(v);
-    const WideRect bounds =
-        kind == kRectPadHKind ? CentredBox(ph, pv, length, w) : CentredBox(ph, pv, w, length);
-    AppendGeneratedElement(object, w, drill, length, 0, int16_t(index), 0, kind, layer, ph, pv,
-                           bounds);
+    const WideRect bounds = kind == kRectPadHKind ? CentredBox(ph, pv, length, w) : CentredBox(ph, pv, w, length);
+    AppendGeneratedElement(object, w, drill, length, 0, int16_t(index), 0, kind, layer, ph, pv, bounds);
     Str255 text;
     NumToString(CustomPinNumber(pattern.pin1Offset, total, index), text);
     AddGeneratedPadText(object, windowKind, int16_t(index), text);

@@ -33,20 +33,20 @@ int16_t ChipCarrierPinNumber(int16_t style, int16_t n);
 
 // Half length from the style, or the extent's h when points are given; W
 // gSoicPadWidth, L twice the half length. Name values (style, 0, 0).
-void MakeChipCarrier(Point p, Point extent, Handle object, bool outline, bool pointsGiven,
-                     int16_t hole, int16_t layer, int16_t windowKind);
+void MakeChipCarrier(Point p, Point extent, Handle object, bool outline, bool pointsGiven, int16_t hole, int16_t layer,
+                     int16_t windowKind);
 // Adds 20 to gChipCarrierStyle (the setting keeps the new value) and makes
 // that chip carrier.
-void MakeFlatPack(Point p, Point extent, Handle object, bool outline, bool pointsGiven,
-                  int16_t hole, int16_t layer, int16_t windowKind);
+void MakeFlatPack(Point p, Point extent, Handle object, bool outline, bool pointsGiven, int16_t hole, int16_t layer,
+                  int16_t windowKind);
 // The four sides of a built-in style (kind-5 columns, kind-6 rows, no holes)
 // with a body outline L inside the pads.
-void MakeChipCarrierRing(Handle object, Point p, int16_t style, int16_t w, int32_t length,
-                         int16_t layer, int16_t windowKind, bool outline);
+void MakeChipCarrierRing(Handle object, Point p, int16_t style, int16_t w, int32_t length, int16_t layer,
+                         int16_t windowKind, bool outline);
 
 // The custom pattern: P is where the left column's line meets the top row's;
 // pads are numbered from the pin-1 offset. Name values (0, 0, 0).
-void MakeCustomChipCarrier(const CustomChipCarrierPattern& pattern, Point p, int16_t windowKind,
-                           Handle object, int16_t layer, bool outline);
+void MakeCustomChipCarrier(const CustomChipCarrierPattern& pattern, Point p, int16_t windowKind, Handle object,
+                           int16_t layer, bool outline);
 // (total - offset + index) modulo total, 0 read as total.
 int32_t CustomPinNumber(int32_t offset, int32_t total, int32_t index);

@@ -37,9 +37,7 @@ constexpr const char kFootprintTooManyMessage[] =
 constexpr const char kImproperDimensioningMessage[] = "Improper dimensioning!";
 
 // A 32-bit value held to the 16-bit range of points.
-inline int16_t ClampToInt16(int32_t x) {
-  return int16_t(x < -32768 ? -32768 : x > 32767 ? 32767 : x);
-}
+inline int16_t ClampToInt16(int32_t x) { return int16_t(x < -32768 ? -32768 : x > 32767 ? 32767 : x); }
 
 // A rectangle of a generator, 32 bits wide.
 struct WideRect {
@@ -51,9 +49,8 @@ WideRect Widen(const Rect& r);
 WideRect CentredBox(int32_t h, int32_t v, int32_t width, int32_t height);
 
 // Appends an element, every value checked (see above). Raises on refusal.
-void AppendGeneratedElement(Handle object, int32_t p1, int32_t p2, int32_t p3, int32_t p4,
-                            int16_t pinIndex, uint16_t flags, int16_t kind, int16_t layer,
-                            int32_t h, int32_t v, const WideRect& bounds);
+void AppendGeneratedElement(Handle object, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int16_t pinIndex,
+                            uint16_t flags, int16_t kind, int16_t layer, int32_t h, int32_t v, const WideRect& bounds);
 // Refuses the footprint when the object would hold more than the most
 // elements a footprint may have after `more` further ones.
 void CheckElementCount(Handle object, int64_t more);
@@ -72,19 +69,18 @@ int16_t NextPinIndex(int16_t windowKind, int16_t number, bool take);
 void PadNumberString(int16_t number, unsigned char* out);
 // The pad-number text of the last element of the object (hidden, with an
 // empty pin name) in the texts of the window kind. Raises when it cannot be had.
-void AddGeneratedPadText(Handle object, int16_t windowKind, int16_t pinIndex,
-                         ConstStringPtr number);
+void AddGeneratedPadText(Handle object, int16_t windowKind, int16_t pinIndex, ConstStringPtr number);
 
 // One pad of the kind at (h, v): W, hole ID, pad kind, gap (PARAM4; spoke and
 // thermal pads take at least 1), layer. Its pin index comes from
 // NextPinIndex (taken), its text from the pad number. With last, the name
 // values become (W, ID, L) and the object's bounds the union of its elements.
-void MakePad(int32_t h, int32_t v, int16_t w, int16_t id, int16_t kind, int16_t gap, int16_t layer,
-             int16_t padNumber, int16_t windowKind, Handle object, bool last);
+void MakePad(int32_t h, int32_t v, int16_t w, int16_t id, int16_t kind, int16_t gap, int16_t layer, int16_t padNumber,
+             int16_t windowKind, Handle object, bool last);
 // One surface pad of a pad pair: kRectPadVKind, W gSmtPadWidth, L gSmtPadLength,
 // no hole, gap 0.
-void MakeSurfacePad(int32_t h, int32_t v, int16_t layer, int16_t padNumber, int16_t windowKind,
-                    Handle object, bool last);
+void MakeSurfacePad(int32_t h, int32_t v, int16_t layer, int16_t padNumber, int16_t windowKind, Handle object,
+                    bool last);
 
 // The union of the object's element bounds becomes its bounds; the empty
 // bounds when it has none. Returns them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/FabTools.h"
 #include "board/database/records/PlaceholderFootprints.h"
 #include "board/database/records/ShellHooks.h"
@@ -11,7 +12,6 @@
 #include "board/footprints/generators/InLineGenerators.h"
 #include "board/shell/settings/GeneratorSettings.h"
 #include "platform/core/Strings.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -100,8 +100,8 @@ void MakeStandardTo(Handle object, Point p, int16_t leads, int16_t hole, int16_t
     for (int16_t i = 0; i < pattern->leads; ++i) {
       const Point d = ToLeadOffset(pattern->r, pattern->angles[i]);
       ++gPadNumberCounter;
-      MakePad(p.h + d.h, p.v + d.v, w, hole, kRoundPadKind, gap, layer, gPadNumberCounter,
-              windowKind, object, i == pattern->leads - 1);
+      MakePad(p.h + d.h, p.v + d.v, w, hole, kRoundPadKind, gap, layer, gPadNumberCounter, windowKind, object,
+              i == pattern->leads - 1);
     }
   }
   // A count without a pattern has no radius to tell.
@@ -112,9 +112,8 @@ void StandardToFront(Point p, Handle object, int16_t hole, int16_t layer, int16_
   MakeStandardTo(object, p, gToLeadCount, hole, layer, 0, windowKind);
 }
 
-void MakeToCircle(Handle object, Point p, int32_t radius, double stepAngle, double startAngle,
-                  int32_t leads, int16_t w, int16_t hole, int16_t layer, int16_t gap,
-                  int16_t windowKind, bool equalStep, bool outline) {
+void MakeToCircle(Handle object, Point p, int32_t radius, double stepAngle, double startAngle, int32_t leads, int16_t w,
+                  int16_t hole, int16_t layer, int16_t gap, int16_t windowKind, bool equalStep, bool outline) {
   const int32_t n = std::max<int32_t>(leads, 1);
   CheckElementCount(object, int64_t(n) + 1);
   const double step = equalStep ? 360.0 / n : stepAngle;
@@ -124,8 +123,7 @@ void MakeToCircle(Handle object, Point p, int32_t radius, double stepAngle, doub
     const int32_t h = p.h + int32_t(std::floor(std::cos(radians) * radius + 0.5));
     const int32_t v = p.v + int32_t(std::floor(std::sin(radians) * radius + 0.5));
     ++gPadNumberCounter;
-    MakePad(h, v, w, hole, kRoundPadKind, gap, layer, gPadNumberCounter, windowKind, object,
-            i == n);
+    MakePad(h, v, w, hole, kRoundPadKind, gap, layer, gPadNumberCounter, windowKind, object, i == n);
     a += step;
   }
   const Rect bounds = UnionElementBounds(object);
@@ -135,17 +133,17 @@ void MakeToCircle(Handle object, Point p, int32_t radius, double stepAngle, doub
   }
 }
 
-void MakeCustomTo(Point p, Handle object, const WindowSettings& settings, int16_t hole,
-                  int16_t layer, int16_t windowKind) {
-  MakeToCircle(object, p, gToRadius, double(settings.toStepAngle), double(settings.toStartAngle),
-               gToLeadCount, gPadSize, hole, layer, 0, windowKind, gToEqualStep != 0, false);
+void MakeCustomTo(Point p, Handle object, const WindowSettings& settings, int16_t hole, int16_t layer,
+                  int16_t windowKind) {
+  MakeToCircle(object, p, gToRadius, double(settings.toStepAngle), double(settings.toStartAngle), gToLeadCount,
+               gPadSize, hole, layer, 0, windowKind, gToEqualStep != 0, false);
   SetNameValues(gToLeadCount, hole, gToRadius);
 }
 
 // ---- Edge connectors and pad arrays ------------------------------------------------------------
 
-void MakeEdgeConnector(Handle object, Point corner, Point extent, int16_t kind, int16_t fingerWidth,
-                       int32_t step, int16_t layer, int16_t windowKind) {
+void MakeEdgeConnector(Handle object, Point corner, Point extent, int16_t kind, int16_t fingerWidth, int32_t step,
+                       int16_t layer, int16_t windowKind) {
   if (step < 1) return AlertImproperDimensioning();
   const bool across = kind == kEdgeConnectorHKind;  // fingers stacked downwards, each running right
   const int32_t fingers = (across ? extent.v : extent.h) / step + 1;
@@ -158,10 +156,9 @@ void MakeEdgeConnector(Handle object, Point corner, Point extent, int16_t kind, 
     const int32_t v = corner.v + (across ? step * i : 0);
     ++gPadNumberCounter;
     const int16_t pin = NextPinIndex(windowKind, gPadNumberCounter, true);
-    const WideRect bounds{std::min(h, h + runH) - grow, std::min(v, v + runV) - grow,
-                          std::max(h, h + runH) + grow, std::max(v, v + runV) + grow};
-    AppendGeneratedElement(object, fingerWidth, runH, runV, 0, pin, 0, kLinePadKind, layer, h, v,
-                           bounds);
+    const WideRect bounds{std::min(h, h + runH) - grow, std::min(v, v + runV) - grow, std::max(h, h + runH) + grow,
+                          std::max(v, v + runV) + grow};
+    AppendGeneratedElement(object, fingerWidth, runH, runV, 0, pin, 0, kLinePadKind, layer, h, v, bounds);
     Str255 text;
     PadNumberString(gPadNumberCounter, text);
     AddGeneratedPadText(object, windowKind, pin, text);
@@ -186,8 +183,8 @@ void PadArrayCounts(Point extent, int32_t step, int32_t* columns, int32_t* rows)
   *rows = std::max(r, 1);
 }
 
-void MakePadArray(Handle object, Point corner, Point extent, int32_t step, int16_t padSize,
-                  int16_t hole, int16_t padShape, int16_t gap, int16_t layer, int16_t windowKind) {
+void MakePadArray(Handle object, Point corner, Point extent, int32_t step, int16_t padSize, int16_t hole,
+                  int16_t padShape, int16_t gap, int16_t layer, int16_t windowKind) {
   int32_t columns = 0, rows = 0;
   PadArrayCounts(extent, step, &columns, &rows);
   int16_t kind = padShape;
@@ -196,8 +193,8 @@ void MakePadArray(Handle object, Point corner, Point extent, int32_t step, int16
   for (int32_t r = 0; r < rows; ++r) {
     TurnIdleCursor();
     for (int32_t c = 0; c < columns; ++c) {
-      MakePad(corner.h + c * step, corner.v + r * step, padSize, hole, kind, gap, layer,
-              gPadNumberCounter, windowKind, object, r == rows - 1 && c == columns - 1);
+      MakePad(corner.h + c * step, corner.v + r * step, padSize, hole, kind, gap, layer, gPadNumberCounter, windowKind,
+              object, r == rows - 1 && c == columns - 1);
       ++gPadNumberCounter;
     }
   }
@@ -220,8 +217,7 @@ void GridPinName(int32_t row, int32_t column, unsigned char* name) {
   PStrCat(name, digits);
 }
 
-void MakeGridArray(const GridArrayPattern& pattern, Point p, int16_t windowKind, Handle object,
-                   bool outline) {
+void MakeGridArray(const GridArrayPattern& pattern, Point p, int16_t windowKind, Handle object, bool outline) {
   const bool pga = pattern.pga != 0;
   const int32_t padDiameter = RoundPatternValue(pattern.padDiameter);
   const int32_t viaDiameter = RoundPatternValue(pattern.viaDiameter);
@@ -234,11 +230,9 @@ void MakeGridArray(const GridArrayPattern& pattern, Point p, int16_t windowKind,
   const int32_t n = pattern.pinsPerEdge;
   const int16_t padLayer = pattern.padLayer, viaLayer = pattern.viaLayer;
   if (n > kGridArrayRows)
-    return RefuseFootprint(
-        "This footprint cannot be made: a grid array has at most 80 rows (A to CY).");
+    return RefuseFootprint("This footprint cannot be made: a grid array has at most 80 rows (A to CY).");
   if (n > 0 && (padLayer < 1 || padLayer > 32 || (!pga && (viaLayer < 1 || viaLayer > 32))))
-    return RefuseFootprint(
-        "This footprint cannot be made: the grid array's pad and via layers must be 1 to 32.");
+    return RefuseFootprint("This footprint cannot be made: the grid array's pad and via layers must be 1 to 32.");
   const bool stagger = pattern.stagger != 0;
   CheckElementCount(object, int64_t(std::max(n, 0)) * std::max(n, 0) * (pga ? 1 : 3) + 2);
   const int32_t half = int32_t(std::floor((padDiameter + 0.5) / 2));
@@ -258,8 +252,8 @@ void MakeGridArray(const GridArrayPattern& pattern, Point p, int16_t windowKind,
       GridPinName(r, c, name);
       ++count;
       const int32_t diameter = pga ? padDiameter : viaDiameter;
-      AppendGeneratedElement(object, diameter, drill, diameter, 0, count, 0, kRoundPadKind,
-                             pga ? padLayer : viaLayer, h, v, box(h, v));
+      AppendGeneratedElement(object, diameter, drill, diameter, 0, count, 0, kRoundPadKind, pga ? padLayer : viaLayer,
+                             h, v, box(h, v));
       AddGeneratedPadText(object, windowKind, count, name);
       if (r == 0 && c == 0) {
         first = box(h, v);
@@ -269,13 +263,13 @@ void MakeGridArray(const GridArrayPattern& pattern, Point p, int16_t windowKind,
       ++count;
       const int32_t ph = h + halfPitch;
       const int32_t pv = v + (pattern.viaOn45 && !stagger ? halfPitch : 0);
-      AppendGeneratedElement(object, padDiameter, 0, padDiameter, 0, count, 0, kRoundPadKind,
-                             padLayer, ph, pv, box(ph, pv));
+      AppendGeneratedElement(object, padDiameter, 0, padDiameter, 0, count, 0, kRoundPadKind, padLayer, ph, pv,
+                             box(ph, pv));
       PStrCatC(name, "a");
       AddGeneratedPadText(object, windowKind, count, name);
-      AppendGeneratedElement(object, 8, ph - h, pv - v, 0, 0, 0, kLineKind, padLayer, h, v,
-                             WideRect{std::min(h, ph) - 4, std::min(v, pv) - 4, std::max(h, ph) + 4,
-                                      std::max(v, pv) + 4});
+      AppendGeneratedElement(
+          object, 8, ph - h, pv - v, 0, 0, 0, kLineKind, padLayer, h, v,
+          WideRect{std::min(h, ph) - 4, std::min(v, pv) - 4, std::max(h, ph) + 4, std::max(v, pv) + 4});
     }
   }
   SetNameValues(0, 0, 0);
@@ -291,8 +285,7 @@ void MakeGridArray(const GridArrayPattern& pattern, Point p, int16_t windowKind,
 // ---- Placeholders
 // --------------------------------------------------------------------------------
 
-void MakePlaceholderFootprint(Point p, int16_t windowKind, Handle object,
-                              const std::vector<std::string>& pinNames,
+void MakePlaceholderFootprint(Point p, int16_t windowKind, Handle object, const std::vector<std::string>& pinNames,
                               const int16_t* layerAttributes) {
   const int32_t count = int32_t(std::min<size_t>(pinNames.size(), kMaxFootprintElements));
   CheckElementCount(object, int64_t(count) + 3);
@@ -304,10 +297,10 @@ void MakePlaceholderFootprint(Point p, int16_t windowKind, Handle object,
   AppendBodyShape(object, kRectFrameKind, box, drawLayer);
   const int32_t lineGrow = kPinListBoxPen / 2 + 1;
   const int32_t height = box.bottom - box.top;
-  AppendGeneratedElement(object, kPinListBoxPen, kPinListBoxWidth, height, 0, 0, 0, kLineKind,
-                         drawLayer, box.left, box.top, InsetWide(box, -lineGrow, -lineGrow));
-  AppendGeneratedElement(object, kPinListBoxPen, kPinListBoxWidth, -height, 0, 0, 0, kLineKind,
-                         drawLayer, box.left, box.bottom, InsetWide(box, -lineGrow, -lineGrow));
+  AppendGeneratedElement(object, kPinListBoxPen, kPinListBoxWidth, height, 0, 0, 0, kLineKind, drawLayer, box.left,
+                         box.top, InsetWide(box, -lineGrow, -lineGrow));
+  AppendGeneratedElement(object, kPinListBoxPen, kPinListBoxWidth, -height, 0, 0, 0, kLineKind, drawLayer, box.left,
+                         box.bottom, InsetWide(box, -lineGrow, -lineGrow));
   for (int32_t i = 0; i < count; ++i) {
     const int32_t h = i < k ? p.h : p.h + 200;
     const int32_t v = p.v + 100 * (i < k ? i : i - k);
@@ -319,13 +312,12 @@ void MakePlaceholderFootprint(Point p, int16_t windowKind, Handle object,
     AddGeneratedPadText(object, windowKind, pin, name);
   }
   DesignObject* o = HandleAs<DesignObject>(object);
-  o->bounds = Rect{int16_t(box.top - 25), int16_t(box.left - 25), int16_t(box.bottom + 25),
-                   int16_t(box.right + 25)};
+  o->bounds = Rect{int16_t(box.top - 25), int16_t(box.left - 25), int16_t(box.bottom + 25), int16_t(box.right + 25)};
   o->datum = p;
 }
 
-void MakeUnknownFootprint(Point p, Handle object, int16_t hole, int16_t layer, int16_t windowKind,
-                          bool outline, const int16_t* layerAttributes) {
+void MakeUnknownFootprint(Point p, Handle object, int16_t hole, int16_t layer, int16_t windowKind, bool outline,
+                          const int16_t* layerAttributes) {
   MakeDualInLine(p, kSmDipVKind, object, outline, hole, layer, windowKind);
   // The box lies along the first column of pads: on the pads' layer (a
   // copper one) it would join them on the films. It goes to the top legend,
@@ -333,7 +325,7 @@ void MakeUnknownFootprint(Point p, Handle object, int16_t hole, int16_t layer, i
   // layer is.
   const int16_t boxLayer = FindLayerSlot(layerAttributes, 1, 1);
   const WideRect box{p.h, p.v, p.h + kUnknownBoxWidth, p.v + kUnknownBoxHeight};
-  AppendGeneratedElement(object, kUnknownBoxPen, kUnknownBoxWidth, kUnknownBoxHeight, 0, 0, 0,
-                         kRectFrameKind, boxLayer, p.h, p.v, box);
+  AppendGeneratedElement(object, kUnknownBoxPen, kUnknownBoxWidth, kUnknownBoxHeight, 0, 0, 0, kRectFrameKind, boxLayer,
+                         p.h, p.v, box);
   UnionElementBounds(object);
 }

@@ -12,8 +12,6 @@ const HookMember kFootprintHookMembers[] = {
 
 }  // namespace
 
-HookRecordInfo FootprintHookRecord() {
-  return HookRecordOf("gFootprintHooks", gFootprintHooks, kFootprintHookMembers);
-}
+HookRecordInfo FootprintHookRecord() { return HookRecordOf("gFootprintHooks", gFootprintHooks, kFootprintHookMembers); }
 
 std::vector<HookRecordInfo> BoardFootprintHookRecords() { return {FootprintHookRecord()}; }

@@ -7,13 +7,16 @@
 
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/ShellHooks.h"
+#include "board/editing/drawing/PlacementShadow.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/LibraryFolders.h"
 #include "board/footprints/library/LibraryRepair.h"
 #include "board/footprints/library/OldLibrary.h"
 #include "board/footprints/library/PlacementBuffer.h"
-#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignWindows.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/files/ChangedOnDisk.h"
@@ -22,15 +25,10 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
-#include "board/editing/drawing/PlacementShadow.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
-bool SameFile(const FSSpec& a, const FSSpec& b) {
-  return UpperAscii(FSSpecPath(a)) == UpperAscii(FSSpecPath(b));
-}
+bool SameFile(const FSSpec& a, const FSSpec& b) { return UpperAscii(FSSpecPath(a)) == UpperAscii(FSSpecPath(b)); }
 
 LibraryChannel* Channel() { return WorkingLibraryChannel(); }
 
@@ -61,8 +59,8 @@ void ReleaseLoadedSymbol(LibraryChannel* channel) {
 }
 
 // Makes the open file the channel's library (the channel must be empty).
-void InstallLibrary(LibraryChannel* channel, int16_t fileRef, const FSSpec& spec,
-                    const PlbHeader& header, PlbEntry* head, PlbEntry* tail) {
+void InstallLibrary(LibraryChannel* channel, int16_t fileRef, const FSSpec& spec, const PlbHeader& header,
+                    PlbEntry* head, PlbEntry* tail) {
   channel->fileRef = fileRef;
   channel->fileSpec = spec;
   channel->header = header;
@@ -84,8 +82,7 @@ void KeepChannel() {
 
 // The damaged library's directory, offered for recovery: true when the
 // library open on the channel afterwards is the recovered one.
-bool OfferRecovery(int16_t fileRef, const FSSpec& spec, const PlbHeader& header, PlbEntry* head,
-                   PlbEntry* tail) {
+bool OfferRecovery(int16_t fileRef, const FSSpec& spec, const PlbHeader& header, PlbEntry* head, PlbEntry* tail) {
   if (!AskToRecoverDamagedLibrary()) {
     FreePlbDirectory(head);
     FSClose(fileRef);
@@ -114,8 +111,7 @@ bool OfferRecovery(int16_t fileRef, const FSSpec& spec, const PlbHeader& header,
 
 void LibraryNameOf(const FSSpec& spec, unsigned char* name) {
   std::string text = FSSpecName(spec);
-  if (text.size() >= 4 && UpperAscii(text.substr(text.size() - 4)) == ".PLB")
-    text.resize(text.size() - 4);
+  if (text.size() >= 4 && UpperAscii(text.substr(text.size() - 4)) == ".PLB") text.resize(text.size() - 4);
   StringToPStr(text, name);
 }
 
@@ -148,34 +144,30 @@ bool OpenFootprintLibrary(const FSSpec* spec) {
   if (!recognised) {
     CloseStream(stream);
     FSClose(fileRef);
-    if (!ConfirmAlert(
-            "The selected file is not a recognizable footprint library. It may need to be "
-            "updated.",
-            "Update", "Cancel"))
+    if (!ConfirmAlert("The selected file is not a recognizable footprint library. It may need to be "
+                      "updated.",
+                      "Update", "Cancel"))
       return false;
     if (OpenOldLibrary(spec)) return true;
     ShowErrorAlert("The selected file could not be upgraded. The document version may be too old.");
     return false;
   }
   if (header.version == 800 &&
-      !ConfirmAlert(
-          "WARNING:  If you open this library, it will no longer be usable under version 3.2!",
-          "Open", "Cancel")) {
+      !ConfirmAlert("WARNING:  If you open this library, it will no longer be usable under version 3.2!", "Open",
+                    "Cancel")) {
     CloseStream(stream);
     FSClose(fileRef);
     return false;
   }
   PlbEntry* head = nullptr;
   PlbEntry* tail = nullptr;
-  err = header.symbolCount > kPlbMaxEntries
-            ? kErrLibraryDamaged
-            : ReadPlbDirectory(stream, &head, &tail, header.symbolCount, bigEndian);
+  err = header.symbolCount > kPlbMaxEntries ? kErrLibraryDamaged
+                                            : ReadPlbDirectory(stream, &head, &tail, header.symbolCount, bigEndian);
   // A count beyond the slots still leaves the first slot as the model that
   // recovery gives every entry it rebuilds.
   if (err == kErrLibraryDamaged) ReadPlbDirectory(stream, &head, &tail, 1, bigEndian);
   CloseStream(stream);
-  if (err == kErrLibraryDamaged || err == kErrEndOfFile ||
-      (!err && !PlbDirectoryIsSound(header, head, length)))
+  if (err == kErrLibraryDamaged || err == kErrEndOfFile || (!err && !PlbDirectoryIsSound(header, head, length)))
     return OfferRecovery(fileRef, *spec, header, head, tail);
   if (err) {
     FSClose(fileRef);
@@ -370,8 +362,7 @@ void LoadChannelSymbol() {
   }
   channel = Channel();
   ReleaseLoadedSymbol(channel);
-  auto* kept =
-      reinterpret_cast<LoadedSymbol*>(NewPtrInZone(gApplicationZone, sizeof(LoadedSymbol), true));
+  auto* kept = reinterpret_cast<LoadedSymbol*>(NewPtrInZone(gApplicationZone, sizeof(LoadedSymbol), true));
   if (!kept) {
     FreeLoadedSymbol(&fresh, true);
     return;
@@ -408,9 +399,7 @@ bool LoadLibrarySymbol(const PlbEntry* entry, LoadedSymbol* symbol) {
 
 void ScaleElementForPreview(DesignElement* e, int32_t divisor, Point origin) {
   if (!e || e->kind == kNoElementKind || divisor == 0) return;
-  auto scale = [divisor](int16_t v) {
-    return int16_t(std::lround(double(int32_t(v) * 10) / double(divisor)));
-  };
+  auto scale = [divisor](int16_t v) { return int16_t(std::lround(double(int32_t(v) * 10) / double(divisor))); };
   for (int i = 0; i < 3; ++i) e->param[i] = scale(e->param[i]);
   if (std::abs(e->param[0]) < 1) e->param[0] = 1;
   e->point.h = int16_t(scale(e->point.h) + origin.h);
@@ -444,8 +433,7 @@ void FitLoadedSymbolToPreview(LoadedSymbol* symbol, const Rect& box, Point origi
     // Rounded up, so that the footprint never overhangs the box.
     divisor = std::max<int32_t>((width * 10 + room - 1) / room, 1);
   }
-  for (int32_t i = 0; i < symbol->elementCount; ++i)
-    ScaleElementForPreview(&elements[i], divisor, origin);
+  for (int32_t i = 0; i < symbol->elementCount; ++i) ScaleElementForPreview(&elements[i], divisor, origin);
 }
 
 void RenameLibraryFootprint() {
@@ -520,12 +508,11 @@ void RememberChannelLibraryIdentity(LibraryChannel* channel) {
 
 bool MayReplaceChannelLibrary(LibraryChannel* channel) {
   if (!channel) return false;
-  return MayReplaceChangedFile(channel->fileSpec, channel->fileIdentity,
-                               "the library as this program holds it");
+  return MayReplaceChangedFile(channel->fileSpec, channel->fileIdentity, "the library as this program holds it");
 }
 
-OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlbEntry>& given,
-                            Handle block, int32_t blockEntry, int32_t* blockOffset) {
+OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlbEntry>& given, Handle block,
+                            int32_t blockEntry, int32_t* blockOffset) {
   if (!ChannelHasLibrary(channel)) return kErrInvalidHandle;
   if (!MayReplaceChannelLibrary(channel)) return kErrCancelled;
   std::vector<StoredPlbEntry> entries = given;
@@ -544,8 +531,7 @@ OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlb
       AbandonLibraryWrite(&writer);
       return err;
     }
-    if (blockEntry >= 0 && size_t(blockEntry) < entries.size())
-      entries[size_t(blockEntry)].blockOffset = offset;
+    if (blockEntry >= 0 && size_t(blockEntry) < entries.size()) entries[size_t(blockEntry)].blockOffset = offset;
   }
   err = FinishLibraryWrite(&writer, entries);
   if (err) return err;
@@ -569,8 +555,8 @@ OSErr WritePlbDirectory(LibraryChannel* channel) {
   return RewriteChannelLibrary(channel, DirectoryEntries(channel->directoryHead), 0, -1, nullptr);
 }
 
-bool SaveFootprintToLibrary(const LibraryFootprint& footprint, const unsigned char* name,
-                            const StoredPlbEntry& view, PlbEntry** entryInOut) {
+bool SaveFootprintToLibrary(const LibraryFootprint& footprint, const unsigned char* name, const StoredPlbEntry& view,
+                            PlbEntry** entryInOut) {
   LibraryChannel* channel = Channel();
   if (!ChannelHasLibrary(channel)) return false;
   if (footprint.elementCount < 1) {

@@ -90,8 +90,8 @@ void MarkLibraryListChanged();
 // entries; the entry at blockEntry (when not -1) points at the new block.
 // On success the channel holds the new file and header; the directory in
 // memory is the caller's to change. On failure nothing changed.
-OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlbEntry>& entries,
-                            Handle block, int32_t blockEntry, int32_t* blockOffset);
+OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlbEntry>& entries, Handle block,
+                            int32_t blockEntry, int32_t* blockOffset);
 // The channel's header and directory as they stand in memory.
 OSErr WritePlbDirectory(LibraryChannel* channel);
 // Before the channel's library is written anew from what the channel holds:
@@ -110,8 +110,8 @@ void RememberChannelLibraryIdentity(LibraryChannel* channel);
 // than is allowed.", "No more symbols can be saved to this Library file.",
 // "There is not enough room on the disk to save the symbol!"); true when
 // saved, with *entry the entry saved. A failed save changes nothing.
-bool SaveFootprintToLibrary(const LibraryFootprint& footprint, const unsigned char* name,
-                            const StoredPlbEntry& view, PlbEntry** entry);
+bool SaveFootprintToLibrary(const LibraryFootprint& footprint, const unsigned char* name, const StoredPlbEntry& view,
+                            PlbEntry** entry);
 // The footprint editor's save through gFootprintHooks.saveSymbolToLibrary;
 // refused here while the internal channel is current or the channel has no
 // library.

@@ -5,21 +5,21 @@
 #include <string>
 
 #include "board/database/files/DocumentHandlers.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFolders.h"
 #include "board/footprints/library/LibraryRepair.h"
 #include "board/footprints/library/PlacementBuffer.h"
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/app/Dispatcher.h"
-#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignWindows.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Menus.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 uint8_t gFindPartialMatch = 0;
 
@@ -137,10 +137,9 @@ void CloseLibraryCommand() {
 void DeleteLibraryFootprintCommand() {
   LibraryChannel* channel = WorkingLibraryChannel();
   if (!channel) return;
-  std::string name = channel->selectedEntry ? PStrToString(channel->selectedEntry->stored.name)
-                                            : std::string("Missing Lib Name");
-  if (!ConfirmAlert(name + "...Are you sure you wish to delete this item from the current library?",
-                    "YES", "NO"))
+  std::string name =
+      channel->selectedEntry ? PStrToString(channel->selectedEntry->stored.name) : std::string("Missing Lib Name");
+  if (!ConfirmAlert(name + "...Are you sure you wish to delete this item from the current library?", "YES", "NO"))
     return;
   DeleteSelectedFootprint(true);
   MarkLibraryListChanged();

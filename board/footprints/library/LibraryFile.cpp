@@ -17,9 +17,7 @@ namespace {
 bool EmptyBounds(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
 // Kinds that keep their element when a turn leaves its bounds empty.
-bool KeptWhenEmptyAfterTurn(int16_t kind) {
-  return kind == 104 || (kind >= 107 && kind <= 110);
-}
+bool KeptWhenEmptyAfterTurn(int16_t kind) { return kind == 104 || (kind >= 107 && kind <= 110); }
 
 // Reads exactly count bytes at the stream's position; a short read is damage.
 void ReadExactly(StreamRef stream, void* dest, int32_t count) {
@@ -44,8 +42,7 @@ void OffsetElement(DesignElement* e, int16_t dh, int16_t dv) {
 TextStyle* StyleNumbered(const LoadedSymbol& symbol, uint32_t number) {
   if (number <= 0x7FFFFFFF)
     if (TextStyle* listed = FindTextStyleByNumber(symbol.styleList, int32_t(number))) return listed;
-  if (symbol.defaultStyle && uint32_t(symbol.defaultStyle->value) == number)
-    return symbol.defaultStyle;
+  if (symbol.defaultStyle && uint32_t(symbol.defaultStyle->value) == number) return symbol.defaultStyle;
   return nullptr;
 }
 
@@ -78,8 +75,7 @@ void ComputeLoadedSymbolBounds(LoadedSymbol* symbol) {
   Rect bounds{0, 0, 0, 0};
   bool any = false;
   const auto* elements =
-      symbol->elements ? reinterpret_cast<const DesignElement*>(HandleData(symbol->elements))
-                       : nullptr;
+      symbol->elements ? reinterpret_cast<const DesignElement*>(HandleData(symbol->elements)) : nullptr;
   for (int32_t i = 0; elements && i < symbol->elementCount; ++i) {
     const Rect& r = elements[i].bounds;
     if (!any) {
@@ -125,8 +121,7 @@ int16_t NumberPlbEntries(PlbEntry* head) {
   return n;
 }
 
-OSErr ReadPlbDirectory(StreamRef stream, PlbEntry** head, PlbEntry** tail, int32_t count,
-                       bool bigEndian) {
+OSErr ReadPlbDirectory(StreamRef stream, PlbEntry** head, PlbEntry** tail, int32_t count, bool bigEndian) {
   *head = *tail = nullptr;
   if (count < 0 || count > kPlbMaxEntries) return kErrLibraryDamaged;
   // The entries in one read: a library is searched through its directory alone.
@@ -156,13 +151,11 @@ OSErr ReadPlbDirectory(StreamRef stream, PlbEntry** head, PlbEntry** tail, int32
 bool PlbDirectoryIsSound(const PlbHeader& header, const PlbEntry* head, int32_t fileLength) {
   int64_t directoryEnd = kPlbDirectoryOffset + int64_t(header.symbolCount) * kPlbEntrySize;
   if (header.symbolCount > kPlbMaxEntries) return false;
-  if (int64_t(header.endOffset) < directoryEnd || int64_t(header.endOffset) > fileLength)
-    return false;
+  if (int64_t(header.endOffset) < directoryEnd || int64_t(header.endOffset) > fileLength) return false;
   for (const PlbEntry* e = head; e; e = e->next) {
     int64_t offset = e->stored.blockOffset;
     if (offset == 0) continue;
-    if (offset < directoryEnd || offset + kSymbolBlockHeaderSize > int64_t(header.endOffset))
-      return false;
+    if (offset < directoryEnd || offset + kSymbolBlockHeaderSize > int64_t(header.endOffset)) return false;
   }
   return true;
 }
@@ -191,13 +184,11 @@ void SetEntryName(StoredPlbEntry* entry, const unsigned char* name) {
 
 // ---- Footprint blocks ------------------------------------------------------------------------
 
-OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, FootprintBlockHeader* header,
-                            bool* bigEndian) {
+OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, FootprintBlockHeader* header, bool* bigEndian) {
   std::memset(header, 0, sizeof *header);
   *bigEndian = !EntryFlag(entry, kEntryLittleEndian);
   int32_t offset = entry->stored.blockOffset;
-  if (offset <= 0 || int64_t(offset) + kSymbolBlockHeaderSize > GetStreamLength(stream))
-    return kErrLibraryDamaged;
+  if (offset <= 0 || int64_t(offset) + kSymbolBlockHeaderSize > GetStreamLength(stream)) return kErrLibraryDamaged;
   OSErr err = SetStreamPosition(stream, offset);
   if (!err) err = ReadStreamExactly(stream, header, kSymbolBlockHeaderSize);
   if (err) return err == kErrEndOfFile ? kErrLibraryDamaged : err;
@@ -216,8 +207,8 @@ int32_t ValidateSymbolBlockHeader(const FootprintBlockHeader& h) {
   return least <= h.blockSize ? 0 : -1;
 }
 
-OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16_t rotation,
-                       LoadedSymbol* out, SymbolBlockMends* mends) {
+OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16_t rotation, LoadedSymbol* out,
+                       SymbolBlockMends* mends) {
   if (!bytes || size < kSymbolBlockHeaderSize) return kErrLibraryDamaged;
   FootprintBlockHeader header;
   std::memcpy(&header, bytes, sizeof header);
@@ -331,8 +322,7 @@ OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16
   return noErr;
 }
 
-OSErr ReadLibraryFootprint(StreamRef stream, const PlbEntry* entry, int16_t rotation,
-                        LoadedSymbol* symbol) {
+OSErr ReadLibraryFootprint(StreamRef stream, const PlbEntry* entry, int16_t rotation, LoadedSymbol* symbol) {
   FreeLoadedSymbol(symbol, false);
   std::memcpy(symbol->name, entry->stored.name, sizeof symbol->name);
   FootprintBlockHeader header;
@@ -378,8 +368,7 @@ OSErr BuildFootprintBlock(const LibraryFootprint& footprint, Handle* block) {
     FootprintBlockHeader header{};
     RaiseFailure(WriteStream(stream, &header, kSymbolBlockHeaderSize));
     const auto* elements =
-        footprint.elements ? reinterpret_cast<const DesignElement*>(HandleData(footprint.elements))
-                           : nullptr;
+        footprint.elements ? reinterpret_cast<const DesignElement*>(HandleData(footprint.elements)) : nullptr;
     for (int32_t i = 0; elements && i < footprint.elementCount; ++i) {
       DesignElement e = elements[i];
       OffsetElement(&e, int16_t(-footprint.origin.h), int16_t(-footprint.origin.v));
@@ -443,8 +432,8 @@ OSErr BuildFootprintBlock(const LibraryFootprint& footprint, Handle* block) {
 
 // ---- Writing -------------------------------------------------------------------------------
 
-OSErr BeginLibraryWrite(const FSSpec* target, const PlbHeader& header, StreamRef source,
-                        int32_t keep, LibraryWriter* writer) {
+OSErr BeginLibraryWrite(const FSSpec* target, const PlbHeader& header, StreamRef source, int32_t keep,
+                        LibraryWriter* writer) {
   return BeginLibraryWrite(kFootprintLibraryLayout, target, header, source, keep, writer);
 }
 

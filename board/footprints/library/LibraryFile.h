@@ -43,8 +43,7 @@ OSErr SniffPlbFile(StreamRef stream, bool* recognised, bool* versionOk);
 // Reads count entries from offset 128 into a list numbered 1..n (names cut
 // to 25 characters); kErrLibraryDamaged for a count above 127. On failure
 // nothing is left allocated and *head, *tail are null.
-OSErr ReadPlbDirectory(StreamRef stream, PlbEntry** head, PlbEntry** tail, int32_t count,
-                       bool bigEndian);
+OSErr ReadPlbDirectory(StreamRef stream, PlbEntry** head, PlbEntry** tail, int32_t count, bool bigEndian);
 // Stores the ordinals 1..n along the list; n.
 int16_t NumberPlbEntries(PlbEntry* head);
 void FreePlbDirectory(PlbEntry* head);
@@ -65,8 +64,7 @@ void SetEntryName(StoredPlbEntry* entry, const unsigned char* name);
 // Reads the 32-byte block header at the entry's block offset, converted when
 // the entry says the block is big-endian. kErrLibraryDamaged for an entry
 // without a block.
-OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, FootprintBlockHeader* header,
-                            bool* bigEndian);
+OSErr ReadSymbolBlockHeader(StreamRef stream, const PlbEntry* entry, FootprintBlockHeader* header, bool* bigEndian);
 // 0 when the header may be read: its tag, a size from 32 below 1000001, at
 // least one element, a positive grid step and style count, no negative
 // text count or pool size; -1 otherwise.
@@ -85,13 +83,12 @@ struct SymbolBlockMends {
 // failure the symbol holds nothing. With symbol null the block is only checked.
 // With mends given, those two faults of a text are mended and counted there
 // instead of failing the read.
-OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16_t rotation,
-                       LoadedSymbol* symbol, SymbolBlockMends* mends = nullptr);
+OSErr ParseSymbolBlock(const uint8_t* bytes, int32_t size, bool bigEndian, int16_t rotation, LoadedSymbol* symbol,
+                       SymbolBlockMends* mends = nullptr);
 // Reads the entry's block from the library: its header checked, its extent
 // checked against the stream's length, then ParseSymbolBlock. The symbol gets
 // the entry's name.
-OSErr ReadLibraryFootprint(StreamRef stream, const PlbEntry* entry, int16_t rotation,
-                        LoadedSymbol* symbol);
+OSErr ReadLibraryFootprint(StreamRef stream, const PlbEntry* entry, int16_t rotation, LoadedSymbol* symbol);
 
 // What a footprint block is written from (the footprint editor's footprint,
 // or a footprint converted from an older library).
@@ -119,8 +116,8 @@ OSErr BuildFootprintBlock(const LibraryFootprint& footprint, Handle* block);
 // The suite's library writer (suite/library/LibraryFile.h) with the layout of
 // a footprint library: version 817, the tag, 127 entries of 170 bytes from
 // offset 128, the first block at 21718.
-OSErr BeginLibraryWrite(const FSSpec* target, const PlbHeader& header, StreamRef source,
-                        int32_t keep, LibraryWriter* writer);
+OSErr BeginLibraryWrite(const FSSpec* target, const PlbHeader& header, StreamRef source, int32_t keep,
+                        LibraryWriter* writer);
 OSErr FinishLibraryWrite(LibraryWriter* writer, const std::vector<StoredPlbEntry>& entries);
 // An empty footprint library (see CreateEmptyLibraryFile of the suite).
 OSErr CreateEmptyLibraryFile(const FSSpec* spec, int16_t* fileRef, PlbHeader* header);

@@ -38,9 +38,8 @@ namespace {
 
 // Searches one library's directory; the library open on the channel is read
 // through its open file, any other is opened read-only and closed again.
-LibrarySearchStep SearchLibrary(const FSSpec& spec, const std::string& wanted, int32_t classId,
-                                bool partial, uint16_t fromOrdinal, unsigned char* name,
-                                uint16_t* ordinal) {
+LibrarySearchStep SearchLibrary(const FSSpec& spec, const std::string& wanted, int32_t classId, bool partial,
+                                uint16_t fromOrdinal, unsigned char* name, uint16_t* ordinal) {
   LibraryChannel* channel = WorkingLibraryChannel();
   bool own = ChannelHasLibrary(channel) && SameFileNoCase(FSSpecPath(spec), FSSpecPath(channel->fileSpec));
   int16_t fileRef = own ? channel->fileRef : 0;
@@ -56,15 +55,13 @@ LibrarySearchStep SearchLibrary(const FSSpec& spec, const std::string& wanted, i
   PlbHeader header{};
   bool bigEndian = false;
   if (!err && recognised) err = ReadPlbHeader(stream, &header, &bigEndian);
-  if (!err && recognised && header.version >= 800 && header.version <= 818 &&
-      header.symbolCount <= kPlbMaxEntries)
+  if (!err && recognised && header.version >= 800 && header.version <= 818 && header.symbolCount <= kPlbMaxEntries)
     err = ReadPlbDirectory(stream, &head, &tail, header.symbolCount, bigEndian);
   for (PlbEntry* e = head; !err && e; e = e->next) {
     if (e->ordinal < fromOrdinal) continue;
     ++gFootprintSearchComparisons;
     std::string entryName = UpperAscii(PStrToString(e->stored.name));
-    bool match = wanted.empty() || (partial ? entryName.find(wanted) != std::string::npos
-                                            : entryName == wanted);
+    bool match = wanted.empty() || (partial ? entryName.find(wanted) != std::string::npos : entryName == wanted);
     if (!match || (classId != 0 && e->stored.classId != classId)) continue;
     PStrCopy(name, e->stored.name);
     *ordinal = uint16_t(e->ordinal);
@@ -84,8 +81,8 @@ LibrarySearchStep SearchLibrary(const FSSpec& spec, const std::string& wanted, i
 
 }  // namespace
 
-void FindFootprintInFolders(unsigned char* name, int32_t classId, bool fromStart, bool partial,
-                            int16_t* folder, int16_t* item, uint16_t* ordinal) {
+void FindFootprintInFolders(unsigned char* name, int32_t classId, bool fromStart, bool partial, int16_t* folder,
+                            int16_t* item, uint16_t* ordinal) {
   std::string wanted = UpperAscii(PStrToString(name));
   if (!gFootprintFolders.foldersMenuMade || LibraryFolderCount(&gFootprintFolders) == 0) {
     *item = 0;
@@ -97,9 +94,7 @@ void FindFootprintInFolders(unsigned char* name, int32_t classId, bool fromStart
     from.item = *item ? *item : int16_t(FindOpenLibraryMenuItem() - 1);
     if (*ordinal == 65535) {
       LibraryChannel* channel = WorkingLibraryChannel();
-      from.ordinal = channel && channel->selectedEntry
-                         ? uint16_t(channel->selectedEntry->ordinal + 1)
-                         : uint16_t(1);
+      from.ordinal = channel && channel->selectedEntry ? uint16_t(channel->selectedEntry->ordinal + 1) : uint16_t(1);
     } else {
       from.ordinal = uint16_t(*ordinal + 1);
     }

@@ -37,7 +37,7 @@ int16_t FindOpenLibraryMenuItem();
 // the library open on the channel; ordinal 65535: after the channel's
 // selection). A class ID other than 0 must match too. Found: *item is not 0,
 // *folder, *item and *ordinal say where, and name holds the footprint's name.
-void FindFootprintInFolders(unsigned char* name, int32_t classId, bool fromStart, bool partial,
-                            int16_t* folder, int16_t* item, uint16_t* ordinal);
+void FindFootprintInFolders(unsigned char* name, int32_t classId, bool fromStart, bool partial, int16_t* folder,
+                            int16_t* item, uint16_t* ordinal);
 // Forgets the menus and the known folders (tests).
 void ResetLibraryFolders();

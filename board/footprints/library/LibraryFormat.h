@@ -36,8 +36,8 @@ constexpr int32_t kPlbFirstBlockOffset = kPlbDirectoryOffset + kPlbMaxEntries * 
 constexpr int32_t kEmptyLibrarySize = kPlbFirstBlockOffset;
 static_assert(kEmptyLibrarySize == 21718);
 // The suite's library files (header, writer) in this layout.
-constexpr LibraryLayout kFootprintLibraryLayout{kPlbVersion, kPlbTypeTag, kPlbDirectoryOffset,
-                                                kPlbEntrySize, kPlbMaxEntries};
+constexpr LibraryLayout kFootprintLibraryLayout{kPlbVersion, kPlbTypeTag, kPlbDirectoryOffset, kPlbEntrySize,
+                                                kPlbMaxEntries};
 static_assert(kFootprintLibraryLayout.FirstBlockOffset() == kPlbFirstBlockOffset);
 // The entry's flags, its layer set and the visible-layer words are bit
 // strings: kept as bytes.
@@ -46,26 +46,26 @@ constexpr const char* kPlbEntryTemplate = "B26LB2LB4L3W7B8WLB4L2B2W32L3";
 // ---- Directory entries ----------------------------------------------------------------------
 #pragma pack(push, 2)
 struct StoredPlbEntry {
-  unsigned char name[26];      //   0  length byte and at most 25 characters
-  int32_t classId;             //  26
-  uint8_t flags[2];            //  30  kEntryNameChanged, kEntryLittleEndian
-  int32_t blockOffset;         //  32  0: no block
-  uint8_t layerSet[4];         //  36  layer n is bit n - 1
-  int32_t gridStep;            //  40
-  int32_t storedViewWords[2];  //  44
-  int16_t viewOrigin[2];       //  52  vertical, horizontal
-  int16_t zoomLevel;           //  56
-  Rect windowFrame;            //  58
-  uint8_t visibleLayers[4];    //  66
-  uint8_t visibleLayerLong[4]; //  70  the 32-bit word of the visible-layer words
-  int16_t visibleLayerWord;    //  74  and their 16-bit word
-  int32_t lineWidth;           //  76
-  uint8_t options[4];          //  80  snap to grid, grid shown, rulers shown, 0
-  int32_t traceGridStep;       //  84
-  int32_t gridStep2;           //  88  the grid step again
-  uint8_t gridsLinked[2];      //  92  grids linked, 0
-  int16_t layerTable[32];      //  94  maps the footprint's layers onto a design's
-  uint8_t zero[12];            // 158
+  unsigned char name[26];       //   0  length byte and at most 25 characters
+  int32_t classId;              //  26
+  uint8_t flags[2];             //  30  kEntryNameChanged, kEntryLittleEndian
+  int32_t blockOffset;          //  32  0: no block
+  uint8_t layerSet[4];          //  36  layer n is bit n - 1
+  int32_t gridStep;             //  40
+  int32_t storedViewWords[2];   //  44
+  int16_t viewOrigin[2];        //  52  vertical, horizontal
+  int16_t zoomLevel;            //  56
+  Rect windowFrame;             //  58
+  uint8_t visibleLayers[4];     //  66
+  uint8_t visibleLayerLong[4];  //  70  the 32-bit word of the visible-layer words
+  int16_t visibleLayerWord;     //  74  and their 16-bit word
+  int32_t lineWidth;            //  76
+  uint8_t options[4];           //  80  snap to grid, grid shown, rulers shown, 0
+  int32_t traceGridStep;        //  84
+  int32_t gridStep2;            //  88  the grid step again
+  uint8_t gridsLinked[2];       //  92  grids linked, 0
+  int16_t layerTable[32];       //  94  maps the footprint's layers onto a design's
+  uint8_t zero[12];             // 158
 };
 #pragma pack(pop)
 static_assert(sizeof(StoredPlbEntry) == kPlbEntrySize);
@@ -132,7 +132,7 @@ struct LoadedSymbol {
   unsigned char name[26];  // the entry's name
   uint8_t objectFlags[2];
   int32_t classId;
-  Rect bounds;   // both the union of the element bounds
+  Rect bounds;  // both the union of the element bounds
   Rect bounds2;
   int16_t gridStep;
   Handle elements;  // 36-byte DesignElements, relative to the footprint's origin

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "board/editing/drawing/PlacementShadow.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryFile.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -14,8 +16,6 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
-#include "board/editing/drawing/PlacementShadow.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -159,14 +159,12 @@ std::vector<RecoveredBlock> FindRecoverableBlocks(const uint8_t* bytes, int32_t 
     }
     at = NextTaggedOffset(bytes, size, at);  // beyond `at`, or -1
   }
-  if (found.size() > size_t(kPlbMaxEntries))
-    found.erase(found.begin(), found.end() - kPlbMaxEntries);
+  if (found.size() > size_t(kPlbMaxEntries)) found.erase(found.begin(), found.end() - kPlbMaxEntries);
   return found;
 }
 
 bool AskToRecoverDamagedLibrary() {
-  return ConfirmAlert("This Library has a damaged directory. Do you wish to attempt recovery?",
-                      "YES", "NO") &&
+  return ConfirmAlert("This Library has a damaged directory. Do you wish to attempt recovery?", "YES", "NO") &&
          ConfirmAlert("This is a long procedure. Do you wish to proceed?", "YES", "NO");
 }
 
@@ -181,8 +179,7 @@ void RunLibraryMaintenance() {
       CompressFootprintLibrary();
       break;
     case 2:
-      if (ConfirmAlert("This is a long procedure. Do you wish to proceed?", "YES", "NO") &&
-          !RecoverFootprintLibrary())
+      if (ConfirmAlert("This is a long procedure. Do you wish to proceed?", "YES", "NO") && !RecoverFootprintLibrary())
         ShowErrorAlert("Unable to recover anything from this Library file!");
       break;
     default:
@@ -193,10 +190,9 @@ void RunLibraryMaintenance() {
 bool CompressFootprintLibrary() {
   LibraryChannel* channel = WorkingLibraryChannel();
   if (!ChannelHasLibrary(channel) || channel->header.symbolCount == 0) return true;
-  if (!ConfirmAlert(
-          "To insure against loss of data, you should always make a copy of the library before "
-          "compressing it!",
-          "Proceed", "Cancel"))
+  if (!ConfirmAlert("To insure against loss of data, you should always make a copy of the library before "
+                    "compressing it!",
+                    "Proceed", "Cancel"))
     return true;
   channel = WorkingLibraryChannel();
   int32_t length = 0;
@@ -285,10 +281,9 @@ bool RecoverFootprintLibrary(bool* rebuilt) {
   if (rebuilt) *rebuilt = false;
   LibraryChannel* channel = WorkingLibraryChannel();
   if (!ChannelHasLibrary(channel) || channel->header.symbolCount == 0) return true;
-  if (!ConfirmAlert(
-          "To insure against loss of data, you should always make a copy of the library before "
-          "attempting Recovery!",
-          "Proceed", "Cancel"))
+  if (!ConfirmAlert("To insure against loss of data, you should always make a copy of the library before "
+                    "attempting Recovery!",
+                    "Proceed", "Cancel"))
     return true;
   channel = WorkingLibraryChannel();
   StoredPlbEntry model{};
@@ -345,8 +340,7 @@ bool RecoverFootprintLibrary(bool* rebuilt) {
     entry.blockOffset = offset;
     entries.push_back(entry);
     if (!what.empty())
-      WriteLogEntry("Recovered footprint " + std::to_string(entries.size()) + " was repaired: " + what + ".",
-                    false);
+      WriteLogEntry("Recovered footprint " + std::to_string(entries.size()) + " was repaired: " + what + ".", false);
   }
   if (!CompleteLibraryWrite(&writer, err, entries, target)) return false;
   if (rebuilt) *rebuilt = true;

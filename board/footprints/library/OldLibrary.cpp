@@ -6,11 +6,11 @@
 
 #include "board/database/files/OlderDesignFile.h"
 #include "board/database/records/DesignRecords.h"
+#include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/LibraryRepair.h"
 #include "board/footprints/library/PlacementBuffer.h"
-#include "board/editing/drawing/TextDrawing.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/SessionLog.h"
@@ -40,10 +40,8 @@ bool EmptyBounds(const Rect& r) { return r.bottom <= r.top || r.right <= r.left;
 bool IsSymbolLibrary(const std::vector<uint8_t>& image) {
   if (image.size() < 22) return false;
   const uint8_t* p = image.data();
-  bool big = p[2] == 0 && p[3] == 0 && p[4] == 0 && p[5] == 22 &&
-             std::memcmp(p + 18, "QCEL", 4) == 0;
-  bool little = p[2] == 22 && p[3] == 0 && p[4] == 0 && p[5] == 0 &&
-                std::memcmp(p + 18, "LECQ", 4) == 0;
+  bool big = p[2] == 0 && p[3] == 0 && p[4] == 0 && p[5] == 22 && std::memcmp(p + 18, "QCEL", 4) == 0;
+  bool little = p[2] == 22 && p[3] == 0 && p[4] == 0 && p[5] == 0 && std::memcmp(p + 18, "LECQ", 4) == 0;
   return big || little;
 }
 
@@ -150,8 +148,7 @@ OldLibraryKind ClassifyOldLibrary(const std::vector<uint8_t>& image) {
   if (IsSymbolLibrary(image)) return OldLibraryKind::kSymbolLibrary;
   if (image.size() < size_t(kOldLibraryHeaderSize)) return OldLibraryKind::kTooShort;
   uint16_t version = BigEndian16(image.data());
-  if (version >= kOldestLibraryVersion && version <= kNewestOldLibraryVersion)
-    return OldLibraryKind::kConvertible;
+  if (version >= kOldestLibraryVersion && version <= kNewestOldLibraryVersion) return OldLibraryKind::kConvertible;
   return OldLibraryKind::kDamaged;
 }
 
@@ -196,8 +193,7 @@ StoredPlbEntry OldEntryToPlbEntry(const OldLibraryEntry& old, const OldFootprint
   e.viewOrigin[0] = old.viewOrigin[0];
   e.viewOrigin[1] = old.viewOrigin[1];
   e.zoomLevel = old.zoom;
-  e.windowFrame = Rect{old.top, old.left, int16_t(old.top + old.height),
-                       int16_t(old.left + old.width)};
+  e.windowFrame = Rect{old.top, old.left, int16_t(old.top + old.height), int16_t(old.left + old.width)};
   std::memcpy(e.visibleLayers, header.visibleLayers, 4);
   std::memcpy(e.visibleLayerLong, header.viewLong, 4);
   e.visibleLayerWord = header.viewWord;
@@ -211,7 +207,7 @@ StoredPlbEntry OldEntryToPlbEntry(const OldLibraryEntry& old, const OldFootprint
 }
 
 OSErr ReadOldFootprintDirectory(const std::vector<uint8_t>& image, const OldFootprintLibraryHeader& header,
-                              const int16_t layerTable[32], std::vector<StoredPlbEntry>* entries) {
+                                const int16_t layerTable[32], std::vector<StoredPlbEntry>* entries) {
   entries->clear();
   if (header.entryCount > kPlbMaxEntries) return kErrTooManyOldEntries;
   bool wide = header.version >= kFirstWideEntryVersion;
@@ -222,11 +218,9 @@ OSErr ReadOldFootprintDirectory(const std::vector<uint8_t>& image, const OldFoot
     // file grown to its full directory.
     auto* bytes = reinterpret_cast<uint8_t*>(&old);
     if (wide) {
-      if (at < image.size())
-        std::memcpy(bytes, image.data() + at, std::min<size_t>(kOldEntrySize, image.size() - at));
+      if (at < image.size()) std::memcpy(bytes, image.data() + at, std::min<size_t>(kOldEntrySize, image.size() - at));
     } else {
-      if (at < image.size())
-        std::memcpy(bytes, image.data() + at, std::min<size_t>(18, image.size() - at));
+      if (at < image.size()) std::memcpy(bytes, image.data() + at, std::min<size_t>(18, image.size() - at));
       if (at + 18 < image.size())
         std::memcpy(bytes + 26, image.data() + at + 18, std::min<size_t>(12, image.size() - at - 18));
     }
@@ -249,8 +243,8 @@ void FreeConvertedFootprint(LibraryFootprint* f) {
   *f = LibraryFootprint();
 }
 
-OSErr ConvertLibrarySymbol(const std::vector<uint8_t>& image, uint16_t version,
-                           StoredPlbEntry* entry, LibraryFootprint* out) {
+OSErr ConvertLibrarySymbol(const std::vector<uint8_t>& image, uint16_t version, StoredPlbEntry* entry,
+                           LibraryFootprint* out) {
   *out = LibraryFootprint();
   if (version < kFirstWideEntryVersion) std::memset(entry->flags, 0, 2);
   int64_t at = entry->blockOffset;
@@ -266,8 +260,7 @@ OSErr ConvertLibrarySymbol(const std::vector<uint8_t>& image, uint16_t version,
   const int32_t textSize = version < kFirstWideEntryVersion ? kOldEarlyTextSize : kOldTextSize;
   at += kOldBlockHeaderSize;
   if (elementCount < 0 || textCount < 0 || poolSize < 0) return kErrLibraryDamaged;
-  if (at + int64_t(elementCount) * kLegacyElementSize + int64_t(textCount) * textSize + poolSize >
-      size)
+  if (at + int64_t(elementCount) * kLegacyElementSize + int64_t(textCount) * textSize + poolSize > size)
     return kErrLibraryDamaged;
   LibraryFootprint f;
   f.gridStep = int16_t(entry->gridStep >= 1 && entry->gridStep <= 32767 ? entry->gridStep : 25);
@@ -375,8 +368,7 @@ bool SelectOldLibraryFile(FSSpec* spec) {
   CustomGetFile(request, &reply);
   if (!reply.sfGood) return false;
   int16_t chosen = reply.sfFilterIndex > 0 ? reply.sfFilterIndex : 1;
-  RememberDialogLocation(kLibraryDialogLocation, &reply.sfFile,
-                         chosen > 1 ? int16_t(chosen + 10) : chosen);
+  RememberDialogLocation(kLibraryDialogLocation, &reply.sfFile, chosen > 1 ? int16_t(chosen + 10) : chosen);
   *spec = reply.sfFile;
   return true;
 }
@@ -423,8 +415,7 @@ bool OpenOldLibrary(const FSSpec* given) {
     channel->header.symbolCount = header.entryCount;
     channel->header.endOffset = uint32_t(image.size());
     bool rebuilt = false;
-    if (!RecoverFootprintLibrary(&rebuilt))
-      ShowErrorAlert("Unable to recover anything from this Library file!");
+    if (!RecoverFootprintLibrary(&rebuilt)) ShowErrorAlert("Unable to recover anything from this Library file!");
     if (!rebuilt) {
       if (ChannelHasLibrary(WorkingLibraryChannel())) CloseLibraryChannel();
       ClearChannelForOldLibrary(WorkingLibraryChannel());
@@ -445,14 +436,12 @@ bool OpenOldLibrary(const FSSpec* given) {
   channel->header.headerLength = kPlbHeaderLength;
   std::memcpy(channel->oldHeaderWords, reinterpret_cast<const uint8_t*>(&header) + 12, 48);
   std::memcpy(channel->oldLayerTable, layerTable, sizeof channel->oldLayerTable);
-  if (!ConfirmAlert(
-          "This Library version is older and may be incompatible with this application. Do you "
-          "wish to Upgrade it?",
-          "YES", "NO") ||
-      !ConfirmAlert(
-          "Once Updated this library will not work with older versions of Lamina. Do you wish to "
-          "proceed?",
-          "YES", "NO")) {
+  if (!ConfirmAlert("This Library version is older and may be incompatible with this application. Do you "
+                    "wish to Upgrade it?",
+                    "YES", "NO") ||
+      !ConfirmAlert("Once Updated this library will not work with older versions of Lamina. Do you wish to "
+                    "proceed?",
+                    "YES", "NO")) {
     ClearChannelForOldLibrary(WorkingLibraryChannel());
     return false;
   }
@@ -472,8 +461,7 @@ bool OpenOldLibrary(const FSSpec* given) {
     return false;
   }
   // The copy is grown to the full older directory, as the conversion expects.
-  if (header.endOffset < uint32_t(kOldLibraryMinimumSize) &&
-      image.size() < size_t(kOldLibraryMinimumSize))
+  if (header.endOffset < uint32_t(kOldLibraryMinimumSize) && image.size() < size_t(kOldLibraryMinimumSize))
     image.resize(size_t(kOldLibraryMinimumSize), 0);
   channel = WorkingLibraryChannel();
   int16_t rotation = channel->placementRotation;

@@ -42,15 +42,15 @@ constexpr const char* kOldEntryTemplate = "B26WB2LB4L3W7";
 
 #pragma pack(push, 2)
 struct OldFootprintLibraryHeader {
-  uint16_t version;           //   0
-  uint16_t entryCount;        //   2
-  uint32_t endOffset;         //   4  the first free byte
-  uint8_t kept8[12];          //   8
-  uint8_t visibleLayers[4];   //  20  given to every converted entry
-  uint8_t viewLong[4];        //  24  the 32-bit visible-layer word of every entry
-  int16_t viewWord;           //  28  the 16-bit visible-layer word of every entry
-  uint8_t kept30[70];         //  30
-  uint8_t layerSets[32][6];   // 100  per layer a 48-bit set: its lowest bit is the layer's entry
+  uint16_t version;          //   0
+  uint16_t entryCount;       //   2
+  uint32_t endOffset;        //   4  the first free byte
+  uint8_t kept8[12];         //   8
+  uint8_t visibleLayers[4];  //  20  given to every converted entry
+  uint8_t viewLong[4];       //  24  the 32-bit visible-layer word of every entry
+  int16_t viewWord;          //  28  the 16-bit visible-layer word of every entry
+  uint8_t kept30[70];        //  30
+  uint8_t layerSets[32][6];  // 100  per layer a 48-bit set: its lowest bit is the layer's entry
 };
 struct OldLibraryEntry {
   unsigned char name[18];  //  0  at most 17 characters
@@ -90,20 +90,19 @@ OldLibraryKind ClassifyOldLibrary(const std::vector<uint8_t>& image);
 // The header of an image, converted; the layer table made from its layer
 // sets. For versions before 770 with a design current, the visible-layer
 // words come from the design and the kept bytes 12..19 are zero.
-void ReadOldLibraryHeader(const std::vector<uint8_t>& image, OldFootprintLibraryHeader* header,
-                          int16_t layerTable[32]);
+void ReadOldLibraryHeader(const std::vector<uint8_t>& image, OldFootprintLibraryHeader* header, int16_t layerTable[32]);
 // The converted directory entries of a convertible image (names cut to 17);
 // kErrTooManyOldEntries above 127 entries.
 OSErr ReadOldFootprintDirectory(const std::vector<uint8_t>& image, const OldFootprintLibraryHeader& header,
-                              const int16_t layerTable[32], std::vector<StoredPlbEntry>* entries);
+                                const int16_t layerTable[32], std::vector<StoredPlbEntry>* entries);
 StoredPlbEntry OldEntryToPlbEntry(const OldLibraryEntry& old, const OldFootprintLibraryHeader& header,
                                   const int16_t layerTable[32]);
 // Reads one older block into a footprint (its elements, texts, styles and
 // string pool, owned by the footprint afterwards: FreeConvertedFootprint).
 // kErrLibraryDamaged when the block lies outside the image or its counts
 // run past it.
-OSErr ConvertLibrarySymbol(const std::vector<uint8_t>& image, uint16_t version,
-                           StoredPlbEntry* entry, LibraryFootprint* footprint);
+OSErr ConvertLibrarySymbol(const std::vector<uint8_t>& image, uint16_t version, StoredPlbEntry* entry,
+                           LibraryFootprint* footprint);
 void FreeConvertedFootprint(LibraryFootprint* footprint);
 // The name of the converted library beside the old one: "Parts.SLB" gives
 // "Parts(23).plb", then "Parts(23)_.plb", "Parts(23)__.plb" while taken.

@@ -4,8 +4,8 @@
 
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
-#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"
 #include "kit/NodeList.h"
 #include "platform/core/Memory.h"
@@ -15,8 +15,7 @@
 PlacementBuffer gPlacementBuffer = {};
 
 bool PlacementBufferEmpty() {
-  return !gPlacementBuffer.elements && !gPlacementBuffer.textHead &&
-         !gPlacementBuffer.internalFootprint;
+  return !gPlacementBuffer.elements && !gPlacementBuffer.textHead && !gPlacementBuffer.internalFootprint;
 }
 
 void FreePlacementBuffer() {
@@ -55,10 +54,8 @@ void TakeIntoBuffer(LoadedSymbol& symbol) {
   b.objectFlags[1] = symbol.objectFlags[1];
   b.classId = symbol.classId;
   b.sourceChannel = gLibraryChannelIndex;
-  const auto* elements =
-      b.elements ? reinterpret_cast<const DesignElement*>(HandleData(b.elements)) : nullptr;
-  for (int32_t i = 0; elements && i < b.elementCount; ++i)
-    SetLayerBit(b.elementLayers, elements[i].layer);
+  const auto* elements = b.elements ? reinterpret_cast<const DesignElement*>(HandleData(b.elements)) : nullptr;
+  for (int32_t i = 0; elements && i < b.elementCount; ++i) SetLayerBit(b.elementLayers, elements[i].layer);
   for (TextRecord* t = b.textHead; t; t = t->next) SetLayerBit(b.textLayers, t->stored.layer);
   CToPStr("\\F.", b.description);
   PStrCat(b.description, symbol.name);
@@ -70,8 +67,7 @@ void TakeIntoBuffer(LoadedSymbol& symbol) {
 
 void PrepareChannelPlacement(DesignRecord* design) {
   if (!PlacementBufferEmpty()) return;
-  if (gLibraryChannelIndex != kChannelExternal1 && gLibraryChannelIndex != kChannelExternal2)
-    return;
+  if (gLibraryChannelIndex != kChannelExternal1 && gLibraryChannelIndex != kChannelExternal2) return;
   LibraryChannel* channel = WorkingLibraryChannel();
   if (!ChannelHasLibrary(channel) || !channel->selectedEntry) return;
   LoadedSymbol symbol{};
@@ -80,8 +76,7 @@ void PrepareChannelPlacement(DesignRecord* design) {
     return;
   }
   FreeLoadedSymbol(&symbol, true);
-  if (ConfirmAlert("Do you wish to purge this damaged library object from the current library?",
-                   "YES", "NO")) {
+  if (ConfirmAlert("Do you wish to purge this damaged library object from the current library?", "YES", "NO")) {
     DeleteSelectedFootprint(false);
     MarkLibraryListChanged();
     RebuildFootprintMenu();

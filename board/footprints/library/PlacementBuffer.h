@@ -24,13 +24,13 @@ struct PlacementBuffer {
   StringPool pool;
   TextStyleList styles;
   TextStyle* defaultStyle;
-  Rect bounds;              // union of the element bounds
-  uint8_t elementLayers[4]; // layers the elements use (layer n is bit n - 1)
-  uint8_t textLayers[4];    // layers the texts use
-  uint8_t objectFlags[2];   // of the footprint's object
+  Rect bounds;               // union of the element bounds
+  uint8_t elementLayers[4];  // layers the elements use (layer n is bit n - 1)
+  uint8_t textLayers[4];     // layers the texts use
+  uint8_t objectFlags[2];    // of the footprint's object
   int32_t classId;
-  Str255 description;       // "\F." + the footprint's name + three tabs
-  int16_t sourceChannel;    // the channel it was prepared from
+  Str255 description;     // "\F." + the footprint's name + three tabs
+  int16_t sourceChannel;  // the channel it was prepared from
   // The internal channel's footprint, referred to and not owned: freeing the
   // buffer only forgets it.
   uint8_t internalFootprint;

@@ -10,10 +10,11 @@
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/transform/Rotation.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/transform/Rotation.h"
 #include "board/footprints/creation/InternalFootprint.h"
 #include "board/footprints/creation/ToolObjects.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/PlacementBuffer.h"
 #include "board/shell/designs/DesignState.h"
@@ -25,7 +26,6 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Windows.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ void CutTo(unsigned char* s, int32_t limit) {
 bool OnBoard(int32_t x) { return x >= -kBoardLimit && x <= kBoardLimit; }
 
 bool MovedRectOnBoard(const Rect& r, Point p) {
-  return OnBoard(int32_t(r.left) + p.h) && OnBoard(int32_t(r.right) + p.h) &&
-         OnBoard(int32_t(r.top) + p.v) && OnBoard(int32_t(r.bottom) + p.v);
+  return OnBoard(int32_t(r.left) + p.h) && OnBoard(int32_t(r.right) + p.h) && OnBoard(int32_t(r.top) + p.v) &&
+         OnBoard(int32_t(r.bottom) + p.v);
 }
 
 void MoveRect(Rect* r, Point p) {
@@ -130,8 +130,7 @@ void CopyTexts(DesignRecord* g, int16_t number, Point p, const int16_t* map, Pla
     InternTextString(string, t, g->labelPool);
     t->stored.objectIndex = number;
     auto found = styles.find(from->style);
-    if (found == styles.end())
-      found = styles.emplace(from->style, DesignStyleLike(g, from->style)).first;
+    if (found == styles.end()) found = styles.emplace(from->style, DesignStyleLike(g, from->style)).first;
     t->style = found->second;
     MoveRect(&t->stored.bounds, p);
     t->stored.layer = Mapped(map, t->stored.layer);
@@ -199,10 +198,8 @@ TextRecord* PlaceLabel(DesignRecord* g, Handle object, TextRecord* text, Point a
   if (at.h == kUnknownTextPosition)
     at = belowDevice ? Point{int16_t(device.bottom + 25), int16_t(device.left + 10)}
                      : Point{int16_t(device.top - height - 25), int16_t(device.left + 10)};
-  OffsetRect(&text->stored.bounds, int16_t(at.h - text->stored.bounds.left),
-             int16_t(at.v - text->stored.bounds.top));
-  if (text->stored.layer >= 1 && text->stored.layer <= 32)
-    BitSet(g->textLayerSet, text->stored.layer - 1);
+  OffsetRect(&text->stored.bounds, int16_t(at.h - text->stored.bounds.left), int16_t(at.v - text->stored.bounds.top));
+  if (text->stored.layer >= 1 && text->stored.layer <= 32) BitSet(g->textLayerSet, text->stored.layer - 1);
   DrawPlacedText(g, text);
   return text;
 }
@@ -239,8 +236,7 @@ void PlaceAttributeTexts(DesignRecord* g, Handle object, const DeviceAttributes&
     SetTextFlag(text, kTextNotVisible, !visible);
     InternTextString(string, text, g->labelPool);
     PlaceAttributeTextOfObject(text, g->labelPool, number);
-    OffsetRect(&text->stored.bounds, int16_t(at.h - text->stored.bounds.left),
-               int16_t(at.v - text->stored.bounds.top));
+    OffsetRect(&text->stored.bounds, int16_t(at.h - text->stored.bounds.left), int16_t(at.v - text->stored.bounds.top));
   }
 }
 
@@ -266,10 +262,8 @@ void DeviceAttributesOnPlacement(Handle object, bool withLabels, const PlacedLab
   if (!g || !IsValidHandle(object)) return;
   DeviceAttributes a{};
   LibraryChannel* channel = WorkingLibraryChannel();
-  const bool external =
-      !gPlacementBuffer.internalFootprint && gLibraryChannelIndex != kChannelInternal;
-  a.classId =
-      external && channel && channel->selectedEntry ? channel->selectedEntry->stored.classId : 0;
+  const bool external = !gPlacementBuffer.internalFootprint && gLibraryChannelIndex != kChannelInternal;
+  a.classId = external && channel && channel->selectedEntry ? channel->selectedEntry->stored.classId : 0;
   const DesignObject* o = HandleAs<DesignObject>(object);
   if (g->labelPool) GetNameEntryPString(o->name, g->labelPool, a.name);
   const int16_t number = o->number;
@@ -297,8 +291,7 @@ void DeviceAttributesOnPlacement(Handle object, bool withLabels, const PlacedLab
     PlaceLabel(g, object, labels.reference, labels.referenceAt, kTextRefDes, a.referenceDesignator,
                a.referenceVisible != 0, false);
   if (withLabels && a.name[0])
-    PlaceLabel(g, object, labels.name, labels.nameAt, kTextObjectName, a.name, a.nameVisible != 0,
-               true);
+    PlaceLabel(g, object, labels.name, labels.nameAt, kTextObjectName, a.name, a.nameVisible != 0, true);
   InternInto(&HandleAs<DesignObject>(object)->name, a.name, g->labelPool);
   InternInto(&HandleAs<DesignObject>(object)->refDes, a.referenceDesignator, g->labelPool);
 }
@@ -330,8 +323,7 @@ OSErr PlaceBufferAsDevice(Point p, bool withLabels, bool assignMasterReference, 
     Str255 name;
     PlacementName(name);
     InternInto(&HandleAs<DesignObject>(object)->name, name, g->labelPool);
-    InternInto(&HandleAs<DesignObject>(object)->footprint, gPlacementBuffer.description,
-               g->labelPool);
+    InternInto(&HandleAs<DesignObject>(object)->footprint, gPlacementBuffer.description, g->labelPool);
     int16_t map[32];
     PlacementLayerMap(g, map);
     CopyElements(g, object, p, map);
@@ -341,16 +333,14 @@ OSErr PlaceBufferAsDevice(Point p, bool withLabels, bool assignMasterReference, 
     CopyTexts(g, HandleAs<DesignObject>(object)->number, p, map, &labels);
     uint8_t changed = 1;
     NormalizeObjectFlags(object, g->labelPool, &changed);
-    if (assignMasterReference && !AssignMasterReference(object, &g->masterReferenceSerial))
-      RaiseFailure(kErrNoMemory);
+    if (assignMasterReference && !AssignMasterReference(object, &g->masterReferenceSerial)) RaiseFailure(kErrNoMemory);
     DeviceAttributesOnPlacement(object, withLabels, labels);
   });
   if (code != 0) {
     DeleteTextsAfter(g, textTail);
     if (object) {
       const int32_t reference = HandleAs<DesignObject>(object)->serialIndex;
-      if (reference > 0 && g->masterReferenceTable)
-        ReleaseMasterReference(g->masterReferenceTable, reference);
+      if (reference > 0 && g->masterReferenceTable) ReleaseMasterReference(g->masterReferenceTable, reference);
       DiscardDesignObject(g, object);
       if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kMainPane);
     }

@@ -1,9 +1,9 @@
 #include "board/footprints/placement/PlacementAttributes.h"
 
 #include "board/database/records/BoardPredicates.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "platform/core/Strings.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 bool AskPlacementAttributes(DeviceAttributes* a) {
   if (!a) return false;
@@ -34,4 +34,3 @@ bool AskPlacementAttributes(DeviceAttributes* a) {
   a->attributesVisible = misc.attributesVisible;
   return true;
 }
-

@@ -11,4 +11,3 @@
 // Runs the two dialogs on the placement's attributes; false when either is
 // cancelled (the attributes are then as they were).
 bool AskPlacementAttributes(DeviceAttributes* attributes);
-

@@ -5,9 +5,10 @@
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
-#include "board/editing/transform/Rotation.h"
-#include "board/editing/state/EditingState.h"
 #include "board/editing/drawing/PlacementShadow.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/state/EditingState.h"
+#include "board/editing/transform/Rotation.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/creation/DragPreviews.h"
 #include "board/footprints/creation/FirstGenCreation.h"
@@ -25,7 +26,6 @@
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "platform/ui/Events.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ constexpr int32_t kDesignNeedsValidationBit = 5;
 MenuGroupHandler gOtherEditCommands = nullptr;
 
 bool IsCreationMode(int16_t mode) {
-  return mode == kToolPlace || mode == kToolDrawFlagged || mode == kToolDragSized ||
-         mode == kToolDraw;
+  return mode == kToolPlace || mode == kToolDrawFlagged || mode == kToolDragSized || mode == kToolDraw;
 }
 
 // Drawing tools: the design window is the target; what they make is drawn
@@ -50,13 +49,10 @@ void DrawWithTool(DesignRecord* design, Point click, int16_t mode) {
   if (IsValidHandle(last)) {
     uint8_t* flags = HandleAs<DesignObject>(last)->flags;
     if (mode == kToolDrawFlagged) BitSet(flags, kObjectFlaggedToolBit);
-    if (mode == kToolDraw && (kind == kAreaRectKind || kind == kAreaOvalKind))
-      BitSet(flags, kObjectAreaBit);
-    if (mode == kToolDraw && (kind == kLineFrameKind || kind == kArcFrameKind))
-      BitSet(flags, kObjectKeepInBit);
+    if (mode == kToolDraw && (kind == kAreaRectKind || kind == kAreaOvalKind)) BitSet(flags, kObjectAreaBit);
+    if (mode == kToolDraw && (kind == kLineFrameKind || kind == kArcFrameKind)) BitSet(flags, kObjectKeepInBit);
     UpdateObjectLayerSet(last);
-    for (int i = 0; i < 4; ++i)
-      design->objectLayerSet[i] |= HandleAs<DesignObject>(last)->layers[i];
+    for (int i = 0; i < 4; ++i) design->objectLayerSet[i] |= HandleAs<DesignObject>(last)->layers[i];
   }
   MarkDesignChanged();
 }
@@ -86,8 +82,7 @@ void SwitchToInternalChannel() {
   const int16_t rotation = ChannelRotationStep();
   if (gLibraryChannelIndex != kChannelInternal) SwitchLibraryChannel(kChannelInternal);
   SetChannelRotationStep(rotation);
-  if (gPlacementBuffer.internalFootprint || gPlacementBuffer.sourceChannel != kChannelInternal)
-    FreePlacementBuffer();
+  if (gPlacementBuffer.internalFootprint || gPlacementBuffer.sourceChannel != kChannelInternal) FreePlacementBuffer();
   MarkLibraryListChanged();
 }
 
@@ -113,16 +108,14 @@ void PlaceFootprintAtClick(DesignRecord* design, const WindowMessage* message) {
 
 void DragSizedFootprint(DesignRecord* design, Point click) {
   Point start = click, extent{0, 0};
-  DrawGeneratorPreview(kRectFrameKind, &start, &extent, ClampToInt16(design->toolLineWidth),
-                       kDesignWindowKind);
+  DrawGeneratorPreview(kRectFrameKind, &start, &extent, ClampToInt16(design->toolLineWidth), kDesignWindowKind);
   const int32_t step = design->placeGridStep;
   if (extent.h < step && extent.v < step) return;
   const int16_t kind = ToolElementKind(design);
   {
     const int16_t rotation = ChannelRotationStep();
     ScopedChannelRotation unturned(kRotateFree);
-    if (kind == kEdgeConnectorHKind &&
-        (rotation == kRotateQuarter || rotation == kRotateQuarterBack))
+    if (kind == kEdgeConnectorHKind && (rotation == kRotateQuarter || rotation == kRotateQuarterBack))
       ToolElementKind(design) = kEdgeConnectorVKind;
     Point origin{0, 0};
     const bool built = CreateByTool(&origin, &extent, kDesignWindowKind, true, false, true, true);

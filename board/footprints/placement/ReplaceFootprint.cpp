@@ -11,8 +11,8 @@
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/drawing/DesignDrawing.h"
-#include "board/editing/texts/PadTexts.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/texts/PadTexts.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/PlacementBuffer.h"
@@ -51,8 +51,7 @@ std::vector<OldPin> PinsOf(DesignRecord* g, Handle device) {
       OldPin pin{n, t, false, {}};
       const DesignElement* pad = ObjectElement(device, int32_t(tie->element));
       Str255 name;
-      if (pad && pad->pinIndex >= 1 &&
-          FindNodeText(g->textListHead, g->labelPool, number, pad->pinIndex, name)) {
+      if (pad && pad->pinIndex >= 1 && FindNodeText(g->textListHead, g->labelPool, number, pad->pinIndex, name)) {
         pin.named = true;
         pin.name = UpperAscii(PStrToString(name));
       }
@@ -96,8 +95,7 @@ std::unordered_map<std::string, int32_t> PadsByName(DesignRecord* g, Handle devi
   std::unordered_map<int16_t, std::string> textOfPin;
   const int16_t number = HandleAs<DesignObject>(device)->number;
   for (const TextRecord* t = g->textListHead; t; t = t->next) {
-    if (t->stored.objectIndex != number || t->stored.pinNode < 1 || !TextFlag(t, kTextNodeAttrib))
-      continue;
+    if (t->stored.objectIndex != number || t->stored.pinNode < 1 || !TextFlag(t, kTextNodeAttrib)) continue;
     Str255 s;
     GetTextString(t, g->labelPool, s);
     textOfPin.emplace(t->stored.pinNode, UpperAscii(PStrToString(s)));
@@ -145,19 +143,16 @@ void ReattachPins(DesignRecord* g, const std::vector<OldPin>& pins, Handle devic
 // second reference text).
 TextRecord* ReferenceTextOf(DesignRecord* g, int16_t number) {
   for (TextRecord* t = g->textListHead; t; t = t->next)
-    if (t->stored.objectIndex == number && t->stored.pinNode == kTextRefDes &&
-        !TextFlag(t, kTextNodeAttrib))
-      return t;
+    if (t->stored.objectIndex == number && t->stored.pinNode == kTextRefDes && !TextFlag(t, kTextNodeAttrib)) return t;
   return nullptr;
 }
 
 void TellPlacementFailed(OSErr err) {
   if (err == kErrCancelled) return;  // told already, or cancelled by the person
-  ShowErrorAlertText(
-      err == kErrNoMemory
-          ? "Not enough Memory to perform the operation! The footprint was not replaced; the "
-            "design is as it was."
-          : "The footprint could not be replaced; the design is as it was.");
+  ShowErrorAlertText(err == kErrNoMemory
+                         ? "Not enough Memory to perform the operation! The footprint was not replaced; the "
+                           "design is as it was."
+                         : "The footprint could not be replaced; the design is as it was.");
 }
 
 // The application option that asks for the attributes of a placed device,
@@ -200,9 +195,8 @@ void ReplaceFootprint() {
   Str255 oldName, oldReference;
   GetNameEntryPString(HandleAs<DesignObject>(old)->name, g->labelPool, oldName);
   GetNameEntryPString(HandleAs<DesignObject>(old)->refDes, g->labelPool, oldReference);
-  const std::string question = "Are you sure you want to replace item " + PStrToString(oldName) +
-                               "  (" + PStrToString(oldReference) + ")  with " +
-                               PStrToString(newName) +
+  const std::string question = "Are you sure you want to replace item " + PStrToString(oldName) + "  (" +
+                               PStrToString(oldReference) + ")  with " + PStrToString(newName) +
                                "?  If the pin numbers do not match, some nets may be deleted!";
   if (!ConfirmAlertText(question, "YES", "NO")) return;
 

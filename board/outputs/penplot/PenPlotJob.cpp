@@ -8,6 +8,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/TextRecord.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/penplot/PlotChannel.h"
 #include "board/outputs/penplot/PlotCurves.h"
 #include "board/outputs/penplot/PlotShapes.h"
@@ -23,14 +24,13 @@
 #include "board/shell/dialogs/FabToolDialogs.h"
 #include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Memory.h"
-#include "board/outputs/hooks/OutputHooks.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -43,14 +43,12 @@ constexpr const char* kNoToolSelected = "No Composites were selected for plottin
 bool MeetsPlotWindow(const PlotRect& b, const Rect& window) {
   PlotRect t{b.top / 10, b.left / 10, b.bottom / 10, b.right / 10};
   if (t.right <= t.left || t.bottom <= t.top) t = PlotRect{t.top - 1, t.left - 1, t.bottom + 1, t.right + 1};
-  return t.left < window.right && t.right > window.left && t.top < window.bottom &&
-         t.bottom > window.top;
+  return t.left < window.right && t.right > window.left && t.top < window.bottom && t.bottom > window.top;
 }
 
 // One element by its kind. P is the element's point, V its vector (PARAM2,
 // PARAM3), F the point + V, B its bounds, all after the plot offset.
-void PlotElement(int16_t kind, const DesignElement& e, PlotPt p, PlotPt v, PlotPt f,
-                 const PlotRect& b) {
+void PlotElement(int16_t kind, const DesignElement& e, PlotPt p, PlotPt v, PlotPt f, const PlotRect& b) {
   const int32_t p1 = e.param[0], p2 = e.param[1], p3 = e.param[2], p4 = e.param[3];
   switch (kind) {
     case kRoundPadKind:
@@ -156,8 +154,7 @@ void PlotLink(const LinkRecord& link, int16_t layer) {
   PlotPt previous = OffsetPlotPoint(link.startPoint);
   const PlotPt end = OffsetPlotPoint(link.endPoint);
   if (!BitTst(link.flags, 3) && link.corners && IsValidHandle(link.corners)) {
-    const int32_t count =
-        std::min<int32_t>(link.cornerCount, GetHandleSize(link.corners) / kCornerSize);
+    const int32_t count = std::min<int32_t>(link.cornerCount, GetHandleSize(link.corners) / kCornerSize);
     for (int32_t i = 0; i < count && !gPlotOutputFailed; ++i) {
       const TrackCorner corner = HandleAs<TrackCorner>(link.corners)[i];
       const PlotPt at = OffsetPlotPoint(corner.point);
@@ -171,8 +168,7 @@ void PlotLink(const LinkRecord& link, int16_t layer) {
 void PlotNets(DesignRecord* design, int16_t layer) {
   int32_t netIndex = 0;
   void* p = nullptr;
-  while (design->netStore && !gPlotOutputFailed &&
-         NextUsedElement(design->netStore, &netIndex, &p)) {
+  while (design->netStore && !gPlotOutputFailed && NextUsedElement(design->netStore, &netIndex, &p)) {
     NetRecord net;
     std::memcpy(&net, p, sizeof net);
     const bool hidden = IsThermalRatHidden(&net);
@@ -198,8 +194,7 @@ void PlotNets(DesignRecord* design, int16_t layer) {
 
 void PlotTexts(DesignRecord* design, int16_t layer, bool singlePass) {
   std::unordered_set<const TextRecord*> seen;
-  for (TextRecord* text = design->textListHead; text && seen.insert(text).second;
-       text = text->next) {
+  for (TextRecord* text = design->textListHead; text && seen.insert(text).second; text = text->next) {
     if (gPlotOutputFailed) return;
     if (text->stored.layer != layer || TextFlag(text, kTextNotVisible)) continue;
     Str255 string;
@@ -235,9 +230,8 @@ void PlotTexts(DesignRecord* design, int16_t layer, bool singlePass) {
     TextStyleMetrics metrics{};
     if (style) GetTextStyleMetrics(style, &metrics);
     const bool bold = style && style->face != 0;
-    PlotText(anchor, PlotRect{b.top, b.left, b.bottom, b.right}, s, rotation, stacked, mirrored,
-             bold, singlePass, metrics.ascent + metrics.descent,
-             std::string_view(reinterpret_cast<const char*>(string + 1), string[0]));
+    PlotText(anchor, PlotRect{b.top, b.left, b.bottom, b.right}, s, rotation, stacked, mirrored, bold, singlePass,
+             metrics.ascent + metrics.descent, std::string_view(reinterpret_cast<const char*>(string + 1), string[0]));
   }
 }
 
@@ -272,15 +266,15 @@ bool AskPlotQuestions(DesignRecord* design, bool* singlePass) {
   Point offset = design->plotOrigin;
   int16_t h = design->plotCompensation[0], v = design->plotCompensation[1];
   if (!RunPlotterOffsetDialog(s.plotterLanguage, &offset, &h, &v)) return false;
-  if (offset.h != design->plotOrigin.h || offset.v != design->plotOrigin.v ||
-      h != design->plotCompensation[0] || v != design->plotCompensation[1]) {
+  if (offset.h != design->plotOrigin.h || offset.v != design->plotOrigin.v || h != design->plotCompensation[0] ||
+      v != design->plotCompensation[1]) {
     design->plotOrigin = offset;
     design->plotCompensation[0] = h;
     design->plotCompensation[1] = v;
     MarkDesignChanged();
   }
-  *singlePass = ConfirmAlert("Do you wish all text to be plotted only with a single pen pass?",
-                             "Single", "Multiple") != 0;
+  *singlePass =
+      ConfirmAlert("Do you wish all text to be plotted only with a single pen pass?", "Single", "Multiple") != 0;
   return true;
 }
 
@@ -373,7 +367,7 @@ void PlotComposites(const LayerSet6 toolSets[32]) {
       if (!ToolHasLayer(set, n)) continue;
       if (PlotOptionBit(design->plotOptionBits, kPlotPauseLayersBit) && n != first)
         ShowErrorAlert("Plot has paused between Layers of the composite!");
-      const int16_t position = last == 0  ? kPlotOnlyLayer
+      const int16_t position = last == 0    ? kPlotOnlyLayer
                                : n == first ? kPlotFirstLayer
                                : n == last  ? kPlotLastLayer
                                             : kPlotMiddleLayer;
@@ -385,8 +379,7 @@ void PlotComposites(const LayerSet6 toolSets[32]) {
       ShowErrorAlert("Tool " + std::to_string(t) +
                      " was not plotted: the design reaches beyond the plotter's coordinate range "
                      "(-32768 to 32767) at the output ratio " +
-                     std::to_string(gPlotterSettings.outputRatio) +
-                     " : 1 with this plot offset.");
+                     std::to_string(gPlotterSettings.outputRatio) + " : 1 with this plot offset.");
     }
   }
   ClosePlotProgress();
@@ -412,8 +405,7 @@ void PlotToolsCommand(int16_t windowKind, bool checkTools) {
     gDesignDefaults->printLayoutHeight = int32_t(gPlotterSettings.plotHeight);
   }
   gPageBreaksForPlotting = 1;
-  if (design->showPlotDialogs && gOutputHooks.plotImagingOptions &&
-      !gOutputHooks.plotImagingOptions(windowKind))
+  if (design->showPlotDialogs && gOutputHooks.plotImagingOptions && !gOutputHooks.plotImagingOptions(windowKind))
     return;
   InstallMenuBarForTool(-1, 0, 0);
   if (!gOutputHooks.selectPlotTools || gOutputHooks.selectPlotTools(windowKind, checkTools)) {
@@ -435,10 +427,8 @@ void PlotFromExport(int16_t windowKind) {
 void EditPenTables(int16_t windowKind, PlotterSettings* working) {
   PenTableEntry single[kPenTableSize], multiple[kPenTableSize];
   for (int32_t n = 0; n < kPenTableSize; ++n) {
-    single[n] = PenTableEntry{int16_t(working->singlePenTable[n].pen),
-                              int16_t(working->singlePenTable[n].width)};
-    multiple[n] = PenTableEntry{int16_t(working->multiPenTable[n].pen),
-                                int16_t(working->multiPenTable[n].width)};
+    single[n] = PenTableEntry{int16_t(working->singlePenTable[n].pen), int16_t(working->singlePenTable[n].width)};
+    multiple[n] = PenTableEntry{int16_t(working->multiPenTable[n].pen), int16_t(working->multiPenTable[n].width)};
   }
   int16_t lastWidth = working->penWidth;
   EditPenAssignmentDialog(windowKind, single, multiple, &lastWidth);
@@ -455,7 +445,6 @@ void InstallPenPlotCommands() {
   gBoardShellHooks.plotToolsCommand = PlotToolsCommand;
   gBoardShellHooks.padHoleOption = [] { AskPadHoleOption(); };
   gBoardShellHooks.plotterOffsetDialog = [](Point* origin, int16_t* compensation) {
-    RunPlotterOffsetDialog(gPlotterSettings.plotterLanguage, origin, &compensation[0],
-                           &compensation[1]);
+    RunPlotterOffsetDialog(gPlotterSettings.plotterLanguage, origin, &compensation[0], &compensation[1]);
   };
 }

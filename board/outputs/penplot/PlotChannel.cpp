@@ -1,6 +1,5 @@
 #include "board/outputs/penplot/PlotChannel.h"
 
-
 #include "board/database/exports/TextExport.h"
 #include "board/outputs/penplot/PlotterSettings.h"
 #include "board/outputs/reports/ReportOutput.h"
@@ -37,9 +36,7 @@ struct PauseRecord {
 };
 PauseRecord gPause;
 
-std::string PlotFileStem() {
-  return gPenPlotDesignName + ".Plt.T" + std::to_string(gPenPlotToolNumber);
-}
+std::string PlotFileStem() { return gPenPlotDesignName + ".Plt.T" + std::to_string(gPenPlotToolNumber); }
 
 // A failure of the plot's current file, told by its name and the cause.
 void ReportPlotFileError(OSErr err) {
@@ -125,12 +122,9 @@ OSErr OpenPlotFile(const FSSpec* spec) {
 bool SavePlotFileAs(int16_t toolNumber) {
   std::string name = gPenPlotDesignName + ".Plt.T" + std::to_string(toolNumber);
   std::string folder;
-  if (gCurrentDesign && !IsEmptyFileSpec(gCurrentDesign->fileSpec))
-    folder = gCurrentDesign->fileSpec.folder;
+  if (gCurrentDesign && !IsEmptyFileSpec(gCurrentDesign->fileSpec)) folder = gCurrentDesign->fileSpec.folder;
   FSSpec spec{};
-  if (!OutputFileExtension("Save Plotter File As:", kPlotFileKind, &name, kOutputKindPlot, folder,
-                           &spec))
-    return false;
+  if (!OutputFileExtension("Save Plotter File As:", kPlotFileKind, &name, kOutputKindPlot, folder, &spec)) return false;
   SetAppCursor(kWatchCursor);
   if (OSErr err = OpenPlotFile(&spec)) {
     ReportFileError(err, spec, "created");
@@ -155,8 +149,8 @@ void OpenPlotOutput(const std::string& bytes) {
   const std::string proposed = PlotFileStem() + "." + std::to_string(gPlotDiscNumber);
   auto ask = [&](FSSpec* spec) {
     std::string name = proposed;
-    return OutputFileExtension("Insert New Disc & Cont.", kPlotFileKind, &name, kOutputKindPlot,
-                               gPlotFiles.folder, spec);
+    return OutputFileExtension("Insert New Disc & Cont.", kPlotFileKind, &name, kOutputKindPlot, gPlotFiles.folder,
+                               spec);
   };
   auto start = [](const FSSpec& spec) {
     // A file of this plot is not started again: it would lose what it holds.
@@ -208,8 +202,7 @@ bool PlotFileOpen() { return gPlotFiles.open; }
 void OpenPlotProgress() {
   ClosePlotProgress();
   gPause = PauseRecord();
-  gPlotProgressDialog =
-      GetNewDialog(kPlotProgressDialogId, kBoardDialogFlags, PlotProgressDialogProc, &gPause);
+  gPlotProgressDialog = GetNewDialog(kPlotProgressDialogId, kBoardDialogFlags, PlotProgressDialogProc, &gPause);
   if (gPlotProgressDialog) ShowModelessDialog(gPlotProgressDialog);
 }
 
@@ -232,8 +225,7 @@ void PollPlotProgress() {
   // here until Continue or Stop. Its close box ends it with item 2, as
   // Continue: the plot goes on.
   ModalDialog(gPlotProgressDialog);
-  while (gPause.paused && !gPause.stop && gPlotProgressDialog &&
-         !DialogHasEnded(gPlotProgressDialog)) {
+  while (gPause.paused && !gPause.stop && gPlotProgressDialog && !DialogHasEnded(gPlotProgressDialog)) {
     GetPresenter()->Delay(2);
     ModalDialog(gPlotProgressDialog);
   }
@@ -244,9 +236,8 @@ void PollPlotProgress() {
 void ShowPenPlotStatus(const char* phase) {
   if (!gPlotProgressDialog) return;
   SetDialogItemText(gPlotProgressDialog, kPlotStatusItem,
-                    gPenPlotDesignName + ":\r\nTool#" + std::to_string(gPenPlotToolNumber) +
-                        "  Data Layer #" + std::to_string(gPlotterSettings.currentLayer) +
-                        " doing " + phase);
+                    gPenPlotDesignName + ":\r\nTool#" + std::to_string(gPenPlotToolNumber) + "  Data Layer #" +
+                        std::to_string(gPlotterSettings.currentLayer) + " doing " + phase);
 }
 
 bool OpenPlotterPort(uint32_t, uint8_t, int16_t* refNum) {

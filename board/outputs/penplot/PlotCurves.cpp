@@ -43,8 +43,7 @@ struct ArcFrame {
 
 // The point at angle with the given inset from the ellipse (ArcPoint).
 PlotPt ArcPoint(int32_t angle, const ArcFrame& f, int32_t inset) {
-  return PlotPt{f.centre.h + SineOf(f.hr - inset, angle),
-                f.centre.v - CosineOf(f.vr - inset, angle)};
+  return PlotPt{f.centre.h + SineOf(f.hr - inset, angle), f.centre.v - CosineOf(f.vr - inset, angle)};
 }
 
 // The chord of the arc by its size: finer on larger arcs.
@@ -66,8 +65,8 @@ constexpr int32_t kWedgeLast[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 // One piece of an arc within a quadrant (a..b, whole degrees, in one
 // quadrant q): passes inwards from the ellipse, one step apart; a ring has
 // as many as its width holds, a wedge narrows until it closes.
-void PlotArcQuadrant(const ArcFrame& f, int32_t a, int32_t b, int32_t width, int32_t s,
-                     bool filled, int32_t q, PlotPt* last, bool* haveLast) {
+void PlotArcQuadrant(const ArcFrame& f, int32_t a, int32_t b, int32_t width, int32_t s, bool filled, int32_t q,
+                     PlotPt* last, bool* haveLast) {
   const int32_t size = std::max(f.hr, f.vr);
   const int32_t chord = ChordAngle(size);
   const PlotPt first = ArcPoint(a, f, 0);
@@ -79,8 +78,7 @@ void PlotArcQuadrant(const ArcFrame& f, int32_t a, int32_t b, int32_t width, int
   }
   int32_t inset = 0;
   for (int32_t pass = 1; a <= b && inset <= size / 2 && !Stopped(); ++pass) {
-    for (int32_t angle = a; angle < b && !Stopped(); angle += chord)
-      PlotArcDraw(ArcPoint(angle, f, inset));
+    for (int32_t angle = a; angle < b && !Stopped(); angle += chord) PlotArcDraw(ArcPoint(angle, f, inset));
     *last = ArcPoint(b, f, inset);
     *haveLast = true;
     PlotArcDraw(*last);
@@ -90,8 +88,7 @@ void PlotArcQuadrant(const ArcFrame& f, int32_t a, int32_t b, int32_t width, int
       inset += s;
       continue;
     }
-    PlotArcDraw(PlotPt{f.centre.h + SineOf(inset, middle),
-                       f.centre.v - CosineOf(inset, middle)});
+    PlotArcDraw(PlotPt{f.centre.h + SineOf(inset, middle), f.centre.v - CosineOf(inset, middle)});
     if (pass == 1) {
       PlotArcDraw(first);
       PlotArcMove(f.centre);
@@ -134,14 +131,12 @@ void PlotArc(const PlotRect& rect, int32_t start, int32_t arc, int32_t width, bo
   }
 }
 
-void PlotArcElement(const PlotRect& bounds, int32_t startAngle, int32_t arcAngle, int32_t width,
-                    bool filled) {
+void PlotArcElement(const PlotRect& bounds, int32_t startAngle, int32_t arcAngle, int32_t width, bool filled) {
   PlotArc(bounds, startAngle, arcAngle, width, filled);
 }
 
 void PlotEllipseElement(PlotPt p, PlotPt e, PlotPt far, int32_t width, bool filled) {
-  const PlotRect rect{std::min(p.v, far.v), std::min(p.h, far.h), std::max(p.v, far.v),
-                      std::max(p.h, far.h)};
+  const PlotRect rect{std::min(p.v, far.v), std::min(p.h, far.h), std::max(p.v, far.v), std::max(p.h, far.h)};
   const int32_t across = rect.right - rect.left, down = rect.bottom - rect.top;
   if (across < 5) filled = true;
   if (filled && std::abs(across - down) < 2 * R())
@@ -180,8 +175,7 @@ namespace {
 int32_t Sign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 // The Toolbox point mapping from one rectangle onto another.
-int32_t MapCoordinate(int32_t value, int32_t fromLow, int32_t fromHigh, int32_t toLow,
-                      int32_t toHigh) {
+int32_t MapCoordinate(int32_t value, int32_t fromLow, int32_t fromHigh, int32_t toLow, int32_t toHigh) {
   return int32_t(int64_t(value - fromLow) * (toHigh - toLow) / (fromHigh - fromLow) + toLow);
 }
 
@@ -225,8 +219,8 @@ void PlotTriangle(PlotPt p, PlotPt far, const PlotRect& b, int32_t width, bool f
   int32_t dx = R() * far.h - x, dy = R() * far.v - y;
   SnapTriangleVector(&dx, &dy);
   const int32_t step = PlotStep();
-  const int32_t passes = filled ? std::max(std::abs(dx), std::abs(dy)) / (2 * step) + 1
-                                : std::max<int32_t>(R() * width / step, 1);
+  const int32_t passes =
+      filled ? std::max(std::abs(dx), std::abs(dy)) / (2 * step) + 1 : std::max<int32_t>(R() * width / step, 1);
   for (int32_t i = 0; i < passes && !Stopped(); ++i) {
     int32_t corners[4];
     TriangleCorners(x, y, dx, dy, corners);

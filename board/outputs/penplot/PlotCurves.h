@@ -16,19 +16,16 @@
 // The arc from start through arc (negative arcs run back from start) of the
 // ellipse in rect: a band of width inside the rect's edge, or a wedge
 // (filled). Drawn in quarter pieces with chords of 4 to 24 degrees by size.
-void PlotArc(const PlotRect& rect, int32_t startAngle, int32_t arcAngle, int32_t width,
-             bool filled);
+void PlotArc(const PlotRect& rect, int32_t startAngle, int32_t arcAngle, int32_t width, bool filled);
 // The ellipse in the rectangle spanned by point and farPoint (extent is
 // farPoint - point): narrower than 5, or filled and nearly round, it is a
 // circle element.
 void PlotEllipseElement(PlotPt point, PlotPt extent, PlotPt farPoint, int32_t width, bool filled);
-void PlotArcElement(const PlotRect& bounds, int32_t startAngle, int32_t arcAngle, int32_t width,
-                    bool filled);
+void PlotArcElement(const PlotRect& bounds, int32_t startAngle, int32_t arcAngle, int32_t width, bool filled);
 // Four arcs of 60 degrees from 15, 105, 195 and 285 on the bounds, width gap.
 void PlotThermalRing(const PlotRect& bounds, int32_t gap);
 // Eight segments of width gap round the bounds, open about the centre.
 void PlotRectThermal(PlotPt centre, int32_t gap, const PlotRect& bounds);
 // A right-angled triangle with its right angle at point, towards farPoint
 // (snapped to 45 degrees or to an axis), framed with width or filled.
-void PlotTriangle(PlotPt point, PlotPt farPoint, const PlotRect& bounds, int32_t width,
-                  bool filled);
+void PlotTriangle(PlotPt point, PlotPt farPoint, const PlotRect& bounds, int32_t width, bool filled);

@@ -34,9 +34,7 @@ void Write(std::string command) {
 
 }  // namespace
 
-int32_t ClampPlotCoordinate(int32_t value) {
-  return std::clamp(value, -kPlotCoordinateLimit, kPlotCoordinateLimit);
-}
+int32_t ClampPlotCoordinate(int32_t value) { return std::clamp(value, -kPlotCoordinateLimit, kPlotCoordinateLimit); }
 
 PlotPt OffsetPlotPoint(PlotPt p) {
   return PlotPt{ClampPlotCoordinate(p.h - gPenPlotOrigin.h), ClampPlotCoordinate(p.v - gPenPlotOrigin.v)};
@@ -69,9 +67,7 @@ bool PlotIsHpgl() { return IsHpglLanguage(gPlotterSettings.plotterLanguage); }
 
 int32_t PlotRatio() { return gPlotterSettings.outputRatio; }
 
-std::string PlotCoordinates(PlotPt p) {
-  return Number(MirrorPlotX(p.h)) + "," + Number(p.v);
-}
+std::string PlotCoordinates(PlotPt p) { return Number(MirrorPlotX(p.h)) + "," + Number(p.v); }
 
 void PlotScaledPoint(PlotPt p, bool penDown) {
   if (PlotIsHpgl())
@@ -99,8 +95,7 @@ void PlotCircle(PlotPt centre, int32_t radius) {
 }
 
 void PlotEllipseDMP(PlotPt centre, int32_t radiusH, int32_t radiusV) {
-  Write(" A CE " + PlotCoordinates(Scaled(centre)) + "," + Number(radiusH) + ",0,0," +
-        Number(radiusV) + ",   ");
+  Write(" A CE " + PlotCoordinates(Scaled(centre)) + "," + Number(radiusH) + ",0,0," + Number(radiusV) + ",   ");
 }
 
 void PlotArcMove(PlotPt p) {
@@ -152,15 +147,14 @@ void WriteLayerPreamble(int16_t pen) {
     return;
   }
   Write("\x1b.Y;");
-  Write("IN;\x1b.@80;3: VS" + std::to_string(s.penSpeed * 5 / 2) + "; SP " + std::to_string(pen) +
-        ";   ");
+  Write("IN;\x1b.@80;3: VS" + std::to_string(s.penSpeed * 5 / 2) + "; SP " + std::to_string(pen) + ";   ");
   const int32_t* c = s.hardClip;
   int64_t w = (int64_t(c[2]) - c[0]) * 125 / 127;
   w -= s.compensationH * w / 10000;
   int64_t h = (int64_t(c[3]) - c[1]) * 125 / 127;
   h -= s.compensationV * h / 10000;
-  Write(" IP" + Number(c[0]) + "," + Number(c[1]) + "," + Number(c[2]) + "," + Number(c[3]) +
-        ";  SC0," + Number(w) + ",0," + Number(h) + "; ");
+  Write(" IP" + Number(c[0]) + "," + Number(c[1]) + "," + Number(c[2]) + "," + Number(c[3]) + ";  SC0," + Number(w) +
+        ",0," + Number(h) + "; ");
 }
 
 void WriteLayerClosing() { Write(PlotIsHpgl() ? " SP; " : " H  H "); }

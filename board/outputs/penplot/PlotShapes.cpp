@@ -238,8 +238,7 @@ void GapCross(PlotPt centre, int32_t gap, const PlotRect& b) {
 
 }  // namespace
 
-void PlotRoundGapPad(PlotPt centre, int32_t width, int32_t hole, int32_t length, int32_t gap,
-                     const PlotRect& bounds) {
+void PlotRoundGapPad(PlotPt centre, int32_t width, int32_t hole, int32_t length, int32_t gap, const PlotRect& bounds) {
   if (width == length)
     PlotRoundPad(centre, width, hole);
   else if (length < width)
@@ -249,8 +248,7 @@ void PlotRoundGapPad(PlotPt centre, int32_t width, int32_t hole, int32_t length,
   GapCross(centre, gap, bounds);
 }
 
-void PlotSquareGapPad(PlotPt centre, int32_t width, int32_t hole, int32_t length, int32_t gap,
-                      const PlotRect& bounds) {
+void PlotSquareGapPad(PlotPt centre, int32_t width, int32_t hole, int32_t length, int32_t gap, const PlotRect& bounds) {
   if (width == length)
     PlotSquarePad(centre, width, hole);
   else

@@ -39,10 +39,8 @@ void PlotRectPad(PlotPt centre, int32_t width, int32_t hole, int32_t halfLength,
 // A pad twice as long as wide: shape 2 long side horizontal, 3 vertical.
 void PlotOblongPad(PlotPt centre, int32_t width, int32_t hole, int16_t shape);
 // A pad with a cross of width gap across its bounds (top, left, bottom, right).
-void PlotRoundGapPad(PlotPt centre, int32_t width, int32_t hole, int32_t length, int32_t gap,
-                     const PlotRect& bounds);
-void PlotSquareGapPad(PlotPt centre, int32_t width, int32_t hole, int32_t length, int32_t gap,
-                      const PlotRect& bounds);
+void PlotRoundGapPad(PlotPt centre, int32_t width, int32_t hole, int32_t length, int32_t gap, const PlotRect& bounds);
+void PlotSquareGapPad(PlotPt centre, int32_t width, int32_t hole, int32_t length, int32_t gap, const PlotRect& bounds);
 // A circle from point by extent (its diameter the extent's h), framed with
 // width or filled.
 void PlotCircleElement(PlotPt point, PlotPt extent, int32_t width, bool filled);

@@ -20,8 +20,8 @@ int32_t R() { return PlotRatio(); }
 
 }  // namespace
 
-void PlotStrokeChar(int32_t* x, int32_t* y, int32_t aspect, int32_t ch, int16_t rotation,
-                    uint8_t character, bool mirrored) {
+void PlotStrokeChar(int32_t* x, int32_t* y, int32_t aspect, int32_t ch, int16_t rotation, uint8_t character,
+                    bool mirrored) {
   const StrokeDirections directions = StrokeTextDirections(rotation, mirrored);
   const int32_t sx = directions.along, sy = directions.up;
   const StrokeGlyph& glyph = StrokeGlyphOf(character);  // a space outside the font
@@ -42,8 +42,8 @@ void PlotStrokeChar(int32_t* x, int32_t* y, int32_t aspect, int32_t ch, int16_t 
   PlotScaledPoint(end, false);
 }
 
-void PlotText(PlotPt anchor, const PlotRect& b, int32_t, int16_t rotation, bool stacked,
-              bool mirrored, bool bold, bool singlePass, int32_t height, std::string_view text) {
+void PlotText(PlotPt anchor, const PlotRect& b, int32_t, int16_t rotation, bool stacked, bool mirrored, bool bold,
+              bool singlePass, int32_t height, std::string_view text) {
   if (text.empty()) return;
   int32_t x0 = R() * anchor.h, y0 = R() * anchor.v;
   const int32_t lineHeight = height * R();
@@ -147,9 +147,7 @@ void Diamond(const Marker& m) {
 void Circle(const Marker& m) { PlotCircle({m.x, m.y}, R() * m.r); }
 
 // A square border of width 5 with its top-left corner at the box's.
-void Frame(const Marker& m, const PlotRect& box) {
-  PlotRectangle({box.left, box.top}, {m.size, m.size}, 5, false);
-}
+void Frame(const Marker& m, const PlotRect& box) { PlotRectangle({box.left, box.top}, {m.size, m.size}, 5, false); }
 
 PlotPt Corner(const Marker& m, MarkerCorner corner) {
   const MarkerOffset offset = MarkerCornerOffset(corner, m.r);
@@ -206,7 +204,6 @@ void PlotDrillCode(PlotPt point, int32_t size, int32_t code) {
       text = written;
   }
   const PlotPt anchor{point.h + 10, point.v + size / 2};
-  const PlotRect bounds{anchor.v, anchor.h, anchor.v + 90,
-                        anchor.h + 50 * int32_t(text.size())};
+  const PlotRect bounds{anchor.v, anchor.h, anchor.v + 90, anchor.h + 50 * int32_t(text.size())};
   PlotText(anchor, bounds, 144, 0, false, false, false, true, 144, text);
 }

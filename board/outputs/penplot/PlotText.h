@@ -21,12 +21,12 @@
 // character under the one before; bold texts take several passes unless
 // singlePass. bounds gives the size of the character cells, height the
 // distance between stacked characters (design units). size is not used.
-void PlotText(PlotPt anchor, const PlotRect& bounds, int32_t size, int16_t rotation, bool stacked,
-              bool mirrored, bool bold, bool singlePass, int32_t height, std::string_view text);
+void PlotText(PlotPt anchor, const PlotRect& bounds, int32_t size, int16_t rotation, bool stacked, bool mirrored,
+              bool bold, bool singlePass, int32_t height, std::string_view text);
 // One glyph at (x, y) (plot units), advancing the point along the writing
 // direction. aspect = cell height x 10 / cell width.
-void PlotStrokeChar(int32_t* x, int32_t* y, int32_t aspect, int32_t cellHeight, int16_t rotation,
-                    uint8_t character, bool mirrored);
+void PlotStrokeChar(int32_t* x, int32_t* y, int32_t aspect, int32_t cellHeight, int16_t rotation, uint8_t character,
+                    bool mirrored);
 // Marker kind 1..21 at the point, of the size the design's drill-symbol rule
 // gives (at least 5); any other kind the drill code.
 void PlotMarker(PlotPt point, int32_t size, int32_t size2, int16_t kind);

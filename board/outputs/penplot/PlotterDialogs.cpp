@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "board/database/records/DesignRecord.h"
+#include "board/outputs/penplot/PenPlotJob.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/outputs/penplot/PenPlotJob.h"
 
 namespace {
 
@@ -121,8 +121,7 @@ int16_t PlotterSetupDialog(DialogRef dialog, const DialogMessage* m) {
 
 void ShowPlotterOptions(DialogRef dialog, const PlotterSettings& w, int16_t options) {
   SelectRadioItem(dialog, int16_t(kRatioFirstItem + IndexOf(kRatios, w.outputRatio, 1)));
-  if (w.plotterLanguage >= 1 && w.plotterLanguage <= 6)
-    SelectRadioItem(dialog, int16_t(w.plotterLanguage + 7));
+  if (w.plotterLanguage >= 1 && w.plotterLanguage <= 6) SelectRadioItem(dialog, int16_t(w.plotterLanguage + 7));
   const bool multi = PlotOptionBit(options, kPlotMultiPenBit);
   const bool single = PlotOptionBit(options, kPlotSinglePenBit);
   SetCheckBoxItem(dialog, kMultiPenItem, multi ? 1 : 0);
@@ -145,8 +144,7 @@ bool RunPlotterOptionsDialog(int16_t windowKind) {
   r.working = gPlotterSettings;
   r.windowKind = windowKind;
   DesignRecord* design = windowKind == kDesignWindowKind ? gCurrentDesign : nullptr;
-  int16_t* word = design ? &design->plotOptionBits
-                         : (gDesignDefaults ? &gDesignDefaults->plotOptionBits : nullptr);
+  int16_t* word = design ? &design->plotOptionBits : (gDesignDefaults ? &gDesignDefaults->plotOptionBits : nullptr);
   r.options = word ? *word : 0;
   RunModalDialog(kPlotterOptionsDialogId, kBoardDialogFlags, PlotterSetupDialog, &r);
   if (!r.ok) return false;
@@ -213,8 +211,7 @@ int16_t PlotterOffsetDialogProc(DialogRef dialog, const DialogMessage* m) {
 
 }  // namespace
 
-bool RunPlotterOffsetDialog(int16_t, Point* offset, int16_t* compensationH,
-                            int16_t* compensationV) {
+bool RunPlotterOffsetDialog(int16_t, Point* offset, int16_t* compensationH, int16_t* compensationV) {
   OffsetRecord r;
   r.offset = *offset;
   r.compensationH = *compensationH;

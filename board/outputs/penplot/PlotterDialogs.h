@@ -25,17 +25,17 @@ constexpr int32_t kPadHoleDialogId = 460;
 
 // Items of dialog 401 "Pen Plotter Options".
 enum : int16_t {
-  kRatioFirstItem = 3,      // "1 : 1", "2 : 1", "4 : 1", "10 : 1" (3..6)
-  kLanguageFirstItem = 8,   // languages 1..6 (8..13)
+  kRatioFirstItem = 3,     // "1 : 1", "2 : 1", "4 : 1", "10 : 1" (3..6)
+  kLanguageFirstItem = 8,  // languages 1..6 (8..13)
   kMultiPenItem = 16,
   kSinglePenItem = 17,
   kCheckPlotItem = 18,
   kMirrorItem = 19,
-  kPaperFirstItem = 21,     // papers A..E (21..25)
-  kSpeedFirstItem = 27,     // 3, 8, 16, 24 ips (27..30)
-  kBaudFirstItem = 32,      // 9600, 2400, 19200, 57600 (32..35)
-  kModemPortItem = 37,      // shown as "COM1:"
-  kPrinterPortItem = 38,    // shown as "COM2:"
+  kPaperFirstItem = 21,   // papers A..E (21..25)
+  kSpeedFirstItem = 27,   // 3, 8, 16, 24 ips (27..30)
+  kBaudFirstItem = 32,    // 9600, 2400, 19200, 57600 (32..35)
+  kModemPortItem = 37,    // shown as "COM1:"
+  kPrinterPortItem = 38,  // shown as "COM2:"
   kTextFileItem = 39,
   kPenAssignmentItem = 40,  // "Assign Layer to Pen Number "
   kNoClipItem = 41,
@@ -56,8 +56,7 @@ bool RunPlotterOptionsDialog(int16_t windowKind);
 // Dialog 408: offsets within -32000..32000, compensations within -99..99
 // (hundredths of a percent). OK writes the three values and answers true;
 // Cancel changes nothing.
-bool RunPlotterOffsetDialog(int16_t plotterLanguage, Point* offset, int16_t* compensationH,
-                            int16_t* compensationV);
+bool RunPlotterOffsetDialog(int16_t plotterLanguage, Point* offset, int16_t* compensationH, int16_t* compensationV);
 
 // The buttons of dialog 401 from a working copy and options word.
 void ShowPlotterOptions(DialogRef dialog, const PlotterSettings& working, int16_t options);

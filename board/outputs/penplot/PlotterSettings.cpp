@@ -27,23 +27,19 @@ void SetCorners(PlotterSettings* s, int32_t x1, int32_t y1, int32_t x2, int32_t 
 // One row of the paper table per paper and language group.
 struct PaperRow {
   const char* dmpCode;
-  uint32_t dmp[3];          // extent, width, height
+  uint32_t dmp[3];  // extent, width, height
   uint32_t hpglSmall[3];
-  int32_t smallCorner[2];   // x2, y2 of (0, 0, x2, y2)
+  int32_t smallCorner[2];  // x2, y2 of (0, 0, x2, y2)
   uint32_t hpglLarge[3];
-  int32_t largeCorner[2];   // x2, y2 of (-x2, -y2, x2, y2)
+  int32_t largeCorner[2];  // x2, y2 of (-x2, -y2, x2, y2)
 };
 
 constexpr PaperRow kPapers[5] = {
     {"EH", {10000, 10000, 7500}, {9000, 9000, 7500}, {9678, 7479}, {6500, 6500, 9000}, {2790, 3610}},
-    {"EF", {15000, 15000, 10000}, {14000, 14000, 10000}, {15000, 9706}, {14000, 14000, 10000},
-     {7100, 4594}},
-    {"EH", {20000, 20000, 16000}, {19000, 19000, 16000}, {18118, 14000}, {19000, 19000, 16000},
-     {9640, 7449}},
-    {"EF", {32000, 32000, 21000}, {32000, 32000, 21000}, {26264, 19000}, {30000, 30000, 21000},
-     {15710, 10165}},
-    {"EF", {42000, 42000, 34000}, {42000, 42000, 34000}, {40118, 31000}, {42000, 42000, 34000},
-     {20840, 16103}},
+    {"EF", {15000, 15000, 10000}, {14000, 14000, 10000}, {15000, 9706}, {14000, 14000, 10000}, {7100, 4594}},
+    {"EH", {20000, 20000, 16000}, {19000, 19000, 16000}, {18118, 14000}, {19000, 19000, 16000}, {9640, 7449}},
+    {"EF", {32000, 32000, 21000}, {32000, 32000, 21000}, {26264, 19000}, {30000, 30000, 21000}, {15710, 10165}},
+    {"EF", {42000, 42000, 34000}, {42000, 42000, 34000}, {40118, 31000}, {42000, 42000, 34000}, {20840, 16103}},
 };
 
 }  // namespace
@@ -92,8 +88,7 @@ void ApplyPaperSize(PlotterSettings* s, int16_t paper) {
     SetCorners(s, -7090, -9175, 7090, 9175);
   } else {
     SetArea(s, row.hpglLarge[0], row.hpglLarge[1], row.hpglLarge[2]);
-    SetCorners(s, -row.largeCorner[0], -row.largeCorner[1], row.largeCorner[0],
-               row.largeCorner[1]);
+    SetCorners(s, -row.largeCorner[0], -row.largeCorner[1], row.largeCorner[0], row.largeCorner[1]);
   }
 }
 

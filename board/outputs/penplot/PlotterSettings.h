@@ -29,7 +29,6 @@ enum : int16_t {
   kHpglLargeSheet = 6,
 };
 
-
 // The pen of a data layer: its number (0..8) and width in mils.
 struct PenAssignment {
   uint16_t pen;
@@ -39,10 +38,10 @@ struct PenAssignment {
 constexpr int32_t kPenTableSize = 32;
 
 struct PlotterSettings {
-  uint16_t formatVersion;   // 816, never read
-  uint8_t jobRunning;       // 1 while a layer is plotted: the progress poll runs only then
-  uint8_t toTextFile;       // 1 output to a file, 0 to a serial port (refused)
-  uint8_t checkPlot;        // every shape as one outline; per layer from options bit 9
+  uint16_t formatVersion;  // 816, never read
+  uint8_t jobRunning;      // 1 while a layer is plotted: the progress poll runs only then
+  uint8_t toTextFile;      // 1 output to a file, 0 to a serial port (refused)
+  uint8_t checkPlot;       // every shape as one outline; per layer from options bit 9
   uint8_t reserved1;
   int16_t plotterLanguage;  // kDmpSmallSheet..kHpglLargeSheet
   int16_t outputRatio;      // 1, 2, 4 or 10: design units are multiplied by it
@@ -55,19 +54,19 @@ struct PlotterSettings {
   Point offset;             // plot window origin of the current plot
   uint8_t mirrored;         // per layer from options bit 12
   uint8_t reserved2;
-  int16_t paperSize;        // 1..5: paper A..E
-  uint32_t plotWidth;       // plotting area of the paper, mils
+  int16_t paperSize;   // 1..5: paper A..E
+  uint32_t plotWidth;  // plotting area of the paper, mils
   uint32_t plotHeight;
-  Str255 dmpPaperCode;      // length-prefixed, at most 17 characters
-  uint32_t plotExtent;      // extent the plot window is computed from, mils
-  int32_t hardClip[4];      // HP-GL P1 and P2: x1, y1, x2, y2 in units of 0.025 mm
-  int16_t compensationH;    // alignment compensation, hundredths of a percent
+  Str255 dmpPaperCode;    // length-prefixed, at most 17 characters
+  uint32_t plotExtent;    // extent the plot window is computed from, mils
+  int32_t hardClip[4];    // HP-GL P1 and P2: x1, y1, x2, y2 in units of 0.025 mm
+  int16_t compensationH;  // alignment compensation, hundredths of a percent
   int16_t compensationV;
-  int16_t padHoleMode;      // 0 normal hole, 1 hole at most 15 mils, 2 opaque (none)
-  uint8_t printerPort;      // 0 modem port, 1 printer port
+  int16_t padHoleMode;                          // 0 normal hole, 1 hole at most 15 mils, 2 opaque (none)
+  uint8_t printerPort;                          // 0 modem port, 1 printer port
   PenAssignment singlePenTable[kPenTableSize];  // entry n - 1 for data layer n
   PenAssignment multiPenTable[kPenTableSize];
-  uint8_t noClip;           // 1: elements outside the plot window are plotted too
+  uint8_t noClip;  // 1: elements outside the plot window are plotted too
   uint32_t reserved3[3];
 };
 

@@ -116,8 +116,7 @@ int16_t FindHighestPrinterResolution(const std::vector<PrinterResolution>& list,
 
 int16_t ChoosePrinterResolution(Handle record) {
   // Finer first; the screen's 144 and 72 last.
-  static constexpr int16_t kPreferred[] = {1000, 800, 600, 500, 400, 360,
-                                           300,  250, 200, 100, 144, 72};
+  static constexpr int16_t kPreferred[] = {1000, 800, 600, 500, 400, 360, 300, 250, 200, 100, 144, 72};
   std::vector<PrinterResolution> list;
   const OSErr err = PrGetResolutions(record, &list);
   if (err == kPrintNoPageInfo) {
@@ -179,8 +178,8 @@ void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
   if (design->displayFlags[0]) GetOutlineTemplateBounds(&board);
   if (!design->displayFlags[0] || board.right <= board.left) ComputeObjectsBounds(&board);
   const Point origin = design->printSettings.origin;
-  const Rect moved{int16_t(board.top - origin.v), int16_t(board.left - origin.h),
-                   int16_t(board.bottom - origin.v), int16_t(board.right - origin.h)};
+  const Rect moved{int16_t(board.top - origin.v), int16_t(board.left - origin.h), int16_t(board.bottom - origin.v),
+                   int16_t(board.right - origin.h)};
   const GrafPtr port = PrJobPort(job);
   const int32_t w = port->portRect.right - port->portRect.left;
   const int32_t h = port->portRect.bottom - port->portRect.top;
@@ -211,8 +210,7 @@ void PrintDocument(DesignRecord* design, const LayerSet6* tools, bool* cancel) {
       const int32_t c = (p - 1) / tiling.rows, r = (p - 1) % tiling.rows;
       const int32_t pageLeft = (tiling.left + c) * w + origin.h;
       const int32_t pageTop = (tiling.top + r) * h + origin.v;
-      const Rect area{int16_t(pageTop - 8), int16_t(pageLeft - 8), int16_t(pageTop + h + 8),
-                      int16_t(pageLeft + w + 8)};
+      const Rect area{int16_t(pageTop - 8), int16_t(pageLeft - 8), int16_t(pageTop + h + 8), int16_t(pageLeft + w + 8)};
       for (int16_t k = 1; k <= choice.copies && !*cancel && !failed; ++k) {
         if (OSErr err = PrOpenPage(job)) {
           ShowPrintError(err);

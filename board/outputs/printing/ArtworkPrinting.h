@@ -17,17 +17,14 @@
 #include "platform/ui/Printing.h"
 #include "suite/printing/PageTiling.h"
 
-inline constexpr const char kPrintMemoryMessage[] =
-    "There was not enough memory available to complete the print job.";
-inline constexpr const char kPrintDriverMessage[] =
-    "Unable to print. There is a problem with the print driver.";
+inline constexpr const char kPrintMemoryMessage[] = "There was not enough memory available to complete the print job.";
+inline constexpr const char kPrintDriverMessage[] = "Unable to print. There is a problem with the print driver.";
 inline constexpr const char kPrintScaleMessage[] =
     "Unable to print.  The output scale and/or printer resolution is too high.";
 inline constexpr const char kMixedDevicesQuestion[] =
     "A mix of B&W or Color devices/sources is involved. Are Color & Pattern Setups correct for "
     "printing? Do you wish to proceed?";
-inline constexpr const char kPrintErrorTail[] =
-    " The shown print error was encountered and printing may not complete.";
+inline constexpr const char kPrintErrorTail[] = " The shown print error was encountered and printing may not complete.";
 
 // The print record the design prints with: its own when valid, else a new one
 // for the default printer, which it then keeps. 0 without memory.

@@ -6,6 +6,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/exports/CadExports.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/TextRecord.h"
@@ -27,7 +28,6 @@
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 bool gCatalogueNamesOnly = false;
 
@@ -138,11 +138,10 @@ void DrawReportPageFrame(ReportJob* r) {
       int16_t h;
       const char* text;
     };
-    static const Caption kParts[] = {{22, "Item"},   {82, "ID #"},  {152, "Component"},
+    static const Caption kParts[] = {{22, "Item"},   {82, "ID #"},   {152, "Component"},
                                      {292, "Label"}, {392, "Value"}, {472, "Msg/Attr"}};
-    static const Caption kNets[] = {{22, "Item"},     {82, "Net"},   {152, "From Device"},
-                                    {252, "Label"},   {312, "Pin #"}, {362, "To Device"},
-                                    {462, "Label"},   {512, "Pin #"}};
+    static const Caption kNets[] = {{22, "Item"},   {82, "Net"},        {152, "From Device"}, {252, "Label"},
+                                    {312, "Pin #"}, {362, "To Device"}, {462, "Label"},       {512, "Pin #"}};
     static const int16_t kPartLines[] = {70, 140, 280, 380, 460};
     static const int16_t kNetLines[] = {70, 140, 240, 300, 350, 450, 500};
     const bool parts = r->kind == kReportPartsList;
@@ -218,8 +217,7 @@ void EndLine(ReportJob* r, ReportCounters* c) {
 
 // The texts of the object with pin number -2 whose attribute flag is as given,
 // one after the other from h.
-void DrawObjectAttributeTexts(DesignRecord* design, int16_t number, bool attribute, int16_t h,
-                              int16_t v) {
+void DrawObjectAttributeTexts(DesignRecord* design, int16_t number, bool attribute, int16_t h, int16_t v) {
   for (TextRecord* t = design->textListHead; t; t = t->next) {
     if (t->stored.objectIndex != number || t->stored.pinNode != kTextAttribute) continue;
     if (TextFlag(t, kTextObjAttrib) != attribute) continue;
@@ -289,8 +287,7 @@ int32_t TiePinNumber(const TieRecord& tie) {
     return IsElementLayered(pin.kind) ? pin.pinIndex : -1;
   }
   for (int32_t i = 0; i < count; ++i)
-    if (IsElementLayered(e[i].kind) && e[i].point.h == tie.point.h && e[i].point.v == tie.point.v)
-      return e[i].pinIndex;
+    if (IsElementLayered(e[i].kind) && e[i].point.h == tie.point.h && e[i].point.v == tie.point.v) return e[i].pinIndex;
   return -1;
 }
 
@@ -299,8 +296,7 @@ void PrintNetList(ReportJob* r, ReportCounters* c) {
   if (gDatabaseHooks.checkDuplicateNetNames) gDatabaseHooks.checkDuplicateNetNames(design);
   int32_t netIndex = 0;
   void* p = nullptr;
-  while (design->netStore && !Cancelled() && !r->failed &&
-         NextUsedElement(design->netStore, &netIndex, &p)) {
+  while (design->netStore && !Cancelled() && !r->failed && NextUsedElement(design->netStore, &netIndex, &p)) {
     NetRecord net;
     std::memcpy(&net, p, sizeof net);
     const std::string netName = PStrToString(net.name);
@@ -359,8 +355,7 @@ void PrintDrillTemplates(ReportJob* r, ReportCounters* c) {
 std::vector<const PlbEntry*> CatalogueItems() {
   std::vector<const PlbEntry*> items;
   LibraryChannel* channel = WorkingLibraryChannel();
-  for (const PlbEntry* e = channel ? channel->directoryHead : nullptr; e; e = e->next)
-    items.push_back(e);
+  for (const PlbEntry* e = channel ? channel->directoryHead : nullptr; e; e = e->next) items.push_back(e);
   return items;
 }
 
@@ -386,8 +381,7 @@ void ScaleElement(DesignElement* e, int32_t num, int32_t den) {
   if (e->param[0] < 1) e->param[0] = 1;
   e->point = Point{int16_t(Scaled(e->point.v, num, den)), int16_t(Scaled(e->point.h, num, den))};
   e->bounds = Rect{int16_t(Scaled(e->bounds.top, num, den)), int16_t(Scaled(e->bounds.left, num, den)),
-                   int16_t(Scaled(e->bounds.bottom, num, den)),
-                   int16_t(Scaled(e->bounds.right, num, den))};
+                   int16_t(Scaled(e->bounds.bottom, num, den)), int16_t(Scaled(e->bounds.right, num, den))};
 }
 
 // A library item ready to draw: elements in points, its bounds and name.
@@ -403,8 +397,7 @@ bool LoadCatalogueItem(const PlbEntry* entry, CatalogueItem* item) {
   LoadedSymbol symbol{};
   if (!LoadLibrarySymbol(entry, &symbol)) return false;
   const int32_t count = IsValidHandle(symbol.elements)
-                            ? std::min<int32_t>(symbol.elementCount,
-                                                GetHandleSize(symbol.elements) / kElementSize)
+                            ? std::min<int32_t>(symbol.elementCount, GetHandleSize(symbol.elements) / kElementSize)
                             : 0;
   Rect bounds = kEmptyBounds;
   for (int32_t i = 0; i < count; ++i) {
@@ -426,8 +419,8 @@ bool LoadCatalogueItem(const PlbEntry* entry, CatalogueItem* item) {
   item->name = PStrToString(entry->stored.name);
   FreeLoadedSymbol(&symbol, true);
   if (bounds.right < bounds.left) bounds = Rect{0, 0, 0, 0};
-  bounds = Rect{int16_t(bounds.top - 3), int16_t(bounds.left - 3), int16_t(bounds.bottom + 3),
-                int16_t(bounds.right + 3)};
+  bounds =
+      Rect{int16_t(bounds.top - 3), int16_t(bounds.left - 3), int16_t(bounds.bottom + 3), int16_t(bounds.right + 3)};
   int32_t width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
   if (width > 530 || height > 674) {
     // Too big for a page: drawn smaller, without its texts.
@@ -439,8 +432,8 @@ bool LoadCatalogueItem(const PlbEntry* entry, CatalogueItem* item) {
       AddToBounds(&scaled, e.bounds);
     }
     item->texts.clear();
-    bounds = Rect{int16_t(scaled.top - 3), int16_t(scaled.left - 3), int16_t(scaled.bottom + 3),
-                  int16_t(scaled.right + 3)};
+    bounds =
+        Rect{int16_t(scaled.top - 3), int16_t(scaled.left - 3), int16_t(scaled.bottom + 3), int16_t(scaled.right + 3)};
     item->name += "  (Scaled View)";
     width = bounds.right - bounds.left;
     height = bounds.bottom - bounds.top;
@@ -455,8 +448,8 @@ bool LoadCatalogueItem(const PlbEntry* entry, CatalogueItem* item) {
 }
 
 // Draws the item centred in the cells from (column, row), w + 1 by h + 1.
-void DrawCatalogueItem(DesignRecord* design, const CatalogueItem& item, int32_t column, int32_t row,
-                       int32_t w, int32_t h) {
+void DrawCatalogueItem(DesignRecord* design, const CatalogueItem& item, int32_t column, int32_t row, int32_t w,
+                       int32_t h) {
   const Rect cell{int16_t(kCatalogueCellHeight * row), int16_t(kCatalogueCellWidth * column),
                   int16_t(kCatalogueCellHeight * (row + h + 1) + 1),
                   int16_t(kCatalogueCellWidth * (column + w + 1) + 1)};
@@ -468,8 +461,8 @@ void DrawCatalogueItem(DesignRecord* design, const CatalogueItem& item, int32_t 
   for (DesignElement e : item.elements) {
     e.point.h = int16_t(e.point.h + dh);
     e.point.v = int16_t(e.point.v + dv);
-    e.bounds = Rect{int16_t(e.bounds.top + dv), int16_t(e.bounds.left + dh),
-                    int16_t(e.bounds.bottom + dv), int16_t(e.bounds.right + dh)};
+    e.bounds = Rect{int16_t(e.bounds.top + dv), int16_t(e.bounds.left + dh), int16_t(e.bounds.bottom + dv),
+                    int16_t(e.bounds.right + dh)};
     DrawBoardElement(0, &e, 0, 0, 0, 0, table);
   }
   ResetPen();

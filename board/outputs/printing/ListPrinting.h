@@ -1,8 +1,7 @@
 // Printing the parts list, the net list and the footprint library catalogue
-// of the library channel shown, and the drill list of the drill templates: a page frame with column captions and a title
-// line, lines broken over pages, and the catalogue either as names (four to a
-// line) or as pictures packed into a grid of cells (the catalogue layout,
-// suite/printing/CatalogueLayout.h).
+// of the library channel shown, and the drill list of the drill templates: a page frame with column captions and a
+// title line, lines broken over pages, and the catalogue either as names (four to a line) or as pictures packed into a
+// grid of cells (the catalogue layout, suite/printing/CatalogueLayout.h).
 //
 //   PrintTextReport(design, kReportPartsList, 0);
 #pragma once

@@ -2,36 +2,36 @@
 
 #include <cstring>
 
+#include "board/editing/commands/DialogCommands.h"
+#include "board/editing/dialogs/ToolingDialogs.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/penplot/PenPlotJob.h"
 #include "board/outputs/printing/ArtworkPrinting.h"
 #include "board/outputs/printing/ListPrinting.h"
-#include "board/editing/commands/DialogCommands.h"
-#include "board/editing/dialogs/ToolingDialogs.h"
-#include "board/outputs/tooling/ObjectMerge.h"
 #include "board/outputs/tooling/DrillTable.h"
 #include "board/outputs/tooling/Masks.h"
+#include "board/outputs/tooling/ObjectMerge.h"
 #include "board/outputs/tooling/Templates.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
-#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/FabToolDialogs.h"
 #include "board/shell/dialogs/NamingDialogs.h"
-#include "board/shell/dialogs/OutputOptionDialogs.h"
-#include "board/shell/app/MenuAdjust.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
+#include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/ExtractCadTextCommand.h"
 #include "board/shell/menus/FileMenu.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Printing.h"
-#include "board/outputs/hooks/OutputHooks.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -133,16 +133,14 @@ void PrintCommand(int16_t windowKind, uint16_t id) {
       LayerSet6 before[kToolSlots];
       std::memcpy(before, check ? design->checkTools : design->fabTools, sizeof before);
       const int16_t optionsBefore = design->plotOptionBits;
-      const bool chosen =
-          check ? SelectCheckToolsForOutput(windowKind) : SelectToolsForOutput(windowKind, 1);
+      const bool chosen = check ? SelectCheckToolsForOutput(windowKind) : SelectToolsForOutput(windowKind, 1);
       // What the dialog chose is printed.
       design = gCurrentDesign;
       if (chosen && design) {
         LayerSet6 tools[kToolSlots];
         std::memcpy(tools, check ? design->checkTools : design->fabTools, sizeof tools);
         PrintOrPlotOutput(windowKind, tools);
-        if (std::memcmp(tools, before, sizeof tools) != 0 ||
-            design->plotOptionBits != optionsBefore)
+        if (std::memcmp(tools, before, sizeof tools) != 0 || design->plotOptionBits != optionsBefore)
           MarkWindowDocumentDirty(windowKind);
       }
       if (gCurrentDesign) SetOutputSelector(gCurrentDesign, kReportArtwork);
@@ -151,8 +149,7 @@ void PrintCommand(int16_t windowKind, uint16_t id) {
     case 2275:
     case 2276:
     case 2278: {
-      const int16_t kind =
-          id == 2275 ? kReportNetList : id == 2276 ? kReportPartsList : kReportCatalogue;
+      const int16_t kind = id == 2275 ? kReportNetList : id == 2276 ? kReportPartsList : kReportCatalogue;
       SetOutputSelector(design, kind);
       PrintOrPlotOutput(windowKind, nullptr);
       if (gCurrentDesign) SetOutputSelector(gCurrentDesign, kReportArtwork);
@@ -169,13 +166,12 @@ void InstallPrintCommands() {
   gBoardEditingHooks.makeDrillTemplate = MakeDrillTemplate;
   gBoardEditingHooks.makeOutlineTemplate = MakeOutlineTemplate;
   gBoardEditingHooks.makeSolderMask = MakeSolderMask;
-  gBoardEditingHooks.makePlaneMask = [](int16_t kind, int16_t source, int16_t destination, int16_t clearance,
-                          int16_t, int16_t) { return MakePlaneMask(kind, source, destination, clearance); };
+  gBoardEditingHooks.makePlaneMask = [](int16_t kind, int16_t source, int16_t destination, int16_t clearance, int16_t,
+                                        int16_t) { return MakePlaneMask(kind, source, destination, clearance); };
   // Edit > Move Elements To Layer moves what its dialog chose.
   gBoardEditingHooks.moveElementsToLayer = [](int16_t kind, int16_t destination, int16_t source,
-                                const MoveLayerChoices& choices) {
-    return MoveElementsToLayer(kind, destination, source, choices.footprints, choices.nets,
-                        choices.texts);
+                                              const MoveLayerChoices& choices) {
+    return MoveElementsToLayer(kind, destination, source, choices.footprints, choices.nets, choices.texts);
   };
   if (GetMenuGroupHandler(kLayoutGroup) != LayoutCommands) {
     gOtherLayoutCommands = GetMenuGroupHandler(kLayoutGroup);

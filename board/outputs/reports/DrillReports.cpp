@@ -30,8 +30,8 @@ bool IsDrillSymbol(const DesignElement& e) { return e.kind == kMarkerKind && e.p
 DrillLineTexts DrillHoleTexts(const DesignRecord* design, int16_t diameter, Point hole) {
   const Point datum = PlotReferencePoint(design);
   return DrillLineTexts{FormatReportLength(hole.h), FormatReportLength(-int32_t(hole.v)),
-                        FormatReportLength(int32_t(hole.h) - datum.h),
-                        FormatReportLength(-(int32_t(hole.v) - datum.v)), FormatReportLength(diameter)};
+                        FormatReportLength(int32_t(hole.h) - datum.h), FormatReportLength(-(int32_t(hole.v) - datum.v)),
+                        FormatReportLength(diameter)};
 }
 
 namespace {
@@ -47,19 +47,17 @@ std::string ToolName(size_t n) { return (n < 10 ? "T0" : "T") + std::to_string(n
 
 }  // namespace
 
-void WriteDrillList(const DesignRecord* design, int16_t mode, Handle object,
-                    DrillListCounters* counters, ReportOutput* out, const std::string& lineEnd) {
+void WriteDrillList(const DesignRecord* design, int16_t mode, Handle object, DrillListCounters* counters,
+                    ReportOutput* out, const std::string& lineEnd) {
   for (const DesignElement& e : ReportObjectElements(object)) {
     if (gPlotOutputFailed) break;
     IdleSpinCursor();
-    if (IsDrillSymbol(e))
-      WriteDrillHoleLine(design, 0, mode, e.param[3], e.point, counters, out, lineEnd);
+    if (IsDrillSymbol(e)) WriteDrillHoleLine(design, 0, mode, e.param[3], e.point, counters, out, lineEnd);
   }
 }
 
-void WriteDrillHoleLine(const DesignRecord* design, int16_t lineKind, int16_t mode,
-                        int16_t diameter, Point hole, DrillListCounters* counters,
-                        ReportOutput* out, const std::string& lineEnd) {
+void WriteDrillHoleLine(const DesignRecord* design, int16_t lineKind, int16_t mode, int16_t diameter, Point hole,
+                        DrillListCounters* counters, ReportOutput* out, const std::string& lineEnd) {
   const Point datum = PlotReferencePoint(design);
   const int32_t absoluteX = hole.h, absoluteY = -int32_t(hole.v);
   const int32_t relativeX = int32_t(hole.h) - datum.h;
@@ -76,11 +74,9 @@ void WriteDrillHoleLine(const DesignRecord* design, int16_t lineKind, int16_t mo
     return;
   }
   if (absolute)
-    WriteReportText("X" + HitCoordinate(absoluteX) + "Y" + HitCoordinate(absoluteY) + lineEnd,
-                    lineEnd, out);
+    WriteReportText("X" + HitCoordinate(absoluteX) + "Y" + HitCoordinate(absoluteY) + lineEnd, lineEnd, out);
   if (relative)
-    WriteReportText("X" + HitCoordinate(relativeX) + "Y" + HitCoordinate(relativeY) + lineEnd,
-                    lineEnd, out);
+    WriteReportText("X" + HitCoordinate(relativeX) + "Y" + HitCoordinate(relativeY) + lineEnd, lineEnd, out);
 }
 
 void CountDrillSize(int16_t size, std::vector<DrillSizeEntry>* sizes) {
@@ -101,23 +97,18 @@ void CollectDrillSizes(Handle object, std::vector<DrillSizeEntry>* sizes) {
   }
 }
 
-void WriteExcellonFile(const DesignRecord* design, int16_t mode,
-                       const std::vector<DrillSizeEntry>& sizes, Handle object,
-                       const std::string& lineEnd, ReportOutput* out) {
+void WriteExcellonFile(const DesignRecord* design, int16_t mode, const std::vector<DrillSizeEntry>& sizes,
+                       Handle object, const std::string& lineEnd, ReportOutput* out) {
   const std::string& E = lineEnd;
   // The header names the units of the sizes and coordinates that follow, so
   // that a millimetre program is not read as inches.
-  std::string header = "%" + E + "M48 " + E + (gMetricUnits ? "METRIC,LZ" : "INCH,LZ") + E +
-                       "VER,1" + E;
-  bool format2 =
-      ConfirmAlert("Select the desired Excellon Format. #2 is usually preferred.", "#2", "#1");
+  std::string header = "%" + E + "M48 " + E + (gMetricUnits ? "METRIC,LZ" : "INCH,LZ") + E + "VER,1" + E;
+  bool format2 = ConfirmAlert("Select the desired Excellon Format. #2 is usually preferred.", "#2", "#1");
   header += format2 ? "FMAT,2" + E : "FMAT,1" + E;
   const char* drillCommand = format2 ? "G05" : "G81";
-  header += ";/<<<<<<<****** SUMMARY ********>>>>>>>>>>" + E + ";/< DRILL INFO:" + E +
-            ";/< Cartesian coordinates" + E +
-            (gMetricUnits ? ";/< Metric Units 1.0 = 1 mm" : ";/< English Units 1000 = 1 inch") +
-            E + ";/< Tool#" + std::string(8, ' ') + "Size" + std::string(5, ' ') + "Qty" + E +
-            ";/<" + E + ";/<" + E;
+  header += ";/<<<<<<<****** SUMMARY ********>>>>>>>>>>" + E + ";/< DRILL INFO:" + E + ";/< Cartesian coordinates" + E +
+            (gMetricUnits ? ";/< Metric Units 1.0 = 1 mm" : ";/< English Units 1000 = 1 inch") + E + ";/< Tool#" +
+            std::string(8, ' ') + "Size" + std::string(5, ' ') + "Qty" + E + ";/<" + E + ";/<" + E;
   WriteReportText(header, E, out);
 
   std::vector<std::string> sizeTexts;
@@ -127,11 +118,8 @@ void WriteExcellonFile(const DesignRecord* design, int16_t mode,
     sizeTexts.push_back(text);
   }
   for (size_t n = 1; n <= sizes.size(); ++n) {
-    std::string tool = n < 10 ? ";/<< T0" + std::to_string(n) + "    "
-                              : ";/<< T" + std::to_string(n) + "     ";
-    WriteReportText(tool + "     " + sizeTexts[n - 1] + "     " +
-                        std::to_string(sizes[n - 1].quantity) + E,
-                    E, out);
+    std::string tool = n < 10 ? ";/<< T0" + std::to_string(n) + "    " : ";/<< T" + std::to_string(n) + "     ";
+    WriteReportText(tool + "     " + sizeTexts[n - 1] + "     " + std::to_string(sizes[n - 1].quantity) + E, E, out);
   }
   WriteReportText(";/<<<<<<<****** END SUMMARY *******>>>>>>>>>>" + E + E + E + E, E, out);
   for (size_t n = 1; n <= sizes.size(); ++n) {
@@ -139,8 +127,7 @@ void WriteExcellonFile(const DesignRecord* design, int16_t mode,
     if (!gMetricUnits) InsertDecimalPoint(3, &size);  // 50 mils: "00.050" inches
     WriteReportText(ToolName(n) + "C" + size + E, E, out);
   }
-  WriteReportText("%" + E + (gMetricUnits ? "M71 " : "M72 ") + E + "G90 " + E + drillCommand + E,
-                  E, out);
+  WriteReportText("%" + E + (gMetricUnits ? "M71 " : "M72 ") + E + "G90 " + E + drillCommand + E, E, out);
 
   const std::vector<DesignElement> elements = ReportObjectElements(object);
   DrillListCounters unused;

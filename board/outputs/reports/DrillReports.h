@@ -53,14 +53,13 @@ DrillLineTexts DrillHoleTexts(const DesignRecord* design, int16_t diameter, Poin
 // size 0 or less and other elements are passed over): item, the coordinates
 // of the mode, the diameter, each separated by a tab. Stops when
 // gPlotOutputFailed is set.
-void WriteDrillList(const DesignRecord* design, int16_t mode, Handle object,
-                    DrillListCounters* counters, ReportOutput* out, const std::string& lineEnd);
+void WriteDrillList(const DesignRecord* design, int16_t mode, Handle object, DrillListCounters* counters,
+                    ReportOutput* out, const std::string& lineEnd);
 
 // Line kind 0: one drill-list line; 1: one Excellon hit ("X01250Y-00500", or
 // "X31.75Y-12.70" in millimetres), absolute and/or relative by the mode.
-void WriteDrillHoleLine(const DesignRecord* design, int16_t lineKind, int16_t mode,
-                        int16_t diameter, Point hole, DrillListCounters* counters,
-                        ReportOutput* out, const std::string& lineEnd);
+void WriteDrillHoleLine(const DesignRecord* design, int16_t lineKind, int16_t mode, int16_t diameter, Point hole,
+                        DrillListCounters* counters, ReportOutput* out, const std::string& lineEnd);
 
 // Adds the template's symbols to the size table: a size seen before counts
 // one more, a new one is appended, so sizes keep the order they first appear.
@@ -72,9 +71,8 @@ void CountDrillSize(int16_t size, std::vector<DrillSizeEntry>* sizes);
 // tool table of every size collected so far, the holes tool by tool, "M30".
 // Millimetre programs say METRIC in their header, so that readers take their
 // sizes as millimetres.
-void WriteExcellonFile(const DesignRecord* design, int16_t mode,
-                       const std::vector<DrillSizeEntry>& sizes, Handle object,
-                       const std::string& lineEnd, ReportOutput* out);
+void WriteExcellonFile(const DesignRecord* design, int16_t mode, const std::vector<DrillSizeEntry>& sizes,
+                       Handle object, const std::string& lineEnd, ReportOutput* out);
 
 // A copy of the object's elements (as many as its block holds).
 std::vector<DesignElement> ReportObjectElements(Handle object);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
@@ -18,7 +19,6 @@
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -41,9 +41,7 @@ std::string NetName(const NetRecord& net) {
   return std::string(reinterpret_cast<const char*>(net.name + 1), size_t(NetNameLength(&net)));
 }
 
-bool IsObjectHandle(Handle object) {
-  return object && IsValidHandle(object) && GetHandleSize(object) >= kObjectSize;
-}
+bool IsObjectHandle(Handle object) { return object && IsValidHandle(object) && GetHandleSize(object) >= kObjectSize; }
 
 // The pin-name texts of the design by object and pin index, the first of
 // each pair winning, read once for the whole net list.
@@ -64,9 +62,7 @@ class PinNames {
   }
 
  private:
-  static uint64_t Key(int32_t object, int32_t pin) {
-    return (uint64_t(uint32_t(object)) << 32) | uint32_t(pin);
-  }
+  static uint64_t Key(int32_t object, int32_t pin) { return (uint64_t(uint32_t(object)) << 32) | uint32_t(pin); }
   const DesignRecord* design_;
   std::unordered_map<uint64_t, const TextRecord*> names_;
 };
@@ -79,18 +75,14 @@ std::string ReferenceName(const DesignRecord* design, const DesignObject& o) {
 }
 
 // The mils of a point from the board datum, Y upwards.
-int32_t TestX(const DesignRecord* design, Point p) {
-  return int32_t(p.h) - PlotReferencePoint(design).h;
-}
-int32_t TestY(const DesignRecord* design, Point p) {
-  return PlotReferencePoint(design).v - int32_t(p.v);
-}
+int32_t TestX(const DesignRecord* design, Point p) { return int32_t(p.h) - PlotReferencePoint(design).h; }
+int32_t TestY(const DesignRecord* design, Point p) { return PlotReferencePoint(design).v - int32_t(p.v); }
 
 // The record of a pin tie: its pad among the object's pads, searched from the
 // last element (the element the tie names, or else the first whose point is
 // the tie's).
-std::string PinRecord(const DesignRecord* design, const std::string& netName,
-                      const TieRecord& tie, Handle object, const PinNames& names) {
+std::string PinRecord(const DesignRecord* design, const std::string& netName, const TieRecord& tie, Handle object,
+                      const PinNames& names) {
   DesignObject o;
   std::memcpy(&o, HandleData(object), sizeof o);
   // Read in place: nothing here moves the object's block.
@@ -110,9 +102,8 @@ std::string PinRecord(const DesignRecord* design, const std::string& netName,
     break;
   }
   std::string pin = pinIndex < 0 ? "PinNum?" : names.Name(pinIndex, o.number);
-  return FormatIpcRecord(hole < 2 ? "327" : "317", netName, ReferenceName(design, o), pin,
-                         hole > 1, hole, true, access != kIpcNoAccess, access,
-                         TestX(design, tie.point), TestY(design, tie.point));
+  return FormatIpcRecord(hole < 2 ? "327" : "317", netName, ReferenceName(design, o), pin, hole > 1, hole, true,
+                         access != kIpcNoAccess, access, TestX(design, tie.point), TestY(design, tie.point));
 }
 
 // The hole of a via: the drill of its stack's data-layer-2 pad.
@@ -124,9 +115,8 @@ int32_t ViaHole(const DesignRecord* design, const TieRecord& tie) {
 
 }  // namespace
 
-std::string FormatIpcRecord(const char* code, const std::string& netName,
-                            const std::string& reference, const std::string& pinName,
-                            bool drilled, int32_t hole, bool plated, bool hasAccess,
+std::string FormatIpcRecord(const char* code, const std::string& netName, const std::string& reference,
+                            const std::string& pinName, bool drilled, int32_t hole, bool plated, bool hasAccess,
                             int16_t access, int32_t x, int32_t y) {
   std::string record(kIpcRecordLength, ' ');
   Place(&record, 1, code);
@@ -155,8 +145,7 @@ std::string PinNameText(const DesignRecord* design, int32_t pinIndex, int16_t ob
 
 int16_t PadAccessCode(const DesignRecord* design, const DesignElement& pad) {
   if (pad.param[1] >= 2) return 0;
-  int16_t attribute =
-      pad.layer >= 1 && pad.layer <= kDataLayerCount ? design->layerAttributes[pad.layer - 1] : 0;
+  int16_t attribute = pad.layer >= 1 && pad.layer <= kDataLayerCount ? design->layerAttributes[pad.layer - 1] : 0;
   return attribute == 4 ? 1 : attribute == 21 ? 32 : kIpcNoAccess;
 }
 
@@ -178,8 +167,7 @@ bool WriteIPC356Netlist(DesignRecord* design) {
   const PinNames names(design);
   int32_t netIndex = 0;
   void* p = nullptr;
-  while (design->netStore && !gPlotOutputFailed &&
-         NextUsedElement(design->netStore, &netIndex, &p)) {
+  while (design->netStore && !gPlotOutputFailed && NextUsedElement(design->netStore, &netIndex, &p)) {
     NetRecord net;
     std::memcpy(&net, p, sizeof net);
     IdleSpinCursor();
@@ -192,8 +180,7 @@ bool WriteIPC356Netlist(DesignRecord* design) {
       IdleSpinCursor();
       if (tie.kind == kTiePin) {
         Handle object = Handle(tie.object);
-        if (IsObjectHandle(object))
-          WriteReportText(PinRecord(design, netName, tie, object, names) + E, E, &out);
+        if (IsObjectHandle(object)) WriteReportText(PinRecord(design, netName, tie, object, names) + E, E, &out);
       } else if (BitTst(tie.viaFlags, 7)) {
         int32_t hole = ViaHole(design, tie);
         WriteReportText(FormatIpcRecord("317", netName, "VIA", "", hole > 1, hole, true, true, 0,

@@ -27,9 +27,8 @@
 constexpr int16_t kIpcNoAccess = 99;
 
 // One 80-character test record. x and y are mils from the datum, Y upwards.
-std::string FormatIpcRecord(const char* code, const std::string& netName,
-                            const std::string& reference, const std::string& pinName,
-                            bool drilled, int32_t hole, bool plated, bool hasAccess,
+std::string FormatIpcRecord(const char* code, const std::string& netName, const std::string& reference,
+                            const std::string& pinName, bool drilled, int32_t hole, bool plated, bool hasAccess,
                             int16_t access, int32_t x, int32_t y);
 
 // The string of the object's first pin-name text of that pin index, as

@@ -41,13 +41,11 @@ std::string Trimmed(std::string text, bool upperCase) {
 // The reference designator a device-centre line shows: the object's own, or
 // else its first reference text (a text of the object that names no pin and
 // is not a pin name), trimmed.
-std::string ReferenceText(const DesignRecord* design, const DesignObject& o,
-                          const PlacementTexts& texts) {
+std::string ReferenceText(const DesignRecord* design, const DesignObject& o, const PlacementTexts& texts) {
   std::string reference = PoolName(design, o.refDes);
   if (!reference.empty()) return reference;
   for (const TextRecord* t : texts.Of(o.number))
-    if (t->stored.pinNode == kTextRefDes && !TextFlag(t, kTextNodeAttrib))
-      return Trimmed(TextString(design, t), false);
+    if (t->stored.pinNode == kTextRefDes && !TextFlag(t, kTextNodeAttrib)) return Trimmed(TextString(design, t), false);
   return "";
 }
 
@@ -65,8 +63,7 @@ struct PartPins {
 
 // Pins 1, 2 and 3 by their names ("1", "1A", "A1" ... "A3"); the pin index
 // each name stands for, or -1 when the object has no such name.
-std::array<int32_t, 3> NamedPins(const DesignRecord* design, const DesignObject& o,
-                                 const PlacementTexts& texts) {
+std::array<int32_t, 3> NamedPins(const DesignRecord* design, const DesignObject& o, const PlacementTexts& texts) {
   static const char* const kNames[9] = {"1", "1A", "A1", "2", "2A", "A2", "3", "3A", "A3"};
   std::array<int32_t, 9> byName;
   byName.fill(-1);
@@ -88,9 +85,8 @@ std::array<int32_t, 3> NamedPins(const DesignRecord* design, const DesignObject&
 // 1 but names for pins 2 and 3, pins 2 and 3 stand in; with names for neither
 // pin 1 nor pin 2, the last pad is pin 1 and the first pad pin 2. A pin that
 // stands in but has no pad of its own is replaced by those pads too.
-PartPins FindPartPins(const DesignRecord* design, const DesignObject& o,
-                      const PlacementTexts& texts, const std::vector<DesignElement>& elements,
-                      size_t firstPad, size_t lastPad) {
+PartPins FindPartPins(const DesignRecord* design, const DesignObject& o, const PlacementTexts& texts,
+                      const std::vector<DesignElement>& elements, size_t firstPad, size_t lastPad) {
   const std::array<int32_t, 3> named = NamedPins(design, o, texts);
   ReferencePin pins[3];
   for (size_t k = elements.size(); k-- > 0;) {
@@ -127,8 +123,7 @@ Point BoundsCentre(const Rect& r) {
 
 PlacementTexts::PlacementTexts(const DesignRecord* design) {
   if (!design) return;
-  for (const TextRecord* t = design->textListHead; t; t = t->next)
-    byObject_[t->stored.objectIndex].push_back(t);
+  for (const TextRecord* t = design->textListHead; t; t = t->next) byObject_[t->stored.objectIndex].push_back(t);
 }
 
 const std::vector<const TextRecord*>& PlacementTexts::Of(int16_t object) const {
@@ -138,38 +133,35 @@ const std::vector<const TextRecord*>& PlacementTexts::Of(int16_t object) const {
 
 void WriteDeviceCentreHeader(const std::string& lineEnd, ReportOutput* out) {
   const std::string& E = lineEnd;
-  WriteReportText("<<<<<<<***********************>>>>>>>>>>" + E + "< LOCATION & ORIENTATION INFO:" +
-                      E + "< Cartesian coordinates" + E +
-                      (gMetricUnits ? "< Metric Units 1.0 = 1 mm" : "< English Units 1000 = 1 inch") +
-                      E + "< CENTER\t\tRef Pin\t\tREF\tNAME" + E + "< H\t V\t H\t V" + E + "<" + E,
+  WriteReportText("<<<<<<<***********************>>>>>>>>>>" + E + "< LOCATION & ORIENTATION INFO:" + E +
+                      "< Cartesian coordinates" + E +
+                      (gMetricUnits ? "< Metric Units 1.0 = 1 mm" : "< English Units 1000 = 1 inch") + E +
+                      "< CENTER\t\tRef Pin\t\tREF\tNAME" + E + "< H\t V\t H\t V" + E + "<" + E,
                   E, out);
 }
 
-void WriteGenCadHeader(const PlacementFormat& format, const std::string& lineEnd,
-                       ReportOutput* out) {
+void WriteGenCadHeader(const PlacementFormat& format, const std::string& lineEnd, ReportOutput* out) {
   const std::string& E = lineEnd;
   WriteReportText("*THIS FILE TO BE USED AS AN INPUT TO THE GENCAD CAD PRE-PROCESSOR" + E +
                       "*FOR THE CIM WORKBENCH. A .CBF FILE IS PRODUCED, AND IS THEN LOADED" + E,
                   E, out);
-  WriteReportText(
-      "*INTO CIM VIA BOARD DATA. LIBRARY SHAPES ARE NOT NECESSARY, AND IF INCLUDED," + E +
-          "*MUST EXACTLY MATCH THOSE PRE-EXISTING IN THE CIMWORKBENCH" + E,
-      E, out);
-  const char* rule = format.location == 1   ? "Centroid"
-                     : format.location == 2 ? "Dev Datum"
-                                            : "1st Pin";
+  WriteReportText("*INTO CIM VIA BOARD DATA. LIBRARY SHAPES ARE NOT NECESSARY, AND IF INCLUDED," + E +
+                      "*MUST EXACTLY MATCH THOSE PRE-EXISTING IN THE CIMWORKBENCH" + E,
+                  E, out);
+  const char* rule = format.location == 1 ? "Centroid" : format.location == 2 ? "Dev Datum" : "1st Pin";
   std::string title = "*" + std::string(38, ' ') + "CKT." + "   " + rule;
-  std::string columns = format.rotationDigits == 0
-                            ? "*        PART NUMBER                   REF.   X      Y      ROT 0.1d  LIBRARY         SIDE"
-                            : "*        PART NUMBER                   REF.   X      Y        ROT     LIBRARY         SIDE";
+  std::string columns =
+      format.rotationDigits == 0
+          ? "*        PART NUMBER                   REF.   X      Y      ROT 0.1d  LIBRARY         SIDE"
+          : "*        PART NUMBER                   REF.   X      Y        ROT     LIBRARY         SIDE";
   WriteReportText("*" + E + "*" + E + title + E + columns + E +
-                      "*           1(37)                     40(4)  46(4)  53(4)    62(4)   69(16)            85(10)" + E,
+                      "*           1(37)                     40(4)  46(4)  53(4)    62(4)   69(16)            85(10)" +
+                      E,
                   E, out);
 }
 
-void WritePartLocations(const DesignRecord* design, Handle object, int16_t mode,
-                        const PlacementFormat& format, const PlacementTexts& texts,
-                        const std::string& lineEnd, ReportOutput* out) {
+void WritePartLocations(const DesignRecord* design, Handle object, int16_t mode, const PlacementFormat& format,
+                        const PlacementTexts& texts, const std::string& lineEnd, ReportOutput* out) {
   const std::vector<DesignElement> elements = ReportObjectElements(object);
   size_t firstPad = elements.size(), lastPad = elements.size();
   for (size_t k = elements.size(); k-- > 0;) {
@@ -196,12 +188,10 @@ void WritePartLocations(const DesignRecord* design, Handle object, int16_t mode,
     return;
   }
 
-  std::string line = PadToWidth(PoolName(design, o.name), ' ', 37, 39) +
-                     PadToWidth(PoolName(design, o.refDes), ' ', 5, 6);
+  std::string line =
+      PadToWidth(PoolName(design, o.name), ' ', 37, 39) + PadToWidth(PoolName(design, o.refDes), ' ', 5, 6);
   if (pins.pin1.found) {
-    Point at = format.location == 1   ? centre
-               : format.location == 2 ? o.datum
-                                      : pins.pin1.point;
+    Point at = format.location == 1 ? centre : format.location == 2 ? o.datum : pins.pin1.point;
     // The fields keep every character a coordinate needs ("-12345" and
     // "-812.80" would lose a digit at five), with a blank before the next.
     line += PadToWidth(ReportX(design, at), ' ', 6, 7) + PadToWidth(ReportY(design, at), ' ', 8, 9);
@@ -218,8 +208,8 @@ void WritePartLocations(const DesignRecord* design, Handle object, int16_t mode,
   } else {
     line += "????   ????     ????   ";
   }
-  line += PadToWidth(PoolName(design, o.footprint), ' ', 16, 17) +
-          PadToWidth(PartSideText(design, object), ' ', 10, 11);
+  line +=
+      PadToWidth(PoolName(design, o.footprint), ' ', 16, 17) + PadToWidth(PartSideText(design, object), ' ', 10, 11);
   WriteReportText(line + lineEnd, lineEnd, out);
 }
 
@@ -227,8 +217,7 @@ std::string PartSideText(const DesignRecord* design, Handle object) {
   for (const DesignElement& e : ReportObjectElements(object)) {
     if (!IsElementLayered(e.kind)) continue;
     if (e.param[1] > 1) return "TOP";
-    int16_t attribute =
-        e.layer >= 1 && e.layer <= kDataLayerCount ? design->layerAttributes[e.layer - 1] : 0;
+    int16_t attribute = e.layer >= 1 && e.layer <= kDataLayerCount ? design->layerAttributes[e.layer - 1] : 0;
     return attribute == 4 ? "TOP" : attribute == 21 ? "BOTTOM" : "Unknown";
   }
   return "";

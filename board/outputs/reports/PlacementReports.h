@@ -50,13 +50,11 @@ class PlacementTexts {
 
 // The headers, one piece each (GenCAD: three pieces).
 void WriteDeviceCentreHeader(const std::string& lineEnd, ReportOutput* out);
-void WriteGenCadHeader(const PlacementFormat& format, const std::string& lineEnd,
-                       ReportOutput* out);
+void WriteGenCadHeader(const PlacementFormat& format, const std::string& lineEnd, ReportOutput* out);
 
 // One line for an object with pads; nothing for one without.
-void WritePartLocations(const DesignRecord* design, Handle object, int16_t mode,
-                        const PlacementFormat& format, const PlacementTexts& texts,
-                        const std::string& lineEnd, ReportOutput* out);
+void WritePartLocations(const DesignRecord* design, Handle object, int16_t mode, const PlacementFormat& format,
+                        const PlacementTexts& texts, const std::string& lineEnd, ReportOutput* out);
 
 // "TOP", "BOTTOM", "Unknown" by the object's first pad (a drilled pad is
 // "TOP"; else the type of its layer: 4 top pads, 21 bottom pads); "" for an

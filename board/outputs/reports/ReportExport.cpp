@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "board/database/exports/TextExport.h"
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/reports/DrillReports.h"
 #include "board/outputs/reports/IpcNetlist.h"
 #include "board/outputs/reports/PlacementReports.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/CadExportCommand.h"
 #include "board/shell/menus/ExtractCadTextCommand.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -20,8 +22,6 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Folders.h"
-#include "board/outputs/hooks/OutputHooks.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -55,14 +55,12 @@ void ProposedName(const DesignRecord* design, std::string* name, std::string* fo
 // chosen name becomes the base name of further files, cut to 23 characters
 // after asking. False when there is no file to write (gPlotOutputFailed is
 // set when the dialog was cancelled).
-bool AskReportFile(const DesignRecord* design, const std::string& suffix,
-                   ReportFileDialog* dialog, FSSpec* spec) {
+bool AskReportFile(const DesignRecord* design, const std::string& suffix, ReportFileDialog* dialog, FSSpec* spec) {
   std::string name, folder;
   ProposedName(design, &name, &folder);
   name += suffix;
   SetAppCursor(kWatchCursor);
-  if (!OutputFileExtension(dialog->prompt, dialog->kindText, &name, dialog->outputKind, folder,
-                           spec)) {
+  if (!OutputFileExtension(dialog->prompt, dialog->kindText, &name, dialog->outputKind, folder, spec)) {
     gPlotOutputFailed = true;
     SetAppCursor(kArrowCursor);
     return false;
@@ -83,8 +81,7 @@ bool AskReportFile(const DesignRecord* design, const std::string& suffix,
 // Makes the report's first file, runs the body and ends the files: kept when
 // the body ran to its end and found something to write, removed otherwise.
 // A failure of the files is reported here.
-OSErr RunReport(const FSSpec* spec, const ReportFileDialog& dialog,
-                const std::function<bool()>& body) {
+OSErr RunReport(const FSSpec* spec, const ReportFileDialog& dialog, const std::function<bool()>& body) {
   gPlotFreeBytes = GetVolumeFreeBytes(spec);
   if (OSErr err = BeginReportFiles(spec, dialog)) {
     ReportFileError(err, *spec, "written");
@@ -160,8 +157,8 @@ void ExportDrillReports(int16_t mode, int16_t kind) {
   SetAppCursor(kArrowCursor);
 }
 
-OSErr WriteDrillReportFile(const FSSpec* spec, const ReportFileDialog& dialog, int16_t mode,
-                           int16_t kind, int32_t limit) {
+OSErr WriteDrillReportFile(const FSSpec* spec, const ReportFileDialog& dialog, int16_t mode, int16_t kind,
+                           int32_t limit) {
   gPlotDiscNumber = 1;
   // Without a drill template there is nothing to write: the file the report
   // was to replace stays as it was.

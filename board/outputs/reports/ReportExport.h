@@ -66,8 +66,8 @@ bool WriteDrillReport(int16_t mode, int16_t kind, int32_t limit);
 // files are asked with: made, written and ended as one. 0 when written,
 // kErrCancelled when the user ended it (or nothing was there to write), or the
 // error, which has been reported.
-OSErr WriteDrillReportFile(const FSSpec* spec, const ReportFileDialog& dialog, int16_t mode,
-                           int16_t kind, int32_t limit);
+OSErr WriteDrillReportFile(const FSSpec* spec, const ReportFileDialog& dialog, int16_t mode, int16_t kind,
+                           int32_t limit);
 OSErr WriteIPC356NetlistFile(const FSSpec* spec, const ReportFileDialog& dialog);
 
 // ExportDrillReports with gPlotToFile raised around it, then the arrow cursor.

@@ -17,24 +17,36 @@ int16_t gPlotDiscNumber = 1;
 
 const char* OutputKindExtension(int16_t kind) {
   switch (kind) {
-    case 1: return "PRT";
-    case 2: return "NET";
+    case 1:
+      return "PRT";
+    case 2:
+      return "NET";
     case 4:
-    case 5: return "TBS";
-    case 6: return "PCT";
-    case 7: return "DXF";
-    case 8: return "ECO";
-    case 9: return "PLT";
-    case kOutputKindDrill: return "DRL";
-    case kOutputKindPlacement: return "PLC";
-    case kOutputKindCentre: return "CTR";
-    case 15: return "GAT";
-    default: return "";
+    case 5:
+      return "TBS";
+    case 6:
+      return "PCT";
+    case 7:
+      return "DXF";
+    case 8:
+      return "ECO";
+    case 9:
+      return "PLT";
+    case kOutputKindDrill:
+      return "DRL";
+    case kOutputKindPlacement:
+      return "PLC";
+    case kOutputKindCentre:
+      return "CTR";
+    case 15:
+      return "GAT";
+    default:
+      return "";
   }
 }
 
-bool OutputFileExtension(std::string_view prompt, std::string_view kindText, std::string* name,
-                         int16_t outputKind, const std::string& folder, FSSpec* spec) {
+bool OutputFileExtension(std::string_view prompt, std::string_view kindText, std::string* name, int16_t outputKind,
+                         const std::string& folder, FSSpec* spec) {
   std::string extension = OutputKindExtension(outputKind);
   if (!extension.empty()) {
     size_t dot = name->find('.');
@@ -164,8 +176,8 @@ void ContinueReportOnNewDisc(std::string_view text, ReportOutput* out) {
   std::string proposed = ContinuationName(gPlotDiscNumber);
   auto ask = [&](FSSpec* spec) {
     std::string name = proposed;
-    return OutputFileExtension("Insert New Disc & Cont.", gReport.dialog.kindText, &name,
-                               gReport.dialog.outputKind, gReport.folder, spec);
+    return OutputFileExtension("Insert New Disc & Cont.", gReport.dialog.kindText, &name, gReport.dialog.outputKind,
+                               gReport.folder, spec);
   };
   auto start = [](const FSSpec& spec) {
     gReport.folder = spec.folder;

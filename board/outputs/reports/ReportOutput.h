@@ -40,14 +40,12 @@ extern int16_t gPlotDiscNumber;
 
 // The platform's line end; printed output and the "MacOS" reports use it.
 inline constexpr char kPlatformLineEnd[] = "\r\n";
-constexpr int64_t kReportFreeBytesFloor = 1024;   // below this the disc counts as full
+constexpr int64_t kReportFreeBytesFloor = 1024;  // below this the disc counts as full
 constexpr int kReportBaseNameMax = 23;
 
 // The board of a report: the origin of every relative position (the
 // design's second datum point, "DATUM2XY:").
-inline Point PlotReferencePoint(const DesignRecord* design) {
-  return design ? design->datums[1] : Point{0, 0};
-}
+inline Point PlotReferencePoint(const DesignRecord* design) { return design ? design->datums[1] : Point{0, 0}; }
 
 // ---- The output-file dialog ----------------------------------------------------------
 
@@ -67,8 +65,8 @@ const char* OutputKindExtension(int16_t kind);
 // so that it does not end in a bare '.'); the dialog shows it in the folder
 // ("": the last folder used) with the prompt and one filter named by the file
 // kind text. True with *spec when the user chose a file.
-bool OutputFileExtension(std::string_view prompt, std::string_view kindText, std::string* name,
-                         int16_t outputKind, const std::string& folder, FSSpec* spec);
+bool OutputFileExtension(std::string_view prompt, std::string_view kindText, std::string* name, int16_t outputKind,
+                         const std::string& folder, FSSpec* spec);
 
 // ---- The report's files ------------------------------------------------------------
 

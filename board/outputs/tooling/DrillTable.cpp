@@ -8,6 +8,8 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/TextRecord.h"
+#include "board/editing/drawing/PlacementShadow.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/footprints/creation/InternalFootprint.h"
 #include "board/footprints/placement/PlacementTools.h"
@@ -19,8 +21,6 @@
 #include "kit/BitStrings.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Strings.h"
-#include "board/editing/drawing/PlacementShadow.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ constexpr int16_t kPlaceToolMode = 4;
 DesignElement TableLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t layer) {
   DesignElement e;
   Rect r{std::min(y1, y2), std::min(x1, x2), std::max(y1, y2), std::max(x1, x2)};
-  SetElement(&e, 10, int16_t(x2 - x1), int16_t(y2 - y1), 0, 0, 0, kLineKind, layer, Point{y1, x1},
-             GrownRect(r, 5));
+  SetElement(&e, 10, int16_t(x2 - x1), int16_t(y2 - y1), 0, 0, 0, kLineKind, layer, Point{y1, x1}, GrownRect(r, 5));
   return e;
 }
 
@@ -68,8 +67,7 @@ std::string DrillSizeMillimetres(int16_t mils) {
   const int32_t hundredths = int32_t(mils) * 127 / 50;
   const int32_t whole = hundredths / 100, part = std::abs(hundredths % 100);
   const std::string sign = hundredths < 0 && whole == 0 ? "-" : "";
-  return sign + (whole ? std::to_string(whole) : std::string()) + "." + char('0' + part / 10) +
-         char('0' + part % 10);
+  return sign + (whole ? std::to_string(whole) : std::string()) + "." + char('0' + part / 10) + char('0' + part % 10);
 }
 
 bool CollectDrillTemplates() {

@@ -11,13 +11,13 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/TextRecord.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/tooling/ToolingInternal.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
-#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 
@@ -26,39 +26,34 @@ constexpr uint16_t kClearFlags = 0x8000 >> kElementClearBit;
 constexpr int32_t kThermalLinkBit = 9;
 
 bool IsRoundPadKind(int16_t k) {
-  return k == kRoundPadKind || k == kOvalPadHKind || k == kOvalPadVKind || k == kHoleKind ||
-         k == kSpokePadRoundKind || k == kSpokePadOvalKind || k == kThermalRoundKind ||
-         k == kThermalOvalKind;
+  return k == kRoundPadKind || k == kOvalPadHKind || k == kOvalPadVKind || k == kHoleKind || k == kSpokePadRoundKind ||
+         k == kSpokePadOvalKind || k == kThermalRoundKind || k == kThermalOvalKind;
 }
 bool IsSquarePadKind(int16_t k) {
-  return k == kSquarePadKind || k == kRectPadHKind || k == kRectPadVKind ||
-         k == kSpokePadSquareKind || k == kSpokePadRectKind || k == kThermalSquareKind ||
-         k == kThermalRectKind;
+  return k == kSquarePadKind || k == kRectPadHKind || k == kRectPadVKind || k == kSpokePadSquareKind ||
+         k == kSpokePadRectKind || k == kThermalSquareKind || k == kThermalRectKind;
 }
 bool IsLineOrArcKind(int16_t k) {
-  return k == kLineKind || k == kArcKind || k == kArcWedgeKind || k == kTriangleFrameKind ||
-         k == kTriangleFilledKind || k == kLinePadKind ||
-         (k >= kTickedLineKind && k <= kTickedArcOutKind);
+  return k == kLineKind || k == kArcKind || k == kArcWedgeKind || k == kTriangleFrameKind || k == kTriangleFilledKind ||
+         k == kLinePadKind || (k >= kTickedLineKind && k <= kTickedArcOutKind);
 }
 
 // An oval or a rectangle filling the box.
 DesignElement BoxShape(int16_t kind, int16_t pen, Rect box, int16_t layer, uint16_t flags) {
   DesignElement e;
-  SetElement(&e, pen, int16_t(box.right - box.left), int16_t(box.bottom - box.top), 0, 0, flags,
-             kind, layer, Point{box.top, box.left}, box);
+  SetElement(&e, pen, int16_t(box.right - box.left), int16_t(box.bottom - box.top), 0, 0, flags, kind, layer,
+             Point{box.top, box.left}, box);
   return e;
 }
 
 Rect OffsetBy(Rect r, Point at) {
-  return Rect{int16_t(r.top + at.v), int16_t(r.left + at.h), int16_t(r.bottom + at.v),
-              int16_t(r.right + at.h)};
+  return Rect{int16_t(r.top + at.v), int16_t(r.left + at.h), int16_t(r.bottom + at.v), int16_t(r.right + at.h)};
 }
 
 // The via's stack rectangle around its point, grown by the clearance; false
 // for a via that is not drilled and connected.
 bool ViaBox(const DesignRecord* design, const TieRecord& tie, int16_t clearance, Rect* box) {
-  if (tie.kind != kTieVia || tie.connectionCount < 1 || !BitTst(tie.viaFlags, kViaDrilledBit))
-    return false;
+  if (tie.kind != kTieVia || tie.connectionCount < 1 || !BitTst(tie.viaFlags, kViaDrilledBit)) return false;
   const int16_t stack = tie.viaStack;
   const Rect r = stack >= 0 && stack < kViaStackCount ? design->viaStackRects[stack] : Rect{};
   *box = GrownRect(OffsetBy(r, tie.point), clearance);
@@ -86,9 +81,7 @@ template <typename Visit>
 bool ForEachSegment(const LinkRecord& link, Visit&& visit) {
   Point from = link.startPoint;
   const int32_t corners =
-      IsValidHandle(link.corners)
-          ? std::min<int32_t>(link.cornerCount, GetHandleSize(link.corners) / kCornerSize)
-          : 0;
+      IsValidHandle(link.corners) ? std::min<int32_t>(link.cornerCount, GetHandleSize(link.corners) / kCornerSize) : 0;
   for (int32_t k = 0; k < corners; ++k) {
     const TrackCorner c = HandleAs<TrackCorner>(link.corners)[k];
     if (!visit(from, c.point, c.track)) return false;
@@ -99,8 +92,7 @@ bool ForEachSegment(const LinkRecord& link, Visit&& visit) {
 
 }  // namespace
 
-bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
-                    int16_t clearance) {
+bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer, int16_t clearance) {
   ToolingWindow w;
   if (!ToolingWindowOf(windowKind, &w)) return false;
   DesignRecord* design = w.design;
@@ -135,20 +127,16 @@ bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
   // footprint editor, whose footprint is its one object, selected elements.
   ForEachSourceElement(
       w.objects, sourceLayer,
-      [&](const DesignObject* o) {
-        return outOfMemory || (design && BitTst(o->flags, kObjectSelectedBit));
-      },
+      [&](const DesignObject* o) { return outOfMemory || (design && BitTst(o->flags, kObjectSelectedBit)); },
       [&](const DesignElement& e) {
         if (!design && BitTst(e.flags, kElementSelectedBit)) return true;
         const Rect box = GrownRect(e.bounds, clearance);
-        if (IsRoundPadKind(e.kind))
-          return add(BoxShape(kOvalFilledKind, clearance, box, destinationLayer, 0));
-        if (IsSquarePadKind(e.kind))
-          return add(BoxShape(kRectFilledKind, clearance, box, destinationLayer, 0));
+        if (IsRoundPadKind(e.kind)) return add(BoxShape(kOvalFilledKind, clearance, box, destinationLayer, 0));
+        if (IsSquarePadKind(e.kind)) return add(BoxShape(kRectFilledKind, clearance, box, destinationLayer, 0));
         if (e.kind == kLinePadKind || (e.kind == kLineKind && options[kMaskLineGraphics])) {
           DesignElement line;
-          SetElement(&line, int16_t(e.param[0] + 2 * clearance), e.param[1], e.param[2], 0, 0, 0,
-                     kLineKind, destinationLayer, e.point, box);
+          SetElement(&line, int16_t(e.param[0] + 2 * clearance), e.param[1], e.param[2], 0, 0, 0, kLineKind,
+                     destinationLayer, e.point, box);
           return add(line);
         }
         return true;
@@ -181,8 +169,7 @@ bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destination
   return true;
 }
 
-bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
-                   int16_t clearance) {
+bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer, int16_t clearance) {
   ToolingWindow w;
   if (!ToolingWindowOf(windowKind, &w)) return false;
   DesignRecord* design = w.design;
@@ -258,19 +245,16 @@ bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationL
       if (outOfMemory || (hideThermals && BitTst(link->flags, kThermalLinkBit))) return;
       ForEachSegment(*link, [&](Point from, Point to, const TrackEnd& track) {
         if (track.layer != sourceLayer) return true;
-        Rect span{std::min(from.v, to.v), std::min(from.h, to.h), std::max(from.v, to.v),
-                  std::max(from.h, to.h)};
+        Rect span{std::min(from.v, to.v), std::min(from.h, to.h), std::max(from.v, to.v), std::max(from.h, to.h)};
         DesignElement line;
-        SetElement(&line, int16_t(track.width + 2 * clearance), int16_t(to.h - from.h),
-                   int16_t(to.v - from.v), 0, 0, kClearFlags, kLineKind, destinationLayer, from,
-                   GrownRect(span, clearance));
+        SetElement(&line, int16_t(track.width + 2 * clearance), int16_t(to.h - from.h), int16_t(to.v - from.v), 0, 0,
+                   kClearFlags, kLineKind, destinationLayer, from, GrownRect(span, clearance));
         return add(line);
       });
     });
   });
 
-  for (TextRecord* text = design->textListHead; text && !outOfMemory;
-       text = text->next) {
+  for (TextRecord* text = design->textListHead; text && !outOfMemory; text = text->next) {
     if (TextFlag(text, kTextNotVisible) || text->stored.layer != sourceLayer) continue;
     clear(kRectFilledKind, GrownRect(text->stored.bounds, clearance));
   }

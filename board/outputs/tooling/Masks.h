@@ -26,10 +26,8 @@ inline constexpr const char kMaskViasQuestion[] = "Mask ALL FeedThroughs and add
 inline constexpr const char kNoOutlineMessage[] = "No perimeter tooling elements were found.";
 inline constexpr const char kEmptySolderMaskMessage[] =
     "Soldermask was not created because the source specification was empty.";
-inline constexpr const char kSolderMaskMemoryMessage[] =
-    "Soldermask construction was not completed. Please Try again.";
-inline constexpr const char kPlaneMaskMemoryMessage[] =
-    "Plane mask construction was not completed. Please Try again.";
+inline constexpr const char kSolderMaskMemoryMessage[] = "Soldermask construction was not completed. Please Try again.";
+inline constexpr const char kPlaneMaskMemoryMessage[] = "Plane mask construction was not completed. Please Try again.";
 // The footprint editor holds one object, which is no plane: a mask's clear
 // shapes joined to it would print as copper over every pad.
 inline constexpr const char kPlaneMaskInEditorMessage[] =
@@ -43,7 +41,5 @@ enum : int32_t {
   kMaskSkipSelected = 2,  // "Do NOT include selected items."
 };
 
-bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
-                    int16_t clearance);
-bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer,
-                   int16_t clearance);
+bool MakeSolderMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer, int16_t clearance);
+bool MakePlaneMask(int16_t windowKind, int16_t sourceLayer, int16_t destinationLayer, int16_t clearance);

@@ -24,9 +24,7 @@
 
 namespace {
 
-DesignElement* Elements(Handle object) {
-  return HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements);
-}
+DesignElement* Elements(Handle object) { return HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements); }
 
 // Gives a source text a pin number the target does not use yet.
 class PinNumbers {
@@ -153,8 +151,7 @@ void MoveLinkWhole(LinkRecord* link, int16_t to) {
   link->start.layer = to;
   link->end.layer = to;
   if (!IsValidHandle(link->corners)) return;
-  const int32_t corners =
-      std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
+  const int32_t corners = std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
   for (int32_t k = 0; k < corners; ++k) HandleAs<TrackCorner>(link->corners)[k].track.layer = to;
 }
 
@@ -162,8 +159,7 @@ void MoveLinkLayer(LinkRecord* link, int16_t from, int16_t to) {
   if (link->start.layer == from) link->start.layer = to;
   if (link->end.layer == from) link->end.layer = to;
   if (!IsValidHandle(link->corners)) return;
-  const int32_t corners =
-      std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
+  const int32_t corners = std::min<int32_t>(link->cornerCount, GetHandleSize(link->corners) / kCornerSize);
   for (int32_t k = 0; k < corners; ++k) {
     TrackEnd& track = HandleAs<TrackCorner>(link->corners)[k].track;
     if (track.layer == from) track.layer = to;
@@ -192,9 +188,7 @@ void MoveAllTraces(DesignRecord* design, int16_t to, int16_t from) {
   std::vector<int32_t> touched;
   ForEachRecord<NetRecord>(design->netStore, [&](NetRecord* net, int32_t index) {
     if (!BitTst(net->layers, from - 1)) return;
-    ForEachRecord<LinkRecord>(net->links, [&](LinkRecord* link, int32_t) {
-      MoveLinkLayer(link, from, to);
-    });
+    ForEachRecord<LinkRecord>(net->links, [&](LinkRecord* link, int32_t) { MoveLinkLayer(link, from, to); });
     BitSet(net->layers, to - 1);
     touched.push_back(index);
   });
@@ -247,8 +241,8 @@ namespace {
 
 // The footprint editor's branch: its footprint's elements (mode 2: only the
 // selected ones) and its texts; true when something moved.
-bool MoveEditorElementsToLayer(FootprintEditorRecord* editor, int16_t to, int16_t from,
-                               int16_t deviceMode, int16_t textMode) {
+bool MoveEditorElementsToLayer(FootprintEditorRecord* editor, int16_t to, int16_t from, int16_t deviceMode,
+                               int16_t textMode) {
   bool moved = false;
   int16_t count = 0;
   DesignElement* elements = deviceMode > kMoveNoFootprints ? EditorElements(editor, &count) : nullptr;
@@ -274,8 +268,8 @@ bool MoveEditorElementsToLayer(FootprintEditorRecord* editor, int16_t to, int16_
 
 }  // namespace
 
-bool MoveElementsToLayer(int16_t windowKind, int16_t to, int16_t from, int16_t deviceMode,
-                         int16_t netMode, int16_t textMode) {
+bool MoveElementsToLayer(int16_t windowKind, int16_t to, int16_t from, int16_t deviceMode, int16_t netMode,
+                         int16_t textMode) {
   if (to < 1 || to > 32 || from < 1 || from > 32) return false;
   if (windowKind == kFootprintWindowKind && gFootprintEditor)
     return MoveEditorElementsToLayer(gFootprintEditor, to, from, deviceMode, textMode);
@@ -283,8 +277,7 @@ bool MoveElementsToLayer(int16_t windowKind, int16_t to, int16_t from, int16_t d
   if (windowKind != kDesignWindowKind || !design) return false;
   if (deviceMode > kMoveNoFootprints) MoveDevices(design, to, from, deviceMode);
   if (netMode == kMoveAllTraces) MoveAllTraces(design, to, from);
-  if (netMode >= kMoveSelectedTrace && netMode <= kMoveEntireNet)
-    MoveCurrentTrace(design, to, from, netMode);
+  if (netMode >= kMoveSelectedTrace && netMode <= kMoveEntireNet) MoveCurrentTrace(design, to, from, netMode);
   if (textMode > kMoveNoText) {
     for (TextRecord* t = design->textListHead; t; t = t->next) {
       if (TextFlag(t, kTextNotVisible) || t->stored.layer != from) continue;
@@ -307,8 +300,7 @@ void RepairElementPoints() {
       DesignElement& e = Elements(h)[i];
       if (!IsElementLayered(e.kind)) continue;
       const Rect& r = e.bounds;
-      if (e.point.h >= r.left && e.point.h < r.right && e.point.v >= r.top && e.point.v < r.bottom)
-        continue;
+      if (e.point.h >= r.left && e.point.h < r.right && e.point.v >= r.top && e.point.v < r.bottom) continue;
       e.point = Point{int16_t(r.top + (r.bottom - r.top) / 2), int16_t(r.left + (r.right - r.left) / 2)};
       repaired = true;
     }

@@ -14,8 +14,7 @@
 constexpr int32_t kMergeElementLimit = 9500;
 constexpr int32_t kMergePinNumbers = 9000;
 
-inline constexpr const char kMergeMemoryMessage[] =
-    "Can not complete the merge. Not enough memory available.";
+inline constexpr const char kMergeMemoryMessage[] = "Can not complete the merge. Not enough memory available.";
 inline constexpr const char kMergeCountMessage[] =
     "Can not complete the merge. The resultant object exceeds max elements count.";
 
@@ -51,8 +50,8 @@ void RetargetPinTies(Handle oldObject, Handle newObject, int32_t offset);
 // footprint's elements move (kMoveSelectedFootprints: only the selected
 // ones) and its texts; it has no traces. True when the window's document
 // changed.
-bool MoveElementsToLayer(int16_t windowKind, int16_t to, int16_t from, int16_t deviceMode,
-                         int16_t netMode, int16_t textMode);
+bool MoveElementsToLayer(int16_t windowKind, int16_t to, int16_t from, int16_t deviceMode, int16_t netMode,
+                         int16_t textMode);
 // Every layered element whose point lies outside its bounds gets the centre
 // of its bounds as its point; one beep per object repaired.
 void RepairElementPoints();

@@ -12,9 +12,7 @@
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 
-bool IsHoleElementKind(int16_t kind) {
-  return IsFlashedPadKind(kind) || kind == kHoleKind;
-}
+bool IsHoleElementKind(int16_t kind) { return IsFlashedPadKind(kind) || kind == kHoleKind; }
 
 int16_t FindDrillSizeSlot(DrillSymbolSlot* table, int16_t* count, int16_t size) {
   for (int16_t i = 0; i < *count; ++i) {
@@ -37,8 +35,7 @@ void NumberDrillSymbols(Handle templateObject, DrillSymbolSlot* table, int16_t* 
   for (int32_t i = 0; i < n; ++i) {
     if (gPlotOutputFailed) return;
     DesignElement* e = HandleAs<DesignElement>(HandleAs<DesignObject>(templateObject)->elements) + i;
-    if (e->kind == kMarkerKind && e->param[3] > 0)
-      e->pinIndex = FindDrillSizeSlot(table, count, e->param[3]);
+    if (e->kind == kMarkerKind && e->param[3] > 0) e->pinIndex = FindDrillSizeSlot(table, count, e->param[3]);
   }
 }
 
@@ -47,9 +44,8 @@ namespace {
 DesignElement DrillSymbol(int16_t hole, int16_t layer, Point at) {
   DesignElement e;
   const int16_t half = kDrillSymbolSize / 2;
-  SetElement(
-      &e, kDrillSymbolSize, hole, 0, hole, 0, 0, kMarkerKind, layer, at,
-      Rect{int16_t(at.v - half), int16_t(at.h - half), int16_t(at.v + half), int16_t(at.h + half)});
+  SetElement(&e, kDrillSymbolSize, hole, 0, hole, 0, 0, kMarkerKind, layer, at,
+             Rect{int16_t(at.v - half), int16_t(at.h - half), int16_t(at.v + half), int16_t(at.h + half)});
   return e;
 }
 
@@ -60,10 +56,8 @@ struct HoleWalk {
   bool outOfMemory = false;
 };
 
-void CollectHoles(Handle objects, ToolingObject* t, int16_t source, int16_t destination,
-                  HoleWalk* walk) {
-  for (Handle h = objects; IsValidHandle(h) && !walk->outOfMemory;
-       h = HandleAs<DesignObject>(h)->next) {
+void CollectHoles(Handle objects, ToolingObject* t, int16_t source, int16_t destination, HoleWalk* walk) {
+  for (Handle h = objects; IsValidHandle(h) && !walk->outOfMemory; h = HandleAs<DesignObject>(h)->next) {
     IdleSpinCursor();
     const DesignObject* o = HandleAs<DesignObject>(h);
     if (!IsValidHandle(o->elements)) continue;
@@ -89,8 +83,7 @@ void CollectVias(DesignRecord* design, ToolingObject* t, int16_t destination, Ho
       walk->vias = true;
       if (tie->connectionCount < 1 || !BitTst(tie->viaFlags, kViaDrilledBit)) return;
       const int16_t stack = tie->viaStack;
-      const int16_t hole =
-          stack >= 0 && stack < kViaStackCount ? design->viaStacks[stack][1].param[1] : 0;
+      const int16_t hole = stack >= 0 && stack < kViaStackCount ? design->viaStacks[stack][1].param[1] : 0;
       if (!t->Add(DrillSymbol(hole, destination, tie->point))) walk->outOfMemory = true;
     });
   });
@@ -136,8 +129,7 @@ bool MakeDrillTemplate(int16_t windowKind, int16_t sourceLayer, int16_t destinat
   if (walk.vias) ShowNoteAlert(kViasAddedMessage);
   if (!design) return JoinEditorTooling(&t, kTemplateMemoryMessage);
   t.Fill(kDrillTemplateName, destinationLayer, {kObjectNotPartBit});
-  if (destinationLayer >= 1 && destinationLayer <= 32)
-    BitSet(design->textLayerSet, destinationLayer - 1);
+  if (destinationLayer >= 1 && destinationLayer <= 32) BitSet(design->textLayerSet, destinationLayer - 1);
   t.LinkAtEnd();
   return true;
 }

@@ -26,14 +26,11 @@ inline constexpr const char kDrillTemplateName[] = "DRILL TEMPLATE";
 inline constexpr const char kOutlineTemplateName[] = "OUTLINE";
 
 inline constexpr const char kAddViasQuestion[] = "Add ALL FeedThroughs to this tool.";
-inline constexpr const char kKeepDrillQuestion[] =
-    "Do you wish to keep previous DRILL Templates or delete them? ";
-inline constexpr const char kKeepOutlineQuestion[] =
-    "Do you wish to keep previous OUTLINE Templates or delete them? ";
+inline constexpr const char kKeepDrillQuestion[] = "Do you wish to keep previous DRILL Templates or delete them? ";
+inline constexpr const char kKeepOutlineQuestion[] = "Do you wish to keep previous OUTLINE Templates or delete them? ";
 inline constexpr const char kNoDevicesMessage[] =
     "There are no devices in this design. Drill template can not be made!";
-inline constexpr const char kNoHolesMessage[] =
-    "No drill holes were found on the specified source layer!";
+inline constexpr const char kNoHolesMessage[] = "No drill holes were found on the specified source layer!";
 inline constexpr const char kViasAddedMessage[] = "Via holes were found and added to the Template.";
 inline constexpr const char kTemplateMemoryMessage[] = "Template Failed! Memory allocation error.";
 inline constexpr const char kNoPerimeterMessage[] =

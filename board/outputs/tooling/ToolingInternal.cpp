@@ -60,12 +60,9 @@ bool ToolingObject::Add(const DesignElement& element) {
   return true;
 }
 
-int16_t ToolingObject::elementCount() const {
-  return object_ ? HandleAs<DesignObject>(object_)->elementCount : 0;
-}
+int16_t ToolingObject::elementCount() const { return object_ ? HandleAs<DesignObject>(object_)->elementCount : 0; }
 
-void ToolingObject::Fill(std::string_view name, int16_t destination,
-                         std::initializer_list<int32_t> flagBits) {
+void ToolingObject::Fill(std::string_view name, int16_t destination, std::initializer_list<int32_t> flagBits) {
   if (!object_ || !design_) return;
   destination_ = destination;
   Str255 text;
@@ -142,8 +139,7 @@ bool ToolingObject::JoinInto(Handle target) {
     return false;
   }
   o = HandleAs<DesignObject>(target);
-  std::memcpy(HandleAs<DesignElement>(o->elements) + had, HandleAs<DesignElement>(from),
-              size_t(added) * kElementSize);
+  std::memcpy(HandleAs<DesignElement>(o->elements) + had, HandleAs<DesignElement>(from), size_t(added) * kElementSize);
   o->elementCount = int16_t(had + added);
   if (had == 0)
     o->bounds = bounds_;
@@ -167,8 +163,7 @@ bool JoinEditorTooling(ToolingObject* construction, const char* memoryMessage) {
   return true;
 }
 
-std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* object,
-                                   unsigned char* buffer) {
+std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* object, unsigned char* buffer) {
   buffer[0] = 0;
   GetNameEntryPString(object->name, design->labelPool, buffer);
   return std::string_view(reinterpret_cast<const char*>(buffer + 1), buffer[0]);
@@ -176,8 +171,8 @@ std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* obj
 
 namespace {
 
-bool IsNamedTemplate(DesignRecord* design, const DesignObject* o, std::string_view name,
-                     bool templatesOnly, unsigned char* buffer) {
+bool IsNamedTemplate(DesignRecord* design, const DesignObject* o, std::string_view name, bool templatesOnly,
+                     unsigned char* buffer) {
   if (templatesOnly && BitTst(o->flags, kObjectAreaBit)) return false;
   return ToolingObjectName(design, o, buffer) == name;
 }
@@ -187,8 +182,7 @@ bool IsNamedTemplate(DesignRecord* design, const DesignObject* o, std::string_vi
 bool HasObjectsNamed(DesignRecord* design, std::string_view name, bool templatesOnly) {
   Str255 buffer;
   for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
-    if (IsNamedTemplate(design, HandleAs<DesignObject>(h), name, templatesOnly, buffer))
-      return true;
+    if (IsNamedTemplate(design, HandleAs<DesignObject>(h), name, templatesOnly, buffer)) return true;
   return false;
 }
 

@@ -23,10 +23,10 @@ struct FootprintEditorRecord;
 // Object flag bits (kit numbering) the constructions set or read.
 enum : int32_t {
   kObjectSelectedBit = 0,
-  kObjectAreaBit = 4,       // drawn with the area tools
-  kObjectToolingBit = 5,    // drawn first; masks mark their clear shapes with it
-  kObjectNotPartBit = 2,    // a graphic object, not an electrical device
-  kObjectOutlineBit = 6,    // the board outline template
+  kObjectAreaBit = 4,     // drawn with the area tools
+  kObjectToolingBit = 5,  // drawn first; masks mark their clear shapes with it
+  kObjectNotPartBit = 2,  // a graphic object, not an electrical device
+  kObjectOutlineBit = 6,  // the board outline template
   kObjectHiddenBit = 7,
 };
 // Element flag bit (kit numbering) of an element selected in the footprint
@@ -109,8 +109,7 @@ void DeleteObjectsNamed(DesignRecord* design, std::string_view name, bool templa
 // Whether an object of the design has this name (templatesOnly as above).
 bool HasObjectsNamed(DesignRecord* design, std::string_view name, bool templatesOnly = false);
 // The object's name from the design's label pool.
-std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* object,
-                                   unsigned char* buffer);
+std::string_view ToolingObjectName(DesignRecord* design, const DesignObject* object, unsigned char* buffer);
 // Rect grown by d on every side (d may be negative).
 Rect GrownRect(Rect r, int32_t d);
 // Every used slot of an element array, in index order.

@@ -15,8 +15,7 @@
 namespace {
 
 Rect Around(Point p, int32_t halfH, int32_t halfV) {
-  return Rect{Clamp16(p.v - halfV), Clamp16(p.h - halfH), Clamp16(p.v + halfV),
-              Clamp16(p.h + halfH)};
+  return Rect{Clamp16(p.v - halfV), Clamp16(p.h - halfH), Clamp16(p.v + halfV), Clamp16(p.h + halfH)};
 }
 
 // A line between two points with a square pen of the width, centred.
@@ -30,8 +29,7 @@ void CentredLine(int32_t h0, int32_t v0, int32_t h1, int32_t v1, int32_t width) 
 // Spoke pads 40..43 in the check: the pad W + 2g wide with half-length
 // (2g + L) / 2, its spokes with a pen of Gap + 2g; the reach of the spokes and
 // the diagonal inset stay those of the unwidened pad. No hole.
-void DrawSpokePadForCheck(const DesignElement& el, int32_t g, uint8_t diagonalSpokes,
-                          bool recordArea) {
+void DrawSpokePadForCheck(const DesignElement& el, int32_t g, uint8_t diagonalSpokes, bool recordArea) {
   const int16_t kind = el.kind;
   int32_t w = el.param[0], l = el.param[2], gap = std::max<int32_t>(el.param[3], 1);
   int32_t r = std::max<int32_t>((w + 2 * g) / 2, 1);
@@ -58,8 +56,8 @@ void DrawSpokePadForCheck(const DesignElement& el, int32_t g, uint8_t diagonalSp
     } else {
       inset = -gap;
     }
-    Rect s{Clamp16(spokes.top + inset), Clamp16(spokes.left + inset),
-           Clamp16(spokes.bottom - inset), Clamp16(spokes.right - inset)};
+    Rect s{Clamp16(spokes.top + inset), Clamp16(spokes.left + inset), Clamp16(spokes.bottom - inset),
+           Clamp16(spokes.right - inset)};
     CentredLine(s.left, s.top, s.right, s.bottom, pen);
     CentredLine(s.left, s.bottom, s.right, s.top, pen);
   }
@@ -99,9 +97,8 @@ DesignElement CheckSized(const DesignElement& element) {
   return sized;
 }
 
-void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* original,
-                              uint8_t recordArea, uint8_t selected, uint8_t white, int16_t gap,
-                              const LayerDisplaySettings* table) {
+void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* original, uint8_t recordArea,
+                              uint8_t selected, uint8_t white, int16_t gap, const LayerDisplaySettings* table) {
   if (!original) return;
   const DesignElement sizedElement = CheckSized(*original);
   const DesignElement* element = &sizedElement;
@@ -115,8 +112,7 @@ void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* origi
     GetStandardPattern(1, &black);
     PenPat(&black);
   } else {
-    GetLayerDrawStyle(std::clamp<int16_t>(element->layer, 1, 32), &gLayerDrawStyle, table,
-                      selected != 0);
+    GetLayerDrawStyle(std::clamp<int16_t>(element->layer, 1, 32), &gLayerDrawStyle, table, selected != 0);
     ForeColorPacked(PackedColor(gLayerDrawStyle.colour));
   }
   if (gMaskDrawing) {
@@ -145,8 +141,7 @@ void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* origi
     default: {
       if (kind < kRoundPadKind || kind > kTickedArcOutKind) break;
       ElementShape e;
-      PrepareElementShape(element, recordArea != 0, white != 0 && !gMaskDrawing, false,
-                          diagonalSpokes, &e);
+      PrepareElementShape(element, recordArea != 0, white != 0 && !gMaskDrawing, false, diagonalSpokes, &e);
       InsetRect(&e.bounds, Clamp16(-g), Clamp16(-g));
       e.width = Clamp16(std::max<int32_t>(element->param[0] + 2 * g, 1));
       e.lineWidth = e.width;

@@ -15,9 +15,8 @@
 // keep their size; kinds 11, 75, 76, 88 and unknown ones draw nothing).
 // Under gMaskDrawing it draws black, or white when white is set; without it
 // white draws in XOR. The check passes no display table and draws unscaled.
-void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* element,
-                              uint8_t recordArea, uint8_t selected, uint8_t white, int16_t gap,
-                              const LayerDisplaySettings* table);
+void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* element, uint8_t recordArea,
+                              uint8_t selected, uint8_t white, int16_t gap, const LayerDisplaySettings* table);
 
 // How the check sizes odd widths. Its shapes are centred on whole units, so
 // an odd width (of a pen, of a pad's width or length, of a spoke or relief
@@ -31,9 +30,7 @@ void DrawBoardElementForCheck(uint8_t diagonalSpokes, const DesignElement* eleme
 // rule, for every pairing of odd and even widths; a shape with odd and even
 // widths mixed errs toward finding the clash.
 extern bool gCheckRoundDown;
-inline int32_t CheckWidth(int32_t width) {
-  return (width & 1) ? (gCheckRoundDown ? width - 1 : width + 1) : width;
-}
+inline int32_t CheckWidth(int32_t width) { return (width & 1) ? (gCheckRoundDown ? width - 1 : width + 1) : width; }
 // The element with its widths sized as above.
 DesignElement CheckSized(const DesignElement& element);
 // Every width the element's copper is drawn with is odd (pads of kinds 1 to

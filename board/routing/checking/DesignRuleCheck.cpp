@@ -26,15 +26,12 @@
 
 namespace {
 
-using routing_geometry::Meets;
 using routing_geometry::Grown;
+using routing_geometry::Meets;
 using routing_geometry::Unite;
 
 constexpr char kCrLf[] = "\r\n";
 constexpr Rect kOpenConflict{32767, 32767, -32767, -32767};
-
-
-
 
 // The elements of an object, copied out of its block (the count checked
 // against the block's size).
@@ -102,8 +99,7 @@ struct TileIndex {
 
 Rect TileRect(const Rect& area, int32_t column, int32_t row) {
   int32_t left = area.left + column * kDrcTileStep, top = area.top + row * kDrcTileStep;
-  return Rect{Clamp16(top), Clamp16(left), Clamp16(top + kDrcTileSize),
-              Clamp16(left + kDrcTileSize)};
+  return Rect{Clamp16(top), Clamp16(left), Clamp16(top + kDrcTileSize), Clamp16(left + kDrcTileSize)};
 }
 
 template <typename Add>
@@ -120,8 +116,7 @@ void ForTilesMeeting(const Rect& area, int16_t columns, int16_t rows, const Rect
 
 Rect TieReach(const TieRecord* tie, int16_t gap);
 
-TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns, int16_t rows,
-                         int16_t gap) {
+TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns, int16_t rows, int16_t gap) {
   TileIndex index;
   index.rows = rows + 1;
   size_t tiles = size_t(columns + 1) * size_t(rows + 1);
@@ -129,8 +124,7 @@ TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns
   index.nets.resize(tiles);
   index.ties.resize(tiles);
   index.links.resize(tiles);
-  for (Handle h = design->objectListHead; h && IsValidHandle(h);
-       h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = design->objectListHead; h && IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     Rect bounds = HandleAs<DesignObject>(h)->bounds;
     ForTilesMeeting(area, columns, rows, bounds,
                     [&](int32_t c, int32_t r) { index.objects[index.Slot(c, r)].push_back(h); });
@@ -150,9 +144,8 @@ TileIndex BuildTileIndex(DesignRecord* design, const Rect& area, int16_t columns
     int32_t l = 0;
     while (net->links && NextUsedElement(net->links, &l, &q)) {
       auto* link = static_cast<LinkRecord*>(q);
-      ForTilesMeeting(area, columns, rows, link->bounds, [&](int32_t c, int32_t r) {
-        index.links[index.Slot(c, r)][n].push_back(link);
-      });
+      ForTilesMeeting(area, columns, rows, link->bounds,
+                      [&](int32_t c, int32_t r) { index.links[index.Slot(c, r)][n].push_back(link); });
     }
   }
   return index;
@@ -168,8 +161,7 @@ bool Continue(DrcContext* context) {
 
 // The ties of net n that reach the tile.
 template <typename Each>
-void ForEachTileTie(const TileIndex& index, size_t slot, int32_t n, const NetRecord* net,
-                    Each each) {
+void ForEachTileTie(const TileIndex& index, size_t slot, int32_t n, const NetRecord* net, Each each) {
   auto it = index.ties[slot].find(n);
   if (it == index.ties[slot].end()) return;
   for (int32_t t : it->second)
@@ -229,8 +221,8 @@ void DrawAccumulated(DrcContext* c, Draw draw) {
   gCheckRoundDown = false;
 }
 
-void DrawObjectElementsOnLayer(Handle object, const std::vector<DesignElement>& elements,
-                               int16_t layer, int16_t grow, DrcContext* context) {
+void DrawObjectElementsOnLayer(Handle object, const std::vector<DesignElement>& elements, int16_t layer, int16_t grow,
+                               DrcContext* context) {
   const DesignObject* o = HandleAs<DesignObject>(object);
   gHideFlaggedElements = BitTst(o->flags, 5);
   gPatternedObject = BitTst(o->flags, 7);
@@ -238,18 +230,15 @@ void DrawObjectElementsOnLayer(Handle object, const std::vector<DesignElement>& 
     if (elements[i].layer != layer) continue;
     if (grow && !OddCheckShape(elements[i])) context->probeOdd = false;
     if (grow)
-      DrawBoardElementForCheck(gCurrentDesign->diagonalSpokes, &elements[i], 0, 0, 0, grow,
-                               nullptr);
+      DrawBoardElementForCheck(gCurrentDesign->diagonalSpokes, &elements[i], 0, 0, 0, grow, nullptr);
     else
       DrawElementTrueSize(elements[i]);
   }
   gHideFlaggedElements = gPatternedObject = 0;
 }
 
-void DrawNetLinks(const TileIndex& index, size_t slot, int32_t n, int16_t layer, int16_t extra,
-                  int parity = -1) {
-  ForEachTileLink(index, slot, n,
-                  [&](LinkRecord* link) { DrawLinkForCheck(link, layer, extra, true, parity); });
+void DrawNetLinks(const TileIndex& index, size_t slot, int32_t n, int16_t layer, int16_t extra, int parity = -1) {
+  ForEachTileLink(index, slot, n, [&](LinkRecord* link) { DrawLinkForCheck(link, layer, extra, true, parity); });
 }
 
 // Whether a trace of the net in the tile has a segment of odd width on the layer.
@@ -289,8 +278,7 @@ bool TileHasOddElements(const TileIndex& index, size_t slot) {
     const DesignObject* o = HandleAs<DesignObject>(object);
     Handle elements = o->elements;
     if (!elements || !IsValidHandle(elements) || o->elementCount <= 0) continue;
-    const int32_t count = std::min<int32_t>(
-        o->elementCount, GetHandleSize(elements) / int32_t(sizeof(DesignElement)));
+    const int32_t count = std::min<int32_t>(o->elementCount, GetHandleSize(elements) / int32_t(sizeof(DesignElement)));
     const DesignElement* first = HandleAs<DesignElement>(elements);
     for (int32_t i = 0; i < count; ++i)
       if (OddCheckShape(first[i])) return true;
@@ -307,8 +295,8 @@ constexpr uint32_t kCheckWhite = 0xFFFFFFu;
 // the first find took most of a check's time). A block holds none when each
 // of its pixels is white in one row or the other. Built twice, for processors
 // with 256-bit vectors and for any other, chosen when the program starts.
-__attribute__((target_clones("avx2", "default")))
-bool RowsMeet(const uint32_t* a, const uint32_t* b, int32_t x0, int32_t x1) {
+__attribute__((target_clones("avx2", "default"))) bool RowsMeet(const uint32_t* a, const uint32_t* b, int32_t x0,
+                                                                int32_t x1) {
   constexpr int32_t kBlock = 16;
   int32_t x = x0;
   for (; x + kBlock <= x1; x += kBlock) {
@@ -338,8 +326,7 @@ void PadPass(const TileIndex& index, size_t slot, DrcContext* c) {
     for (Handle object : index.objects[slot]) {
       if (!Continue(c)) break;
       const DesignObject* o = HandleAs<DesignObject>(object);
-      if (BitTst(o->flags, 7) || !ObjectHasLayer(object, layer) || !Meets(o->bounds, c->tile))
-        continue;
+      if (BitTst(o->flags, 7) || !ObjectHasLayer(object, layer) || !Meets(o->bounds, c->tile)) continue;
       std::vector<DesignElement> elements = ObjectElements(object);
       gHideFlaggedElements = BitTst(o->flags, 5);
       gPatternedObject = 0;
@@ -538,8 +525,7 @@ void RunCheck(Rect area, bool netsBased) {
   c->gap = gDesignDefaults && gDesignDefaults->minGap >= 2 ? gDesignDefaults->minGap : 10;
   int32_t width = int32_t(area.right) - area.left, height = int32_t(area.bottom) - area.top;
   if (width > kDrcAreaLimit || height > kDrcAreaLimit) {
-    ShowErrorAlert(
-        "DRC was not run. Board Area appears larger than 32 by 32! Board Template maybe bad.");
+    ShowErrorAlert("DRC was not run. Board Area appears larger than 32 by 32! Board Template maybe bad.");
     return;
   }
   c->columnCount = int16_t(width / kDrcTileStep);
@@ -655,14 +641,12 @@ bool DrawTieForCheck(const TieRecord* tie, int16_t layer, int16_t grow, Rect* bo
   if (!tie || !gCurrentDesign || tie->kind != kTieVia || tie->connectionCount < 1 ||
       !BitTst(tie->viaFlags, kTiePadShownBit))
     return false;
-  if (tie->viaStack < 0 || tie->viaStack >= kViaStackCount || layer < 1 || layer > 32)
-    return false;
+  if (tie->viaStack < 0 || tie->viaStack >= kViaStackCount || layer < 1 || layer > 32) return false;
   DesignElement pad = gCurrentDesign->viaStacks[tie->viaStack][layer - 1];
   if (pad.kind == kNoElementKind) return false;
   pad.point = tie->point;
   OffsetRect(&pad.bounds, tie->point.h, tie->point.v);
-  DrawBoardElementForCheck(gCurrentDesign->diagonalSpokes, &pad, 0, 0, erase ? 1 : 0, grow,
-                           nullptr);
+  DrawBoardElementForCheck(gCurrentDesign->diagonalSpokes, &pad, 0, 0, erase ? 1 : 0, grow, nullptr);
   if (bounds) {
     Rect r = pad.bounds;
     if (pad.kind >= kSpokePadRoundKind && pad.kind <= kSpokePadRectKind) {
@@ -676,8 +660,7 @@ bool DrawTieForCheck(const TieRecord* tie, int16_t layer, int16_t grow, Rect* bo
   return true;
 }
 
-void DrawLinkForCheck(const LinkRecord* link, int16_t layer, int16_t extraWidth, bool skipMarked,
-                      int parity) {
+void DrawLinkForCheck(const LinkRecord* link, int16_t layer, int16_t extraWidth, bool skipMarked, int parity) {
   if (!link) return;
   if (skipMarked && BitTst(link->flags, kLinkWorkMarkBit)) return;
   int32_t count = LinkCornerCount(link);
@@ -726,15 +709,13 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
   // The rows are read straight from the two images, only across the bytes
   // of the area: a drawn pixel is one that is not white. A row is packed
   // into bytes for FindRowOverlap only when it holds an overlap at all.
-  GrafPtr compared =
-      c->probeOdd && c->tileHasOdd && c->accumulatedDown ? c->accumulatedDown : c->accumulated;
+  GrafPtr compared = c->probeOdd && c->tileHasOdd && c->accumulatedDown ? c->accumulatedDown : c->accumulated;
   const QImage* a = PortImage(compared);
   const QImage* b = PortImage(c->probe);
   if (!a || !b) return false;
   const int32_t width = std::min(a->width(), b->width());
   const int32_t x0 = std::max<int32_t>(c->firstByte * 8, c->probeDrawn.left / 8 * 8);
-  const int32_t x1 = std::min<int32_t>({(c->firstByte + byteCount) * 8, width,
-                                         (c->probeDrawn.right + 7) / 8 * 8});
+  const int32_t x1 = std::min<int32_t>({(c->firstByte + byteCount) * 8, width, (c->probeDrawn.right + 7) / 8 * 8});
   // Per row, only the columns drawn into both since their last erase.
   int32_t topA = 0, bottomA = 0, topB = 0, bottomB = 0;
   const int32_t *firstA = nullptr, *endA = nullptr, *firstB = nullptr, *endB = nullptr;
@@ -773,8 +754,7 @@ bool CompareTileBitmaps(Rect area, DrcContext* c) {
     }
     c->bitmapRow = y;
     const uint32_t overlap = FindRowOverlap(rowA, rowB, int16_t(kTo - kFrom));
-    if (overlap != 0xFFFFFFFFu)
-      MergeConflictRow(overlap + ((uint32_t(kFrom) << 16) | uint32_t(kFrom)), c);
+    if (overlap != 0xFFFFFFFFu) MergeConflictRow(overlap + ((uint32_t(kFrom) << 16) | uint32_t(kFrom)), c);
   }
   if (c->open) {
     NormalizeConflictRect(c);
@@ -822,13 +802,11 @@ void ShowDrcProgress(const char* passName, bool show, DrcContext* c) {
     HideStatusNote();
     return;
   }
-  std::string text = "Checking Tool #" + std::to_string(c->tool) + " using gap of " +
-                     std::to_string(c->gap) + " mils ." + kCrLf + passName + kCrLf +
-                     "Doing layer " + std::to_string(c->layer) + " column tile " +
-                     std::to_string(c->column + 1) + " of " + std::to_string(c->columnCount + 1) +
-                     " and row " + std::to_string(c->row + 1) + " of " +
-                     std::to_string(c->rowCount + 1) + ". " + kCrLf + "ESCAPE key to STOP.      " +
-                     "DRC violations =  " + std::to_string(c->violations) + kCrLf;
+  std::string text = "Checking Tool #" + std::to_string(c->tool) + " using gap of " + std::to_string(c->gap) +
+                     " mils ." + kCrLf + passName + kCrLf + "Doing layer " + std::to_string(c->layer) +
+                     " column tile " + std::to_string(c->column + 1) + " of " + std::to_string(c->columnCount + 1) +
+                     " and row " + std::to_string(c->row + 1) + " of " + std::to_string(c->rowCount + 1) + ". " +
+                     kCrLf + "ESCAPE key to STOP.      " + "DRC violations =  " + std::to_string(c->violations) + kCrLf;
   ShowStatusNote(text);
 }
 

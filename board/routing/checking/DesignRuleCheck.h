@@ -66,8 +66,7 @@ void RunNetsBasedDRC(Rect area);
 bool DrawTileWithGap(const DesignElement* element, DrcContext* context);
 bool DrawTieForCheck(const TieRecord* tie, int16_t layer, int16_t grow, Rect* bounds, bool erase);
 // parity: -1 every segment, 0 those of even width only, 1 those of odd width.
-void DrawLinkForCheck(const LinkRecord* link, int16_t layer, int16_t extraWidth, bool skipMarked,
-                      int parity = -1);
+void DrawLinkForCheck(const LinkRecord* link, int16_t layer, int16_t extraWidth, bool skipMarked, int parity = -1);
 bool CompareTileBitmaps(Rect area, DrcContext* context);
 void MergeConflictRow(uint32_t overlap, DrcContext* context);
 void NormalizeConflictRect(DrcContext* context);

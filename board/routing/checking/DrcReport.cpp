@@ -15,7 +15,7 @@
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
-constexpr OSType kTextType = 0x54585420;  // 'TXT '
+constexpr OSType kTextType = 0x54585420;     // 'TXT '
 constexpr OSType kTextCreator = 0x51545854;  // 'QTXT'
 
 constexpr Rect kNoProblemArea{32000, 32000, -32000, -32000};
@@ -61,15 +61,13 @@ const char* DrcClassName(int16_t conflictClass) {
   }
 }
 
-void FormatDrcRecordText(int32_t number, int16_t conflictClass, Rect area, int16_t tool,
-                         Point datum, unsigned char* text) {
+void FormatDrcRecordText(int32_t number, int16_t conflictClass, Rect area, int16_t tool, Point datum,
+                         unsigned char* text) {
   const Point from = ReadoutFromBoard(Point{area.top, area.left}, datum);
   const Point to = ReadoutFromBoard(Point{area.bottom, area.right}, datum);
-  std::string s = std::string(kCrLf) + "#" + std::to_string(number) + " **TOOL" +
-                  std::to_string(tool) + " : " + kCrLf + DrcClassName(conflictClass) +
-                  " conflict area bounded by" + kCrLf + std::to_string(from.h) + "H " +
-                  std::to_string(from.v) + "V and " + std::to_string(to.h) + "H " +
-                  std::to_string(to.v) + "V " + kCrLf;
+  std::string s = std::string(kCrLf) + "#" + std::to_string(number) + " **TOOL" + std::to_string(tool) + " : " + kCrLf +
+                  DrcClassName(conflictClass) + " conflict area bounded by" + kCrLf + std::to_string(from.h) + "H " +
+                  std::to_string(from.v) + "V and " + std::to_string(to.h) + "H " + std::to_string(to.v) + "V " + kCrLf;
   size_t n = std::min<size_t>(s.size(), kDrcTextMax);
   std::memset(text, 0, 128);
   text[0] = uint8_t(n);
@@ -143,9 +141,7 @@ bool ReadDrcRecord(int16_t refNum, int32_t index, DrcRecord* record) {
   return true;
 }
 
-bool IsDrcReportOpen(DesignRecord* design) {
-  return design && DrcState(design)->drcReportFile != 0;
-}
+bool IsDrcReportOpen(DesignRecord* design) { return design && DrcState(design)->drcReportFile != 0; }
 
 void EndDrcReport(DesignRecord* design) {
   if (!design) return;
@@ -182,8 +178,8 @@ int16_t ShowNextDrcProblem(uint8_t ask) {
   if (!IsDrcReportOpen(design)) return -2;
   DesignDrcState* drc = DrcState(design);
   if (drc->currentRecord < INT32_MAX && ReadCurrent(design, drc->currentRecord + 1)) return 0;
-  if (ask && ConfirmAlert("You have reached the end of the DRC report. Do you wish to exit DRC mode?",
-                          "Yes", "No") == 0)
+  if (ask &&
+      ConfirmAlert("You have reached the end of the DRC report. Do you wish to exit DRC mode?", "Yes", "No") == 0)
     return -1;
   EndDrcReport(design);
   return -2;

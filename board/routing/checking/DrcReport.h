@@ -28,10 +28,10 @@ enum : int16_t {
 #pragma pack(push, 2)
 // One record of the report, as it stands in the file (little-endian).
 struct DrcRecord {
-  int32_t number;         // from 0
-  int16_t conflictClass;  // 1..3
-  Rect area;              // top, left, bottom, right; a removed record's corners are exchanged
-  int16_t tool;           // 1..30
+  int32_t number;           // from 0
+  int16_t conflictClass;    // 1..3
+  Rect area;                // top, left, bottom, right; a removed record's corners are exchanged
+  int16_t tool;             // 1..30
   unsigned char text[128];  // length-prefixed, at most 127 characters, zero-filled
 };
 static_assert(sizeof(DrcRecord) == kDrcRecordSize);
@@ -85,8 +85,8 @@ void FinishDrcReport(DrcReportWriter* writer);
 void DeleteDrcReport(DrcReportWriter* writer);
 // The text of record number (from 1); the area's corners are given as the
 // status bar reads them, from the datum with the vertical axis up.
-void FormatDrcRecordText(int32_t number, int16_t conflictClass, Rect area, int16_t tool,
-                         Point datum, unsigned char* text);
+void FormatDrcRecordText(int32_t number, int16_t conflictClass, Rect area, int16_t tool, Point datum,
+                         unsigned char* text);
 // The class's name: "Pad to Pad", "Via to Via/Pad", "Trace to Trace/Pad/Via".
 const char* DrcClassName(int16_t conflictClass);
 

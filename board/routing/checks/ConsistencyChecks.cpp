@@ -10,6 +10,7 @@
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/exports/CadExports.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
@@ -19,7 +20,6 @@
 #include "kit/BitStrings.h"
 #include "kit/text/NaturalOrder.h"
 #include "platform/core/Memory.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -54,8 +54,7 @@ bool SortNetStore(ElementArray netStore, bool report) {
   for (size_t i = 0; i < nets.size(); ++i) keys[i] = NaturalKey(NetName(&nets[i]));
   std::vector<size_t> order(nets.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
   std::unordered_map<int32_t, int32_t> moved;  // old index -> new index
   for (size_t i = 0; i < order.size(); ++i) {
     NetRecord record = nets[order[i]];
@@ -78,8 +77,7 @@ bool SortNetStore(ElementArray netStore, bool report) {
     if (auto it = moved.find(state->currentNet); it != moved.end()) state->currentNet = it->second;
     for (TextRecord* t = design->textListHead; t; t = t->next) {
       if (t->stored.pinNode != kTextNetName) continue;
-      if (auto it = moved.find(t->stored.reserved); it != moved.end())
-        t->stored.reserved = int16_t(it->second);
+      if (auto it = moved.find(t->stored.reserved); it != moved.end()) t->stored.reserved = int16_t(it->second);
     }
     ClearFindState(design);
   }
@@ -132,8 +130,7 @@ bool SortObjectList(Handle* head, Handle* tail, bool report) {
   // keys the later object comes first.
   std::vector<size_t> order(objects.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
   for (size_t i = 0; i < order.size();) {
     size_t j = i + 1;
     while (j < order.size() && keys[order[j]] == keys[order[i]]) ++j;
@@ -141,8 +138,7 @@ bool SortObjectList(Handle* head, Handle* tail, bool report) {
     i = j;
   }
   for (size_t i = 0; i < order.size(); ++i)
-    HandleAs<DesignObject>(objects[order[i]])->next =
-        i + 1 < order.size() ? objects[order[i + 1]] : 0;
+    HandleAs<DesignObject>(objects[order[i]])->next = i + 1 < order.size() ? objects[order[i + 1]] : 0;
   *head = objects[order.front()];
   *tail = objects[order.back()];
   if (!report) return true;
@@ -156,8 +152,7 @@ bool SortObjectList(Handle* head, Handle* tail, bool report) {
     const Rect& b = HandleAs<DesignObject>(h)->bounds;
     Str255 where;
     FormatBoardPoint(Point{b.top, b.left}, where);
-    ReportOrLogMessage("Duplicate reference designator... > " + reference +
-                       " < near coordinates " +
+    ReportOrLogMessage("Duplicate reference designator... > " + reference + " < near coordinates " +
                        std::string(reinterpret_cast<const char*>(where + 1), where[0]));
     duplicate = true;
   }

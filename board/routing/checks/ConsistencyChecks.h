@@ -16,10 +16,8 @@ inline constexpr const char kDuplicateNetsMessage[] =
     "Different nets with the same Name were detected! Please rename one of the duplicates.";
 inline constexpr const char kDuplicateReferencesMessage[] =
     "Duplicate reference designator labels were detected! Please eliminate the duplicates.";
-inline constexpr const char kTooManyPartsMessage[] =
-    "Unable to sort parts. You Have more than 5000 devices";
-inline constexpr const char kSortMemoryMessage[] =
-    "Unable to sort parts. Do you have enough memory left?";
+inline constexpr const char kTooManyPartsMessage[] = "Unable to sort parts. You Have more than 5000 devices";
+inline constexpr const char kSortMemoryMessage[] = "Unable to sort parts. Do you have enough memory left?";
 constexpr int32_t kMaxSortedParts = 5000;
 
 // Sorts the nets of the current design's store by natural key of their names

@@ -39,10 +39,14 @@ struct FindDialogRecord {
 
 const char* FindLabel(int16_t kind) {
   switch (kind) {
-    case kFindFootprintName: return "Device name:";
-    case kFindReference: return "Device label:";
-    case kFindNetName: return "Net name:";
-    default: return "";
+    case kFindFootprintName:
+      return "Device name:";
+    case kFindReference:
+      return "Device label:";
+    case kFindNetName:
+      return "Net name:";
+    default:
+      return "";
   }
 }
 
@@ -72,8 +76,7 @@ int16_t FindDialogProc(DialogRef dialog, const DialogMessage* message) {
       if (message->item == 7 && kind != kFindOpenTrace) {
         std::string text = GetDialogItemText(dialog, 7);
         if (text.size() > size_t(kNameLimit)) text.resize(kNameLimit);
-        if (std::any_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 32; }))
-          text.clear();
+        if (std::any_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 32; })) text.clear();
         gFindText = text;
         refresh(false);
         return 1;
@@ -119,8 +122,8 @@ void ShowFound(DesignRecord* g, const Rect& bounds, Handle object) {
   if (!window || !IsValidWindow(window)) return;
   Rect visible;
   GetWindowVisibleRect(window, &visible);
-  const bool inside = bounds.left >= visible.left && bounds.right <= visible.right &&
-                      bounds.top >= visible.top && bounds.bottom <= visible.bottom;
+  const bool inside = bounds.left >= visible.left && bounds.right <= visible.right && bounds.top >= visible.top &&
+                      bounds.bottom <= visible.bottom;
   if (!inside) {
     const int16_t width = int16_t(visible.right - visible.left);
     const int16_t height = int16_t(visible.bottom - visible.top);
@@ -131,9 +134,8 @@ void ShowFound(DesignRecord* g, const Rect& bounds, Handle object) {
 
 bool FindDevice(DesignRecord* g, bool byNumber) {
   DesignEditState* edit = EditState(g);
-  Handle start = InList(g, edit->lastFoundObject)
-                     ? HandleAs<DesignObject>(edit->lastFoundObject)->next
-                     : g->objectListHead;
+  Handle start =
+      InList(g, edit->lastFoundObject) ? HandleAs<DesignObject>(edit->lastFoundObject)->next : g->objectListHead;
   for (Handle h = start; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     auto* o = HandleAs<DesignObject>(h);
     Str255 name;
@@ -203,8 +205,10 @@ bool FindNet(DesignRecord* g, bool openTraces) {
       MakeCurrentLink(g, n, l);
       return true;
     }
-    if (ConfirmAlert("The net -> " + name + " <- is damaged or incomplete. We advise you to "
-                     "delete it.", "Delete", "Ignore")) {
+    if (ConfirmAlert("The net -> " + name +
+                         " <- is damaged or incomplete. We advise you to "
+                         "delete it.",
+                     "Delete", "Ignore")) {
       NetRecord* doomed = net;
       DeleteNet(g->netStore, &doomed, false);
       MarkDesignChanged();
@@ -216,8 +220,7 @@ bool FindNet(DesignRecord* g, bool openTraces) {
 uint8_t (*gPreviousUtilities)(MenuCommandContext*) = nullptr;
 uint8_t (*gPreviousNets)(MenuCommandContext*) = nullptr;
 
-uint8_t FindCommand(MenuCommandContext* c, uint16_t find, uint16_t next,
-                    MenuGroupHandler previous) {
+uint8_t FindCommand(MenuCommandContext* c, uint16_t find, uint16_t next, MenuGroupHandler previous) {
   if (c->id == find || c->id == next) {
     if (c->kind == kDesignWindowKind) {
       FindObjectsByName(c->id == find);
@@ -257,11 +260,20 @@ void FindObjectsByName(bool newSearch) {
   ResetDesignEditState();
   bool found = false;
   switch (DrawFields(g)->findKind) {
-    case kFindFootprintName: found = FindDevice(g, byNumber); break;
-    case kFindReference: found = FindReference(g); break;
-    case kFindNetName: found = FindNet(g, false); break;
-    case kFindOpenTrace: found = FindNet(g, true); break;
-    default: break;
+    case kFindFootprintName:
+      found = FindDevice(g, byNumber);
+      break;
+    case kFindReference:
+      found = FindReference(g);
+      break;
+    case kFindNetName:
+      found = FindNet(g, false);
+      break;
+    case kFindOpenTrace:
+      found = FindNet(g, true);
+      break;
+    default:
+      break;
   }
   if (found) return;
   ClearFindState(g);

@@ -35,8 +35,7 @@ void SortCurrentLibrary() {
     return;
   }
   channel = WorkingLibraryChannel();
-  for (size_t i = 0; i < entries.size(); ++i)
-    entries[i]->next = i + 1 < entries.size() ? entries[i + 1] : nullptr;
+  for (size_t i = 0; i < entries.size(); ++i) entries[i]->next = i + 1 < entries.size() ? entries[i + 1] : nullptr;
   channel->directoryHead = entries.front();
   channel->directoryTail = entries.back();
   NumberPlbEntries(channel->directoryHead);

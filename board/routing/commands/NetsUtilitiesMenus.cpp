@@ -4,8 +4,8 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
-#include "board/editing/selection/MoveSelection.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DrcReport.h"
 #include "board/routing/checks/FindByName.h"
@@ -30,9 +30,8 @@ void SetText(MenuAdjustRecord* r, const char* text) {
 }
 
 bool Confirm(const char* what) {
-  return ConfirmAlert(std::string("The ") + what +
-                          " procedure is not reversible. Do you want to continue?",
-                      "YES", "NO") != 0;
+  return ConfirmAlert(std::string("The ") + what + " procedure is not reversible. Do you want to continue?", "YES",
+                      "NO") != 0;
 }
 
 uint8_t NetsHandler(MenuCommandContext* c) {
@@ -158,7 +157,12 @@ void AdjustUtilitiesMenu(int16_t kind, MenuAdjustRecord* r, bool) {
   const bool d = kind == kDesignWindowKind;
   const bool open = design && IsDrcReportOpen(design);
   switch (r->command) {
-    case 3701: case 3721: case 3722: case 3724: case 3731: case 3732:
+    case 3701:
+    case 3721:
+    case 3722:
+    case 3724:
+    case 3731:
+    case 3732:
       r->enabled = d;
       break;
     case 3702:
@@ -192,10 +196,17 @@ void AdjustUtilitiesMenu(int16_t kind, MenuAdjustRecord* r, bool) {
       r->checked = gDrcMarkAll;
       r->enabled = d && !open;
       break;
-    case 3736: case 3737: case 3738: case 3739: case 3740:
+    case 3736:
+    case 3737:
+    case 3738:
+    case 3739:
+    case 3740:
       r->enabled = open;
       break;
-    case 3745: case 3746: case 3747: case 3748:
+    case 3745:
+    case 3746:
+    case 3747:
+    case 3748:
       r->checked = design && DrcState(design)->drcCheckClasses == r->command - 3745;
       r->enabled = open;
       break;

@@ -1,5 +1,5 @@
-#include "board/editing/devices/PickUp.h"
 #include "board/routing/commands/RoutingCommands.h"
+#include "board/editing/devices/PickUp.h"
 
 #include <algorithm>
 #include <string>
@@ -7,8 +7,10 @@
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DesignRuleCheck.h"
 #include "board/routing/checking/DrcReport.h"
@@ -21,15 +23,13 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/FabToolDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Ticks.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 uint8_t gRouterOption3 = 0;
 Rect gRerouteArea{32000, 32000, -32000, -32000};
@@ -38,9 +38,7 @@ namespace {
 
 constexpr Rect kWholeBoard{32000, 32000, -32000, -32000};
 
-DesignRecord* DesignFor(int16_t kind) {
-  return kind == kDesignWindowKind ? gCurrentDesign : nullptr;
-}
+DesignRecord* DesignFor(int16_t kind) { return kind == kDesignWindowKind ? gCurrentDesign : nullptr; }
 
 bool Empty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
@@ -71,9 +69,7 @@ bool Passes(DesignRecord* design) {
 void RunCheckCommand(int16_t kind, int16_t id) {
   DesignRecord* design = DesignFor(kind);
   if (!design) return;
-  if (!ConfirmAlert("This PCB Design Rule Check is a long procedure. Do you wish to proceed?",
-                    "YES", "NO"))
-    return;
+  if (!ConfirmAlert("This PCB Design Rule Check is a long procedure. Do you wish to proceed?", "YES", "NO")) return;
   if (!SelectToolsForOutput(kind, 0)) return;
   gDrcMarkAll = 0;
   EndDrcReport(design);
@@ -106,8 +102,7 @@ bool RouteCommandHook(int16_t kind, int16_t id) {
       // Only the design the router is engaged for is routed.
       if (!design || (gRouterEngaged && design != gRouterDesign)) break;
       gRoutePending = 1;
-      if (!Empty(EditFields(design)->selectionBounds))
-        gRerouteArea = EditFields(design)->selectionBounds;
+      if (!Empty(EditFields(design)->selectionBounds)) gRerouteArea = EditFields(design)->selectionBounds;
       break;
     case 3606:
       gTraceAvoidance = gTraceAvoidance ? 0 : 1;

@@ -29,8 +29,7 @@ constexpr int32_t kDesignEcoByReferenceBit = 6;
 // Bit of the print trailer's flags: an engineering-change file was written.
 constexpr uint32_t kDesignEcoExportedFlag = 1;
 
-inline constexpr const char kEcoNotSavedMessage[] =
-    "This document needs to be SAVED before an ECO report can be made!";
+inline constexpr const char kEcoNotSavedMessage[] = "This document needs to be SAVED before an ECO report can be made!";
 inline constexpr const char kEcoBuildFailedMessage[] =
     "ECO could not be created. An error in building the current state description has occurred.";
 inline constexpr const char kEcoDuplicatePartsMessage[] =
@@ -110,9 +109,8 @@ std::string DescribeEcoSource(const EcoContext* state);
 // follow `after` (all devices when it is 0). The parts-list code installs
 // them; without the first an added component is reported as not placed,
 // without the second the new devices stay where they were made.
-using EcoPlacePartProc = bool (*)(ConstStringPtr name, ConstStringPtr reference,
-                                  ConstStringPtr description, ConstStringPtr shape, int32_t p1,
-                                  int32_t p2, int32_t p3);
+using EcoPlacePartProc = bool (*)(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description,
+                                  ConstStringPtr shape, int32_t p1, int32_t p2, int32_t p3);
 using EcoAutoPlaceProc = void (*)(Handle after);
 using EcoReconnectProc = void (*)(int32_t netIndex, int16_t layer);
 // The pin names of the component being placed while the placement runs (0 otherwise).

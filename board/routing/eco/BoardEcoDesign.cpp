@@ -14,8 +14,8 @@
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/scrap/Scrap.h"
-#include "board/editing/texts/PadTexts.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/texts/PadTexts.h"
 #include "board/routing/eco/BoardEcoInternal.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -46,8 +46,7 @@ void AddNetLayer(NetRecord* net, int16_t layer) {
 // bounds join the net's. The link's index, 0 when none could be made.
 int32_t JoinTies(int32_t netIndex, int32_t a, int32_t b, int16_t width, bool ratLine) {
   uint8_t existed = 0;
-  const int32_t link =
-      AddLink(gCurrentDesign->netStore, netIndex, &existed, a, b, width, gEcoLayerSlot);
+  const int32_t link = AddLink(gCurrentDesign->netStore, netIndex, &existed, a, b, width, gEcoLayerSlot);
   NetRecord* net = GetDesignNet(netIndex);
   if (!link || !net) return 0;
   if (LinkRecord* l = GetNetLink(link, net); l && !existed) {
@@ -118,8 +117,7 @@ void SetObjectEcoIndex(Handle object, int32_t index, bool all) {
     return;
   }
   if (!g) return;
-  for (Handle h = g->objectListHead; IsValidHandle(h); h = Object(h)->next)
-    Object(h)->absoluteIndex = uint32_t(index);
+  for (Handle h = g->objectListHead; IsValidHandle(h); h = Object(h)->next) Object(h)->absoluteIndex = uint32_t(index);
 }
 
 void SetNetEcoIndex(NetRecord* net, int32_t index, bool all) {
@@ -263,8 +261,7 @@ bool DeleteComponentByEcoIndex(int32_t index, bool defer) {
 }
 
 bool RelabelDevice(ConstStringPtr name, int32_t index, ConstStringPtr reference) {
-  Handle device = index >= 0 ? FindObjectByEcoIndex(index)
-                             : (reference ? FindDeviceByReference(reference) : 0);
+  Handle device = index >= 0 ? FindObjectByEcoIndex(index) : (reference ? FindDeviceByReference(reference) : 0);
   if (!device) return false;
   SetDeviceReference(name, device);
   return true;
@@ -288,12 +285,9 @@ int32_t FindDevicePinElement(Handle device, ConstStringPtr pin) {
   int16_t pinIndex = -1;
   Str255 text;
   for (TextRecord* t = g->textListHead; t && pinIndex < 0; t = t->next) {
-    if (t->stored.objectIndex != number || t->stored.pinNode < 0 ||
-        !TextFlag(t, kTextNodeAttrib))
-      continue;
+    if (t->stored.objectIndex != number || t->stored.pinNode < 0 || !TextFlag(t, kTextNodeAttrib)) continue;
     GetTextString(t, g->labelPool, text);
-    if (text[0] == pin[0] && std::memcmp(text + 1, pin + 1, pin[0]) == 0)
-      pinIndex = t->stored.pinNode;
+    if (text[0] == pin[0] && std::memcmp(text + 1, pin + 1, pin[0]) == 0) pinIndex = t->stored.pinNode;
   }
   if (pinIndex < 0) return 0;
   for (int32_t k = 1; k <= Object(device)->elementCount; ++k) {
@@ -310,8 +304,7 @@ int32_t FindNetPinTie(const NetRecord* net, Handle device, int32_t element) {
   void* p = nullptr;
   while (NextUsedElement(net->ties, &t, &p)) {
     const auto* tie = static_cast<const TieRecord*>(p);
-    if (tie->kind != kTiePin || Handle(tie->object) != device || int32_t(tie->element) != element)
-      continue;
+    if (tie->kind != kTiePin || Handle(tie->object) != device || int32_t(tie->element) != element) continue;
     const bool inside = tie->point.v >= e->bounds.top && tie->point.v <= e->bounds.bottom &&
                         tie->point.h >= e->bounds.left && tie->point.h <= e->bounds.right;
     if ((tie->point.v == e->point.v && tie->point.h == e->point.h) || inside) return t;
@@ -331,14 +324,13 @@ bool AddPinToNet(int32_t netIndex, ConstStringPtr reference, ConstStringPtr pin)
   DesignElement* e = ObjectElement(device, k);
   const std::string name = eco_internal::NetNameText(net);
   if (e->net != 0 && e->net != netIndex) {
-    WriteLogEntry("A different net other than " + name + " appears to connected to pin " +
-                      Text(pin) + " on device " + Text(reference) + " .",
+    WriteLogEntry("A different net other than " + name + " appears to connected to pin " + Text(pin) + " on device " +
+                      Text(reference) + " .",
                   false);
     return false;
   }
   if (e->net == netIndex && e->tie != 0) {
-    WriteLogEntry("Pin " + Text(pin) + " on device " + Text(reference) +
-                      " may be connected to different signal.",
+    WriteLogEntry("Pin " + Text(pin) + " on device " + Text(reference) + " may be connected to different signal.",
                   false);
     return false;
   }
@@ -353,13 +345,11 @@ bool AddPinToNet(int32_t netIndex, ConstStringPtr reference, ConstStringPtr pin)
   e = ObjectElement(device, k);
   e->net = netIndex;
   e->tie = tie;
-  if (const int32_t other = OtherTie(net, tie))
-    JoinTies(netIndex, other, tie, kRatLineWidth, true);
+  if (const int32_t other = OtherTie(net, tie)) JoinTies(netIndex, other, tie, kRatLineWidth, true);
   return true;
 }
 
-bool RemovePinFromNet(ConstStringPtr reference, ConstStringPtr pin, ConstStringPtr netName,
-                      int32_t netEcoIndex) {
+bool RemovePinFromNet(ConstStringPtr reference, ConstStringPtr pin, ConstStringPtr netName, int32_t netEcoIndex) {
   Handle device = FindDeviceByReference(reference);
   const int32_t k = device ? FindDevicePinElement(device, pin) : 0;
   NetRecord* net = netEcoIndex >= 1 ? FindNetByEcoIndex(netEcoIndex) : FindNetByName(netName);

@@ -57,8 +57,7 @@ int32_t FindNetPinTie(const NetRecord* net, Handle device, int32_t element);
 bool AddPinToNet(int32_t netIndex, ConstStringPtr reference, ConstStringPtr pin);
 // Deletes the pin's tie and its links from the net (by ECO index when it is
 // 1 or more, else by name).
-bool RemovePinFromNet(ConstStringPtr reference, ConstStringPtr pin, ConstStringPtr netName,
-                      int32_t netEcoIndex);
+bool RemovePinFromNet(ConstStringPtr reference, ConstStringPtr pin, ConstStringPtr netName, int32_t netEcoIndex);
 // Moves the pin from one net to the other.
 bool TransferPin(Handle device, ConstStringPtr pin, int32_t fromNet, int32_t toNet);
 // Merges the other net into the final one without asking and joins the two

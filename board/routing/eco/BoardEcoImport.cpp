@@ -13,6 +13,7 @@
 #include "board/database/connectivity/AutoThermals.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/connectivity/RatLines.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
 #include "board/database/records/MasterReferenceTable.h"
@@ -26,9 +27,12 @@
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/eco/BoardEco.h"
 #include "board/routing/eco/BoardEcoDesign.h"
+#include "board/routing/hooks/RoutingHooks.h"
+#include "board/routing/placement/AutoPlace.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/SessionLog.h"
@@ -39,10 +43,6 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Windows.h"
-#include "board/routing/hooks/RoutingHooks.h"
-#include "board/routing/placement/AutoPlace.h"
-#include "board/database/connectivity/RatLines.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 ElementArray gEcoPlacementAttributes = 0;
 
@@ -155,8 +155,7 @@ class EcoImport {
     SetObjectEcoIndex(0, kNoEcoIndex, true);
     for (EcoComponent* c = board_->components; c; c = c->next) {
       std::string name = ComponentName(board_, c->number);
-      if ((c->marks & kEcoMarkRelabelled) && c->formerNameToken)
-        name = PoolText(board_, c->formerNameToken);
+      if ((c->marks & kEcoMarkRelabelled) && c->formerNameToken) name = PoolText(board_, c->formerNameToken);
       if (Handle device = FindDeviceByReference(PStr(name)))
         SetObjectEcoIndex(device, c->number, false);
       else
@@ -200,8 +199,7 @@ class EcoImport {
         Changed();
         Told(PoolText(board_, c->formerNameToken) + " -> " + name);
       } else
-        Report("Could not relabel component with ECO index:" + std::to_string(c->number) +
-               " to " + name + ".");
+        Report("Could not relabel component with ECO index:" + std::to_string(c->number) + " to " + name + ".");
     }
   }
 
@@ -238,8 +236,8 @@ class EcoImport {
         } attributes(CollectComponentAttributes(file_, c));
         made = gRoutingHooks.ecoPlacePart &&
                gRoutingHooks.ecoPlacePart(value, PStr(reference), PStr(description), PStr(field[0]),
-                                 std::atoi(field[1].c_str()), std::atoi(field[2].c_str()),
-                                 std::atoi(field[3].c_str()));
+                                          std::atoi(field[1].c_str()), std::atoi(field[2].c_str()),
+                                          std::atoi(field[3].c_str()));
       }
       if (made && g->objectListTail != before && IsValidHandle(g->objectListTail)) {
         BitSet(HandleAs<DesignObject>(g->objectListTail)->flags, 9);
@@ -310,17 +308,14 @@ class EcoImport {
     return found == boardNetNumber_.end() ? -1 : found->second;
   }
   // The kept part of a board net: the same-name partner, else the best one.
-  static int32_t KeptPart(Handle net) {
-    return EcoNetOf(net)->partnerCount > 0 ? EcoNetPartners(net)[0].shared : 0;
-  }
+  static int32_t KeptPart(Handle net) { return EcoNetOf(net)->partnerCount > 0 ? EcoNetPartners(net)[0].shared : 0; }
   std::string KeptName(Handle net) {
     const int32_t kept = KeptPart(net);
     if (kept >= EcoNetOf(net)->partnerCount) return {};
     return NetName(file_, EcoNetPartners(net)[kept].net);
   }
   std::string TemporaryName(Handle boardNet, int32_t part) {
-    return std::string(1, kTemporaryNetMark) + std::to_string(Number(boardNet)) + "." +
-           std::to_string(part);
+    return std::string(1, kTemporaryNetMark) + std::to_string(Number(boardNet)) + "." + std::to_string(part);
   }
 
   void DeleteMarkedNets() {
@@ -344,14 +339,11 @@ class EcoImport {
         continue;
       }
       Str255 reference;
-      GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, gCurrentDesign->labelPool,
-                          reference);
+      GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, gCurrentDesign->labelPool, reference);
       const int32_t number = Number(r->net);
-      if (RemovePinFromNet(reference, PStr(PoolText(board_, r->pinNameToken)),
-                           PStr(NetName(board_, r->net)), number)) {
+      if (RemovePinFromNet(reference, PStr(PoolText(board_, r->pinNameToken)), PStr(NetName(board_, r->net)), number)) {
         Changed();
-        Told(PStrToString(reference) + "." + PoolText(board_, r->pinNameToken) + " off net " +
-             NetName(board_, r->net));
+        Told(PStrToString(reference) + "." + PoolText(board_, r->pinNameToken) + " off net " + NetName(board_, r->net));
       } else
         Report("Could not delete pin from net with ECO index:" + std::to_string(number) + ".");
     }
@@ -388,10 +380,9 @@ class EcoImport {
           const std::string pin = PoolText(board_, r->pinNameToken);
           if (!TransferPin(device, PStr(pin), from, to)) {
             Str255 reference;
-            GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, gCurrentDesign->labelPool,
-                                reference);
-            Report("Could not transfer pin " + pin + " from device " + PStrToString(reference) +
-                   " to net:" + name + ".");
+            GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, gCurrentDesign->labelPool, reference);
+            Report("Could not transfer pin " + pin + " from device " + PStrToString(reference) + " to net:" + name +
+                   ".");
           }
         }
         if (gCurrentDesign) ReconnectRatLines(gCurrentDesign->netStore, to, gEcoLayerSlot);
@@ -407,8 +398,7 @@ class EcoImport {
         Changed();
         Told("net " + NetName(board_, net) + " renamed " + name);
       } else
-        Report("Could not relabel net with index:" + std::to_string(Number(net)) + " to " + name +
-               ".");
+        Report("Could not relabel net with index:" + std::to_string(Number(net)) + " to " + name + ".");
     }
   }
 
@@ -432,8 +422,7 @@ class EcoImport {
       const std::string final = NetName(file_, net);
       for (int32_t i = 0; i < EcoNetOf(net)->partnerCount; ++i) {
         const EcoNetPartner entry = EcoNetPartners(net)[i];
-        if (!entry.net || entry.reverse == 0 || entry.reverse >= EcoNetOf(entry.net)->partnerCount)
-          continue;
+        if (!entry.net || entry.reverse == 0 || entry.reverse >= EcoNetOf(entry.net)->partnerCount) continue;
         if (EcoNetPartners(entry.net)[entry.reverse].shared != kEcoNetSplitInvolved) continue;
         if (!(EcoNetOf(entry.net)->marks & kEcoNetSplit)) continue;
         const std::string temporary = TemporaryName(entry.net, entry.reverse);
@@ -473,8 +462,7 @@ class EcoImport {
         pairs.push_back(uint32_t(pin->key2));
       }
     if (pairs.empty() || !g->masterReferenceTable) return;
-    const int32_t index =
-        AddMasterReferencePairs(g->masterReferenceTable, pairs.data(), int32_t(pairs.size() / 2));
+    const int32_t index = AddMasterReferencePairs(g->masterReferenceTable, pairs.data(), int32_t(pairs.size() / 2));
     if (index < 1) {
       Report("Could not store the keys of DEVICE: " + ComponentName(file_, c->number));
       return;
@@ -544,8 +532,8 @@ std::string DescribeEcoSource(const EcoContext* state) {
   const char* kind = state->sourceKind == kEcoSourceBoard       ? "PCB"
                      : state->sourceKind == kEcoSourceSchematic ? "Schematic"
                                                                 : "Unknown";
-  return "ECO SOURCE DESIGN:\n  Name:   " + PoolText(state, state->sourceName) +
-         "\n  Kind:   " + kind + "\n  Rev:    " + RevisionText(state->sourceTime) + "\n";
+  return "ECO SOURCE DESIGN:\n  Name:   " + PoolText(state, state->sourceName) + "\n  Kind:   " + kind +
+         "\n  Rev:    " + RevisionText(state->sourceTime) + "\n";
 }
 
 bool ReadEcoFileWithOptions(EcoContext* fileState, EcoImportOptions* options) {
@@ -561,10 +549,9 @@ bool ReadEcoFileWithOptions(EcoContext* fileState, EcoImportOptions* options) {
     err = ReadEcoFile(&spec, fileState, false);
   }
   if (err != noErr) {
-    ReportFileError(err, spec, "read",
-                    err == kErrEcoDanglingReference
-                        ? "It refers to a part or a net it does not hold: the file is damaged."
-                        : "");
+    ReportFileError(
+        err, spec, "read",
+        err == kErrEcoDanglingReference ? "It refers to a part or a net it does not hold: the file is damaged." : "");
     return false;
   }
   return true;
@@ -615,8 +602,7 @@ EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& opti
   // 16.
   DisposeBoardEcoState(failed);
   ToolMode(design) = 0;
-  return failed == noErr && import.errorFree() ? EcoApplyResult::kComplete
-                                               : EcoApplyResult::kIncomplete;
+  return failed == noErr && import.errorFree() ? EcoApplyResult::kComplete : EcoApplyResult::kIncomplete;
 }
 
 void ImportBoardEco() {
@@ -626,8 +612,7 @@ void ImportBoardEco() {
   ResetReportOrLog();
   const uint8_t askAttributes = gDesignDefaults ? gDesignDefaults->autoRefLabeling : 0;
   // 2. Ctrl and Shift: match components by reference designator only.
-  if (IsKeyDown(kVKControl) && IsKeyDown(kVKShift))
-    BitSet(design->designFlags, kDesignEcoByReferenceBit);
+  if (IsKeyDown(kVKControl) && IsKeyDown(kVKShift)) BitSet(design->designFlags, kDesignEcoByReferenceBit);
   EcoImportOptions options;
   options.byReference = BitTst(design->designFlags, kDesignEcoByReferenceBit);
   options.autoThermals = gDesignDefaults && gDesignDefaults->autoConnectPlanes != 0;
@@ -650,10 +635,9 @@ void ImportBoardEco() {
   }
   // 17. Keep or revert an incomplete import.
   if (result == EcoApplyResult::kIncomplete &&
-      !ConfirmAlert(
-          "All ECO Updates were not implemented because of errors. Do you wish to Revert or Keep "
-          "the changes?",
-          "KEEP", "REVERT"))
+      !ConfirmAlert("All ECO Updates were not implemented because of errors. Do you wish to Revert or Keep "
+                    "the changes?",
+                    "KEEP", "REVERT"))
     RevertDesign(design);
   // 18.
   if (gCurrentDesign) BitClr(gCurrentDesign->designFlags, kDesignEcoByReferenceBit);

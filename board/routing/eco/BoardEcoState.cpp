@@ -5,6 +5,7 @@
 
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/database/records/ShellHooks.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Windows.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 EcoContext gBoardEcoState{};
 
@@ -80,8 +80,7 @@ std::string DesignTitle(const DesignRecord* design) {
     if (!title.empty()) return title;
   }
   std::string name = FSSpecName(design->fileSpec);
-  if (name.size() > 4 && (name.ends_with(".QBD") || name.ends_with(".qbd")))
-    name.resize(name.size() - 4);
+  if (name.size() > 4 && (name.ends_with(".QBD") || name.ends_with(".qbd"))) name.resize(name.size() - 4);
   return name;
 }
 
@@ -152,8 +151,7 @@ bool AddDeviceToEcoState(DesignRecord* design, Handle device) {
                      : 0;
   const int32_t count = CountHandlePairs(pairs);
   if (count == 0) {
-    ReportOrLogMessage("Device " + PStrToString(reference) +
-                       " has no master reference. Please fix this!");
+    ReportOrLogMessage("Device " + PStrToString(reference) + " has no master reference. Please fix this!");
     failed = true;
   }
   const bool byReference = BitTst(design->designFlags, kDesignEcoByReferenceBit);
@@ -178,8 +176,8 @@ bool AddDevicePinsToEcoState(DesignRecord* design, Handle device, int32_t compon
     e = ObjectElement(device, k);
     if (IsRepeatedGapPad(device, k, e->net)) continue;
     Str255 pin;
-    if (!FindNodeText(design->textListHead, design->labelPool, HandleAs<DesignObject>(device)->number,
-                      e->pinIndex, pin)) {
+    if (!FindNodeText(design->textListHead, design->labelPool, HandleAs<DesignObject>(device)->number, e->pinIndex,
+                      pin)) {
       ReportOrLogMessage("The device pin at " + PointText(e->point) +
                          " does not have a valid Pin Number. Please correct this.");
       return false;
@@ -234,8 +232,7 @@ void ExportBoardEco() {
     FSpGetFileTimes(&design->fileSpec, &modified, &created);
     Str255 title;
     StringToPStr(DesignTitle(design), title);
-    SetEcoSourceHeader(&gBoardEcoState, title, uint32_t(modified + kSeconds1904To1970),
-                       kEcoSourceBoard);
+    SetEcoSourceHeader(&gBoardEcoState, title, uint32_t(modified + kSeconds1904To1970), kEcoSourceBoard);
     SaveEcoFileAs(design);
   });
   DisposeBoardEcoState(code);
@@ -264,8 +261,7 @@ void SaveEcoFileAs(DesignRecord* design) {
   SetAppCursor(kWatchCursor);
   OSErr err = FSpCreate(&reply.sfFile, kBoardCreator, kEcoFileType, 0);
   if (err != noErr && err != kErrFileExists) RaiseFailure(err);
-  if (BitTst(design->designFlags, kDesignEcoByReferenceBit))
-    gBoardEcoState.flags |= kEcoWriterMode;
+  if (BitTst(design->designFlags, kDesignEcoByReferenceBit)) gBoardEcoState.flags |= kEcoWriterMode;
   err = WriteEcoFile(&reply.sfFile, &gBoardEcoState);
   SetAppCursor(kArrowCursor);
   if (err != noErr) RaiseFailure(err);

@@ -1,16 +1,16 @@
 #include "board/routing/exchange/RouteCommands.h"
 
+#include "board/database/records/DesignRecord.h"
 #include "board/routing/exchange/RouteImport.h"
 #include "board/routing/exchange/RouterExport.h"
-#include "board/database/records/DesignRecord.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "platform/core/Types.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ void RouterExportCommand(uint16_t id) {
   RecallDialogLocation(slot, &remembered, &filter);
   FileDialogRequest request;
   request.prompt = tracker ? "Save As Tracker Doc" : "Save As Trailblazer Doc";
-  request.filters.push_back({tracker ? "Tracker Doc" : "Trailblazer Doc",
-                             {tracker ? kTrackerCreator : kTrailblazerCreator}});
+  request.filters.push_back(
+      {tracker ? "Tracker Doc" : "Trailblazer Doc", {tracker ? kTrackerCreator : kTrailblazerCreator}});
   request.folder = remembered.folder;
   // The design's name without its extension: the dialog adds the router
   // file's, so the offered name never names the design file itself.

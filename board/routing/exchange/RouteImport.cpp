@@ -18,6 +18,7 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
@@ -27,16 +28,15 @@
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/routing/exchange/RouteLayers.h"
 #include "board/shell/designs/DesignState.h"
-#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/SessionLog.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
-#include "platform/draw/Geometry.h"
 #include "platform/core/Strings.h"
-#include "board/database/hooks/DatabaseHooks.h"
+#include "platform/draw/Geometry.h"
 
 RouteImportRecord* gRouteImport = nullptr;
 
@@ -70,9 +70,7 @@ bool InBoardRange(int32_t v) { return v >= -32767 && v <= 32767; }
 
 bool RouterLayerKnown(int32_t layer) { return layer >= 0 && layer < kRouteLayerMapSize; }
 
-int16_t MappedLayer(int32_t layer) {
-  return gRouteImport->layerMap[RouterLayerKnown(layer) ? layer : 0];
-}
+int16_t MappedLayer(int32_t layer) { return gRouteImport->layerMap[RouterLayerKnown(layer) ? layer : 0]; }
 
 int16_t Width(int32_t width) { return int16_t(std::clamp(width, 0, 32767)); }
 
@@ -97,8 +95,7 @@ std::string PinReport(const char* what, const RouteParseContext* c) {
 bool CheckLayerCount(const RouteParseContext* c) {
   if (c->slot[1] <= gRouteImport->layerCount) return true;
   ReportOrLogMessage("Quantity of input routing layers [" + std::to_string(c->slot[1]) +
-                     "] is greater than those enabled [" +
-                     std::to_string(gRouteImport->layerCount) +
+                     "] is greater than those enabled [" + std::to_string(gRouteImport->layerCount) +
                      "] in Lamina. Please enable more and then restart procedure.");
   return false;
 }
@@ -153,10 +150,9 @@ bool AddCorner(const RouteParseContext* c) {
   RouteImportRecord& r = *gRouteImport;
   NetRecord* net = CurrentNet();
   LinkRecord* link = CurrentLink();
-  std::string failure = "Unable to insert segment at -- H: " + std::to_string(c->slot[1]) +
-                        " & V: " + std::to_string(c->slot[2]);
-  if (!net || !link || !RouterLayerKnown(c->slot[3]) || !InBoardRange(c->slot[1]) ||
-      !InBoardRange(c->slot[2]))
+  std::string failure =
+      "Unable to insert segment at -- H: " + std::to_string(c->slot[1]) + " & V: " + std::to_string(c->slot[2]);
+  if (!net || !link || !RouterLayerKnown(c->slot[3]) || !InBoardRange(c->slot[1]) || !InBoardRange(c->slot[2]))
     return Report(failure);
   // A corner carries the trace that arrives at it: the values given before
   // its point; the end carries those given after it, until the next corner.
@@ -190,8 +186,7 @@ bool EndLink(const RouteParseContext* c) {
   Handle device = 0;
   int16_t pad = 0;
   LinkRecord* link = CurrentLink();
-  if (!link || !FindPin(c, &device, &pad))
-    return Report(PinReport("Problem with destination pin data.-- ", c));
+  if (!link || !FindPin(c, &device, &pad)) return Report(PinReport("Problem with destination pin data.-- ", c));
   link->endAngle = 270;
   link->endPoint = ObjectElement(device, pad)->point;
   r.endDevice = device;
@@ -223,8 +218,9 @@ bool FinishLink() {
   RouteImportRecord& r = *gRouteImport;
   NetRecord* net = CurrentNet();
   if (!net || !CurrentLink())
-    return Report("A processing error has occurred. Unable to complete the Import. Try Import "
-                  "again.");
+    return Report(
+        "A processing error has occurred. Unable to complete the Import. Try Import "
+        "again.");
   const char* memory =
       "A memory error has occurred. Unable to complete the Import. Try allocating more memory "
       "to the application.";
@@ -235,8 +231,7 @@ bool FinishLink() {
   if (!startTie || !endTie || !link) return Report(memory);
   link->startTie = uint32_t(startTie);
   link->endTie = uint32_t(endTie);
-  for (auto [tieIndex, layer] : {std::pair{startTie, link->start.layer},
-                                 std::pair{endTie, link->end.layer}}) {
+  for (auto [tieIndex, layer] : {std::pair{startTie, link->start.layer}, std::pair{endTie, link->end.layer}}) {
     TieRecord* tie = GetNetTie(tieIndex, net);
     StoreLayerSet(tie->linkLayers, LoadLayerSet(tie->linkLayers) | LayerBit(layer));
     ++tie->connectionCount;
@@ -249,8 +244,7 @@ bool FinishLink() {
   if (NormalizeLink(net, linkIndex, false) == kLinkMultiLayer) {
     int32_t pieces[kMaxLayerPieces + 1] = {};
     SplitLinkAtLayerChanges(net, &linkIndex, pieces, 0);
-    for (int32_t k = 0; k < kMaxLayerPieces && pieces[k] > 0; ++k)
-      NormalizeLink(net, pieces[k], false);
+    for (int32_t k = 0; k < kMaxLayerPieces && pieces[k] > 0; ++k) NormalizeLink(net, pieces[k], false);
     NormalizeLink(net, linkIndex, false);
   }
   r.currentLink = 0;
@@ -258,8 +252,7 @@ bool FinishLink() {
 }
 
 bool FailureRecord(const RouteParseContext* c) {
-  std::string head = "An error has occurred on line number [" + std::to_string(c->slot[1]) +
-                     "] : \r\n";
+  std::string head = "An error has occurred on line number [" + std::to_string(c->slot[1]) + "] : \r\n";
   std::string text = head + PStrToString(c->name1);
   if (text.size() > size_t(kReportMax)) text.resize(kReportMax);
   ReportOrLogMessage(text);
@@ -293,13 +286,27 @@ bool ApplyRouteRecord(int16_t code, RouteParseContext* context) {
   bool result = false;
   int32_t err = ArmFailureFrame([&] {
     switch (code) {
-      case kRouteRecordLayer: result = CheckLayerCount(context); break;
-      case kRouteRecordNet: result = MakeNet(context); break;
-      case kRouteRecordConnStart: result = BeginLink(context); break;
-      case kRouteRecordConnPoint: result = AddCorner(context); break;
-      case kRouteRecordConnEnd: result = EndLink(context) && FinishLink(); break;
-      case kRouteRecordFailure: result = FailureRecord(context); break;
-      default: result = true; break;
+      case kRouteRecordLayer:
+        result = CheckLayerCount(context);
+        break;
+      case kRouteRecordNet:
+        result = MakeNet(context);
+        break;
+      case kRouteRecordConnStart:
+        result = BeginLink(context);
+        break;
+      case kRouteRecordConnPoint:
+        result = AddCorner(context);
+        break;
+      case kRouteRecordConnEnd:
+        result = EndLink(context) && FinishLink();
+        break;
+      case kRouteRecordFailure:
+        result = FailureRecord(context);
+        break;
+      default:
+        result = true;
+        break;
     }
   });
   return err == 0 && result;
@@ -318,8 +325,7 @@ bool ImportRouteFile(const FSSpec* file, const RouteImportOptions& options) {
     return false;
   }
   gRouteImport = import;
-  if (BuildRouteLayerMap(import) && options.mergeMode == kRouteReplaceTraces)
-    ClearPlaneNetThermals();
+  if (BuildRouteLayerMap(import) && options.mergeMode == kRouteReplaceTraces) ClearPlaneNetThermals();
   bool ok = RouteFileParse(file, gDatabaseHooks.shell.showErrorCodeAlert, 1000, ApplyRouteRecord);
   // What was made before a failure stays in the design, so a failed import
   // changes the design as well.

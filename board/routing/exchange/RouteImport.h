@@ -25,16 +25,16 @@ constexpr int32_t kRouteLayerMapSize = 17;
 
 // The state of one import.
 struct RouteImportRecord {
-  int16_t layerCount;                       // router layers mapped (1..16)
-  int16_t layerMap[kRouteLayerMapSize];     // design layer by router layer 0..16
-  int16_t currentLayer;                     // router layer of the next corner
-  int32_t currentWidth;                     // width of the next corner
+  int16_t layerCount;                    // router layers mapped (1..16)
+  int16_t layerMap[kRouteLayerMapSize];  // design layer by router layer 0..16
+  int16_t currentLayer;                  // router layer of the next corner
+  int32_t currentWidth;                  // width of the next corner
   Handle startDevice;
-  int16_t startPad;                         // element index of the start pin
+  int16_t startPad;  // element index of the start pin
   Handle endDevice;
   int16_t endPad;
-  int32_t currentLink;                      // slot of the link being built
-  int32_t currentNet;                       // slot of the net of that link
+  int32_t currentLink;  // slot of the link being built
+  int32_t currentNet;   // slot of the net of that link
 };
 
 // The route import's state while a file is read (null otherwise).

@@ -31,9 +31,9 @@ enum : int16_t {
   kRouteRecordObstacle = 50,      // "*OBS" kind
   kRouteRecordObstaclePoint = 51,
   kRouteRecordObstacleEnd = 52,
-  kRouteRecordThru = 60,          // "*THRU" id
-  kRouteRecordVia = 61,           // "*VIA" id
-  kRouteRecordPadLayer = 62,      // each pad layer of a via or thru
+  kRouteRecordThru = 60,      // "*THRU" id
+  kRouteRecordVia = 61,       // "*VIA" id
+  kRouteRecordPadLayer = 62,  // each pad layer of a via or thru
 };
 
 constexpr int32_t kRouteTokenTextSize = 768;
@@ -100,5 +100,4 @@ using RouteRecordProc = bool (*)(int16_t code, RouteParseContext* context);
 // Reads the file to its end and delivers its records (2 first, 3 last, 4
 // before 3 when the parse failed). True when it was read without error and
 // no record was refused.
-bool RouteFileParse(const FSSpec* file, RouteFileErrorProc errorProc, int32_t userValue,
-                    RouteRecordProc deliver);
+bool RouteFileParse(const FSSpec* file, RouteFileErrorProc errorProc, int32_t userValue, RouteRecordProc deliver);

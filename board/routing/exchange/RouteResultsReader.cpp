@@ -46,8 +46,10 @@ struct Keyword {
   bool restricted;
 };
 
-#define K(text, name) Keyword{text, kRouteResultsToken##name, false}
-#define R(text, name) Keyword{text, kRouteResultsToken##name, true}
+#define K(text, name) \
+  Keyword { text, kRouteResultsToken##name, false }
+#define R(text, name) \
+  Keyword { text, kRouteResultsToken##name, true }
 // clang-format off
 const Keyword kKeywords[] = {
     K("*BACKUPINTERVAL", BACKUPINTERVAL), K("*BACKUPSWEEP", BACKUPSWEEP), K("*CENTER", CENTER),
@@ -99,9 +101,8 @@ const Keyword kKeywords[] = {
 const std::vector<Keyword>& SortedKeywords() {
   static const std::vector<Keyword> sorted = [] {
     std::vector<Keyword> list(std::begin(kKeywords), std::end(kKeywords));
-    std::sort(list.begin(), list.end(), [](const Keyword& a, const Keyword& b) {
-      return std::string_view(a.text) < std::string_view(b.text);
-    });
+    std::sort(list.begin(), list.end(),
+              [](const Keyword& a, const Keyword& b) { return std::string_view(a.text) < std::string_view(b.text); });
     return list;
   }();
   return sorted;
@@ -207,17 +208,13 @@ RouteFilePoint TakePoint(int32_t slot) {
   return c.pointPool[slot];
 }
 
-void CopyPString(const unsigned char* from, unsigned char* to) {
-  std::memcpy(to, from, size_t(from[0]) + 1);
-}
+void CopyPString(const unsigned char* from, unsigned char* to) { std::memcpy(to, from, size_t(from[0]) + 1); }
 
 void SetName(unsigned char* to, std::string_view text) { StringToPStr(text.substr(0, 255), to); }
 
 // ---- Units --------------------------------------------------------------------------------------
 
-int32_t Saturate(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Sets the divisor for the unit; false when it is not a positive number.
 bool SetUnits(int32_t unit) {
@@ -263,11 +260,16 @@ int32_t RouteLexer(YaccRun& run) {
   AsciiTokenKind kind = lexer.Next();
   run.lexValue = lexer.Value();
   switch (kind) {
-    case AsciiTokenKind::end: return kEndOfInput;
-    case AsciiTokenKind::number: return kRouteResultsTokenNUMBER;
-    case AsciiTokenKind::string: return NameToken(run);
-    case AsciiTokenKind::character: return lexer.CharacterToken();
-    case AsciiTokenKind::word: break;
+    case AsciiTokenKind::end:
+      return kEndOfInput;
+    case AsciiTokenKind::number:
+      return kRouteResultsTokenNUMBER;
+    case AsciiTokenKind::string:
+      return NameToken(run);
+    case AsciiTokenKind::character:
+      return lexer.CharacterToken();
+    case AsciiTokenKind::word:
+      break;
   }
   if (ctx.tokenText[0] == '*') ctx.restricted = false;
   if (!literal) {
@@ -308,8 +310,7 @@ int32_t NewRef(YaccRun& run, int32_t value, bool isName) {
   return slot;
 }
 
-void SetPin(unsigned char* component, unsigned char* pin, int32_t* number, int32_t nameSlot,
-            int32_t refSlot) {
+void SetPin(unsigned char* component, unsigned char* pin, int32_t* number, int32_t nameSlot, int32_t refSlot) {
   TakeName(nameSlot, component);
   IdValue ref = TakeRef(refSlot);
   CopyPString(ref.name, pin);
@@ -391,20 +392,38 @@ int32_t RouteActions(YaccRun& run, int32_t* values, int32_t rule) {
       Deliver(kRouteRecordLayer);
       break;
     }
-    case kRouteResultsRuleStrategyName: DropName(values[-1]); break;
-    case kRouteResultsRuleNoteText: DropName(values[0]); break;
-    case kRouteResultsRuleArcName: DropName(values[0]); break;
-    case kRouteResultsRuleTextName: DropName(values[-2]); break;
-    case kRouteResultsRuleDropFirstName: DropName(values[0]); break;
-    case kRouteResultsRuleDropPoint: TakePoint(values[0]); break;
-    case kRouteResultsRuleDropId: TakeId(values[0]); break;
+    case kRouteResultsRuleStrategyName:
+      DropName(values[-1]);
+      break;
+    case kRouteResultsRuleNoteText:
+      DropName(values[0]);
+      break;
+    case kRouteResultsRuleArcName:
+      DropName(values[0]);
+      break;
+    case kRouteResultsRuleTextName:
+      DropName(values[-2]);
+      break;
+    case kRouteResultsRuleDropFirstName:
+      DropName(values[0]);
+      break;
+    case kRouteResultsRuleDropPoint:
+      TakePoint(values[0]);
+      break;
+    case kRouteResultsRuleDropId:
+      TakeId(values[0]);
+      break;
     case kRouteResultsRulePackageEntry:
       DropName(values[-3]);
       DropName(values[-2]);
       break;
 
-    case kRouteResultsRuleViaHead: IdRecord(values[0], kRouteRecordVia); break;
-    case kRouteResultsRuleThruHead: IdRecord(values[0], kRouteRecordThru); break;
+    case kRouteResultsRuleViaHead:
+      IdRecord(values[0], kRouteRecordVia);
+      break;
+    case kRouteResultsRuleThruHead:
+      IdRecord(values[0], kRouteRecordThru);
+      break;
     case kRouteResultsRulePadHead: {
       IdValue layer = TakeRef(values[0]);
       for (int32_t k = 1; k <= kRouteSlotCount; ++k) c.slot[k] = 0;
@@ -416,20 +435,33 @@ int32_t RouteActions(YaccRun& run, int32_t* values, int32_t rule) {
     case kRouteResultsRulePadSize: {
       int32_t v = Scale(values[0]);
       switch (values[-1]) {
-        case kRouteResultsTokenW: c.slot[2] = v; break;
-        case kRouteResultsTokenH: c.slot[3] = v; break;
-        case kRouteResultsTokenXOFF: c.slot[6] = v; break;
-        case kRouteResultsTokenYOFF: c.slot[7] = v; break;
-        default: break;
+        case kRouteResultsTokenW:
+          c.slot[2] = v;
+          break;
+        case kRouteResultsTokenH:
+          c.slot[3] = v;
+          break;
+        case kRouteResultsTokenXOFF:
+          c.slot[6] = v;
+          break;
+        case kRouteResultsTokenYOFF:
+          c.slot[7] = v;
+          break;
+        default:
+          break;
       }
       break;
     }
-    case kRouteResultsRuleShape: SetName(c.name2, KeywordText(values[0])); break;
+    case kRouteResultsRuleShape:
+      SetName(c.name2, KeywordText(values[0]));
+      break;
     case kRouteResultsRuleShapeName:
       DropName(values[0]);
       SetName(c.name2, "UNDEF");
       break;
-    case kRouteResultsRulePadLayer: Deliver(kRouteRecordPadLayer); break;
+    case kRouteResultsRulePadLayer:
+      Deliver(kRouteRecordPadLayer);
+      break;
     case kRouteResultsRuleRotation:
       c.slot[4] = values[0];
       c.slot[5] = 0;
@@ -443,10 +475,16 @@ int32_t RouteActions(YaccRun& run, int32_t* values, int32_t rule) {
       c.symbolPinCounter = 1;
       IdRecord(values[0], kRouteRecordSymbol);
       break;
-    case kRouteResultsRuleNamedPin: PinRecord(values[-3], true, values[-2], values[0]); break;
-    case kRouteResultsRuleCountedPin: PinRecord(-1, false, values[-2], values[0]); break;
+    case kRouteResultsRuleNamedPin:
+      PinRecord(values[-3], true, values[-2], values[0]);
+      break;
+    case kRouteResultsRuleCountedPin:
+      PinRecord(-1, false, values[-2], values[0]);
+      break;
 
-    case kRouteResultsRuleLiteralWord: c.literalWord = true; break;
+    case kRouteResultsRuleLiteralWord:
+      c.literalWord = true;
+      break;
     case kRouteResultsRuleComponentHead: {
       RouteFilePoint p = TakePoint(values[0]);
       TakeName(values[-1], c.name1);
@@ -462,23 +500,35 @@ int32_t RouteActions(YaccRun& run, int32_t* values, int32_t rule) {
       CopyPString(symbol.name, c.name2);
       break;
     }
-    case kRouteResultsRuleComponent: Deliver(kRouteRecordComponent); break;
+    case kRouteResultsRuleComponent:
+      Deliver(kRouteRecordComponent);
+      break;
 
     case kRouteResultsRuleRestrict:
       c.restricted = true;
       c.slot[1] = c.slot[2] = 0;
       break;
-    case kRouteResultsRuleNetMinimum: c.slot[1] = values[0]; break;
-    case kRouteResultsRuleNetMaximum: c.slot[2] = values[0]; break;
+    case kRouteResultsRuleNetMinimum:
+      c.slot[1] = values[0];
+      break;
+    case kRouteResultsRuleNetMaximum:
+      c.slot[2] = values[0];
+      break;
     case kRouteResultsRuleNetHead:
       TakeName(values[-3], c.name1);
       c.netWidth = ScaleWidth(values[-1]);
       c.slot[4] = c.netWidth;
       break;
-    case kRouteResultsRuleNetStart: Deliver(kRouteRecordNet); break;
-    case kRouteResultsRuleSegmentHead: Deliver(kRouteRecordSegments); break;
+    case kRouteResultsRuleNetStart:
+      Deliver(kRouteRecordNet);
+      break;
+    case kRouteResultsRuleSegmentHead:
+      Deliver(kRouteRecordSegments);
+      break;
     case kRouteResultsRuleNetEnd:
-    case kRouteResultsRuleSegmentEnd: c.restricted = false; break;
+    case kRouteResultsRuleSegmentEnd:
+      c.restricted = false;
+      break;
 
     case kRouteResultsRulePinRef:
       SetPin(c.pinComponent, c.pinName, &c.pinNumber, values[-2], values[0]);
@@ -492,9 +542,15 @@ int32_t RouteActions(YaccRun& run, int32_t* values, int32_t rule) {
       c.slot[5] = 0;
       c.inPath = false;
       break;
-    case kRouteResultsRulePathLayer: c.slot[3] = values[0]; break;
-    case kRouteResultsRulePathWidth: c.slot[4] = ScaleWidth(values[0]); break;
-    case kRouteResultsRulePathVia: c.slot[5] = values[0]; break;
+    case kRouteResultsRulePathLayer:
+      c.slot[3] = values[0];
+      break;
+    case kRouteResultsRulePathWidth:
+      c.slot[4] = ScaleWidth(values[0]);
+      break;
+    case kRouteResultsRulePathVia:
+      c.slot[5] = values[0];
+      break;
     case kRouteResultsRulePathPoint: {
       RouteFilePoint p = TakePoint(values[0]);
       if (!c.inPath) {
@@ -536,7 +592,7 @@ int32_t RouteActions(YaccRun& run, int32_t* values, int32_t rule) {
       if (rule == kRouteResultsRuleSegmentVia) c.slot[5] = values[-1];
       Deliver(rule == kRouteResultsRuleSegmentPoint ? kRouteRecordSegmentPoint
               : rule == kRouteResultsRuleSegmentVia ? kRouteRecordSegmentVia
-                                                     : kRouteRecordObstaclePoint);
+                                                    : kRouteRecordObstaclePoint);
       break;
     }
     case kRouteResultsRuleSegmentPin:
@@ -544,7 +600,9 @@ int32_t RouteActions(YaccRun& run, int32_t* values, int32_t rule) {
       DeliverLastPin(kRouteRecordSegmentPin);
       break;
 
-    case kRouteResultsRuleObstacleKind: SetName(c.name1, KeywordText(values[0])); break;
+    case kRouteResultsRuleObstacleKind:
+      SetName(c.name1, KeywordText(values[0]));
+      break;
     case kRouteResultsRuleObstacleOther:
       DropName(values[0]);
       SetName(c.name1, "OTHER");
@@ -555,17 +613,34 @@ int32_t RouteActions(YaccRun& run, int32_t* values, int32_t rule) {
       break;
     case kRouteResultsRuleObstacleValue:
       switch (values[-1]) {
-        case kRouteResultsTokenL: c.slot[3] = values[0]; break;
-        case kRouteResultsTokenW: c.slot[4] = Scale(values[0]); break;
-        case kRouteResultsTokenNETNUMBER: c.slot[5] = values[0]; break;
-        case kRouteResultsTokenSYM: c.slot[6] = values[0]; break;
-        case kRouteResultsTokenPINNUMBER: c.slot[7] = values[0]; break;
-        default: break;
+        case kRouteResultsTokenL:
+          c.slot[3] = values[0];
+          break;
+        case kRouteResultsTokenW:
+          c.slot[4] = Scale(values[0]);
+          break;
+        case kRouteResultsTokenNETNUMBER:
+          c.slot[5] = values[0];
+          break;
+        case kRouteResultsTokenSYM:
+          c.slot[6] = values[0];
+          break;
+        case kRouteResultsTokenPINNUMBER:
+          c.slot[7] = values[0];
+          break;
+        default:
+          break;
       }
       break;
-    case kRouteResultsRuleNoNet: c.slot[5] = 0; break;
-    case kRouteResultsRuleAnyNet: c.slot[5] = -1; break;
-    case kRouteResultsRuleObstacleEnd: Deliver(kRouteRecordObstacleEnd); break;
+    case kRouteResultsRuleNoNet:
+      c.slot[5] = 0;
+      break;
+    case kRouteResultsRuleAnyNet:
+      c.slot[5] = -1;
+      break;
+    case kRouteResultsRuleObstacleEnd:
+      Deliver(kRouteRecordObstacleEnd);
+      break;
 
     case kRouteResultsRuleIdNumber:
       if (NewId(run, values[0], true, -1) < 0) return 1;
@@ -589,7 +664,8 @@ int32_t RouteActions(YaccRun& run, int32_t* values, int32_t rule) {
       run.value = slot;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return gReader->stop ? 1 : 0;
 }
@@ -608,8 +684,7 @@ void ReadStopLine(unsigned char* out) {
 
 }  // namespace
 
-bool RouteFileParse(const FSSpec* file, RouteFileErrorProc errorProc, int32_t userValue,
-                    RouteRecordProc deliver) {
+bool RouteFileParse(const FSSpec* file, RouteFileErrorProc errorProc, int32_t userValue, RouteRecordProc deliver) {
   auto* context = new (std::nothrow) RouteParseContext();
   if (!context) return false;
   int16_t ref = 0;
@@ -651,8 +726,7 @@ bool RouteFileParse(const FSSpec* file, RouteFileErrorProc errorProc, int32_t us
   static YaccTables tables{};
   if (ok && !reader.stop) {
     YaccRun run;
-    int32_t result = YaccParse(run, &tables, RouteResultsLoadTables, RouteLexer, ReportRouteError,
-                               RouteActions);
+    int32_t result = YaccParse(run, &tables, RouteResultsLoadTables, RouteLexer, ReportRouteError, RouteActions);
     ok = result == 0 && !reader.stop;
   } else {
     ok = false;

@@ -36,9 +36,7 @@ namespace router_export {
 
 bool gDesignChangedByExport = false;
 
-int16_t RouterLayerOf(int32_t layer) {
-  return layer >= 1 && layer <= 32 ? gRouterLayerNumbers[layer] : 0;
-}
+int16_t RouterLayerOf(int32_t layer) { return layer >= 1 && layer <= 32 ? gRouterLayerNumbers[layer] : 0; }
 
 std::vector<Handle> DesignObjects() {
   std::vector<Handle> out;
@@ -112,8 +110,7 @@ void DisposeList(ExportList* list) {
 
 bool SamePins(const ExportSymbolPin* a, const ExportSymbolPin* b, int16_t count) {
   for (int16_t i = 0; i < count; ++i)
-    if (a[i].padstack != b[i].padstack || a[i].offset.h != b[i].offset.h ||
-        a[i].offset.v != b[i].offset.v)
+    if (a[i].padstack != b[i].padstack || a[i].offset.h != b[i].offset.h || a[i].offset.v != b[i].offset.v)
       return false;
   return true;
 }
@@ -151,8 +148,7 @@ bool FindPadShape(const DesignElement& element, int16_t* number, const ExportLis
   const DesignElement* shapes = Entries<DesignElement>(list);
   for (int16_t i = 0; i < list.count; ++i) {
     const DesignElement& s = shapes[i];
-    if (s.kind != element.kind || std::memcmp(s.param, element.param, sizeof s.param) != 0)
-      continue;
+    if (s.kind != element.kind || std::memcmp(s.param, element.param, sizeof s.param) != 0) continue;
     if (IsArcKind(element.kind) && s.pinIndex != element.pinIndex) continue;
     *number = int16_t(i + 1);
     return true;
@@ -180,8 +176,7 @@ bool FindExportSymbol(const ExportPinList& pins, int16_t* number, const ExportLi
   for (int16_t i = 0; i < list.count; ++i) {
     const ExportSymbol& s = symbols[i];
     if (s.pinCount != pins.count) continue;
-    if (s.pinCount > 0 && !SamePins(HandleAs<ExportSymbolPin>(s.pins), wanted, s.pinCount))
-      continue;
+    if (s.pinCount > 0 && !SamePins(HandleAs<ExportSymbolPin>(s.pins), wanted, s.pinCount)) continue;
     *number = int16_t(i + 1);
     return true;
   }
@@ -208,9 +203,7 @@ bool BuildSymbolPins(Handle object, ExportPinList* pins, Point* firstPin) {
     int16_t number = 0;
     if (!FindPadstack(stack, &number, gExportPadstacks))
       number = AppendPadstack(stack, &gExportPadstacks) ? gExportPadstacks.count : 0;
-    const ExportSymbolPin pin{Point{int16_t(e.point.v - firstPin->v),
-                                    int16_t(e.point.h - firstPin->h)},
-                              number};
+    const ExportSymbolPin pin{Point{int16_t(e.point.v - firstPin->v), int16_t(e.point.h - firstPin->h)}, number};
     AppendSymbolPin(pin, pins);
   }
   return !first;
@@ -225,8 +218,7 @@ bool BuildExportSymbols() {
     IdleSpinCursor();
     if (BitTst(HandleAs<DesignObject>(object)->flags, 2)) {
       std::vector<DesignElement> elements = ObjectElementsOf(object);
-      if (std::none_of(elements.begin(), elements.end(),
-                       [](const DesignElement& e) { return e.kind == kHoleKind; }))
+      if (std::none_of(elements.begin(), elements.end(), [](const DesignElement& e) { return e.kind == kHoleKind; }))
         continue;
       // Mounting holes and other hardware take part under a reference of
       // their own, which stays with the design.
@@ -255,8 +247,7 @@ bool BuildExportSymbols() {
       if (pins.block) DisposeHandle(pins.block);
       symbol = 0;
     }
-    if (symbol > 0) AppendExportComponent(ExportComponent{firstPin, {0, 0}, symbol, object},
-                                          &gExportComponents);
+    if (symbol > 0) AppendExportComponent(ExportComponent{firstPin, {0, 0}, symbol, object}, &gExportComponents);
   }
   return true;
 }
@@ -292,8 +283,7 @@ std::string PadShapeText(const DesignElement& s) {
     case kLinePadKind: {
       const int32_t a = p3 != 0 ? p1 : std::abs(p2) + p1;
       const int32_t b = p3 != 0 ? std::abs(p3) + p1 : p1;
-      return "OBLONG W:" + Units(a) + " H:" + Units(b) + " XOFF:" + Number(p2 * 30) +
-             " YOFF:" + Number(p3 * 30);
+      return "OBLONG W:" + Units(a) + " H:" + Units(b) + " XOFF:" + Number(p2 * 30) + " YOFF:" + Number(p3 * 30);
     }
     case kHoleKind:
       return "ROUND W:" + Units(p2);
@@ -349,8 +339,8 @@ std::vector<int16_t> NumberRouterLayers(const DesignRecord* g) {
 int32_t CountEnabledRoutingLayers(const DesignRecord* g) {
   int32_t count = 0;
   for (int16_t p = 1; p <= 32; ++p)
-    if (g->layerAttributes[p - 1] >= kFirstRoutingCode &&
-        g->layerAttributes[p - 1] <= kLastRoutingCode && RoutingLayerEnabled(g, p))
+    if (g->layerAttributes[p - 1] >= kFirstRoutingCode && g->layerAttributes[p - 1] <= kLastRoutingCode &&
+        RoutingLayerEnabled(g, p))
       ++count;
   return count;
 }
@@ -396,8 +386,7 @@ void WriteSymbols() {
     std::vector<std::string> pieces;
     for (int16_t i = 0; i < symbol.pinCount; ++i) {
       const ExportSymbolPin pin = HandleAs<ExportSymbolPin>(symbol.pins)[i];
-      pieces.push_back("[" + Units(pin.offset.h) + "," + " " + Units(pin.offset.v) +
-                       "] Thru=" + Number(pin.padstack));
+      pieces.push_back("[" + Units(pin.offset.h) + "," + " " + Units(pin.offset.v) + "] Thru=" + Number(pin.padstack));
     }
     WritePieces("", pieces);
   }
@@ -408,12 +397,11 @@ void WriteComponents() {
     IdleSpinCursor();
     const ExportComponent c = HandleAs<ExportComponent>(gExportComponents.block)[i];
     const std::string reference = ObjectReferenceText(c.object);
-    const std::string place = "[" + Units(c.firstPin.h) + "," + " " + Units(c.firstPin.v) +
-                              "] Rot=0 Symbol=" + Number(c.symbol);
+    const std::string place =
+        "[" + Units(c.firstPin.h) + "," + " " + Units(c.firstPin.v) + "] Rot=0 Symbol=" + Number(c.symbol);
     if (reference.size() >= 9) {
       gFormatError = true;
-      Put("*COMP >>>>>>" + reference +
-          "<<<<<<< MORE THAN EIGHT CHARACTERS NOT ALLOWED in TB Format!!!! " + place);
+      Put("*COMP >>>>>>" + reference + "<<<<<<< MORE THAN EIGHT CHARACTERS NOT ALLOWED in TB Format!!!! " + place);
     } else {
       Put("*COMP " + reference + " " + place);
     }
@@ -448,9 +436,8 @@ void WriteRecords(bool tracker) {
 
   int16_t grid = gDesignDefaults ? gDesignDefaults->routerGrid : 25;
   if (grid < 1) grid = 25;
-  for (const std::string& line : {"*" + dialect, std::string("*VERSION 5.1"),
-                                  "*GRID " + Units(grid), std::string("*VGRID 0"),
-                                  std::string("*USER 60"), std::string("*DISPLAY 60")}) {
+  for (const std::string& line : {"*" + dialect, std::string("*VERSION 5.1"), "*GRID " + Units(grid),
+                                  std::string("*VGRID 0"), std::string("*USER 60"), std::string("*DISPLAY 60")}) {
     Put(line);
     EndLine();
   }
@@ -468,8 +455,7 @@ void WriteRecords(bool tracker) {
     ShowErrorAlert("TRAILBLAZER will not accept more than 16 Route layers!!");
     return;
   }
-  for (const std::string& line : {"*LAYER " + Number(layers), std::string("*VIA 1"),
-                                  std::string("*START")}) {
+  for (const std::string& line : {"*LAYER " + Number(layers), std::string("*VIA 1"), std::string("*START")}) {
     Put(line);
     EndLine();
   }
@@ -500,8 +486,7 @@ void WriteRecords(bool tracker) {
   Put("*END");
   EndLine();
   if (gFormatError)
-    ShowErrorAlert(
-        "Format errors were detected!! Examine the output file for specific error comments.");
+    ShowErrorAlert("Format errors were detected!! Examine the output file for specific error comments.");
 }
 
 }  // namespace
@@ -519,8 +504,7 @@ void WriteRouterFile(bool tracker) {
     std::vector<Handle> objects = DesignObjects();
     std::vector<ElementArray> nets = NetOrder(g);
     ~ChangeWatch() {
-      if (gDesignChangedByExport || DesignObjects() != objects || NetOrder(g) != nets)
-        MarkDesignChanged();
+      if (gDesignChangedByExport || DesignObjects() != objects || NetOrder(g) != nets) MarkDesignChanged();
     }
   } watch{g};
   WriteRecords(tracker);
@@ -556,7 +540,8 @@ bool ExportRouterFile(const FSSpec* file, bool tracker) {
     AbandonSafeWrite(&output);
   }
   SetAppCursor(kArrowCursor);
-  if (err || raised) ReportFileError(err ? err : OSErr(raised), *file, "written");
+  if (err || raised)
+    ReportFileError(err ? err : OSErr(raised), *file, "written");
   else if (!complete)
     ShowErrorAlert("An error in the output document has occurred and it is not complete!!");
   return complete && !err;

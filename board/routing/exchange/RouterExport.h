@@ -43,7 +43,7 @@ struct ExportPadstack {
   int16_t word[33];
 };
 struct ExportSymbolPin {
-  Point offset;     // from the symbol's first pin
+  Point offset;      // from the symbol's first pin
   int16_t padstack;  // 1-based, 0 when its append failed
 };
 struct ExportSymbol {
@@ -136,5 +136,4 @@ bool OrderKeepInOutline(Handle object);
 // Appends the points of an arc of the oval in the bounds, inset by half the
 // line width, from the start angle through the sweep (degrees clockwise from
 // twelve o'clock).
-void ArcToPoints(const Rect& bounds, int16_t start, int16_t sweep, int16_t lineWidth,
-                 std::vector<Point>* points);
+void ArcToPoints(const Rect& bounds, int16_t start, int16_t sweep, int16_t lineWidth, std::vector<Point>* points);

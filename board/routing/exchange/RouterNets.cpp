@@ -31,9 +31,7 @@ constexpr int32_t kNoLayer = 65535;  // no router layer written yet
 int32_t gCurrentRouterLayer = kNoLayer;
 int16_t gCurrentTraceWidth = 0;
 
-bool IsObject(Handle object) {
-  return object && IsValidHandle(object) && GetHandleSize(object) >= kObjectSize;
-}
+bool IsObject(Handle object) { return object && IsValidHandle(object) && GetHandleSize(object) >= kObjectSize; }
 
 std::string NetNameText(const NetRecord& net) {
   return std::string(reinterpret_cast<const char*>(net.name + 1), size_t(NetNameLength(&net)));
@@ -166,16 +164,14 @@ std::unordered_map<int32_t, int32_t> LinksTowardFirstPin(const NetRecord& net, i
     queue.pop_front();
     for (int32_t l : linksAt[tie]) {
       const LinkRecord* link = GetNetLink(l, &net);
-      const int32_t other = int32_t(link->startTie) == tie ? int32_t(link->endTie)
-                                                           : int32_t(link->startTie);
+      const int32_t other = int32_t(link->startTie) == tie ? int32_t(link->endTie) : int32_t(link->startTie);
       if (toward.emplace(other, l).second) queue.push_back(other);
     }
   }
   return toward;
 }
 
-void WriteNetConnection(const NetRecord& net, int32_t pinTie, int32_t firstPin,
-                        const std::string& firstName,
+void WriteNetConnection(const NetRecord& net, int32_t pinTie, int32_t firstPin, const std::string& firstName,
                         const std::unordered_map<int32_t, int32_t>& toward) {
   const TieRecord* start = GetNetTie(pinTie, &net);
   std::string name;
@@ -191,8 +187,7 @@ void WriteNetConnection(const NetRecord& net, int32_t pinTie, int32_t firstPin,
     if (!link) break;
     std::vector<TrackCorner> v = Vertices(link);
     if (int32_t(link->startTie) != tie) v = Reversed(v);
-    const int32_t next = int32_t(link->startTie) == tie ? int32_t(link->endTie)
-                                                       : int32_t(link->startTie);
+    const int32_t next = int32_t(link->startTie) == tie ? int32_t(link->endTie) : int32_t(link->startTie);
     for (size_t c = 1; c + 1 < v.size(); ++c) {
       PutLayer(v[c].track.layer);
       PutWidth(v[c].track.width);
@@ -242,14 +237,11 @@ void ClearLinkMarks(const NetRecord& net) {
 // ---- Obstacles ----------------------------------------------------------------------------------
 
 const char* ObstacleName(int16_t kind) {
-  static const char* const kNames[] = {"OUTLINE", "AVOID",        "NOVIA",  "KEEPOUT",
-                                       "TEXT",    "COMP OUTLINE", "DETAIL"};
+  static const char* const kNames[] = {"OUTLINE", "AVOID", "NOVIA", "KEEPOUT", "TEXT", "COMP OUTLINE", "DETAIL"};
   return kind >= 1 && kind <= 7 ? kNames[kind - 1] : nullptr;
 }
 
-Point Offset(Point p, int32_t dh, int32_t dv) {
-  return Point{int16_t(p.v + dv), int16_t(p.h + dh)};
-}
+Point Offset(Point p, int32_t dh, int32_t dv) { return Point{int16_t(p.v + dv), int16_t(p.h + dh)}; }
 
 // The point of the oval in the bounds at the angle.
 Point OvalPoint(const Rect& bounds, int16_t angle) {
@@ -265,8 +257,8 @@ std::vector<Point> OutlinePoints(Handle object) {
     const Rect& b = e.bounds;
     switch (e.kind) {
       case kRectFrameKind:
-        for (Point p : {Point{b.top, b.left}, Point{b.top, b.right}, Point{b.bottom, b.right},
-                        Point{b.bottom, b.left}, Point{b.top, b.left}})
+        for (Point p : {Point{b.top, b.left}, Point{b.top, b.right}, Point{b.bottom, b.right}, Point{b.bottom, b.left},
+                        Point{b.top, b.left}})
           points.push_back(p);
         break;
       case kOvalFrameKind:
@@ -282,15 +274,15 @@ std::vector<Point> OutlinePoints(Handle object) {
       case kTickedArcOutKind:
         ArcToPoints(b, e.param[3], e.pinIndex, e.param[0], &points);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (points.size() > 1) points.push_back(points.front());
   return points;
 }
 
-void WriteObstacle(const std::string& name, int32_t layer, int16_t width,
-                   const std::vector<Point>& points) {
+void WriteObstacle(const std::string& name, int32_t layer, int16_t width, const std::vector<Point>& points) {
   Put("*OBS " + name + " L:" + Number(layer) + " W:" + Units(width));
   EndLine();
   bool first = true;
@@ -314,9 +306,7 @@ struct OutlinePiece {
   int16_t element;  // 1-based place in the object's element list
 };
 
-bool Near(Point a, Point b, int32_t half) {
-  return std::abs(a.h - b.h) <= half && std::abs(a.v - b.v) <= half;
-}
+bool Near(Point a, Point b, int32_t half) { return std::abs(a.h - b.h) <= half && std::abs(a.v - b.v) <= half; }
 
 DesignElement* ElementAt(Handle object, int16_t index) {
   return HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements) + (index - 1);
@@ -348,8 +338,7 @@ bool FindTiePin(const TieRecord& tie, Handle* object, int16_t* pin, Point* point
     if (!IsRouterElementKind(elements[k].kind)) continue;
     ++number;
     const bool byIndex = tie.element >= 1 && tie.element == k + 1;
-    const bool byPoint = tie.element < 1 && elements[k].point.h == tie.point.h &&
-                         elements[k].point.v == tie.point.v;
+    const bool byPoint = tie.element < 1 && elements[k].point.h == tie.point.h && elements[k].point.v == tie.point.v;
     if (byIndex || byPoint) {
       *object = h;
       *pin = number;
@@ -383,8 +372,7 @@ void WriteSegNets() {
       const Rect& bounds = HandleAs<DesignObject>(object)->bounds;
       Str255 where;
       FormatBoardPoint(Point{bounds.top, bounds.left}, where);
-      ReportOrLogMessage("Device at " + PStrToString(where) +
-                         " lacks a valid Reference Designator. Please fix this!");
+      ReportOrLogMessage("Device at " + PStrToString(where) + " lacks a valid Reference Designator. Please fix this!");
     }
     for (int32_t t : ties) {
       const TieRecord* tie = GetNetTie(t, net);
@@ -423,8 +411,7 @@ void WriteNetSections() {
       const std::unordered_map<int32_t, int32_t> toward = LinksTowardFirstPin(*net, firstPin);
       for (int32_t t : UsedSlots(net->ties)) {
         const TieRecord* tie = GetNetTie(t, net);
-        if (t != firstPin && tie && tie->kind == kTiePin)
-          WriteNetConnection(*net, t, firstPin, firstName, toward);
+        if (t != firstPin && tie && tie->kind == kTiePin) WriteNetConnection(*net, t, firstPin, firstName, toward);
       }
     }
     EndLine();
@@ -465,8 +452,8 @@ bool OrderKeepInOutline(Handle object) {
       if (e.kind >= kTickedLineKind && e.kind <= kTickedLineLeftKind)
         pieces.push_back({e.point, Offset(e.point, e.param[1], e.param[2]), int16_t(k + 1)});
       else if (e.kind == kTickedArcInKind || e.kind == kTickedArcOutKind)
-        pieces.push_back({OvalPoint(e.bounds, e.param[3]),
-                          OvalPoint(e.bounds, int16_t(e.param[3] + e.pinIndex)), int16_t(k + 1)});
+        pieces.push_back(
+            {OvalPoint(e.bounds, e.param[3]), OvalPoint(e.bounds, int16_t(e.param[3] + e.pinIndex)), int16_t(k + 1)});
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -507,16 +494,14 @@ bool OrderKeepInOutline(Handle object) {
   return true;
 }
 
-void ArcToPoints(const Rect& bounds, int16_t start, int16_t sweep, int16_t lineWidth,
-                 std::vector<Point>* points) {
+void ArcToPoints(const Rect& bounds, int16_t start, int16_t sweep, int16_t lineWidth, std::vector<Point>* points) {
   const int16_t inset = int16_t(lineWidth / 2);
   const Rect oval{inset, inset, int16_t(bounds.bottom - bounds.top - inset),
                   int16_t(bounds.right - bounds.left - inset)};
   const Point centre = RectCentre(&oval);
   const int16_t radiusH = int16_t(centre.h - oval.left), radiusV = int16_t(centre.v - oval.top);
   const int32_t r = std::max(radiusH, radiusV);
-  const int32_t step = r > 5000 ? 4 : r > 2000 ? 8 : r > 1000 ? 10 : r > 500 ? 12
-                       : r > 200 ? 14 : r > 150 ? 16 : 24;
+  const int32_t step = r > 5000 ? 4 : r > 2000 ? 8 : r > 1000 ? 10 : r > 500 ? 12 : r > 200 ? 14 : r > 150 ? 16 : 24;
   int32_t a = start % 360;
   if (a < 0) a += 360;
   const int32_t n = std::abs(sweep / step);

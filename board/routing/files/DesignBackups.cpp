@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/database/files/DesignFile.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DrcReport.h"
 #include "board/shell/app/Dispatcher.h"
@@ -17,11 +18,10 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/FailureFrames.h"
-#include "kit/files/FileSniffing.h"
 #include "kit/StringPool.h"
+#include "kit/files/FileSniffing.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Ticks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -47,9 +47,7 @@ bool NameTaken(const FSSpec& spec) {
   return ::lstat(FSSpecPath(spec).c_str(), &st) == 0;
 }
 
-bool HasFile(const DesignRecord* design) {
-  return design->fileSpec.folder[0] && design->fileSpec.name[0];
-}
+bool HasFile(const DesignRecord* design) { return design->fileSpec.folder[0] && design->fileSpec.name[0]; }
 
 void StampFirstChange(DesignRecord* design) { ViewState(design)->firstChangeTick = TickCount(); }
 

@@ -22,17 +22,16 @@
 // them without it) within the change's placement area (eco/BoardEcoImport).
 bool AskResequenceScan(const Rect& board, Rect* tile, uint8_t* horizontalFirst, uint8_t* leftToRight,
                        uint8_t* topToBottom);
-bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference,
-                        const unsigned char* description, const unsigned char* shapeField, int32_t p1, int32_t p2,
-                        int32_t p3);
+bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference, const unsigned char* description,
+                        const unsigned char* shapeField, int32_t p1, int32_t p2, int32_t p3);
 void PlaceEcoParts(Handle after);
 
 struct RoutingHooks {
   // ---- Test seams ------------------------------------------------------------------------
   bool (*askResequenceDirection)(const Rect& board, Rect* tile, uint8_t* horizontalFirst, uint8_t* leftToRight,
                                  uint8_t* topToBottom) = AskResequenceScan;
-  bool (*ecoPlacePart)(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description,
-                       ConstStringPtr shape, int32_t p1, int32_t p2, int32_t p3) = PlacePartsFromList;
+  bool (*ecoPlacePart)(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description, ConstStringPtr shape,
+                       int32_t p1, int32_t p2, int32_t p3) = PlacePartsFromList;
   void (*ecoAutoPlace)(Handle after) = PlaceEcoParts;
 };
 extern RoutingHooks gRoutingHooks;

@@ -8,9 +8,9 @@
 #include "board/routing/placement/AutoPlace.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Windows.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 void ListImportCommand(uint16_t id) {
   DesignRecord* g = gCurrentDesign;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/FabTools.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/state/EditingState.h"
@@ -12,7 +13,6 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/FileDialogs.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ constexpr ShapeKeyword kShapeKeywords[] = {
 
 }  // namespace
 
-bool ChooseListFile(const char* prompt, const char* filterName, std::vector<OSType> types,
-                    int16_t location, FSSpec* spec) {
+bool ChooseListFile(const char* prompt, const char* filterName, std::vector<OSType> types, int16_t location,
+                    FSSpec* spec) {
   FSSpec remembered{};
   int16_t filter = 1;
   RecallDialogLocation(location, &remembered, &filter);
@@ -106,8 +106,10 @@ OSErr OpenImportFile(const FSSpec* spec, ImportFile* file) {
     return err;
   }
   err = SetFPos(file->refNum, fsFromStart, 0);
-  if (err != noErr) CloseImportFile(file);
-  else file->path = FSSpecPath(*spec);
+  if (err != noErr)
+    CloseImportFile(file);
+  else
+    file->path = FSSpecPath(*spec);
   return err;
 }
 
@@ -252,15 +254,14 @@ bool ConfirmListSource(const ListSource& source, bool designHasNets, bool netLis
   CutImportField(name, int32_t(sizeof view->sourceName) - 1);
   if (designHasNets && !PStrEqual(name, view->sourceName) &&
       !ConfirmAlertText(("The schematic source name does not match the previous input "
-                                     "source name. Do you wish to continue?"),
-                    "Continue", "NO"))
+                         "source name. Do you wish to continue?"),
+                        "Continue", "NO"))
     return false;
   if (view->sourceNumber > 0 && view->sourceNumber != source.number) {
-    const char* question =
-        netList ? "The schematic source name does match however it was not the source of the "
-                  "previous input. Do you wish to continue?"
-                : "The schematic source name does match, however it was not the source of the "
-                  "previous input. Do you wish to continue?";
+    const char* question = netList ? "The schematic source name does match however it was not the source of the "
+                                     "previous input. Do you wish to continue?"
+                                   : "The schematic source name does match, however it was not the source of the "
+                                     "previous input. Do you wish to continue?";
     if (!ConfirmAlertText((question), "Continue", "NO")) return false;
   }
   if (view->sourceRevision > 0 && view->sourceRevision != source.revision) {

@@ -46,8 +46,8 @@ struct ImportFile {
   const uint8_t* memory = nullptr;
   int32_t memorySize = 0;
   uint8_t buffer[4096];
-  int32_t length = 0;     // bytes in the buffer
-  int32_t position = 0;   // the next byte in the buffer
+  int32_t length = 0;    // bytes in the buffer
+  int32_t position = 0;  // the next byte in the buffer
   bool atEnd = false;
   bool afterReturn = false;  // the last line ended at a carriage return
   OSErr error = noErr;       // the first read error
@@ -81,8 +81,8 @@ struct ImportLine {
 // The open dialog of a list: its prompt, one filter of the types and "All
 // Files", the folder and filter remembered in the dialog-location slot.
 // False when cancelled.
-bool ChooseListFile(const char* prompt, const char* filterName, std::vector<OSType> types,
-                    int16_t location, FSSpec* spec);
+bool ChooseListFile(const char* prompt, const char* filterName, std::vector<OSType> types, int16_t location,
+                    FSSpec* spec);
 // Opens the file, runs the reader on it and closes it; an error opening it
 // is shown with its code and gives false.
 bool ReadListFile(const FSSpec* spec, const std::function<bool(ImportFile*)>& read);

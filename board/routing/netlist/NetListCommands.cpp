@@ -21,8 +21,7 @@ MenuGroupHandler gPreviousNets = nullptr;
 uint8_t NetsHandler(MenuCommandContext* c) {
   if (c->id == kReconnectNetsCommand) {
     if (c->kind != kDesignWindowKind) return 1;
-    if (ConfirmAlert("This reconnect procedure is not reversible. Do you want to continue?", "YES",
-                     "NO"))
+    if (ConfirmAlert("This reconnect procedure is not reversible. Do you want to continue?", "YES", "NO"))
       ReconnectNetsCommand();
     // Redrawn also when declined.
     RefreshWindowControls(c->kind, 0);

@@ -17,6 +17,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/connectivity/RatLines.h"
 #include "board/database/files/DesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
@@ -36,7 +37,6 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Windows.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -239,8 +239,7 @@ void Fail(NetListRun& run, const std::string& message) {
 }
 
 // A pin named for a new net leaves the net it was in.
-void TakePinFromNet(NetListRun& run, DesignElement* pad, const unsigned char* pin,
-                    const unsigned char* reference) {
+void TakePinFromNet(NetListRun& run, DesignElement* pad, const unsigned char* pin, const unsigned char* reference) {
   const int32_t otherIndex = pad->net, tie = pad->tie;
   NetRecord* other = GetNet(run.store, otherIndex);
   if (!other) return;
@@ -259,9 +258,8 @@ void TakePinFromNet(NetListRun& run, DesignElement* pad, const unsigned char* pi
   pad->net = 0;
   pad->tie = 0;
   Str255 entry;
-  StringToPStr("The Net " + Text(otherName) + " has been disconected from pin " + Text(pin) +
-                   " on device " + Text(reference) + " due to conflict with Net " +
-                   Text(run.netName) + ".",
+  StringToPStr("The Net " + Text(otherName) + " has been disconected from pin " + Text(pin) + " on device " +
+                   Text(reference) + " due to conflict with Net " + Text(run.netName) + ".",
                entry);
   if (gDatabaseHooks.shell.writeLogEntry) gDatabaseHooks.shell.writeLogEntry(entry, false);
 }
@@ -343,8 +341,7 @@ bool AttachPad(NetListRun& run, Handle object, int32_t element, const unsigned c
     pad->tie = tie;
     if (run.previousTie && GetNetTie(run.previousTie, net)) {
       // The new tie has no link yet, so none joins it to the chain.
-      const int32_t link =
-          AddNewLink(run.store, run.net, run.previousTie, tie, kListRatLineWidth, run.ratsLayer);
+      const int32_t link = AddNewLink(run.store, run.net, run.previousTie, tie, kListRatLineWidth, run.ratsLayer);
       if (link) {
         LinkRecord* l = GetNetLink(link, GetNet(run.store, run.net));
         ComputeLinkBounds(l);
@@ -384,8 +381,7 @@ bool AskNetListImportOptions(NetListImportOptions* o) {
 }  // namespace
 
 bool ChooseNetListFile(FSSpec* spec) {
-  return ChooseListFile("Select Net List File", "Nets Files", {FourCC("NET ")}, kNetListLocation,
-                        spec);
+  return ChooseListFile("Select Net List File", "Nets Files", {FourCC("NET ")}, kNetListLocation, spec);
 }
 
 void ImportNetList() {
@@ -425,14 +421,16 @@ void ReadNetListLine(const ImportLine& line, NetListLine* connection) {
   NextImportField(line, &at, 1, connection->netName);
   PStrCopy(asRead, connection->netName);
   if (CutImportField(connection->netName, kListNetNameMax))
-    ReportOrLogMessageC(("A Net Name [ " + Text(asRead) + " ] has been trimmed to 17 characters "
+    ReportOrLogMessageC(("A Net Name [ " + Text(asRead) +
+                         " ] has been trimmed to 17 characters "
                          "to permit Net List processing to continue. Please correct Input file.")
                             .c_str());
   UpperCaseField(connection->netName);
   NextImportField(line, &at, 1, connection->reference);
   PStrCopy(asRead, connection->reference);
   if (CutImportField(connection->reference, kReferenceMax))
-    ReportOrLogMessageC(("A Reference Designator " + Text(asRead) + " has been trimmed to 17 "
+    ReportOrLogMessageC(("A Reference Designator " + Text(asRead) +
+                         " has been trimmed to 17 "
                          "characters to permit Net List processing to continue. Please correct "
                          "Input file.")
                             .c_str());
@@ -512,8 +510,8 @@ bool ReadNetList(ImportFile* file) {
     }
     if (named) PStrCopy(run.netName, c.netName);
     if (!named && run.net == 0) {
-      Fail(run, OnImportLine(file->lineNumber, "the connection of " + Text(c.reference) + " " +
-                                                   Text(c.pin) + " names no net."));
+      Fail(run, OnImportLine(file->lineNumber,
+                             "the connection of " + Text(c.reference) + " " + Text(c.pin) + " names no net."));
       break;
     }
     const Handle object = index.Part(c.reference);
@@ -522,8 +520,7 @@ bool ReadNetList(ImportFile* file) {
       Fail(run, "");
       break;
     }
-    const std::string context =
-        "NET:" + Text(run.netName) + ": " + Text(c.reference) + " -- " + Text(c.pin);
+    const std::string context = "NET:" + Text(run.netName) + ": " + Text(c.reference) + " -- " + Text(c.pin);
     const int32_t pinIndex = index.Pin(HandleAs<DesignObject>(object)->number, c.pin);
     if (pinIndex < 0) {
       ShowListErrorAlert(2, context);
@@ -659,8 +656,8 @@ void FinishNetListImport(const ListSource& source) {
   const int16_t rats = RatsNestLayer(g);
   if (!(LoadLayerSet(g->visibleLayers) & LayerBit(rats)) &&
       ConfirmAlertText(("The rats nest layer is currently hidden. Do you wish to set it "
-                                    "to visible?"),
-                   "Yes", "No"))
+                        "to visible?"),
+                       "Yes", "No"))
     StoreLayerSet(g->visibleLayers, LoadLayerSet(g->visibleLayers) | LayerBit(rats));
   if (g->window) InvalWindowPane(static_cast<WindowRef>(g->window), kAllPanes);
   if (CheckDamagedNet())

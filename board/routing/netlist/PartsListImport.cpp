@@ -56,13 +56,28 @@ int16_t TopPadsLayer(const DesignRecord* g) {
 class GeneratorSettingsScope {
  public:
   explicit GeneratorSettingsScope(DesignRecord* g) : g_(g) {
-    words_ = {&gHoleSize,        &gPadSize,        &gIcPinsPerSide,  &gIcRowSpacing,
-              &gIcPadWidth,      &gIcPadSpace,     &gSoicPinsPerSide, &gSoicRowSpacing,
-              &gSoicPadWidth,    &gSoicPadSpace,   &gSoicPadLength,   &gConnectorPins,
+    words_ = {&gHoleSize,
+              &gPadSize,
+              &gIcPinsPerSide,
+              &gIcRowSpacing,
+              &gIcPadWidth,
+              &gIcPadSpace,
+              &gSoicPinsPerSide,
+              &gSoicRowSpacing,
+              &gSoicPadWidth,
+              &gSoicPadSpace,
+              &gSoicPadLength,
+              &gConnectorPins,
               &gToLeadCount,
-              &gChipCarrierStyle, &gEuroStyle,      &gSmtPadWidth,     &gSmtPadLength,
-              &gPadPairSpace,    &ViewState(g)->paletteSubValue, &DrawFields(g)->currentLayer,
-              &ToolMode(g),      &ToolElementKind(g)};
+              &gChipCarrierStyle,
+              &gEuroStyle,
+              &gSmtPadWidth,
+              &gSmtPadLength,
+              &gPadPairSpace,
+              &ViewState(g)->paletteSubValue,
+              &DrawFields(g)->currentLayer,
+              &ToolMode(g),
+              &ToolElementKind(g)};
     for (int16_t* w : words_) saved_.push_back(*w);
     surfaceMount_ = gSurfaceMountTool;
     toCustom_ = gToCustom;
@@ -168,8 +183,7 @@ class Placeholders {
   void Add(const unsigned char* footprint, const unsigned char* reference) {
     std::string name = PStrToString(footprint);
     if (name.rfind("\\F.", 0) == 0) name.erase(0, 3);  // the library footprint's own name
-    auto it = std::find_if(names_.begin(), names_.end(),
-                           [&](const auto& entry) { return entry.first == name; });
+    auto it = std::find_if(names_.begin(), names_.end(), [&](const auto& entry) { return entry.first == name; });
     if (it == names_.end()) it = names_.insert(names_.end(), {name, {}});
     it->second.push_back(PStrToString(reference));
     ++count_;
@@ -184,10 +198,9 @@ class Placeholders {
                          "footprint replaces it.")
                             .c_str());
     for (const auto& [name, references] : names_) {
-      const std::string head =
-          name.empty() ? "No footprint is named for "
-                       : "No open library or library folder holds the footprint \"" + name +
-                             "\"" + KeywordHint(name) + "; it was named for ";
+      const std::string head = name.empty() ? "No footprint is named for "
+                                            : "No open library or library folder holds the footprint \"" + name + "\"" +
+                                                  KeywordHint(name) + "; it was named for ";
       ReportOrLogMessageC((head + Listed(references, kMessageMax - head.size() - 1) + ".").c_str());
     }
   }
@@ -203,8 +216,7 @@ class Placeholders {
     Str255 word;
     StringToPStr(name.substr(0, blank), word);
     if (ShapeKindByName(word) < 0) return "";
-    return " (a footprint generator's sizes go in the fields after \"" + name.substr(0, blank) +
-           "\")";
+    return " (a footprint generator's sizes go in the fields after \"" + name.substr(0, blank) + "\")";
   }
 
   // The references, as many as fit, then how many more.
@@ -227,8 +239,8 @@ class Placeholders {
 }  // namespace
 
 bool ChoosePartsListFile(FSSpec* spec) {
-  return ChooseListFile("Select Parts List File", "Parts Files", {FourCC("PRT "), FourCC("PART")},
-                        kPartsListLocation, spec);
+  return ChooseListFile("Select Parts List File", "Parts Files", {FourCC("PRT "), FourCC("PART")}, kPartsListLocation,
+                        spec);
 }
 
 bool ImportPartsList(int32_t* objectCount) {
@@ -248,24 +260,26 @@ bool ReadPartsListLine(const ImportLine& line, PartsListLine* part) {
   Str255 asRead;
   PStrCopy(asRead, part->partName);
   if (CutImportField(part->partName, kPartNameMax))
-    ReportCut("A Footprint with the name -> " + Text(asRead) + " <- has been trimmed to 20 "
+    ReportCut("A Footprint with the name -> " + Text(asRead) +
+              " <- has been trimmed to 20 "
               "characters to allow processing to continue. Please correct Input file.");
   NextImportField(line, &at, 1, part->reference);
   PStrCopy(asRead, part->reference);
   if (CutImportField(part->reference, kReferenceMax))
-    ReportCut("A Reference Designator " + Text(asRead) + " has been trimmed to 17 characters to "
+    ReportCut("A Reference Designator " + Text(asRead) +
+              " has been trimmed to 17 characters to "
               "permit Parts List processing to continue. Please correct Input file.");
   UpperCaseField(part->reference);
   if (HasReservedCharacter(part->reference) &&
-      !ConfirmAlertText(Text(part->reference) +
-                        "  -- Reference designator contains reserved characters!! Do you wish "
-                        "to continue?",
-                    "Continue", "NO"))
+      !ConfirmAlertText(Text(part->reference) + "  -- Reference designator contains reserved characters!! Do you wish "
+                                                "to continue?",
+                        "Continue", "NO"))
     return false;
   NextImportField(line, &at, 3, part->footprint);
   PStrCopy(asRead, part->footprint);
   if (CutImportField(part->footprint, kFootprintFieldMax))
-    ReportCut("A footprint name [ " + Text(asRead) + " ] has been trimmed to 20 characters to "
+    ReportCut("A footprint name [ " + Text(asRead) +
+              " ] has been trimmed to 20 characters to "
               "permit Parts List processing to continue. Please correct Input file.");
   UpperCaseField(part->footprint);
   for (int k = 0; k < 3; ++k) {
@@ -292,8 +306,7 @@ bool PartSizesFit(int16_t kind, const int32_t p[3], std::string* why) {
     case kSoicHKind: {
       const int32_t pitch = kind <= kDipHKind ? 100 : kind <= kSmDipHKind ? 70 : 50;
       const int32_t spacing = Or(p[1], kind >= kSoicVKind ? 250 : 300, 1);
-      if (PinsPerSide(p[0]) * pitch > kMaxFootprintExtent)
-        return fail("pin count " + std::to_string(p[0]));
+      if (PinsPerSide(p[0]) * pitch > kMaxFootprintExtent) return fail("pin count " + std::to_string(p[0]));
       if (spacing > kMaxFootprintExtent) return fail("row spacing " + std::to_string(p[1]));
       return true;
     }
@@ -332,21 +345,18 @@ bool PartSizesFit(int16_t kind, const int32_t p[3], std::string* why) {
       if (p[2] > kMaxFootprintExtent) return fail("pair spacing " + std::to_string(p[2]));
       return true;
     default:  // a placeholder for an empty or unknown footprint
-      if (PinsPerSide(p[0]) * 100 > kMaxFootprintExtent)
-        return fail("pin count " + std::to_string(p[0]));
+      if (PinsPerSide(p[0]) * 100 > kMaxFootprintExtent) return fail("pin count " + std::to_string(p[0]));
       return true;
   }
 }
 
-bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference,
-                        const unsigned char* description, const unsigned char* shapeField,
-                        int32_t p1, int32_t p2, int32_t p3) {
+bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference, const unsigned char* description,
+                        const unsigned char* shapeField, int32_t p1, int32_t p2, int32_t p3) {
   return PlacePartsFromList(partName, reference, description, shapeField, p1, p2, p3, nullptr);
 }
 
-bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference,
-                        const unsigned char* description, const unsigned char* shapeField,
-                        int32_t p1, int32_t p2, int32_t p3, bool* stoodIn) {
+bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference, const unsigned char* description,
+                        const unsigned char* shapeField, int32_t p1, int32_t p2, int32_t p3, bool* stoodIn) {
   if (stoodIn) *stoodIn = false;
   DesignRecord* g = gCurrentDesign;
   if (!g) return false;
@@ -415,8 +425,7 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
         // The extent uses the pitch in force, so that a missing pitch still
         // gives a connector rather than an improper dimension.
         const int32_t length = g->placeGridStep * count;
-        extent =
-            kind == kEdgeConnectorHKind ? Point{int16_t(length), 500} : Point{500, int16_t(length)};
+        extent = kind == kEdgeConnectorHKind ? Point{int16_t(length), 500} : Point{500, int16_t(length)};
         dragged = true;
         break;
       }
@@ -445,8 +454,8 @@ bool PlacePartsFromList(const unsigned char* partName, const unsigned char* refe
     // Through-hole pads go on the common pad layer (both copper sides);
     // surface-mount pads only on the top pads, or a fabricator would find
     // them on the bottom too.
-    const bool surfaceMount = kind == kSoicVKind || kind == kSoicHKind ||
-                              kind == kChipCarrierKind || kind == kFlatPackKind;
+    const bool surfaceMount =
+        kind == kSoicVKind || kind == kSoicHKind || kind == kChipCarrierKind || kind == kFlatPackKind;
     DrawFields(g)->currentLayer = surfaceMount ? TopPadsLayer(g) : kCommonPadsLayer;
     ToolMode(g) = kToolCreate;
     Point origin{0, 0};
@@ -510,8 +519,7 @@ void LabelImportedPart(TextRecord* textTail, Handle object, const unsigned char*
   const bool refVisible = !gDesignDefaults || gDesignDefaults->refLabelsVisible != 0;
   const bool nameVisible = gDesignDefaults && gDesignDefaults->nameLabelsVisible != 0;
   const int16_t layer = FindLayerSlot(g->layerAttributes, 1, 1);
-  auto label = [&](TextRecord* text, int16_t kind, const unsigned char* string, bool visible,
-                   bool below) {
+  auto label = [&](TextRecord* text, int16_t kind, const unsigned char* string, bool visible, bool below) {
     const bool fresh = text == nullptr;
     Point keep{0, 0};
     if (fresh) {
@@ -532,11 +540,9 @@ void LabelImportedPart(TextRecord* textTail, Handle object, const unsigned char*
     } else if (below) {
       OffsetRect(&b, int16_t(device.left + 10 - b.left), int16_t(device.bottom + 25 - b.top));
     } else {
-      OffsetRect(&b, int16_t(device.left + 10 - b.left),
-                 int16_t(device.top - 25 - (b.bottom - b.top) - b.top));
+      OffsetRect(&b, int16_t(device.left + 10 - b.left), int16_t(device.top - 25 - (b.bottom - b.top) - b.top));
     }
-    if (text->stored.layer >= 1 && text->stored.layer <= 32)
-      BitSet(g->textLayerSet, text->stored.layer - 1);
+    if (text->stored.layer >= 1 && text->stored.layer <= 32) BitSet(g->textLayerSet, text->stored.layer - 1);
   };
   label(refText, kTextRefDes, ref, refVisible, false);
   label(nameText, kTextObjectName, name, nameVisible, true);
@@ -583,8 +589,7 @@ int32_t FindPinIndexByName(int16_t objectNumber, const unsigned char* pinName) {
   Str255 string;
   for (bool numbers : {true, false}) {
     for (const TextRecord* t = g->textListHead; t; t = t->next) {
-      if (t->stored.objectIndex != objectNumber || t->stored.pinNode < 0 ||
-          TextFlag(t, kTextNodeAttrib) != numbers)
+      if (t->stored.objectIndex != objectNumber || t->stored.pinNode < 0 || TextFlag(t, kTextNodeAttrib) != numbers)
         continue;
       GetTextString(t, g->labelPool, string);
       if (PStrEqual(string, pinName)) return t->stored.pinNode;
@@ -647,10 +652,9 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
       const int16_t kind = ShapeKindByName(part.footprint);
       std::string why;
       if (!PartSizesFit(kind, part.p, &why)) {
-        ReportOrLogMessageC(OnImportLine(file->lineNumber,
-                                         "the part " + Text(part.reference) + " asks for a " +
-                                             why + " that does not fit on the board; it has "
-                                             "not been made.")
+        ReportOrLogMessageC(OnImportLine(file->lineNumber, "the part " + Text(part.reference) + " asks for a " + why +
+                                                               " that does not fit on the board; it has "
+                                                               "not been made.")
                                 .c_str());
         continue;
       }
@@ -661,8 +665,8 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
         if (description[0] + s[0] <= 255) PStrCat(description, s);
       }
       bool placeholder = false;
-      if (PlacePartsFromList(part.partName, part.reference, description, part.footprint,
-                             part.p[0], part.p[1], part.p[2], &placeholder)) {
+      if (PlacePartsFromList(part.partName, part.reference, description, part.footprint, part.p[0], part.p[1],
+                             part.p[2], &placeholder)) {
         BitSet(HandleAs<DesignObject>(g->objectListTail)->flags, 9);
         if (placeholder) placeholders.Add(part.footprint, part.reference);
       } else if (DesignObjectNumbersFull(g)) {
@@ -670,13 +674,12 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
         // the user must hear so rather than find parts missing later.
         ReportOrLogMessageC(OnImportLine(file->lineNumber,
                                          "the design holds no more parts (at most 32767 "
-                                         "objects); " + Text(part.reference) +
-                                             " and the parts after it have not been made.")
+                                         "objects); " +
+                                             Text(part.reference) + " and the parts after it have not been made.")
                                 .c_str());
         break;
       }
-      if (ViewState(g)->textSerialCounter > kTextSerialLimit)
-        OptimizeTextRecords(kDesignWindowKind);
+      if (ViewState(g)->textSerialCounter > kTextSerialLimit) OptimizeTextRecords(kDesignWindowKind);
     }
     if (file->error != noErr) {
       ReportImportReadError(file);

@@ -32,10 +32,10 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount);
 
 // One part line as read and checked.
 struct PartsListLine {
-  Str255 partName;     // field 1, upper-cased, at most 20
-  Str255 reference;    // field 2, upper-cased, at most 17
-  Str255 footprint;    // field 5, upper-cased, at most 20
-  Str255 sizes[3];     // fields 6 to 8, trimmed
+  Str255 partName;   // field 1, upper-cased, at most 20
+  Str255 reference;  // field 2, upper-cased, at most 17
+  Str255 footprint;  // field 5, upper-cased, at most 20
+  Str255 sizes[3];   // fields 6 to 8, trimmed
   int32_t p[3] = {0, 0, 0};
 };
 // Reads the fields of a part line; every over-long field is cut with its
@@ -49,12 +49,10 @@ bool PartSizesFit(int16_t kind, const int32_t p[3], std::string* why);
 // Creates and labels one part at the board origin; false when nothing was made.
 // *placeholder (may be null) tells whether the part got a placeholder because
 // its line names no footprint or one that no library holds.
-bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference,
-                        const unsigned char* description, const unsigned char* shapeField,
-                        int32_t p1, int32_t p2, int32_t p3);
-bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference,
-                        const unsigned char* description, const unsigned char* shapeField,
-                        int32_t p1, int32_t p2, int32_t p3, bool* placeholder);
+bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference, const unsigned char* description,
+                        const unsigned char* shapeField, int32_t p1, int32_t p2, int32_t p3);
+bool PlacePartsFromList(const unsigned char* partName, const unsigned char* reference, const unsigned char* description,
+                        const unsigned char* shapeField, int32_t p1, int32_t p2, int32_t p3, bool* placeholder);
 // Gives the design's last object its reference and name texts (reusing those
 // added since textTail) and its name entries.
 void LabelImportedPart(TextRecord* textTail, Handle object, const unsigned char* reference,

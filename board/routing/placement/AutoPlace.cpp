@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/TextRecord.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/footprints/creation/ToolObjects.h"
-#include "board/database/records/TextRecord.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
@@ -13,7 +14,6 @@
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -28,8 +28,7 @@ bool HasNoBlockingFlag(const DesignObject* o) {
 
 // The first cell at or after column `from` in row range [row, row + h] that
 // is occupied within columns [from, from + w], or -1 when the block is free.
-int32_t FirstOccupiedColumn(const PlacementGrid& grid, int32_t from, int32_t row, int32_t w,
-                            int32_t h) {
+int32_t FirstOccupiedColumn(const PlacementGrid& grid, int32_t from, int32_t row, int32_t w, int32_t h) {
   int32_t found = -1;
   for (int32_t r = row; r <= row + h; ++r)
     for (int32_t c = from + w; c >= from; --c)
@@ -104,8 +103,7 @@ bool MarkOccupiedCells(const Rect& bounds, const Rect& area, PlacementGrid* grid
   return true;
 }
 
-bool FindFreeBlock(int32_t width, int32_t height, PlacementGrid* grid, int32_t* column,
-                   int32_t* row) {
+bool FindFreeBlock(int32_t width, int32_t height, PlacementGrid* grid, int32_t* column, int32_t* row) {
   const int32_t w = width / kPlacementCell;
   const int32_t h = height / kPlacementCell;
   // A block whose corner is in column c holds the part from c x 100 to
@@ -205,8 +203,7 @@ int32_t AutoPlaceParts(const Rect& area, int32_t keep, Handle first) {
     if (EmptyRect(&grown)) continue;
     InsetRect(&grown, -3, -3);
     int32_t column = 0, row = 0;
-    if (!FindFreeBlock(int32_t(grown.right) - grown.left, int32_t(grown.bottom) - grown.top, &grid,
-                       &column, &row))
+    if (!FindFreeBlock(int32_t(grown.right) - grown.left, int32_t(grown.bottom) - grown.top, &grid, &column, &row))
       continue;
     BitSet(HandleAs<DesignObject>(h)->flags, 0);
     MoveObjectToCell(h, column, row, area);

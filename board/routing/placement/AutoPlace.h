@@ -52,8 +52,7 @@ bool MarkOccupiedCells(const Rect& bounds, const Rect& area, PlacementGrid* grid
 // Finds the first free block for a part of the size (row by row from the top,
 // left to right; row 0 and column 0 never hold a block's corner) and marks its
 // cells. The block's first column and row.
-bool FindFreeBlock(int32_t width, int32_t height, PlacementGrid* grid, int32_t* column,
-                   int32_t* row);
+bool FindFreeBlock(int32_t width, int32_t height, PlacementGrid* grid, int32_t* column, int32_t* row);
 // Moves the object (its bounds, datum, elements and texts) so that its
 // top-left corner is at the cell's corner, by an offset snapped to the grid.
 void MoveObjectToCell(Handle object, int32_t column, int32_t row, const Rect& area);

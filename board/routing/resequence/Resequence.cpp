@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "board/editing/drawing/DesignDrawing.h"
+#include "board/routing/hooks/RoutingHooks.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -16,8 +18,6 @@
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "platform/draw/Geometry.h"
-#include "board/routing/hooks/RoutingHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 Rect gResequenceTile = {0, 0, 0, 0};
 uint8_t gScanHorizontalFirst = 1;
@@ -49,9 +49,7 @@ Handle FindObjectByNumber(DesignRecord* design, int16_t number) {
   return 0;
 }
 
-bool IsReferenceText(const TextRecord* t) {
-  return t->stored.pinNode == kTextRefDes && !TextFlag(t, kTextNodeAttrib);
-}
+bool IsReferenceText(const TextRecord* t) { return t->stored.pinNode == kTextRefDes && !TextFlag(t, kTextNodeAttrib); }
 
 }  // namespace
 
@@ -62,8 +60,7 @@ bool AskResequenceScan(const Rect& board, Rect* tile, uint8_t* horizontalFirst, 
 
 int32_t NextNumberForPrefix(const unsigned char* prefix, BoardResequenceContext* context) {
   for (int32_t i = 0; i < context->prefixCount; ++i)
-    if (context->prefixes[i][0] == prefix[0] &&
-        std::memcmp(context->prefixes[i] + 1, prefix + 1, prefix[0]) == 0)
+    if (context->prefixes[i][0] == prefix[0] && std::memcmp(context->prefixes[i] + 1, prefix + 1, prefix[0]) == 0)
       return ++context->lastNumbers[i];
   if (context->prefixCount >= kPrefixLimit) return 0;
   CopyCut(prefix, context->prefixes[context->prefixCount], kReferenceMax);
@@ -116,8 +113,7 @@ void ResequenceTile(BoardResequenceContext* context) {
   for (TextRecord* t = design->textListHead; t; t = t->next) {
     IdleSpinCursor();
     Rect meet;
-    if (TextFlag(t, kTextSelected) || !IsReferenceText(t) ||
-        !SectRect(&t->stored.bounds, &context->tile, &meet))
+    if (TextFlag(t, kTextSelected) || !IsReferenceText(t) || !SectRect(&t->stored.bounds, &context->tile, &meet))
       continue;
     Str255 old;
     GetTextString(t, design->labelPool, old);
@@ -128,8 +124,7 @@ void ResequenceTile(BoardResequenceContext* context) {
       continue;
     CopyCut(context->oldReference, context->newReference, kReferenceMax);
     if (!RenumberReference(context->newReference, context)) continue;
-    InternNameEntry(context->newReference, &HandleAs<DesignObject>(object)->refDes,
-                    design->labelPool);
+    InternNameEntry(context->newReference, &HandleAs<DesignObject>(object)->refDes, design->labelPool);
     UpdateTextRecord(t, design->labelPool, kKeepTextPoint, context->newReference);
     SetTextFlag(t, kTextSelected, true);
     // A reference that keeps its name is no change: the report lists what
@@ -143,8 +138,8 @@ void ResequenceTile(BoardResequenceContext* context) {
   }
 }
 
-int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, bool topToBottom,
-                       bool horizontalFirst, int32_t columns, int32_t rows, WasIsList* list) {
+int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, bool topToBottom, bool horizontalFirst,
+                       int32_t columns, int32_t rows, WasIsList* list) {
   DesignRecord* design = gCurrentDesign;
   auto context = std::make_unique<BoardResequenceContext>();
   std::memset(context.get(), 0, sizeof(BoardResequenceContext));
@@ -196,16 +191,14 @@ bool ResequenceReferences(WasIsList* list) {
   Rect board;
   GetBoardBounds(&board);
   if (EmptyRect(&board)) return false;
-  if (!ConfirmAlert("This operation can not be undone directly. Do you wish to continue?",
-                    "Continue", "NO"))
+  if (!ConfirmAlert("This operation can not be undone directly. Do you wish to continue?", "Continue", "NO"))
     return false;
-  if (EmptyRect(&gResequenceTile))
-    gResequenceTile = Rect{0, 0, int16_t(kDefaultTileSize), int16_t(kDefaultTileSize)};
+  if (EmptyRect(&gResequenceTile)) gResequenceTile = Rect{0, 0, int16_t(kDefaultTileSize), int16_t(kDefaultTileSize)};
   // Cancel in the direction dialog ends the command before anything is
   // renumbered: the renumbering cannot be undone.
   if (gRoutingHooks.askResequenceDirection &&
-      !gRoutingHooks.askResequenceDirection(board, &gResequenceTile, &gScanHorizontalFirst,
-                                            &gScanLeftToRight, &gScanTopToBottom))
+      !gRoutingHooks.askResequenceDirection(board, &gResequenceTile, &gScanHorizontalFirst, &gScanLeftToRight,
+                                            &gScanTopToBottom))
     return false;
   if (EmptyRect(&gResequenceTile)) {
     ShowErrorAlert("ReSequence was cancelled.ScanRect is too small.");
@@ -215,8 +208,8 @@ bool ResequenceReferences(WasIsList* list) {
   const int32_t tileHeight = int32_t(gResequenceTile.bottom) - gResequenceTile.top;
   const int32_t columns = (int32_t(board.right) - board.left) / tileWidth + 1;
   const int32_t rows = (int32_t(board.bottom) - board.top) / tileHeight + 1;
-  if (ResequenceScan(Point{board.top, board.left}, gResequenceTile, gScanLeftToRight != 0,
-                     gScanTopToBottom != 0, gScanHorizontalFirst != 0, columns, rows, list))
+  if (ResequenceScan(Point{board.top, board.left}, gResequenceTile, gScanLeftToRight != 0, gScanTopToBottom != 0,
+                     gScanHorizontalFirst != 0, columns, rows, list))
     ShowErrorAlert(
         "**DO NOT SAVE this design window, DISCARD IT!!! An error has occurred. Re-Open the same "
         "file and try again.");

@@ -48,8 +48,8 @@ extern uint8_t gScanTopToBottom;
 // flags in/out); an empty tile on return means the user gave none. The
 // dialogs' code installs it; without it the session's settings are used as
 // they stand.
-using ResequenceDirectionProc = void (*)(const Rect& board, Rect* tile, uint8_t* horizontalFirst,
-                                         uint8_t* leftToRight, uint8_t* topToBottom);
+using ResequenceDirectionProc = void (*)(const Rect& board, Rect* tile, uint8_t* horizontalFirst, uint8_t* leftToRight,
+                                         uint8_t* topToBottom);
 
 // The renumbering state of one run.
 struct BoardResequenceContext {
@@ -68,8 +68,8 @@ struct BoardResequenceContext {
 bool ResequenceReferences(WasIsList* list);
 // Sweeps the tiles; nonzero when an error stopped it (the design may then be
 // half renumbered).
-int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, bool topToBottom,
-                       bool horizontalFirst, int32_t columns, int32_t rows, WasIsList* list);
+int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, bool topToBottom, bool horizontalFirst,
+                       int32_t columns, int32_t rows, WasIsList* list);
 // Renumbers the reference texts inside context->tile.
 void ResequenceTile(BoardResequenceContext* context);
 // Gives the reference (in/out, length-prefixed) its new number; false when it

@@ -6,8 +6,8 @@
 #include "board/editing/state/EditingState.h"
 #include "board/routing/resequence/Resequence.h"
 #include "board/shell/app/Dispatcher.h"
-#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/SessionLog.h"
@@ -48,8 +48,7 @@ struct ReportWriter {
 // link or a file not the user's own under it is refused before it is read.
 // A file the user named for the rest of the report is written as chosen.
 OSErr OpenReport(ReportWriter* w, bool keepContents) {
-  if (OSErr err = BeginSafeWrite(&w->spec, &w->write,
-                                 keepContents ? SafeWriteName::kDerived : SafeWriteName::kChosen))
+  if (OSErr err = BeginSafeWrite(&w->spec, &w->write, keepContents ? SafeWriteName::kDerived : SafeWriteName::kChosen))
     return err;
   if (keepContents && w->write.targetExisted) {
     if (OSErr err = CopyIntoSafeWrite(&w->spec, &w->write)) {
@@ -115,8 +114,7 @@ OSErr WriteWithSpaceCheck(ReportWriter* w, const std::string& line) {
   FSSpec chosen{};
   if (!AskNewReportVolume(w, &chosen)) return kErrCancelled;
   if (GetVolumeFreeBytes(&chosen) <= length) {
-    ShowErrorAlert(
-        "There is not enough free storage on the selected drive.Select a drive with more storage.");
+    ShowErrorAlert("There is not enough free storage on the selected drive.Select a drive with more storage.");
     return 0;  // the line is given up
   }
   w->spec = chosen;

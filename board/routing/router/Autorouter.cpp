@@ -33,13 +33,12 @@ RouterRunCounts gRouterRunCounts;
 
 namespace {
 
+using routing_geometry::Inside;
 using routing_geometry::Meets;
 using routing_geometry::Unite;
-using routing_geometry::Inside;
 
 constexpr Rect kNoRedraw{32767, 32767, -32767, -32767};
 constexpr char kCrLf[] = "\r\n";
-
 
 NetRecord* Net(int32_t n) { return gCurrentDesign ? GetNet(gCurrentDesign->netStore, n) : nullptr; }
 LinkRecord* Link(int32_t n, int32_t l) { return GetNetLink(l, Net(n)); }
@@ -113,8 +112,7 @@ int32_t RoutingLayers(int16_t layers[2]) {
 // a via.
 uint32_t TieLayers(const NetRecord* net, uint32_t tieIndex) {
   const TieRecord* tie = GetNetTie(int32_t(tieIndex), net);
-  if (!tie || tie->kind != kTiePin || !tie->object || !IsValidHandle(Handle(tie->object)))
-    return ~0u;
+  if (!tie || tie->kind != kTiePin || !tie->object || !IsValidHandle(Handle(tie->object))) return ~0u;
   const DesignElement* pad = ObjectElement(Handle(tie->object), int32_t(tie->element));
   if (!pad) return ~0u;
   uint32_t mask = 0;
@@ -127,12 +125,9 @@ uint32_t TieLayers(const NetRecord* net, uint32_t tieIndex) {
 // ties have there: the walk changes layer wherever it is stuck, also at its
 // first or last point, and a trace that left a top-only pad on the bottom
 // copper would be open (a via is made only where two segments differ).
-bool EndsOnTieLayers(int32_t net, const LinkRecord& link, const RoutePathEntry* path,
-                     int32_t count) {
+bool EndsOnTieLayers(int32_t net, const LinkRecord& link, const RoutePathEntry* path, int32_t count) {
   if (count < 2) return true;
-  auto has = [](uint32_t layers, int16_t layer) {
-    return layer >= 1 && layer <= 32 && ((layers >> (layer - 1)) & 1u);
-  };
+  auto has = [](uint32_t layers, int16_t layer) { return layer >= 1 && layer <= 32 && ((layers >> (layer - 1)) & 1u); };
   return has(TieLayers(Net(net), link.startTie), PathSegmentLayer(path, count, 1)) &&
          has(TieLayers(Net(net), link.endTie), PathSegmentLayer(path, count, count - 1));
 }
@@ -149,8 +144,7 @@ int16_t NarrowestTrace(DesignRecord* design) {
       TrackCorner v;
       for (int32_t k = 1; k <= LinkCornerCount(link) + 1; ++k) {
         GetLinkVertex(link, k, &v);
-        if (v.track.width >= 1 && (narrowest == 0 || v.track.width < narrowest))
-          narrowest = v.track.width;
+        if (v.track.width >= 1 && (narrowest == 0 || v.track.width < narrowest)) narrowest = v.track.width;
       }
     }
   }
@@ -161,13 +155,10 @@ int16_t NarrowestTrace(DesignRecord* design) {
 Rect TieCopper(const NetRecord* net, uint32_t tieIndex, Point at) {
   const TieRecord* tie = GetNetTie(int32_t(tieIndex), net);
   if (tie && tie->kind == kTiePin && tie->object && IsValidHandle(Handle(tie->object)))
-    if (const DesignElement* pad = ObjectElement(Handle(tie->object), int32_t(tie->element)))
-      return pad->bounds;
-  if (tie && tie->kind != kTiePin && tie->viaStack >= 0 && tie->viaStack < kViaStackCount &&
-      gCurrentDesign) {
+    if (const DesignElement* pad = ObjectElement(Handle(tie->object), int32_t(tie->element))) return pad->bounds;
+  if (tie && tie->kind != kTiePin && tie->viaStack >= 0 && tie->viaStack < kViaStackCount && gCurrentDesign) {
     Rect r = gCurrentDesign->viaStackRects[tie->viaStack];
-    return Rect{Clamp16(r.top + at.v), Clamp16(r.left + at.h), Clamp16(r.bottom + at.v),
-                Clamp16(r.right + at.h)};
+    return Rect{Clamp16(r.top + at.v), Clamp16(r.left + at.h), Clamp16(r.bottom + at.v), Clamp16(r.right + at.h)};
   }
   return Rect{at.v, at.h, at.v, at.h};
 }
@@ -176,8 +167,7 @@ Rect TieCopper(const NetRecord* net, uint32_t tieIndex, Point at) {
 // routing layer it may take there: straight out from the end point in one of
 // the four directions or over a diagonal, to the gap and the trace's width
 // beyond its copper.
-bool EndLeavable(const RouteClearance& copper, int32_t net, const LinkRecord& link, bool start,
-                 int16_t width) {
+bool EndLeavable(const RouteClearance& copper, int32_t net, const LinkRecord& link, bool start, int16_t width) {
   const uint32_t tieIndex = start ? link.startTie : link.endTie;
   const Point p = start ? link.startPoint : link.endPoint;
   const Rect pad = TieCopper(Net(net), tieIndex, p);
@@ -218,8 +208,7 @@ bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClea
   request.startLayers = TieLayers(Net(net), link->startTie);
   request.endLayers = TieLayers(Net(net), link->endTie);
   std::vector<RoutePathEntry> path;
-  if (!GridRoute(copper, request, &path) ||
-      !copper.PathClear(net, path.data(), int32_t(path.size()), width))
+  if (!GridRoute(copper, request, &path) || !copper.PathClear(net, path.data(), int32_t(path.size()), width))
     return false;
   std::copy(path.begin(), path.end(), gRoutePath);
   gRoutePathCount = int16_t(path.size());
@@ -228,8 +217,7 @@ bool TryGrid(int32_t net, const LinkRecord* link, int16_t width, const RouteClea
 
 // The narrower widths the grid search tries in turn (0: none).
 std::array<int32_t, 2> NarrowerGridWidths() {
-  return {gDesignDefaults ? int32_t(gDesignDefaults->defaultTraceWidth) : 0,
-          int32_t(gNarrowestTrace)};
+  return {gDesignDefaults ? int32_t(gDesignDefaults->defaultTraceWidth) : 0, int32_t(gNarrowestTrace)};
 }
 
 // The grid search for a link the greedy walk could not route cleanly; its
@@ -259,11 +247,9 @@ bool RouteOnGrid(int32_t net, const LinkRecord* link, int16_t* width, const Rout
 
 }  // namespace
 
-void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, int32_t* split,
-               Rect* redraw) {
+void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, int32_t* split, Rect* redraw) {
   LinkRecord* link = Link(net, *linkIndex);
-  if (!link || link->startTie == 0 || link->endTie == 0 || BitTst(link->flags, kRouteHandledBit))
-    return;
+  if (!link || link->startTie == 0 || link->endTie == 0 || BitTst(link->flags, kRouteHandledBit)) return;
   *attempted = true;
   Unite(redraw, link->bounds);
   // A rat line is a connection still to be made; a trace that cannot be
@@ -334,8 +320,7 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
         for (int32_t k = 1; k <= n - 2; ++k) {
           c[k - 1] = TrackCorner{gRoutePath[k].point, TrackEnd{width, gRoutePath[k].layer, 0}};
           int16_t layer = gRoutePath[k].layer;
-          if (layer >= 1 && layer <= 32 && gCurrentDesign)
-            BitSet(gCurrentDesign->visibleLayers, layer - 1);
+          if (layer >= 1 && layer <= 32 && gCurrentDesign) BitSet(gCurrentDesign->visibleLayers, layer - 1);
         }
         link->corners = corners;
       }
@@ -350,8 +335,7 @@ void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, 
       if (w >= 1 && w < narrowest) narrowest = int16_t(w);
     if (!endsClear)
       ++gRouterRunCounts.viaEnds;
-    else if (!EndLeavable(copper, net, *link, true, narrowest) ||
-             !EndLeavable(copper, net, *link, false, narrowest))
+    else if (!EndLeavable(copper, net, *link, true, narrowest) || !EndLeavable(copper, net, *link, false, narrowest))
       ++gRouterRunCounts.shutEnds;
   }
   for (int32_t i = 0; i < kMaxLayerPieces; ++i) split[i] = 0;
@@ -383,14 +367,12 @@ bool BuildLinkSegmentRects(int32_t net, int32_t linkIndex, bool mark) {
     int16_t width = i <= corners ? LinkCorners(link)[i - 1].track.width : link->end.width;
     SegmentRect& entry = buffer[size_t(i - 1)];
     int32_t half = (width + gap) / 2 + 1;
-    Rect r{std::min(prev.v, to.v), std::min(prev.h, to.h), std::max(prev.v, to.v),
-           std::max(prev.h, to.h)};
+    Rect r{std::min(prev.v, to.v), std::min(prev.h, to.h), std::max(prev.v, to.v), std::max(prev.h, to.h)};
     if (prev.h != to.h && prev.v != to.v) {
       BitSet(entry.flags, kSegmentDiagonalBit);
       if (prev.h != r.left || prev.v != r.top) BitSet(entry.flags, kSegmentDiagonalFlippedBit);
     }
-    entry.rect = Rect{Clamp16(r.top - half), Clamp16(r.left - half), Clamp16(r.bottom + half),
-                      Clamp16(r.right + half)};
+    entry.rect = Rect{Clamp16(r.top - half), Clamp16(r.left - half), Clamp16(r.bottom + half), Clamp16(r.right + half)};
     if (mark) BitSet(entry.flags, kRouteNearBit);
     prev = to;
   }
@@ -463,8 +445,7 @@ void RunRouter() {
     for (int32_t n : UsedSlots(design->netStore)) {
       if (stopped) break;
       if (n == 0 || !Net(n)) continue;
-      if (gAvoidanceActive)
-        ShowStatusNote(std::to_string(remaining) + " Nets remaining to be processed.");
+      if (gAvoidanceActive) ShowStatusNote(std::to_string(remaining) + " Nets remaining to be processed.");
       --remaining;
       LockElementArray(Net(n)->links);
       int32_t index = 0;
@@ -493,8 +474,7 @@ void RunRouter() {
     if (gAvoidanceActive) HideStatusNote();
     // What the run could not route is told, so that no rat line goes unseen.
     if (gRouterRunCounts.unrouted > 0)
-      ShowErrorAlert(std::to_string(gRouterRunCounts.unrouted) + " of " +
-                     std::to_string(gRouterRunCounts.connections) +
+      ShowErrorAlert(std::to_string(gRouterRunCounts.unrouted) + " of " + std::to_string(gRouterRunCounts.connections) +
                      " connections could not be routed and are left as rat lines.");
     if (gTraceAvoidance && gOutOfMemory)
       ShowErrorAlert(
@@ -522,10 +502,10 @@ int32_t CheckRouteConflicts() {
     SpinBoardBusyCursor();
     const Rect objectBounds = HandleAs<DesignObject>(h)->bounds;
     const DesignObject* o = HandleAs<DesignObject>(h);
-    int32_t count = o->elements && IsValidHandle(o->elements)
-                        ? std::min<int32_t>(o->elementCount,
-                                            GetHandleSize(o->elements) / int32_t(sizeof(DesignElement)))
-                        : 0;
+    int32_t count =
+        o->elements && IsValidHandle(o->elements)
+            ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / int32_t(sizeof(DesignElement)))
+            : 0;
     for (int32_t n : nets) {
       SpinBoardBusyCursor();
       NetRecord* net = Net(n);

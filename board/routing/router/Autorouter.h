@@ -26,8 +26,7 @@ void RunRouterForDesign(DesignRecord* design);
 // afterwards; split gets the pieces (30 entries). *attempted is set when it
 // routed; *stop when the search was stopped by its limits. The link's old and
 // new bounds are united into *redraw.
-void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, int32_t* split,
-               Rect* redraw);
+void RouteLink(int32_t net, int32_t* linkIndex, bool* attempted, uint8_t* stop, int32_t* split, Rect* redraw);
 // Rebuilds the link's segment rectangles; with mark every entry gets the
 // near mark. False when memory ran out (the link then has none).
 bool BuildLinkSegmentRects(int32_t net, int32_t link, bool mark);

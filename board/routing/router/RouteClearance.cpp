@@ -49,28 +49,22 @@ double Cross(double ax, double ay, double bx, double by, double cx, double cy) {
 bool SegmentsCross(Point a, Point b, Point c, Point d) {
   double d1 = Cross(c.h, c.v, d.h, d.v, a.h, a.v), d2 = Cross(c.h, c.v, d.h, d.v, b.h, b.v);
   double d3 = Cross(a.h, a.v, b.h, b.v, c.h, c.v), d4 = Cross(a.h, a.v, b.h, b.v, d.h, d.v);
-  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 &&
-         d4 != 0;
+  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0;
 }
 
 double SegmentToSegment(Point a, Point b, Point c, Point d) {
   if (SegmentsCross(a, b, c, d)) return 0.0;
-  return std::min({PointToSegment(a.h, a.v, c.h, c.v, d.h, d.v),
-                   PointToSegment(b.h, b.v, c.h, c.v, d.h, d.v),
-                   PointToSegment(c.h, c.v, a.h, a.v, b.h, b.v),
-                   PointToSegment(d.h, d.v, a.h, a.v, b.h, b.v)});
+  return std::min({PointToSegment(a.h, a.v, c.h, c.v, d.h, d.v), PointToSegment(b.h, b.v, c.h, c.v, d.h, d.v),
+                   PointToSegment(c.h, c.v, a.h, a.v, b.h, b.v), PointToSegment(d.h, d.v, a.h, a.v, b.h, b.v)});
 }
 
-bool InsideBox(Point p, const Rect& r) {
-  return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom;
-}
+bool InsideBox(Point p, const Rect& r) { return p.h >= r.left && p.h <= r.right && p.v >= r.top && p.v <= r.bottom; }
 
 double SegmentToBox(Point a, Point b, const Rect& r) {
   if (InsideBox(a, r) || InsideBox(b, r)) return 0.0;
   Point corners[4] = {{r.top, r.left}, {r.top, r.right}, {r.bottom, r.right}, {r.bottom, r.left}};
   double best = 1e18;
-  for (int k = 0; k < 4; ++k)
-    best = std::min(best, SegmentToSegment(a, b, corners[k], corners[(k + 1) % 4]));
+  for (int k = 0; k < 4; ++k) best = std::min(best, SegmentToSegment(a, b, corners[k], corners[(k + 1) % 4]));
   return best;
 }
 
@@ -110,13 +104,12 @@ Rect CoveredBox(const DesignElement& e) {
       return Rect{0, 0, 0, 0};
   }
   if (hh <= 0 || vh <= 0) return Rect{0, 0, 0, 0};
-  return Rect{Clamp16(e.point.v - vh), Clamp16(e.point.h - hh), Clamp16(e.point.v + vh),
-              Clamp16(e.point.h + hh)};
+  return Rect{Clamp16(e.point.v - vh), Clamp16(e.point.h - hh), Clamp16(e.point.v + vh), Clamp16(e.point.h + hh)};
 }
 
 bool Contains(const Rect& outer, const Rect& r) {
-  return outer.left < outer.right && r.left >= outer.left && r.right <= outer.right &&
-         r.top >= outer.top && r.bottom <= outer.bottom;
+  return outer.left < outer.right && r.left >= outer.left && r.right <= outer.right && r.top >= outer.top &&
+         r.bottom <= outer.bottom;
 }
 
 // Distances in the square's measure (the larger of the two axes'): the check
@@ -147,17 +140,15 @@ double SquareToSegment(double pv, double ph, Point a, Point b) {
 // Between two segments that do not cross, the least is at an end of one.
 double SquareSegmentToSegment(Point a, Point b, Point c, Point d) {
   if (SegmentsCross(a, b, c, d)) return 0.0;
-  return std::min({SquareToSegment(a.v, a.h, c, d), SquareToSegment(b.v, b.h, c, d),
-                   SquareToSegment(c.v, c.h, a, b), SquareToSegment(d.v, d.h, a, b)});
+  return std::min({SquareToSegment(a.v, a.h, c, d), SquareToSegment(b.v, b.h, c, d), SquareToSegment(c.v, c.h, a, b),
+                   SquareToSegment(d.v, d.h, a, b)});
 }
 
 double SquareSegmentToBox(Point a, Point b, const Rect& r) {
   if (InsideBox(a, r) || InsideBox(b, r)) return 0.0;
-  const Point corners[4] = {
-      {r.top, r.left}, {r.top, r.right}, {r.bottom, r.right}, {r.bottom, r.left}};
+  const Point corners[4] = {{r.top, r.left}, {r.top, r.right}, {r.bottom, r.right}, {r.bottom, r.left}};
   double best = 1e18;
-  for (int k = 0; k < 4; ++k)
-    best = std::min(best, SquareSegmentToSegment(a, b, corners[k], corners[(k + 1) % 4]));
+  for (int k = 0; k < 4; ++k) best = std::min(best, SquareSegmentToSegment(a, b, corners[k], corners[(k + 1) % 4]));
   return best;
 }
 
@@ -171,10 +162,10 @@ double PointToPenPath(double pv, double ph, Point a, Point b, double h) {
   for (int k = 0; k < 4; ++k) {
     const int n = (k + 1) % 4;
     for (const Point& end : {a, b})
-      best = std::min(best, PointToSegment(ph, pv, end.h + corner[k][1], end.v + corner[k][0],
-                                           end.h + corner[n][1], end.v + corner[n][0]));
-    best = std::min(best, PointToSegment(ph, pv, a.h + corner[k][1], a.v + corner[k][0],
-                                         b.h + corner[k][1], b.v + corner[k][0]));
+      best = std::min(best, PointToSegment(ph, pv, end.h + corner[k][1], end.v + corner[k][0], end.h + corner[n][1],
+                                           end.v + corner[n][0]));
+    best = std::min(
+        best, PointToSegment(ph, pv, a.h + corner[k][1], a.v + corner[k][0], b.h + corner[k][1], b.v + corner[k][0]));
   }
   return best;
 }
@@ -307,12 +298,11 @@ void RouteClearance::Build(DesignRecord* design, int16_t gap) {
       }
     }
   }
-  for (Handle h = design->objectListHead; h && IsValidHandle(h);
-       h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = design->objectListHead; h && IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     const DesignObject* o = HandleAs<DesignObject>(h);
     if (!o->elements || !IsValidHandle(o->elements) || o->elementCount <= 0) continue;
-    const int32_t count = std::min<int32_t>(
-        o->elementCount, GetHandleSize(o->elements) / int32_t(sizeof(DesignElement)));
+    const int32_t count =
+        std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / int32_t(sizeof(DesignElement)));
     for (int32_t i = 0; i < count; ++i) {
       const DesignElement& e = HandleAs<DesignElement>(HandleAs<DesignObject>(h)->elements)[i];
       if (!IsElementLayered(e.kind) || e.bounds.right <= e.bounds.left) continue;
@@ -368,16 +358,15 @@ bool RouteClearance::BoxNear(const Piece& piece, const Rect& box) const {
   if (BoxSeparation(box, piece.box) >= gap_) return false;
   // A disc against the box grown squarely by the gap (the check grows the
   // shape it checks; grown so, a box reaches furthest).
-  return !piece.radius ||
-         PointToBox(piece.centre.v, piece.centre.h, Grown(box, gap_)) < piece.radius;
+  return !piece.radius || PointToBox(piece.centre.v, piece.centre.h, Grown(box, gap_)) < piece.radius;
 }
 
 namespace {
 // Where a box grown by the gap meets a piece's box.
 Rect ClashArea(const Rect& box, int32_t gap, const Rect& piece) {
   const Rect grown = Grown(box, gap);
-  return Rect{std::max(grown.top, piece.top), std::max(grown.left, piece.left),
-              std::min(grown.bottom, piece.bottom), std::min(grown.right, piece.right)};
+  return Rect{std::max(grown.top, piece.top), std::max(grown.left, piece.left), std::min(grown.bottom, piece.bottom),
+              std::min(grown.right, piece.right)};
 }
 }  // namespace
 
@@ -386,13 +375,11 @@ bool RouteClearance::TraceNear(int32_t net, const Piece& piece, const Rect& box)
   if (piece.reach || net == 0) return true;
   // Near unless one of the net's own pads covers all of the clash.
   const Rect clash = ClashArea(box, gap_, piece.box);
-  return NothingNear(clash, [&](const Piece& own) {
-    return own.net == net && !own.trace && Contains(own.inner, clash);
-  });
+  return NothingNear(clash,
+                     [&](const Piece& own) { return own.net == net && !own.trace && Contains(own.inner, clash); });
 }
 
-bool RouteClearance::TraceNear(const Piece& piece, const Rect& box,
-                               const std::vector<Rect>& ownPads) const {
+bool RouteClearance::TraceNear(const Piece& piece, const Rect& box, const std::vector<Rect>& ownPads) const {
   if (!BoxNear(piece, box)) return false;
   if (piece.reach) return true;
   const Rect clash = ClashArea(box, gap_, piece.box);
@@ -413,17 +400,15 @@ bool ViaAt(const RoutePathEntry* path, int32_t count, int32_t k) {
 }  // namespace
 
 bool RouteClearance::OwnPadBetween(int32_t net, const Piece& piece, const Point* ends) {
-  return ends && net != 0 && piece.net == net && !piece.trace && piece.tie == 0 &&
-         !InsideBox(ends[0], piece.box) && !InsideBox(ends[1], piece.box);
+  return ends && net != 0 && piece.net == net && !piece.trace && piece.tie == 0 && !InsideBox(ends[0], piece.box) &&
+         !InsideBox(ends[1], piece.box);
 }
 
-bool RouteClearance::BoxClear(int32_t net, const Rect& box, int16_t layer, bool padsOfAnyNet,
-                              int32_t skipTie) const {
+bool RouteClearance::BoxClear(int32_t net, const Rect& box, int16_t layer, bool padsOfAnyNet, int32_t skipTie) const {
   std::vector<const Piece*> near;
   NothingNear(Grown(box, gap_ + 1), [&](const Piece& piece) {
     const bool own = net != 0 && piece.net == net &&
-                     (skipTie && piece.tie == skipTie ? true
-                                                      : (piece.trace || (!padsOfAnyNet && !piece.hazard)));
+                     (skipTie && piece.tie == skipTie ? true : (piece.trace || (!padsOfAnyNet && !piece.hazard)));
     if (!own && LayersMeet(layer, piece.layer) && BoxNear(piece, box)) near.push_back(&piece);
     return false;
   });
@@ -443,15 +428,12 @@ bool RouteClearance::DiagonalNear(const Piece& piece, Point a, Point b, int32_t 
     return SegmentToSegment(a, b, piece.a, piece.b) - piece.reach < reach + gap_ ||
            SquareSegmentToSegment(a, b, piece.a, piece.b) < half + piece.half + gap_;
   if (piece.radius)
-    return PointToSegment(piece.centre.h, piece.centre.v, a.h, a.v, b.h, b.v) - piece.radius <
-               reach + gap_ ||
+    return PointToSegment(piece.centre.h, piece.centre.v, a.h, a.v, b.h, b.v) - piece.radius < reach + gap_ ||
            PointToPenPath(piece.centre.v, piece.centre.h, a, b, half + gap_) < piece.radius;
-  return SegmentToBox(a, b, piece.box) < reach + gap_ ||
-         SquareSegmentToBox(a, b, piece.box) < half + gap_;
+  return SegmentToBox(a, b, piece.box) < reach + gap_ || SquareSegmentToBox(a, b, piece.box) < half + gap_;
 }
 
-bool RouteClearance::SegmentClear(int32_t net, Point a, Point b, int16_t width,
-                                  int16_t layer) const {
+bool RouteClearance::SegmentClear(int32_t net, Point a, Point b, int16_t width, int16_t layer) const {
   if (!built_) return true;
   const int32_t half = HalfWidth(width);
   if (!Diagonal(a, b)) return BoxClear(net, Grown(Spanned(a, b), half), layer);
@@ -459,14 +441,12 @@ bool RouteClearance::SegmentClear(int32_t net, Point a, Point b, int16_t width,
   return NothingNear(Grown(Spanned(a, b), DiagonalReach(half) + gap_ + 1), [&](const Piece& piece) {
     // The net's own copper, but for a via its trace would make a new clash
     // (as BoxClear).
-    if ((net != 0 && piece.net == net && !piece.hazard) || !LayersMeet(layer, piece.layer))
-      return false;
+    if ((net != 0 && piece.net == net && !piece.hazard) || !LayersMeet(layer, piece.layer)) return false;
     return DiagonalNear(piece, a, b, half);
   });
 }
 
-bool RouteClearance::OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path, int32_t count,
-                                         int16_t width) const {
+bool RouteClearance::OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path, int32_t count, int16_t width) const {
   if (net == 0 || count < 2) return true;
   const Point ends[2] = {path[0].point, path[count - 1].point};
   const int32_t half = HalfWidth(width);
@@ -492,8 +472,8 @@ bool RouteClearance::OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path
 
 bool RouteClearance::CoverZone(const Piece& piece, int32_t half, Rect* zone) const {
   const int32_t cover = half + gap_;
-  *zone = Rect{Clamp16(piece.box.bottom - cover), Clamp16(piece.box.right - cover),
-               Clamp16(piece.box.top + cover), Clamp16(piece.box.left + cover)};
+  *zone = Rect{Clamp16(piece.box.bottom - cover), Clamp16(piece.box.right - cover), Clamp16(piece.box.top + cover),
+               Clamp16(piece.box.left + cover)};
   return zone->top <= zone->bottom && zone->left <= zone->right;
 }
 
@@ -501,8 +481,8 @@ bool RouteClearance::ViaBox(Point p, int16_t layer, Rect* box, int16_t stack) co
   if (!design_ || layer < 1 || layer > 32 || stack < 0 || stack >= kViaStackCount) return false;
   const DesignElement& pad = design_->viaStacks[stack][layer - 1];
   if (pad.kind == kNoElementKind) return false;
-  *box = Grown(Rect{Clamp16(pad.bounds.top + p.v), Clamp16(pad.bounds.left + p.h),
-                    Clamp16(pad.bounds.bottom + p.v), Clamp16(pad.bounds.right + p.h)},
+  *box = Grown(Rect{Clamp16(pad.bounds.top + p.v), Clamp16(pad.bounds.left + p.h), Clamp16(pad.bounds.bottom + p.v),
+                    Clamp16(pad.bounds.right + p.h)},
                1);
   return true;
 }
@@ -525,9 +505,7 @@ bool RouteClearance::TieViaClear(int32_t net, int32_t tieIndex, const TieRecord&
   if (!built_ || tie.kind == kTiePin || BitTst(tie.viaFlags, kTiePadShownBit)) return true;
   Rect box;
   for (int16_t layer = 1; layer <= 32; ++layer)
-    if (ViaBox(tie.point, layer, &box, tie.viaStack) &&
-        !BoxClear(net, box, layer, true, tieIndex))
-      return false;
+    if (ViaBox(tie.point, layer, &box, tie.viaStack) && !BoxClear(net, box, layer, true, tieIndex)) return false;
   return true;
 }
 
@@ -540,12 +518,10 @@ std::vector<const RouteClearance::Piece*> RouteClearance::PiecesNear(const Rect&
   return out;
 }
 
-bool RouteClearance::PathClear(int32_t net, const RoutePathEntry* path, int32_t count,
-                               int16_t width) const {
+bool RouteClearance::PathClear(int32_t net, const RoutePathEntry* path, int32_t count, int16_t width) const {
   if (!built_) return true;
   for (int32_t k = 1; k < count; ++k)
-    if (!SegmentClear(net, path[k - 1].point, path[k].point, width, PathSegmentLayer(path, count, k)))
-      return false;
+    if (!SegmentClear(net, path[k - 1].point, path[k].point, width, PathSegmentLayer(path, count, k))) return false;
   if (!OwnPadsCoveredWhole(net, path, count, width)) return false;
   std::vector<Point> vias;
   for (int32_t k = 1; k + 1 < count; ++k) {
@@ -556,8 +532,7 @@ bool RouteClearance::PathClear(int32_t net, const RoutePathEntry* path, int32_t 
       for (int16_t stack : {int16_t(0), NetStack(net)})
         for (int16_t layer = 1; layer <= 32; ++layer) {
           Rect a, b;
-          if (ViaBox(path[k].point, layer, &a, stack) && ViaBox(other, layer, &b, stack) &&
-              BoxSeparation(a, b) < gap_)
+          if (ViaBox(path[k].point, layer, &a, stack) && ViaBox(other, layer, &b, stack) && BoxSeparation(a, b) < gap_)
             return false;
         }
     vias.push_back(path[k].point);
@@ -565,8 +540,7 @@ bool RouteClearance::PathClear(int32_t net, const RoutePathEntry* path, int32_t 
   return true;
 }
 
-void RouteClearance::AddPath(int32_t net, const RoutePathEntry* path, int32_t count,
-                             int16_t width) {
+void RouteClearance::AddPath(int32_t net, const RoutePathEntry* path, int32_t count, int16_t width) {
   if (!built_) return;
   for (int32_t k = 1; k < count; ++k)
     AddSegment(net, path[k - 1].point, path[k].point, width, PathSegmentLayer(path, count, k));

@@ -63,13 +63,13 @@ class RouteClearance {
 
   // One piece of copper as the index keeps it.
   struct Piece {
-    Rect box;          // the copper's extent (a segment's: with its pen)
-    Point a{}, b{};    // a diagonal segment's centre line
-    int32_t reach = 0; // a diagonal segment's reach from its centre line; 0 for boxes
-    int32_t half = 0;  // a diagonal segment's pen: half its side
-    int32_t net = 0;   // 0: no net
+    Rect box;           // the copper's extent (a segment's: with its pen)
+    Point a{}, b{};     // a diagonal segment's centre line
+    int32_t reach = 0;  // a diagonal segment's reach from its centre line; 0 for boxes
+    int32_t half = 0;   // a diagonal segment's pen: half its side
+    int32_t net = 0;    // 0: no net
     int16_t layer = 0;
-    bool trace = false;  // a trace's segment, not a pad or a via
+    bool trace = false;      // a trace's segment, not a pad or a via
     Rect inner{0, 0, 0, 0};  // a pin's pad: a box its copper surely covers
     int32_t tie = 0;         // a via's tie in its net
     // A via closer than the gap to a pad or via: the check sees it once a
@@ -109,12 +109,10 @@ class RouteClearance {
   void AddVia(int32_t net, Point p, int16_t stack, int32_t tie = 0, bool shown = false);
   // With padsOfAnyNet, the net's own pads and vias count as well (a via keeps
   // its gap from every pad and via, the check's via pass).
-  bool BoxClear(int32_t net, const Rect& box, int16_t layer, bool padsOfAnyNet = false,
-                int32_t skipTie = 0) const;
+  bool BoxClear(int32_t net, const Rect& box, int16_t layer, bool padsOfAnyNet = false, int32_t skipTie = 0) const;
   // The net's own pads the path passes that hold neither of its ends, each
   // covered whole somewhere along it (see PathClear).
-  bool OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path, int32_t count,
-                           int16_t width) const;
+  bool OwnPadsCoveredWhole(int32_t net, const RoutePathEntry* path, int32_t count, int16_t width) const;
   // Whether a diagonal trace of net with a pen of that half side comes within
   // the gap of the piece.
   bool DiagonalNear(const Piece& piece, Point a, Point b, int32_t half) const;

@@ -27,8 +27,7 @@ struct Grid {
   int32_t half = 8;  // half the trace's width
   int32_t Index(int32_t i, int32_t j) const { return (j - j0) * columns + (i - i0); }
   Point At(int32_t index) const {
-    return Point{Clamp16(origin.v + (index / columns + j0) * step),
-                 Clamp16(origin.h + (index % columns + i0) * step)};
+    return Point{Clamp16(origin.v + (index / columns + j0) * step), Clamp16(origin.h + (index % columns + i0) * step)};
   }
   // Grid columns whose points lie in lo .. hi (whole units) along one axis.
   static void Span(int32_t lo, int32_t hi, int32_t base, int32_t step, int32_t* a, int32_t* b) {
@@ -43,14 +42,11 @@ struct Grid {
 struct PointSpan {
   int32_t a0, a1, b0, b1;
 };
-PointSpan PointsNear(const RouteClearance& copper, const RouteClearance::Piece& piece,
-                     const Grid& g) {
+PointSpan PointsNear(const RouteClearance& copper, const RouteClearance::Piece& piece, const Grid& g) {
   const int32_t reachOut = g.half + copper.Gap();
   PointSpan s{};
-  Grid::Span(piece.box.left - reachOut + 1, piece.box.right + reachOut - 1, g.origin.h, g.step,
-             &s.a0, &s.a1);
-  Grid::Span(piece.box.top - reachOut + 1, piece.box.bottom + reachOut - 1, g.origin.v, g.step,
-             &s.b0, &s.b1);
+  Grid::Span(piece.box.left - reachOut + 1, piece.box.right + reachOut - 1, g.origin.h, g.step, &s.a0, &s.a1);
+  Grid::Span(piece.box.top - reachOut + 1, piece.box.bottom + reachOut - 1, g.origin.v, g.step, &s.b0, &s.b1);
   s.a0 = std::max(s.a0, g.i0);
   s.b0 = std::max(s.b0, g.j0);
   s.a1 = std::min(s.a1, g.i0 + g.columns - 1);
@@ -83,10 +79,9 @@ bool PieceShuts(const RouteClearance& copper, const RouteClearance::Piece& piece
 // covers it whole; ThroughOwnPads puts the path's corners there). A pad
 // wider than the trace grown by the gap is never covered whole (not
 // coverable): no path passes it.
-bool OwnPadShuts(const RouteClearance& copper, const RouteClearance::Piece& piece, bool coverable,
-                 const Rect& zone, const Grid& g, Point p) {
-  const bool covered = coverable && p.h >= zone.left && p.h <= zone.right && p.v >= zone.top &&
-                       p.v <= zone.bottom;
+bool OwnPadShuts(const RouteClearance& copper, const RouteClearance::Piece& piece, bool coverable, const Rect& zone,
+                 const Grid& g, Point p) {
+  const bool covered = coverable && p.h >= zone.left && p.h <= zone.right && p.v >= zone.top && p.v <= zone.bottom;
   const int32_t dh = std::abs(2 * p.h - piece.box.left - piece.box.right),
                 dv = std::abs(2 * p.v - piece.box.top - piece.box.bottom);
   const bool onLine = coverable && (dh == 0 || dv == 0 || dh == dv);
@@ -115,8 +110,8 @@ void Fit(Grid* g, const Rect& area) {
 // listed by blocks of 8 x 8 points that their spans meet.
 class BlockedPoints {
  public:
-  BlockedPoints(const RouteClearance& copper, const GridRouteRequest& r, int32_t layers,
-                const Grid& g, const Rect& area)
+  BlockedPoints(const RouteClearance& copper, const GridRouteRequest& r, int32_t layers, const Grid& g,
+                const Rect& area)
       : copper_(copper), g_(g) {
     for (int32_t k = 0; k < layers; ++k) state_[k].assign(size_t(g.columns) * size_t(g.rows), 0);
     gGridRouteCounts.gridPoints += int64_t(g.columns) * g.rows * layers;
@@ -135,8 +130,7 @@ class BlockedPoints {
       } else if (r.net != 0 && piece->net == r.net && !piece->hazard) {
         continue;
       } else {
-        e.plain = piece->reach == 0 &&
-                  std::none_of(ownPads_.begin(), ownPads_.end(), [&](const Rect& pad) {
+        e.plain = piece->reach == 0 && std::none_of(ownPads_.begin(), ownPads_.end(), [&](const Rect& pad) {
                     return pad.left <= piece->box.right && piece->box.left <= pad.right &&
                            pad.top <= piece->box.bottom && piece->box.top <= pad.bottom;
                   });
@@ -147,8 +141,7 @@ class BlockedPoints {
       const int32_t index = int32_t(entries_.size());
       entries_.push_back(e);
       for (int32_t bj = (e.span.b0 - g.j0) >> kBlockBits; bj <= (e.span.b1 - g.j0) >> kBlockBits; ++bj)
-        for (int32_t bi = (e.span.a0 - g.i0) >> kBlockBits; bi <= (e.span.a1 - g.i0) >> kBlockBits;
-             ++bi)
+        for (int32_t bi = (e.span.a0 - g.i0) >> kBlockBits; bi <= (e.span.a1 - g.i0) >> kBlockBits; ++bi)
           blocks_[size_t(bj * blockColumns_ + bi)].push_back(index);
     }
   }
@@ -179,9 +172,7 @@ class BlockedPoints {
     const Point p = g_.At(index);
     for (int32_t n : blocks_[size_t((cj >> kBlockBits) * blockColumns_ + (ci >> kBlockBits))]) {
       const Entry& e = entries_[size_t(n)];
-      if (!((e.layers >> k) & 1u) || i < e.span.a0 || i > e.span.a1 || j < e.span.b0 ||
-          j > e.span.b1)
-        continue;
+      if (!((e.layers >> k) & 1u) || i < e.span.a0 || i > e.span.a1 || j < e.span.b0 || j > e.span.b1) continue;
       if (e.ownPad ? OwnPadShuts(copper_, *e.piece, e.coverable, e.zone, g_, p)
                    : PieceShuts(copper_, *e.piece, e.plain, ownPads_, g_, p))
         return true;
@@ -192,7 +183,7 @@ class BlockedPoints {
   const RouteClearance& copper_;
   const Grid& g_;
   std::vector<uint8_t> state_[2];  // per point: 0 not asked yet, 1 open, 2 shut
-  std::vector<Rect> ownPads_;       // what the net's own pads surely cover
+  std::vector<Rect> ownPads_;      // what the net's own pads surely cover
   std::vector<Entry> entries_;
   std::vector<std::vector<int32_t>> blocks_;
   int32_t blockColumns_ = 0;
@@ -200,11 +191,9 @@ class BlockedPoints {
 
 // The last legs from a grid point near the end on the layer: along one axis,
 // then the other; *corner gets the point between them.
-bool FinalLegs(const RouteClearance& copper, const GridRouteRequest& r, Point p, int16_t layer,
-               Point* corner) {
+bool FinalLegs(const RouteClearance& copper, const GridRouteRequest& r, Point p, int16_t layer, Point* corner) {
   for (Point c : {Point{p.v, r.end.h}, Point{r.end.v, p.h}}) {
-    if (copper.SegmentClear(r.net, p, c, r.width, layer) &&
-        copper.SegmentClear(r.net, c, r.end, r.width, layer)) {
+    if (copper.SegmentClear(r.net, p, c, r.width, layer) && copper.SegmentClear(r.net, c, r.end, r.width, layer)) {
       *corner = c;
       return true;
     }
@@ -223,25 +212,19 @@ bool LayerAllowed(const GridRouteRequest& r, uint32_t mask, int32_t k) {
 // tested exactly, once, whichever end the search meets it from.
 class DiagonalSteps {
  public:
-  DiagonalSteps(const RouteClearance& copper, const GridRouteRequest& r, const Grid& g,
-                BlockedPoints& blocked)
+  DiagonalSteps(const RouteClearance& copper, const GridRouteRequest& r, const Grid& g, BlockedPoints& blocked)
       : copper_(copper), r_(r), g_(g), blocked_(blocked), known_(blocked.Points() * 4, 0) {}
   // From (i, j) to (i + di, j + dj), di and dj each 1 or -1, both in the grid.
   bool Open(int32_t k, int32_t i, int32_t j, int32_t di, int32_t dj) {
     const int32_t to = g_.Index(i + di, j + dj);
     if (blocked_.Shut(k, g_.Index(i, j)) || blocked_.Shut(k, to)) return false;
-    if (g_.step <= 2 * g_.half && !blocked_.Shut(k, g_.Index(i + di, j)) &&
-        !blocked_.Shut(k, g_.Index(i, j + dj)))
+    if (g_.step <= 2 * g_.half && !blocked_.Shut(k, g_.Index(i + di, j)) && !blocked_.Shut(k, g_.Index(i, j + dj)))
       return true;
     // The step kept by its upper end (least j), and which way it leans.
     const int32_t lowI = dj > 0 ? i : i + di, lowJ = dj > 0 ? j : j + dj;
     const int32_t lean = (dj > 0) == (di > 0) ? 0 : 1;
     uint8_t& known = known_[(size_t(g_.Index(lowI, lowJ)) * 2 + size_t(lean)) * 2 + size_t(k)];
-    if (!known)
-      known = copper_.SegmentClear(r_.net, g_.At(g_.Index(i, j)), g_.At(to), r_.width,
-                                   r_.layers[k])
-                  ? 1
-                  : 2;
+    if (!known) known = copper_.SegmentClear(r_.net, g_.At(g_.Index(i, j)), g_.At(to), r_.width, r_.layers[k]) ? 1 : 2;
     return known == 1;
   }
 
@@ -264,12 +247,10 @@ constexpr int32_t kEndRoom = 80;
 // Where they do not, and the other end lies outside the room, no path joins
 // the two ends, and the grid over the whole connection need not be built to
 // find that out (a ball of a fine grid shut in by its neighbours).
-bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t layers,
-               const Grid& whole, bool start) {
+bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t layers, const Grid& whole, bool start) {
   const Point end = start ? r.start : r.end, other = start ? r.end : r.start;
   const Rect room = Grown(Rect{end.v, end.h, end.v, end.h}, kEndRoom);
-  if (std::abs(other.h - end.h) <= kEndRoom + whole.step &&
-      std::abs(other.v - end.v) <= kEndRoom + whole.step)
+  if (std::abs(other.h - end.h) <= kEndRoom + whole.step && std::abs(other.v - end.v) <= kEndRoom + whole.step)
     return true;
   Grid g = whole;  // the same origin and step, over the room
   int32_t i1, j1;
@@ -290,8 +271,7 @@ bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t 
       const Point p = g.At(index);
       Point corner;
       const bool seed = start ? (p.h == r.start.h && p.v == r.start.v)
-                              : (std::abs(p.h - r.end.h) <= g.step &&
-                                 std::abs(p.v - r.end.v) <= g.step &&
+                              : (std::abs(p.h - r.end.h) <= g.step && std::abs(p.v - r.end.v) <= g.step &&
                                  FinalLegs(copper, r, p, r.layers[k], &corner));
       if (seed && !blocked.Shut(k, index)) {
         seen[size_t(index)] = 1;
@@ -302,8 +282,7 @@ bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t 
       const int32_t index = todo.back();
       todo.pop_back();
       const int32_t i = index % g.columns + g.i0, j = index / g.columns + g.j0;
-      if (i == g.i0 || j == g.j0 || i == g.i0 + g.columns - 1 || j == g.j0 + g.rows - 1)
-        return true;
+      if (i == g.i0 || j == g.j0 || i == g.i0 + g.columns - 1 || j == g.j0 + g.rows - 1) return true;
       for (const auto& m : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
         const int32_t next = g.Index(i + m.first, j + m.second);
         if (!seen[size_t(next)] && !blocked.Shut(k, next)) {
@@ -327,8 +306,8 @@ bool EndLeaves(const RouteClearance& copper, const GridRouteRequest& r, int32_t 
 // (the grid lets a path near one only along the lines through its centre)
 // are moved onto the pad's centre, one corner for a run of them: there the
 // trace covers the pad whole, as the check asks of a trace that meets one.
-void ThroughOwnPads(const RouteClearance& copper, const GridRouteRequest& r, const Grid& g,
-                    const Rect& area, std::vector<RoutePathEntry>* path) {
+void ThroughOwnPads(const RouteClearance& copper, const GridRouteRequest& r, const Grid& g, const Rect& area,
+                    std::vector<RoutePathEntry>* path) {
   if (r.net == 0 || path->size() < 3) return;
   const Point ends[2] = {r.start, r.end};
   std::vector<const RouteClearance::Piece*> pads;
@@ -359,8 +338,7 @@ void ThroughOwnPads(const RouteClearance& copper, const GridRouteRequest& r, con
   // Points moved onto one another are one.
   path->clear();
   for (const RoutePathEntry& e : out)
-    if (path->empty() || e.point.h != path->back().point.h || e.point.v != path->back().point.v)
-      path->push_back(e);
+    if (path->empty() || e.point.h != path->back().point.h || e.point.v != path->back().point.v) path->push_back(e);
 }
 
 // The search's cost and way back per state, kept for the thread and marked
@@ -381,12 +359,8 @@ class SearchMarks {
     }
     return marks;
   }
-  int32_t Cost(int32_t state) const {
-    return stamp_[size_t(state)] == now_ ? cost_[size_t(state)] : kUnreached;
-  }
-  int32_t Parent(int32_t state) const {
-    return stamp_[size_t(state)] == now_ ? parent_[size_t(state)] : -1;
-  }
+  int32_t Cost(int32_t state) const { return stamp_[size_t(state)] == now_ ? cost_[size_t(state)] : kUnreached; }
+  int32_t Parent(int32_t state) const { return stamp_[size_t(state)] == now_ ? parent_[size_t(state)] : -1; }
   void Set(int32_t state, int32_t cost, int32_t parent) {
     stamp_[size_t(state)] = now_;
     cost_[size_t(state)] = cost;
@@ -407,8 +381,7 @@ struct Visit {
 
 }  // namespace
 
-bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
-               std::vector<RoutePathEntry>* path) {
+bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r, std::vector<RoutePathEntry>* path) {
   path->clear();
   if (!copper.Built() || r.layerCount < 1) return false;
   const int32_t layers = std::min<int32_t>(r.layerCount, 2);
@@ -431,8 +404,7 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   g.step = std::clamp<int32_t>(g.half, 4, 12);
   const Rect area = Grown(Spanned(r.start, r.end), std::max<int32_t>(r.margin, 0));
   Fit(&g, area);
-  if (!EndLeaves(copper, r, layers, g, true) || !EndLeaves(copper, r, layers, g, false))
-    return false;
+  if (!EndLeaves(copper, r, layers, g, true) || !EndLeaves(copper, r, layers, g, false)) return false;
   const int32_t points = g.columns * g.rows;
   // The open points of each layer.
   BlockedPoints blocked(copper, r, layers, g, area);
@@ -469,8 +441,8 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
     const int32_t state = v.state, k = state / points, index = state % points;
     const Point p = g.At(index);
     if (v.cost - remaining(p) > marks.Cost(state)) continue;  // an older entry
-    if (std::abs(p.h - r.end.h) <= g.step && std::abs(p.v - r.end.v) <= g.step &&
-        layerAllowed(r.endLayers, k) && finalLegs(index, k, &goalCorner)) {
+    if (std::abs(p.h - r.end.h) <= g.step && std::abs(p.v - r.end.v) <= g.step && layerAllowed(r.endLayers, k) &&
+        finalLegs(index, k, &goalCorner)) {
       goal = state;
       break;
     }
@@ -517,8 +489,7 @@ bool GridRoute(const RouteClearance& copper, const GridRouteRequest& r,
   Point at = r.start;
   auto go = [&](Point p, int16_t layer) {
     const int32_t dh = sign(p.h - at.h), dv = sign(p.v - at.v);
-    if (!legs.empty() && legs.back().layer == layer && legs.back().dh == dh &&
-        legs.back().dv == dv)
+    if (!legs.empty() && legs.back().layer == layer && legs.back().dh == dh && legs.back().dv == dv)
       legs.back().to = p;
     else
       legs.push_back(Leg{p, layer, dh, dv});

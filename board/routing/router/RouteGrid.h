@@ -37,8 +37,7 @@ struct GridRouteRequest {
 // The path from start to end in gRoutePath's form (each point with the layer
 // of the segment that ends at it, the start with the first segment's, the
 // end with the last's); false when the grid holds none.
-bool GridRoute(const RouteClearance& copper, const GridRouteRequest& request,
-               std::vector<RoutePathEntry>* path);
+bool GridRoute(const RouteClearance& copper, const GridRouteRequest& request, std::vector<RoutePathEntry>* path);
 
 // What the grid searches since the counts were last cleared looked at: the
 // points of their grids (every layer's) and those whose room they worked

@@ -1,8 +1,8 @@
 #include "board/routing/router/RouteSearch.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -25,11 +25,11 @@ RoutePoint gRouteWorkPath[kRouteWorkSlots + 1];
 
 namespace {
 
-using routing_geometry::Meets;
-using routing_geometry::Intersection;
-using routing_geometry::Spanned;
 using routing_geometry::Grown;
 using routing_geometry::Inside;
+using routing_geometry::Intersection;
+using routing_geometry::Meets;
+using routing_geometry::Spanned;
 using routing_geometry::Unite;
 
 Rect Union(const Rect& a, const Rect& b) {
@@ -90,8 +90,8 @@ struct Search {
   struct LayerCopper {
     int32_t n, l;
     NetRecord* net;
-    TieRecord* tie;     // a tie on the layer, or
-    LinkRecord* link;   // a link ending on it
+    TieRecord* tie;    // a tie on the layer, or
+    LinkRecord* link;  // a link ending on it
     // A box holding all the entry can put in the way (its via square; a
     // link's segment rectangles and the squares of the vias at its ends):
     // an entry whose box meets none of the rectangles looked at is passed.
@@ -152,9 +152,7 @@ Rect ViaSquare(const TieRecord* tie, const Search* s) {
   Rect r{tie->point.v, tie->point.h, tie->point.v, tie->point.h};
   return Grown(Grown(r, half), s->gap);
 }
-bool CountsAsVia(const TieRecord* tie) {
-  return tie->kind > kTiePin && BitTst(tie->viaFlags, kTiePadShownBit);
-}
+bool CountsAsVia(const TieRecord* tie) { return tie->kind > kTiePin && BitTst(tie->viaFlags, kTiePadShownBit); }
 
 void CollectViaObstacle(const TieRecord* tie, Search* s) {
   if (CountsAsVia(tie)) Offer(s, ViaSquare(tie, s));
@@ -230,8 +228,7 @@ void CollectObstacles(Search* s) {
     int32_t count = 0;
     DesignElement* e = Elements(object, &count);
     for (int32_t i = count - 1; i >= 0; --i) {
-      if (!BitTst(e[i].flags, kRouteNearBit) || !IsElementLayered(e[i].kind) ||
-          BitTst(e[i].flags, kRouteExcludedBit))
+      if (!BitTst(e[i].flags, kRouteNearBit) || !IsElementLayered(e[i].kind) || BitTst(e[i].flags, kRouteExcludedBit))
         continue;
       Offer(s, Grown(e[i].bounds, s->gap));
     }
@@ -278,9 +275,7 @@ void CheckDetourLegs(Point from, Point a, Point b, bool* aClear, bool* bClear, S
     // starts or ends on.
     for (uint32_t t : {link->startTie, link->endTie}) {
       const TieRecord* tie = GetNetTie(int32_t(t), entry.net);
-      if (!tie || !CountsAsVia(tie) || SamePoint(tie->point, s->start) ||
-          SamePoint(tie->point, s->end))
-        continue;
+      if (!tie || !CountsAsVia(tie) || SamePoint(tie->point, s->start) || SamePoint(tie->point, s->end)) continue;
       Rect square = ViaSquare(tie, s);
       if (Meets(square, legA)) *aClear = false;
       if (Meets(square, legB)) *bClear = false;
@@ -290,9 +285,7 @@ void CheckDetourLegs(Point from, Point a, Point b, bool* aClear, bool* bClear, S
     if (!buffer) continue;
     for (size_t k = 0; k < buffer->size(); ++k) {
       const SegmentRect& segment = (*buffer)[k];
-      if (BitTst(segment.flags, kSegmentDiagonalBit) ||
-          LinkSegmentLayer(link, int32_t(k) + 1) != gRouteLayer)
-        continue;
+      if (BitTst(segment.flags, kSegmentDiagonalBit) || LinkSegmentLayer(link, int32_t(k) + 1) != gRouteLayer) continue;
       if (Meets(segment.rect, legA)) *aClear = false;
       if (Meets(segment.rect, legB)) *bClear = false;
     }
@@ -316,8 +309,7 @@ bool Choose(Point from, Point preferred, Point other, Point* chosen, Search* s) 
   return false;
 }
 
-void DetourAroundObstacle(int kind, const Rect& o, RoutePoint* a1, RoutePoint* a2, RoutePoint* a3,
-                          Search* s) {
+void DetourAroundObstacle(int kind, const Rect& o, RoutePoint* a1, RoutePoint* a2, RoutePoint* a3, Search* s) {
   s->stuck = false;
   const Point f = s->f.point, b = s->b.point;
   const int32_t margin = s->margin;
@@ -350,8 +342,7 @@ void DetourAroundObstacle(int kind, const Rect& o, RoutePoint* a1, RoutePoint* a
     int32_t step = Step(edge - f.v, &shortStep);
     p1 = shortStep ? Point{Clamp16(f.v - m), f.h} : Point{Clamp16(f.v + step), f.h};
     Snap(&p1);
-    bool left =
-        std::abs((f.h - o.left) + (b.h - o.left)) < std::abs((o.right - f.h) + (o.right - b.h));
+    bool left = std::abs((f.h - o.left) + (b.h - o.left)) < std::abs((o.right - f.h) + (o.right - b.h));
     if (s->pending) left = !left;
     Point l{p1.v, Clamp16(o.left - margin)}, r{p1.v, Clamp16(o.right + margin)};
     if (!Choose(p1, left ? l : r, left ? r : l, &p2, s)) {
@@ -442,8 +433,7 @@ void Round(Search* s, uint8_t* stop) {
       int32_t count = 0;
       DesignElement* e = Elements(object, &count);
       for (int32_t i = count - 1; i >= 0; --i) {
-        if (!BitTst(e[i].flags, kRouteNearBit) || !IsElementLayered(e[i].kind) ||
-            BitTst(e[i].flags, kRouteExcludedBit))
+        if (!BitTst(e[i].flags, kRouteNearBit) || !IsElementLayered(e[i].kind) || BitTst(e[i].flags, kRouteExcludedBit))
           continue;
         if (Inside(s->start, e[i].bounds) || Inside(s->end, e[i].bounds)) {
           InvertRectCorners(&e[i].bounds);
@@ -757,8 +747,7 @@ void RouteConnection(Point start, Point end, uint8_t* stop) {
   gRouteLayer = NextRoutingLayer(&search.tried, 0);
   search.layerClass = LayerClassOf(gRouteLayer);
   // Ends close together are joined straight, whatever lies between them.
-  if (!d || (std::abs(start.h - end.h) < 2 * kDirectJoinHalf &&
-             std::abs(start.v - end.v) < 2 * kDirectJoinHalf)) {
+  if (!d || (std::abs(start.h - end.h) < 2 * kDirectJoinHalf && std::abs(start.v - end.v) < 2 * kDirectJoinHalf)) {
     gRoutePath[0] = RoutePathEntry{start, gRouteLayer};
     gRoutePath[1] = RoutePathEntry{end, gRouteLayer};
     gRoutePathCount = 2;
@@ -800,8 +789,7 @@ void RouteConnection(Point start, Point end, uint8_t* stop) {
   gRoutePathCount = int16_t(front);
   if (gRoutePathCount > 3) SimplifyRoutePath();
   int32_t count = std::max<int32_t>(gRoutePathCount, 2);
-  for (int32_t k = 0; k < count; ++k)
-    gRoutePath[k] = gRouteWorkPath[search.swapped ? count - k : k + 1];
+  for (int32_t k = 0; k < count; ++k) gRoutePath[k] = gRouteWorkPath[search.swapped ? count - k : k + 1];
   gRoutePathCount = int16_t(count);
   d->placeGridStep = savedStep;
   d->snapToGridFlag = savedSnap;

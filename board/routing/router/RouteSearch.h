@@ -30,10 +30,10 @@ constexpr int16_t kNearRouteMargin = 500;
 
 // Flag bits (kit numbering) of the records the search marks.
 enum : int32_t {
-  kRouteHandledBit = 1,    // link: routed in this run
-  kRouteVisitedBit = 2,    // link: walked in this run
-  kRouteNearBit = 8,       // object, element, link, segment rectangle: near the route
-  kRouteExcludedBit = 9,   // element: an end pad taken out of the obstacles (bounds inverted)
+  kRouteHandledBit = 1,   // link: routed in this run
+  kRouteVisitedBit = 2,   // link: walked in this run
+  kRouteNearBit = 8,      // object, element, link, segment rectangle: near the route
+  kRouteExcludedBit = 9,  // element: an end pad taken out of the obstacles (bounds inverted)
 };
 // Bits of a segment rectangle's flags.
 enum : int32_t {

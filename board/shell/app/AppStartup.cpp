@@ -7,20 +7,22 @@
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/files/DocumentHandlers.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/TextRecord.h"
-#include "board/shell/settings/BuiltInTables.h"
+#include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuAdjust.h"
+#include "board/shell/designs/DesignCreation.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/ConnectivityDialogs.h"
 #include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
-#include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/designs/DesignCreation.h"
-#include "board/shell/designs/DesignState.h"
-#include "board/shell/designs/DesignWindows.h"
-#include "board/shell/app/Dispatcher.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
-#include "board/shell/designs/LibraryChannels.h"
-#include "board/shell/app/MenuAdjust.h"
+#include "board/shell/settings/BuiltInTables.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/SessionLog.h"
 #include "kit/FailureFrames.h"
@@ -31,8 +33,6 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 FSSpec gLibraryFolderSpec{};
 
@@ -100,8 +100,8 @@ void AppEarlyInit(const char* applicationName) {
   InitFailureFrames(0);
   InitTextRecordPool();
   InitApplication(applicationName ? applicationName : kBoardEditorName, kNoWindowMenuBar);
-  SetAppEventHandlers(OpenApplicationHandler, OpenDocumentsHandler, PrintDocumentsHandler,
-                      QuitApplicationHandler, ReopenApplicationHandler);
+  SetAppEventHandlers(OpenApplicationHandler, OpenDocumentsHandler, PrintDocumentsHandler, QuitApplicationHandler,
+                      ReopenApplicationHandler);
 }
 
 void AppInit() {
@@ -161,7 +161,7 @@ bool AppStartCallback() {
 bool AppMessageFilter(const EventRecord*) { return true; }
 
 bool QuitBoardEditor(bool final) {
-  (void)final;
+  (void) final;
   if (!CloseAllWindows()) return false;
   CloseExternalLibraryChannels();
   SavePreferences();

@@ -56,4 +56,3 @@ void RegisterBoardFileTypes();
 // the program's folder.
 extern FSSpec gLibraryFolderSpec;
 void InitLibraryFolder();
-

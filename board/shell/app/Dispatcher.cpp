@@ -6,22 +6,22 @@
 
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/records/FabTools.h"
+#include "board/shell/app/MenuAdjust.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/designs/Zoom.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/FabToolDialogs.h"
 #include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/dialogs/OutputOptionDialogs.h"
-#include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/designs/DesignState.h"
-#include "board/shell/designs/DesignWindows.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
-#include "board/shell/app/MenuAdjust.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/ShellUtilities.h"
-#include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 uint8_t gStatusRefresh = 0;
 NetRecord* gCurrentNetReference = nullptr;
@@ -45,12 +45,8 @@ std::map<uint16_t, MenuGroupHandler>& Handlers() {
   return handlers;
 }
 
-uint8_t FileHandler(MenuCommandContext* c) {
-  return DoFileMenu(c->kind, c->id, &c->copy->settings);
-}
-uint8_t ScaleHandler(MenuCommandContext* c) {
-  return DoScaleMenu(c->kind, c->id, &c->copy->settings);
-}
+uint8_t FileHandler(MenuCommandContext* c) { return DoFileMenu(c->kind, c->id, &c->copy->settings); }
+uint8_t ScaleHandler(MenuCommandContext* c) { return DoScaleMenu(c->kind, c->id, &c->copy->settings); }
 
 uint8_t WindowMenuCommand(uint16_t id) {
   size_t entry = size_t(id - 6101);
@@ -142,8 +138,7 @@ uint8_t CallHandler(MenuCommandContext* context) {
       }
       // Find, verification, sorting and resequencing come with their own
       // handlers; every other command of the group is the design-rule hook's.
-      if (id == 3701 || id == 3702 || id == 3704 || id == 3705 || id == 3706 || id == 3712)
-        return 0;
+      if (id == 3701 || id == 3702 || id == 3704 || id == 3705 || id == 3706 || id == 3712) return 0;
       if (gBoardShellHooks.designRuleCommand) gBoardShellHooks.designRuleCommand(context->kind, int16_t(id));
       return 1;
     case 3600:
@@ -181,8 +176,8 @@ MenuGroupHandler GetMenuGroupHandler(uint16_t group) {
 }
 
 bool CompressGateAllows(uint16_t id) {
-  return id <= 200 || id == 2200 || id == 2203 || id == kExitCommand ||
-         (id >= 2500 && id <= 2521) || (id >= 2700 && id <= 2721) || id == 3700 || id == 3704;
+  return id <= 200 || id == 2200 || id == 2203 || id == kExitCommand || (id >= 2500 && id <= 2521) ||
+         (id >= 2700 && id <= 2721) || id == 3700 || id == 3704;
 }
 
 uint8_t DoMenuCommand(WindowRef, MenuCommandRecord* record) {
@@ -236,8 +231,7 @@ uint8_t DoMenuCommand(WindowRef, MenuCommandRecord* record) {
   if (kind == kDesignWindowKind && design && !IsLiveDesign(design)) design = nullptr;
   WriteBack(kind, design, copy);
   // 9. Commands that change what is drawn redraw the whole window.
-  if (refresh && (id == 2508 || id == 2511 || id == 2512 || id == 2602 || id == 2605))
-    RefreshWindowControls(kind, 0);
+  if (refresh && (id == 2508 || id == 2511 || id == 2512 || id == 2602 || id == 2605)) RefreshWindowControls(kind, 0);
   return result;
 }
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "board/database/records/DesignSettings.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/records/DesignSettings.h"
 #include "board/shell/settings/CommandContext.h"
 #include "platform/ui/Menus.h"
 

@@ -6,19 +6,19 @@
 
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/DesignRunState.h"
-#include "board/shell/designs/Zoom.h"
+#include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
-#include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/designs/Zoom.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/text/NaturalOrder.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 TextStyle* gMenuTextStyle = nullptr;
 uint8_t gTextEditActive = 0;
@@ -44,8 +44,7 @@ DesignRecord* FrontDesign(WindowRef front) { return DesignOfWindow(front); }
 
 int32_t CountObjects(const DesignRecord* design, int32_t atMost) {
   int32_t n = 0;
-  for (Handle o = design->objectListHead; o && IsValidHandle(o) && n < atMost; ++n)
-    o = HandleAs<DesignObject>(o)->next;
+  for (Handle o = design->objectListHead; o && IsValidHandle(o) && n < atMost; ++n) o = HandleAs<DesignObject>(o)->next;
   return n;
 }
 
@@ -120,10 +119,9 @@ bool BuildWindowMenu(WindowRef front) {
     while (CountMenuItems(menu) > 1) DeleteMenuItem(menu, CountMenuItems(menu));
     return true;
   }
-  std::sort(gBoardWindowMenuEntries.begin(), gBoardWindowMenuEntries.end(),
-            [](const WindowMenuEntry& a, const WindowMenuEntry& b) {
-              return CompareLabelsNatural(a.title, b.title) < 0;
-            });
+  std::sort(
+      gBoardWindowMenuEntries.begin(), gBoardWindowMenuEntries.end(),
+      [](const WindowMenuEntry& a, const WindowMenuEntry& b) { return CompareLabelsNatural(a.title, b.title) < 0; });
   const int16_t count = int16_t(gBoardWindowMenuEntries.size());
   for (int16_t i = 1; i <= count; ++i) {
     const WindowMenuEntry& e = gBoardWindowMenuEntries[size_t(i - 1)];
@@ -205,8 +203,7 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
   DesignRecord* current = gCurrentDesign;
   LibraryChannel* channel = WorkingLibraryChannel();
   const bool libraryMode = channel && channel->editingLibrary && current;
-  const bool externalChannel =
-      gLibraryChannelIndex == kChannelExternal1 || gLibraryChannelIndex == kChannelExternal2;
+  const bool externalChannel = gLibraryChannelIndex == kChannelExternal1 || gLibraryChannelIndex == kChannelExternal2;
   const bool fileOpen = ChannelHasLibrary(channel);
   const bool directory = channel && channel->directoryHead;
   const bool editorRoom = gFootprintEditorCount < gFootprintEditorLimit;
@@ -218,8 +215,7 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       break;
     case 2202:
       SetText(r, libraryMode ? "Open Library Footprint..." : "Open File...");
-      r->enabled = libraryMode ? design && externalChannel && fileOpen && directory && editorRoom
-                               : designRoom;
+      r->enabled = libraryMode ? design && externalChannel && fileOpen && directory && editorRoom : designRoom;
       break;
     case 2203:
       if (design) {
@@ -240,7 +236,8 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       if (editor) {
         // The editor's footprint must come from the current channel's library.
         SetText(r, "Save Library Footprint");
-        r->enabled = fileOpen && gBoardShellHooks.editorFromChannelLibrary && gBoardShellHooks.editorFromChannelLibrary();
+        r->enabled =
+            fileOpen && gBoardShellHooks.editorFromChannelLibrary && gBoardShellHooks.editorFromChannelLibrary();
       } else if (design) {
         SetText(r, "Save PCB Design");
         r->enabled = current && BitTst(current->designFlags, kDesignChangedBit);
@@ -337,10 +334,18 @@ void AdjustCustomValueItem(MenuAdjustRecord* r, int32_t slot, CustomNumber form,
   const int32_t v = int16_t(slot & 0xFFFF);
   std::string text;
   switch (form) {
-    case CustomNumber::kThousandths: text = FormatThousandths(v); break;
-    case CustomNumber::kDoubled: text = std::to_string(v * 2); break;
-    case CustomNumber::kTenfold: text = std::to_string(v * 10); break;
-    default: text = std::to_string(v); break;
+    case CustomNumber::kThousandths:
+      text = FormatThousandths(v);
+      break;
+    case CustomNumber::kDoubled:
+      text = std::to_string(v * 2);
+      break;
+    case CustomNumber::kTenfold:
+      text = std::to_string(v * 10);
+      break;
+    default:
+      text = std::to_string(v);
+      break;
   }
   text += form == CustomNumber::kAngle ? " Deg. " : "  ";
   text += word;
@@ -362,9 +367,7 @@ bool AdjustMenus(MenuAdjustRecord* r) {
   if (design) gCurrentDesign = design;
   const uint16_t group = CommandGroup(r->command);
   // 3. A design that needs a full data compress: refused entries stay as delivered.
-  if (design && BitTst(design->designFlags, kDesignNeedsCompressBit) &&
-      !CompressGateAllows(r->command))
-    return true;
+  if (design && BitTst(design->designFlags, kDesignNeedsCompressBit) && !CompressGateAllows(r->command)) return true;
   // 4. The current net and link.
   if (design) {
     GetCurrentNetTie(design, &gCurrentNetReference, &gCurrentLinkReference);

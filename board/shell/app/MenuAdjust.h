@@ -47,19 +47,19 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* record, bool document);
 // What the menus read of the open footprint editor; the editor fills it
 // through gBoardShellHooks.footprintEditorMenuState (false, or no hook: no editor record).
 struct FootprintEditorMenuState {
-  uint8_t hasElements;        // an element list
-  int16_t selectedElements;   // elements with their selected flag
-  int16_t currentElement;     // from 1, 0 none
+  uint8_t hasElements;       // an element list
+  int16_t selectedElements;  // elements with their selected flag
+  int16_t currentElement;    // from 1, 0 none
   int16_t currentElementKind;
   int16_t selectedTextCount;
   uint8_t currentTextMirrored;  // the current (selected) text's left-reading bit
   uint8_t currentTextVector;    // and its vector bit
   uint8_t hasCurrentText;
-  uint8_t vectorDisplay;      // the editor's display-as-vector flag
-  int16_t toolMode;           // 1 the text tool
-  uint8_t textEditActive;     // a text is being typed
-  uint8_t textRange;          // and it holds characters
-  int16_t undoKind;           // 0 nothing to undo
+  uint8_t vectorDisplay;   // the editor's display-as-vector flag
+  int16_t toolMode;        // 1 the text tool
+  uint8_t textEditActive;  // a text is being typed
+  uint8_t textRange;       // and it holds characters
+  int16_t undoKind;        // 0 nothing to undo
   uint8_t gridSnap;
   uint8_t gridShown;
   uint8_t datumShown;
@@ -67,9 +67,9 @@ struct FootprintEditorMenuState {
   int32_t traceGrid;
   int16_t scale;
   uint8_t fromCurrentChannelLibrary;  // its footprint comes from the current channel's library
-  TextStyle* menuTextStyle;  // what the Text menu reflects: the one selected text's style, the
-                             // style of the text being typed, else the editor's default (none
-                             // while several texts are selected)
+  TextStyle* menuTextStyle;           // what the Text menu reflects: the one selected text's style, the
+                                      // style of the text being typed, else the editor's default (none
+                                      // while several texts are selected)
 };
 // The open footprint editor's state; false when there is no editor record.
 bool GetFootprintEditorMenuState(FootprintEditorMenuState* state);
@@ -117,8 +117,8 @@ const WindowSettings* AdjustSettings(int16_t kind);
 // new value (gSetCustomValueRequested); otherwise it reads the low 16 bits of
 // the slot as the form says, a separator (two blanks, " Deg. " for angles)
 // and the word. Leaves the check mark and enabled state to the caller.
-void AdjustCustomValueItem(MenuAdjustRecord* record, int32_t slot, CustomNumber form,
-                           const char* word, const char* setText);
+void AdjustCustomValueItem(MenuAdjustRecord* record, int32_t slot, CustomNumber form, const char* word,
+                           const char* setText);
 
 // The DXF menu (2000): 2001 and 2003 need a current design, the others a
 // design window in front.

@@ -12,5 +12,5 @@
 #include "suite/menus/MenuHandlerChain.h"
 
 template <uint16_t Group, MenuGroupHandler Handler>
-using MenuHandlerChain = MenuHandlerChainOf<MenuCommandContext, GetMenuGroupHandler,
-                                            SetMenuGroupHandler, Group, Handler>;
+using MenuHandlerChain =
+    MenuHandlerChainOf<MenuCommandContext, GetMenuGroupHandler, SetMenuGroupHandler, Group, Handler>;

@@ -1,11 +1,11 @@
 #include "board/shell/designs/DesignBounds.h"
 
-#include "suite/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "platform/draw/Geometry.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 bool gPlotOutputFailed = false;
 
@@ -25,8 +25,7 @@ void ForEachObject(Handle head, Visit&& visit) {
 }
 
 bool IsPadLikeKind(int16_t kind) {
-  return (kind >= kRoundPadKind && kind <= kRectPadVKind) ||
-         (kind >= kSpokePadRoundKind && kind <= 63);
+  return (kind >= kRoundPadKind && kind <= kRectPadVKind) || (kind >= kSpokePadRoundKind && kind <= 63);
 }
 
 void MoveRect(Rect* r, Point delta) { OffsetRect(r, delta.h, delta.v); }
@@ -43,8 +42,7 @@ TextRecord* FindTextForObject(int16_t number, unsigned char* name) {
   name[0] = 0;
   if (!gCurrentDesign) return nullptr;
   for (TextRecord* t = gCurrentDesign->textListHead; t; t = t->next) {
-    if (t->stored.objectIndex == number && !TextFlag(t, kTextNodeAttrib) &&
-        t->stored.pinNode == kTextRefDes) {
+    if (t->stored.objectIndex == number && !TextFlag(t, kTextNodeAttrib) && t->stored.pinNode == kTextRefDes) {
       GetTextString(t, gCurrentDesign->labelPool, name);
       return t;
     }
@@ -83,14 +81,12 @@ void ComputeObjectsBounds(Rect* rect) {
 void GetBoardBounds(Rect* rect) {
   GetOutlineTemplateBounds(rect);
   if (rect->bottom > rect->top && rect->right > rect->left) return;
-  ShowStatusNote(
-      "No Board Outline Template exists!! Computing Temporary Bounds.\r\nComputing approximate Area.");
+  ShowStatusNote("No Board Outline Template exists!! Computing Temporary Bounds.\r\nComputing approximate Area.");
   ComputeObjectsBounds(rect);
   HideStatusNote();
 }
 
-void OffsetElement(Point delta, Handle elements, int32_t index, TextRecord* texts, Rect* before,
-                   Rect* after) {
+void OffsetElement(Point delta, Handle elements, int32_t index, TextRecord* texts, Rect* before, Rect* after) {
   if (!elements || index < 1 || GetHandleSize(elements) / int32_t(sizeof(DesignElement)) < index) return;
   OffsetLoadedElement(delta, elements, index, before, after);
   const DesignElement& e = HandleAs<DesignElement>(elements)[index - 1];

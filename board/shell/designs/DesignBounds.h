@@ -20,8 +20,7 @@ void ComputeObjectsBounds(Rect* rect);
 void GetBoardBounds(Rect* rect);
 // Moves element index (1-based) of the block; a pad's texts (same pin index)
 // in the list move with it.
-void OffsetElement(Point delta, Handle elements, int32_t index, TextRecord* texts, Rect* before,
-                   Rect* after);
+void OffsetElement(Point delta, Handle elements, int32_t index, TextRecord* texts, Rect* before, Rect* after);
 // Moves an object, its elements and its unselected texts; before and after
 // take in the old and new bounds grown by 11.
 void OffsetObjectElements(Point delta, Handle object, TextRecord* texts, Rect* before, Rect* after);

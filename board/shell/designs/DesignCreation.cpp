@@ -1,18 +1,19 @@
 #include "board/shell/designs/DesignCreation.h"
 
-#include "board/database/files/DesignFile.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <type_traits>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/ShellHooks.h"
-#include "suite/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/SettingsRepair.h"
 #include "board/shell/support/NameText.h"
@@ -22,8 +23,7 @@
 #include "platform/core/Strings.h"
 #include "platform/core/Ticks.h"
 #include "platform/ui/Alerts.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 int16_t gOpenDesignWindows = 0;
 int16_t gDesignWindowLimit = 4;
@@ -71,8 +71,8 @@ bool MakeRecordLists(DesignRecord* g) {
     g->netStore = 0;
   }
   g->masterReferenceTable = NewMasterReferenceTable();
-  return g->objectNumberPool && g->netNumberPool && g->linkNumberPool && g->fourthNumberPool &&
-         g->labelPool && g->textStyles && g->defaultStyle && g->netStore && g->masterReferenceTable;
+  return g->objectNumberPool && g->netNumberPool && g->linkNumberPool && g->fourthNumberPool && g->labelPool &&
+         g->textStyles && g->defaultStyle && g->netStore && g->masterReferenceTable;
 }
 
 // Frees the record's lists and stores (DisposeDesign without the log, the
@@ -83,8 +83,8 @@ void FreeRecordContents(DesignRecord* design) {
   design->netStore = 0;
   FreeTextList(design->textListHead);
   design->textListHead = design->textListTail = nullptr;
-  for (Handle pool : {design->objectNumberPool, design->netNumberPool, design->linkNumberPool,
-                      design->fourthNumberPool})
+  for (Handle pool :
+       {design->objectNumberPool, design->netNumberPool, design->linkNumberPool, design->fourthNumberPool})
     if (pool) DisposeHandle(pool);
   design->objectNumberPool = design->netNumberPool = design->linkNumberPool = 0;
   design->fourthNumberPool = 0;
@@ -103,11 +103,9 @@ void FreeRecordContents(DesignRecord* design) {
   DisposeViaStackImages(design);
 }
 
-
 }  // namespace
 
-DesignRecord* NewDesignRecord(ConstStringPtr name, void* window, void* toolPalette,
-                              void* statusBar) {
+DesignRecord* NewDesignRecord(ConstStringPtr name, void* window, void* toolPalette, void* statusBar) {
   Zone pool = MemPoolInit(0x8000);
   if (!pool) return nullptr;
   MemPoolSetPageSize(pool, 8192);
@@ -179,9 +177,8 @@ int32_t NewDesignSerial() {
   for (;;) {
     using namespace std::chrono;
     // 100 ns units since 1601-01-01 UTC: the Unix epoch is 11644473600 s later.
-    int64_t units =
-        duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 +
-        int64_t(11644473600) * 10000000;
+    int64_t units = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 +
+                    int64_t(11644473600) * 10000000;
     uint32_t low = uint32_t(uint64_t(units));
     uint32_t serial = ((low / 1000u) << 10) | (TickCount() & 0x3FFu);
     serial &= 0x7FFFFFFFu;

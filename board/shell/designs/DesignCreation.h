@@ -12,10 +12,10 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/TextRecord.h"
+#include "board/shell/settings/SettingsRepair.h"
 #include "kit/ElementArray.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Types.h"
-#include "board/shell/settings/SettingsRepair.h"
 
 struct DefaultsRecord;
 
@@ -41,8 +41,7 @@ constexpr int32_t kStatisticsBlockSize = 162;
 // from gDesignDefaults, cleared statistics and the default via stacks. It
 // becomes gCurrentDesign and is counted in gOpenDesignWindows. None when
 // memory is short (then nothing is left allocated and nothing is counted).
-DesignRecord* NewDesignRecord(ConstStringPtr name, void* window, void* toolPalette,
-                              void* statusBar);
+DesignRecord* NewDesignRecord(ConstStringPtr name, void* window, void* toolPalette, void* statusBar);
 // Frees what the design holds, one by one (objects with their elements, nets
 // with their tie and link stores and corner blocks, texts, number pools,
 // label pool, styles, master references, via-stack images), closes its log,
@@ -89,10 +88,10 @@ struct ScrapDocument {
   void* sourceWindow;  // the design the contents came from
   TextRecord* textListHead;
   TextRecord* textListTail;
-  TextStyleList textStyles;    // the scrap's own style list (empty, never none)
-  StringPool labelPool;        // copy of the source's label pool; none when empty
-  ElementArray netStore;       // none until nets are copied; slot 0 a placeholder
-  Handle objectListHead;       // copied DesignObjects, positions relative to the origin
+  TextStyleList textStyles;  // the scrap's own style list (empty, never none)
+  StringPool labelPool;      // copy of the source's label pool; none when empty
+  ElementArray netStore;     // none until nets are copied; slot 0 a placeholder
+  Handle objectListHead;     // copied DesignObjects, positions relative to the origin
   Handle objectListTail;
   Handle copiedObjectNumbers;  // bit n - 1 for number n; 128 bits, grows
   Handle copiedNetNumbers;     // the same for net numbers
@@ -107,13 +106,13 @@ struct ScrapDocument {
   uint8_t frameShown;          // the source's selection frame was shown
   uint8_t hideThermalRats;     // the source design's option
   uint8_t reserved;
-  uint8_t scrapFlags[2];       // kScrapFrom... bits (kit numbering)
-  int16_t textSerialCount;     // the source's text counter at the copy
-  int16_t selectedCount;       // the source's selected count at the copy
+  uint8_t scrapFlags[2];    // kScrapFrom... bits (kit numbering)
+  int16_t textSerialCount;  // the source's text counter at the copy
+  int16_t selectedCount;    // the source's selected count at the copy
   int16_t framePhase;
   uint8_t framePattern[8];
-  int16_t layerOrder[32];      // the source's layer types, for the layer remapping
-  LinkRecord copiedTrace;      // with a corner list of its own
+  int16_t layerOrder[32];  // the source's layer types, for the layer remapping
+  LinkRecord copiedTrace;  // with a corner list of its own
 };
 #pragma pack(pop)
 static_assert(offsetof(ScrapDocument, textListHead) % 8 == 0);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "board/database/records/FabTools.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
@@ -12,7 +13,6 @@
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 int16_t gRainbowAngle = 0;
 
@@ -36,7 +36,8 @@ std::string_view ObjectName(const DesignObject* object, unsigned char* buffer) {
 
 void MarkWindowDocumentDirty(int16_t kind) {
   if (kind == kDesignWindowKind) MarkDesignChanged();
-  if (kind == kFootprintWindowKind && gBoardShellHooks.markFootprintEditorDirty) gBoardShellHooks.markFootprintEditorDirty();
+  if (kind == kFootprintWindowKind && gBoardShellHooks.markFootprintEditorDirty)
+    gBoardShellHooks.markFootprintEditorDirty();
 }
 
 void MarkDesignChanged() { PutDesignBit(kDesignChangedBit, true); }
@@ -80,16 +81,15 @@ bool IsDrillTemplateObject(Handle object) {
   return ObjectName(o, name) == "DRILL TEMPLATE";
 }
 
-void GetNetTieLink(int32_t netIndex, int32_t linkIndex, int32_t tieIndex, NetRecord** net,
-                   LinkRecord** link, TieRecord** tie) {
+void GetNetTieLink(int32_t netIndex, int32_t linkIndex, int32_t tieIndex, NetRecord** net, LinkRecord** link,
+                   TieRecord** tie) {
   NetRecord* n = nullptr;
   LinkRecord* l = nullptr;
   TieRecord* t = nullptr;
   if (netIndex > 0 && gCurrentDesign && gCurrentDesign->netStore)
     n = static_cast<NetRecord*>(ElementPointer(gCurrentDesign->netStore, netIndex));
   if (n) {
-    if (linkIndex > 0 && n->links)
-      l = static_cast<LinkRecord*>(ElementPointer(n->links, linkIndex));
+    if (linkIndex > 0 && n->links) l = static_cast<LinkRecord*>(ElementPointer(n->links, linkIndex));
     if (tieIndex > 0 && n->ties) t = static_cast<TieRecord*>(ElementPointer(n->ties, tieIndex));
   }
   if (net) *net = n;
@@ -110,8 +110,8 @@ void GetOutlineTemplateBounds(Rect* bounds) {
     h = o->next;
   }
   if (!found) return;
-  *bounds = Rect{int16_t(found->bounds.top + 50), int16_t(found->bounds.left + 50),
-                 int16_t(found->bounds.bottom - 50), int16_t(found->bounds.right - 50)};
+  *bounds = Rect{int16_t(found->bounds.top + 50), int16_t(found->bounds.left + 50), int16_t(found->bounds.bottom - 50),
+                 int16_t(found->bounds.right - 50)};
 }
 
 // ---- Bounds and moves -------------------------------------------------------------

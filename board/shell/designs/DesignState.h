@@ -57,8 +57,8 @@ bool IsDrillTemplateObject(Handle object);
 // All three results none; a net index above 0 gives that slot of the design's
 // net store, then a link index above 0 that slot of the net's link store and a
 // tie index above 0 that slot of its tie store. Slots that do not exist give none.
-void GetNetTieLink(int32_t netIndex, int32_t linkIndex, int32_t tieIndex, NetRecord** net,
-                   LinkRecord** link, TieRecord** tie);
+void GetNetTieLink(int32_t netIndex, int32_t linkIndex, int32_t tieIndex, NetRecord** net, LinkRecord** link,
+                   TieRecord** tie);
 // The bounds of the last object whose name contains "OUTLINE", shrunk by 50
 // on every side; the empty bounds when there is none.
 void GetOutlineTemplateBounds(Rect* bounds);

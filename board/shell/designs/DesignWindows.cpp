@@ -7,20 +7,20 @@
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/files/OlderDesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/ShellHooks.h"
-#include "suite/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/Zoom.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Folders.h"
 #include "platform/ui/Menus.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 int16_t gDesignExtent = 32000;
 WindowRef gDesignWindows[kMaxDesignWindowSlots] = {};
@@ -39,8 +39,7 @@ namespace {
 int16_t SlotCount() { return std::clamp<int16_t>(gDesignWindowLimit, 0, kMaxDesignWindowSlots); }
 
 WindowRef RootWindow(WindowRef window) {
-  for (int guard = 0; window && GetWindowParent(window) && guard < 64; ++guard)
-    window = GetWindowParent(window);
+  for (int guard = 0; window && GetWindowParent(window) && guard < 64; ++guard) window = GetWindowParent(window);
   return window;
 }
 
@@ -104,10 +103,8 @@ bool NewDesignWindow(std::string_view title, DesignWindowSet* windows) {
   Rect r;
   GetDefaultDocumentRect(&r);
   r.bottom = int16_t(r.bottom - 10);
-  WindowRef w =
-      NewDocumentWindow(&r, title.empty() ? std::string_view("Untitled") : title, true,
-                        kDesignWindowKind, kDesignWindowStyle, gDesignWindowProc, nullptr,
-                        kDesignWindowIconId);
+  WindowRef w = NewDocumentWindow(&r, title.empty() ? std::string_view("Untitled") : title, true, kDesignWindowKind,
+                                  kDesignWindowStyle, gDesignWindowProc, nullptr, kDesignWindowIconId);
   if (!w) return false;
   SetWindowMinimumSize(w, kDesignWindowMinWidth, kDesignWindowMinHeight);
   SetWindowDrawingInset(w, kDesignDrawingInsetLeft, kDesignDrawingInsetTop);
@@ -116,8 +113,7 @@ bool NewDesignWindow(std::string_view title, DesignWindowSet* windows) {
   Rect paletteBounds{1, 1, int16_t(gDesignExtent + 1), 49};
   WindowRef palette = NewChildWindow(w, &paletteBounds, 0, gDesignToolPaletteProc, nullptr);
   Rect statusBounds{1, 50, 36, int16_t(gDesignExtent + 1)};
-  WindowRef status =
-      palette ? NewChildWindow(w, &statusBounds, 0, gDesignStatusBarProc, nullptr) : nullptr;
+  WindowRef status = palette ? NewChildWindow(w, &statusBounds, 0, gDesignStatusBarProc, nullptr) : nullptr;
   if (!palette || !status) {
     DisposeWindow(w);
     return false;
@@ -156,8 +152,7 @@ bool NewUntitledDesign() {
   DesignWindowSet windows;
   if (!NewDesignWindow("", &windows)) return false;
   Str255 empty = {0};
-  DesignRecord* design =
-      NewDesignRecord(empty, windows.window, windows.toolPalette, windows.statusBar);
+  DesignRecord* design = NewDesignRecord(empty, windows.window, windows.toolPalette, windows.statusBar);
   if (!design) {
     DisposeWindow(windows.window);
     return false;
@@ -211,8 +206,7 @@ void SetWindowBarsVisible(WindowRef window, bool visible) {
 
 DesignRecord* DesignOfWindow(WindowRef window) {
   window = RootWindow(window);
-  if (!window || !IsValidWindow(window) || GetWindowKind(window) != kDesignWindowKind)
-    return nullptr;
+  if (!window || !IsValidWindow(window) || GetWindowKind(window) != kDesignWindowKind) return nullptr;
   return static_cast<DesignRecord*>(GetWRefCon(window));
 }
 
@@ -222,8 +216,7 @@ DesignRecord* FindDesignWindowForFile(const FSSpec* spec) {
   for (WindowRef w = FindWindowOfKind(nullptr, kDesignWindowKind, kFindHiddenWindows); w;
        w = FindWindowOfKind(w, kDesignWindowKind, kFindHiddenWindows)) {
     DesignRecord* design = DesignOfWindow(w);
-    if (design && !IsEmptyFileSpec(design->fileSpec) && FSSpecPath(design->fileSpec) == path)
-      return design;
+    if (design && !IsEmptyFileSpec(design->fileSpec) && FSSpecPath(design->fileSpec) == path) return design;
   }
   return nullptr;
 }
@@ -235,8 +228,7 @@ void FinishOpenedDesignWindow(DesignRecord* design) {
   Rect current;
   GetWindowBounds(w, &current);
   Rect& stored = design->windowFrame;
-  if (stored.bottom <= stored.top || stored.right <= stored.left || stored.right < 100 ||
-      stored.bottom < 100)
+  if (stored.bottom <= stored.top || stored.right <= stored.left || stored.right < 100 || stored.bottom < 100)
     stored = current;
   if (!ControlKeyHeld() && stored.right < current.right && stored.bottom < current.bottom) {
     Rect frame = stored;
@@ -373,13 +365,12 @@ void InstallMenuBarForTool(int16_t mode, int16_t elementKind, int16_t paletteIte
   auto byKind = [&](int16_t k) -> int16_t {
     if (k == kNoElementKind) return 26;
     if ((k >= kRoundPadKind && k <= kRectPadVKind) || k == kTargetKind ||
-        (k >= kSpokePadRoundKind && k <= kSpokePadRectKind) ||
-        (k >= kThermalRoundKind && k <= kOldRectFrameKind) || k == 63)
+        (k >= kSpokePadRoundKind && k <= kSpokePadRectKind) || (k >= kThermalRoundKind && k <= kOldRectFrameKind) ||
+        k == 63)
       return 30;
-    if (k == kLineKind || k == kRectFrameKind || k == kOvalFrameKind || k == kRectFilledKind ||
-        k == kOvalFilledKind || k == kEdgeConnectorHKind || k == kEdgeConnectorVKind ||
-        k == kArcKind || k == kArcWedgeKind || k == kTriangleFrameKind ||
-        k == kTriangleFilledKind || k == kLinePadKind || (k >= kTickedLineKind && k <= 61) ||
+    if (k == kLineKind || k == kRectFrameKind || k == kOvalFrameKind || k == kRectFilledKind || k == kOvalFilledKind ||
+        k == kEdgeConnectorHKind || k == kEdgeConnectorVKind || k == kArcKind || k == kArcWedgeKind ||
+        k == kTriangleFrameKind || k == kTriangleFilledKind || k == kLinePadKind || (k >= kTickedLineKind && k <= 61) ||
         k == kLineFrameKind || k == kArcFrameKind)
       return 31;
     if (k == kDipVKind || k == kDipHKind || k == kSmDipVKind || k == kSmDipHKind) return 32;

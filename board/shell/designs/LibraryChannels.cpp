@@ -24,8 +24,8 @@ namespace {
 
 // The channel buffers live as long as the program.
 void ReleaseLibraryChannels() {
-  for (Handle* buffer : {&gLibraryChannel, &gLibraryChannelSlots[0], &gLibraryChannelSlots[1],
-                         &gLibraryChannelSlots[2]}) {
+  for (Handle* buffer :
+       {&gLibraryChannel, &gLibraryChannelSlots[0], &gLibraryChannelSlots[1], &gLibraryChannelSlots[2]}) {
     DisposeHandle(*buffer);
     *buffer = 0;
   }

@@ -28,16 +28,16 @@ struct PlbEntry;      // a directory entry of the open library
 struct LoadedSymbol;  // a footprint as read from the library
 
 struct LibraryChannel {
-  uint32_t channelIdentity;   // when an older library was opened for conversion; 0 else
-  uint8_t editingLibrary;     // File > New, Open, Close, Save As act on the library
-  int16_t selectedOrdinal;    // of the selected footprint, 1-based; 0 none
+  uint32_t channelIdentity;      // when an older library was opened for conversion; 0 else
+  uint8_t editingLibrary;        // File > New, Open, Close, Save As act on the library
+  int16_t selectedOrdinal;       // of the selected footprint, 1-based; 0 none
   unsigned char searchName[20];  // the last name given to Find (at most 19 characters)
-  PlbHeader header;           // of the open library
-  FSSpec fileSpec;            // the open library file; all zero when none
-  int16_t fileRef;            // the open file; 0: no library on this channel
-  PlbEntry* directoryHead;    // the directory in file order
+  PlbHeader header;              // of the open library
+  FSSpec fileSpec;               // the open library file; all zero when none
+  int16_t fileRef;               // the open file; 0: no library on this channel
+  PlbEntry* directoryHead;       // the directory in file order
   PlbEntry* directoryTail;
-  Str255 libraryName;         // the file's name less ".PLB": the footprint menu's title
+  Str255 libraryName;          // the file's name less ".PLB": the footprint menu's title
   uint8_t oldHeaderWords[48];  // bytes 12..59 of an older library's header, while converted
   int16_t oldLayerTable[32];   // an older library's layer table, while converted
   PlbEntry* selectedEntry;     // none when nothing is selected
@@ -70,6 +70,4 @@ void SaveLibraryChannelBuffer();
 // The working buffer's record (valid until a block moves), or null.
 LibraryChannel* WorkingLibraryChannel();
 // The channel has an open library file.
-inline bool ChannelHasLibrary(const LibraryChannel* channel) {
-  return channel && channel->fileRef != 0;
-}
+inline bool ChannelHasLibrary(const LibraryChannel* channel) { return channel && channel->fileRef != 0; }

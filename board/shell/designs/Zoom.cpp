@@ -6,18 +6,18 @@
 
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignSettings.h"
-#include "platform/core/Coordinates.h"
-#include "suite/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/CommandContext.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/BitStrings.h"
+#include "platform/core/Coordinates.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
-#include "board/shell/hooks/BoardShellHooks.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
@@ -26,9 +26,7 @@ std::map<const DesignRecord*, DesignZoomState>& ShellZoomStates() {
   return states;
 }
 
-DesignZoomState* ShellZoomState(DesignRecord* design) {
-  return design ? &ShellZoomStates()[design] : nullptr;
-}
+DesignZoomState* ShellZoomState(DesignRecord* design) { return design ? &ShellZoomStates()[design] : nullptr; }
 
 WindowRef WindowOf(DesignRecord* design) {
   auto* w = design ? static_cast<WindowRef>(design->window) : nullptr;
@@ -37,17 +35,14 @@ WindowRef WindowOf(DesignRecord* design) {
 
 void MarkChanged(DesignRecord* design) { BitSet(design->designFlags, kDesignChangedBit); }
 
-int16_t ClampScale(int32_t s) {
-  return int16_t(std::clamp<int32_t>(s, kMinDesignScale, kMaxDesignScale));
-}
+int16_t ClampScale(int32_t s) { return int16_t(std::clamp<int32_t>(s, kMinDesignScale, kMaxDesignScale)); }
 
 // Scrolls the window so that the point (board units) is the visible centre.
 void CentreOn(WindowRef window, int32_t h, int32_t v) {
   Rect visible;
   GetWindowVisibleRect(window, &visible);
   int32_t width = visible.right - visible.left, height = visible.bottom - visible.top;
-  ScrollWindowTo(window, Clamp16(h - width / 2),
-                 Clamp16(v - height / 2));
+  ScrollWindowTo(window, Clamp16(h - width / 2), Clamp16(v - height / 2));
 }
 
 Point VisibleTopLeft(WindowRef window) {
@@ -85,8 +80,8 @@ bool ViewFitsAtScale(int16_t scale) {
   return w <= kMaxViewSpan && h <= kMaxViewSpan;
 }
 
-bool ZoomDesignToRect(WindowRef window, const WindowMessage* mouse, Rect* rect, int16_t* scale,
-                      ZoomUndoEntry* undo, bool alternative) {
+bool ZoomDesignToRect(WindowRef window, const WindowMessage* mouse, Rect* rect, int16_t* scale, ZoomUndoEntry* undo,
+                      bool alternative) {
   if (!window || !rect || !scale) return false;
   if (mouse) {
     SetPortWindowPort(window);
@@ -94,8 +89,7 @@ bool ZoomDesignToRect(WindowRef window, const WindowMessage* mouse, Rect* rect, 
     if (!DragGrayRect(mouse->where, &dragged)) return false;
     int16_t h = 0, v = 0;
     GetWindowScale(window, &h, &v);
-    if (int32_t(dragged.right - dragged.left) * h / 100 < 9 ||
-        int32_t(dragged.bottom - dragged.top) * v / 100 < 9)
+    if (int32_t(dragged.right - dragged.left) * h / 100 < 9 || int32_t(dragged.bottom - dragged.top) * v / 100 < 9)
       return false;
     *rect = dragged;
   }
@@ -127,8 +121,7 @@ void ZoomDesignToRectKeepView(DesignRecord* design, const Rect* rect, bool alter
   int16_t scale = design->viewScale;
   Rect r = *rect;
   DesignZoomState* state = DesignZoomStateOf(design);
-  if (!ZoomDesignToRect(w, nullptr, &r, &scale, state ? &state->undo : nullptr, alternative))
-    return;
+  if (!ZoomDesignToRect(w, nullptr, &r, &scale, state ? &state->undo : nullptr, alternative)) return;
   DrawFields(design)->currentScale = scale;
   design->viewScale = rememberedScale;
   design->viewOrigin = rememberedOrigin;
@@ -153,8 +146,7 @@ bool TrackZoomRect(DesignRecord* design, Point start) {
     GetMouse(&p);
     if (p.h == last.h && p.v == last.v) continue;
     if (drawn) FrameRect(&frame);
-    frame = Rect{std::min(start.v, p.v), std::min(start.h, p.h), std::max(start.v, p.v),
-                 std::max(start.h, p.h)};
+    frame = Rect{std::min(start.v, p.v), std::min(start.h, p.h), std::max(start.v, p.v), std::max(start.h, p.h)};
     FrameRect(&frame);
     drawn = true;
     last = p;
@@ -197,8 +189,7 @@ void ZoomToRectFromView(DesignRecord* design, const Rect* rect) {
   Rect moved = *rect;
   OffsetRect(&moved, int16_t(-visible.left), int16_t(-visible.top));
   ZoomDesignToRectKeepView(design, &moved, false);
-  if (DesignZoomState* state = DesignZoomStateOf(design))
-    state->dragFlags[0] = state->dragFlags[1] = 1;
+  if (DesignZoomState* state = DesignZoomStateOf(design)) state->dragFlags[0] = state->dragFlags[1] = 1;
   PenNormal();
 }
 
@@ -244,7 +235,8 @@ void AskCustomScale(WindowSettings* settings, int16_t kind) {
 }
 
 uint8_t DoScaleMenu(int16_t kind, uint16_t id, WindowSettings* settings) {
-  if (kind == kFootprintWindowKind) return gBoardShellHooks.editorScaleMenu ? gBoardShellHooks.editorScaleMenu(id, settings) : 1;
+  if (kind == kFootprintWindowKind)
+    return gBoardShellHooks.editorScaleMenu ? gBoardShellHooks.editorScaleMenu(id, settings) : 1;
   DesignRecord* design = kind == kDesignWindowKind ? gCurrentDesign : nullptr;
   if (!design || !WindowOf(design)) return 1;
   static constexpr int16_t kFixedScales[] = {100, 50, 20, 10, 7, 5, 3, 2};

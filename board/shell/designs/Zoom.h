@@ -53,8 +53,8 @@ bool ViewFitsAtScale(int16_t scale);
 // raised while the view would span more than 32000 units. An unchanged scale
 // changes nothing (false). Otherwise the undo entry (when given) records the
 // view before, the window takes the scale and is centred on the rectangle.
-bool ZoomDesignToRect(WindowRef window, const WindowMessage* mouse, Rect* rect, int16_t* scale,
-                      ZoomUndoEntry* undo, bool alternative);
+bool ZoomDesignToRect(WindowRef window, const WindowMessage* mouse, Rect* rect, int16_t* scale, ZoomUndoEntry* undo,
+                      bool alternative);
 // ZoomDesignToRect on the design's window; the view it leaves becomes the
 // design's other view, and the design is marked changed.
 void ZoomDesignToRectKeepView(DesignRecord* design, const Rect* rect, bool alternative);

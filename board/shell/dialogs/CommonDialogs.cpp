@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/NameText.h"
 #include "board/shell/support/SessionLog.h"
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -23,9 +23,7 @@ bool HasControlCharacter(std::string_view text) {
 }
 
 // A name held in a Str255 whose first character is NUL counts as empty.
-int16_t EffectiveLength(const unsigned char* name) {
-  return (name[0] > 0 && name[1] == 0) ? 0 : name[0];
-}
+int16_t EffectiveLength(const unsigned char* name) { return (name[0] > 0 && name[1] == 0) ? 0 : name[0]; }
 
 }  // namespace
 
@@ -51,9 +49,7 @@ namespace {
 void LogEntryHook(ConstStringPtr message, Boolean applicationLog) {
   if (message) WriteLogEntry(message, applicationLog != 0);
 }
-Boolean ReportHook(ConstStringPtr message) {
-  return message && ReportOrLogMessage(message) ? 1 : 0;
-}
+Boolean ReportHook(ConstStringPtr message) { return message && ReportOrLogMessage(message) ? 1 : 0; }
 void ErrorAlertLogEntry(std::string_view message) { WriteLogEntry(message, false); }
 }  // namespace
 
@@ -133,8 +129,8 @@ int16_t FootprintNameProc(DialogRef dialog, const DialogMessage* message) {
   }
 }
 
-bool RunFootprintNameDialog(int32_t id, std::string_view prompt, unsigned char* name,
-                            int16_t maximum, std::string_view buttonTitle, uint8_t* partialMatch) {
+bool RunFootprintNameDialog(int32_t id, std::string_view prompt, unsigned char* name, int16_t maximum,
+                            std::string_view buttonTitle, uint8_t* partialMatch) {
   FootprintNameRecord rec{};
   StringToPStr(prompt, rec.prompt);
   StringToPStr(buttonTitle, rec.buttonTitle);
@@ -152,14 +148,12 @@ bool RunFootprintNameDialog(int32_t id, std::string_view prompt, unsigned char* 
 
 }  // namespace
 
-bool AskFootprintName(std::string_view prompt, unsigned char* name, int16_t maximum,
-                      std::string_view buttonTitle) {
-  return RunFootprintNameDialog(kFootprintNameDialogId, prompt, name, maximum, buttonTitle,
-                                nullptr);
+bool AskFootprintName(std::string_view prompt, unsigned char* name, int16_t maximum, std::string_view buttonTitle) {
+  return RunFootprintNameDialog(kFootprintNameDialogId, prompt, name, maximum, buttonTitle, nullptr);
 }
 
-bool FindFootprintDialog(std::string_view prompt, unsigned char* name, int16_t maximum,
-                         std::string_view buttonTitle, uint8_t* partialMatch) {
+bool FindFootprintDialog(std::string_view prompt, unsigned char* name, int16_t maximum, std::string_view buttonTitle,
+                         uint8_t* partialMatch) {
   uint8_t scratch = 0;
   return RunFootprintNameDialog(kFindFootprintDialogId, prompt, name, maximum, buttonTitle,
                                 partialMatch ? partialMatch : &scratch);
@@ -250,16 +244,14 @@ int16_t LibraryPrintFormatProc(DialogRef dialog, const DialogMessage* message) {
 
 int16_t AskLibraryPrintFormat(std::string_view text) {
   std::string copy(text.substr(0, 255));
-  int16_t item =
-      RunModalDialog(kLibraryPrintFormatDialogId, kBoardDialogFlags, LibraryPrintFormatProc, &copy);
+  int16_t item = RunModalDialog(kLibraryPrintFormatDialogId, kBoardDialogFlags, LibraryPrintFormatProc, &copy);
   return (item >= 1 && item <= 3) ? item : kLibraryPrintCancel;
 }
 
 // ---- Fabrication-tool list fillers -------------------------------------------------
 
 bool FabToolHasLayer(const FabToolListRecord* record, int16_t tool, int16_t layer) {
-  if (!record || tool < 1 || tool > kToolsOffered || layer < 1 || layer > kDataLayerCount)
-    return false;
+  if (!record || tool < 1 || tool > kToolsOffered || layer < 1 || layer > kDataLayerCount) return false;
   return BitTst(record->toolLayers[tool - 1], layer - 1);
 }
 
@@ -290,8 +282,7 @@ void FillToolList(DialogRef dialog, const FabToolListRecord* record, const char*
   for (int tool = 1; tool <= kToolsOffered; ++tool) {
     Str255 name;
     GetNameEntryPString(record->toolNames[tool - 1], record->nameText, name);
-    SetDialogListRowText(dialog, kFabToolList, tool - 1,
-                         prefix + std::to_string(tool) + ": " + PStrToString(name));
+    SetDialogListRowText(dialog, kFabToolList, tool - 1, prefix + std::to_string(tool) + ": " + PStrToString(name));
   }
   SetDialogListDrawing(dialog, kFabToolList, true);
   InvalDialogItem(dialog, kFabToolList);

@@ -50,13 +50,12 @@ void InstallLogHooks();
 // prompt replaces the label, buttonTitle the title of button 1. On button 1
 // the trimmed name replaces *name when its length is 1..maximum; the result is
 // the OK flag.
-bool AskFootprintName(std::string_view prompt, unsigned char* name, int16_t maximum,
-                      std::string_view buttonTitle);
+bool AskFootprintName(std::string_view prompt, unsigned char* name, int16_t maximum, std::string_view buttonTitle);
 
 // Dialog 139: as AskFootprintName, with the "Partial Match" check box showing
 // and returning *partialMatch (0 or 1; changed only on OK).
-bool FindFootprintDialog(std::string_view prompt, unsigned char* name, int16_t maximum,
-                         std::string_view buttonTitle, uint8_t* partialMatch);
+bool FindFootprintDialog(std::string_view prompt, unsigned char* name, int16_t maximum, std::string_view buttonTitle,
+                         uint8_t* partialMatch);
 
 // The longest layer label.
 constexpr int kMaxLayerLabel = 25;

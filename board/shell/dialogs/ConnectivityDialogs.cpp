@@ -6,6 +6,7 @@
 
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/RatLines.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -15,7 +16,6 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Windows.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -88,8 +88,7 @@ int16_t RatLineWidth() {
 
 }  // namespace
 
-int16_t AskCombineChoice(ConstStringPtr message, ConstStringPtr firstName,
-                         ConstStringPtr secondName) {
+int16_t AskCombineChoice(ConstStringPtr message, ConstStringPtr firstName, ConstStringPtr secondName) {
   CombineRecord rec{};
   CopyIn(message, rec.message);
   CopyIn(firstName, rec.firstName);

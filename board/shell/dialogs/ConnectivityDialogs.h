@@ -14,8 +14,7 @@ constexpr int32_t kCombineChoiceDialogId = 304;
 // names (cut to 17 characters). 0 cancelled (item 1 "Cancel", Escape or the
 // close box; Escape would otherwise press button 2, the first name),
 // 1 the first name, 2 the second.
-int16_t AskCombineChoice(ConstStringPtr message, ConstStringPtr firstName,
-                         ConstStringPtr secondName);
+int16_t AskCombineChoice(ConstStringPtr message, ConstStringPtr firstName, ConstStringPtr secondName);
 
 // Points the connectivity hooks at the shell's alerts, questions and
 // dialogs, the busy cursor and the document option "Auto Naming of Nets"

@@ -6,8 +6,8 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
-#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
@@ -26,12 +26,12 @@ struct ToolTables {
 ToolTables TablesOf(int16_t windowKind, bool check) {
   if (windowKind == kDesignWindowKind && gCurrentDesign) {
     DesignRecord* g = gCurrentDesign;
-    return {check ? g->checkTools : g->fabTools, check ? g->checkToolNames : g->fabToolNames,
-            g->dataLayerNames, g->labelPool};
+    return {check ? g->checkTools : g->fabTools, check ? g->checkToolNames : g->fabToolNames, g->dataLayerNames,
+            g->labelPool};
   }
   DefaultsRecord* d = gDesignDefaults;
-  return {check ? d->checkTools : d->fabTools, check ? d->checkToolNames : d->fabToolNames,
-          d->dataLayerNames, d->namePool};
+  return {check ? d->checkTools : d->fabTools, check ? d->checkToolNames : d->fabToolNames, d->dataLayerNames,
+          d->namePool};
 }
 
 struct ToolDialogRecord {
@@ -60,8 +60,7 @@ const char* RowPrefix(const ToolDialogRecord* rec) { return rec->check ? "CHK" :
 FabToolListRecord FillerView(const ToolDialogRecord* rec, bool ownLayersOnly) {
   FabToolListRecord view{};
   for (int16_t t = 0; t < kToolsOffered; ++t)
-    for (int16_t n = 1; n <= kDataLayerCount; ++n)
-      BitPut(view.toolLayers[t], n - 1, ToolHasLayer(rec->tools[t], n));
+    for (int16_t n = 1; n <= kDataLayerCount; ++n) BitPut(view.toolLayers[t], n - 1, ToolHasLayer(rec->tools[t], n));
   std::memcpy(view.layerNames, rec->layerNames, sizeof view.layerNames);
   std::memcpy(view.toolNames, rec->toolNames, sizeof(NameEntry) * kToolsOffered);
   view.nameText = rec->pool;
@@ -154,8 +153,7 @@ int16_t ConstructProc(DialogRef dialog, const DialogMessage* message) {
       return 1;
     case kFabToolButtonB:  // Clear Selected Tool
       if (IsToolIndex(rec->currentTool)) {
-        for (int16_t n = 1; n <= kDataLayerCount; ++n)
-          BitClr(rec->tools[rec->currentTool - 1].bits, n);
+        for (int16_t n = 1; n <= kDataLayerCount; ++n) BitClr(rec->tools[rec->currentTool - 1].bits, n);
         FillLayers(dialog, rec, rec->onlyEnabled);
       }
       return 1;
@@ -171,8 +169,7 @@ int16_t ConstructProc(DialogRef dialog, const DialogMessage* message) {
       EnableConstructButtons(dialog, rec);
       return 1;
     case kToolEditName:
-      if (IsToolIndex(rec->currentTool) &&
-          EditLayerLabel(rec->currentTool, rec->toolNames, rec->pool)) {
+      if (IsToolIndex(rec->currentTool) && EditLayerLabel(rec->currentTool, rec->toolNames, rec->pool)) {
         FillTools(dialog, rec);
         SelectDialogListRow(dialog, kFabToolList, rec->currentTool - 1, true);
       }
@@ -188,8 +185,8 @@ bool RunConstruct(int16_t windowKind, bool check) {
   auto rec = std::make_unique<ToolDialogRecord>();
   rec->check = check;
   CopyIn(rec.get(), tables);
-  RunModalDialog(check ? kConstructCheckToolsDialogId : kConstructFabToolsDialogId,
-                 kBoardDialogFlags, ConstructProc, rec.get());
+  RunModalDialog(check ? kConstructCheckToolsDialogId : kConstructFabToolsDialogId, kBoardDialogFlags, ConstructProc,
+                 rec.get());
   if (!rec->ok) return false;
   std::memcpy(tables.tools, rec->tools, sizeof rec->tools);
   std::memcpy(tables.toolNames, rec->toolNames, sizeof rec->toolNames);
@@ -208,8 +205,7 @@ void ShowSelectButton(DialogRef dialog, const ToolDialogRecord* rec) {
   EnableDialogItem(dialog, 1, AnyToolSelected(rec));
   if (!IsToolIndex(rec->currentTool)) return;
   EnableDialogItem(dialog, kFabLayerButton, true);
-  SetDialogItemText(dialog, kFabLayerButton,
-                    ToolIsSelected(rec->tools[rec->currentTool - 1]) ? "Deselect" : "Select");
+  SetDialogItemText(dialog, kFabLayerButton, ToolIsSelected(rec->tools[rec->currentTool - 1]) ? "Deselect" : "Select");
 }
 
 void FlipSelection(DialogRef dialog, ToolDialogRecord* rec, int16_t tool) {
@@ -237,8 +233,7 @@ int16_t OutputProc(DialogRef dialog, const DialogMessage* message) {
       EnableDialogItem(dialog, kFabLayerButton, false);
       EnableDialogItem(dialog, 1, AnyToolSelected(rec));
       if (GetDialogId(dialog) == kSelectFabToolsDialogId)
-        SetDialogItemText(dialog, kToolHint,
-                          GetDialogItemText(dialog, kToolHint) + (rec->output ? " Output" : " DRC"));
+        SetDialogItemText(dialog, kToolHint, GetDialogItemText(dialog, kToolHint) + (rec->output ? " Output" : " DRC"));
       return 0;
     case kDialogEnd:
       rec->ok = message->item == 1 ? 1 : 0;
@@ -269,8 +264,7 @@ int16_t OutputProc(DialogRef dialog, const DialogMessage* message) {
       for (int16_t t = 1; t <= kToolsOffered; ++t) {
         LayerSet6& set = rec->tools[t - 1];
         static const LayerSet6 kEmpty{};
-        const bool on = message->item == kFabToolButtonB &&
-                        std::memcmp(&set, &kEmpty, sizeof set) != 0;
+        const bool on = message->item == kFabToolButtonB && std::memcmp(&set, &kEmpty, sizeof set) != 0;
         BitPut(set.bits, 0, on);
         SetDialogListRowFlag(dialog, kFabToolList, t - 1, on);
       }
@@ -290,8 +284,7 @@ bool RunOutputSelection(int16_t windowKind, bool check, int16_t output) {
   rec->check = check;
   rec->output = output;
   CopyIn(rec.get(), tables);
-  RunModalDialog(check ? kSelectCheckToolsDialogId : kSelectFabToolsDialogId, kBoardDialogFlags,
-                 OutputProc, rec.get());
+  RunModalDialog(check ? kSelectCheckToolsDialogId : kSelectFabToolsDialogId, kBoardDialogFlags, OutputProc, rec.get());
   if (!rec->ok) return false;
   std::memcpy(tables.tools, rec->tools, sizeof rec->tools);
   return true;
@@ -313,8 +306,7 @@ int16_t DisplayProc(DialogRef dialog, const DialogMessage* message) {
                              RowPrefix(rec) + std::to_string(t) + ": " + PStrToString(name) + " ");
       }
       SetDialogListDrawing(dialog, kDisplayToolList, true);
-      if (IsToolIndex(rec->currentTool))
-        SelectDialogListRow(dialog, kDisplayToolList, rec->currentTool - 1, true);
+      if (IsToolIndex(rec->currentTool)) SelectDialogListRow(dialog, kDisplayToolList, rec->currentTool - 1, true);
       return 0;
     case kDialogItemHit:
       if (message->item == kDisplayToolList) {
@@ -368,13 +360,9 @@ uint8_t DisplayToolCommand(MenuCommandContext* c, bool check) {
 bool ConstructFabricationTools(int16_t windowKind) { return RunConstruct(windowKind, false); }
 bool ConstructCheckTools(int16_t windowKind) { return RunConstruct(windowKind, true); }
 
-bool SelectToolsForOutput(int16_t windowKind, int16_t output) {
-  return RunOutputSelection(windowKind, false, output);
-}
+bool SelectToolsForOutput(int16_t windowKind, int16_t output) { return RunOutputSelection(windowKind, false, output); }
 
-bool SelectCheckToolsForOutput(int16_t windowKind) {
-  return RunOutputSelection(windowKind, true, 1);
-}
+bool SelectCheckToolsForOutput(int16_t windowKind) { return RunOutputSelection(windowKind, true, 1); }
 
 bool SelectToolToDisplay(int16_t windowKind, int16_t toolKind, int16_t* tool, uint8_t* visible) {
   if (!gDesignDefaults || !tool || !visible) return false;

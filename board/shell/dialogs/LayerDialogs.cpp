@@ -7,11 +7,11 @@
 #include "board/database/records/FabTools.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -111,8 +111,7 @@ int16_t MoveProc(DialogRef dialog, const DialogMessage* message) {
         SetDialogItemVisible(dialog, kMoveRepaintButton, true);
         return 1;
       } else if (item == kMoveButton || item == kMoveRepaintButton) {
-        if (!GetDialogItemNumberInRange(dialog, kMoveDestination, 0, kDataLayerCount, false))
-          return 1;
+        if (!GetDialogItemNumberInRange(dialog, kMoveDestination, 0, kDataLayerCount, false)) return 1;
         rec->destination = int16_t(GetDialogItemNumber(dialog, kMoveDestination));
         rec->repaint = item == kMoveRepaintButton ? 1 : 0;
         EndDialogWithItem(dialog, item);
@@ -149,8 +148,7 @@ int16_t RemapProc(DialogRef dialog, const DialogMessage* message) {
     case kDialogItemHit: {
       const int16_t item = message->item;
       if (item >= kRemapFirstField && item < kRemapFirstField + kDataLayerCount) {
-        rec->table[item - kRemapFirstField] =
-            int16_t(GuardedDialogNumber(dialog, item, 0, kDataLayerCount));
+        rec->table[item - kRemapFirstField] = int16_t(GuardedDialogNumber(dialog, item, 0, kDataLayerCount));
         return 1;
       }
       if (item != 1) return 0;
@@ -204,8 +202,7 @@ void ShowPatternState(DialogRef dialog, const PatternRecord* rec) {
 }
 
 // Ctrl-click on a layer radio: its label, then the radios show it.
-void EditLabelOfLayer(DialogRef dialog, LayerNames* names, int16_t layer, int16_t firstItem,
-                      int16_t bank) {
+void EditLabelOfLayer(DialogRef dialog, LayerNames* names, int16_t layer, int16_t firstItem, int16_t bank) {
   EditLayerLabel(layer, names->entries, names->pool);
   FillLayerRadios(dialog, firstItem, bank, *names);
 }
@@ -351,8 +348,7 @@ void ChooseColour(ColourRecord* rec, int16_t radio) {
     table->gridColour = colour;
   } else {
     const int16_t layer = CurrentLayer(rec);
-    if (layer >= 1 && layer <= kDataLayerCount)
-      table->entries[layer].modes[table->displayMode].colour = colour;
+    if (layer >= 1 && layer <= kDataLayerCount) table->entries[layer].modes[table->displayMode].colour = colour;
   }
 }
 
@@ -541,8 +537,7 @@ int16_t LayerRemapDialog(int16_t* table) {
   return item;
 }
 
-bool PatternSettingsDialog(int16_t windowKind, LayerDisplaySettings* working,
-                           LayerDisplaySettings* destination) {
+bool PatternSettingsDialog(int16_t windowKind, LayerDisplaySettings* working, LayerDisplaySettings* destination) {
   if (!working || !destination) return false;
   PatternRecord rec{};
   rec.windowKind = windowKind;
@@ -554,8 +549,7 @@ bool PatternSettingsDialog(int16_t windowKind, LayerDisplaySettings* working,
   return item == 1 && rec.changed;
 }
 
-bool LayerColorDialog(int16_t windowKind, LayerDisplaySettings* working,
-                      LayerDisplaySettings* destination) {
+bool LayerColorDialog(int16_t windowKind, LayerDisplaySettings* working, LayerDisplaySettings* destination) {
   if (!working || !destination) return false;
   ColourRecord rec{};
   rec.windowKind = windowKind;

@@ -32,9 +32,9 @@ enum : int16_t {
   kMoveCancelButton = 3,
   kMoveDestination = 5,
   kMoveCurrentLayer = 21,
-  kRemapFirstField = 34,  // source layer n: item 33 + n
-  kPatternFirstLayer = 4,  // 4..14
-  kPatternFirstBank = 15,  // 15..17
+  kRemapFirstField = 34,     // source layer n: item 33 + n
+  kPatternFirstLayer = 4,    // 4..14
+  kPatternFirstBank = 15,    // 15..17
   kPatternFirstChoice = 19,  // 19..23
   kPatternStdMode = 25,
   kPatternRpMode = 26,
@@ -66,8 +66,7 @@ struct MoveLayerChoices {
 // layer 0..32 typed ("MOVE" and "MOVE && REPAINT" show only once something is
 // typed), or -1 for "CANCEL", Escape and the close box. The choices and the
 // repaint flag ("MOVE && REPAINT") are written back in every case.
-int16_t MoveElementsToLayerDialog(int16_t currentLayer, MoveLayerChoices* choices,
-                                  uint8_t* repaint);
+int16_t MoveElementsToLayerDialog(int16_t currentLayer, MoveLayerChoices* choices, uint8_t* repaint);
 
 // Dialog 210 "Automatic Layer Remapping Table": the destination (1..32) of
 // each source layer 1..32. OK refuses while an entry is outside 1..32 (the
@@ -78,13 +77,11 @@ int16_t LayerRemapDialog(int16_t* table);
 // Dialog 501 "B&&W Pattern Settings": the grey pattern of each layer in the
 // two black-and-white display modes. True when something changed and OK was
 // pressed.
-bool PatternSettingsDialog(int16_t windowKind, LayerDisplaySettings* working,
-                           LayerDisplaySettings* destination);
+bool PatternSettingsDialog(int16_t windowKind, LayerDisplaySettings* working, LayerDisplaySettings* destination);
 
 // Dialog 502 "Layer Color Assignment": the display mode, the colour of each
 // layer, the grid and the background. True when ended with OK.
-bool LayerColorDialog(int16_t windowKind, LayerDisplaySettings* working,
-                      LayerDisplaySettings* destination);
+bool LayerColorDialog(int16_t windowKind, LayerDisplaySettings* working, LayerDisplaySettings* destination);
 
 // Dialog 499 "Assign Layer Attributes": the type (1..30, 0 none) of each data
 // layer of the design (kind 264) or of the footprint library (other kinds,

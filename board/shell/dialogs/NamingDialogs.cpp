@@ -3,11 +3,11 @@
 #include <string>
 
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Dialogs.h"
 #include "suite/dialogs/AboutPicture.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ void CutSaveName(DialogRef dialog) {
   // A control character (a pasted line break) empties the field, as in
   // every footprint-name field.
   if (control) text.clear();
-  if (control || text.size() > size_t(kMaxSaveName))
-    SetDialogItemText(dialog, 3, text.substr(0, kMaxSaveName));
+  if (control || text.size() > size_t(kMaxSaveName)) SetDialogItemText(dialog, 3, text.substr(0, kMaxSaveName));
   EnableDialogItem(dialog, 1, !GetDialogItemText(dialog, 3).empty());
 }
 

@@ -6,6 +6,7 @@
 
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
@@ -14,7 +15,6 @@
 #include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -114,8 +114,7 @@ const char* NetDataRefusal(DialogRef dialog, NetDataRecord* rec) {
   ReadField(dialog, kNetDataName, rec->name);
   TrimBlanks(rec->name);
   UpperCaseName(rec->name);
-  if (NetAlreadyExists(rec->name, rec->net, false))
-    return "Net name is already in use by different circuit!";
+  if (NetAlreadyExists(rec->name, rec->net, false)) return "Net name is already in use by different circuit!";
   if (rec->name[0] > kMaxNetNameLength) return "Net name has more than 17 characters!";
   const int32_t width = GetDialogItemNumber(dialog, kNetDataWidth);
   if (width < 1 || width > kMaxTrackWidth) return "Specified linewidth is not allowed.";
@@ -274,7 +273,7 @@ int16_t MiscProc(DialogRef dialog, const DialogMessage* message) {
           message->item == kMiscElectricDevice) {
         uint8_t& box = message->item == kMiscAttributesVisible ? v.attributesVisible
                        : message->item == kMiscValueVisible    ? v.valueVisible
-                                                                : v.electricDevice;
+                                                               : v.electricDevice;
         ToggleCheckBox(dialog, message->item, &box);
         return 1;
       }
@@ -382,8 +381,7 @@ bool EditMiscAttributesDialog(MiscAttributeRecord* record) {
   return rec.ok != 0;
 }
 
-bool SolderMaskOptionsDialog(uint8_t* includeVias, uint8_t* includeLineGraphics,
-                             uint8_t* excludeSelected) {
+bool SolderMaskOptionsDialog(uint8_t* includeVias, uint8_t* includeLineGraphics, uint8_t* excludeSelected) {
   if (!includeVias || !includeLineGraphics || !excludeSelected) return false;
   SolderMaskRecord rec{{*includeVias, *includeLineGraphics, *excludeSelected}, 0};
   RunModalDialog(kSolderMaskOptionsDialogId, kBoardDialogFlags, SolderMaskProc, &rec);

@@ -101,8 +101,7 @@ struct MiscAttributeRecord {
 bool EditMiscAttributesDialog(MiscAttributeRecord* record);
 
 // Dialog 170: the three soldermask construction switches, written only on OK.
-bool SolderMaskOptionsDialog(uint8_t* includeVias, uint8_t* includeLineGraphics,
-                             uint8_t* excludeSelected);
+bool SolderMaskOptionsDialog(uint8_t* includeVias, uint8_t* includeLineGraphics, uint8_t* excludeSelected);
 
 // Points the net store's name dialog at the net name editor (start-up).
 void InstallNetNameEditor();

@@ -5,8 +5,8 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
-#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/BitStrings.h"
@@ -14,7 +14,6 @@
 #include "platform/ui/Dialogs.h"
 
 namespace {
-
 
 // ---- Printing Pen Options (523) and Imaging Options (524) -----------------------------
 
@@ -48,8 +47,7 @@ int16_t PrintPenProc(DialogRef dialog, const DialogMessage* message) {
       return 0;
     case kDialogItemHit:
       if (message->item < 4 || message->item > 6) return 0;
-      for (int16_t bit = kPlotColourBit; bit <= kPlotPatternPenBit; ++bit)
-        SetPlotOptionBit(&rec->bits, bit, false);
+      for (int16_t bit = kPlotColourBit; bit <= kPlotPatternPenBit; ++bit) SetPlotOptionBit(&rec->bits, bit, false);
       SetPlotOptionBit(&rec->bits, int16_t(message->item - 3), true);
       ShowPrintPen(dialog, rec);
       return 1;
@@ -161,8 +159,7 @@ int16_t VisibilityProc(DialogRef dialog, const DialogMessage* message) {
 
 // The layers a design uses: its texts, objects and nets, and its via stacks.
 void DesignLayersInUse(const DesignRecord* g, uint8_t* inUse) {
-  for (int i = 0; i < 4; ++i)
-    inUse[i] = uint8_t(g->textLayerSet[i] | g->objectLayerSet[i] | g->netLayerSet[i]);
+  for (int i = 0; i < 4; ++i) inUse[i] = uint8_t(g->textLayerSet[i] | g->objectLayerSet[i] | g->netLayerSet[i]);
   const int16_t stacks = g->viaStackCount < kViaStackCount ? g->viaStackCount : kViaStackCount;
   for (int16_t s = 0; s < stacks; ++s)
     for (int16_t n = 1; n <= kDataLayerCount; ++n)
@@ -209,21 +206,15 @@ int16_t* PlotOptionWord(int16_t windowKind) {
   return gDesignDefaults ? &gDesignDefaults->plotOptionBits : nullptr;
 }
 
-bool PlotOptionBit(int16_t word, int16_t bit) {
-  return BitTst(reinterpret_cast<const uint8_t*>(&word), bit);
-}
+bool PlotOptionBit(int16_t word, int16_t bit) { return BitTst(reinterpret_cast<const uint8_t*>(&word), bit); }
 
-void SetPlotOptionBit(int16_t* word, int16_t bit, bool on) {
-  BitPut(reinterpret_cast<uint8_t*>(word), bit, on);
-}
+void SetPlotOptionBit(int16_t* word, int16_t bit, bool on) { BitPut(reinterpret_cast<uint8_t*>(word), bit, on); }
 
 bool PrintPenOptionsDialog(int16_t windowKind) {
   return RunPlotBits(kPrintPenOptionsDialogId, PrintPenProc, windowKind);
 }
 
-bool ImagingOptionsDialog(int16_t windowKind) {
-  return RunPlotBits(kImagingOptionsDialogId, ImagingProc, windowKind);
-}
+bool ImagingOptionsDialog(int16_t windowKind) { return RunPlotBits(kImagingOptionsDialogId, ImagingProc, windowKind); }
 
 bool SetLayerVisibilityDialog(uint8_t* visible, const uint8_t* inUse) {
   if (!visible || !inUse) return false;
@@ -242,11 +233,10 @@ bool SetLayerVisibilityDialog(uint8_t* visible, const uint8_t* inUse) {
   return rec.ok != 0;
 }
 
-bool AskOutputScale(std::string_view firstLabel, std::string_view secondLabel, int16_t maximum,
-                    int16_t* value) {
+bool AskOutputScale(std::string_view firstLabel, std::string_view secondLabel, int16_t maximum, int16_t* value) {
   if (!value) return false;
-  OutputScaleRecord rec{std::string(firstLabel.substr(0, 255)),
-                        std::string(secondLabel.substr(0, 255)), *value, maximum, 0};
+  OutputScaleRecord rec{std::string(firstLabel.substr(0, 255)), std::string(secondLabel.substr(0, 255)), *value,
+                        maximum, 0};
   RunModalDialog(kOutputScaleDialogId, kBoardDialogFlags, OutputScaleProc, &rec);
   if (rec.ok) *value = rec.value;
   return rec.ok != 0;

@@ -58,8 +58,7 @@ bool ImagingOptionsDialog(int16_t windowKind);
 bool SetLayerVisibilityDialog(uint8_t* visible, const uint8_t* inUse);
 // Dialog 1041: a value 1..maximum (0 keeps OK disabled) between two labels;
 // *value changes only on OK.
-bool AskOutputScale(std::string_view firstLabel, std::string_view secondLabel, int16_t maximum,
-                    int16_t* value);
+bool AskOutputScale(std::string_view firstLabel, std::string_view secondLabel, int16_t maximum, int16_t* value);
 
 // Layout > Set Visible Layers (2508) on the working copy of the front
 // window's view; 0 for the other Layout commands.

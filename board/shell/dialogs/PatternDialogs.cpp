@@ -72,8 +72,7 @@ const LengthField* FindLength(const std::vector<LengthField>& fields, int16_t it
 // record again, the dialog staying open (1); otherwise the record is taken
 // and the dialog ends (0).
 template <typename Record>
-int16_t TakeOrRefusePattern(DialogRef dialog, Record* rec, const char* refusal,
-                            void (*show)(DialogRef, Record*)) {
+int16_t TakeOrRefusePattern(DialogRef dialog, Record* rec, const char* refusal, void (*show)(DialogRef, Record*)) {
   if (refusal) {
     ShowErrorAlert(std::string_view(refusal));
     show(dialog, rec);
@@ -237,8 +236,7 @@ bool RunArrayDialog(GridArrayPattern* pattern, bool bga) {
 
 std::string FormatPatternLength(double mils, bool metric) {
   char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, mils * Factor(metric), std::chars_format::fixed, 2);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, mils * Factor(metric), std::chars_format::fixed, 2);
   return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0.00");
 }
 

@@ -10,6 +10,7 @@
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/BitStrings.h"
@@ -17,7 +18,6 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -63,12 +63,11 @@ void ShowPlaceArea(DialogRef dialog, const PlaceRecord* rec) {
 
 // The sizes typed for an area given by its corner: each 500..32000 less the
 // corner; false (and the message) otherwise.
-bool TakeTypedArea(DialogRef dialog, Rect* area, int16_t widthItem, int16_t heightItem,
-                   int32_t minimum, const char* message) {
+bool TakeTypedArea(DialogRef dialog, Rect* area, int16_t widthItem, int16_t heightItem, int32_t minimum,
+                   const char* message) {
   const int32_t width = GetDialogItemNumber(dialog, widthItem);
   const int32_t height = GetDialogItemNumber(dialog, heightItem);
-  if (width < minimum || width > kBoardLimit - area->left || height < minimum ||
-      height > kBoardLimit - area->top) {
+  if (width < minimum || width > kBoardLimit - area->left || height < minimum || height > kBoardLimit - area->top) {
     ShowErrorAlert(std::string_view(message));
     return false;
   }
@@ -143,7 +142,8 @@ struct SequenceRecord {
 };
 
 void ShowSequenceFlags(DialogRef dialog, const SequenceRecord* rec) {
-  for (int16_t i = 0; i < 3; ++i) SetCheckBoxItem(dialog, int16_t(kSequenceHorizontalFirst + i), *rec->flags[i] ? 1 : 0);
+  for (int16_t i = 0; i < 3; ++i)
+    SetCheckBoxItem(dialog, int16_t(kSequenceHorizontalFirst + i), *rec->flags[i] ? 1 : 0);
 }
 
 int16_t SequenceProc(DialogRef dialog, const DialogMessage* message) {
@@ -305,13 +305,11 @@ bool NetListValuesGood(DialogRef dialog, NetListRecord* rec) {
   NetListImportChoices& o = rec->options;
   if (o.oneLayer) {
     const int32_t layer = GetDialogItemNumber(dialog, kNetListLayer);
-    if (!NumberInRangeOrRefuse(dialog, kNetListLayer, layer, 1, kDataLayerCount, "Layer out of range."))
-      return false;
+    if (!NumberInRangeOrRefuse(dialog, kNetListLayer, layer, 1, kDataLayerCount, "Layer out of range.")) return false;
     o.layer = int16_t(layer);
   }
   const int32_t width = GetDialogItemNumber(dialog, kNetListWidth);
-  if (!NumberInRangeOrRefuse(dialog, kNetListWidth, width, 1, 1000,
-                             "Specified width not in 1..1000 range."))
+  if (!NumberInRangeOrRefuse(dialog, kNetListWidth, width, 1, 1000, "Specified width not in 1..1000 range."))
     return false;
   o.width = width;
   return true;
@@ -453,10 +451,9 @@ int32_t FindBoardOutline(Rect* area) {
     counted += IsEmptyRect(found) ? 2 : 1;
     outlines.push_back(h);
   }
-  if (counted >= 2 &&
-      ConfirmAlert("There is more than ONE board OUTLINE definition!! You can proceed and correct "
-                   "this or delete them all at this point.",
-                   "DELETE", "PROCEED") == 1) {
+  if (counted >= 2 && ConfirmAlert("There is more than ONE board OUTLINE definition!! You can proceed and correct "
+                                   "this or delete them all at this point.",
+                                   "DELETE", "PROCEED") == 1) {
     if (gBoardShellHooks.deleteObjects) gBoardShellHooks.deleteObjects(outlines.data(), int32_t(outlines.size()));
     return 0;
   }

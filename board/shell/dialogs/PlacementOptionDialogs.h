@@ -94,8 +94,8 @@ int16_t PlacePartsOptionDialog(Rect* area);
 // corner each way). "Cancel" (also Escape and the close box) leaves a tile
 // of no area 1000 x 1000 and gives false: the renumbering does not run. No
 // dialog (false) without a design.
-bool AskResequenceDirection(const Rect& board, Rect* tile, uint8_t* leftToRight,
-                            uint8_t* topToBottom, uint8_t* horizontalFirst);
+bool AskResequenceDirection(const Rect& board, Rect* tile, uint8_t* leftToRight, uint8_t* topToBottom,
+                            uint8_t* horizontalFirst);
 
 // Dialog 603 "Show/Hide Text Options": 1 when an update was applied or
 // "Done" pressed.

@@ -8,24 +8,21 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
-#include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-
 
 namespace {
 
 // The defaults' "preferences" record of the preferences file.
 
-DesignRecord* DesignOfKind(int16_t kind) {
-  return kind == kDesignWindowKind ? gCurrentDesign : nullptr;
-}
+DesignRecord* DesignOfKind(int16_t kind) { return kind == kDesignWindowKind ? gCurrentDesign : nullptr; }
 
 // The dialogs without a cancel button close with Escape as with the close
 // box (CancelKeyOrCloseBox with item 2): nothing that waits for OK is stored.
@@ -112,8 +109,7 @@ void FillPrefsRecord(DocumentPrefsRecord* rec) {
 
 // The first failing via check's message, or nullptr.
 const char* ViaValuesProblem(const DocumentPrefsRecord* rec) {
-  if (rec->viaOD < 3 || rec->viaOD > 500 || rec->viaID < 0 || rec->viaID > 500)
-    return kViaLimitsMessage;
+  if (rec->viaOD < 3 || rec->viaOD > 500 || rec->viaID < 0 || rec->viaID > 500) return kViaLimitsMessage;
   if (rec->annularRing < 1 || rec->annularRing > 250) return kMinimumLandMessage;
   if (rec->viaLayer < 1 || rec->viaLayer > 32) return kViaLayerMessage;
   return nullptr;
@@ -395,8 +391,7 @@ int16_t BackupProc(DialogRef dialog, const DialogMessage* message) {
       }
       if (item == kBackupInterval) {
         int64_t minutes = GetDialogItemNumber(dialog, item);
-        rec->intervalTicks = int32_t(std::clamp<int64_t>(minutes * kTicksPerMinute, INT32_MIN,
-                                                         INT32_MAX));
+        rec->intervalTicks = int32_t(std::clamp<int64_t>(minutes * kTicksPerMinute, INT32_MIN, INT32_MAX));
         return 1;
       }
       if (item == 1) {

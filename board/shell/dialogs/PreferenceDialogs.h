@@ -71,12 +71,9 @@ enum : int16_t {
 inline constexpr const char kViaLimitsMessage[] =
     "Either the OD (Outside Diameter 3..500) or the ID (Inside Diameter 0..500) LIMITS have been "
     "exceeded!!";
-inline constexpr const char kMinimumLandMessage[] =
-    "Minimum Land Specification range 1..250 has been exceeded.";
-inline constexpr const char kViaLayerMessage[] =
-    "Via Layer assignment must be within allowed 1..32 range.";
-inline constexpr const char kBackupIntervalMessage[] =
-    "Backup Interval must be in range 1...60 minutes!";
+inline constexpr const char kMinimumLandMessage[] = "Minimum Land Specification range 1..250 has been exceeded.";
+inline constexpr const char kViaLayerMessage[] = "Via Layer assignment must be within allowed 1..32 range.";
+inline constexpr const char kBackupIntervalMessage[] = "Backup Interval must be in range 1...60 minutes!";
 
 // Dialog 131 for the front window's kind. gridStyle is the grid-style byte
 // of the window's settings (written on OK; may be null). The item that ended it.

@@ -6,18 +6,17 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
+#include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/OutputOptionDialogs.h"
-#include "board/shell/designs/DesignState.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
-
 
 // In these dialogs Escape would press item 2, a button that opens a
 // sub-dialog or changes tables: it closes the dialog as the close box does
@@ -40,7 +39,8 @@ int16_t PrintingOptionsProc(DialogRef dialog, const DialogMessage* message) {
           PrintPenOptionsDialog(kDesignWindowKind);
           return 0;  // and ends the dialog
         case kPrintingOutputScale:
-          if (!gBoardShellHooks.printerSetup || !gBoardShellHooks.printerSetup()) ShowErrorAlert(kPrinterSetupFailedMessage);
+          if (!gBoardShellHooks.printerSetup || !gBoardShellHooks.printerSetup())
+            ShowErrorAlert(kPrinterSetupFailedMessage);
           return 1;
         case kPrintingOrigin:
           OutputImagingOptionsDialog(kDesignWindowKind);
@@ -149,13 +149,12 @@ int16_t OutputImagingProc(DialogRef dialog, const DialogMessage* message) {
     case kDialogEnd:
       if (message->item == 1) {
         // The fields as the guard left them; a lone "-" reads as 0.
-        rec->settings.origin.h = int16_t(
-            std::clamp<int32_t>(GetDialogItemNumber(dialog, kImagingOriginX), -32000, 32000));
-        rec->settings.origin.v = int16_t(
-            std::clamp<int32_t>(GetDialogItemNumber(dialog, kImagingOriginY), -32000, 32000));
+        rec->settings.origin.h =
+            int16_t(std::clamp<int32_t>(GetDialogItemNumber(dialog, kImagingOriginX), -32000, 32000));
+        rec->settings.origin.v =
+            int16_t(std::clamp<int32_t>(GetDialogItemNumber(dialog, kImagingOriginY), -32000, 32000));
         for (int16_t mode = 0; mode <= 2; ++mode)
-          if (GetDialogItemValue(dialog, int16_t(kImagingNormalHoles + mode)))
-            rec->settings.printMode = mode;
+          if (GetDialogItemValue(dialog, int16_t(kImagingNormalHoles + mode))) rec->settings.printMode = mode;
         rec->ok = 1;
       }
       return 0;
@@ -183,11 +182,9 @@ void ShowPen(DialogRef dialog, PenRecord* rec) {
   SetDialogItemNumber(dialog, kPenLayer, rec->layer);
   Str255 name{};
   if (rec->windowKind == kDesignWindowKind && gCurrentDesign)
-    GetNameEntryPString(gCurrentDesign->dataLayerNames[rec->layer - 1], gCurrentDesign->labelPool,
-                        name);
+    GetNameEntryPString(gCurrentDesign->dataLayerNames[rec->layer - 1], gCurrentDesign->labelPool, name);
   else if (gDesignDefaults)
-    GetNameEntryPString(gDesignDefaults->dataLayerNames[rec->layer - 1], gDesignDefaults->namePool,
-                        name);
+    GetNameEntryPString(gDesignDefaults->dataLayerNames[rec->layer - 1], gDesignDefaults->namePool, name);
   SetDialogItemText(dialog, kPenLayerName, "#" + PStrToString(name) + " ");
   int16_t shown = 3;  // a code other than the four shows as 0.70 mm
   for (int16_t i = 0; i < 4; ++i)
@@ -228,8 +225,8 @@ int16_t PenProc(DialogRef dialog, const DialogMessage* message) {
       ShowPen(dialog, rec);
       return 1;
     case kPenLayer: {
-      rec->layer = int16_t(NumberOrFallback(dialog, item, GetDialogItemNumber(dialog, item), 1,
-                                            kDataLayerCount, 1, false));
+      rec->layer =
+          int16_t(NumberOrFallback(dialog, item, GetDialogItemNumber(dialog, item), 1, kDataLayerCount, 1, false));
       ShowPen(dialog, rec);
       SelectDialogItemText(dialog, item, 0, 32767);
       return 1;
@@ -244,8 +241,7 @@ int16_t PenProc(DialogRef dialog, const DialogMessage* message) {
       ShowPen(dialog, rec);
       return 1;
     case kPenNumber: {
-      const int32_t pen =
-          NumberOrFallback(dialog, item, GetDialogItemNumber(dialog, item), 0, 8, 1, true);
+      const int32_t pen = NumberOrFallback(dialog, item, GetDialogItemNumber(dialog, item), 0, 8, 1, true);
       CurrentPen(rec).pen = int16_t(pen);
       return 1;
     }
@@ -359,22 +355,19 @@ PrintSettings* EditorPrintSettings() {
 
 int16_t PrintingOptionsDialog() {
   if (!gCurrentDesign) return 0;
-  return RunModalDialog(kPrintingOptionsDialogId, kBoardDialogFlags, PrintingOptionsProc,
-                        gCurrentDesign);
+  return RunModalDialog(kPrintingOptionsDialogId, kBoardDialogFlags, PrintingOptionsProc, gCurrentDesign);
 }
 
 int16_t PlotOptionsDialog() {
   DesignRecord* g = gCurrentDesign;
   if (!g) return 0;
-  PlotOptionsRecord rec{g, g->plotOrigin, {g->plotCompensation[0], g->plotCompensation[1]},
-                        g->singleTextPassPlot};
+  PlotOptionsRecord rec{g, g->plotOrigin, {g->plotCompensation[0], g->plotCompensation[1]}, g->singleTextPassPlot};
   return RunModalDialog(kPlotOptionsDialogId, kBoardDialogFlags, PlotOptionsProc, &rec);
 }
 
 bool OutputImagingOptionsDialog(int16_t windowKind) {
-  PrintSettings* source = windowKind == kDesignWindowKind
-                              ? (gCurrentDesign ? &gCurrentDesign->printSettings : nullptr)
-                              : EditorPrintSettings();
+  PrintSettings* source = windowKind == kDesignWindowKind ? (gCurrentDesign ? &gCurrentDesign->printSettings : nullptr)
+                                                          : EditorPrintSettings();
   if (!source) return false;
   ImagingRecord rec{*source, 0};
   RunModalDialog(kOutputImagingDialogId, kBoardDialogFlags, OutputImagingProc, &rec);
@@ -382,8 +375,8 @@ bool OutputImagingOptionsDialog(int16_t windowKind) {
   return rec.ok != 0;
 }
 
-void EditPenAssignmentDialog(int16_t windowKind, PenTableEntry* singlePen,
-                             PenTableEntry* multiplePen, int16_t* lastDiameter) {
+void EditPenAssignmentDialog(int16_t windowKind, PenTableEntry* singlePen, PenTableEntry* multiplePen,
+                             int16_t* lastDiameter) {
   if (!singlePen || !multiplePen) return;
   PenRecord rec{windowKind, {singlePen, multiplePen}, lastDiameter, 1, 1};
   RunModalDialog(kPenAssignmentDialogId, kBoardDialogFlags, PenProc, &rec);

@@ -73,8 +73,8 @@ bool OutputImagingOptionsDialog(int16_t windowKind);
 // Dialog 513 on the plotter settings' two pen tables of 32 layers each and
 // the last diameter chosen, edited in place. The pen mode is the design's
 // plot option bits 10 and 11 (kind 264) or the defaults'.
-void EditPenAssignmentDialog(int16_t windowKind, PenTableEntry* singlePen,
-                             PenTableEntry* multiplePen, int16_t* lastDiameter);
+void EditPenAssignmentDialog(int16_t windowKind, PenTableEntry* singlePen, PenTableEntry* multiplePen,
+                             int16_t* lastDiameter);
 // Dialog 528: the defaults' pick-and-place location and rotation format.
 // The item that ended it.
 int16_t AskPickPlaceFormat();

@@ -32,7 +32,8 @@ struct BoardShellHooks {
   // editor (all texts, or those of the current layer only), redrawing the
   // window when repaint is set; true when a text changed. None until the
   // editing code installs it.
-  bool (*applyTextVisibility)(int16_t windowKind, uint8_t classes, bool show, bool currentLayerOnly, bool repaint) = nullptr;
+  bool (*applyTextVisibility)(int16_t windowKind, uint8_t classes, bool show, bool currentLayerOnly,
+                              bool repaint) = nullptr;
   void (*closeLibraryChannel)() = nullptr;
   void (*closeLibraryCommand)() = nullptr;
   void (*deleteLibraryFootprint)() = nullptr;

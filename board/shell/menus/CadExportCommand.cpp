@@ -6,14 +6,14 @@
 #include "board/database/exports/CadExports.h"
 #include "board/database/exports/TextExport.h"
 #include "board/shell/dialogs/CommonDialogs.h"
-#include "board/shell/settings/DefaultsRecord.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 int16_t gCadExportFormat = 0;
 
@@ -65,8 +65,7 @@ OSType KindFileType(int16_t kind) { return kind == kCadPartList ? FourCC("PRT ")
 const char* KindFilter(int16_t kind) { return kind == kCadPartList ? "PartList" : "NetList"; }
 
 // The save dialog of a CAD file.
-bool AskCadFile(const char* prompt, int16_t kind, const std::string& name,
-                const std::string& folder, FSSpec* spec) {
+bool AskCadFile(const char* prompt, int16_t kind, const std::string& name, const std::string& folder, FSSpec* spec) {
   FileDialogRequest request;
   request.prompt = prompt;
   request.filters.push_back({KindFilter(kind), {KindFileType(kind)}});
@@ -128,8 +127,8 @@ void ChooseCadExport(int16_t kind, int16_t format) {
   PStrCopy(chosen, spec.name);
   if (chosen[0] > kExportNameMax) {
     chosen[0] = kExportNameMax;
-    std::string question = "The number of characters has been reduced to * " +
-                           PStrToString(chosen) + " * for this operation. Do you wish to continue?";
+    std::string question = "The number of characters has been reduced to * " + PStrToString(chosen) +
+                           " * for this operation. Do you wish to continue?";
     if (!ConfirmAlert(question, "YES", "NO")) return;
   }
   std::memcpy(gTextExport.exportName, chosen, size_t(chosen[0]) + 1);
@@ -140,8 +139,7 @@ void ChooseCadExport(int16_t kind, int16_t format) {
   SetAppCursor(kArrowCursor);
 }
 
-bool AskNextCadFile(int16_t kind, const std::string& proposedName, const FSSpec* previous,
-                    FSSpec* spec) {
+bool AskNextCadFile(int16_t kind, const std::string& proposedName, const FSSpec* previous, FSSpec* spec) {
   std::string folder = previous ? previous->folder : "";
   return AskCadFile("Insert New Disc & Cont.", kind, proposedName, folder, spec);
 }

@@ -48,5 +48,4 @@ void ChooseCadExport(int16_t kind, int16_t format);
 // The save dialog "Insert New Disc & Cont." of an export that goes on in
 // another file: the proposed name in the folder of the file before, the
 // kind's filter. True with *spec when a file was chosen.
-bool AskNextCadFile(int16_t kind, const std::string& proposedName, const FSSpec* previous,
-                    FSSpec* spec);
+bool AskNextCadFile(int16_t kind, const std::string& proposedName, const FSSpec* previous, FSSpec* spec);

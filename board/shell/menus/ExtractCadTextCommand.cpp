@@ -3,9 +3,9 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Dialogs.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 

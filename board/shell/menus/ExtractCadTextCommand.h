@@ -17,13 +17,13 @@ constexpr int32_t kExtractCadTextDialogId = 509;
 enum : int16_t {
   kExtractDone = 1,
   kExtractMakeIt = 2,
-  kExtractPrintDrillList = 3,      // "PRINT Entire Drill List"
-  kExtractDrillAbsolute = 4,       // drill list file, absolute coordinates
-  kExtractDrillOffset = 5,         // drill list file, offset coordinates
-  kExtractExcellonAbsolute = 6,    // Excellon program, absolute coordinates
-  kExtractExcellonOffset = 7,      // Excellon program, offset coordinates
-  kExtractDeviceCentres = 8,       // "Device Centers and Pin #1 Location"
-  kExtractPickAndPlace = 9,        // "GENCAD...Pick and Place Data"
+  kExtractPrintDrillList = 3,    // "PRINT Entire Drill List"
+  kExtractDrillAbsolute = 4,     // drill list file, absolute coordinates
+  kExtractDrillOffset = 5,       // drill list file, offset coordinates
+  kExtractExcellonAbsolute = 6,  // Excellon program, absolute coordinates
+  kExtractExcellonOffset = 7,    // Excellon program, offset coordinates
+  kExtractDeviceCentres = 8,     // "Device Centers and Pin #1 Location"
+  kExtractPickAndPlace = 9,      // "GENCAD...Pick and Place Data"
 };
 
 // Dialog 509. No choice is selected at first and "Make It" is disabled until

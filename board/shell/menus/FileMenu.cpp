@@ -9,17 +9,18 @@
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/DesignRunState.h"
-#include "board/shell/menus/CadExportCommand.h"
-#include "board/shell/menus/ExtractCadTextCommand.h"
-#include "board/shell/dialogs/AsciiExportDialog.h"
-#include "board/shell/dialogs/CommonDialogs.h"
-#include "board/shell/dialogs/PreferenceDialogs.h"
-#include "board/shell/dialogs/PrintPlotDialogs.h"
-#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/dialogs/AsciiExportDialog.h"
+#include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/dialogs/PreferenceDialogs.h"
+#include "board/shell/dialogs/PrintPlotDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
+#include "board/shell/menus/CadExportCommand.h"
+#include "board/shell/menus/ExtractCadTextCommand.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/Preferences.h"
 #include "board/shell/support/SessionLog.h"
 #include "board/shell/support/ShellUtilities.h"
@@ -27,10 +28,8 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
-#include "platform/ui/Folders.h"
 #include "platform/ui/FileDialogs.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-
+#include "platform/ui/Folders.h"
 
 namespace {
 
@@ -147,8 +146,7 @@ void SaveAsCommand(DesignRecord* design) {
         "name,");
   if (ControlKeyHeld()) {
     FSSpec spec{};
-    if (BoardSaveAsDialog(design, kAsciiFileKind, &spec))
-      ExportBoardAscii(design, &spec, gAsciiDetailLevel);
+    if (BoardSaveAsDialog(design, kAsciiFileKind, &spec)) ExportBoardAscii(design, &spec, gAsciiDetailLevel);
     return;
   }
   if (SaveDesignCommand(design, kBoardFileKind, true)) BitClr(design->designFlags, kDesignDamagedBit);
@@ -156,13 +154,11 @@ void SaveAsCommand(DesignRecord* design) {
 
 void ExportAsciiCommand(DesignRecord* design) {
   FSSpec spec{};
-  if (BoardSaveAsDialog(design, kAsciiFileKind, &spec))
-    ExportBoardAscii(design, &spec, gAsciiDetailLevel);
+  if (BoardSaveAsDialog(design, kAsciiFileKind, &spec)) ExportBoardAscii(design, &spec, gAsciiDetailLevel);
 }
 
 void SetDefaultsCommand(DesignRecord* design) {
-  if (!ConfirmAlert("The current Window Settings will become the Default settings for NEW designs.",
-                    "Set", "Cancel"))
+  if (!ConfirmAlert("The current Window Settings will become the Default settings for NEW designs.", "Set", "Cancel"))
     return;
   if (design) {
     int32_t code = ArmFailureFrame([&] { CopyDesignSettingsToDefaults(design); });
@@ -208,7 +204,7 @@ bool ChooseDesignFile(FSSpec* spec, bool asciiToo) {
   if (asciiToo) request.filters.push_back({"ASCII Files", {kAsciiFileType}});
   request.filters.push_back({kAllFilesDescription, {}});
   const int16_t allIndex = asciiToo ? 3 : 2;
-  request.filterIndex = stored == kRememberedAllFilter                ? allIndex
+  request.filterIndex = stored == kRememberedAllFilter                 ? allIndex
                         : stored == kRememberedAsciiFilter && asciiToo ? 2
                                                                        : 1;
   request.folder = remembered.folder;
@@ -216,7 +212,7 @@ bool ChooseDesignFile(FSSpec* spec, bool asciiToo) {
   CustomGetFile(request, &reply);
   if (!reply.sfGood) return false;
   int16_t chosen = reply.sfFilterIndex > 0 ? reply.sfFilterIndex : request.filterIndex;
-  int16_t remember = chosen == allIndex               ? kRememberedAllFilter
+  int16_t remember = chosen == allIndex          ? kRememberedAllFilter
                      : (asciiToo && chosen == 2) ? kRememberedAsciiFilter
                                                  : kRememberedDesignFilter;
   RememberDialogLocation(kDesignFileLocation, &reply.sfFile, remember);
@@ -305,10 +301,9 @@ bool SaveDesignCommand(DesignRecord* design, int16_t kind, bool askName) {
 bool SaveDesignFromMenu(DesignRecord* design) {
   if (!design) return false;
   if (BitTst(design->designFlags, kDesignDamagedBit)) {
-    if (!ConfirmAlert(
-            "Since the last save this data base may have been damaged. Are you sure you want to "
-            "SAVE it??",
-            "Yes", "No"))
+    if (!ConfirmAlert("Since the last save this data base may have been damaged. Are you sure you want to "
+                      "SAVE it??",
+                      "Yes", "No"))
       return false;
     BitClr(design->designFlags, kDesignDamagedBit);
   }

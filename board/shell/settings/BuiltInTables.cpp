@@ -25,9 +25,7 @@ constexpr int16_t kSineValues[kSineTableSize] = {
     838, 848, 857, 866, 874, 882, 891, 898, 906, 913, 920, 927, 933, 939, 945,  951,  956, 961, 965,
     970, 974, 978, 981, 984, 987, 990, 992, 994, 996, 997, 998, 999, 999, 1000, 1001, 1001};
 
-int16_t ScaleBySine(int16_t amplitude, int32_t index) {
-  return int16_t(int32_t(amplitude) * gSineTable[index] / 1000);
-}
+int16_t ScaleBySine(int16_t amplitude, int32_t index) { return int16_t(int32_t(amplitude) * gSineTable[index] / 1000); }
 
 }  // namespace
 
@@ -109,14 +107,12 @@ int16_t FirstFreeLayer(const int16_t* freeList) {
   return 0;
 }
 
-void RemapPasteLayers(const int16_t* sourceTypes, const int16_t* targetTypes, uint32_t usedLayers,
-                      int16_t* map) {
-  RemapPasteLayersWithKeys(sourceTypes, targetTypes, usedLayers, map, IsKeyDown(kVKShift),
-                           IsKeyDown(kVKControl));
+void RemapPasteLayers(const int16_t* sourceTypes, const int16_t* targetTypes, uint32_t usedLayers, int16_t* map) {
+  RemapPasteLayersWithKeys(sourceTypes, targetTypes, usedLayers, map, IsKeyDown(kVKShift), IsKeyDown(kVKControl));
 }
 
-void RemapPasteLayersWithKeys(const int16_t* sourceTypes, const int16_t* targetTypes,
-                              uint32_t usedLayers, int16_t* map, bool shiftHeld, bool controlHeld) {
+void RemapPasteLayersWithKeys(const int16_t* sourceTypes, const int16_t* targetTypes, uint32_t usedLayers, int16_t* map,
+                              bool shiftHeld, bool controlHeld) {
   // The most significant bit of a type marks the layer as taken.
   constexpr uint16_t kTaken = 0x8000;
   uint16_t source[kLayerMapSize];

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/GeneratorSettings.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Memory.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 DefaultsRecord* gDesignDefaults = nullptr;
 
@@ -25,8 +25,7 @@ constexpr int16_t kNamePoolQuantum = 256;
 // The two hex digits of each byte of text, into bytes.
 void PatternFromHex(const char* text, uint8_t pattern[8]) {
   auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
-  for (int i = 0; i < 8; ++i)
-    pattern[i] = uint8_t(digit(text[2 * i]) << 4 | digit(text[2 * i + 1]));
+  for (int i = 0; i < 8; ++i) pattern[i] = uint8_t(digit(text[2 * i]) << 4 | digit(text[2 * i + 1]));
 }
 
 }  // namespace
@@ -50,9 +49,8 @@ void InitDefaultsRecord() {
 void ResetLayerDisplay(int16_t which, LayerDisplaySettings* block) {
   if (block) {
     static const int16_t kMode0Settings[9] = {1, 1, 1, 1, 2, 3, 4, 4, 4};
-    static const int32_t kMode2Colours[8] = {kColourWhite, kColourGreen,  kColourBlack,
-                                             kColourRed,   kColourYellow, kColourCyan,
-                                             kColourBlue,  kColourMagenta};
+    static const int32_t kMode2Colours[8] = {kColourWhite,  kColourGreen, kColourBlack, kColourRed,
+                                             kColourYellow, kColourCyan,  kColourBlue,  kColourMagenta};
     for (int k = 0; k < 33; ++k) {
       LayerDisplayEntry& e = block->entries[k];
       if (which == 0 || which == 3) {
@@ -325,12 +323,10 @@ struct SharedSetting {
   int32_t design, designSize;
 };
 
-#define QUORL_SHARED(defaultsField, designField)                            \
-  SharedSetting {                                                           \
-    int32_t(offsetof(DefaultsRecord, defaultsField)),                       \
-        int32_t(sizeof(DefaultsRecord::defaultsField)),                     \
-        int32_t(offsetof(DesignRecord, designField)),                       \
-        int32_t(sizeof(DesignRecord::designField))                          \
+#define QUORL_SHARED(defaultsField, designField)                                                      \
+  SharedSetting {                                                                                     \
+    int32_t(offsetof(DefaultsRecord, defaultsField)), int32_t(sizeof(DefaultsRecord::defaultsField)), \
+        int32_t(offsetof(DesignRecord, designField)), int32_t(sizeof(DesignRecord::designField))      \
   }
 
 // The one list both copies walk. What travels one way only (the tools, the
@@ -408,8 +404,7 @@ void CopySetting(const uint8_t* from, int32_t fromSize, uint8_t* to, int32_t toS
 
 constexpr bool SharedSettingsFit() {
   for (const SharedSetting& s : kSharedSettings) {
-    const bool words =
-        (s.defaultsSize == 2 || s.defaultsSize == 4) && (s.designSize == 2 || s.designSize == 4);
+    const bool words = (s.defaultsSize == 2 || s.defaultsSize == 4) && (s.designSize == 2 || s.designSize == 4);
     if (s.defaultsSize != s.designSize && !words) return false;
   }
   return true;

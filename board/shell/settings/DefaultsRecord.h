@@ -183,8 +183,7 @@ struct DefaultsRecord {
 #pragma pack(pop)
 
 static_assert(sizeof(DefaultsRecord) == kDefaultsRecordSize);
-#define QUORL_DEFAULTS_AT(field, offset) \
-  static_assert(offsetof(DefaultsRecord, field) == (offset), #field)
+#define QUORL_DEFAULTS_AT(field, offset) static_assert(offsetof(DefaultsRecord, field) == (offset), #field)
 QUORL_DEFAULTS_AT(beepLevel, 10);
 QUORL_DEFAULTS_AT(defaultViaOD, 12);
 QUORL_DEFAULTS_AT(defaultViaID, 16);
@@ -310,7 +309,6 @@ extern int32_t gForegroundColour;
 extern int32_t gHighlightColour;
 // The last click point; (-10, -10) for none.
 extern Point gLastClickPoint;
-
 
 // ---- Routines ---------------------------------------------------------------
 

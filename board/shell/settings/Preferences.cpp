@@ -26,8 +26,7 @@ void WriteDirtyRecord(PreferencesFile* file, uint16_t bit) {
       ReplacePreferenceRecord(file, kPrefsDefaultsRecord, gDesignDefaults, kDefaultsRecordSize);
       break;
     case kPrefsPrintBit:
-      if (gDefaultPrintRecord)
-        ReplacePreferenceRecordWithHandle(file, kPrefsPrintRecord, gDefaultPrintRecord, false);
+      if (gDefaultPrintRecord) ReplacePreferenceRecordWithHandle(file, kPrefsPrintRecord, gDefaultPrintRecord, false);
       break;
     case kPrefsBlock3Bit:
       ReplacePreferenceRecord(file, kPrefsBlock3Record, gPrefsBlock3, kPrefsBlock3Size);
@@ -40,16 +39,15 @@ void WriteDirtyRecord(PreferencesFile* file, uint16_t bit) {
       break;
     case kPrefsNamePoolBit:
       if (gDesignDefaults && gDesignDefaults->namePool)
-        ReplacePreferenceRecordWithHandle(file, kPrefsNamePoolRecord, gDesignDefaults->namePool,
-                                          false);
+        ReplacePreferenceRecordWithHandle(file, kPrefsNamePoolRecord, gDesignDefaults->namePool, false);
       break;
   }
 }
 
 // Every record of a new file (the text style is written only when it changes).
 void WriteEveryRecord(PreferencesFile* file) {
-  static constexpr uint16_t kOrder[] = {kPrefsDefaultsBit, kPrefsPrintBit, kPrefsBlock3Bit,
-                                        kPrefsLocationsBit, kPrefsNamePoolBit};
+  static constexpr uint16_t kOrder[] = {kPrefsDefaultsBit, kPrefsPrintBit, kPrefsBlock3Bit, kPrefsLocationsBit,
+                                        kPrefsNamePoolBit};
   for (uint16_t bit : kOrder) WriteDirtyRecord(file, bit);
 }
 
@@ -135,9 +133,7 @@ void FactoryPreferences() {
 
 }  // namespace
 
-void PreferencesFilePath(FSSpec* spec) {
-  PreferencesFilePath(kPreferencesFolderName, kPreferencesFileName, spec);
-}
+void PreferencesFilePath(FSSpec* spec) { PreferencesFilePath(kPreferencesFolderName, kPreferencesFileName, spec); }
 
 void WritePreferenceRecords() {
   if (!PreferencesFileOpen(&gPreferences) || gPrefsDirty == 0) return;
@@ -197,12 +193,8 @@ void RecallDialogLocation(int16_t slot, FSSpec* spec, int16_t* filterIndex) {
   RecallLocation(&gDialogLocations[slot], spec, filterIndex);
 }
 
-Handle FlattenDialogLocations() {
-  return FlattenDialogLocations(gDialogLocations, kDialogLocationCount);
-}
+Handle FlattenDialogLocations() { return FlattenDialogLocations(gDialogLocations, kDialogLocationCount); }
 
-void UnflattenDialogLocations(Handle block) {
-  UnflattenDialogLocations(gDialogLocations, kDialogLocationCount, block);
-}
+void UnflattenDialogLocations(Handle block) { UnflattenDialogLocations(gDialogLocations, kDialogLocationCount, block); }
 
 Handle FlattenTextStyles() { return FlattenTextStyle(gPreferencesTextStyle); }

@@ -104,4 +104,3 @@ void ValidateDefaultsRecord(DefaultsRecord* d) {
   double suppress = d->textSuppressBelow;
   if (!(suppress >= 0 && suppress <= 1000)) d->textSuppressBelow = 5.0;
 }
-

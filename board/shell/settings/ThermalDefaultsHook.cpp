@@ -1,8 +1,8 @@
 #include "board/shell/settings/ThermalDefaultsHook.h"
 
 #include "board/database/connectivity/ConnectivityHooks.h"
-#include "board/shell/settings/DefaultsRecord.h"
 #include "board/database/hooks/DatabaseHooks.h"
+#include "board/shell/settings/DefaultsRecord.h"
 
 void ReadDesignThermalDefaults(ThermalDefaults* defaults) {
   if (!defaults) return;

@@ -7,12 +7,12 @@
 #include <set>
 
 #include "board/database/records/DesignRecord.h"
-#include "suite/dialogs/CommonDialogs.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Folders.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 SessionLogTarget gApplicationLog = {1, 0, 0, {}};
 
@@ -71,8 +71,7 @@ void ReportLogFailure(OSErr err, const FSSpec& spec) {
   if (err == noErr || err == kErrCancelled) return;
   std::string cause = FileSystemErrorText(err);
   if (cause.empty()) cause = ErrorCodeText(err);
-  ShowInfoMessage("The session log could not be written to \"" + FSSpecPath(spec) + "\". " +
-                  cause);
+  ShowInfoMessage("The session log could not be written to \"" + FSSpecPath(spec) + "\". " + cause);
 }
 
 // The permission bits of a file, for a new file that belongs with it (a
@@ -103,8 +102,7 @@ std::string SessionLogFolder() {
   // folder) there is no application log rather than one in a folder that
   // happens to be current.
   FSSpec preferences;
-  if (FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &preferences) != noErr)
-    return std::string();
+  if (FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &preferences) != noErr) return std::string();
   std::string folder = std::string(preferences.folder) + "/" + kSuiteFolder;
   if (MakeFolder(folder) != noErr) return std::string();
   return folder;
@@ -164,8 +162,7 @@ void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const F
   }
   if (err != noErr) {
     // The usual name, however many were tried; once until it opens again.
-    if (UnopenedLogsTold().insert(FSSpecPath(*fileToOpen)).second)
-      ReportLogFailure(err, *fileToOpen);
+    if (UnopenedLogsTold().insert(FSSpecPath(*fileToOpen)).second) ReportLogFailure(err, *fileToOpen);
     *target = t;
     return;
   }
@@ -176,8 +173,7 @@ void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const F
   int32_t length = 0;
   err = GetEOF(ref, &length);
   if (err == noErr && length > kLogResetSize &&
-      ConfirmAlert("The log file length is greater than 300K. Do wish to reset it?", "Yes", "No") ==
-          1)
+      ConfirmAlert("The log file length is greater than 300K. Do wish to reset it?", "Yes", "No") == 1)
     err = SetEOF(ref, 0);
   if (err == noErr) err = SetFPos(ref, fsFromLEOF, 0);
   if (err == noErr) err = WriteLine(ref, line);
@@ -215,23 +211,20 @@ void WriteLogEntry(std::string_view message, bool applicationLog) {
   const FSSpec* file = nullptr;
   if (applicationLog || !design || (!design->logOpen && !DesignHasFile(design))) {
     std::string folder = gApplicationLog.open ? std::string() : SessionLogFolder();
-    if (!folder.empty() && FSMakeFSSpec(folder, gApplicationLogName, &spec) == noErr)
-      file = &spec;
+    if (!folder.empty() && FSMakeFSSpec(folder, gApplicationLogName, &spec) == noErr) file = &spec;
     WriteLogEntryTo(&gApplicationLog, message, file, 0600);
     return;
   }
   SessionLogTarget target = LoadDesignLog(design);
   if (!target.open && DesignHasFile(design) &&
-      FSMakeFSSpec(design->fileSpec.folder, DesignLogName(FSSpecName(design->fileSpec)), &spec) ==
-          noErr)
+      FSMakeFSSpec(design->fileSpec.folder, DesignLogName(FSSpecName(design->fileSpec)), &spec) == noErr)
     file = &spec;
   WriteLogEntryTo(&target, message, file, ModeOfFile(design->fileSpec));
   StoreDesignLog(design, target);
 }
 
 void WriteLogEntry(ConstStringPtr message, bool applicationLog) {
-  WriteLogEntry(std::string_view(reinterpret_cast<const char*>(message + 1), message[0]),
-                applicationLog);
+  WriteLogEntry(std::string_view(reinterpret_cast<const char*>(message + 1), message[0]), applicationLog);
 }
 
 void CloseDesignLog(DesignRecord* design) {

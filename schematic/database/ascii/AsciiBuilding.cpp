@@ -154,4 +154,3 @@ SheetText* AsciiBuilding::NewTextIn(int16_t kind, const AsciiTextAttributes& a, 
   OffsetRect(&t->stored.bounds, int16_t(target.h - anchor.h), int16_t(target.v - anchor.v));
   return t;
 }
-

@@ -38,9 +38,8 @@ class AsciiBuilding {
   // A text with its attributes applied, its string interned and its anchor
   // at the (scaled) point; its style by number from the list (fallback, and
   // a stop, when there is none).
-  SheetText* NewTextIn(int16_t kind, const AsciiTextAttributes& a, SheetText** head, SheetText** tail,
-                       bool withOffset, int16_t owner, TextStyleList styles, StringPool pool,
-                       TextStyle* fallback);
+  SheetText* NewTextIn(int16_t kind, const AsciiTextAttributes& a, SheetText** head, SheetText** tail, bool withOffset,
+                       int16_t owner, TextStyleList styles, StringPool pool, TextStyle* fallback);
 
   double scale_ = 1.0;
   AsciiPoint offset_;

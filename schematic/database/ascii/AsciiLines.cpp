@@ -16,8 +16,7 @@ Point Negated(Point p) { return Point{int16_t(-p.v), int16_t(-p.h)}; }
 
 }  // namespace
 
-void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, StringPool pool, Point offset,
-                              bool alwaysString) {
+void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, StringPool pool, Point offset, bool alwaysString) {
   const int16_t kind = t->stored.textKind;
   const uint16_t flags = TextFlagsWord(t);
   if (kind != kTextSpice && kind != kTextInterface) {
@@ -34,8 +33,8 @@ void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, StringPool poo
     }
   }
   const bool free = (flags & kTextFlagFree) != 0;
-  if (!alwaysString && (kind == kTextNetLabel || kind == kTextBusLabel || kind == kTextName ||
-                        (kind == kTextRefDes && !free)))
+  if (!alwaysString &&
+      (kind == kTextNetLabel || kind == kTextBusLabel || kind == kTextName || (kind == kTextRefDes && !free)))
     return;
   std::string source = GetSheetTextSource(t, pool);
   if (kind > 0 && !free) source = source.substr(0, source.find(kNameSeparator));
@@ -48,9 +47,7 @@ void WriteAsciiElement(AsciiOutput& o, const SheetElement* e, Point at, int32_t 
   const int16_t* data = SheetElementData(e);
   const bool filled = (h.elementFlags[0] & kElementFilled) != 0;
   auto point = [&](Point p) { o.PointAt(p.h - at.h, p.v - at.v); };
-  auto rect = [&] {
-    o.RectAt(h.points[0].h - at.h, h.points[0].v - at.v, h.points[1].h - at.h, h.points[1].v - at.v);
-  };
+  auto rect = [&] { o.RectAt(h.points[0].h - at.h, h.points[0].v - at.v, h.points[1].h - at.h, h.points[1].v - at.v); };
   auto width = [&] {
     if (h.pen != 1) o.Text(" WIDTH=" + std::to_string(h.pen));
   };
@@ -161,9 +158,11 @@ void NumberStylesMostUsedFirst(TextStyleList list, const SheetText* firstText) {
 }
 
 std::string AsciiFaceNames(int16_t face) {
-  static constexpr std::pair<int16_t, const char*> kFaces[] = {
-      {kFaceBold, "BOLD"},       {kFaceItalic, "ITALIC"}, {kFaceUnderline, "UNDERLINE"},
-      {kFaceOutline, "OUTLINE"}, {kFaceShadow, "SHADOW"}};
+  static constexpr std::pair<int16_t, const char*> kFaces[] = {{kFaceBold, "BOLD"},
+                                                               {kFaceItalic, "ITALIC"},
+                                                               {kFaceUnderline, "UNDERLINE"},
+                                                               {kFaceOutline, "OUTLINE"},
+                                                               {kFaceShadow, "SHADOW"}};
   std::string faces;
   for (const auto& [bit, name] : kFaces) {
     if (!(face & bit)) continue;

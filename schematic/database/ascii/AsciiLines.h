@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
 
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
@@ -69,8 +69,8 @@ class AsciiOutput {
   void Append(std::string_view rendered) {
     Put(rendered);
     size_t lineEnd = rendered.rfind('\n');
-    column_ = lineEnd == std::string_view::npos ? column_ + int32_t(rendered.size())
-                                                : int32_t(rendered.size() - lineEnd - 1);
+    column_ =
+        lineEnd == std::string_view::npos ? column_ + int32_t(rendered.size()) : int32_t(rendered.size() - lineEnd - 1);
   }
   void Number(int32_t n) {
     char* to = Room(11);
@@ -217,7 +217,6 @@ class AsciiOutput {
   std::function<void(std::string_view)> sink_;
 };
 
-
 // A NODE's pin-number text (number true) or label text, none when it has none.
 using AsciiPinTextLookup = std::function<const SheetText*(int32_t pin, bool number)>;
 
@@ -229,8 +228,7 @@ void WriteAsciiElement(AsciiOutput& o, const SheetElement* e, Point origin, int3
 // A text's anchor, STYLE=, INVISIBLE and ROTATION=, then its quoted string
 // (only the label part of a pin label). Without alwaysString the texts whose
 // string the sheet keeps elsewhere (labels, NAME, a REFDES) write none.
-void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, StringPool pool, Point offset,
-                              bool alwaysString);
+void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, StringPool pool, Point offset, bool alwaysString);
 // Moves the style most texts use (the first of equals) to the front and
 // numbers the list from 0, so that its texts need not name their style.
 void NumberStylesMostUsedFirst(TextStyleList list, const SheetText* firstText);

@@ -88,8 +88,7 @@ std::vector<Point> MergePathSegments(ElementArray segments, bool* ok) {
         size_t spanning = SIZE_MAX, order = SIZE_MAX;
         for (size_t k = start; k < end; ++k) {
           order = std::min(order, intervals[k].index);
-          if (intervals[k].low == low && intervals[k].high == high)
-            spanning = std::min(spanning, intervals[k].index);
+          if (intervals[k].low == low && intervals[k].high == high) spanning = std::min(spanning, intervals[k].index);
         }
         for (size_t k = start; k < end; ++k)
           if (intervals[k].index != spanning) kept[intervals[k].index] = false;

@@ -20,17 +20,17 @@
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Dialogs.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
-#include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "suite/dialogs/CommonDialogs.h"
-#include "schematic/database/records/SheetLabelIndex.h"
 
 namespace {
 
@@ -65,7 +65,6 @@ const char* const kImportMessages[] = {
 }  // namespace
 
 namespace ascii_import {
-
 
 // Where the texts of the element being read go: its definition or decal.
 void Import::Where(SheetText*** head, SheetText*** tail) {
@@ -104,8 +103,8 @@ void Import::Element(const AsciiRecord& r) {
   }
 }
 
-SheetText* Import::NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head,
-                           SheetText** tail, bool withOffset, int16_t owner) {
+SheetText* Import::NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head, SheetText** tail,
+                           bool withOffset, int16_t owner) {
   return NewTextIn(kind, a, head, tail, withOffset, owner, sheet_->textStyles, sheet_->namePool,
                    sheet_->currentTextStyle);
 }
@@ -142,7 +141,9 @@ void Import::DecalEnd() {
   if (!d || d->hasContents || !d->definitions.empty()) return;
   if (d->name.empty()) throw Stop{kAsciiImportEmptyDecal};
   SheetText* texts = nullptr;
-  SheetComponent* symbol = gSchematicDatabaseHooks.asciiLibrarySymbol ? gSchematicDatabaseHooks.asciiLibrarySymbol(sheet_, d->name, &texts) : nullptr;
+  SheetComponent* symbol = gSchematicDatabaseHooks.asciiLibrarySymbol
+                               ? gSchematicDatabaseHooks.asciiLibrarySymbol(sheet_, d->name, &texts)
+                               : nullptr;
   if (!symbol) throw Stop{kAsciiImportLibrarySymbolMissing};
   symbol->stored.componentFlags[0] |= d->prototype->stored.componentFlags[0];
   DisposeSheetComponent(d->prototype);
@@ -375,8 +376,7 @@ int16_t Import::OnRecord(const AsciiRecord& r) {
         std::string prefix = r.text.substr(0, kPrefixMax);
         if (r.text.size() > size_t(kPrefixMax)) Note("prefix cut to 7 characters: " + r.text);
         if (r.kind == kAsciiNetPrefixRecord) prefix = UpperAscii(prefix);
-        uint8_t* field = r.kind == kAsciiNetPrefixRecord ? sheet_->stored.netNamePrefix
-                                                         : sheet_->stored.refDesPrefix;
+        uint8_t* field = r.kind == kAsciiNetPrefixRecord ? sheet_->stored.netNamePrefix : sheet_->stored.refDesPrefix;
         StringToPStr(prefix, field);
         break;
       }
@@ -555,14 +555,18 @@ struct ImportRun {
 int16_t HandleRecord(const AsciiRecord& record, void* user) {
   auto* run = static_cast<ImportRun*>(user);
   const int16_t code = run->import->OnRecord(record);
-  if (code || !gSchematicDatabaseHooks.asciiImportPoll || record.kind == kAsciiErrorRecord || record.kind == kAsciiEndRecord)
+  if (code || !gSchematicDatabaseHooks.asciiImportPoll || record.kind == kAsciiErrorRecord ||
+      record.kind == kAsciiEndRecord)
     return code;
   int32_t done = 0;
   if (run->input->file && GetFPos(run->input->file, &done) != noErr) done = 0;
   switch (gSchematicDatabaseHooks.asciiImportPoll(std::min(done, run->total), run->total)) {
-    case noErr: return 0;
-    case kErrCancelled: return int16_t(kErrCancelled);
-    default: return kAsciiImportNoMemory;
+    case noErr:
+      return 0;
+    case kErrCancelled:
+      return int16_t(kErrCancelled);
+    default:
+      return kAsciiImportNoMemory;
   }
 }
 
@@ -650,8 +654,8 @@ int16_t AsciiFileErrorDialogProc(DialogRef d, const DialogMessage* m) {
 
 }  // namespace
 
-void ShowAsciiFileError(int16_t dialogFlags, const FSSpec& file, std::string_view failed, int32_t code,
-                        int32_t line, const std::string& lineText) {
+void ShowAsciiFileError(int16_t dialogFlags, const FSSpec& file, std::string_view failed, int32_t code, int32_t line,
+                        const std::string& lineText) {
   AsciiFileErrorDialogText shown{FileErrorText(OSErr(code), FSSpecPath(file), failed, AsciiImportErrorText(code)),
                                  lineText, "Error encountered on or before line " + std::to_string(line) + "."};
   RunModalDialog(kAsciiFileErrorDialog, dialogFlags, AsciiFileErrorDialogProc, &shown);

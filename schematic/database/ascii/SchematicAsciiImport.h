@@ -74,5 +74,5 @@ std::string AsciiImportErrorText(int32_t code);
 // not be done with it ("imported", "converted") and the message of the code;
 // item 4 holds the text of the line, item 5 its number ("Error encountered
 // on or before line 3.").
-void ShowAsciiFileError(int16_t dialogFlags, const FSSpec& file, std::string_view failed, int32_t code,
-                        int32_t line, const std::string& lineText);
+void ShowAsciiFileError(int16_t dialogFlags, const FSSpec& file, std::string_view failed, int32_t code, int32_t line,
+                        const std::string& lineText);

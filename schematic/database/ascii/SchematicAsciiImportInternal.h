@@ -5,10 +5,10 @@
 
 #include <cmath>
 #include <map>
-#include <unordered_map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,8 +78,8 @@ class Import : public AsciiBuilding {
   void Note(const std::string& what) { result_->notes.push_back(what); }
   void Style(const AsciiRecord& r);
   void Element(const AsciiRecord& r);
-  SheetText* NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head, SheetText** tail,
-                     bool withOffset, int16_t owner);
+  SheetText* NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head, SheetText** tail, bool withOffset,
+                     int16_t owner);
   void Text(const AsciiRecord& r);
   void PinText(const AsciiRecord& r);
   void DecalEnd();
@@ -147,7 +147,7 @@ class Import : public AsciiBuilding {
   // text, or the pin number without one), as FindSheetComponentPin names them.
   std::unordered_map<const SheetComponent*, std::vector<std::pair<std::string, SheetElement*>>> pinNames_;
   SheetElement* PinByName(const SheetComponent* c, const std::string& name) const;
-  std::set<int16_t> labelledWires_;                // wire numbers that have a label
+  std::set<int16_t> labelledWires_;  // wire numbers that have a label
   std::map<int32_t, SheetComponent*> byId_;
   std::multimap<std::string, SheetComponent*> byDesignator_;
   std::map<std::pair<const SheetComponent*, int32_t>, SheetNetNode*> pinNodes_;
@@ -157,7 +157,6 @@ class Import : public AsciiBuilding {
   ~Import() { FreeNetState(); }
 
  private:
-
   SheetRecord* sheet_;
   AsciiImportResult* result_;
   int32_t definition_ = 0;

@@ -30,8 +30,8 @@ namespace ascii_import {
 
 namespace {
 
-constexpr int16_t kBridgeReach = 28;    // a bridge's free end from its connected end, unscaled
-constexpr int32_t kBusEntryReach = 9;   // a bus entry's slant, in file units
+constexpr int16_t kBridgeReach = 28;   // a bridge's free end from its connected end, unscaled
+constexpr int32_t kBusEntryReach = 9;  // a bus entry's slant, in file units
 constexpr int32_t kNetAttributesMax = 255;
 
 std::string UpperCut(const std::string& text, size_t length) { return UpperAscii(text.substr(0, length)); }
@@ -213,8 +213,8 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
     if (node->wireSlots[0] && node->wireSlots[0] != wire) return JunctionAtPin(node);
     return node;
   }
-  SheetNetNode* node = pinRecord ? NewSheetNetNode(&pinHead_, &pinTail_)
-                                 : NewSheetNetNode(&net_->firstNode, &net_->lastNode);
+  SheetNetNode* node =
+      pinRecord ? NewSheetNetNode(&pinHead_, &pinTail_) : NewSheetNetNode(&net_->firstNode, &net_->lastNode);
   if (!node) throw Stop{kAsciiImportNoMemory};
   node->net = net_;
   node->stored.position = at;
@@ -245,7 +245,8 @@ void Import::IndexComponents() {
   byDesignator_.clear();
   pinTexts_.clear();
   for (SheetText* t = WalkSheetTexts(sheet_); t; t = t->next)
-    if (t->stored.textKind > 0 && (TextFlagsWord(t) & kTextFlagFree)) pinTexts_.insert({t->stored.ownerId, t->stored.textKind});
+    if (t->stored.textKind > 0 && (TextFlagsWord(t) & kTextFlagFree))
+      pinTexts_.insert({t->stored.ownerId, t->stored.textKind});
   pinNames_.clear();
   const SheetOwnerTexts texts(WalkSheetTexts(sheet_));
   for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {

@@ -7,8 +7,8 @@
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 
 #include <algorithm>
-#include <set>
 #include <cstring>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -32,20 +32,119 @@ constexpr size_t kMaxLogicText = 32767;
 
 // The keyword table, sorted by text: a keyword's token is 257 plus its place.
 constexpr const char* kKeywords[] = {
-    "*BUS", "*COMP", "*DECAL", "*DRAWING_NUMBER", "*ELEMENT", "*END", "*GRID", "*ITEM",
-    "*LIBRARY", "*LOGIC", "*NET", "*NETSYMBOL", "*NET_PREFIX", "*OFFSET", "*PLATFORM",
-    "*QUORL_VODEVAVORE", "*QUORL_VODEVAVORE_DS", "*REF_PREFIX", "*SHEET_ELEMENT", "*STYLE",
-    "*SYMBOL", "*TEXT", "*UNITS", "*VERSION", "ACTION=", "ANGLE=", "APPLY", "ARC", "ARROW",
-    "ATTRIBUTE", "ATTRIBUTES=", "BEHINDCIRCUIT", "BOLD", "BRIDGE", "BUS", "BUS:", "CLASS=",
-    "CONDENSE", "DASHED", "DECAL=", "DEFNET:", "DELAY=", "DOT=", "ELEMENTS:", "EXTEND", "FACE=",
-    "FILLCOLOR=", "FILLED", "FRAMECOLOR=", "FRAMESELECT", "IDENTIFIER=", "IDLE", "INDEX=",
-    "INPUT", "INTERFACE", "INVISIBLE", "ITALIC", "J:", "JUNCTION", "LABEL", "LINE", "LOGIC",
-    "LOGICTEXT:", "MAC", "MIRRORX", "MIRRORY", "NAME", "NETSYM:", "NOAUTO", "NODE", "NODELABEL",
-    "OFFPAGE:", "OFFSET", "OUTLINE", "OUTPUT", "OVAL", "PACKAGE", "PASSIVE", "PATH", "PIN",
-    "PINNUMBER", "PINSWAPS:", "POLY", "PRIORITY=", "RECT", "REFDES", "REFLINK", "RNDRECT",
-    "ROTATION=", "SEMIAUTO", "SHADOW", "SHOWNAME", "SIZE=", "SN=", "SPAN=", "SPICE", "START=",
-    "STATIC=", "STYLE", "STYLE=", "TEXT", "TRANSPARENT", "TYPE=", "UNAVAILABLE", "UNDERLINE",
-    "UNTERMINATED", "UNUSED", "VALUE", "VERT", "WIDTH=", "WINDOWS", "XDIAM=", "YDIAM=",
+    "*BUS",
+    "*COMP",
+    "*DECAL",
+    "*DRAWING_NUMBER",
+    "*ELEMENT",
+    "*END",
+    "*GRID",
+    "*ITEM",
+    "*LIBRARY",
+    "*LOGIC",
+    "*NET",
+    "*NETSYMBOL",
+    "*NET_PREFIX",
+    "*OFFSET",
+    "*PLATFORM",
+    "*QUORL_VODEVAVORE",
+    "*QUORL_VODEVAVORE_DS",
+    "*REF_PREFIX",
+    "*SHEET_ELEMENT",
+    "*STYLE",
+    "*SYMBOL",
+    "*TEXT",
+    "*UNITS",
+    "*VERSION",
+    "ACTION=",
+    "ANGLE=",
+    "APPLY",
+    "ARC",
+    "ARROW",
+    "ATTRIBUTE",
+    "ATTRIBUTES=",
+    "BEHINDCIRCUIT",
+    "BOLD",
+    "BRIDGE",
+    "BUS",
+    "BUS:",
+    "CLASS=",
+    "CONDENSE",
+    "DASHED",
+    "DECAL=",
+    "DEFNET:",
+    "DELAY=",
+    "DOT=",
+    "ELEMENTS:",
+    "EXTEND",
+    "FACE=",
+    "FILLCOLOR=",
+    "FILLED",
+    "FRAMECOLOR=",
+    "FRAMESELECT",
+    "IDENTIFIER=",
+    "IDLE",
+    "INDEX=",
+    "INPUT",
+    "INTERFACE",
+    "INVISIBLE",
+    "ITALIC",
+    "J:",
+    "JUNCTION",
+    "LABEL",
+    "LINE",
+    "LOGIC",
+    "LOGICTEXT:",
+    "MAC",
+    "MIRRORX",
+    "MIRRORY",
+    "NAME",
+    "NETSYM:",
+    "NOAUTO",
+    "NODE",
+    "NODELABEL",
+    "OFFPAGE:",
+    "OFFSET",
+    "OUTLINE",
+    "OUTPUT",
+    "OVAL",
+    "PACKAGE",
+    "PASSIVE",
+    "PATH",
+    "PIN",
+    "PINNUMBER",
+    "PINSWAPS:",
+    "POLY",
+    "PRIORITY=",
+    "RECT",
+    "REFDES",
+    "REFLINK",
+    "RNDRECT",
+    "ROTATION=",
+    "SEMIAUTO",
+    "SHADOW",
+    "SHOWNAME",
+    "SIZE=",
+    "SN=",
+    "SPAN=",
+    "SPICE",
+    "START=",
+    "STATIC=",
+    "STYLE",
+    "STYLE=",
+    "TEXT",
+    "TRANSPARENT",
+    "TYPE=",
+    "UNAVAILABLE",
+    "UNDERLINE",
+    "UNTERMINATED",
+    "UNUSED",
+    "VALUE",
+    "VERT",
+    "WIDTH=",
+    "WINDOWS",
+    "XDIAM=",
+    "YDIAM=",
     "_END_LOGIC_TEXT_",
 };
 constexpr int32_t kKeywordCount = int32_t(sizeof(kKeywords) / sizeof(kKeywords[0]));
@@ -85,13 +184,12 @@ int HexDigit(int c) {
   return -1;
 }
 
-const char* const kReaderMessages[] = {"Illegal file format.", "Parser Overflow.",
-                                       "Unrecognized word.", "Insufficient memory."};
+const char* const kReaderMessages[] = {"Illegal file format.", "Parser Overflow.", "Unrecognized word.",
+                                       "Insufficient memory."};
 
 class Reader {
  public:
-  Reader(const AsciiInput& input, AsciiRecordProc recordProc, AsciiFileErrorProc errorProc,
-         void* user)
+  Reader(const AsciiInput& input, AsciiRecordProc recordProc, AsciiFileErrorProc errorProc, void* user)
       : input_(input), recordProc_(recordProc), errorProc_(errorProc), user_(user) {}
 
   bool Run(const std::string& name);
@@ -485,38 +583,70 @@ int32_t Reader::AppendVertex(AsciiPoint p, std::vector<AsciiPoint>& to) {
 // the reader stands on, the line an error found later in the item reports.
 bool OpensAnItem(int32_t rule) {
   static const std::set<int32_t> kOpening = {
-      kSchematicAsciiRuleVersion,         kSchematicAsciiRuleLibraryVersion,
-      kSchematicAsciiRuleUnits,           kSchematicAsciiRuleGrid,
-      kSchematicAsciiRuleOffset,          kSchematicAsciiRuleDrawingNumber,
-      kSchematicAsciiRuleNetPrefix,       kSchematicAsciiRuleRefPrefix,
-      kSchematicAsciiRulePlatformMac,     kSchematicAsciiRulePlatformWindows,
-      kSchematicAsciiRuleLogicHead,       kSchematicAsciiRuleLibraryLogicHead,
-      kSchematicAsciiRuleLogicStatic,     kSchematicAsciiRuleStyleHead,
-      kSchematicAsciiRuleLibraryStyleHead, kSchematicAsciiRuleStyleSize,
-      kSchematicAsciiRuleDefinitionHead,  kSchematicAsciiRuleSheetElementHead,
-      kSchematicAsciiRuleDecalHead,       kSchematicAsciiRuleItemHead,
-      kSchematicAsciiRuleLineHead,        kSchematicAsciiRuleArrowHead,
-      kSchematicAsciiRuleRectHead,        kSchematicAsciiRuleOvalHead,
-      kSchematicAsciiRuleRoundRectHead,   kSchematicAsciiRuleArcHead,
-      kSchematicAsciiRulePolyHead,        kSchematicAsciiRuleNodeHead,
-      kSchematicAsciiRuleKindName,        kSchematicAsciiRuleKindRefDes,
-      kSchematicAsciiRuleKindText,        kSchematicAsciiRuleKindValue,
-      kSchematicAsciiRuleKindAttribute,   kSchematicAsciiRuleKindInterface,
-      kSchematicAsciiRuleKindSpice,       kSchematicAsciiRulePinNumberHead,
-      kSchematicAsciiRuleNodeLabelHead,   kSchematicAsciiRulePinAttributes,
-      kSchematicAsciiRuleElementsHead,    kSchematicAsciiRuleDecalName,
-      kSchematicAsciiRuleDecalClass,      kSchematicAsciiRuleDecalTransparent,
-      kSchematicAsciiRuleDecalReferenceHead, kSchematicAsciiRuleComponentHead,
-      kSchematicAsciiRulePackageHead,     kSchematicAsciiRulePackageHeadNoSwaps,
-      kSchematicAsciiRuleUnusedSection,   kSchematicAsciiRulePinSwapsHead,
-      kSchematicAsciiRuleApplyPinSwapsHead, kSchematicAsciiRuleHiddenNet,
-      kSchematicAsciiRuleHiddenPin,       kSchematicAsciiRuleBusHead,
-      kSchematicAsciiRuleBusHeadPriority, kSchematicAsciiRuleNetHead,
-      kSchematicAsciiRuleNetPriority,     kSchematicAsciiRuleNetBus,
-      kSchematicAsciiRuleNetAttributes,   kSchematicAsciiRuleShowName,
-      kSchematicAsciiRuleLabelHead,       kSchematicAsciiRulePathHead,
-      kSchematicAsciiRuleFreeTextHead,    kSchematicAsciiRuleWireStart,
-      kSchematicAsciiRulePoint,           kSchematicAsciiRuleRectangle,
+      kSchematicAsciiRuleVersion,
+      kSchematicAsciiRuleLibraryVersion,
+      kSchematicAsciiRuleUnits,
+      kSchematicAsciiRuleGrid,
+      kSchematicAsciiRuleOffset,
+      kSchematicAsciiRuleDrawingNumber,
+      kSchematicAsciiRuleNetPrefix,
+      kSchematicAsciiRuleRefPrefix,
+      kSchematicAsciiRulePlatformMac,
+      kSchematicAsciiRulePlatformWindows,
+      kSchematicAsciiRuleLogicHead,
+      kSchematicAsciiRuleLibraryLogicHead,
+      kSchematicAsciiRuleLogicStatic,
+      kSchematicAsciiRuleStyleHead,
+      kSchematicAsciiRuleLibraryStyleHead,
+      kSchematicAsciiRuleStyleSize,
+      kSchematicAsciiRuleDefinitionHead,
+      kSchematicAsciiRuleSheetElementHead,
+      kSchematicAsciiRuleDecalHead,
+      kSchematicAsciiRuleItemHead,
+      kSchematicAsciiRuleLineHead,
+      kSchematicAsciiRuleArrowHead,
+      kSchematicAsciiRuleRectHead,
+      kSchematicAsciiRuleOvalHead,
+      kSchematicAsciiRuleRoundRectHead,
+      kSchematicAsciiRuleArcHead,
+      kSchematicAsciiRulePolyHead,
+      kSchematicAsciiRuleNodeHead,
+      kSchematicAsciiRuleKindName,
+      kSchematicAsciiRuleKindRefDes,
+      kSchematicAsciiRuleKindText,
+      kSchematicAsciiRuleKindValue,
+      kSchematicAsciiRuleKindAttribute,
+      kSchematicAsciiRuleKindInterface,
+      kSchematicAsciiRuleKindSpice,
+      kSchematicAsciiRulePinNumberHead,
+      kSchematicAsciiRuleNodeLabelHead,
+      kSchematicAsciiRulePinAttributes,
+      kSchematicAsciiRuleElementsHead,
+      kSchematicAsciiRuleDecalName,
+      kSchematicAsciiRuleDecalClass,
+      kSchematicAsciiRuleDecalTransparent,
+      kSchematicAsciiRuleDecalReferenceHead,
+      kSchematicAsciiRuleComponentHead,
+      kSchematicAsciiRulePackageHead,
+      kSchematicAsciiRulePackageHeadNoSwaps,
+      kSchematicAsciiRuleUnusedSection,
+      kSchematicAsciiRulePinSwapsHead,
+      kSchematicAsciiRuleApplyPinSwapsHead,
+      kSchematicAsciiRuleHiddenNet,
+      kSchematicAsciiRuleHiddenPin,
+      kSchematicAsciiRuleBusHead,
+      kSchematicAsciiRuleBusHeadPriority,
+      kSchematicAsciiRuleNetHead,
+      kSchematicAsciiRuleNetPriority,
+      kSchematicAsciiRuleNetBus,
+      kSchematicAsciiRuleNetAttributes,
+      kSchematicAsciiRuleShowName,
+      kSchematicAsciiRuleLabelHead,
+      kSchematicAsciiRulePathHead,
+      kSchematicAsciiRuleFreeTextHead,
+      kSchematicAsciiRuleWireStart,
+      kSchematicAsciiRulePoint,
+      kSchematicAsciiRuleRectangle,
   };
   return kOpening.count(rule) != 0;
 }
@@ -618,11 +748,10 @@ int32_t Reader::Act(int32_t rule, const int32_t* top, int32_t* result) {
     case kSchematicAsciiRuleFaceShadow:
     case kSchematicAsciiRuleFaceCondense:
     case kSchematicAsciiRuleFaceExtend: {
-      static constexpr int32_t kFaceRules[] = {
-          kSchematicAsciiRuleFaceBold,    kSchematicAsciiRuleFaceItalic,
-          kSchematicAsciiRuleFaceUnderline, kSchematicAsciiRuleFaceOutline,
-          kSchematicAsciiRuleFaceShadow,  kSchematicAsciiRuleFaceCondense,
-          kSchematicAsciiRuleFaceExtend};
+      static constexpr int32_t kFaceRules[] = {kSchematicAsciiRuleFaceBold,      kSchematicAsciiRuleFaceItalic,
+                                               kSchematicAsciiRuleFaceUnderline, kSchematicAsciiRuleFaceOutline,
+                                               kSchematicAsciiRuleFaceShadow,    kSchematicAsciiRuleFaceCondense,
+                                               kSchematicAsciiRuleFaceExtend};
       for (int32_t bit = 0; bit < 7; ++bit)
         if (kFaceRules[bit] == rule) style_.value2 |= 1 << bit;
       return 0;
@@ -1044,8 +1173,7 @@ int32_t Reader::Act(int32_t rule, const int32_t* top, int32_t* result) {
       record.kind = kAsciiNetLabelRecord;
       record.textKind = -5;
       record.points[0] = labelPoint_;
-      record.points[1] = attributes_.hasAnchor ? attributes_.anchor
-                                               : AsciiPoint{kAsciiAbsent, kAsciiAbsent};
+      record.points[1] = attributes_.hasAnchor ? attributes_.anchor : AsciiPoint{kAsciiAbsent, kAsciiAbsent};
       record.attributes = std::move(attributes_);
       return Pass(record);
     case kSchematicAsciiRuleWireStart:
@@ -1175,14 +1303,13 @@ bool Reader::Run(const std::string& name) {
 
 }  // namespace
 
-bool ReadSchematicAscii(const AsciiInput& input, const std::string& name,
-                        AsciiRecordProc recordProc, AsciiFileErrorProc errorProc, void* user) {
+bool ReadSchematicAscii(const AsciiInput& input, const std::string& name, AsciiRecordProc recordProc,
+                        AsciiFileErrorProc errorProc, void* user) {
   Reader reader(input, recordProc, errorProc, user);
   return reader.Run(name);
 }
 
-bool AsciiDrawingImport(const FSSpec* spec, AsciiRecordProc recordProc,
-                        AsciiFileErrorProc errorProc, void* user) {
+bool AsciiDrawingImport(const FSSpec* spec, AsciiRecordProc recordProc, AsciiFileErrorProc errorProc, void* user) {
   if (!spec) return false;
   int16_t file = 0;
   OSErr err = FSpOpenDF(spec, fsRdPerm, &file);

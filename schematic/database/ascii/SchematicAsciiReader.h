@@ -26,40 +26,40 @@
 
 // Record kinds, in the order the reader hands them over.
 enum AsciiRecordKind : int16_t {
-  kAsciiStartRecord = 1,       // text: the file name
-  kAsciiEndRecord = 2,         // the reading is over
-  kAsciiHeaderRecord = 3,      // number: 1 for the plain header, 2 for the "_DS" one
-  kAsciiVersionRecord = 4,     // library: the library form; number.value: the version
-  kAsciiUnitsRecord = 5,       // number
-  kAsciiLogicRecord = 6,       // number: class, value: option bits, value2: STATIC=,
-                               // numbers, numbers2
-  kAsciiStyleRecord = 7,       // number, value: size, value2: face bits, text: font
-  kAsciiElementRecord = 8,     // number: definition (0 in a decal), element fields
-  kAsciiTextRecord = 9,        // number: definition (0 in a decal), textKind, attributes
-  kAsciiPinTextRecord = 10,    // attributes (flags 0x0040 for a pin number)
-  kAsciiLabelRecord = 11,      // textKind -6 (bus segment) or -5 (wire), attributes
-  kAsciiDecalRecord = 12,      // number, text: symbol name, value: class ID,
-                               // flag: transparent, points[0]: offset
+  kAsciiStartRecord = 1,         // text: the file name
+  kAsciiEndRecord = 2,           // the reading is over
+  kAsciiHeaderRecord = 3,        // number: 1 for the plain header, 2 for the "_DS" one
+  kAsciiVersionRecord = 4,       // library: the library form; number.value: the version
+  kAsciiUnitsRecord = 5,         // number
+  kAsciiLogicRecord = 6,         // number: class, value: option bits, value2: STATIC=,
+                                 // numbers, numbers2
+  kAsciiStyleRecord = 7,         // number, value: size, value2: face bits, text: font
+  kAsciiElementRecord = 8,       // number: definition (0 in a decal), element fields
+  kAsciiTextRecord = 9,          // number: definition (0 in a decal), textKind, attributes
+  kAsciiPinTextRecord = 10,      // attributes (flags 0x0040 for a pin number)
+  kAsciiLabelRecord = 11,        // textKind -6 (bus segment) or -5 (wire), attributes
+  kAsciiDecalRecord = 12,        // number, text: symbol name, value: class ID,
+                                 // flag: transparent, points[0]: offset
   kAsciiElementListRecord = 13,  // numbers
-  kAsciiComponentRecord = 14,  // text: designator, text2: package fields, flag:
-                               // pin swaps unavailable
-  kAsciiSectionRecord = 15,    // placement
-  kAsciiSwapPairRecord = 16,   // text, text2: the two pins
-  kAsciiHiddenNetRecord = 17,  // text: net name
-  kAsciiHiddenPinRecord = 18,  // text: a pin, "" at the end of the list
-  kAsciiSymbolRecord = 19,     // text: designator ("" without), placement
-  kAsciiNetSymbolRecord = 20,  // placement
-  kAsciiBusRecord = 21,        // text: name, number: priority (1 when absent)
-  kAsciiBusSegmentRecord = 22, // points[0], points[1]
-  kAsciiNetRecord = 23,        // text: name, number: priority (-32767 when absent),
-                               // text2: bus name, attributes.string: attribute text
-  kAsciiJunctionRecord = 24,   // number, points[0]
-  kAsciiWireRecord = 25,       // vertices, ends[0], ends[1]
-  kAsciiPinRecord = 26,        // ends[0]
-  kAsciiPathRecord = 27,       // vertices
-  kAsciiNetLabelRecord = 28,   // points[0], points[1]: label position (-32767 when
-                               // absent), attributes
-  kAsciiFreeTextRecord = 29,   // attributes (textKind -3)
+  kAsciiComponentRecord = 14,    // text: designator, text2: package fields, flag:
+                                 // pin swaps unavailable
+  kAsciiSectionRecord = 15,      // placement
+  kAsciiSwapPairRecord = 16,     // text, text2: the two pins
+  kAsciiHiddenNetRecord = 17,    // text: net name
+  kAsciiHiddenPinRecord = 18,    // text: a pin, "" at the end of the list
+  kAsciiSymbolRecord = 19,       // text: designator ("" without), placement
+  kAsciiNetSymbolRecord = 20,    // placement
+  kAsciiBusRecord = 21,          // text: name, number: priority (1 when absent)
+  kAsciiBusSegmentRecord = 22,   // points[0], points[1]
+  kAsciiNetRecord = 23,          // text: name, number: priority (-32767 when absent),
+                                 // text2: bus name, attributes.string: attribute text
+  kAsciiJunctionRecord = 24,     // number, points[0]
+  kAsciiWireRecord = 25,         // vertices, ends[0], ends[1]
+  kAsciiPinRecord = 26,          // ends[0]
+  kAsciiPathRecord = 27,         // vertices
+  kAsciiNetLabelRecord = 28,     // points[0], points[1]: label position (-32767 when
+                                 // absent), attributes
+  kAsciiFreeTextRecord = 29,     // attributes (textKind -3)
   kAsciiDecalEndRecord = 30,
   kAsciiNetEndRecord = 31,
   kAsciiUnusedSectionRecord = 32,  // value: class ID
@@ -68,16 +68,16 @@ enum AsciiRecordKind : int16_t {
   kAsciiDrawingNumberRecord = 35,  // number
   kAsciiComponentEndRecord = 36,
   kAsciiBusEndRecord = 37,
-  kAsciiOffsetRecord = 38,         // points[0]
+  kAsciiOffsetRecord = 38,  // points[0]
   kAsciiItemHeadRecord = 39,
-  kAsciiItemOpenRecord = 40,   // text: the item's name, value: class ID, flag:
-                               // transparent, number: ACTION= (0 when absent)
+  kAsciiItemOpenRecord = 40,      // text: the item's name, value: class ID, flag:
+                                  // transparent, number: ACTION= (0 when absent)
   kAsciiItemEndRecord = 41,       // text: the item's last LOGICTEXT: block
-  kAsciiNetPrefixRecord = 42,      // text
-  kAsciiRefPrefixRecord = 43,      // text
-  kAsciiPlatformRecord = 44,       // number: 0 MAC, 1 WINDOWS
-  kAsciiSheetElementRecord = 45,   // as kAsciiElementRecord
-  kAsciiErrorRecord = 100,         // number: line, value: error code, text: the line
+  kAsciiNetPrefixRecord = 42,     // text
+  kAsciiRefPrefixRecord = 43,     // text
+  kAsciiPlatformRecord = 44,      // number: 0 MAC, 1 WINDOWS
+  kAsciiSheetElementRecord = 45,  // as kAsciiElementRecord
+  kAsciiErrorRecord = 100,        // number: line, value: error code, text: the line
 };
 
 // Reader errors (negative codes; positive ones are the record procedure's).
@@ -156,8 +156,8 @@ struct AsciiPlacement {
 
 // Element option bits: elementFlags[0] and [1].
 enum : uint8_t {
-  kAsciiFilled = 0x01,         // byte 0
-  kAsciiDashed = 0x80,         // byte 1
+  kAsciiFilled = 0x01,  // byte 0
+  kAsciiDashed = 0x80,  // byte 1
   kAsciiFrameColor = 0x20,
   kAsciiFillColor = 0x10,
   kAsciiBehindCircuit = 0x08,
@@ -205,11 +205,10 @@ using AsciiFileErrorProc = void (*)(OSErr error);
 // Reads the file: records 1, then what the file holds, then 100 when an error
 // stopped it, then 2. True when the whole file was read and every record
 // accepted.
-bool AsciiDrawingImport(const FSSpec* spec, AsciiRecordProc recordProc,
-                        AsciiFileErrorProc errorProc, void* user);
+bool AsciiDrawingImport(const FSSpec* spec, AsciiRecordProc recordProc, AsciiFileErrorProc errorProc, void* user);
 // The same from an input already open (a file or bytes in memory).
-bool ReadSchematicAscii(const AsciiInput& input, const std::string& name,
-                        AsciiRecordProc recordProc, AsciiFileErrorProc errorProc, void* user);
+bool ReadSchematicAscii(const AsciiInput& input, const std::string& name, AsciiRecordProc recordProc,
+                        AsciiFileErrorProc errorProc, void* user);
 
 // The message of a reader error ("" for other codes).
 const char* AsciiReaderErrorText(int32_t code);

@@ -39,8 +39,7 @@ constexpr int32_t kListWrapColumn = 72;
 constexpr uint8_t kComponentRefLink = 0x01;
 constexpr uint8_t kComponentTransparent = 0x02;
 constexpr uint8_t kNetSymbolOffPage = 0x04;
-constexpr uint8_t kComponentKindFlags =
-    kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol;
+constexpr uint8_t kComponentKindFlags = kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol;
 constexpr uint8_t kPackagePinSwapsUnavailable = 0x80;
 
 // Numbers by 64-bit keys, a key possibly more than once, searched from the
@@ -190,7 +189,7 @@ class Writer {
   std::vector<std::pair<uint32_t, uint32_t>> pinNameAt_;
   std::string pinNameText_;
   std::vector<std::string> names_;  // PinName's scratch: a component's names
-  std::vector<bool> byPlace_;  // PinName's scratch: the pins written by their place
+  std::vector<bool> byPlace_;       // PinName's scratch: the pins written by their place
   // Where each of a decal's lines begins, and the lines in order, while its key is made.
   std::vector<size_t> lineStarts_;
   std::vector<std::string_view> sortedLines_;
@@ -290,11 +289,21 @@ void Writer::TextAttributes(Output& o, const SheetText* t, Point offset) {
 void Writer::TextElement(Output& o, const SheetText* t, Point offset) {
   const uint16_t flags = TextFlagsWord(t);
   switch (t->stored.textKind) {
-    case kTextInterface: o.Text("INTERFACE"); break;
-    case kTextSpice: o.Text("SPICE"); break;
-    case kTextName: o.Text("NAME"); break;
-    case kTextValue: o.Text(flags & kTextFlagAttribute ? "ATTRIBUTE" : "VALUE"); break;
-    default: o.Text(flags & kTextFlagFree ? "TEXT" : "REFDES"); break;
+    case kTextInterface:
+      o.Text("INTERFACE");
+      break;
+    case kTextSpice:
+      o.Text("SPICE");
+      break;
+    case kTextName:
+      o.Text("NAME");
+      break;
+    case kTextValue:
+      o.Text(flags & kTextFlagAttribute ? "ATTRIBUTE" : "VALUE");
+      break;
+    default:
+      o.Text(flags & kTextFlagFree ? "TEXT" : "REFDES");
+      break;
   }
   TextAttributes(o, t, offset);
   o.Newline();
@@ -306,8 +315,7 @@ std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) {
   std::vector<const SheetText*> texts;
   for (const SheetText* t : TextsOfComponent(c)) {
     int16_t kind = t->stored.textKind;
-    if (kind == kTextRefDes || kind == kTextValue || kind == kTextName || kind == kTextSpice ||
-        kind == kTextInterface)
+    if (kind == kTextRefDes || kind == kTextValue || kind == kTextName || kind == kTextSpice || kind == kTextInterface)
       texts.push_back(t);
   }
   return texts;
@@ -357,8 +365,7 @@ void Writer::Definitions() {
       elementNumbers_[c].push_back(define(body));
     }
     for (const SheetText* t : DecalTexts(c)) {
-      std::string body =
-          Rendered(15, [&](Output& o) { TextElement(o, t, Negated(c->stored.position)); }).substr(15);
+      std::string body = Rendered(15, [&](Output& o) { TextElement(o, t, Negated(c->stored.position)); }).substr(15);
       textNumbers_[c].push_back(define(body));
     }
   }
@@ -678,8 +685,7 @@ void Writer::Components() {
       for (Handle n = sheet_->firstPackageName; n; n = HandleAs<PackageNameRecord>(n)->next) {
         const PackageNameRecord* r = HandleAs<PackageNameRecord>(n);
         if (r->index < 1 || !BitArrayTest(package->hiddenNames, r->index - 1)) continue;
-        std::vector<std::string> parts =
-            SplitTabs(std::string(reinterpret_cast<const char*>(r->name + 1), r->name[0]));
+        std::vector<std::string> parts = SplitTabs(std::string(reinterpret_cast<const char*>(r->name + 1), r->name[0]));
         // A name without pins connects nothing, and the language wants one.
         if (parts.size() < 2) continue;
         out_.SetIndent(4);
@@ -743,9 +749,9 @@ void Writer::Buses() {
   for (Handle h = sheet_->firstBus; h; h = BusOf(h)->next) {
     const SheetBus* bus = BusOf(h);
     out_.Text("*BUS");
-    out_.Quoted(std::string(reinterpret_cast<const char*>(bus->name + 1),
-                            std::min<size_t>(bus->name[0], kMaxBusNameLength)),
-                true);
+    out_.Quoted(
+        std::string(reinterpret_cast<const char*>(bus->name + 1), std::min<size_t>(bus->name[0], kMaxBusNameLength)),
+        true);
     if (bus->priority != 1) out_.Text(" PRIORITY=" + std::to_string(bus->priority));
     out_.SetIndent(3);
     const BusSegment* segments = bus->segments ? SegmentsOf(h) : nullptr;
@@ -817,8 +823,8 @@ OSErr Writer::Nets() {
       out_.Text(" PRIORITY=" + std::to_string(net->stored.priority));
     if (bus) {
       out_.Text(" BUS:");
-      out_.Quoted(std::string(reinterpret_cast<const char*>(bus->name + 1),
-                              std::min<size_t>(bus->name[0], kMaxBusNameLength)));
+      out_.Quoted(
+          std::string(reinterpret_cast<const char*>(bus->name + 1), std::min<size_t>(bus->name[0], kMaxBusNameLength)));
     }
     out_.SetIndent(4);
     std::string attributes = PoolStringOf(net->stored.attributes, pool_);

@@ -11,8 +11,8 @@
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
-#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/ProjectLink.h"
 
 namespace {
@@ -158,8 +158,8 @@ void InitBusSegment(BusSegment* segment, const Rect& rect) {
 }
 
 void MakeBusSegmentRect(Rect* rect) {
-  Rect r{std::min(rect->top, rect->bottom), std::min(rect->left, rect->right),
-         std::max(rect->top, rect->bottom), std::max(rect->left, rect->right)};
+  Rect r{std::min(rect->top, rect->bottom), std::min(rect->left, rect->right), std::max(rect->top, rect->bottom),
+         std::max(rect->left, rect->right)};
   if (r.bottom - r.top > 4) {
     r.right = int16_t(r.left + 2);
     r.bottom = int16_t(r.bottom + 1);
@@ -221,8 +221,7 @@ void RemoveNetFromBus(Handle bus, SheetNet* net) {
 
 void RenumberBusSegmentInWires(Handle bus, int16_t from, int16_t to, bool markedOnly) {
   for (SheetWire* wire : MemberWires(bus))
-    if (wire->busSegment == from && (!markedOnly || (wire->flags[0] & kWireBusToolMark)))
-      wire->busSegment = to;
+    if (wire->busSegment == from && (!markedOnly || (wire->flags[0] & kWireBusToolMark))) wire->busSegment = to;
 }
 
 void MarkBusSegmentNumbers(Handle bus, Handle numbers) {
@@ -252,8 +251,7 @@ bool ParseAutoBusNumber(Handle bus, int32_t* n) {
   if (negative) value = -value;
   char formatted[32];
   std::snprintf(formatted, sizeof formatted, "BUS:%d", int32_t(value));
-  if (std::strlen(formatted) != size_t(length) || std::memcmp(formatted, name + 1, size_t(length)) != 0)
-    return false;
+  if (std::strlen(formatted) != size_t(length) || std::memcmp(formatted, name + 1, size_t(length)) != 0) return false;
   *n = int32_t(value);
   return true;
 }

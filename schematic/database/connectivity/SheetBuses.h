@@ -42,14 +42,14 @@ struct BusSegment {
 // files/SheetFileWrite.cpp); in the ASCII form read by Import::Bus and Import::BusSegment
 // (ascii/SchematicAsciiNets.cpp) and written by Writer::Buses (ascii/SchematicAsciiWriter.cpp).
 struct SheetBus {
-  uint8_t flags[2];     //  0
-  uint8_t name[18];     //  2: length-prefixed, at most 17 characters, upper case
-  int16_t memberCount;  // 20
+  uint8_t flags[2];      //  0
+  uint8_t name[18];      //  2: length-prefixed, at most 17 characters, upper case
+  int16_t memberCount;   // 20
   int16_t segmentCount;  // 22
-  int16_t priority;     // 24
-  Handle members;       // 26: SheetNet pointers, or none (memberCount of them; the block may hold room for more)
-  Handle segments;      // 30: BusSegment records, or none
-  Handle next;          // 34
+  int16_t priority;      // 24
+  Handle members;        // 26: SheetNet pointers, or none (memberCount of them; the block may hold room for more)
+  Handle segments;       // 30: BusSegment records, or none
+  Handle next;           // 34
 };
 #pragma pack(pop)
 static_assert(sizeof(BusSegment) == 12);

@@ -76,8 +76,7 @@ class LayoutGrid {
     if (found != cells_.end()) out->assign(found->second.begin(), found->second.end());
     if (large_.empty()) return;
     out->insert(out->end(), large_.begin(), large_.end());
-    std::sort(out->begin(), out->end(),
-              [this](T* a, T* b) { return entries_.at(a).order < entries_.at(b).order; });
+    std::sort(out->begin(), out->end(), [this](T* a, T* b) { return entries_.at(a).order < entries_.at(b).order; });
   }
 
  private:
@@ -108,7 +107,8 @@ class LayoutGrid {
       return;
     }
     for (int32_t row = e.top; row <= e.bottom; ++row)
-      for (int32_t column = e.left; column <= e.right; ++column) Insert(&cells_[LayoutCellKey(row, column)], item, order);
+      for (int32_t column = e.left; column <= e.right; ++column)
+        Insert(&cells_[LayoutCellKey(row, column)], item, order);
   }
   void Unplace(T* item, const Entry& e) {
     if (e.large) {

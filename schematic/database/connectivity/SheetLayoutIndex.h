@@ -38,9 +38,9 @@ void SheetNetsNear(const SheetRecord* sheet, Point p, std::vector<SheetNet*>* ou
 // How the index sees a change of the net list or of a net that is about to be
 // made: taken before the first write, handed to the matching After call.
 enum class NetLayoutChange : uint8_t {
-  kRebuild,    // the index is stale already, or the change is none it can take in
-  kUnaffected, // the change cannot reach the indexed sheet's list
-  kIndexed,    // the change is to the indexed sheet's list or one of its nets
+  kRebuild,     // the index is stale already, or the change is none it can take in
+  kUnaffected,  // the change cannot reach the indexed sheet's list
+  kIndexed,     // the change is to the indexed sheet's list or one of its nets
 };
 // An append, prepend or unlink of net on the list at first; neighbour is the
 // net whose link the change writes (the list's tail for an append, its head

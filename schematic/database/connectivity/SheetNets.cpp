@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "kit/ByteOrder.h"
-#include "platform/core/Coordinates.h"
-#include "schematic/database/connectivity/SheetBuses.h"
-#include "schematic/database/connectivity/SheetLayoutIndex.h"
-#include "schematic/database/records/NumberSets.h"
-#include "schematic/database/records/SheetPools.h"
 #include "platform/core/BitArrays.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
+#include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/ProjectLink.h"
+#include "schematic/database/records/SheetPools.h"
 
 namespace {
 
@@ -45,9 +45,7 @@ uint32_t InternOrNone(StringPool pool, const unsigned char* text) {
 
 // ---- Nets ----------------------------------------------------------------------------------
 
-SheetNet* NewSheetNet() {
-  return static_cast<SheetNet*>(AllocSheetBlock(kNetPool, sizeof(SheetNet)));
-}
+SheetNet* NewSheetNet() { return static_cast<SheetNet*>(AllocSheetBlock(kNetPool, sizeof(SheetNet))); }
 
 SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
   SheetNet* previous = *last;
@@ -230,8 +228,7 @@ bool ParseAutoNetNumberWith(const SheetNet* net, StringPool pool, const unsigned
 
 void ReserveSheetNetNumber(const SheetNet* net) {
   int32_t n = 0;
-  if (gCurrentSheet && ParseAutoNetNumber(net, &n))
-    ReserveNumber(gCurrentSheet->netNumberSet, n, kMaxAutoNetNumber);
+  if (gCurrentSheet && ParseAutoNetNumber(net, &n)) ReserveNumber(gCurrentSheet->netNumberSet, n, kMaxAutoNetNumber);
 }
 
 void ReleaseSheetNetNumber(const SheetNet* net) {
@@ -288,8 +285,8 @@ int32_t ComparePointers(const void* key, const void* record) {
 }  // namespace
 
 ElementArray CollectSheetNetWires(const SheetNet* net) {
-  ElementArray wires = NewElementArray(gApplicationZone, int32_t(sizeof(SheetWire*)), 0,
-                                       kElementsUnique | kElementsPacked);
+  ElementArray wires =
+      NewElementArray(gApplicationZone, int32_t(sizeof(SheetWire*)), 0, kElementsUnique | kElementsPacked);
   if (!wires) return 0;
   SetElementArrayCompare(wires, ComparePointers);
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
@@ -385,8 +382,7 @@ int32_t FindFreeSheetNetSlot(const SheetNetNode* node) {
 }
 
 bool IsNetSymbolPinNode(const SheetNetNode* node) {
-  return IsPinNode(node) && node->component &&
-         (node->component->stored.componentFlags[0] & kComponentNetSymbol);
+  return IsPinNode(node) && node->component && (node->component->stored.componentFlags[0] & kComponentNetSymbol);
 }
 
 SheetNetNode* CopySheetNetNode(const SheetNetNode* node, SheetNet* net, SheetComponent* components) {
@@ -402,9 +398,7 @@ SheetNetNode* CopySheetNetNode(const SheetNetNode* node, SheetNet* net, SheetCom
 
 // ---- Wires ------------------------------------------------------------------------------
 
-SheetWire* NewSheetWire() {
-  return static_cast<SheetWire*>(AllocSheetBlock(kWirePool, sizeof(SheetWire)));
-}
+SheetWire* NewSheetWire() { return static_cast<SheetWire*>(AllocSheetBlock(kWirePool, sizeof(SheetWire))); }
 
 void DisposeSheetWire(SheetWire* wire) {
   if (!wire) return;

@@ -29,10 +29,10 @@
 // Net flags, byte 0 (Toolbox bits 0-7) and byte 1 (bit 8).
 enum : uint8_t {
   kNetSelected = 0x80,
-  kNetTransparent = 0x40,    // named by a bridge or a net symbol
+  kNetTransparent = 0x40,  // named by a bridge or a net symbol
   kNetSplitInScrap = 0x20,
   kNetBusMember = 0x10,
-  kNetLinked = 0x08,         // linked to the other sheets of the project
+  kNetLinked = 0x08,  // linked to the other sheets of the project
   kNetHasBridge = 0x04,
   kNetHasNetSymbolEnd = 0x02,
   kNetHold = 0x01,
@@ -45,13 +45,13 @@ enum : uint8_t { kNetCopyNodesOnly = 0x80 };  // byte 1
 #pragma pack(push, 2)
 struct StoredSheetNet {
   SHEET_WATCHED(uint32_t, name);  //  0: token in the sheet's name pool; length 0 unnamed
-  uint32_t attributes;  //  4
-  SHEET_WATCHED(Rect, bounds);  //  8
-  uint8_t flags[2];     // 16
-  int16_t priority;     // 18
-  uint16_t reserved20;  // 20
-  uint8_t reserved22[2];  // 22
-  uint32_t netIndex;    // 24: 1-based place in the written net section
+  uint32_t attributes;            //  4
+  SHEET_WATCHED(Rect, bounds);    //  8
+  uint8_t flags[2];               // 16
+  int16_t priority;               // 18
+  uint16_t reserved20;            // 20
+  uint8_t reserved22[2];          // 22
+  uint32_t netIndex;              // 24: 1-based place in the written net section
 };
 #pragma pack(pop)
 static_assert(sizeof(StoredSheetNet) == 28);
@@ -114,8 +114,8 @@ struct SheetNetNode {
   SheetNetNode* next;
   SheetNet* net;
   SheetWire* wireSlots[kJunctionSlots];  // slot k at [k - 1]; a pin uses only the first
-  SheetComponent* component;         // a pin's component
-  int32_t componentId;               // and its id
+  SheetComponent* component;             // a pin's component
+  int32_t componentId;                   // and its id
   StoredSheetNode stored;
 };
 inline bool IsPinNode(const SheetNetNode* node) { return node->stored.slotCount == 1; }

@@ -12,6 +12,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
@@ -20,7 +21,6 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetTidy.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 DesignDatabase* gDesignDatabase = nullptr;
 
@@ -33,12 +33,18 @@ constexpr OSErr kErrSheetNotLoaded = 2;
 const char* ComponentAttributeKey(int32_t key) {
   static const char* const kUser[] = {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"};
   switch (key) {
-    case kDbFieldShape: return "SH";
-    case kDbFieldPinCount: return "PN";
-    case kDbFieldSpacing: return "SP";
-    case kDbFieldHeight: return "HT";
-    case kDbFieldEdge: return "ED";
-    default: break;
+    case kDbFieldShape:
+      return "SH";
+    case kDbFieldPinCount:
+      return "PN";
+    case kDbFieldSpacing:
+      return "SP";
+    case kDbFieldHeight:
+      return "HT";
+    case kDbFieldEdge:
+      return "ED";
+    default:
+      break;
   }
   if (key >= kDbFieldUser1 && key <= kLastComponentField) return kUser[key - kDbFieldUser1];
   return nullptr;
@@ -77,9 +83,7 @@ void DbFieldTexts::TakeFilled(const DbFieldTexts& other) {
     if (!text.empty()) Set(k, text);
 }
 
-int CompareDbNamesNatural(const std::string& a, const std::string& b) {
-  return CompareWidenedDigitRuns(a, b);
-}
+int CompareDbNamesNatural(const std::string& a, const std::string& b) { return CompareWidenedDigitRuns(a, b); }
 
 // ---- Components -----------------------------------------------------------------------------
 
@@ -96,8 +100,8 @@ namespace {
 void FillComponentEntry(DbComponentEntry* entry, const std::string& name, Handle package, bool match) {
   entry->key = name;
   entry->package = package;
-  entry->flags = uint16_t(kDbFieldsLoaded | kDbFieldsModified | kDbPinsLoaded | kDbPinsModified |
-                          (match ? kDbMatchByRefDes : 0));
+  entry->flags =
+      uint16_t(kDbFieldsLoaded | kDbFieldsModified | kDbPinsLoaded | kDbPinsModified | (match ? kDbMatchByRefDes : 0));
 }
 
 }  // namespace
@@ -213,7 +217,8 @@ bool DesignDatabase::PinLess(const DbPinEntry& a, const DbPinEntry& b, int16_t m
     case kPinsByNetName:
       if ((a.net < 0) != (b.net < 0)) return a.net < 0;
       return CompareDbNamesNatural(netName(a.net), netName(b.net)) < 0;
-    case kPinsByNetNumber: return numberKey(a.net) < numberKey(b.net);
+    case kPinsByNetNumber:
+      return numberKey(a.net) < numberKey(b.net);
     case kPinsByPriority: {
       int32_t pa = a.net >= 0 ? nets[size_t(a.net)].priority : 0x10000;
       int32_t pb = b.net >= 0 ? nets[size_t(b.net)].priority : 0x10000;
@@ -225,8 +230,10 @@ bool DesignDatabase::PinLess(const DbPinEntry& a, const DbPinEntry& b, int16_t m
       SplitNameAtSeparator(b.label, &lb, &rest);
       return CompareDbNamesNatural(la, lb) < 0;
     }
-    case kPinsByDelay: return a.delay < b.delay;
-    default: return CompareDbNamesNatural(a.number, b.number) < 0;
+    case kPinsByDelay:
+      return a.delay < b.delay;
+    default:
+      return CompareDbNamesNatural(a.number, b.number) < 0;
   }
 }
 
@@ -271,8 +278,8 @@ int32_t DesignDatabase::FindFirstNetByName(const std::string& name) const {
   return found == netsByName_.end() || found->second.empty() ? -1 : found->second.front();
 }
 
-void DesignDatabase::Match(const std::string& name, int32_t projectNet, int16_t sheet, bool global,
-                           int32_t* result, int32_t* noted) const {
+void DesignDatabase::Match(const std::string& name, int32_t projectNet, int16_t sheet, bool global, int32_t* result,
+                           int32_t* noted) const {
   *result = *noted = -1;
   auto named = netsByName_.find(name);
   if (named == netsByName_.end()) return;
@@ -407,7 +414,7 @@ namespace {
 struct Collector {
   DesignDatabase* db;
   bool project;
-  std::set<Handle> defaultsCollected;             // packages whose default connections are in
+  std::set<Handle> defaultsCollected;  // packages whose default connections are in
   // The sheet's nets in the database: a flat table of slots (a power of two
   // of them, at least twice the nets) found by the net's address, which every
   // pin asks after.
@@ -580,7 +587,8 @@ struct Collector {
   void CollectComponentFields(SheetRecord* sheet, SheetComponent* component, int32_t index) {
     Progress(true, false);
     if (db->ecoMode) {
-      db->components[size_t(index)].instances.emplace_back(uint32_t(sheet->stored.drawingNumber), uint32_t(component->stored.serial));
+      db->components[size_t(index)].instances.emplace_back(uint32_t(sheet->stored.drawingNumber),
+                                                           uint32_t(component->stored.serial));
       db->SetComponentField(index, -1, "");
     }
     const int32_t id = component->stored.componentId;
@@ -596,13 +604,27 @@ struct Collector {
       if (db->GetComponentField(index, key, nullptr)) continue;
       std::string value;
       switch (key) {
-        case kDbFieldSymbolName: value = GetSheetComponentSymbolName(component, sheet->namePool); break;
-        case kDbFieldRefDes: value = GetSheetComponentRefDes(component, sheet, true, *texts); break;
-        case kDbFieldClass: value = std::to_string(component->stored.classId); break;
-        case kDbFieldValue: value = textOf(0); break;
-        case kDbFieldValueAttribute: value = textOf(1); break;
-        case kDbFieldSpice: value = textOf(3); break;
-        default: value = GetAttributeField(ComponentAttributeKey(key), attributes, upperAttributes); break;
+        case kDbFieldSymbolName:
+          value = GetSheetComponentSymbolName(component, sheet->namePool);
+          break;
+        case kDbFieldRefDes:
+          value = GetSheetComponentRefDes(component, sheet, true, *texts);
+          break;
+        case kDbFieldClass:
+          value = std::to_string(component->stored.classId);
+          break;
+        case kDbFieldValue:
+          value = textOf(0);
+          break;
+        case kDbFieldValueAttribute:
+          value = textOf(1);
+          break;
+        case kDbFieldSpice:
+          value = textOf(3);
+          break;
+        default:
+          value = GetAttributeField(ComponentAttributeKey(key), attributes, upperAttributes);
+          break;
       }
       value = TrimBlanks(value);
       if (key == kDbFieldClass && value == "0") continue;
@@ -683,8 +705,7 @@ struct Collector {
     }
   }
 
-  void AddDefaultConnections(Handle package, const std::vector<std::pair<int16_t, std::string>>& names,
-                             int32_t index) {
+  void AddDefaultConnections(Handle package, const std::vector<std::pair<int16_t, std::string>>& names, int32_t index) {
     const Handle set = PackageOf(package)->hiddenNames;
     if (!set) return;
     for (const auto& [number, text] : names) {
@@ -767,7 +788,8 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
       collector.Progress(true, true);
       collector.CollectPackageRecords(collected, firstPackage);
       collector.Progress(true, true);
-      if (project && !wasLoaded[size_t(s)] && gSchematicDatabaseHooks.closeDesignSheet) gSchematicDatabaseHooks.closeDesignSheet(s);
+      if (project && !wasLoaded[size_t(s)] && gSchematicDatabaseHooks.closeDesignSheet)
+        gSchematicDatabaseHooks.closeDesignSheet(s);
       collecting = 0;
     }
     db->FinishDbOrder();

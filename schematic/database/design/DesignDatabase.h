@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Files.h"
@@ -80,9 +80,9 @@ constexpr int16_t kDbNoPriority = 0x7FFF;
 
 // PinEntry flags.
 enum : uint16_t {
-  kDbPinHidden = 0x0001,          // a default connection of the package
-  kDbPinOnSeveralNets = 0x0002,   // the number is on more than one net
-  kDbPinSeveralDefaults = 0x0004, // the package connects it by default more than once
+  kDbPinHidden = 0x0001,           // a default connection of the package
+  kDbPinOnSeveralNets = 0x0002,    // the number is on more than one net
+  kDbPinSeveralDefaults = 0x0004,  // the package connects it by default more than once
   kDbPinInput = 0x0008,
   kDbPinOutput = 0x0010,
 };
@@ -134,9 +134,9 @@ struct DbComponentEntry {
 };
 
 struct DbNetEntry {
-  std::string name;                  // upper case, at most 17 characters
-  std::vector<int32_t> members;      // building: project nets; then: components with a pin on it
-  DbFieldTexts fields;  // by key 21..30
+  std::string name;              // upper case, at most 17 characters
+  std::vector<int32_t> members;  // building: project nets; then: components with a pin on it
+  DbFieldTexts fields;           // by key 21..30
   int16_t priority = kDbNoPriority;
   int16_t sheet = 0;
   uint16_t flags = 0;
@@ -157,9 +157,7 @@ struct DesignDatabase {
 
   // ---- Components: the index is the place in the component table.
   int32_t ComponentCount() const { return int32_t(components.size()); }
-  int32_t NextUsedComponent(int32_t index) const {
-    return index + 1 < ComponentCount() ? index + 1 : -1;
-  }
+  int32_t NextUsedComponent(int32_t index) const { return index + 1 < ComponentCount() ? index + 1 : -1; }
   // The entry of that key whose match flag is set and whose package is the
   // given one; negative when none.
   int32_t FindDbComponent(const std::string& name, Handle package) const;

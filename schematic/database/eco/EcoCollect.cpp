@@ -33,8 +33,8 @@ std::string FieldOf(const DesignDatabase& db, int32_t c, int32_t key) {
 using EcoNetsByName = std::unordered_map<std::string, Handle>;
 
 // Adds the component, one pin key per placed instance, and its connections.
-void AddComponentToContext(DesignDatabase& db, int32_t c, const std::vector<DbPinEntry>& pins,
-                           EcoContext* context, EcoNetsByName* nets) {
+void AddComponentToContext(DesignDatabase& db, int32_t c, const std::vector<DbPinEntry>& pins, EcoContext* context,
+                           EcoNetsByName* nets) {
   const std::string refDes = FieldOf(db, c, kDbFieldRefDes);
   const int32_t number = AddEcoComponentName(context, EcoName(refDes), EcoName(FieldOf(db, c, kDbFieldSymbolName)));
   if (number < 0) RaiseFailure(kErrNoMemory);
@@ -112,8 +112,8 @@ void LogRuleError(std::string_view message, std::string_view name, bool* ruleErr
   Log(sink, std::string(message) + std::string(name), false);
 }
 
-OSErr CollectDesignStateForEco(SheetRecord* sheet, bool checkFootprints, EcoContext* context,
-                               bool* ruleErrors, const EcoCollectSink& sink) {
+OSErr CollectDesignStateForEco(SheetRecord* sheet, bool checkFootprints, EcoContext* context, bool* ruleErrors,
+                               const EcoCollectSink& sink) {
   *ruleErrors = false;
   Log(sink, "Collecting current design state information...", true);
   // The names of the design and of the state are interned through an index

@@ -47,8 +47,8 @@ inline constexpr const char kEcoRuleSeveralDefaults[] = "Package contains multip
 // while no rule error has been found, and disposes of the database. The
 // checking goes on after the first error so that the log lists every one.
 // 0, or the code raised inside (the context may then hold part of the state).
-OSErr CollectDesignStateForEco(SheetRecord* sheet, bool checkFootprints, EcoContext* context,
-                               bool* ruleErrors, const EcoCollectSink& sink);
+OSErr CollectDesignStateForEco(SheetRecord* sheet, bool checkFootprints, EcoContext* context, bool* ruleErrors,
+                               const EcoCollectSink& sink);
 
 // Logs message + name; the first error of a run first writes an empty line
 // and the heading, and sets *ruleErrors.

@@ -231,8 +231,7 @@ void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file) {
         } else if (std::find(packagesDone.begin(), packagesDone.end(), package) == packagesDone.end()) {
           packagesDone.push_back(package);
           const std::string footprint = EcoFootprintText(file, f);
-          for (int32_t i = 1; i <= 4; ++i)
-            SetPackageField(package, i + 2, GetTabField(std::string_view(footprint), i));
+          for (int32_t i = 1; i <= 4; ++i) SetPackageField(package, i + 2, GetTabField(std::string_view(footprint), i));
         }
       }
       if ((f->marks & kEcoMarkValueChanged) && run->updateNames) {
@@ -276,8 +275,8 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
       continue;
     }
     std::vector<std::string> pins;
-    for (int32_t i = FirstConnectionOf(file->connections, f->number); i >= 0 && i <= LastEcoAttributeIndex(file->connections);
-         ++i) {
+    for (int32_t i = FirstConnectionOf(file->connections, f->number);
+         i >= 0 && i <= LastEcoAttributeIndex(file->connections); ++i) {
       const EcoConnection* a = EcoAttributePointer(file, i);
       if (a && a->component == f->number) pins.push_back(EcoPoolText(file, a->pinNameToken));
     }

@@ -12,13 +12,13 @@
 #include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
-#include "schematic/database/packages/PackageReference.h"
-#include "schematic/database/packages/Packaging.h"
-#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
+#include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetPaths.h"
 #include "schematic/database/wiring/NetTidy.h"
 
@@ -215,7 +215,7 @@ bool MarkLooseWires(EcoRun* run, int32_t mode) {
   if (!sheet) return false;
   bool deleted = false;
   CurrentSheetFor on(sheet);
-  for (SheetNet* net = WalkSheetNets(sheet), *next = nullptr; net; net = next) {
+  for (SheetNet *net = WalkSheetNets(sheet), *next = nullptr; net; net = next) {
     next = net->next;
     std::vector<SheetWire*> loose;
     for (SheetWire* wire : SheetNetWires(net)) {

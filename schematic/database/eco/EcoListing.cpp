@@ -3,8 +3,8 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
-#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/texts/SheetTexts.h"
 
 void PollEcoProgress(EcoRun* run) {
@@ -57,8 +57,8 @@ const EcoComponent* EcoComponentByNumber(const EcoContext* context, uint16_t num
   return FindEcoComponent(context, number);
 }
 
-SheetComponent* FindSheetComponentByRefDes(EcoRun* run, int32_t number, const std::string& name,
-                                           SheetComponent* cursor, Handle* package, int32_t* section) {
+SheetComponent* FindSheetComponentByRefDes(EcoRun* run, int32_t number, const std::string& name, SheetComponent* cursor,
+                                           Handle* package, int32_t* section) {
   SheetRecord* sheet = run->sheet;
   if (package) *package = 0;
   if (section) *section = 0;

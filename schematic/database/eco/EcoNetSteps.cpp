@@ -16,15 +16,15 @@
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetPaths.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/database/records/ProjectLink.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ SheetNet* SheetNetNamed(const SheetRecord* sheet, const std::string& name) {
 std::string PinNameAtNode(const SheetRecord* sheet, const SheetNetNode* node) {
   if (!node->component) return {};
   int16_t direction = 0;
-  SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, node->component), 0, std::string(),
-                                         node->stored.position, true, &direction);
+  SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, node->component), 0, std::string(), node->stored.position,
+                                         true, &direction);
   if (!e) return {};
   return GetOwnerTextString(WalkSheetTexts(sheet), sheet->namePool, node->component->stored.componentId,
                             SheetElementData(e)[kNodePinNumber]);
@@ -234,9 +234,7 @@ void ForEachConnection(EcoContext* context, Visit visit) {
     if (EcoConnection* a = EcoAttributePointer(context, i)) visit(i, a);
 }
 
-std::string PinOf(const EcoContext* context, const EcoConnection* a) {
-  return EcoPoolText(context, a->pinNameToken);
-}
+std::string PinOf(const EcoContext* context, const EcoConnection* a) { return EcoPoolText(context, a->pinNameToken); }
 
 // The temporary name of group g of the regrouped pins bound for file net n:
 // the escape character cannot be typed, so no drawn net has it.

@@ -1,7 +1,6 @@
 // The run record and the bookkeeping every step shares.
 #include "schematic/database/eco/EcoSteps.h"
 
-
 void DisposeEcoRun(EcoRun* run) {
   run->externalNets.clear();
   run->splitExternalNets.clear();

@@ -51,9 +51,9 @@ enum : uint32_t {
 };
 // Connection flags.
 enum : uint16_t {
-  kEcoPinDisconnect = 0x01,      // current: take the pin off its net
-  kEcoPinRegroup = 0x02,         // current: move the pin to another net
-  kEcoPinConnect = 0x04,         // file: put the pin on its net
+  kEcoPinDisconnect = 0x01,  // current: take the pin off its net
+  kEcoPinRegroup = 0x02,     // current: move the pin to another net
+  kEcoPinConnect = 0x04,     // file: put the pin on its net
   kEcoPinDisconnectDone = 0x08,
   kEcoPinRegroupDone = 0x10,
   kEcoPinConnectDone = 0x20,
@@ -85,15 +85,15 @@ enum : int32_t {
 
 // One package of the sheet or project as the steps see it.
 struct EcoPackageEntry {
-  Handle package;         // the SheetPackage
-  std::string refDes;     // field 2 of its text, upper case
-  int32_t ecoComponent;   // -1 when unmatched
+  Handle package;        // the SheetPackage
+  std::string refDes;    // field 2 of its text, upper case
+  int32_t ecoComponent;  // -1 when unmatched
 };
 
 // An external net: a net the packages' default connections name, with one
 // node per pin of each package that connects it that way.
 struct EcoExternalNode {
-  int32_t package;   // index into EcoRun::packages, -1 once the package is gone
+  int32_t package;  // index into EcoRun::packages, -1 once the package is gone
   std::string pin;
   uint8_t flags = kExternalNodeFlag;  // kExternalNodeKept while splitting
 };
@@ -111,8 +111,7 @@ struct EcoEditorCalls {
   // The library symbol of that name whose pin-number texts include every pin
   // name given (SymbolCarriesPins), each item of that name tried in turn;
   // false when no library has one.
-  std::function<bool(const std::string& name, const std::vector<std::string>& pins,
-                     LibrarySymbolRecord* symbol)>
+  std::function<bool(const std::string& name, const std::vector<std::string>& pins, LibrarySymbolRecord* symbol)>
       loadSymbol;
   // The next free position for bounds of that size (the placement area of the
   // sheet, the rightmost strip kept free when asked).
@@ -126,13 +125,13 @@ struct EcoEditorCalls {
 
 struct EcoRun {
   // Options and flags shared by the steps.
-  bool preview = false;               // list only
-  bool updateNames = false;           // "Update component names"
-  bool changesMade = false;           // set by NoteEcoChange
-  bool changesListed = false;         // a preview line was written
-  bool sheetHasWork = false;          // a step met a record of its kind on this sheet
+  bool preview = false;                   // list only
+  bool updateNames = false;               // "Update component names"
+  bool changesMade = false;               // set by NoteEcoChange
+  bool changesListed = false;             // a preview line was written
+  bool sheetHasWork = false;              // a step met a record of its kind on this sheet
   bool packageMembershipChanged = false;  // external nets changed: rebuild the package names
-  bool failed = false;                // a change could not be made: the import must not claim success
+  bool failed = false;                    // a change could not be made: the import must not claim success
 
   // The log: one line each call (preview lines, "Default Symbol used ...").
   std::function<void(const std::string& line)> writeLine;

@@ -33,8 +33,8 @@ const EcoComponent* EcoComponentByNumber(const EcoContext* context, uint16_t num
 // case, a section's without its letter); net symbols and plain graphics are
 // passed over. For a section the package and section (from 1) come back too;
 // a section whose package is missing raises kErrEcoPackageMissing.
-SheetComponent* FindSheetComponentByRefDes(EcoRun* run, int32_t number, const std::string& name,
-                                           SheetComponent* cursor, Handle* package, int32_t* section);
+SheetComponent* FindSheetComponentByRefDes(EcoRun* run, int32_t number, const std::string& name, SheetComponent* cursor,
+                                           Handle* package, int32_t* section);
 
 // Sets the footprint keys of the component's attribute string (made, hidden,
 // when it has none) from the ECO component's footprint fields.

@@ -47,8 +47,8 @@ Point DefaultSymbolPinEnd(int32_t index, int32_t count, int16_t sheetGrid) {
   return Point{int16_t((index - rows) * pitch), reach};
 }
 
-bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const EcoContext* file, const EcoComponent* component,
-                        int16_t sheetGrid) {
+bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const EcoContext* file,
+                        const EcoComponent* component, int16_t sheetGrid) {
   ElementArray pins = CollectComponentAttributes(file, component);
   RaiseWithoutMemory(reinterpret_cast<const void*>(pins));
   const int32_t count = CountElements(pins);
@@ -70,8 +70,8 @@ bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const Ec
   const int16_t pitch = int16_t(std::clamp<int16_t>(sheetGrid, 1, kMaxDefaultPitch));
   const int32_t rows = (count + 1) / 2;
   const int16_t bottom = rows <= 1 ? kBoxHalfHeight : int16_t((rows - 1) * pitch + kBoxHalfHeight);
-  SheetElement* box = NewRectElement(kElementRect, Point{-kBoxHalfHeight, kBoxLeft}, Point{bottom, kBoxRight}, 1,
-                                     0, 0, false);
+  SheetElement* box =
+      NewRectElement(kElementRect, Point{-kBoxHalfHeight, kBoxLeft}, Point{bottom, kBoxRight}, 1, 0, 0, false);
   if (!box) DisposeElementArray(pins);
   RaiseWithoutMemory(box);
   AppendSheetElement(box, &symbol->firstElement, &symbol->lastElement);
@@ -91,8 +91,7 @@ bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const Ec
     text->style = style;
     SetSheetTextKind(text, int16_t(i + 1));
     SetTextFlagsWord(text, kTextFlagFree);
-    SetSheetTextString(text, symbol->namePool,
-                       std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    SetSheetTextString(text, symbol->namePool, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
     const int16_t direction = end.h == 0 ? kDirLeft : kDirRight;
     if (run && run->editor.placePinText)
       run->editor.placePinText(text, symbol->namePool, end, direction);

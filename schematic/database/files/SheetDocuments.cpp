@@ -129,8 +129,8 @@ bool SaveDocumentAs(SheetRecord* sheet, SheetDocumentKind kind, FSSpec* file) {
   if (kind == kSheetDocument && sheet->projectSheetNumber > 0) name += " copy";
   if (kind == kAsciiDocument) name += ".ASC";
   if (kind == kDxfDocument) name += ".DXF";
-  if (kind == kAsciiDocument &&
-      (!gSchematicDatabaseHooks.documents.asciiExportOptions || !gSchematicDatabaseHooks.documents.asciiExportOptions()))
+  if (kind == kAsciiDocument && (!gSchematicDatabaseHooks.documents.asciiExportOptions ||
+                                 !gSchematicDatabaseHooks.documents.asciiExportOptions()))
     return false;
   FileDialogRequest request;
   request.prompt = "Save as:";
@@ -169,7 +169,8 @@ bool SaveDocument(SheetRecord* sheet, SheetDocumentKind kind, bool askName) {
       saved = SafeSaveSchematic(sheet, &file, asked);
       break;
     case kAsciiDocument:
-      saved = gSchematicDatabaseHooks.documents.exportAscii && gSchematicDatabaseHooks.documents.exportAscii(sheet, &file);
+      saved =
+          gSchematicDatabaseHooks.documents.exportAscii && gSchematicDatabaseHooks.documents.exportAscii(sheet, &file);
       break;
     case kDxfDocument:
       saved = gSchematicDatabaseHooks.documents.exportDxf && gSchematicDatabaseHooks.documents.exportDxf(sheet, &file);
@@ -182,9 +183,8 @@ int32_t SaveAllModifiedSheets() {
   std::vector<SheetRecord*> sheets;
   for (SheetRecord* sheet : gSheets)
     if (sheet->projectSheetNumber > 0) sheets.push_back(sheet);
-  std::sort(sheets.begin(), sheets.end(), [](const SheetRecord* a, const SheetRecord* b) {
-    return a->projectSheetNumber < b->projectSheetNumber;
-  });
+  std::sort(sheets.begin(), sheets.end(),
+            [](const SheetRecord* a, const SheetRecord* b) { return a->projectSheetNumber < b->projectSheetNumber; });
   int32_t saved = 0;
   for (SheetRecord* sheet : sheets) {
     if (!SheetIsModified(sheet)) continue;
@@ -224,8 +224,8 @@ void DisposeSheetRecord(SheetRecord* sheet) {
   gSheetDisposals.Run(sheet);
   Forget(sheet);
   DisposeSheetPrintRecord(&sheet->printBlock);
-  for (Handle set : {sheet->componentIdSet, sheet->netNumberSet, sheet->wireNumberSet,
-                     sheet->busSegmentNumberSet, sheet->busNumberSet})
+  for (Handle set : {sheet->componentIdSet, sheet->netNumberSet, sheet->wireNumberSet, sheet->busSegmentNumberSet,
+                     sheet->busNumberSet})
     DisposeHandle(set);
   DisposeStringPool(sheet->namePool);
   DisposeSheetComponentList(WalkSheetComponents(sheet));
@@ -286,4 +286,3 @@ void SetDialogFolder(int16_t slot, const std::string& folder, int16_t filterInde
   f.folder = folder;
   f.filterIndex = filterIndex;
 }
-

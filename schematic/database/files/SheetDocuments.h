@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "platform/ui/FileDialogs.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 // Document kinds of SaveDocument and SaveDocumentAs.
 enum SheetDocumentKind : int16_t {
@@ -39,7 +39,6 @@ enum SheetCloseMode : int16_t {
 // The answers of the save-changes question (SaveChangesAnswer) are with the
 // library's hooks, which ask it.
 
-
 // The open sheets, front first.
 const std::vector<SheetRecord*>& OpenSheets();
 // Adds a sheet to the open sheets in front and makes it current.
@@ -55,8 +54,7 @@ SheetRecord* FindSheetWindowByFile(const FSSpec* file, int16_t* projectSheetNumb
 // ("There is not enough memory available to load the file." for memory).
 // The sheet, or none.
 SheetRecord* OpenSchematicDocument(const FSSpec* file);
-inline constexpr const char kNoMemoryToLoadMessage[] =
-    "There is not enough memory available to load the file.";
+inline constexpr const char kNoMemoryToLoadMessage[] = "There is not enough memory available to load the file.";
 
 // Writes the sheet as the kind; asks for a name when askName is set, when the
 // kind is not a sheet file, or when the sheet has no file. False when

@@ -93,8 +93,8 @@ constexpr int32_t kSheetBodyStart = kSheetDirectoryOffset + kSheetDirectorySize;
 
 // The record sizes of this format, in directory order.
 struct SheetRecordSizes {
-  uint16_t component = 32, text = 28, net = 28, node = 12, wire = 34, bus = 26, segment = 12,
-           package = 20, sectionEntry = 14, packageName = 8;
+  uint16_t component = 32, text = 28, net = 28, node = 12, wire = 34, bus = 26, segment = 12, package = 20,
+           sectionEntry = 14, packageName = 8;
 };
 
 void SwapSheetDirectory(void* directory);
@@ -122,8 +122,8 @@ OSErr ReadSchematicHeader(StreamRef stream, StoredSheetPart* head, int32_t* body
 OSErr OpenSchematicFile(const FSSpec* spec, int16_t projectSheetNumber, SheetRecord** sheet);
 // The same from a stream over the file's bytes (the sheet's file is spec, when
 // given, and its date fileDate).
-OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate,
-                          int16_t projectSheetNumber, SheetRecord** sheet);
+OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate, int16_t projectSheetNumber,
+                          SheetRecord** sheet);
 // The messages of the two versions refused.
 inline constexpr const char kSheetTooOldMessage[] =
     "This file is too old.  Use the symbolutility application to update it.";

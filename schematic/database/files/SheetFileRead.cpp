@@ -11,6 +11,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/FileTag.h"
 #include "kit/files/ChangedOnDisk.h"
+#include "platform/core/Memory.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Printing.h"
@@ -18,14 +19,13 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
-#include "platform/core/Memory.h"
 #include "schematic/database/files/SheetFileInternal.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "suite/dialogs/CommonDialogs.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 bool gEcoImportInProgress = false;
 
@@ -165,8 +165,7 @@ class SheetReader : CheckedStreamReader {
 };
 
 void SheetReader::ReadDirectory(uint32_t offset) {
-  if (offset < uint32_t(kStoredSheetFileOffset + kStoredSheetSize) ||
-      int64_t(offset) + kSheetDirectorySize > End())
+  if (offset < uint32_t(kStoredSheetFileOffset + kStoredSheetSize) || int64_t(offset) + kSheetDirectorySize > End())
     Damaged("the directory lies outside the sheet data");
   Check(SetStreamPosition(stream_, int32_t(offset)));
   Check(ReadStreamExactly(stream_, &dir_, kSheetDirectorySize));
@@ -187,20 +186,20 @@ void SheetReader::ReadDirectory(uint32_t offset) {
   }
   // Larger records than this format's are read to this format's size and their
   // surplus skipped; smaller ones cannot hold the fields.
-  const uint16_t stored[] = {dir_.componentSize, dir_.textSize,    dir_.netSize,       dir_.nodeSize,
-                             dir_.wireSize,      dir_.busSize,     dir_.segmentSize,   dir_.packageSize,
+  const uint16_t stored[] = {dir_.componentSize,    dir_.textSize,       dir_.netSize,     dir_.nodeSize,
+                             dir_.wireSize,         dir_.busSize,        dir_.segmentSize, dir_.packageSize,
                              dir_.sectionEntrySize, dir_.packageNameSize};
-  const uint16_t format[] = {sizes_.component, sizes_.text,    sizes_.net,     sizes_.node,
-                             sizes_.wire,      sizes_.bus,     sizes_.segment, sizes_.package,
-                             sizes_.sectionEntry, sizes_.packageName};
+  const uint16_t format[] = {sizes_.component, sizes_.text,    sizes_.net,     sizes_.node,         sizes_.wire,
+                             sizes_.bus,       sizes_.segment, sizes_.package, sizes_.sectionEntry, sizes_.packageName};
   for (size_t i = 0; i < std::size(stored); ++i)
     if (stored[i] < format[i]) Damaged("a record size in the directory is below the format's");
 }
 
 int64_t SheetReader::RecordRoom() const {
   // Each section runs from its offset to the next section's (or the data's end).
-  const uint32_t offsets[] = {dir_.namePoolOffset, dir_.componentsOffset, dir_.textStylesOffset, dir_.textsOffset,
-                              dir_.netsOffset,     dir_.busesOffset,      dir_.packagesOffset,   dir_.packageNamesOffset};
+  const uint32_t offsets[] = {dir_.namePoolOffset, dir_.componentsOffset,  dir_.textStylesOffset,
+                              dir_.textsOffset,    dir_.netsOffset,        dir_.busesOffset,
+                              dir_.packagesOffset, dir_.packageNamesOffset};
   auto length = [&](uint32_t offset) -> int64_t {
     if (!offset) return 0;
     int64_t next = End();
@@ -372,7 +371,8 @@ void SheetReader::ReadNet(SheetNet* net) {
   Need(n, "a net entry runs past the end of the sheet data");
   int64_t entryEnd = GetStreamPosition(stream_) + int64_t(n);
   auto within = [&](int64_t bytes) {
-    if (bytes > entryEnd - GetStreamPosition(stream_)) Damaged("a net entry's length disagrees with its nodes and wires");
+    if (bytes > entryEnd - GetStreamPosition(stream_))
+      Damaged("a net entry's length disagrees with its nodes and wires");
   };
   within(2);
   uint16_t nodeCount = Word();
@@ -502,8 +502,7 @@ void SheetReader::ReadBuses() {
     if (members < 0 || segments < 0) Damaged("a bus's counts are below 0");
     Handle block = Block("a bus's segments run past the end of the sheet data");
     BusOf(bus)->segments = block;
-    if ((segments == 0) != (block == 0) ||
-        (block && GetHandleSize(block) != segments * int32_t(sizeof(BusSegment))))
+    if ((segments == 0) != (block == 0) || (block && GetHandleSize(block) != segments * int32_t(sizeof(BusSegment))))
       Damaged("a bus's segments do not fit their block");
     BusOf(bus)->segmentCount = int16_t(segments);
     if (block && swapped_) SwapBusSegments(HandleData(block), GetHandleSize(block));
@@ -596,8 +595,7 @@ void SheetReader::ReadPackage() {
     for (int32_t k = 0; k < count; ++k) {
       uint32_t r = references[size_t(k)];
       ComponentSection& section = SectionsOf(PackageOf(package)->sections)[k];
-      if ((r >> 16) == 0xFFFF && (r & 0xFFFF) == uint32_t(uint16_t(c->stored.componentId)) &&
-          !section.component) {
+      if ((r >> 16) == 0xFFFF && (r & 0xFFFF) == uint32_t(uint16_t(c->stored.componentId)) && !section.component) {
         section.component = c;
         break;
       }
@@ -712,8 +710,7 @@ void ReadPrintBlockOfSheetFile(SheetRecord* sheet, StreamRef stream, int32_t fil
       DisposeHandle(record);
       RaiseFailure(err);
     }
-    if (swapped && size >= TemplateSize(kPrintRecordTemplate))
-      SwapByTemplate(HandleData(record), kPrintRecordTemplate);
+    if (swapped && size >= TemplateSize(kPrintRecordTemplate)) SwapByTemplate(HandleData(record), kPrintRecordTemplate);
     PrValidate(record);
     read.printRecord = record;
   }
@@ -725,8 +722,8 @@ void DisposeSheetPrintRecord(SheetPrintBlock* block) {
   block->printRecord = 0;
 }
 
-OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate,
-                          int16_t projectSheetNumber, SheetRecord** out) {
+OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate, int16_t projectSheetNumber,
+                          SheetRecord** out) {
   *out = nullptr;
   StoredSheetPart head;
   Boolean swapped = false;

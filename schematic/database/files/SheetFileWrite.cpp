@@ -1,7 +1,7 @@
 // Writing the schematic sheet file.
 #include <algorithm>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <unordered_set>
 #include <vector>
 
@@ -18,12 +18,12 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/files/SheetFileInternal.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetTextStyles.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "suite/dialogs/CommonDialogs.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/database/records/ProjectLink.h"
 
 void (*gSheetSaveProbe)(int32_t point) = nullptr;
 const SheetWriteExtras* gSheetWriteExtras = nullptr;
@@ -158,7 +158,8 @@ void SheetWriter::WriteComponents() {
     }
     const std::vector<uint8_t>* textBlock = nullptr;
     if (gSheetWriteExtras)
-      if (auto it = gSheetWriteExtras->textBlocks.find(c); it != gSheetWriteExtras->textBlocks.end() && !it->second.empty())
+      if (auto it = gSheetWriteExtras->textBlocks.find(c);
+          it != gSheetWriteExtras->textBlocks.end() && !it->second.empty())
         textBlock = &it->second;
     int64_t rest = 4 + (textBlock ? int64_t(textBlock->size()) : 0) + 2 + total;
     if (rest > INT32_MAX) RaiseFailure(kErrSheetTooLarge);
@@ -533,8 +534,7 @@ OSErr SavePrintRecordInSheetFile(SheetRecord* sheet) {
         StoredSheetPart head;
         Boolean swapped = false;
         Check(ReadSchematicHeader(out, &head, nullptr, &swapped));
-        if (head.fileLength < uint32_t(kSheetBodyStart) ||
-            head.fileLength > uint32_t(GetStreamLength(out)))
+        if (head.fileLength < uint32_t(kSheetBodyStart) || head.fileLength > uint32_t(GetStreamLength(out)))
           Damaged("the sheet data end outside the file");
         SetStreamSwapped(out, swapped);
         Check(SetStreamLength(out, int32_t(head.fileLength)));

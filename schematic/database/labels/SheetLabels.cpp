@@ -6,10 +6,10 @@
 #include "platform/core/BitArrays.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -47,18 +47,34 @@ void PositionSheetWireLabel(SheetRecord* sheet, const SheetWire* wire, SheetText
   if (IsSheetWireLabelAtEnd(wire)) {
     Point p = wire->end;
     switch (slot) {
-      case 1: MoveTo(label, p.v - h / 2, p.h + 6, h, w); break;
-      case 2: MoveTo(label, p.v - h - 4, p.h - w / 2, h, w); break;
-      case 3: MoveTo(label, p.v - h / 2, p.h - w - 2, h, w); break;
-      default: MoveTo(label, p.v + 4, p.h - w / 2, h, w); break;
+      case 1:
+        MoveTo(label, p.v - h / 2, p.h + 6, h, w);
+        break;
+      case 2:
+        MoveTo(label, p.v - h - 4, p.h - w / 2, h, w);
+        break;
+      case 3:
+        MoveTo(label, p.v - h / 2, p.h - w - 2, h, w);
+        break;
+      default:
+        MoveTo(label, p.v + 4, p.h - w / 2, h, w);
+        break;
     }
   } else {
     Point p = wire->start;
     switch (slot) {
-      case 1: MoveTo(label, p.v - h, p.h + 10, h, w); break;
-      case 2: MoveTo(label, p.v - h - 8, p.h - w, h, w); break;
-      case 3: MoveTo(label, p.v - h, p.h - w - 8, h, w); break;
-      default: MoveTo(label, p.v + 10, p.h - w, h, w); break;
+      case 1:
+        MoveTo(label, p.v - h, p.h + 10, h, w);
+        break;
+      case 2:
+        MoveTo(label, p.v - h - 8, p.h - w, h, w);
+        break;
+      case 3:
+        MoveTo(label, p.v - h, p.h - w - 8, h, w);
+        break;
+      default:
+        MoveTo(label, p.v + 10, p.h - w, h, w);
+        break;
     }
   }
   if (!scrap) Invalidate(label->stored.bounds);
@@ -73,8 +89,10 @@ void PositionBusLabel(SheetRecord* sheet, Handle bus, int32_t segmentIndex, Shee
   Turn(label, d <= 4);
   Rect r = ComputeSheetTextBounds(label, sheet->namePool);
   int32_t h = r.bottom - r.top, w = r.right - r.left;
-  if (d > 4) MoveTo(label, a.v - h, a.h + d / 2 - w / 2, h, w);
-  else MoveTo(label, a.v + (b.v - a.v) / 2 - h / 2, a.h - w, h, w);
+  if (d > 4)
+    MoveTo(label, a.v - h, a.h + d / 2 - w / 2, h, w);
+  else
+    MoveTo(label, a.v + (b.v - a.v) / 2 - h / 2, a.h - w, h, w);
   if (!inScrap) Invalidate(label->stored.bounds);
 }
 
@@ -90,7 +108,8 @@ bool NetSymbolOnNet(SheetRecord* sheet, const SheetComponent* c, const SheetNet*
   SheetElement* pin = FindSheetComponentPin(sheet, c, 1, std::string());
   if (!pin) return false;
   Point at = pin->head.points[0];
-  SheetNetNode* node = indexed ? FindSheetNetAtPointIndexed(sheet, &at, true, 0) : FindSheetNetAtPoint(sheet, &at, true, 0);
+  SheetNetNode* node =
+      indexed ? FindSheetNetAtPointIndexed(sheet, &at, true, 0) : FindSheetNetAtPoint(sheet, &at, true, 0);
   return node && node->net == net;
 }
 

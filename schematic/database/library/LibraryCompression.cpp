@@ -130,8 +130,8 @@ OSErr CompressLibrary(SymbolLibrary* library) {
   err = CheckNamedBlocks(stream, *library, &blocks);
   // The old file stays whole beside the new one until the rename: room for
   // all of the new file is needed before anything is written.
-  if (!err && FreeBytesOfVolume(library->spec.folder) <
-                  std::max<int64_t>(kCompressMinimumFreeBytes, PackedSize(blocks))) {
+  if (!err &&
+      FreeBytesOfVolume(library->spec.folder) < std::max<int64_t>(kCompressMinimumFreeBytes, PackedSize(blocks))) {
     CloseLibraryBytes(stream);
     ShowInfoMessage(kCompressNoRoomMessage);
     return kErrDiskFull;

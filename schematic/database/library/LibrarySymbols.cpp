@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "platform/draw/Geometry.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/database/records/ProjectLink.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ bool EnsureComponentText(SheetRecord* sheet, SheetComponent* component, int16_t 
     t = NewSheetText(&texts->head, &texts->tail);
     if (!t) return false;
     SetSheetTextOwnerId(t, component->stored.componentId);
-    t->style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
-                               sheet->textStyles);
+    t->style =
+        InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(), sheet->textStyles);
     if (!t->style) return false;
   }
   SetSheetTextKind(t, kind);
@@ -110,12 +110,18 @@ void ComputeSymbolBounds(LibrarySymbolRecord* symbol) {
 Point RotatePointAbout(Point p, Point c, int16_t code) {
   int32_t dv = p.v - c.v, dh = p.h - c.h;
   switch (code) {
-    case kRotate90: return Point{int16_t(c.v + dh), int16_t(c.h - dv)};
-    case kRotate180: return Point{int16_t(c.v - dv), int16_t(c.h - dh)};
-    case kRotateMinus90: return Point{int16_t(c.v - dh), int16_t(c.h + dv)};
-    case kMirrorHorizontal: return Point{p.v, int16_t(c.h - dh)};
-    case kMirrorVertical: return Point{int16_t(c.v - dv), p.h};
-    default: return p;
+    case kRotate90:
+      return Point{int16_t(c.v + dh), int16_t(c.h - dv)};
+    case kRotate180:
+      return Point{int16_t(c.v - dv), int16_t(c.h - dh)};
+    case kRotateMinus90:
+      return Point{int16_t(c.v - dh), int16_t(c.h + dv)};
+    case kMirrorHorizontal:
+      return Point{p.v, int16_t(c.h - dh)};
+    case kMirrorVertical:
+      return Point{int16_t(c.v - dv), p.h};
+    default:
+      return p;
   }
 }
 
@@ -125,9 +131,12 @@ Rect TransformSymbolRect(Rect rect, Point centre, int16_t code, int16_t shift) {
   Rect r = {std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
   if (shift) {
     int16_t dh = 0, dv = 0;
-    if (code == kMirrorHorizontal || code == kRotate90) dh = shift;
-    else if (code == kMirrorVertical || code == kRotateMinus90) dv = shift;
-    else if (code == kRotate180) dh = dv = shift;
+    if (code == kMirrorHorizontal || code == kRotate90)
+      dh = shift;
+    else if (code == kMirrorVertical || code == kRotateMinus90)
+      dv = shift;
+    else if (code == kRotate180)
+      dh = dv = shift;
     OffsetRect(&r, dh, dv);
   }
   return r;
@@ -149,12 +158,23 @@ void TransformSheetElement(SheetElement* e, Point centre, int16_t code) {
       if (e->head.kind == kElementArc) {
         int32_t start = data[0], arc = data[1];
         switch (code) {
-          case kMirrorHorizontal: start = 360 - start - arc; break;
-          case kMirrorVertical: start = 540 - start - arc; break;
-          case kRotate90: start += 90; break;
-          case kRotate180: start += 180; break;
-          case kRotateMinus90: start += 270; break;
-          default: break;
+          case kMirrorHorizontal:
+            start = 360 - start - arc;
+            break;
+          case kMirrorVertical:
+            start = 540 - start - arc;
+            break;
+          case kRotate90:
+            start += 90;
+            break;
+          case kRotate180:
+            start += 180;
+            break;
+          case kRotateMinus90:
+            start += 270;
+            break;
+          default:
+            break;
         }
         data[0] = int16_t(((start % 360) + 360) % 360);
       }
@@ -178,31 +198,54 @@ void TransformSheetElement(SheetElement* e, Point centre, int16_t code) {
 void TransformSheetText(SheetText* text, Point centre, int16_t code) {
   uint16_t f = TextFlagsWord(text);
   int32_t r = 0;
-  if (f & kTextFlagRotated270) r = 270;
-  else if ((f & kTextFlagRotated180) && (f & kTextFlagRotated90)) r = 270;
-  else if (f & kTextFlagRotated180) r = 180;
-  else if (f & kTextFlagRotated90) r = 90;
+  if (f & kTextFlagRotated270)
+    r = 270;
+  else if ((f & kTextFlagRotated180) && (f & kTextFlagRotated90))
+    r = 270;
+  else if (f & kTextFlagRotated180)
+    r = 180;
+  else if (f & kTextFlagRotated90)
+    r = 90;
   Rect& b = text->stored.bounds;
   switch (r) {
-    case 0: b.right -= 2; break;
-    case 90: b.bottom -= 2; break;
-    case 180: b.left += 2; break;
-    default: b.top += 2; break;
+    case 0:
+      b.right -= 2;
+      break;
+    case 90:
+      b.bottom -= 2;
+      break;
+    case 180:
+      b.left += 2;
+      break;
+    default:
+      b.top += 2;
+      break;
   }
   if (code % 90 == 0 && code != 0) {
     r = (((r + code) % 360) + 360) % 360;
     f &= uint16_t(~(kTextFlagRotated270 | kTextFlagRotated90 | kTextFlagRotated180));
-    if (r == 90) f |= kTextFlagRotated90;
-    else if (r == 180) f |= kTextFlagRotated180;
-    else if (r == 270) f |= kTextFlagRotated90 | kTextFlagRotated180;
+    if (r == 90)
+      f |= kTextFlagRotated90;
+    else if (r == 180)
+      f |= kTextFlagRotated180;
+    else if (r == 270)
+      f |= kTextFlagRotated90 | kTextFlagRotated180;
     SetTextFlagsWord(text, f);
   }
   b = TransformSymbolRect(b, centre, code, 1);
   switch (r) {
-    case 0: b.right += 2; break;
-    case 90: b.bottom += 2; break;
-    case 180: b.left -= 2; break;
-    default: b.top -= 2; break;
+    case 0:
+      b.right += 2;
+      break;
+    case 90:
+      b.bottom += 2;
+      break;
+    case 180:
+      b.left -= 2;
+      break;
+    default:
+      b.top -= 2;
+      break;
   }
 }
 
@@ -324,15 +367,16 @@ SheetComponent* PlaceSymbolOnSheet(SheetRecord* sheet, const LibrarySymbolRecord
   if (namePlaceholder || options.namesVisible)
     if (!EnsureComponentText(sheet, c, kTextName, namePlaceholder, &texts, name, options.namesVisible, hasPins))
       return fail();
-  c->stored.symbolName =
-      name.empty() ? 0 : InternPoolText(sheet->namePool, name.data(), int16_t(name.size()), nullptr);
+  c->stored.symbolName = name.empty() ? 0 : InternPoolText(sheet->namePool, name.data(), int16_t(name.size()), nullptr);
   if (!name.empty() && !c->stored.symbolName) return fail();
   // Everything is made: the component and its texts join the sheet.
   StampSheetComponentSerial(c, sheet);
   AddComponentToSheet(sheet, c);
   if (texts.head) {
-    if (sheet->lastText) sheet->lastText->next = texts.head;
-    else sheet->firstText = texts.head;
+    if (sheet->lastText)
+      sheet->lastText->next = texts.head;
+    else
+      sheet->firstText = texts.head;
     sheet->lastText = texts.tail;
   }
   MarkSheetModified(sheet);
@@ -367,8 +411,8 @@ bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string&
   if (!refDes) {
     refDes = NewSheetText(nullptr, nullptr);
     if (!refDes) return false;
-    refDes->style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
-                                    sheet->textStyles);
+    refDes->style =
+        InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(), sheet->textStyles);
     if (!refDes->style) {
       DisposeSheetText(refDes);
       return false;
@@ -379,8 +423,10 @@ bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string&
     // Linked before its string is stored: a pool that raises for want of
     // memory then leaves the text with the sheet, not lost.
     refDes->next = nullptr;
-    if (sheet->lastText) sheet->lastText->next = refDes;
-    else sheet->firstText = refDes;
+    if (sheet->lastText)
+      sheet->lastText->next = refDes;
+    else
+      sheet->firstText = refDes;
     sheet->lastText = refDes;
     SetSheetTextString(refDes, sheet->namePool, designator);
     PlaceTextLeftAboveComponent(c, refDes);

@@ -53,8 +53,8 @@ Rect SheetComponentBounds(const SheetComponent* component);
 
 // The preferences a placement reads.
 struct PlacementOptions {
-  bool refDesVisible = true;   // "Reference Designators are visible by default"
-  bool namesVisible = true;    // "Component Names are visible by default"
+  bool refDesVisible = true;  // "Reference Designators are visible by default"
+  bool namesVisible = true;   // "Component Names are visible by default"
 };
 // Places a component made from the symbol at the position: its elements and
 // texts moved there, its texts interned into the sheet, title codes
@@ -98,9 +98,8 @@ std::string GetSheetComponentSymbolName(const SheetComponent* component, StringP
 void SetSheetComponentSymbolName(SheetComponent* component, StringPool pool, std::string_view name);
 // The component's REFDES string, trimmed and cut to 17 ("" without one); with
 // withoutSection a packaged component's designator ends before its first ".".
-std::string GetSheetComponentRefDes(const SheetComponent* component, const SheetRecord* sheet,
-                                    bool withoutSection);
+std::string GetSheetComponentRefDes(const SheetComponent* component, const SheetRecord* sheet, bool withoutSection);
 // The same from the sheet's texts by owner (queries/SheetQueries.h).
 class SheetOwnerTexts;
-std::string GetSheetComponentRefDes(const SheetComponent* component, const SheetRecord* sheet,
-                                    bool withoutSection, const SheetOwnerTexts& texts);
+std::string GetSheetComponentRefDes(const SheetComponent* component, const SheetRecord* sheet, bool withoutSection,
+                                    const SheetOwnerTexts& texts);

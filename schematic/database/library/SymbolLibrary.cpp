@@ -157,9 +157,7 @@ class SymbolReader {
 };
 
 // Opens the file of the library read-only as a stream.
-OSErr OpenLibraryStream(const FSSpec* spec, StreamRef* stream) {
-  return OpenFileStream(spec, fsRdPerm, stream);
-}
+OSErr OpenLibraryStream(const FSSpec* spec, StreamRef* stream) { return OpenFileStream(spec, fsRdPerm, stream); }
 
 std::vector<StoredLibraryEntry> StoredEntries(const std::vector<SymbolLibraryEntry>& entries) {
   std::vector<StoredLibraryEntry> out;
@@ -221,9 +219,8 @@ OSErr CheckLibraryUnchanged(StreamRef stream, const SymbolLibrary& library) {
 }
 
 OSErr MayRewriteLibrary(const SymbolLibrary& library) {
-  return MayReplaceChangedFile(library.spec, library.identity, "the library as this program holds it")
-             ? noErr
-             : kErrCancelled;
+  return MayReplaceChangedFile(library.spec, library.identity, "the library as this program holds it") ? noErr
+                                                                                                       : kErrCancelled;
 }
 
 void RememberLibraryFile(SymbolLibrary* library) { library->identity = CurrentFileIdentity(library->spec); }
@@ -559,10 +556,12 @@ OSErr BuildSymbolBlock(const LibrarySymbolRecord* symbol, Point origin, std::vec
   }
   int32_t styleCount = 0;
   if (!err) {
-    TextStyle* first = symbol->defaultStyle ? NewTextStyle(gApplicationZone, symbol->defaultStyle)
-                                            : NewDefaultTextStyle();
-    if (!first) err = kErrNoMemory;
-    else AppendNode(list, first), ++styleCount;
+    TextStyle* first =
+        symbol->defaultStyle ? NewTextStyle(gApplicationZone, symbol->defaultStyle) : NewDefaultTextStyle();
+    if (!first)
+      err = kErrNoMemory;
+    else
+      AppendNode(list, first), ++styleCount;
     for (void* node = FirstNode(symbol->textStyles); !err && node; node = NextNode(symbol->textStyles, node)) {
       TextStyle* copy = NewTextStyle(gApplicationZone, static_cast<TextStyle*>(node));
       if (!copy) {
@@ -632,8 +631,10 @@ OSErr SaveLibrarySymbol(LibrarySymbolRecord* symbol, SymbolSaveState* state, con
     ShowInfoMessage(kSymbolNoGraphicsMessage);
     return kErrSymbolNoGraphics;
   }
-  if (pins) symbol->componentFlags[0] &= uint8_t(~kComponentPlainGraphic);
-  else symbol->componentFlags[0] |= kComponentPlainGraphic;
+  if (pins)
+    symbol->componentFlags[0] &= uint8_t(~kComponentPlainGraphic);
+  else
+    symbol->componentFlags[0] |= kComponentPlainGraphic;
   OSErr err = RenumberSymbolPins(symbol->firstElement, symbol->firstText, symbol->namePool, 0,
                                  symbol->pinNumbering != 0, nullptr);
   if (!err && symbol->namePool) err = CompactNamePool(&symbol->namePool, &symbol->firstText, &symbol->lastText);
@@ -729,8 +730,8 @@ OSErr DeleteLibrarySymbol() {
 
 // ---- Pins ----------------------------------------------------------------------------------------
 
-OSErr RenumberSymbolPins(SheetElement* elements, SheetText* texts, StringPool pool, int16_t owner,
-                         bool usePinTexts, uint8_t* pinSet) {
+OSErr RenumberSymbolPins(SheetElement* elements, SheetText* texts, StringPool pool, int16_t owner, bool usePinTexts,
+                         uint8_t* pinSet) {
   int32_t count = 0;
   for (SheetElement* e = elements; e; e = e->next)
     if (e->head.kind == kElementNode) ++count;

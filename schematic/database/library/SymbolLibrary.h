@@ -43,9 +43,8 @@ constexpr uint16_t kSymbolLibraryVersion = 864;
 constexpr int32_t kSymbolDirectoryOffset = 64;
 constexpr int32_t kSymbolEntrySize = 30;
 constexpr int32_t kMaxLibrarySymbols = 255;
-constexpr LibraryLayout kSymbolLibraryLayout = {kSymbolLibraryVersion, kSymbolLibraryType,
-                                                kSymbolDirectoryOffset, kSymbolEntrySize,
-                                                kMaxLibrarySymbols};
+constexpr LibraryLayout kSymbolLibraryLayout = {kSymbolLibraryVersion, kSymbolLibraryType, kSymbolDirectoryOffset,
+                                                kSymbolEntrySize, kMaxLibrarySymbols};
 constexpr int32_t kSymbolBlocksOffset = kSymbolLibraryLayout.FirstBlockOffset();  // 7714
 static_assert(kSymbolBlocksOffset == 7714);
 constexpr int32_t kMaxSymbolNameLength = 17;
@@ -158,10 +157,8 @@ inline constexpr const char kNotSymbolLibraryMessage[] =
     "The selected file is not a recognizable symbol library. It may need to be updated.";
 inline constexpr const char kLibraryFullMessage[] = "No more symbols can be saved to this Library file.";
 inline constexpr const char kSymbolTooMuchTextMessage[] = "This symbol contains more text than is allowed.";
-inline constexpr const char kSymbolNoGraphicsMessage[] =
-    "There must be at least one graphic element in the symbol!";
-inline constexpr const char kNoRoomForSymbolMessage[] =
-    "There is not enough room on the disk to save the symbol!";
+inline constexpr const char kSymbolNoGraphicsMessage[] = "There must be at least one graphic element in the symbol!";
+inline constexpr const char kNoRoomForSymbolMessage[] = "There is not enough room on the disk to save the symbol!";
 
 // ---- Reading ----------------------------------------------------------------------------
 
@@ -183,8 +180,7 @@ OSErr ReadSymbolLibraryFile(const FSSpec* spec, PlbHeader* header, std::vector<S
 // tokens the texts name, pins numbered 1..128. On any failure the record is
 // emptied again (its name kept) and the code returned; an entry without a
 // block gives a named symbol without elements.
-OSErr ReadLibrarySymbolFromStream(StreamRef stream, const StoredLibraryEntry& entry,
-                                  LibrarySymbolRecord* symbol);
+OSErr ReadLibrarySymbolFromStream(StreamRef stream, const StoredLibraryEntry& entry, LibrarySymbolRecord* symbol);
 // Entry n (1-based) of the library, read from the bytes it holds (else from
 // its file).
 OSErr ReadLibrarySymbol(const SymbolLibrary& library, int16_t ordinal, LibrarySymbolRecord* symbol);
@@ -257,8 +253,8 @@ OSErr BuildSymbolBlock(const LibrarySymbolRecord* symbol, Point origin, std::vec
 // usePinTexts and that text reads as a free number), moving the pin texts of
 // the owner with their NODE; pinSet (16 bytes, may be null) receives the
 // numbers in use. kErrInvalidParameter when there are more than 128 pins.
-OSErr RenumberSymbolPins(SheetElement* elements, SheetText* texts, StringPool pool, int16_t owner,
-                         bool usePinTexts, uint8_t* pinSet);
+OSErr RenumberSymbolPins(SheetElement* elements, SheetText* texts, StringPool pool, int16_t owner, bool usePinTexts,
+                         uint8_t* pinSet);
 // Saves the symbol into the open library under newName (none: the symbol's
 // own name, or for a save as the name state->askName gives): checks,
 // renumbers its pins, compacts its pool, purges its styles, appends its block

@@ -10,8 +10,8 @@
 #include "kit/FailureFrames.h"
 #include "platform/core/Resources.h"
 #include "platform/draw/Geometry.h"
-#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/SheetElements.h"
 
 NetSymbolEntry gNetSymbolTable[kNetSymbolTableSize];
 
@@ -29,7 +29,9 @@ uint32_t ReadU32(const uint8_t* p) {
   return v;
 }
 
-RecordFile* PrefsRecords() { return gSchematicDatabaseHooks.netSymbolRecords ? gSchematicDatabaseHooks.netSymbolRecords() : nullptr; }
+RecordFile* PrefsRecords() {
+  return gSchematicDatabaseHooks.netSymbolRecords ? gSchematicDatabaseHooks.netSymbolRecords() : nullptr;
+}
 
 void CheckStream(OSErr err) {
   if (err) RaiseFailure(err);
@@ -58,8 +60,7 @@ bool LoadBuiltinNetSymbol(int32_t index, NetSymbolEntry* entry) {
   if (!LoadResource("netsymbols", index + 1, "netsymbol", text)) return false;
   if (!ParseNetSymbolResource(text, &stored, &error)) return false;
   NetSymbolEntry read{};
-  if (ReadNetSymbol(reinterpret_cast<const uint8_t*>(stored.data()), int32_t(stored.size()), &read,
-                    kReadNetSymbolAll))
+  if (ReadNetSymbol(reinterpret_cast<const uint8_t*>(stored.data()), int32_t(stored.size()), &read, kReadNetSymbolAll))
     return false;
   if (NetSymbolIndex(read.number) != index) {
     ClearNetSymbolEntry(&read);

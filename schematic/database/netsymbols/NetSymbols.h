@@ -50,14 +50,14 @@ enum : int16_t { kReadNetSymbolElements = 1, kReadNetSymbolImage = 2, kReadNetSy
 
 #pragma pack(push, 2)
 struct StoredNetSymbolHeader {
-  int16_t number;          //  0
-  int16_t version;         //  2: 1 in stored symbols
-  uint32_t elementCount;   //  4
-  uint32_t imageOffset;    //  8: from the start of the record
-  char name[32];           // 12: zero-terminated, upper case
-  uint16_t flags;          // 44
+  int16_t number;            //  0
+  int16_t version;           //  2: 1 in stored symbols
+  uint32_t elementCount;     //  4
+  uint32_t imageOffset;      //  8: from the start of the record
+  char name[32];             // 12: zero-terminated, upper case
+  uint16_t flags;            // 44
   uint8_t simulationOutput;  // 46
-  uint8_t zero[17];        // 47
+  uint8_t zero[17];          // 47
 };
 #pragma pack(pop)
 static_assert(sizeof(StoredNetSymbolHeader) == 64);

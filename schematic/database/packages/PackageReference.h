@@ -170,8 +170,7 @@ void DisposePackageIndex(ElementArray index);
 // the class, in a new handle; none when the class has no package. A chain
 // link that does not move forward through the file, or an entry whose back
 // offset does not land on a package record's data, stops the walk as damaged.
-OSErr FindPackagesByClassId(PackageReferenceState* state, ElementArray index, uint32_t classId,
-                            Handle* positions);
+OSErr FindPackagesByClassId(PackageReferenceState* state, ElementArray index, uint32_t classId, Handle* positions);
 
 // ---- Package records ----------------------------------------------------------------------
 

@@ -97,7 +97,6 @@ bool UnlinkFromList(Handle item, Handle previous, Handle* head, Handle* tail, co
   return true;
 }
 
-
 // ---- Sections and their components ----
 
 SheetComponent* SectionComponentLink(Handle package, int32_t k) {
@@ -209,8 +208,7 @@ int16_t FindOrAddPackageName(const std::string& text, int16_t type) {
 
 void UnlinkPackageName(Handle name, Handle previous, int16_t type) {
   Lists lists = ListsOf(type);
-  if (UnlinkFromList(name, previous, lists.firstName, lists.lastName, kNameLinks))
-    Stored(lists);
+  if (UnlinkFromList(name, previous, lists.firstName, lists.lastName, kNameLinks)) Stored(lists);
 }
 
 void PurgeUnusedPackageNames(int16_t type) {
@@ -244,8 +242,7 @@ void AppendPackageToList(Handle package, int16_t type) {
 
 void UnlinkSheetPackage(Handle package, Handle previous, int16_t type) {
   Lists lists = ListsOf(type);
-  if (UnlinkFromList(package, previous, lists.firstPackage, lists.lastPackage, kPackageLinks))
-    Stored(lists);
+  if (UnlinkFromList(package, previous, lists.firstPackage, lists.lastPackage, kPackageLinks)) Stored(lists);
 }
 
 Handle HiddenNameSetFromChain(Handle chain, int16_t type) {
@@ -347,8 +344,9 @@ bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken) {
     std::string prefix = TrimBlanks(GetTabField(PackageFieldsText(package), 2));
     prefix.erase(prefix.find_last_not_of("0123456789") + 1);
     const std::string designator = MakeAutoSheetRefDes(sheet, prefix);
-    ok = !designator.empty() &&
-         ArmFailureFrame([&] { SetPackageFieldsText(package, SetTabField(PackageFieldsText(package), 2, designator)); }) == noErr;
+    ok = !designator.empty() && ArmFailureFrame([&] {
+                                  SetPackageFieldsText(package, SetTabField(PackageFieldsText(package), 2, designator));
+                                }) == noErr;
   }
   AppendPackageToList(package, kSheetPackages);
   join(package);
@@ -403,9 +401,7 @@ bool PackageListed(Handle package) {
 namespace {
 
 // The open package reference file could not be read (or closed): its name and why.
-void ReportPackageFileError(OSErr err) {
-  ReportSchematicFileError(err, gPackageReference.file.spec, "read");
-}
+void ReportPackageFileError(OSErr err) { ReportSchematicFileError(err, gPackageReference.file.spec, "read"); }
 
 }  // namespace
 
@@ -422,8 +418,7 @@ namespace {
 
 // A package reference file that could not be opened: its name and why.
 void TellPackageReferenceFailure(OSErr err, const FSSpec& file) {
-  ReportSchematicFileError(err, file, "opened",
-                           err == kErrNotRecordFile ? "It is not a package reference file." : "");
+  ReportSchematicFileError(err, file, "opened", err == kErrNotRecordFile ? "It is not a package reference file." : "");
 }
 
 }  // namespace

@@ -170,7 +170,6 @@ void RenumberSheets(int32_t from, int32_t to) {
   }
 }
 
-
 }  // namespace
 
 // ---- The project ----
@@ -180,7 +179,8 @@ void SetUpProjectState(const FSSpec& file) {
   gProject.open = true;
   gProject.file = file;
   gProject.settings.version = kProjectFormatVersion;
-  if (gSchematicDatabaseHooks.projectDocumentPrefs) gSchematicDatabaseHooks.projectDocumentPrefs(gProject.documentPrefs);
+  if (gSchematicDatabaseHooks.projectDocumentPrefs)
+    gSchematicDatabaseHooks.projectDocumentPrefs(gProject.documentPrefs);
   gProject.sheets.resize(1);
   gProject.sheetsToAnalyse.assign(size_t(BytesOfBits(kMinProjectBitSetBits)), 0);
   gProject.lastFoundFolder = file.folder;
@@ -220,8 +220,7 @@ std::string CheckProjectSheetName(const std::string& name) {
   if (name.empty()) return "A project sheet needs a file name.";
   if (name.size() > size_t(kMaxProjectSheetName))
     return "The name of \"" + name + "\" is too long for a project (at most 69 characters).";
-  if (name == "." || name == ".." || name.find('/') != std::string::npos ||
-      name.find('\\') != std::string::npos)
+  if (name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
     return "\"" + name + "\" is not the name of a file in the project's folder.";
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7F) return "A project sheet's file name holds a control character.";
@@ -242,9 +241,7 @@ bool GetProjectSheetFileSpec(int32_t s, FSSpec* spec) {
   return FSMakeFSSpec(entry.folder, entry.name, spec) == noErr || FSpExists(spec);
 }
 
-SheetRecord* GetProjectSheetRecord(int32_t s) {
-  return ValidSheet(s) ? gProject.sheets[size_t(s)].sheet : nullptr;
-}
+SheetRecord* GetProjectSheetRecord(int32_t s) { return ValidSheet(s) ? gProject.sheets[size_t(s)].sheet : nullptr; }
 
 bool DrawingNumberInUse(uint32_t number, int32_t except) {
   if (number == 0) return true;
@@ -438,8 +435,7 @@ void UnlinkNetFromProject(SheetNet* net, SheetRecord* sheet) {
   std::string name;
   int32_t bus = -1;
   bool linked = false;
-  if (NetLinkInfo(net, sheet, &name, &bus, &linked))
-    UnregisterProjectNetName(name, bus, sheet->projectSheetNumber);
+  if (NetLinkInfo(net, sheet, &name, &bus, &linked)) UnregisterProjectNetName(name, bus, sheet->projectSheetNumber);
 }
 
 std::vector<int32_t> CollectSheetsOfProjectNet(const std::string& name, int32_t bus) {
@@ -606,8 +602,7 @@ Handle MatchPastedPackage(Handle p, Handle list, bool* designatorSeen) {
   for (Handle q = list; q; q = PackageOf(q)->next) {
     if (q == p || !PackageOf(q)->packageFields) continue;
     Handle qFields = PackageOf(q)->packageFields;
-    if (askDesignator && !*designatorSeen && TabField(qFields, 2) == TabField(pFields, 2))
-      *designatorSeen = true;
+    if (askDesignator && !*designatorSeen && TabField(qFields, 2) == TabField(pFields, 2)) *designatorSeen = true;
     if (!emptySection || PackageOf(q)->sectionCount != PackageOf(p)->sectionCount) continue;
     bool match = TabField(qFields, 1) == TabField(pFields, 1) && TabField(qFields, 2) == TabField(pFields, 2);
     for (int32_t k = 0; match && k < PackageOf(p)->sectionCount; ++k) {
@@ -703,8 +698,7 @@ void EnterSheet(SheetRecord* sheet, int32_t s) {
 
 OSErr AnalyseProjectSheet(int32_t s) {
   if (!ValidSheet(s)) return kErrInvalidParameter;
-  if (SheetRecord* loaded = gProject.sheets[size_t(s)].sheet)
-    return ArmFailureFrame([&] { EnterSheet(loaded, s); });
+  if (SheetRecord* loaded = gProject.sheets[size_t(s)].sheet) return ArmFailureFrame([&] { EnterSheet(loaded, s); });
   if (!LocateMissingSheetFile(s)) return kErrSheetNotFound;
   FSSpec spec;
   GetProjectSheetFileSpec(s, &spec);
@@ -773,7 +767,8 @@ bool LocateMissingSheetFile(int32_t s) {
     folder = gProject.lastFoundFolder;
   while (folder.empty()) {
     FSSpec chosen;
-    if (!gSchematicDatabaseHooks.askForSheetFile || !gSchematicDatabaseHooks.askForSheetFile(entry.name, &chosen)) return false;
+    if (!gSchematicDatabaseHooks.askForSheetFile || !gSchematicDatabaseHooks.askForSheetFile(entry.name, &chosen))
+      return false;
     // Only a file of the sought name will do.
     if (strncasecmp(FSSpecName(chosen).c_str(), entry.name, kProjectSheetNameField) == 0) folder = chosen.folder;
   }

@@ -79,11 +79,11 @@ using ProjectBitSet = std::vector<uint8_t>;
 
 struct ProjectSheet {
   char name[kProjectSheetNameField] = {};  // the file's name without folder
-  std::string folder;        // where the file was last found; "" unknown
-  uint32_t drawingNumber = 0;  // when it was last analysed
+  std::string folder;                      // where the file was last found; "" unknown
+  uint32_t drawingNumber = 0;              // when it was last analysed
   uint32_t saveCount = 0;
-  uint8_t flags[2] = {};       // kept as read
-  SheetRecord* sheet = nullptr;  // loaded, or none
+  uint8_t flags[2] = {};                          // kept as read
+  SheetRecord* sheet = nullptr;                   // loaded, or none
   std::vector<ProjectComponentEntry> components;  // sorted by id
 };
 
@@ -102,11 +102,11 @@ struct ProjectBus {
 // The 24-byte settings block of the project file.
 #pragma pack(push, 2)
 struct ProjectSettings {
-  uint16_t version;   // 0: 864
-  uint8_t flags;      // 2
-  uint8_t zero3;      // 3
+  uint16_t version;     // 0: 864
+  uint8_t flags;        // 2
+  uint8_t zero3;        // 3
   uint32_t aliasPlace;  // 4: ignored
-  uint8_t zero8[16];  // 8
+  uint8_t zero8[16];    // 8
 };
 #pragma pack(pop)
 static_assert(sizeof(ProjectSettings) == 24);
@@ -231,9 +231,7 @@ void ReleaseProjectBus(Handle bus, SheetRecord* sheet);
 
 // ---- Packages ------------------------------------------------------------------------------
 
-constexpr uint32_t ProjectLinkCode(int32_t s, uint16_t id) {
-  return uint32_t(id) << 16 | uint16_t(s * 2 + 1);
-}
+constexpr uint32_t ProjectLinkCode(int32_t s, uint16_t id) { return uint32_t(id) << 16 | uint16_t(s * 2 + 1); }
 // The sheet of a section's link code (0 for a direct reference or an empty section).
 int32_t SectionSheet(Handle sections, int32_t i);
 uint16_t SectionComponentId(Handle sections, int32_t i);

@@ -229,9 +229,8 @@ void WriteNetTable(StreamRef s, const NamePool& names) {
 
 void WriteBusTable(StreamRef s, const NamePool& names) {
   int32_t count = int32_t(gProject.buses.size());
-  WriteTable(s, sizeof(ProjectBusEntry), count, [&](int32_t i, void* record) {
-    static_cast<ProjectBusEntry*>(record)->name = names.buses[size_t(i)];
-  });
+  WriteTable(s, sizeof(ProjectBusEntry), count,
+             [&](int32_t i, void* record) { static_cast<ProjectBusEntry*>(record)->name = names.buses[size_t(i)]; });
   for (const ProjectBus& bus : gProject.buses) WriteBytesBlock(s, bus.sheets.data(), int32_t(bus.sheets.size()));
 }
 
@@ -335,8 +334,7 @@ void TakeSheetName(const ProjectSheetEntry& entry, bool older, char name[kProjec
   if (older) {
     // A length byte of up to 255 may claim more than the field holds.
     uint8_t length = uint8_t(entry.name[kOldSheetNameOffset]);
-    if (kOldSheetNameOffset + 1 + length > kProjectSheetNameField)
-      Damaged("a sheet name runs past its field");
+    if (kOldSheetNameOffset + 1 + length > kProjectSheetNameField) Damaged("a sheet name runs past its field");
     std::memcpy(name, entry.name + kOldSheetNameOffset + 1, length);
   } else {
     if (!std::memchr(entry.name, 0, kProjectSheetNameField)) Damaged("a sheet name has no terminating zero");
@@ -412,13 +410,13 @@ void ReadComponentTables(RecordFile* rf, int32_t position) {
   if (placeholder.h) Damaged("the component tables lack their placeholder");
   for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
     auto& table = gProject.sheets[size_t(s)].components;
-    for (const std::string& record :
-         ReadTable(in.s, sizeof(ProjectComponentEntry), "a component table is damaged")) {
+    for (const std::string& record : ReadTable(in.s, sizeof(ProjectComponentEntry), "a component table is damaged")) {
       ProjectComponentEntry entry = RecordAs<ProjectComponentEntry>(record);
       entry.linkCode = uint16_t(s * 2 + 1);
       table.push_back(entry);
     }
-    std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.componentId < b.componentId; });
+    std::stable_sort(table.begin(), table.end(),
+                     [](const auto& a, const auto& b) { return a.componentId < b.componentId; });
     auto same = std::adjacent_find(table.begin(), table.end(),
                                    [](const auto& a, const auto& b) { return a.componentId == b.componentId; });
     if (same != table.end()) Damaged("a component table names a component twice");
@@ -573,14 +571,22 @@ OSErr BuildProjectImage(Handle oldImage, uint8_t changeFlags, Handle* image) {
     if (changeFlags & kProjectNetsChanged) RebuildProjectNamePool(&names);
     auto changed = [&](uint8_t kind) {
       switch (kind) {
-        case kProjectSettingsRecord: return true;
-        case kProjectNamePoolRecord: return (changeFlags & kProjectNetsChanged) != 0;
-        case kProjectSheetTableRecord: return (changeFlags & kProjectSheetsChanged) != 0;
-        case kProjectNetTableRecord: return (changeFlags & kProjectNetsChanged) != 0;
-        case kProjectBusTableRecord: return (changeFlags & kProjectBusesChanged) != 0;
-        case kProjectComponentTablesRecord: return (changeFlags & kProjectComponentsChanged) != 0;
-        case kProjectPackagesRecord: return (changeFlags & kProjectPackagesChanged) != 0;
-        default: return (changeFlags & kProjectDocumentPrefsChanged) != 0;
+        case kProjectSettingsRecord:
+          return true;
+        case kProjectNamePoolRecord:
+          return (changeFlags & kProjectNetsChanged) != 0;
+        case kProjectSheetTableRecord:
+          return (changeFlags & kProjectSheetsChanged) != 0;
+        case kProjectNetTableRecord:
+          return (changeFlags & kProjectNetsChanged) != 0;
+        case kProjectBusTableRecord:
+          return (changeFlags & kProjectBusesChanged) != 0;
+        case kProjectComponentTablesRecord:
+          return (changeFlags & kProjectComponentsChanged) != 0;
+        case kProjectPackagesRecord:
+          return (changeFlags & kProjectPackagesChanged) != 0;
+        default:
+          return (changeFlags & kProjectDocumentPrefsChanged) != 0;
       }
     };
     for (uint8_t kind = 1; kind <= kProjectRecordKinds; ++kind) {
@@ -590,14 +596,30 @@ OSErr BuildProjectImage(Handle oldImage, uint8_t changeFlags, Handle* image) {
       } else {
         BlockStream record;
         switch (kind) {
-          case kProjectSettingsRecord: WriteSettings(record.s); break;
-          case kProjectNamePoolRecord: Check(WriteHandleBlock(record.s, names.pool)); break;
-          case kProjectSheetTableRecord: WriteSheetTable(record.s); break;
-          case kProjectNetTableRecord: WriteNetTable(record.s, names); break;
-          case kProjectBusTableRecord: WriteBusTable(record.s, names); break;
-          case kProjectComponentTablesRecord: WriteComponentTables(record.s); break;
-          case kProjectPackagesRecord: WriteProjectPackages(record.s); break;
-          default: Check(WriteStream(record.s, gProject.documentPrefs, kProjectDocumentPrefsSize)); break;
+          case kProjectSettingsRecord:
+            WriteSettings(record.s);
+            break;
+          case kProjectNamePoolRecord:
+            Check(WriteHandleBlock(record.s, names.pool));
+            break;
+          case kProjectSheetTableRecord:
+            WriteSheetTable(record.s);
+            break;
+          case kProjectNetTableRecord:
+            WriteNetTable(record.s, names);
+            break;
+          case kProjectBusTableRecord:
+            WriteBusTable(record.s, names);
+            break;
+          case kProjectComponentTablesRecord:
+            WriteComponentTables(record.s);
+            break;
+          case kProjectPackagesRecord:
+            WriteProjectPackages(record.s);
+            break;
+          default:
+            Check(WriteStream(record.s, gProject.documentPrefs, kProjectDocumentPrefsSize));
+            break;
         }
         Check(FlushStream(record.s, false));
         int32_t length = GetStreamLength(record.s);

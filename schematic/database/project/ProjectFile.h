@@ -49,13 +49,13 @@ constexpr int32_t kProjectRecordKinds = 8;  // kinds 1-8 occur once each
 #pragma pack(push, 2)
 struct ProjectSheetEntry {
   char name[kProjectSheetNameField];  //  0: C string; older files: length-prefixed at 6
-  uint32_t alias;          // 70: the handle block after the table; 0 in the file
-  uint32_t drawingNumber;  // 74
-  uint32_t saveCount;      // 78
-  uint8_t flags[2];        // 82
-  uint32_t sheet;          // 84: in memory only
-  uint32_t componentTable; // 88: in memory only
-  uint8_t zero92[12];      // 92
+  uint32_t alias;                     // 70: the handle block after the table; 0 in the file
+  uint32_t drawingNumber;             // 74
+  uint32_t saveCount;                 // 78
+  uint8_t flags[2];                   // 82
+  uint32_t sheet;                     // 84: in memory only
+  uint32_t componentTable;            // 88: in memory only
+  uint8_t zero92[12];                 // 92
 };
 struct ProjectNetEntry {
   NameEntry name;     //  0

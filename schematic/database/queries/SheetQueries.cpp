@@ -157,11 +157,20 @@ SheetText* AttributeText(const SheetComponent* component, const Texts& texts, in
   int16_t kind = 0;
   bool attribute = false;
   switch (which) {
-    case 0: kind = kTextValue; break;
-    case 1: kind = kTextValue, attribute = true; break;
-    case 2: kind = kTextInterface; break;
-    case 3: kind = kTextSpice; break;
-    default: return nullptr;
+    case 0:
+      kind = kTextValue;
+      break;
+    case 1:
+      kind = kTextValue, attribute = true;
+      break;
+    case 2:
+      kind = kTextInterface;
+      break;
+    case 3:
+      kind = kTextSpice;
+      break;
+    default:
+      return nullptr;
   }
   const int32_t id = component->stored.componentId;
   return FirstText(TextsOf(texts, id), [=](const SheetText* t) {
@@ -237,7 +246,6 @@ SheetText* FindComponentAttributeText(const SheetComponent* component, const She
   return AttributeText(component, texts, which);
 }
 
-
 // ---- Labels and numbers ---------------------------------------------------------------------
 
 SheetText* FindSheetWireLabelText(const SheetRecord* sheet, const SheetWire* wire) {
@@ -273,8 +281,8 @@ SheetNetNode* FindNetNodeAtPoint(const SheetNet* net, Point* point, bool exact, 
                      (pinSelector < 0 && IsPinNode(node) && node->componentId == -pinSelector);
     if (!candidate) continue;
     Point p = node->stored.position;
-    bool match = exact ? (p.v == point->v && p.h == point->h)
-                       : (std::abs(p.v - point->v) < 4 && std::abs(p.h - point->h) < 4);
+    bool match =
+        exact ? (p.v == point->v && p.h == point->h) : (std::abs(p.v - point->v) < 4 && std::abs(p.h - point->h) < 4);
     if (match) {
       *point = p;
       return node;
@@ -319,16 +327,20 @@ int16_t HitTestSheetWire(const SheetWire* wire, bool thin, Point* point, Point* 
       point->h = a.h;
       point->v = std::clamp(point->v, std::min(a.v, b.v), std::max(a.v, b.v));
       if (snap) {
-        if (std::abs(point->v - a.v) < 4) point->v = a.v;
-        else if (std::abs(point->v - b.v) < 4) point->v = b.v;
+        if (std::abs(point->v - a.v) < 4)
+          point->v = a.v;
+        else if (std::abs(point->v - b.v) < 4)
+          point->v = b.v;
       }
       dir = a.v == b.v ? kDirNone : (b.v < a.v ? kDirUp : kDirDown);
     } else if (horizontal) {
       point->v = a.v;
       point->h = std::clamp(point->h, std::min(a.h, b.h), std::max(a.h, b.h));
       if (snap) {
-        if (std::abs(point->h - a.h) < 4) point->h = a.h;
-        else if (std::abs(point->h - b.h) < 4) point->h = b.h;
+        if (std::abs(point->h - a.h) < 4)
+          point->h = a.h;
+        else if (std::abs(point->h - b.h) < 4)
+          point->h = b.h;
       }
       dir = b.h < a.h ? kDirLeft : kDirRight;
     } else {
@@ -344,8 +356,8 @@ int16_t HitTestSheetWire(const SheetWire* wire, bool thin, Point* point, Point* 
   return 0;
 }
 
-SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thin, int16_t* segment,
-                                bool* lastSegment, bool snap) {
+SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thin, int16_t* segment, bool* lastSegment,
+                                bool snap) {
   bool wantLast = lastSegment && *lastSegment;
   if (lastSegment) *lastSegment = false;
   for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
@@ -415,8 +427,7 @@ namespace {
 // for an area within the 16-bit range, else true (the full test decides).
 // Every click walks all components, so the common refusal stays inline.
 inline bool MayHoldPin(const Rect& bounds, Point p) {
-  const int32_t left = bounds.left - 72, right = bounds.right + 72, top = bounds.top - 72,
-                bottom = bounds.bottom + 72;
+  const int32_t left = bounds.left - 72, right = bounds.right + 72, top = bounds.top - 72, bottom = bounds.bottom + 72;
   if (left < INT16_MIN || right > INT16_MAX || top < INT16_MIN || bottom > INT16_MAX) return true;
   return BoundsHold(Rect{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)}, p);
 }
@@ -449,8 +460,7 @@ SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* f
   return nullptr;
 }
 
-Handle FindBusAtPoint(const SheetRecord* sheet, Point point, int16_t segmentNumber, int16_t* segmentIndex,
-                      bool thin) {
+Handle FindBusAtPoint(const SheetRecord* sheet, Point point, int16_t segmentNumber, int16_t* segmentIndex, bool thin) {
   PixelTest pixels(point);
   int16_t grow = segmentNumber == 0 ? 2 : 0;
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {

@@ -117,8 +117,8 @@ int16_t HitTestSheetWire(const SheetWire* wire, bool thin, Point* point, Point* 
                          int16_t* direction, bool snap);
 // The wire hit; a wire that ends on a bus offers its last segment only when
 // *lastSegment is set on entry; on return *lastSegment says whether that was hit.
-SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thin, int16_t* segment,
-                                bool* lastSegment, bool snap);
+SheetWire* FindSheetWireAtPoint(const SheetRecord* sheet, Point* point, bool thin, int16_t* segment, bool* lastSegment,
+                                bool snap);
 // Where the pins of a search lie: a component's elements with the sheet's
 // texts, or a symbol's elements and texts (owner 0).
 struct PinSource {
@@ -145,8 +145,8 @@ SheetElement* FindPinNearComponent(const SheetRecord* sheet, const SheetComponen
                                    int16_t* direction);
 // The component from firstComponent whose pin lies at the point (searched in
 // components whose bounds grown by 72 hold it); the point moves onto the pin.
-SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* firstComponent, Point* point,
-                                     bool exact, SheetElement** pin, int16_t* direction);
+SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* firstComponent, Point* point, bool exact,
+                                     SheetElement** pin, int16_t* direction);
 
 // FindSheetNetAtPoint, and FindSymbolPinAtPoint from the sheet's first
 // component, with the same answers, through the sheet's layout index

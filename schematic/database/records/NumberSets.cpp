@@ -4,9 +4,7 @@
 
 Handle NewNumberSet() { return BitArrayNew(128); }
 
-int32_t TakeLowestNumber(Handle set, int32_t limit) {
-  return IsValidHandle(set) ? BitArrayTakeNumber(set, limit) : 0;
-}
+int32_t TakeLowestNumber(Handle set, int32_t limit) { return IsValidHandle(set) ? BitArrayTakeNumber(set, limit) : 0; }
 
 bool ReserveNumber(Handle set, int32_t n, int32_t limit) {
   if (n < 1 || n > limit || !IsValidHandle(set)) return false;

@@ -158,12 +158,8 @@ WideRect NodeBounds(const SheetElement* e) {
   return r;
 }
 
-Point SpannedTopLeft(Point a, Point b) {
-  return Point{std::min(a.v, b.v), std::min(a.h, b.h)};
-}
-Point SpannedBottomRight(Point a, Point b) {
-  return Point{std::max(a.v, b.v), std::max(a.h, b.h)};
-}
+Point SpannedTopLeft(Point a, Point b) { return Point{std::min(a.v, b.v), std::min(a.h, b.h)}; }
+Point SpannedBottomRight(Point a, Point b) { return Point{std::max(a.v, b.v), std::max(a.h, b.h)}; }
 
 }  // namespace
 
@@ -198,8 +194,8 @@ SheetElement* NewSheetElementBlock(uint8_t kind, int16_t dataWords) {
   return e;
 }
 
-SheetElement* NewRectElement(int16_t kind, Point a, Point b, int16_t pen, int16_t cornerWidth,
-                             int16_t cornerHeight, bool filled) {
+SheetElement* NewRectElement(int16_t kind, Point a, Point b, int16_t pen, int16_t cornerWidth, int16_t cornerHeight,
+                             bool filled) {
   uint8_t k = uint8_t(std::abs(kind));
   SheetElement* e = NewSheetElementBlock(k, k == kElementRoundRect ? 2 : 0);
   if (!e) return nullptr;
@@ -232,8 +228,7 @@ SheetElement* NewArrowElement(Point a, Point b, int16_t pen, int16_t headSize, i
   return e;
 }
 
-SheetElement* NewArcElement(Point a, Point b, int16_t startAngle, int16_t arcAngle, int16_t pen,
-                            bool filled) {
+SheetElement* NewArcElement(Point a, Point b, int16_t startAngle, int16_t arcAngle, int16_t pen, bool filled) {
   SheetElement* e = NewSheetElementBlock(kElementArc, 2);
   if (!e) return nullptr;
   e->head.pen = uint8_t(std::clamp<int16_t>(pen, 1, 255));
@@ -260,8 +255,8 @@ SheetElement* NewPolyElement(int16_t n, Handle vertices, int16_t pen, bool fille
   return e;
 }
 
-SheetElement* NewNodeElement(Point a, Point b, int16_t pen, int16_t pinNumber, int16_t pinFlags,
-                             int16_t pinValue, int16_t bitIndex, bool filled) {
+SheetElement* NewNodeElement(Point a, Point b, int16_t pen, int16_t pinNumber, int16_t pinFlags, int16_t pinValue,
+                             int16_t bitIndex, bool filled) {
   SheetElement* e = NewSheetElementBlock(kElementNode, kNodeDataWords);
   if (!e) return nullptr;
   e->head.pen = uint8_t(std::clamp<int16_t>(pen, 1, 255));
@@ -278,8 +273,7 @@ SheetElement* NewNodeElement(Point a, Point b, int16_t pen, int16_t pinNumber, i
   return e;
 }
 
-SheetElement* NewElementFromStored(SheetElement** head, SheetElement** tail,
-                                   const SheetElementDescription& d) {
+SheetElement* NewElementFromStored(SheetElement** head, SheetElement** tail, const SheetElementDescription& d) {
   SheetElement* e = nullptr;
   switch (d.kind) {
     case kElementLine:
@@ -312,8 +306,7 @@ SheetElement* NewElementFromStored(SheetElement** head, SheetElement** tail,
   return e;
 }
 
-SheetElement* CopySheetElement(const SheetElement* element, SheetElement** head,
-                               SheetElement** tail) {
+SheetElement* CopySheetElement(const SheetElement* element, SheetElement** head, SheetElement** tail) {
   if (!element) return nullptr;
   int32_t size = SheetElementBlockSize(element->head.dataWords);
   auto* copy = static_cast<SheetElement*>(AllocSheetElementBlock(size, false));

@@ -22,17 +22,16 @@ int32_t SheetElementBlockSize(int16_t dataWords);
 // Kinds 1, 3, 4, 5: a negative kind stores a and b unchanged (the ends of a
 // LINE) and the kind as its absolute value; otherwise the rectangle the two
 // points span is stored. RNDRECT gets the corner size as its 2 data words.
-SheetElement* NewRectElement(int16_t kind, Point a, Point b, int16_t pen, int16_t cornerWidth,
-                             int16_t cornerHeight, bool filled);
+SheetElement* NewRectElement(int16_t kind, Point a, Point b, int16_t pen, int16_t cornerWidth, int16_t cornerHeight,
+                             bool filled);
 SheetElement* NewArrowElement(Point a, Point b, int16_t pen, int16_t headSize, int16_t headAngle);
-SheetElement* NewArcElement(Point a, Point b, int16_t startAngle, int16_t arcAngle, int16_t pen,
-                            bool filled);
+SheetElement* NewArcElement(Point a, Point b, int16_t startAngle, int16_t arcAngle, int16_t pen, bool filled);
 // n vertices copied from a handle of n points when one is given, else zero.
 SheetElement* NewPolyElement(int16_t n, Handle vertices, int16_t pen, bool filled);
 // From the bit index 0..63 the half selector is 4 above 31, else 0, and the
 // mask 1 shifted left by its low 5 bits.
-SheetElement* NewNodeElement(Point a, Point b, int16_t pen, int16_t pinNumber, int16_t pinFlags,
-                             int16_t pinValue, int16_t bitIndex, bool filled);
+SheetElement* NewNodeElement(Point a, Point b, int16_t pen, int16_t pinNumber, int16_t pinFlags, int16_t pinValue,
+                             int16_t bitIndex, bool filled);
 
 // The element-description record NewElementFromStored reads.
 struct SheetElementDescription {
@@ -52,8 +51,7 @@ struct SheetElementDescription {
 SheetElement* NewElementFromStored(SheetElement** head, SheetElement** tail,
                                    const SheetElementDescription& description);
 // A byte copy, appended when a list is given.
-SheetElement* CopySheetElement(const SheetElement* element, SheetElement** head,
-                               SheetElement** tail);
+SheetElement* CopySheetElement(const SheetElement* element, SheetElement** head, SheetElement** tail);
 
 // Appends at the tail and clears the element's link; the previous tail, or
 // none (also when a list pointer is missing, and then nothing is done).

@@ -24,9 +24,12 @@ SheetLabelIndex* SheetLabelIndex::Of(const SheetRecord* sheet) {
 
 SheetLabelIndex::Key SheetLabelIndex::KeyOf(const SheetText* text) {
   switch (text->stored.textKind) {
-    case kTextNetLabel: return int32_t(uint16_t(text->stored.ownerNumber));
-    case kTextName: return int32_t(1 << 16 | uint16_t(text->stored.ownerId));
-    default: return kNoKey;
+    case kTextNetLabel:
+      return int32_t(uint16_t(text->stored.ownerNumber));
+    case kTextName:
+      return int32_t(1 << 16 | uint16_t(text->stored.ownerId));
+    default:
+      return kNoKey;
   }
 }
 

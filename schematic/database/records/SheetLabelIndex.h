@@ -57,7 +57,7 @@ class SheetLabelIndex {
   void Remove(const SheetText* text);
 
   const SheetRecord* sheet_;
-  SheetLabelIndex* outer_;  // the index that lived before, while this one lives
+  SheetLabelIndex* outer_;    // the index that lived before, while this one lives
   SheetText* met_ = nullptr;  // the last text taken in
   bool stale_ = false;        // the last text met left: everything is taken in again
   uint64_t nextOrder_ = 0;

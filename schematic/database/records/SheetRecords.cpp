@@ -9,15 +9,15 @@
 #include "kit/ByteOrder.h"
 #include "kit/FileTag.h"
 #include "kit/RecordFile.h"
-#include "schematic/database/records/NumberSets.h"
-#include "schematic/database/records/SheetElements.h"
-#include "schematic/database/records/SheetPools.h"
 #include "platform/core/Ticks.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
-#include "suite/dialogs/CommonDialogs.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetLabelIndex.h"
+#include "schematic/database/records/SheetPools.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 SheetRecord* gCurrentSheet = nullptr;
 uint64_t gSheetLayoutCount = 0;
@@ -118,8 +118,8 @@ void DisposeSheetComponent(SheetComponent* component) {
   FreeSheetBlock(kComponentPool, component);
 }
 
-SheetComponent* DuplicateSheetComponent(const SheetComponent* component, StringPool fromPool,
-                                        StringPool toPool, bool clearId) {
+SheetComponent* DuplicateSheetComponent(const SheetComponent* component, StringPool fromPool, StringPool toPool,
+                                        bool clearId) {
   if (!component) return nullptr;
   SheetComponent* copy = NewSheetComponent();
   if (!copy) return nullptr;
@@ -441,9 +441,8 @@ SheetRecord* NewSheetRecord() {
   sheet->textStyles = NewTextStyleList(gApplicationZone);
   sheet->currentTextStyle = NewDefaultTextStyle();
   sheet->namePool = NewStringPool(gApplicationZone, 4096);
-  if (!sheet->componentIdSet || !sheet->netNumberSet || !sheet->wireNumberSet ||
-      !sheet->busSegmentNumberSet || !sheet->busNumberSet || !sheet->textStyles ||
-      !sheet->currentTextStyle || !sheet->namePool) {
+  if (!sheet->componentIdSet || !sheet->netNumberSet || !sheet->wireNumberSet || !sheet->busSegmentNumberSet ||
+      !sheet->busNumberSet || !sheet->textStyles || !sheet->currentTextStyle || !sheet->namePool) {
     DisposeHandle(sheet->componentIdSet);
     DisposeHandle(sheet->netNumberSet);
     DisposeHandle(sheet->wireNumberSet);
@@ -482,22 +481,33 @@ namespace {
 std::string SchematicErrorWords(OSErr code) {
   switch (code) {
     case noErr:
-    case kErrCancelled: return std::string();
-    case kErrNotSchematic: return "The file does not appear to be a Schematic Sheet.";
-    case kErrSheetTooLarge: return "The sheet holds more records than a sheet file can keep.";
+    case kErrCancelled:
+      return std::string();
+    case kErrNotSchematic:
+      return "The file does not appear to be a Schematic Sheet.";
+    case kErrSheetTooLarge:
+      return "The sheet holds more records than a sheet file can keep.";
     case kErrSheetDamaged:
       return std::string("The file is damaged and cannot be read (") + gDamageReason + ").";
-    case kErrSheetTooOld: return "It was written by an older version and must be updated first.";
+    case kErrSheetTooOld:
+      return "It was written by an older version and must be updated first.";
     // The record files' "newer version" shares the code.
-    case kErrSheetTooNew: return "It was written by a newer version.";
-    case kErrNotSymbolLibrary: return "It is not a symbol library of this version.";
+    case kErrSheetTooNew:
+      return "It was written by a newer version.";
+    case kErrNotSymbolLibrary:
+      return "It is not a symbol library of this version.";
     case kErrLibraryDamaged:
       return std::string("The library is damaged and cannot be read (") + gLibraryDamage + ").";
-    case kErrLibraryFull: return "The library holds 255 symbols, as many as it can.";
-    case kErrProjectDamaged: return "The project file is damaged.";
-    case kErrNotRecordFile: return "It is not a file of the kind expected (its header is short or not ours).";
-    case kErrBadFileTag: return "It does not begin with the tag of a file of this suite.";
-    default: break;
+    case kErrLibraryFull:
+      return "The library holds 255 symbols, as many as it can.";
+    case kErrProjectDamaged:
+      return "The project file is damaged.";
+    case kErrNotRecordFile:
+      return "It is not a file of the kind expected (its header is short or not ours).";
+    case kErrBadFileTag:
+      return "It does not begin with the tag of a file of this suite.";
+    default:
+      break;
   }
   return FileSystemErrorText(code);
 }
@@ -516,8 +526,7 @@ std::string SchematicErrorText(OSErr code) {
   return "An unexpected error occurred (error code " + std::to_string(code) + ").";
 }
 
-void ReportSchematicFileError(OSErr code, const FSSpec& file, std::string_view failed,
-                              std::string_view cause) {
+void ReportSchematicFileError(OSErr code, const FSSpec& file, std::string_view failed, std::string_view cause) {
   if (code == noErr || code == kErrCancelled) return;
   ReportFileError(code, file, failed, cause.empty() ? SchematicErrorText(code) : std::string(cause));
 }

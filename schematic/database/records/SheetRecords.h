@@ -72,22 +72,22 @@ struct StoredSheetPart {
   uint8_t reserved48[16];    //  48
   // The 256-byte document-preferences block runs from netNamePrefix to the end
   // of reserved81.
-  uint8_t netNamePrefix[8];   //  64: length-prefixed, at most 7 characters
-  uint8_t refDesPrefix[8];    //  72: length-prefixed, at most 7 characters
-  uint8_t printBlackAndWhite; //  80
-  uint8_t reserved81[239];    //  81
+  uint8_t netNamePrefix[8];      //  64: length-prefixed, at most 7 characters
+  uint8_t refDesPrefix[8];       //  72: length-prefixed, at most 7 characters
+  uint8_t printBlackAndWhite;    //  80
+  uint8_t reserved81[239];       //  81
   uint32_t lastComponentSerial;  // 320
   uint8_t plotterMode;           // 324: nonzero, File > Print plots the sheet on the pen plotter
   uint8_t reserved325[3];        // 325
   // The Pen Plotter Output values: offsets in thousandths of an inch,
   // alignments in hundredths of a percent (words of the "W10" group).
-  int16_t plotOffsetY;           // 328
-  int16_t plotOffsetX;           // 330
-  int16_t plotAlignX;            // 332
-  int16_t plotAlignY;            // 334
-  uint8_t reserved336[8];        // 336
-  int16_t mediaSize;             // 344: 1..5, ANSI A to E
-  int16_t landscape;             // 346: nonzero, the page is turned
+  int16_t plotOffsetY;     // 328
+  int16_t plotOffsetX;     // 330
+  int16_t plotAlignX;      // 332
+  int16_t plotAlignY;      // 334
+  uint8_t reserved336[8];  // 336
+  int16_t mediaSize;       // 344: 1..5, ANSI A to E
+  int16_t landscape;       // 346: nonzero, the page is turned
 };
 #pragma pack(pop)
 static_assert(sizeof(StoredSheetPart) == kStoredSheetSize);
@@ -122,8 +122,7 @@ struct StoredSheetGroup {
   int32_t offset;
   const char* templ;
 };
-inline constexpr StoredSheetGroup kStoredSheetGroups[] = {
-    {0, "L5W2"}, {32, "W5"}, {64, "B16"}, {320, "LB4W10"}};
+inline constexpr StoredSheetGroup kStoredSheetGroups[] = {{0, "L5W2"}, {32, "W5"}, {64, "B16"}, {320, "LB4W10"}};
 // Converts the groups that lie wholly within the first count bytes.
 void SwapSheetRecord(void* stored, int32_t count);
 
@@ -131,14 +130,14 @@ void SwapSheetRecord(void* stored, int32_t count);
 
 #pragma pack(push, 2)
 struct SheetPrintBlock {
-  uint16_t version;      //  0: 1
-  uint16_t length;       //  2: 40
-  int16_t marker;        //  4: -1; 0 means that the sheet has no page setup
-  uint16_t flags;        //  6: kPrintBlockMustWrite, kPrintBlockWindowChanged
-  Rect windowFrame;      //  8: the sheet window's content rectangle (all 0: none kept)
-  Point scrollPosition;  // 16: the top-left of the window's visible area
-  Handle printRecord;    // 20: no meaning in a file (written as 0)
-  int16_t outputScale;   // 24: percent, 0 means 100
+  uint16_t version;        //  0: 1
+  uint16_t length;         //  2: 40
+  int16_t marker;          //  4: -1; 0 means that the sheet has no page setup
+  uint16_t flags;          //  6: kPrintBlockMustWrite, kPrintBlockWindowChanged
+  Rect windowFrame;        //  8: the sheet window's content rectangle (all 0: none kept)
+  Point scrollPosition;    // 16: the top-left of the window's visible area
+  Handle printRecord;      // 20: no meaning in a file (written as 0)
+  int16_t outputScale;     // 24: percent, 0 means 100
   uint8_t reserved26[14];  // 26
 };
 #pragma pack(pop)
@@ -217,14 +216,14 @@ enum : uint8_t {
 // (ascii/SchematicAsciiWriter.cpp).
 #pragma pack(push, 2)
 struct StoredSheetComponent {
-  uint32_t symbolName;  //  0: token in the sheet's name pool
+  uint32_t symbolName;          //  0: token in the sheet's name pool
   SHEET_WATCHED(Rect, bounds);  //  4: graphics without the pins
-  Point position;       // 12: the symbol's origin on the sheet
-  int16_t componentId;  // 16: 1 or more, unique on its sheet
-  uint8_t componentFlags[2];  // 18
-  uint32_t serial;      // 20
-  uint32_t classId;     // 24
-  uint32_t link;        // 28: in memory only; written as 0
+  Point position;               // 12: the symbol's origin on the sheet
+  int16_t componentId;          // 16: 1 or more, unique on its sheet
+  uint8_t componentFlags[2];    // 18
+  uint32_t serial;              // 20
+  uint32_t classId;             // 24
+  uint32_t link;                // 28: in memory only; written as 0
 };
 #pragma pack(pop)
 static_assert(sizeof(StoredSheetComponent) == 32);
@@ -297,9 +296,7 @@ struct SheetElement {
   SheetElementHead head;
 };
 inline int16_t* SheetElementData(SheetElement* e) { return reinterpret_cast<int16_t*>(e + 1); }
-inline const int16_t* SheetElementData(const SheetElement* e) {
-  return reinterpret_cast<const int16_t*>(e + 1);
-}
+inline const int16_t* SheetElementData(const SheetElement* e) { return reinterpret_cast<const int16_t*>(e + 1); }
 // The bytes a stored block of the element takes: 26 + 2 x dataWords.
 inline int32_t StoredElementSize(const SheetElement* e) {
   return kStoredElementHeadSize + 2 * int32_t(e->head.dataWords);
@@ -341,8 +338,8 @@ enum : uint16_t {
   kTextFlagRotated270 = 0x0008,
   kTextFlagRotated90 = 0x0004,
   kTextFlagRotated180 = 0x0002,
-  kTextFlagExpanded = 0x4000,     // string is the expansion of altString
-  kTextFlagFontReplaced = 0x1000, // in memory while loading only
+  kTextFlagExpanded = 0x4000,      // string is the expansion of altString
+  kTextFlagFontReplaced = 0x1000,  // in memory while loading only
 };
 
 // The stored text record. Read by SheetReader::ReadTexts and written by SheetWriter::WriteTexts
@@ -351,14 +348,14 @@ enum : uint16_t {
 // Writer::TextElement and Writer::FreeTexts (ascii/SchematicAsciiWriter.cpp).
 #pragma pack(push, 2)
 struct StoredSheetText {
-  Rect bounds;           //  0
-  uint32_t string;       //  8
-  uint32_t altString;    // 12
-  SHEET_WATCHED(int16_t, textKind);  // 16: SetSheetTextKind
-  uint8_t textFlags[2];  // 18
+  Rect bounds;                          //  0
+  uint32_t string;                      //  8
+  uint32_t altString;                   // 12
+  SHEET_WATCHED(int16_t, textKind);     // 16: SetSheetTextKind
+  uint8_t textFlags[2];                 // 18
   SHEET_WATCHED(int16_t, ownerId);      // 20: SetSheetTextOwnerId
   SHEET_WATCHED(int16_t, ownerNumber);  // 22: SetSheetTextOwnerNumber
-  uint32_t styleNumber;  // 24: meaningful only in files
+  uint32_t styleNumber;                 // 24: meaningful only in files
 };
 #pragma pack(pop)
 static_assert(sizeof(StoredSheetText) == 28);
@@ -412,9 +409,9 @@ struct SheetPackage {
 // read by Import::Section (ascii/SchematicAsciiImport.cpp) and written by Writer::Components
 // (ascii/SchematicAsciiWriter.cpp).
 struct StoredComponentSection {
-  uint32_t component;  //  0: 0xFFFF << 16 | componentId when filled, -1 when empty
-  uint32_t classId;    //  4
-  uint32_t pinSwaps;   //  8: no meaning in a file (written as 0)
+  uint32_t component;     //  0: 0xFFFF << 16 | componentId when filled, -1 when empty
+  uint32_t classId;       //  4
+  uint32_t pinSwaps;      //  8: no meaning in a file (written as 0)
   uint16_t pinSwapCount;  // 12
 };
 #pragma pack(pop)
@@ -447,8 +444,8 @@ struct ComponentSection {
 // (ascii/SchematicAsciiWriter.cpp).
 #pragma pack(push, 2)
 struct PackageNameRecord {
-  int16_t index;  // 0: 1 or more, unique in its list
-  Handle next;    // 2
+  int16_t index;    // 0: 1 or more, unique in its list
+  Handle next;      // 2
   uint8_t name[2];  // 6: length-prefixed; the block grows to hold it
 };
 #pragma pack(pop)
@@ -464,7 +461,7 @@ constexpr uint8_t kSheetModified = 0x80;
 constexpr uint8_t kSheetNetsChanged = 0x10;  // a net or bus was renamed: the project's links follow
 
 struct SheetRecord {
-  void* window;  // none for a sheet held without a window
+  void* window;     // none for a sheet held without a window
   FSSpec fileSpec;  // all zero for an untitled sheet
   SheetPrintBlock printBlock;
   int64_t sheetDate;  // seconds since 1970; 0 for a new sheet
@@ -521,7 +518,7 @@ struct SheetRecord {
   SheetText* singleSelectedText;
   Point anchorStart, anchorEnd;
   uint8_t shownModifiedMark;  // the mark the project window shows last
-  StoredSheetPart stored;  // the last member: StoredSheetOffset()
+  StoredSheetPart stored;     // the last member: StoredSheetOffset()
 };
 
 // Where the stored part lies in the record; it runs to the record's end.
@@ -551,9 +548,7 @@ inline SheetComponent* WalkSheetComponents(const SheetRecord* sheet) {
 }
 // How many walks of the kind of list were begun so far.
 inline uint64_t SheetListWalks(SheetListKind kind) { return gSheetListWalks[kind]; }
-inline bool SheetIsModified(const SheetRecord* sheet) {
-  return (sheet->sheetState[0] & kSheetModified) != 0;
-}
+inline bool SheetIsModified(const SheetRecord* sheet) { return (sheet->sheetState[0] & kSheetModified) != 0; }
 inline bool SheetHasFile(const SheetRecord* sheet) { return sheet->fileSpec.name[0] != 0; }
 
 // The front sheet, and the editor's scrap document (none until the editor
@@ -583,8 +578,8 @@ void DisposeSheetComponent(SheetComponent* component);
 // A copy with the id cleared when asked, the serial always cleared, the symbol
 // name re-interned from one pool into the other and every element copied;
 // none when memory is short (nothing is left behind).
-SheetComponent* DuplicateSheetComponent(const SheetComponent* component, StringPool fromPool,
-                                        StringPool toPool, bool clearId);
+SheetComponent* DuplicateSheetComponent(const SheetComponent* component, StringPool fromPool, StringPool toPool,
+                                        bool clearId);
 using ComponentLink = WatchedLink<SheetComponent>;
 void AppendSheetComponent(SheetComponent* component, ComponentLink* head, ComponentLink* tail);
 // predecessor kSearchPredecessor: found from the head. The tail moves back
@@ -663,8 +658,7 @@ std::string SchematicErrorText(OSErr code);
 // the stop alert names it, says what could not be done ("opened", "read",
 // "written") and why (the cause given, else SchematicErrorText's). 0 and 995
 // show nothing.
-void ReportSchematicFileError(OSErr code, const FSSpec& file, std::string_view failed,
-                              std::string_view cause = {});
+void ReportSchematicFileError(OSErr code, const FSSpec& file, std::string_view failed, std::string_view cause = {});
 // The window position and page set-up written back when a document closes
 // are view state, not the person's work: a file or folder that may not be
 // written (a document only looked at) keeps quiet; another failure says,
@@ -678,14 +672,14 @@ inline constexpr const char kSaveAsHint[] =
 void SpinBusyCursor();
 
 // Result codes of the sheet file.
-constexpr OSErr kErrSheetTooOld = 0x20002710;     // version below 864
-constexpr OSErr kErrSheetTooNew = 0x20002711;     // version above 864
-constexpr OSErr kErrNotSchematic = 0x20002712;    // wrong file type, or no valid tag
-constexpr OSErr kErrSheetDamaged = 0x20002713;    // a record that cannot be as it says
-constexpr OSErr kErrSheetTooLarge = 0x20002714;   // more records than a count field holds
-constexpr OSErr kErrSheetSectionMoved = -24109;   // the two passes of a save disagree
-constexpr OSErr kErrBusMemberMissing = -24096;    // a bus member names no net
-constexpr OSErr kErrPackageNoMemory = -24100;     // no memory for a package record
+constexpr OSErr kErrSheetTooOld = 0x20002710;    // version below 864
+constexpr OSErr kErrSheetTooNew = 0x20002711;    // version above 864
+constexpr OSErr kErrNotSchematic = 0x20002712;   // wrong file type, or no valid tag
+constexpr OSErr kErrSheetDamaged = 0x20002713;   // a record that cannot be as it says
+constexpr OSErr kErrSheetTooLarge = 0x20002714;  // more records than a count field holds
+constexpr OSErr kErrSheetSectionMoved = -24109;  // the two passes of a save disagree
+constexpr OSErr kErrBusMemberMissing = -24096;   // a bus member names no net
+constexpr OSErr kErrPackageNoMemory = -24100;    // no memory for a package record
 // What was wrong with the last file refused as damaged ("" before any).
 const char* SheetDamageReason();
 void NoteSheetDamage(const char* reason);

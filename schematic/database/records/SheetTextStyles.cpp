@@ -14,8 +14,7 @@ void PurgeUnusedTextStyles(TextStyleList list, SheetText* texts) {
   TextStyle* standard = InternTextStyle(DefaultTextStyle(), list);
   if (!standard) RaiseFailure(kErrNoMemory);
   std::unordered_set<TextStyle*> members;
-  for (void* node = FirstNode(list); node; node = NextNode(list, node))
-    members.insert(static_cast<TextStyle*>(node));
+  for (void* node = FirstNode(list); node; node = NextNode(list, node)) members.insert(static_cast<TextStyle*>(node));
   for (SheetText* t = texts; t; t = t->next) {
     int16_t kind = t->stored.textKind;
     if (kind == kTextInterface || kind == kTextSpice || !t->style) {
@@ -29,8 +28,7 @@ void PurgeUnusedTextStyles(TextStyleList list, SheetText* texts) {
   }
   // Each style's first equal in font, size and face, earlier in the list.
   std::vector<TextStyle*> order;
-  for (void* node = FirstNode(list); node; node = NextNode(list, node))
-    order.push_back(static_cast<TextStyle*>(node));
+  for (void* node = FirstNode(list); node; node = NextNode(list, node)) order.push_back(static_cast<TextStyle*>(node));
   std::unordered_map<TextStyle*, TextStyle*> firstEqual;
   for (size_t i = 0; i < order.size(); ++i) {
     TextStyle* first = order[i];

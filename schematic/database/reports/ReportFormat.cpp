@@ -17,9 +17,7 @@ constexpr int16_t kStoredHighestSection = kReportSectionCount - 1;
 constexpr int16_t kStoredCustomReportMark = 0;
 constexpr uint16_t kStoredEndMark = 0xFFFF;
 
-Handle* SectionSlots(const ReportFormat& format) {
-  return reinterpret_cast<Handle*>(HandleData(format.sections));
-}
+Handle* SectionSlots(const ReportFormat& format) { return reinterpret_cast<Handle*>(HandleData(format.sections)); }
 
 bool Str63Fits(const unsigned char* text) { return text[0] <= 63; }
 
@@ -53,8 +51,7 @@ bool MemberBlockRunnable(Handle members) {
   const ReportMember* member = HandleAs<ReportMember>(members);
   for (Size i = 0; i < size / Size(sizeof(ReportMember)); ++i) {
     int16_t kind = member[i].kind - kReportMemberKindBase;
-    if (kind < 0 || kind >= kReportKindCount || !Str63Fits(member[i].name) || member[i].name[0] == 0)
-      return false;
+    if (kind < 0 || kind >= kReportKindCount || !Str63Fits(member[i].name) || member[i].name[0] == 0) return false;
   }
   return true;
 }
@@ -62,8 +59,7 @@ bool MemberBlockRunnable(Handle members) {
 }  // namespace
 
 Handle ReportSection(const ReportFormat& format, int32_t kind, int32_t section) {
-  if (!format.sections || kind < 0 || kind >= kReportKindCount || section < 0 ||
-      section >= kReportSectionCount)
+  if (!format.sections || kind < 0 || kind >= kReportKindCount || section < 0 || section >= kReportSectionCount)
     return 0;
   return SectionSlots(format)[kind * kReportSectionCount + section];
 }
@@ -184,8 +180,7 @@ OSErr LoadReportFormatFromPrefs(Handle stored, ReportFormat* format) {
         SectionSlots(built)[kind * kReportSectionCount + section] = codes;
         if (!codes) continue;
         Size size = GetHandleSize(codes);
-        damaged(size == 0 || size % 2 != 0 ||
-                !CheckReportCodes(HandleAs<int16_t>(codes), int32_t(size / 2)));
+        damaged(size == 0 || size % 2 != 0 || !CheckReportCodes(HandleAs<int16_t>(codes), int32_t(size / 2)));
       }
     }
     for (;;) {

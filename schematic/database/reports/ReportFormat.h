@@ -90,14 +90,14 @@ enum ReportField : int16_t {
   kFieldReportName = -1033,  // REPORTNAME
   kFieldInclude1 = -1034,    // INCLUDE1 .. INCLUDE4: -1034 .. -1037
   kFieldInclude4 = -1037,
-  kFieldNetXnf = -1038,      // NETXNF
-  kFieldNetUser1 = -1039,    // NETUSER1 .. NETUSER9: -1039 .. -1047
+  kFieldNetXnf = -1038,    // NETXNF
+  kFieldNetUser1 = -1039,  // NETUSER1 .. NETUSER9: -1039 .. -1047
   kFieldNetUser9 = -1047,
-  kFieldPriority = -1048,    // PRIORITY
-  kFieldPinIO = -1049,       // PINIO
-  kFieldPinDelay = -1050,    // PINDELAY
-  kFieldPinXnf = -1051,      // PINXNF
-  kFieldPinUser1 = -1052,    // PINUSER1 .. PINUSER3: -1052 .. -1054
+  kFieldPriority = -1048,  // PRIORITY
+  kFieldPinIO = -1049,     // PINIO
+  kFieldPinDelay = -1050,  // PINDELAY
+  kFieldPinXnf = -1051,    // PINXNF
+  kFieldPinUser1 = -1052,  // PINUSER1 .. PINUSER3: -1052 .. -1054
   kFieldPinUser3 = -1054,
 };
 constexpr int16_t kFirstReportField = -1000;
@@ -137,8 +137,8 @@ static_assert(sizeof(ReportFormat) == 78);
 
 struct CustomReport {
   Handle next;
-  Str63 name;    // shown in the Select Report Type dialog
-  Str63 suffix;  // the report file's extension (_SUFFIX)
+  Str63 name;            // shown in the Select Report Type dialog
+  Str63 suffix;          // the report file's extension (_SUFFIX)
   uint16_t includeMask;  // bit n (0x8000 >> n): a member writes temporary file n + 1
   Handle members;        // ReportMember block, in definition order; 0 none
 };

@@ -121,25 +121,44 @@ static_assert(kReportFormatTokenKW_KANJI == 282);
 // keyword, the section of a section keyword (-1 for the others).
 int32_t KeywordTokenValue(int32_t token) {
   switch (token) {
-    case kReportFormatTokenKW_NETLIST: return kNetListReport;
-    case kReportFormatTokenKW_PARTLIST: return kPartsListReport;
-    case kReportFormatTokenKW_WIRELIST: return kWireListReport;
-    case kReportFormatTokenKW_PINLIST: return kPinListReport;
-    case kReportFormatTokenKW_COMBO: return kCustomReportKind;
-    case kReportFormatTokenKW_HEADER: return kSectionHeader;
-    case kReportFormatTokenKW_FOOTER: return kSectionFooter;
-    case kReportFormatTokenKW_FIRSTPIN: return kSectionFirstPin;
-    case kReportFormatTokenKW_PINS: return kSectionPins;
-    case kReportFormatTokenKW_TERMINATOR: return kSectionTerminator;
-    case kReportFormatTokenKW_WIDTH: return kSectionWidth;
-    case kReportFormatTokenKW_BREAK: return kSectionBreak;
-    case kReportFormatTokenKW_FIRSTWIRE: return kSectionFirstWire;
-    case kReportFormatTokenKW_WIRES: return kSectionWires;
-    case kReportFormatTokenKW_SORT: return kSectionSort;
-    case kReportFormatTokenKW_PINSORT: return kSectionPinSort;
-    case kReportFormatTokenKW_PART: return kSectionPart;
-    case kReportFormatTokenKW_WARNING: return kSectionWarning;
-    default: return -1;
+    case kReportFormatTokenKW_NETLIST:
+      return kNetListReport;
+    case kReportFormatTokenKW_PARTLIST:
+      return kPartsListReport;
+    case kReportFormatTokenKW_WIRELIST:
+      return kWireListReport;
+    case kReportFormatTokenKW_PINLIST:
+      return kPinListReport;
+    case kReportFormatTokenKW_COMBO:
+      return kCustomReportKind;
+    case kReportFormatTokenKW_HEADER:
+      return kSectionHeader;
+    case kReportFormatTokenKW_FOOTER:
+      return kSectionFooter;
+    case kReportFormatTokenKW_FIRSTPIN:
+      return kSectionFirstPin;
+    case kReportFormatTokenKW_PINS:
+      return kSectionPins;
+    case kReportFormatTokenKW_TERMINATOR:
+      return kSectionTerminator;
+    case kReportFormatTokenKW_WIDTH:
+      return kSectionWidth;
+    case kReportFormatTokenKW_BREAK:
+      return kSectionBreak;
+    case kReportFormatTokenKW_FIRSTWIRE:
+      return kSectionFirstWire;
+    case kReportFormatTokenKW_WIRES:
+      return kSectionWires;
+    case kReportFormatTokenKW_SORT:
+      return kSectionSort;
+    case kReportFormatTokenKW_PINSORT:
+      return kSectionPinSort;
+    case kReportFormatTokenKW_PART:
+      return kSectionPart;
+    case kReportFormatTokenKW_WARNING:
+      return kSectionWarning;
+    default:
+      return -1;
   }
 }
 
@@ -195,9 +214,7 @@ constexpr int32_t kLF = 10;
 constexpr size_t kLongestKeyword = 15;
 
 bool IsBlank(int32_t c) { return c == ' ' || c == '\t' || c == kCR; }
-bool IsLetterOrDigit(int32_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsLetterOrDigit(int32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The compilation of one file: the input, the mode and counts, the format
 // being built, the brackets and the current report's code words.
@@ -319,8 +336,7 @@ struct FormatCompileState {
         reinterpret_cast<Handle*>(HandleData(format.sections))[kind * kReportSectionCount + section] = made;
         defined[kind] = 1;
       } else {
-        if (PtrAndHand(codes.data(), slot, Size(codes.size() * sizeof(int16_t))) != noErr)
-          RaiseFailure(kErrNoMemory);
+        if (PtrAndHand(codes.data(), slot, Size(codes.size() * sizeof(int16_t))) != noErr) RaiseFailure(kErrNoMemory);
         defined[kind] = 1;
       }
     }
@@ -402,8 +418,7 @@ struct FormatCompileState {
     currentReport = report;
     int32_t include = 0;
     unsigned char name[64] = {};
-    if (ComboText(TextUse::kName, name, &include))
-      std::memcpy(HandleAs<CustomReport>(report)->name, name, sizeof name);
+    if (ComboText(TextUse::kName, name, &include)) std::memcpy(HandleAs<CustomReport>(report)->name, name, sizeof name);
   }
 
   void AddSuffix() {
@@ -794,9 +809,7 @@ struct FormatCompileState {
   }
 };
 
-int32_t ReportFormatLexer(void* user, int32_t* value) {
-  return static_cast<FormatCompileState*>(user)->Lex(value);
-}
+int32_t ReportFormatLexer(void* user, int32_t* value) { return static_cast<FormatCompileState*>(user)->Lex(value); }
 void ReportFormatSyntaxError(const char*, void* user) {
   static_cast<FormatCompileState*>(user)->ReportFormatError(kErrSyntax);
 }

@@ -25,9 +25,7 @@ std::string ShippedFormatsFolder() {
 
 }  // namespace
 
-void RegisterReportFormatFileType() {
-  RegisterFileType(kReportFormatFileType, ".FRM", kReportFilesDescription);
-}
+void RegisterReportFormatFileType() { RegisterFileType(kReportFormatFileType, ".FRM", kReportFilesDescription); }
 
 void ChooseReportFormatFile() {
   FileDialogRequest request;

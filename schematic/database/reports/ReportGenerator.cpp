@@ -1,8 +1,8 @@
 #include "schematic/database/reports/ReportGenerator.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "kit/FailureFrames.h"
@@ -95,31 +95,50 @@ struct Runner {
     if (key == kDbFieldRefDes) return record->refDes;
     if (key > 0) return record->fields[size_t(key)];
     switch (code) {
-      case kFieldNetName: return record->netName;
-      case kFieldPinNumber: return record->pinNumber;
-      case kFieldPinLabel: return record->pinLabel;
-      case kFieldRefDes2: return record->refDes2;
-      case kFieldPinNumber2: return record->pinNumber2;
+      case kFieldNetName:
+        return record->netName;
+      case kFieldPinNumber:
+        return record->pinNumber;
+      case kFieldPinLabel:
+        return record->pinLabel;
+      case kFieldRefDes2:
+        return record->refDes2;
+      case kFieldPinNumber2:
+        return record->pinNumber2;
       case kFieldPinIO: {
         std::string io = PinAttribute("IO");
         if (io.empty() && (record->pinFlags & kDbPinInput)) io = "I";
         if (io.empty() && (record->pinFlags & kDbPinOutput)) io = "O";
         return io;
       }
-      case kFieldPinXnf: return PinAttribute("XF");
-      case kFieldPinUser1: return PinAttribute("U1");
-      case kFieldPinUser1 - 1: return PinAttribute("U2");
-      case kFieldPinUser1 - 2: return PinAttribute("U3");
-      case kFieldPinDelay: return NumberText(record->pinWord);
-      case kFieldNetNumber: return record->netNumber < 0 ? std::string() : NumberText(record->netNumber);
-      case kFieldPriority: return NumberText(record->priority);
-      case kFieldItemNumber: return NumberText(record->itemNumber);
-      case kFieldWarning: return record->warning;
-      case kFieldDate: return DateText();
-      case kFieldTime: return TimeText();
-      case kFieldDrawing: return job->drawingName;
-      case kFieldReportName: return job->reportName;
-      default: return std::string(1, char(code & 0xFF));
+      case kFieldPinXnf:
+        return PinAttribute("XF");
+      case kFieldPinUser1:
+        return PinAttribute("U1");
+      case kFieldPinUser1 - 1:
+        return PinAttribute("U2");
+      case kFieldPinUser1 - 2:
+        return PinAttribute("U3");
+      case kFieldPinDelay:
+        return NumberText(record->pinWord);
+      case kFieldNetNumber:
+        return record->netNumber < 0 ? std::string() : NumberText(record->netNumber);
+      case kFieldPriority:
+        return NumberText(record->priority);
+      case kFieldItemNumber:
+        return NumberText(record->itemNumber);
+      case kFieldWarning:
+        return record->warning;
+      case kFieldDate:
+        return DateText();
+      case kFieldTime:
+        return TimeText();
+      case kFieldDrawing:
+        return job->drawingName;
+      case kFieldReportName:
+        return job->reportName;
+      default:
+        return std::string(1, char(code & 0xFF));
     }
   }
 
@@ -192,19 +211,32 @@ ReportKindSections SectionsOfFormat(const ReportFormat& format, int16_t kind) {
 
 int32_t ReportFieldIndex(int16_t code) {
   switch (code) {
-    case kFieldPartName: return kDbFieldSymbolName;
-    case kFieldRefDes: return kDbFieldRefDes;
-    case kFieldShape: return kDbFieldShape;
-    case kFieldPinCount: return kDbFieldPinCount;
-    case kFieldSpacing: return kDbFieldSpacing;
-    case kFieldHeight: return kDbFieldHeight;
-    case kFieldClass: return kDbFieldClass;
-    case kFieldValue: return kDbFieldValue;
-    case kFieldAttributes: return kDbFieldValueAttribute;
-    case kFieldSpice: return kDbFieldSpice;
-    case kFieldEdge: return kDbFieldEdge;
-    case kFieldNetXnf: return kDbFieldNetXnf;
-    default: break;
+    case kFieldPartName:
+      return kDbFieldSymbolName;
+    case kFieldRefDes:
+      return kDbFieldRefDes;
+    case kFieldShape:
+      return kDbFieldShape;
+    case kFieldPinCount:
+      return kDbFieldPinCount;
+    case kFieldSpacing:
+      return kDbFieldSpacing;
+    case kFieldHeight:
+      return kDbFieldHeight;
+    case kFieldClass:
+      return kDbFieldClass;
+    case kFieldValue:
+      return kDbFieldValue;
+    case kFieldAttributes:
+      return kDbFieldValueAttribute;
+    case kFieldSpice:
+      return kDbFieldSpice;
+    case kFieldEdge:
+      return kDbFieldEdge;
+    case kFieldNetXnf:
+      return kDbFieldNetXnf;
+    default:
+      break;
   }
   if (code <= kFieldUser1 && code >= kFieldUser1 - 8) return kDbFieldUser1 + (kFieldUser1 - code);
   if (code <= kFieldNetUser1 && code >= kFieldNetUser1 - 8) return kDbFieldNetUser1 + (kFieldNetUser1 - code);
@@ -409,12 +441,18 @@ void CheckNetRules(ReportJob* job) {
 int16_t PinSortMode(const ReportKindSections& sections) {
   if (!sections.Has(kSectionPinSort) || sections.sections[kSectionPinSort]->empty()) return kPinsByNumber;
   switch (sections.sections[kSectionPinSort]->front()) {
-    case kFieldNetName: return kPinsByNetName;
-    case kFieldNetNumber: return kPinsByNetNumber;
-    case kFieldPriority: return kPinsByPriority;
-    case kFieldPinLabel: return kPinsByLabel;
-    case kFieldPinDelay: return kPinsByDelay;
-    default: return kPinsByNumber;
+    case kFieldNetName:
+      return kPinsByNetName;
+    case kFieldNetNumber:
+      return kPinsByNetNumber;
+    case kFieldPriority:
+      return kPinsByPriority;
+    case kFieldPinLabel:
+      return kPinsByLabel;
+    case kFieldPinDelay:
+      return kPinsByDelay;
+    default:
+      return kPinsByNumber;
   }
 }
 
@@ -463,9 +501,7 @@ void CheckComponentRules(ReportJob* job) {
 
 }  // namespace
 
-int32_t ReportKindSteps(int16_t kind) {
-  return kind == kNetListReport || kind == kWireListReport ? 5 : 3;
-}
+int32_t ReportKindSteps(int16_t kind) { return kind == kNetListReport || kind == kWireListReport ? 5 : 3; }
 
 OSErr RunReportKind(ReportJob* job) {
   return ArmFailureFrame([&] {
@@ -491,7 +527,7 @@ namespace {
 
 struct MemberRun {
   int16_t kind;
-  std::string name;  // a file name in the report's folder; "" the report's own
+  std::string name;       // a file name in the report's folder; "" the report's own
   int32_t temporary = 0;  // 1-4: the text is kept for INCLUDE1-4 instead
 };
 
@@ -583,8 +619,8 @@ OSErr GenerateReportFiles(const ReportRequest& request, ReportOutcome* outcome) 
         StringToPStr(run.name.c_str(), name);
         std::memcpy(spec.name, name, sizeof spec.name);
       }
-      outputs.push_back({spec, std::move(job.output),
-                         run.name.empty() ? SafeWriteName::kChosen : SafeWriteName::kDerived});
+      outputs.push_back(
+          {spec, std::move(job.output), run.name.empty() ? SafeWriteName::kChosen : SafeWriteName::kDerived});
     }
     if (outputs.empty()) {
       outcome->noOutput = true;

@@ -67,7 +67,7 @@ struct ReportJob {
   // One step of the progress bar done (ReportKindSteps of them per run); may raise 995.
   std::function<void()> advance;
 
-  std::string output;      // the report text so far
+  std::string output;        // the report text so far
   size_t writePosition = 0;  // leading backspaces move it back over what was written
   int32_t column = 0;
   int32_t width = 80;
@@ -89,8 +89,7 @@ void EmitReportSection(ReportJob* job, ReportRecord* record, int16_t section);
 void InitReportWidth(ReportJob* job);
 // Writes the report whole over the file (the old one stays until the new one
 // is complete); a name the format gave (kDerived) is never written through a link.
-OSErr WriteReportFile(const FSSpec* spec, const std::string& text,
-                      SafeWriteName name = SafeWriteName::kChosen);
+OSErr WriteReportFile(const FSSpec* spec, const std::string& text, SafeWriteName name = SafeWriteName::kChosen);
 // Runs the kind and writes its report to the file only when the run ended
 // normally: a cancelled or failed run leaves the file as it was.
 OSErr WriteReport(const FSSpec* spec, ReportJob* job);
@@ -107,12 +106,12 @@ struct ReportRequest {
   SheetRecord* sheet = nullptr;  // none: the open project
   int16_t selection = 0;         // a kind 0-3, or -n for the n-th custom report
   const ReportFormat* format = nullptr;
-  FSSpec reportFile{};           // the name the person chose (REPORTNAME), and the outputs' folder
-  std::string drawingName;       // DRAWING
+  FSSpec reportFile{};      // the name the person chose (REPORTNAME), and the outputs' folder
+  std::string drawingName;  // DRAWING
   bool ruleChecks = true;
   std::tm now{};
-  DbProgressProc progress;       // the database's progress; may raise 995
-  std::function<void()> poll;    // polled in the walks; may raise 995
+  DbProgressProc progress;     // the database's progress; may raise 995
+  std::function<void()> poll;  // polled in the walks; may raise 995
   // The outputs stay in memory (ReportOutcome::texts) for printing: no file is written.
   bool toMemory = false;
   // The text of a file chosen for INCLUDE; false: none chosen (nothing included).

@@ -62,8 +62,7 @@ const SheetComponent* FindLegBlocker(Box leg, Leg kind) {
     if (!Meet(r, leg)) continue;
     Box overlap = Intersection(r, leg);
     bool nearer = !blocker || (kind == Leg::kHorizontal && overlap.left < best.left) ||
-                  (kind == Leg::kDown && overlap.top < best.top) ||
-                  (kind == Leg::kUp && overlap.bottom > best.bottom);
+                  (kind == Leg::kDown && overlap.top < best.top) || (kind == Leg::kUp && overlap.bottom > best.bottom);
     if (nearer) blocker = c, best = overlap;
   }
   return blocker;
@@ -194,11 +193,16 @@ void BackUp(RouteState& s) {
 
 Point Stub(Point p, int16_t direction) {
   switch (direction) {  // the direction the wire leaves the end
-    case 1: return MakePoint(p.v, p.h + kStubLength);
-    case 2: return MakePoint(p.v - kStubLength, p.h);
-    case 3: return MakePoint(p.v, p.h - kStubLength);
-    case 4: return MakePoint(p.v + kStubLength, p.h);
-    default: return p;
+    case 1:
+      return MakePoint(p.v, p.h + kStubLength);
+    case 2:
+      return MakePoint(p.v - kStubLength, p.h);
+    case 3:
+      return MakePoint(p.v, p.h - kStubLength);
+    case 4:
+      return MakePoint(p.v + kStubLength, p.h);
+    default:
+      return p;
   }
 }
 
@@ -226,8 +230,10 @@ void RunPass(RouteState& s, int32_t pass, Point start, Point end) {
   const int32_t left = f.h, right = b.h;
   const int32_t top = std::min(f.v, b.v), bottom = std::max(f.v, b.v);
   const Leg vertical = up ? Leg::kUp : Leg::kDown;
-  const SheetComponent* hf = FindLegBlocker(Box{f.v - kLegHalfWidth, left, f.v + kLegHalfWidth, right}, Leg::kHorizontal);
-  const SheetComponent* hb = FindLegBlocker(Box{b.v - kLegHalfWidth, left, b.v + kLegHalfWidth, right}, Leg::kHorizontal);
+  const SheetComponent* hf =
+      FindLegBlocker(Box{f.v - kLegHalfWidth, left, f.v + kLegHalfWidth, right}, Leg::kHorizontal);
+  const SheetComponent* hb =
+      FindLegBlocker(Box{b.v - kLegHalfWidth, left, b.v + kLegHalfWidth, right}, Leg::kHorizontal);
   const SheetComponent* vf = FindLegBlocker(Box{top, f.h - kLegHalfWidth, bottom, f.h + kLegHalfWidth}, vertical);
   const SheetComponent* vb = FindLegBlocker(Box{top, b.h - kLegHalfWidth, bottom, b.h + kLegHalfWidth}, vertical);
 
@@ -314,8 +320,8 @@ void DropRouteJogs(Point* path, int16_t count) {
     Point a = path[i], b = path[i + 1], c = path[i + 2], d = path[i + 3], e = path[i + 4];
     // Boxes with their edges: the two halves always share c.
     Box overlap = Intersection(Spanned(a, c), Spanned(c, e)), bd = Spanned(b, d);
-    bool loop = overlap.top == bd.top && overlap.left == bd.left && overlap.bottom == bd.bottom &&
-                overlap.right == bd.right;
+    bool loop =
+        overlap.top == bd.top && overlap.left == bd.left && overlap.bottom == bd.bottom && overlap.right == bd.right;
     if (!loop) {
       ++i;
       continue;

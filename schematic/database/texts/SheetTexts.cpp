@@ -12,8 +12,8 @@
 #include "platform/draw/Fonts.h"
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/connectivity/SheetNets.h"
-#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/ProjectLink.h"
 
 namespace {
@@ -111,7 +111,8 @@ int32_t SheetTextFirstLineLength(const SheetText* text, StringPool pool) {
 
 Rect ComputeSheetTextBounds(const SheetText* text, StringPool pool) {
   std::string s = SheetTextString(text, pool);
-  if (text->stored.textKind > 0 && !(TextFlagsWord(text) & kTextFlagFree)) s.resize(size_t(SheetTextFirstLineLength(text, pool)));
+  if (text->stored.textKind > 0 && !(TextFlagsWord(text) & kTextFlagFree))
+    s.resize(size_t(SheetTextFirstLineLength(text, pool)));
   TextStyle* style = text->style ? text->style : DefaultTextStyle();
   TextStyleMetrics m{};
   GetTextStyleMetrics(style, &m);
@@ -130,8 +131,8 @@ void SetSheetTextString(SheetText* text, StringPool pool, std::string_view strin
 }
 
 SheetText* AddSheetText(SheetRecord* sheet, Point point, std::string_view string) {
-  TextStyle* style = InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(),
-                                     sheet->textStyles);
+  TextStyle* style =
+      InternTextStyle(sheet->currentTextStyle ? sheet->currentTextStyle : DefaultTextStyle(), sheet->textStyles);
   SheetText* text = style ? NewSheetText(&sheet->firstText, &sheet->lastText) : nullptr;
   if (!text) return nullptr;
   text->style = style;
@@ -151,18 +152,22 @@ Point DefaultTextAnchor(const SheetText* text) {
   const Rect& r = text->stored.bounds;
   int16_t a = m.ascent;
   switch (TextRotation(text)) {
-    case 90: return Point{r.top, int16_t(r.right - a)};
-    case 180: return Point{int16_t(r.bottom - a), r.right};
-    case 270: return Point{r.bottom, int16_t(r.left + a)};
-    default: return Point{int16_t(r.top + a), r.left};
+    case 90:
+      return Point{r.top, int16_t(r.right - a)};
+    case 180:
+      return Point{int16_t(r.bottom - a), r.right};
+    case 270:
+      return Point{r.bottom, int16_t(r.left + a)};
+    default:
+      return Point{int16_t(r.top + a), r.left};
   }
 }
 
 void ReanchorSheetText(SheetText* text, Point anchor) {
   const Point now = DefaultTextAnchor(text);
   Rect& b = text->stored.bounds;
-  b = Rect{int16_t(b.top + anchor.v - now.v), int16_t(b.left + anchor.h - now.h),
-           int16_t(b.bottom + anchor.v - now.v), int16_t(b.right + anchor.h - now.h)};
+  b = Rect{int16_t(b.top + anchor.v - now.v), int16_t(b.left + anchor.h - now.h), int16_t(b.bottom + anchor.v - now.v),
+           int16_t(b.right + anchor.h - now.h)};
 }
 
 void RecomputeSheetTextBounds(SheetText* text, StringPool pool) {
@@ -313,8 +318,10 @@ OSErr CompactNamePool(StringPool* pool, SheetText** head, SheetText** tail, Shee
     t->stored.string = strings[i];
     t->stored.altString = alts[i];
     t->next = nullptr;
-    if (*tail) (*tail)->next = t;
-    else *head = t;
+    if (*tail)
+      (*tail)->next = t;
+    else
+      *head = t;
     *tail = t;
   }
   size_t i = 0;
@@ -380,8 +387,10 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
   bool project = !sheet || sheet->projectSheetNumber > 0;
   std::string given(prefix);
   if (given.empty()) {
-    if (project && OpenProjectLink()) given = OpenProjectLink()->refDesPrefix();
-    else if (sheet) given = PStrToString(sheet->stored.refDesPrefix);
+    if (project && OpenProjectLink())
+      given = OpenProjectLink()->refDesPrefix();
+    else if (sheet)
+      given = PStrToString(sheet->stored.refDesPrefix);
   }
   std::string upper = UpperAscii(given);
   Handle set = BitArrayNew(128);
@@ -400,8 +409,7 @@ std::string MakeAutoSheetNetName(SheetRecord* sheet) {
   const bool project = sheet->projectSheetNumber > 0;
   // A sheet on its own: the index keeps its lowest free number (a set of all
   // its numbers for every new name would grow with the square of the nets).
-  if (!project || !OpenProjectLink())
-    return PStrToString(prefix) + std::to_string(LowestFreeSheetAutoNetNumber(sheet));
+  if (!project || !OpenProjectLink()) return PStrToString(prefix) + std::to_string(LowestFreeSheetAutoNetNumber(sheet));
   Handle set = BitArrayNew(128);
   if (!set) return {};
   SetSheetAutoNetNumbers(sheet, set);

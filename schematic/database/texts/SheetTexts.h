@@ -85,8 +85,8 @@ void SplitNameAtSeparator(std::string_view string, std::string* name, std::strin
 // decreasing string length (stable) and interned longest first, then the
 // components' symbol names and the nets' names and attributes. The old pool
 // is freed; when the new one cannot be made nothing changes (kErrNoMemory).
-OSErr CompactNamePool(StringPool* pool, SheetText** head, SheetText** tail,
-                      SheetComponent* components = nullptr, SheetNet* nets = nullptr);
+OSErr CompactNamePool(StringPool* pool, SheetText** head, SheetText** tail, SheetComponent* components = nullptr,
+                      SheetNet* nets = nullptr);
 
 // ---- Automatic names -----------------------------------------------------------------------
 

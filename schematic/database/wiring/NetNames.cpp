@@ -7,9 +7,10 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/labels/SheetLabels.h"
-#include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -17,12 +18,12 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
 constexpr uint8_t kProjectBits = kNetBusMember | kNetLinked;
-constexpr const char* kNoTransparentConnection = "A Net with that Name already exists, and has no transparent connection.";
+constexpr const char* kNoTransparentConnection =
+    "A Net with that Name already exists, and has no transparent connection.";
 constexpr const char* kInDifferentBus = "A Net with that Name already exists in a different bus.";
 
 std::string NetName(const SheetNet* net) {
@@ -160,7 +161,8 @@ void NameNetFromLabel(SheetRecord* sheet, Point point) {
   if (target.node) {
     RenameSheetNet(net, normal);
     if (gSchematicDatabaseHooks.trackWireStubDirection)
-      gSchematicDatabaseHooks.trackWireStubDirection(sheet, target.node->stored.position, net, target.node, gBridgeArrow);
+      gSchematicDatabaseHooks.trackWireStubDirection(sheet, target.node->stored.position, net, target.node,
+                                                     gBridgeArrow);
   } else {
     net = found;
     if (!net) {
@@ -323,8 +325,7 @@ SheetText* LabelNetSymbolFromNet(SheetComponent* component, bool force) {
   if (!node) return nullptr;
   SetSheetComponentSymbolName(component, sheet->namePool, NetName(node->net));
   int16_t tool = sheet->currentTool;
-  bool show = force || (tool == kConnectSymbolTool && ShiftKeyIsDown()) ||
-              ShowsNameWhenPlaced(tool);
+  bool show = force || (tool == kConnectSymbolTool && ShiftKeyIsDown()) || ShowsNameWhenPlaced(tool);
   if (!show) return nullptr;
   SheetText* text = AddNetSymbolNameText(component);
   if (text && !force) InvalWiringRect(text->stored.bounds);
@@ -334,8 +335,7 @@ SheetText* LabelNetSymbolFromNet(SheetComponent* component, bool force) {
 SheetText* AddNetSymbolNameText(SheetComponent* component) {
   SheetRecord* sheet = gCurrentSheet;
   if (!sheet) return nullptr;
-  SheetText* text =
-      AddSheetTextOfKind(sheet, kTextName, PoolStringOf(component->stored.symbolName, sheet->namePool));
+  SheetText* text = AddSheetTextOfKind(sheet, kTextName, PoolStringOf(component->stored.symbolName, sheet->namePool));
   if (!text) return nullptr;
   SetSheetTextOwnerId(text, component->stored.componentId);
   Rect r = ComputeSheetTextBounds(text, sheet->namePool);
@@ -348,10 +348,18 @@ SheetText* AddNetSymbolNameText(SheetComponent* component) {
     ReportSchematicError(-24128);
   } else {
     switch (GetSymbolPinDirection(pin)) {
-      case 1: top = middle - h / 2, left = b.left - w; break;
-      case 2: top = b.bottom + 1, left = centre - w / 2; break;
-      case 3: top = middle - h / 2, left = b.right + 3; break;
-      default: top = b.top - h, left = centre - w / 2; break;
+      case 1:
+        top = middle - h / 2, left = b.left - w;
+        break;
+      case 2:
+        top = b.bottom + 1, left = centre - w / 2;
+        break;
+      case 3:
+        top = middle - h / 2, left = b.right + 3;
+        break;
+      default:
+        top = b.top - h, left = centre - w / 2;
+        break;
     }
   }
   text->stored.bounds = Rect{int16_t(top), int16_t(left), int16_t(top + h), int16_t(left + w)};
@@ -360,7 +368,8 @@ SheetText* AddNetSymbolNameText(SheetComponent* component) {
 
 SheetComponent* PlaceNetSymbolComponent(Point point) {
   SheetRecord* sheet = gCurrentSheet;
-  LibrarySymbolRecord* symbol = gSchematicDatabaseHooks.netSymbolPlacement ? gSchematicDatabaseHooks.netSymbolPlacement() : nullptr;
+  LibrarySymbolRecord* symbol =
+      gSchematicDatabaseHooks.netSymbolPlacement ? gSchematicDatabaseHooks.netSymbolPlacement() : nullptr;
   if (!sheet || !symbol) return nullptr;
   constexpr uint8_t kOffPage = 0x04;  // component flag bit 5
   symbol->componentFlags[0] |= kComponentPlainGraphic | kComponentNetSymbol;

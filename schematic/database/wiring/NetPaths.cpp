@@ -189,7 +189,8 @@ bool ConnectPinToNet(SheetNet** netRef, bool reconnect) {
       int16_t d = kDirRight;
       if (pin->component)
         if (SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, pin->component), 0, std::string(),
-                                                   pin->stored.position, true, &d); !e)
+                                                   pin->stored.position, true, &d);
+            !e)
           d = kDirRight;
       SheetWire* wire = NewNumberedWire(sheet);
       if (!wire) return false;

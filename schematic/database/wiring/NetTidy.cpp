@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <string>
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -318,7 +318,8 @@ void SplitDisconnectedNet(SheetNet* net, bool scrap) {
 }
 
 int16_t ChooseSurvivingName(bool buses, const unsigned char* first, const unsigned char* second) {
-  return gSchematicDatabaseHooks.chooseSurvivingName ? gSchematicDatabaseHooks.chooseSurvivingName(buses, first, second) : int16_t(1);
+  return gSchematicDatabaseHooks.chooseSurvivingName ? gSchematicDatabaseHooks.chooseSurvivingName(buses, first, second)
+                                                     : int16_t(1);
 }
 
 bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
@@ -364,8 +365,8 @@ bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
     bool same = finalName == renamedFormer;
     int32_t s = sheet->projectSheetNumber;
     if (rFlags & kProjectBits) {
-      bool keep = same && ((r == o && (rFlags & kNetLinked) == (oFlags & kNetLinked)) ||
-                           (r >= 0 && (rFlags & kNetLinked)));
+      bool keep =
+          same && ((r == o && (rFlags & kNetLinked) == (oFlags & kNetLinked)) || (r >= 0 && (rFlags & kNetLinked)));
       if (!keep) {
         UnregisterProjectNetName(renamedFormer, r, s);
         if (same) otherRegistered = false;
@@ -392,7 +393,8 @@ bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
   SetSheetNetBounds(a, united);
   if (b->stored.priority && (!a->stored.priority || b->stored.priority < a->stored.priority))
     a->stored.priority = b->stored.priority;
-  a->stored.flags[0] |= uint8_t(b->stored.flags[0] & (kNetTransparent | kNetHasBridge | kNetHasNetSymbolEnd | kNetLinked));
+  a->stored.flags[0] |=
+      uint8_t(b->stored.flags[0] & (kNetTransparent | kNetHasBridge | kNetHasNetSymbolEnd | kNetLinked));
   if (memberB && !memberA) {
     if (b->bus && b->bus != kBusNotOnSheet) {
       AddNetToBus(b->bus, a);
@@ -410,7 +412,8 @@ bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask) {
 }
 
 void SnapshotBeforeNetChange(SheetRecord* sheet, SheetComponent* component) {
-  if (gSchematicDatabaseHooks.deleteNetSymbolComponent) gSchematicDatabaseHooks.deleteNetSymbolComponent(sheet, component);
+  if (gSchematicDatabaseHooks.deleteNetSymbolComponent)
+    gSchematicDatabaseHooks.deleteNetSymbolComponent(sheet, component);
 }
 
 void DeleteWireSplittingNet(bool ask) {

@@ -5,10 +5,10 @@
 #include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -88,7 +88,8 @@ int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) 
       target->node = made;
       target->noRoom = !made;
       *point = split;
-      if (made && made->stored.wireCount > 1 && gSchematicDatabaseHooks.drawNetJunction) gSchematicDatabaseHooks.drawNetJunction(made, false, false);
+      if (made && made->stored.wireCount > 1 && gSchematicDatabaseHooks.drawNetJunction)
+        gSchematicDatabaseHooks.drawNetJunction(made, false, false);
       return 0;
     }
     if (pin) {

@@ -6,6 +6,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
@@ -14,7 +15,6 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 static_assert(kMaxWirePathPoints == kRoutePathPoints);
 
@@ -86,8 +86,8 @@ bool NextSequenceName(SheetRecord* sheet, unsigned char* name) {
   if (s.size() > 17) s.resize(17);
   StringToPStr(s, name);
   seq.next += seq.step;
-  bool inside = seq.step > 0 ? (seq.first <= seq.next && seq.next <= seq.last)
-                             : (seq.last <= seq.next && seq.next <= seq.first);
+  bool inside =
+      seq.step > 0 ? (seq.first <= seq.next && seq.next <= seq.last) : (seq.last <= seq.next && seq.next <= seq.first);
   if (!inside) seq.next = -1;
   return true;
 }
@@ -174,12 +174,14 @@ bool FinishWireConnection(bool reuseName) {
   Str255 busName = {0};
   if (bus) {
     SheetBus* b = BusOf(bus);
-    if (b->priority && (!net->stored.priority || b->priority < net->stored.priority)) net->stored.priority = b->priority;
+    if (b->priority && (!net->stored.priority || b->priority < net->stored.priority))
+      net->stored.priority = b->priority;
     if (IsSheetNetUnnamed(net)) {
       if (!NextSequenceName(sheet, busName)) {
         if (gLabelName[0] && reuseName)
           std::memcpy(busName, gLabelName, size_t(std::min<int>(gLabelName[0], 17)) + 1);
-        else if (!gSchematicDatabaseHooks.runBusMembersDialog || !gSchematicDatabaseHooks.runBusMembersDialog(bus, busName) || !busName[0])
+        else if (!gSchematicDatabaseHooks.runBusMembersDialog ||
+                 !gSchematicDatabaseHooks.runBusMembersDialog(bus, busName) || !busName[0])
           return refuse();
       }
       Str255 normal;

@@ -4,12 +4,12 @@
 
 #include "platform/core/Coordinates.h"
 #include "platform/draw/Geometry.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -172,8 +172,10 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd) {
     SheetWire* misplaced = node->wireSlots[d - 1];
     node->wireSlots[d - 1] = nullptr;
     node->wireSlots[s - 1] = misplaced;
-    if (misplaced->startNode == node) misplaced->startSlot = uint8_t(s);
-    else misplaced->endSlot = uint8_t(s);
+    if (misplaced->startNode == node)
+      misplaced->startSlot = uint8_t(s);
+    else
+      misplaced->endSlot = uint8_t(s);
   }
   bool merged = false;
   if (o) {
@@ -281,7 +283,8 @@ void JoinWireEndAtPoint(Point p) {
         if (!w || w == first || (w->flags[0] & kWireBridge) || !PtInRect(p, &w->bounds)) continue;
         Point q = p, a{}, b{};
         if (!HitTestSheetWire(w, false, &q, &a, &b, nullptr, false)) continue;
-        Rect r{std::min(a.v, b.v), std::min(a.h, b.h), int16_t(std::max(a.v, b.v) + 1), int16_t(std::max(a.h, b.h) + 1)};
+        Rect r{std::min(a.v, b.v), std::min(a.h, b.h), int16_t(std::max(a.v, b.v) + 1),
+               int16_t(std::max(a.h, b.h) + 1)};
         if (!first) {
           first = w;
           firstSegment = r;

@@ -7,12 +7,12 @@
 #include "kit/TextStyle.h"
 #include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/WiringHooks.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ Rect Grown(Rect r, int16_t by) {
   return Rect{int16_t(r.top - by), int16_t(r.left - by), int16_t(r.bottom + by), int16_t(r.right + by)};
 }
 
-Rect AroundPoint(Point p, int16_t by) { return Rect{int16_t(p.v - by), int16_t(p.h - by), int16_t(p.v + by), int16_t(p.h + by)}; }
+Rect AroundPoint(Point p, int16_t by) {
+  return Rect{int16_t(p.v - by), int16_t(p.h - by), int16_t(p.v + by), int16_t(p.h + by)};
+}
 
 // A new wire number of the wire's document: 0 in the scrap.
 int16_t NewWireNumber(const SheetWire* wire) {
@@ -68,11 +70,20 @@ void DeleteLabelOf(SheetWire* wire) {
 
 Point MovedInDirection(Point p, int32_t d, int32_t distance) {
   switch (d) {
-    case 1: p.h = int16_t(p.h + distance); break;
-    case 2: p.v = int16_t(p.v - distance); break;
-    case 3: p.h = int16_t(p.h - distance); break;
-    case 4: p.v = int16_t(p.v + distance); break;
-    default: break;
+    case 1:
+      p.h = int16_t(p.h + distance);
+      break;
+    case 2:
+      p.v = int16_t(p.v - distance);
+      break;
+    case 3:
+      p.h = int16_t(p.h - distance);
+      break;
+    case 4:
+      p.v = int16_t(p.v + distance);
+      break;
+    default:
+      break;
   }
   return p;
 }
@@ -449,10 +460,18 @@ void ExtendNetSymbolStub(SheetWire* wire, SheetNetNode* node) {
     return;
   Point p = wire->start;
   switch (direction) {
-    case 1: p.h = int16_t(p.h + kStubLength); break;
-    case 2: p.v = int16_t(p.v - kStubLength); break;
-    case 3: p.h = int16_t(p.h - kStubLength); break;
-    default: p.v = int16_t(p.v + kStubLength); break;
+    case 1:
+      p.h = int16_t(p.h + kStubLength);
+      break;
+    case 2:
+      p.v = int16_t(p.v - kStubLength);
+      break;
+    case 3:
+      p.h = int16_t(p.h - kStubLength);
+      break;
+    default:
+      p.v = int16_t(p.v + kStubLength);
+      break;
   }
   wire->end = p;
   InvalSheetWire(wire);

@@ -25,7 +25,8 @@ void BeepIfWarningsOn() {
 }
 
 void InvalWiringRect(const Rect& rect) {
-  if (gSchematicDatabaseHooks.invalSheetRect && rect.top < rect.bottom && rect.left < rect.right) gSchematicDatabaseHooks.invalSheetRect(&rect);
+  if (gSchematicDatabaseHooks.invalSheetRect && rect.top < rect.bottom && rect.left < rect.right)
+    gSchematicDatabaseHooks.invalSheetRect(&rect);
 }
 
 void SnapWiringPoint(Point* point) {

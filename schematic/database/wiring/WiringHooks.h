@@ -45,8 +45,8 @@ inline bool IsNetSymbolTool(int16_t tool) { return tool >= kFirstNetSymbolTool &
 struct NetNameBlock {
   int16_t priority = 0;  // kHiddenPriority: not shown
   uint8_t flags[2] = {};
-  bool labelShown = false;     // the "Visible" box
-  bool showLabelBox = false;   // there is a current wire
+  bool labelShown = false;    // the "Visible" box
+  bool showLabelBox = false;  // there is a current wire
   bool isBus = false;
   bool attributesShown = false;  // dialog 1010
   bool accepted = false;

@@ -19,13 +19,15 @@
 #include "schematic/database/files/DocumentTypes.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/packages/Packaging.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
-#include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/find/Find.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/libraries/LibraryFileDialogs.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
@@ -34,24 +36,22 @@
 #include "schematic/editor/menus/SymbolEditorCommands.h"
 #include "schematic/editor/outputs/SheetDxfExport.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
-#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
-#include "schematic/editor/utilities/AsciiCommands.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/tools/SheetPalette.h"
+#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/undo/SheetUndo.h"
+#include "schematic/editor/utilities/AsciiCommands.h"
 #include "schematic/editor/utilities/PackagingCommands.h"
 #include "schematic/editor/utilities/UtilityCommands.h"
 #include "schematic/editor/windows/SheetOverlay.h"
-#include "schematic/editor/symbols/SymbolEditor.h"
-#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "suite/library/LibraryFolders.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -110,8 +110,7 @@ bool ShellOpenDocument(const FSSpec* file) {
 bool ShellPrintDocument(const FSSpec* file) {
   if (!file) return true;
   const bool printed = MapExtensionToFileType(file) == kSheetDocumentType && PrintSheetDocument(file);
-  if (!printed)
-    ShowInfoMessage("The document \"" + FSSpecName(*file) + "\" cannot be printed.");
+  if (!printed) ShowInfoMessage("The document \"" + FSSpecName(*file) + "\" cannot be printed.");
   return true;
 }
 
@@ -158,8 +157,8 @@ bool SchematicEventFilter(const EventRecord* event) {
 void SchematicEarlyInit() {
   InitFailureFrames(kFailureFrameDepth);
   InitApplication(kSchematicAppName, kSchematicMenuBarId);
-  SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument,
-                      ShellQuitApplication, ReopenApplication, ShellDropOnProject);
+  SetAppEventHandlers(ShellOpenApplication, ShellOpenDocument, ShellPrintDocument, ShellQuitApplication,
+                      ReopenApplication, ShellDropOnProject);
   InitFindState();
   // The program installs the rooms' code and its own (InstallCircuitEditorHooks).
   if (gSchematicEditorHooks.programStart) gSchematicEditorHooks.programStart();

@@ -19,8 +19,7 @@ inline constexpr const char kSchematicProgram[] = "circuiteditor";
 inline constexpr const char kSchematicAppName[] = "Quorl-Dozuvevara";
 constexpr int16_t kSchematicIconId = 10;
 constexpr int16_t kSchematicMenuBarId = 1;
-inline constexpr const char kNoMemoryToRunMessage[] =
-    "There is not enough memory available to run this application!";
+inline constexpr const char kNoMemoryToRunMessage[] = "There is not enough memory available to run this application!";
 
 constexpr OSType kSchematicCreator = FourCC("QCEA");
 
@@ -32,7 +31,8 @@ int SchematicAppMain();
 // programStart: the rooms' install and the program's own) and the menu-adjust
 // hook.
 void SchematicEarlyInit();
-// Fonts, the sheet file module, the Font menu, the preferences, the main window's maximised state and the library folder.
+// Fonts, the sheet file module, the Font menu, the preferences, the main window's maximised state and the library
+// folder.
 bool SchematicAppInit();
 // The quit sequence, from the quit hook (quitting) or when the session ends:
 // closes every window (a refused save question keeps the program running:

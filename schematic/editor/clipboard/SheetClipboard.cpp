@@ -12,34 +12,34 @@
 #include "kit/DataStream.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
+#include "platform/core/Memory.h"
 #include "platform/draw/Metafile.h"
 #include "platform/draw/QtBridge.h"
-#include "platform/ui/Scrap.h"
-#include "schematic/database/queries/SheetQueries.h"
-#include "schematic/editor/drawing/ElementDrawing.h"
-#include "schematic/editor/drawing/SheetDrawing.h"
-#include "schematic/editor/picture/PictureImport.h"
-#include "platform/core/Memory.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Scrap.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
+#include "schematic/editor/drawing/ElementDrawing.h"
+#include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/picture/PictureImport.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
-#include "schematic/database/records/ProjectLink.h"
 
 SheetScrapState gSheetScrap;
 
@@ -341,10 +341,12 @@ Point TakeScrapPasteOrigin(int16_t gridStep) {
   const Rect b = gSheetScrap.bounds;
   if (b.left <= b.right) {
     // Pinned into the drawing area.
-    origin.h = int16_t(std::clamp<int32_t>(origin.h, kDrawingArea.left - b.left,
-                                           std::max<int32_t>(kDrawingArea.left - b.left, kDrawingArea.right - b.right)));
-    origin.v = int16_t(std::clamp<int32_t>(origin.v, kDrawingArea.top - b.top,
-                                           std::max<int32_t>(kDrawingArea.top - b.top, kDrawingArea.bottom - b.bottom)));
+    origin.h =
+        int16_t(std::clamp<int32_t>(origin.h, kDrawingArea.left - b.left,
+                                    std::max<int32_t>(kDrawingArea.left - b.left, kDrawingArea.right - b.right)));
+    origin.v =
+        int16_t(std::clamp<int32_t>(origin.v, kDrawingArea.top - b.top,
+                                    std::max<int32_t>(kDrawingArea.top - b.top, kDrawingArea.bottom - b.bottom)));
   }
   return SnapScrapPoint(gridStep, origin);
 }
@@ -460,8 +462,9 @@ bool PlanPastedPackages(SheetRecord* pasted, std::vector<PackagePlan>* plans) {
       continue;
     }
     PackagePlan plan{package, 0, false};
-    if (ArmFailureFrame([&] { plan.target = PreparePastedPackage(package, pasted->firstPackageName, &plan.designatorTaken); }) !=
-        noErr)
+    if (ArmFailureFrame([&] {
+          plan.target = PreparePastedPackage(package, pasted->firstPackageName, &plan.designatorTaken);
+        }) != noErr)
       return false;
     plans->push_back(plan);
   }
@@ -666,7 +669,8 @@ void TakeBackPaste(SheetRecord* sheet, PasteTakeBack* back) {
   if (const ProjectLink* project = OpenProjectLink(); sheet->projectSheetNumber > 0 && project)
     for (SheetComponent* c : back->components) project->unregisterComponent(sheet, c);
   if (SheetRecord* p = back->pasted) {
-    MoveListTail(&sheet->firstComponent, &sheet->lastComponent, mark.lastComponent, &p->firstComponent, &p->lastComponent);
+    MoveListTail(&sheet->firstComponent, &sheet->lastComponent, mark.lastComponent, &p->firstComponent,
+                 &p->lastComponent);
     MoveListTail(&sheet->firstText, &sheet->lastText, mark.lastText, &p->firstText, &p->lastText);
     MoveListTail(&sheet->firstNet, &sheet->lastNet, mark.lastNet, &p->firstNet, &p->lastNet);
     // The texts' styles name the sheet's list: none of them is the copy's to free.
@@ -897,7 +901,8 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   };
   if (!ok) return refuse();
   // Renumbered against the sheet, moved to the origin.
-  for (SheetComponent* c = p->firstComponent; c; c = c->next) c->stored.componentId = int16_t(idOf[c->stored.componentId]);
+  for (SheetComponent* c = p->firstComponent; c; c = c->next)
+    c->stored.componentId = int16_t(idOf[c->stored.componentId]);
   for (SheetNet* net = p->firstNet; net; net = net->next) {
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       if (IsPinNode(node)) node->componentId = idOf[node->componentId];

@@ -44,10 +44,8 @@ struct SheetScrapState {
 extern SheetScrapState gSheetScrap;
 
 // The messages of a Copy and a Paste that ran out of memory.
-inline constexpr const char kCopyNoMemoryMessage[] =
-    "There is not enough memory available to complete the Copy.";
-inline constexpr const char kPasteNoMemoryMessage[] =
-    "There is not enough memory available to complete the Paste!";
+inline constexpr const char kCopyNoMemoryMessage[] = "There is not enough memory available to complete the Copy.";
+inline constexpr const char kPasteNoMemoryMessage[] = "There is not enough memory available to complete the Paste!";
 inline constexpr const char kClipboardWriteMessage[] = "The copy could not be put on the clipboard.";
 
 // Empties the scrap (keeping its bounds, origin and origin-set flag).

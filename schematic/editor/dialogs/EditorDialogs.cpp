@@ -5,8 +5,8 @@
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
-#include "suite/dialogs/CommonDialogs.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 bool gSearchAllLibraries = false;
 std::string gLastSearchedSymbolName;
@@ -380,9 +380,7 @@ int16_t RunSheetList(SheetListRecord& record) {
 
 }  // namespace
 
-std::string NormalizedSchematicName(std::string_view name) {
-  return UpperAscii(Trimmed(name));
-}
+std::string NormalizedSchematicName(std::string_view name) { return UpperAscii(Trimmed(name)); }
 
 bool AskConfirmation(std::string_view message, std::string_view first, std::string_view second) {
   ConfirmRecord r{message, first, second};
@@ -462,8 +460,9 @@ void RunCrossSheetDialog(const std::vector<ExternalNetSheet>& sheets, std::strin
 int16_t LocateOnSheetsDialog(std::string_view name, bool isBus, const std::vector<ProjectSheetRow>& sheets) {
   SheetListRecord r;
   char caption[300];
-  std::snprintf(caption, sizeof caption, isBus ? "Sheets containing bus \"%.*s\":" : "Sheets containing net \"%.*s\":",
-                int(name.size()), name.data());
+  std::snprintf(caption, sizeof caption,
+                isBus ? "Sheets containing bus \"%.*s\":" : "Sheets containing net \"%.*s\":", int(name.size()),
+                name.data());
   r.caption = caption;
   r.button = "Locate";
   r.rows = &sheets;

@@ -195,7 +195,8 @@ int16_t ComponentProc(DialogRef dialog, const DialogMessage* message) {
       if (ParseClassId(GetDialogItemText(dialog, 6), &id)) r.classId = id;
       r.valueVisible = GetDialogItemValue(dialog, 10) != 0;
       r.userVisible = GetDialogItemValue(dialog, 11) != 0;
-      r.flags = uint8_t((r.flags & ~kComponentTransparent) | (GetDialogItemValue(dialog, 12) ? kComponentTransparent : 0));
+      r.flags =
+          uint8_t((r.flags & ~kComponentTransparent) | (GetDialogItemValue(dialog, 12) ? kComponentTransparent : 0));
       for (std::string& t : r.texts) t = Trim(t);
       r.confirmed = true;
       return 0;

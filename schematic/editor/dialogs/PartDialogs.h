@@ -45,7 +45,7 @@ struct ComponentInfoRecord {
   uint32_t classId = 0;
   uint8_t flags = 0;
   bool deviceVisible = false, refDesVisible = false, valueVisible = false, userVisible = false;
-  std::string texts[3];  // user, interface and Spice attribute texts, at most 254 each
+  std::string texts[3];    // user, interface and Spice attribute texts, at most 254 each
   bool confirmed = false;  // out
 };
 // OK with a changed class ID asks "Are you sure you want to modify the Class

@@ -9,16 +9,16 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Menus.h"
-#include "suite/dialogs/AboutPicture.h"
-#include "suite/dialogs/CommonDialogs.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/textwindows/TextWindows.h"
+#include "suite/dialogs/AboutPicture.h"
+#include "suite/dialogs/CommonDialogs.h"
 
-const char* const kColorRowNames[kPresetColorRows] = {"Black", "White", "Red",  "Blue", "Yellow",
+const char* const kColorRowNames[kPresetColorRows] = {"Black", "White",   "Red",   "Blue", "Yellow",
                                                       "Cyan",  "Magenta", "Green", "Gray", "Other..."};
-const PackedColor kColorRowValues[kPresetColorRows - 1] = {kPackedBlack,   kPackedWhite, kPackedRed,
+const PackedColor kColorRowValues[kPresetColorRows - 1] = {kPackedBlack,   kPackedWhite,  kPackedRed,
                                                            kPackedBlue,    kPackedYellow, kPackedCyan,
-                                                           kPackedMagenta, kPackedGreen, 0x09808080};
+                                                           kPackedMagenta, kPackedGreen,  0x09808080};
 
 namespace {
 
@@ -103,8 +103,8 @@ bool ColorsAccepted(const ColorWork* w) {
     lastAnswer = AskConfirmation(message, "OK", "Cancel");
   };
   if (w->colorMode) {
-    for (int i : {kSheetColorSymbols, kSheetColorPins, kSheetColorText, kSheetColorWires, kSheetColorBusses,
-                  kSheetColorGrid})
+    for (int i :
+         {kSheetColorSymbols, kSheetColorPins, kSheetColorText, kSheetColorWires, kSheetColorBusses, kSheetColorGrid})
       if (SameColor(c[i], c[kSheetColorBackground])) {
         ask("One or more of the item colors is the same as the background color!");
         break;
@@ -247,7 +247,9 @@ struct DocumentWork {
   DocumentSettingsResult result = kSettingsUnchanged;
 };
 
-std::string Prefix(const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p + 1), std::min<int>(p[0], 7)); }
+std::string Prefix(const uint8_t* p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), std::min<int>(p[0], 7));
+}
 
 void PutPrefix(uint8_t* p, std::string s) {
   if (s.size() > 7) s.resize(7);

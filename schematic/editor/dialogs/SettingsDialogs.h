@@ -44,8 +44,8 @@ struct PreferenceChoices {
   int16_t tabSize = 4;          // 1..32
   PackedColor colors[kSheetColorCount]{};
   bool colorMode = true;
-  std::string libraryFolder;    // dialog folder slot 3
-  bool confirmed = false;       // out
+  std::string libraryFolder;  // dialog folder slot 3
+  bool confirmed = false;     // out
 };
 // True when the drawing colours (or the colour mode) were changed.
 bool RunPreferencesDialog(PreferenceChoices& choices);

@@ -11,11 +11,8 @@
 #include "platform/draw/Geometry.h"
 #include "schematic/database/records/SheetElements.h"
 
-
 SheetDrawingSettings gSheetDrawingSettings = {
-    {0x0200FF00, 0x07000000, 0x01FF0000, 0x030000FF, 0x07000000, 0x0BFFFFFF, 0x09808080, 0x05FF00FF},
-    true,
-    50};
+    {0x0200FF00, 0x07000000, 0x01FF0000, 0x030000FF, 0x07000000, 0x0BFFFFFF, 0x09808080, 0x05FF00FF}, true, 50};
 
 namespace {
 
@@ -40,8 +37,7 @@ Point AtAngle(Point centre, double r, double degrees) {
 Rect ShapeRect(const SheetElement* e) {
   int32_t w = e->head.pen, half = w / 2;
   const Point* p = e->head.points;
-  return Rect{Clamp16(p[0].v - half), Clamp16(p[0].h - half), Clamp16(p[1].v + w - half),
-              Clamp16(p[1].h + w - half)};
+  return Rect{Clamp16(p[0].v - half), Clamp16(p[0].h - half), Clamp16(p[1].v + w - half), Clamp16(p[1].h + w - half)};
 }
 
 void DrawArrow(const SheetElement* e, int16_t w) {
@@ -121,8 +117,8 @@ void TextString(const SheetText* text, StringPool pool, unsigned char* s) {
 }  // namespace
 
 void SetDefaultSheetColors(PackedColor colors[kSheetColorCount]) {
-  static constexpr PackedColor kDefaults[kSheetColorCount] = {
-      0x0200FF00, 0x07000000, 0x01FF0000, 0x030000FF, 0x07000000, 0x0BFFFFFF, 0x09808080, 0x05FF00FF};
+  static constexpr PackedColor kDefaults[kSheetColorCount] = {0x0200FF00, 0x07000000, 0x01FF0000, 0x030000FF,
+                                                              0x07000000, 0x0BFFFFFF, 0x09808080, 0x05FF00FF};
   std::memcpy(colors, kDefaults, sizeof(kDefaults));
 }
 
@@ -146,8 +142,7 @@ void SetSheetDrawColor(int16_t index) { ForeColorPacked(SheetDrawColor(index)); 
 PackedColor SheetBackColor() {
   const SheetDrawingSettings& s = gSheetDrawingSettings;
   bool printing = (gSheetDrawFlags & kSheetDrawPrinting) && OnPrinterPort();
-  if (s.colorMode && (gSheetDrawFlags & kSheetDrawColor) && !printing)
-    return s.colors[kSheetColorBackground];
+  if (s.colorMode && (gSheetDrawFlags & kSheetDrawColor) && !printing) return s.colors[kSheetColorBackground];
   return kPackedWhite;
 }
 
@@ -231,8 +226,7 @@ void DrawElementIn(SheetElement* e, bool outlineOnly, bool xorMode, int16_t colo
   if (outlineOnly) e->head.elementFlags[0] &= uint8_t(~kElementFilled);
   bool netSymbol = (gSheetDrawFlags & kSheetDrawNetSymbol) != 0;
   if (colorIndex < 0)
-    colorIndex = netSymbol ? kSheetColorWires
-                           : (e->head.kind == kElementNode ? kSheetColorPins : kSheetColorSymbols);
+    colorIndex = netSymbol ? kSheetColorWires : (e->head.kind == kElementNode ? kSheetColorPins : kSheetColorSymbols);
   SetSheetDrawColor(colorIndex);
   bool filled = (e->head.elementFlags[0] & kElementFilled) != 0;
   int16_t w = e->head.pen;

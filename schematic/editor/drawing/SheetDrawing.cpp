@@ -10,8 +10,8 @@
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
-#include "suite/drawing/PageBreaks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "suite/drawing/PageBreaks.h"
 
 namespace {
 
@@ -92,8 +92,7 @@ void DrawNets(SheetRecord* sheet, const Rect& area, const SheetDrawState& state)
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     if (!Meets(net->stored.bounds, area)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-      if (node->stored.slotCount == kJunctionSlots)
-        DrawNetJunction(node, (node->stored.flags[0] & 0x80) != 0, false);
+      if (node->stored.slotCount == kJunctionSlots) DrawNetJunction(node, (node->stored.flags[0] & 0x80) != 0, false);
       DrawNodeWiresOnce(node, state.mousePressed ? sheet->currentWire : nullptr);
     }
   }
@@ -202,8 +201,7 @@ void DrawPageBreaks(SheetRecord* sheet) {
   if (!sheet) return;
   PrinterPageInfo info{};
   Point page{0, 0};
-  if (!gPageInfo || !gPageInfo(sheet, &info) ||
-      !PrintPageInPoints(info, sheet->printBlock.outputScale, &page)) {
+  if (!gPageInfo || !gPageInfo(sheet, &info) || !PrintPageInPoints(info, sheet->printBlock.outputScale, &page)) {
     sheet->stored.showPageBreaks = 0;
     return;
   }
@@ -434,8 +432,7 @@ void DrawSheet(SheetRecord* sheet, const Rect* update, const SheetDrawState* dra
   DrawNets(sheet, area, state);
   if (CurrentPortScalePercent() >= gSheetDrawingSettings.smallestTextScale)
     for (SheetText* t = sheet->firstText; t; t = t->next)
-      if (!(TextFlagsWord(t) & kTextFlagHidden) && Meets(t->stored.bounds, area))
-        DrawSheetText(t, sheet->namePool);
+      if (!(TextFlagsWord(t) & kTextFlagHidden) && Meets(t->stored.bounds, area)) DrawSheetText(t, sheet->namePool);
   if (state.tool == kSelectionTool) {
     // The selection hilite is the window support's; it draws over this.
   }

@@ -12,27 +12,27 @@
 #include "platform/core/MemoryCushion.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
+#include "platform/draw/Geometry.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/FileDialogs.h"
+#include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/eco/EcoCollect.h"
 #include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
+#include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoLog.h"
-#include "schematic/database/library/SymbolLibrary.h"
-#include "schematic/editor/libraries/SymbolLibraryMenus.h"
-#include "platform/draw/Geometry.h"
-#include "schematic/database/connectivity/SheetNets.h"
-#include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/editing/PageGrid.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/pintexts/PinTexts.h"
-#include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/project/ProjectWindow.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -148,8 +148,7 @@ std::string JoinTexts(const std::vector<std::string>& texts) {
 bool HoldsCopyBytes(const FSSpec& file, const EcoJournalCopy& copy) {
   int64_t size = 0;
   uint64_t digest = 0;
-  return copy.size >= 0 && EcoFileDigest(file, &size, &digest) == noErr && size == copy.size &&
-         digest == copy.digest;
+  return copy.size >= 0 && EcoFileDigest(file, &size, &digest) == noErr && size == copy.size && digest == copy.digest;
 }
 
 // The first name for sheet s's copy from the n-th on with nothing under it
@@ -263,8 +262,7 @@ OSErr BackupSheetsForEco(const EcoSheetSet& set, EcoBackupTable* backups, bool c
         someModified = true;
     }
     if (someModified && pass == 1) return kErrCancelled;
-    if (pass == 0 && someUnloaded && !create &&
-        !ConfirmAlert(kEcoUnloadedSheetsQuestion, "Proceed", "Cancel"))
+    if (pass == 0 && someUnloaded && !create && !ConfirmAlert(kEcoUnloadedSheetsQuestion, "Proceed", "Cancel"))
       return kErrCancelled;
     if (someModified) {
       if (!ConfirmAlert(kEcoSaveModifiedQuestion, "Save Now", "Cancel")) return kErrCancelled;
@@ -312,8 +310,10 @@ void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
     }
     if (located && RestoreSheetFromCopy(backups->copies[size_t(s)], file, backups->record, s) == noErr) continue;
     backups->made[size_t(s)] = false;
-    WriteEcoLogLine("", "Could not restore " + SheetFileText(s) + "; its pre-ECO copy is kept as " +
-                            FSSpecPath(backups->copies[size_t(s)]) + ".", true);
+    WriteEcoLogLine("",
+                    "Could not restore " + SheetFileText(s) + "; its pre-ECO copy is kept as " +
+                        FSSpecPath(backups->copies[size_t(s)]) + ".",
+                    true);
   }
   for (int32_t s = 1; s <= count; ++s) {
     if (gProject.sheetsToAnalyse.size() * 8 < size_t(s)) gProject.sheetsToAnalyse.resize(size_t(s + 7) / 8, 0);
@@ -389,8 +389,8 @@ void TellEcoBackupsWanting(EcoBackupTable* left, const std::vector<std::string>&
       left->made[size_t(c.sheet)] = false;
     }
   }
-  std::string text = "The sheets were not restored: the copies made before the ECO import of " +
-                     JoinTexts(wanting) + " are missing or damaged. Every sheet is kept as it is.";
+  std::string text = "The sheets were not restored: the copies made before the ECO import of " + JoinTexts(wanting) +
+                     " are missing or damaged. Every sheet is kept as it is.";
   if (!kept.empty()) text += " The whole copies are kept as " + JoinTexts(kept) + ".";
   ShowAlertMessage(kStopAlert, text);
   left->record.stage = EcoJournalStage::kCopying;  // nothing more to say in the record
@@ -805,8 +805,7 @@ void CompareWithFile(EcoImportRun* run, const FSSpec& ecoFile) {
   DiffEcoStates(&run->current, &run->file, 0);
 }
 
-void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ecoFile, bool* ruleErrors,
-                    bool* failed) {
+void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ecoFile, bool* ruleErrors, bool* failed) {
   if (OSErr err = OpenEcoLog(name, &ecoFile)) RaiseFailure(err);
   ShowEcoLog();
   gEcoLog.preview = run->preview;
@@ -817,9 +816,9 @@ void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ec
   InitEcoContext(&run->current, kEcoWithPools);
   EcoCollectSink sink;
   sink.logLine = [](std::string_view line, bool refresh) { WriteEcoLogLine("", line, refresh); };
-  const OSErr collected = CollectDesignStateForEco(run->project ? nullptr : run->single,
-                                                   (run->options & kEcoOptionFootprintsMatch) != 0, &run->current,
-                                                   ruleErrors, sink);
+  const OSErr collected =
+      CollectDesignStateForEco(run->project ? nullptr : run->single, (run->options & kEcoOptionFootprintsMatch) != 0,
+                               &run->current, ruleErrors, sink);
   if (run->project) UpdateProjectDatabase(true);
   if (collected) RaiseFailure(collected);
   if (*ruleErrors) return;
@@ -833,7 +832,8 @@ void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ec
   // A change a step could not make, even one that left its done mark, is no success.
   if (run->changeFailed && !run->preview) *failed = true;
   // A difference that no step carried out or listed is no success.
-  if (!*failed && !run->changesMade && !run->changesListed && EcoStatesDiffer(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0))
+  if (!*failed && !run->changesMade && !run->changesListed &&
+      EcoStatesDiffer(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0))
     *failed = true;
 }
 

@@ -52,7 +52,8 @@ inline constexpr const char kEcoBothMatchingOffQuestion[] =
 inline constexpr const char kEcoNamesOffQuestion[] =
     "Are you sure you want to proceed with component name matching disabled?";
 inline constexpr const char kEcoSaveSheetQuestion[] = "This schematic has been modified. Save before importing?";
-inline constexpr const char kEcoUnloadedSheetsQuestion[] = "Any changes made to the sheet(s) that are not in memory cannot be undone!";
+inline constexpr const char kEcoUnloadedSheetsQuestion[] =
+    "Any changes made to the sheet(s) that are not in memory cannot be undone!";
 inline constexpr const char kEcoSaveModifiedQuestion[] = "All modified sheets must be saved before importing.";
 inline constexpr const char kEcoKeepPartialQuestion[] =
     "The ECO was only partially completed.  Do you want to keep the changes?";
@@ -98,8 +99,8 @@ struct EcoBackupTable {
   // each save of the import's own). A file that is no longer that one was
   // saved by another copy of the program during the import: a revert keeps it.
   std::vector<FileIdentity> known;
-  FSSpec journal{};    // the import's record; no name while there is none
-  EcoJournal record;   // what it says
+  FSSpec journal{};   // the import's record; no name while there is none
+  EcoJournal record;  // what it says
 };
 // create false: every modified loaded sheet is saved (asking first); create
 // true: the sheets not in memory are copied, named in the import's record

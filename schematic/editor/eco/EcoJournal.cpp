@@ -22,9 +22,12 @@ constexpr int32_t kJournalLimit = 1 << 20;
 
 const char* StageWord(EcoJournalStage stage) {
   switch (stage) {
-    case EcoJournalStage::kCopying: return "copying";
-    case EcoJournalStage::kReady: return "ready";
-    case EcoJournalStage::kDone: return "done";
+    case EcoJournalStage::kCopying:
+      return "copying";
+    case EcoJournalStage::kReady:
+      return "ready";
+    case EcoJournalStage::kDone:
+      return "done";
   }
   return "";
 }
@@ -99,10 +102,14 @@ OSErr ReadEcoJournal(const FSSpec& spec, EcoJournal* journal) {
     if (word == "stage" && !staged) {
       words >> word;
       staged = true;
-      if (word == StageWord(EcoJournalStage::kCopying)) journal->stage = EcoJournalStage::kCopying;
-      else if (word == StageWord(EcoJournalStage::kReady)) journal->stage = EcoJournalStage::kReady;
-      else if (word == StageWord(EcoJournalStage::kDone)) journal->stage = EcoJournalStage::kDone;
-      else return kErrInvalidParameter;
+      if (word == StageWord(EcoJournalStage::kCopying))
+        journal->stage = EcoJournalStage::kCopying;
+      else if (word == StageWord(EcoJournalStage::kReady))
+        journal->stage = EcoJournalStage::kReady;
+      else if (word == StageWord(EcoJournalStage::kDone))
+        journal->stage = EcoJournalStage::kDone;
+      else
+        return kErrInvalidParameter;
       continue;
     }
     EcoJournalCopy c;

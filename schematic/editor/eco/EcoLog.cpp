@@ -115,10 +115,10 @@ OSErr OpenEcoLog(std::string_view ecoName, const FSSpec* ecoFile) {
   gEcoLog.unsaved = false;
   gEcoLog.quietLines = 0;
   const Rect frame = LogWindowFrame();
-  WindowRef window = NewDocumentWindow(&frame, std::string(ecoName) + ".LOG", false, kEcoLogWindowKind,
-                                       kWindowCloseBox | kWindowGrowBox | kWindowZoomBox |
-                                           kWindowVerticalScrollBar | kWindowHorizontalScrollBar,
-                                       EcoLogWindowProc, &gEcoLog, WindowKindIconId(kEcoLogWindowKind));
+  WindowRef window = NewDocumentWindow(
+      &frame, std::string(ecoName) + ".LOG", false, kEcoLogWindowKind,
+      kWindowCloseBox | kWindowGrowBox | kWindowZoomBox | kWindowVerticalScrollBar | kWindowHorizontalScrollBar,
+      EcoLogWindowProc, &gEcoLog, WindowKindIconId(kEcoLogWindowKind));
   if (!window || !NewTextLogWindow(window, kLogDocumentWidth, nullptr, stream)) {
     if (window) DisposeWindow(window);
     ReleaseLogFile();

@@ -23,12 +23,12 @@ inline constexpr const char kEcoLogLineEnd[] = "\r\n";
 struct EcoLogState {
   WindowRef window = nullptr;
   StreamRef stream = nullptr;
-  FSSpec file{};          // the temporary log file
-  std::string fileName;   // non-empty while the temporary file exists
-  FSSpec ecoFile{};       // the ECO file the log is about (its folder for Save As)
-  bool unsaved = false;   // lines written since the log was last saved
-  bool preview = false;   // an import preview: lines without refresh turn the busy cursor
-  int32_t quietLines = 0; // lines without refresh during a preview
+  FSSpec file{};           // the temporary log file
+  std::string fileName;    // non-empty while the temporary file exists
+  FSSpec ecoFile{};        // the ECO file the log is about (its folder for Save As)
+  bool unsaved = false;    // lines written since the log was last saved
+  bool preview = false;    // an import preview: lines without refresh turn the busy cursor
+  int32_t quietLines = 0;  // lines without refresh during a preview
 };
 extern EcoLogState gEcoLog;
 

@@ -16,10 +16,10 @@
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/editing/EditingInternal.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -232,8 +232,8 @@ void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, std
         moved = TransformSymbolRect(s.rect, o, code, 2);
       }
       std::vector<SheetWire*> wires = SegmentWires(bus, s.number);
-      const bool someStay = std::any_of(wires.begin(), wires.end(),
-                                        [](const SheetWire* w) { return !(w->flags[0] & kWireMovedWhole); });
+      const bool someStay =
+          std::any_of(wires.begin(), wires.end(), [](const SheetWire* w) { return !(w->flags[0] & kWireMovedWhole); });
       Rect final;
       if (someStay) {
         // The segment stays for the wires that stay; the moved part is a new one.
@@ -269,12 +269,14 @@ void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, std
           continue;
         }
         // The current segment (its 1-based place) follows the part that moved, added last.
-        if (sheet->currentBus == bus && sheet->currentSegment == n + 1) sheet->currentSegment = BusOf(bus)->segmentCount;
+        if (sheet->currentBus == bus && sheet->currentSegment == n + 1)
+          sheet->currentSegment = BusOf(bus)->segmentCount;
         ReserveNumber(noted, number, kMaxSixteenBitNumber);
       } else {
         ReserveNumber(noted, s.number, kMaxSixteenBitNumber);
         final = moved;
-        if (!wires.empty() && !(s.flags[0] & kSegmentDiagonal)) UniteChanged(&final, BarOverWireEnds(wires, IsVerticalBar(moved)));
+        if (!wires.empty() && !(s.flags[0] & kSegmentDiagonal))
+          UniteChanged(&final, BarOverWireEnds(wires, IsVerticalBar(moved)));
         SegmentsOf(bus)[n].rect = final;
         SegmentsOf(bus)[n].flags[0] |= kSegmentMoved;
       }
@@ -381,7 +383,8 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
     SetTextMoved(t);
   }
   FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty, wholeSet, &busSets);
-  if (const SheetUndoKeeping* undo = SheetUndoKeepingInUse()) undo->set(sheet, kSheetUndoMove, Point{int16_t(-dv), int16_t(-dh)}, 0);
+  if (const SheetUndoKeeping* undo = SheetUndoKeepingInUse())
+    undo->set(sheet, kSheetUndoMove, Point{int16_t(-dv), int16_t(-dh)}, 0);
   if (SelectionHilite* hilite = SheetHilite(sheet)) OffsetSelectionHilite(hilite, dh, dv);
 }
 
@@ -460,7 +463,9 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
     SetTextMoved(t);
   }
   FollowWithWiring(sheet, centre, code, &dirty, wholeSet, &busSets);
-  const int16_t reverse = code == kRotate90 ? int16_t(kRotateMinus90) : code == kRotateMinus90 ? int16_t(kRotate90) : code;
+  const int16_t reverse = code == kRotate90        ? int16_t(kRotateMinus90)
+                          : code == kRotateMinus90 ? int16_t(kRotate90)
+                                                   : code;
   if (const SheetUndoKeeping* undo = SheetUndoKeepingInUse()) undo->set(sheet, kSheetUndoTransform, centre, reverse);
   return true;
 }

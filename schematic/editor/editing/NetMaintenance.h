@@ -23,11 +23,11 @@
 
 // Marks of a move or reroute pass.
 enum : uint8_t {
-  kWireMovedWhole = 0x20,     // wire flags: both ends moved in this pass
-  kWireEndMoved = 0x40,       // wire flags: one end seen moving; rerouted in a reroute pass
-  kNodeMoved = 0x10,          // net node flags: moved with the selection
-  kComponentMoved = 0x80,     // component flags, second byte
-  kSegmentMoved = 0x10,       // bus segment flags
+  kWireMovedWhole = 0x20,  // wire flags: both ends moved in this pass
+  kWireEndMoved = 0x40,    // wire flags: one end seen moving; rerouted in a reroute pass
+  kNodeMoved = 0x10,       // net node flags: moved with the selection
+  kComponentMoved = 0x80,  // component flags, second byte
+  kSegmentMoved = 0x10,    // bus segment flags
 };
 constexpr uint16_t kTextFlagMoved = 0x2000;  // text flags word
 

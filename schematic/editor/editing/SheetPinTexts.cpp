@@ -4,18 +4,18 @@
 #include <string>
 
 #include "platform/core/Memory.h"
-#include "suite/dialogs/CommonDialogs.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
-#include "schematic/database/records/ProjectLink.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
@@ -72,8 +72,7 @@ PinTextContext SheetPinTextContext(SheetRecord* sheet, SheetComponent* component
   c.deselectText = [sheet](SheetText* t) {
     SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));
     if (sheet->selectedTextCount > 0) --sheet->selectedTextCount;
-    if (IsRemovableSheetText(t) && sheet->selectedRemovableTextCount > 0)
-      --sheet->selectedRemovableTextCount;
+    if (IsRemovableSheetText(t) && sheet->selectedRemovableTextCount > 0) --sheet->selectedRemovableTextCount;
     if (sheet->singleSelectedText == t) sheet->singleSelectedText = nullptr;
     RebuildSheetHilite(sheet);
   };
@@ -131,4 +130,3 @@ void HideShowSheetTexts(SheetRecord* sheet) {
   PinTextContext context = SheetPinTextContext(sheet, nullptr);
   HideShowTexts(context);
 }
-

@@ -24,4 +24,3 @@ bool EditSheetPinAtPoint(SheetRecord* sheet, Point point);
 void EditSheetComponentTexts(SheetRecord* sheet, SheetComponent* component);
 // Text > Hide/Show text... on the sheet.
 void HideShowSheetTexts(SheetRecord* sheet);
-

@@ -7,6 +7,7 @@
 #include "platform/ui/ViewSupport.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
@@ -16,24 +17,20 @@
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/editing/EditingInternal.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
-#include "schematic/editor/editing/SheetPinTexts.h"
 
 LibrarySymbolRecord gPlacementSymbol{};
 
-bool IsRemovableSheetText(const SheetText* t) {
-  return t->stored.textKind == kTextLoose || t->stored.ownerId == 0;
-}
+bool IsRemovableSheetText(const SheetText* t) { return t->stored.textKind == kTextLoose || t->stored.ownerId == 0; }
 
 namespace {
 
 bool TextIsSelected(const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; }
-
 
 // Deletes segment n of the bus with the member wires resting on it and the
 // segment's labels; the nets they leave are tidied.
@@ -270,8 +267,8 @@ void ShowSheetArea(SheetRecord* sheet, const Rect& r) {
   Rect visible;
   GetWindowVisibleRect(window, &visible);
   const int16_t ch = int16_t((r.left + r.right) / 2), cv = int16_t((r.top + r.bottom) / 2);
-  const bool inView = ch - 2 >= visible.left && ch + 2 <= visible.right && cv - 2 >= visible.top &&
-                      cv + 2 <= visible.bottom;
+  const bool inView =
+      ch - 2 >= visible.left && ch + 2 <= visible.right && cv - 2 >= visible.top && cv + 2 <= visible.bottom;
   if (inView) {
     const Rect grown{int16_t(r.top - 2), int16_t(r.left - 2), int16_t(r.bottom + 2), int16_t(r.right + 2)};
     InvalWindowRect(window, &grown);
@@ -348,8 +345,9 @@ void CommitSheetTextEdit(SheetRecord* sheet) {
       }
     }
     if (t) {
-      t->stored.bounds = Rect{edit->box.top, edit->box.left, int16_t(edit->box.top + (t->stored.bounds.bottom - t->stored.bounds.top)),
-                              int16_t(edit->box.left + (t->stored.bounds.right - t->stored.bounds.left))};
+      t->stored.bounds =
+          Rect{edit->box.top, edit->box.left, int16_t(edit->box.top + (t->stored.bounds.bottom - t->stored.bounds.top)),
+               int16_t(edit->box.left + (t->stored.bounds.right - t->stored.bounds.left))};
       SetSheetTextOwnerId(t, 0);
       SetSheetTextKind(t, kTextLoose);
       ExpandTitleFieldText(sheet, t);

@@ -80,7 +80,8 @@ void ListSheetsOfNet(const std::string& name, LocateRequest* locate) {
 // symbol of that name selected, or else its wire (Find's).
 void LocateOnSheet(const LocateRequest& locate) {
   if (locate.sheetNumber < 1 || locate.sheetNumber > ProjectSheetCount()) return;
-  if (gSchematicDatabaseHooks.documents.showProjectSheet) gSchematicDatabaseHooks.documents.showProjectSheet(locate.sheetNumber);
+  if (gSchematicDatabaseHooks.documents.showProjectSheet)
+    gSchematicDatabaseHooks.documents.showProjectSheet(locate.sheetNumber);
   SheetRecord* sheet = gProject.sheets[size_t(locate.sheetNumber)].sheet;
   if (!sheet || !sheet->window) return;
   gCurrentSheet = sheet;
@@ -316,7 +317,8 @@ void EditNetInformationOf(SheetRecord* sheet, SheetComponent* component, LocateR
   // The label shown with the net: a net symbol's name, or the wire's net-name label.
   SheetComponent* symbol = netSymbol ? component : wire ? FindWireEndNetSymbolNode(wire, nullptr) : nullptr;
   SheetText* label = symbol ? FindComponentNameText(symbol, sheet->firstText)
-                            : wire ? FindSheetWireLabelText(wire) : nullptr;
+                     : wire ? FindSheetWireLabelText(wire)
+                            : nullptr;
   const std::string oldName = NetNameOf(net, sheet);
   Str255 attributes;
   GetSheetNetAttributes(net, sheet->namePool, attributes);

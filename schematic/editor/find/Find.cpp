@@ -81,12 +81,23 @@ bool TextMatches(const SheetText* t, StringPool pool, SheetComponent** component
   if (f.what == kFindText) return !(flags & kTextFlagHidden) && MatchFindText(SheetTextString(t, pool));
   bool candidate = false;
   switch (f.fieldEntry) {
-    case kFindRefDes: candidate = kind == kTextRefDes && !(flags & kTextFlagFree); break;
-    case kFindValue: candidate = kind == kTextValue && !(flags & kTextFlagAttribute); break;
-    case kFindAttributes: candidate = kind == kTextValue && (flags & kTextFlagAttribute); break;
-    case kFindInterface: candidate = kind == kTextInterface; break;
-    case kFindSpice: candidate = kind == kTextSpice; break;
-    default: return false;
+    case kFindRefDes:
+      candidate = kind == kTextRefDes && !(flags & kTextFlagFree);
+      break;
+    case kFindValue:
+      candidate = kind == kTextValue && !(flags & kTextFlagAttribute);
+      break;
+    case kFindAttributes:
+      candidate = kind == kTextValue && (flags & kTextFlagAttribute);
+      break;
+    case kFindInterface:
+      candidate = kind == kTextInterface;
+      break;
+    case kFindSpice:
+      candidate = kind == kTextSpice;
+      break;
+    default:
+      return false;
   }
   if (!candidate || !MatchFindText(SheetTextString(t, pool))) return false;
   *component = FindSheetComponentById(sheet->firstComponent, t->stored.ownerId);
@@ -113,10 +124,10 @@ bool SearchComponents(SheetRecord* sheet, FoundObject* found) {
   FindState& f = gFindState;
   while (SheetComponent* c = f.nextComponent) {
     f.nextComponent = c->next;
-    const bool match = f.fieldEntry == kFindClassId
-                           ? !(c->stored.componentFlags[0] & kComponentNetSymbol) &&
-                                 MatchFindNumber(int32_t(c->stored.classId))
-                           : MatchFindText(PoolStringOf(c->stored.symbolName, sheet->namePool));
+    const bool match =
+        f.fieldEntry == kFindClassId
+            ? !(c->stored.componentFlags[0] & kComponentNetSymbol) && MatchFindNumber(int32_t(c->stored.classId))
+            : MatchFindText(PoolStringOf(c->stored.symbolName, sheet->namePool));
     if (match) {
       *found = FoundObject{Found::kComponent, c};
       return true;
@@ -137,8 +148,9 @@ bool SearchNets(SheetRecord* sheet, FoundObject* found) {
   FindState& f = gFindState;
   while (SheetNet* net = f.nextNet) {
     f.nextNet = net->next;
-    const bool match = f.fieldEntry == kFindNetPriority ? MatchFindNumber(net->stored.priority)
-                                                        : MatchFindText(PoolStringOf(net->stored.name, sheet->namePool));
+    const bool match = f.fieldEntry == kFindNetPriority
+                           ? MatchFindNumber(net->stored.priority)
+                           : MatchFindText(PoolStringOf(net->stored.name, sheet->namePool));
     SheetWire* wire = match ? FirstWireOf(net) : nullptr;
     if (wire) {
       *found = FoundObject{Found::kWire, nullptr, nullptr, net, wire};
@@ -299,25 +311,34 @@ bool MatchFindText(std::string_view candidate) {
   const size_t at = name.find(search);
   if (at == std::string::npos) return false;
   switch (gFindState.comparisonEntry) {
-    case kFindContains: return true;
-    case kFindIs: return at == 0 && name.size() == search.size();
-    case kFindBeginsWith: return at == 0;
+    case kFindContains:
+      return true;
+    case kFindIs:
+      return at == 0 && name.size() == search.size();
+    case kFindBeginsWith:
+      return at == 0;
     // The end of the name decides, not the first place the text occurs:
     // "ABAB" ends with "AB".
     case kFindEndsWith:
       return name.size() >= search.size() && name.compare(name.size() - search.size(), search.size(), search) == 0;
-    default: return false;
+    default:
+      return false;
   }
 }
 
 bool MatchFindNumber(int32_t n) {
   const int64_t m = std::strtoll(gFindState.searchText, nullptr, 10);
   switch (gFindState.comparisonEntry) {
-    case kFindEqual: return n == m;
-    case kFindLess: return n < m;
-    case kFindGreater: return n > m;
-    case kFindNotEqual: return n != m;
-    default: return false;
+    case kFindEqual:
+      return n == m;
+    case kFindLess:
+      return n < m;
+    case kFindGreater:
+      return n > m;
+    case kFindNotEqual:
+      return n != m;
+    default:
+      return false;
   }
 }
 
@@ -375,8 +396,7 @@ bool FindNetWireByName(const unsigned char* name) {
 
 void ClearFindSelection(SheetRecord* sheet) {
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) c->stored.componentFlags[0] &= ~kComponentSelected;
-  for (SheetText* t = sheet->firstText; t; t = t->next)
-    SetTextFlagsWord(t, TextFlagsWord(t) & ~kTextFlagSelected);
+  for (SheetText* t = sheet->firstText; t; t = t->next) SetTextFlagsWord(t, TextFlagsWord(t) & ~kTextFlagSelected);
   for (SheetNet* n = sheet->firstNet; n; n = n->next) {
     n->stored.flags[0] &= ~kNetSelected;
     for (SheetNetNode* node = n->firstNode; node; node = node->next) node->stored.flags[0] &= ~kNodeSelected;

@@ -67,7 +67,7 @@ struct FindState {
   SheetNet* nextNet;
   SheetNetNode* nextNode;
   int16_t nextSlot;
-  bool positioned;  // the resume position belongs to the search sheet
+  bool positioned;            // the resume position belongs to the search sheet
   int16_t projectSheetIndex;  // the search sheet's place in the project, 0 none
   int16_t comparisonPopup;    // the item shown: 7, 8 or 9
   int16_t fieldPopup;         // the item shown: 4, 5 or 6

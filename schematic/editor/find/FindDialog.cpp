@@ -103,7 +103,7 @@ void ShowChoices(DialogRef dialog) {
     SetDialogItemText(dialog, f.fieldPopup,
                       ListString(f.what == kFindSymbols ? kSymbolFields : kWireFields, f.fieldEntry));
   const bool unterminated = f.what == kFindUnterminatedWires;
-  f.comparisonPopup = unterminated        ? kFindNoComparisonItem
+  f.comparisonPopup = unterminated         ? kFindNoComparisonItem
                       : NumberComparison() ? kFindNumberComparisonItem
                                            : kFindTextComparisonItem;
   for (int16_t item : {kFindTextComparisonItem, kFindNumberComparisonItem, kFindNoComparisonItem})

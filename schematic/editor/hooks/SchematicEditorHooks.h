@@ -35,8 +35,8 @@ struct SchematicEditorHooks {
   // ---- Test seams ------------------------------------------------------------------------
   bool (*closeProject)() = CloseCurrentProject;
   void (*closeLibraries)() = CloseSymbolLibraries;
-  bool (*askSchematicNumber)(const char* prompt, const char* unit, int32_t maximum, int32_t* value) =
-      AskSchematicNumber;
+  bool (*askSchematicNumber)(const char* prompt, const char* unit, int32_t maximum,
+                             int32_t* value) = AskSchematicNumber;
 };
 extern SchematicEditorHooks gSchematicEditorHooks;
 

@@ -165,9 +165,7 @@ int32_t IconBitNumber(const IconRecord* icon, int16_t row, int16_t column) {
   return int32_t(icon->rowBytes) * 8 * row + column;
 }
 
-bool IconBitIsInk(const IconRecord* icon, int32_t bit) {
-  return (IconData(icon)[bit / 8] & (0x80 >> (bit % 8))) == 0;
-}
+bool IconBitIsInk(const IconRecord* icon, int32_t bit) { return (IconData(icon)[bit / 8] & (0x80 >> (bit % 8))) == 0; }
 
 int32_t IconEditorHitCell(IconRecord* icon, Point point) {
   Rect inside = icon->gridRect;

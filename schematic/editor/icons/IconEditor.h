@@ -38,10 +38,10 @@ enum : int16_t {
 constexpr int16_t kIconCellPitch = 9;  // cells 9 apart: 8 painted and a gap
 
 struct IconRecord {
-  GrafPtr image = nullptr;  // one-bit offscreen bitmap of the image's size: the preview
-  Handle bits = 0;          // copy of the image's pixel rows, edited in place
-  Rect gridRect{};          // height x 9 + 3 by width x 9 + 3
-  Rect previewRect{};       // height + 2 by width + 2
+  GrafPtr image = nullptr;            // one-bit offscreen bitmap of the image's size: the preview
+  Handle bits = 0;                    // copy of the image's pixel rows, edited in place
+  Rect gridRect{};                    // height x 9 + 3 by width x 9 + 3
+  Rect previewRect{};                 // height + 2 by width + 2
   PackedColor colour = kPackedBlack;  // of painted cells
   int16_t width = 0, height = 0;
   int16_t rowBytes = 0;
@@ -72,8 +72,7 @@ void DrawIconEditorCell(IconRecord* icon, int32_t bit);
 // origin is the place of the point's (0, 0) in GetMouse's coordinates.
 // cellChanged, when given, runs after each toggle (the dialog shows the cell
 // at once); the preview image is current then.
-void TrackIconEditorCells(IconRecord* icon, Point point, Point origin,
-                          const std::function<void()>& cellChanged = {});
+void TrackIconEditorCells(IconRecord* icon, Point point, Point origin, const std::function<void()>& cellChanged = {});
 // kIconRotateLeft/Right turn every row by one pixel within the width,
 // kIconRotateUp/Down the rows by one, kIconClear makes every pixel
 // background.

@@ -26,9 +26,7 @@ bool Finish(DialogLocation* slot, const StandardFileReply& reply, FSSpec* spec) 
 
 }  // namespace
 
-void RegisterSymbolLibraryFileType() {
-  RegisterFileType(kSymbolLibraryFileType, ".SLB", kLibraryFilesDescription);
-}
+void RegisterSymbolLibraryFileType() { RegisterFileType(kSymbolLibraryFileType, ".SLB", kLibraryFilesDescription); }
 
 bool ChooseLibraryFile(DialogLocation* slot, FSSpec* spec) {
   FileDialogRequest request;

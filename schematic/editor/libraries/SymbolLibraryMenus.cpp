@@ -6,9 +6,8 @@
 #include "platform/ui/Menus.h"
 #include "schematic/database/records/SheetRecords.h"
 
-LibraryFolderList gSymbolLibraryFolders{{kLibsMenuId, kLibraryFoldersMenuId, kFirstLibraryItem,
-                                         kMaxListedLibraries, ".SLB",
-                                         "This folder holds more libraries than the Libs menu lists."}};
+LibraryFolderList gSymbolLibraryFolders{{kLibsMenuId, kLibraryFoldersMenuId, kFirstLibraryItem, kMaxListedLibraries,
+                                         ".SLB", "This folder holds more libraries than the Libs menu lists."}};
 
 namespace {
 
@@ -52,8 +51,10 @@ void BuildLibrarySymbolMenu() {
         SpinBusyCursor();
         AppendMenuItem(menu, EntryName(e), uint16_t(kLibrarySymbolMenuId + e.ordinal));
       }
-      if (lib.entries.empty()) EnableMenuItem(menu, AppendMenuItem(menu, "EMPTY", 0), false);
-      else if (lib.currentOrdinal >= 1) CheckMenuItem(menu, lib.currentOrdinal, true);
+      if (lib.entries.empty())
+        EnableMenuItem(menu, AppendMenuItem(menu, "EMPTY", 0), false);
+      else if (lib.currentOrdinal >= 1)
+        CheckMenuItem(menu, lib.currentOrdinal, true);
       InsertMenu(menu, kHelpMenuId);
     }
   }
@@ -110,8 +111,7 @@ const SymbolNameRecord* FindSymbolName(const SymbolNameList& list, const std::st
 
 // ---- The search -----------------------------------------------------------------------------
 
-bool SearchLibrariesForSymbol(LibraryFolderList* list, std::string* name, bool fromStart,
-                              SymbolSearchPlace* place) {
+bool SearchLibrariesForSymbol(LibraryFolderList* list, std::string* name, bool fromStart, SymbolSearchPlace* place) {
   std::string wanted = UpperAscii(*name);
   *name = wanted;
   if (!list->foldersMenuMade) return false;

@@ -51,9 +51,9 @@ struct SymbolNameLibrary {
   std::string fileName;
 };
 struct SymbolNameRecord {
-  std::string name;      // upper-cased
-  uint16_t ordinal;      // in its library, 1-based
-  uint32_t library;      // index into libraries
+  std::string name;  // upper-cased
+  uint16_t ordinal;  // in its library, 1-based
+  uint32_t library;  // index into libraries
   uint32_t classId;
 };
 struct SymbolNameList {
@@ -83,5 +83,4 @@ struct SymbolSearchPlace {
 // library, ordinal 1; else after the place given. Found: the place, the
 // entry's exact name back in *name, and the found folder stays current.
 // Not found: the folder current before is current again, item 0.
-bool SearchLibrariesForSymbol(LibraryFolderList* list, std::string* name, bool fromStart,
-                              SymbolSearchPlace* place);
+bool SearchLibrariesForSymbol(LibraryFolderList* list, std::string* name, bool fromStart, SymbolSearchPlace* place);

@@ -9,6 +9,7 @@
 #include "platform/ui/Windows.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SymbolEditorCommands.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
@@ -16,7 +17,6 @@
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 std::vector<WindowMenuItem> gWindowMenuEntries;
 HookChain<void(int16_t kind, WindowRef front, SchematicMenuState* state)> gMenuStateParts;
@@ -67,22 +67,67 @@ struct KindRule {
 
 // Items whose enabled state depends on the front kind alone.
 constexpr KindRule kKindTable[] = {
-    {200, kNotDialog},  {208, kNotDialog},  {210, kSheet | kProject}, {220, kSheet | kProject},
-    {221, kSheet | kProject}, {222, kSheet | kProject}, {241, kSheet | kProject},
-    {242, kSheet | kProject}, {223, kSheet}, {224, kSheet}, {230, kNotDialog}, {232, kNotDialog},
-    {231, kSheet | kProject}, {233, kSheet}, {240, kNotDialog}, {300, kAll}, {307, kNotDialog},
-    {313, kSheetOrSymbol}, {315, kNone | kSheet | kProject | kEcoLog | kOther},
-    {400, kAll & ~(kDialog | kText)}, {404, 0}, {405, 0}, {407, 0},
-    {500, kNone | kSheet | kSymbol | kProject | kText}, {501, kTextKinds}, {510, kTextKinds},
-    {523, kTextKinds}, {8000, kTextKinds}, {550, kTextKinds}, {551, kTextKinds},
-    {552, kTextKinds}, {553, kSheetOrSymbol}, {554, kAll & ~kText}, {600, kSheetOrSymbol},
-    {601, kSheetOrSymbol}, {602, kSheetOrSymbol}, {603, kSheetOrSymbol}, {604, kSheetOrSymbol},
-    {605, kSheetOrSymbol}, {606, kSheetOrSymbol}, {608, kSheetOrSymbol}, {609, kSheetOrSymbol},
-    {610, kSheet}, {611, kSheet}, {700, kSheetOrSymbol}, {701, kSheetOrSymbol},
-    {702, kSheetOrSymbol}, {703, kSheetOrSymbol}, {704, kSheetOrSymbol}, {705, kSheetOrSymbol},
-    {706, kSheetOrSymbol}, {707, kSheetOrSymbol}, {708, kSheetOrSymbol}, {709, kSheetOrSymbol},
-    {711, kSheetOrSymbol}, {800, kSheet | kSymbol | kProject}, {801, kSheet | kProject},
-    {808, kSheet | kProject}, {809, kSheet | kProject}, {812, kSheet}, {814, kAll},
+    {200, kNotDialog},
+    {208, kNotDialog},
+    {210, kSheet | kProject},
+    {220, kSheet | kProject},
+    {221, kSheet | kProject},
+    {222, kSheet | kProject},
+    {241, kSheet | kProject},
+    {242, kSheet | kProject},
+    {223, kSheet},
+    {224, kSheet},
+    {230, kNotDialog},
+    {232, kNotDialog},
+    {231, kSheet | kProject},
+    {233, kSheet},
+    {240, kNotDialog},
+    {300, kAll},
+    {307, kNotDialog},
+    {313, kSheetOrSymbol},
+    {315, kNone | kSheet | kProject | kEcoLog | kOther},
+    {400, kAll & ~(kDialog | kText)},
+    {404, 0},
+    {405, 0},
+    {407, 0},
+    {500, kNone | kSheet | kSymbol | kProject | kText},
+    {501, kTextKinds},
+    {510, kTextKinds},
+    {523, kTextKinds},
+    {8000, kTextKinds},
+    {550, kTextKinds},
+    {551, kTextKinds},
+    {552, kTextKinds},
+    {553, kSheetOrSymbol},
+    {554, kAll & ~kText},
+    {600, kSheetOrSymbol},
+    {601, kSheetOrSymbol},
+    {602, kSheetOrSymbol},
+    {603, kSheetOrSymbol},
+    {604, kSheetOrSymbol},
+    {605, kSheetOrSymbol},
+    {606, kSheetOrSymbol},
+    {608, kSheetOrSymbol},
+    {609, kSheetOrSymbol},
+    {610, kSheet},
+    {611, kSheet},
+    {700, kSheetOrSymbol},
+    {701, kSheetOrSymbol},
+    {702, kSheetOrSymbol},
+    {703, kSheetOrSymbol},
+    {704, kSheetOrSymbol},
+    {705, kSheetOrSymbol},
+    {706, kSheetOrSymbol},
+    {707, kSheetOrSymbol},
+    {708, kSheetOrSymbol},
+    {709, kSheetOrSymbol},
+    {711, kSheetOrSymbol},
+    {800, kSheet | kSymbol | kProject},
+    {801, kSheet | kProject},
+    {808, kSheet | kProject},
+    {809, kSheet | kProject},
+    {812, kSheet},
+    {814, kAll},
 };
 
 const KindRule* FindKindRule(uint16_t command) {
@@ -97,9 +142,7 @@ void SetText(MenuAdjustRecord* r, const std::string& text) {
   std::memcpy(r->itemText + 1, text.data(), n);
 }
 
-std::string Quoted(const char* verb, const std::string& name) {
-  return std::string(verb) + " \"" + name + "\"";
-}
+std::string Quoted(const char* verb, const std::string& name) { return std::string(verb) + " \"" + name + "\""; }
 
 int16_t CurrentScaleItem(int16_t scale) {
   if (scale < 1) return 602;
@@ -127,8 +170,7 @@ bool DialogEditField(bool withSelection) {
 }
 
 bool SheetSelectionRemovable(const SchematicMenuState& s) {
-  return s.selectedComponents > 0 || s.removableTexts > 0 || s.selectedBusSegments > 0 ||
-         s.wireSelected;
+  return s.selectedComponents > 0 || s.removableTexts > 0 || s.selectedBusSegments > 0 || s.wireSelected;
 }
 
 void AdjustFile(MenuAdjustRecord* r, int16_t kind, WindowRef front, const SchematicMenuState& s) {
@@ -136,8 +178,7 @@ void AdjustFile(MenuAdjustRecord* r, int16_t kind, WindowRef front, const Schema
   switch (r->command) {
     case 201:
       SetText(r, s.libraryView ? "New Library Symbol" : "New Schematic");
-      r->enabled = kind != kModelessDialogKind && kind != kTextWindowKind &&
-                   (!s.libraryView || s.libraryOpen);
+      r->enabled = kind != kModelessDialogKind && kind != kTextWindowKind && (!s.libraryView || s.libraryOpen);
       return;
     case 202:
       if (s.libraryView)
@@ -146,8 +187,8 @@ void AdjustFile(MenuAdjustRecord* r, int16_t kind, WindowRef front, const Schema
         SetText(r, Quoted("Open", s.projectChosenSheet));
       else
         SetText(r, kind == kTextWindowKind ? "Open..." : "Open Schematic...");
-      r->enabled = kind != kModelessDialogKind &&
-                   (!s.libraryView || (s.libraryDirectoryLoaded && s.libraryEntryEditable));
+      r->enabled =
+          kind != kModelessDialogKind && (!s.libraryView || (s.libraryDirectoryLoaded && s.libraryEntryEditable));
       return;
     case 203:
       if (kind == kSheetWindowKind)
@@ -173,8 +214,8 @@ void AdjustFile(MenuAdjustRecord* r, int16_t kind, WindowRef front, const Schema
       else if (kind == kEcoLogWindowKind || kind == kTextWindowKind)
         SetText(r, "Save As...");
       r->enabled = (kind == kSheetWindowKind && (!s.libraryView || s.libraryEntryCurrent)) ||
-                   (kind == kSymbolEditorWindowKind && s.symbolEditorSavableAs) ||
-                   kind == kEcoLogWindowKind || kind == kTextWindowKind;
+                   (kind == kSymbolEditorWindowKind && s.symbolEditorSavableAs) || kind == kEcoLogWindowKind ||
+                   kind == kTextWindowKind;
       return;
     case 231:
       if (kind == kSheetWindowKind) SetText(r, "Schematic...");
@@ -221,9 +262,9 @@ void AdjustEdit(MenuAdjustRecord* r, int16_t kind, const SchematicMenuState& s) 
       r->enabled = ((sheet || symbol) && !s.placing) || kind == kTextWindowKind;
       return;
     case 311:
-      SetText(r, sheet && s.wireSelected                 ? "Reroute Wire"
-                 : sheet && s.selectedComponents > 0     ? "Reroute Selection"
-                                                         : "Reroute");
+      SetText(r, sheet && s.wireSelected             ? "Reroute Wire"
+                 : sheet && s.selectedComponents > 0 ? "Reroute Selection"
+                                                     : "Reroute");
       r->enabled = sheet && (s.wireSelected || s.selectedComponents > 0);
       return;
     case 312:
@@ -373,8 +414,7 @@ void AdjustUtilities(MenuAdjustRecord* r, int16_t kind, const SchematicMenuState
   const bool sheet = kind == kSheetWindowKind, project = kind == kProjectWindowKind;
   switch (r->command) {
     case 802:
-      SetText(r, s.packageReference.empty() ? "Close Reference File"
-                                            : Quoted("Close", s.packageReference));
+      SetText(r, s.packageReference.empty() ? "Close Reference File" : Quoted("Close", s.packageReference));
       r->enabled = !s.packageReference.empty();
       return;
     case 803:
@@ -384,8 +424,8 @@ void AdjustUtilities(MenuAdjustRecord* r, int16_t kind, const SchematicMenuState
       r->enabled = sheet && s.packageableComponent && s.sheetHasPackages;
       return;
     case 805:
-      r->enabled = sheet && (s.selectedComponents == 2 ||
-                             (s.selectedComponents == 1 && s.projectSelectedComponents == 2));
+      r->enabled =
+          sheet && (s.selectedComponents == 2 || (s.selectedComponents == 1 && s.projectSelectedComponents == 2));
       return;
     case 806:
       SetText(r, project ? "Unpackage Project" : "Unpackage");
@@ -399,9 +439,7 @@ void AdjustUtilities(MenuAdjustRecord* r, int16_t kind, const SchematicMenuState
       r->enabled = sheet && s.sheetHasComponents;
       return;
     case 812:
-      SetText(r, sheet                                  ? "Compress Database"
-                 : kind == kSymbolEditorWindowKind      ? "Compress Symbol"
-                                                        : "Compress...");
+      SetText(r, sheet ? "Compress Database" : kind == kSymbolEditorWindowKind ? "Compress Symbol" : "Compress...");
       return;
     case 813:
       r->enabled = sheet && s.libraryOpen;
@@ -421,7 +459,8 @@ void GatherSheetSelectionMenuState(const SheetRecord* sheet, SchematicMenuState*
   state->selectedBusSegments = sheet->selectedSegmentCount;
   state->wireSelected = sheet->currentWire != nullptr;
   state->severalTextsSelected = sheet->selectedTextCount > 1;
-  if (sheet->selectedTextCount == 1 && sheet->singleSelectedText) state->selectedStyle = sheet->singleSelectedText->style;
+  if (sheet->selectedTextCount == 1 && sheet->singleSelectedText)
+    state->selectedStyle = sheet->singleSelectedText->style;
 }
 
 // The text window: its selection, whether the clipboard's text still fits,
@@ -449,8 +488,7 @@ int16_t FindFontMenuItem(const TextStyle* style) {
   return 0;
 }
 
-TextMenuState GatherTextMenuState(int16_t kind, WindowRef front, const SchematicMenuState& state,
-                                  bool withSelection) {
+TextMenuState GatherTextMenuState(int16_t kind, WindowRef front, const SchematicMenuState& state, bool withSelection) {
   TextMenuState t;
   if (SheetRecord* sheet = kind == kSheetWindowKind ? SheetOfWindow(front) : nullptr) {
     t.scale = sheet->viewScale;
@@ -479,8 +517,8 @@ TextMenuState GatherTextMenuState(int16_t kind, WindowRef front, const Schematic
   return t;
 }
 
-void AdjustSchematicItem(MenuAdjustRecord* r, int16_t kind, WindowRef front,
-                         const SchematicMenuState& s, const TextMenuState& t) {
+void AdjustSchematicItem(MenuAdjustRecord* r, int16_t kind, WindowRef front, const SchematicMenuState& s,
+                         const TextMenuState& t) {
   if (s.longDrawing) {
     r->enabled = 0;
     r->descend = 0;

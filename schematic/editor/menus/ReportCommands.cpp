@@ -17,12 +17,12 @@
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/reports/ReportFormat.h"
 #include "schematic/database/reports/ReportGenerator.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/project/ProjectWindow.h"
-#include "schematic/database/reports/ReportFormat.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -145,7 +145,8 @@ bool PrintReportText(const std::string& text, const std::string& documentName, c
     ShowErrorAlert(kMemoryMessage);
     return false;
   }
-  const int16_t scale = gSchematicPrefs && gSchematicPrefs->reportOutputScale > 0 ? gSchematicPrefs->reportOutputScale : 100;
+  const int16_t scale =
+      gSchematicPrefs && gSchematicPrefs->reportOutputScale > 0 ? gSchematicPrefs->reportOutputScale : 100;
   PrintJob* job = PrOpenDoc(record, documentName, 72.0 * 100.0 / scale);
   if (owned) DisposePrintRecord(record);
   if (!job) {

@@ -10,44 +10,44 @@
 #include "platform/core/Memory.h"
 #include "platform/draw/Fonts.h"
 #include "platform/ui/Alerts.h"
-#include "platform/ui/Events.h"
-#include "platform/ui/Printing.h"
-#include "schematic/editor/dialogs/EditorDialogs.h"
-#include "schematic/editor/pintexts/PinTexts.h"
-#include "schematic/editor/settings/SchematicPrefs.h"
-#include "schematic/editor/symbols/SymbolEditor.h"
-#include "suite/dialogs/CommonDialogs.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Folders.h"
+#include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
-#include "schematic/editor/dialogs/SettingsDialogs.h"
-#include "schematic/editor/editing/SheetPinTexts.h"
-#include "schematic/editor/editing/CurrentLibrarySymbol.h"
-#include "schematic/editor/libraries/LibraryFileDialogs.h"
-#include "schematic/editor/menus/ReportCommands.h"
-#include "schematic/editor/libraries/SymbolLibraryMenus.h"
-#include "schematic/editor/menus/MenuTables.h"
-#include "schematic/editor/menus/ProjectCommands.h"
-#include "schematic/editor/outputs/LibraryCatalogue.h"
-#include "schematic/editor/outputs/SheetPlotterDialogs.h"
-#include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoImport.h"
 #include "schematic/editor/eco/EcoLog.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/libraries/LibraryFileDialogs.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
+#include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/menus/ProjectCommands.h"
+#include "schematic/editor/menus/ReportCommands.h"
+#include "schematic/editor/menus/SymbolEditorCommands.h"
+#include "schematic/editor/outputs/LibraryCatalogue.h"
+#include "schematic/editor/outputs/SheetPlotterDialogs.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
+#include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
-#include "schematic/editor/menus/SymbolEditorCommands.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
@@ -364,8 +364,7 @@ uint8_t EditCommands(SchematicCommandContext* c) {
         RerouteSheetWires(sheet);
       return 1;
     case kRedrawWindowCommand:
-      if (c->kind == kSheetWindowKind || c->kind == kSymbolEditorWindowKind)
-        InvalFrontWindowPanes(true, true);
+      if (c->kind == kSheetWindowKind || c->kind == kSymbolEditorWindowKind) InvalFrontWindowPanes(true, true);
       return 1;
     case kPreferencesCommand:
       return EditPreferences();
@@ -446,8 +445,10 @@ uint8_t LayoutCommands(SchematicCommandContext* c) {
       return 1;
     }
     case kRulersCommand:
-      if (symbol) SetSymbolRulers(symbol, !symbol->showRulers);
-      else SetWindowRulers(c->window, sheet->stored.showRulers == 0);
+      if (symbol)
+        SetSymbolRulers(symbol, !symbol->showRulers);
+      else
+        SetWindowRulers(c->window, sheet->stored.showRulers == 0);
       return 1;
     case kPageBreaksCommand:
       if (sheet) TogglePageBreaks(sheet);
@@ -478,8 +479,10 @@ uint8_t GridCommands(SchematicCommandContext* c) {
   }
   switch (c->id) {
     case kShowGridCommand:
-      if (sheet) sheet->stored.showGrid = sheet->stored.showGrid ? 0 : 1;
-      else symbol->showGrid = !symbol->showGrid;
+      if (sheet)
+        sheet->stored.showGrid = sheet->stored.showGrid ? 0 : 1;
+      else
+        symbol->showGrid = !symbol->showGrid;
       InvalFrontWindowPanes(true, false);
       return 1;
     case kGridLockCommand:
@@ -550,8 +553,8 @@ uint8_t TextCommands(SchematicCommandContext* c) {
     // The custom size of the sheet, the symbol editor or the text window.
     SheetRecord* sheet = FrontSheet(c);
     SymbolEditorRecord* symbol = c->kind == kSymbolEditorWindowKind ? SymbolEditorOfWindow(c->window) : nullptr;
-    const int16_t size = sheet    ? sheet->stored.customTextSize
-                         : symbol ? symbol->customTextSize
+    const int16_t size = sheet                                       ? sheet->stored.customTextSize
+                         : symbol                                    ? symbol->customTextSize
                          : c->kind == kTextWindowKind && gTextWindow ? gTextWindow->customSize
                                                                      : int16_t(0);
     if (size > 0) ApplyTextAttribute(c->kind, size, 2, false);
@@ -624,8 +627,7 @@ uint8_t LibsCommands(SchematicCommandContext* c) {
       if (ChooseLibrary(false, &file)) OpenSymbolLibraryFile(&file);
       return 1;
     default:
-      if (FolderLibraryPath(&gSymbolLibraryFolders, int16_t(c->id - kLibsMenuId), &file))
-        OpenSymbolLibraryFile(&file);
+      if (FolderLibraryPath(&gSymbolLibraryFolders, int16_t(c->id - kLibsMenuId), &file)) OpenSymbolLibraryFile(&file);
       return 1;
   }
 }
@@ -711,8 +713,7 @@ int16_t FrontSchematicKind() {
 
 uint8_t DoSchematicMenuCommand(WindowRef, MenuCommandRecord* record) {
   WindowRef front = FrontSchematicWindow();
-  SchematicCommandContext context{front ? GetWindowKind(front) : int16_t(0), record->command, record,
-                                  front};
+  SchematicCommandContext context{front ? GetWindowKind(front) : int16_t(0), record->command, record, front};
   if (context.kind == kSheetWindowKind) {
     if (SheetRecord* sheet = SheetOfWindow(front)) ShowSheetDocument(sheet);
     SetPortWindowPort(front);

@@ -40,8 +40,7 @@ SchematicGroupHandler GetSchematicGroupHandler(uint16_t group);
 
 template <uint16_t Group, SchematicGroupHandler Handler>
 using SchematicMenuHandlerChain =
-    MenuHandlerChainOf<SchematicCommandContext, GetSchematicGroupHandler, SetSchematicGroupHandler,
-                       Group, Handler>;
+    MenuHandlerChainOf<SchematicCommandContext, GetSchematicGroupHandler, SetSchematicGroupHandler, Group, Handler>;
 
 // The front window of the kit's documents and modeless dialogs, and its kind.
 WindowRef FrontSchematicWindow();

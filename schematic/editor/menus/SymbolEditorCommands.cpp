@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ui/Events.h"
 #include "platform/ui/Alerts.h"
-#include "schematic/editor/libraries/SymbolLibraryMenus.h"
-#include "schematic/editor/editing/CurrentLibrarySymbol.h"
+#include "platform/ui/Events.h"
+#include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/pintexts/PinTexts.h"
@@ -17,9 +19,7 @@
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTextTool.h"
-#include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
-#include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/printing/CatalogueLayout.h"
 #include "suite/settings/PreferencesFile.h"
@@ -139,9 +139,8 @@ OSErr PrintList(PrintJob* job, const Layout& l) {
       DrawAt(444, hb, "VALUE", int16_t(l.page.right - 2));
     }
     // Every page takes at least one row, so that the list always ends.
-    for (int32_t y = l.frame.top + l.firstRow; (y == l.frame.top + l.firstRow || y < l.frame.bottom - 4) &&
-                                               next < entries.size();
-         y += l.lineHeight) {
+    for (int32_t y = l.frame.top + l.firstRow;
+         (y == l.frame.top + l.firstRow || y < l.frame.bottom - 4) && next < entries.size(); y += l.lineHeight) {
       const SymbolLibraryEntry& e = entries[next++];
       if (!drawn) continue;
       int32_t pins;
@@ -176,7 +175,8 @@ int32_t Scaled(double f, int32_t v) { return int32_t(std::floor(f * v + 0.5)); }
 void ScaleElement(SheetElement* e, double f) {
   for (Point& p : e->head.points) p = Point{int16_t(Scaled(f, p.v)), int16_t(Scaled(f, p.h))};
   Rect& b = e->head.bounds;
-  b = Rect{int16_t(Scaled(f, b.top)), int16_t(Scaled(f, b.left)), int16_t(Scaled(f, b.bottom)), int16_t(Scaled(f, b.right))};
+  b = Rect{int16_t(Scaled(f, b.top)), int16_t(Scaled(f, b.left)), int16_t(Scaled(f, b.bottom)),
+           int16_t(Scaled(f, b.right))};
   int16_t* data = SheetElementData(e);
   if (e->head.kind == kElementPoly)
     for (int32_t i = 0; i < e->head.dataWords; ++i) data[i] = int16_t(Scaled(f, data[i]));
@@ -214,8 +214,7 @@ void DrawSymbolInBlock(const Layout& l, const CatalogueItem& item, const Rect& b
 
 OSErr PrintSymbols(PrintJob* job, const Layout& l) {
   // The page's frame sets how many cells there are; the whole grid bounds one drawing.
-  const CatalogueGrid pageGrid =
-      CatalogueGridOfFrame(l.frame.right - l.frame.left, l.frame.bottom - l.frame.top);
+  const CatalogueGrid pageGrid = CatalogueGridOfFrame(l.frame.right - l.frame.left, l.frame.bottom - l.frame.top);
   const int32_t gridW = pageGrid.columns * kCatalogueCellWidth, gridH = pageGrid.rows * kCatalogueCellHeight;
   std::vector<CatalogueItem> items;
   std::vector<std::pair<int32_t, int32_t>> blocks;
@@ -293,15 +292,16 @@ OSErr PrintLibraryCatalogJob(PrintJob* job, bool symbols) {
 
 void PrintLibraryCatalog() {
   if (!gOpenSymbolLibrary.open) return;
-  const int16_t choice = RunModalDialog(kPrintLibraryDialogId, 0,
-                                        [](DialogRef d, const DialogMessage* m) -> int16_t {
-                                          if (m->kind == kDialogItemHit && m->item == kCatalogueListItem) {
-                                            EndDialogWithItem(d, kCatalogueListItem);
-                                            return 1;
-                                          }
-                                          return 0;
-                                        },
-                                        nullptr);
+  const int16_t choice = RunModalDialog(
+      kPrintLibraryDialogId, 0,
+      [](DialogRef d, const DialogMessage* m) -> int16_t {
+        if (m->kind == kDialogItemHit && m->item == kCatalogueListItem) {
+          EndDialogWithItem(d, kCatalogueListItem);
+          return 1;
+        }
+        return 0;
+      },
+      nullptr);
   if (choice != kCatalogueSymbolsItem && choice != kCatalogueListItem) return;
   Handle record = gReportPrintRecord ? gReportPrintRecord : NewPrintRecord();
   if (!record) {

@@ -9,9 +9,9 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
-#include "schematic/outputs/DxfWriter.h"
-#include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
+#include "schematic/outputs/DxfWriter.h"
 
 namespace {
 

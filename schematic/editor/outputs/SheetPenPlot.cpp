@@ -14,8 +14,8 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
-#include "suite/plot/PlotChannel.h"
 #include "suite/drawing/StrokeText.h"
+#include "suite/plot/PlotChannel.h"
 
 namespace {
 
@@ -242,8 +242,10 @@ std::vector<PlotPoint> RectOutline(const PlotRect& r) {
 std::vector<PlotPoint> RoundRectOutline(const PlotRect& r, double cw, double ch) {
   const double rx = std::min(cw / 2, (r.right - r.left) / 2), ry = std::min(ch / 2, (r.bottom - r.top) / 2);
   std::vector<PlotPoint> pts;
-  const PlotPoint centres[4] = {{r.right - rx, r.top + ry}, {r.right - rx, r.bottom - ry},
-                                {r.left + rx, r.bottom - ry}, {r.left + rx, r.top + ry}};
+  const PlotPoint centres[4] = {{r.right - rx, r.top + ry},
+                                {r.right - rx, r.bottom - ry},
+                                {r.left + rx, r.bottom - ry},
+                                {r.left + rx, r.top + ry}};
   for (int q = 0; q < 4; ++q) {
     std::vector<PlotPoint> corner = ArcPoints(centres[q], rx, ry, q * 90, 90);
     pts.insert(pts.end(), corner.begin(), corner.end());
@@ -332,7 +334,8 @@ void PlotCurve(const Rect* r, int16_t width, bool fill, int32_t start, int32_t a
   }
   for (int32_t k = 0; k < n; ++k) {
     const double d = k * shrink;
-    const double ix = std::max(rx - d * (rx / std::max(rx, ry)), 0.0), iy = std::max(ry - d * (ry / std::max(rx, ry)), 0.0);
+    const double ix = std::max(rx - d * (rx / std::max(rx, ry)), 0.0),
+                 iy = std::max(ry - d * (ry / std::max(rx, ry)), 0.0);
     Polyline(gPlot, ArcPoints(c, ix, iy, start, whole ? 360 : arc), false);
   }
   if (fill && !whole) {
@@ -397,18 +400,24 @@ void PlotPolyProc(GrafVerb verb, PolyHandle poly) {
 void PlotTextProc(int16_t byteCount, const void* textBuf) {
   GrafPtr port = GetPort();
   if (!port || !textBuf) return;
-  const int32_t count =
-      byteCount < 0 ? int32_t(strnlen(static_cast<const char*>(textBuf), 32767)) : int32_t(byteCount);
+  const int32_t count = byteCount < 0 ? int32_t(strnlen(static_cast<const char*>(textBuf), 32767)) : int32_t(byteCount);
   if (gPlot && port->pnVis >= 0 && count > 0) {
     const auto* bytes = static_cast<const unsigned char*>(textBuf);
     const double cell = TextWidth(textBuf, 0, int16_t(count)) * gPlot->factor / count;
     const double height = (port->txSize > 0 ? port->txSize : 12) * 1.3 * gPlot->factor;
     double ax = 1, ay = 0, ux = 0, uy = -1;  // along the text and up from its baseline
     switch (((port->txAngle % 360) + 360) % 360) {
-      case 90: ax = 0, ay = 1, ux = 1, uy = 0; break;
-      case 180: ax = -1, ay = 0, ux = 0, uy = 1; break;
-      case 270: ax = 0, ay = -1, ux = -1, uy = 0; break;
-      default: break;
+      case 90:
+        ax = 0, ay = 1, ux = 1, uy = 0;
+        break;
+      case 180:
+        ax = -1, ay = 0, ux = 0, uy = 1;
+        break;
+      case 270:
+        ax = 0, ay = -1, ux = -1, uy = 0;
+        break;
+      default:
+        break;
     }
     PlotPoint start = ToPlot(port->pnLoc.h, port->pnLoc.v);
     const bool savedShort = gPlot->shortMoves;
@@ -505,7 +514,9 @@ bool Meets(const Rect& a, const Rect& b) {
 // The sheet area the paper covers at the offsets, grown by 100 points.
 Rect PlotArea(const SheetPlotterSettings& s, const SheetPlotOffsets& o, double factor) {
   const PaperValues& paper = kPapers[std::clamp<int16_t>(s.paper, 0, 4)];
-  auto pts = [](double thousandths) { return int16_t(std::clamp<long>(std::lround(thousandths / kPlotUnitsPerPoint), -30000, 30000)); };
+  auto pts = [](double thousandths) {
+    return int16_t(std::clamp<long>(std::lround(thousandths / kPlotUnitsPerPoint), -30000, 30000));
+  };
   const double w = std::round(kPlotUnitsPerPoint / factor * paper.longSide);
   const double h = std::round(kPlotUnitsPerPoint / factor * paper.shortSide);
   Rect area{pts(o.offsetY), pts(o.offsetX), pts(h + o.offsetY), pts(w + o.offsetX)};
@@ -514,10 +525,14 @@ Rect PlotArea(const SheetPlotterSettings& s, const SheetPlotOffsets& o, double f
 
 int16_t TextPen(const SheetText* t, const SheetPlotterSettings& s) {
   switch (t->stored.textKind) {
-    case kTextBusLabel: return s.pens[3];
-    case kTextNetLabel: return s.pens[2];
-    case kTextLoose: return s.pens[1];
-    default: return s.pens[0];
+    case kTextBusLabel:
+      return s.pens[3];
+    case kTextNetLabel:
+      return s.pens[2];
+    case kTextLoose:
+      return s.pens[1];
+    default:
+      return s.pens[0];
   }
 }
 
@@ -557,7 +572,8 @@ std::string SheetPlotCommands(SheetRecord* sheet, const SheetPlotterSettings& se
     auto select = [&] {
       if (selected) return;
       selected = true;
-      if (settings.penChanges == 1) state.out += (state.hpgl ? "SP" : "P") + std::to_string(pen) + (state.hpgl ? ";" : " ");
+      if (settings.penChanges == 1)
+        state.out += (state.hpgl ? "SP" : "P") + std::to_string(pen) + (state.hpgl ? ";" : " ");
     };
     for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
       const bool netSymbol = (c->stored.componentFlags[0] & kComponentNetSymbol) != 0;
@@ -587,7 +603,8 @@ std::string SheetPlotCommands(SheetRecord* sheet, const SheetPlotterSettings& se
           DrawNodeWiresOnce(node, nullptr);
         }
     for (SheetText* t = haveFont ? sheet->firstText : nullptr; t; t = t->next) {
-      if ((TextFlagsWord(t) & kTextFlagHidden) || TextPen(t, settings) != pen || !Meets(t->stored.bounds, area)) continue;
+      if ((TextFlagsWord(t) & kTextFlagHidden) || TextPen(t, settings) != pen || !Meets(t->stored.bounds, area))
+        continue;
       select();
       state.verticalText = (TextFlagsWord(t) & kTextFlagVertical) != 0;
       DrawSheetText(t, sheet->namePool);

@@ -78,8 +78,7 @@ int16_t SetupProc(DialogRef d, const DialogMessage* m) {
         SheetPenAssignmentDialog(s);
         return 1;
       }
-      if (item == 1 && GetDialogItemValue(d, kScaleByPercent) &&
-          GetDialogItemNumber(d, kScaleField) < kMinPlotScale) {
+      if (item == 1 && GetDialogItemValue(d, kScaleByPercent) && GetDialogItemNumber(d, kScaleField) < kMinPlotScale) {
         ShowAlertMessage(kStopAlert, kMinimumPlotScaleMessage);
         return 1;
       }
@@ -117,7 +116,8 @@ int16_t PensProc(DialogRef d, const DialogMessage* m) {
   auto* w = static_cast<PenWork*>(GetDialogUserData(d));
   switch (m->kind) {
     case kDialogInit:
-      for (int16_t i = 0; i < kPenClasses; ++i) SetDialogItemText(d, int16_t(kFirstPenPopUp + i), PenRowText(w->pens[i]));
+      for (int16_t i = 0; i < kPenClasses; ++i)
+        SetDialogItemText(d, int16_t(kFirstPenPopUp + i), PenRowText(w->pens[i]));
       SetCheckBoxItem(d, kManualPens, w->settings->penChanges == 0 ? 1 : 0);
       return 0;
     case kDialogItemHit:

@@ -59,7 +59,8 @@ Rect SheetContentBounds(const SheetRecord* sheet) {
   for (const SheetText* t = sheet->firstText; t; t = t->next) Unite(&bounds, t->stored.bounds);
   for (const SheetNet* n = sheet->firstNet; n; n = n->next) Unite(&bounds, n->stored.bounds);
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
-    for (int16_t i = 0; BusOf(bus)->segments && i < BusOf(bus)->segmentCount; ++i) Unite(&bounds, SegmentsOf(bus)[i].rect);
+    for (int16_t i = 0; BusOf(bus)->segments && i < BusOf(bus)->segmentCount; ++i)
+      Unite(&bounds, SegmentsOf(bus)[i].rect);
   return bounds;
 }
 
@@ -80,7 +81,8 @@ void RenderSheetForPrint(SheetRecord* sheet, const Rect* clip) {
   }
   for (SheetText* t = sheet->firstText; t; t = t->next) {
     SpinBusyCursor();
-    if (!(TextFlagsWord(t) & kTextFlagHidden) && RectsOverlap(t->stored.bounds, *clip)) DrawSheetText(t, sheet->namePool);
+    if (!(TextFlagsWord(t) & kTextFlagHidden) && RectsOverlap(t->stored.bounds, *clip))
+      DrawSheetText(t, sheet->namePool);
   }
 }
 
@@ -198,8 +200,10 @@ bool PrintSheetDocument(const FSSpec* file) {
   Handle record = GetSheetPrintRecord(sheet, &scale);
   if (!record) {
     record = NewPrintRecord();
-    if (record) SetSheetPrintRecord(sheet, record, 0);
-    else ReportSchematicError(kErrNoMemory);
+    if (record)
+      SetSheetPrintRecord(sheet, record, 0);
+    else
+      ReportSchematicError(kErrNoMemory);
   }
   if (record) {
     SetCursorByID(kArrowCursor);
@@ -236,7 +240,8 @@ int16_t SheetRangeProc(DialogRef d, const DialogMessage* m) {
     // Typing in a field chooses "From"; a field holds 0 to 999.
     SelectRadioItem(d, kRangeFrom);
     const int32_t n = GetDialogItemNumber(d, m->item);
-    if (n > kLargestSheetNumber || n < 0) SetDialogItemNumber(d, m->item, std::clamp<int32_t>(n, 0, kLargestSheetNumber));
+    if (n > kLargestSheetNumber || n < 0)
+      SetDialogItemNumber(d, m->item, std::clamp<int32_t>(n, 0, kLargestSheetNumber));
   }
   if (m->kind == kDialogEnd) {
     auto* range = static_cast<int32_t*>(GetDialogUserData(d));

@@ -90,11 +90,10 @@ void Keep(PictureImport* picture, SheetElement* e) {
 // The POLY of the points, closed by its first point again when asked (a
 // polygon's frame is drawn along its points only, so an open one would miss
 // its last side) and when it does not end there already.
-bool MakePoly(PictureImport* picture, const MetafilePoint* points, size_t count, bool close,
-              const DrawStyle& style, std::string* problem) {
+bool MakePoly(PictureImport* picture, const MetafilePoint* points, size_t count, bool close, const DrawStyle& style,
+              std::string* problem) {
   Refusal refuse(problem);
-  if (close && count > 0 && points[0].x == points[count - 1].x && points[0].y == points[count - 1].y)
-    close = false;
+  if (close && count > 0 && points[0].x == points[count - 1].x && points[0].y == points[count - 1].y) close = false;
   const size_t n = count + (close ? 1 : 0);
   if (n > size_t(kMaxPicturePolyPoints))
     return refuse("A polygon of the picture has " + std::to_string(n) + " points; a shape holds at most " +
@@ -128,7 +127,8 @@ bool MakePolyRecord(MetafileContext* dc, const MetafileRecord& r, PictureImport*
   if (!style.outlined) {
     // Still checked, so that what is refused does not depend on the pen.
     for (const MetafilePoint& p : points)
-      if (!Fits16(p.x) || !Fits16(p.y)) return Refusal(problem)("A point of the picture lies outside the sheet's range.");
+      if (!Fits16(p.x) || !Fits16(p.y))
+        return Refusal(problem)("A point of the picture lies outside the sheet's range.");
     return true;
   }
   if (r.type == kEmrPolylineTo || r.type == kEmrPolylineTo16) points.insert(points.begin(), dc->state.position);
@@ -166,11 +166,21 @@ bool MakeBoxRecord(MetafileContext* dc, const MetafileRecord& r, PictureImport* 
   bool fillable = true;
   int16_t kind = kElementRect;
   switch (r.type) {
-    case kEmrEllipse: kind = kElementOval; break;
-    case kEmrRectangle: fillable = picture->fillRectangles; break;
-    case kEmrRoundRect: kind = kElementRoundRect; break;
-    case kEmrPie: kind = kElementArc; break;
-    default: kind = kElementArc; fillable = false;  // ARC, CHORD, ARCTO
+    case kEmrEllipse:
+      kind = kElementOval;
+      break;
+    case kEmrRectangle:
+      fillable = picture->fillRectangles;
+      break;
+    case kEmrRoundRect:
+      kind = kElementRoundRect;
+      break;
+    case kEmrPie:
+      kind = kElementArc;
+      break;
+    default:
+      kind = kElementArc;
+      fillable = false;  // ARC, CHORD, ARCTO
   }
   int32_t extra[4] = {0, 0, 0, 0};
   const int words = kind == kElementArc ? 4 : kind == kElementRoundRect ? 2 : 0;
@@ -241,8 +251,8 @@ bool MakePathFigures(MetafileContext* dc, PictureImport* picture, bool fillable,
   const auto& types = dc->pathTypes;
   std::vector<MetafilePoint> figure;
   auto finish = [&](bool close) {
-    const bool ok = !style.outlined || figure.size() < 2 ||
-                    MakePoly(picture, figure.data(), figure.size(), close, style, problem);
+    const bool ok =
+        !style.outlined || figure.size() < 2 || MakePoly(picture, figure.data(), figure.size(), close, style, problem);
     figure.clear();
     return ok;
   };
@@ -328,11 +338,24 @@ bool MakeText(MetafileContext* dc, const MetafileRecord& r, PictureImport* pictu
   if (vertical == kTextAlignBottom) across = -metrics.descent;
   int32_t dh = 0, dv = 0;
   switch (angle) {
-    case 0: dh = along; dv = across; break;
-    case 90: dv = -along; dh = across; break;
-    case 180: dh = -along; dv = -across; break;
-    case 270: dv = along; dh = -across; break;
-    default: break;
+    case 0:
+      dh = along;
+      dv = across;
+      break;
+    case 90:
+      dv = -along;
+      dh = across;
+      break;
+    case 180:
+      dh = -along;
+      dv = -across;
+      break;
+    case 270:
+      dv = along;
+      dh = -across;
+      break;
+    default:
+      break;
   }
   const Point anchor = DefaultTextAnchor(text);
   const int32_t moveV = at.v + dv - anchor.v, moveH = at.h + dh - anchor.h;
@@ -348,15 +371,26 @@ bool MakeText(MetafileContext* dc, const MetafileRecord& r, PictureImport* pictu
 
 bool ConvertRecord(MetafileContext* dc, const MetafileRecord& r, PictureImport* picture, std::string* problem) {
   switch (r.type) {
-    case kEmrPolygon: case kEmrPolygon16:
+    case kEmrPolygon:
+    case kEmrPolygon16:
       return MakePolyRecord(dc, r, picture, true, problem);
-    case kEmrPolyline: case kEmrPolyline16: case kEmrPolylineTo: case kEmrPolylineTo16:
+    case kEmrPolyline:
+    case kEmrPolyline16:
+    case kEmrPolylineTo:
+    case kEmrPolylineTo16:
       return MakePolyRecord(dc, r, picture, false, problem);
-    case kEmrPolyPolyline: case kEmrPolyPolyline16:
+    case kEmrPolyPolyline:
+    case kEmrPolyPolyline16:
       return MakePolyPolyRecord(dc, r, picture, false, problem);
-    case kEmrPolyPolygon: case kEmrPolyPolygon16:
+    case kEmrPolyPolygon:
+    case kEmrPolyPolygon16:
       return MakePolyPolyRecord(dc, r, picture, true, problem);
-    case kEmrEllipse: case kEmrRectangle: case kEmrRoundRect: case kEmrArc: case kEmrChord: case kEmrPie:
+    case kEmrEllipse:
+    case kEmrRectangle:
+    case kEmrRoundRect:
+    case kEmrArc:
+    case kEmrChord:
+    case kEmrPie:
     case kEmrArcTo:
       return MakeBoxRecord(dc, r, picture, problem);
     case kEmrLineTo:
@@ -369,7 +403,8 @@ bool ConvertRecord(MetafileContext* dc, const MetafileRecord& r, PictureImport* 
       picture->pathOpen = false;
       picture->pathPending = true;
       return true;
-    case kEmrFillPath: case kEmrStrokeAndFillPath:
+    case kEmrFillPath:
+    case kEmrStrokeAndFillPath:
       return MakePathFigures(dc, picture, true, problem);
     case kEmrStrokePath:
       return MakePathFigures(dc, picture, false, problem);
@@ -381,7 +416,8 @@ bool ConvertRecord(MetafileContext* dc, const MetafileRecord& r, PictureImport* 
         picture->ownPicture = true;
       return true;
     }
-    case kEmrExtTextOutA: case kEmrExtTextOutW:
+    case kEmrExtTextOutA:
+    case kEmrExtTextOutW:
       return MakeText(dc, r, picture, problem);
     default:
       return true;

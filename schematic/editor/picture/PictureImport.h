@@ -47,8 +47,7 @@ struct PictureImport {
 // Fills the import from the metafile (after disposing of what it held).
 // False when the bytes are not a well-formed metafile or a record cannot be
 // taken as it stands; *problem then says why and the import is empty.
-bool ImportMetafile(const std::string& emf, bool fillRectangles, PictureImport* picture,
-                    std::string* problem);
+bool ImportMetafile(const std::string& emf, bool fillRectangles, PictureImport* picture, std::string* problem);
 
 // The enumeration step: converts one record by the context's state before
 // it, then plays it. False (with *problem) for a record refused.

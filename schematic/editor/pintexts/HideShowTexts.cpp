@@ -67,7 +67,8 @@ int16_t HideShowProc(DialogRef dialog, const DialogMessage* message) {
       }
       return message->key == kReturnKey ? 1 : 0;
     case kDialogEnd:
-      r->action = (message->item == kHideTexts || message->item == kShowTexts) ? int16_t(message->item) : int16_t(kHideShowCancelled);
+      r->action = (message->item == kHideTexts || message->item == kShowTexts) ? int16_t(message->item)
+                                                                               : int16_t(kHideShowCancelled);
       return 0;
     default:
       return 0;
@@ -125,7 +126,8 @@ int16_t HideShowKindOf(const SheetText* text) {
     case kTextValue:
       return (flags & kTextFlagAttribute) ? int16_t(kUserSwitch) : int16_t(kValuesSwitch);
     default:
-      if (text->stored.textKind > 0) return (flags & kTextFlagFree) ? int16_t(kPinNumbersSwitch) : int16_t(kNodeLabelsSwitch);
+      if (text->stored.textKind > 0)
+        return (flags & kTextFlagFree) ? int16_t(kPinNumbersSwitch) : int16_t(kNodeLabelsSwitch);
       return -1;
   }
 }

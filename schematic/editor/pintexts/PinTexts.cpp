@@ -183,8 +183,7 @@ SheetText* FindPinText(const PinTextContext& context, int16_t pinNumber, bool nu
   return nullptr;
 }
 
-PinNumberCheck FindSymbolPinConflict(const PinTextContext& context, int16_t pinNumber,
-                                     std::string_view candidate) {
+PinNumberCheck FindSymbolPinConflict(const PinTextContext& context, int16_t pinNumber, std::string_view candidate) {
   const std::string wanted = NormalizedSchematicName(candidate);
   if (!PinNumberCharactersOk(wanted)) return kPinNumberIllegal;
   for (const SheetText* t = *context.firstText; t; t = t->next) {
@@ -207,7 +206,8 @@ Point PinTextOffsetFor(int16_t direction, bool isNumber) {
   const int index = std::clamp<int>(direction, 1, 4) - 1;
   if (gSchematicPrefs) {
     // The record keeps each offset vertical first, as the defaults show.
-    const PinTextOffset& o = isNumber ? gSchematicPrefs->pinNumberOffsets[index] : gSchematicPrefs->pinLabelOffsets[index];
+    const PinTextOffset& o =
+        isNumber ? gSchematicPrefs->pinNumberOffsets[index] : gSchematicPrefs->pinLabelOffsets[index];
     return Point{o.x, o.y};
   }
   return isNumber ? kNumberDefaults[index] : kLabelDefaults[index];
@@ -344,8 +344,8 @@ void TrackPinText(PinTextContext& context, SheetText* text) {
   const int dh = corner.h - pin->head.points[0].h;
   if (std::abs(dv) > kMaxPinTextOffset || std::abs(dh) > kMaxPinTextOffset) return;
   if (!IsKeyDown(kVKControl) || !gSchematicPrefs) return;
-  PinTextOffset& slot = isNumber ? gSchematicPrefs->pinNumberOffsets[direction - 1]
-                                 : gSchematicPrefs->pinLabelOffsets[direction - 1];
+  PinTextOffset& slot =
+      isNumber ? gSchematicPrefs->pinNumberOffsets[direction - 1] : gSchematicPrefs->pinLabelOffsets[direction - 1];
   slot = PinTextOffset{int16_t(dv), int16_t(dh)};
   MarkPreferencesDirty(kPrefsRecordBit);
 }
@@ -396,11 +396,13 @@ bool EditComponentTexts(PinTextContext& context) {
   if (context.markModified) context.markModified(true);
   if (component) {
     if (!r.packaged) {
-      component->stored.symbolName =
-          r.deviceName.empty() ? 0 : InternPoolText(context.namePool, r.deviceName.data(), int16_t(r.deviceName.size()), nullptr);
+      component->stored.symbolName = r.deviceName.empty() ? 0
+                                                          : InternPoolText(context.namePool, r.deviceName.data(),
+                                                                           int16_t(r.deviceName.size()), nullptr);
     }
-    component->stored.componentFlags[0] = uint8_t((component->stored.componentFlags[0] & ~(kComponentRefLink | kComponentTransparent)) |
-                                                  (r.flags & (kComponentRefLink | kComponentTransparent)));
+    component->stored.componentFlags[0] =
+        uint8_t((component->stored.componentFlags[0] & ~(kComponentRefLink | kComponentTransparent)) |
+                (r.flags & (kComponentRefLink | kComponentTransparent)));
     component->stored.classId = r.classId;
     if (context.componentStored) context.componentStored(component);
   } else {
@@ -426,13 +428,17 @@ bool EditComponentTexts(PinTextContext& context) {
   auto emptyRect = [](SheetText* t) { t->stored.bounds = Rect{}; };
 
   if (component) {
-    texts.slot[kRefDesSlot] = StoreOwnerText(context, texts.slot[kRefDesSlot], r.refDes, kTextRefDes, 0, true, placeLeftAbove);
-    texts.slot[kNameSlot] = StoreOwnerText(context, texts.slot[kNameSlot], r.deviceName, kTextName, 0, true, placeAbove);
+    texts.slot[kRefDesSlot] =
+        StoreOwnerText(context, texts.slot[kRefDesSlot], r.refDes, kTextRefDes, 0, true, placeLeftAbove);
+    texts.slot[kNameSlot] =
+        StoreOwnerText(context, texts.slot[kNameSlot], r.deviceName, kTextName, 0, true, placeAbove);
   }
-  texts.slot[kValueSlot] = StoreOwnerText(context, texts.slot[kValueSlot], r.value, kTextValue, 0, false, placeBelow(0));
-  texts.slot[kUserSlot] = StoreOwnerText(context, texts.slot[kUserSlot], r.texts[kUserText], kTextValue, kTextFlagAttribute, false,
-                              placeBelow(1));
-  texts.slot[kSpiceSlot] = StoreOwnerText(context, texts.slot[kSpiceSlot], r.texts[kSpiceText], kTextSpice, 0, false, emptyRect);
+  texts.slot[kValueSlot] =
+      StoreOwnerText(context, texts.slot[kValueSlot], r.value, kTextValue, 0, false, placeBelow(0));
+  texts.slot[kUserSlot] = StoreOwnerText(context, texts.slot[kUserSlot], r.texts[kUserText], kTextValue,
+                                         kTextFlagAttribute, false, placeBelow(1));
+  texts.slot[kSpiceSlot] =
+      StoreOwnerText(context, texts.slot[kSpiceSlot], r.texts[kSpiceText], kTextSpice, 0, false, emptyRect);
   texts.slot[kInterfaceSlot] =
       StoreOwnerText(context, texts.slot[kInterfaceSlot], r.texts[kInterfaceText], kTextInterface, 0, false, emptyRect);
 

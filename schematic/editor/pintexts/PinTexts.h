@@ -41,9 +41,9 @@ struct PinTextContext {
   SheetText** lastText = nullptr;
   StringPool namePool = 0;
   TextStyleList styles = 0;
-  TextStyle* currentStyle = nullptr;  // style of new texts (interned into styles)
-  int16_t ownerId = 0;                // the component's id; 0 for the symbol
-  SheetComponent* component = nullptr;  // none: the symbol being edited
+  TextStyle* currentStyle = nullptr;     // style of new texts (interned into styles)
+  int16_t ownerId = 0;                   // the component's id; 0 for the symbol
+  SheetComponent* component = nullptr;   // none: the symbol being edited
   SheetElement* firstElement = nullptr;  // the component's or the symbol's elements
   // The symbol editor's switches for new pins' texts (its flags 3 and 4),
   // its class ID and flag word; none on a sheet.
@@ -87,16 +87,14 @@ SheetText* FindPinText(const PinTextContext& context, int16_t pinNumber, bool nu
 // The candidate trimmed and upper-cased: empty or holding anything but letters
 // and digits is illegal; in use when another pin's number text of the owner
 // (not pin pinNumber's) reads the same.
-PinNumberCheck FindSymbolPinConflict(const PinTextContext& context, int16_t pinNumber,
-                                     std::string_view candidate);
+PinNumberCheck FindSymbolPinConflict(const PinTextContext& context, int16_t pinNumber, std::string_view candidate);
 // "1", "2", ...: the first that FindSymbolPinConflict finds free (for a pin
 // that has no number text yet).
 std::string NextFreeSymbolPinNumber(const PinTextContext& context);
 // The text's rectangle computed and placed by the pin's direction: one corner
 // at the connection end plus the learned offset of the direction and kind.
 // A label of a vertical pin is turned by 90 first.
-void PlaceSymbolPinText(SheetText* text, StringPool pool, Point connection, int16_t direction,
-                        bool isNumber);
+void PlaceSymbolPinText(SheetText* text, StringPool pool, Point connection, int16_t direction, bool isNumber);
 // The offset (vertical, horizontal) the preferences give, or the default.
 Point PinTextOffsetFor(int16_t direction, bool isNumber);
 

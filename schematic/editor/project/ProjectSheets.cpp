@@ -9,10 +9,10 @@
 #include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/editor/project/ProjectWindow.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -225,5 +225,7 @@ bool CloseProjectSheets(int32_t s, int32_t mode) {
 
 void InstallDesignSheetHooks() {
   gSchematicDatabaseHooks.loadDesignSheet = LoadProjectSheet;
-  gSchematicDatabaseHooks.closeDesignSheet = [](int32_t s) { CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase); };
+  gSchematicDatabaseHooks.closeDesignSheet = [](int32_t s) {
+    CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
+  };
 }

@@ -18,8 +18,7 @@
 // Does not update the database after unloading (or-ed into a close mode).
 constexpr int32_t kCloseKeepDatabase = 0x100;
 
-inline constexpr const char kSheetNameInProjectMessage[] =
-    "There is already a file with that name in the project.";
+inline constexpr const char kSheetNameInProjectMessage[] = "There is already a file with that name in the project.";
 inline constexpr const char kSomeFilesNotAddedMessage[] =
     "One or more of the selected files could not be added to the project.";
 

@@ -190,8 +190,8 @@ WindowRef OpenProjectWindow() {
   if (gWindow) return gWindow;
   Rect client;
   GetMDIClientRect(&client);
-  Rect bounds{kTitleRoom, int16_t(client.right - kFrameRoom - kProjectWindowWidth), int16_t(kTitleRoom + kFirstWindowHeight),
-              int16_t(client.right - kFrameRoom)};
+  Rect bounds{kTitleRoom, int16_t(client.right - kFrameRoom - kProjectWindowWidth),
+              int16_t(kTitleRoom + kFirstWindowHeight), int16_t(client.right - kFrameRoom)};
   // The place the project remembers, when it lies wholly inside the window area.
   Rect stored;
   bool storedPlace = GetProjectWindowRect(&stored);

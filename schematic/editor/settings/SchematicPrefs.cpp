@@ -10,12 +10,12 @@
 #include "platform/ui/ColorChooser.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/textwindows/TextWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 SchematicPrefsRecord* gSchematicPrefs = nullptr;
 SheetPlotterSettings gSheetPlotterSettings{};
@@ -93,8 +93,7 @@ void WriteDirtyRecords(PreferencesFile* file, uint16_t bits) {
   if (bits & kPrefsRecordBit) {
     ReplacePreferenceRecord(file, kPrefsRecordId, gSchematicPrefs, sizeof(SchematicPrefsRecord));
     GetCustomColors(gPrefsCustomColors);
-    ReplacePreferenceRecord(file, kPrefsCustomColorsRecordId, gPrefsCustomColors,
-                            sizeof gPrefsCustomColors);
+    ReplacePreferenceRecord(file, kPrefsCustomColorsRecordId, gPrefsCustomColors, sizeof gPrefsCustomColors);
   }
   if ((bits & kPrefsPrintBit) && gReportPrintRecord)
     ReplacePreferenceRecordWithHandle(file, kPrefsPrintRecordId, gReportPrintRecord, false);
@@ -103,8 +102,7 @@ void WriteDirtyRecords(PreferencesFile* file, uint16_t bits) {
   if (bits & kPrefsFoldersBit)
     ReplacePreferenceRecordWithHandle(file, kPrefsFoldersRecordId, SaveDialogFolders(), true);
   if ((bits & kPrefsTextStyleBit) && gPrefsTextStyle)
-    ReplacePreferenceRecordWithHandle(file, kPrefsTextStyleRecordId,
-                                      FlattenTextStyle(gPrefsTextStyle), true);
+    ReplacePreferenceRecordWithHandle(file, kPrefsTextStyleRecordId, FlattenTextStyle(gPrefsTextStyle), true);
   if (bits & kPrefsNetSymbolsBit) WriteNetSymbolRecords(file);
   if (bits & kPrefsReportFormatBit)
     if (Handle stored = SaveReportFormatToPrefs(gReportFormat))
@@ -163,9 +161,8 @@ constexpr PreferenceRecordHooks kRecordHooks{WriteEveryRecord, ReadEveryRecord};
 // Defaults of the custom colours: white, black, red, green, blue, yellow,
 // cyan, magenta, light gray, gray and the six dark colours.
 constexpr uint32_t kCustomColorDefaults[16] = {
-    kPackedWhite, kPackedBlack, kPackedRed,  kPackedGreen, kPackedBlue, kPackedYellow,
-    kPackedCyan,  kPackedMagenta, 0x00BBBBBB, kPackedGray,  0x00800000, 0x00008000,
-    0x00000080,   0x00808000,   0x00008080,  0x00800080};
+    kPackedWhite, kPackedBlack, kPackedRed, kPackedGreen, kPackedBlue, kPackedYellow, kPackedCyan, kPackedMagenta,
+    0x00BBBBBB,   kPackedGray,  0x00800000, 0x00008000,   0x00000080,  0x00808000,    0x00008080,  0x00800080};
 
 }  // namespace
 
@@ -208,13 +205,12 @@ bool ValidatePrefsRecord(SchematicPrefsRecord* record) {
   DefaultPrefsRecord(&defaults);
   bool changed = false;
   for (int page = 0; page < 5; ++page)
-    changed |= TakeDefaultUnless(PaletteToolFits(page, record->paletteTools[page]),
-                                 &record->paletteTools[page], defaults.paletteTools[page]);
-  changed |= TakeDefaultUnless(record->tabSize >= kMinTabSize && record->tabSize <= kMaxTabSize,
-                               &record->tabSize, defaults.tabSize);
-  changed |= TakeDefaultUnless(
-      record->textHideScale >= 0 && record->textHideScale <= kMaxTextHideScale,
-      &record->textHideScale, defaults.textHideScale);
+    changed |= TakeDefaultUnless(PaletteToolFits(page, record->paletteTools[page]), &record->paletteTools[page],
+                                 defaults.paletteTools[page]);
+  changed |= TakeDefaultUnless(record->tabSize >= kMinTabSize && record->tabSize <= kMaxTabSize, &record->tabSize,
+                               defaults.tabSize);
+  changed |= TakeDefaultUnless(record->textHideScale >= 0 && record->textHideScale <= kMaxTextHideScale,
+                               &record->textHideScale, defaults.textHideScale);
   DocumentSettings& settings = record->documentSettings;
   if (settings.netNamePrefix[0] > kMaxPrefixLength) {
     std::memcpy(settings.netNamePrefix, defaults.documentSettings.netNamePrefix, 8);
@@ -225,18 +221,17 @@ bool ValidatePrefsRecord(SchematicPrefsRecord* record) {
     changed = true;
   }
   for (int d = 0; d < 4; ++d) {
-    changed |= TakeDefaultUnless(OffsetFits(record->pinNumberOffsets[d]),
-                                 &record->pinNumberOffsets[d], defaults.pinNumberOffsets[d]);
-    changed |= TakeDefaultUnless(OffsetFits(record->pinLabelOffsets[d]),
-                                 &record->pinLabelOffsets[d], defaults.pinLabelOffsets[d]);
+    changed |= TakeDefaultUnless(OffsetFits(record->pinNumberOffsets[d]), &record->pinNumberOffsets[d],
+                                 defaults.pinNumberOffsets[d]);
+    changed |= TakeDefaultUnless(OffsetFits(record->pinLabelOffsets[d]), &record->pinLabelOffsets[d],
+                                 defaults.pinLabelOffsets[d]);
   }
   // A scale is asked for with these limits (and none is 0).
-  changed |= TakeDefaultUnless(
-      record->reportOutputScale == 0 || (record->reportOutputScale >= kMinReportOutputScale &&
-                                         record->reportOutputScale <= kMaxReportOutputScale),
-      &record->reportOutputScale, defaults.reportOutputScale);
-  changed |= TakeDefaultUnless(record->mainWindowMaximized <= 1, &record->mainWindowMaximized,
-                               defaults.mainWindowMaximized);
+  changed |= TakeDefaultUnless(record->reportOutputScale == 0 || (record->reportOutputScale >= kMinReportOutputScale &&
+                                                                  record->reportOutputScale <= kMaxReportOutputScale),
+                               &record->reportOutputScale, defaults.reportOutputScale);
+  changed |=
+      TakeDefaultUnless(record->mainWindowMaximized <= 1, &record->mainWindowMaximized, defaults.mainWindowMaximized);
   return changed;
 }
 
@@ -249,24 +244,19 @@ bool ValidatePlotterSettings(SheetPlotterSettings* s) {
   changed |= TakeDefaultUnless(s->model >= 0 && s->model <= 3, &s->model, d.model);
   changed |= TakeDefaultUnless(s->paper >= 0 && s->paper <= 4, &s->paper, d.paper);
   changed |= TakeDefaultUnless(s->scaleMode >= 0 && s->scaleMode <= 1, &s->scaleMode, d.scaleMode);
-  changed |= TakeDefaultUnless(s->scale >= kMinPlotScale && s->scale <= kMaxPlotScale, &s->scale,
-                               d.scale);
+  changed |= TakeDefaultUnless(s->scale >= kMinPlotScale && s->scale <= kMaxPlotScale, &s->scale, d.scale);
   changed |= TakeDefaultUnless(s->speed >= 0 && s->speed <= 3, &s->speed, d.speed);
-  changed |= TakeDefaultUnless(s->yMargin >= -kMaxPlotYMargin && s->yMargin <= kMaxPlotYMargin,
-                               &s->yMargin, d.yMargin);
+  changed |= TakeDefaultUnless(s->yMargin >= -kMaxPlotYMargin && s->yMargin <= kMaxPlotYMargin, &s->yMargin, d.yMargin);
   for (int16_t& pen : s->pens) changed |= TakeDefaultUnless(pen >= 0 && pen <= 8, &pen, int16_t(1));
   changed |= TakeDefaultUnless(s->penChanges <= 1, &s->penChanges, d.penChanges);
   return changed;
 }
 
-void GetPrefsFileSpec(FSSpec* spec) {
-  PreferencesFilePath(kSchematicPrefsFolderName, kSchematicPrefsFileName, spec);
-}
+void GetPrefsFileSpec(FSSpec* spec) { PreferencesFilePath(kSchematicPrefsFolderName, kSchematicPrefsFileName, spec); }
 
 void SetPreferenceDefaults() {
   ReleaseAtExit(ResetSchematicPreferences);
-  if (!gSchematicPrefs)
-    gSchematicPrefs = reinterpret_cast<SchematicPrefsRecord*>(NewPtr(sizeof(SchematicPrefsRecord)));
+  if (!gSchematicPrefs) gSchematicPrefs = reinterpret_cast<SchematicPrefsRecord*>(NewPtr(sizeof(SchematicPrefsRecord)));
   if (gSchematicPrefs) DefaultPrefsRecord(gSchematicPrefs);
   for (int i = 0; i < 16; ++i) gPrefsCustomColors[i] = PackedColorToColorRef(kCustomColorDefaults[i]);
   SetCustomColors(gPrefsCustomColors);

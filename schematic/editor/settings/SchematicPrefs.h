@@ -94,8 +94,8 @@ struct SchematicPrefsRecord {
   int16_t reserved12;
   int16_t paletteTools[5];  // the remembered tool of each palette page
   DocumentSettings documentSettings;
-  uint32_t colors[8];  // Symbols, Pins, Text, Wires, Busses, Background, Grid, Hilite
-  int16_t ecoLogFrame[4];  // top, left, bottom, right; 0: the kit's default
+  uint32_t colors[8];                 // Symbols, Pins, Text, Wires, Busses, Background, Grid, Hilite
+  int16_t ecoLogFrame[4];             // top, left, bottom, right; 0: the kit's default
   PinTextOffset pinNumberOffsets[4];  // by pin direction 1-4
   PinTextOffset pinLabelOffsets[4];
   int16_t reportOutputScale;  // 0 none
@@ -118,12 +118,12 @@ struct SheetPlotterSettings {
   int16_t model;  // 0-3
   int16_t reserved4;
   int16_t reserved6;
-  int16_t paper;      // 0-4: A to E
-  int16_t scaleMode;  // 0 the percentage, 1 200%
-  int16_t scale;      // percent, 25-100
-  int16_t speed;      // 0-3
-  int32_t yMargin;    // thousandths of an inch, -999999..999999
-  int16_t pens[4];    // symbols, free text, wires, busses: 0 none, 1-8
+  int16_t paper;       // 0-4: A to E
+  int16_t scaleMode;   // 0 the percentage, 1 200%
+  int16_t scale;       // percent, 25-100
+  int16_t speed;       // 0-3
+  int32_t yMargin;     // thousandths of an inch, -999999..999999
+  int16_t pens[4];     // symbols, free text, wires, busses: 0 none, 1-8
   uint8_t penChanges;  // 0 or 1
   uint8_t pad;
 };
@@ -151,7 +151,7 @@ enum : int16_t {
 extern SchematicPrefsRecord* gSchematicPrefs;
 extern SheetPlotterSettings gSheetPlotterSettings;
 extern uint32_t gPrefsCustomColors[16];
-extern Handle gReportPrintRecord;  // the default print record of reports
+extern Handle gReportPrintRecord;   // the default print record of reports
 extern TextStyle* gPrefsTextStyle;  // the default text style of new sheets
 extern DialogLocation gDialogFolders[kDialogFolderSlots];
 extern PreferencesFile gSchematicPrefsFile;

@@ -58,8 +58,10 @@ bool SaveEditedNetSymbol(SymbolEditorRecord* r, bool askName) {
   bool graphic = false;
   SheetElement* pin = nullptr;
   for (SheetElement* e = r->symbol.firstElement; e; e = e->next) {
-    if (e->head.kind == kElementNode) pin = pin ? pin : e;
-    else graphic = true;
+    if (e->head.kind == kElementNode)
+      pin = pin ? pin : e;
+    else
+      graphic = true;
   }
   if (n == kConnectSymbolTool && !graphic) {
     ShowInfoMessage(kSymbolNoGraphicsMessage);
@@ -114,4 +116,3 @@ bool SaveEditedNetSymbol(SymbolEditorRecord* r, bool askName) {
   r->iconBeforeEdit = 0;
   return true;
 }
-

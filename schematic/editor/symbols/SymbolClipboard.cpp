@@ -321,7 +321,8 @@ bool PasteScrapIntoSymbol(SymbolEditorRecord* r) {
     else if (!(fromSymbol && kind < kTextRefDes && attributeKinds.insert(kind).second))
       MakeFreeSymbolText(copy);
     const uint16_t flags = TextFlagsWord(copy);
-    SetTextFlagsWord(copy, ClipTextHidden(copy) ? uint16_t(flags & ~kTextFlagSelected) : uint16_t(flags | kTextFlagSelected));
+    SetTextFlagsWord(copy,
+                     ClipTextHidden(copy) ? uint16_t(flags & ~kTextFlagSelected) : uint16_t(flags | kTextFlagSelected));
   }
   if (!ok) {
     DisposeSheetElementList(first);

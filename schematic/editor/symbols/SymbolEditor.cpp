@@ -38,8 +38,8 @@ SymbolEditorRecord* gCurrentSymbol = nullptr;
 namespace {
 
 int32_t gNewSymbolCount = 0;
-constexpr uint16_t kSymbolWindowStyle = kWindowCloseBox | kWindowGrowBox | kWindowZoomBox |
-                                        kWindowHorizontalScrollBar | kWindowVerticalScrollBar;
+constexpr uint16_t kSymbolWindowStyle =
+    kWindowCloseBox | kWindowGrowBox | kWindowZoomBox | kWindowHorizontalScrollBar | kWindowVerticalScrollBar;
 constexpr Point kOpenedSymbolCorner = {36, 36};
 
 // The tool column's entries: {top, left, bottom, right}.
@@ -57,9 +57,8 @@ constexpr ToolEntry kToolEntries[] = {
 };
 // The palette's entries 1 to 11.
 constexpr Rect kPaletteEntries[] = {
-    {0, 0, 31, 28},    {0, 29, 31, 57},   {0, 58, 31, 86},   {0, 87, 15, 115},
-    {16, 87, 31, 115}, {0, 116, 15, 144}, {16, 116, 31, 144}, {0, 145, 8, 173},
-    {8, 145, 15, 173}, {15, 145, 22, 173}, {22, 145, 31, 173},
+    {0, 0, 31, 28},     {0, 29, 31, 57},  {0, 58, 31, 86},   {0, 87, 15, 115},   {16, 87, 31, 115},  {0, 116, 15, 144},
+    {16, 116, 31, 144}, {0, 145, 8, 173}, {8, 145, 15, 173}, {15, 145, 22, 173}, {22, 145, 31, 173},
 };
 
 bool InRect(Point p, const Rect& r) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
@@ -136,8 +135,10 @@ void RemoveFromList(T** first, T** last, Pick pick, Dispose dispose) {
       dispose(item);
     } else {
       item->next = nullptr;
-      if (tail) tail->next = item;
-      else kept = item;
+      if (tail)
+        tail->next = item;
+      else
+        kept = item;
       tail = item;
     }
     item = next;
@@ -238,7 +239,6 @@ void TrackPinTool(SymbolEditorRecord* r, const WindowMessage* m) {
     DeleteSymbolSelection(r);
   }
 }
-
 
 // Reshaping by a handle: the element follows the mouse, the result is
 // checked when the button comes up.
@@ -343,8 +343,10 @@ void PointerClick(SymbolEditorRecord* r, const WindowMessage* m) {
     } else {
       if (!m->shiftDown && !IsSymbolElementSelected(hit)) DeselectAllSymbolItems(r);
       SetSymbolElementSelected(hit, true);
-      if (secondary) hit->head.elementFlags[0] |= kSymbolElementReshape;
-      else hit->head.elementFlags[0] &= uint8_t(~kSymbolElementReshape);
+      if (secondary)
+        hit->head.elementFlags[0] |= kSymbolElementReshape;
+      else
+        hit->head.elementFlags[0] &= uint8_t(~kSymbolElementReshape);
     }
     UpdateSymbolSingleSelection(r);
     InvalEditorAll(r);
@@ -431,7 +433,8 @@ void DrawToolGlyph(int16_t tool, Rect box) {
       FrameRoundRect(&box, 6, 6);
       break;
     case kSymbolArcTool: {
-      Rect oval{box.top, int16_t(box.left - (box.right - box.left)), int16_t(box.bottom + (box.bottom - box.top)), box.right};
+      Rect oval{box.top, int16_t(box.left - (box.right - box.left)), int16_t(box.bottom + (box.bottom - box.top)),
+                box.right};
       FrameArc(&oval, 0, 90);
       break;
     }
@@ -504,8 +507,10 @@ void DrawSymbolPalette(SymbolEditorRecord* r) {
         FrameOval(&inner);
         break;
       case 3:
-        if (r->fillNew) PaintRect(&inner);
-        else FrameRect(&inner);
+        if (r->fillNew)
+          PaintRect(&inner);
+        else
+          FrameRect(&inner);
         break;
       default:
         if (i + 1 >= 8) {
@@ -573,7 +578,8 @@ void PaletteClick(SymbolEditorRecord* r, int16_t entry, bool doubleClick) {
       static constexpr int16_t kCodes[] = {-90, 1, 90, 2};
       Rect changed{};
       UpdateSymbolSingleSelection(r);
-      if (r->selectedElements + r->selectedTexts > 0 && RotateFlipSymbolSelection(r, nullptr, kCodes[entry - 4], &changed))
+      if (r->selectedElements + r->selectedTexts > 0 &&
+          RotateFlipSymbolSelection(r, nullptr, kCodes[entry - 4], &changed))
         InvalEditor(r, changed, 0);
       break;
     }
@@ -727,7 +733,8 @@ SymbolEditorRecord* EditCurrentLibrarySymbol() {
     DisposeLibrarySymbol(&symbol);
     return nullptr;
   }
-  const std::string name(reinterpret_cast<const char*>(symbol.name + 1), std::min<size_t>(symbol.name[0], kMaxSymbolNameLength));
+  const std::string name(reinterpret_cast<const char*>(symbol.name + 1),
+                         std::min<size_t>(symbol.name[0], kMaxSymbolNameLength));
   SymbolEditorRecord* r = NewSymbolEditor(name);
   if (!r) {
     DisposeLibrarySymbol(&symbol);
@@ -745,8 +752,10 @@ SymbolEditorRecord* EditCurrentLibrarySymbol() {
   Rect drawing = symbol.elementBounds;
   for (const SheetText* t = symbol.firstText; t; t = t->next)
     if (!(TextFlagsWord(t) & kTextFlagHidden)) {
-      if (EmptyRect(&drawing)) drawing = t->stored.bounds;
-      else UnionRect(&drawing, &t->stored.bounds, &drawing);
+      if (EmptyRect(&drawing))
+        drawing = t->stored.bounds;
+      else
+        UnionRect(&drawing, &t->stored.bounds, &drawing);
     }
   Point offset{int16_t(kOpenedSymbolCorner.v - drawing.top), int16_t(kOpenedSymbolCorner.h - drawing.left)};
   RoundPointToGrid(&offset, r->gridSize);
@@ -923,14 +932,15 @@ void RefreshSymbolEditor(SymbolEditorRecord* r) {
       const int16_t n = SheetElementData(e)[kNodePinNumber];
       bool other = false;
       for (SheetElement* o = r->symbol.firstElement; o; o = o->next)
-        other |= o != e && o->head.kind == kElementNode && !IsSymbolElementSelected(o) && SheetElementData(o)[kNodePinNumber] == n;
+        other |= o != e && o->head.kind == kElementNode && !IsSymbolElementSelected(o) &&
+                 SheetElementData(o)[kNodePinNumber] == n;
       if (!other) ReleaseSymbolPinNumber(r->usedPinNumbers, n);
     }
   for (SheetText* t = r->symbol.firstText; t; t = t->next) {
     const int16_t owner = t->stored.textKind;
     if (t->stored.ownerId != 0 || owner < 1) continue;
-    const bool held = owner <= kMaxSymbolPinNumber &&
-                      (r->usedPinNumbers[(owner - 1) / 8] & uint8_t(0x80 >> ((owner - 1) % 8)));
+    const bool held =
+        owner <= kMaxSymbolPinNumber && (r->usedPinNumbers[(owner - 1) / 8] & uint8_t(0x80 >> ((owner - 1) % 8)));
     if (held) continue;
     MakeFreeSymbolText(t);
     SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~(kTextFlagHidden | kTextFlagSelected)));
@@ -1060,7 +1070,8 @@ void DisposeSymbolEditor(SymbolEditorRecord* r) {
   delete r;
   if (window && IsValidWindow(window)) DisposeWindow(window);
   gCurrentSymbol = nullptr;
-  if (WindowRef next = FindWindowOfKind(nullptr, kSymbolEditorWindowKind, 0)) gCurrentSymbol = SymbolEditorOfWindow(next);
+  if (WindowRef next = FindWindowOfKind(nullptr, kSymbolEditorWindowKind, 0))
+    gCurrentSymbol = SymbolEditorOfWindow(next);
 }
 
 // ---- Typing text ------------------------------------------------------------------------------
@@ -1165,7 +1176,8 @@ bool SymbolTextKey(SymbolEditorRecord* r, int16_t key) {
     TEGetRects(r->textEdit, &box, &view);
     const std::string& text = TEGetText(r->textEdit);
     const char typed = char(key);
-    const int16_t needed = int16_t(TypedWidth(r->textStyle, text) + 2 * TypedWidth(r->textStyle, std::string_view(&typed, 1)));
+    const int16_t needed =
+        int16_t(TypedWidth(r->textStyle, text) + 2 * TypedWidth(r->textStyle, std::string_view(&typed, 1)));
     if (needed > box.right - box.left) {
       box.right = int16_t(box.left + needed);
       TESetRects(&box, &box, r->textEdit);

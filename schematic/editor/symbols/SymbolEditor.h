@@ -115,8 +115,7 @@ void EndSymbolTextEdit(SymbolEditorRecord* record);
 // taken from style) in the editor: the text being typed takes it (its box
 // widened to the text and one "_" more), else the selected texts, else the
 // style of new texts; with remember a size becomes the editor's custom size.
-void ApplySymbolTextAttribute(SymbolEditorRecord* record, const TextStyle* style, int32_t mask,
-                              bool remember);
+void ApplySymbolTextAttribute(SymbolEditorRecord* record, const TextStyle* style, int32_t mask, bool remember);
 
 // Draws the symbol into the current port: grid, elements, texts, selection.
 void DrawSymbolContents(SymbolEditorRecord* record);

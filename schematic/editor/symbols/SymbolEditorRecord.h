@@ -32,8 +32,8 @@ enum : int16_t {
 
 // flags, numbered from the top bit of the word.
 enum : uint16_t {
-  kSymbolModified = 0x8000,          // bit 0
-  kSymbolNeverSaved = 0x0080,        // bit 8
+  kSymbolModified = 0x8000,    // bit 0
+  kSymbolNeverSaved = 0x0080,  // bit 8
 };
 
 // Element marks the editor keeps in the element's first flag byte beside
@@ -46,8 +46,8 @@ enum : uint8_t {
 
 constexpr int16_t kSymbolHandleSlots = 14;
 constexpr Point kNoHandle = {-32768, -32768};  // a slot not in use
-constexpr int16_t kNoSymbolHandle = 0x7fff;   // FindSymbolHandleAt: none there
-constexpr int32_t kSymbolPinSetBytes = 16;    // 128 pin numbers, bit n - 1 for pin n
+constexpr int16_t kNoSymbolHandle = 0x7fff;    // FindSymbolHandleAt: none there
+constexpr int32_t kSymbolPinSetBytes = 16;     // 128 pin numbers, bit n - 1 for pin n
 
 // Undo kinds the editor records.
 enum : int16_t {
@@ -62,25 +62,25 @@ struct SymbolUndoRecord {
   SheetElement* element = nullptr;  // reshape: the element reshaped
   SheetElement* saved = nullptr;    // reshape: its shape before, owned here
   bool savedReshapeMode = false;
-  Point offset{};                   // move: the inverse offset
-  Point centre{};                   // rotate: the centre
-  int16_t code = 0;                 // rotate: the inverse code
-  int16_t viewScale = 0;            // view change: the scale to go back to
-  Rect viewVisible{};               // and the visible rectangle then
-  bool redo = false;                // undone once: the next undo redoes
+  Point offset{};         // move: the inverse offset
+  Point centre{};         // rotate: the centre
+  int16_t code = 0;       // rotate: the inverse code
+  int16_t viewScale = 0;  // view change: the scale to go back to
+  Rect viewVisible{};     // and the visible rectangle then
+  bool redo = false;      // undone once: the next undo redoes
 };
 
 struct SymbolEditorRecord {
   WindowRef window = nullptr;
   WindowRef toolPane = nullptr;
   WindowRef palettePane = nullptr;
-  uint32_t libraryStamp = 0;        // the open library's creation time when opened or saved
-  int16_t libraryEntry = 0;         // its directory entry (ordinal), 0 for a new symbol
+  uint32_t libraryStamp = 0;                 // the open library's creation time when opened or saved
+  int16_t libraryEntry = 0;                  // its directory entry (ordinal), 0 for a new symbol
   char name[kMaxSymbolNameLength + 1] = {};  // C string: the library keeps 17 characters
   int32_t symbolClass = 0;
   int16_t customScale = 0;
   int16_t customTextSize = 0;
-  int16_t lineWidth = 1;            // 1 to 4
+  int16_t lineWidth = 1;  // 1 to 4
   int16_t gridSize = 9;
   int16_t customGrid = 0;
   bool gridLock = true;
@@ -88,15 +88,15 @@ struct SymbolEditorRecord {
   bool showRulers = false;
   bool fillNew = false;
   uint16_t flags = kSymbolNeverSaved;
-  bool newNumbersVisible = true;          // new pins' number texts are shown
-  bool newLabelsVisible = false;          // new pins' label texts are shown
-  uint16_t symbolFlags = 0;               // the symbol's flag word (its two stored bytes)
-  int16_t netSymbol = 0;            // the net symbol edited, 0 for an ordinary symbol
+  bool newNumbersVisible = true;  // new pins' number texts are shown
+  bool newLabelsVisible = false;  // new pins' label texts are shown
+  uint16_t symbolFlags = 0;       // the symbol's flag word (its two stored bytes)
+  int16_t netSymbol = 0;          // the net symbol edited, 0 for an ordinary symbol
   int16_t simulationOutput = 0;
   int16_t tool = kSymbolPointerTool;
   int16_t scale = 100;
-  TEHandle textEdit = nullptr;            // the text being typed with the text tool, or none
-  TextStyle* textStyle = nullptr;         // its style
+  TEHandle textEdit = nullptr;     // the text being typed with the text tool, or none
+  TextStyle* textStyle = nullptr;  // its style
   // The symbol: elements and pins in drawing order, texts, styles, pool,
   // class, flag word and pin numbering.
   LibrarySymbolRecord symbol{};
@@ -105,9 +105,9 @@ struct SymbolEditorRecord {
   SheetElement* singleElement = nullptr;  // the one selected element whose handles show
   uint8_t usedPinNumbers[kSymbolPinSetBytes] = {};
   SheetText* singleText = nullptr;
-  Point origin = {0, -32767};             // h -32767: not set
+  Point origin = {0, -32767};  // h -32767: not set
   Point handles[kSymbolHandleSlots] = {};
-  std::vector<Point> polygonHandles;      // empty unless the element is a polygon in reshape mode
+  std::vector<Point> polygonHandles;  // empty unless the element is a polygon in reshape mode
   int16_t selectedElements = 0;
   int16_t selectedTexts = 0;
   SymbolUndoRecord undo;

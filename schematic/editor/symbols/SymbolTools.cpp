@@ -32,9 +32,7 @@ Rect StoredRect(const SheetElement* e) {
 
 // The rectangle the corner and side handles of the element frame: an arc's
 // bounds, the stored points otherwise.
-Rect HandleFrame(const SheetElement* e) {
-  return e->head.kind == kElementArc ? e->head.bounds : StoredRect(e);
-}
+Rect HandleFrame(const SheetElement* e) { return e->head.kind == kElementArc ? e->head.bounds : StoredRect(e); }
 
 int16_t PolyPointCount(const SheetElement* e) { return int16_t(e->head.dataWords / 2); }
 Point PolyPoint(const SheetElement* e, int32_t i) {
@@ -123,8 +121,10 @@ bool IsSymbolElementSelected(const SheetElement* element) {
   return (element->head.elementFlags[0] & kSymbolElementSelected) != 0;
 }
 void SetSymbolElementSelected(SheetElement* element, bool selected) {
-  if (selected) element->head.elementFlags[0] |= kSymbolElementSelected;
-  else element->head.elementFlags[0] &= uint8_t(~(kSymbolElementSelected | kSymbolElementReshape));
+  if (selected)
+    element->head.elementFlags[0] |= kSymbolElementSelected;
+  else
+    element->head.elementFlags[0] &= uint8_t(~(kSymbolElementSelected | kSymbolElementReshape));
 }
 
 // ---- Handles -------------------------------------------------------------------------------
@@ -138,16 +138,26 @@ Point SymbolHandlePoint(const SheetElement* e, bool reshape, int16_t slot) {
   const Rect f = HandleFrame(e);
   const int16_t midH = int16_t((f.left + f.right) / 2), midV = int16_t((f.top + f.bottom) / 2);
   switch (slot) {
-    case 0: return Point{f.top, f.left};
-    case 1: return Point{f.top, f.right};
-    case 2: return Point{f.bottom, f.left};
-    case 3: return Point{f.bottom, f.right};
-    case 4: return Point{f.top, midH};
-    case 5: return Point{f.bottom, midH};
-    case 6: return Point{midV, f.left};
-    case 7: return Point{midV, f.right};
-    case 8: return e->head.points[0];
-    case 9: return e->head.points[1];
+    case 0:
+      return Point{f.top, f.left};
+    case 1:
+      return Point{f.top, f.right};
+    case 2:
+      return Point{f.bottom, f.left};
+    case 3:
+      return Point{f.bottom, f.right};
+    case 4:
+      return Point{f.top, midH};
+    case 5:
+      return Point{f.bottom, midH};
+    case 6:
+      return Point{midV, f.left};
+    case 7:
+      return Point{midV, f.right};
+    case 8:
+      return e->head.points[0];
+    case 9:
+      return e->head.points[1];
     case 10: {  // the head length back from the arrow's end along its line
       const Point a = e->head.points[0], b = e->head.points[1];
       const double len = Distance(a, b), head = e->head.dataWords >= 1 ? SheetElementData(e)[0] : 0;
@@ -190,20 +200,26 @@ void ComputeSymbolHandles(SymbolEditorRecord* record) {
       set(8), set(9);
       break;
     case kElementArrow:
-      if (reshape) set(10);
-      else set(8), set(9);
+      if (reshape)
+        set(10);
+      else
+        set(8), set(9);
       break;
     case kElementRect:
     case kElementOval:
       frame();
       break;
     case kElementRoundRect:
-      if (reshape) set(11);
-      else frame();
+      if (reshape)
+        set(11);
+      else
+        frame();
       break;
     case kElementArc:
-      if (reshape) set(12), set(13);
-      else frame();
+      if (reshape)
+        set(12), set(13);
+      else
+        frame();
       break;
     case kElementPoly:
       if (reshape) {
@@ -242,7 +258,8 @@ void DrawSymbolHandles(const SymbolEditorRecord* record) {
 void DragSymbolHandle(SheetElement* e, const SheetElement* original, int16_t slot, Point mouse) {
   // Every step starts again from the shape the drag began with.
   std::memcpy(&e->head, &original->head, sizeof e->head);
-  std::memcpy(SheetElementData(e), SheetElementData(original), size_t(2 * std::max<int16_t>(original->head.dataWords, 0)));
+  std::memcpy(SheetElementData(e), SheetElementData(original),
+              size_t(2 * std::max<int16_t>(original->head.dataWords, 0)));
   const bool reshape = (original->head.elementFlags[0] & kSymbolElementReshape) != 0;
   int16_t* d = SheetElementData(e);
   if (slot >= 0 && slot <= 7) {
@@ -294,8 +311,8 @@ bool IsDegenerateSymbolElement(const SheetElement* e) {
     case kElementPoly:
       return emptySpan;
     case kElementArc:
-      return emptySpan || (e->head.bounds.right - e->head.bounds.left < 3 &&
-                           e->head.bounds.bottom - e->head.bounds.top < 3);
+      return emptySpan ||
+             (e->head.bounds.right - e->head.bounds.left < 3 && e->head.bounds.bottom - e->head.bounds.top < 3);
     default:
       return false;
   }
@@ -359,8 +376,10 @@ bool TextGoesWithSelection(const SymbolEditorRecord* r, const SheetText* t) {
 bool SelectionBounds(const SymbolEditorRecord* r, Rect* bounds) {
   bool any = false;
   auto add = [&](const Rect& b) {
-    if (!any) *bounds = b;
-    else UnionRect(bounds, &b, bounds);
+    if (!any)
+      *bounds = b;
+    else
+      UnionRect(bounds, &b, bounds);
     any = true;
   };
   for (const SheetElement* e = r->symbol.firstElement; e; e = e->next)
@@ -400,8 +419,10 @@ Rect MoveSymbolSelection(SymbolEditorRecord* record, int16_t dh, int16_t dv) {
   for (SheetElement* e = record->symbol.firstElement; e; e = e->next) {
     const bool moved = IsSymbolElementSelected(e);
     if (moved) OffsetSheetElement(e, Point{dv, dh});
-    if (moved) e->head.elementFlags[0] |= kSymbolElementMoved;
-    else e->head.elementFlags[0] &= uint8_t(~kSymbolElementMoved);
+    if (moved)
+      e->head.elementFlags[0] |= kSymbolElementMoved;
+    else
+      e->head.elementFlags[0] &= uint8_t(~kSymbolElementMoved);
   }
   for (SheetText* t = record->symbol.firstText; t; t = t->next)
     if (TextGoesWithSelection(record, t)) OffsetRect(&t->stored.bounds, dh, dv);
@@ -420,8 +441,8 @@ Rect MoveSymbolSelection(SymbolEditorRecord* record, int16_t dh, int16_t dv) {
 bool RotateFlipSymbolSelection(SymbolEditorRecord* record, const Point* centre, int16_t code, Rect* changed) {
   Rect bounds{};
   if (!SelectionBounds(record, &bounds)) return false;
-  Point c = centre ? *centre
-                   : Point{int16_t((bounds.top + bounds.bottom) / 2), int16_t((bounds.left + bounds.right) / 2)};
+  Point c =
+      centre ? *centre : Point{int16_t((bounds.top + bounds.bottom) / 2), int16_t((bounds.left + bounds.right) / 2)};
   if (!centre && record->gridLock) RoundPointToGrid(&c, record->gridSize);
   const Rect turned = TransformSymbolRect(bounds, c, code, 0);
   if (!InsideDrawingArea(turned)) {
@@ -431,8 +452,10 @@ bool RotateFlipSymbolSelection(SymbolEditorRecord* record, const Point* centre, 
   for (SheetElement* e = record->symbol.firstElement; e; e = e->next) {
     const bool turns = IsSymbolElementSelected(e);
     if (turns) TransformSheetElement(e, c, code);
-    if (turns) e->head.elementFlags[0] |= kSymbolElementMoved;
-    else e->head.elementFlags[0] &= uint8_t(~kSymbolElementMoved);
+    if (turns)
+      e->head.elementFlags[0] |= kSymbolElementMoved;
+    else
+      e->head.elementFlags[0] &= uint8_t(~kSymbolElementMoved);
   }
   for (SheetText* t = record->symbol.firstText; t; t = t->next)
     if (TextGoesWithSelection(record, t)) TransformSheetText(t, c, code);
@@ -529,8 +552,10 @@ Rect SetSymbolSelectionAttributes(SymbolEditorRecord* record, int16_t mask, int1
     }
     if ((mask & kSymbolSetFill) && e->head.kind != kElementLine && e->head.kind != kElementArrow &&
         !(pin && e->head.pen < 2)) {
-      if (fill) e->head.elementFlags[0] |= kElementFilled;
-      else e->head.elementFlags[0] &= uint8_t(~kElementFilled);
+      if (fill)
+        e->head.elementFlags[0] |= kElementFilled;
+      else
+        e->head.elementFlags[0] &= uint8_t(~kElementFilled);
     }
     if ((mask & kSymbolSetPen) && !pin) e->head.pen = uint8_t(lineWidth);
     if (std::memcmp(&before, &e->head, sizeof before) == 0) continue;
@@ -538,8 +563,10 @@ Rect SetSymbolSelectionAttributes(SymbolEditorRecord* record, int16_t mask, int1
     Rect area = before.bounds;
     UnionRect(&area, &e->head.bounds, &area);
     InsetRect(&area, -4, -4);
-    if (any) UnionRect(&changed, &area, &changed);
-    else changed = area;
+    if (any)
+      UnionRect(&changed, &area, &changed);
+    else
+      changed = area;
     any = true;
     MarkSymbolModified(record, true);
   }
@@ -604,8 +631,10 @@ int32_t AddSymbolPinRow(SymbolEditorRecord* record, Point start, Point end, int1
   int32_t made = 0;
   for (int32_t i = 0; i < count; ++i) {
     Point a = start, b = end;
-    if (vertical) a.h = b.h = Clamp16Symmetric(start.h + i * step);
-    else a.v = b.v = Clamp16Symmetric(start.v + i * step);
+    if (vertical)
+      a.h = b.h = Clamp16Symmetric(start.h + i * step);
+    else
+      a.v = b.v = Clamp16Symmetric(start.v + i * step);
     if (SamePoint(a, b)) continue;
     SheetElement* pin = NewSymbolPin(record, a, b);
     if (!pin) {
@@ -792,8 +821,10 @@ Rect AlignSymbolPinEnds(SymbolEditorRecord* record) {
   bool any = false;
   for (const SheetElement* e = record->symbol.firstElement; e; e = e->next) {
     if (e->head.kind == kElementNode) continue;
-    if (!any) body = e->head.bounds;
-    else UnionRect(&body, &e->head.bounds, &body);
+    if (!any)
+      body = e->head.bounds;
+    else
+      UnionRect(&body, &e->head.bounds, &body);
     any = true;
   }
   if (!any) return Rect{};
@@ -811,10 +842,18 @@ Rect AlignSymbolPinEnds(SymbolEditorRecord* record) {
     const Point b = e->head.points[1], before = a;
     const bool slanted = a.h != b.h && a.v != b.v;
     switch (slanted ? 0 : SymbolPinDirection(e)) {
-      case 3: a.h = body.left; break;
-      case 1: a.h = body.right; break;
-      case 2: a.v = body.top; break;
-      case 4: a.v = body.bottom; break;
+      case 3:
+        a.h = body.left;
+        break;
+      case 1:
+        a.h = body.right;
+        break;
+      case 2:
+        a.v = body.top;
+        break;
+      case 4:
+        a.v = body.bottom;
+        break;
       default:  // slanted: the nearer edge each way
         a.h = std::abs(a.h - body.left) <= std::abs(a.h - body.right) ? body.left : body.right;
         a.v = std::abs(a.v - body.top) <= std::abs(a.v - body.bottom) ? body.top : body.bottom;

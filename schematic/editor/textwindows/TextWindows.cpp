@@ -7,8 +7,8 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/FileDialogs.h"
 #include "schematic/database/records/SheetRecords.h"
-#include "suite/dialogs/CommonDialogs.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 TextWindowRecord* gTextWindow = nullptr;
 int16_t gTextTabSize = 4;
@@ -146,10 +146,10 @@ bool NewTextWindow(std::string_view name, TextStyle* style, bool inFront, bool s
   Rect frame;
   GetDefaultDocumentRect(&frame);
   frame.top = int16_t((frame.top + frame.bottom) / 2);
-  r->window = NewDocumentWindow(&frame, r->title, true, kTextWindowKind,
-                                kWindowCloseBox | kWindowGrowBox | kWindowZoomBox | kWindowVerticalScrollBar |
-                                    kWindowHorizontalScrollBar,
-                                TextWindowHandler, r);
+  r->window = NewDocumentWindow(
+      &frame, r->title, true, kTextWindowKind,
+      kWindowCloseBox | kWindowGrowBox | kWindowZoomBox | kWindowVerticalScrollBar | kWindowHorizontalScrollBar,
+      TextWindowHandler, r);
   if (!r->window) {
     delete r;
     gTextWindow = nullptr;

@@ -30,7 +30,7 @@ struct TextWindowRecord {
   bool noQuestion = false;  // closing never asks to save
   bool hasFile = false;     // file names the document; a new text has none
   FSSpec file{};
-  std::string title;        // the window's title: the file's name, or "Untitled Text"
+  std::string title;  // the window's title: the file's name, or "Untitled Text"
   int16_t customSize = 0;
   bool modified = false;
   TextStyle* style = nullptr;  // the whole text's, owned by the record

@@ -72,7 +72,8 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
 
   const BusSegment grabbed = SegmentsOf(bus)[index - 1];
   const bool diagonal = (grabbed.flags[0] & kSegmentDiagonal) != 0;
-  const bool free = diagonal || message->button == kSecondaryButton || CountBusSegmentWires(bus, index, false, false).count == 0;
+  const bool free =
+      diagonal || message->button == kSecondaryButton || CountBusSegmentWires(bus, index, false, false).count == 0;
   const bool vertical = grabbed.rect.right - grabbed.rect.left < 5;
   const Point start = message->where;
   Rect copy = grabbed.rect;

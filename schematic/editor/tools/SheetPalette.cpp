@@ -14,22 +14,22 @@
 #include "platform/ui/Menus.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
-#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/project/ProjectWindow.h"
-#include "schematic/editor/editing/NetMaintenance.h"
-#include "schematic/editor/drawing/SheetDrawing.h"
-#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
-#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetPlaceTool.h"
+#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "suite/settings/PreferencesFile.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ constexpr int16_t kCaptionWidth = 82;
 
 // The tools of the two tool pages; the other three hold eight net symbols each.
 const int16_t kDrawingPage[] = {kSelectTool, kTextTool, kOvalTool, kRectangleTool, kPlaceSymbolTool};
-const int16_t kWiringPage[] = {kWireTool,         kStraightWireTool, kBusTool,    kBusBreakOutTool,
-                               kConnectionTool,   kConnectSymbolTool, kNetNameTool};
+const int16_t kWiringPage[] = {kWireTool,       kStraightWireTool,  kBusTool,    kBusBreakOutTool,
+                               kConnectionTool, kConnectSymbolTool, kNetNameTool};
 constexpr int16_t kNetSymbolsPerPage = 8;
 
 SheetRecord* SheetOfPane(WindowRef pane) { return SheetOfWindow(GetWindowParent(pane)); }
@@ -236,8 +236,7 @@ void DrawToolStrip(SheetRecord* sheet) {
     Rect r = cell.rect;
     EraseRect(&r);
     FrameRect(&r);
-    const int16_t l = int16_t(r.left + 5), t = int16_t(r.top + 5), rr = int16_t(r.right - 6),
-                  b = int16_t(r.bottom - 6);
+    const int16_t l = int16_t(r.left + 5), t = int16_t(r.top + 5), rr = int16_t(r.right - 6), b = int16_t(r.bottom - 6);
     const int16_t mh = int16_t((l + rr) / 2), mv = int16_t((t + b) / 2);
     switch (cell.id) {
       case kPreviousSheetEntry:
@@ -392,8 +391,7 @@ void PressPalette(WindowRef pane, SheetRecord* sheet, const WindowMessage* messa
     if (message->kind == kDoubleClickMessage && gSymbolEditing) gSymbolEditing->renameSymbol();
     return;
   }
-  if (IsNetSymbolWireTool(id) && id == sheet->currentTool && message->kind == kDoubleClickMessage &&
-      gSymbolEditing) {
+  if (IsNetSymbolWireTool(id) && id == sheet->currentTool && message->kind == kDoubleClickMessage && gSymbolEditing) {
     gSymbolEditing->editNetSymbol(id);
     return;
   }

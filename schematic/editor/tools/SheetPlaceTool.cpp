@@ -22,9 +22,7 @@
 
 using namespace tool_tracking;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool TypeToFindLibrarySymbol(WindowRef window, int16_t key) {
   bool fromStart = true;
@@ -52,7 +50,8 @@ bool TypeToFindLibrarySymbol(WindowRef window, int16_t key) {
   } else if (gOpenSymbolLibrary.open) {
     const std::string needle = UpperAscii(wanted);
     const auto& entries = gOpenSymbolLibrary.entries;
-    for (size_t i = fromStart ? 0 : size_t(std::max<int16_t>(gOpenSymbolLibrary.currentOrdinal, 0)); i < entries.size(); ++i) {
+    for (size_t i = fromStart ? 0 : size_t(std::max<int16_t>(gOpenSymbolLibrary.currentOrdinal, 0)); i < entries.size();
+         ++i) {
       const uint8_t* name = entries[i].stored.name;
       const std::string entry(reinterpret_cast<const char*>(name + 1), std::min<size_t>(name[0], 17));
       if (UpperAscii(entry).find(needle) != std::string::npos) {

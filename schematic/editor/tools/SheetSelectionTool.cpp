@@ -41,8 +41,8 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point sta
   b.left = std::max(b.left, kDrawingArea.left), b.top = std::max(b.top, kDrawingArea.top);
   b.right = std::min(b.right, kDrawingArea.right), b.bottom = std::min(b.bottom, kDrawingArea.bottom);
   // The mouse may range so far that the selection never leaves the drawing area.
-  const Rect limit{int16_t(start.v - b.top), int16_t(start.h - b.left), int16_t(kDrawingArea.bottom + start.v - b.bottom),
-                   int16_t(kDrawingArea.right + start.h - b.right)};
+  const Rect limit{int16_t(start.v - b.top), int16_t(start.h - b.left),
+                   int16_t(kDrawingArea.bottom + start.v - b.bottom), int16_t(kDrawingArea.right + start.h - b.right)};
   Point offset{0, 0};
   bool shown = false;
   const bool stayed = FollowMouse(sheet, [&](Point p) {

@@ -14,10 +14,10 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
-#include "schematic/editor/tools/SheetTools.h"
-#include "schematic/editor/tools/SheetSelectionTool.h"
-#include "schematic/editor/tools/ToolTracking.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/tools/SheetSelectionTool.h"
+#include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/tools/ToolTracking.h"
 
 using namespace tool_tracking;
 

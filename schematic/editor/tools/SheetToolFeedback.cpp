@@ -40,7 +40,7 @@ struct SymbolDragImage {
   Rect rect{};  // where the image lies with the symbol placed at (0, 0)
   bool exists = false;
   bool tooBig = false;
-  uint32_t serial = 0;  // gPlacementSymbolSerial of the buffer it shows
+  uint32_t serial = 0;        // gPlacementSymbolSerial of the buffer it shows
   int16_t netSymbolTool = 0;  // the net-symbol tool whose symbol it shows; 0: the placement symbol
 };
 SymbolDragImage gDragImage;

@@ -52,15 +52,15 @@ int16_t SheetToolCursorId(int16_t tool, bool magnifier);
 
 // What a sheet window's tools carry between messages.
 struct SheetToolState {
-  void* window = nullptr;        // the window the state belongs to
-  int16_t palettePage = 0;       // 0..4
-  bool magnifier = false;        // the next click zooms
-  bool editInProgress = false;   // a wire or bus is being drawn
+  void* window = nullptr;           // the window the state belongs to
+  int16_t palettePage = 0;          // 0..4
+  bool magnifier = false;           // the next click zooms
+  bool editInProgress = false;      // a wire or bus is being drawn
   Point anchor = {-32768, -32768};  // the last fixed point of that wire or bus
   Point elbow = {-32768, -32768};   // the bus-entry corner of the break-out tool
   Point feedback = {-1, -1};        // where the rubber band was drawn last; (-1, -1): not shown
   bool feedbackShown = false;
-  Handle bus = 0;                   // the bus a bus line extends, none for a new one
+  Handle bus = 0;  // the bus a bus line extends, none for a new one
 };
 // The sheet's state (made on first use, and again for another window; a
 // sheet without a tool then takes the selection tool).

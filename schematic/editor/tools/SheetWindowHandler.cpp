@@ -8,6 +8,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/WireConnect.h"
@@ -16,6 +17,7 @@
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/tools/SheetBusTool.h"
 #include "schematic/editor/tools/SheetNetSymbolTool.h"
 #include "schematic/editor/tools/SheetPalette.h"
@@ -31,8 +33,6 @@
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetOverlay.h"
 #include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 using namespace tool_tracking;
 

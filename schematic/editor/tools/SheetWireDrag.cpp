@@ -17,9 +17,9 @@
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/SheetSelection.h"
-#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetSelectionTool.h"
 #include "schematic/editor/tools/SheetStubDirection.h"
+#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/ToolTracking.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SelectionHilite.h"
@@ -481,8 +481,9 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
     prepared.Undo();
     recorded = RecordSheetWireChange(sheet, net);
     WireDragSet again;
-    const bool refilled = grabbedNode ? FillJunctionDrag(grabbedNode, &again, &prepared)
-                                      : FillSegmentDrag(sheet, grabbedWire, grabbedSegment, grabbedBusEnd, &again, &prepared);
+    const bool refilled = grabbedNode
+                              ? FillJunctionDrag(grabbedNode, &again, &prepared)
+                              : FillSegmentDrag(sheet, grabbedWire, grabbedSegment, grabbedBusEnd, &again, &prepared);
     if (!refilled || again.entries.size() != tracked.size()) {
       // Short of memory for a corner: nothing moves, as before the press.
       prepared.Undo();

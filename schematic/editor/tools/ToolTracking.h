@@ -20,8 +20,7 @@
 namespace tool_tracking {
 
 inline bool InDrawingArea(Point p) {
-  return p.h >= kDrawingArea.left && p.h < kDrawingArea.right && p.v >= kDrawingArea.top &&
-         p.v < kDrawingArea.bottom;
+  return p.h >= kDrawingArea.left && p.h < kDrawingArea.right && p.v >= kDrawingArea.top && p.v < kDrawingArea.bottom;
 }
 
 inline WindowRef WindowOfSheet(const SheetRecord* sheet) {

@@ -9,14 +9,14 @@
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
-#include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/records/NumberSets.h"
+#include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
-#include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/windows/SheetWindows.h"
 
 namespace {
 
@@ -476,8 +476,7 @@ void ClearSheetMoveMarks(SheetRecord* sheet) {
   for (SheetText* t = sheet->firstText; t; t = t->next)
     SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagMoved));
   for (SheetNet* net = sheet->firstNet; net; net = net->next)
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      node->stored.flags[0] &= uint8_t(~kNodeMoved);
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) node->stored.flags[0] &= uint8_t(~kNodeMoved);
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
     for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) SegmentsOf(bus)[n].flags[0] &= uint8_t(~kSegmentMoved);
 }

@@ -6,12 +6,12 @@
 #include "kit/FailureFrames.h"
 #include "platform/ui/Dialogs.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 AsciiExportOptions gAsciiExportOptions;
 

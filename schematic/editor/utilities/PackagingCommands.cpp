@@ -4,9 +4,9 @@
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ enum : uint16_t {
 // packaged again).
 constexpr uint8_t kNeverPackaged = kComponentPlainGraphic | kComponentPackaged | kComponentNetSymbol;
 
-bool OnLoadedProjectSheet(const SheetRecord* sheet) {
-  return gProject.open && sheet->projectSheetNumber > 0;
-}
+bool OnLoadedProjectSheet(const SheetRecord* sheet) { return gProject.open && sheet->projectSheetNumber > 0; }
 
 int16_t CountSelected(const SheetRecord* sheet, SheetComponent** first) {
   int16_t n = 0;
@@ -111,7 +109,6 @@ void GatherPackagingMenuState(int16_t kind, WindowRef front, SchematicMenuState*
   if (!projectSheet) return;
   int16_t total = 0;
   for (size_t s = 1; s < gProject.sheets.size(); ++s)
-    if (const SheetRecord* loaded = gProject.sheets[s].sheet)
-      total = int16_t(total + CountSelected(loaded, nullptr));
+    if (const SheetRecord* loaded = gProject.sheets[s].sheet) total = int16_t(total + CountSelected(loaded, nullptr));
   state->projectSelectedComponents = total;
 }

@@ -210,8 +210,7 @@ bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
   return ok;
 }
 
-int32_t AttachAllQuickConnectPins(QuickConnectSearch* s, const std::string& label, bool caseSensitive,
-                                  SheetNet* net) {
+int32_t AttachAllQuickConnectPins(QuickConnectSearch* s, const std::string& label, bool caseSensitive, SheetNet* net) {
   int32_t count = 0;
   bool more = s->pin != nullptr;
   while (more) {

@@ -96,8 +96,8 @@ SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* c, const Li
   for (SheetNet* net = sheet->firstNet; net; net = net->next)
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
       if (!IsPinNode(node) || node->component != c) continue;
-      SheetElement* pin = FindSymbolPinElement(ComponentPins(sheet, c), 0, std::string(), node->stored.position,
-                                               true, nullptr);
+      SheetElement* pin =
+          FindSymbolPinElement(ComponentPins(sheet, c), 0, std::string(), node->stored.position, true, nullptr);
       int16_t number = pin ? SheetElementData(pin)[kNodePinNumber] : 0;
       slots.push_back({net, node, UpperAscii(GetOwnerTextString(sheet->firstText, sheet->namePool, id, number))});
     }
@@ -149,7 +149,8 @@ SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* c, const Li
   if (SheetText* t = FindComponentRefDesText(sheet->firstText, made->stored.componentId); t && !designator.empty()) {
     const Point topLeft{t->stored.bounds.top, t->stored.bounds.left};
     SetSheetTextString(t, sheet->namePool, designator);
-    OffsetRect(&t->stored.bounds, int16_t(topLeft.h - t->stored.bounds.left), int16_t(topLeft.v - t->stored.bounds.top));
+    OffsetRect(&t->stored.bounds, int16_t(topLeft.h - t->stored.bounds.left),
+               int16_t(topLeft.v - t->stored.bounds.top));
     uint16_t flags = TextFlagsWord(t);
     SetTextFlagsWord(t, hidden ? uint16_t(flags | kTextFlagHidden) : uint16_t(flags & ~kTextFlagHidden));
   }
@@ -178,8 +179,7 @@ std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const Librar
       chosen.push_back(c);
   }
   for (SheetComponent* c : chosen)
-    if (SheetComponent* made = ReplaceComponent(sheet, c, symbol))
-      made->stored.componentFlags[0] |= kComponentSelected;
+    if (SheetComponent* made = ReplaceComponent(sheet, c, symbol)) made->stored.componentFlags[0] |= kComponentSelected;
   std::vector<std::string> told;
   if (packaged) told.push_back(kReplacePackagedMessage);
   if (netSymbols) told.push_back(kReplaceNetSymbolMessage);

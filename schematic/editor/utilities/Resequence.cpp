@@ -9,13 +9,13 @@
 #include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
-#include "schematic/database/texts/SheetTexts.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/records/ProjectLink.h"
+#include "schematic/database/texts/SheetTexts.h"
 
 namespace {
 
@@ -31,7 +31,9 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
 }
 
-std::string EntryName(const ResequenceEntry& e) { return std::string(reinterpret_cast<const char*>(e.name + 1), e.name[0]); }
+std::string EntryName(const ResequenceEntry& e) {
+  return std::string(reinterpret_cast<const char*>(e.name + 1), e.name[0]);
+}
 
 std::string PStringOf(const unsigned char* p) { return p ? PStrToString(p) : std::string(); }
 
@@ -299,8 +301,10 @@ void SortList(WatchedLink<T>* head, WatchedLink<T>* tail, KeyOf keyOf) {
   std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   T* previous = nullptr;
   for (auto& [key, item] : items) {
-    if (previous) previous->next = item;
-    else *head = item;
+    if (previous)
+      previous->next = item;
+    else
+      *head = item;
     previous = item;
   }
   if (previous) previous->next = nullptr;
@@ -418,7 +422,8 @@ void ResequenceSheet(SheetRecord* sheet, ResequenceContext* context) {
 }
 
 void ClearResequenceMarks(Handle firstPackage) {
-  for (Handle p = firstPackage; p; p = PackageOf(p)->next) PackageOf(p)->packageFlags[0] &= uint8_t(~kPackageResequenced);
+  for (Handle p = firstPackage; p; p = PackageOf(p)->next)
+    PackageOf(p)->packageFlags[0] &= uint8_t(~kPackageResequenced);
 }
 
 std::vector<std::string> LastUsedDesignatorLines(const ResequenceContext& context) {

@@ -32,8 +32,8 @@ struct SheetNet;
 // What dialog 1025 chose.
 struct ResequenceOptions {
   bool designators = true;
-  bool specific = false;      // only the prefixes of the list, from their numbers
-  std::string specificList;   // commas or tabs between the designators
+  bool specific = false;     // only the prefixes of the list, from their numbers
+  std::string specificList;  // commas or tabs between the designators
   bool nets = false;
   int32_t firstNetNumber = 1;  // 1 to 9999999
 };
@@ -43,9 +43,9 @@ struct ResequenceOptions {
 // or an old net name of a project net (its new number, negated).
 #pragma pack(push, 2)
 struct ResequenceEntry {
-  uint8_t name[18];     // length byte and at most 17 characters
-  int32_t projectNet;   // net entries: the project net's index
-  int32_t number;       // wide enough for every first net number the dialog takes
+  uint8_t name[18];    // length byte and at most 17 characters
+  int32_t projectNet;  // net entries: the project net's index
+  int32_t number;      // wide enough for every first net number the dialog takes
   uint16_t flags;
 };
 #pragma pack(pop)
@@ -89,16 +89,15 @@ void SortSheetNetsByName(SheetRecord* sheet);
 
 // Renumbers one designator; true when it was given a number (it may be the
 // same as before). Specific mode leaves a prefix without an entry alone.
-bool RenumberRefDes(std::string* designator, bool linked, const std::string& defaultPrefix,
-                    ResequenceContext* context);
+bool RenumberRefDes(std::string* designator, bool linked, const std::string& defaultPrefix, ResequenceContext* context);
 // True when the name is the prefix followed by a decimal number without
 // leading zeros or signs.
 bool IsDefaultNetName(const std::string& name, const std::string& prefix);
 // The name a project net's sheet net takes when another sheet of the run
 // named it already ("" when not: the caller numbers it with the prospective
 // number, which the table keeps for the sheets after).
-std::string ProjectNetNewName(const std::string& oldName, const SheetNet* net, SheetRecord* sheet,
-                              int32_t prospective, const std::string& prefix, ResequenceContext* context);
+std::string ProjectNetNewName(const std::string& oldName, const SheetNet* net, SheetRecord* sheet, int32_t prospective,
+                              const std::string& prefix, ResequenceContext* context);
 
 // The default prefixes: the project's for a project run, else the sheet's.
 std::string ResequenceRefDesPrefix(const SheetRecord* sheet, bool project);

@@ -119,8 +119,7 @@ int16_t ResequenceOptionsProc(DialogRef d, const DialogMessage* m) {
       if (options->specific && options->specificList.find_first_not_of(" ,\t") == std::string::npos)
         options->designators = options->specific = false;
       options->nets = GetDialogItemValue(d, kRenumberNetsItem) != 0;
-      options->firstNetNumber =
-          std::clamp<int32_t>(GetDialogItemNumber(d, kFirstNetNumberItem), 1, kMaxFirstNetNumber);
+      options->firstNetNumber = std::clamp<int32_t>(GetDialogItemNumber(d, kFirstNetNumberItem), 1, kMaxFirstNetNumber);
       return 0;
     }
     default:

@@ -37,8 +37,8 @@ void ShowLastUsedDesignators(const std::vector<std::string>& lines);
 
 // How a project run ended: every sheet done, or stopped on one.
 struct ResequenceRunResult {
-  int32_t stoppedSheet = 0;  // 0: all done
-  std::string reason;        // why it stopped
+  int32_t stoppedSheet = 0;   // 0: all done
+  std::string reason;         // why it stopped
   std::vector<int32_t> done;  // sheets renumbered, saved and closed
 };
 // Every sheet of the open project in order: loaded, renumbered, saved into

@@ -7,12 +7,12 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 

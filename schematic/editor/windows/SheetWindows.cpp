@@ -9,15 +9,15 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/textwindows/TextWindows.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetOverlay.h"
-#include "schematic/editor/settings/SchematicPrefs.h"
 #include "suite/dialogs/CommonDialogs.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
-#include "schematic/editor/textwindows/TextWindows.h"
 
 int16_t gDefaultGrid = 9;
 bool gQuittingSchematic = false;
@@ -28,8 +28,8 @@ constexpr int32_t kSaveChangesDialogId = 1042;
 constexpr int16_t kSaveChangesTextItem = 5;
 constexpr int16_t kSaveChangesIconItem = 6;
 constexpr int16_t kSaveButton = 1, kDiscardButton = 3;
-constexpr uint16_t kSheetWindowStyle = kWindowCloseBox | kWindowGrowBox | kWindowZoomBox |
-                                       kWindowHorizontalScrollBar | kWindowVerticalScrollBar;
+constexpr uint16_t kSheetWindowStyle =
+    kWindowCloseBox | kWindowGrowBox | kWindowZoomBox | kWindowHorizontalScrollBar | kWindowVerticalScrollBar;
 
 int32_t gUntitledCount = 0;
 constexpr int16_t kCustomScaleLimit = 950;
@@ -43,10 +43,10 @@ std::map<const SheetRecord*, SelectionHilite*>& Hilites() {
   // gone, and a later release may still look a sheet up.
   static auto* hilites = new std::map<const SheetRecord*, SelectionHilite*>;
   static const bool registered = (ReleaseAtExit([] {
-                                   for (auto& [sheet, hilite] : *hilites) DisposeSelectionHilite(hilite);
-                                   hilites->clear();
-                                 }),
-                                 true);
+                                    for (auto& [sheet, hilite] : *hilites) DisposeSelectionHilite(hilite);
+                                    hilites->clear();
+                                  }),
+                                  true);
   (void)registered;
   return *hilites;
 }
@@ -135,8 +135,7 @@ int16_t SaveChangesProc(DialogRef dialog, const DialogMessage* message) {
 // grid chosen last.
 void TakeNewSheetPreferences(SheetRecord* sheet) {
   if (gSchematicPrefs)
-    std::memcpy(sheet->stored.netNamePrefix, &gSchematicPrefs->documentSettings,
-                sizeof(DocumentSettings));
+    std::memcpy(sheet->stored.netNamePrefix, &gSchematicPrefs->documentSettings, sizeof(DocumentSettings));
   sheet->stored.gridStep = gDefaultGrid;
 }
 
@@ -176,9 +175,8 @@ bool NewSheetWindow(const std::string& title, SheetWindowPanes* panes) {
   Rect frame{};
   GetDefaultDocumentRect(&frame);
   frame.bottom = int16_t(frame.bottom - 10);
-  WindowRef window =
-      NewDocumentWindow(&frame, title.empty() ? "Untitled" : title, false, kSheetWindowKind,
-                        kSheetWindowStyle, SheetWindowProc, nullptr, WindowKindIconId(kSheetWindowKind));
+  WindowRef window = NewDocumentWindow(&frame, title.empty() ? "Untitled" : title, false, kSheetWindowKind,
+                                       kSheetWindowStyle, SheetWindowProc, nullptr, WindowKindIconId(kSheetWindowKind));
   if (!window) return false;
   SetWindowMinimumSize(window, kSheetWindowMinWidth, kSheetWindowMinHeight);
   SetWindowDrawingInset(window, kSheetContentInsetLeft, kSheetContentInsetTop);
@@ -218,8 +216,7 @@ void RestoreSheetWindowState(SheetRecord* sheet, WindowRef window) {
   const Point scroll = block.scrollPosition;
   gRestoringSheetView = true;
   Rect frame = kept;
-  if (frame.right > frame.left && frame.bottom > frame.top && FitRectToDesktop(&frame))
-    SetWindowBounds(window, &frame);
+  if (frame.right > frame.left && frame.bottom > frame.top && FitRectToDesktop(&frame)) SetWindowBounds(window, &frame);
   if (scroll.h > 0 || scroll.v > 0) ScrollWindowTo(window, scroll.h, scroll.v);
   gRestoringSheetView = false;
 }
@@ -313,8 +310,7 @@ void SetWindowRulers(WindowRef window, bool show) {
 }
 
 SaveChangesAnswer AskSaveChanges(const std::string& name) {
-  SaveChangesRecord rec{"Save changes to \"" + name + "\" before " +
-                        (gQuittingSchematic ? "quitting?" : "closing?")};
+  SaveChangesRecord rec{"Save changes to \"" + name + "\" before " + (gQuittingSchematic ? "quitting?" : "closing?")};
   HideStatusNote();
   switch (RunModalDialog(kSaveChangesDialogId, kSaveQuestionDialogFlags, SaveChangesProc, &rec)) {
     case kSaveButton:
@@ -344,10 +340,9 @@ bool ZoomWindowToRect(WindowRef window, const Point* mouse, Rect rect, int16_t* 
   GetWindowPaneRect(window, kMainPane, &content);
   const double width = std::max(1, rect.right - rect.left);
   const double height = std::max(1, rect.bottom - rect.top);
-  const double fit = std::min((content.right - content.left) / width,
-                              (content.bottom - content.top) / height);
-  const int16_t zoomed = int16_t(std::clamp(std::floor(fit * 100.0 + 0.5), double(kMinZoomScale),
-                                            double(kCustomScaleLimit)));
+  const double fit = std::min((content.right - content.left) / width, (content.bottom - content.top) / height);
+  const int16_t zoomed =
+      int16_t(std::clamp(std::floor(fit * 100.0 + 0.5), double(kMinZoomScale), double(kCustomScaleLimit)));
   if (zoomed == scaleH && zoomed == scaleV) return false;
   SetWindowScale(window, zoomed, zoomed);
   if (SheetRecord* sheet = SheetOfWindow(window)) sheet->viewScale = zoomed;

@@ -19,11 +19,11 @@
 #include <string>
 
 #include "platform/core/Files.h"
+#include "platform/core/HookChain.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/textwindows/TextWindows.h"
-#include "platform/core/HookChain.h"
 
 // Window kinds of the editor (the project window's, kProjectWindowKind, and the
 // text window's, kTextWindowKind, are their own headers') and the icons the Window

@@ -10,14 +10,14 @@
 #include "platform/ui/Windows.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
-#include "suite/dialogs/CommonDialogs.h"
 #include "schematic/editor/windows/SheetOverlay.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "suite/dialogs/CommonDialogs.h"
 
 namespace {
 
@@ -144,9 +144,12 @@ bool AskWiringQuestion(const char* message, const char* confirm, const char* can
 int16_t RunSurvivingNameDialog(bool buses, const std::string& first, const std::string& second) {
   SurvivorRecord r{buses, first, second};
   switch (RunModalDialog(kSurvivingNameDialogId, kCommonDialogFlags, SurvivorProc, &r)) {
-    case 3: return 1;
-    case 4: return 2;
-    default: return 0;
+    case 3:
+      return 1;
+    case 4:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -155,7 +158,8 @@ void InstallWiringHooks() {
   gSchematicDatabaseHooks.runBusMembersDialog = RunBusMembersForSheet;
   gSchematicDatabaseHooks.runCrossSheetDialog = RunCrossSheetForSheet;
   gSchematicDatabaseHooks.askConfirmation = AskWiringQuestion;
-  gSchematicDatabaseHooks.chooseSurvivingName = [](bool buses, const unsigned char* first, const unsigned char* second) {
+  gSchematicDatabaseHooks.chooseSurvivingName = [](bool buses, const unsigned char* first,
+                                                   const unsigned char* second) {
     return RunSurvivingNameDialog(buses, PStrToString(first), PStrToString(second));
   };
   gSchematicDatabaseHooks.drawCurrentWire = DrawCurrentWire;
@@ -167,5 +171,7 @@ void InstallWiringHooks() {
   gSchematicDatabaseHooks.beepIfWarningsOn = [] {
     if (gSchematicPrefs && (gSchematicPrefs->beepOptions & kBeepOnConnect)) MessageBeep(0);
   };
-  gSchematicDatabaseHooks.automaticNetNames = [] { return !gSchematicPrefs || (gSchematicPrefs->namingOptions & kAutoNetNames) != 0; };
+  gSchematicDatabaseHooks.automaticNetNames = [] {
+    return !gSchematicPrefs || (gSchematicPrefs->namingOptions & kAutoNetNames) != 0;
+  };
 }

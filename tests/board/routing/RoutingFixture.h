@@ -36,8 +36,7 @@ class RoutingTest : public editing_test::EditingTest {
     for (int16_t layer = 1; layer <= 32; ++layer) {
       DesignElement& slot = d->viaStacks[0][layer - 1];
       if (layer == 2 || layer == 3 || layer == 6)
-        SetElement(&slot, 50, 28, 50, 10, 0, 0, kRoundPadKind, layer, Pt(0, 0),
-                   Rect{-25, -25, 25, 25});
+        SetElement(&slot, 50, 28, 50, 10, 0, 0, kRoundPadKind, layer, Pt(0, 0), Rect{-25, -25, 25, 25});
       else
         slot.kind = kNoElementKind;
     }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "board/shell/designs/DesignState.h"
-#include "board/shell/designs/DesignWindows.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/designs/DesignWindows.h"
 #include "board/shell/settings/Preferences.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
@@ -35,10 +35,8 @@ class AppShellTest : public DesignFileTest {
     ResetPreferences();
   }
   void TearDown() override {
-    while (WindowRef w = FindWindowOfKind(nullptr, kDesignWindowKind, kFindHiddenWindows))
-      DisposeDesignWindow(w);
-    while (WindowRef w = FindWindowOfKind(nullptr, kAnyWindowKind, kFindHiddenWindows))
-      DisposeWindow(w);
+    while (WindowRef w = FindWindowOfKind(nullptr, kDesignWindowKind, kFindHiddenWindows)) DisposeDesignWindow(w);
+    while (WindowRef w = FindWindowOfKind(nullptr, kAnyWindowKind, kFindHiddenWindows)) DisposeWindow(w);
     SetCommandHandler(nullptr);
     SetMenuAdjustHook(nullptr, nullptr);
     ResetMenus();

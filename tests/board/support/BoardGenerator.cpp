@@ -48,8 +48,7 @@ constexpr int16_t kThermalViaStack = 2;
 Point Pt(int32_t v, int32_t h) { return Point{int16_t(v), int16_t(h)}; }
 
 Rect Around(Point p, int32_t halfH, int32_t halfV) {
-  return Rect{int16_t(p.v - halfV), int16_t(p.h - halfH), int16_t(p.v + halfV),
-              int16_t(p.h + halfH)};
+  return Rect{int16_t(p.v - halfV), int16_t(p.h - halfH), int16_t(p.v + halfV), int16_t(p.h + halfH)};
 }
 
 Rect Span(Point a, Point b, int32_t grow) {
@@ -98,8 +97,7 @@ struct Footprint {
   int32_t Elements() const { return int32_t(pads.size() + art.size()); }
   // Thermal reliefs its ground pins get (the through-hole ones).
   int32_t Thermals() const {
-    return int32_t(std::count_if(pads.begin(), pads.end(),
-                                 [](const PadSpec& p) { return p.ground && p.hole > 1; }));
+    return int32_t(std::count_if(pads.begin(), pads.end(), [](const PadSpec& p) { return p.ground && p.hole > 1; }));
   }
 };
 
@@ -112,16 +110,15 @@ DesignElement SilkLine(int32_t v, int32_t h, int32_t dv, int32_t dh, int16_t wid
 
 DesignElement SilkBox(int32_t top, int32_t left, int32_t bottom, int32_t right, int16_t width = 8) {
   DesignElement e;
-  SetElement(&e, width, int16_t(right - left), int16_t(bottom - top), 0, 0, 0, kRectFrameKind,
-             kSilkLayer, Pt(top, left), Span(Pt(top, left), Pt(bottom, right), width / 2));
+  SetElement(&e, width, int16_t(right - left), int16_t(bottom - top), 0, 0, 0, kRectFrameKind, kSilkLayer,
+             Pt(top, left), Span(Pt(top, left), Pt(bottom, right), width / 2));
   return e;
 }
 
 DesignElement SilkCircle(int32_t v, int32_t h, int32_t radius, int16_t width = 8) {
   DesignElement e;
-  SetElement(&e, width, int16_t(2 * radius), int16_t(2 * radius), 0, 0, 0, kOvalFrameKind,
-             kSilkLayer, Pt(v - radius, h - radius),
-             Span(Pt(v - radius, h - radius), Pt(v + radius, h + radius), width / 2));
+  SetElement(&e, width, int16_t(2 * radius), int16_t(2 * radius), 0, 0, 0, kOvalFrameKind, kSilkLayer,
+             Pt(v - radius, h - radius), Span(Pt(v - radius, h - radius), Pt(v + radius, h + radius), width / 2));
   return e;
 }
 
@@ -131,8 +128,8 @@ DesignElement SilkArc(Rect oval, int16_t start, int16_t sweep, int16_t width = 8
   return e;
 }
 
-PadSpec Pad(int32_t v, int32_t h, int16_t kind, int16_t width, int16_t hole, int16_t length,
-            int8_t faces, bool ground = false) {
+PadSpec Pad(int32_t v, int32_t h, int16_t kind, int16_t width, int16_t hole, int16_t length, int8_t faces,
+            bool ground = false) {
   return PadSpec{Pt(v, h), kind, width, hole, length, faces, ground};
 }
 
@@ -143,8 +140,7 @@ Footprint Dip(int n) {
   int m = n / 2;
   for (int i = 0; i < m; ++i)
     f.pads.push_back(Pad(150, -(m - 1) * 50 + 100 * i, i == 0 ? 4 : 1, 60, 35, 60, +1, i == m - 1));
-  for (int i = 0; i < m; ++i)
-    f.pads.push_back(Pad(-150, (m - 1) * 50 - 100 * i, 1, 60, 35, 60, -1));
+  for (int i = 0; i < m; ++i) f.pads.push_back(Pad(-150, (m - 1) * 50 - 100 * i, 1, 60, 35, 60, -1));
   f.art = {SilkBox(-100, -m * 50, 100, m * 50),
            SilkArc(Rect{-30, int16_t(-m * 50 - 30), 30, int16_t(-m * 50 + 30)}, 0, 180)};
   f.halfV = 184;
@@ -153,18 +149,15 @@ Footprint Dip(int n) {
 }
 
 // Small outline and thin-shrink packages: two rows of tall pads.
-Footprint SmallOutline(const std::string& name, int n, int16_t pitch, int16_t padWidth,
-                       int16_t padLength, int32_t row, int32_t body) {
+Footprint SmallOutline(const std::string& name, int n, int16_t pitch, int16_t padWidth, int16_t padLength, int32_t row,
+                       int32_t body) {
   Footprint f{name, "U"};
   int m = n / 2;
   int32_t first = -(m - 1) * pitch / 2;
-  for (int i = 0; i < m; ++i)
-    f.pads.push_back(Pad(row, first + pitch * i, 6, padWidth, 0, padLength, +1, i == m - 1));
-  for (int i = 0; i < m; ++i)
-    f.pads.push_back(Pad(-row, -first - pitch * i, 6, padWidth, 0, padLength, -1));
+  for (int i = 0; i < m; ++i) f.pads.push_back(Pad(row, first + pitch * i, 6, padWidth, 0, padLength, +1, i == m - 1));
+  for (int i = 0; i < m; ++i) f.pads.push_back(Pad(-row, -first - pitch * i, 6, padWidth, 0, padLength, -1));
   int32_t halfBody = -first + padWidth / 2 + 12;
-  f.art = {SilkBox(-body, -halfBody, body, halfBody, 6),
-           SilkCircle(body - 22, -halfBody + 22, 8, 6)};
+  f.art = {SilkBox(-body, -halfBody, body, halfBody, 6), SilkCircle(body - 22, -halfBody + 22, 8, 6)};
   f.halfV = row + padLength / 2 + 4;
   f.halfH = halfBody + 4;
   return f;
@@ -185,9 +178,8 @@ Footprint Qfp(int n) {
     f.pads.push_back(Pad(-first - 20 * i, row, 5, 11, 0, 60, 0, i % 8 == 3));
   for (int i = 0; i < q; ++i)  // top, right to left
     f.pads.push_back(Pad(-row, -first - 20 * i, 6, 11, 0, 60, -1));
-  f.art = {SilkLine(-body, -body, 0, 2 * body), SilkLine(-body, body, 2 * body, 0),
-           SilkLine(body, body, 0, -2 * body), SilkLine(body, -body, -2 * body, 0),
-           SilkCircle(-body + 30, -body + 30, 10, 6)};
+  f.art = {SilkLine(-body, -body, 0, 2 * body), SilkLine(-body, body, 2 * body, 0), SilkLine(body, body, 0, -2 * body),
+           SilkLine(body, -body, -2 * body, 0), SilkCircle(-body + 30, -body + 30, 10, 6)};
   f.halfV = row + 35;
   f.halfH = row + 95;  // room for the thermal vias of the side pins
   return f;
@@ -229,8 +221,7 @@ Footprint Chip(const std::string& name, const std::string& prefix, int16_t size,
 
 Footprint Sot23() {
   Footprint f{"SOT23", "Q"};
-  f.pads = {Pad(45, -37, 6, 30, 0, 40, +1), Pad(45, 37, 6, 30, 0, 40, +1),
-            Pad(-45, 0, 6, 30, 0, 40, -1)};
+  f.pads = {Pad(45, -37, 6, 30, 0, 40, +1), Pad(45, 37, 6, 30, 0, 40, +1), Pad(-45, 0, 6, 30, 0, 40, -1)};
   f.art = {SilkLine(-25, -60, 0, 40, 6), SilkLine(-25, 20, 0, 40, 6), SilkLine(25, -60, 0, 120, 6)};
   f.halfV = 70;
   f.halfH = 66;
@@ -254,8 +245,7 @@ Footprint Header(int columns) {
 // A regulator: three oval pads below its tab; the middle one ground.
 Footprint To220() {
   Footprint f{"TO220", "VR"};
-  for (int i = 0; i < 3; ++i)
-    f.pads.push_back(Pad(80, -100 + 100 * i, 3, 70, 45, 110, i == 1 ? 0 : +1, i == 1));
+  for (int i = 0; i < 3; ++i) f.pads.push_back(Pad(80, -100 + 100 * i, 3, 70, 45, 110, i == 1 ? 0 : +1, i == 1));
   f.art = {SilkBox(-200, -200, 10, 200), SilkLine(-150, -200, 0, 400)};
   f.halfV = 204;
   f.halfH = 206;
@@ -344,8 +334,7 @@ struct Channel {
 
 class Builder {
  public:
-  Builder(DesignRecord* design, const Options& options)
-      : g_(design), options_(options), random_(options.seed) {}
+  Builder(DesignRecord* design, const Options& options) : g_(design), options_(options), random_(options.seed) {}
 
   bool Run(Summary* summary);
 
@@ -362,8 +351,7 @@ class Builder {
   void MakePlaneNet();
   int32_t NewNamedNet(const std::string& name);
   int32_t PinTie(int32_t net, const Part& part, int32_t pad);
-  int32_t NewLink(int32_t net, int32_t a, int32_t b, int16_t width, int16_t layer,
-                  const std::vector<Point>& path);
+  int32_t NewLink(int32_t net, int32_t a, int32_t b, int16_t width, int16_t layer, const std::vector<Point>& path);
   void FinishNet(int32_t net);
 
   DesignRecord* g_;
@@ -433,8 +421,7 @@ void Builder::PrepareDesign() {
     g_->viaStackMarker = 1;
     g_->viaStackCount = 1;
     DesignElement pad;
-    SetElement(&pad, 50, 35, 50, 10, 0, 0, kRoundPadKind, kCommonPadLayer, Pt(0, 0),
-               Rect{-25, -25, 25, 25});
+    SetElement(&pad, 50, 35, 50, 10, 0, 0, kRoundPadKind, kCommonPadLayer, Pt(0, 0), Rect{-25, -25, 25, 25});
     for (int s = 0; s < kViaStackCount; ++s) {
       for (int l = 0; l < 32; ++l) {
         g_->viaStacks[s][l] = pad;
@@ -449,12 +436,12 @@ void Builder::PrepareDesign() {
     g_->viaStackCount = 3;
     for (int s = 1; s <= 2; ++s) {
       for (int l = 0; l < 32; ++l) g_->viaStacks[s][l].kind = kNoElementKind;
-      SetElement(&g_->viaStacks[s][kCommonPadLayer - 1], 20, 10, 20, 0, 0, 0, kRoundPadKind,
-                 kCommonPadLayer, Pt(0, 0), Rect{-10, -10, 10, 10});
+      SetElement(&g_->viaStacks[s][kCommonPadLayer - 1], 20, 10, 20, 0, 0, 0, kRoundPadKind, kCommonPadLayer, Pt(0, 0),
+                 Rect{-10, -10, 10, 10});
       g_->viaStackRects[s] = Rect{-10, -10, 10, 10};
     }
-    SetElement(&g_->viaStacks[kThermalViaStack][kPlaneLayer - 1], 36, 10, 36, 8, 0, 0,
-               kSpokePadRoundKind, kPlaneLayer, Pt(0, 0), Rect{-18, -18, 18, 18});
+    SetElement(&g_->viaStacks[kThermalViaStack][kPlaneLayer - 1], 36, 10, 36, 8, 0, 0, kSpokePadRoundKind, kPlaneLayer,
+               Pt(0, 0), Rect{-18, -18, 18, 18});
     g_->viaStackRects[kThermalViaStack] = Rect{-18, -18, 18, 18};
   }
   bool typed = std::any_of(std::begin(g_->layerAttributes), std::end(g_->layerAttributes),
@@ -520,15 +507,12 @@ bool Builder::PlanParts(int32_t* fiducials) {
 bool Builder::PlaceParts() {
   double area = 0;
   for (const Part& p : parts_)
-    area +=
-        double(2 * p.footprint->halfH + kPartGap) * double(2 * p.footprint->halfV + kChannel + 40);
+    area += double(2 * p.footprint->halfH + kPartGap) * double(2 * p.footprint->halfV + kChannel + 40);
   // Four by three, or as wide as the coordinate range allows.
-  int32_t width = std::min(int32_t(std::sqrt(area * 4.0 / 3.0) * 1.02),
-                           kBoardMax - kBoardOrigin.h - 2 * kMargin);
+  int32_t width = std::min(int32_t(std::sqrt(area * 4.0 / 3.0) * 1.02), kBoardMax - kBoardOrigin.h - 2 * kMargin);
   // Parts of one height share rows, as on a real board (and the rows stay low).
-  std::stable_sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) {
-    return a.footprint->halfV > b.footprint->halfV;
-  });
+  std::stable_sort(parts_.begin(), parts_.end(),
+                   [](const Part& a, const Part& b) { return a.footprint->halfV > b.footprint->halfV; });
   std::vector<std::vector<int32_t>> rows(1);
   int32_t x = 0;
   for (int32_t i = 0; i < int32_t(parts_.size()); ++i) {
@@ -550,8 +534,7 @@ bool Builder::PlaceParts() {
     }
     // The last row keeps the usual gap; the others are spread to the width.
     int32_t gaps = int32_t(rows[r].size()) - 1;
-    int32_t gap =
-        (r + 1 < rows.size() && gaps > 0) ? std::max(kPartGap, (width - used) / gaps) : kPartGap;
+    int32_t gap = (r + 1 < rows.size() && gaps > 0) ? std::max(kPartGap, (width - used) / gaps) : kPartGap;
     int32_t h = left;
     for (int32_t i : rows[r]) {
       Part& part = parts_[size_t(i)];
@@ -574,9 +557,8 @@ bool Builder::PlaceParts() {
   return true;
 }
 
-Handle Builder::NewObject(const std::string& name, const std::string& refDes,
-                          const std::string& footprint, const std::vector<DesignElement>& elements,
-                          bool withText) {
+Handle Builder::NewObject(const std::string& name, const std::string& refDes, const std::string& footprint,
+                          const std::vector<DesignElement>& elements, bool withText) {
   Handle object = NewObjectHeader(&g_->objectListHead, &g_->objectListTail);
   if (!object) return 0;
   int16_t number = int16_t(++objectNumber_);
@@ -621,8 +603,7 @@ void Builder::AddText(const std::string& string, int16_t type, int16_t object, P
   text->stored.vectorLineWidth = 6;
   SetTextFlag(text, kTextVector, true);
   int32_t width = int32_t(string.size()) * kTextHeight * 7 / 10 + 2;
-  text->stored.bounds =
-      Rect{topLeft.v, topLeft.h, int16_t(topLeft.v + kTextHeight), int16_t(topLeft.h + width)};
+  text->stored.bounds = Rect{topLeft.v, topLeft.h, int16_t(topLeft.v + kTextHeight), int16_t(topLeft.h + width)};
   ++made_.texts;
 }
 
@@ -642,12 +623,11 @@ void Builder::MakeObjects(int32_t fiducials) {
   edgeLine(b.bottom, b.right, 0, -width);
   edgeLine(b.bottom, b.left, -height, 0);
   NewObject("BOARD", "", "", edge, false);
-  Point corners[4] = {Pt(b.top + 180, b.left + 180), Pt(b.top + 180, b.right - 180),
-                      Pt(b.bottom - 180, b.left + 180), Pt(b.bottom - 180, b.right - 180)};
+  Point corners[4] = {Pt(b.top + 180, b.left + 180), Pt(b.top + 180, b.right - 180), Pt(b.bottom - 180, b.left + 180),
+                      Pt(b.bottom - 180, b.right - 180)};
   for (int i = 0; i < 4; ++i) {
     DesignElement hole;
-    SetElement(&hole, 125, 125, 0, 0, 0, 0, kHoleKind, kToolingLayer, corners[i],
-               Around(corners[i], 63, 63));
+    SetElement(&hole, 125, 125, 0, 0, 0, 0, kHoleKind, kToolingLayer, corners[i], Around(corners[i], 63, 63));
     NewObject("MH" + std::to_string(i + 1), "MH" + std::to_string(i + 1), "HOLE125", {hole}, false);
   }
   // The parts, each with its reference designator above it.
@@ -680,8 +660,8 @@ void Builder::MakeObjects(int32_t fiducials) {
     SetElement(&pad, 40, 0, 40, 0, 1, 0, kRoundPadKind, kTopPadLayer, at, Around(at, 20, 20));
     NewObject("FID" + std::to_string(i + 1), "FID" + std::to_string(i + 1), "FID40", {pad}, false);
   }
-  AddText("QUORL TEST BOARD  " + std::to_string(options_.elements) + " ELEMENTS", kTextFreeDrawing,
-          0, Pt(b.bottom - 90, b.left + 400));
+  AddText("QUORL TEST BOARD  " + std::to_string(options_.elements) + " ELEMENTS", kTextFreeDrawing, 0,
+          Pt(b.bottom - 90, b.left + 400));
   AddText("REV A", kTextFreeDrawing, 0, Pt(b.bottom - 90, b.right - 700));
 }
 
@@ -751,8 +731,7 @@ std::vector<Point> CleanPath(const std::vector<Point>& in) {
     if (out.size() >= 2) {
       Point a = out[out.size() - 2], b = out.back();
       int32_t d1v = b.v - a.v, d1h = b.h - a.h, d2v = p.v - b.v, d2h = p.h - b.h;
-      if (int64_t(d1v) * d2h == int64_t(d1h) * d2v && int64_t(d1v) * d2v + int64_t(d1h) * d2h > 0)
-        out.pop_back();
+      if (int64_t(d1v) * d2h == int64_t(d1h) * d2v && int64_t(d1v) * d2v + int64_t(d1h) * d2h > 0) out.pop_back();
     }
     out.push_back(p);
   }
@@ -766,8 +745,8 @@ std::vector<Point> TrackPath(Point from, Point to, int32_t v) {
   int32_t dh = to.h - from.h, s = dh > 0 ? 1 : -1;
   int32_t jog = std::min({kJog, std::abs(dh) / 2, std::abs(v - from.v), std::abs(v - to.v)});
   int32_t sa = v > from.v ? 1 : -1, sb = v > to.v ? 1 : -1;
-  return CleanPath({from, Pt(v - sa * jog, from.h), Pt(v, from.h + s * jog), Pt(v, to.h - s * jog),
-                    Pt(v - sb * jog, to.h), to});
+  return CleanPath(
+      {from, Pt(v - sa * jog, from.h), Pt(v, from.h + s * jog), Pt(v, to.h - s * jog), Pt(v - sb * jog, to.h), to});
 }
 
 // The nets of one run of pins along a channel: a chain from pin to pin in
@@ -775,8 +754,7 @@ std::vector<Point> TrackPath(Point from, Point to, int32_t v) {
 // each layer the traces of a channel lie side by side and never cross.
 void Builder::RouteRun(const Channel& channel, const std::vector<ChannelPin>& run) {
   ++signalNets_;
-  std::string name = signalNets_ % 7 == 0 ? "SIG" + std::to_string(signalNets_)
-                                          : "N:" + std::to_string(++netNumber_);
+  std::string name = signalNets_ % 7 == 0 ? "SIG" + std::to_string(signalNets_) : "N:" + std::to_string(++netNumber_);
   int32_t net = NewNamedNet(name);
   if (!net) return;
   int16_t width = int16_t(signalNets_ % 10 == 0 ? kWideTrack : kTrackWidth);
@@ -802,8 +780,7 @@ void Builder::RouteRun(const Channel& channel, const std::vector<ChannelPin>& ru
     bool bottom = (i > 0 && routed[i - 1] && layer[i - 1] == kBottomLayer) ||
                   (i + 1 < n && routed[i] && layer[i] == kBottomLayer);
     if (spec.hole <= 1 && bottom) {
-      Point via =
-          Pt(faces[i] > 0 ? channel.top + kFanoutDepth : channel.bottom - kFanoutDepth, at[i].h);
+      Point via = Pt(faces[i] > 0 ? channel.top + kFanoutDepth : channel.bottom - kFanoutDepth, at[i].h);
       start[i] = NewNetTie(GetNet(g_->netStore, net), via);
       GetNetTie(start[i], GetNet(g_->netStore, net))->viaStack = kSmallViaStack;
       NewLink(net, pinTie[i], start[i], width, kTopLayer, {at[i], via});
@@ -852,8 +829,7 @@ bool Builder::MakeSignalNets() {
   }
   int32_t available = 0, most = 0;
   for (Channel& c : channels_) {
-    std::stable_sort(c.pins.begin(), c.pins.end(),
-                     [](const ChannelPin& a, const ChannelPin& b) { return a.h < b.h; });
+    std::stable_sort(c.pins.begin(), c.pins.end(), [](const ChannelPin& a, const ChannelPin& b) { return a.h < b.h; });
     std::vector<ChannelPin> kept;
     for (const ChannelPin& pin : c.pins) {
       if (!kept.empty() && pin.h - kept.back().h < kPinSpacing) continue;
@@ -872,9 +848,8 @@ bool Builder::MakeSignalNets() {
   std::vector<int32_t> share(channels_.size());
   int32_t given = 0;
   for (size_t c = 0; c < channels_.size(); ++c) {
-    share[c] =
-        std::min<int32_t>(int32_t(int64_t(wanted) * int64_t(channels_[c].pins.size()) / available),
-                          int32_t(channels_[c].pins.size()) / 2);
+    share[c] = std::min<int32_t>(int32_t(int64_t(wanted) * int64_t(channels_[c].pins.size()) / available),
+                                 int32_t(channels_[c].pins.size()) / 2);
     given += share[c];
   }
   for (size_t c = 0; given < wanted; c = (c + 1) % channels_.size()) {

@@ -109,9 +109,7 @@ class BoardScriptTest : public BoardEditorRunTest {
   }
 
   // A saved design, read back (current while the test looks at it).
-  DesignRecord* Saved(const std::string& file) {
-    return scripted_run::OpenSavedDesign(scratch_, file);
-  }
+  DesignRecord* Saved(const std::string& file) { return scripted_run::OpenSavedDesign(scratch_, file); }
   static Handle Object(DesignRecord* g, int16_t number) {
     for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
       if (HandleAs<DesignObject>(h)->number == number) return h;

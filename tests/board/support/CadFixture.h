@@ -60,8 +60,8 @@ struct Board {
   int32_t gnd = 0, signal = 0, n3 = 0, r2b = 0;
 };
 
-inline Handle AddObject(DesignRecord* g, int16_t number, const char* name, const char* ref,
-                        const char* footprint, bool layered) {
+inline Handle AddObject(DesignRecord* g, int16_t number, const char* name, const char* ref, const char* footprint,
+                        bool layered) {
   Handle object = NewObjectHeader(&g->objectListHead, &g->objectListTail);
   EXPECT_NE(object, 0u);
   HandleAs<DesignObject>(object)->number = number;
@@ -73,8 +73,7 @@ inline Handle AddObject(DesignRecord* g, int16_t number, const char* name, const
   return object;
 }
 
-inline void AddPad(Handle object, int16_t kind, int16_t hole, int16_t pin, int16_t layer,
-                   Point at) {
+inline void AddPad(Handle object, int16_t kind, int16_t hole, int16_t pin, int16_t layer, Point at) {
   DesignElement e;
   SetElement(&e, 60, hole, 0, 0, pin, 0, kind, layer, at,
              Rect{int16_t(at.v - 30), int16_t(at.h - 30), int16_t(at.v + 30), int16_t(at.h + 30)});
@@ -101,8 +100,8 @@ inline NetRecord* NetAt(DesignRecord* g, int32_t net) {
 
 // A tie of the net: a pin of the object (element 0: found by the point) or,
 // without an object, a via; the element, when given, points back at it.
-inline int32_t AddTie(DesignRecord* g, int32_t net, int16_t kind, Handle object, int32_t element,
-                      Point at, bool thermalVia = false) {
+inline int32_t AddTie(DesignRecord* g, int32_t net, int16_t kind, Handle object, int32_t element, Point at,
+                      bool thermalVia = false) {
   TieRecord* tie = InitTieRecord(NetAt(g, net)->ties);
   EXPECT_NE(tie, nullptr);
   int32_t index = int32_t(tie->ownIndex);

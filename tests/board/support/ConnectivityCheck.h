@@ -84,10 +84,8 @@ inline std::string ConnectivityProblems(DesignRecord* design) {
       const DesignElement* pad = ObjectElement(Handle(tie->object), int32_t(tie->element));
       if (!pad) {
         problems += "pin tie " + std::to_string(t) + " of net " + std::to_string(n) + " has no pad\n";
-      } else if (pad->point.h != tie->point.h || pad->point.v != tie->point.v ||
-                 pad->net != n || pad->tie != t) {
-        problems += "pin tie " + std::to_string(t) + " at " + P(tie->point) + ", its pad at " +
-                    P(pad->point) + "\n";
+      } else if (pad->point.h != tie->point.h || pad->point.v != tie->point.v || pad->net != n || pad->tie != t) {
+        problems += "pin tie " + std::to_string(t) + " at " + P(tie->point) + ", its pad at " + P(pad->point) + "\n";
       }
     }
     int32_t l = 0;
@@ -96,11 +94,11 @@ inline std::string ConnectivityProblems(DesignRecord* design) {
       const TieRecord* a = link->startTie ? GetNetTie(int32_t(link->startTie), net) : nullptr;
       const TieRecord* b = link->endTie ? GetNetTie(int32_t(link->endTie), net) : nullptr;
       if (a && (a->point.h != link->startPoint.h || a->point.v != link->startPoint.v))
-        problems += "link " + std::to_string(l) + " starts at " + P(link->startPoint) +
-                    ", its tie is at " + P(a->point) + "\n";
+        problems +=
+            "link " + std::to_string(l) + " starts at " + P(link->startPoint) + ", its tie is at " + P(a->point) + "\n";
       if (b && (b->point.h != link->endPoint.h || b->point.v != link->endPoint.v))
-        problems += "link " + std::to_string(l) + " ends at " + P(link->endPoint) +
-                    ", its tie is at " + P(b->point) + "\n";
+        problems +=
+            "link " + std::to_string(l) + " ends at " + P(link->endPoint) + ", its tie is at " + P(b->point) + "\n";
     }
   }
   const std::string before = NetSnapshot(design);

@@ -3,11 +3,11 @@
 // questions keep going to the recording default hooks).
 #pragma once
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/designs/DesignCreation.h"
-#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/hooks/BoardShellHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
+#include "board/shell/settings/DefaultsRecord.h"
 
 inline void InstallCreationHooks() {
   gDatabaseHooks.shell.newDesignRecord = [](ConstStringPtr name) {

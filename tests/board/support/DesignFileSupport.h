@@ -12,8 +12,8 @@
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
-#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
@@ -29,13 +29,12 @@ struct Footprint {
   int16_t designs = gOpenDesignWindows;
   DesignRecord* current = gCurrentDesign;
   bool operator==(const Footprint& o) const {
-    return zoneBlocks == o.zoneBlocks && texts == o.texts && designs == o.designs &&
-           current == o.current;
+    return zoneBlocks == o.zoneBlocks && texts == o.texts && designs == o.designs && current == o.current;
   }
 };
 inline std::ostream& operator<<(std::ostream& out, const Footprint& f) {
-  return out << "{blocks " << f.zoneBlocks << ", texts " << f.texts << ", designs " << f.designs
-             << ", current " << static_cast<const void*>(f.current) << "}";
+  return out << "{blocks " << f.zoneBlocks << ", texts " << f.texts << ", designs " << f.designs << ", current "
+             << static_cast<const void*>(f.current) << "}";
 }
 
 // The text of a name entry and of a text record, as C++ strings.
@@ -77,9 +76,7 @@ class DesignFileTest : public ShellTest {
     FSMakeFSSpecFromPath(scratch_.File(name), &spec);
     return spec;
   }
-  std::string Bytes(const std::string& name) const {
-    return testing_platform::ReadWholeFile(scratch_.File(name));
-  }
+  std::string Bytes(const std::string& name) const { return testing_platform::ReadWholeFile(scratch_.File(name)); }
   void Write(const std::string& name, const std::string& bytes) const {
     testing_platform::WriteWholeFile(scratch_.File(name), bytes);
   }
@@ -121,17 +118,13 @@ inline uint32_t GetLong(const std::string& bytes, size_t at) {
   std::memcpy(&v, bytes.data() + at, 4);
   return v;
 }
-inline void PutLong(std::string& bytes, size_t at, uint32_t v) {
-  std::memcpy(bytes.data() + at, &v, 4);
-}
+inline void PutLong(std::string& bytes, size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
 inline uint16_t GetWord(const std::string& bytes, size_t at) {
   uint16_t v = 0;
   std::memcpy(&v, bytes.data() + at, 2);
   return v;
 }
-inline void PutWord(std::string& bytes, size_t at, uint16_t v) {
-  std::memcpy(bytes.data() + at, &v, 2);
-}
+inline void PutWord(std::string& bytes, size_t at, uint16_t v) { std::memcpy(bytes.data() + at, &v, 2); }
 inline DesignDirectory DirectoryOf(const std::string& bytes) {
   DesignDirectory d;
   std::memcpy(&d, bytes.data() + kDesignDirectoryFileOffset, sizeof d);

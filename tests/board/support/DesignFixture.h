@@ -47,8 +47,8 @@ inline void Intern(DesignRecord* g, const char* text, NameEntry* entry) {
   InternNameEntry(s, entry, g->labelPool);
 }
 
-inline TextRecord* AddText(DesignRecord* g, const char* string, int16_t type, int16_t object,
-                           int16_t layer, TextStyle* style, Rect bounds) {
+inline TextRecord* AddText(DesignRecord* g, const char* string, int16_t type, int16_t object, int16_t layer,
+                           TextStyle* style, Rect bounds) {
   TextRecord* text = NewTextRecord(&g->textListHead, &g->textListTail);
   if (!text) return nullptr;
   Str255 s;
@@ -79,11 +79,9 @@ inline void SetPin(Handle object, int32_t element, int32_t net, int32_t tie) {
 
 // Fills the record. The design becomes current while it is filled.
 inline void PopulateDesign(DesignRecord* g, const Options& o = Options()) {
-  int64_t farthest = std::max<int64_t>({200 * int64_t(o.objects) + 150,
-                                        10 * int64_t(o.nets) + o.linksPerNet + 1,
+  int64_t farthest = std::max<int64_t>({200 * int64_t(o.objects) + 150, 10 * int64_t(o.nets) + o.linksPerNet + 1,
                                         20 * int64_t(o.linksPerNet + 1), 5020 + o.freeTexts});
-  if (farthest > kBoardLimit)
-    throw std::invalid_argument("a design fixture past the board's range");
+  if (farthest > kBoardLimit) throw std::invalid_argument("a design fixture past the board's range");
   InitTextStyles();
   gCurrentDesign = g;
   g->windowFrame = Rect{40, 60, 700, 900};
@@ -112,8 +110,7 @@ inline void PopulateDesign(DesignRecord* g, const Options& o = Options()) {
     d->number = int16_t(i + 1);
     d->group = int16_t(i % 3);
     StoreBitWord(d->flags, uint16_t(0x0100 * (i % 2)));
-    d->bounds =
-        Rect{int16_t(100 * i), int16_t(200 * i), int16_t(100 * i + 80), int16_t(200 * i + 150)};
+    d->bounds = Rect{int16_t(100 * i), int16_t(200 * i), int16_t(100 * i + 80), int16_t(200 * i + 150)};
     d->layers[0] = 0x60;
     d->serialIndex = i % 2 ? 2 : 0;
     std::string name = "DEV" + std::to_string(i + 1);
@@ -126,10 +123,9 @@ inline void PopulateDesign(DesignRecord* g, const Options& o = Options()) {
     for (int e = 0; e < o.elementsPerObject; ++e) {
       DesignElement element;
       Point at{int16_t(100 * i + 10 * (e % 8)), int16_t(200 * i + 10 * (e / 8))};
-      SetElement(
-          &element, 62, 35, 62, int16_t(e), int16_t(e + 1), uint16_t(e % 2 ? 0x8000 : 0),
-          int16_t(1 + e % 6), int16_t(2 + e % 2), at,
-          Rect{int16_t(at.v - 31), int16_t(at.h - 31), int16_t(at.v + 31), int16_t(at.h + 31)});
+      SetElement(&element, 62, 35, 62, int16_t(e), int16_t(e + 1), uint16_t(e % 2 ? 0x8000 : 0), int16_t(1 + e % 6),
+                 int16_t(2 + e % 2), at,
+                 Rect{int16_t(at.v - 31), int16_t(at.h - 31), int16_t(at.v + 31), int16_t(at.h + 31)});
       AppendElement(object, &element);
     }
     BitArraySet(g->objectNumberPool, i);
@@ -138,8 +134,8 @@ inline void PopulateDesign(DesignRecord* g, const Options& o = Options()) {
             Rect{int16_t(100 * i), int16_t(200 * i), int16_t(100 * i + 12), int16_t(200 * i + 30)});
   }
   for (int t = 0; t < o.freeTexts; ++t)
-    AddText(g, ("NOTE " + std::to_string(t)).c_str(), kTextFreeDrawing, 0, int16_t(20 + t % 5),
-            t % 2 ? bold : plain, Rect{int16_t(5000 + t), 10, int16_t(5020 + t), 90});
+    AddText(g, ("NOTE " + std::to_string(t)).c_str(), kTextFreeDrawing, 0, int16_t(20 + t % 5), t % 2 ? bold : plain,
+            Rect{int16_t(5000 + t), 10, int16_t(5020 + t), 90});
 
   // Nets: a pin, vias, a pin; link k from tie k to tie k + 1.
   int pin = 0;  // next free (object, element) pair
@@ -226,8 +222,7 @@ inline void PopulateDesign(DesignRecord* g, const Options& o = Options()) {
   // two pairs each.
   ElementArray table = g->masterReferenceTable;
   for (uint32_t r = 0; r < 2; ++r) {
-    const uint32_t pairs[4] = {0x11110000u + 4 * r, 0x11110001u + 4 * r, 0x11110002u + 4 * r,
-                               0x11110003u + 4 * r};
+    const uint32_t pairs[4] = {0x11110000u + 4 * r, 0x11110001u + 4 * r, 0x11110002u + 4 * r, 0x11110003u + 4 * r};
     AddMasterReferencePairs(table, pairs, 2);
   }
 
@@ -274,8 +269,7 @@ inline void FreeBareDesign(DesignRecord* g) {
     auto* net = static_cast<NetRecord*>(record);
     int32_t l = -1;
     void* lp = nullptr;
-    while (net->links && NextUsedElement(net->links, &l, &lp))
-      DisposeHandle(static_cast<LinkRecord*>(lp)->corners);
+    while (net->links && NextUsedElement(net->links, &l, &lp)) DisposeHandle(static_cast<LinkRecord*>(lp)->corners);
     DisposeElementArray(net->links);
     DisposeElementArray(net->ties);
   }

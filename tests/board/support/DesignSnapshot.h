@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/board/support/TestPoints.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/TextRecord.h"
 #include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/TestPoints.h"
 
 namespace design_snapshot {
 
@@ -24,9 +24,7 @@ using connectivity_check::P;
 
 using ::Pt;
 
-inline std::string Name(const unsigned char* s) {
-  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
+inline std::string Name(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 inline std::string Snapshot(DesignRecord* g, Point offset = Pt(0, 0)) {
   auto at = [&](Point p) { return P(Pt(p.v - offset.v, p.h - offset.h)); };
@@ -39,8 +37,8 @@ inline std::string Snapshot(DesignRecord* g, Point offset = Pt(0, 0)) {
     for (int32_t e = 1; e <= o->elementCount; ++e) {
       const DesignElement* el = ObjectElement(h, e);
       NetRecord* net = el->net > 0 ? GetNet(g->netStore, el->net) : nullptr;
-      s += " k" + std::to_string(el->kind) + "/L" + std::to_string(el->layer) + "@" +
-           at(el->point) + (net ? "=" + Name(net->name) : "");
+      s += " k" + std::to_string(el->kind) + "/L" + std::to_string(el->layer) + "@" + at(el->point) +
+           (net ? "=" + Name(net->name) : "");
     }
     items.push_back(s);
   }

@@ -31,8 +31,8 @@
 namespace eco_boards {
 
 // A device of two pads with its pin-number texts, name and description.
-inline Handle AddPart(DesignRecord* g, int16_t number, const char* reference, const char* name,
-                      const char* description, Point at) {
+inline Handle AddPart(DesignRecord* g, int16_t number, const char* reference, const char* name, const char* description,
+                      Point at) {
   Handle h = selection_fixture::AddDevice(g, number, reference, at);
   Str255 text;
   CToPStr(name, text);
@@ -43,8 +43,7 @@ inline Handle AddPart(DesignRecord* g, int16_t number, const char* reference, co
     const DesignElement* pad = ObjectElement(h, pin);
     TextRecord* t = selection_fixture::AddText(
         g, std::to_string(pin).c_str(), pin, number,
-        Rect{int16_t(pad->point.v - 45), pad->point.h, int16_t(pad->point.v - 35),
-             int16_t(pad->point.h + 8)});
+        Rect{int16_t(pad->point.v - 45), pad->point.h, int16_t(pad->point.v - 35), int16_t(pad->point.h + 8)});
     SetTextFlag(t, kTextNodeAttrib, true);
     SetTextFlag(t, kTextNotVisible, true);
   }
@@ -52,8 +51,7 @@ inline Handle AddPart(DesignRecord* g, int16_t number, const char* reference, co
 }
 
 // A net joining the pads by rat lines, each from the first pad.
-inline int32_t AddNet(DesignRecord* g, const std::string& name,
-                      std::vector<std::pair<Handle, int32_t>> pads) {
+inline int32_t AddNet(DesignRecord* g, const std::string& name, std::vector<std::pair<Handle, int32_t>> pads) {
   NetRecord* net = NewNet(g->netStore);
   const int32_t index = int32_t(net->ownIndex);
   StringToPStr(name, net->name);
@@ -63,8 +61,7 @@ inline int32_t AddNet(DesignRecord* g, const std::string& name,
   for (size_t k = 1; k < ties.size(); ++k) {
     net = GetNet(g->netStore, index);
     uint8_t existed = 0;
-    const int32_t l = AddLink(g->netStore, index, &existed, ties[0], ties[k], 10,
-                              routing_boards::kRatsLayer);
+    const int32_t l = AddLink(g->netStore, index, &existed, ties[0], ties[k], 10, routing_boards::kRatsLayer);
     LinkRecord* link = GetNetLink(l, GetNet(g->netStore, index));
     SetLinkWorkMark(link, true);
     ComputeLinkBounds(link);
@@ -215,9 +212,8 @@ inline EcoFile FileOf(DesignRecord* g) {
       const DesignElement* e = ObjectElement(h, k);
       NetRecord* net = e && e->net > 0 ? GetNet(g->netStore, e->net) : nullptr;
       if (!net) continue;
-      file.connections.push_back({std::string(reinterpret_cast<const char*>(net->name + 1),
-                                               net->name[0]),
-                                  c.reference, std::to_string(e->pinIndex)});
+      file.connections.push_back({std::string(reinterpret_cast<const char*>(net->name + 1), net->name[0]), c.reference,
+                                  std::to_string(e->pinIndex)});
     }
   }
   return file;
@@ -251,8 +247,8 @@ inline std::map<std::string, std::string> NetPins(DesignRecord* g) {
       auto* tie = static_cast<TieRecord*>(q);
       if (tie->kind != kTiePin) continue;
       const DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element));
-      pins += (pins.empty() ? "" : " ") + ReferenceOf(g, Handle(tie->object)) + "." +
-              std::to_string(e ? e->pinIndex : 0);
+      pins +=
+          (pins.empty() ? "" : " ") + ReferenceOf(g, Handle(tie->object)) + "." + std::to_string(e ? e->pinIndex : 0);
     }
     out[std::string(reinterpret_cast<const char*>(net->name + 1), net->name[0])] = pins;
   }

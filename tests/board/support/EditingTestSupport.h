@@ -15,31 +15,30 @@
 #include <string>
 #include <vector>
 
-#include "tests/board/support/TestPoints.h"
-#include "tests/support/Canvas.h"
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/NetDrawing.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignServices.h"
-#include "board/database/connectivity/NetDrawing.h"
-#include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "board/editing/drawing/DesignDrawing.h"
-#include "board/editing/window/DesignWindow.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/editing/state/EditingState.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/SelectionTool.h"
+#include "board/editing/state/EditingState.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/editing/window/ToolPalette.h"
-#include "board/shell/settings/BuiltInTables.h"
-#include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
+#include "board/shell/settings/BuiltInTables.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Memory.h"
@@ -53,7 +52,8 @@
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Windows.h"
 #include "suite/text/StrokeFont.h"
-#include "board/database/hooks/DatabaseHooks.h"
+#include "tests/board/support/TestPoints.h"
+#include "tests/support/Canvas.h"
 
 namespace editing_test {
 
@@ -64,13 +64,12 @@ inline Rect Box(int left, int top, int right, int bottom) {
 
 // An element of a kind at a point: PARAM1..4, pin index, layer; bounds
 // around the point as wide as `half` (0: W / 2).
-inline DesignElement Element(int16_t kind, Point p, int16_t p1, int16_t p2 = 0, int16_t p3 = 0,
-                             int16_t p4 = 0, int16_t pin = 0, int16_t layer = 2, int16_t half = 0) {
+inline DesignElement Element(int16_t kind, Point p, int16_t p1, int16_t p2 = 0, int16_t p3 = 0, int16_t p4 = 0,
+                             int16_t pin = 0, int16_t layer = 2, int16_t half = 0) {
   DesignElement e;
   if (half == 0) half = int16_t(std::max<int>(p1, p3) / 2 + 1);
-  SetElement(
-      &e, p1, p2, p3, p4, pin, 0, kind, layer, p,
-      Rect{int16_t(p.v - half), int16_t(p.h - half), int16_t(p.v + half), int16_t(p.h + half)});
+  SetElement(&e, p1, p2, p3, p4, pin, 0, kind, layer, p,
+             Rect{int16_t(p.v - half), int16_t(p.h - half), int16_t(p.v + half), int16_t(p.h + half)});
   return e;
 }
 
@@ -106,8 +105,7 @@ class EditingTest : public ::testing::Test {
     ResetEditingHooks();
     gDatabaseHooks.connectivity.drawBoardElement = [](uint8_t, const DesignElement* e, uint8_t highlight, int16_t) {
       DesignRecord* d = gCurrentDesign;
-      DrawBoardElement(d ? d->diagonalSpokes : 0, e, 0, highlight, 0, 0,
-                       d ? &d->layerDisplayTable : nullptr);
+      DrawBoardElement(d ? d->diagonalSpokes : 0, e, 0, highlight, 0, 0, d ? &d->layerDisplayTable : nullptr);
     };
     gZoomScale = 10;
     gPrinting = 0;
@@ -131,8 +129,7 @@ class EditingTest : public ::testing::Test {
     for (WindowRef w : GetWindowList()) DisposeWindow(w);
     UpdateWindows();
     while (gCurrentDesign) DisposeDesign(gCurrentDesign);
-    for (int16_t vk : {kVKShift, kVKControl, kVKMenu, kVKEscape, kVKLeftButton})
-      UserKeyState(vk, false);
+    for (int16_t vk : {kVKShift, kVKControl, kVKMenu, kVKEscape, kVKLeftButton}) UserKeyState(vk, false);
     ResetEditingHooks();
     ResetConnectivityHooks();
     ResetShellHooks();
@@ -155,8 +152,7 @@ class EditingTest : public ::testing::Test {
   // the tool palette (48 pixels down the left) and the status bar (35 pixels
   // along the top), the board's extent, edge bars of 14 pixels, at the scale.
   DesignRecord* NewDesignWindow(int16_t scale = 10, Rect bounds = Box(40, 60, 840, 660)) {
-    WindowRef w = NewDocumentWindow(&bounds, "Test design", true, kDesignWindowKind, 55,
-                                    DesignWindowProc, nullptr);
+    WindowRef w = NewDocumentWindow(&bounds, "Test design", true, kDesignWindowKind, 55, DesignWindowProc, nullptr);
     EXPECT_NE(w, nullptr);
     SetWindowDrawingInset(w, 50, 37);
     Rect extent{0, 0, 32000, 32000};
@@ -184,9 +180,7 @@ class EditingTest : public ::testing::Test {
   }
 
   static WindowRef WindowOf(DesignRecord* design) { return static_cast<WindowRef>(design->window); }
-  static WindowRef PaletteOf(DesignRecord* design) {
-    return static_cast<WindowRef>(design->toolPaletteWindow);
-  }
+  static WindowRef PaletteOf(DesignRecord* design) { return static_cast<WindowRef>(design->toolPaletteWindow); }
 
   // Sends the pending updates and brings the pane images up to date.
   static void Redraw() {
@@ -199,9 +193,7 @@ class EditingTest : public ::testing::Test {
   }
 
   // The main pane's image of a design window.
-  static const QImage& MainImage(DesignRecord* design) {
-    return *GetWindowPaneImage(WindowOf(design), kMainPane);
-  }
+  static const QImage& MainImage(DesignRecord* design) { return *GetWindowPaneImage(WindowOf(design), kMainPane); }
   // A pixel of the main pane at a board point (the window's scroll and scale).
   static uint32_t BoardPixel(DesignRecord* design, Point p) {
     WindowRef w = WindowOf(design);
@@ -240,8 +232,7 @@ class EditingTest : public ::testing::Test {
   }
 
   // A click in the tool palette at a point of the palette (its own pixels).
-  static void ClickPalette(DesignRecord* design, int h, int v, uint8_t modifiers = 0,
-                           uint8_t clicks = 1) {
+  static void ClickPalette(DesignRecord* design, int h, int v, uint8_t modifiers = 0, uint8_t clicks = 1) {
     WindowRef palette = PaletteOf(design);
     Rect b;
     GetWindowBounds(palette, &b);
@@ -256,13 +247,12 @@ class EditingTest : public ::testing::Test {
     Rect r;
     GetStripEntryRect(ViewState(design)->toolPaletteStrip, cell, &r);
     ASSERT_LT(r.left, r.right) << "cell " << cell << " is not on the page shown";
-    ClickPalette(design, (r.left + r.right) / 2, std::min((r.top + r.bottom) / 2, r.top + 10),
-                 modifiers);
+    ClickPalette(design, (r.left + r.right) / 2, std::min((r.top + r.bottom) / 2, r.top + 10), modifiers);
   }
 
   // A device (object) with the elements, on their layers, appended to the design.
-  static Handle AddObject(DesignRecord* design, std::initializer_list<DesignElement> elements,
-                          int16_t number = 0, uint16_t flags = 0) {
+  static Handle AddObject(DesignRecord* design, std::initializer_list<DesignElement> elements, int16_t number = 0,
+                          uint16_t flags = 0) {
     Handle object = NewObjectHeader(&design->objectListHead, &design->objectListTail);
     EXPECT_NE(object, 0u);
     Rect bounds = kEmptyBounds;
@@ -281,8 +271,8 @@ class EditingTest : public ::testing::Test {
   }
   // A text of the design with its top left corner at the point, on the layer,
   // of the kind (a pin node or kText...) and object, in the style.
-  static TextRecord* AddText(DesignRecord* d, const char* s, Point topLeft, int16_t layer,
-                             int16_t type, int16_t object, bool vector, TextStyle* style) {
+  static TextRecord* AddText(DesignRecord* d, const char* s, Point topLeft, int16_t layer, int16_t type, int16_t object,
+                             bool vector, TextStyle* style) {
     TextRecord* t = NewTextRecord(&d->textListHead, &d->textListTail);
     Str255 p;
     CToPStr(s, p);

@@ -6,30 +6,30 @@
 
 #include <gtest/gtest.h>
 
+#include "board/editing/commands/DialogCommands.h"
 #include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/commands/ViewCommands.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/picture/CopyPicture.h"
 #include "board/editing/state/Undo.h"
+#include "board/editing/texts/PadTexts.h"
 #include "board/editing/transform/UndoReplay.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/editor/FootprintEditorCommands.h"
 #include "board/footprints/editor/FootprintEditorDrawing.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
-#include "board/editing/commands/DialogCommands.h"
-#include "board/shell/dialogs/LayerDialogs.h"
 #include "board/footprints/editor/FootprintEditorWindow.h"
 #include "board/footprints/generators/GeneratorState.h"
-#include "board/editing/texts/PadTexts.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/Zoom.h"
+#include "board/shell/dialogs/LayerDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "platform/core/Testing.h"
 #include "tests/board/support/LibraryFixture.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace editor_test {
 
@@ -104,8 +104,7 @@ class FootprintEditorTest : public LibraryTest {
   static uint8_t Send(FootprintEditorRecord* editor, WindowMessage message) {
     return FootprintEditorProc(editor->window, &message);
   }
-  static uint8_t Key(FootprintEditorRecord* editor, int16_t key, bool shift = false,
-                     bool control = false) {
+  static uint8_t Key(FootprintEditorRecord* editor, int16_t key, bool shift = false, bool control = false) {
     WindowMessage m{};
     m.kind = kKeyMessage;
     m.key = key;
@@ -132,8 +131,7 @@ class FootprintEditorTest : public LibraryTest {
     if (!o->elements) o->elements = NewHandle(0);
     ASSERT_EQ(SetHandleSize(HandleAs<DesignObject>(object)->elements, size), noErr);
     o = HandleAs<DesignObject>(object);
-    for (size_t i = 0; i < elements.size(); ++i)
-      HandleAs<DesignElement>(o->elements)[old + int32_t(i)] = elements[i];
+    for (size_t i = 0; i < elements.size(); ++i) HandleAs<DesignElement>(o->elements)[old + int32_t(i)] = elements[i];
     o->elementCount = int16_t(old + int16_t(elements.size()));
     FinishToolObject(kFootprintWindowKind, object, editor->stringPool, false);
     gEditorCreation = nullptr;

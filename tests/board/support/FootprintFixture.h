@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "board/editing/texts/PadTexts.h"
 #include "board/database/files/FirstGenImport.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/editing/texts/PadTexts.h"
 #include "board/footprints/creation/CreateByTool.h"
 #include "board/footprints/creation/InternalFootprint.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/generators/GeneratedPads.h"
 #include "board/footprints/generators/GeneratorState.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/placement/FootprintPlacement.h"
 #include "board/footprints/placement/PlacementTools.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/settings/GeneratorSettings.h"
 #include "kit/FailureFrames.h"
 #include "tests/board/support/LibraryFixture.h"
-#include "board/database/hooks/DatabaseHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace footprint_test {
 
@@ -89,21 +89,16 @@ class FootprintTest : public library_test::LibraryTest {
   static std::vector<DesignElement> Elements(Handle object) {
     std::vector<DesignElement> out;
     const DesignObject* o = HandleAs<DesignObject>(object);
-    for (int16_t i = 0; o->elements && i < o->elementCount; ++i)
-      out.push_back(HandleAs<DesignElement>(o->elements)[i]);
+    for (int16_t i = 0; o->elements && i < o->elementCount; ++i) out.push_back(HandleAs<DesignElement>(o->elements)[i]);
     return out;
   }
   // The pin-number text of a pad of the object in the design (or "none").
   static std::string PinText(DesignRecord* g, Handle object, int16_t pin) {
     Str255 s;
-    if (!FindNodeText(g->textListHead, g->labelPool, HandleAs<DesignObject>(object)->number, pin,
-                      s))
-      return "none";
+    if (!FindNodeText(g->textListHead, g->labelPool, HandleAs<DesignObject>(object)->number, pin, s)) return "none";
     return PStrToString(s);
   }
-  static bool IsPadKind(int16_t kind) {
-    return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48);
-  }
+  static bool IsPadKind(int16_t kind) { return (kind >= 1 && kind <= 6) || (kind >= 40 && kind <= 48); }
   // The object's pads in element order with their texts.
   static std::vector<Pad> Pads(DesignRecord* g, Handle object) {
     std::vector<Pad> out;

@@ -12,28 +12,28 @@
 #include <utility>
 #include <vector>
 
+#include "board/database/files/DocumentHandlers.h"
 #include "board/database/files/OlderDesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
+#include "board/footprints/library/LibraryCommands.h"
 #include "board/footprints/library/LibraryFile.h"
 #include "board/footprints/library/LibraryFolders.h"
 #include "board/footprints/library/OldLibrary.h"
 #include "board/footprints/library/PlacementBuffer.h"
-#include "board/database/files/DocumentHandlers.h"
-#include "board/footprints/library/LibraryCommands.h"
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/app/Dispatcher.h"
-#include "board/shell/menus/FileMenu.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
+#include "board/shell/menus/FileMenu.h"
 #include "kit/ByteOrder.h"
 #include "kit/NodeList.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/ui/Menus.h"
 #include "tests/board/support/EditingTestSupport.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace library_test {
 
@@ -44,16 +44,14 @@ using editing_test::Pt;
 // and free texts "T1".."Tn" on layer 1 in a style of 12 points.
 class TestFootprint {
  public:
-  explicit TestFootprint(int elements = 4, int texts = 2, int32_t classId = 7,
-                         const std::string& textPrefix = "T") {
+  explicit TestFootprint(int elements = 4, int texts = 2, int32_t classId = 7, const std::string& textPrefix = "T") {
     f_.classId = classId;
     f_.objectFlags[0] = 0x20;  // a bit of the first byte only: bytes keep their order
     f_.gridStep = 25;
     f_.drawStyle = 3;
     f_.elements = NewHandle(elements * kElementSize);
     auto* e = reinterpret_cast<DesignElement*>(HandleData(f_.elements));
-    for (int i = 0; i < elements; ++i)
-      e[i] = Element(1, Pt(1000, 1000 + 100 * i), 60, 0, 0, 0, int16_t(i + 1), 2);
+    for (int i = 0; i < elements; ++i) e[i] = Element(1, Pt(1000, 1000 + 100 * i), 60, 0, 0, 0, int16_t(i + 1), 2);
     f_.elementCount = elements;
     f_.origin = Pt(1000, 1000);
     f_.styles = NewTextStyleList(gApplicationZone);
@@ -150,8 +148,7 @@ inline void WriteLibrary(const std::string& path,
 }
 
 // n footprints named "<prefix>1".."<prefix>n" of `elements` pads each.
-inline void WriteNumberedLibrary(const std::string& path, int n, const std::string& prefix = "FP",
-                                 int elements = 4) {
+inline void WriteNumberedLibrary(const std::string& path, int n, const std::string& prefix = "FP", int elements = 4) {
   std::vector<std::unique_ptr<TestFootprint>> made;
   std::vector<std::pair<std::string, LibraryFootprint*>> list;
   for (int i = 0; i < n; ++i) {
@@ -169,9 +166,7 @@ T Get(const std::string& bytes, size_t at) {
 }
 
 // Converts one record of the string in place through a template.
-inline void SwapAt(std::string& bytes, size_t at, const char* templ) {
-  SwapByTemplate(bytes.data() + at, templ);
-}
+inline void SwapAt(std::string& bytes, size_t at, const char* templ) { SwapByTemplate(bytes.data() + at, templ); }
 
 // The same library in big-endian order, as a big-endian machine writes it:
 // the header, every entry (its flags kept, the block order bit cleared) and
@@ -183,23 +178,19 @@ inline std::string ToBigEndian(std::string bytes) {
   for (int i = 0; i < header.symbolCount; ++i) {
     size_t at = size_t(kPlbDirectoryOffset + i * kPlbEntrySize);
     StoredPlbEntry entry = Get<StoredPlbEntry>(bytes, at);
-    BitClr(reinterpret_cast<uint8_t*>(bytes.data()) + at + offsetof(StoredPlbEntry, flags),
-           kEntryLittleEndian);
+    BitClr(reinterpret_cast<uint8_t*>(bytes.data()) + at + offsetof(StoredPlbEntry, flags), kEntryLittleEndian);
     SwapAt(bytes, at, kPlbEntryTemplate);
     size_t b = size_t(entry.blockOffset);
     FootprintBlockHeader block = Get<FootprintBlockHeader>(bytes, b);
     SwapAt(bytes, b, kSymbolBlockHeaderTemplate);
     size_t p = b + kSymbolBlockHeaderSize;
-    for (int e = 0; e < block.elementCount; ++e, p += kElementSize)
-      SwapBoardElement(bytes.data() + p, kElementSize);
+    for (int e = 0; e < block.elementCount; ++e, p += kElementSize) SwapBoardElement(bytes.data() + p, kElementSize);
     // The style list: its head is big-endian in both orders; its entries are not.
     int32_t styles = int32_t(FromBigEndian32(Get<uint32_t>(bytes, p + 8)));
     p += sizeof(StoredNodeListHead);
-    for (int s = 0; s < styles; ++s, p += sizeof(StoredTextStyle))
-      SwapAt(bytes, p, kStoredTextStyleTemplate);
+    for (int s = 0; s < styles; ++s, p += sizeof(StoredTextStyle)) SwapAt(bytes, p, kStoredTextStyleTemplate);
     for (int s = 0; s < styles; ++s) p += size_t(uint8_t(bytes[p])) + 1;  // font names
-    for (int t = 0; t < block.textCount; ++t, p += kStoredTextSize)
-      SwapTextRecord(bytes.data() + p, kStoredTextSize);
+    for (int t = 0; t < block.textCount; ++t, p += kStoredTextSize) SwapTextRecord(bytes.data() + p, kStoredTextSize);
     if (block.poolSize > 0) SwapStringPoolHeader(bytes.data() + p, kStringPoolHeaderSize);
   }
   return bytes;
@@ -365,8 +356,7 @@ class LibraryTest : public editing_test::EditingTest {
   static std::vector<std::string> MenuItems() {
     std::vector<std::string> items;
     MenuRef menu = (gMenuFlags & kFootprintMenuFlag) ? GetMenuHandle(kFootprintMenuId) : nullptr;
-    for (int16_t i = 1; menu && i <= CountMenuItems(menu); ++i)
-      items.push_back(GetMenuItemText(menu, i));
+    for (int16_t i = 1; menu && i <= CountMenuItems(menu); ++i) items.push_back(GetMenuItemText(menu, i));
     return items;
   }
   // The messages shown so far.

@@ -24,22 +24,21 @@
 #include <string>
 #include <vector>
 
-#include "tests/board/support/TestPoints.h"
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignRunState.h"
-#include "board/database/connectivity/LinkGeometry.h"
-#include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
 #include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
-
+#include "tests/board/support/TestPoints.h"
 
 class TestBoard {
  public:
@@ -133,8 +132,7 @@ class TestBoard {
 
   // A placed device with one round pad (kind 1) at the point on the layer,
   // and its pin tie in the net (0: only the device); *object gets the device.
-  int32_t AddPin(int32_t net, Point p, int16_t layer = 2, Handle* object = nullptr,
-                 int16_t padWidth = 20) {
+  int32_t AddPin(int32_t net, Point p, int16_t layer = 2, Handle* object = nullptr, int16_t padWidth = 20) {
     Handle h = AddDevice({p}, layer, padWidth);
     if (object) *object = h;
     return net ? ConnectPin(net, h, 1) : 0;
@@ -183,8 +181,7 @@ class TestBoard {
   // width unless set afterwards). Bounds and angles are computed; the tie
   // layer sets and counts are brought up to date.
   int32_t AddTrace(int32_t net, int32_t a, int32_t b, int16_t layer = 2, int16_t width = 10,
-                   std::vector<Point> corners = {}, Point freeStart = Pt(0, 0),
-                   Point freeEnd = Pt(0, 0)) {
+                   std::vector<Point> corners = {}, Point freeStart = Pt(0, 0), Point freeEnd = Pt(0, 0)) {
     NetRecord* n = Net(net);
     LinkRecord* link = InitLinkRecord(n->links);
     EXPECT_NE(link, nullptr);

@@ -63,12 +63,11 @@ struct PadShape {
 };
 
 inline Rect Around(Point at, int half) {
-  return Rect{int16_t(at.v - half), int16_t(at.h - half), int16_t(at.v + half),
-              int16_t(at.h + half)};
+  return Rect{int16_t(at.v - half), int16_t(at.h - half), int16_t(at.v + half), int16_t(at.h + half)};
 }
 
-inline void AddElement(Handle object, int16_t kind, int16_t p1, int16_t p2, int16_t p4,
-                       int16_t pin, int16_t layer, Point at, int half) {
+inline void AddElement(Handle object, int16_t kind, int16_t p1, int16_t p2, int16_t p4, int16_t pin, int16_t layer,
+                       Point at, int half) {
   DesignElement e;
   SetElement(&e, p1, p2, 0, p4, pin, 0, kind, layer, at, Rect{});
   e.bounds = Around(at, half);
@@ -93,9 +92,7 @@ constexpr Point kVia{11500, 3000};
 constexpr Point kPlainVia{11600, 3000};
 constexpr Point kOutsideVia{16500, 500};
 
-inline Point U1Pin(int pin) {
-  return pin <= 4 ? At(11000 + 100 * (pin - 1), 2000) : At(11300 - 100 * (pin - 5), 2300);
-}
+inline Point U1Pin(int pin) { return pin <= 4 ? At(11000 + 100 * (pin - 1), 2000) : At(11300 - 100 * (pin - 5), 2300); }
 inline Point J1Pin(int pin) { return At(15000, 8000 + 100 * (pin - 1)); }
 
 // Fills the design (its object list and net store empty) and names it. For a

@@ -59,8 +59,8 @@ struct Board {
   int32_t vcc = 0, gnd = 0, sig1 = 0;
 };
 
-inline void AddElement(Handle object, int16_t kind, int16_t p1, int16_t p2, int16_t p3,
-                       int16_t p4, int16_t pin, int16_t layer, Point at, Rect bounds = {}) {
+inline void AddElement(Handle object, int16_t kind, int16_t p1, int16_t p2, int16_t p3, int16_t p4, int16_t pin,
+                       int16_t layer, Point at, Rect bounds = {}) {
   DesignElement e;
   SetElement(&e, p1, p2, p3, p4, pin, 0, kind, layer, at, bounds);
   ASSERT_TRUE(AppendElement(object, &e));
@@ -126,8 +126,7 @@ inline Board BuildObjects(DesignRecord* g, bool threeLayers = false) {
   b.u2 = AddDevice(g, 1, "U2", "DIP2");
   b.u1 = AddDevice(g, 2, "U1", "DIP2");
   for (auto [device, h] : {std::pair{b.u2, 2000}, std::pair{b.u1, 1000}})
-    for (int pin = 1; pin <= 2; ++pin)
-      AddElement(device, 1, 60, 35, 0, 0, int16_t(pin), 2, At(900 + 100 * pin, h));
+    for (int pin = 1; pin <= 2; ++pin) AddElement(device, 1, 60, 35, 0, 0, int16_t(pin), 2, At(900 + 100 * pin, h));
   b.r10 = AddDevice(g, 3, "R10", "0805");
   AddElement(b.r10, 5, 40, 0, 80, 0, 1, 1, At(1500, 1000));
   AddElement(b.r10, 5, 40, 0, 80, 0, 2, 1, At(1500, 1200));
@@ -166,8 +165,7 @@ inline void BuildNets(DesignRecord* g, Board* b) {
   const int32_t g2 = AddTie(g, b->gnd, kTiePin, b->u2, 1, At(1000, 2000));
   const TrackEnd top{12, kTopLayer, 0};
   std::vector<TrackCorner> corners;
-  for (Point p : {At(950, 1050), At(950, 1250), At(900, 1300), At(900, 1700), At(950, 1750),
-                  At(950, 1950)})
+  for (Point p : {At(950, 1050), At(950, 1250), At(900, 1300), At(900, 1700), At(950, 1750), At(950, 1950)})
     corners.push_back(TrackCorner{p, top});
   AddLink(g, b->gnd, g1, g2, corners, top);
 

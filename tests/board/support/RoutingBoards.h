@@ -45,8 +45,7 @@ inline int32_t AddRatNet(DesignRecord* g, const std::string& name, Handle a, Han
   return index;
 }
 
-inline void BuildColumns(DesignRecord* g, int nets, int16_t top = 1000, int16_t left = 1000,
-                         int16_t pitch = 400) {
+inline void BuildColumns(DesignRecord* g, int nets, int16_t top = 1000, int16_t left = 1000, int16_t pitch = 400) {
   DesignRecord* previous = gCurrentDesign;
   gCurrentDesign = g;
   std::memset(g->visibleLayers, 0xFF, 4);
@@ -59,8 +58,7 @@ inline void BuildColumns(DesignRecord* g, int nets, int16_t top = 1000, int16_t 
     const int16_t h = int16_t(left + pitch * k);
     auto device = [&](int16_t v, int16_t at) {
       ++number;
-      return selection_fixture::AddDevice(g, number, ("U" + std::to_string(number)).c_str(),
-                                          Point{v, at});
+      return selection_fixture::AddDevice(g, number, ("U" + std::to_string(number)).c_str(), Point{v, at});
     };
     Handle a = device(top, h);
     Handle obstacle = device(int16_t(top + 500), h);

@@ -33,9 +33,9 @@ namespace scripted_run {
 // Runs the editor with the arguments on the script (written as run.script
 // into the scratch folder, the run's working folder); its exit code and
 // standard error. The sanitizer build's leak check stays out of these runs.
-inline std::pair<int, std::string> RunBoardEditorScript(
-    const testing_platform::ScratchFolder& scratch, const std::string& script,
-    const QStringList& arguments, const char* tagPrefix = "run") {
+inline std::pair<int, std::string> RunBoardEditorScript(const testing_platform::ScratchFolder& scratch,
+                                                        const std::string& script, const QStringList& arguments,
+                                                        const char* tagPrefix = "run") {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (!env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", "detect_leaks=0");
   return RunProgramScript(QUORL_BOARDEDITOR, scratch, script, arguments, tagPrefix, env);
@@ -66,8 +66,7 @@ inline void WithBuiltDesign(const char* name, const std::function<void(DesignRec
 
 // A design built in code (fill) saved as a design file at the path, with the
 // factory defaults, for a run to open.
-inline void SaveBuiltDesign(const std::string& path, const char* name,
-                            const std::function<void(DesignRecord*)>& fill) {
+inline void SaveBuiltDesign(const std::string& path, const char* name, const std::function<void(DesignRecord*)>& fill) {
   WithBuiltDesign(name, fill, [&](DesignRecord* g) {
     FSSpec spec;
     FSMakeFSSpecFromPath(path, &spec);
@@ -77,8 +76,7 @@ inline void SaveBuiltDesign(const std::string& path, const char* name,
 
 // The design file of the scratch folder, read back (current while the test
 // looks at it).
-inline DesignRecord* OpenSavedDesign(const testing_platform::ScratchFolder& scratch,
-                                     const std::string& file) {
+inline DesignRecord* OpenSavedDesign(const testing_platform::ScratchFolder& scratch, const std::string& file) {
   FSSpec spec;
   FSMakeFSSpecFromPath(scratch.File(file), &spec);
   EXPECT_EQ(OpenDesignFileChecked(&spec), noErr);

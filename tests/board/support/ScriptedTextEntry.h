@@ -29,6 +29,6 @@ struct ScriptedTextEntry {
     return true;
   }
   static void Dispose(void* field) { ++Of(field)->disposed; }
-  static inline const TextEntryOps kOps = {
-      [](void*) {}, [](void*, bool) {}, [](void*, int16_t) {}, [](void*) {}, Contents, Dispose};
+  static inline const TextEntryOps kOps = {[](void*) {}, [](void*, bool) {}, [](void*, int16_t) {},
+                                           [](void*) {}, Contents,           Dispose};
 };

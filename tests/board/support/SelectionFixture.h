@@ -45,8 +45,7 @@ struct Board {
 
 inline Point At(int v, int h) { return Point{int16_t(v), int16_t(h)}; }
 
-inline TextRecord* AddText(DesignRecord* g, const char* string, int16_t type, int16_t object,
-                           Rect bounds) {
+inline TextRecord* AddText(DesignRecord* g, const char* string, int16_t type, int16_t object, Rect bounds) {
   TextRecord* text = NewTextRecord(&g->textListHead, &g->textListTail);
   Str255 s;
   CToPStr(string, s);
@@ -102,10 +101,8 @@ inline Handle AddDevice(DesignRecord* g, int16_t number, const char* reference, 
   InternNameEntry(name, &HandleAs<DesignObject>(object)->footprint, g->labelPool);
   BitArraySet(g->objectNumberPool, number - 1);
   const uint32_t pair[2] = {g->designSerial, --g->masterReferenceSerial};
-  HandleAs<DesignObject>(object)->serialIndex =
-      AddMasterReferencePairs(g->masterReferenceTable, pair, 1);
-  AddText(g, reference, kTextRefDes, number,
-          Rect{int16_t(a.v - 90), a.h, int16_t(a.v - 75), int16_t(a.h + 30)});
+  HandleAs<DesignObject>(object)->serialIndex = AddMasterReferencePairs(g->masterReferenceTable, pair, 1);
+  AddText(g, reference, kTextRefDes, number, Rect{int16_t(a.v - 90), a.h, int16_t(a.v - 75), int16_t(a.h + 30)});
   return object;
 }
 
@@ -123,8 +120,8 @@ inline int32_t ConnectPin(NetRecord* net, int32_t netIndex, Handle object, int32
 }
 
 // A net from one pad to another through the corners.
-inline int32_t AddNet(DesignRecord* g, const char* name, Handle a, int32_t padA, Handle b,
-                      int32_t padB, std::vector<Point> corners) {
+inline int32_t AddNet(DesignRecord* g, const char* name, Handle a, int32_t padA, Handle b, int32_t padB,
+                      std::vector<Point> corners) {
   NetRecord* net = NewNet(g->netStore);
   const int32_t index = int32_t(net->ownIndex);
   StringToPStr(name, net->name);

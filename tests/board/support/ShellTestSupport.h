@@ -8,13 +8,13 @@
 
 #include <string>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/SessionLog.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Alerts.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -42,9 +42,7 @@ class ShellTest : public ::testing::Test {
   }
 
   std::string ApplicationLogPath() const { return SessionLogFolder() + "/" + kApplicationLogName; }
-  std::string ApplicationLogText() const {
-    return testing_platform::ReadWholeFile(ApplicationLogPath());
-  }
+  std::string ApplicationLogText() const { return testing_platform::ReadWholeFile(ApplicationLogPath()); }
 
   testing_platform::ScratchFolder scratch_{true};
 

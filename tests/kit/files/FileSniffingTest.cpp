@@ -38,8 +38,7 @@ TEST(FileSniffing, KeywordsAreFoundInTheFirst512Bytes) {
   FSSpec missing;
   ASSERT_EQ(FSMakeFSSpec(scratch.Path(), "missing", &missing), 0);
   static std::vector<OSErr> shown;
-  EXPECT_FALSE(ReadFileHeadBytes(&missing, "*QUORL_LAMINA_LAYOUT",
-                                 [](OSErr code) { shown.push_back(code); }));
+  EXPECT_FALSE(ReadFileHeadBytes(&missing, "*QUORL_LAMINA_LAYOUT", [](OSErr code) { shown.push_back(code); }));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0], noErr);
   EXPECT_FALSE(ReadFileHeadBytes(&missing, "*QUORL_LAMINA_LAYOUT", nullptr));  // shown nowhere
@@ -54,13 +53,20 @@ TEST(FileSniffing, TextHeadsAreToldFromUtf16AndBinaryOnes) {
       {"nothing", "", TextHead::kEmpty},
       {"a packaging text", "DIP14,U,HDIP\r\n\t7400,0\r\n", TextHead::kText},
       {"Windows-1252 letters", "R\xe9sistance\f\v", TextHead::kText},
-      {"UTF-16 with its mark", std::string("\xff\xfe" "D\0I\0", 6), TextHead::kUtf16},
+      {"UTF-16 with its mark",
+       std::string("\xff\xfe"
+                   "D\0I\0",
+                   6),
+       TextHead::kUtf16},
       {"UTF-16 of the other byte order", std::string("\xfe\xff\0D\0I", 6), TextHead::kUtf16},
       {"UTF-16 without a mark", std::string("D\0I\0P\0\r\0\n\0", 10), TextHead::kUtf16},
       {"UTF-16 without a mark, high bytes first", std::string("\0D\0I\0P", 6), TextHead::kUtf16},
       {"a design file's binary tag", std::string("\x03\x32\x00\x01QBDDLEAD", 12), TextHead::kOther},
       {"zero bytes", std::string(8, '\0'), TextHead::kOther},
-      {"a control byte in a text", "AB\x01" "CD", TextHead::kOther},
+      {"a control byte in a text",
+       "AB\x01"
+       "CD",
+       TextHead::kOther},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyTextHead(c.bytes.data(), c.bytes.size()), c.head) << c.shows;
   testing_platform::ScratchFolder scratch;
@@ -78,15 +84,14 @@ TEST(FileSniffing, SuffixesAreCutWithoutRegardToCase) {
     const char* name;
     const char* cut;
   } cases[] = {
-      {".QBD", "board.qbd", "board"}, {".qbd", "BOARD.QBD", "BOARD"}, {".QBD", ".QBD", ".QBD"},
-      {".QBD", "board.ASC", "board.ASC"}, {"", "a.b.c.d", "a"}, {"", "plain", "plain"},
-      {".SCM", "sheet.scm", "sheet"}, {".SPR", "QBD", "QBD"},
+      {".QBD", "board.qbd", "board"},     {".qbd", "BOARD.QBD", "BOARD"}, {".QBD", ".QBD", ".QBD"},
+      {".QBD", "board.ASC", "board.ASC"}, {"", "a.b.c.d", "a"},           {"", "plain", "plain"},
+      {".SCM", "sheet.scm", "sheet"},     {".SPR", "QBD", "QBD"},
   };
   for (const Case& c : cases) {
     char name[64];
     std::strcpy(name, c.name);
-    EXPECT_EQ(StripFileSuffix(c.suffix, name), std::strcmp(c.name, c.cut) != 0)
-        << c.suffix << " " << c.name;
+    EXPECT_EQ(StripFileSuffix(c.suffix, name), std::strcmp(c.name, c.cut) != 0) << c.suffix << " " << c.name;
     EXPECT_STREQ(name, c.cut) << c.suffix << " " << c.name;
   }
 }

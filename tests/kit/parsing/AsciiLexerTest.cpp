@@ -27,10 +27,18 @@ std::vector<std::string> Render(AsciiLexer& lexer) {
     AsciiTokenKind kind = lexer.Next();
     std::string line = "@" + std::to_string(lexer.TokenLine());
     switch (kind) {
-      case AsciiTokenKind::end: out.push_back("end" + line); return out;
-      case AsciiTokenKind::word: out.push_back("w:" + std::string(lexer.Text()) + line); break;
-      case AsciiTokenKind::string: out.push_back("s:" + std::string(lexer.Text()) + line); break;
-      case AsciiTokenKind::number: out.push_back("n:" + std::to_string(lexer.Value()) + line); break;
+      case AsciiTokenKind::end:
+        out.push_back("end" + line);
+        return out;
+      case AsciiTokenKind::word:
+        out.push_back("w:" + std::string(lexer.Text()) + line);
+        break;
+      case AsciiTokenKind::string:
+        out.push_back("s:" + std::string(lexer.Text()) + line);
+        break;
+      case AsciiTokenKind::number:
+        out.push_back("n:" + std::to_string(lexer.Value()) + line);
+        break;
       case AsciiTokenKind::character:
         out.push_back("c:" + std::to_string(lexer.CharacterToken()) + line);
         break;
@@ -82,21 +90,24 @@ TEST(AsciiLexer, CutsTextIntoTokensAndCountsLines) {
   } cases[] = {
       {"words, a string, signed numbers and characters",
        "*PART R1 \"a b\" 12 -7 + [3,4]",
-       {"w:*PART@1", "w:R1@1", "s:a b@1", "n:12@1", "n:-7@1", "n:0@1", "c:91@1", "n:3@1",
-        "c:44@1", "n:4@1", "c:93@1", "end@1"}},
-      {"CR, LF and CR LF each end one line", "a\rb\nc\r\nd\r\n\r\n7",
+       {"w:*PART@1", "w:R1@1", "s:a b@1", "n:12@1", "n:-7@1", "n:0@1", "c:91@1", "n:3@1", "c:44@1", "n:4@1", "c:93@1",
+        "end@1"}},
+      {"CR, LF and CR LF each end one line",
+       "a\rb\nc\r\nd\r\n\r\n7",
        {"w:a@1", "w:b@2", "w:c@3", "w:d@4", "n:7@6", "end@6"}},
       {"a word keeps '=' or ':' at its end and - / _ inside",
        "WIDTH= K: x_y/z-1 #n 9x",
        {"w:WIDTH=@1", "w:K:@1", "w:x_y/z-1@1", "w:#n@1", "n:9@1", "w:x@1", "end@1"}},
-      {"'&', tabs, vertical tabs and form feeds separate like blanks", "a&b\tc\v\fd",
+      {"'&', tabs, vertical tabs and form feeds separate like blanks",
+       "a&b\tc\v\fd",
        {"w:a@1", "w:b@1", "w:c@1", "w:d@1", "end@1"}},
-      {"a zero byte is character 1, since 0 ends the input", std::string("@\0!", 3),
+      {"a zero byte is character 1, since 0 ends the input",
+       std::string("@\0!", 3),
        {"c:64@1", "c:1@1", "c:33@1", "end@1"}},
-      {"a number ends its line's count where its digits end", "12\r\nx",
-       {"n:12@1", "w:x@2", "end@2"}},
+      {"a number ends its line's count where its digits end", "12\r\nx", {"n:12@1", "w:x@2", "end@2"}},
       {"a string runs across lines (a line end in it reads as CR) and to the end of the input",
-       "\"a\nb\" \"open", {"s:a\rb@1", "s:open@2", "end@2"}},
+       "\"a\nb\" \"open",
+       {"s:a\rb@1", "s:open@2", "end@2"}},
       {"an empty input", "", {"end@1"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Lex(c.input), c.tokens) << c.shows;
@@ -115,19 +126,23 @@ TEST(AsciiLexer, OptionsOfTheFormats) {
     Settings settings;
     Tokens tokens;
   } cases[] = {
-      {"numbers keep their low 32 bits", big, wrap,
-       {"n:1@1", "n:" + std::to_string(INT32_MIN) + "@1", "n:" + std::to_string(INT32_MIN) + "@1",
-        "n:-1215752191@1", "end@1"}},
-      {"or saturate", big, saturate,
-       {"n:" + std::to_string(INT32_MAX) + "@1", "n:" + std::to_string(INT32_MAX) + "@1",
-        "n:" + std::to_string(INT32_MIN) + "@1", "n:" + std::to_string(INT32_MIN) + "@1",
+      {"numbers keep their low 32 bits",
+       big,
+       wrap,
+       {"n:1@1", "n:" + std::to_string(INT32_MIN) + "@1", "n:" + std::to_string(INT32_MIN) + "@1", "n:-1215752191@1",
         "end@1"}},
-      {"a backslash takes the next character as it is", "\"x\\\"y\\\\z\"", escapes,
-       {"s:x\"y\\z@1", "end@1"}},
+      {"or saturate",
+       big,
+       saturate,
+       {"n:" + std::to_string(INT32_MAX) + "@1", "n:" + std::to_string(INT32_MAX) + "@1",
+        "n:" + std::to_string(INT32_MIN) + "@1", "n:" + std::to_string(INT32_MIN) + "@1", "end@1"}},
+      {"a backslash takes the next character as it is", "\"x\\\"y\\\\z\"", escapes, {"s:x\"y\\z@1", "end@1"}},
       {"without escapes a backslash is text", "\"x\\\" y", wrap, {"s:x\\@1", "w:y@1", "end@1"}},
       {"a byte 0xFF ends the input", "a\xFF b", endMark, {"w:a@1", "end@1"}},
       {"or is a character", "a\xFF b", wrap, {"w:a@1", "c:255@1", "w:b@1", "end@1"}},
-      {"words and strings are cut at the text buffer", "ABCDEFG \"abcdef\" Z", shortText,
+      {"words and strings are cut at the text buffer",
+       "ABCDEFG \"abcdef\" Z",
+       shortText,
        {"w:ABC@1", "s:abc@1", "w:Z@1", "end@1"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Lex(c.input, c.settings), c.tokens) << c.shows;
@@ -151,8 +166,8 @@ TEST(AsciiLexer, AFileReadThroughASmallBufferGivesTheSameTokens) {
   const Tokens fromFile = Render(lexing.lexer);
   FSClose(file);
   EXPECT_EQ(fromFile, Lex(text));
-  EXPECT_EQ(fromFile, (Tokens{"w:*NET@1", "s:N 1@1", "n:12345@2", "w:W:@2", "n:-6@4", "c:44@4",
-                              "c:91@4", "n:7@4", "c:93@4", "w:END@5", "end@6"}));
+  EXPECT_EQ(fromFile, (Tokens{"w:*NET@1", "s:N 1@1", "n:12345@2", "w:W:@2", "n:-6@4", "c:44@4", "c:91@4", "n:7@4",
+                              "c:93@4", "w:END@5", "end@6"}));
 }
 
 TEST(AsciiLexer, RawBytesAfterACountAndTheCurrentLine) {

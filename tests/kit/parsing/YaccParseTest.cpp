@@ -73,8 +73,7 @@ std::vector<Lexeme> ExprInput(const std::string& text) {
     if (text[i] == ' ') continue;
     if (std::isdigit(uint8_t(text[i]))) {
       int32_t value = 0;
-      while (i < text.size() && std::isdigit(uint8_t(text[i])))
-        value = value * 10 + (text[i++] - '0');
+      while (i < text.size() && std::isdigit(uint8_t(text[i]))) value = value * 10 + (text[i++] - '0');
       --i;
       out.push_back({kTestExprTokenNUMBER, value});
     } else {
@@ -159,8 +158,8 @@ class YaccParseTest : public ::testing::Test {
   int32_t RunExpr(const std::string& text, bool withReporter = true, bool withAction = true) {
     s_.input = ExprInput(text);
     s_.next = 0;
-    return YaccParse(run_, &gTestExprTables, TestExprLoadTables, ScriptedLexer,
-                     withReporter ? CollectMessage : nullptr, withAction ? ExprAction : nullptr);
+    return YaccParse(run_, &gTestExprTables, TestExprLoadTables, ScriptedLexer, withReporter ? CollectMessage : nullptr,
+                     withAction ? ExprAction : nullptr);
   }
 
   Script s_;
@@ -168,9 +167,7 @@ class YaccParseTest : public ::testing::Test {
   int32_t blocksBefore_ = 0;
 };
 
-std::string Nested(int depth) {
-  return std::string(size_t(depth), '(') + "1" + std::string(size_t(depth), ')') + ";";
-}
+std::string Nested(int depth) { return std::string(size_t(depth), '(') + "1" + std::string(size_t(depth), ')') + ";"; }
 
 TEST_F(YaccParseTest, ActionsGiveTheValuesOfAcceptedInput) {
   struct Case {
@@ -283,8 +280,7 @@ TEST_F(YaccParseTest, StacksAreFreedWhenAnActionRaisesAFailure) {
   s_.input = ExprInput("1+2;");
   int32_t result = -1;
   OSErr code = ArmFailureFrame([&] {
-    result = YaccParse(run_, &gTestExprTables, TestExprLoadTables, ScriptedLexer, CollectMessage,
-                       RaisingAction);
+    result = YaccParse(run_, &gTestExprTables, TestExprLoadTables, ScriptedLexer, CollectMessage, RaisingAction);
   });
   EXPECT_EQ(code, kErrNoMemory);
   EXPECT_EQ(result, -1);  // the parse never returned; TearDown checks the stacks went
@@ -345,9 +341,7 @@ TEST_F(YaccParseTest, NegativeLexerResultsAreEndOfInput) {
   // A negative token in the middle ends the input there.
   Restart();
   s_.input = {{kTestExprTokenNUMBER, 4}, {';', 0}, {-3, 0}, {kTestExprTokenNUMBER, 5}};
-  EXPECT_EQ(YaccParse(run_, &gTestExprTables, TestExprLoadTables, ScriptedLexer, CollectMessage,
-                      ExprAction),
-            0);
+  EXPECT_EQ(YaccParse(run_, &gTestExprTables, TestExprLoadTables, ScriptedLexer, CollectMessage, ExprAction), 0);
   EXPECT_EQ(s_.lines, std::vector<std::string>{"4"});
   EXPECT_EQ(s_.next, 3u);
 }
@@ -355,27 +349,23 @@ TEST_F(YaccParseTest, NegativeLexerResultsAreEndOfInput) {
 // ---- The blocks grammar: aliases, no error rule -------------------------------
 
 TEST_F(YaccParseTest, GrammarWithoutErrorRuleGivesUpAtTheFirstError) {
-  const int32_t B = kTestBlocksTokenKW_BEGIN, E = kTestBlocksTokenKW_END,
-                N = kTestBlocksTokenNUMBER, W = kTestBlocksTokenWORD, U = kTestBlocksTokenKW_UNUSED;
+  const int32_t B = kTestBlocksTokenKW_BEGIN, E = kTestBlocksTokenKW_END, N = kTestBlocksTokenNUMBER,
+                W = kTestBlocksTokenWORD, U = kTestBlocksTokenKW_UNUSED;
   struct Case {
     std::vector<int32_t> tokens;
     int32_t result;
     int reported;
     int32_t blocks;
   } cases[] = {
-      {{B, N, ',', W, E}, 0, 0, 1},
-      {{B, E, B, B, E, ',', N, E}, 0, 0, 3},  // empty items, nesting, more than one block
-      {{B, N, N, E}, 1, 1, 0},
-      {{U}, 1, 1, 0},
-      {{B, E, U}, 1, 1, 1},
-      {{}, 1, 1, 0},
+      {{B, N, ',', W, E}, 0, 0, 1}, {{B, E, B, B, E, ',', N, E}, 0, 0, 3},  // empty items, nesting, more than one block
+      {{B, N, N, E}, 1, 1, 0},      {{U}, 1, 1, 0},
+      {{B, E, U}, 1, 1, 1},         {{}, 1, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.tokens));
     Restart();
     for (int32_t token : c.tokens) s_.input.push_back({token, 0});
-    EXPECT_EQ(YaccParse(run_, &gTestBlocksTables, TestBlocksLoadTables, ScriptedLexer,
-                        CollectMessage, BlocksAction),
+    EXPECT_EQ(YaccParse(run_, &gTestBlocksTables, TestBlocksLoadTables, ScriptedLexer, CollectMessage, BlocksAction),
               c.result);
     EXPECT_EQ(s_.messages, std::vector<std::string>(size_t(c.reported), "syntax error"));
     EXPECT_EQ(s_.blocks, c.blocks);
@@ -383,9 +373,7 @@ TEST_F(YaccParseTest, GrammarWithoutErrorRuleGivesUpAtTheFirstError) {
 
   Restart();
   s_.input.assign(250, {B, 0});
-  EXPECT_EQ(YaccParse(run_, &gTestBlocksTables, TestBlocksLoadTables, ScriptedLexer,
-                      CollectMessage, nullptr),
-            1);
+  EXPECT_EQ(YaccParse(run_, &gTestBlocksTables, TestBlocksLoadTables, ScriptedLexer, CollectMessage, nullptr), 1);
   EXPECT_EQ(s_.messages, std::vector<std::string>{"pcyacc internal stack overflow"});
 }
 
@@ -397,8 +385,7 @@ TEST_F(YaccParseTest, GrammarWithoutErrorRuleGivesUpAtTheFirstError) {
 // outer one holds a lookahead and values on its stacks; the outer parses go on
 // as if nothing had happened, and each run counts only its own errors.
 TEST_F(YaccParseTest, GrammarsRunInsideEachOthersActions) {
-  const int32_t B = kTestBlocksTokenKW_BEGIN, E = kTestBlocksTokenKW_END,
-                N = kTestBlocksTokenNUMBER;
+  const int32_t B = kTestBlocksTokenKW_BEGIN, E = kTestBlocksTokenKW_END, N = kTestBlocksTokenNUMBER;
   struct Inner {
     int32_t result = -1;
     int32_t errorCount = -1;
@@ -417,8 +404,7 @@ TEST_F(YaccParseTest, GrammarsRunInsideEachOthersActions) {
     // recover from; the first's are good.
     Script blocks;
     const bool bad = middle.size() == 1;
-    for (int32_t token : bad ? std::vector<int32_t>{B, N, E, B, N, N, E}
-                             : std::vector<int32_t>{B, N, ',', B, E, E})
+    for (int32_t token : bad ? std::vector<int32_t>{B, N, E, B, N, N, E} : std::vector<int32_t>{B, N, ',', B, E, E})
       blocks.input.push_back({token, 0});
     blocks.onReduce = [&](YaccRun&, int32_t blockRule) {
       if (blockRule != kTestBlocksRuleBlock) return;
@@ -427,8 +413,7 @@ TEST_F(YaccParseTest, GrammarsRunInsideEachOthersActions) {
       YaccRun run;
       run.user = &expr;
       Inner in;
-      in.result = YaccParse(run, &gTestExprTables, TestExprLoadTables, ScriptedLexer,
-                            CollectMessage, ExprAction);
+      in.result = YaccParse(run, &gTestExprTables, TestExprLoadTables, ScriptedLexer, CollectMessage, ExprAction);
       in.errorCount = run.errorCount;
       in.stackBlocks = expr.blocksDuringParse;
       in.lines = expr.lines;
@@ -437,14 +422,13 @@ TEST_F(YaccParseTest, GrammarsRunInsideEachOthersActions) {
     };
     YaccRun run;
     run.user = &blocks;
-    middleResults.push_back(YaccParse(run, &gTestBlocksTables, TestBlocksLoadTables,
-                                      ScriptedLexer, CollectMessage, BlocksAction));
+    middleResults.push_back(
+        YaccParse(run, &gTestBlocksTables, TestBlocksLoadTables, ScriptedLexer, CollectMessage, BlocksAction));
     middleErrors.push_back(run.errorCount);
     middle.push_back(blocks);
     outerLookaheadKept = outerLookaheadKept && outer.lookahead == before.lookahead &&
                          outer.lexValue == before.lexValue && outer.value == before.value &&
-                         outer.errorCount == before.errorCount &&
-                         outer.errorRecovery == before.errorRecovery;
+                         outer.errorCount == before.errorCount && outer.errorRecovery == before.errorRecovery;
   };
 
   EXPECT_EQ(RunExpr("1+2; ) 4; (5)*6;"), 0);
@@ -485,9 +469,7 @@ int32_t ScriptedParseLexer(void* user, int32_t* value) {
   return token;
 }
 
-void CollectParseMessage(const char* message, void* user) {
-  static_cast<Script*>(user)->messages.push_back(message);
-}
+void CollectParseMessage(const char* message, void* user) { static_cast<Script*>(user)->messages.push_back(message); }
 
 // The grammar's actions as ParseRun calls them: the result pointer stands for
 // the run's current value.
@@ -542,9 +524,15 @@ TEST_F(ParseRunTest, LoadedTablesCarryTheGrammarsNumbers) {
 }
 
 TEST_F(ParseRunTest, DecidesAsYaccParseDoes) {
-  const char* inputs[] = {"1+2*3; (1+2)*3; 8-2-1;", "12/4; 2<3; 3<2;", "",
-                          "); (); 2;",              "); ((); 2;",      "1<2<3; 4;",
-                          "1; )2; 5;",              "1+",              "); 1+)"};
+  const char* inputs[] = {"1+2*3; (1+2)*3; 8-2-1;",
+                          "12/4; 2<3; 3<2;",
+                          "",
+                          "); (); 2;",
+                          "); ((); 2;",
+                          "1<2<3; 4;",
+                          "1; )2; 5;",
+                          "1+",
+                          "); 1+)"};
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
     Script viaRun, viaYacc;
@@ -552,8 +540,7 @@ TEST_F(ParseRunTest, DecidesAsYaccParseDoes) {
     YaccRun run;
     run.user = &viaYacc;
     viaYacc.input = ExprInput(input);
-    int32_t expected = YaccParse(run, &gTestExprTables, TestExprLoadTables, ScriptedLexer,
-                                 CollectMessage, ExprAction);
+    int32_t expected = YaccParse(run, &gTestExprTables, TestExprLoadTables, ScriptedLexer, CollectMessage, ExprAction);
     EXPECT_EQ(result, expected);
     EXPECT_EQ(viaRun.lines, viaYacc.lines);
     EXPECT_EQ(viaRun.rules, viaYacc.rules);
@@ -659,8 +646,7 @@ TEST(YaccTables, GeneratedNamesFollowTheGrammar) {
   EXPECT_STREQ(gTestExprRuleText[kTestExprRuleListEmpty], "list: %empty");
   EXPECT_STREQ(gTestBlocksRuleText[kTestBlocksRuleBlock], "block: \"begin\" items \"end\"");
   EXPECT_STREQ(gTestBlocksRuleText[kTestBlocksRuleItemsMore], "items: items ',' item");
-  EXPECT_STREQ(gTestRecordsRuleText[kTestRecordsRuleVia],
-               "connection: \"VIA\" number \"AT=\" point opt_size");
+  EXPECT_STREQ(gTestRecordsRuleText[kTestRecordsRuleVia], "connection: \"VIA\" number \"AT=\" point opt_size");
   EXPECT_EQ(kTestExprRuleCount, 12);
 }
 
@@ -707,15 +693,13 @@ BisonReport ReadBisonReport(const char* path) {
       EXPECT_EQ(std::stoi(attribute("number")), int(report.states.size()));
       report.states.emplace_back();
     } else if (name == "transition") {
-      auto& list =
-          attribute("type") == "shift" ? report.states.back().shifts : report.states.back().gotos;
+      auto& list = attribute("type") == "shift" ? report.states.back().shifts : report.states.back().gotos;
       list.push_back({attribute("symbol"), std::stoi(attribute("state"))});
     } else if (name == "error") {
       report.states.back().errors.insert(attribute("symbol"));
     } else if (name == "reduction" && attribute("enabled") == "true") {
       std::string rule = attribute("rule");
-      report.states.back().reductions[attribute("symbol")] =
-          rule == "accept" ? -1 : std::stoi(rule);
+      report.states.back().reductions[attribute("symbol")] = rule == "accept" ? -1 : std::stoi(rule);
     }
   }
   EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
@@ -806,8 +790,7 @@ void ExpectTablesMatchAutomaton(const char* xmlPath, YaccLoader loader,
     }
     for (const auto& [symbol, target] : state.gotos) {
       ASSERT_TRUE(nonterminalOf.count(symbol)) << symbol;
-      EXPECT_EQ(YaccGotoState(&tables, s, nonterminalOf[symbol]), target)
-          << "state " << s << " on " << symbol;
+      EXPECT_EQ(YaccGotoState(&tables, s, nonterminalOf[symbol]), target) << "state " << s << " on " << symbol;
       ++decisions;
     }
   }
@@ -815,8 +798,7 @@ void ExpectTablesMatchAutomaton(const char* xmlPath, YaccLoader loader,
 }
 
 TEST(YaccTables, PackedTablesDecideAsBisonsAutomaton) {
-  ExpectTablesMatchAutomaton(TestExpr_GRAMMAR_XML, TestExprLoadTables,
-                             {{"NUMBER", kTestExprTokenNUMBER}});
+  ExpectTablesMatchAutomaton(TestExpr_GRAMMAR_XML, TestExprLoadTables, {{"NUMBER", kTestExprTokenNUMBER}});
   ExpectTablesMatchAutomaton(TestBlocks_GRAMMAR_XML, TestBlocksLoadTables,
                              {{"NUMBER", kTestBlocksTokenNUMBER},
                               {"WORD", kTestBlocksTokenWORD},

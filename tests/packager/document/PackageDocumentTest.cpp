@@ -26,9 +26,7 @@ struct DocumentTest : ::testing::Test {
     gDropped.clear();
     FSMakeFSSpecFromPath(folder.File("parts.qpk"), &spec);
   }
-  void TearDown() override {
-    DisposePackageDocument(document);
-  }
+  void TearDown() override { DisposePackageDocument(document); }
   static Handle Stored(const std::string& fields, const std::vector<SectionSpec>& sections) {
     Handle package = MakePackage(fields, sections);
     Handle stored = SerializePackage(package);
@@ -52,7 +50,6 @@ struct DocumentTest : ::testing::Test {
     ASSERT_EQ(OpenPackageDocument(&spec, &document), noErr);
   }
 };
-
 
 TEST_F(DocumentTest, SaveAndReopenKeepTheListInOrder) {
   ASSERT_EQ(CreatePackageDocument(&spec, &document), noErr);

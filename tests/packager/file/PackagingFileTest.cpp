@@ -15,9 +15,7 @@ using testing_platform::WriteWholeFile;
 
 namespace {
 
-std::string FileHead() {
-  return "QDBF" + Be16(0x0102) + "QPKG" + Be32(46) + Be32(0) + std::string(46, '\0');
-}
+std::string FileHead() { return "QDBF" + Be16(0x0102) + "QPKG" + Be32(46) + Be32(0) + std::string(46, '\0'); }
 
 struct Written {
   std::vector<Handle> stored;
@@ -97,8 +95,8 @@ TEST(PackagingFile, OnePackageGoldenBytes) {
   ASSERT_EQ(WritePackagingFile(&spec, w.stored, &positions), noErr);
   ASSERT_EQ(positions, (std::vector<int32_t>{92}));
   std::string bytes = ReadWholeFile(folder.File("one.qpk"));
-  std::string package = Be16(1) + Be16(0) + Be16(1) + Be16(3) + Be32(0) + Be16(11) + Be16(0xFFF8) +
-                        "P\tU" + Be32(5) + Be16(0) + Be16(0);
+  std::string package =
+      Be16(1) + Be16(0) + Be16(1) + Be16(3) + Be32(0) + Be16(11) + Be16(0xFFF8) + "P\tU" + Be32(5) + Be16(0) + Be16(0);
   std::string expected = FileHead() + std::string("\x02\x06", 2) + Be32(16) + Be32(125) + Be32(1) +
                          std::string(8, '\0') + std::string("\x01\x06", 2) + Be32(27) + package;
   ASSERT_GE(bytes.size(), expected.size() + 6);
@@ -178,8 +176,7 @@ TEST(PackagingFile, OtherFilesAreNotPackagingFiles) {
   FSSpec spec = Spec(folder.File("text.txt"));
   PackageReferenceState file{};
   EXPECT_EQ(OpenPackagingFile(&spec, &file), kErrNotRecordFile);
-  WriteWholeFile(folder.File("other.dbf"), "QDBF" + Be16(0x0102) + "pref" + Be32(46) + Be32(0) +
-                                               std::string(46, '\0'));
+  WriteWholeFile(folder.File("other.dbf"), "QDBF" + Be16(0x0102) + "pref" + Be32(46) + Be32(0) + std::string(46, '\0'));
   spec = Spec(folder.File("other.dbf"));
   EXPECT_EQ(OpenPackagingFile(&spec, &file), kErrNotRecordFile);
 }

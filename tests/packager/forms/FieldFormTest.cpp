@@ -40,12 +40,11 @@ TEST(FieldForm, ClicksFindClickableEntriesAndTabWraps) {
     Point where;  // v, h
     int16_t entry;
   } cases[] = {
-      {{18, 40}, 0},    // the "Package Name" caption is not clickable
-      {{18, 100}, 2},   // the name field
-      {{40, 500}, 0},   // the rule
-      {{110, 50}, 17},  // "Component Sections": the radio button's place
-      {{110, 200}, 18},
-      {{58, 290}, 8},   // the shape pop-up
+      {{18, 40}, 0},                     // the "Package Name" caption is not clickable
+      {{18, 100}, 2},                    // the name field
+      {{40, 500}, 0},                    // the rule
+      {{110, 50}, 17},                   // "Component Sections": the radio button's place
+      {{110, 200}, 18}, {{58, 290}, 8},  // the shape pop-up
   };
   for (const Case& c : cases) EXPECT_EQ(FormEntryAtPoint(form, c.where), c.entry) << c.where.h;
   EXPECT_EQ(NextEditableField(form, 2), 4);
@@ -72,8 +71,8 @@ TEST(FieldForm, FramedFieldsAreDrawnWithTheirFrame) {
   DrawFormEntries(form, bounds);
   const QImage& image = *PortImage(port);
   auto black = [&](int h, int v) { return qGray(image.pixel(h, v)) < 100; };
-  EXPECT_TRUE(black(150, 10));   // the top of the name field's frame, 2 pixels out
-  EXPECT_TRUE(black(84, 20));    // its left side
+  EXPECT_TRUE(black(150, 10));  // the top of the name field's frame, 2 pixels out
+  EXPECT_TRUE(black(84, 20));   // its left side
   EXPECT_TRUE(black(300, 40));  // the rule
   int ink = 0;
   for (int v = 12; v < 26; ++v)

@@ -11,7 +11,8 @@ namespace {
 
 std::vector<uint32_t> ClassIds(Handle package) {
   std::vector<uint32_t> ids;
-  for (int n = 1; n <= packager::PackageOf(package)->sectionCount; ++n) ids.push_back(uint32_t(SectionAt(package, n)->classId));
+  for (int n = 1; n <= packager::PackageOf(package)->sectionCount; ++n)
+    ids.push_back(uint32_t(SectionAt(package, n)->classId));
   return ids;
 }
 

@@ -18,8 +18,7 @@ std::string SevenZeroSevenNine() {
   int32_t nine = sections + 8 + 3 + 8;
   std::string table = LE32(0) + LE16(uint16_t(sections - 8)) + LE16(uint16_t(-8)) + LE32(0) +
                       LE16(uint16_t(nine - 16)) + LE16(uint16_t(-16));
-  std::string body = LE32(7) + LE16(1) + LE16(3) + "1\t4" + LE32(7) + LE16(0) + LE16(0) +
-                     LE32(9) + LE16(0) + LE16(0);
+  std::string body = LE32(7) + LE16(1) + LE16(3) + "1\t4" + LE32(7) + LE16(0) + LE16(0) + LE32(9) + LE16(0) + LE16(0);
   std::string hidden = LE16(6) + "VCC\t14";
   return head + table + fields + body + hidden;
 }
@@ -27,8 +26,8 @@ std::string SevenZeroSevenNine() {
 }  // namespace
 
 TEST(StoredPackage, SerializeWritesTheRecordLayout) {
-  Handle package = MakePackage("DIP14\tU\tHDIP", {{7, "1\t4", 1}, {0, "", 0}, {7, "", 3}, {9, "", 0}},
-                               {"VCC\t14", "GND"});
+  Handle package =
+      MakePackage("DIP14\tU\tHDIP", {{7, "1\t4", 1}, {0, "", 0}, {7, "", 3}, {9, "", 0}}, {"VCC\t14", "GND"});
   Handle stored = SerializePackage(package);
   ASSERT_TRUE(stored);
   EXPECT_EQ(Bytes(stored), SevenZeroSevenNine());
@@ -40,8 +39,7 @@ TEST(StoredPackage, SerializeWritesTheRecordLayout) {
   SwapStoredPackage(stored, true);
   std::string file = Bytes(stored);
   EXPECT_EQ(file.substr(0, 8), Be16(3) + Be16(1) + Be16(2) + Be16(12));
-  EXPECT_TRUE(IsWellFormedStoredPackage(reinterpret_cast<const uint8_t*>(file.data()),
-                                        int32_t(file.size()), true));
+  EXPECT_TRUE(IsWellFormedStoredPackage(reinterpret_cast<const uint8_t*>(file.data()), int32_t(file.size()), true));
   SwapStoredPackage(stored, false);
   EXPECT_EQ(Bytes(stored), SevenZeroSevenNine());
 
@@ -102,16 +100,13 @@ TEST(StoredPackage, NamesAndSectionsDecideWhatIsStored) {
 TEST(StoredPackage, DamagedFormsAreRefused) {
   std::string good = SevenZeroSevenNine();
   for (size_t cut = 0; cut < good.size(); ++cut)
-    EXPECT_FALSE(IsWellFormedStoredPackage(reinterpret_cast<const uint8_t*>(good.data()), int32_t(cut), false))
-        << cut;
+    EXPECT_FALSE(IsWellFormedStoredPackage(reinterpret_cast<const uint8_t*>(good.data()), int32_t(cut), false)) << cut;
   std::string lost = good;
   lost[8 + 4] = 3;  // the first entry's distance no longer meets a section head
-  EXPECT_FALSE(IsWellFormedStoredPackage(reinterpret_cast<const uint8_t*>(lost.data()),
-                                         int32_t(lost.size()), false));
+  EXPECT_FALSE(IsWellFormedStoredPackage(reinterpret_cast<const uint8_t*>(lost.data()), int32_t(lost.size()), false));
   std::string many = good;
   many[0] = 27;
-  EXPECT_FALSE(IsWellFormedStoredPackage(reinterpret_cast<const uint8_t*>(many.data()),
-                                         int32_t(many.size()), false));
+  EXPECT_FALSE(IsWellFormedStoredPackage(reinterpret_cast<const uint8_t*>(many.data()), int32_t(many.size()), false));
 }
 
 TEST(StoredPackage, SerializingWithoutMemoryGivesNothing) {

@@ -101,22 +101,40 @@ TEST(PackageText, ReaderCases) {
   } cases[] = {
       {"two header fields", "P,U\r\n\t1,0\r\n", false, {{kTextSyntax, 1}}, {}},
       {"a trailing comma gives an empty shape", "P,U,\r\n\t1,0\r\n", true, {}, {StoredOf("P\tU", {{1, "", 0}})}},
-      {"eight header fields keep six", "P,U,S,1,2,3,4,5\r\n\t1,0\r\n", true, {},
+      {"eight header fields keep six",
+       "P,U,S,1,2,3,4,5\r\n\t1,0\r\n",
+       true,
+       {},
        {StoredOf("P\tU\tS\t1\t2\t3", {{1, "", 0}})}},
-      {"fewer pairs than announced", "P,U,S\r\n\t9,2\t1,2\r\n", true, {{kTextPairMismatch, 2}},
+      {"fewer pairs than announced",
+       "P,U,S\r\n\t9,2\t1,2\r\n",
+       true,
+       {{kTextPairMismatch, 2}},
        {StoredOf("P\tU\tS", {{9, "1\t2", 1}})}},
       {"a hidden line after a section", "P,U,S\r\n\t1,0\r\n\t\\VCC,1\r\n", false, {{kTextSyntax, 2}}, {}},
       {"a word of 256 characters", "P,U," + longWord + "\r\n\t1,0\r\n", false, {{kTextFieldTooLong, 1}}, {}},
       {"one line without a line end", "P,U", false, {{kTextSyntax, 1}}, {}},
-      {"no section line", "P,U,S\r\n\t\\VCC,1\r\nQ,V,S\r\n\t2,0\r\n", true, {{kTextNoSections, 2}},
+      {"no section line",
+       "P,U,S\r\n\t\\VCC,1\r\nQ,V,S\r\n\t2,0\r\n",
+       true,
+       {{kTextNoSections, 2}},
        {StoredOf("Q\tV\tS", {{2, "", 0}})}},
-      {"spaces before a field go, inside and after stay", "  P 1 ,  U ,S\r\n\t1,0\r\n", true, {},
+      {"spaces before a field go, inside and after stay",
+       "  P 1 ,  U ,S\r\n\t1,0\r\n",
+       true,
+       {},
        {StoredOf("P 1 \tU \tS", {{1, "", 0}})}},
       {"a class ID beyond 32 bits", "P,U,S\r\n\t4294967296,0\r\n", false, {{kTextSyntax, 1}}, {}},
-      {"blank lines before and after", "\r\n\r\nP,U,S\r\n\t1,0\r\n\r\n\r\n", true, {},
+      {"blank lines before and after",
+       "\r\n\r\nP,U,S\r\n\t1,0\r\n\r\n\r\n",
+       true,
+       {},
        {StoredOf("P\tU\tS", {{1, "", 0}})}},
-      {"a blank line after a hidden line", "P,U,S\r\n\t\\VCC,1\r\n\r\n\t1,0\r\n", false,
-       {{kTextNoSections, 2}, {kTextSyntax, 2}}, {}},
+      {"a blank line after a hidden line",
+       "P,U,S\r\n\t\\VCC,1\r\n\r\n\t1,0\r\n",
+       false,
+       {{kTextNoSections, 2}, {kTextSyntax, 2}},
+       {}},
       {"an empty file", "", true, {}, {}},
       {"a line feed ends a word", "P,U,S\n,X\r\n\t1,0\r\n", true, {}, {StoredOf("P\tU\tS\tX", {{1, "", 0}})}},
       {"only sections of class 0", "P,U,S\r\n\t0,0\r\n", true, {{kTextNoSections, 2}}, {}},
@@ -160,7 +178,8 @@ TEST(PackageText, TheErrorShowsTheLastLineReadWhole) {
 
 TEST(PackageText, NoPackageIsSkippedWhenMemoryRunsShort) {
   std::string text;
-  for (int i = 0; i < 4; ++i) text += "P" + std::to_string(i) + ",U,S\r\n\t\\VCC,1\r\n\t" + std::to_string(i + 1) + ",1\ta,b\r\n";
+  for (int i = 0; i < 4; ++i)
+    text += "P" + std::to_string(i) + ",U,S\r\n\t\\VCC,1\r\n\t" + std::to_string(i + 1) + ",1\ta,b\r\n";
   int failures = 0;
   for (int32_t after = 0;; ++after) {
     Collected got;

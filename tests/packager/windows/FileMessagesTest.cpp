@@ -77,8 +77,10 @@ TEST_F(PackagerFileMessages, ADamagedPackagingFileOpensOrIsNamedNeverRefusedSile
   for (size_t at = 0; at < whole.size(); at += 4) {
     for (bool cut : {true, false}) {
       std::string bytes = whole;
-      if (cut) bytes.resize(at);
-      else bytes[at] = char(bytes[at] ^ 0xA5);
+      if (cut)
+        bytes.resize(at);
+      else
+        bytes[at] = char(bytes[at] ^ 0xA5);
       SCOPED_TRACE((cut ? "cut at " : "changed at ") + std::to_string(at));
       testing_platform::WriteWholeFile(scratch_.File("damaged.qpk"), bytes);
       FSSpec spec = Spec("damaged.qpk");
@@ -107,7 +109,12 @@ TEST_F(PackagerFileMessages, ATextOfLineFeedsAloneOrInUtf16IsNamedAndNotImported
     const char* cause;
   } rows[] = {
       {"lf.txt", "DIP14,U\n\t100,0\n", kLineFeedTextCause},
-      {"utf16.txt", std::string("\xff\xfe" "D\0I\0P\0,\0U\0,\0S\0\r\0\n\0\t\0" "1\0,\0" "0\0\r\0\n\0", 32),
+      {"utf16.txt",
+       std::string("\xff\xfe"
+                   "D\0I\0P\0,\0U\0,\0S\0\r\0\n\0\t\0"
+                   "1\0,\0"
+                   "0\0\r\0\n\0",
+                   32),
        kUtf16TextCause},
       {"utf16 without its mark.txt", std::string("D\0I\0P\0,\0U\0,\0S\0\r\0\n\0", 18), kUtf16TextCause},
   };

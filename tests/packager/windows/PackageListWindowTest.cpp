@@ -75,7 +75,6 @@ class ListWindowTest : public PackagerWindowTest {
   }
 };
 
-
 TEST_F(ListWindowTest, ShowsTheNamesAndTheSelection) {
   PackageDocument* d = Open({"DIP14", "SO8", "TO220", "R0805", "C0603"});
   ASSERT_TRUE(d);
@@ -109,9 +108,9 @@ TEST_F(ListWindowTest, ShowsTheNamesAndTheSelection) {
       for (int x = 0; x < 60; ++x) count += qGray(image->pixel(x, y)) < 128;
     return count;
   };
-  EXPECT_GT(dark(0), 0);            // a name in black
-  EXPECT_GT(dark(2), 60 * h / 2);   // the selected row inverted
-  EXPECT_EQ(dark(7), 0);            // no entry there
+  EXPECT_GT(dark(0), 0);           // a name in black
+  EXPECT_GT(dark(2), 60 * h / 2);  // the selected row inverted
+  EXPECT_EQ(dark(7), 0);           // no entry there
 }
 
 TEST(PackageListFind, MatchRules) {
@@ -121,9 +120,9 @@ TEST(PackageListFind, MatchRules) {
     FindMode mode;
     bool match;
   } cases[] = {
-      {"ABAB", "AB", FindMode::kEnding, true},   {"ABA", "AB", FindMode::kEnding, false},
-      {"AB", "ab", FindMode::kMatching, true},   {"ABC", "ab", FindMode::kMatching, false},
-      {"312", "12", FindMode::kContaining, true}, {"DIP14", "dip", FindMode::kBeginning, true},
+      {"ABAB", "AB", FindMode::kEnding, true},      {"ABA", "AB", FindMode::kEnding, false},
+      {"AB", "ab", FindMode::kMatching, true},      {"ABC", "ab", FindMode::kMatching, false},
+      {"312", "12", FindMode::kContaining, true},   {"DIP14", "dip", FindMode::kBeginning, true},
       {"XDIP", "dip", FindMode::kBeginning, false}, {"", "", FindMode::kContaining, false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchFindText(c.candidate, c.text, c.mode), c.match) << c.candidate;
@@ -246,9 +245,9 @@ TEST_F(ListWindowTest, ScrollsByRowsAndWhileDragging) {
     int16_t part;
     int32_t thumb, top;
   } steps[] = {
-      {kScrollLineDown, 0, 1},       {kScrollPageDown, 0, 1 + v},   {kScrollThumb, 7, 7},
-      {kScrollLineUp, 0, 6},         {kScrollPageUp, 0, 0},         {kScrollLineUp, 0, 0},
-      {kScrollThumb, 30000, last},   {kScrollLineDown, 0, last},    {kScrollPageUp, 0, last - v},
+      {kScrollLineDown, 0, 1},     {kScrollPageDown, 0, 1 + v}, {kScrollThumb, 7, 7},
+      {kScrollLineUp, 0, 6},       {kScrollPageUp, 0, 0},       {kScrollLineUp, 0, 0},
+      {kScrollThumb, 30000, last}, {kScrollLineDown, 0, last},  {kScrollPageUp, 0, last - v},
   };
   for (const Step& step : steps) {
     UserScrollBar(w, kVerticalScrollBar, step.part, step.thumb);
@@ -257,7 +256,8 @@ TEST_F(ListWindowTest, ScrollsByRowsAndWhileDragging) {
   UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 30000);
   Rect content;
   GetWindowPaneRect(w, kMainPane, &content);
-  EXPECT_LE((40 - GetWindowTopRow(ListWindow(d))) * rh, content.bottom - content.top - 17) << "the last entry lies above the count pane";
+  EXPECT_LE((40 - GetWindowTopRow(ListWindow(d))) * rh, content.bottom - content.top - 17)
+      << "the last entry lies above the count pane";
   // A drag from the first shown row to below the rows: one row per step.
   UserScrollBar(w, kVerticalScrollBar, kScrollThumb, 0);
   Rect bounds;

@@ -37,7 +37,8 @@ class PackageWindowTest : public PackagerWindowTest {
     FSSpec spec;
     FSMakeFSSpecFromPath(scratch_.File("w.qpk"), &spec);
     ASSERT_EQ(CreatePackageDocument(&spec, &document_), noErr);
-    Handle package = MakePackage("DIP14\tU\tHDIP\t14\t300", {{7400, "1\t4\t2\t5", 2}, {7402, "", 0}}, {"VCC\t14", "GND\t7"});
+    Handle package =
+        MakePackage("DIP14\tU\tHDIP\t14\t300", {{7400, "1\t4\t2\t5", 2}, {7402, "", 0}}, {"VCC\t14", "GND\t7"});
     entry_ = NewPackageEntry("DIP14", SerializePackage(package), 0);
     DisposePackageRecord(package);
     AppendEntry(document_, entry_);
@@ -53,7 +54,6 @@ class PackageWindowTest : public PackagerWindowTest {
   PackageListEntry* entry_ = nullptr;
 };
 
-
 TEST(PackageWindowRules, KeysAndShapes) {
   struct Key {
     int16_t field, key;
@@ -61,10 +61,10 @@ TEST(PackageWindowRules, KeysAndShapes) {
     int32_t length, selected;
     bool accepted;
   } keys[] = {
-      {2, 'A', false, 0, 0, true},   {2, ',', false, 0, 0, false},  {4, '.', false, 0, 0, false},
-      {2, '.', false, 0, 0, true},   {2, 'A', false, 17, 0, false}, {2, 'A', false, 17, 1, true},
-      {4, 'A', false, 8, 0, false},  {2, 'c', true, 0, 0, false},   {2, 13, false, 17, 0, true},
-      {2, 127, false, 0, 0, false},  {2, 8, false, 17, 0, true},
+      {2, 'A', false, 0, 0, true},  {2, ',', false, 0, 0, false},  {4, '.', false, 0, 0, false},
+      {2, '.', false, 0, 0, true},  {2, 'A', false, 17, 0, false}, {2, 'A', false, 17, 1, true},
+      {4, 'A', false, 8, 0, false}, {2, 'c', true, 0, 0, false},   {2, 13, false, 17, 0, true},
+      {2, 127, false, 0, 0, false}, {2, 8, false, 17, 0, true},
   };
   for (const Key& k : keys)
     EXPECT_EQ(FormKeyAccepted(k.field, k.key, k.control, k.length, k.selected), k.accepted) << k.field << " " << k.key;
@@ -138,7 +138,7 @@ TEST(RowWindowRules, Keys) {
     int32_t length, selected;
     bool accepted;
   } keys[] = {
-      {true, '7', false, 0, 0, true},   {true, 'a', false, 0, 0, false}, {true, '1', false, 10, 0, false},
+      {true, '7', false, 0, 0, true},   {true, 'a', false, 0, 0, false},  {true, '1', false, 10, 0, false},
       {true, '1', false, 10, 2, true},  {false, 'a', false, 16, 0, true}, {false, 'a', false, 17, 0, false},
       {false, ',', false, 0, 0, false}, {false, 127, false, 0, 0, false}, {false, 13, false, 17, 0, true},
       {false, 'v', true, 0, 0, false},
@@ -225,10 +225,10 @@ TEST_F(PackageWindowTest, PasteInARowWindowKeepsWhatTheFieldTakes) {
     int16_t field;  // 0: the class ID
     const char* text;
   } steps[] = {
-      {0, "12345678901234", 0, "1234567890"},              // the class ID's ten digits
-      {kTabKey, "p1,p2", 1, "p1"},                         // cut at the comma
+      {0, "12345678901234", 0, "1234567890"},                      // the class ID's ten digits
+      {kTabKey, "p1,p2", 1, "p1"},                                 // cut at the comma
       {kTabKey, "abcdefghijklmnopqrstu", 2, "abcdefghijklmnopq"},  // 17 characters
-      {kCreateCommand, "\tX", 3, ""},                      // a control character first
+      {kCreateCommand, "\tX", 3, ""},                              // a control character first
   };
   for (const Step& step : steps) {
     if (step.command == kTabKey) UserKeyDown(row, kTabKey, 0);

@@ -20,7 +20,9 @@ ItemState ItemOf(uint16_t command) {
   AdjustMenuBar(false);
   for (MenuRef menu : GetMenuBarMenus()) {
     int16_t item = FindMenuItemByCommand(menu, command);
-    if (item) return {IsMenuEnabled(menu) && IsMenuItemEnabled(menu, item), IsMenuItemChecked(menu, item), GetMenuItemText(menu, item)};
+    if (item)
+      return {IsMenuEnabled(menu) && IsMenuItemEnabled(menu, item), IsMenuItemChecked(menu, item),
+              GetMenuItemText(menu, item)};
   }
   return {false, false, "(none)"};
 }
@@ -31,10 +33,10 @@ TEST_F(PackagerWindowTest, WithNoWindowOnlyTheFileMenuAndAboutAreEnabled) {
   struct Case {
     uint16_t command;
     bool enabled;
-  } cases[] = {{kNewFileCommand, true},     {kOpenFileCommand, true},    {kCloseFileCommand, false},
-               {kSaveFileCommand, false},   {kSaveAsTextCommand, false}, {kRevertFileCommand, false},
-               {kExitCommand, true},        {kUndoCommand, false},       {kCopyRowsCommand, false},
-               {kCreateCommand, false},     {kFindCommand, false},       {kAboutCommand, true},
+  } cases[] = {{kNewFileCommand, true},        {kOpenFileCommand, true},    {kCloseFileCommand, false},
+               {kSaveFileCommand, false},      {kSaveAsTextCommand, false}, {kRevertFileCommand, false},
+               {kExitCommand, true},           {kUndoCommand, false},       {kCopyRowsCommand, false},
+               {kCreateCommand, false},        {kFindCommand, false},       {kAboutCommand, true},
                {kWindowMenuCommand + 1, false}};
   for (const Case& c : cases) EXPECT_EQ(ItemOf(c.command).enabled, c.enabled) << c.command;
   EXPECT_EQ(ItemOf(kWindowMenuCommand + 1).text, "None");
@@ -45,7 +47,8 @@ TEST_F(PackagerWindowTest, TheWindowMenuListsWindowsInNaturalOrder) {
   std::vector<WindowRef> windows;
   for (const char* title : {"Lib 10", "Lib 9", "alpha"}) {
     Rect frame{40, 40, 140, 240};
-    windows.push_back(NewDocumentWindow(&frame, title, true, kPackageListWindowKind, kWindowCloseBox, QuietWindowProc, nullptr));
+    windows.push_back(
+        NewDocumentWindow(&frame, title, true, kPackageListWindowKind, kWindowCloseBox, QuietWindowProc, nullptr));
   }
   SelectWindow(windows[1]);
   EXPECT_EQ(ItemOf(kWindowMenuCommand + 1).text, "alpha");

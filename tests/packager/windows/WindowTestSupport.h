@@ -13,8 +13,6 @@
 #include "packager/app/PackagerApp.h"
 #include "packager/file/PackagingFile.h"
 #include "packager/shell/PackagerShell.h"
-#include "packager/file/PackagingFile.h"
-#include "packager/shell/PackagerShell.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"

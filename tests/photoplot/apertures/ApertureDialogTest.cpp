@@ -162,12 +162,12 @@ TEST_F(ApertureDialog, EachRowShowsAPictureOfItsStyle) {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->width(), area.right - area.left);
         EXPECT_EQ(p->height(), area.bottom - area.top);
-        EXPECT_TRUE(shape(d, 0, 0));    // D10, round
-        EXPECT_TRUE(shape(d, 1, 0));    // round
-        EXPECT_FALSE(shape(d, 2, 0));   // a ring: open in its middle
+        EXPECT_TRUE(shape(d, 0, 0));   // D10, round
+        EXPECT_TRUE(shape(d, 1, 0));   // round
+        EXPECT_FALSE(shape(d, 2, 0));  // a ring: open in its middle
         EXPECT_TRUE(shape(d, 2, -6, -3));
-        EXPECT_TRUE(shape(d, 3, 14));   // a wide rectangle
-        EXPECT_FALSE(shape(d, 4, 0));   // empty
+        EXPECT_TRUE(shape(d, 3, 14));  // a wide rectangle
+        EXPECT_FALSE(shape(d, 4, 0));  // empty
       })
       .Type(33, "40")  // position 15: H 40 over 0
       .Inspect([&](DialogRef d) {
@@ -184,8 +184,7 @@ TEST_F(ApertureDialog, SaveWritesBesideTheDesignAndLoadReadsAFile) {
   SetAperture(11, 60, 60, kStyleRound, kFlashCode);
   presenter_.ExpectDialog(kApertureTableDialogId).Hit(kApertureSave).Hit(kApertureCancel);
   RunApertureTableDialog(nullptr);
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("CPU.GAT")),
-            "10\t10\t10\t1\t1\r\n11\t60\t60\t1\t0\r\n");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("CPU.GAT")), "10\t10\t10\t1\t1\r\n11\t60\t60\t1\t0\r\n");
 
   testing_platform::WriteWholeFile(scratch_.File("other.GAT"), "12\t40\t40\t1\t0\r\n");
   files_.OpenFile(scratch_.File("other.GAT"))
@@ -207,14 +206,10 @@ TEST_F(ApertureDialog, AFileWithABadLineIsReportedAndNothingOfItStays) {
   testing_platform::WriteWholeFile(scratch_.File("bad.GAT"),
                                    "12\t40\t40\t1\t0\r\n13\t40\t40\t1\t0\r\n250\t1\t1\t1\t0\r\n");
   files_.OpenFile(scratch_.File("bad.GAT"));
-  presenter_.ExpectDialog(kApertureTableDialogId)
-      .Hit(kApertureLoad)
-      .ExpectText(27, "0")
-      .Hit(kApertureOk);
+  presenter_.ExpectDialog(kApertureTableDialogId).Hit(kApertureLoad).ExpectText(27, "0").Hit(kApertureOk);
   RunApertureTableDialog(nullptr);
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text,
-            std::string(kApertureSyntaxError) + " (Line 3)");
+  EXPECT_EQ(presenter_.Messages()[0].request.text, std::string(kApertureSyntaxError) + " (Line 3)");
   EXPECT_TRUE(IsApertureEmpty(ApertureAt(gApertureTable, 12)));
   EXPECT_TRUE(IsApertureEmpty(ApertureAt(gApertureTable, 13)));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();

@@ -12,8 +12,7 @@ using photoplot_test::PhotoplotTest;
 bool SameEntries(const ApertureTable& a, const ApertureTable& b) {
   for (int16_t p = 10; p <= 249; ++p) {
     const ApertureEntry &x = ApertureAt(a, p), &y = ApertureAt(b, p);
-    if (x.firstSize != y.firstSize || x.secondSize != y.secondSize || x.style != y.style ||
-        x.drawFlag != y.drawFlag)
+    if (x.firstSize != y.firstSize || x.secondSize != y.secondSize || x.style != y.style || x.drawFlag != y.drawFlag)
       return false;
   }
   return true;
@@ -77,13 +76,13 @@ TEST(ApertureFiles, GoodLinesAndTheirEffect) {
   };
   const Row rows[] = {
       {"12\t40\t40\t1\t0\r\n", 12, 40, 40, 1, 0},
-      {"12\t40\t40\t1\t0", 12, 40, 40, 1, 0},             // no line end
-      {"12\t40\t40\t1\t0\n", 12, 40, 40, 1, 0},           // LF only
-      {"  12\t 40 \t40\t1\t0\r\n", 12, 40, 40, 1, 0},     // blanks around the numbers
-      {"13\t25\r\n", 13, 25, 0, 0, 0},                    // missing fields read as 0
-      {"14\t\t\t\t1\r\n", 14, 0, 0, 0, 1},                // empty fields too
+      {"12\t40\t40\t1\t0", 12, 40, 40, 1, 0},          // no line end
+      {"12\t40\t40\t1\t0\n", 12, 40, 40, 1, 0},        // LF only
+      {"  12\t 40 \t40\t1\t0\r\n", 12, 40, 40, 1, 0},  // blanks around the numbers
+      {"13\t25\r\n", 13, 25, 0, 0, 0},                 // missing fields read as 0
+      {"14\t\t\t\t1\r\n", 14, 0, 0, 0, 1},             // empty fields too
       {"249\t32000\t0\t100\t1\r\n", 249, 32000, 0, 100, 1},
-      {"10\t5\t5\t1\t1\t\r\n", 10, 5, 5, 1, 1},           // an empty sixth field
+      {"10\t5\t5\t1\t1\t\r\n", 10, 5, 5, 1, 1},  // an empty sixth field
   };
   for (const Row& r : rows) {
     ApertureTable t = Initial();

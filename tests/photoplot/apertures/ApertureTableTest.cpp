@@ -23,8 +23,7 @@ TEST_F(PhotoplotTest, TheWheelOrderPutsPositions30And31AfterD19) {
   gDesignDefaults->photoSequentialDCodes = 0;
   gDesignDefaults->photoTopDCode = 33;
   std::vector<int16_t> codes;
-  for (int16_t w = 10; w <= ApertureTopPosition(); ++w)
-    codes.push_back(DcodeOfPosition(OutputOrderPosition(w)));
+  for (int16_t w = 10; w <= ApertureTopPosition(); ++w) codes.push_back(DcodeOfPosition(OutputOrderPosition(w)));
   const std::vector<int16_t> expected{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 70, 71,
                                       20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 72, 73};
   EXPECT_EQ(codes, expected);
@@ -62,20 +61,13 @@ TEST(ApertureTable, NormalisingKeepsTheFirstSizeTheSmaller) {
   };
   const Row rows[] = {
       // Round wider than tall becomes a horizontal oval, sizes swapped.
-      {{50, 20, 1, 0, 0}, {20, 50, 2, 0, 0}, true},
-      {{20, 50, 1, 0, 0}, {20, 50, 3, 0, 0}, true},
-      {{50, 20, 4, 0, 0}, {20, 50, 5, 0, 0}, true},
-      {{20, 50, 4, 0, 0}, {20, 50, 6, 0, 0}, true},
-      {{30, 30, 2, 0, 0}, {30, 30, 1, 0, 0}, true},
-      {{30, 30, 6, 0, 0}, {30, 30, 4, 0, 0}, true},
-      {{50, 20, 2, 0, 0}, {20, 50, 3, 0, 0}, true},
-      {{50, 20, 3, 0, 0}, {20, 50, 2, 0, 0}, true},
-      {{20, 50, 2, 0, 0}, {20, 50, 2, 0, 0}, false},
-      {{20, 50, 40, 0, 0}, {20, 50, 41, 0, 0}, true},
-      {{20, 50, 47, 0, 0}, {20, 50, 48, 0, 0}, true},
-      {{40, 40, 43, 0, 0}, {40, 40, 42, 0, 0}, true},
-      {{40, 40, 46, 0, 0}, {40, 40, 45, 0, 0}, true},
-      {{40, 40, 1, 0, 0}, {40, 40, 1, 0, 0}, false},
+      {{50, 20, 1, 0, 0}, {20, 50, 2, 0, 0}, true},    {{20, 50, 1, 0, 0}, {20, 50, 3, 0, 0}, true},
+      {{50, 20, 4, 0, 0}, {20, 50, 5, 0, 0}, true},    {{20, 50, 4, 0, 0}, {20, 50, 6, 0, 0}, true},
+      {{30, 30, 2, 0, 0}, {30, 30, 1, 0, 0}, true},    {{30, 30, 6, 0, 0}, {30, 30, 4, 0, 0}, true},
+      {{50, 20, 2, 0, 0}, {20, 50, 3, 0, 0}, true},    {{50, 20, 3, 0, 0}, {20, 50, 2, 0, 0}, true},
+      {{20, 50, 2, 0, 0}, {20, 50, 2, 0, 0}, false},   {{20, 50, 40, 0, 0}, {20, 50, 41, 0, 0}, true},
+      {{20, 50, 47, 0, 0}, {20, 50, 48, 0, 0}, true},  {{40, 40, 43, 0, 0}, {40, 40, 42, 0, 0}, true},
+      {{40, 40, 46, 0, 0}, {40, 40, 45, 0, 0}, true},  {{40, 40, 1, 0, 0}, {40, 40, 1, 0, 0}, false},
       {{10, 90, 18, 0, 0}, {10, 90, 18, 0, 0}, false},
   };
   for (const Row& r : rows) {

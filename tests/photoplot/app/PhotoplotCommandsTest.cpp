@@ -30,14 +30,9 @@ class PhotoplotCommands : public PhotoplotTest {
     gMirrorHorizontal = gSerialPortPrinter = false;
     gSerialBaudRate = 9600;
   }
-  static Adjusted Gerber(int16_t kind, uint16_t command) {
-    return Adjust(kind, command, UpdateGerberMenu);
-  }
-  static Adjusted File(int16_t kind, uint16_t command) {
-    return Adjust(kind, command, UpdatePhotoplotFileMenu);
-  }
-  static Adjusted Adjust(int16_t kind, uint16_t command,
-                         void (*update)(int16_t, MenuAdjustRecord*)) {
+  static Adjusted Gerber(int16_t kind, uint16_t command) { return Adjust(kind, command, UpdateGerberMenu); }
+  static Adjusted File(int16_t kind, uint16_t command) { return Adjust(kind, command, UpdatePhotoplotFileMenu); }
+  static Adjusted Adjust(int16_t kind, uint16_t command, void (*update)(int16_t, MenuAdjustRecord*)) {
     Str255 text = {0};
     MenuAdjustRecord r{};
     r.itemText = text;
@@ -69,10 +64,11 @@ TEST_F(PhotoplotCommands, TheGerberItemsShowTheOptions) {
     Adjusted expected;
   };
   const Case cases[] = {
-      {"multiple apertures", [] { gSingleApertureMode = false; }, 5201,
+      {"multiple apertures",
+       [] { gSingleApertureMode = false; },
+       5201,
        {true, false, "Convert with Multiple Apertures"}},
-      {"single aperture", [] { gSingleApertureMode = true; }, 5201,
-       {true, false, "Convert with Single Aperture"}},
+      {"single aperture", [] { gSingleApertureMode = true; }, 5201, {true, false, "Convert with Single Aperture"}},
       {"terse", [] { gGerberTerse = true; }, 5203, {true, false, "Terse Code Format"}},
       {"verbose", [] { gGerberTerse = false; }, 5203, {true, false, "Verbose Code Format"}},
       {"to a file", [] { gGerberToFile = true; }, 5207, {true, true, ""}},

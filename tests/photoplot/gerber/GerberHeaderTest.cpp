@@ -74,14 +74,14 @@ TEST_F(PhotoplotTest, GerbvDrawsEveryNamedAperture) {
     bool hollow;        // the middle is clear
   };
   const Shape shapes[] = {
-      {kStyleTarget, 60, 60, 90, 90, false},         {kStyleThermalRound, 60, 60, 84, 84, false},
-      {kStyleThermalOval, 60, 100, 84, 124, false},  {kStyleThermalOval, 100, 60, 124, 84, false},
-      {kStyleThermalSquare, 60, 60, 84, 84, false},  {kStyleThermalRect, 60, 100, 84, 124, false},
-      {kStyleThermalRect, 100, 60, 124, 84, false},  {kStyleRingRound, 60, 60, 60, 60, true},
-      {kStyleRingOval, 60, 100, 60, 100, true},      {kStyleRingOval, 100, 60, 100, 60, true},
-      {kStyleRingSquare, 60, 60, 60, 60, true},      {kStyleRingRect, 60, 100, 60, 100, true},
-      {kStyleRingRect, 100, 60, 100, 60, true},      {kStyleAnnularRound, 60, 60, 60, 60, true},
-      {kStyleAnnularRect, 100, 60, 100, 60, true},   {kStyleDrillTarget, 60, 60, 60, 60, false},
+      {kStyleTarget, 60, 60, 90, 90, false},        {kStyleThermalRound, 60, 60, 84, 84, false},
+      {kStyleThermalOval, 60, 100, 84, 124, false}, {kStyleThermalOval, 100, 60, 124, 84, false},
+      {kStyleThermalSquare, 60, 60, 84, 84, false}, {kStyleThermalRect, 60, 100, 84, 124, false},
+      {kStyleThermalRect, 100, 60, 124, 84, false}, {kStyleRingRound, 60, 60, 60, 60, true},
+      {kStyleRingOval, 60, 100, 60, 100, true},     {kStyleRingOval, 100, 60, 100, 60, true},
+      {kStyleRingSquare, 60, 60, 60, 60, true},     {kStyleRingRect, 60, 100, 60, 100, true},
+      {kStyleRingRect, 100, 60, 100, 60, true},     {kStyleAnnularRound, 60, 60, 60, 60, true},
+      {kStyleAnnularRect, 100, 60, 100, 60, true},  {kStyleDrillTarget, 60, 60, 60, 60, false},
   };
   const int count = int(std::size(shapes));
   for (int i = 0; i < count; ++i)
@@ -147,7 +147,7 @@ TEST_F(PhotoplotTest, TheLogCollectsAListingPerToolAndTheFileGetsOneHeader) {
       gPlotToolNumber = tool;
       gLogPending = true;
       for (int layer = 0; layer < 3; ++layer) WriteApertureLog();  // three layer calls
-      gDesignDefaults->photoRS274XHeader = 1;  // the job restores it for the next file
+      gDesignDefaults->photoRS274XHeader = 1;                      // the job restores it for the next file
     }
   });
   // Two files would have one header each; here both went into one.

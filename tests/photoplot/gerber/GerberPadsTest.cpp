@@ -67,12 +67,10 @@ TEST_F(GerberPads, AMatchingPadIsOneFlashWhateverItsShape) {
 }
 
 TEST_F(GerberPads, RoundPadsAreConcentricCirclesDownToTheHole) {
-  EXPECT_EQ(CircleRadii(Capture([] { PaintRoundPad(Pt(0, 0), 60, 30); })),
-            (std::vector<int>{25, 20, 15}));
+  EXPECT_EQ(CircleRadii(Capture([] { PaintRoundPad(Pt(0, 0), 60, 30); })), (std::vector<int>{25, 20, 15}));
   gFillPadCenters = true;
   // Two more circles of radius 0 write nothing.
-  EXPECT_EQ(CircleRadii(Capture([] { PaintRoundPad(Pt(0, 0), 60, 30); })),
-            (std::vector<int>{25, 20, 15, 10, 5}));
+  EXPECT_EQ(CircleRadii(Capture([] { PaintRoundPad(Pt(0, 0), 60, 30); })), (std::vector<int>{25, 20, 15, 10, 5}));
   gFillPadCenters = false;
   EXPECT_EQ(Capture([] { PaintRoundPad(Pt(0, 0), 10, 0); }), "");  // no wider than the pen
 }

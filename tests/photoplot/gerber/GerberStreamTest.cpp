@@ -24,11 +24,20 @@ TEST(GerberNumbers, CoordinatesAndSizesHaveTheirDigits) {
     const char* size;  // none: sizes are never negative
   };
   const Row rows[] = {
-      {0, "00000", "00.000"},    {1, "00001", "00.001"},    {10, "00010", "00.010"},
-      {250, "00250", "00.250"},  {1234, "01234", "01.234"}, {12345, "12345", "12.345"},
-      {32000, "32000", "32.000"}, {-5, "-00005", nullptr}, {-12, "-00012", nullptr},
-      {-32000, "-32000", nullptr}, {99999, "99999", nullptr},   {100000, "100000", nullptr},
-      {-100001, "-100001", nullptr}, {INT32_MAX, "2147483647", nullptr},
+      {0, "00000", "00.000"},
+      {1, "00001", "00.001"},
+      {10, "00010", "00.010"},
+      {250, "00250", "00.250"},
+      {1234, "01234", "01.234"},
+      {12345, "12345", "12.345"},
+      {32000, "32000", "32.000"},
+      {-5, "-00005", nullptr},
+      {-12, "-00012", nullptr},
+      {-32000, "-32000", nullptr},
+      {99999, "99999", nullptr},
+      {100000, "100000", nullptr},
+      {-100001, "-100001", nullptr},
+      {INT32_MAX, "2147483647", nullptr},
       {INT32_MIN, "-2147483648", nullptr},
   };
   for (const Row& r : rows) {
@@ -50,7 +59,7 @@ TEST_F(PhotoplotTest, BoardPointsBecomeGerberCoordinatesFromTheDatumAndTheOrigin
   const Row rows[] = {
       {Pt(1000, 2000), Pt(500 - (1000 - 20), (2000 - 10) - 300)},
       {Pt(500 + 20, 300 + 10), Pt(0, 0)},
-      {Pt(-32000, 32000), Pt(32000, 32000 - 10 - 300)},  // Y clamped
+      {Pt(-32000, 32000), Pt(32000, 32000 - 10 - 300)},     // Y clamped
       {Pt(32000, -32000), Pt(500 - (32000 - 20), -32000)},  // X clamped after the offset
   };
   for (const Row& r : rows) {
@@ -92,15 +101,14 @@ TEST_F(PhotoplotTest, FlashesInVerboseAndTerseForm) {
 TEST_F(PhotoplotTest, SegmentsAndMovesChainInTerseForm) {
   NewDesign();
   gGerberTerse = false;
-  EXPECT_EQ(Capture([] { WriteGerberSegment(Pt(0, 0), Pt(0, 500)); }),
-            "X00000Y00000D02*X00500Y00000D01*\r\n");
+  EXPECT_EQ(Capture([] { WriteGerberSegment(Pt(0, 0), Pt(0, 500)); }), "X00000Y00000D02*X00500Y00000D01*\r\n");
   gGerberTerse = true;
   ResetGerberModalXY();
   // The second segment starts where the first ended: no move at all.
   EXPECT_EQ(Capture([] {
               WriteGerberSegment(Pt(0, 0), Pt(0, 500));
               WriteGerberSegment(Pt(0, 500), Pt(300, 500));
-              WriteGerberMoveDraw(Pt(-300, 500), "D02*");  // a converted point, unchanged
+              WriteGerberMoveDraw(Pt(-300, 500), "D02*");      // a converted point, unchanged
               WriteGerberSegment(Pt(300, 500), Pt(300, 500));  // a dot: its draw stays
             }),
             "X00000Y00000D02*X00500D01*\r\nY-00300D01*\r\nD01*\r\n");
@@ -143,11 +151,19 @@ TEST_F(PhotoplotTest, AQueuedSelectionGoesInFrontOfTheFirstTextActuallyWritten) 
 TEST_F(PhotoplotTest, TextsWrittenDirectlyOrThroughTheLineBufferGiveTheSameBytes) {
   NewDesign();
   const std::string longText(300, 'X');
-  const std::vector<std::string> texts = {
-      "X00100Y00100D02*", "X00200Y00200D01*", "G36*",          "\r\n",
-      "X12345Y-12345D01*X1D01*", std::string(62, 'Y'), "Y1D01*\r\nX00001", "",
-      "%LPD*%",           std::string(253, 'Z'), "D03*",       longText,
-      "M02*\r\n"};
+  const std::vector<std::string> texts = {"X00100Y00100D02*",
+                                          "X00200Y00200D01*",
+                                          "G36*",
+                                          "\r\n",
+                                          "X12345Y-12345D01*X1D01*",
+                                          std::string(62, 'Y'),
+                                          "Y1D01*\r\nX00001",
+                                          "",
+                                          "%LPD*%",
+                                          std::string(253, 'Z'),
+                                          "D03*",
+                                          longText,
+                                          "M02*\r\n"};
   for (bool pending : {false, true}) {
     auto run = [&](bool direct) {
       gPlotColumn = 0;
@@ -284,9 +300,7 @@ TEST_F(GerberNewDisc, AFullVolumeContinuesOnANewDisc) {
   gPlotToolNumber = 3;
   gPlotDiscNumber = 1;
   testing_platform::FixedFreeBytes room(100000);
-  files_.SaveFile(scratch_.File("second.gbr"))
-      .ExpectPrompt("Insert New Disc & Cont.")
-      .ExpectName("GrbT3.2.CPU");
+  files_.SaveFile(scratch_.File("second.gbr")).ExpectPrompt("Insert New Disc & Cont.").ExpectName("GrbT3.2.CPU");
   Start(1024 + 10);  // room for one more line
   OSErr raised = ArmFailureFrame([] {
     PutGerberText("X00100Y00100D03*\r\n");  // fits

@@ -11,9 +11,9 @@
 namespace {
 
 using photoplot_test::Element;
+using photoplot_test::Occurrences;
 using photoplot_test::PhotoplotTest;
 using photoplot_test::Pt;
-using photoplot_test::Occurrences;
 
 class ApertureCompiler : public PhotoplotTest {
  protected:
@@ -33,8 +33,8 @@ class ApertureCompiler : public PhotoplotTest {
     for (int16_t p = 11; p <= kLastAperturePosition; ++p) {
       const ApertureEntry& e = ApertureAt(gApertureTable, p);
       if (IsApertureEmpty(e)) continue;
-      rows.push_back(std::to_string(e.firstSize) + "x" + std::to_string(e.secondSize) + " s" +
-                     std::to_string(e.style) + (e.drawFlag ? " draw" : " flash"));
+      rows.push_back(std::to_string(e.firstSize) + "x" + std::to_string(e.secondSize) + " s" + std::to_string(e.style) +
+                     (e.drawFlag ? " draw" : " flash"));
     }
     return rows;
   }
@@ -50,15 +50,15 @@ TEST_F(ApertureCompiler, TheMostUsedApertureTakeTheTableUpToItsLimit) {
   // Thirty round pads, size 20 + i used i + 1 times; a table of 24 (D10 to D33).
   for (int i = 0; i < 30; ++i)
     for (int n = 0; n <= i; ++n)
-      AddObject(design_, {Element(1, Pt(100 + 10 * n, 100 + 10 * i), int16_t(20 + i), 0,
-                                  int16_t(20 + i))});
+      AddObject(design_, {Element(1, Pt(100 + 10 * n, 100 + 10 * i), int16_t(20 + i), 0, int16_t(20 + i))});
   gDesignDefaults->photoTopDCode = 33;
   gDesignDefaults->photoSequentialDCodes = 0;
   Compile();
   EXPECT_EQ(gApertureListCount, 30);
   std::vector<std::string> table = Table();
   ASSERT_EQ(table.size(), 23u);
-  for (int p = 0; p < 23; ++p) EXPECT_EQ(table[size_t(p)], std::to_string(49 - p) + "x" + std::to_string(49 - p) + " s1 flash");
+  for (int p = 0; p < 23; ++p)
+    EXPECT_EQ(table[size_t(p)], std::to_string(49 - p) + "x" + std::to_string(49 - p) + " s1 flash");
   EXPECT_TRUE(IsApertureEmpty(ApertureAt(gApertureTable, 34)));
   // D10 keeps the default aperture on every layer.
   EXPECT_EQ(ApertureAt(gApertureTable, 10).layers, kAllLayers);
@@ -134,18 +134,17 @@ TEST_F(ApertureCompiler, AperturesOverTheSizeLimitGetNoCode) {
 
 TEST_F(ApertureCompiler, ElementsOfEveryKindFindTheirApertures) {
   const DesignElement elements[] = {
-      Element(7, Pt(100, 100), 12, 100, 0),   Element(8, Pt(200, 100), 8, 100, 50),
-      Element(27, Pt(300, 100), 5, 100, 40),  Element(27, Pt(400, 100), 5, 40, 100),
-      Element(27, Pt(500, 100), 5, 60, -60),  Element(28, Pt(600, 100), 5, -100, 40),
+      Element(7, Pt(100, 100), 12, 100, 0),       Element(8, Pt(200, 100), 8, 100, 50),
+      Element(27, Pt(300, 100), 5, 100, 40),      Element(27, Pt(400, 100), 5, 40, 100),
+      Element(27, Pt(500, 100), 5, 60, -60),      Element(28, Pt(600, 100), 5, -100, 40),
       Element(55, Pt(700, 100), 0, 40, 0, 40, 3), Element(99, Pt(800, 100), 30),
   };
   for (const DesignElement& e : elements) AddObject(design_, {e});
   Compile();
   std::vector<std::string> table = Table();
   std::sort(table.begin(), table.end());
-  EXPECT_EQ(table, (std::vector<std::string>{"12x12 s1 draw", "40x100 s2 flash", "40x100 s5 flash",
-                                             "40x100 s6 flash", "5x5 s1 draw", "60x60 s4 flash",
-                                             "8x8 s4 draw"}));
+  EXPECT_EQ(table, (std::vector<std::string>{"12x12 s1 draw", "40x100 s2 flash", "40x100 s5 flash", "40x100 s6 flash",
+                                             "5x5 s1 draw", "60x60 s4 flash", "8x8 s4 draw"}));
 }
 
 TEST_F(ApertureCompiler, OnlyTheLayersInRangeAreSortedAndTheLayersAreKept) {
@@ -165,8 +164,7 @@ TEST_F(ApertureCompiler, ViasAndTracesAreCountedOnceEach) {
   SetViaPad(design_, 1, 2, Element(1, Pt(0, 0), 50, 20, 50));
   SetViaPad(design_, 1, 3, Element(1, Pt(0, 0), 50, 20, 50));
   AddVia(design_, Pt(500, 500), 1);
-  AddTrace(design_, Pt(100, 100), Pt(100, 500), 15, 2,
-           {TrackCorner{Pt(300, 100), TrackEnd{20, 3, 0}}});
+  AddTrace(design_, Pt(100, 100), Pt(100, 500), 15, 2, {TrackCorner{Pt(300, 100), TrackEnd{20, 3, 0}}});
   CollectDesignApertures(true);
   ASSERT_EQ(gApertureListCount, 3);
   EXPECT_EQ(gApertureList[1].useCount, 2);  // the via's pad on two layers
@@ -191,8 +189,7 @@ TEST_F(ApertureCompiler, EachStatusTextStaysUpHalfASecond) {
   CompileApertureList(true);
   EXPECT_GE(TickCount() - start, 60u);
   std::vector<std::string> notes;
-  for (const StatusMessageState& s : presenter_.StatusChanges())
-    notes.push_back(s.shown ? s.text : "(hidden)");
+  for (const StatusMessageState& s : presenter_.StatusChanges()) notes.push_back(s.shown ? s.text : "(hidden)");
   ASSERT_GE(notes.size(), 3u);
   EXPECT_EQ(notes[notes.size() - 3], "Compiling list of needed apertures.");
   EXPECT_EQ(notes[notes.size() - 2], "Organizing the list of apertures.");

@@ -12,10 +12,10 @@
 
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
-#include "kit/TextStyle.h"
-#include "photoplot/job/ApertureCompiler.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "kit/TextStyle.h"
+#include "photoplot/job/ApertureCompiler.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
 
 namespace {
@@ -86,28 +86,35 @@ TEST_F(GerberPicture, TheFilmAgreesWithTheDrawingOfTheLayer) {
   SetAperture(17, 12, 12, kStyleRound, kDrawCode);
   const DesignElement elements[] = {
       // Flashed (their apertures have no hole: neither have the pads).
-      Element(1, Pt(200, 200), 60, 0, 60), Element(4, Pt(200, 400), 50, 0, 50),
-      Element(2, Pt(200, 600), 40, 0, 100), Element(3, Pt(200, 800), 40, 0, 80),
-      Element(5, Pt(200, 1000), 30, 0, 90), Element(6, Pt(200, 1200), 30, 0, 70),
+      Element(1, Pt(200, 200), 60, 0, 60),
+      Element(4, Pt(200, 400), 50, 0, 50),
+      Element(2, Pt(200, 600), 40, 0, 100),
+      Element(3, Pt(200, 800), 40, 0, 80),
+      Element(5, Pt(200, 1000), 30, 0, 90),
+      Element(6, Pt(200, 1200), 30, 0, 70),
       // Painted with the pen, down to their holes.
-      Element(1, Pt(450, 200), 70, 30, 70), Element(4, Pt(450, 400), 60, 30, 60),
-      Element(2, Pt(450, 600), 50, 0, 120), Element(3, Pt(450, 800), 30, 0, 90),
-      Element(5, Pt(450, 1000), 40, 0, 100), Element(6, Pt(450, 1200), 40, 0, 80),
-      Element(12, Pt(700, 200), 0, 40), Element(18, Pt(700, 450), 60),
+      Element(1, Pt(450, 200), 70, 30, 70),
+      Element(4, Pt(450, 400), 60, 30, 60),
+      Element(2, Pt(450, 600), 50, 0, 120),
+      Element(3, Pt(450, 800), 30, 0, 90),
+      Element(5, Pt(450, 1000), 40, 0, 100),
+      Element(6, Pt(450, 1200), 40, 0, 80),
+      Element(12, Pt(700, 200), 0, 40),
+      Element(18, Pt(700, 450), 60),
   };
   for (const DesignElement& e : elements) AddObject(design_, {e});
   traces_.push_back(AddTrace(design_, Pt(650, 650), Pt(650, 1250), 12, 2));
   traces_.push_back(AddTrace(design_, Pt(750, 650), Pt(750, 1250), 30, 2));
   traces_.push_back(AddTrace(design_, Pt(850, 650), Pt(1150, 950), 25, 2));
-  traces_.push_back(AddTrace(design_, Pt(850, 200), Pt(1150, 500), 12, 2,
-                             {TrackCorner{Pt(1150, 200), TrackEnd{16, 2, 0}}}));
+  traces_.push_back(
+      AddTrace(design_, Pt(850, 200), Pt(1150, 500), 12, 2, {TrackCorner{Pt(1150, 200), TrackEnd{16, 2, 0}}}));
   const BoardWindow window{0, 0, 1400, 1300};
   photoplot_test::GerbvPicture film = Film(Photoplot({2}, "film.gbr"), window);
   ASSERT_FALSE(film.image.isNull());
   ASSERT_EQ(film.image.width(), 1400);
 
   // The board editor's drawing of the same layer, solid black, 1:1.
-  ClearPlotMarks();  // the job's marks are the editor's selection bits
+  ClearPlotMarks();           // the job's marks are the editor's selection bits
   Canvas canvas(1400, 1300);  // white to begin with
   for (const DesignElement& e : elements) DrawBoardElement(0, &e, 0, 0, 0, 0, nullptr);
   for (LinkRecord* link : traces_) DrawLink(link, false, false, true, true, false, 2);
@@ -151,15 +158,18 @@ DesignElement Bounded(DesignElement e, Rect bounds) {
 // by their pads' places.
 TEST_F(GerberPicture, EveryKindAgreesWithTheDrawingWithTheCompiledTable) {
   const DesignElement drawn[] = {
-      Element(7, Pt(100, 100), 12, 300, 0), Element(7, Pt(150, 450), 20, 200, 100),
+      Element(7, Pt(100, 100), 12, 300, 0),
+      Element(7, Pt(150, 450), 20, 200, 100),
       Element(44, Pt(100, 800), 16, 0, 150),
-      Element(8, Pt(300, 100), 10, 200, 120), Element(27, Pt(300, 400), 10, 150, 100),
+      Element(8, Pt(300, 100), 10, 200, 120),
+      Element(27, Pt(300, 400), 10, 150, 100),
       Bounded(Element(17, Pt(300, 650), 10, 200, 120), Box(650, 300, 850, 420)),
       Bounded(Element(28, Pt(300, 950), 10, 150, 100), Box(950, 300, 1100, 400)),
       Bounded(Element(33, Pt(600, 200), 10, 0, 0, 0, 90), Box(100, 500, 300, 700)),
       Bounded(Element(34, Pt(600, 500), 10, 0, 0, 90, 180), Box(400, 500, 600, 700)),
       Bounded(Element(33, Pt(600, 800), 12, 0, 0, 300, 120), Box(700, 520, 900, 680)),
-      Element(37, Pt(550, 1000), 10, 0, 100), Element(38, Pt(650, 1150), 10, 100, 0),
+      Element(37, Pt(550, 1000), 10, 0, 100),
+      Element(38, Pt(650, 1150), 10, 100, 0),
       // Holes no wider than the pen's tolerance: flashes carry none.
       Bounded(Element(40, Pt(850, 150), 60, 16, 60, 10), Box(120, 820, 180, 880)),
       Bounded(Element(41, Pt(850, 300), 40, 16, 80, 8), Box(280, 810, 320, 890)),
@@ -174,12 +184,12 @@ TEST_F(GerberPicture, EveryKindAgreesWithTheDrawingWithTheCompiledTable) {
   // than on the screen: it stands apart, below the others.
   elements.push_back(Element(55, Pt(1450, 1100), 0, 40, 0, 40, 0));
   for (int16_t kind = 1; kind <= 21; ++kind)
-    elements.push_back(Element(55, Pt(1050 + 120 * (kind / 11), 100 + 100 * (kind % 11)), 0, 40,
-                               0, 40, kind));
+    elements.push_back(Element(55, Pt(1050 + 120 * (kind / 11), 100 + 100 * (kind % 11)), 0, 40, 0, 40, kind));
   for (const DesignElement& e : elements) AddObject(design_, {e});
   // The pad groups.
   const DesignElement groups[] = {
-      Element(13, Pt(1350, 100), 10, 0, 0, 5), Element(14, Pt(1300, 400), 10, 0, 0, 4),
+      Element(13, Pt(1350, 100), 10, 0, 0, 5),
+      Element(14, Pt(1300, 400), 10, 0, 0, 4),
       Element(15, Pt(1400, 800), 10, 0, 0, 4),
   };
   for (const DesignElement& e : groups) AddObject(design_, {e});
@@ -223,8 +233,7 @@ TEST_F(GerberPicture, EveryKindAgreesWithTheDrawingWithTheCompiledTable) {
   QImage picture = canvas.Copy().convertToFormat(QImage::Format_RGB32);
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)
-      picture.setPixel(x, y,
-                       (picture.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFFFF : 0xFF000000);
+      picture.setPixel(x, y, (picture.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFFFF : 0xFF000000);
   // The pad groups' pads, which only the film shows, and the lettered cross.
   QImage filmWithoutGroups = film.image.copy();
   QImage drawnWithoutCross = picture.copy();
@@ -242,17 +251,16 @@ TEST_F(GerberPicture, EveryKindAgreesWithTheDrawingWithTheCompiledTable) {
   for (int16_t kind = 1; kind <= 21; ++kind)
     for (int dy = -4; dy <= 4; ++dy)
       for (int dx = -4; dx <= 4; ++dx)
-        filmWithoutGroups.setPixel(100 + 100 * (kind % 11) + dx, 1050 + 120 * (kind / 11) + dy,
-                                   0xFFFFFFFF);
+        filmWithoutGroups.setPixel(100 + 100 * (kind % 11) + dx, 1050 + 120 * (kind / 11) + dy, 0xFFFFFFFF);
   std::vector<std::string> filmOnly = InkFarFrom(filmWithoutGroups, picture, kPenWidth);
   std::vector<std::string> drawnOnly = InkFarFrom(drawnWithoutCross, film.image, kPenWidth);
   EXPECT_TRUE(filmOnly.empty()) << "film ink far from the drawing at " << filmOnly.front();
   EXPECT_TRUE(drawnOnly.empty()) << "drawn ink far from the film at " << drawnOnly.front();
   // Staggered rows of five: three pads, then two offset by 112; four pads on a
   // circle of radius 50.
-  for (Point p : {Pt(1350, 100), Pt(1459, 100), Pt(1405, 212), Pt(1514, 212), Pt(1300, 400),
-                  Pt(1300, 509), Pt(1300, 618), Pt(1412, 455), Pt(1412, 564), Pt(1400, 850),
-                  Pt(1450, 800), Pt(1400, 750), Pt(1350, 800)})
+  for (Point p :
+       {Pt(1350, 100), Pt(1459, 100), Pt(1405, 212), Pt(1514, 212), Pt(1300, 400), Pt(1300, 509), Pt(1300, 618),
+        Pt(1412, 455), Pt(1412, 564), Pt(1400, 850), Pt(1450, 800), Pt(1400, 750), Pt(1350, 800)})
     EXPECT_TRUE(IsInk(film.image, p.h, p.v)) << p.v << ", " << p.h;
   // The cross of kind 0 and its letter to the right of it.
   EXPECT_TRUE(IsInk(film.image, 1100, 1450));
@@ -269,8 +277,8 @@ TEST_F(GerberPicture, PlanesComeOutTheSameWhateverTheOrderOfTheObjects) {
   SetAperture(13, 30, 30, kStyleRound, kFlashCode);
   DesignElement plane = Element(4, Pt(500, 500), 600, 0, 600, 0, 0, 4);
   DesignElement clearance = Element(1, Pt(400, 400), 80, 0, 80, 0, 0, 4);
-  clearance.flags[1] = 0x01;  // clear element of the plane object
-  DesignElement antipad = Element(1, Pt(600, 600), 80, 0, 80, 0, 0, 4);  // an ordinary pad
+  clearance.flags[1] = 0x01;                                               // clear element of the plane object
+  DesignElement antipad = Element(1, Pt(600, 600), 80, 0, 80, 0, 0, 4);    // an ordinary pad
   DesignElement padAbove = Element(1, Pt(400, 400), 30, 0, 30, 0, 0, 11);  // on layer 11
 
   std::vector<QImage> films;
@@ -291,11 +299,11 @@ TEST_F(GerberPicture, PlanesComeOutTheSameWhateverTheOrderOfTheObjects) {
   }
   for (size_t i = 1; i < films.size(); ++i) EXPECT_TRUE(films[i] == films[0]) << "order " << i;
   const QImage& f = films[0];
-  EXPECT_TRUE(IsInk(f, 300, 700));    // the plane
-  EXPECT_FALSE(IsInk(f, 630, 600));   // the ordinary pad clears the plane
-  EXPECT_FALSE(IsInk(f, 430, 400));   // the clearance
-  EXPECT_TRUE(IsInk(f, 400, 400));    // the pad of layer 11 inside the clearance
-  EXPECT_FALSE(IsInk(f, 900, 900));   // outside the plane
+  EXPECT_TRUE(IsInk(f, 300, 700));   // the plane
+  EXPECT_FALSE(IsInk(f, 630, 600));  // the ordinary pad clears the plane
+  EXPECT_FALSE(IsInk(f, 430, 400));  // the clearance
+  EXPECT_TRUE(IsInk(f, 400, 400));   // the pad of layer 11 inside the clearance
+  EXPECT_FALSE(IsInk(f, 900, 900));  // outside the plane
 }
 
 // The apertures an RS-274-D file uses come from its listing in the aperture
@@ -306,9 +314,8 @@ TEST_F(GerberPicture, AnRS274DFileWithTheApertureListingReadsLikeTheRS274XFile) 
   SetAperture(12, 40, 100, kStyleOvalH, kFlashCode);
   SetAperture(30, 30, 70, kStyleRectV, kFlashCode);  // D70
   SetAperture(31, 12, 12, kStyleRound, kDrawCode);   // D71
-  for (const DesignElement& e :
-       {Element(1, Pt(200, 200), 60, 0, 60), Element(2, Pt(200, 400), 40, 0, 100),
-        Element(6, Pt(400, 200), 30, 0, 70), Element(4, Pt(400, 400), 44, 20, 44)})
+  for (const DesignElement& e : {Element(1, Pt(200, 200), 60, 0, 60), Element(2, Pt(200, 400), 40, 0, 100),
+                                 Element(6, Pt(400, 200), 30, 0, 70), Element(4, Pt(400, 400), 44, 20, 44)})
     AddObject(design_, {e});
   AddTrace(design_, Pt(600, 100), Pt(600, 500), 12, 2);
   const BoardWindow window{0, 0, 700, 700};

@@ -6,13 +6,13 @@
 
 #include <cmath>
 
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/tooling/Masks.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "photoplot/job/ApertureCompiler.h"
 #include "platform/core/BitArrays.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
-#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ class MaskFilm : public PhotoplotTest {
     FSMakeFSSpec(scratch_.Path(), "MASKS.QBD", &design_->fileSpec);
     for (const Pad& p : kPads) AddObject(design_, {Element(p.kind, p.at, 60, 0, 60)});
     // The outline template the plane needs: flag 6, over the board.
-    Handle outline = AddObject(design_, {Element(7, Pt(100, 100), 10, 800, 0, 0, 0, 30)}, 0,
-                               uint16_t(0x8000 >> 6 | 0x8000 >> 2));
+    Handle outline =
+        AddObject(design_, {Element(7, Pt(100, 100), 10, 800, 0, 0, 0, 30)}, 0, uint16_t(0x8000 >> 6 | 0x8000 >> 2));
     HandleAs<DesignObject>(outline)->bounds = Rect{100, 100, 900, 900};
     for (Handle h = design_->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
       BitArraySet(design_->objectNumberPool, HandleAs<DesignObject>(h)->number - 1);

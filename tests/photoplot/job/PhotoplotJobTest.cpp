@@ -10,9 +10,9 @@
 
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "photoplot/hooks/PhotoplotHooks.h"
 #include "platform/core/Testing.h"
 #include "tests/photoplot/support/PhotoplotTestSupport.h"
-#include "photoplot/hooks/PhotoplotHooks.h"
 
 namespace {
 
@@ -63,9 +63,7 @@ class PhotoplotJob : public PhotoplotTest {
   // Answers the job's questions: the aperture wheel (yes), the origin dialog
   // (OK), the single pen pass (no).
   void AnswerQuestions() {
-    presenter_.ExpectDialog(kConfirmDialogId)
-        .ExpectText(3, "Is the current aperture wheel appropriate?")
-        .Hit(1);
+    presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, "Is the current aperture wheel appropriate?").Hit(1);
     presenter_.ExpectDialog(kPlotOriginDialogId).Hit(kPlotOriginOk);
     presenter_.ExpectDialog(kConfirmDialogId)
         .ExpectText(3, "Do you wish all text to be plotted only with a single pen pass?")
@@ -77,8 +75,7 @@ class PhotoplotJob : public PhotoplotTest {
   // The names of the files in a folder, sorted.
   static std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -102,21 +99,19 @@ TEST_F(PhotoplotJob, GoldenFilesOfTheFixtureDesign) {
   Run();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_TRUE(files_.Clean()) << files_.Report();
-  EXPECT_EQ(FilesIn(out_),
-            (std::vector<std::string>{"AprtLOG_GOLD", "GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr"}));
+  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"AprtLOG_GOLD", "GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr"}));
   // Each file is flushed to disk once, whole, before it takes its name, and
   // the folder that holds the names once, at the job's end.
   EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - flushes, int64_t(FilesIn(out_).size()) + 1);
   // The job ends with a note of what it wrote where.
   ASSERT_FALSE(presenter_.Messages().empty());
-  EXPECT_EQ(presenter_.Messages().back().request.text,
-            "Photoplot finished. Written to " + out_ +
-                ":\nGrbT1_GOLD.gbr\nGrbT2_GOLD.gbr\nAprtLOG_GOLD (aperture list)");
+  EXPECT_EQ(
+      presenter_.Messages().back().request.text,
+      "Photoplot finished. Written to " + out_ + ":\nGrbT1_GOLD.gbr\nGrbT2_GOLD.gbr\nAprtLOG_GOLD (aperture list)");
   EXPECT_EQ(presenter_.Messages().back().request.icon, kInfoMessageIcon);
   for (const char* name : {"GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr"})
     EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/" + name),
-              testing_platform::ReadWholeFile(testing_platform::FixturePath(
-                  std::string("photoplot/") + name)))
+              testing_platform::ReadWholeFile(testing_platform::FixturePath(std::string("photoplot/") + name)))
         << name;
   EXPECT_EQ(WithoutTimes(testing_platform::ReadWholeFile(out_ + "/AprtLOG_GOLD")),
             testing_platform::ReadWholeFile(testing_platform::FixturePath("photoplot/AprtLOG_GOLD")));
@@ -136,8 +131,7 @@ TEST_F(PhotoplotJob, OnlyTheFirstFileIsAskedForAndTheOthersFollowIt) {
   files_.SaveFile(out_ + "/first.gbr").ExpectName("GrbT2_MAINBOARD.gbr");
   Run();
   EXPECT_TRUE(files_.Clean()) << files_.Report();
-  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"AprtLOG_MAINBOARD", "GrbT5_MAINBOARD.gbr",
-                                                      "first.gbr"}));
+  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"AprtLOG_MAINBOARD", "GrbT5_MAINBOARD.gbr", "first.gbr"}));
   for (const char* name : {"first.gbr", "GrbT5_MAINBOARD.gbr"}) {
     std::string text = testing_platform::ReadWholeFile(out_ + "/" + name);
     EXPECT_EQ(text.substr(text.size() - 6), "M02*\r\n") << name;
@@ -152,8 +146,7 @@ TEST_F(PhotoplotJob, OnlyTheFirstFileIsAskedForAndTheOthersFollowIt) {
 TEST_F(PhotoplotJob, ALongDesignNameGivesItsFirstTwentyCharacters) {
   GoldDesign("ABCDEFGHIJKLMNOPQRSTUVWXYZ.QBD");
   AnswerQuestions();
-  files_.SaveFile(out_ + "/GrbT1_ABCDEFGHIJKLMNOPQRST.gbr")
-      .ExpectName("GrbT1_ABCDEFGHIJKLMNOPQRST.gbr");
+  files_.SaveFile(out_ + "/GrbT1_ABCDEFGHIJKLMNOPQRST.gbr").ExpectName("GrbT1_ABCDEFGHIJKLMNOPQRST.gbr");
   Run();
   EXPECT_TRUE(files_.Clean()) << files_.Report();
   EXPECT_TRUE(fs::exists(out_ + "/GrbT2_ABCDEFGHIJKLMNOPQRST.gbr"));
@@ -317,12 +310,11 @@ TEST_F(PhotoplotJob, CancellingTheNewDiscLeavesNoPartialFile) {
   }
   EXPECT_TRUE(files_.Clean()) << files_.Report();
   std::vector<std::string> left = FilesIn(out_);
-  EXPECT_EQ(std::count_if(left.begin(), left.end(),
-                          [](const std::string& n) { return n.find("GrbT") == 0 || n[0] == '.'; }),
-            0)
+  EXPECT_EQ(
+      std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.find("GrbT") == 0 || n[0] == '.'; }),
+      0)
       << left.size();
-  for (const auto& m : presenter_.Messages())
-    EXPECT_NE(m.request.text, "No Composite tools were selected.");
+  for (const auto& m : presenter_.Messages()) EXPECT_NE(m.request.text, "No Composite tools were selected.");
 }
 
 // The volume is full from the start: the aperture log, which does not go on
@@ -385,21 +377,18 @@ TEST_F(PhotoplotJob, AFlushThatFailsAtTheEndKeepsTheFilesBeforeIt) {
     Run();
     platform_testing_hooks::SetFailingFileFlush(-1);
     EXPECT_TRUE(files_.Clean()) << files_.Report();
-    EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"AprtLOG_GOLD", "GrbT1_GOLD.gbr",
-                                                       "GrbT2_GOLD.gbr"}))
+    EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"AprtLOG_GOLD", "GrbT1_GOLD.gbr", "GrbT2_GOLD.gbr"}))
         << failing;  // no temporary file stays
     for (int k = 0; k < int(order.size()); ++k)
-      EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/" + order[size_t(k)]) == older,
-                k >= failing)
+      EXPECT_EQ(testing_platform::ReadWholeFile(out_ + "/" + order[size_t(k)]) == older, k >= failing)
           << order[size_t(k)] << ", failing " << failing;
     std::vector<std::string> texts;
     for (size_t i = shown; i < presenter_.Messages().size(); ++i)
       texts.push_back(presenter_.Messages()[i].request.text);
     ASSERT_FALSE(texts.empty()) << failing;
-    EXPECT_EQ(texts.back(), "\"" + out_ + "/" + order[size_t(failing)] +
-                                "\" could not be written. " + FileSystemErrorText(kErrDeviceIO));
-    for (const std::string& text : texts)
-      EXPECT_EQ(text.find("Photoplot finished"), std::string::npos) << failing;
+    EXPECT_EQ(texts.back(), "\"" + out_ + "/" + order[size_t(failing)] + "\" could not be written. " +
+                                FileSystemErrorText(kErrDeviceIO));
+    for (const std::string& text : texts) EXPECT_EQ(text.find("Photoplot finished"), std::string::npos) << failing;
   }
 }
 
@@ -416,7 +405,8 @@ TEST_F(PhotoplotJob, AFilmThatFailsToFlushBeforeANewDiscIsNamedOnce) {
     DesignRecord* d = GoldDesign();
     // Tool 2's film outgrows the room the first one fits in.
     for (int16_t k = 0; k < 400; ++k)
-      AddObject(d, {Element(6, Pt(int16_t(2000 + 100 * (k / 20)), int16_t(1000 + 100 * (k % 20))), 20, 0, 60, 0, 0, 6)});
+      AddObject(d,
+                {Element(6, Pt(int16_t(2000 + 100 * (k / 20)), int16_t(1000 + 100 * (k % 20))), 20, 0, 60, 0, 0, 6)});
     AnswerQuestions();
     files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
     if (goOn)
@@ -436,8 +426,7 @@ TEST_F(PhotoplotJob, AFilmThatFailsToFlushBeforeANewDiscIsNamedOnce) {
     for (size_t i = shown; i < presenter_.Messages().size(); ++i) {
       const std::string& text = presenter_.Messages()[i].request.text;
       EXPECT_EQ(text.find("Photoplot finished"), std::string::npos) << text;
-      if (text.find("could not") != std::string::npos || text.find("rror") != std::string::npos)
-        errors.push_back(text);
+      if (text.find("could not") != std::string::npos || text.find("rror") != std::string::npos) errors.push_back(text);
     }
     EXPECT_EQ(errors, (std::vector<std::string>{"\"" + out_ + "/GrbT1_GOLD.gbr\" could not be written. " +
                                                 FileSystemErrorText(kErrDeviceIO)}));

@@ -11,10 +11,9 @@
 
 namespace {
 
-using photoplot_test::PhotoplotTest;
 using photoplot_test::Occurrences;
+using photoplot_test::PhotoplotTest;
 using photoplot_test::Pt;
-
 
 std::vector<std::pair<int, int>> Points(const std::string& text) {
   return photoplot_test::RecordPoints(text, "D0[12]");
@@ -47,8 +46,7 @@ TEST_F(GerberFigures, RectanglesArePaintedWithTheirOutlinesOneStepInside) {
   };
   for (const Case& c : cases) {
     SetPenFromSize(c.pen);
-    std::string text =
-        Capture([&] { PaintRectangle(Pt(100, 100), Pt(c.dv, c.dh), c.width, c.filled); });
+    std::string text = Capture([&] { PaintRectangle(Pt(100, 100), Pt(c.dv, c.dh), c.width, c.filled); });
     EXPECT_EQ(Occurrences(text, "D02*") / 2, c.outlines) << c.what;
     EXPECT_EQ(Occurrences(text, "D01*"), 4 * c.outlines) << c.what;
   }
@@ -110,7 +108,7 @@ TEST_F(GerberFigures, ArcsAreCutAtQuarterTurnsAndDrawnAsChordsOnTheirEllipse) {
   EXPECT_EQ(Occurrences(quarter, "D02*"), 1);
   auto p = Points(quarter);
   ASSERT_GE(p.size(), 2u);
-  EXPECT_EQ(p.front(), std::make_pair(100, -5));  // 12 o'clock
+  EXPECT_EQ(p.front(), std::make_pair(100, -5));   // 12 o'clock
   EXPECT_EQ(p.back(), std::make_pair(195, -100));  // 3 o'clock
   for (auto [x, y] : p) EXPECT_NEAR(std::hypot(x - 100, -y - 100), 95, 1.5) << x << ", " << y;
   // 300 through 60: two pieces without a move between them.
@@ -130,16 +128,13 @@ TEST_F(GerberFigures, ArcsAreCutAtQuarterTurnsAndDrawnAsChordsOnTheirEllipse) {
 
 TEST_F(GerberFigures, AnArcTooSmallForThePenWritesNothing) {
   SetPenFromSize(10);
-  EXPECT_EQ(Capture([&] { WriteGerberArc(photoplot_test::Box(0, 0, 8, 8), 0, 360, 10, false); }),
-            "");
-  EXPECT_NE(Capture([&] { WriteGerberArc(photoplot_test::Box(0, 0, 12, 12), 0, 360, 10, false); }),
-            "");
+  EXPECT_EQ(Capture([&] { WriteGerberArc(photoplot_test::Box(0, 0, 8, 8), 0, 360, 10, false); }), "");
+  EXPECT_NE(Capture([&] { WriteGerberArc(photoplot_test::Box(0, 0, 12, 12), 0, 360, 10, false); }), "");
 }
 
 TEST_F(GerberFigures, LargerArcsHaveFinerChords) {
-  const std::pair<int32_t, int16_t> table[] = {{150, 24}, {151, 16}, {200, 16}, {201, 14},
-                                               {500, 14}, {501, 12}, {1000, 12}, {1001, 10},
-                                               {2000, 10}, {2001, 8}, {5000, 8}, {5001, 4}};
+  const std::pair<int32_t, int16_t> table[] = {{150, 24},  {151, 16},  {200, 16},  {201, 14}, {500, 14}, {501, 12},
+                                               {1000, 12}, {1001, 10}, {2000, 10}, {2001, 8}, {5000, 8}, {5001, 4}};
   for (auto [radius, chord] : table) EXPECT_EQ(ArcChordAngle(radius), chord) << radius;
 }
 

@@ -30,8 +30,7 @@ class GerberLayer : public PhotoplotTest {
     return Capture([=] { PlotLayerGerber(pass, layer, false); });
   }
   static bool Plotted(Handle object, int index) {
-    return BitTst(HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements)[index].flags,
-                  kElementPlottedBit);
+    return BitTst(HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements)[index].flags, kElementPlottedBit);
   }
   DesignRecord* design_ = nullptr;
 };
@@ -138,14 +137,12 @@ TEST_F(GerberLayer, APlaneLayersSecondPassIsClearFromItsStart) {
   AddObject(design_, {clearance}, 0, kPlaneObject);
   AddObject(design_, {Element(4, Pt(300, 300), 400, 0, 400, 0, 0, 29)}, 0, kPlaneObject);
   EXPECT_EQ(Plot(1, 29), "D10*\r\n%LPD*%D11*\r\nX00300Y-00300D03*\r\n");
-  EXPECT_EQ(Plot(2, 29),
-            "D10*\r\n%LPC*%D12*\r\nX00700Y-00100D03*\r\nX00400Y-00400D03*\r\n");
+  EXPECT_EQ(Plot(2, 29), "D10*\r\n%LPC*%D12*\r\nX00700Y-00100D03*\r\nX00400Y-00400D03*\r\n");
   EXPECT_EQ(Plot(3, 29), "D10*\r\n%LPD*%");
 }
 
 TEST_F(GerberLayer, APlaneRectangleIsOneRegionInPassOne) {
-  Handle plane =
-      AddObject(design_, {Element(27, Pt(100, 100), 10, 300, 200)}, 0, kPlaneObject);
+  Handle plane = AddObject(design_, {Element(27, Pt(100, 100), 10, 300, 200)}, 0, kPlaneObject);
   std::string text = Plot(1, 2);
   EXPECT_EQ(text.substr(0, 12), "D10*\r\n%LPD*%");
   size_t region = text.find("G36*");
@@ -164,8 +161,7 @@ TEST_F(GerberLayer, APlaneRectangleIsOneRegionInPassOne) {
 TEST_F(GerberLayer, TracesAreStrokesOfTheirWidth) {
   SetAperture(11, 12, 12, kStyleRound, kDrawCode, LayerBit(3));
   AddTrace(design_, Pt(100, 100), Pt(100, 600), 12, 3);
-  AddTrace(design_, Pt(300, 100), Pt(300, 400), 8, 3,
-           {TrackCorner{Pt(500, 400), TrackEnd{12, 3, 0}}});
+  AddTrace(design_, Pt(300, 100), Pt(300, 400), 8, 3, {TrackCorner{Pt(500, 400), TrackEnd{12, 3, 0}}});
   std::string text = Plot(3, 3);
   // D11: the 12 wide straight trace, and the corner of the second trace;
   // at D10 the 8 wide rest: its first segment and its end.
@@ -181,12 +177,10 @@ TEST_F(GerberLayer, TracesAreStrokesOfTheirWidth) {
 TEST_F(GerberLayer, TheNetItemsAJobCollectsOnceWriteTheSameLayers) {
   SetAperture(11, 12, 12, kStyleRound, kDrawCode, LayerBit(3));
   AddTrace(design_, Pt(100, 100), Pt(100, 600), 12, 3);
-  AddTrace(design_, Pt(300, 100), Pt(300, 400), 8, 3,
-           {TrackCorner{Pt(500, 400), TrackEnd{12, 2, 0}}});
+  AddTrace(design_, Pt(300, 100), Pt(300, 400), 8, 3, {TrackCorner{Pt(500, 400), TrackEnd{12, 2, 0}}});
   SetViaPad(design_, 0, 3, Element(1, Pt(0, 0), 40, 0, 40));
   AddVia(design_, Pt(700, 700), 0);
-  AddObject(design_, {Element(1, Pt(900, 900), 60, 0, 60, 0, 0, 3),
-                      Element(4, Pt(900, 1200), 30, 0, 30, 0, 0, 2)});
+  AddObject(design_, {Element(1, Pt(900, 900), 60, 0, 60, 0, 0, 3), Element(4, Pt(900, 1200), 30, 0, 30, 0, 0, 2)});
   auto tool = [&] {
     std::string films = Plot(3, 3) + "|" + Plot(3, 2);
     ClearPlotMarks();
@@ -230,8 +224,8 @@ TEST_F(GerberLayer, EveryKindThatIsWrittenHasItsWriter) {
   EXPECT_TRUE(GerberKindsWithoutWriter().empty());
   EXPECT_TRUE(GerberViasWritten());
   EXPECT_TRUE(GerberTextsWritten());
-  for (int16_t kind : {7, 8, 13, 14, 15, 17, 19, 20, 25, 26, 27, 28, 33, 34, 37, 38, 40, 41, 42,
-                       43, 44, 45, 46, 47, 48, 55, 56, 57, 58, 59, 60}) {
+  for (int16_t kind : {7,  8,  13, 14, 15, 17, 19, 20, 25, 26, 27, 28, 33, 34, 37, 38,
+                       40, 41, 42, 43, 44, 45, 46, 47, 48, 55, 56, 57, 58, 59, 60}) {
     ClearPlotMarks();
     Handle o = AddObject(design_, {Element(kind, Pt(300, 300), 20, 60, 60, 4, 90)});
     std::string text = Plot(3, 2);

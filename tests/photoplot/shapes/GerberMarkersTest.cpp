@@ -8,10 +8,9 @@
 
 namespace {
 
-using photoplot_test::PhotoplotTest;
 using photoplot_test::Occurrences;
+using photoplot_test::PhotoplotTest;
 using photoplot_test::Pt;
-
 
 class GerberMarkers : public PhotoplotTest {
  protected:

@@ -53,8 +53,7 @@ TEST_F(GerberText, GlyphPointsStandOnTheFontsGridTurnedWithTheText) {
   Point pen = Pt(500, 100);
   std::string text = Character(&pen, 10, 60, 0, 'L');
   char expected[64];
-  std::snprintf(expected, sizeof expected, "X%05dY-%05dD02*", 100 + std::abs(first.h) * 6,
-                500 - first.v * 5);
+  std::snprintf(expected, sizeof expected, "X%05dY-%05dD02*", 100 + std::abs(first.h) * 6, 500 - first.v * 5);
   EXPECT_EQ(text.substr(0, 17), expected);
   // Turned a quarter: the advance runs down the board (Y falls).
   Point turned = Pt(500, 100);
@@ -65,34 +64,26 @@ TEST_F(GerberText, GlyphPointsStandOnTheFontsGridTurnedWithTheText) {
 TEST_F(GerberText, BoldTextsHaveTwoPassesUnlessOneWasAsked) {
   SetPenFromSize(10);
   auto write = [&](bool bold, bool single) {
-    return Capture([&] {
-      WriteGerberText(Pt(500, 100), Pt(440, 100), Pt(500, 282), 0, false, false, bold, single, 0,
-                      "AB");
-    });
+    return Capture(
+        [&] { WriteGerberText(Pt(500, 100), Pt(440, 100), Pt(500, 282), 0, false, false, bold, single, 0, "AB"); });
   };
   std::string plain = write(false, false);
   EXPECT_EQ(write(true, true), plain);
   std::string bold = write(true, false);
   EXPECT_EQ(bold.substr(0, plain.size()), plain);
   // The second pass a pen step further in both directions.
-  std::string second = Capture([&] {
-    WriteGerberText(Pt(505, 105), Pt(440, 100), Pt(500, 282), 0, false, false, false, false, 0,
-                    "AB");
-  });
+  std::string second = Capture(
+      [&] { WriteGerberText(Pt(505, 105), Pt(440, 100), Pt(500, 282), 0, false, false, false, false, 0, "AB"); });
   EXPECT_EQ(bold.substr(plain.size()), second);
-  EXPECT_EQ(Capture([&] {
-              WriteGerberText(Pt(500, 100), Pt(440, 100), Pt(500, 282), 0, false, false, true,
-                              false, 0, "");
-            }),
-            "");
+  EXPECT_EQ(
+      Capture([&] { WriteGerberText(Pt(500, 100), Pt(440, 100), Pt(500, 282), 0, false, false, true, false, 0, ""); }),
+      "");
 }
 
 TEST_F(GerberText, StackedCharactersStandOneBelowTheOtherFromTheSameStart) {
   // Bounds 180 high for three characters: each 60 high and (100 - 4) wide.
-  std::string stacked = Capture([&] {
-    WriteGerberText(Pt(300, 100), Pt(100, 100), Pt(280, 200), 0, true, false, false, false, 70,
-                    "ABC");
-  });
+  std::string stacked = Capture(
+      [&] { WriteGerberText(Pt(300, 100), Pt(100, 100), Pt(280, 200), 0, true, false, false, false, 70, "ABC"); });
   const int16_t height = 60, divisor = int16_t(60 * 10 / 96);
   std::string expected;
   Point start = Pt(300, 100);

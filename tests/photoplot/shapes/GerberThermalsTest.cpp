@@ -17,10 +17,9 @@ namespace {
 
 using photoplot_test::Box;
 using photoplot_test::Element;
-using photoplot_test::PhotoplotTest;
 using photoplot_test::Occurrences;
+using photoplot_test::PhotoplotTest;
 using photoplot_test::Pt;
-
 
 // The board points (h, v) of the flashes.
 std::multiset<std::pair<int, int>> Flashes(const std::string& text) {
@@ -60,8 +59,7 @@ TEST_F(GerberThermals, AThermalMatchedByItsApertureIsOneFlash) {
   SetAperture(11, 60, 60, kStyleThermalRound, kFlashCode, LayerBit(2));
   Handle o = AddObject(design_, {Element(40, Pt(200, 200), 60, 30, 60, 10)});
   EXPECT_EQ(Plot(), "D10*\r\n%LPD*%D11*\r\nX00200Y-00200D03*\r\n");
-  EXPECT_TRUE(BitTst(HandleAs<DesignElement>(HandleAs<DesignObject>(o)->elements)[0].flags,
-                     kElementPlottedBit));
+  EXPECT_TRUE(BitTst(HandleAs<DesignElement>(HandleAs<DesignObject>(o)->elements)[0].flags, kElementPlottedBit));
 }
 
 TEST_F(GerberThermals, WithoutPositiveThermalsThePadIsFlashedAndTheSpokesDrawnApart) {
@@ -75,8 +73,7 @@ TEST_F(GerberThermals, WithoutPositiveThermalsThePadIsFlashedAndTheSpokesDrawnAp
   EXPECT_EQ(text,
             "D10*\r\n%LPD*%D12*\r\nX00200Y-00160D02*X00200Y-00240D01*\r\n"
             "X00160Y-00200D02*X00240Y-00200D01*\r\nD11*\r\nX00200Y-00200D03*\r\n");
-  EXPECT_TRUE(BitTst(HandleAs<DesignElement>(HandleAs<DesignObject>(o)->elements)[0].flags,
-                     kElementPlottedBit));
+  EXPECT_TRUE(BitTst(HandleAs<DesignElement>(HandleAs<DesignObject>(o)->elements)[0].flags, kElementPlottedBit));
 }
 
 TEST_F(GerberThermals, AThermalWithoutSpokeWidthIsItsPadAlone) {
@@ -129,8 +126,7 @@ TEST_F(GerberThermals, PadsOnACircleFollowTheirCount) {
   EXPECT_EQ(six, (std::multiset<std::pair<int, int>>{
                      {1100, 1000}, {1071, 1071}, {929, 1071}, {900, 1000}, {929, 929}, {1071, 929}}));
   auto four = GroupFlashes([&] { PaintCircularPads(Pt(1000, 1000), 4, 30); });
-  EXPECT_EQ(four, (std::multiset<std::pair<int, int>>{
-                      {1050, 1000}, {1000, 1050}, {950, 1000}, {1000, 950}}));
+  EXPECT_EQ(four, (std::multiset<std::pair<int, int>>{{1050, 1000}, {1000, 1050}, {950, 1000}, {1000, 950}}));
   EXPECT_EQ(GroupFlashes([&] { PaintCircularPads(Pt(1000, 1000), 12, 30); }).size(), 12u);
   EXPECT_TRUE(GroupFlashes([&] { PaintCircularPads(Pt(1000, 1000), 5, 30); }).empty());
 }

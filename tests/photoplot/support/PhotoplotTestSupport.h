@@ -25,18 +25,18 @@
 #include "photoplot/apertures/ApertureDialog.h"
 #include "photoplot/apertures/ApertureTable.h"
 #include "photoplot/gerber/GerberHeader.h"
-#include "photoplot/shapes/GerberLayer.h"
 #include "photoplot/gerber/GerberOptions.h"
 #include "photoplot/gerber/GerberShapes.h"
 #include "photoplot/gerber/GerberStream.h"
+#include "photoplot/hooks/PhotoplotHooks.h"
 #include "photoplot/job/PhotoplotJob.h"
+#include "photoplot/shapes/GerberLayer.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/support/PictureChecks.h"
 #include "tests/support/PlotChecks.h"
 #include "tests/support/ToolRun.h"
-#include "photoplot/hooks/PhotoplotHooks.h"
 
 namespace photoplot_test {
 
@@ -99,8 +99,8 @@ struct BoardWindow {
   int left, top, right, bottom;
 };
 
-inline GerbvPicture RenderWithGerbv(const std::vector<std::string>& files, const std::string& png,
-                                    BoardWindow w, Point datum = Point{0, 0}) {
+inline GerbvPicture RenderWithGerbv(const std::vector<std::string>& files, const std::string& png, BoardWindow w,
+                                    Point datum = Point{0, 0}) {
   GerbvPicture result;
   // Gerber X = h - datum h, Y = datum v - v; the window's lower left corner
   // is (left, bottom) on the board.
@@ -109,8 +109,9 @@ inline GerbvPicture RenderWithGerbv(const std::vector<std::string>& files, const
   char origin[64], window[64];
   std::snprintf(origin, sizeof origin, "--origin=%.3fx%.3f", x0, y0);
   std::snprintf(window, sizeof window, "--window_inch=%.3fx%.3f", wi, hi);
-  QStringList args{"-x", "png", "-o", QString::fromStdString(png), "--dpi=1000", "-B", "0",
-                   origin, window, "-b", "#FFFFFF", "-f", "#000000FF"};
+  QStringList args{
+      "-x",      "png", "-o",       QString::fromStdString(png), "--dpi=1000", "-B", "0", origin, window, "-b",
+      "#FFFFFF", "-f",  "#000000FF"};
   for (const std::string& f : files) args << QString::fromStdString(f);
   tool_run::Run run = tool_run::RunTool("gerbv", args);
   result.exitCode = run.exitCode;
@@ -121,8 +122,7 @@ inline GerbvPicture RenderWithGerbv(const std::vector<std::string>& files, const
 
 // The coordinates (X, Y) of the records of a code ("D0[12]" moves and
 // draws, "D03" flashes), in order.
-inline std::vector<std::pair<int, int>> RecordPoints(const std::string& text,
-                                                     const std::string& code) {
+inline std::vector<std::pair<int, int>> RecordPoints(const std::string& text, const std::string& code) {
   std::vector<std::pair<int, int>> points;
   std::regex record("X(-?\\d+)Y(-?\\d+)" + code);
   for (std::sregex_iterator it(text.begin(), text.end(), record), end; it != end; ++it)
@@ -227,15 +227,15 @@ class PhotoplotTest : public editing_test::EditingTest {
   }
 
   // An aperture at a table position on every layer.
-  static void SetAperture(int16_t position, int16_t first, int16_t second, int16_t style,
-                          int16_t draw, uint32_t layers = kAllLayers) {
+  static void SetAperture(int16_t position, int16_t first, int16_t second, int16_t style, int16_t draw,
+                          uint32_t layers = kAllLayers) {
     ApertureAt(gApertureTable, position) = ApertureEntry{first, second, style, draw, layers};
   }
 
   // A net with one link between two points: a trace on the layer, w wide,
   // through the corners.
-  static LinkRecord* AddTrace(DesignRecord* design, Point from, Point to, int16_t width,
-                              int16_t layer, std::vector<TrackCorner> corners = {}) {
+  static LinkRecord* AddTrace(DesignRecord* design, Point from, Point to, int16_t width, int16_t layer,
+                              std::vector<TrackCorner> corners = {}) {
     NetRecord* net = NewNet(design->netStore);
     EXPECT_NE(net, nullptr);
     StoreLayerSet(net->layers, LoadLayerSet(net->layers) | LayerBit(layer));
@@ -259,8 +259,7 @@ class PhotoplotTest : public editing_test::EditingTest {
     } else {
       link->cornerCount = int16_t(corners.size());
       link->corners = NewHandleInZone(gApplicationZone, int32_t(corners.size()) * kCornerSize, true);
-      std::memcpy(HandleAs<TrackCorner>(link->corners), corners.data(),
-                  corners.size() * sizeof(TrackCorner));
+      std::memcpy(HandleAs<TrackCorner>(link->corners), corners.data(), corners.size() * sizeof(TrackCorner));
     }
     return link;
   }

@@ -67,7 +67,7 @@ TEST(Files, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     int8_t permission;
   };
   const Case cases[] = {
-      {"pipe.QBD", fsRdPerm},  {"pipe.QBD", fsRdWrPerm}, {"folder.QBD", fsRdPerm},
+      {"pipe.QBD", fsRdPerm},  {"pipe.QBD", fsRdWrPerm},  {"folder.QBD", fsRdPerm},
       {"/dev/null", fsRdPerm}, {"/dev/zero", fsRdWrPerm},
   };
   for (const Case& c : cases) {
@@ -232,10 +232,11 @@ TEST(Files, AFolderWalkVisitsItsOwnEntriesAndStopsWhenAsked) {
   ASSERT_EQ(MakeFolder(dir.File("sub/deeper")), noErr);
   testing_platform::WriteWholeFile(dir.File("sub/c.txt"), "c");
   std::map<std::string, bool> seen;
-  EXPECT_EQ(WalkFolder(dir.Path(), [&](const FolderEntry& e) {
-              seen[e.name] = e.isFolder;
-              return true;
-            }),
+  EXPECT_EQ(WalkFolder(dir.Path(),
+                       [&](const FolderEntry& e) {
+                         seen[e.name] = e.isFolder;
+                         return true;
+                       }),
             noErr);
   EXPECT_EQ(seen, (std::map<std::string, bool>{{"a.txt", false}, {"b.txt", false}, {"sub", true}}));
   int visits = 0;

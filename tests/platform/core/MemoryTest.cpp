@@ -74,8 +74,7 @@ TEST(Memory, AppendingByteByByteMovesTheBlockRarelyAndKeepsItsEndGuarded) {
 #ifdef MEMORY_TEST_ASAN
     if (i % 997 == 0) {
       EXPECT_FALSE(__asan_address_is_poisoned(HandleData(h) + i));
-      EXPECT_TRUE(__asan_address_is_poisoned(HandleData(h) + i + 1))
-          << "the byte past the end at size " << i + 1;
+      EXPECT_TRUE(__asan_address_is_poisoned(HandleData(h) + i + 1)) << "the byte past the end at size " << i + 1;
     }
 #endif
   }
@@ -378,8 +377,7 @@ TEST(Memory, AFailedHandleAmongManyLeavesTheOthersWhole) {
       EXPECT_EQ(NewHandleInZone(zone, 12, false), 0u) << "the failure lasts";
     }
     EXPECT_EQ(made.size(), size_t(failAt));
-    for (size_t i = 0; i < made.size(); ++i)
-      EXPECT_TRUE(PagedHandleHolds(made[i], i, 12)) << "handle " << i;
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_TRUE(PagedHandleHolds(made[i], i, 12)) << "handle " << i;
     EXPECT_EQ(MemPoolBlockCount(zone), failAt);
     Handle after = NewHandleInZone(zone, 12, false);
     EXPECT_NE(after, 0u);

@@ -34,9 +34,15 @@ struct Case {
   double value;
   size_t used;
 } const kCases[] = {
-    {"12.5", 12.5, 4},       {"-0.0254", -0.0254, 7}, {"  +7", 7, 4},   {"1e3x", 1000, 3},
-    {"12,5", 12, 2},         // a comma ends the number, as in every file format here
-    {".5", 0.5, 2},          {"", 0, 0},              {"abc", 0, 0},    {"-", 0, 0},
+    {"12.5", 12.5, 4},
+    {"-0.0254", -0.0254, 7},
+    {"  +7", 7, 4},
+    {"1e3x", 1000, 3},
+    {"12,5", 12, 2},  // a comma ends the number, as in every file format here
+    {".5", 0.5, 2},
+    {"", 0, 0},
+    {"abc", 0, 0},
+    {"-", 0, 0},
     {"0.090 Custom", 0.09, 5},
 };
 
@@ -51,8 +57,7 @@ void CheckCases(const char* where) {
 TEST(NumberText, TheCRulesUnderTheCLocaleAndUnderADecimalCommaLocale) {
   CheckCases("C");
   WithLocale german(kCommaLocale);
-  ASSERT_TRUE(german.Ok()) << "The locale " << kCommaLocale
-                           << " is not available; scripts/setup.sh generates it.";
+  ASSERT_TRUE(german.Ok()) << "The locale " << kCommaLocale << " is not available; scripts/setup.sh generates it.";
   // The locale really has a decimal comma: the libc conversion reads "12.5" as 12.
   ASSERT_EQ(std::strtod("12.5", nullptr), 12.0);
   CheckCases(kCommaLocale);

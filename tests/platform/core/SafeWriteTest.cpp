@@ -112,8 +112,7 @@ TEST(SafeWrite, AJobFlushesEachFileOnceAndItsFolderOnce) {
     {
       std::vector<std::unique_ptr<SafeWriteJob>> open;
       for (int j = 0; j < jobs; ++j) open.push_back(std::make_unique<SafeWriteJob>());
-      for (int k = 0; k < files; ++k)
-        EXPECT_EQ(WriteThrough(dir.File(stem + std::to_string(k)), "G04*"), noErr);
+      for (int k = 0; k < files; ++k) EXPECT_EQ(WriteThrough(dir.File(stem + std::to_string(k)), "G04*"), noErr);
       if (jobs > 1) {
         open.pop_back();  // the inner job's end names nothing and flushes no folder
         // Each file's flush started at its commit, while the next was written.
@@ -139,10 +138,9 @@ TEST(SafeWrite, AJobsFilesTakeTheirNamesAtItsEndUpToAFailedFlush) {
   };
   // Ten files: more than run their flushes at once, the later ones flushed at
   // the end or on a thread freed by an earlier file.
-  for (const JobCase c : {JobCase{3, -1}, {3, 0}, {3, 1}, {3, 2}, {1, -1}, {1, 0}, {0, -1},
-                          {10, -1}, {10, 8}, {10, 9}}) {
-    const std::string label = std::to_string(c.files) + " files, failing " +
-                              std::to_string(c.failing);
+  for (const JobCase c :
+       {JobCase{3, -1}, {3, 0}, {3, 1}, {3, 2}, {1, -1}, {1, 0}, {0, -1}, {10, -1}, {10, 8}, {10, 9}}) {
+    const std::string label = std::to_string(c.files) + " files, failing " + std::to_string(c.failing);
     ScratchFolder dir;
     // Every other target holds an older film.
     auto target = [&](int k) { return dir.File("GrbT" + std::to_string(k + 1) + "_job.gbr"); };
@@ -156,8 +154,7 @@ TEST(SafeWrite, AJobsFilesTakeTheirNamesAtItsEndUpToAFailedFlush) {
     OSErr ended = noErr;
     {
       SafeWriteJob job;
-      for (int k = 0; k < c.files; ++k)
-        EXPECT_EQ(WriteThrough(target(k), "new " + std::to_string(k)), noErr) << label;
+      for (int k = 0; k < c.files; ++k) EXPECT_EQ(WriteThrough(target(k), "new " + std::to_string(k)), noErr) << label;
       // Complete, their flushes started (the failing one failed), but nothing
       // has its name yet.
       for (int k = 0; k < c.files; ++k)
@@ -179,8 +176,7 @@ TEST(SafeWrite, AJobsFilesTakeTheirNamesAtItsEndUpToAFailedFlush) {
     for (int k = 0; k < c.files; ++k) present += (k < named || !old(k).empty()) ? 1 : 0;
     EXPECT_EQ(Entries(dir.Path()).size(), present) << label;  // no temporary file stays
     // Each file once, and the folder once when a file took its name there.
-    EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, c.files + (named > 0 ? 1 : 0))
-        << label;
+    EXPECT_EQ(platform_testing_hooks::DiskFlushCount() - before, c.files + (named > 0 ? 1 : 0)) << label;
   }
 }
 
@@ -254,9 +250,7 @@ TEST(SafeWrite, ReplacedFilesAreLetGoByTheEndOfTheCommitOrTheJob) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
       std::error_code ec;
       const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-      if (!ec && target.rfind(dir.Path(), 0) == 0 &&
-          target.find(" (deleted)") != std::string::npos)
-        ++n;
+      if (!ec && target.rfind(dir.Path(), 0) == 0 && target.find(" (deleted)") != std::string::npos) ++n;
     }
     return n;
   };
@@ -265,8 +259,7 @@ TEST(SafeWrite, ReplacedFilesAreLetGoByTheEndOfTheCommitOrTheJob) {
   EXPECT_EQ(descriptorsOnDeletedFiles(), 0);
   {
     SafeWriteJob job;
-    for (int k = 0; k < 3; ++k)
-      ASSERT_EQ(WriteThrough(dir.File("film" + std::to_string(k)), "newer"), noErr);
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(WriteThrough(dir.File("film" + std::to_string(k)), "newer"), noErr);
     ASSERT_EQ(job.End(), noErr);
     EXPECT_EQ(descriptorsOnDeletedFiles(), 0);
   }
@@ -378,9 +371,8 @@ TEST(SafeWrite, TemporaryFilesOfWritesThatNeverEndedAreRemoved) {
   ASSERT_EQ(FSWrite(running.refNum, &n, "first"), noErr);
   ASSERT_EQ(CommitSafeWrite(&running), noErr);
   EXPECT_EQ(ReadWholeFile(path), "first");
-  EXPECT_EQ(Entries(dir.Path()),
-            (std::vector<std::string>{".board.QBD.12345678.tmp", ".board.QBD.notmine.tmp",
-                                      ".other.QBD.0badf00d.tmp", "board.QBD"}));
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{".board.QBD.12345678.tmp", ".board.QBD.notmine.tmp",
+                                                           ".other.QBD.0badf00d.tmp", "board.QBD"}));
 }
 
 // What killed writes to a target left can be removed without writing it
@@ -466,8 +458,10 @@ TEST(SafeWrite, DerivedNamesAreNeverReachedThroughALink) {
     OSErr expected;
   };
   const Case cases[] = {
-      {"link_Log.txt", kErrLinkRefused},     {"dangling_Log.txt", kErrLinkRefused},
-      {"pipe_Log.txt", kErrNotRegularFile},  {"folder_Log.txt", kErrNotRegularFile},
+      {"link_Log.txt", kErrLinkRefused},
+      {"dangling_Log.txt", kErrLinkRefused},
+      {"pipe_Log.txt", kErrNotRegularFile},
+      {"folder_Log.txt", kErrNotRegularFile},
       {"theirs_Log.txt", root ? kErrNotOwnFile : noErr},
       {"new_Log.txt", noErr},
   };

@@ -14,8 +14,8 @@ TEST(TrimBlanks, TextLosesOnlyOuterSpaces) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"  74LS00  ", "74LS00"}, {"", ""},         {"    ", ""},
-      {"U 7  A", "U 7  A"},     {"\tDIP14\n", "\tDIP14\n"},  // tabs and line feeds stay
+      {"  74LS00  ", "74LS00"},   {"", ""}, {"    ", ""}, {"U 7  A", "U 7  A"},
+      {"\tDIP14\n", "\tDIP14\n"},  // tabs and line feeds stay
   };
   for (const auto& c : cases) EXPECT_EQ(TrimBlanks(std::string(c.in)), c.out) << '"' << c.in << '"';
 }
@@ -41,9 +41,8 @@ TEST(EndsWithNoCase, ComparesTheEndingWithoutCase) {
     const char* ending;
     bool ends;
   } cases[] = {
-      {"board.qbd", ".QBD", true}, {"BOARD.QBD", ".qbd", true}, {".SCM", ".scm", true},
-      {"board.qb", ".QBD", false}, {"QBD", ".QBD", false},      {"name\xe9", "NAME\xc9", false},
-      {"anything", "", true},
+      {"board.qbd", ".QBD", true}, {"BOARD.QBD", ".qbd", true},     {".SCM", ".scm", true}, {"board.qb", ".QBD", false},
+      {"QBD", ".QBD", false},      {"name\xe9", "NAME\xc9", false}, {"anything", "", true},
   };
   for (const auto& c : cases) EXPECT_EQ(EndsWithNoCase(c.text, c.ending), c.ends) << c.text << ' ' << c.ending;
 }

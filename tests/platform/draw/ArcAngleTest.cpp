@@ -22,8 +22,7 @@ int32_t Reference(const IRect& r, int64_t dx2, int64_t dy2) {
 }
 
 TEST(ArcAngles, ScaledAngleMatchesTheLibraryArctangent) {
-  const IRect rects[] = {
-      {0, 0, 60, 60}, {0, 0, 400, 200}, {3, 5, 10, 306}, {0, 0, 32000, 3}, {-7, -9, 1, 1}};
+  const IRect rects[] = {{0, 0, 60, 60}, {0, 0, 400, 200}, {3, 5, 10, 306}, {0, 0, 32000, 3}, {-7, -9, 1, 1}};
   int64_t checked = 0, wrong = 0;
   for (const IRect& r : rects)
     for (int64_t dy2 = -151; dy2 <= 151; ++dy2)

@@ -21,8 +21,7 @@ void Dot(int16_t h, int16_t v) {
 }
 
 std::vector<uint8_t> ReadBits(GrafPtr port) {
-  std::vector<uint8_t> bytes(size_t(GetBitmapRowBytes(port)) *
-                             size_t(port->portRect.bottom - port->portRect.top));
+  std::vector<uint8_t> bytes(size_t(GetBitmapRowBytes(port)) * size_t(port->portRect.bottom - port->portRect.top));
   EXPECT_EQ(GetBitmapBits(port, int32_t(bytes.size()), bytes.data()), int32_t(bytes.size()));
   return bytes;
 }
@@ -73,8 +72,7 @@ TEST(BitmapBits, RowsReadMostSignificantBitFirst) {
   Dot(9, 1);
   Dot(19, 2);
   // A drawn pixel is a 0 bit; bits past the width read 1.
-  std::vector<uint8_t> expected = {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xBF,
-                                   0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xFF};
+  std::vector<uint8_t> expected = {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xBF, 0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xFF};
   EXPECT_EQ(ReadBits(c.port()), expected);
   // Later drawing shows in the next readback, erasing too.
   Dot(1, 0);
@@ -101,7 +99,9 @@ TEST(BitmapBits, TextShowsInTheReadback) {
   TextSize(16);
   TextFace(italic);
   MoveTo(2, 17);
-  DrawString(reinterpret_cast<const unsigned char*>("\x05" "fjWq/"));
+  DrawString(
+      reinterpret_cast<const unsigned char*>("\x05"
+                                             "fjWq/"));
   std::vector<uint8_t> bits = ReadBits(c.port());
   const QImage* image = PortImage(c.port());
   int drawn = 0;

@@ -58,8 +58,7 @@ TEST(DeviceScale, PatternsKeepOneBitPerPixelShownWhenAReplayIsScaled) {
       if (Black(image, x, 10) && !Black(image, (x + 7) % 8, 10)) phase = x;
     ASSERT_GE(phase, 0);
     for (int y : {0, 7, 100, 333, 639})
-      for (int x = 0; x < 640; ++x)
-        ASSERT_EQ(Black(image, x, y), ((x - phase + 8) % 8) < 4) << x << "," << y;
+      for (int x = 0; x < 640; ++x) ASSERT_EQ(Black(image, x, y), ((x - phase + 8) % 8) < 4) << x << "," << y;
   }
 }
 

@@ -46,11 +46,11 @@ TEST(Geometry, RectanglesOverlapWithoutNeedingAnArea) {
     Rect r;
     bool meets;
   } cases[] = {
-      {R(50, 50, 150, 150), true},  // overlapping
-      {R(-20, 40, 120, 40), true},  // a horizontal line's bounds across the page
-      {R(30, -5, 30, 200), true},   // a vertical one
-      {R(100, 0, 120, 100), false}, // touching the right side
-      {R(0, -10, 100, 0), false},   // touching the top
+      {R(50, 50, 150, 150), true},   // overlapping
+      {R(-20, 40, 120, 40), true},   // a horizontal line's bounds across the page
+      {R(30, -5, 30, 200), true},    // a vertical one
+      {R(100, 0, 120, 100), false},  // touching the right side
+      {R(0, -10, 100, 0), false},    // touching the top
       {R(200, 200, 210, 210), false},
   };
   for (const Case& c : cases) {
@@ -84,9 +84,9 @@ TEST(Geometry, RoundPointToGrid) {
   struct Case {
     int16_t in, step, out;
   } cases[] = {
-      {12, 25, 0}, {13, 25, 25}, {-13, 25, 0}, {-38, 25, -25}, {50, 25, 50},
-      {5, 10, 10}, {-5, 10, 0},  // halves round up
-      {7, 0, 7},   {7, -3, 7},   // a step below 1 is 1
+      {12, 25, 0},  {13, 25, 25}, {-13, 25, 0}, {-38, 25, -25},
+      {50, 25, 50}, {5, 10, 10},  {-5, 10, 0},  // halves round up
+      {7, 0, 7},    {7, -3, 7},                 // a step below 1 is 1
   };
   for (const Case& c : cases) {
     Point p{c.in, c.in};
@@ -134,8 +134,8 @@ TEST(Geometry, PtToAngleTable) {
   for (const Case& c : cases) {
     int16_t angle = -1;
     PtToAngle(&c.r, Point{c.v, c.h}, &angle);
-    EXPECT_EQ(angle, c.angle) << "rect " << c.r.left << "," << c.r.top << "," << c.r.right << ","
-                              << c.r.bottom << " point " << c.h << "," << c.v;
+    EXPECT_EQ(angle, c.angle) << "rect " << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom
+                              << " point " << c.h << "," << c.v;
   }
 }
 

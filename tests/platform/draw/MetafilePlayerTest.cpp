@@ -79,8 +79,14 @@ TEST(MetafilePlayer, PathsCollectFiguresAndFlatten) {
   ASSERT_TRUE(owner);
   MetafileContext* dc = owner.get();
   EXPECT_FALSE(dc->pathOpen);
-  const std::vector<uint8_t> types = {kPathMoveTo, kPathLineTo, kPathBezierTo, kPathBezierTo,
-                                      kPathBezierTo | kPathCloseFigure, kPathMoveTo, kPathLineTo, kPathLineTo,
+  const std::vector<uint8_t> types = {kPathMoveTo,
+                                      kPathLineTo,
+                                      kPathBezierTo,
+                                      kPathBezierTo,
+                                      kPathBezierTo | kPathCloseFigure,
+                                      kPathMoveTo,
+                                      kPathLineTo,
+                                      kPathLineTo,
                                       kPathLineTo | kPathCloseFigure};
   EXPECT_EQ(dc->pathTypes, types);
   FlattenMetafilePath(dc);
@@ -108,8 +114,8 @@ TEST(MetafilePlayer, RecordsThatDoNotHoldWhatTheySayAreRefused) {
        {kEmrExtCreatePen, std::string("\x01\0\0\0", 4) + std::string(36, '\0') + std::string("\x10\0\0\0", 4)}},
       {"unknown stock object", {kEmrSelectObject, std::string("\x40\0\0\x80", 4)}},
       {"move without its point", {kEmrMoveToEx, std::string(4, '\0')}},
-      {"bezier points not in threes", {kEmrPolyBezierTo16, std::string(16, '\0') + std::string("\x02\0\0\0", 4) +
-                                                               std::string(8, '\0')}},
+      {"bezier points not in threes",
+       {kEmrPolyBezierTo16, std::string(16, '\0') + std::string("\x02\0\0\0", 4) + std::string(8, '\0')}},
   };
   for (const auto& [name, record] : cases) {
     SCOPED_TRACE(name);

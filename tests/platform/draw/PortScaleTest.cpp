@@ -42,8 +42,7 @@ QImage Snapshot(GrafPtr port) { return PortImage(port)->copy(); }
 
 // A canvas of w x h pixels whose local coordinates run at scale s from (left, top).
 struct ScaledCanvas {
-  ScaledCanvas(int w, int h, int16_t s, int16_t left = 0, int16_t top = 0)
-      : canvas(int16_t(w), int16_t(h)) {
+  ScaledCanvas(int w, int h, int16_t s, int16_t left = 0, int16_t top = 0) : canvas(int16_t(w), int16_t(h)) {
     EXPECT_EQ(SetPortScale(canvas.port(), s, s), noErr);
     SetOrigin(left, top);
   }
@@ -55,8 +54,7 @@ struct ScaledCanvas {
 void Background(GrafPtr port) {
   QImage* image = const_cast<QImage*>(PortImage(port));
   for (int y = 0; y < image->height(); ++y)
-    for (int x = 0; x < image->width(); ++x)
-      image->setPixel(x, y, ((x * 7 + y * 3) % 5) ? 0xFFFFFFFF : 0xFF3070B0);
+    for (int x = 0; x < image->width(); ++x) image->setPixel(x, y, ((x * 7 + y * 3) % 5) ? 0xFFFFFFFF : 0xFF3070B0);
 }
 
 TEST(PortScale, SetPortScaleSizesThePortInUnitsAndRejectsBadScales) {
@@ -87,23 +85,21 @@ TEST(PortScale, SetPortScaleSizesThePortInUnitsAndRejectsBadScales) {
 TEST(PortScale, ARectangleCoversExactlyTheMappedPixels) {
   // Including negative local coordinates and an origin that is not a
   // multiple of the units per pixel.
-  const Rect rects[] = {R(0, 0, 40, 40), R(3, 7, 29, 11), R(-13, -9, 17, 5), R(5, 5, 6, 6),
-                        R(21, 2, 22, 35)};
+  const Rect rects[] = {R(0, 0, 40, 40), R(3, 7, 29, 11), R(-13, -9, 17, 5), R(5, 5, 6, 6), R(21, 2, 22, 35)};
   for (int16_t s : kScales) {
     for (int16_t origin : {0, -37}) {
       ScaledCanvas c(120, 120, s, origin, origin);
       for (const Rect& r : rects) {
-        SCOPED_TRACE(testing::Message()
-                     << "scale " << s << " origin " << origin << " rect " << r.left << "," << r.top
-                     << "," << r.right << "," << r.bottom);
+        SCOPED_TRACE(testing::Message() << "scale " << s << " origin " << origin << " rect " << r.left << "," << r.top
+                                        << "," << r.right << "," << r.bottom);
         Rect whole = c.port()->portRect;
         EraseRect(&whole);
         PaintRect(&r);
         int wrong = 0;
         for (int y = 0; y < 120; ++y)
           for (int x = 0; x < 120; ++x)
-            wrong += Black(c.port(), x, y) != (Covered(r.left, r.right, origin, s, x) &&
-                                               Covered(r.top, r.bottom, origin, s, y));
+            wrong += Black(c.port(), x, y) !=
+                     (Covered(r.left, r.right, origin, s, x) && Covered(r.top, r.bottom, origin, s, y));
         EXPECT_EQ(wrong, 0);
       }
     }
@@ -169,8 +165,8 @@ TEST(PortScale, AdjacentRectanglesTileWithoutGapsOrOverlaps) {
     int wrong = 0;
     for (int y = 0; y < 160; ++y)
       for (int x = 0; x < 160; ++x)
-        wrong += Black(c.port(), x, y) != (Covered(xs.front(), xs.back(), -11, s, x) &&
-                                           Covered(ys.front(), ys.back(), 5, s, y));
+        wrong += Black(c.port(), x, y) !=
+                 (Covered(xs.front(), xs.back(), -11, s, x) && Covered(ys.front(), ys.back(), 5, s, y));
     EXPECT_EQ(wrong, 0);
   }
 }
@@ -321,8 +317,8 @@ TEST(PortScale, AShapeDrawnAndErasedLeavesNoTrace) {
       EXPECT_GT(CountNonWhite(c.port()), 0);
       QRect ink = InkBox(c.port());
       QRect touched = Touched(t.area, origin, s);
-      EXPECT_TRUE(touched.contains(ink))
-          << ink.left() << "," << ink.top() << " - " << ink.right() << "," << ink.bottom();
+      EXPECT_TRUE(touched.contains(ink)) << ink.left() << "," << ink.top() << " - " << ink.right() << ","
+                                         << ink.bottom();
       if (t.line) {
         Rect all = c.port()->portRect;
         EraseRect(&all);

@@ -239,7 +239,11 @@ TEST(Ports, TrackedRowsHoldEveryDrawingAndWhiteningClearsThem) {
     void (*draw)();
   };
   const Case cases[] = {
-      {"oval", true, [] { Rect r = R(12, 11, 29, 26); PaintOval(&r); }},
+      {"oval", true,
+       [] {
+         Rect r = R(12, 11, 29, 26);
+         PaintOval(&r);
+       }},
       {"thick diagonal line", true,
        [] {
          PenSize(3, 2);
@@ -247,7 +251,11 @@ TEST(Ports, TrackedRowsHoldEveryDrawingAndWhiteningClearsThem) {
          LineTo(30, 27);
          PenSize(1, 1);
        }},
-      {"rectangle past the edge", true, [] { Rect r = R(5, 25, 15, 40); PaintRect(&r); }},
+      {"rectangle past the edge", true,
+       [] {
+         Rect r = R(5, 25, 15, 40);
+         PaintRect(&r);
+       }},
       {"xor frame", true,
        [] {
          PenMode(patXor);
@@ -332,8 +340,7 @@ TEST(Ports, DrawingGoesThroughTheBottlenecks) {
       reinterpret_cast<const unsigned char*>("\x03"
                                              "abc"));
   CopyBits(c.port(), c.port(), &r, &r, srcOr, nullptr);
-  EXPECT_EQ(log.calls,
-            (std::vector<std::string>{"rect 0", "rect 1", "rect 4", "line", "text", "bits 1"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"rect 0", "rect 1", "rect 4", "line", "text", "bits 1"}));
   EXPECT_EQ(log.lastLine.h, 5);
   Point pen;
   GetPen(&pen);

@@ -34,17 +34,13 @@ std::string Picture(RgnHandle rgn, int w, int h) {
 TEST(Regions, SetOperations) {
   Rgn a = RectRegion(0, 0, 4, 3), b = RectRegion(2, 1, 6, 4), out = MakeRgn();
   UnionRgn(a.get(), b.get(), out.get());
-  EXPECT_EQ(Picture(out.get(), 7, 5),
-            Rows({"####...", "######.", "######.", "..####.", "......."}));
+  EXPECT_EQ(Picture(out.get(), 7, 5), Rows({"####...", "######.", "######.", "..####.", "......."}));
   SectRgn(a.get(), b.get(), out.get());
-  EXPECT_EQ(Picture(out.get(), 7, 5),
-            Rows({".......", "..##...", "..##...", ".......", "......."}));
+  EXPECT_EQ(Picture(out.get(), 7, 5), Rows({".......", "..##...", "..##...", ".......", "......."}));
   DiffRgn(a.get(), b.get(), out.get());
-  EXPECT_EQ(Picture(out.get(), 7, 5),
-            Rows({"####...", "##.....", "##.....", ".......", "......."}));
+  EXPECT_EQ(Picture(out.get(), 7, 5), Rows({"####...", "##.....", "##.....", ".......", "......."}));
   XorRgn(a.get(), b.get(), out.get());
-  EXPECT_EQ(Picture(out.get(), 7, 5),
-            Rows({"####...", "##..##.", "##..##.", "..####.", "......."}));
+  EXPECT_EQ(Picture(out.get(), 7, 5), Rows({"####...", "##..##.", "##..##.", "..####.", "......."}));
   // The destination may be an operand.
   UnionRgn(a.get(), b.get(), a.get());
   Rect bounds, expected = R(0, 0, 6, 4);

@@ -65,15 +65,15 @@ TEST(ShapeRules, ThickHorizontalAndVerticalLines) {
   PenSize(3, 2);
   MoveTo(1, 1);
   Line(3, 0);
-  EXPECT_EQ(Dump(c.port()), Rows({"........", ".######.", ".######.", "........", "........",
-                                  "........", "........", "........"}));
+  EXPECT_EQ(Dump(c.port()),
+            Rows({"........", ".######.", ".######.", "........", "........", "........", "........", "........"}));
   Rect all = R(0, 0, 8, 8);
   EraseRect(&all);
   PenSize(1, 3);
   MoveTo(2, 4);
   LineTo(2, 1);
-  EXPECT_EQ(Dump(c.port()), Rows({"........", "..#.....", "..#.....", "..#.....", "..#.....",
-                                  "..#.....", "..#.....", "........"}));
+  EXPECT_EQ(Dump(c.port()),
+            Rows({"........", "..#.....", "..#.....", "..#.....", "..#.....", "..#.....", "..#.....", "........"}));
 }
 
 TEST(ShapeRules, ShallowLineAndItsReverseCoverTheSamePixels) {
@@ -120,22 +120,19 @@ TEST(ShapeRules, FrameRectDrawsInsideWithThePenSize) {
   Canvas c(8, 6);
   Rect r = R(1, 1, 6, 5);
   FrameRect(&r);
-  EXPECT_EQ(Dump(c.port()),
-            Rows({"........", ".#####..", ".#...#..", ".#...#..", ".#####..", "........"}));
+  EXPECT_EQ(Dump(c.port()), Rows({"........", ".#####..", ".#...#..", ".#...#..", ".#####..", "........"}));
   Rect all = R(0, 0, 8, 6);
   EraseRect(&all);
   PenSize(2, 1);
   Rect r2 = R(0, 0, 7, 5);
   FrameRect(&r2);
-  EXPECT_EQ(Dump(c.port()),
-            Rows({"#######.", "##...##.", "##...##.", "##...##.", "#######.", "........"}));
+  EXPECT_EQ(Dump(c.port()), Rows({"#######.", "##...##.", "##...##.", "##...##.", "#######.", "........"}));
   // A pen at least half the rectangle paints it all.
   EraseRect(&all);
   PenSize(3, 1);
   Rect r3 = R(1, 1, 6, 3);
   FrameRect(&r3);
-  EXPECT_EQ(Dump(c.port()),
-            Rows({"........", ".#####..", ".#####..", "........", "........", "........"}));
+  EXPECT_EQ(Dump(c.port()), Rows({"........", ".#####..", ".#####..", "........", "........", "........"}));
 }
 
 TEST(ShapeRules, ZeroPenDrawsNoLinesOrFrames) {
@@ -184,10 +181,9 @@ TEST(ShapeRules, OvalsAreInscribedAndSymmetric) {
     for (int y = 0; y < h + 4; ++y) {
       for (int x = 0; x < w + 4; ++x) {
         int64_t kx = 2 * (x - 2) + 1 - w, ky = 2 * (y - 2) + 1 - h;
-        bool inside = x >= 2 && y >= 2 && x < 2 + w && y < 2 + h &&
-                      kx * kx * h * h + ky * ky * w * w <= int64_t(w) * w * h * h;
-        ASSERT_EQ(GetPixel(int16_t(x), int16_t(y)), inside)
-            << w << "x" << h << " at " << x << "," << y;
+        bool inside =
+            x >= 2 && y >= 2 && x < 2 + w && y < 2 + h && kx * kx * h * h + ky * ky * w * w <= int64_t(w) * w * h * h;
+        ASSERT_EQ(GetPixel(int16_t(x), int16_t(y)), inside) << w << "x" << h << " at " << x << "," << y;
       }
     }
     // The oval touches all four sides of its rectangle.
@@ -215,8 +211,7 @@ void ExpectOvalByTheCentreRule(GrafPtr port, const Rect& r, const std::string& w
       const int64_t kx = 2 * (lx - r.left) + 1 - w, ky = 2 * (ly - r.top) + 1 - h;
       const bool inside = lx >= r.left && ly >= r.top && lx < r.right && ly < r.bottom &&
                           kx * kx * h * h + ky * ky * w * w <= w * w * h * h;
-      ASSERT_EQ((image->pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu, inside)
-          << what << " at surface " << x << "," << y;
+      ASSERT_EQ((image->pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu, inside) << what << " at surface " << x << "," << y;
     }
 }
 
@@ -224,8 +219,8 @@ TEST(ShapeRules, OvalsOfOneSizeCoverTheSamePixelsWhereverTheyAre) {
   // Sizes filled again and again at other places (also past the port's edges
   // and at negative coordinates), sizes that follow each other in turns, and
   // one wider than any kept.
-  const int sizes[][2] = {{9, 9}, {80, 80}, {9, 9}, {10, 17}, {17, 10}, {80, 80},
-                          {1, 1}, {26, 61}, {2100, 6}, {9, 9}, {2100, 6}};
+  const int sizes[][2] = {{9, 9}, {80, 80}, {9, 9},    {10, 17}, {17, 10}, {80, 80},
+                          {1, 1}, {26, 61}, {2100, 6}, {9, 9},   {2100, 6}};
   const int places[][2] = {{0, 0}, {-7, 3}, {13, -5}, {-40, -40}, {5, 90}};
   Canvas c(120, 100, 1, -20, -10);
   for (const auto& size : sizes)
@@ -234,9 +229,8 @@ TEST(ShapeRules, OvalsOfOneSizeCoverTheSamePixelsWhereverTheyAre) {
       EraseRect(&c.port()->portBounds);
       PaintOval(&r);
       ExpectOvalByTheCentreRule(c.port(), r,
-                                std::to_string(size[0]) + "x" + std::to_string(size[1]) +
-                                    " at " + std::to_string(place[0]) + "," +
-                                    std::to_string(place[1]));
+                                std::to_string(size[0]) + "x" + std::to_string(size[1]) + " at " +
+                                    std::to_string(place[0]) + "," + std::to_string(place[1]));
     }
 }
 
@@ -270,15 +264,13 @@ TEST(ShapeRules, RoundRectangles) {
   Canvas c(8, 6);
   Rect r = R(0, 0, 8, 6);
   PaintRoundRect(&r, 4, 4);
-  EXPECT_EQ(Dump(c.port()),
-            Rows({".######.", "########", "########", "########", "########", ".######."}));
+  EXPECT_EQ(Dump(c.port()), Rows({".######.", "########", "########", "########", "########", ".######."}));
   EraseRect(&r);
   PaintRoundRect(&r, 0, 0);  // no corners: a rectangle
   EXPECT_EQ(CountNonWhite(c.port()), 48);
   EraseRect(&r);
   FrameRoundRect(&r, 4, 4);
-  EXPECT_EQ(Dump(c.port()),
-            Rows({".######.", "#......#", "#......#", "#......#", "#......#", ".######."}));
+  EXPECT_EQ(Dump(c.port()), Rows({".######.", "#......#", "#......#", "#......#", "#......#", ".######."}));
 }
 
 // Which quadrants of a 20 x 20 oval an arc covers: the pixels at the middle
@@ -316,8 +308,7 @@ TEST(ShapeRules, ArcsStartAtTwelveAndRunClockwise) {
       {45, 90, "R---"},
       {315, 90, "---L"},
   };
-  for (const Case& k : cases)
-    EXPECT_EQ(Quadrants(k.start, k.arc), k.quadrants) << k.start << " " << k.arc;
+  for (const Case& k : cases) EXPECT_EQ(Quadrants(k.start, k.arc), k.quadrants) << k.start << " " << k.arc;
 }
 
 TEST(ShapeRules, ArcsPartitionTheOval) {
@@ -396,8 +387,7 @@ TEST(ShapeRules, PolygonOfARectangleCoversTheRectangle) {
 TEST(ShapeRules, PolygonsFillEvenOdd) {
   Canvas c(12, 12);
   // An outer square and an inner one in the same point list: the inner is a hole.
-  PolyHandle poly = MakePoly(
-      {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
+  PolyHandle poly = MakePoly({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
   PaintPoly(poly);
   EXPECT_TRUE(GetPixel(1, 1));
   EXPECT_TRUE(GetPixel(9, 9));
@@ -411,8 +401,7 @@ TEST(ShapeRules, TriangleFill) {
   PolyHandle poly = MakePoly({{0, 0}, {8, 0}, {4, 4}});
   PaintPoly(poly);
   // Pixel centres on the left edge belong, on the right edge not.
-  EXPECT_EQ(Dump(c.port()),
-            Rows({"#######..", ".#####...", "..###....", "...#.....", "........."}));
+  EXPECT_EQ(Dump(c.port()), Rows({"#######..", ".#####...", "..###....", "...#.....", "........."}));
   KillPoly(poly);
 }
 
@@ -420,8 +409,7 @@ TEST(ShapeRules, FramePolyDoesNotClose) {
   Canvas c(8, 7);
   PolyHandle poly = MakePoly({{1, 1}, {6, 1}, {6, 5}});
   FramePoly(poly);
-  EXPECT_EQ(Dump(c.port()), Rows({"........", ".######.", "......#.", "......#.", "......#.",
-                                  "......#.", "........"}));
+  EXPECT_EQ(Dump(c.port()), Rows({"........", ".######.", "......#.", "......#.", "......#.", "......#.", "........"}));
   KillPoly(poly);
 }
 
@@ -460,8 +448,8 @@ TEST(ShapeRules, ClipRegionLimitsDrawing) {
   EraseRect(&all);
   SetClip(a);
   PaintOval(&all);  // the 8 x 8 oval covers (1, 1) and (6, 6) but not the corners
-  EXPECT_EQ(Dump(c.port()), Rows({"........", ".#......", "........", "........", "........",
-                                  "........", "......#.", "........"}));
+  EXPECT_EQ(Dump(c.port()),
+            Rows({"........", ".#......", "........", "........", "........", "........", "......#.", "........"}));
   RgnHandle got = NewRgn();
   GetClip(got);
   EXPECT_TRUE(EqualRgn(got, a));
@@ -512,8 +500,7 @@ TEST(ShapeRules, RandomShapesStayOnTheSurfaceAndXorRestores) {
   };
   for (int round = 0; round < 400; ++round) {
     int16_t depth = any(0, 3) == 0 ? 1 : 32;
-    Canvas c(int16_t(any(1, 40)), int16_t(any(1, 40)), depth, int16_t(any(-10, 10)),
-             int16_t(any(-10, 10)));
+    Canvas c(int16_t(any(1, 40)), int16_t(any(1, 40)), depth, int16_t(any(-10, 10)), int16_t(any(-10, 10)));
     if (any(0, 2) == 0) SetOrigin(coord(), coord());
     if (any(0, 2) == 0) {
       Rect clip = R(coord(), coord(), coord(), coord());
@@ -524,8 +511,7 @@ TEST(ShapeRules, RandomShapesStayOnTheSurfaceAndXorRestores) {
     Pattern pat;
     GetStandardPattern(int16_t(any(0, 10)), &pat);
     PenPat(&pat);
-    PenSize(int16_t(any(0, 3) == 0 ? any(-2, 30000) : any(1, 6)),
-            int16_t(any(0, 3) == 0 ? any(-2, 30000) : any(1, 6)));
+    PenSize(int16_t(any(0, 3) == 0 ? any(-2, 30000) : any(1, 6)), int16_t(any(0, 3) == 0 ? any(-2, 30000) : any(1, 6)));
     PenMode(patXor);
     Rect r = R(coord(), coord(), coord(), coord());
     int16_t a = int16_t(any(-720, 720)), b = int16_t(any(-720, 720));

@@ -25,10 +25,10 @@ const unsigned char* TextP(const char* s) {  // a length-prefixed string literal
 }
 
 // Metrics and pixels below are those of the pinned Liberation fonts.
-#define REQUIRE_PINNED_FONTS()                                             \
-  do {                                                                     \
-    const std::string problem = testing_platform::PinnedFontsProblem();   \
-    ASSERT_TRUE(problem.empty()) << problem;                               \
+#define REQUIRE_PINNED_FONTS()                                          \
+  do {                                                                  \
+    const std::string problem = testing_platform::PinnedFontsProblem(); \
+    ASSERT_TRUE(problem.empty()) << problem;                            \
   } while (0)
 
 int16_t Num(const char* name) {
@@ -88,8 +88,8 @@ TEST(FontTable, StandardFonts) {
 
 TEST(FontTable, InstalledNamesForTheFontMenu) {
   std::vector<std::string> names = GetInstalledFontNames();
-  for (const char* pinned : {"Arial", "Courier", "Courier New", "Helvetica", "Liberation Mono",
-                             "Liberation Sans", "Liberation Serif", "Times", "Times New Roman"})
+  for (const char* pinned : {"Arial", "Courier", "Courier New", "Helvetica", "Liberation Mono", "Liberation Sans",
+                             "Liberation Serif", "Times", "Times New Roman"})
     EXPECT_NE(std::find(names.begin(), names.end(), pinned), names.end()) << pinned;
   auto lower = [](std::string s) {
     for (char& ch : s) ch = char(std::tolower(uint8_t(ch)));
@@ -132,14 +132,12 @@ TEST(FontMetrics, PinnedNamesMeasureLikeTheirLiberationFamily) {
         EXPECT_EQ(a.ascent, b.ascent);
         EXPECT_EQ(a.descent, b.descent);
         EXPECT_EQ(a.widMax, b.widMax);
-        EXPECT_EQ(Width(Num(k.alias), size, face, sample),
-                  Width(Num(k.family), size, face, sample));
+        EXPECT_EQ(Width(Num(k.alias), size, face, sample), Width(Num(k.family), size, face, sample));
       }
     }
   }
   // The three families differ from each other.
-  int16_t sans = Width(27, 12, 0, sample), serif = Width(28, 12, 0, sample),
-          mono = Width(29, 12, 0, sample);
+  int16_t sans = Width(27, 12, 0, sample), serif = Width(28, 12, 0, sample), mono = Width(29, 12, 0, sample);
   EXPECT_NE(sans, serif);
   EXPECT_NE(sans, mono);
   EXPECT_NE(serif, mono);
@@ -360,27 +358,23 @@ TEST(TextDrawing, RotatedAndMirroredText) {
           end.h = int16_t(50 + dir * w);
           break;
         case 90:
-          allowed = mirrored
-                        ? QRect(50 - info.descent, 50 - w, info.ascent + info.descent + 1, w + 1)
-                        : QRect(50 - info.descent, 50, info.ascent + info.descent + 1, w);
+          allowed = mirrored ? QRect(50 - info.descent, 50 - w, info.ascent + info.descent + 1, w + 1)
+                             : QRect(50 - info.descent, 50, info.ascent + info.descent + 1, w);
           end.v = int16_t(50 + dir * w);
           break;
         case 180:
-          allowed = mirrored
-                        ? QRect(50, 50 - info.descent, w, info.ascent + info.descent + 1)
-                        : QRect(50 - w, 50 - info.descent, w + 1, info.ascent + info.descent + 1);
+          allowed = mirrored ? QRect(50, 50 - info.descent, w, info.ascent + info.descent + 1)
+                             : QRect(50 - w, 50 - info.descent, w + 1, info.ascent + info.descent + 1);
           end.h = int16_t(50 - dir * w);
           break;
         case 270:
-          allowed = mirrored
-                        ? QRect(50 - info.ascent, 50, info.ascent + info.descent + 1, w)
-                        : QRect(50 - info.ascent, 50 - w, info.ascent + info.descent + 1, w + 1);
+          allowed = mirrored ? QRect(50 - info.ascent, 50, info.ascent + info.descent + 1, w)
+                             : QRect(50 - info.ascent, 50 - w, info.ascent + info.descent + 1, w + 1);
           end.v = int16_t(50 - dir * w);
           break;
       }
-      EXPECT_TRUE(allowed.contains(box))
-          << "angle " << angle << " mirrored " << mirrored << " drawn " << box.x() << "," << box.y()
-          << " " << box.width() << "x" << box.height();
+      EXPECT_TRUE(allowed.contains(box)) << "angle " << angle << " mirrored " << mirrored << " drawn " << box.x() << ","
+                                         << box.y() << " " << box.width() << "x" << box.height();
       Point pen;
       GetPen(&pen);
       EXPECT_EQ(pen.h, end.h) << angle << " " << mirrored;

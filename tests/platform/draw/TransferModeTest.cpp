@@ -48,8 +48,8 @@ TEST(TransferModes, PatternModesOnBlackAndWhite) {
     PenMode(k.mode);
     PenPat(&qd.gray);
     PaintRect(&all);
-    std::string got = {Tone(PixelAt(c.port(), 8, 0)), Tone(PixelAt(c.port(), 0, 0)),
-                       Tone(PixelAt(c.port(), 9, 0)), Tone(PixelAt(c.port(), 1, 0))};
+    std::string got = {Tone(PixelAt(c.port(), 8, 0)), Tone(PixelAt(c.port(), 0, 0)), Tone(PixelAt(c.port(), 9, 0)),
+                       Tone(PixelAt(c.port(), 1, 0))};
     EXPECT_EQ(got, k.expected) << "mode " << k.mode;
   }
 }
@@ -238,21 +238,18 @@ TEST(TransferModes, PatternPhaseFollowsTheOrigin) {
   };
   Canvas c(16, 16);
   FillRect(&c.port()->portRect, &dot);
-  EXPECT_EQ(blackPixels(c.port()),
-            (std::vector<std::pair<int, int>>{{0, 0}, {8, 0}, {0, 8}, {8, 8}}));
+  EXPECT_EQ(blackPixels(c.port()), (std::vector<std::pair<int, int>>{{0, 0}, {8, 0}, {0, 8}, {8, 8}}));
   // Local (0, 0) mod 8 keeps the pattern's first bit: with the origin at
   // (3, 5) that is surface pixel (5, 3).
   SetOrigin(3, 5);
   EraseRect(&c.port()->portRect);
   FillRect(&c.port()->portRect, &dot);
-  EXPECT_EQ(blackPixels(c.port()),
-            (std::vector<std::pair<int, int>>{{5, 3}, {13, 3}, {5, 11}, {13, 11}}));
+  EXPECT_EQ(blackPixels(c.port()), (std::vector<std::pair<int, int>>{{5, 3}, {13, 3}, {5, 11}, {13, 11}}));
   // The pen pattern follows the same rule.
   EraseRect(&c.port()->portRect);
   PenPat(&dot);
   PaintRect(&c.port()->portRect);
-  EXPECT_EQ(blackPixels(c.port()),
-            (std::vector<std::pair<int, int>>{{5, 3}, {13, 3}, {5, 11}, {13, 11}}));
+  EXPECT_EQ(blackPixels(c.port()), (std::vector<std::pair<int, int>>{{5, 3}, {13, 3}, {5, 11}, {13, 11}}));
 }
 
 TEST(TransferModes, PatternBitsAreMostSignificantFirst) {

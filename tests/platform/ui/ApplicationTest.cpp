@@ -9,14 +9,14 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <filesystem>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "platform/testing/Testing.h"
@@ -61,13 +61,11 @@ class ApplicationTest : public KitTest {
 };
 
 TEST_F(ApplicationTest, DocumentsAreQueuedAndPrintFollowsDashP) {
-  QueueCommandLine({"a.qbd", "-x", "/abs/b.qbd", "-P", "c.qbd", "-y.qbd", "d.qbd"}, "/work/here",
-                   false);
+  QueueCommandLine({"a.qbd", "-x", "/abs/b.qbd", "-P", "c.qbd", "-y.qbd", "d.qbd"}, "/work/here", false);
   ASSERT_EQ(GetDocumentQueue().size(), 5u);
   Drain();
-  EXPECT_EQ(gHandled,
-            (std::vector<std::string>{"open /work/here/a.qbd", "open /abs/b.qbd",
-                                      "print /work/here/c.qbd", "print /work/here/d.qbd"}));
+  EXPECT_EQ(gHandled, (std::vector<std::string>{"open /work/here/a.qbd", "open /abs/b.qbd", "print /work/here/c.qbd",
+                                                "print /work/here/d.qbd"}));
   // The names that looked like options are told in one message, not dropped.
   ASSERT_EQ(presenter.Messages().size(), 1u);
   EXPECT_EQ(presenter.Messages()[0].request.text,
@@ -87,8 +85,8 @@ TEST_F(ApplicationTest, DocumentsAreQueuedAndPrintFollowsDashP) {
 TEST_F(ApplicationTest, DocumentsWhoseNamesBeginWithADashFollowADoubleDash) {
   QueueCommandLine({"-p", "--", "-odd.qbd", "-p", "--", "plain.qbd"}, "/w", false);
   Drain();
-  EXPECT_EQ(gHandled, (std::vector<std::string>{"print /w/-odd.qbd", "print /w/-p",
-                                                "print /w/--", "print /w/plain.qbd"}));
+  EXPECT_EQ(gHandled,
+            (std::vector<std::string>{"print /w/-odd.qbd", "print /w/-p", "print /w/--", "print /w/plain.qbd"}));
 }
 
 // A name no file can have is told; the handler still hears of the attempt.
@@ -107,8 +105,10 @@ TEST_F(ApplicationTest, ANameLongerThanTheSystemAllowsIsTold) {
 // when null events hand them out one at a time; the next line has its own.
 bool RefuseDoc(const FSSpec* f) {
   const std::string name = FSSpecName(*f);
-  if (name[0] == 'e') ShowAlertMessage(kStopAlert, "\"" + name + "\" is damaged.");
-  else if (name[0] == 'n') ShowInfoMessage("\"" + name + "\" is no document.");
+  if (name[0] == 'e')
+    ShowAlertMessage(kStopAlert, "\"" + name + "\" is damaged.");
+  else if (name[0] == 'n')
+    ShowInfoMessage("\"" + name + "\" is no document.");
   gHandled.push_back("open " + name);
   return true;
 }
@@ -172,10 +172,9 @@ TEST_F(ApplicationTest, AlertsInsideADocumentsDialogShowThereAndHeldOnesComeBefo
   EXPECT_EQ(shownInDialog, 2u) << "the field check is not held back";
   std::vector<std::string> texts;
   for (const auto& m : presenter.Messages()) texts.push_back(m.request.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{
-                       "\"e1.qbd\" is damaged.", "The value is out of range.",
-                       "\"e3.qbd\" is damaged.", "Open \"q4.qbd\"?",
-                       "\"e5.qbd\" is damaged.\n\n\"e6.qbd\" is damaged."}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"\"e1.qbd\" is damaged.", "The value is out of range.", "\"e3.qbd\" is damaged.",
+                                      "Open \"q4.qbd\"?", "\"e5.qbd\" is damaged.\n\n\"e6.qbd\" is damaged."}));
   ASSERT_EQ(presenter.Dialogs().size(), 1u);
   ASSERT_GE(presenter.Messages().size(), 2u);
   EXPECT_LT(presenter.Messages()[0].sequence, presenter.Dialogs()[0].sequence);
@@ -246,9 +245,8 @@ std::map<WindowRef, std::string> gDropWindowNames;
 
 bool HearDrop(const FSSpec* f, WindowRef window, int32_t index, int32_t count) {
   auto named = gDropWindowNames.find(window);
-  gDropsHeard.push_back(FSSpecPath(*f) + " on " +
-                        (named == gDropWindowNames.end() ? std::string("?") : named->second) + " " +
-                        std::to_string(index) + "/" + std::to_string(count));
+  gDropsHeard.push_back(FSSpecPath(*f) + " on " + (named == gDropWindowNames.end() ? std::string("?") : named->second) +
+                        " " + std::to_string(index) + "/" + std::to_string(count));
   return true;
 }
 
@@ -291,8 +289,8 @@ TEST_F(DroppedFilesTest, EachFileReachesTheHandlerWithItsWindowAndOnlyTargetsTak
   RunNullEvent();
   EXPECT_EQ(gDropsHeard.size(), 1u);
   DrainNullEvents();
-  EXPECT_EQ(gDropsHeard, (std::vector<std::string>{"/d/a.SCM on target 1/2", "/d/b.SCM on target 2/2",
-                                                   "/d/e.SCM on target 1/1"}));
+  EXPECT_EQ(gDropsHeard,
+            (std::vector<std::string>{"/d/a.SCM on target 1/2", "/d/b.SCM on target 2/2", "/d/e.SCM on target 1/1"}));
   EXPECT_TRUE(GetDocumentQueue().empty());
   EXPECT_TRUE(gHandled.empty()) << "no document was opened";
 
@@ -329,11 +327,10 @@ TEST_F(DroppedFilesTest, FilesWaitingForAWindowThatWentAreForgotten) {
 // What the handler told about the first files of a drop is not lost when
 // the window goes before the last: the next null event shows it.
 TEST_F(DroppedFilesTest, WhatWasToldBeforeTheWindowWentIsStillShown) {
-  SetAppEventHandlers(nullptr, OpenDoc, PrintDoc, nullptr, Reopen,
-                      [](const FSSpec* f, WindowRef, int32_t, int32_t) {
-                        ShowInfoMessage("\"" + FSSpecName(*f) + "\" is no sheet.");
-                        return true;
-                      });
+  SetAppEventHandlers(nullptr, OpenDoc, PrintDoc, nullptr, Reopen, [](const FSSpec* f, WindowRef, int32_t, int32_t) {
+    ShowInfoMessage("\"" + FSSpecName(*f) + "\" is no sheet.");
+    return true;
+  });
   WindowRef target = NewDoc(201, "Target");
   AcceptDroppedFiles(target, true);
   ASSERT_TRUE(UserDropFiles(target, {"/d/a.txt", "/d/b.txt", "/d/c.txt"}));
@@ -515,8 +512,7 @@ TEST(SingleInstance, AStartWhoseHandOverIsNotAnsweredRunsOnItsOwn) {
   testing_platform::ScratchFolder scratch;
   const std::string tag = UniqueTag();
   const std::string log = scratch.File("log.txt");
-  const std::string socket = RuntimeFolderBeside(log) + "/quorl-uitest-" +
-                             std::to_string(::getuid()) + "-" + tag;
+  const std::string socket = RuntimeFolderBeside(log) + "/quorl-uitest-" + std::to_string(::getuid()) + "-" + tag;
   QLocalServer silent;  // listens, never answers
   ASSERT_TRUE(silent.listen(QString::fromStdString(socket)));
 
@@ -603,8 +599,8 @@ TEST(SingleInstance, AHandOverIsReadForALimitedTimeAndSize) {
   Launch(first, scratch, tag, {});
   ASSERT_TRUE(first.waitForStarted(10000));
   ASSERT_TRUE(WaitForLine(log, "open-application")) << testing_platform::ReadWholeFile(log);
-  const QString name = QString::fromStdString(RuntimeFolderBeside(log) + "/quorl-uitest-" +
-                                              std::to_string(::getuid()) + "-" + tag);
+  const QString name =
+      QString::fromStdString(RuntimeFolderBeside(log) + "/quorl-uitest-" + std::to_string(::getuid()) + "-" + tag);
   QLocalSocket idle;
   idle.connectToServer(name);
   ASSERT_TRUE(idle.waitForConnected(5000));
@@ -614,8 +610,7 @@ TEST(SingleInstance, AHandOverIsReadForALimitedTimeAndSize) {
   std::string header = std::string("QSI1") + std::string("\xFF\xFF\xFF\x7F", 4);
   greedy.write(header.data(), qint64(header.size()));
   greedy.flush();
-  EXPECT_TRUE(greedy.state() == QLocalSocket::UnconnectedState ||
-              greedy.waitForDisconnected(3000));
+  EXPECT_TRUE(greedy.state() == QLocalSocket::UnconnectedState || greedy.waitForDisconnected(3000));
 
   auto start = [&](const std::string& argument) {
     QProcess next;  // not held up by the idle connection
@@ -705,8 +700,7 @@ ScriptResult RunScript(const testing_platform::ScratchFolder& scratch, const std
 
 TEST(ScriptedRun, AProgramStartedUnderADecimalCommaLocaleConvertsNumbersByTheCRules) {
   testing_platform::ScratchFolder scratch;
-  ScriptResult r = RunScript(scratch, "quit\n",
-                             {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}});
+  ScriptResult r = RunScript(scratch, "quit\n", {{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "de_DE.UTF-8"}});
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_NE(std::find(r.log.begin(), r.log.end(), "numbers 12.5"), r.log.end())
       << "the program converts numbers by its locale";
@@ -780,8 +774,7 @@ TEST(ScriptedRun, ColoursFoldersAndModelessDialogsAreAnsweredByTheScript) {
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   ScriptResult unanswered = RunScript(scratch, "command 9007\nquit\n");
   EXPECT_EQ(unanswered.exitCode, 1);
-  EXPECT_NE(unanswered.errors.find("unexpected colour chooser \"Pick a colour\""),
-            std::string::npos)
+  EXPECT_NE(unanswered.errors.find("unexpected colour chooser \"Pick a colour\""), std::string::npos)
       << unanswered.errors;
 }
 
@@ -822,8 +815,7 @@ TEST(ScriptedRun, AFailureExitsNonzeroNamingTheScriptLine) {
       {"dialog 9001\n  hit 1\n", 2, "test.script:1: dialog without its end"},
       {"close 9264\nclose 9264\nquit\n", 1, "test.script:2: no window of kind 9264 is open"},
       {"expect-file \"missing.txt\"\nquit\n", 1, "missing.txt\" does not exist"},
-      {"file \"a.qbd\" prompt \"Open it\"\ncommand 9002\nquit\n", 1,
-       "expected the prompt \"Open it\""},
+      {"file \"a.qbd\" prompt \"Open it\"\ncommand 9002\nquit\n", 1, "expected the prompt \"Open it\""},
       {"command 9010\nexpect-status \"Working...\"\nexpect-status \"Working...\"\nquit\n", 1,
        "test.script:3: the status window did not show \"Working...\" (it showed nothing)"},
       {"file \"a.qbd\" prompt\nquit\n", 2, "file takes a quoted path"},
@@ -858,7 +850,8 @@ TEST(ScriptedRun, TheMenuAuditFailsOnAnItemThatShowsNothingUnlessItIsQuiet) {
       << silent.errors;
   EXPECT_EQ(silent.errors.find("9001 \"&New Window\""), std::string::npos) << "a new window shows";
   ScriptResult quiet = RunScript(
-      scratch, "audit-menus 9264 \"not available\" skip 203 208 quiet 9011 9012 302 303 304 305 9032 9033 8000\nquit\n");
+      scratch,
+      "audit-menus 9264 \"not available\" skip 203 208 quiet 9011 9012 302 303 304 305 9032 9033 8000\nquit\n");
   EXPECT_EQ(quiet.exitCode, 0) << quiet.errors;
   ScriptResult windowless = RunScript(scratch, "close 9264\naudit-menus 0 \"not available\"\nquit\n");
   EXPECT_EQ(windowless.exitCode, 1) << windowless.errors;

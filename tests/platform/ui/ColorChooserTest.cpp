@@ -34,10 +34,9 @@ TEST_F(ColorChooserTest, PackedColoursBecomeWindowsColourReferences) {
   } cases[] = {
       {kPackedWhite, 0x00FFFFFF}, {kPackedBlack, 0x00000000}, {kPackedRed, 0x000000FF},
       {kPackedGreen, 0x0000FF00}, {kPackedBlue, 0x00FF0000},  {kPackedYellow, 0x0000FFFF},
-      {0x00BBBBBB, 0x00BBBBBB},   {0x00800000, 0x00000080},  {0x00008080, 0x00808000},
+      {0x00BBBBBB, 0x00BBBBBB},   {0x00800000, 0x00000080},   {0x00008080, 0x00808000},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(PackedColorToColorRef(c.packed), c.expected) << std::hex << c.packed;
+  for (const auto& c : cases) EXPECT_EQ(PackedColorToColorRef(c.packed), c.expected) << std::hex << c.packed;
 }
 
 TEST_F(ColorChooserTest, TheCustomColoursAreKeptFromOneChoiceToTheNext) {
@@ -47,10 +46,7 @@ TEST_F(ColorChooserTest, TheCustomColoursAreKeptFromOneChoiceToTheNext) {
   SetCustomColors(stored);
 
   // The person adds a custom colour and picks another colour.
-  presenter.ChooseColor(0x00FF80)
-      .ExpectPrompt("Choose a color.")
-      .ExpectColor(0xFF0000)
-      .SetCustomColor(3, 0x123456);
+  presenter.ChooseColor(0x00FF80).ExpectPrompt("Choose a color.").ExpectColor(0xFF0000).SetCustomColor(3, 0x123456);
   const RGBColor red{0xFFFF, 0, 0};
   RGBColor chosen{};
   EXPECT_TRUE(GetColor("Choose a color.", red, &chosen));
@@ -63,8 +59,7 @@ TEST_F(ColorChooserTest, TheCustomColoursAreKeptFromOneChoiceToTheNext) {
 
   ColorRef after[kCustomColorCount];
   GetCustomColors(after);
-  for (int i = 0; i < kCustomColorCount; ++i)
-    EXPECT_EQ(after[i], i == 3 ? 0x00563412u : stored[i]) << i;
+  for (int i = 0; i < kCustomColorCount; ++i) EXPECT_EQ(after[i], i == 3 ? 0x00563412u : stored[i]) << i;
 
   // The next call shows the colour added; a cancel keeps what the person
   // changed and gives back the colour it was given, to the last bit.
@@ -72,8 +67,7 @@ TEST_F(ColorChooserTest, TheCustomColoursAreKeptFromOneChoiceToTheNext) {
   const RGBColor odd{0x1234, 0x5678, 0x9ABC};
   EXPECT_FALSE(GetColor("Choose a color.", odd, &chosen));
   EXPECT_EQ(presenter.ColorChoosers()[1].request.customColors[3], 0x123456u);
-  EXPECT_EQ((std::vector<int>{chosen.red, chosen.green, chosen.blue}),
-            (std::vector<int>{0x1234, 0x5678, 0x9ABC}));
+  EXPECT_EQ((std::vector<int>{chosen.red, chosen.green, chosen.blue}), (std::vector<int>{0x1234, 0x5678, 0x9ABC}));
   GetCustomColors(after);
   EXPECT_EQ(after[15], 0x00EFCDABu);
   // Chosen unchanged, the colour keeps its 16-bit components too.
@@ -134,8 +128,7 @@ TEST_F(ColorChooserTest, TheQtChooserShowsTheRequestAndLeavesNoSettingsFileBehin
   EXPECT_EQ(shownFirst, QColor(255, 128, 0));
   EXPECT_EQ(shownCustom, QColor(0x30, 0x20, 0x10));
   EXPECT_FALSE(native);
-  EXPECT_EQ((std::vector<int>{chosen.red, chosen.green, chosen.blue}),
-            (std::vector<int>{0, 0, 0xFFFF}));
+  EXPECT_EQ((std::vector<int>{chosen.red, chosen.green, chosen.blue}), (std::vector<int>{0, 0, 0xFFFF}));
   ColorRef after[kCustomColorCount];
   GetCustomColors(after);
   EXPECT_EQ(after[5], 0x00030201u);

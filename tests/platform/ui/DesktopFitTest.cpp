@@ -44,15 +44,13 @@ TEST(DisplayScaling, ScreensAndFractionalFactorsRoundToWholeNumbers) {
   struct Case {
     const char* given;
     const char* used;
-  } cases[] = {{"1.5", "2"}, {"1.25", "1"}, {"2", "2"},     {"2.6", "3"},
-               {"0.5", "1"}, {"3", "3"},    {"junk", "junk"}};
+  } cases[] = {{"1.5", "2"}, {"1.25", "1"}, {"2", "2"}, {"2.6", "3"}, {"0.5", "1"}, {"3", "3"}, {"junk", "junk"}};
   for (const Case& c : cases) {
     ::setenv("QT_SCALE_FACTOR", c.given, 1);
     PrepareDisplayScaling();
     EXPECT_STREQ(std::getenv("QT_SCALE_FACTOR"), c.used) << c.given;
   }
-  EXPECT_EQ(QGuiApplication::highDpiScaleFactorRoundingPolicy(),
-            Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  EXPECT_EQ(QGuiApplication::highDpiScaleFactorRoundingPolicy(), Qt::HighDpiScaleFactorRoundingPolicy::Round);
 }
 
 class DesktopFit : public KitTest {};
@@ -139,8 +137,7 @@ int OpaquePixels(const QIcon& icon, int size) {
 TEST(ProgramIcons, EveryProgramAndDocumentHasAnIconOfItsOwn) {
   const std::string previous = ResourceProgram();
   std::vector<QImage> seen;
-  for (const char* program :
-       {"boardeditor", "photoplotter", "circuiteditor", "symbolutility", "packager"}) {
+  for (const char* program : {"boardeditor", "photoplotter", "circuiteditor", "symbolutility", "packager"}) {
     SCOPED_TRACE(program);
     SetResourceProgram(program);
     QIcon icon = KitApplicationIcon(1128);

@@ -25,10 +25,8 @@ TEST(DialogEngine, ButtonsOneAndTwoEndTheDialogWithTheirNumber) {
     int16_t end;
     uint8_t ok;
   } cases[] = {
-      {"button 1", [](auto& s) { s.Hit(1); }, 1, 1},
-      {"button 2", [](auto& s) { s.Hit(2); }, 2, 0},
-      {"Return", [](auto& s) { s.Return(); }, 1, 1},
-      {"Escape", [](auto& s) { s.Escape(); }, 2, 0},
+      {"button 1", [](auto& s) { s.Hit(1); }, 1, 1},      {"button 2", [](auto& s) { s.Hit(2); }, 2, 0},
+      {"Return", [](auto& s) { s.Return(); }, 1, 1},      {"Escape", [](auto& s) { s.Escape(); }, 2, 0},
       {"close box", [](auto& s) { s.CloseBox(); }, 2, 0},
   };
   for (const auto& c : cases) {
@@ -225,8 +223,7 @@ TEST(DialogEngine, TypingSendsAKeyAndAHitPerCharacter) {
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
   std::vector<int16_t> keys;
   for (const auto& m : probe.OfKind(kDialogKey)) keys.push_back(m.key);
-  EXPECT_EQ(keys,
-            (std::vector<int16_t>{'U', '1', kBackspaceKey, '2', kTabKey, '7', kLeftArrowKey, '3'}));
+  EXPECT_EQ(keys, (std::vector<int16_t>{'U', '1', kBackspaceKey, '2', kTabKey, '7', kLeftArrowKey, '3'}));
   int hits4 = 0, hits5 = 0;
   for (const auto& m : probe.OfKind(kDialogItemHit)) {
     hits4 += m.item == 4;
@@ -436,8 +433,7 @@ TEST(DialogEngine, MultipleSelectionListAndRowOperations) {
       .PickRow(3, 2, kControlDown)
       .Inspect([](DialogRef d) {
         std::vector<int32_t> rows;
-        for (int32_t r = NextSelectedDialogListRow(d, 3, 0); r >= 0;
-             r = NextSelectedDialogListRow(d, 3, r + 1))
+        for (int32_t r = NextSelectedDialogListRow(d, 3, 0); r >= 0; r = NextSelectedDialogListRow(d, 3, r + 1))
           rows.push_back(r);
         EXPECT_EQ(rows, (std::vector<int32_t>{0, 3}));
         DeleteDialogListRows(d, 3, 1, 2);  // rows 1 and 2 go; old row 3 is now row 1
@@ -527,12 +523,7 @@ TEST(DialogEngine, ItemOperations) {
 TEST(DialogEngine, TooLongFlashIsSeenDuringTheDelayAndDoesNotWait) {
   testing_platform::FixedTicks ticks(1000);
   ScriptedPresenter presenter;
-  presenter.ExpectDialog(9000)
-      .Type(4, "ABCDEFG")
-      .Hit(1)
-      .ExpectOpen()
-      .ExpectText(4, "ABCDEFG")
-      .Hit(2);
+  presenter.ExpectDialog(9000).Type(4, "ABCDEFG").Hit(1).ExpectOpen().ExpectText(4, "ABCDEFG").Hit(2);
   DialogProbe probe;
   uint32_t delayEnded = 0;
   probe.hook = [&](DialogRef d, const DialogMessage& m) -> int16_t {

@@ -243,8 +243,7 @@ TEST_F(FileDialogs, RequestsAreCompletedBeforeTheyAreShown) {
 
 TEST_F(FileDialogs, SaveAddsTheFiltersExtensionAndSaysWhenItReplaces) {
   ScriptedFiles files;
-  FileDialogRequest request =
-      Request({{"Lamina Files", {kDesignType}}, {"PCB ASCII Files", {kAsciiType}}});
+  FileDialogRequest request = Request({{"Lamina Files", {kDesignType}}, {"PCB ASCII Files", {kAsciiType}}});
   request.prompt = "Save as:";
   request.name = "Untitled";
 

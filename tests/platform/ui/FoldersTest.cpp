@@ -31,8 +31,7 @@ TEST(FindFolder, PreferencesFolderIsTheSuitesFolderInXdgConfigHome) {
   const std::string expected = config + "/" + kSuiteFolderName;
 
   FSSpec folder;
-  EXPECT_EQ(FindFolder(kOnSystemDisk, kPreferencesFolderType, kDontCreateFolder, &folder),
-            kErrPathNotFound);
+  EXPECT_EQ(FindFolder(kOnSystemDisk, kPreferencesFolderType, kDontCreateFolder, &folder), kErrPathNotFound);
   EXPECT_FALSE(fs::exists(expected));
   ASSERT_EQ(FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &folder), noErr);
   EXPECT_EQ(std::string(folder.folder), expected);
@@ -66,8 +65,7 @@ TEST(FindFolder, WithoutXdgConfigHomeTheConfigFolderOfHome) {
 TEST(FindFolder, FailuresGiveCodes) {
   ScratchFolder scratch(true);
   FSSpec folder;
-  EXPECT_EQ(FindFolder(kOnSystemDisk, FourCC("temp"), kCreateFolder, &folder),
-            kErrInvalidParameter);
+  EXPECT_EQ(FindFolder(kOnSystemDisk, FourCC("temp"), kCreateFolder, &folder), kErrInvalidParameter);
   // A configuration "folder" that is a file: nothing can be made inside.
   testing_platform::WriteWholeFile(scratch.File("plain"), "x");
   ::setenv("XDG_CONFIG_HOME", scratch.File("plain").c_str(), 1);

@@ -21,8 +21,7 @@
 
 // Where a test's picture of a window goes: the folder QUORL_SCREENSHOT_DIR
 // names, to look at, else the test's own scratch folder (removed with it).
-inline std::string ScreenshotPath(const testing_platform::ScratchFolder& scratch,
-                                  const std::string& name) {
+inline std::string ScreenshotPath(const testing_platform::ScratchFolder& scratch, const std::string& name) {
   const char* keep = std::getenv("QUORL_SCREENSHOT_DIR");
   return (keep && *keep ? std::string(keep) : scratch.Path()) + "/" + name;
 }
@@ -82,12 +81,11 @@ class KitTest : public ::testing::Test {
     SetAppEventHandlers(nullptr, nullptr, nullptr, nullptr, nullptr);
     ResetQuit();
     ResetDocumentQueue();
-    for (int16_t vk : {kVKShift, kVKControl, kVKMenu, kVKEscape, kVKLeftButton})
-      UserKeyState(vk, false);
+    for (int16_t vk : {kVKShift, kVKControl, kVKMenu, kVKEscape, kVKLeftButton}) UserKeyState(vk, false);
   }
 
-  WindowRef NewDoc(int16_t kind, const char* title = "Doc", bool visible = true,
-                   Rect bounds = Rect{20, 30, 320, 430}, uint16_t style = 55) {
+  WindowRef NewDoc(int16_t kind, const char* title = "Doc", bool visible = true, Rect bounds = Rect{20, 30, 320, 430},
+                   uint16_t style = 55) {
     return NewDocumentWindow(&bounds, title, visible, kind, style, RecordingProc, nullptr);
   }
 

@@ -75,13 +75,7 @@ TEST_F(ModelessDialogTest, ItsStepsRunAtThePassesTheProgramGivesIt) {
   Progress progress;
   DialogRef d = GetNewDialog(kLayout, 0, ProbeProc, &progress.probe);
   ASSERT_TRUE(d);
-  presenter.ExpectDialog(kLayout)
-      .ExpectText(3, "Step 1")
-      .Wait()
-      .Wait()
-      .ExpectText(3, "Step 3")
-      .Type(4, "42")
-      .Hit(2);
+  presenter.ExpectDialog(kLayout).ExpectText(3, "Step 1").Wait().Wait().ExpectText(3, "Step 3").Type(4, "42").Hit(2);
   ShowModelessDialog(d);
   EXPECT_TRUE(IsModelessDialog(d));
   EXPECT_EQ(progress.probe.OfKind(kDialogActivate).size(), 1u) << "shown";
@@ -232,8 +226,7 @@ TEST_F(ModelessDialogTest, TheQtViewStaysOnScreenAndTakesClicksAtEachPass) {
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
     QCoreApplication::postEvent(
         cancel, new QMouseEvent(type, at, at, cancel->mapToGlobal(at), Qt::LeftButton,
-                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                Qt::NoModifier));
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
   EXPECT_FALSE(progress.stop);
   progress.Run(d, 3);
   EXPECT_TRUE(progress.stop);

@@ -119,10 +119,8 @@ TEST(PrintRecord, PrValidateMakesAnyBytesUsable) {
       {"other size", edited([](TPrint& r) { r.recordSize = 190; }), rebuilt},
       {"other byte order", edited([](TPrint& r) { r.signature = FourCC("CERP"); }), rebuilt},
       {"printer gone", edited([](TPrint& r) { SetPrinterName(&r, "Gone"); }), rebuilt},
-      {"name without end",
-       edited([](TPrint& r) { std::memset(r.printerName, 'L', sizeof r.printerName); }), rebuilt},
-      {"name with a control character", edited([](TPrint& r) { r.printerName[2] = '\n'; }),
-       rebuilt},
+      {"name without end", edited([](TPrint& r) { std::memset(r.printerName, 'L', sizeof r.printerName); }), rebuilt},
+      {"name with a control character", edited([](TPrint& r) { r.printerName[2] = '\n'; }), rebuilt},
       {"bytes after the name", edited([](TPrint& r) { r.printerName[100] = 'x'; }), keepsLaser},
       {"reserved bytes", edited([](TPrint& r) { r.reserved[27] = 1; }), keepsLaser},
       {"orientation 7", edited([](TPrint& r) { r.orientation = 7; }),
@@ -151,10 +149,9 @@ TEST(PrintRecord, PrValidateMakesAnyBytesUsable) {
          EXPECT_EQ(r.marginLeft, 10000);  // all four from the default printer
          EXPECT_EQ(r.marginTop, 10000);
        }},
-      {"margins that overflow when added",
-       edited([](TPrint& r) { r.marginLeft = r.marginRight = 0x7FFFFFFF; }), keepsLaser},
-      {"margins that leave no page",
-       edited([](TPrint& r) { r.marginTop = r.marginBottom = 140000; }), keepsLaser},
+      {"margins that overflow when added", edited([](TPrint& r) { r.marginLeft = r.marginRight = 0x7FFFFFFF; }),
+       keepsLaser},
+      {"margins that leave no page", edited([](TPrint& r) { r.marginTop = r.marginBottom = 140000; }), keepsLaser},
       {"margins the default cannot mend", edited([](TPrint& r) {
          r.paperWidth = r.paperHeight = 30000;
          r.marginLeft = 20000;
@@ -320,8 +317,7 @@ TEST(PrintRecord, ThePrintersResolutionsAndTheOneSelected) {
   std::vector<PrinterResolution> list;
   ASSERT_EQ(PrGetResolutions(h, &list), noErr);
   ASSERT_EQ(list.size(), PdfPrinterResolutions().size());
-  for (size_t i = 0; i < list.size(); ++i)
-    EXPECT_EQ(list[i].horizontal, PdfPrinterResolutions()[i].horizontal);
+  for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].horizontal, PdfPrinterResolutions()[i].horizontal);
 
   struct Case {
     const char* what;
@@ -331,8 +327,11 @@ TEST(PrintRecord, ThePrintersResolutionsAndTheOneSelected) {
     std::vector<int16_t> listed;  // the horizontal values left
   } cases[] = {
       {"listed", PrinterResolutionAnswer::kListed, {{300, 300}, {600, 300}}, noErr, {300, 600}},
-      {"beyond a record", PrinterResolutionAnswer::kListed,
-       {{9600, 9600}, {60, 60}, {72, 72}, {4800, 4800}}, noErr, {72, 4800}},
+      {"beyond a record",
+       PrinterResolutionAnswer::kListed,
+       {{9600, 9600}, {60, 60}, {72, 72}, {4800, 4800}},
+       noErr,
+       {72, 4800}},
       {"no page info", PrinterResolutionAnswer::kNoPageInfo, {{300, 300}}, kPrintNoPageInfo, {}},
       {"unreadable", PrinterResolutionAnswer::kUnreadable, {{300, 300}}, kErrInvalidParameter, {}},
   };
@@ -350,8 +349,7 @@ TEST(PrintRecord, ThePrintersResolutionsAndTheOneSelected) {
   EXPECT_EQ(PrSelectResolution(h, {360, 360}), noErr);
   EXPECT_FALSE(PrValidate(h));
   EXPECT_EQ(RecordOf(h).resolution, 360);
-  for (PrinterResolution bad : {PrinterResolution{600, 300}, PrinterResolution{9600, 9600},
-                                PrinterResolution{0, 0}})
+  for (PrinterResolution bad : {PrinterResolution{600, 300}, PrinterResolution{9600, 9600}, PrinterResolution{0, 0}})
     EXPECT_EQ(PrSelectResolution(h, bad), kErrInvalidParameter) << bad.horizontal;
   EXPECT_EQ(RecordOf(h).resolution, 360);
   Handle small = NewHandleClear(8);

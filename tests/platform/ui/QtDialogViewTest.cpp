@@ -44,8 +44,7 @@ class WithQtPresenter {
 int16_t FillListAtInit(DialogRef d, const DialogMessage& m) {
   if (m.kind != kDialogInit) return -1;
   for (int r = 0; r < 6; ++r) {
-    SetDialogListRowText(d, 11, r,
-                         "L" + std::to_string(r + 1) + ": Layer " + std::to_string(r + 1));
+    SetDialogListRowText(d, 11, r, "L" + std::to_string(r + 1) + ": Layer " + std::to_string(r + 1));
     SetDialogListRowFlag(d, 11, r, r % 3 == 0);
   }
   SelectDialogListRow(d, 11, 1, true);
@@ -164,8 +163,8 @@ TEST(QtDialogView, PersonsActionsReachTheModel) {
     // A click on a user area: the click, then its item hit.
     QWidget* area = view.ItemWidget(12);
     QPointF at(5, 6);
-    QMouseEvent press(QEvent::MouseButtonPress, at, at, area->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(area, &press);
     ASSERT_GE(probe.messages.size(), 2u);
     const DialogMessage& click = probe.messages[probe.messages.size() - 2];
@@ -252,8 +251,8 @@ TEST(QtDialogView, AUserAreaFollowsADragUntilTheButtonComesUp) {
     QWidget* area = view.ItemWidget(12);
     // The moves and the release wait in the queue while the press is handled.
     auto post = [area](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-      QCoreApplication::postEvent(area, new QMouseEvent(type, at, at, area->mapToGlobal(at), Qt::LeftButton, held,
-                                                        Qt::NoModifier));
+      QCoreApplication::postEvent(
+          area, new QMouseEvent(type, at, at, area->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier));
     };
     post(QEvent::MouseMove, QPointF(40, 6), Qt::LeftButton);
     post(QEvent::MouseMove, QPointF(90, 30), Qt::LeftButton);
@@ -278,8 +277,7 @@ TEST(QtDialogView, CloseBoxAndListClicksThroughThePresenter) {
   std::vector<int32_t> picked;
   probe.hook = [&](DialogRef d, const DialogMessage& m) -> int16_t {
     FillListAtInit(d, m);
-    if (m.kind == kDialogItemHit && m.item == 11)
-      picked.push_back(NextSelectedDialogListRow(d, 11, 0));
+    if (m.kind == kDialogItemHit && m.item == 11) picked.push_back(NextSelectedDialogListRow(d, 11, 0));
     return -1;
   };
   QTimer::singleShot(0, [&] {
@@ -287,8 +285,8 @@ TEST(QtDialogView, CloseBoxAndListClicksThroughThePresenter) {
     auto* list = qobject_cast<QListWidget*>(view->ItemWidget(11));
     QRect row = list->visualItemRect(list->item(4));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(row.center()), QPointF(row.center()),
-                      list->viewport()->mapToGlobal(QPointF(row.center())), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+                      list->viewport()->mapToGlobal(QPointF(row.center())), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &press);
     EXPECT_TRUE(list->item(4)->isSelected());
     EXPECT_FALSE(list->item(1)->isSelected());

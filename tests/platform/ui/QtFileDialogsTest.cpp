@@ -99,8 +99,7 @@ class QtFileDialogsTest : public ::testing::Test {
   void TearDown() override {
     // A watcher finishes, and deletes itself, from the event loop.
     QDeadlineTimer deadline(5000);
-    while (gWatchers > 0 && !deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (gWatchers > 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SetFileDialogPresenter(previous);
     ClearFileTypes();
   }

@@ -11,9 +11,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QUrl>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QUrl>
 
 #include "platform/core/Strings.h"
 #include "platform/draw/QuickDraw.h"
@@ -162,11 +162,11 @@ TEST(QtWindowView, MainWindowShowsPortImagesMenusAndInput) {
   // A click reaches the procedure in the pane's units; Ctrl+N is a key equivalent.
   log.entries.clear();
   QPoint at(mainPane.left + 30, mainPane.top + 40);
-  QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::ShiftModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::ShiftModifier);
   QApplication::sendEvent(view, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(view, &release);
   auto downs = log.Of(w, kMouseDownMessage);
   ASSERT_EQ(downs.size(), 1u);
@@ -304,9 +304,10 @@ TEST(QtWindowView, FilesDraggedFromTheDesktopReachOnlyTheWindowsThatTakeThem) {
   // Another host's file and a path with a zero byte (which would name another
   // file once cut there) are left out; localhost is this machine; a name that
   // is not UTF-8 keeps its own bytes.
-  DragResult odd = DragOnto(targetView, QPoint(40, 40),
-                            {QUrl(QStringLiteral("file://otherhost/d/x.SCM")), QUrl(QStringLiteral("file:///d/a%00b/y.SCM")),
-                             QUrl(QStringLiteral("file://localhost/d/h.SCM")), QUrl(QStringLiteral("file:///d/%FF%FE.SCM"))});
+  DragResult odd =
+      DragOnto(targetView, QPoint(40, 40),
+               {QUrl(QStringLiteral("file://otherhost/d/x.SCM")), QUrl(QStringLiteral("file:///d/a%00b/y.SCM")),
+                QUrl(QStringLiteral("file://localhost/d/h.SCM")), QUrl(QStringLiteral("file:///d/%FF%FE.SCM"))});
   EXPECT_TRUE(odd.dropped);
   // Only addresses of the web: nothing to take.
   DragResult webOnly = DragOnto(targetView, QPoint(40, 40), {QUrl(QStringLiteral("https://example.com/e.SCM"))});

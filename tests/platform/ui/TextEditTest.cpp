@@ -74,8 +74,7 @@ class TextEditTest : public KitTest {
   }
   // The middle of line `line` at x pixels from the text's left.
   Point At(int32_t x, int32_t line) const {
-    return Point{int16_t(dest.top + line * TEGetLineHeight(te) + TEGetLineHeight(te) / 2),
-                 int16_t(dest.left + x)};
+    return Point{int16_t(dest.top + line * TEGetLineHeight(te) + TEGetLineHeight(te) / 2), int16_t(dest.left + x)};
   }
   QImage Pane() {
     FlushWindowDrawing();
@@ -112,10 +111,8 @@ TEST_F(TextEditTest, KeysEditTheTextAndMoveTheCaret) {
       {"arrows step over a CR LF", "a\r\nb", 1, 1, {kRightArrowKey}, "a\r\nb", 3},
       {"left at the start stays", "ab", 0, 0, {kLeftArrowKey}, "ab", 0},
       {"down keeps the place along the line", "abc\rabc", 2, 2, {kDownArrowKey}, "abc\rabc", 6},
-      {"up from the first line goes to the start", "abc\rabc", 2, 2, {kUpArrowKey}, "abc\rabc",
-       0},
-      {"down from the last line goes to the end", "abc\rabc", 5, 5, {kDownArrowKey}, "abc\rabc",
-       7},
+      {"up from the first line goes to the start", "abc\rabc", 2, 2, {kUpArrowKey}, "abc\rabc", 0},
+      {"down from the last line goes to the end", "abc\rabc", 5, 5, {kDownArrowKey}, "abc\rabc", 7},
       {"Escape types nothing", "ab", 1, 1, {kEscapeKey}, "ab", 1},
   };
   for (const auto& c : cases) {
@@ -162,8 +159,7 @@ TEST_F(TextEditTest, LinesBreakAtLineEndsAndAfterTheLastBlankThatFits) {
     TESetText(c.text.data(), int32_t(c.text.size()), te);
     EXPECT_EQ(TEGetLineCount(te), c.lines) << c.text;
     for (size_t i = 0; i < c.offsets.size(); ++i)
-      EXPECT_EQ(TEGetLineOfOffset(c.offsets[i], te), c.lineOfEachOffset[i])
-          << c.text << " offset " << c.offsets[i];
+      EXPECT_EQ(TEGetLineOfOffset(c.offsets[i], te), c.lineOfEachOffset[i]) << c.text << " offset " << c.offsets[i];
   }
   // A word wider than the line breaks where it no longer fits: every line
   // holds at least one character and fits.
@@ -196,7 +192,7 @@ TEST_F(TextEditTest, TabsStopEverySoManyBlankWidths) {
   for (int16_t tabs : {2, 4, 8}) {
     TESetTabSize(tabs, te);
     const int32_t tab = tabs * Width(" ");
-    const int32_t stop = (Width("a") / tab + 1) * tab;  // the first stop after "a"
+    const int32_t stop = (Width("a") / tab + 1) * tab;       // the first stop after "a"
     EXPECT_EQ(TEGetOffset(At(stop + 1, 0), te), 2) << tabs;  // on the "b" there
     EXPECT_EQ(TEGetOffset(At(Width("a") + 1, 0), te), 1) << tabs;
   }
@@ -306,9 +302,7 @@ TEST_F(TextEditTest, TheRecordDrawsItsTextSelectionAndBlinkingCaret) {
   EXPECT_GT(dark(shown, dest.left + 1, dest.top, textRight, dest.top + lh), 20) << "the text";
   EXPECT_EQ(dark(shown, textRight + 2, dest.top, view.right, dest.top + 3 * lh), 0);
   // The caret is the column at the text's left edge, blinking.
-  auto caret = [&](const QImage& image) {
-    return dark(image, dest.left, dest.top, dest.left + 1, dest.top + lh);
-  };
+  auto caret = [&](const QImage& image) { return dark(image, dest.left, dest.top, dest.left + 1, dest.top + lh); };
   const int on = caret(shown);
   EXPECT_GE(on, lh - 2);
   ticks.Advance(kTECaretBlinkTicks - 1);
@@ -325,13 +319,11 @@ TEST_F(TextEditTest, TheRecordDrawsItsTextSelectionAndBlinkingCaret) {
   TESetSelect(1, 3, te);
   shown = Pane();
   const int selLeft = dest.left + Width("M"), selRight = dest.left + Width("MMM");
-  EXPECT_GT(dark(shown, selLeft, dest.top, selRight, dest.top + lh),
-            (selRight - selLeft) * lh / 2);
+  EXPECT_GT(dark(shown, selLeft, dest.top, selRight, dest.top + lh), (selRight - selLeft) * lh / 2);
   // Deactivated, only the text is left; an update draws the same.
   TEDeactivate(te);
   shown = Pane();
-  EXPECT_LT(dark(shown, selLeft, dest.top, selRight, dest.top + lh),
-            (selRight - selLeft) * lh / 2);
+  EXPECT_LT(dark(shown, selLeft, dest.top, selRight, dest.top + lh), (selRight - selLeft) * lh / 2);
   InvalWindowPane(window, kMainPane);
   UpdateWindows();
   EXPECT_EQ(Pane(), shown);
@@ -409,8 +401,10 @@ TEST_F(TextEditTest, TextBoxJustifiesClipsAndBreaksLines) {
   struct Case {
     int16_t just;
     int expectedLeft;
-  } cases[] = {{teFlushLeft, box.left}, {teFlushDefault, box.left},
-               {teCenter, box.left + (100 - width) / 2}, {teFlushRight, box.right - width}};
+  } cases[] = {{teFlushLeft, box.left},
+               {teFlushDefault, box.left},
+               {teCenter, box.left + (100 - width) / 2},
+               {teFlushRight, box.right - width}};
   for (const auto& c : cases) {
     EraseRect(&view);
     TETextBox(text.data(), int32_t(text.size()), &box, c.just);

@@ -102,8 +102,8 @@ TEST_F(WindowScaleTest, TheSamePictureAsRecordingAndReplayingUpToEdgeRounding) {
         for (int dy = -1; dy <= 1 && !near; ++dy)
           for (int dx = -1; dx <= 1 && !near; ++dx) {
             int nx = x + dx, ny = y + dy;
-            near = nx >= 0 && ny >= 0 && nx < drawn->width() && ny < drawn->height() &&
-                   IsBlack(replayed, nx, ny) == now;
+            near =
+                nx >= 0 && ny >= 0 && nx < drawn->width() && ny < drawn->height() && IsBlack(replayed, nx, ny) == now;
           }
         farFromAnEdge += !near;
       }

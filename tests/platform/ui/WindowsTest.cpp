@@ -43,13 +43,11 @@ TEST_F(WindowsTest, ListOrderAndFindWindowOfKind) {
       {nullptr, 999, 0, nullptr},
   };
   for (const auto& t : cases)
-    EXPECT_EQ(FindWindowOfKind(t.start, t.kind, t.flags), t.expected)
-        << "kind " << t.kind << " flags " << t.flags;
+    EXPECT_EQ(FindWindowOfKind(t.start, t.kind, t.flags), t.expected) << "kind " << t.kind << " flags " << t.flags;
 
   // Walking the list as the Window menu does.
   std::vector<std::string> titles;
-  for (WindowRef w = FindWindowOfKind(nullptr, 0, 0); w; w = FindWindowOfKind(w, 0, 0))
-    titles.push_back(GetWTitle(w));
+  for (WindowRef w = FindWindowOfKind(nullptr, 0, 0); w; w = FindWindowOfKind(w, 0, 0)) titles.push_back(GetWTitle(w));
   EXPECT_EQ(titles, (std::vector<std::string>{"C", "B", "A"}));
 
   SelectWindow(a);
@@ -145,8 +143,7 @@ TEST_F(WindowsTest, InvalidationProducesUpdateMessages) {
   updates = log.Of(w, kUpdateMessage);
   ASSERT_EQ(updates.size(), 1u);
   const Rect& u = updates[0].updateRect;
-  EXPECT_EQ((std::vector<int>{u.top, u.left, u.bottom, u.right}),
-            (std::vector<int>{10, 20, 30, 60}));
+  EXPECT_EQ((std::vector<int>{u.top, u.left, u.bottom, u.right}), (std::vector<int>{10, 20, 30, 60}));
   EXPECT_EQ(log.entries.back().port, port);  // drawn through the pane's port
   EXPECT_FALSE(WindowNeedsUpdate(w));
 
@@ -339,15 +336,23 @@ TEST_F(WindowsTest, RowsScrollingCarriesRowsBeyondSixteenBits) {
     int16_t part;  // 0: the wheel by `amount` pixels
     int32_t amount, top;
   } steps[] = {
-      {kScrollLineDown, 0, 1},        {kScrollPageDown, 0, 21},     {kScrollThumb, 99990, 99990},
-      {kScrollPageDown, 0, 100000},   {kScrollLineDown, 0, 100000}, {0, -48, 99997},
-      {0, -5, 99996},                 {kScrollPageUp, 0, 99976},    {kScrollThumb, -7, 0},
+      {kScrollLineDown, 0, 1},
+      {kScrollPageDown, 0, 21},
+      {kScrollThumb, 99990, 99990},
+      {kScrollPageDown, 0, 100000},
+      {kScrollLineDown, 0, 100000},
+      {0, -48, 99997},
+      {0, -5, 99996},
+      {kScrollPageUp, 0, 99976},
+      {kScrollThumb, -7, 0},
       {kScrollThumb, 40000, 40000},
   };
   for (const Step& step : steps) {
     log.entries.clear();
-    if (step.part) UserScrollBar(window, kVerticalScrollBar, step.part, step.amount);
-    else UserWheel(window, Point{100, 100}, kVerticalScrollBar, step.amount, 0);
+    if (step.part)
+      UserScrollBar(window, kVerticalScrollBar, step.part, step.amount);
+    else
+      UserWheel(window, Point{100, 100}, kVerticalScrollBar, step.amount, 0);
     EXPECT_EQ(GetWindowTopRow(window), step.top) << step.part << " " << step.amount;
     ScrollBarState bar;
     GetWindowScrollBar(window, kVerticalScrollBar, &bar);
@@ -381,12 +386,10 @@ TEST_F(WindowsTest, RowsScrollingCarriesRowsBeyondSixteenBits) {
 TEST_F(PaneTest, MouseTrackingFollowsThePathInLocalCoordinates) {
   Rect main;
   GetWindowPaneRect(window, kMainPane, &main);
-  auto global = [&](int16_t x, int16_t y) {
-    return Point{int16_t(y), int16_t(x)};
-  };  // bounds at 0,0
-  const std::vector<Point> seen = TrackedMousePoints({global(main.left + 10, main.top + 10),
-                                                      global(main.left + 20, main.top + 5),
-                                                      global(main.left + 30, main.top + 5)});
+  auto global = [&](int16_t x, int16_t y) { return Point{int16_t(y), int16_t(x)}; };  // bounds at 0,0
+  const std::vector<Point> seen =
+      TrackedMousePoints({global(main.left + 10, main.top + 10), global(main.left + 20, main.top + 5),
+                          global(main.left + 30, main.top + 5)});
   ASSERT_EQ(seen.size(), 2u);  // the release comes with the last point
   EXPECT_EQ(seen[0].h, 1000 + 100);
   EXPECT_EQ(seen[0].v, 2000 + 100);
@@ -417,10 +420,9 @@ TEST_F(PaneTest, DragGrayRectAndAutoScroll) {
   };
   Rect main;
   GetWindowPaneRect(window, kMainPane, &main);
-  presenter.QueueMousePath({Point{int16_t(main.top + 30), int16_t(main.left + 5)},
-                            Point{int16_t(main.top + 40), int16_t(main.left + 2)}});
-  UserMouseDown(window, Point{int16_t(main.top + 10), int16_t(main.left + 10)}, kPrimaryButton, 0,
-                1);
+  presenter.QueueMousePath(
+      {Point{int16_t(main.top + 30), int16_t(main.left + 5)}, Point{int16_t(main.top + 40), int16_t(main.left + 2)}});
+  UserMouseDown(window, Point{int16_t(main.top + 10), int16_t(main.left + 10)}, kPrimaryButton, 0, 1);
   EXPECT_TRUE(completed);
   EXPECT_EQ((std::vector<int>{dragged.top, dragged.left, dragged.bottom, dragged.right}),
             (std::vector<int>{2100, 1020, 2400, 1100}));
@@ -429,8 +431,7 @@ TEST_F(PaneTest, DragGrayRectAndAutoScroll) {
   Rect visible;
   GetWindowVisibleRect(window, &visible);
   log.entries.clear();
-  EXPECT_TRUE(
-      AutoScrollWindow(window, Point{int16_t(visible.top + 10), int16_t(visible.right + 5)}));
+  EXPECT_TRUE(AutoScrollWindow(window, Point{int16_t(visible.top + 10), int16_t(visible.right + 5)}));
   Rect after;
   GetWindowVisibleRect(window, &after);
   EXPECT_EQ(after.left, visible.left + 160);
@@ -446,8 +447,7 @@ TEST_F(PaneTest, InvalidatingInUnitsOfAScaledPane) {
   auto updates = log.Of(window, kUpdateMessage);
   ASSERT_EQ(updates.size(), 1u);
   const Rect& u = updates[0].updateRect;
-  EXPECT_EQ((std::vector<int>{u.top, u.left, u.bottom, u.right}),
-            (std::vector<int>{2100, 1100, 2200, 1300}));
+  EXPECT_EQ((std::vector<int>{u.top, u.left, u.bottom, u.right}), (std::vector<int>{2100, 1100, 2200, 1300}));
   // The edge bar counts pixels down and units across.
   SetWindowPane(window, kHorizontalBarPane);
   Rect bar{0, 1000, 14, 1500};
@@ -548,8 +548,7 @@ TEST_F(WindowsTest, TheMessageFilterSeesEveryEventFirst) {
   EXPECT_EQ(log.Of(w, kKeyMessage).size(), 1u);
   RunNullEvent();
   EXPECT_FALSE(log.Of(w, kIdleMessage).empty());
-  EXPECT_EQ(seen, (std::vector<uint16_t>{kKeyDownEvent, kMouseDownEvent, kMouseUpEvent,
-                                         kKeyDownEvent, kNullEvent}));
+  EXPECT_EQ(seen, (std::vector<uint16_t>{kKeyDownEvent, kMouseDownEvent, kMouseUpEvent, kKeyDownEvent, kNullEvent}));
   GetApplicationBlock()->messageFilter = nullptr;
 }
 

@@ -13,8 +13,8 @@
 
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
-#include "platform/core/Testing.h"
 #include "platform/core/Resources.h"
+#include "platform/core/Testing.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
@@ -24,12 +24,14 @@
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/EditorRooms.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/eco/EcoExport.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
@@ -37,8 +39,6 @@
 #include "suite/library/LibraryFolders.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/Canvas.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 // The start the circuit editor's install gives the editor
 // (circuiteditor/CircuitEditorHooks.cpp, which the tests of the schematic
@@ -192,7 +192,8 @@ struct TypingCommit {
 // Commits with each allocation in turn failing, the name pool full so that it
 // must grow: the typed text is kept whole, or none is and the shortage is
 // said (at least once): never an empty text.
-inline void ExpectTypingKeptWholeOrRefused(const testing_platform::ScriptedPresenter& presenter, const TypingCommit& c) {
+inline void ExpectTypingKeptWholeOrRefused(const testing_platform::ScriptedPresenter& presenter,
+                                           const TypingCommit& c) {
   bool refused = false;
   for (int32_t after = 0;; ++after) {
     SCOPED_TRACE(after);

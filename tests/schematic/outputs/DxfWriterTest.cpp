@@ -86,8 +86,7 @@ TEST_F(DxfWriterTest, DrawingCallsBecomeTheEntitiesTheirFormNeeds) {
       {"the unequal oval inserts block ELLIPSE (and the block is defined once)", "2\r\nELLIPSE\r\n", 2},
       {"two elliptical arcs of the same angles share one block", "2\r\nELLIPSEARC1\r\n", 3},
       {"no second arc block", "ELLIPSEARC2", 0},
-      {"QuickDraw 90 back over 45 degrees is the DXF arc 0 to 45",
-       "50\r\n0.000000\r\n51\r\n45.000000\r\n", 1},
+      {"QuickDraw 90 back over 45 degrees is the DXF arc 0 to 45", "50\r\n0.000000\r\n51\r\n45.000000\r\n", 1},
       {"the paint after the frame is not written again", "0\r\nPOLYLINE\r\n", 1},
       {"a tab is written as ^I", "1\r\nA^IB\r\n", 1},
       {"a text at 90 degrees turns 270 the other way", "50\r\n270\r\n", 1},
@@ -107,8 +106,8 @@ TEST_F(DxfWriterTest, MisorderedBlocksAreRefusedWithTheirMessages) {
     DxfInsertBlock(writer, 1, Point{10, 10});
     DxfBeginBlock(writer, 3);
   });
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kDxfNoBlockBeginMessage, kDxfNestedBlockMessage,
-                                                      kDxfBlockInEntitiesMessage}));
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{kDxfNoBlockBeginMessage, kDxfNestedBlockMessage, kDxfBlockInEntitiesMessage}));
   EXPECT_EQ(Count(dxf, "0\r\nBLOCK\r\n"), 2u) << "block 1 and the unit circle's";
   EXPECT_EQ(Count(dxf, "DXF_BLK_2"), 0u);
   EXPECT_EQ(Count(dxf, "DXF_BLK_3"), 0u);

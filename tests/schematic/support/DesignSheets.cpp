@@ -148,7 +148,8 @@ SheetText* DesignSheet::Label(SheetNet* net) {
     for (const SheetWire* w : node->wireSlots)
       if (w && !wire) wire = w;
   if (!wire) return nullptr;
-  SheetText* t = sheet_fixture::AddText(sheet, kTextNetLabel, PoolStringOf(net->stored.name, sheet->namePool).c_str(), 0);
+  SheetText* t =
+      sheet_fixture::AddText(sheet, kTextNetLabel, PoolStringOf(net->stored.name, sheet->namePool).c_str(), 0);
   SetSheetTextOwnerNumber(t, wire->number);
   const Point at = wire->start;
   t->stored.bounds = Rect{int16_t(at.v - 12), int16_t(at.h + 10), at.v, int16_t(at.h + 40)};
@@ -171,7 +172,8 @@ SheetRecord* BuildPairedSheet(int32_t s, int32_t components, const PairedShape& 
     const Point at{int16_t(100 + 60 * r), int16_t(200 + 300 * c)};
     SheetComponent* part = sheet.PartAt(at, name.c_str(), "QUAD", {1, 2, 3, 4});
     sheet.Text(part, kTextInterface, "SH{SO8}", 0);
-    for (int16_t pin = 1; shape.pinTexts && pin <= 4; ++pin) sheet.PinText(part, pin, std::to_string(pin).c_str(), true);
+    for (int16_t pin = 1; shape.pinTexts && pin <= 4; ++pin)
+      sheet.PinText(part, pin, std::to_string(pin).c_str(), true);
     parts.push_back(part);
   }
   for (int32_t i = 0; i + 1 < components; i += 2) {

@@ -26,8 +26,7 @@ struct DesignSheet {
   // A net through one to three pins {component, pin number}, drawn with
   // wires (an open end, a wire with two corners, or three wires from a
   // junction); global: one or two pins and a net symbol, joined at a junction.
-  SheetNet* Net(const char* name, std::initializer_list<std::pair<SheetComponent*, int16_t>> pins,
-                bool global = false);
+  SheetNet* Net(const char* name, std::initializer_list<std::pair<SheetComponent*, int16_t>> pins, bool global = false);
   // The same down a column of the caller's.
   SheetNet* NetAt(int16_t column, const char* name, std::initializer_list<std::pair<SheetComponent*, int16_t>> pins,
                   bool global);

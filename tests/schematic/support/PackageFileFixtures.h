@@ -32,10 +32,10 @@ std::string BE32(uint32_t v);
 std::string PackageRecordBytes(const Package& package);
 
 enum class IndexForm {
-  kNone,     // links 0, root naming no index
-  kCurrent,  // chains linked, an id-4 index named by the root
-  kOld,      // chains unlinked, the root naming a record of id 3
-  kUnsorted, // as kCurrent, but the index holds its classes in descending order
+  kNone,      // links 0, root naming no index
+  kCurrent,   // chains linked, an id-4 index named by the root
+  kOld,       // chains unlinked, the root naming a record of id 3
+  kUnsorted,  // as kCurrent, but the index holds its classes in descending order
 };
 
 struct PackageFile {

@@ -39,9 +39,7 @@ uint32_t Intern(SheetRecord* sheet, const char* text) {
 
 namespace {
 
-TextStyle* SheetStyle(SheetRecord* sheet) {
-  return InternTextStyle(DefaultTextStyle(), sheet->textStyles);
-}
+TextStyle* SheetStyle(SheetRecord* sheet) { return InternTextStyle(DefaultTextStyle(), sheet->textStyles); }
 
 void Reserve(Handle set, int32_t n) { ReserveNumber(set, n, kMaxSixteenBitNumber); }
 
@@ -60,8 +58,8 @@ SheetNetNode* AddNode(SheetNet* net, Point at, SheetComponent* pinOf) {
 }
 
 // A wire from node a (slot sa) to node b (slot sb, or an open end).
-SheetWire* AddWire(SheetRecord* sheet, SheetNetNode* a, uint8_t sa, SheetNetNode* b, uint8_t sb,
-                   Point start, Point end, int16_t number) {
+SheetWire* AddWire(SheetRecord* sheet, SheetNetNode* a, uint8_t sa, SheetNetNode* b, uint8_t sb, Point start, Point end,
+                   int16_t number) {
   SheetWire* wire = NewSheetWire();
   wire->start = start;
   wire->end = end;
@@ -117,10 +115,10 @@ SmallSheet BuildSmallSheet() {
   c->stored.componentFlags[0] = kComponentPackaged;
   c->stored.classId = 7;
   SetSheetComponentBounds(c, Rect{100, 200, 120, 210});
-  AppendSheetElement(NewRectElement(-kElementLine, Point{100, 205}, Point{120, 205}, 1, 0, 0, false),
-                     &c->firstElement, &c->lastElement);
-  AppendSheetElement(NewNodeElement(Point{100, 205}, Point{90, 205}, 2, 1, 0x01, 1, 40, false),
-                     &c->firstElement, &c->lastElement);
+  AppendSheetElement(NewRectElement(-kElementLine, Point{100, 205}, Point{120, 205}, 1, 0, 0, false), &c->firstElement,
+                     &c->lastElement);
+  AppendSheetElement(NewNodeElement(Point{100, 205}, Point{90, 205}, 2, 1, 0x01, 1, 40, false), &c->firstElement,
+                     &c->lastElement);
   s.refDes = AddText(sheet, kTextRefDes, "R1", 1);
   SetTextFlagsWord(s.refDes, kTextFlagExpanded | kTextFlagHidden);
 
@@ -183,10 +181,11 @@ SheetRecord* BuildLargeSheet(int32_t components, int32_t wireSegments) {
     SheetComponent* c = AddComponent(sheet, int16_t(i + 1), at, "RES");
     AppendSheetElement(NewRectElement(kElementRect, at, Point{int16_t(at.v + 20), int16_t(at.h + 10)}, 1, 0, 0, false),
                        &c->firstElement, &c->lastElement);
-    AppendSheetElement(NewNodeElement(at, Point{int16_t(at.v - 10), at.h}, 1, 1, 0, 1, 0, false),
-                       &c->firstElement, &c->lastElement);
-    AppendSheetElement(NewNodeElement(Point{int16_t(at.v + 20), at.h}, Point{int16_t(at.v + 30), at.h}, 1, 2, 0, 1, 1, false),
-                       &c->firstElement, &c->lastElement);
+    AppendSheetElement(NewNodeElement(at, Point{int16_t(at.v - 10), at.h}, 1, 1, 0, 1, 0, false), &c->firstElement,
+                       &c->lastElement);
+    AppendSheetElement(
+        NewNodeElement(Point{int16_t(at.v + 20), at.h}, Point{int16_t(at.v + 30), at.h}, 1, 2, 0, 1, 1, false),
+        &c->firstElement, &c->lastElement);
     AddText(sheet, kTextRefDes, ("R" + std::to_string(i + 1)).c_str(), int16_t(i + 1));
     parts.push_back(c);
   }
@@ -411,8 +410,7 @@ std::string WriteSheetBytes(SheetRecord* sheet) {
   Handle block = NewHandle(0);
   StreamRef stream = nullptr;
   std::string bytes;
-  if (OpenStream(kStreamBlock, int32_t(block), &stream) == noErr &&
-      WriteSheetToStream(sheet, stream) == noErr)
+  if (OpenStream(kStreamBlock, int32_t(block), &stream) == noErr && WriteSheetToStream(sheet, stream) == noErr)
     bytes.assign(HandleData(block), size_t(GetStreamLength(stream)));
   if (stream) CloseStream(stream);
   DisposeHandle(block);
@@ -455,8 +453,8 @@ std::string StyleText(TextStyle* style) {
   if (!style) return "none";
   char font[256];
   GetTextStyleFontName(style, font);
-  return std::string(font) + "/" + std::to_string(style->size) + "/" + std::to_string(style->face) +
-         "#" + std::to_string(style->value);
+  return std::string(font) + "/" + std::to_string(style->size) + "/" + std::to_string(style->face) + "#" +
+         std::to_string(style->value);
 }
 
 std::string SetBits(Handle set) {
@@ -491,14 +489,14 @@ std::string DescribeSheet(SheetRecord* sheet) {
   out << "stored " << Hex(&sheet->stored, sizeof sheet->stored) << "\n";
   const SheetPrintBlock& p = sheet->printBlock;
   // The must-write bit is memory's mark, not the page setup's.
-  out << "page " << p.version << " " << p.length << " " << p.marker << " " << (p.flags & ~kPrintBlockMustWrite)
-      << " " << p.outputScale;
+  out << "page " << p.version << " " << p.length << " " << p.marker << " " << (p.flags & ~kPrintBlockMustWrite) << " "
+      << p.outputScale;
   if (p.printRecord) out << " " << Hex(HandleData(p.printRecord), size_t(GetHandleSize(p.printRecord)));
   out << "\n";
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
     out << "component " << c->stored.componentId << " " << PoolText(sheet, c->stored.symbolName) << " "
-        << RectText(c->stored.bounds) << PointText(c->stored.position) << " " << int(c->stored.componentFlags[0])
-        << "/" << int(c->stored.componentFlags[1]) << " " << c->stored.serial << " " << c->stored.classId << "\n";
+        << RectText(c->stored.bounds) << PointText(c->stored.position) << " " << int(c->stored.componentFlags[0]) << "/"
+        << int(c->stored.componentFlags[1]) << " " << c->stored.serial << " " << c->stored.classId << "\n";
     for (SheetElement* e = c->firstElement; e; e = e->next)
       out << "  element " << Hex(&e->head, sizeof e->head) << " "
           << Hex(SheetElementData(e), size_t(e->head.dataWords) * 2) << "\n";
@@ -508,20 +506,21 @@ std::string DescribeSheet(SheetRecord* sheet) {
     out << "style " << StyleText(static_cast<TextStyle*>(node)) << "\n";
   for (SheetText* t = sheet->firstText; t; t = t->next)
     out << "text " << t->stored.textKind << " " << TextFlagsWord(t) << " " << t->stored.ownerId << " "
-        << t->stored.ownerNumber << " " << RectText(t->stored.bounds) << " " << PoolText(sheet, t->stored.string)
-        << " " << PoolText(sheet, t->stored.altString) << " " << StyleText(t->style) << "\n";
+        << t->stored.ownerNumber << " " << RectText(t->stored.bounds) << " " << PoolText(sheet, t->stored.string) << " "
+        << PoolText(sheet, t->stored.altString) << " " << StyleText(t->style) << "\n";
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     out << "net " << PoolText(sheet, net->stored.name) << " " << PoolText(sheet, net->stored.attributes) << " "
-        << RectText(net->stored.bounds) << " " << int(net->stored.flags[0]) << "/" << int(net->stored.flags[1])
-        << " " << net->stored.priority << " " << net->stored.reserved20 << " bus "
-        << (net->bus ? std::string(reinterpret_cast<char*>(BusOf(net->bus)->name + 1), BusOf(net->bus)->name[0]) : "none")
+        << RectText(net->stored.bounds) << " " << int(net->stored.flags[0]) << "/" << int(net->stored.flags[1]) << " "
+        << net->stored.priority << " " << net->stored.reserved20 << " bus "
+        << (net->bus ? std::string(reinterpret_cast<char*>(BusOf(net->bus)->name + 1), BusOf(net->bus)->name[0])
+                     : "none")
         << "\n";
     int32_t index = 0;
     std::vector<SheetNetNode*> nodes;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
       nodes.push_back(node);
-      out << "  node " << ++index << " " << PointText(node->stored.position) << " " << node->stored.slotCount
-          << " " << node->stored.wireCount << " " << int(node->stored.flags[0]) << " pin "
+      out << "  node " << ++index << " " << PointText(node->stored.position) << " " << node->stored.slotCount << " "
+          << node->stored.wireCount << " " << int(node->stored.flags[0]) << " pin "
           << (node->component ? node->component->stored.componentId : 0) << "\n";
     }
     auto nodeOf = [&](SheetNetNode* node) {
@@ -536,16 +535,16 @@ std::string DescribeSheet(SheetRecord* sheet) {
     for (SheetWire* w : wires) {
       out << "  wire " << w->number << " " << nodeOf(w->startNode) << ":" << int(w->startSlot) << " -> "
           << nodeOf(w->endNode) << ":" << int(w->endSlot) << " " << PointText(w->start) << PointText(w->end)
-          << RectText(w->bounds) << " " << int(w->flags[0]) << "/" << int(w->flags[1]) << " seg "
-          << w->busSegment << " v";
+          << RectText(w->bounds) << " " << int(w->flags[0]) << "/" << int(w->flags[1]) << " seg " << w->busSegment
+          << " v";
       for (int32_t i = 0; i < w->vertexCount; ++i) out << PointText(WireVertices(w)[i]);
       out << "\n";
     }
   }
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
     SheetBus* b = BusOf(bus);
-    out << "bus " << std::string(reinterpret_cast<char*>(b->name + 1), b->name[0]) << " " << int(b->flags[0])
-        << " " << b->priority << " segments";
+    out << "bus " << std::string(reinterpret_cast<char*>(b->name + 1), b->name[0]) << " " << int(b->flags[0]) << " "
+        << b->priority << " segments";
     for (int32_t i = 0; i < b->segmentCount; ++i)
       out << " " << RectText(SegmentsOf(bus)[i].rect) << int(SegmentsOf(bus)[i].flags[0]) << "#"
           << SegmentsOf(bus)[i].number;
@@ -571,8 +570,8 @@ std::string DescribeSheet(SheetRecord* sheet) {
     out << "package name " << HandleAs<PackageNameRecord>(n)->index << " "
         << PStrToString(HandleAs<PackageNameRecord>(n)->name) << "\n";
   out << "ids " << SetBits(sheet->componentIdSet) << "\nwires " << SetBits(sheet->wireNumberSet) << "\nsegments "
-      << SetBits(sheet->busSegmentNumberSet) << "\nnet numbers " << SetBits(sheet->netNumberSet)
-      << "\nbus numbers " << SetBits(sheet->busNumberSet) << "\n";
+      << SetBits(sheet->busSegmentNumberSet) << "\nnet numbers " << SetBits(sheet->netNumberSet) << "\nbus numbers "
+      << SetBits(sheet->busNumberSet) << "\n";
   return out.str();
 }
 
@@ -650,7 +649,8 @@ std::string DescribeSymbol(const LibrarySymbolRecord& s) {
                     std::to_string(s.classId) + " pins " + std::to_string(s.pinNumbering) + " flags " +
                     Hex(s.componentFlags, 2) + " grid " + std::to_string(s.grid) + "\n";
   for (const SheetElement* e = s.firstElement; e; e = e->next)
-    out += "element " + Hex(&e->head, sizeof e->head) + " " + Hex(SheetElementData(e), size_t(e->head.dataWords) * 2) + "\n";
+    out += "element " + Hex(&e->head, sizeof e->head) + " " + Hex(SheetElementData(e), size_t(e->head.dataWords) * 2) +
+           "\n";
   out += "default " + (s.defaultStyle ? StyleText(s.defaultStyle) : std::string("none")) + "\n";
   for (void* n = FirstNode(s.textStyles); n; n = NextNode(s.textStyles, n))
     out += "style " + StyleText(static_cast<TextStyle*>(n)) + "\n";

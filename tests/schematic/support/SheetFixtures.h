@@ -48,8 +48,8 @@ SheetRecord* BuildLargeSheet(int32_t components, int32_t wireSegments);
 // end when b is none).
 SheetComponent* AddComponent(SheetRecord* sheet, int16_t id, Point at, const char* symbol);
 SheetNetNode* AddNode(SheetNet* net, Point at, SheetComponent* pinOf);
-SheetWire* AddWire(SheetRecord* sheet, SheetNetNode* a, uint8_t sa, SheetNetNode* b, uint8_t sb,
-                   Point start, Point end, int16_t number);
+SheetWire* AddWire(SheetRecord* sheet, SheetNetNode* a, uint8_t sa, SheetNetNode* b, uint8_t sb, Point start, Point end,
+                   int16_t number);
 
 // Adds a text of the kind with the string to the sheet, in the sheet's first
 // style (interned from the program's default).

@@ -39,12 +39,14 @@ SheetRecord* BuildDrawnSheet(int32_t components) {
   for (int32_t i = 0; i < components; ++i) {
     int32_t v0 = margin + (i / columns) * pitchV + u, h0 = margin + (i % columns) * pitchH + u;
     SheetComponent* c = AddComponent(sheet, S(i + 1), Point{S(v0), S(h0)}, "RES");
-    AppendSheetElement(NewRectElement(kElementRect, Point{S(v0), S(h0)}, Point{S(v0 + 2 * u), S(h0 + u)}, 1, 0, 0, false),
-                       &c->firstElement, &c->lastElement);
+    AppendSheetElement(
+        NewRectElement(kElementRect, Point{S(v0), S(h0)}, Point{S(v0 + 2 * u), S(h0 + u)}, 1, 0, 0, false),
+        &c->firstElement, &c->lastElement);
     AppendSheetElement(NewNodeElement(Point{S(v0 + u), S(h0 - u)}, Point{S(v0 + u), S(h0)}, 2, 1, 0, 1, 0, true),
                        &c->firstElement, &c->lastElement);
-    AppendSheetElement(NewNodeElement(Point{S(v0 + u), S(h0 + 2 * u)}, Point{S(v0 + u), S(h0 + u)}, 2, 2, 0, 1, 1, true),
-                       &c->firstElement, &c->lastElement);
+    AppendSheetElement(
+        NewNodeElement(Point{S(v0 + u), S(h0 + 2 * u)}, Point{S(v0 + u), S(h0 + u)}, 2, 2, 0, 1, 1, true),
+        &c->firstElement, &c->lastElement);
     Rect bounds = kEmptySheetRect;
     for (SheetElement* e = c->firstElement; e; e = e->next) UniteBounds(&bounds, e->head.bounds);
     SetSheetComponentBounds(c, bounds);
@@ -74,7 +76,8 @@ SheetRecord* BuildDrawnSheet(int32_t components) {
   Handle bus = NewSheetBus();
   for (int32_t k = 0; k < 2; ++k) {
     BusSegment segment;
-    Rect bar{S(height - margin), S(margin + k * (width / 2)), S(height - margin + 1), S((k + 1) * (width / 2) - margin)};
+    Rect bar{S(height - margin), S(margin + k * (width / 2)), S(height - margin + 1),
+             S((k + 1) * (width / 2) - margin)};
     MakeBusSegmentRect(&bar);
     InitBusSegment(&segment, bar);
     segment.number = S(k + 1);

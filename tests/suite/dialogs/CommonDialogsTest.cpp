@@ -126,8 +126,7 @@ TEST_F(CommonDialogs, ReportOSErrorShowsCodesButNotZeroOrCancelled) {
   ReportOSError(kErrDiskFull);
   ASSERT_EQ(presenter.Messages().size(), 1u);
   EXPECT_EQ(presenter.Messages()[0].request.title, "Quorl Test");
-  EXPECT_EQ(presenter.Messages()[0].request.text,
-            "An error occurred (error code 112). The disk is full.");
+  EXPECT_EQ(presenter.Messages()[0].request.text, "An error occurred (error code 112). The disk is full.");
   // Not logged: the log writer reports its own errors this way.
   EXPECT_TRUE(gLogged.empty());
 }
@@ -170,8 +169,7 @@ TEST_F(CommonDialogs, LimitedNumberGuardsTheField) {
        true, 25},
       {"Cancel keeps the value", 1, 1000, 50, [](auto& s) { s.Type(4, "7").Hit(2); }, false, 50},
       {"a start value outside the range disables OK", 1, 10, 50,
-       [](auto& s) { s.ExpectEnabled(1, false).Type(4, "9").ExpectEnabled(1, true).Hit(1); }, true,
-       9},
+       [](auto& s) { s.ExpectEnabled(1, false).Type(4, "9").ExpectEnabled(1, true).Hit(1); }, true, 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,8 +255,7 @@ TEST_F(CommonDialogs, SaveBeforeCloseAnswers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedPresenter presenter;
-    c.answer(presenter.ExpectDialog(kSaveBeforeCloseDialogId)
-                 .ExpectText(104, "Save changes before closing?"));
+    c.answer(presenter.ExpectDialog(kSaveBeforeCloseDialogId).ExpectText(104, "Save changes before closing?"));
     uint8_t save = 7;
     EXPECT_EQ(AskSaveBeforeClose(&save), c.proceed);
     EXPECT_EQ(save, c.save);
@@ -268,11 +265,7 @@ TEST_F(CommonDialogs, SaveBeforeCloseAnswers) {
 
 TEST_F(CommonDialogs, EveryLayoutLoadsWithTheItemsItsProcedureUses) {
   const dialog_checks::LayoutItems cases[] = {
-      {303,
-       {{1, kButtonDialogItem},
-        {2, kButtonDialogItem},
-        {3, kStaticDialogItem},
-        {104, kIconDialogItem}}},
+      {303, {{1, kButtonDialogItem}, {2, kButtonDialogItem}, {3, kStaticDialogItem}, {104, kIconDialogItem}}},
       {1257,
        {{1, kButtonDialogItem},
         {2, kButtonDialogItem},

@@ -32,14 +32,13 @@ Drawn DrawnBy(int16_t kind, uint8_t output) {
 Drawn Shape(Drawn drawn, bool withDots = true) {
   for (auto& [stroke, from, to] : drawn)
     if (from > to) std::swap(from, to);
-  if (!withDots)
-    std::erase_if(drawn, [](const auto& d) { return std::get<0>(d) == MarkerStroke::kDot; });
+  if (!withDots) std::erase_if(drawn, [](const auto& d) { return std::get<0>(d) == MarkerStroke::kDot; });
   std::sort(drawn.begin(), drawn.end());
   return drawn;
 }
 int Dots(const Drawn& drawn) {
-  return int(std::count_if(drawn.begin(), drawn.end(),
-                           [](const auto& d) { return std::get<0>(d) == MarkerStroke::kDot; }));
+  return int(
+      std::count_if(drawn.begin(), drawn.end(), [](const auto& d) { return std::get<0>(d) == MarkerStroke::kDot; }));
 }
 
 TEST(MarkerSymbols, OnlyTheKindsOneToTwentyOneHaveParts) {
@@ -68,8 +67,8 @@ TEST(MarkerSymbols, EveryOutputDrawsTheSameShapeTheScreenWithoutSomeDots) {
 // draws the parts in the same order and every line the same way.
 TEST(MarkerSymbols, TheOrdersAndDirectionsOfEachOutput) {
   using enum MarkerStroke;
-  constexpr MarkerCorner TL = MarkerCorner::kTopLeft, TR = MarkerCorner::kTopRight,
-                         BL = MarkerCorner::kBottomLeft, BR = MarkerCorner::kBottomRight;
+  constexpr MarkerCorner TL = MarkerCorner::kTopLeft, TR = MarkerCorner::kTopRight, BL = MarkerCorner::kBottomLeft,
+                         BR = MarkerCorner::kBottomRight;
   struct Case {
     int16_t kind;
     Drawn screen, pen, film;
@@ -118,16 +117,13 @@ TEST(MarkerSymbols, TheDesignsRuleSetsTheSize) {
     int16_t mode;
     int32_t limit, expected;
   } rows[] = {
-      {30, 0, 50, 30},  // the marker's own size
-      {30, 1, 50, 50},  // always the limit
-      {80, 1, 50, 50},
-      {30, 2, 50, 50},  // at least the limit
-      {80, 2, 50, 80},
-      {30, 3, 50, 30},  // any other mode: its own
+      {30, 0, 50, 30},                   // the marker's own size
+      {30, 1, 50, 50},                   // always the limit
+      {80, 1, 50, 50}, {30, 2, 50, 50},  // at least the limit
+      {80, 2, 50, 80}, {30, 3, 50, 30},  // any other mode: its own
   };
   for (const Row& r : rows)
-    EXPECT_EQ(MarkerSymbolSize(r.size, r.mode, r.limit), r.expected)
-        << r.size << " " << r.mode << " " << r.limit;
+    EXPECT_EQ(MarkerSymbolSize(r.size, r.mode, r.limit), r.expected) << r.size << " " << r.mode << " " << r.limit;
 }
 
 TEST(MarkerSymbols, CornersOfTheSquare) {

@@ -23,8 +23,7 @@ TEST(PageBreaks, ThePrintedPageInTheDrawingsUnits) {
       {"half a unit stays a half for the caller to round", 1, 2000, 100, 1000, 0.5},
   };
   for (const Row& r : rows)
-    EXPECT_DOUBLE_EQ(PrintedPageUnits(r.dots, r.dotsPerInch, r.scale, r.unitsPerInch), r.expected)
-        << r.what;
+    EXPECT_DOUBLE_EQ(PrintedPageUnits(r.dots, r.dotsPerInch, r.scale, r.unitsPerInch), r.expected) << r.what;
 }
 
 }  // namespace

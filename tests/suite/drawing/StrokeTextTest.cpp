@@ -51,9 +51,9 @@ TEST_F(StrokeText, TurnedAndMirroredTextsRunTheirWay) {
     int32_t along, up;
     bool across;
   } rows[] = {
-      {0, false, 1, 1, false},   {0, true, -1, 1, false},  {90, false, -1, 1, true},
+      {0, false, 1, 1, false},   {0, true, -1, 1, false},     {90, false, -1, 1, true},
       {90, true, 1, 1, true},    {180, false, -1, -1, false}, {180, true, 1, -1, false},
-      {270, false, 1, -1, true}, {270, true, -1, -1, true}, {45, false, 1, 1, false},
+      {270, false, 1, -1, true}, {270, true, -1, -1, true},   {45, false, 1, 1, false},
   };
   for (const Row& r : rows) {
     const StrokeDirections d = StrokeTextDirections(r.rotation, r.mirrored);

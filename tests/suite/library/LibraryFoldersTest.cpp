@@ -37,17 +37,14 @@ class LibraryFolders : public ::testing::Test {
     SetResourceProgram(previous_);
   }
 
-  std::string Folder(const std::string& name) {
-    return library_folder_checks::NewFolder(scratch_, name);
-  }
+  std::string Folder(const std::string& name) { return library_folder_checks::NewFolder(scratch_, name); }
   // A library file: the folders look at names only.
   static void Library(const std::string& path) { WriteWholeFile(path, "library"); }
   std::set<std::string> LibsItems() const { return library_folder_checks::LibsItems(list_); }
   std::vector<std::string> FolderItems() const {
     std::vector<std::string> items;
     MenuRef folders = GetMenuHandle(list_.menus.foldersMenuId);
-    for (int16_t i = 1; folders && i <= CountMenuItems(folders); ++i)
-      items.push_back(GetMenuItemText(folders, i));
+    for (int16_t i = 1; folders && i <= CountMenuItems(folders); ++i) items.push_back(GetMenuItemText(folders, i));
     return items;
   }
 

@@ -53,7 +53,7 @@ TEST(MenuHandlerChain, TheHandlerInFrontSeesEachCommandFirstAndPassesOnTheRest) 
   gTable.clear();
   SetHandler(2300, Own);
   Chain<2300, Front>::PutInFront();
-  Chain<2300, Front>::PutInFront();  // once only: the chain does not call itself
+  Chain<2300, Front>::PutInFront();       // once only: the chain does not call itself
   Chain<2400, OtherGroup>::PutInFront();  // a group without a handler before it
   struct Case {
     uint16_t id;

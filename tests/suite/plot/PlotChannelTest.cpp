@@ -60,8 +60,7 @@ TEST_F(PlotChannelTest, AKeptPlotReplacesTheFileWholeAndAnAbandonedOneLeavesItAs
     EXPECT_EQ(ClosePlotChannel(&channel_, c.keep), noErr);
     EXPECT_FALSE(channel_.open);
     const std::string after = ReadWholeFile(scratch_.File("T1.PLT"));
-    EXPECT_TRUE(after == (c.keep ? kSmall + kLarge + kSmall : "the plot before"))
-        << after.size() << " bytes";
+    EXPECT_TRUE(after == (c.keep ? kSmall + kLarge + kSmall : "the plot before")) << after.size() << " bytes";
     EXPECT_EQ(Files(), std::set<std::string>{"T1.PLT"});  // no temporary file is left
   }
   EXPECT_EQ(ClosePlotChannel(&channel_, true), noErr);  // nothing open
@@ -139,12 +138,9 @@ TEST_F(PlotChannelTest, ANewDiscNeedsFiveKAndAFileTheCallerTakes) {
     int64_t freeBytes;  // left for the caller
   } cases[] = {
       {"a volume with 5K is taken at once", {{5120, true}}, true, true, 0, 5120},
-      {"a fuller one is refused, then another taken", {{5119, true}, {9000, true}}, true, true, 1,
-       9000},
-      {"a file the caller refuses is asked for again", {{9000, false}, {8000, true}}, true, true,
-       0, 8000},
-      {"without a start the first roomy volume is taken", {{100, true}, {6000, true}}, false,
-       true, 1, 6000},
+      {"a fuller one is refused, then another taken", {{5119, true}, {9000, true}}, true, true, 1, 9000},
+      {"a file the caller refuses is asked for again", {{9000, false}, {8000, true}}, true, true, 0, 8000},
+      {"without a start the first roomy volume is taken", {{100, true}, {6000, true}}, false, true, 1, 6000},
       {"a cancel ends the choice", {{100, true}}, true, false, 1, 100},
   };
   for (const Case& c : cases) {
@@ -166,9 +162,8 @@ TEST_F(PlotChannelTest, ANewDiscNeedsFiveKAndAFileTheCallerTakes) {
     };
     FSSpec chosen{};
     int64_t freeBytes = -1;
-    const bool result =
-        c.withStart ? ChooseNewDiscFile(ask, start, &chosen, &freeBytes)
-                    : ChooseNewDiscFile(ask, nullptr, &chosen, &freeBytes);
+    const bool result = c.withStart ? ChooseNewDiscFile(ask, start, &chosen, &freeBytes)
+                                    : ChooseNewDiscFile(ask, nullptr, &chosen, &freeBytes);
     EXPECT_EQ(result, c.chosen);
     EXPECT_EQ(freeBytes, c.freeBytes);
     if (c.chosen) EXPECT_EQ(NameOf(chosen), "T1.PLT." + std::to_string(asked));

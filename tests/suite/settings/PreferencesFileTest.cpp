@@ -116,8 +116,7 @@ TEST_F(PreferencesFileTest, TheFirstStartMakesTheFileAndTheNextReadsIt) {
   EXPECT_NE(std::string(Spec().folder).find("/quorl-suite/Quorl"), std::string::npos);
   EXPECT_EQ(RecordIds(), (std::vector<uint8_t>{1, 2}));
   bool shown = false;
-  for (const auto& s : presenter_.StatusChanges())
-    shown |= s.shown && s.text == "Creating a new preferences file.";
+  for (const auto& s : presenter_.StatusChanges()) shown |= s.shown && s.text == "Creating a new preferences file.";
   EXPECT_TRUE(shown);
   EXPECT_TRUE(PreferencesFileOpen(&prefs_));  // stays open
   EXPECT_EQ(gPrefsDirty, 0);
@@ -192,8 +191,7 @@ TEST_F(PreferencesFileTest, ADamagedFileIsKeptAsABackupAndTheUserToldOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ++n;
-    std::string backup =
-        std::string(kFileName) + ".damaged" + (n > 1 ? "-" + std::to_string(n) : "");
+    std::string backup = std::string(kFileName) + ".damaged" + (n > 1 ? "-" + std::to_string(n) : "");
     WriteWholeFile(Path(), c.bytes);
     size_t before = presenter_.Messages().size();
     Load();
@@ -204,7 +202,7 @@ TEST_F(PreferencesFileTest, ADamagedFileIsKeptAsABackupAndTheUserToldOnce) {
     EXPECT_EQ(ReadWholeFile(Spec().folder + std::string("/") + backup), c.bytes);
     EXPECT_EQ(RecordIds(), (std::vector<uint8_t>{1, 2}));
     EXPECT_EQ(gValue, 7);  // the factory value
-    Load();  // the next start: nothing to tell
+    Load();                // the next start: nothing to tell
     EXPECT_EQ(presenter_.Messages().size(), before + 1);
   }
 }
@@ -221,9 +219,9 @@ TEST_F(PreferencesFileTest, ANewerFileIsLeftAloneAndTheFactoryValuesUsed) {
   newer[5] = char(newer[5] + 1);  // the big-endian version word at 4
   WriteWholeFile(Path(), newer);
   Load();
-  EXPECT_TRUE(MessageShown(
-      "The preferences file was written by a newer version of this program. This copy runs "
-      "with the factory settings and leaves the file as it is."));
+  EXPECT_TRUE(
+      MessageShown("The preferences file was written by a newer version of this program. This copy runs "
+                   "with the factory settings and leaves the file as it is."));
   EXPECT_EQ(gValue, 7);  // the factory value
   EXPECT_FALSE(PreferencesFileOpen(&prefs_));
   MarkPreferencesDirty(0xFF);
@@ -232,8 +230,7 @@ TEST_F(PreferencesFileTest, ANewerFileIsLeftAloneAndTheFactoryValuesUsed) {
   // The lock, the lock of this program's name beside it, and the file.
   EXPECT_EQ(FolderEntries(),
             (std::vector<std::string>{std::string(".") + kFileName + ".lock",
-                                      std::string(".") + kFileName + ".lock." + GetApplicationName(),
-                                      kFileName}));
+                                      std::string(".") + kFileName + ".lock." + GetApplicationName(), kFileName}));
 }
 
 // Two running copies never share one preferences file: the one that does not
@@ -251,9 +248,9 @@ TEST_F(PreferencesFileTest, AnotherCopyHoldingTheFileReadsItButNeverWritesIt) {
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);  // the other copy
 
   Load();
-  EXPECT_TRUE(MessageShown(
-      "Another running copy of this program is using the preferences file. Settings changed in "
-      "this copy are not kept."));
+  EXPECT_TRUE(
+      MessageShown("Another running copy of this program is using the preferences file. Settings changed in "
+                   "this copy are not kept."));
   EXPECT_EQ(gValue, 1);  // read all the same
   EXPECT_FALSE(PreferencesFileOpen(&prefs_));
   gValue = 0;
@@ -281,16 +278,16 @@ TEST_F(PreferencesFileTest, TheNoticeNamesTheProgramThatHoldsThePreferences) {
   ASSERT_GE(stale, 0);
   ::close(stale);
   const int other = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
-  const int name =
-      ::open((lockPath + ".Quorl-Lamina").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int name = ::open((lockPath + ".Quorl-Lamina").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(other, 0);
   ASSERT_GE(name, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ASSERT_EQ(::flock(name, LOCK_EX | LOCK_NB), 0);
   Load();
-  EXPECT_TRUE(MessageShown("Quorl-Lamina is running and holds the preferences file. Settings "
-                           "changed in " + GetApplicationName() +
-                           " are not kept; change them in Quorl-Lamina."))
+  EXPECT_TRUE(
+      MessageShown("Quorl-Lamina is running and holds the preferences file. Settings "
+                   "changed in " +
+                   GetApplicationName() + " are not kept; change them in Quorl-Lamina."))
       << presenter_.Messages().back().request.text;
   EXPECT_FALSE(PreferencesFileOpen(&prefs_));
   ::close(name);

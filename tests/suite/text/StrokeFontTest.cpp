@@ -159,9 +159,7 @@ TEST_F(StrokeFontTest, MissingResourceLeavesABlankFont) {
 
 // ---- The loader ----------------------------------------------------------------------
 
-std::string LineFor(int code, const std::string& entries) {
-  return std::to_string(code) + " " + entries + "\n";
-}
+std::string LineFor(int code, const std::string& entries) { return std::to_string(code) + " " + entries + "\n"; }
 
 // A small valid font whose glyph for `code` is replaced by `line` (without
 // its newline; empty: left out).
@@ -252,8 +250,7 @@ TEST(StrokeFontLoaderTest, RefusesADamagedFont) {
     EXPECT_EQ(ParseStrokeFont(d.text, glyphs, &error), kErrInvalidParameter) << d.message;
     EXPECT_NE(error.find(d.message), std::string::npos) << "got: " << error;
     bool untouched = true;
-    for (size_t i = 0; i < sizeof glyphs; ++i)
-      untouched &= reinterpret_cast<const uint8_t*>(glyphs)[i] == 0x5A;
+    for (size_t i = 0; i < sizeof glyphs; ++i) untouched &= reinterpret_cast<const uint8_t*>(glyphs)[i] == 0x5A;
     EXPECT_TRUE(untouched) << d.message;
   }
 }
@@ -283,8 +280,7 @@ TEST_F(StrokeFontTest, EveryGlyphInksItsCell) {
                            "SPHINX OF BLACK QUARTZ, JUDGE MY VOW! \"Well?\" (x/y) 'z'",
                            "{a+b} [c*d] <e|f> a=b-c ~g @ #1 $2 %3 ^4 &5 _6 `7 \\ 8"};
   constexpr int kSamples = 3;
-  Rect bounds = {0, 0, int16_t(kRows * kCellV + kSamples * kSampleV + kSampleUnit * 4),
-                 int16_t(kColumns * kCellH)};
+  Rect bounds = {0, 0, int16_t(kRows * kCellV + kSamples * kSampleV + kSampleUnit * 4), int16_t(kColumns * kCellH)};
   GrafPtr port = nullptr;
   ASSERT_EQ(NewOffscreenPort(&port, 32, &bounds), noErr);
   GrafPtr saved = GetPort();
@@ -302,14 +298,12 @@ TEST_F(StrokeFontTest, EveryGlyphInksItsCell) {
   ForeColorPacked(kPackedBlack);
   PenSize(2, 2);
   for (int g = 0; g < kStrokeGlyphCount; ++g)
-    DrawGlyph(gStrokeFont[g], (g % kColumns) * kCellH + kUnit, (g / kColumns) * kCellV + 14 * kUnit,
-              kUnit);
+    DrawGlyph(gStrokeFont[g], (g % kColumns) * kCellH + kUnit, (g / kColumns) * kCellV + 14 * kUnit, kUnit);
   // Lines of text, each character starting where the one before ended.
   PenSize(1, 1);
   for (int s = 0; s < kSamples; ++s) {
     int h = kSampleUnit, zero = kRows * kCellV + s * kSampleV + 14 * kSampleUnit;
-    for (const char* c = samples[s]; *c; ++c)
-      h = DrawGlyph(gStrokeFont[*c - kStrokeFirstCode], h, zero, kSampleUnit).h;
+    for (const char* c = samples[s]; *c; ++c) h = DrawGlyph(gStrokeFont[*c - kStrokeFirstCode], h, zero, kSampleUnit).h;
   }
   FlushPort(port);
 

@@ -153,8 +153,7 @@ TEST_F(LibraryInUse, ConversionsDoNotWriteOverALibraryAToolHolds) {
   const std::vector<uint8_t> oldSheet = old_sheet::SheetBytes(old_sheet::SmallSheet(848));
   testing_platform::WriteWholeFile(scratch_.File("Old.SLB"), std::string(oldLibrary.begin(), oldLibrary.end()));
   testing_platform::WriteWholeFile(scratch_.File("Old.SCM"), std::string(oldSheet.begin(), oldSheet.end()));
-  testing_platform::WriteWholeFile(scratch_.File("parts.ASC"),
-                                   ascii_library_fixture::LibraryText(kAsciiVersion36, 1));
+  testing_platform::WriteWholeFile(scratch_.File("parts.ASC"), ascii_library_fixture::LibraryText(kAsciiVersion36, 1));
   enum Holder { kMover, kSorter };
   enum Road { kDropped, kHandedOver, kToAscii };  // kToAscii: File > "Convert Library to ASCII..." of the input
   const struct {
@@ -176,8 +175,10 @@ TEST_F(LibraryInUse, ConversionsDoNotWriteOverALibraryAToolHolds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.holder == kMover) MoverHoldsParts();
-    else SorterHoldsParts();
+    if (c.holder == kMover)
+      MoverHoldsParts();
+    else
+      SorterHoldsParts();
     if (c.road == kToAscii) {
       files_.OpenFile(scratch_.File(c.input));
       presenter_.ExpectDialog(kAsciiOutputOptionsDialogId).Hit(1);

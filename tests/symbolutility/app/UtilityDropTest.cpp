@@ -32,9 +32,8 @@ class UtilityDrop : public StartedUtility {
 
 TEST_F(UtilityDrop, AnOldLibraryDroppedOnTheMainFrameIsUpdated) {
   EXPECT_TRUE(AcceptsDroppedFiles(kMainFrameWindow)) << "the start makes the main frame a target";
-  const std::string old =
-      Write("Old.SLB", old_library::LibraryBytes(848, {old_library::TwoPinItem("A", 1, false),
-                                                      old_library::TwoPinItem("B", 2, false)}));
+  const std::string old = Write("Old.SLB", old_library::LibraryBytes(848, {old_library::TwoPinItem("A", 1, false),
+                                                                           old_library::TwoPinItem("B", 2, false)}));
   files_.SaveFile(scratch_.File("New.SLB")).ExpectPrompt("Create Library:");
   DropAndWait(kMainFrameWindow, {old}, true);
   FSSpec made{};

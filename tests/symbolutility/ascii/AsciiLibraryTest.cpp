@@ -5,9 +5,9 @@
 // node of an item is refused; failing writes leave every file whole.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <QColor>
 #include <QImage>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -222,7 +222,8 @@ TEST_F(AsciiLibrary, DamagedFilesStopWithTheirMessage) {
       {"units of zero", head + "*UNITS 0 *END", kAsciiImportBadUnits},
       {"a schematic database", "*QUORL_VODEVAVORE *VERSION 03.60 *UNITS 72 *END", kAsciiImportWrongFileKind},
       {"the _DS header", "*QUORL_VODEVAVORE_DS *LIBRARY *VERSION 03.60 *UNITS 72 *END", kAsciiImportWrongFileKind},
-      {"an undefined style", head + "*UNITS 72 *ITEM \"X\" STYLE (1) \"Arial\" RECT [0,0,9,9] TEXT [0,0] STYLE=3 \"t\" *END",
+      {"an undefined style",
+       head + "*UNITS 72 *ITEM \"X\" STYLE (1) \"Arial\" RECT [0,0,9,9] TEXT [0,0] STYLE=3 \"t\" *END",
        kAsciiImportUndefinedStyle},
       {"a word not known", head + "*UNITS 72 *ITEM \"X\" BLOB *END", -3},
       {"no end", head + "*UNITS 72", -1},

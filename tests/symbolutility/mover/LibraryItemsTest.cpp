@@ -177,7 +177,8 @@ TEST_F(LibraryItems, ASavedOrderKeepsEachItemsByteOrderAndTakesTheEditedClassIds
   LibraryWriter w;
   StreamRef source = nullptr;
   ASSERT_EQ(OpenFileStream(&lib.spec, fsRdPerm, &source), noErr);
-  ASSERT_EQ(BeginLibraryWrite(kSymbolLibraryLayout, &lib.spec, lib.header, source, int32_t(lib.header.endOffset), &w), noErr);
+  ASSERT_EQ(BeginLibraryWrite(kSymbolLibraryLayout, &lib.spec, lib.header, source, int32_t(lib.header.endOffset), &w),
+            noErr);
   CloseFileStream(source, false);
   int32_t at = 0;
   ASSERT_EQ(AppendLibraryBlock(&w, big.data(), 32, &at), noErr);
@@ -217,8 +218,10 @@ TEST_F(LibraryItems, AFileChangedSinceItWasReadIsNeitherReadFromNorWrittenOver) 
     SymbolLibrary right = Make("Right.SLB", {"R", "S"});
     const std::string leftPath = scratch_.File("Left.SLB"), rightPath = scratch_.File("Right.SLB");
     auto change = [&](SymbolLibrary* lib, const std::string& path) {
-      if (c.cut) WriteWholeFile(path, ReadWholeFile(path).substr(0, lib->header.endOffset - 1));
-      else lib->header.creationTime += 1;
+      if (c.cut)
+        WriteWholeFile(path, ReadWholeFile(path).substr(0, lib->header.endOffset - 1));
+      else
+        lib->header.creationTime += 1;
       return ReadWholeFile(path);
     };
     const std::string rightChanged = change(&right, rightPath);

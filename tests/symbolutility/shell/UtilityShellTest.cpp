@@ -120,8 +120,8 @@ TEST_F(UtilityShell, DocumentsHandedOverGoByTypeAndContents) {
     FSSpec spec = Spec(name);
     EXPECT_TRUE(OpenUtilityDocuments(&spec));
   }
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"sort current.SLB", "old library old.slb", "sheet a.SCM",
-                                              "ascii parts.asc"}));
+  EXPECT_EQ(gCalls,
+            (std::vector<std::string>{"sort current.SLB", "old library old.slb", "sheet a.SCM", "ascii parts.asc"}));
 }
 
 // A file handed over that the utility cannot take is named in one message

@@ -289,11 +289,8 @@ TEST_F(LibraryUpdater, TheNameOfferedNeverIsTheOldFile) {
     const char* old;
     const char* proposed;
   } cases[] = {
-      {"Parts.SLB", "Parts.v36.SLB"},
-      {"Parts.slb", "Parts.SLB"},
-      {"Parts", "Parts.SLB"},
-      {"Parts.v36.SLB", "Parts.SLB"},
-      {"Parts.OLD", "Parts.OLD.SLB"},
+      {"Parts.SLB", "Parts.v36.SLB"}, {"Parts.slb", "Parts.SLB"},     {"Parts", "Parts.SLB"},
+      {"Parts.v36.SLB", "Parts.SLB"}, {"Parts.OLD", "Parts.OLD.SLB"},
   };
   for (const auto& c : cases) EXPECT_EQ(ProposedUpdateName(c.old, ".SLB"), c.proposed) << c.old;
 }

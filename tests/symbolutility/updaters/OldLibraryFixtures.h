@@ -12,11 +12,20 @@ namespace old_library {
 // Big-endian bytes, appended.
 struct BigBytes {
   std::vector<uint8_t> bytes;
-  BigBytes& B(uint8_t v) { bytes.push_back(v); return *this; }
+  BigBytes& B(uint8_t v) {
+    bytes.push_back(v);
+    return *this;
+  }
   BigBytes& W(uint16_t v) { return B(uint8_t(v >> 8)).B(uint8_t(v)); }
   BigBytes& L(uint32_t v) { return W(uint16_t(v >> 16)).W(uint16_t(v)); }
-  BigBytes& Zeros(size_t n) { bytes.insert(bytes.end(), n, 0); return *this; }
-  BigBytes& Raw(const std::vector<uint8_t>& v) { bytes.insert(bytes.end(), v.begin(), v.end()); return *this; }
+  BigBytes& Zeros(size_t n) {
+    bytes.insert(bytes.end(), n, 0);
+    return *this;
+  }
+  BigBytes& Raw(const std::vector<uint8_t>& v) {
+    bytes.insert(bytes.end(), v.begin(), v.end());
+    return *this;
+  }
   size_t size() const { return bytes.size(); }
 };
 
@@ -32,8 +41,10 @@ inline std::vector<uint8_t> ElementBytes(const OldElement& e) {
   BigBytes out;
   out.L(uint32_t(26 + 2 * e.data.size()));
   out.B(e.flags0).B(0);
-  out.W(uint16_t(std::min(e.a[0], e.b[0]))).W(uint16_t(std::min(e.a[1], e.b[1])))
-      .W(uint16_t(std::max(e.a[0], e.b[0]))).W(uint16_t(std::max(e.a[1], e.b[1])));
+  out.W(uint16_t(std::min(e.a[0], e.b[0])))
+      .W(uint16_t(std::min(e.a[1], e.b[1])))
+      .W(uint16_t(std::max(e.a[0], e.b[0])))
+      .W(uint16_t(std::max(e.a[1], e.b[1])));
   out.W(uint16_t(e.a[0])).W(uint16_t(e.a[1])).W(uint16_t(e.b[0])).W(uint16_t(e.b[1]));
   out.B(e.kind).B(2).W(uint16_t(e.data.size()));
   for (int16_t w : e.data) out.W(uint16_t(w));
@@ -66,8 +77,17 @@ struct OldText {
 // 38 bytes, or 26 in the oldest layout (the offset then in the first word).
 inline std::vector<uint8_t> TextBytes(const OldText& t, bool oldest) {
   BigBytes out;
-  out.W(uint16_t(oldest ? t.offset : 0)).W(0).B(0).B(0).W(0).W(uint16_t(t.kind)).W(t.length)
-      .W(uint16_t(t.style)).W(uint16_t(t.size)).B(t.face).B(0);
+  out.W(uint16_t(oldest ? t.offset : 0))
+      .W(0)
+      .B(0)
+      .B(0)
+      .W(0)
+      .W(uint16_t(t.kind))
+      .W(t.length)
+      .W(uint16_t(t.style))
+      .W(uint16_t(t.size))
+      .B(t.face)
+      .B(0);
   for (int16_t r : t.rect) out.W(uint16_t(r));
   if (!oldest) out.L(t.offset).L(0).Zeros(4);
   return out.bytes;
@@ -89,10 +109,19 @@ struct OldItem {
 };
 inline std::vector<uint8_t> ItemBytes(const OldItem& item) {
   BigBytes out;
-  out.B(0x01).B(0x00).L(item.classId).W(item.action).W(uint16_t(item.elements.size()))
-      .W(uint16_t(item.texts.size())).W(uint16_t(item.pool.size())).W(item.grid)
-      .W(uint16_t(item.block1.size())).W(uint16_t(item.block2.size())).W(item.staticCount)
-      .W(uint16_t(item.styles.size())).Zeros(8);
+  out.B(0x01)
+      .B(0x00)
+      .L(item.classId)
+      .W(item.action)
+      .W(uint16_t(item.elements.size()))
+      .W(uint16_t(item.texts.size()))
+      .W(uint16_t(item.pool.size()))
+      .W(item.grid)
+      .W(uint16_t(item.block1.size()))
+      .W(uint16_t(item.block2.size()))
+      .W(item.staticCount)
+      .W(uint16_t(item.styles.size()))
+      .Zeros(8);
   for (const OldElement& e : item.elements) out.Raw(ElementBytes(e));
   if (!item.oldest)
     for (const OldStyle& s : item.styles) out.Raw(StyleBytes(s));
@@ -107,8 +136,7 @@ inline std::vector<uint8_t> LibraryBytes(uint16_t version, const std::vector<Old
                                          uint32_t type = 0x5143454C /* QCEL */) {
   BigBytes out;
   const uint16_t count = uint16_t(items.size());
-  out.W(version).L(22).L(0x12345678).W(version == 800 ? count : 0xFFFF).L(0)
-      .W(version == 800 ? 0 : count).L(type);
+  out.W(version).L(22).L(0x12345678).W(version == 800 ? count : 0xFFFF).L(0).W(version == 800 ? 0 : count).L(type);
   out.Zeros(64 - out.size());
   std::vector<std::vector<uint8_t>> blocks;
   uint32_t at = uint32_t(64 + 30 * items.size());

@@ -108,8 +108,7 @@ struct OldSheet {
 
 inline std::vector<uint8_t> PackageBytes(const OldPackage& p, uint16_t entrySize) {
   BigBytes out;
-  out.B(p.flags0).B(0).W(uint16_t(p.sections.size())).L(uint32_t(p.text.size())).L(0).L(0)
-      .L(uint32_t(p.hidden.size()));
+  out.B(p.flags0).B(0).W(uint16_t(p.sections.size())).L(uint32_t(p.text.size())).L(0).L(0).L(uint32_t(p.hidden.size()));
   for (char ch : p.text) out.B(uint8_t(ch));
   out.Raw(p.hidden);
   for (const OldSection& e : p.sections) {
@@ -147,11 +146,15 @@ inline std::vector<uint8_t> SheetBytes(const OldSheet& s) {
 
   BigBytes comps;
   for (const OldComponent& c : s.components) {
-    if (c.pooled) comps.L(addName(c.name)).W(0).Zeros(8).L(c.serial);
-    else fieldName(comps, c.name, 18);
+    if (c.pooled)
+      comps.L(addName(c.name)).W(0).Zeros(8).L(c.serial);
+    else
+      fieldName(comps, c.name, 18);
     comps.L(c.classId).W(uint16_t(c.id)).B(uint8_t((c.pooled ? 0x40 : 0) | c.flags0)).B(0);
-    comps.W(uint16_t(c.position[0])).W(uint16_t(c.position[1]))
-        .W(uint16_t(c.position[0] + 40)).W(uint16_t(c.position[1] + 60));
+    comps.W(uint16_t(c.position[0]))
+        .W(uint16_t(c.position[1]))
+        .W(uint16_t(c.position[0] + 40))
+        .W(uint16_t(c.position[1] + 60));
     comps.W(uint16_t(c.position[0])).W(uint16_t(c.position[1])).L(c.link);
     comps.W(uint16_t(c.textBlock.size())).Raw(c.textBlock);
     comps.W(uint16_t(c.elements.size()));
@@ -163,24 +166,52 @@ inline std::vector<uint8_t> SheetBytes(const OldSheet& s) {
   BigBytes texts;
   for (const OldSheetText& t : s.texts) {
     uint32_t at = addText(t.text);
-    texts.W(uint16_t(oldest ? at : 0)).W(uint16_t(t.ownerId)).B(t.flags0).B(0).W(0).W(uint16_t(t.kind))
-        .W(uint16_t(t.text.size())).W(uint16_t(t.style)).W(uint16_t(t.size)).B(t.face).B(0);
+    texts.W(uint16_t(oldest ? at : 0))
+        .W(uint16_t(t.ownerId))
+        .B(t.flags0)
+        .B(0)
+        .W(0)
+        .W(uint16_t(t.kind))
+        .W(uint16_t(t.text.size()))
+        .W(uint16_t(t.style))
+        .W(uint16_t(t.size))
+        .B(t.face)
+        .B(0);
     for (int16_t r : t.rect) texts.W(uint16_t(r));
     if (!oldest) texts.L(at).L(0);
   }
   BigBytes nets;
   for (const OldNet& n : s.nets) {
-    if (n.pooled) nets.L(addName(n.name)).W(0).L(0).W(0).Zeros(6).B(0x80).B(0);
-    else fieldName(nets, n.name, 18), nets.B(0).B(0);
+    if (n.pooled)
+      nets.L(addName(n.name)).W(0).L(0).W(0).Zeros(6).B(0x80).B(0);
+    else
+      fieldName(nets, n.name, 18), nets.B(0).B(0);
     nets.W(2).W(0).W(0).W(0).W(100).W(100);
     nets.W(uint16_t(n.nodes.size()));
     for (const OldNode& d : n.nodes)
-      nets.W(d.kind).B(0).B(0).W(uint16_t(d.position[0])).W(uint16_t(d.position[1])).W(uint16_t(d.value))
+      nets.W(d.kind)
+          .B(0)
+          .B(0)
+          .W(uint16_t(d.position[0]))
+          .W(uint16_t(d.position[1]))
+          .W(uint16_t(d.value))
           .W(uint16_t(d.index));
     nets.W(uint16_t(n.wires.size()));
     for (const OldWire& w : n.wires) {
-      nets.W(uint16_t(w.number)).B(w.flags0).B(0).W(0).L(w.startNode).W(uint16_t(w.start[0])).W(uint16_t(w.start[1]))
-          .L(w.endNode).W(uint16_t(w.end[0])).W(uint16_t(w.end[1])).B(w.startSlot).B(w.endSlot).L(0).L(0)
+      nets.W(uint16_t(w.number))
+          .B(w.flags0)
+          .B(0)
+          .W(0)
+          .L(w.startNode)
+          .W(uint16_t(w.start[0]))
+          .W(uint16_t(w.start[1]))
+          .L(w.endNode)
+          .W(uint16_t(w.end[0]))
+          .W(uint16_t(w.end[1]))
+          .B(w.startSlot)
+          .B(w.endSlot)
+          .L(0)
+          .L(0)
           .W(uint16_t(w.vertices.size() / 2));
       for (int16_t v : w.vertices) nets.W(uint16_t(v));
     }
@@ -191,7 +222,12 @@ inline std::vector<uint8_t> SheetBytes(const OldSheet& s) {
     fieldName(buses, b.name, 18);
     buses.W(uint16_t(b.members.size())).W(uint16_t(b.segments.size())).W(uint16_t(b.priority));
     for (const auto& seg : b.segments)
-      buses.W(uint16_t(seg[0])).W(uint16_t(seg[1])).W(uint16_t(seg[2])).W(uint16_t(seg[3])).B(0).B(0)
+      buses.W(uint16_t(seg[0]))
+          .W(uint16_t(seg[1]))
+          .W(uint16_t(seg[2]))
+          .W(uint16_t(seg[3]))
+          .B(0)
+          .B(0)
           .W(uint16_t(seg[4]));
     for (const std::string& m : b.members) {
       buses.B(uint8_t(m.size()));
@@ -248,8 +284,14 @@ inline std::vector<uint8_t> SheetBytes(const OldSheet& s) {
   out.L(oldest ? 0 : styleAt).W(uint16_t(oldest ? 0 : s.styles.size()));
   out.Zeros(18);
   for (char ch : pool) out.B(uint8_t(ch));
-  out.Raw(classes.bytes).Raw(comps.bytes).Raw(styles.bytes).Raw(texts.bytes)
-      .Raw(nets.bytes).Raw(buses.bytes).Raw(packages.bytes).Raw(names.bytes);
+  out.Raw(classes.bytes)
+      .Raw(comps.bytes)
+      .Raw(styles.bytes)
+      .Raw(texts.bytes)
+      .Raw(nets.bytes)
+      .Raw(buses.bytes)
+      .Raw(packages.bytes)
+      .Raw(names.bytes);
   return out.bytes;
 }
 
@@ -266,7 +308,10 @@ inline OldSheet SmallSheet(uint16_t version) {
   s.styles = {{1, 12, 0x04, "Courier"}, {0, 10, 0, "Helvetica"}};
   s.texts.push_back({-3, "loose \xA5", 0, 0, 1});
   s.texts.push_back({-1, "U1", 1, 0, 0});
-  s.texts.push_back({3, "I\xA5\x1B" "attr", 2});  // a pin text of component 2, whose class has no record
+  s.texts.push_back({3,
+                     "I\xA5\x1B"
+                     "attr",
+                     2});  // a pin text of component 2, whose class has no record
   s.texts.push_back({-5, "data bus", 0});
   OldNet a{"data bus", false, {}, {}};
   a.nodes = {{1, {120, 90}, 1, 1}, {1, {120, 370}, 2, 2}, {0, {120, 200}, 4, 3}};

@@ -65,7 +65,9 @@ size_t OldSheetLongAt(const std::vector<uint8_t>& b, size_t at) {
   return size_t(b[at]) << 24 | size_t(b[at + 1]) << 16 | size_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-std::string PackageBlockText(Handle h) { return h ? std::string(HandleData(h), size_t(GetHandleSize(h))) : std::string(); }
+std::string PackageBlockText(Handle h) {
+  return h ? std::string(HandleData(h), size_t(GetHandleSize(h))) : std::string();
+}
 
 class SheetUpdater : public ::testing::Test {
  protected:
@@ -139,7 +141,9 @@ TEST_F(SheetUpdater, EachOldVersionBecomesASheetTodaysReaderOpens) {
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0], "loose 8");
     EXPECT_EQ(texts[1], "U1");
-    EXPECT_EQ(texts[2], "!I8\x1B" "attr");
+    EXPECT_EQ(texts[2],
+              "!I8\x1B"
+              "attr");
     EXPECT_EQ(texts[3], "DATA_BUS1") << "the label shows its net's new name";
     EXPECT_EQ(sheet->firstText->stored.bounds.top, 11) << "moved down one point";
     // The texts whose string changed were measured anew (and every text of
@@ -182,10 +186,12 @@ TEST_F(SheetUpdater, EachOldVersionBecomesASheetTodaysReaderOpens) {
     // record behind a link word.
     const std::string written = ReadWholeFile(scratch_.File("New.SCM"));
     auto word32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };  // file order
-    const std::string classRecord =
-        word32(oldest ? 24 : 16) + word32(0) +
-        (oldest ? std::string("\0\0\0\x07" "\0\0\0\x04" "\0\0\x20\x6F", 12)
-                : std::string("\0\0\0\x07\x01\x02\x03\x04\x05\x06\x07\x08", 12));
+    const std::string classRecord = word32(oldest ? 24 : 16) + word32(0) +
+                                    (oldest ? std::string("\0\0\0\x07"
+                                                          "\0\0\0\x04"
+                                                          "\0\0\x20\x6F",
+                                                          12)
+                                            : std::string("\0\0\0\x07\x01\x02\x03\x04\x05\x06\x07\x08", 12));
     EXPECT_NE(written.find(classRecord), std::string::npos) << "a class record behind its length and link word";
     EXPECT_NE(written.find(word32(3) + "\x01\x02\x03"), std::string::npos) << "the text block";
   }
@@ -348,7 +354,8 @@ TEST_F(SheetUpdater, DamagedPackagesAreRefusedWithTheirReason) {
   const struct {
     const char* reason;
     const OldSheet* sheet;
-  } built[] = {{"two package names have one index", &twice}, {"a section's pin-swap count is not a number", &countless}};
+  } built[] = {{"two package names have one index", &twice},
+               {"a section's pin-swap count is not a number", &countless}};
   for (const auto& c : built) {
     SheetRecord* sheet = nullptr;
     OldSheetExtras extras;

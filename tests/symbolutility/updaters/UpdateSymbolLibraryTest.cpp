@@ -12,8 +12,8 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "symbolutility/updaters/LibraryUpdater.h"
 #include "symbolutility/updaters/UpdaterCommands.h"
-#include "tests/symbolutility/updaters/OldLibraryFixtures.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "tests/symbolutility/updaters/OldLibraryFixtures.h"
 #include "tests/symbolutility/updaters/OldSheetFixtures.h"
 
 using namespace old_library;
@@ -83,8 +83,9 @@ TEST_F(UpdateSymbolLibraryCommand, FilesThatHoldNothingToUpdateAreToldByNameWith
     std::vector<OldItem> items;
     if (!c.empty) items.push_back(TwoPinItem("A", 1, false));
     FSSpec spec = c.version ? Write(c.name, LibraryBytes(c.version, items))
-                  : std::string(c.name) == "Damaged.SLB" ? Write(c.name, std::vector<uint8_t>(damaged.begin(), damaged.end()))
-                                                          : Write(c.name, ToBytes(ReadWholeFile(scratch_.File(c.name))));
+                  : std::string(c.name) == "Damaged.SLB"
+                      ? Write(c.name, std::vector<uint8_t>(damaged.begin(), damaged.end()))
+                      : Write(c.name, ToBytes(ReadWholeFile(scratch_.File(c.name))));
     size_t shown = presenter_.Messages().size();
     UpdateSymbolLibrary(&spec);
     ASSERT_EQ(presenter_.Messages().size(), shown + 1);

@@ -9,12 +9,12 @@
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
-#include "board/database/files/DesignFile.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -42,9 +42,7 @@ class AsciiFixture : public ::testing::Test {
   }
 };
 
-std::string Label(DesignRecord* g, const NameEntry& entry) {
-  return ascii_test::Name(entry, g->labelPool);
-}
+std::string Label(DesignRecord* g, const NameEntry& entry) { return ascii_test::Name(entry, g->labelPool); }
 
 std::vector<Handle> FixtureObjects(DesignRecord* g) {
   std::vector<Handle> out;

@@ -11,12 +11,12 @@
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "platform/core/Testing.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -56,9 +56,7 @@ class AsciiReader : public ::testing::Test {
     ResetShellHooks();
   }
 
-  OSErr Import(const std::string& text) {
-    return ImportBoardAsciiBytes(text.data(), int32_t(text.size()), nullptr);
-  }
+  OSErr Import(const std::string& text) { return ImportBoardAsciiBytes(text.data(), int32_t(text.size()), nullptr); }
 
   // Parses into a bare design without the validation of an import, so that
   // the values stand as the records left them.
@@ -71,17 +69,13 @@ class AsciiReader : public ::testing::Test {
     return g;
   }
 
-  static std::string File(const std::string& body) {
-    return "*QUORL_LAMINA_LAYOUT\r\n" + body + "\r\n*END\r\n";
-  }
+  static std::string File(const std::string& body) { return "*QUORL_LAMINA_LAYOUT\r\n" + body + "\r\n*END\r\n"; }
 
   std::vector<DesignRecord*> bare_;
   testing_platform::ScratchFolder scratch_;
 };
 
-std::string Label(DesignRecord* g, int n) {
-  return ascii_test::Name(g->dataLayerNames[n - 1], g->labelPool);
-}
+std::string Label(DesignRecord* g, int n) { return ascii_test::Name(g->dataLayerNames[n - 1], g->labelPool); }
 
 // ---- Syntax errors ------------------------------------------------------------------------------
 
@@ -99,8 +93,7 @@ TEST_F(AsciiReader, ASyntaxErrorReportsItsLineAndLeavesNoDesign) {
       {"CR", "*QUORL_LAMINA_LAYOUT\r*DOCVERSION 1\r*DOCSERNUM [ 1 , 2 ]\r*END\r",
        "syntax error:  *DOCSERNUM [ 1 , 2 ]"},
       {"first line", "*DOCVERSION YES\r\n*END\r\n", "syntax error:  *DOCVERSION YES"},
-      {"a keyword no rule takes", "*QUORL_LAMINA_LAYOUT\r\nBOX 1\r\n*END\r\n",
-       "syntax error:  BOX 1"},
+      {"a keyword no rule takes", "*QUORL_LAMINA_LAYOUT\r\nBOX 1\r\n*END\r\n", "syntax error:  BOX 1"},
       {"no *END", "*QUORL_LAMINA_LAYOUT\r\n*DOCVERSION 1", "syntax error:  *DOCVERSION 1"},
       {"nothing before *END", "*END\r\n", "syntax error:  *END"},
       {"after *END", "*START\r\n*END\r\n*START\r\n", "syntax error:  *START"},
@@ -120,8 +113,7 @@ TEST_F(AsciiReader, ASyntaxErrorReportsItsLineAndLeavesNoDesign) {
     EXPECT_EQ(gTextRecordCount, texts);
     ASSERT_EQ(DefaultHookReports().size(), 1u);
     EXPECT_EQ(DefaultHookReports()[0], c.report);
-    EXPECT_EQ(DefaultHookLogEntries().back(),
-              "Parse Failure... unable to decode the selected file.");
+    EXPECT_EQ(DefaultHookLogEntries().back(), "Parse Failure... unable to decode the selected file.");
   }
 }
 
@@ -140,11 +132,9 @@ TEST_F(AsciiReader, AFailedImportLeavesTheCurrentDesignAsItWas) {
 // save. As many as fit import, each with its master reference.
 TEST_F(AsciiReader, MoreComponentsThanADesignFileHoldsAreRefused) {
   std::string components;
-  for (int i = 1; i <= 32767; ++i)
-    components += "*COMP " + std::to_string(i) + " CLIPREF 0\r\n";
-  EXPECT_EQ(Import(File(components)), noErr)
-      << (DefaultHookReports().empty() ? "" : DefaultHookReports()[0])
-      << (DefaultHookErrorCodes().empty() ? "" : DefaultHookErrorCodes()[0]);
+  for (int i = 1; i <= 32767; ++i) components += "*COMP " + std::to_string(i) + " CLIPREF 0\r\n";
+  EXPECT_EQ(Import(File(components)), noErr) << (DefaultHookReports().empty() ? "" : DefaultHookReports()[0])
+                                             << (DefaultHookErrorCodes().empty() ? "" : DefaultHookErrorCodes()[0]);
   ASSERT_NE(gCurrentDesign, nullptr);
   int objects = 0;
   int32_t lastIndex = 0;
@@ -155,22 +145,19 @@ TEST_F(AsciiReader, MoreComponentsThanADesignFileHoldsAreRefused) {
   EXPECT_EQ(objects, 32767);
   Handle pairs = MasterReferencePairData(gCurrentDesign->masterReferenceTable);
   EXPECT_EQ(GetHandleSize(pairs), 32767 * 8);
-  auto* last = static_cast<MasterReference*>(
-      ElementPointer(gCurrentDesign->masterReferenceTable, lastIndex));
+  auto* last = static_cast<MasterReference*>(ElementPointer(gCurrentDesign->masterReferenceTable, lastIndex));
   EXPECT_EQ(last->offset, uint32_t(32766 * 8));
   design_fixture::FreeBareDesign(gCurrentDesign);
 
   EXPECT_EQ(Import(File(components + "*COMP 32768 CLIPREF 0\r\n")), kErrCancelled);
   EXPECT_EQ(gCurrentDesign, nullptr);
   EXPECT_EQ(gDesignsMade, gDesignsDisposed + 1);
-  EXPECT_EQ(DefaultHookInfoMessages(), std::vector<std::string>{
-                                           "The file size exceeds the maximum database capacity "
-                                           "of this software."});
+  EXPECT_EQ(DefaultHookInfoMessages(), std::vector<std::string>{"The file size exceeds the maximum database capacity "
+                                                                "of this software."});
 }
 
 TEST_F(AsciiReader, NoMemoryAnywhereInTheImportLeavesNothing) {
-  std::string text =
-      testing_platform::ReadWholeFile(testing_platform::FixturePath("ascii/full.ASC"));
+  std::string text = testing_platform::ReadWholeFile(testing_platform::FixturePath("ascii/full.ASC"));
   ASSERT_FALSE(text.empty());
   int failures = 0;
   for (gFailAfter = 0; gFailAfter < 400; gFailAfter += 3) {
@@ -207,10 +194,8 @@ TEST_F(AsciiReader, NumbersSignsAndSeparators) {
     int32_t docVersion;
   };
   const Case cases[] = {
-      {"*DOCVERSION 12", 12},      {"*DOCVERSION -12", -12},
-      {"*DOCVERSION +12", 12},     {"*DOCVERSION -", 0},
-      {"*DOCVERSION +", 0},        {"&*DOCVERSION &7&", 7},
-      {"*DOCVERSION\v7\f", 7},     {"*docVersion\t\t9", 9},
+      {"*DOCVERSION 12", 12},      {"*DOCVERSION -12", -12}, {"*DOCVERSION +12", 12}, {"*DOCVERSION -", 0},
+      {"*DOCVERSION +", 0},        {"&*DOCVERSION &7&", 7},  {"*DOCVERSION\v7\f", 7}, {"*docVersion\t\t9", 9},
       {"*DOCVERSION 70000", 4464},  // a 16-bit field keeps the low bits
   };
   for (const Case& c : cases) {
@@ -242,7 +227,10 @@ TEST_F(AsciiReader, WordsAndStrings) {
       {"*LAYERLABELS 1 \"ends with \\\"\"", "ends with \""},
       {"*LAYERLABELS 1 \"line\r\nend\"", "line\rend"},
       {"*LAYERLABELS 1 \"*END\"", "*END"},
-      {"*LAYERLABELS 1 \"a\xff" "b\"", "a\xff" "b"},  // a byte 0xFF is a character like any
+      {"*LAYERLABELS 1 \"a\xff"
+       "b\"",
+       "a\xff"
+       "b"},                            // a byte 0xFF is a character like any
       {"*LAYERLABELS 1 *end", "*end"},  // after a label number: a word, its case kept
       {"*LAYERLABELS 1 Mixed_Case-1/2", "Mixed_Case-1/2"},
       {"*LAYERLABELS 1 Name= 2 Other:", "Name="},
@@ -441,8 +429,8 @@ TEST_F(AsciiReader, AComponentKeepsAtMost32767Elements) {
 TEST_F(AsciiReader, TheLabelBytesAreSkippedWhateverTheyHold) {
   std::string bytes = "\r\n*END [ \"\r\x00\n";
   bytes.push_back('\0');
-  std::string text = "*QUORL_LAMINA_LAYOUT *LABELBUF " + std::to_string(bytes.size()) + "  \r\n" +
-                     bytes + "\r\n*DOCVERSION 3\r\n*END\r\n";
+  std::string text = "*QUORL_LAMINA_LAYOUT *LABELBUF " + std::to_string(bytes.size()) + "  \r\n" + bytes +
+                     "\r\n*DOCVERSION 3\r\n*END\r\n";
   bool ok = false;
   DesignRecord* g = Parse(text, &ok);
   ASSERT_TRUE(ok);

@@ -12,11 +12,11 @@
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetStore.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/FabTools.h"
-#include "board/database/connectivity/LinkGeometry.h"
-#include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
@@ -61,7 +61,7 @@ int32_t AddVia(DesignRecord* g, int32_t net, Point point, int16_t stack) {
 }
 
 int32_t AddAsciiLink(DesignRecord* g, int32_t net, int32_t a, int32_t b, int16_t layer, int16_t width,
-                const std::vector<TrackCorner>& corners, int16_t endFlags = 0) {
+                     const std::vector<TrackCorner>& corners, int16_t endFlags = 0) {
   NetRecord* n = GetNet(g->netStore, net);
   LinkRecord* link = InitLinkRecord(n->links);
   int32_t index = int32_t(link->ownIndex);
@@ -116,22 +116,18 @@ class AsciiRoundTrip : public ::testing::Test {
     }
     int32_t gnd = AddNet(g, "GND");
     int32_t a = AddPin(g, gnd, 1, 1);
-    if (holes)
-      DeleteTieAndLinks(GetNet(g->netStore, gnd), AddVia(g, gnd, Point{500, 500}, 0), true, false);
+    if (holes) DeleteTieAndLinks(GetNet(g->netStore, gnd), AddVia(g, gnd, Point{500, 500}, 0), true, false);
     int32_t via = AddVia(g, gnd, Point{0, 100}, 1);
     int32_t b = AddPin(g, gnd, 2, 1);
     AddAsciiLink(g, gnd, a, via, 2, 12, {});
     // End flags, and corners with the same and other flags, widths and points.
     AddAsciiLink(g, gnd, via, b, 3, 10,
-            {TrackCorner{Point{0, 150}, TrackEnd{10, 3, 1}},
-             TrackCorner{Point{100, 150}, TrackEnd{14, 3, 0}}},
-            1);
+                 {TrackCorner{Point{0, 150}, TrackEnd{10, 3, 1}}, TrackCorner{Point{100, 150}, TrackEnd{14, 3, 0}}}, 1);
     int32_t vcc = AddNet(g, "VCC");
     AddAsciiLink(g, vcc, AddPin(g, vcc, 3, 1), AddPin(g, vcc, 4, 1), 2, 20, {});
     int32_t numbered = AddNet(g, "N:7");
     AddAsciiLink(g, numbered, AddPin(g, numbered, 1, 2), AddPin(g, numbered, 3, 2), 3, 10,
-            {TrackCorner{Point{60, 0}, TrackEnd{10, 3, 0}},
-             TrackCorner{Point{60, 400}, TrackEnd{10, 3, 0}}});
+                 {TrackCorner{Point{60, 0}, TrackEnd{10, 3, 0}}, TrackCorner{Point{60, 400}, TrackEnd{10, 3, 0}}});
 
     g->docVersion = 3;
     g->toolLineWidth = 20;
@@ -201,10 +197,8 @@ class AsciiRoundTrip : public ::testing::Test {
     d.colourBackground = kColourWhite;
     d.bwBackground = kColourBlack;
     for (int n = 1; n <= 32; ++n) {
-      d.entries[n].modes[0] =
-          LayerDrawStyle{kColourBlack, kColourWhite, int16_t(n % 3), int16_t(n % 5)};
-      d.entries[n].modes[2] =
-          LayerDrawStyle{n % 2 ? kColourRed : kColourCyan, kColourWhite, 1, int16_t(n % 7)};
+      d.entries[n].modes[0] = LayerDrawStyle{kColourBlack, kColourWhite, int16_t(n % 3), int16_t(n % 5)};
+      d.entries[n].modes[2] = LayerDrawStyle{n % 2 ? kColourRed : kColourCyan, kColourWhite, 1, int16_t(n % 7)};
     }
 
     g->viaStackMarker = 1;
@@ -212,8 +206,7 @@ class AsciiRoundTrip : public ::testing::Test {
     DesignElement pad;
     SetElement(&pad, 50, 35, 50, 10, 0, 0, kRoundPadKind, 2, Point{0, 0}, Rect{-25, -25, 25, 25});
     g->viaStacks[0][1] = pad;
-    SetElement(&pad, 60, 30, 60, 0, 0, 0x4000, kOvalPadHKind, 3, Point{0, 0},
-               Rect{-30, -30, 30, 30});
+    SetElement(&pad, 60, 30, 60, 0, 0, 0x4000, kOvalPadHKind, 3, Point{0, 0}, Rect{-30, -30, 30, 30});
     g->viaStacks[0][2] = pad;
     SetElement(&pad, 40, 20, 40, 0, 0, 0, kRoundPadKind, 6, Point{0, 0}, Rect{-20, -20, 20, 20});
     g->viaStacks[1][5] = pad;
@@ -226,15 +219,14 @@ class AsciiRoundTrip : public ::testing::Test {
     TextRecord* number = design_fixture::AddText(g, "1", 1, 1, 2, style, Rect{0, 0, 10, 10});
     SetTextFlag(number, kTextNodeAttrib, true);
     design_fixture::AddText(g, "VCC", 1, 1, 2, style, Rect{0, 12, 10, 40});
-    TextRecord* turned = design_fixture::AddText(g, "turned \"quoted\" \\ text", kTextAttribute, 2,
-                                                 5, style, Rect{100, 100, 140, 112});
+    TextRecord* turned =
+        design_fixture::AddText(g, "turned \"quoted\" \\ text", kTextAttribute, 2, 5, style, Rect{100, 100, 140, 112});
     SetTextRotation(turned, 270);
     for (int32_t bit : {kTextVertical, kTextVector, kTextDrawLeft, kTextSelected2, kTextObjAttrib})
       SetTextFlag(turned, bit, true);
     turned->stored.vectorLineWidth = 14;
     design_fixture::AddText(g, "REF", kTextFootprint, 3, 1, style, Rect{0, 0, 9, 9});
-    design_fixture::AddText(g, std::string(250, 'L').c_str(), kTextFreeDrawing, 0, 7, style,
-                            Rect{0, 0, 9, 900});
+    design_fixture::AddText(g, std::string(250, 'L').c_str(), kTextFreeDrawing, 0, 7, style, Rect{0, 0, 9, 900});
 
     // A master-reference record of its own for every object, in list order
     // (as a reader makes them), holding 2, 1, 0 and 3 pairs.

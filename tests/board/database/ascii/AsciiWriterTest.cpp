@@ -3,8 +3,8 @@
 // reach the disk (a full volume, a failing write) told instead of hidden.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include <cstring>
 #include <string>
@@ -13,11 +13,11 @@
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/NetStore.h"
-#include "board/database/records/ShellHooks.h"
 #include "board/database/exports/TextExport.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -86,8 +86,7 @@ class AsciiWriter : public ::testing::Test {
     link->end = end;
     if (!corners.empty()) {
       link->cornerCount = int16_t(corners.size());
-      link->corners =
-          NewHandleInZone(gApplicationZone, int32_t(corners.size()) * kCornerSize, false);
+      link->corners = NewHandleInZone(gApplicationZone, int32_t(corners.size()) * kCornerSize, false);
       std::memcpy(HandleData(link->corners), corners.data(), corners.size() * kCornerSize);
     }
     gCurrentDesign = nullptr;
@@ -122,8 +121,7 @@ TEST_F(AsciiWriter, AnEmptyDesignWritesTheFixedSectionsAndReadsBack) {
   // Standard and Minimum are the same; Robust adds the settings sections.
   EXPECT_EQ(Write(kAsciiStandard), minimum);
   std::string robust = Write(kAsciiRobust);
-  for (const char* keyword :
-       {"*WINDOWFRAME", "*MINLAND=", "*STATS", "DFLTDRILLLYR", "*COLORPREFS", "*LABELBUF"}) {
+  for (const char* keyword : {"*WINDOWFRAME", "*MINLAND=", "*STATS", "DFLTDRILLLYR", "*COLORPREFS", "*LABELBUF"}) {
     EXPECT_EQ(minimum.find(keyword), std::string::npos) << keyword;
     EXPECT_NE(robust.find(keyword), std::string::npos) << keyword;
   }
@@ -194,8 +192,7 @@ TEST_F(AsciiWriter, EqualStylesAreWrittenOnce) {
 }
 
 TEST_F(AsciiWriter, TracesWithAndWithoutCorners) {
-  AddNetWithTrace({TrackCorner{Point{0, 50}, TrackEnd{10, 3, 0}},
-                   TrackCorner{Point{50, 50}, TrackEnd{12, 3, 2}},
+  AddNetWithTrace({TrackCorner{Point{0, 50}, TrackEnd{10, 3, 0}}, TrackCorner{Point{50, 50}, TrackEnd{12, 3, 2}},
                    TrackCorner{Point{50, 80}, TrackEnd{12, 4, 2}}},
                   TrackEnd{10, 3, 0});
   std::string text = Write();
@@ -218,8 +215,7 @@ TEST_F(AsciiWriter, ATraceWithoutCornersHasNoCornerList) {
   second->startTie = 2;
   second->endTie = 1;
   std::string text = Write(kAsciiStandard);
-  EXPECT_NE(text.find("QTYOFPTS= 0 \r\nLNKSPT [ 0 , 0 ] W: 10 L: 3 *WIRE VS: 2 \r\n"),
-            std::string::npos)
+  EXPECT_NE(text.find("QTYOFPTS= 0 \r\nLNKSPT [ 0 , 0 ] W: 10 L: 3 *WIRE VS: 2 \r\n"), std::string::npos)
       << "at Standard the next record follows on the line";
   EXPECT_EQ(text.find("*PTS"), std::string::npos);
 }
@@ -231,11 +227,9 @@ TEST_F(AsciiWriter, APinTieWithoutItsDeviceIsReportedAsADetachedTrack) {
   pin->object = 0;
   pin->point = Point{40, 30};
   std::string text = Write();
-  EXPECT_EQ(
-      DefaultHookReports(),
-      std::vector<std::string>{"Detached track at  H: 30 V: 40 . \r\nPlease note it and repair."});
-  EXPECT_TRUE(
-      HasLine(text, "PINCONN VSTACKREF= 0 VIAREF= 1 VIAXYPT= [ 30 , 40 ] THERMTABS= 1,5,9,13 "));
+  EXPECT_EQ(DefaultHookReports(),
+            std::vector<std::string>{"Detached track at  H: 30 V: 40 . \r\nPlease note it and repair."});
+  EXPECT_TRUE(HasLine(text, "PINCONN VSTACKREF= 0 VIAREF= 1 VIAXYPT= [ 30 , 40 ] THERMTABS= 1,5,9,13 "));
   EXPECT_EQ(+(pin->object), 0u) << "the design itself is not changed";
 }
 
@@ -308,10 +302,9 @@ TEST_F(AsciiWriter, ALongFileNameIsCutAfterAsking) {
   FSSpec spec;
   FSMakeFSSpecFromPath(scratch_.File(name), &spec);
   EXPECT_EQ(ExportBoardAscii(g_, &spec, kAsciiMinimum), kErrCancelled) << "the default answer: NO";
-  EXPECT_EQ(DefaultHookQuestions(),
-            std::vector<std::string>{"The number of characters has been reduced to * "
-                                     "a-file-name-of-forty-characte * for this operation. Do "
-                                     "you wish to continue?"});
+  EXPECT_EQ(DefaultHookQuestions(), std::vector<std::string>{"The number of characters has been reduced to * "
+                                                             "a-file-name-of-forty-characte * for this operation. Do "
+                                                             "you wish to continue?"});
   EXPECT_FALSE(FSpExists(&spec));
   gDatabaseHooks.shell.confirmAlert = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) -> int16_t { return 1; };
   EXPECT_EQ(ExportBoardAscii(g_, &spec, kAsciiMinimum), noErr);

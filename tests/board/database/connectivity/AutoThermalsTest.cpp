@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "board/database/connectivity/AutoThermals.h"
-#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Testing.h"
 #include "tests/board/support/NetFixtures.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -28,20 +28,16 @@ void TestDefaults(ThermalDefaults* defaults) { *defaults = gTestDefaults; }
 
 std::vector<std::string> gNotes;
 void KeepNote(ConstStringPtr text) {
-  gNotes.push_back(text ? std::string(reinterpret_cast<const char*>(text + 1), text[0])
-                        : std::string("<hidden>"));
+  gNotes.push_back(text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string("<hidden>"));
 }
 
 std::vector<DesignElement> Elements(Handle object) {
   std::vector<DesignElement> out;
-  for (int32_t k = 1; k <= HandleAs<DesignObject>(object)->elementCount; ++k)
-    out.push_back(*ObjectElement(object, k));
+  for (int32_t k = 1; k <= HandleAs<DesignObject>(object)->elementCount; ++k) out.push_back(*ObjectElement(object, k));
   return out;
 }
 
-bool HasLayer(const uint8_t* set, int16_t layer) {
-  return (LoadLayerSet(set) & LayerBit(layer)) != 0;
-}
+bool HasLayer(const uint8_t* set, int16_t layer) { return (LoadLayerSet(set) & LayerBit(layer)) != 0; }
 
 // A board whose layer 4 is labelled "GND", with via stacks as a new design
 // has them (stack 0 a round pad on layer 2, every slot 50/35/50 with bounds
@@ -57,8 +53,8 @@ class AutoThermals : public ::testing::Test {
     g->viaStackCount = 1;
     for (int s = 0; s < kViaStackCount; ++s) {
       for (int l = 0; l < 32; ++l)
-        SetElement(&g->viaStacks[s][l], kStackPad, 35, kStackPad, 10, 0, 0, l == 1 ? 1 : 0, 2,
-                   kZeroPoint, Rect{-25, -25, 25, 25});
+        SetElement(&g->viaStacks[s][l], kStackPad, 35, kStackPad, 10, 0, 0, l == 1 ? 1 : 0, 2, kZeroPoint,
+                   Rect{-25, -25, 25, 25});
       g->viaStackRects[s] = Rect{-25, -25, 25, 25};
     }
     gTestDefaults = ThermalDefaults{true, kGap, kTrack};
@@ -108,13 +104,12 @@ class AutoThermals : public ::testing::Test {
     std::string s = "stacks " + std::to_string(board.Design()->viaStackCount);
     for (Handle h = board.Design()->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
       s += " | obj";
-      for (const DesignElement& e : Elements(h))
-        s += " " + std::to_string(e.kind) + "@" + std::to_string(e.layer);
+      for (const DesignElement& e : Elements(h)) s += " " + std::to_string(e.kind) + "@" + std::to_string(e.layer);
     }
     for (int32_t n : std::vector<int32_t>{1, 2, 3, 4}) {
       if (!board.Net(n)) continue;
-      s += " | net " + std::to_string(n) + ": ties " + std::to_string(board.CountTies(n)) +
-           " links " + std::to_string(board.CountLinks(n));
+      s += " | net " + std::to_string(n) + ": ties " + std::to_string(board.CountTies(n)) + " links " +
+           std::to_string(board.CountLinks(n));
       for (int32_t t : board.Ties(n)) {
         const TieRecord* tie = board.Tie(n, t);
         s += " " + std::to_string(tie->kind) + "/" + std::to_string(tie->viaStack) + "/" +
@@ -135,8 +130,7 @@ TEST_F(AutoThermals, ThroughHolePadsGetAThermalOfTheirShape) {
     int16_t thermalKind;
     bool exchanged;  // first and third parameters
   };
-  const Case cases[] = {{1, 40, false}, {2, 41, true}, {3, 41, false},
-                        {4, 42, false}, {5, 43, true}, {6, 43, false}};
+  const Case cases[] = {{1, 40, false}, {2, 41, true}, {3, 41, false}, {4, 42, false}, {5, 43, true}, {6, 43, false}};
   int32_t gnd = board.AddNet("GND");
   std::vector<Handle> devices;
   int v = 100;
@@ -176,10 +170,10 @@ TEST_F(AutoThermals, SurfaceMountPadsGetAViaOutsideTheComponentEdgeTheyLieOn) {
   int32_t gnd = board.AddNet("GND");
   // Pads (20 wide) along the edges of one component, in two of its corners
   // and in its middle; the edges are tried right, top, left, bottom.
-  Handle dev = Device(gnd,
-                      {Pt(1000, 1100), Pt(1100, 1000), Pt(1100, 1200), Pt(1200, 1100),
-                       Pt(1000, 1200), Pt(1200, 1000), Pt(1100, 1100)},
-                      1, 0);
+  Handle dev = Device(
+      gnd,
+      {Pt(1000, 1100), Pt(1100, 1000), Pt(1100, 1200), Pt(1200, 1100), Pt(1000, 1200), Pt(1200, 1000), Pt(1100, 1100)},
+      1, 0);
   // Half the pad + half the plane slot's third parameter + gap + 1.
   const int d = 10 + kStackPad / 2 + kGap + 1;
   struct Case {
@@ -298,9 +292,8 @@ TEST_F(AutoThermals, NonPlaneNetsAreLeftAlone) {
 
   EXPECT_FALSE(AutoThermalsForNet(board.Net(sig), false));
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_EQ(DefaultHookAlerts(),
-            std::vector<std::string>{"Automatic Thermal placement can not proceed. A Data layer "
-                                     "with the name >> SIG << can not be found!"});
+  EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{"Automatic Thermal placement can not proceed. A Data layer "
+                                                          "with the name >> SIG << can not be found!"});
   EXPECT_EQ(Elements(th).size(), 1u);
 }
 
@@ -493,9 +486,8 @@ TEST_F(AutoThermals, ClearingALayerRemovesItsThermalsAndKeepsPinsOnTheirElements
   // Elements: 1 thermal on the plane, 2 a pad (pin of SIG), 3 a kind-44 pad
   // on the plane, 4 a thermal on layer 9, 5 a connected thermal pin on the
   // plane, 6 a thermal on the plane, 7 a pad (pin of GND).
-  Handle dev = board.AddDevice(
-      {Pt(0, 0), Pt(0, 100), Pt(0, 200), Pt(0, 300), Pt(0, 400), Pt(0, 500), Pt(0, 600)}, kPlane,
-      20);
+  Handle dev =
+      board.AddDevice({Pt(0, 0), Pt(0, 100), Pt(0, 200), Pt(0, 300), Pt(0, 400), Pt(0, 500), Pt(0, 600)}, kPlane, 20);
   const int16_t kinds[] = {40, 1, 44, 41, 42, 43, 1};
   for (int k = 1; k <= 7; ++k) ObjectElement(dev, k)->kind = kinds[k - 1];
   ObjectElement(dev, 4)->layer = 9;
@@ -521,8 +513,7 @@ TEST_F(AutoThermals, ClearingALayerRemovesItsThermalsAndKeepsPinsOnTheirElements
   EXPECT_TRUE(SamePoint(ObjectElement(dev, 5)->point, board.Tie(gnd, gndPin)->point));
   EXPECT_EQ(ObjectElement(dev, 5)->tie, gndPin);
   // The plane layer is still used (the kind-44 pad, the thermal pin).
-  EXPECT_EQ(LoadLayerSet(HandleAs<DesignObject>(dev)->layers),
-            LayerBit(2) | LayerBit(9) | LayerBit(kPlane));
+  EXPECT_EQ(LoadLayerSet(HandleAs<DesignObject>(dev)->layers), LayerBit(2) | LayerBit(9) | LayerBit(kPlane));
 }
 
 TEST_F(AutoThermals, ClearingLeavesAComponentOfOnlyThermalsEmptyAndOffTheLayer) {

@@ -22,32 +22,12 @@ struct NormalizeCase {
 TEST(LinkConnect, NormalizationRemovesRedundantCorners) {
   const NormalizeCase cases[] = {
       {"straight run", {Pt(0, 50)}, {}, Pt(0, 100), {"0,0", "0,100"}, kLinkNormalized},
-      {"backtracking on one line",
-       {Pt(0, 50), Pt(0, 20)},
-       {},
-       Pt(0, 100),
-       {"0,0", "0,100"},
-       kLinkNormalized},
+      {"backtracking on one line", {Pt(0, 50), Pt(0, 20)}, {}, Pt(0, 100), {"0,0", "0,100"}, kLinkNormalized},
       {"diagonal run", {Pt(10, 10)}, {}, Pt(20, 20), {"0,0", "20,20"}, kLinkNormalized},
-      {"diagonal run, widths differ",
-       {Pt(10, 10)},
-       {14},
-       Pt(20, 20),
-       {"0,0", "10,10", "20,20"},
-       kLinkNormalized},
+      {"diagonal run, widths differ", {Pt(10, 10)}, {14}, Pt(20, 20), {"0,0", "10,10", "20,20"}, kLinkNormalized},
       {"a real corner", {Pt(0, 50)}, {}, Pt(50, 50), {"0,0", "0,50", "50,50"}, kLinkNormalized},
-      {"corner on the start",
-       {Pt(0, 0), Pt(0, 50)},
-       {},
-       Pt(50, 50),
-       {"0,0", "0,50", "50,50"},
-       kLinkNormalized},
-      {"corner on the end",
-       {Pt(0, 50), Pt(50, 50)},
-       {},
-       Pt(50, 50),
-       {"0,0", "0,50", "50,50"},
-       kLinkNormalized},
+      {"corner on the start", {Pt(0, 0), Pt(0, 50)}, {}, Pt(50, 50), {"0,0", "0,50", "50,50"}, kLinkNormalized},
+      {"corner on the end", {Pt(0, 50), Pt(50, 50)}, {}, Pt(50, 50), {"0,0", "0,50", "50,50"}, kLinkNormalized},
       {"two corners on one point",
        {Pt(0, 50), Pt(0, 50)},
        {12, 10},
@@ -60,8 +40,7 @@ TEST(LinkConnect, NormalizationRemovesRedundantCorners) {
     int32_t n = board.AddNet("A");
     int32_t a = board.AddVia(n, Pt(0, 0)), b = board.AddVia(n, c.end);
     int32_t l = board.AddTrace(n, a, b, 2, 10, c.corners);
-    for (size_t k = 0; k < c.widths.size(); ++k)
-      board.SetCorner(n, l, int32_t(k + 1), 2, c.widths[k]);
+    for (size_t k = 0; k < c.widths.size(); ++k) board.SetCorner(n, l, int32_t(k + 1), 2, c.widths[k]);
     EXPECT_EQ(NormalizeLink(board.Net(n), l, false), c.result) << c.what;
     EXPECT_EQ(board.Path(n, l), c.expected) << c.what;
   }
@@ -129,8 +108,7 @@ TEST(LinkConnect, NothingChangesWhilePlacingADevice) {
 TEST(LinkConnect, CurrentCornerFollowsRemovals) {
   TestBoard board;
   int32_t n = board.AddNet("A");
-  int32_t l =
-      board.AddTrace(n, 0, 0, 2, 10, {Pt(0, 50), Pt(0, 80), Pt(40, 80)}, Pt(0, 0), Pt(40, 120));
+  int32_t l = board.AddTrace(n, 0, 0, 2, 10, {Pt(0, 50), Pt(0, 80), Pt(40, 80)}, Pt(0, 0), Pt(40, 120));
   SetCurrentNetLink(n, l);
   NetState(board.Design())->currentCorner = 3;
   NormalizeLink(board.Net(n), l, false);
@@ -205,8 +183,7 @@ TEST(LinkConnect, SplitAtLayerChanges) {
   for (int32_t piece : board.Links(n)) {
     NormalizeLink(board.Net(n), piece, false);
     LinkRecord* p = board.Link(n, piece);
-    for (int32_t k = 1; k <= LinkCornerCount(p); ++k)
-      EXPECT_EQ(LinkCorners(p)[k - 1].track.layer, p->end.layer);
+    for (int32_t k = 1; k <= LinkCornerCount(p); ++k) EXPECT_EQ(LinkCorners(p)[k - 1].track.layer, p->end.layer);
   }
   EXPECT_EQ(board.Path(n, l), (Path{"0,0", "0,100"}));
   EXPECT_EQ(board.Link(n, l)->end.layer, 2);
@@ -226,8 +203,7 @@ TEST(LinkConnect, JoiningThroughAViaThatNoLongerJoinsLayers) {
   int16_t status = 7;
   Rect tieRect = PointRect(Pt(0, 100), 5), inval = kNoBounds;
   uint8_t changed = 0, joined = 0;
-  RemoveViaBetweenLinks(board.Net(n), first, second, v, &status, &tieRect, &inval, &changed,
-                        &joined);
+  RemoveViaBetweenLinks(board.Net(n), first, second, v, &status, &tieRect, &inval, &changed, &joined);
   EXPECT_EQ(joined, 1);
   EXPECT_EQ(board.CountLinks(n), 1);
   EXPECT_EQ(board.Tie(n, v), nullptr);
@@ -325,24 +301,19 @@ TEST(LinkConnect, PickingAConnectionPoint) {
   int32_t tie = 0, element = 0, netIndex = 0, tieIndex = 0, link = 0;
   Handle found = 0;
   // On the pin.
-  EXPECT_EQ(
-      PickConnectionPoint(&p, &tie, 0, 0, &found, &element, &netIndex, &tieIndex, &link, true), 0);
+  EXPECT_EQ(PickConnectionPoint(&p, &tie, 0, 0, &found, &element, &netIndex, &tieIndex, &link, true), 0);
   EXPECT_EQ(found, object);
   EXPECT_EQ(tieIndex, pin);
   EXPECT_TRUE(SamePoint(p, Pt(0, 0)));
   // Near the via, which may be excluded.
   p = Pt(2, 298);
-  EXPECT_EQ(
-      PickConnectionPoint(&p, &tie, far, 0, &found, &element, &netIndex, &tieIndex, &link, true),
-      -1);
-  EXPECT_EQ(
-      PickConnectionPoint(&p, &tie, 0, 0, &found, &element, &netIndex, &tieIndex, &link, true), 0);
+  EXPECT_EQ(PickConnectionPoint(&p, &tie, far, 0, &found, &element, &netIndex, &tieIndex, &link, true), -1);
+  EXPECT_EQ(PickConnectionPoint(&p, &tie, 0, 0, &found, &element, &netIndex, &tieIndex, &link, true), 0);
   EXPECT_EQ(tie, far);
   EXPECT_EQ(netIndex, n);
   // On the trace: it gets a via there and is cut in two.
   p = Pt(2, 150);
-  EXPECT_EQ(
-      PickConnectionPoint(&p, &tie, 0, 0, &found, &element, &netIndex, &tieIndex, &link, true), 0);
+  EXPECT_EQ(PickConnectionPoint(&p, &tie, 0, 0, &found, &element, &netIndex, &tieIndex, &link, true), 0);
   EXPECT_EQ(link, l);
   ASSERT_NE(tie, 0);
   EXPECT_TRUE(SamePoint(board.Tie(n, tie)->point, Pt(0, 150)));
@@ -350,8 +321,7 @@ TEST(LinkConnect, PickingAConnectionPoint) {
   EXPECT_EQ(board.CountLinks(n), 2);
   // Nothing there.
   p = Pt(900, 900);
-  EXPECT_EQ(
-      PickConnectionPoint(&p, &tie, 0, 0, &found, &element, &netIndex, &tieIndex, &link, true), 0);
+  EXPECT_EQ(PickConnectionPoint(&p, &tie, 0, 0, &found, &element, &netIndex, &tieIndex, &link, true), 0);
   EXPECT_EQ(tie, 0);
   EXPECT_EQ(netIndex, 0);
 }

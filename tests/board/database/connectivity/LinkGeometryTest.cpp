@@ -19,13 +19,11 @@ struct AngleCase {
 
 TEST(LinkGeometry, PointAngleFollowsPtToAngle) {
   const AngleCase cases[] = {
-      {Pt(-10, 0), 0},         {Pt(-10, 10), 45},        {Pt(0, 10), 90},   {Pt(10, 10), 135},
-      {Pt(10, 0), 180},        {Pt(10, -10), 225},       {Pt(0, -10), 270}, {Pt(-10, -10), 315},
-      {Pt(-1000, 1), 0},       {Pt(-100, 2), 1},         {Pt(1, 1000), 90}, {Pt(0, 0), kNoAngle},
-      {Pt(-30000, 30000), 45}, {Pt(30000, -30000), 225},
+      {Pt(-10, 0), 0},    {Pt(-10, 10), 45},    {Pt(0, 10), 90},         {Pt(10, 10), 135},        {Pt(10, 0), 180},
+      {Pt(10, -10), 225}, {Pt(0, -10), 270},    {Pt(-10, -10), 315},     {Pt(-1000, 1), 0},        {Pt(-100, 2), 1},
+      {Pt(1, 1000), 90},  {Pt(0, 0), kNoAngle}, {Pt(-30000, 30000), 45}, {Pt(30000, -30000), 225},
   };
-  for (const AngleCase& c : cases)
-    EXPECT_EQ(PointAngle(Pt(0, 0), c.to), c.angle) << c.to.v << "," << c.to.h;
+  for (const AngleCase& c : cases) EXPECT_EQ(PointAngle(Pt(0, 0), c.to), c.angle) << c.to.v << "," << c.to.h;
   // Far apart points keep their direction (the offset does not fit a point).
   EXPECT_EQ(PointAngle(Pt(-32000, -32000), Pt(32000, 32000)), 135);
   // PtToAngle itself: the rectangle's aspect scales the angle.
@@ -176,8 +174,7 @@ TEST(LinkGeometry, SegmentHitToleranceOfAVerticalTrace) {
     Point snap;
     int16_t angle = -1;
     uint8_t nearEnd = 9;
-    int32_t k = FindLinkSegmentAtPoint(board.Link(n, l), c.tight, &p, &a, &b, &snap, &angle, false,
-                                       false, &nearEnd);
+    int32_t k = FindLinkSegmentAtPoint(board.Link(n, l), c.tight, &p, &a, &b, &snap, &angle, false, false, &nearEnd);
     EXPECT_EQ(k != 0, c.hit) << c.dh << (c.tight ? " tight" : "");
     if (c.hit) {
       EXPECT_EQ(p.h, 100) << "moved onto the trace";
@@ -197,8 +194,8 @@ TEST(LinkGeometry, SegmentHitLayerRulesAndEndSnapping) {
   int16_t angle;
   uint8_t nearEnd;
   auto hit = [&](Point p, bool anyLayer, bool snapEnds = false) {
-    int32_t k = FindLinkSegmentAtPoint(board.Link(n, l), true, &p, nullptr, nullptr, &snap, &angle,
-                                       snapEnds, anyLayer, &nearEnd);
+    int32_t k = FindLinkSegmentAtPoint(board.Link(n, l), true, &p, nullptr, nullptr, &snap, &angle, snapEnds, anyLayer,
+                                       &nearEnd);
     return k ? p : Pt(-1, -1);
   };
   // Layer 3 is not the current layer (2): only any-layer tests or a click
@@ -277,8 +274,7 @@ TEST(LinkGeometry, LineHitTestCoversTheDrawnPen) {
       {Pt(5, 5), Pt(5, 5), Pt(5, 5), 0, true},
   };
   for (const LineCase& c : cases)
-    EXPECT_EQ(LineHitTest(c.from, c.to, c.point, c.width), c.hit)
-        << c.point.v << "," << c.point.h << " w " << c.width;
+    EXPECT_EQ(LineHitTest(c.from, c.to, c.point, c.width), c.hit) << c.point.v << "," << c.point.h << " w " << c.width;
 }
 
 TEST(LinkGeometry, FindLinkAtPointHonoursFirstSegmentOnlyLinks) {
@@ -312,20 +308,14 @@ TEST(LinkGeometry, LinkSegmentNearPointOffersEndsAsSnapPoints) {
   int16_t angle;
   uint8_t nearEnd = 0;
   // No layer conditions; B's width / 2 = 5 around each end.
-  EXPECT_EQ(LinkSegmentNearPoint(board.Link(n, l), false, &p, nullptr, nullptr, &snap, &angle,
-                                 false, &nearEnd),
-            1);
+  EXPECT_EQ(LinkSegmentNearPoint(board.Link(n, l), false, &p, nullptr, nullptr, &snap, &angle, false, &nearEnd), 1);
   EXPECT_EQ(nearEnd, 1);
   EXPECT_TRUE(SamePoint(snap, Pt(0, 100)));
   EXPECT_TRUE(SamePoint(p, Pt(0, 96)));
   p = Pt(6, 50);
-  EXPECT_EQ(LinkSegmentNearPoint(board.Link(n, l), true, &p, nullptr, nullptr, &snap, &angle, false,
-                                 &nearEnd),
-            0);
+  EXPECT_EQ(LinkSegmentNearPoint(board.Link(n, l), true, &p, nullptr, nullptr, &snap, &angle, false, &nearEnd), 0);
   p = Pt(5, 50);
-  EXPECT_EQ(LinkSegmentNearPoint(board.Link(n, l), false, &p, nullptr, nullptr, &snap, &angle,
-                                 false, &nearEnd),
-            1);
+  EXPECT_EQ(LinkSegmentNearPoint(board.Link(n, l), false, &p, nullptr, nullptr, &snap, &angle, false, &nearEnd), 1);
   int32_t segment = 0, found = 0;
   board.Refresh(n);
   p = Pt(4, 20);
@@ -350,9 +340,8 @@ TEST(LinkGeometry, TieHitRectangles) {
   // The shown pad: the via stack's rectangle (-20..20). The bare via: its
   // point grown by max(2, 30) / 3 = 10.
   const Case cases[] = {
-      {Pt(19, -20), false, false, pad}, {Pt(20, 0), false, false, 0},
-      {Pt(0, 1), true, false, 0},       {Pt(0, 0), true, false, pad},
-      {Pt(9, 509), false, false, bare}, {Pt(10, 500), false, false, 0},
+      {Pt(19, -20), false, false, pad}, {Pt(20, 0), false, false, 0},     {Pt(0, 1), true, false, 0},
+      {Pt(0, 0), true, false, pad},     {Pt(9, 509), false, false, bare}, {Pt(10, 500), false, false, 0},
       {Pt(5, 505), false, true, bare},
   };
   for (const Case& c : cases) {
@@ -390,12 +379,10 @@ TEST(LinkGeometry, PinHitsRespectConnectedLayers) {
   int16_t angle = 0;
   // The pad is usable and on layer 3, the current layer is 2: no tool joins
   // them.
-  EXPECT_FALSE(
-      FindPinAtPoint(&p, false, &angle, &element, &netIndex, &tieIndex, &bounds, &found, 0));
+  EXPECT_FALSE(FindPinAtPoint(&p, false, &angle, &element, &netIndex, &tieIndex, &bounds, &found, 0));
   board.Design()->fabTools[0].bits[0] = 0xFF;  // tool 1 on, holding layers 1..7
   board.Design()->fabTools[0].bits[1] = 0xFF;
-  EXPECT_TRUE(
-      FindPinAtPoint(&p, false, &angle, &element, &netIndex, &tieIndex, &bounds, &found, 0));
+  EXPECT_TRUE(FindPinAtPoint(&p, false, &angle, &element, &netIndex, &tieIndex, &bounds, &found, 0));
   EXPECT_EQ(found, object);
   EXPECT_EQ(element, 1);
   EXPECT_EQ(netIndex, n);

@@ -51,8 +51,7 @@ std::string Bytes(const void* p, size_t n) {
 
 std::string Where(Point p) { return std::to_string(p.v) + "," + std::to_string(p.h); }
 std::string Track(const TrackEnd& t) {
-  return "w" + std::to_string(t.width) + "l" + std::to_string(t.layer) + "f" +
-         std::to_string(t.flags);
+  return "w" + std::to_string(t.width) + "l" + std::to_string(t.layer) + "f" + std::to_string(t.flags);
 }
 
 // Every net, tie, link and corner in its slot, and every pin element's
@@ -62,23 +61,21 @@ std::string Snapshot(DesignRecord* g) {
   std::ostringstream s;
   for (int32_t n : Slots(g->netStore)) {
     const NetRecord* net = GetNet(g->netStore, n);
-    s << "net " << n << " "
-      << std::string(reinterpret_cast<const char*>(net->name + 1), size_t(NetNameLength(net)))
+    s << "net " << n << " " << std::string(reinterpret_cast<const char*>(net->name + 1), size_t(NetNameLength(net)))
       << " f" << Bytes(net->flags, 2) << " y" << Bytes(net->layers, 4) << " b"
-      << Where(Point{net->bounds.top, net->bounds.left}) << "-"
-      << Where(Point{net->bounds.bottom, net->bounds.right}) << "\n";
+      << Where(Point{net->bounds.top, net->bounds.left}) << "-" << Where(Point{net->bounds.bottom, net->bounds.right})
+      << "\n";
     for (int32_t t : Slots(net->ties)) {
       const TieRecord* tie = GetNetTie(t, net);
-      s << " t" << t << " k" << tie->kind << " s" << tie->viaStack << " y"
-        << Bytes(tie->linkLayers, 8) << " f" << Bytes(tie->viaFlags, 4) << " o" << tie->ownIndex
-        << " @" << Where(tie->point) << " c" << tie->connectionCount << " ob" << tie->object << " e"
-        << tie->element << " th" << Bytes(tie->thermalTabs, 2) << "\n";
+      s << " t" << t << " k" << tie->kind << " s" << tie->viaStack << " y" << Bytes(tie->linkLayers, 8) << " f"
+        << Bytes(tie->viaFlags, 4) << " o" << tie->ownIndex << " @" << Where(tie->point) << " c" << tie->connectionCount
+        << " ob" << tie->object << " e" << tie->element << " th" << Bytes(tie->thermalTabs, 2) << "\n";
     }
     for (int32_t l : Slots(net->links)) {
       const LinkRecord* link = GetNetLink(l, net);
-      s << " l" << l << " r" << link->reference << " f" << Bytes(link->flags, 2) << " "
-        << link->startTie << "-" << link->endTie << " a" << link->startAngle << "/"
-        << link->endAngle << " b" << Where(Point{link->bounds.top, link->bounds.left}) << "-"
+      s << " l" << l << " r" << link->reference << " f" << Bytes(link->flags, 2) << " " << link->startTie << "-"
+        << link->endTie << " a" << link->startAngle << "/" << link->endAngle << " b"
+        << Where(Point{link->bounds.top, link->bounds.left}) << "-"
         << Where(Point{link->bounds.bottom, link->bounds.right}) << " o" << link->ownIndex << ":";
       for (int32_t k = 0; k <= LinkCornerCount(link) + 1; ++k) {
         TrackCorner v;
@@ -92,8 +89,7 @@ std::string Snapshot(DesignRecord* g) {
     const auto* o = HandleAs<DesignObject>(h);
     for (int32_t k = 1; k <= o->elementCount; ++k) {
       const DesignElement* e = ObjectElement(h, k);
-      if (e->net || e->tie)
-        s << "pin " << o->number << "." << k << " " << e->net << "/" << e->tie << "\n";
+      if (e->net || e->tie) s << "pin " << o->number << "." << k << " " << e->net << "/" << e->tie << "\n";
     }
   }
   return s.str();
@@ -210,8 +206,7 @@ PinGroups CopperGroups(const NetRecord* net) {
         TrackCorner a, b;
         GetLinkVertex(link, k - 1, &a);
         GetLinkVertex(link, k, &b);
-        if (b.track.layer != gRatsNestLayer &&
-            UnderSegment(t->point, a.point, b.point, b.track.width))
+        if (b.track.layer != gRatsNestLayer && UnderSegment(t->point, a.point, b.point, b.track.width))
           groups.Join(int32_t(i), node);
       }
     }
@@ -220,8 +215,7 @@ PinGroups CopperGroups(const NetRecord* net) {
     for (size_t i = 0; i < n; ++i)
       if (SamePoint(GetNetTie(ties[i], net)->point, e.at)) groups.Join(int32_t(i), e.node);
     for (const End& o : ends)
-      if (SamePoint(o.at, e.at) &&
-          (o.layer == e.layer || o.layer == gRatsNestLayer || e.layer == gRatsNestLayer))
+      if (SamePoint(o.at, e.at) && (o.layer == e.layer || o.layer == gRatsNestLayer || e.layer == gRatsNestLayer))
         groups.Join(o.node, e.node);
   }
   return GroupsOfPins(net, groups, ties);
@@ -284,8 +278,7 @@ class Damage {
   // A copy of a link record in the net, with its own corners and number.
   int32_t CopyLink(int32_t l) {
     LinkRecord copy = *Link(l);
-    std::vector<TrackCorner> corners(LinkCorners(Link(l)),
-                                     LinkCorners(Link(l)) + LinkCornerCount(Link(l)));
+    std::vector<TrackCorner> corners(LinkCorners(Link(l)), LinkCorners(Link(l)) + LinkCornerCount(Link(l)));
     LinkRecord* made = InitLinkRecord(Net()->links);
     int32_t index = int32_t(made->ownIndex);
     copy.ownIndex = uint32_t(index);
@@ -369,8 +362,7 @@ const std::vector<Kind>& Kinds() {
              SetLinkCorners(link, 1, link->startPoint, true);
              break;
            default:  // a corner twice
-             if (LinkCornerCount(link) > 0)
-               SetLinkCorners(link, 1, LinkCorners(link)[0].point, false);
+             if (LinkCornerCount(link) > 0) SetLinkCorners(link, 1, LinkCorners(link)[0].point, false);
          }
        }},
       {"coincident via", true,
@@ -401,19 +393,16 @@ const std::vector<Kind>& Kinds() {
          int32_t l = d.AnyTrace();
          if (!l || LinkCornerCount(d.Link(l)) == 0) return;
          LinkRecord* link = d.Link(l);
-         int16_t other = link->end.layer == board_generator::kTopLayer
-                             ? board_generator::kBottomLayer
-                             : board_generator::kTopLayer;
+         int16_t other =
+             link->end.layer == board_generator::kTopLayer ? board_generator::kBottomLayer : board_generator::kTopLayer;
          int32_t k = 1 + d.Below(LinkCornerCount(link));
-         for (int32_t i = k; i < LinkCornerCount(link); ++i)
-           LinkCorners(link)[i].track.layer = other;
+         for (int32_t i = k; i < LinkCornerCount(link); ++i) LinkCorners(link)[i].track.layer = other;
          link->end.layer = other;
        }},
       {"pin tie off its pad", true,
        [](Damage& d) {
          TieRecord* t = d.Tie(d.AnyTie());
-         if (t->kind == kTiePin)
-           t->point = Point{int16_t(t->point.v + 13), int16_t(t->point.h + 5)};
+         if (t->kind == kTiePin) t->point = Point{int16_t(t->point.v + 13), int16_t(t->point.h + 5)};
        }},
       {"zero-length link", true,
        [](Damage& d) {
@@ -434,8 +423,7 @@ const std::vector<Kind>& Kinds() {
       {"moved via", false,
        [](Damage& d) {
          if (int32_t v = d.AnyVia())
-           d.Tie(v)->point =
-               Point{int16_t(d.Tie(v)->point.v + 40), int16_t(d.Tie(v)->point.h - 25)};
+           d.Tie(v)->point = Point{int16_t(d.Tie(v)->point.v + 40), int16_t(d.Tie(v)->point.h - 25)};
        }},
       {"tie far away", false,
        [](Damage& d) {
@@ -468,8 +456,7 @@ const std::vector<Kind>& Kinds() {
          int16_t layer = d.Below(2) ? board_generator::kTopLayer : board_generator::kBottomLayer;
          link->start.layer = link->end.layer = layer;
          for (int32_t c = d.Below(4); c > 0; --c) {
-           Point p{int16_t(link->startPoint.v + d.Below(200) - 100),
-                   int16_t(link->endPoint.h + d.Below(200) - 100)};
+           Point p{int16_t(link->startPoint.v + d.Below(200) - 100), int16_t(link->endPoint.h + d.Below(200) - 100)};
            SetLinkCorners(link, kAppendCorner, p, false);
          }
        }},
@@ -479,8 +466,7 @@ const std::vector<Kind>& Kinds() {
          if (!l) return;
          LinkRecord* link = d.Link(l);
          const int16_t layers[3] = {board_generator::kTopLayer, 5, board_generator::kBottomLayer};
-         for (int32_t k = 0; k < LinkCornerCount(link); ++k)
-           LinkCorners(link)[k].track.layer = layers[d.Below(3)];
+         for (int32_t k = 0; k < LinkCornerCount(link); ++k) LinkCorners(link)[k].track.layer = layers[d.Below(3)];
          link->end.layer = layers[d.Below(3)];
        }},
       {"forced or hidden via", true,
@@ -503,8 +489,7 @@ const std::vector<Kind>& Kinds() {
          copy.ownIndex = uint32_t(twin);
          *d.Tie(twin) = copy;
          for (int32_t l : Slots(d.Net()->links))
-           if (d.Link(l)->startTie == uint32_t(t) && d.Below(2))
-             d.Link(l)->startTie = uint32_t(twin);
+           if (d.Link(l)->startTie == uint32_t(t) && d.Below(2)) d.Link(l)->startTie = uint32_t(twin);
        }},
       {"link without ties", false,
        [](Damage& d) {
@@ -514,8 +499,7 @@ const std::vector<Kind>& Kinds() {
       {"pin without its references", false,
        [](Damage& d) {
          TieRecord* t = d.Tie(d.AnyTie());
-         if (DesignElement* e = ObjectElement(Handle(t->object), int32_t(t->element)))
-           e->net = e->tie = 0;
+         if (DesignElement* e = ObjectElement(Handle(t->object), int32_t(t->element))) e->net = e->tie = 0;
        }},
   };
   return kinds;

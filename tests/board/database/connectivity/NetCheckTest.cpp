@@ -27,13 +27,13 @@ std::string Records(TestBoard& board, int32_t n) {
   std::string out;
   for (int32_t t : board.Ties(n)) {
     const TieRecord* r = board.Tie(n, t);
-    out += "t" + std::to_string(t) + " k" + std::to_string(r->kind) + " c" +
-           std::to_string(r->connectionCount) + " f" + std::to_string(r->viaFlags[0]) + "\n";
+    out += "t" + std::to_string(t) + " k" + std::to_string(r->kind) + " c" + std::to_string(r->connectionCount) + " f" +
+           std::to_string(r->viaFlags[0]) + "\n";
   }
   for (int32_t l : board.Links(n)) {
     const LinkRecord* r = board.Link(n, l);
-    out += "l" + std::to_string(l) + " " + std::to_string(r->startTie) + "-" +
-           std::to_string(r->endTie) + " L" + std::to_string(r->end.layer);
+    out += "l" + std::to_string(l) + " " + std::to_string(r->startTie) + "-" + std::to_string(r->endTie) + " L" +
+           std::to_string(r->end.layer);
     for (const std::string& p : board.Path(n, l)) out += " " + p;
     out += "\n";
   }
@@ -328,8 +328,7 @@ TEST(NetCheck, TwoViasSideBySideDoNotBreedLinks) {
   TestBoard board;
   int32_t n = board.AddNet("A");
   int32_t a = board.AddPin(n, Pt(1979, 2659)), b = board.AddPin(n, Pt(1745, 2721));
-  int32_t l = board.AddTrace(n, a, b, 5, 16,
-                             {Pt(1880, 2659), Pt(1850, 2689), Pt(1850, 2691), Pt(1820, 2721)});
+  int32_t l = board.AddTrace(n, a, b, 5, 16, {Pt(1880, 2659), Pt(1850, 2689), Pt(1850, 2691), Pt(1820, 2721)});
   board.SetCorner(n, l, 1, 6, 16);
   board.SetCorner(n, l, 2, 6, 16);
   board.SetCorner(n, l, 3, 3, 16);
@@ -382,8 +381,7 @@ TEST(NetCheck, WrongLayerPins) {
   // Layers 1 and 2 share no tool: reported.
   CheckPinLayers();
   ASSERT_EQ(DefaultHookReports().size(), 1u);
-  EXPECT_EQ(DefaultHookReports()[0],
-            "Connection to device U7 on pin at H: 0 V: 0 is from wrong layer!");
+  EXPECT_EQ(DefaultHookReports()[0], "Connection to device U7 on pin at H: 0 V: 0 is from wrong layer!");
   // A tool joining them: quiet.
   board.Design()->fabTools[0].bits[0] = 0xE0;  // on, layers 1 and 2
   CheckPinLayers();

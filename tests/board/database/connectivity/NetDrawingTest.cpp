@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "board/database/records/BoardPredicates.h"
 #include "board/database/connectivity/NetDrawing.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/BoardPredicates.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/QuickDraw.h"
 #include "tests/board/support/NetFixtures.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -58,8 +58,7 @@ class DrawingBoard : public TestBoard {
 // A link from (20, 20) east to (20, 100), south to (100, 100), east to (100,
 // 180).
 int32_t ThreeSegments(DrawingBoard& board, int32_t n, int16_t width, int16_t third) {
-  int32_t l =
-      board.AddTrace(n, 0, 0, 2, width, {Pt(20, 100), Pt(100, 100)}, Pt(20, 20), Pt(100, 180));
+  int32_t l = board.AddTrace(n, 0, 0, 2, width, {Pt(20, 100), Pt(100, 100)}, Pt(20, 20), Pt(100, 180));
   board.Link(n, l)->end.layer = third;
   return l;
 }

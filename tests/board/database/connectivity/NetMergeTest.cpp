@@ -4,10 +4,10 @@
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "tests/board/support/NetFixtures.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -99,8 +99,7 @@ TEST(NetMerge, GroupsAndSplits) {
   DeleteTraceSplitNet(true);
   EXPECT_EQ(board.CountLinks(n), 3);
   ASSERT_EQ(DefaultHookQuestions().size(), 1u);
-  EXPECT_EQ(DefaultHookQuestions()[0],
-            "Deleting this Trace will divide the net into 2 seperate nets!");
+  EXPECT_EQ(DefaultHookQuestions()[0], "Deleting this Trace will divide the net into 2 seperate nets!");
   // Without asking: the part with the first labelled tie keeps the name.
   SetCurrentNetLink(n, l2);
   DeleteTraceSplitNet(false);
@@ -123,16 +122,14 @@ TEST(NetMerge, DeletingTheOnlyTraceOfTwoPinsDeletesTheNet) {
   TestBoard board;
   int32_t n = board.AddNet("PAIR");
   Handle a = 0, b = 0;
-  int32_t l =
-      board.AddTrace(n, board.AddPin(n, Pt(0, 0), 2, &a), board.AddPin(n, Pt(0, 100), 2, &b));
+  int32_t l = board.AddTrace(n, board.AddPin(n, Pt(0, 0), 2, &a), board.AddPin(n, Pt(0, 100), 2, &b));
   SetCurrentNetLink(n, l);
   DeleteTraceSplitNet(true);
   EXPECT_TRUE(DefaultHookQuestions().empty()) << "not asked";
   EXPECT_EQ(board.Net(n), nullptr);
   EXPECT_EQ(ObjectElement(a, 1)->net, 0);
   ASSERT_FALSE(DefaultHookLogEntries().empty());
-  EXPECT_EQ(DefaultHookLogEntries().back(),
-            "Net with name PAIR was deleted because it had no member pins.");
+  EXPECT_EQ(DefaultHookLogEntries().back(), "Net with name PAIR was deleted because it had no member pins.");
 }
 
 TEST(NetMerge, DeletingATraceOfALoopKeepsOneNet) {
@@ -153,8 +150,7 @@ TEST(NetMerge, DeletingATraceOfALoopKeepsOneNet) {
 TEST(NetMerge, SplittingIntoEveryGroup) {
   TestBoard board;
   int32_t n = board.AddNet("MANY");
-  for (int k = 0; k < 4; ++k)
-    board.AddTrace(n, board.AddPin(n, Pt(200 * k, 0)), board.AddPin(n, Pt(200 * k, 100)));
+  for (int k = 0; k < 4; ++k) board.AddTrace(n, board.AddPin(n, Pt(200 * k, 0)), board.AddPin(n, Pt(200 * k, 100)));
   EXPECT_EQ(SplitNetIntoGroups(board.Store(), n, false), 0);
   EXPECT_EQ(board.CountNets(), 4);
   for (const char* name : {"MANY", "N:1", "N:2", "N:3"}) {
@@ -264,8 +260,7 @@ TEST(NetMerge, AddingADrawnConnectionBetweenTwoPins) {
   ASSERT_TRUE(AddRoutedConnection());
   int32_t n = state->currentNet;
   ASSERT_NE(board.Net(n), nullptr);
-  EXPECT_EQ(board.Path(n, state->currentLink),
-            (std::vector<std::string>{"0,0", "100,0", "100,50"}));
+  EXPECT_EQ(board.Path(n, state->currentLink), (std::vector<std::string>{"0,0", "100,0", "100,50"}));
   EXPECT_EQ(ObjectElement(a, 1)->net, n);
   EXPECT_EQ(ObjectElement(b, 1)->net, n);
   EXPECT_EQ(board.CountTies(n), 2);
@@ -283,13 +278,11 @@ TEST(NetMerge, DuplicatesOwnTheirCopies) {
   const LinkRecord* original = board.Link(n, 1);
   const auto* copied = static_cast<const LinkRecord*>(ElementPointer(copy.links, 1));
   EXPECT_NE(+copied->corners, +original->corners);
-  EXPECT_EQ(std::memcmp(HandleData(+copied->corners), HandleData(+original->corners), kCornerSize),
-            0);
+  EXPECT_EQ(std::memcmp(HandleData(+copied->corners), HandleData(+original->corners), kCornerSize), 0);
   NetRecord* doomed = &copy;
   int32_t index = 0;
   void* p = nullptr;
-  while (NextUsedElement(copy.links, &index, &p))
-    DisposeHandle(static_cast<LinkRecord*>(p)->corners);
+  while (NextUsedElement(copy.links, &index, &p)) DisposeHandle(static_cast<LinkRecord*>(p)->corners);
   DisposeElementArray(copy.links);
   DisposeElementArray(copy.ties);
   (void)doomed;

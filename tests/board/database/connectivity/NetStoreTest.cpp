@@ -2,10 +2,10 @@
 
 #include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "tests/board/support/NetFixtures.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "board/database/connectivity/RatLines.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
 #include "tests/board/support/NetFixtures.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -59,10 +59,7 @@ const TreeCase kTreeCases[] = {
      {Pt(0, 0), Pt(0, 100), Pt(0, 200)},
      {},
      {"0,0-0,100", "0,100-0,200"}},
-    {"pins all joined by traces get none",
-     {Pt(0, 0), Pt(0, 100), Pt(0, 200)},
-     {{0, 1}, {1, 2}},
-     {}},
+    {"pins all joined by traces get none", {Pt(0, 0), Pt(0, 100), Pt(0, 200)}, {{0, 1}, {1, 2}}, {}},
     {"a joined pair is one node: the third pin takes one line to the nearer of the two",
      {Pt(0, 0), Pt(0, 1000), Pt(0, 1300)},
      {{0, 1}},
@@ -118,8 +115,7 @@ TEST(RatLines, RebuildingTwiceGivesTheSameLinesAndDeletesTheFirstSet) {
   TestBoard board;
   int32_t net = board.AddNet("N:1");
   std::mt19937 random(7);
-  for (int k = 0; k < 40; ++k)
-    board.AddPin(net, Pt(int(random() % 3000), int(random() % 3000)));
+  for (int k = 0; k < 40; ++k) board.AddPin(net, Pt(int(random() % 3000), int(random() % 3000)));
   ReconnectRatLines(board.Store(), net, kRats);
   auto first = RatLinesOf(board, net);
   ASSERT_EQ(first.size(), 39u);
@@ -151,8 +147,7 @@ TEST(RatLines, APlaneNetGetsItsTreeLikeAnyNet) {
   board.AddPin(net, Pt(0, 400));
   board.AddPin(net, Pt(400, 400));
   ReconnectRatLines(board.Store(), net, kRats);
-  EXPECT_EQ(RatLinesOf(board, net),
-            (std::vector<std::string>{"0,0-0,400", "0,400-400,400"}));
+  EXPECT_EQ(RatLinesOf(board, net), (std::vector<std::string>{"0,0-0,400", "0,400-400,400"}));
 }
 
 // The total length is that of a minimum spanning tree, checked against
@@ -181,8 +176,7 @@ TEST(RatLines, TotalLengthIsMinimal) {
     for (size_t a = 0; a < pins.size(); ++a)
       for (size_t b = a + 1; b < pins.size(); ++b)
         edges.push_back({std::abs(pins[a].h - pins[b].h) + std::abs(pins[a].v - pins[b].v), a, b});
-    std::sort(edges.begin(), edges.end(),
-              [](const Edge& x, const Edge& y) { return x.length < y.length; });
+    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return x.length < y.length; });
     std::vector<size_t> parent(pins.size());
     std::iota(parent.begin(), parent.end(), 0);
     auto root = [&](size_t x) {
@@ -279,8 +273,7 @@ TEST(RatLines, ABigNetIsRebuiltQuickly) {
   for (int k = 0; k < 3000; ++k) board.AddPin(net, Pt(100 + (k / 60) * 50, 100 + (k % 60) * 50));
   const auto start = std::chrono::steady_clock::now();
   ReconnectRatLines(board.Store(), net, kRats);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(board.CountLinks(net), 2999);
   EXPECT_EQ(TotalRatLength(board, net), 2999 * 50);
   EXPECT_LT(seconds, 10.0);

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "board/database/exports/CadExports.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/NetStore.h"
-#include "board/database/records/ShellHooks.h"
+#include "board/database/exports/CadExports.h"
 #include "board/database/exports/TextExport.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/CadFixture.h"
 #include "tests/board/support/DesignFixture.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ std::vector<std::string> gProposed;             // names the export proposed
 std::vector<std::string> gPrevious;             // the files before
 std::vector<ContinuationAnswer> gContinuation;  // answers, in order
 
-bool AnswerContinuation(int16_t kind, const std::string& proposedName, const FSSpec* previous,
-                        FSSpec* spec) {
+bool AnswerContinuation(int16_t kind, const std::string& proposedName, const FSSpec* previous, FSSpec* spec) {
   EXPECT_EQ(kind, kCadNetList);
   gProposed.push_back(proposedName);
   gPrevious.push_back(previous ? FSSpecPath(*previous) : "");
@@ -279,8 +278,7 @@ TEST_F(CadExports, ExportingWritesTheFileAndCutsWhatWasThere) {
     testing_platform::FixedFreeBytes room(int64_t(1) << 30);
     EXPECT_EQ(ExportCadFile(&record, &spec, AnswerContinuation), noErr);
   }
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("demoHP3070.NET")),
-            Golden("netlist-HP3070.NET"));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("demoHP3070.NET")), Golden("netlist-HP3070.NET"));
   EXPECT_TRUE(DefaultHookAlerts().empty());
   EXPECT_TRUE(DefaultHookErrorCodes().empty());
   EXPECT_TRUE(gProposed.empty());
@@ -293,8 +291,7 @@ TEST_F(CadExports, ExportingWritesTheFileAndCutsWhatWasThere) {
     testing_platform::FixedFreeBytes room(int64_t(1) << 30);
     EXPECT_EQ(ExportCadFile(&record, &fresh, nullptr), noErr);
   }
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("parts.PRT")),
-            Golden("partlist-tab.PRT"));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("parts.PRT")), Golden("partlist-tab.PRT"));
 }
 
 TEST_F(CadExports, FileErrorsAreShownAndEndTheExport) {
@@ -304,8 +301,7 @@ TEST_F(CadExports, FileErrorsAreShownAndEndTheExport) {
   ASSERT_EQ(MakeFolder(scratch_.File("taken.NET")), noErr);
   FSSpec folder = Spec("taken.NET");
   EXPECT_EQ(ExportCadFile(&record, &folder, AnswerContinuation), kErrCancelled);
-  EXPECT_EQ(DefaultHookErrorCodes(),
-            std::vector<std::string>{"# " + std::to_string(kErrNotRegularFile)});
+  EXPECT_EQ(DefaultHookErrorCodes(), std::vector<std::string>{"# " + std::to_string(kErrNotRegularFile)});
   // A target in a folder that is not there.
   DefaultHookErrorCodes().clear();
   FSSpec nowhere = Spec("missing/out.NET");
@@ -319,8 +315,7 @@ TEST_F(CadExports, FileErrorsAreShownAndEndTheExport) {
     ASSERT_EQ(::chmod(scratch_.File("locked.NET").c_str(), 0444), 0);
     FSSpec locked = Spec("locked.NET");
     EXPECT_EQ(ExportCadFile(&record, &locked, AnswerContinuation), kErrCancelled);
-    EXPECT_EQ(DefaultHookErrorCodes(),
-              std::vector<std::string>{"# " + std::to_string(kErrAccessDenied)});
+    EXPECT_EQ(DefaultHookErrorCodes(), std::vector<std::string>{"# " + std::to_string(kErrAccessDenied)});
     EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("locked.NET")), "kept");
   }
 }
@@ -337,8 +332,7 @@ TEST_F(CadExports, AFailingDiskIsReportedNotPassedAsDoneAndTheOldFileKept) {
     testing_platform::FailingWrites failing(0, true);
     EXPECT_EQ(ExportCadFile(&record, &full, AnswerContinuation), kErrCancelled);
   }
-  EXPECT_EQ(DefaultHookErrorCodes(),
-            std::vector<std::string>{"# " + std::to_string(kErrDiskFull)});
+  EXPECT_EQ(DefaultHookErrorCodes(), std::vector<std::string>{"# " + std::to_string(kErrDiskFull)});
   EXPECT_EQ(gTextExport.file, 0);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("full.NET")), "the previous export");
   size_t entries = 0;
@@ -360,8 +354,8 @@ TEST_F(CadExports, AFullVolumeWithoutAnotherFileIsReported) {
     EXPECT_EQ(ExportCadFile(&record, &spec, AnswerContinuation), kErrCancelled);
   }
   // Each of the four lines left asks for another file; each refusal loses it.
-  EXPECT_EQ(gProposed, (std::vector<std::string>{"demoQORL-2.NET", "demoQORL-3.NET",
-                                                 "demoQORL-4.NET", "demoQORL-5.NET"}));
+  EXPECT_EQ(gProposed,
+            (std::vector<std::string>{"demoQORL-2.NET", "demoQORL-3.NET", "demoQORL-4.NET", "demoQORL-5.NET"}));
   EXPECT_EQ(gPrevious[0], scratch_.File("demoQORL.NET"));
   EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{kCadOutputIncomplete});
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("demoQORL.NET")),
@@ -388,10 +382,8 @@ TEST_F(CadExports, AFullVolumeGoesOnInTheNextFile) {
   }
   EXPECT_EQ(gProposed, std::vector<std::string>{"demoQORL-2.NET"});
   const std::string golden = Golden("netlist-QORL.NET");
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("demoQORL.NET")),
-            golden.substr(0, kFourLinesBytes));
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("second.NET")),
-            golden.substr(kFourLinesBytes));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("demoQORL.NET")), golden.substr(0, kFourLinesBytes));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("second.NET")), golden.substr(kFourLinesBytes));
   EXPECT_TRUE(DefaultHookAlerts().empty());
 
   // A refused question loses its line; the next line asks again.
@@ -402,8 +394,7 @@ TEST_F(CadExports, AFullVolumeGoesOnInTheNextFile) {
     EXPECT_EQ(ExportCadFile(&record, &spec, AnswerContinuation), kErrCancelled);
   }
   EXPECT_EQ(gProposed, (std::vector<std::string>{"demoQORL-2.NET", "demoQORL-3.NET"}));
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("third.NET")),
-            golden.substr(kFourLinesBytes + 7));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("third.NET")), golden.substr(kFourLinesBytes + 7));
   EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{kCadOutputIncomplete});
 }
 
@@ -416,8 +407,7 @@ TEST_F(CadExports, GoingOnInTheSameFileKeepsWhatItHolds) {
     testing_platform::FixedFreeBytes room(kFourLines);
     EXPECT_EQ(ExportCadFile(&record, &spec, AnswerContinuation), noErr);
   }
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("demoQORL.NET")),
-            Golden("netlist-QORL.NET"));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("demoQORL.NET")), Golden("netlist-QORL.NET"));
 }
 
 TEST_F(CadExports, AContinuationFileThatCannotBeOpenedIsReportedAndItsLineLost) {
@@ -430,10 +420,9 @@ TEST_F(CadExports, AContinuationFileThatCannotBeOpenedIsReportedAndItsLineLost) 
     testing_platform::FixedFreeBytes room(kFourLines);
     EXPECT_EQ(ExportCadFile(&record, &spec, AnswerContinuation), kErrCancelled);
   }
-  EXPECT_EQ(gProposed, (std::vector<std::string>{"a-name-cut-to-twenty-nine-cha-2.NET",
-                                                 "a-name-cut-to-twenty-nine-cha-3.NET"}));
-  EXPECT_EQ(DefaultHookErrorCodes(),
-            std::vector<std::string>{"# " + std::to_string(kErrNotRegularFile)});
+  EXPECT_EQ(gProposed,
+            (std::vector<std::string>{"a-name-cut-to-twenty-nine-cha-2.NET", "a-name-cut-to-twenty-nine-cha-3.NET"}));
+  EXPECT_EQ(DefaultHookErrorCodes(), std::vector<std::string>{"# " + std::to_string(kErrNotRegularFile)});
   EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{kCadOutputIncomplete});
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("rest.NET")),
             Golden("netlist-QORL.NET").substr(kFourLinesBytes + 7));

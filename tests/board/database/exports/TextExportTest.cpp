@@ -20,9 +20,7 @@ class TextExport : public ::testing::Test {
     EXPECT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &file), noErr);
     return file;
   }
-  std::string Contents(const std::string& name) {
-    return testing_platform::ReadWholeFile(scratch_.File(name));
-  }
+  std::string Contents(const std::string& name) { return testing_platform::ReadWholeFile(scratch_.File(name)); }
   testing_platform::ScratchFolder scratch_;
 };
 

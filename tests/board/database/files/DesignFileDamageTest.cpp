@@ -49,10 +49,9 @@ TEST_F(DesignFileDamage, EveryTruncationIsRefused) {
   uint32_t fileLength = GetLong(good_, kDesignBlockFileOffset + 4);  // the trailer begins here
   ASSERT_LT(fileLength, good_.size());
   std::set<size_t> cuts = {0, 1, 15, 16, 31, 32, 35, 36, 68, size_t(kDesignDirectoryFileOffset)};
-  for (size_t at : {size_t(kDesignDirectoryFileOffset + kDesignDirectorySize),
-                    size_t(dir.labelPoolOffset), size_t(dir.objectsOffset),
-                    size_t(dir.textStylesOffset), size_t(dir.textsOffset), size_t(dir.netsOffset),
-                    marks_.firstTieStore, marks_.firstLinkStore, marks_.firstCornerRecord,
+  for (size_t at : {size_t(kDesignDirectoryFileOffset + kDesignDirectorySize), size_t(dir.labelPoolOffset),
+                    size_t(dir.objectsOffset), size_t(dir.textStylesOffset), size_t(dir.textsOffset),
+                    size_t(dir.netsOffset), marks_.firstTieStore, marks_.firstLinkStore, marks_.firstCornerRecord,
                     size_t(dir.masterRefOffset), marks_.masterReferenceCount, size_t(fileLength)})
     for (size_t d : {size_t(0), size_t(1), size_t(2), size_t(4)}) {
       cuts.insert(at - d);
@@ -98,64 +97,43 @@ TEST_F(DesignFileDamage, CorruptedFieldsAreRefusedOrRepaired) {
     EXPECT_EQ(+(tie->element), 0u);
   };
   std::vector<Corruption> cases = {
-      {"stored size 0", [&](auto& b, const D&, const L&) { Long(b, block, 0); },
-       kErrInvalidParameter},
-      {"stored size beyond the file",
-       [&](auto& b, const D&, const L&) { Long(b, block, 0x7FFFFFF0); }, kErrEndOfFile},
+      {"stored size 0", [&](auto& b, const D&, const L&) { Long(b, block, 0); }, kErrInvalidParameter},
+      {"stored size beyond the file", [&](auto& b, const D&, const L&) { Long(b, block, 0x7FFFFFF0); }, kErrEndOfFile},
       {"objects offset beyond the file",
-       [&](auto& b, const D&, const L&) { Long(b, dirAt + 0, uint32_t(b.size() + 10)); },
-       kErrEndOfFile},
-      {"40000 objects", [&](auto& b, const D&, const L&) { Long(b, dirAt + 4, 40000); },
-       kErrCancelled},
-      {"more objects than stored", [&](auto& b, const D&, const L&) { Long(b, dirAt + 4, 30000); },
-       kErrEndOfFile},
-      {"object header size huge",
-       [&](auto& b, const D&, const L&) { Long(b, dirAt + 8, 0xFFFFFFF0); }, kErrInvalidParameter},
-      {"element count huge",
-       [&](auto& b, const D& d, const L&) { Long(b, d.objectsOffset + 46, 0x7FFFFFFF); },
-       kErrCancelled},
-      {"element count beyond the file",
-       [&](auto& b, const D& d, const L&) { Long(b, d.objectsOffset + 46, 30000); }, kErrEndOfFile},
-      {"element size word huge",
-       [&](auto& b, const D& d, const L&) { Long(b, d.objectsOffset + 50, 0x7FFFFFF0); },
-       kErrEndOfFile},
-      {"text count huge", [&](auto& b, const D&, const L&) { Long(b, dirAt + 16, 0x10000000); },
-       kErrEndOfFile},
-      {"text record size 0", [&](auto& b, const D&, const L&) { PutWord(b, dirAt + 20, 0); },
+       [&](auto& b, const D&, const L&) { Long(b, dirAt + 0, uint32_t(b.size() + 10)); }, kErrEndOfFile},
+      {"40000 objects", [&](auto& b, const D&, const L&) { Long(b, dirAt + 4, 40000); }, kErrCancelled},
+      {"more objects than stored", [&](auto& b, const D&, const L&) { Long(b, dirAt + 4, 30000); }, kErrEndOfFile},
+      {"object header size huge", [&](auto& b, const D&, const L&) { Long(b, dirAt + 8, 0xFFFFFFF0); },
        kErrInvalidParameter},
+      {"element count huge", [&](auto& b, const D& d, const L&) { Long(b, d.objectsOffset + 46, 0x7FFFFFFF); },
+       kErrCancelled},
+      {"element count beyond the file", [&](auto& b, const D& d, const L&) { Long(b, d.objectsOffset + 46, 30000); },
+       kErrEndOfFile},
+      {"element size word huge", [&](auto& b, const D& d, const L&) { Long(b, d.objectsOffset + 50, 0x7FFFFFF0); },
+       kErrEndOfFile},
+      {"text count huge", [&](auto& b, const D&, const L&) { Long(b, dirAt + 16, 0x10000000); }, kErrEndOfFile},
+      {"text record size 0", [&](auto& b, const D&, const L&) { PutWord(b, dirAt + 20, 0); }, kErrInvalidParameter},
       {"number pool length huge",
-       [&](auto& b, const D&, const L&) { Long(b, dirAt + kDesignDirectorySize, 0x7FFFFFF0); },
+       [&](auto& b, const D&, const L&) { Long(b, dirAt + kDesignDirectorySize, 0x7FFFFFF0); }, kErrEndOfFile},
+      {"label pool length huge", [&](auto& b, const D& d, const L&) { Long(b, d.labelPoolOffset, 0x7FFFFFF0); },
        kErrEndOfFile},
-      {"label pool length huge",
-       [&](auto& b, const D& d, const L&) { Long(b, d.labelPoolOffset, 0x7FFFFFF0); },
-       kErrEndOfFile},
-      {"label pool magic",
-       [&](auto& b, const D& d, const L&) { Long(b, d.labelPoolOffset + 4, 1); },
+      {"label pool magic", [&](auto& b, const D& d, const L&) { Long(b, d.labelPoolOffset + 4, 1); },
        kErrInvalidParameter},
-      {"text style list head",
-       [&](auto& b, const D& d, const L&) { Long(b, d.textStylesOffset, 0xFFFFFFFF); },
+      {"text style list head", [&](auto& b, const D& d, const L&) { Long(b, d.textStylesOffset, 0xFFFFFFFF); },
        kErrInvalidParameter},
-      {"net records of another size",
-       [&](auto& b, const D&, const L& m) { BigLong(b, m.netStore + 8, 52); },
+      {"net records of another size", [&](auto& b, const D&, const L& m) { BigLong(b, m.netStore + 8, 52); },
        kErrInvalidParameter},
       {"net store chunk count huge",
-       [&](auto& b, const D&, const L& m) { BigLong(b, m.netStore + 8 + 20, 0x7FFFFFFF); },
-       kErrInvalidParameter},
-      {"tie store marker",
-       [&](auto& b, const D&, const L& m) { Long(b, m.firstTieStore, 0x12345678); },
+       [&](auto& b, const D&, const L& m) { BigLong(b, m.netStore + 8 + 20, 0x7FFFFFFF); }, kErrInvalidParameter},
+      {"tie store marker", [&](auto& b, const D&, const L& m) { Long(b, m.firstTieStore, 0x12345678); },
        kErrInvalidParameter},
       {"corner block length huge",
-       [&](auto& b, const D&, const L& m) { Long(b, m.firstCornerRecord + 16, 0x7FFFFFF0); },
-       kErrEndOfFile},
+       [&](auto& b, const D&, const L& m) { Long(b, m.firstCornerRecord + 16, 0x7FFFFFF0); }, kErrEndOfFile},
       {"master-reference byte count huge",
-       [&](auto& b, const D&, const L& m) { Long(b, m.masterReferenceCount, 0x7FFFFFF0); },
-       kErrEndOfFile},
+       [&](auto& b, const D&, const L& m) { Long(b, m.masterReferenceCount, 0x7FFFFFF0); }, kErrEndOfFile},
       // Repaired: the design opens without the damaged part.
       {"corner record tag",
-       [&](auto& b, const D&, const L& m) {
-         std::memcpy(b.data() + m.firstCornerRecord, "XXXX", 4);
-       },
-       noErr,
+       [&](auto& b, const D&, const L& m) { std::memcpy(b.data() + m.firstCornerRecord, "XXXX", 4); }, noErr,
        [](DesignRecord* g) {
          // The link loses its corners; the record of the next cornered link
          // puts the reader in step again.
@@ -190,27 +168,23 @@ TEST_F(DesignFileDamage, CorruptedFieldsAreRefusedOrRepaired) {
          EXPECT_EQ(+(link->cornerCount), 2);
          EXPECT_EQ(HandleAs<TrackCorner>(link->corners)[1].track.width, 16);
        }},
-      {"corner block of another size",
-       [&](auto& b, const D&, const L& m) { Long(b, m.firstCornerRecord + 16, 10); },
+      {"corner block of another size", [&](auto& b, const D&, const L& m) { Long(b, m.firstCornerRecord + 16, 10); },
        kErrInvalidParameter},
-      {"net name length 200",
-       [&](auto& b, const D&, const L& m) { b[m.firstNetRecord + 4] = char(200); }, noErr,
+      {"net name length 200", [&](auto& b, const D&, const L& m) { b[m.firstNetRecord + 4] = char(200); }, noErr,
        [](DesignRecord* g) {
          auto* net = static_cast<NetRecord*>(ElementPointer(g->netStore, 1));
          EXPECT_EQ(+(net->name[0]), 17);
        }},
-      {"link to a tie that is not there",
-       [&](auto& b, const D&, const L& m) { Long(b, m.firstLinkRecord + 4, 999); }, noErr,
+      {"link to a tie that is not there", [&](auto& b, const D&, const L& m) { Long(b, m.firstLinkRecord + 4, 999); },
+       noErr,
        [](DesignRecord* g) {
          auto* net = static_cast<NetRecord*>(ElementPointer(g->netStore, 1));
          EXPECT_EQ(static_cast<LinkRecord*>(ElementPointer(net->links, 1))->startTie, 0u);
        }},
-      {"pin of an object that is not there",
-       [&](auto& b, const D&, const L& m) { Long(b, m.firstPinTie + 30, 999); }, noErr,
-       pinLeftUnconnected},
-      {"pin of an element past its object's",
-       [&](auto& b, const D&, const L& m) { Long(b, m.firstPinTie + 34, 999); }, noErr,
-       pinLeftUnconnected},
+      {"pin of an object that is not there", [&](auto& b, const D&, const L& m) { Long(b, m.firstPinTie + 30, 999); },
+       noErr, pinLeftUnconnected},
+      {"pin of an element past its object's", [&](auto& b, const D&, const L& m) { Long(b, m.firstPinTie + 34, 999); },
+       noErr, pinLeftUnconnected},
       {"element of a net that is not there",
        [&](auto& b, const D& d, const L&) { Long(b, d.objectsOffset + 50 + 4 + 28, 999); }, noErr,
        [](DesignRecord* g) {
@@ -255,8 +229,7 @@ TEST_F(DesignFileDamage, CorruptedFieldsAreRefusedOrRepaired) {
     EXPECT_EQ(code, c.code);
     if (code == kErrCancelled) {
       ASSERT_EQ(DefaultHookInfoMessages().size(), 1u);
-      EXPECT_EQ(DefaultHookInfoMessages()[0],
-                "The file size exceeds the maximum database capacity of this software.");
+      EXPECT_EQ(DefaultHookInfoMessages()[0], "The file size exceeds the maximum database capacity of this software.");
     }
     if (!code) {
       if (c.check) c.check(gCurrentDesign);

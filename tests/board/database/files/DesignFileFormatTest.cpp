@@ -98,8 +98,7 @@ TEST_F(DesignFileFormat, ASecondPassThatDisagreesRaisesTheSectionCode) {
   design_fixture::AddText(design_, "MORE", kTextFreeDrawing, 0, 1, nullptr, Rect{0, 0, 1, 1});
   StreamRef counter = nullptr;
   ASSERT_EQ(OpenStream(kStreamCount, 0, &counter), noErr);
-  EXPECT_EQ(ArmFailureFrame([&] { WriteDesignBody(design_, counter, &dir, true); }),
-            kErrSectionMoved);
+  EXPECT_EQ(ArmFailureFrame([&] { WriteDesignBody(design_, counter, &dir, true); }), kErrSectionMoved);
   CloseStream(counter);
 }
 
@@ -126,9 +125,8 @@ TEST_F(DesignFileFormat, StoredBlockConversionTouchesNumbersOnly) {
   // Bit sets and byte strings stay.
   size_t at = StoredDesignOffset();
   for (size_t field :
-       {offsetof(DesignRecord, designFlags), offsetof(DesignRecord, fabTools),
-        offsetof(DesignRecord, visibleLayers), offsetof(DesignRecord, selectionPattern),
-        offsetof(DesignRecord, textLayerSet)})
+       {offsetof(DesignRecord, designFlags), offsetof(DesignRecord, fabTools), offsetof(DesignRecord, visibleLayers),
+        offsetof(DesignRecord, selectionPattern), offsetof(DesignRecord, textLayerSet)})
     EXPECT_EQ(block[field - at], before[field - at]) << field;
   EXPECT_EQ(std::memcmp(design_->viaStacks[0][0].flags, before.data() + 2030 + 10, 2), 0);
   SwapStoredDesign(block, kStoredDesignSize);
@@ -163,8 +161,7 @@ TEST_F(DesignFileFormat, ForeignTextSizesConvert) {
   TextStyle* style = NewTextStyle(gApplicationZone, nullptr);
   struct {
     int16_t from, to;
-  } cases[] = {{9, 7}, {10, 8}, {12, 10}, {14, 12}, {18, 14},
-               {0, 0}, {1, 1},  {11, 8},  {20, 15}, {90, 68}};
+  } cases[] = {{9, 7}, {10, 8}, {12, 10}, {14, 12}, {18, 14}, {0, 0}, {1, 1}, {11, 8}, {20, 15}, {90, 68}};
   for (auto c : cases) {
     SetTextStyleSize(style, c.from);
     EXPECT_EQ(ConvertForeignTextSize(0, style, false), 0);
@@ -199,8 +196,7 @@ TEST_F(DesignFileFormat, MergeKeepsOneStyleOfEachKindThatTextsUse) {
   EXPECT_TRUE(TextStylesMatch(t2->style, DefaultTextStyle(), 7));
   EXPECT_EQ(t4->style->size, 33);
   EXPECT_NE(t4->style, &own);
-  for (TextRecord* t : {t1, t2, t3, t4})
-    EXPECT_EQ(FindTextStyleByNumber(list, t->style->value), t->style);
+  for (TextRecord* t : {t1, t2, t3, t4}) EXPECT_EQ(FindTextStyleByNumber(list, t->style->value), t->style);
 
   // Use counts: the style of most texts comes first.
   CountTextStyleUse(list, design_->textListHead);

@@ -8,6 +8,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/files/DesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignRunState.h"
 #include "board/database/records/DesignServices.h"
@@ -18,7 +19,6 @@
 #include "suite/dialogs/CommonDialogs.h"
 #include "tests/board/database/files/ForeignDesignFile.h"
 #include "tests/board/support/DesignFileSupport.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ std::string Differences(const std::string& a, const std::string& b) {
       out += std::to_string(i) + " ";
       ++shown;
     }
-  if (a.size() != b.size())
-    out += "sizes " + std::to_string(a.size()) + " " + std::to_string(b.size());
+  if (a.size() != b.size()) out += "sizes " + std::to_string(a.size()) + " " + std::to_string(b.size());
   return out;
 }
 
@@ -56,8 +55,7 @@ TEST_F(DesignFileTest, SavedReopenedAndSavedAgainGivesTheSameBytes) {
   EXPECT_EQ(uint8_t(again[kDesignFlagsAt]), uint8_t(first[kDesignFlagsAt]) | 0x08);
   PutLong(again, kSaveCounterAt, GetLong(first, kSaveCounterAt));
   again[kDesignFlagsAt] = first[kDesignFlagsAt];
-  EXPECT_TRUE(again == first) << "the files differ beyond the save counter and bit 4 at "
-                              << Differences(first, again);
+  EXPECT_TRUE(again == first) << "the files differ beyond the save counter and bit 4 at " << Differences(first, again);
 }
 
 TEST_F(DesignFileTest, ReopenedDesignHoldsWhatWasSaved) {
@@ -135,8 +133,7 @@ TEST_F(DesignFileTest, WithoutVisibleLayersTheLayerSetsAreRebuiltAndTheNetsCheck
   DesignRecord* g = Open("board.QBD");
   ASSERT_NE(g, nullptr);
   uint8_t expected[4];
-  for (int i = 0; i < 4; ++i)
-    expected[i] = g->textLayerSet[i] | g->objectLayerSet[i] | g->netLayerSet[i];
+  for (int i = 0; i < 4; ++i) expected[i] = g->textLayerSet[i] | g->objectLayerSet[i] | g->netLayerSet[i];
   EXPECT_EQ(std::memcmp(g->visibleLayers, expected, 4), 0);
   EXPECT_TRUE(BitTst(g->visibleLayers, 1));   // the pads' layers 2 and 3
   EXPECT_TRUE(BitTst(g->visibleLayers, 19));  // a free text on layer 20
@@ -373,13 +370,11 @@ TEST_F(DesignFileTest, FileErrorAlertTexts) {
   } cases[] = {
       {noErr, "board.QBD", nullptr},
       {kErrCancelled, "board.QBD", nullptr},
-      {kErrEndOfFile, "board.QBD",
-       "The file ends too early: it is truncated or damaged. -- board.QBD --"},
+      {kErrEndOfFile, "board.QBD", "The file ends too early: it is truncated or damaged. -- board.QBD --"},
       {kErrEndOfFile, "", "The file ends too early: it is truncated or damaged."},
       {kErrFileNotFound, "board.QBD", "The file was not found. -- board.QBD --"},
       {kErrFileTooLarge, "", "The file is too large (2 GB or more)."},
-      {kErrNotRegularFile, "pipe.QBD",
-       "It is not a regular file (a folder, a pipe or a device). -- pipe.QBD --"},
+      {kErrNotRegularFile, "pipe.QBD", "It is not a regular file (a folder, a pipe or a device). -- pipe.QBD --"},
       {7, "board.QBD", " -- board.QBD --"},
       {33, "", "-33- Directory full"},
       {kErrNotDesignFile, "", "# 536880914"},

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "board/database/records/DesignRecords.h"
-#include "tests/board/support/DesignFileSupport.h"
-#include "tests/board/database/files/ForeignDesignFile.h"
-#include "tests/support/RecordBytes.h"
 #include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/DesignRecords.h"
+#include "tests/board/database/files/ForeignDesignFile.h"
+#include "tests/board/support/DesignFileSupport.h"
+#include "tests/support/RecordBytes.h"
 
 using namespace record_bytes;
 
@@ -62,8 +62,8 @@ class DesignRecordBytes : public DesignFileTest {
     for (const RecordRow& row : rows)
       for (bool bigEndian : {false, true})
         for (uint16_t version : {kDesignFileVersion, kOldestDesignFileVersion}) {
-          SCOPED_TRACE(std::string(row.shows) + (bigEndian ? ", big-endian" : ", little-endian") +
-                       ", version " + std::to_string(version));
+          SCOPED_TRACE(std::string(row.shows) + (bigEndian ? ", big-endian" : ", little-endian") + ", version " +
+                       std::to_string(version));
           const std::string record = Encode(row.fields, bigEndian), expected = Encode(row.fields, false);
           std::string file = bigEndian ? big : little_;
           file.replace(PlaceIn(little_, row.place), record.size(), record);
@@ -142,7 +142,8 @@ TEST_F(DesignRecordBytes, Text) {
   const uint32_t token = FixtureLong(Place::firstText, 8), style = FixtureLong(Place::firstText, 28);
   Run({
       {"a reference designator turned 90 degrees", Place::firstText,
-       Join({RectFields(4, 6, 16, 36), {L(token), L(0), W(kTextRefDes), Flags(0x04, 0x01), W(1), W(1)},
+       Join({RectFields(4, 6, 16, 36),
+             {L(token), L(0), W(kTextRefDes), Flags(0x04, 0x01), W(1), W(1)},
              {W(10), W(0), L(style)}}),
        [&](DesignRecord* g) {
          const StoredTextRecord& t = g->textListHead->stored;
@@ -156,7 +157,8 @@ TEST_F(DesignRecordBytes, Text) {
          EXPECT_EQ(+t.vectorLineWidth, 10);
        }},
       {"a hidden, mirrored text on layer 21", Place::firstText,
-       Join({RectFields(-12, 700, 0, 760), {L(token), L(0), W(kTextRefDes), Flags(0x20, 0x02), W(1), W(21)},
+       Join({RectFields(-12, 700, 0, 760),
+             {L(token), L(0), W(kTextRefDes), Flags(0x20, 0x02), W(1), W(21)},
              {W(6), W(0), L(style)}}),
        [&](DesignRecord* g) {
          const StoredTextRecord& t = g->textListHead->stored;

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "board/database/records/DesignRunState.h"
+#include "board/database/connectivity/NetStore.h"
 #include "board/database/files/FirstGenImport.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/DesignRunState.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/footprints/creation/FirstGenCreation.h"
 #include "board/shell/settings/GeneratorSettings.h"
-#include "board/database/connectivity/NetStore.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "platform/draw/Fonts.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/ui/FileDialogs.h"
 #include "tests/board/support/DesignFileSupport.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -39,16 +39,13 @@ struct FileParts {
   std::string settingsBlock;                // version 1024 on
 };
 
-std::string RawBytes(const void* p, size_t n) {
-  return std::string(static_cast<const char*>(p), n);
-}
+std::string RawBytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 
 std::string MakeFile(const FileParts& f) {
   FirstGenHeader h{};
   h.version = f.version;
   h.labelBytes = uint16_t(f.labels.size());
-  h.textCount =
-      uint16_t(f.version >= kFirstGenTextsVersion ? f.texts.size() : f.labelRecords.size());
+  h.textCount = uint16_t(f.version >= kFirstGenTextsVersion ? f.texts.size() : f.labelRecords.size());
   for (int l = 0; l < kFirstGenLayerCount; ++l) h.recordCounts[l] = uint16_t(f.layers[l].size());
   std::string out = RawBytes(&h, sizeof h);
   for (const auto& layer : f.layers)
@@ -82,8 +79,7 @@ Record Tool(int16_t tool, Point first, Point second = {0, 0}) {
 
 std::vector<DesignObject> FirstGenObjects(DesignRecord* g) {
   std::vector<DesignObject> out;
-  for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
-    out.push_back(*HandleAs<DesignObject>(h));
+  for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) out.push_back(*HandleAs<DesignObject>(h));
   return out;
 }
 
@@ -310,10 +306,8 @@ struct Created {
   FirstGenToolSettings tools;
 };
 std::vector<Created> gCreated;
-bool RecordCreation(DesignRecord* g, Point first, Point second, bool lineFlag,
-                    const FirstGenToolSettings& tools) {
-  gCreated.push_back({DrawFields(g)->currentToolKind, DrawFields(g)->currentLayer, first, second,
-                      lineFlag, tools});
+bool RecordCreation(DesignRecord* g, Point first, Point second, bool lineFlag, const FirstGenToolSettings& tools) {
+  gCreated.push_back({DrawFields(g)->currentToolKind, DrawFields(g)->currentLayer, first, second, lineFlag, tools});
   return true;
 }
 
@@ -331,12 +325,11 @@ TEST_F(FirstGenImportTest, EachKindSetsItsToolParameters) {
   };
   FileParts parts;
   parts.version = 816;
-  parts.layers[0] = {
-      rec(9, 28, 300, 0, 8, 6),    // IC: p3 0 takes 50
-      rec(10, 28, 400, 55, 7, 7),  // second form: moved by p2
-      rec(21, 30, 200, 40, 5, 9), rec(24, 30, 200, 40, 5, 99), rec(15, 1, 35, 1, 8, 1),
-      rec(15, 1, 35, 1, 6, 1),    rec(19, 1, 33, 1, 25, 1),    rec(13, 1, 33, 1, 9, 1),
-      rec(25, 44, 1, 77, 3, 1),   rec(18, 66, 9, 9, 9, 9),     rec(12, 45, 9, 9, 9, 9)};
+  parts.layers[0] = {rec(9, 28, 300, 0, 8, 6),    // IC: p3 0 takes 50
+                     rec(10, 28, 400, 55, 7, 7),  // second form: moved by p2
+                     rec(21, 30, 200, 40, 5, 9), rec(24, 30, 200, 40, 5, 99), rec(15, 1, 35, 1, 8, 1),
+                     rec(15, 1, 35, 1, 6, 1),    rec(19, 1, 33, 1, 25, 1),    rec(13, 1, 33, 1, 9, 1),
+                     rec(25, 44, 1, 77, 3, 1),   rec(18, 66, 9, 9, 9, 9),     rec(12, 45, 9, 9, 9, 9)};
   // On layer index 1 the footprint kinds become 16 and change nothing.
   parts.layers[1] = {rec(9, 1, 1, 1, 1, 1), rec(20, 1, 1, 1, 1, 1)};
   DesignRecord* g = Import(parts);
@@ -536,8 +529,7 @@ TEST_F(FirstGenImportTest, MoreObjectsThanADesignFileHoldsAreRefused) {
   EXPECT_FALSE(ImportFirstGenMenu(&spec));
   EXPECT_EQ(Footprint(), before);  // the new design is gone again
   EXPECT_EQ(DefaultHookInfoMessages(),
-            std::vector<std::string>{
-                "The file size exceeds the maximum database capacity of this software."});
+            std::vector<std::string>{"The file size exceeds the maximum database capacity of this software."});
 }
 
 // Generator records make whole footprints through creation by tool: their

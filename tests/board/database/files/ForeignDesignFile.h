@@ -21,10 +21,10 @@ namespace foreign_design {
 
 // Where the records of a file lie (offsets in the file).
 struct Landmarks {
-  size_t netStore = 0;              // the net store's stored form
-  size_t firstTieStore = 0;         // the first net's tie store
-  size_t firstLinkStore = 0;        // and its link store
-  size_t firstCornerRecord = 0;     // the first "NTLK" record, 0 none
+  size_t netStore = 0;                // the net store's stored form
+  size_t firstTieStore = 0;           // the first net's tie store
+  size_t firstLinkStore = 0;          // and its link store
+  size_t firstCornerRecord = 0;       // the first "NTLK" record, 0 none
   std::vector<size_t> cornerRecords;  // every "NTLK" record, and the net (slot order) it follows
   std::vector<size_t> cornerRecordNet;
   size_t firstNetRecord = 0;        // the first net (slot 1) in the net store
@@ -153,9 +153,7 @@ class Converter {
     return at;
   }
 
-  size_t Offset(const uint8_t* p) const {
-    return size_t(reinterpret_cast<const char*>(p) - bytes_.data());
-  }
+  size_t Offset(const uint8_t* p) const { return size_t(reinterpret_cast<const char*>(p) - bytes_.data()); }
 
   void Nets(size_t at) {
     std::vector<uint32_t> nets;

@@ -35,10 +35,9 @@ std::vector<std::vector<uint32_t>> TableContents(ElementArray table) {
 TEST_F(DesignFileTest, MasterReferencesReadTheSameFromEitherByteOrder) {
   const std::string little = SaveFixture("little.QBD");
   Write("big.QBD", foreign_design::ToBigEndian(little));
-  const std::vector<std::vector<uint32_t>> expected = {
-      {1},
-      {2, 0x11110000u, 0x11110001u, 0x11110002u, 0x11110003u},
-      {3, 0x11110004u, 0x11110005u, 0x11110006u, 0x11110007u}};
+  const std::vector<std::vector<uint32_t>> expected = {{1},
+                                                       {2, 0x11110000u, 0x11110001u, 0x11110002u, 0x11110003u},
+                                                       {3, 0x11110004u, 0x11110005u, 0x11110006u, 0x11110007u}};
   for (const char* name : {"little.QBD", "big.QBD"}) {
     SCOPED_TRACE(name);
     DesignRecord* g = Open(name);

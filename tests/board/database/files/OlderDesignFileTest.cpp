@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "board/database/files/DesignFile.h"
-#include "board/database/records/DesignRecords.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/files/DesignFile.h"
 #include "board/database/files/OlderDesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/DesignRecords.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/Events.h"
 #include "tests/board/database/files/OlderDesignWriter.h"
 #include "tests/board/support/DesignFileSupport.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ std::vector<std::string> gAsked;
 std::deque<int16_t> gAnswers;
 
 int16_t AnswerQuestion(ConstStringPtr message, ConstStringPtr first, ConstStringPtr second) {
-  gAsked.push_back(PStrToString(message) + " [" + PStrToString(first) + "/" + PStrToString(second) +
-                   "]");
+  gAsked.push_back(PStrToString(message) + " [" + PStrToString(first) + "/" + PStrToString(second) + "]");
   if (gAnswers.empty()) return 0;
   int16_t answer = gAnswers.front();
   gAnswers.pop_front();
@@ -77,8 +76,7 @@ void ExpectSameStoredBlocks(const DesignRecord* a, const DesignRecord* b) {
   for (size_t i = 0; i < size_t(kStoredDesignSize); ++i) {
     bool skipped = false;
     for (const Range& r : kNotCarried) skipped = skipped || (i >= r.from && i < r.to);
-    if (!skipped && x[i] != y[i] && differences.size() < 200)
-      differences += std::to_string(i) + " ";
+    if (!skipped && x[i] != y[i] && differences.size() < 200) differences += std::to_string(i) + " ";
   }
   EXPECT_TRUE(differences.empty()) << "stored blocks differ at " << differences;
   EXPECT_EQ(x[36] & 0x7F, y[36] & 0x7F);  // all but the modified bit
@@ -86,8 +84,7 @@ void ExpectSameStoredBlocks(const DesignRecord* a, const DesignRecord* b) {
 
 void ExpectSamePools(Handle a, Handle b) {
   int32_t size = std::max(GetHandleSize(a), GetHandleSize(b));
-  for (int32_t bit = 0; bit < size * 8; ++bit)
-    ASSERT_EQ(BitArrayTest(a, bit), BitArrayTest(b, bit)) << "bit " << bit;
+  for (int32_t bit = 0; bit < size * 8; ++bit) ASSERT_EQ(BitArrayTest(a, bit), BitArrayTest(b, bit)) << "bit " << bit;
 }
 
 // The twin read from the current format (a) and the one read from the older
@@ -95,10 +92,10 @@ void ExpectSamePools(Handle a, Handle b) {
 void ExpectSameDesign(DesignRecord* a, DesignRecord* b) {
   ExpectSameStoredBlocks(a, b);
   ASSERT_EQ(PoolUsed(a->labelPool), PoolUsed(b->labelPool));
-  EXPECT_EQ(std::memcmp(HandleData(a->labelPool) + kStringPoolHeaderSize,
-                        HandleData(b->labelPool) + kStringPoolHeaderSize,
-                        size_t(PoolUsed(a->labelPool) - kStringPoolHeaderSize)),
-            0);
+  EXPECT_EQ(
+      std::memcmp(HandleData(a->labelPool) + kStringPoolHeaderSize, HandleData(b->labelPool) + kStringPoolHeaderSize,
+                  size_t(PoolUsed(a->labelPool) - kStringPoolHeaderSize)),
+      0);
   ExpectSamePools(a->objectNumberPool, b->objectNumberPool);
   ExpectSamePools(a->netNumberPool, b->netNumberPool);
   ExpectSamePools(a->linkNumberPool, b->linkNumberPool);
@@ -109,14 +106,12 @@ void ExpectSameDesign(DesignRecord* a, DesignRecord* b) {
     SCOPED_TRACE(testing::Message() << "object " << ++objects);
     const auto* p = HandleAs<DesignObject>(x);
     const auto* q = HandleAs<DesignObject>(y);
-    EXPECT_EQ(
-        std::memcmp(reinterpret_cast<const char*>(p) + kStoredObjectOffset,
-                    reinterpret_cast<const char*>(q) + kStoredObjectOffset, kStoredObjectSize),
-        0);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(p) + kStoredObjectOffset,
+                          reinterpret_cast<const char*>(q) + kStoredObjectOffset, kStoredObjectSize),
+              0);
     ASSERT_EQ(p->elementCount, q->elementCount);
     if (p->elementCount) {
-      EXPECT_EQ(std::memcmp(HandleData(p->elements), HandleData(q->elements),
-                            size_t(p->elementCount) * kElementSize),
+      EXPECT_EQ(std::memcmp(HandleData(p->elements), HandleData(q->elements), size_t(p->elementCount) * kElementSize),
                 0);
     }
   }
@@ -169,9 +164,7 @@ void ExpectSameDesign(DesignRecord* a, DesignRecord* b) {
       LinkRecord q = *static_cast<LinkRecord*>(ElementPointer(m.links, k));
       ASSERT_EQ(p.cornerCount, q.cornerCount) << "link " << k;
       if (p.cornerCount > 0) {
-        EXPECT_EQ(std::memcmp(HandleData(p.corners), HandleData(q.corners),
-                              size_t(p.cornerCount) * kCornerSize),
-                  0)
+        EXPECT_EQ(std::memcmp(HandleData(p.corners), HandleData(q.corners), size_t(p.cornerCount) * kCornerSize), 0)
             << "link " << k;
       }
       p.corners = q.corners = 0;
@@ -237,8 +230,7 @@ class OlderDesignFileTest : public DesignFileTest {
     return options;
   }
   // Writes the design as "twin.QBD" and in the older layout as the name.
-  std::string WriteTwins(DesignRecord* g, const std::string& name,
-                         const older_design::Options& options = {},
+  std::string WriteTwins(DesignRecord* g, const std::string& name, const older_design::Options& options = {},
                          older_design::Layout* layout = nullptr) {
     FSSpec spec = Spec("twin.QBD");
     EXPECT_TRUE(SaveDesignFile(g, &spec));
@@ -269,10 +261,8 @@ TEST_F(OlderDesignFileTest, EachReadVersionOpensIntoTheSameDesignAsItsCurrentTwi
     uint32_t storedSize;  // a block longer than 17150 bytes is passed over
     bool asks;            // 802..817 are converted after a question
     const char* name;
-  } cases[] = {{802, 17150, true, "2.0"},
-               {810, 17150, true, "2.x"},
-               {817, 17200, true, "2.x"},
-               {818, 17150, false, "2.x"}};
+  } cases[] = {
+      {802, 17150, true, "2.0"}, {810, 17150, true, "2.x"}, {817, 17200, true, "2.x"}, {818, 17150, false, "2.x"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version);
     DesignRecord* g = BuildTwin();
@@ -315,8 +305,7 @@ TEST_F(OlderDesignFileTest, EachReadVersionOpensIntoTheSameDesignAsItsCurrentTwi
     EXPECT_EQ(+(older->storedSize), uint32_t(kConvertedStoredSize));
     EXPECT_EQ(+(older->placeGridStep), 100);
     EXPECT_EQ(NameOf(older->labelPool, older->dataLayerNames[1]), "Common Pads");
-    EXPECT_EQ(NameOf(older->labelPool, HandleAs<DesignObject>(older->objectListHead)->refDes),
-              "U1");
+    EXPECT_EQ(NameOf(older->labelPool, HandleAs<DesignObject>(older->objectListHead)->refDes), "U1");
     DisposeDesign(older);
     DisposeDesign(twin);
   }
@@ -391,12 +380,9 @@ TEST_F(OlderDesignFileTest, VersionsThatCannotBeConvertedAreRefusedBeforeAnyRead
       {785, noErr,
        "This document must first be upgraded to 2.0 format on an appropriate Macintosh Design "
        "system : 1.1 thru 1.1s ."},
-      {0x0334, kErrOlderDesignUnknown,
-       "Can Not Open..Design File Created under newer design version : 212 ."},
-      {700, kErrOlderDesignUnknown,
-       "Can Not Open..Design File Created under Unknown design version : BC ."},
-      {767, kErrOlderDesignUnknown,
-       "Can Not Open..Design File Created under Unknown design version : FF ."},
+      {0x0334, kErrOlderDesignUnknown, "Can Not Open..Design File Created under newer design version : 212 ."},
+      {700, kErrOlderDesignUnknown, "Can Not Open..Design File Created under Unknown design version : BC ."},
+      {767, kErrOlderDesignUnknown, "Can Not Open..Design File Created under Unknown design version : FF ."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version);
@@ -453,8 +439,7 @@ TEST_F(OlderDesignFileTest, LockedFileIsOpenedOnlyWhenTheUserAgrees) {
   DisposeDesign(g);
   Immutable locked(scratch_.File("locked.QBD"));
   if (!locked.made()) GTEST_SKIP() << "files cannot be locked here";
-  const std::string question =
-      "This File is Locked and can not be altered. Do you wish to open it? [Yes/No]";
+  const std::string question = "This File is Locked and can not be altered. Do you wish to open it? [Yes/No]";
   Footprint before;
   OSErr code = -1;
   EXPECT_EQ(OpenOlder("locked.QBD", &code), nullptr);
@@ -528,8 +513,7 @@ TEST_F(OlderDesignFileTest, TieOfAnUnknownKindEndsItsNetsTiesAndEveryLaterNetsLi
   EXPECT_EQ(CountElements(net2->ties), 4);   // still read
   EXPECT_EQ(CountElements(net2->links), 1);  // only the dummy: links are not read
   ASSERT_EQ(DefaultHookReports().size(), 1u);
-  EXPECT_EQ(DefaultHookReports()[0],
-            "This Data File has some damaged records. Some of the information may be missing");
+  EXPECT_EQ(DefaultHookReports()[0], "This Data File has some damaged records. Some of the information may be missing");
   std::vector<std::string> expected = {"Tie data kind is out of range for tie at :",
                                        "H: 44 V: 33",
                                        "In Net : ",
@@ -561,11 +545,9 @@ TEST_F(OlderDesignFileTest, LinksWithManyCorners) {
     auto* link = static_cast<LinkRecord*>(ElementPointer(net->links, 3));
     DisposeHandle(link->corners);
     link->cornerCount = c.corners;
-    link->corners =
-        c.corners ? NewHandleInZone(gApplicationZone, c.corners * kCornerSize, true) : 0;
+    link->corners = c.corners ? NewHandleInZone(gApplicationZone, c.corners * kCornerSize, true) : 0;
     for (int16_t k = 0; k < c.corners; ++k)
-      HandleAs<TrackCorner>(link->corners)[k] =
-          TrackCorner{Point{int16_t(k), int16_t(2 * k)}, TrackEnd{12, 3, 0}};
+      HandleAs<TrackCorner>(link->corners)[k] = TrackCorner{Point{int16_t(k), int16_t(2 * k)}, TrackEnd{12, 3, 0}};
     older_design::Layout layout;
     std::string bytes = WriteTwins(g, "older.QBD", {}, &layout);
     DisposeDesign(g);
@@ -587,8 +569,7 @@ TEST_F(OlderDesignFileTest, LinksWithManyCorners) {
     }
     if (c.reported) {
       ASSERT_EQ(DefaultHookReports().size(), 1u);
-      EXPECT_EQ(DefaultHookReports()[0],
-                "Data File I/O error: Too many corners in  Link segment from Net: NET2");
+      EXPECT_EQ(DefaultHookReports()[0], "Data File I/O error: Too many corners in  Link segment from Net: NET2");
     } else {
       EXPECT_TRUE(DefaultHookReports().empty());
     }
@@ -627,8 +608,7 @@ TEST_F(OlderDesignFileTest, LinkEndsAndPinsThatNameNothingAreLeftUnconnected) {
   auto* other = static_cast<TieRecord*>(ElementPointer(net->ties, 4));
   ASSERT_EQ(other->kind, kTiePin);
   ASSERT_TRUE(IsValidHandle(other->object));
-  auto* element = HandleAs<DesignElement>(HandleAs<DesignObject>(other->object)->elements) +
-                  (other->element - 1);
+  auto* element = HandleAs<DesignElement>(HandleAs<DesignObject>(other->object)->elements) + (other->element - 1);
   EXPECT_EQ(element->net, 1);
   EXPECT_EQ(element->tie, 4);
 }
@@ -730,10 +710,10 @@ TEST_F(OlderDesignFileTest, NamesOutsideTheLabelsAreDropped) {
   older_design::Layout layout;
   std::string bytes = WriteTwins(g, "older.QBD", {}, &layout);
   DisposeDesign(g);
-  older_design::Be32(bytes, kLegacyNameTablesAt, 0x7FFFFFFF);   // data layer 1's name
+  older_design::Be32(bytes, kLegacyNameTablesAt, 0x7FFFFFFF);      // data layer 1's name
   older_design::Be32(bytes, kLegacyNameTablesAt + 6, 0xFFFFFFF0);  // layer 2's: negative
-  older_design::Be32(bytes, layout.objects + 28, 0x7FFFFFF0);   // the first object's refDes
-  older_design::Be32(bytes, layout.texts, 0xFFFFFFF0);          // the first text's label
+  older_design::Be32(bytes, layout.objects + 28, 0x7FFFFFF0);      // the first object's refDes
+  older_design::Be32(bytes, layout.texts, 0xFFFFFFF0);             // the first text's label
   Write("names.QBD", bytes);
   OSErr code = -1;
   DesignRecord* older = OpenOlder("names.QBD", &code);
@@ -767,38 +747,30 @@ TEST_F(OlderDesignFileTest, DamagedSizesCountsAndOffsetsAreRefused) {
   } cases[] = {
       {"stored size below the header", [](std::string& b) { older_design::Be32(b, 2, 10); }, "# 87",
        kErrOlderReadEnded},
-      {"stored size beyond the file", [](std::string& b) { older_design::Be32(b, 2, 0x7FFFFFF0); },
+      {"stored size beyond the file", [](std::string& b) { older_design::Be32(b, 2, 0x7FFFFFF0); }, "# 38",
+       kErrOlderReadEnded},
+      {"number pool of a negative length", [&](std::string& b) { older_design::Be32(b, pools, 0xFFFFFFF0); }, "# 87",
+       kErrOlderReadEnded},
+      {"number pool longer than the file", [&](std::string& b) { older_design::Be32(b, pools, 0x00FFFFFF); }, "# 38",
+       kErrOlderReadEnded},
+      {"objects beyond the file", [&](std::string& b) { older_design::Be32(b, d, 0x7FFFFFFF); }, "# 38",
+       kErrOlderReadEnded},
+      {"more objects than fit", [&](std::string& b) { older_design::Be16(b, d + 4, 40000); }, nullptr,
+       kErrOlderReadEnded},
+      {"element count past the elements", [&](std::string& b) { older_design::Be16(b, layout.objects + 42, 30000); },
        "# 38", kErrOlderReadEnded},
-      {"number pool of a negative length",
-       [&](std::string& b) { older_design::Be32(b, pools, 0xFFFFFFF0); }, "# 87",
-       kErrOlderReadEnded},
-      {"number pool longer than the file",
-       [&](std::string& b) { older_design::Be32(b, pools, 0x00FFFFFF); }, "# 38",
-       kErrOlderReadEnded},
-      {"objects beyond the file", [&](std::string& b) { older_design::Be32(b, d, 0x7FFFFFFF); },
+      {"element count beyond any object", [&](std::string& b) { older_design::Be16(b, layout.objects + 42, 40000); },
+       "# 87", kErrOlderReadEnded},
+      {"texts past the end", [&](std::string& b) { older_design::Be16(b, d + 10, 65535); }, "# 38", kErrOlderReadEnded},
+      {"nets past the end", [&](std::string& b) { older_design::Be16(b, d + 16, 65535); }, "# 38", kErrOlderReadEnded},
+      {"tie count past the end", [&](std::string& b) { older_design::Be16(b, layout.nets + kLegacyNetSize, 65535); },
        "# 38", kErrOlderReadEnded},
-      {"more objects than fit", [&](std::string& b) { older_design::Be16(b, d + 4, 40000); },
-       nullptr, kErrOlderReadEnded},
-      {"element count past the elements",
-       [&](std::string& b) { older_design::Be16(b, layout.objects + 42, 30000); }, "# 38",
+      {"labels beyond the file", [&](std::string& b) { older_design::Be32(b, d + 18, 0x7FFFFFFF); }, "# 38",
        kErrOlderReadEnded},
-      {"element count beyond any object",
-       [&](std::string& b) { older_design::Be16(b, layout.objects + 42, 40000); }, "# 87",
+      {"label count past the end", [&](std::string& b) { older_design::Be32(b, 66, 0x7FFFFFFF); }, "# 38",
        kErrOlderReadEnded},
-      {"texts past the end", [&](std::string& b) { older_design::Be16(b, d + 10, 65535); }, "# 38",
-       kErrOlderReadEnded},
-      {"nets past the end", [&](std::string& b) { older_design::Be16(b, d + 16, 65535); }, "# 38",
-       kErrOlderReadEnded},
-      {"tie count past the end",
-       [&](std::string& b) { older_design::Be16(b, layout.nets + kLegacyNetSize, 65535); }, "# 38",
-       kErrOlderReadEnded},
-      {"labels beyond the file", [&](std::string& b) { older_design::Be32(b, d + 18, 0x7FFFFFFF); },
-       "# 38", kErrOlderReadEnded},
-      {"label count past the end", [&](std::string& b) { older_design::Be32(b, 66, 0x7FFFFFFF); },
-       "# 38", kErrOlderReadEnded},
-      {"master references damaged",
-       [&](std::string& b) { older_design::Be32(b, layout.masterReferences + 8, 0x10); }, "# 87",
-       kErrOlderReadEnded},
+      {"master references damaged", [&](std::string& b) { older_design::Be32(b, layout.masterReferences + 8, 0x10); },
+       "# 87", kErrOlderReadEnded},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -817,8 +789,7 @@ TEST_F(OlderDesignFileTest, DamagedSizesCountsAndOffsetsAreRefused) {
     } else {
       EXPECT_TRUE(DefaultHookErrorCodes().empty());
       EXPECT_EQ(DefaultHookInfoMessages(),
-                std::vector<std::string>{
-                    "The file size exceeds the maximum database capacity of this software."});
+                std::vector<std::string>{"The file size exceeds the maximum database capacity of this software."});
     }
     // The design left open is sound: it saves and reads back.
     FSSpec spec = Spec("saved.QBD");

@@ -59,9 +59,7 @@ inline void AppendBe32(std::string& b, uint32_t v) {
   b.append(4, '\0');
   Be32(b, b.size() - 4, v);
 }
-inline void AppendBytes(std::string& b, const void* p, size_t n) {
-  b.append(static_cast<const char*>(p), n);
-}
+inline void AppendBytes(std::string& b, const void* p, size_t n) { b.append(static_cast<const char*>(p), n); }
 template <typename T>
 T Native(const uint8_t* p) {
   T v;
@@ -211,8 +209,7 @@ inline std::string Write(DesignRecord* g, const Options& o = Options(), Layout* 
     AppendBe16(b, uint16_t(d->number));
     AppendBe16(b, uint16_t(d->group));
     AppendBytes(b, d->flags, 2);
-    for (int16_t v : {d->bounds.top, d->bounds.left, d->bounds.bottom, d->bounds.right})
-      AppendBe16(b, uint16_t(v));
+    for (int16_t v : {d->bounds.top, d->bounds.left, d->bounds.bottom, d->bounds.right}) AppendBe16(b, uint16_t(v));
     AppendBytes(b, d->layers, 4);
     AppendBe32(b, uint32_t(d->serialIndex));
     for (NameEntry name : {d->name, d->refDes, d->footprint}) {
@@ -224,11 +221,10 @@ inline std::string Write(DesignRecord* g, const Options& o = Options(), Layout* 
     AppendBe16(b, uint16_t(d->elementCount));
     for (int16_t e = 0; e < d->elementCount; ++e) {
       DesignElement el = HandleAs<DesignElement>(d->elements)[e];
-      for (int16_t v : {el.param[0], el.param[1], el.param[2], el.param[3], el.pinIndex})
-        AppendBe16(b, uint16_t(v));
+      for (int16_t v : {el.param[0], el.param[1], el.param[2], el.param[3], el.pinIndex}) AppendBe16(b, uint16_t(v));
       AppendBytes(b, el.flags, 2);
-      for (int16_t v : {el.kind, el.layer, el.point.v, el.point.h, el.bounds.top, el.bounds.left,
-                        el.bounds.bottom, el.bounds.right})
+      for (int16_t v : {el.kind, el.layer, el.point.v, el.point.h, el.bounds.top, el.bounds.left, el.bounds.bottom,
+                        el.bounds.right})
         AppendBe16(b, uint16_t(v));
     }
   }
@@ -265,8 +261,7 @@ inline std::string Write(DesignRecord* g, const Options& o = Options(), Layout* 
     AppendBytes(b, net.name, 18);
     AppendBytes(b, net.flags, 2);
     AppendBytes(b, net.layers, 4);
-    for (int16_t v :
-         {net.bounds.top, net.bounds.left, net.bounds.bottom, net.bounds.right, net.priority})
+    for (int16_t v : {net.bounds.top, net.bounds.left, net.bounds.bottom, net.bounds.right, net.priority})
       AppendBe16(b, uint16_t(v));
     uint16_t tieCount = uint16_t(CountElements(net.ties) - 1);
     std::vector<uint16_t> numbers(size_t(CountElements(net.ties)) + 64, 0);  // by slot
@@ -279,9 +274,7 @@ inline std::string Write(DesignRecord* g, const Options& o = Options(), Layout* 
         numbers[size_t(t)] = uint16_t(o.reverseTieNumbers ? tieCount + 1 - ordinal : ordinal);
       }
     }
-    auto numberOf = [&](uint32_t slot) -> uint32_t {
-      return slot && slot < numbers.size() ? numbers[slot] : 0;
-    };
+    auto numberOf = [&](uint32_t slot) -> uint32_t { return slot && slot < numbers.size() ? numbers[slot] : 0; };
     AppendBe16(b, tieCount);
     int32_t t = 0;
     void* tp = nullptr;
@@ -316,8 +309,7 @@ inline std::string Write(DesignRecord* g, const Options& o = Options(), Layout* 
       }
       b.push_back(char(int8_t(link.startAngle)));
       b.push_back(char(int8_t(link.endAngle)));
-      for (int16_t v : {link.bounds.top, link.bounds.left, link.bounds.bottom, link.bounds.right,
-                        link.cornerCount})
+      for (int16_t v : {link.bounds.top, link.bounds.left, link.bounds.bottom, link.bounds.right, link.cornerCount})
         AppendBe16(b, uint16_t(v));
       for (int16_t c = 0; c < link.cornerCount; ++c) {
         TrackCorner corner = HandleAs<TrackCorner>(link.corners)[c];
@@ -331,8 +323,7 @@ inline std::string Write(DesignRecord* g, const Options& o = Options(), Layout* 
   // The labels: the pool's strings.
   l.labels = b.size();
   int32_t used = PoolUsed(g->labelPool);
-  AppendBytes(b, HandleData(g->labelPool) + kStringPoolHeaderSize,
-              size_t(used - kStringPoolHeaderSize));
+  AppendBytes(b, HandleData(g->labelPool) + kStringPoolHeaderSize, size_t(used - kStringPoolHeaderSize));
   Be32(b, 66, uint32_t(used - kStringPoolHeaderSize));  // the older block's label count
   l.masterReferences = b.size();
   b += MasterReferenceSection(g->masterReferenceTable);

@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "board/database/files/DesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/DesignFileSupport.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -47,10 +47,9 @@ TEST_F(SafeSave, AKilledSaveLeavesTheOldOrTheNewDesign) {
   std::string oldBytes = SaveFixture("board.QBD", older);
   DesignRecord* g = BuildDesign(newer);
   FSSpec spec = Spec("board.QBD");
-  const int points[] = {kSaveProbeTemporaryMade, kSaveProbeSection + 0, kSaveProbeSection + 1,
-                        kSaveProbeSection + 2,   kSaveProbeSection + 3, kSaveProbeSection + 4,
-                        kSaveProbeSection + 5,   kSaveProbeWritten,     kSaveProbeFlushed,
-                        kSaveProbeRenamed,       kSaveProbeTrailer};
+  const int points[] = {kSaveProbeTemporaryMade, kSaveProbeSection + 0, kSaveProbeSection + 1, kSaveProbeSection + 2,
+                        kSaveProbeSection + 3,   kSaveProbeSection + 4, kSaveProbeSection + 5, kSaveProbeWritten,
+                        kSaveProbeFlushed,       kSaveProbeRenamed,     kSaveProbeTrailer};
   for (int point : points) {
     SCOPED_TRACE(testing::Message() << "killed at " << point);
     Write("board.QBD", oldBytes);
@@ -94,8 +93,7 @@ TEST_F(SafeSave, SectionsThatMoveBetweenThePassesFailTheSaveAndKeepTheOldFile) {
   // after them move.
   gDesignSaveProbe = [](int32_t at) {
     if (at == kSaveProbeSection + 1)
-      design_fixture::AddText(gDesignToDisturb, "LATE", kTextFreeDrawing, 0, 1, nullptr,
-                              Rect{0, 0, 10, 10});
+      design_fixture::AddText(gDesignToDisturb, "LATE", kTextFreeDrawing, 0, 1, nullptr, Rect{0, 0, 10, 10});
   };
   FSSpec spec = Spec("board.QBD");
   EXPECT_FALSE(SaveDesignFile(g, &spec));
@@ -127,8 +125,7 @@ TEST_F(SafeSave, AFullVolumeIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(SaveDesignFile(g, &spec));
   }
   ASSERT_EQ(DefaultHookInfoMessages().size(), 1u);
-  EXPECT_EQ(DefaultHookInfoMessages()[0],
-            "There is not enough space available on the volume to save the file.");
+  EXPECT_EQ(DefaultHookInfoMessages()[0], "There is not enough space available on the volume to save the file.");
   EXPECT_TRUE(Bytes("board.QBD") == oldBytes);
   EXPECT_EQ(TemporaryFiles(), 0);
   {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 // Byte layouts the design files depend on.
 static_assert(sizeof(DesignObject) == 66);
@@ -82,8 +82,8 @@ std::vector<SwapCase> SwapCases() {
   return {
       // number, group; flags kept; bounds; layers kept; serial; three names; class, datum
       {"SwapObjectHeader", SwapObjectHeader, 46,
-       Join({Words(0, 2), Words(6, 4), Longs(18, 2), Words(26, 1), Longs(28, 1), Words(32, 1),
-             Longs(34, 1), Words(38, 4)})},
+       Join({Words(0, 2), Words(6, 4), Longs(18, 2), Words(26, 1), Longs(28, 1), Words(32, 1), Longs(34, 1),
+             Words(38, 4)})},
       // parameters and pin index; flags kept; kind, layer, point, bounds; net, tie
       {"SwapBoardElement", SwapBoardElement, 36, Join({Words(0, 5), Words(12, 8), Longs(28, 2)})},
       {"SwapLegacyElement", SwapLegacyElement, 28, Join({Words(0, 5), Words(12, 8)})},
@@ -91,14 +91,12 @@ std::vector<SwapCase> SwapCases() {
       {"SwapNetRecord", SwapNetRecord, 50, Join({Words(28, 5), Longs(38, 1)})},
       // kind, via stack; link layers and via flags kept; own index; point and
       // count; temporary reference, object, element; thermal tabs and work kept
-      {"SwapTieRecord", SwapTieRecord, 48,
-       Join({Words(0, 2), Longs(16, 1), Words(20, 3), Longs(26, 3)})},
+      {"SwapTieRecord", SwapTieRecord, 48, Join({Words(0, 2), Longs(16, 1), Words(20, 3), Longs(26, 3)})},
       // reference; flags kept; start tie and its five words; end tie and its
       // five words; angles, bounds, corner count; temporary reference and own
       // index; corners handle and work values kept
       {"SwapLinkRecord", SwapLinkRecord, 66,
-       Join({Words(0, 1), Longs(4, 1), Words(8, 5), Longs(18, 1), Words(22, 5), Words(32, 7),
-             Longs(46, 2)})},
+       Join({Words(0, 1), Longs(4, 1), Words(8, 5), Longs(18, 1), Words(22, 5), Words(32, 7), Longs(46, 2)})},
       {"SwapLinkCorner", SwapLinkCorner, 10, Words(0, 4)},
       {"SwapTextRecord", SwapTextRecord, 32,
        Join({Words(0, 4), Longs(8, 2), Words(16, 1), Words(20, 4), Longs(28, 1)})},
@@ -116,8 +114,7 @@ std::vector<uint8_t> Pattern(int32_t size) {
 std::vector<uint8_t> Expected(const std::vector<uint8_t>& original, const SwapCase& c) {
   std::vector<uint8_t> e = original;
   for (const Field& f : c.fields)
-    for (int32_t i = 0; i < f.width; ++i)
-      e[size_t(f.offset + i)] = original[size_t(f.offset + f.width - 1 - i)];
+    for (int32_t i = 0; i < f.width; ++i) e[size_t(f.offset + i)] = original[size_t(f.offset + f.width - 1 - i)];
   return e;
 }
 
@@ -133,8 +130,7 @@ TEST(DesignRecordSwap, ConvertsExactlyTheNamedFields) {
     std::vector<uint8_t> bytes = original;
     c.swap(bytes.data(), c.size);
     std::vector<uint8_t> want = Expected(original, c);
-    for (int32_t i = 0; i < c.size + 8; ++i)
-      EXPECT_EQ(bytes[size_t(i)], want[size_t(i)]) << "byte " << i;
+    for (int32_t i = 0; i < c.size + 8; ++i) EXPECT_EQ(bytes[size_t(i)], want[size_t(i)]) << "byte " << i;
     c.swap(bytes.data(), c.size);
     EXPECT_EQ(bytes, original);
   }
@@ -192,8 +188,8 @@ class DesignRecordsTest : public ::testing::Test {
 
 DesignElement SampleElement(int16_t seed) {
   DesignElement e;
-  SetElement(&e, seed, int16_t(seed + 1), int16_t(seed + 2), int16_t(seed + 3), 7, 0x8001, 1, 3,
-             Point{100, 200}, Rect{90, 190, 110, 210});
+  SetElement(&e, seed, int16_t(seed + 1), int16_t(seed + 2), int16_t(seed + 3), 7, 0x8001, 1, 3, Point{100, 200},
+             Rect{90, 190, 110, 210});
   return e;
 }
 
@@ -285,9 +281,7 @@ TEST_F(DesignRecordsTest, AppendElementFailureIsLoggedAndLeavesTheObject) {
     static std::vector<std::pair<std::string, int>>* sink;
     sink = &logged;
     logged.clear();
-    gDatabaseHooks.shell.writeLogEntry = [](ConstStringPtr m, Boolean app) {
-      sink->push_back({PStrToString(m), app});
-    };
+    gDatabaseHooks.shell.writeLogEntry = [](ConstStringPtr m, Boolean app) { sink->push_back({PStrToString(m), app}); };
     Handle object = NewObjectHeader(&head, &tail);
     for (int i = 0; i < c.elementsBefore; ++i) {
       DesignElement e = SampleElement(int16_t(i));
@@ -296,8 +290,7 @@ TEST_F(DesignRecordsTest, AppendElementFailureIsLoggedAndLeavesTheObject) {
     auto* o = HandleAs<DesignObject>(object);
     std::string objectBefore(HandleData(object), 66);
     std::string blockBefore =
-        o->elements ? std::string(HandleData(o->elements), size_t(GetHandleSize(o->elements)))
-                    : std::string();
+        o->elements ? std::string(HandleData(o->elements), size_t(GetHandleSize(o->elements))) : std::string();
     DesignElement e = SampleElement(99);
     {
       testing_platform::FailingAllocation fail(0, true);
@@ -306,8 +299,7 @@ TEST_F(DesignRecordsTest, AppendElementFailureIsLoggedAndLeavesTheObject) {
     EXPECT_EQ(std::string(HandleData(object), 66), objectBefore);
     o = HandleAs<DesignObject>(object);
     if (o->elements) {
-      EXPECT_EQ(std::string(HandleData(o->elements), size_t(GetHandleSize(o->elements))),
-                blockBefore);
+      EXPECT_EQ(std::string(HandleData(o->elements), size_t(GetHandleSize(o->elements))), blockBefore);
     }
     EXPECT_FALSE(HIsLocked(object));
     ASSERT_EQ(logged.size(), 1u);

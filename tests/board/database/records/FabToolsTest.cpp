@@ -85,8 +85,7 @@ const std::vector<ToolCase> kCheckCases = {
     {21, "Rats Nest", {1, 2, 8, 9, 11, 12, 13, 20, 32}},
 };
 
-void CheckFamily(const std::vector<ToolCase>& cases, void (*setOf)(int16_t, LayerSet6*),
-                 NameProc nameOf) {
+void CheckFamily(const std::vector<ToolCase>& cases, void (*setOf)(int16_t, LayerSet6*), NameProc nameOf) {
   for (int16_t tool = 0; tool <= 33; ++tool) {
     SCOPED_TRACE(tool);
     const ToolCase* c = nullptr;
@@ -103,13 +102,9 @@ void CheckFamily(const std::vector<ToolCase>& cases, void (*setOf)(int16_t, Laye
   }
 }
 
-TEST(FabToolsTest, FabricationToolDefaults) {
-  CheckFamily(kFabCases, DefaultFabToolSet, FabToolDefaultName);
-}
+TEST(FabToolsTest, FabricationToolDefaults) { CheckFamily(kFabCases, DefaultFabToolSet, FabToolDefaultName); }
 
-TEST(FabToolsTest, CheckToolDefaults) {
-  CheckFamily(kCheckCases, DefaultCheckToolSet, CheckToolDefaultName);
-}
+TEST(FabToolsTest, CheckToolDefaults) { CheckFamily(kCheckCases, DefaultCheckToolSet, CheckToolDefaultName); }
 
 TEST(FabToolsTest, DataLayerDefaultNames) {
   const char* const names[34] = {"",
@@ -202,12 +197,11 @@ TEST(FabToolsTest, DefaultLayerTypes) {
 
 TEST(FabToolsTest, ElementAttributeLabels) {
   const char* const labels[40] = {
-      "Pad OD",    "Pad ID",     "Pad Length", "...",       "...",        "Pad OD",   "...",
-      "...",       "...",        "...",        "LineWidth", "Delta.h",    "Delta.v",  "Angle",
-      "...",       "LineWidth",  "Delta.h",    "Delta.v",   "S-Angle",    "Angle",    "Pad OD",
-      "Pad ID",    "Pad Length", "RingWidth",  "...",       "Pad OD",     "Pad ID",   "Padlegth",
-      "Ringwidth", "...",        "Pad Width",  "...",       "Pad Length", "SMT Type", "...",
-      "...",       "...",        "...",        "...",       "..."};
+      "Pad OD",     "Pad ID",   "Pad Length", "...",      "...",       "Pad OD", "...",        "...",
+      "...",        "...",      "LineWidth",  "Delta.h",  "Delta.v",   "Angle",  "...",        "LineWidth",
+      "Delta.h",    "Delta.v",  "S-Angle",    "Angle",    "Pad OD",    "Pad ID", "Pad Length", "RingWidth",
+      "...",        "Pad OD",   "Pad ID",     "Padlegth", "Ringwidth", "...",    "Pad Width",  "...",
+      "Pad Length", "SMT Type", "...",        "...",      "...",       "...",    "...",        "..."};
   for (int16_t i = 1; i <= 40; ++i) EXPECT_EQ(Text(ElementAttributeLabel, i), labels[i - 1]) << i;
   EXPECT_EQ(Text(ElementAttributeLabel, 0), "");
   EXPECT_EQ(Text(ElementAttributeLabel, 41), "");

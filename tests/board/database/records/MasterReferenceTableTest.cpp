@@ -59,8 +59,7 @@ class MasterReferenceTableTest : public ::testing::Test {
   }
   // Reads the bytes back; the table (0 on failure) and the code. With
   // failAfter, an allocation of the read itself fails (FailingAllocation).
-  OSErr Read(const std::string& bytes, ElementArray* table, bool swapped = false,
-             int32_t failAfter = -1) {
+  OSErr Read(const std::string& bytes, ElementArray* table, bool swapped = false, int32_t failAfter = -1) {
     Handle block = NewHandle(int32_t(bytes.size()));
     std::memcpy(HandleData(block), bytes.data(), bytes.size());
     StreamRef s = nullptr;
@@ -227,8 +226,7 @@ TEST_F(MasterReferenceTableTest, WithoutMemoryForThePairsTheReadFailsInsteadOfDr
 std::vector<uint32_t> PairsOf(ElementArray table, int32_t index) {
   auto* record = static_cast<MasterReference*>(ElementPointer(table, index));
   std::vector<uint32_t> values(record->length / 4);
-  std::memcpy(values.data(), HandleData(MasterReferencePairData(table)) + record->offset,
-              record->length);
+  std::memcpy(values.data(), HandleData(MasterReferencePairData(table)) + record->offset, record->length);
   return values;
 }
 
@@ -258,7 +256,7 @@ TEST(MasterReferenceAppender, RecordsFollowWhatTheTableHeldAndTheDataEndsExact) 
   EXPECT_EQ(PairsOf(table, indices[999]), (std::vector<uint32_t>{999, 1000, 1001, 1002}));
   auto* last = static_cast<MasterReference*>(ElementPointer(table, indices[999]));
   EXPECT_EQ(last->offset, uint32_t(8 + 1500 * 8 - 16));
-  add.Finish();  // a second finish changes nothing
+  add.Finish();                       // a second finish changes nothing
   EXPECT_EQ(add.Add(nullptr, 0), 0);  // nor is anything added after it
   DisposeMasterReferenceTable(table);
 }

@@ -8,8 +8,8 @@
 #include "board/editing/clicks/ClickDialogs.h"
 #include "board/editing/dialogs/TextDialogs.h"
 #include "board/editing/scrap/Scrap.h"
-#include "board/editing/window/DesignWindow.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
@@ -49,10 +49,7 @@ class ClickDialogsTest : public selection_test::SelectionWindowTest {
 };
 
 TEST_F(ClickDialogsTest, ADoubleClickOnATraceRenamesItsNetInTheNetNameEditor) {
-  presenter_.ExpectDialog(kNetNameEditorDialogId)
-      .ExpectText(kNetNameField, "N1")
-      .Paste(kNetNameField, "CLOCK")
-      .Hit(1);
+  presenter_.ExpectDialog(kNetNameEditorDialogId).ExpectText(kNetNameField, "N1").Paste(kNetNameField, "CLOCK").Hit(1);
   DoubleClick(Pt(1300, 1500));  // N1's middle segment
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(PStrToString(GetNet(design_->netStore, board_.n1)->name), "CLOCK");
@@ -79,10 +76,7 @@ TEST_F(ClickDialogsTest, ADoubleClickOnTheCurrentTextEditsItInTheLabelTextDialog
   ASSERT_NE(text, nullptr);
   EditState(design_)->currentText = text;
   const std::string before = String(text);
-  presenter_.ExpectDialog(kLabelTextDialogId)
-      .ExpectText(kLabelText, before)
-      .Paste(kLabelText, "REV B")
-      .Hit(1);
+  presenter_.ExpectDialog(kLabelTextDialogId).ExpectText(kLabelText, before).Paste(kLabelText, "REV B").Hit(1);
   DoubleClick(Pt(2500, 2500));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(String(text), "REV B");

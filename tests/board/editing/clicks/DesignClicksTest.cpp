@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,16 +15,16 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/clicks/DesignClicks.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/scrap/Scrap.h"
+#include "board/editing/state/EditingState.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/traces/TraceDragging.h"
 #include "board/editing/window/DesignWindow.h"
-#include "board/editing/state/EditingState.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/board/support/SelectionTestSupport.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -167,9 +167,8 @@ TEST_F(DesignClicksTest, ATraceThatReachesAnotherTraceJoinsItsNetAndGoesOnFromTh
   Click(Pt(1600, 1500));
   Key(kEscapeKey);
   // The last segment is a link of its own from a tie on N1's old trace.
-  NetRecord* net = GetNet(design_->netStore, NetState(design_)->currentNet > 0
-                                                 ? NetState(design_)->currentNet
-                                                 : ObjectElement(board_.u1, 1)->net);
+  NetRecord* net = GetNet(design_->netStore, NetState(design_)->currentNet > 0 ? NetState(design_)->currentNet
+                                                                               : ObjectElement(board_.u1, 1)->net);
   ASSERT_NE(net, nullptr);
   bool found = false;
   int32_t index = 0;
@@ -260,8 +259,7 @@ TEST_F(DesignClicksTest, TheNetNameEditorAsksAgainForANameInUse) {
   DoubleClick(Pt(1300, 1500));
   EXPECT_EQ(asked, 2);
   const auto& alerts = DefaultHookAlerts();
-  EXPECT_NE(std::find(alerts.begin(), alerts.end(), "The Net -> N2 <- already exists!"),
-            alerts.end());
+  EXPECT_NE(std::find(alerts.begin(), alerts.end(), "The Net -> N2 <- already exists!"), alerts.end());
   EXPECT_EQ(PStrToString(GetNet(design_->netStore, board_.n1)->name), "DATA");
 }
 
@@ -322,12 +320,10 @@ TEST_F(DesignClicksTest, ASegmentDragMovesOnlyAtTheReleaseAndEscapeOrAReleaseOut
   UserKeyState(kVKEscape, true);
   Drag(Pt(1300, 1500), Pt(1400, 1600));
   UserKeyState(kVKEscape, false);
-  EXPECT_EQ(connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, board_.n1))),
-            before);
+  EXPECT_EQ(connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, board_.n1))), before);
   // Released outside the window: the same.
   Drag(Pt(1300, 1500), Pt(-3000, 1600));
-  EXPECT_EQ(connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, board_.n1))),
-            before);
+  EXPECT_EQ(connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, board_.n1))), before);
   // Released inside: the horizontal segment moves down only.
   Drag(Pt(1300, 1500), Pt(1400, 1600));
   EXPECT_EQ(connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, board_.n1))),
@@ -339,8 +335,7 @@ TEST_F(DesignClicksTest, CtrlShiftOnADiagonalSegmentAddsNoJog) {
   // N2's first corner chamfered, then Ctrl+Shift on the chamfer.
   Drag(Pt(1000, 800), Pt(1050, 850));
   NetRecord* n2 = GetNet(design_->netStore, board_.n2);
-  ASSERT_EQ(connectivity_check::LinkPath(GetNetLink(1, n2)),
-            "1000,1000 1000,900 1100,800 3000,800 3000,1000");
+  ASSERT_EQ(connectivity_check::LinkPath(GetNetLink(1, n2)), "1000,1000 1000,900 1100,800 3000,800 3000,1000");
   Click(Pt(1050, 850), kEventShift | kEventControl);
   EXPECT_EQ(connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, board_.n2))),
             "1000,1000 1000,900 1100,800 3000,800 3000,1000");

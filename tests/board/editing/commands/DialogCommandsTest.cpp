@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "board/editing/commands/DialogCommands.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PatternDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "board/shell/settings/Preferences.h"
 #include "kit/ElementArray.h"
@@ -21,8 +23,6 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/MenuCommandFixture.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -70,7 +70,10 @@ TEST_F(DialogCommands, ColorSetupAndPatternSettingChangeTheDesignsTableAndMarkTh
 
 TEST_F(DialogCommands, LayerAttributesFromTheArtMenu) {
   design_->layerAttributes[8] = 0;
-  presenter_.ExpectDialog(kLayerAttributesDialogId).PickRow(kAttributeLayerList, 8).PickRow(kAttributeTypeList, 25).Hit(1);
+  presenter_.ExpectDialog(kLayerAttributesDialogId)
+      .PickRow(kAttributeLayerList, 8)
+      .PickRow(kAttributeTypeList, 25)
+      .Hit(1);
   EXPECT_EQ(Command(2607), 1);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(design_->layerAttributes[8], 26);
@@ -120,7 +123,11 @@ TEST_F(DialogCommands, GraphicOnTheCurrentTraceSetsTheSegmentTraceOrNetWidth) {
   EXPECT_EQ(corners[0].track.width, firstWidth);
   EXPECT_EQ(Link(1, 1)->end.width, 12);
 
-  presenter_.ExpectDialog(kNetDataDialogId).Paste(kNetDataWidth, "25").Hit(kNetDataSegment + 2).Paste(kNetDataName, "clk").Hit(1);
+  presenter_.ExpectDialog(kNetDataDialogId)
+      .Paste(kNetDataWidth, "25")
+      .Hit(kNetDataSegment + 2)
+      .Paste(kNetDataName, "clk")
+      .Hit(1);
   EXPECT_EQ(Command(2341), 1);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(Link(1, k)->end.width, 25) << k;
@@ -154,10 +161,7 @@ TEST_F(DialogCommands, ADoubleClickedDeviceTakesItsReferenceAndLabelVisibility) 
 
 TEST_F(DialogCommands, VerifyPatternsAndMoveToLayerFromTheirMenus) {
   gValidateRequested = 0;
-  presenter_.ExpectDialog(kMaintenanceUtilitiesDialogId)
-      .Toggle(kMaintenanceAll)
-      .Toggle(kMaintenanceAll + 5)
-      .Hit(1);
+  presenter_.ExpectDialog(kMaintenanceUtilitiesDialogId).Toggle(kMaintenanceAll).Toggle(kMaintenanceAll + 5).Hit(1);
   EXPECT_EQ(Command(3704), 1);
   EXPECT_EQ(gValidateRequested, 1);
   gValidateRequested = 0;
@@ -171,7 +175,8 @@ TEST_F(DialogCommands, VerifyPatternsAndMoveToLayerFromTheirMenus) {
   EXPECT_EQ(gDesignDefaults->gridArray.pga, 0);
 
   static int16_t moved[3];
-  gBoardEditingHooks.moveElementsToLayer = [](int16_t kind, int16_t destination, int16_t source, const MoveLayerChoices& c) {
+  gBoardEditingHooks.moveElementsToLayer = [](int16_t kind, int16_t destination, int16_t source,
+                                              const MoveLayerChoices& c) {
     moved[0] = kind == kDesignWindowKind ? destination : -1;
     moved[1] = source;
     moved[2] = c.nets;
@@ -190,8 +195,7 @@ TEST_F(DialogCommands, VerifyPatternsAndMoveToLayerFromTheirMenus) {
 // (the footprint editor's own), whichever was put in place first.
 TEST_F(DialogCommands, VerifyWithTheFootprintEditorInFrontGoesToTheHandlerBehind) {
   Rect bounds = Box(60, 80, 500, 400);
-  WindowRef editor =
-      NewDocumentWindow(&bounds, "Editor", true, kFootprintWindowKind, 55, nullptr, nullptr);
+  WindowRef editor = NewDocumentWindow(&bounds, "Editor", true, kFootprintWindowKind, 55, nullptr, nullptr);
   ASSERT_NE(editor, nullptr);
   SelectWindow(editor);
   static std::vector<uint16_t> behind;

@@ -11,6 +11,7 @@
 
 #include "board/editing/commands/FootprintValueMenus.h"
 #include "board/editing/commands/LinkWidths.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
@@ -22,7 +23,6 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/MenuCommandFixture.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -107,14 +107,14 @@ TEST_F(FootprintValueMenus, FixedItemsSetTheirParameter) {
     int16_t value;
   };
   const Case cases[] = {
-      {2803, &gPadSize, 30},          {2824, &gPadSize, 500},        {3002, &gIcPinsPerSide, 3},
-      {3013, &gIcPinsPerSide, 20},    {3018, &gIcRowSpacing, 600},   {3023, &gIcPadWidth, 62},
-      {3030, &gIcPadSpace, 100},      {3104, &gConnectorPins, 37},   {3208, &gToLeadCount, 12},
-      {3215, &gToRadius, 300},        {3303, &gHoleSize, 28},        {3321, &gHoleSize, 500},
+      {2803, &gPadSize, 30},          {2824, &gPadSize, 500},         {3002, &gIcPinsPerSide, 3},
+      {3013, &gIcPinsPerSide, 20},    {3018, &gIcRowSpacing, 600},    {3023, &gIcPadWidth, 62},
+      {3030, &gIcPadSpace, 100},      {3104, &gConnectorPins, 37},    {3208, &gToLeadCount, 12},
+      {3215, &gToRadius, 300},        {3303, &gHoleSize, 28},         {3321, &gHoleSize, 500},
       {3403, &gChipCarrierStyle, 1},  {3419, &gChipCarrierStyle, 17}, {3420, &gChipCarrierStyle, 21},
-      {3423, &gChipCarrierStyle, 24}, {3803, &gEuroStyle, 3},        {5020, &gPadPairSpace, 3000},
-      {5113, &gSoicPinsPerSide, 20},  {5117, &gSoicRowSpacing, 225}, {5124, &gSoicPadWidth, 25},
-      {5129, &gSoicPadSpace, 40},     {5314, &gSmtPadWidth, 150},    {5416, &gSmtPadLength, 630},
+      {3423, &gChipCarrierStyle, 24}, {3803, &gEuroStyle, 3},         {5020, &gPadPairSpace, 3000},
+      {5113, &gSoicPinsPerSide, 20},  {5117, &gSoicRowSpacing, 225},  {5124, &gSoicPadWidth, 25},
+      {5129, &gSoicPadSpace, 40},     {5314, &gSmtPadWidth, 150},     {5416, &gSmtPadLength, 630},
       {5503, &gSmtPadSpace, 60},      {5605, &gObstacleKind, 4},
   };
   for (const Case& c : cases) {
@@ -196,8 +196,7 @@ TEST_F(FootprintValueMenus, LineWidthGoesToTheTraceOrTheLineElement) {
   UserKeyState(kVKControl, false);
   EXPECT_EQ(link->start.width, 8);
   EXPECT_EQ(link->end.width, 8);
-  for (int16_t i = 0; i < link->cornerCount; ++i)
-    EXPECT_EQ(HandleAs<TrackCorner>(link->corners)[i].track.width, 8);
+  for (int16_t i = 0; i < link->cornerCount; ++i) EXPECT_EQ(HandleAs<TrackCorner>(link->corners)[i].track.width, 8);
   EXPECT_EQ(int32_t{design_->toolLineWidth}, 8);
 
   NetState(design_)->currentCorner = 2;
@@ -265,10 +264,8 @@ TEST_F(FootprintValueMenus, PadsMenuAdjust) {
   ExpectRows({
       {[] { gPadSize = 60; }, 2807, nullptr, true, true},
       {nullptr, 2806, nullptr, true, false},
-      {[&] { design_->windowSettings.customPadWidth[0] = 60; }, 2801, ".060  Custom Pad Width",
-       true, true},
-      {[&] { design_->windowSettings.customPadWidth[1] = 1250; }, 2802,
-       "1.250  Custom Pad Width", true, false},
+      {[&] { design_->windowSettings.customPadWidth[0] = 60; }, 2801, ".060  Custom Pad Width", true, true},
+      {[&] { design_->windowSettings.customPadWidth[1] = 1250; }, 2802, "1.250  Custom Pad Width", true, false},
       {[] { UserKeyState(kVKControl, true); }, 2802, "Set Custom Pad Width", true, false},
       {[&] {
          UserKeyState(kVKControl, false);
@@ -282,8 +279,7 @@ TEST_F(FootprintValueMenus, PadsMenuAdjust) {
 TEST_F(FootprintValueMenus, LineMenuAdjust) {
   ExpectRows({
       {[&] { design_->toolLineWidth = 15; }, 2905, nullptr, true, true},
-      {[&] { design_->windowSettings.customLineWidth[0] = 12; }, 2901, ".012  Custom Line", true,
-       false},
+      {[&] { design_->windowSettings.customLineWidth[0] = 12; }, 2901, ".012  Custom Line", true, false},
       {[&] { design_->toolLineWidth = 12; }, 2901, ".012  Custom Line", true, true},
       // A picked line element shows its own width.
       {[&] {
@@ -313,11 +309,9 @@ TEST_F(FootprintValueMenus, ICsMenuAdjust) {
        3001, "14  Custom IC Pins", true, true},
       {nullptr, 3005, nullptr, true, true},
       {nullptr, 3004, nullptr, true, false},
-      {[&] { design_->windowSettings.icRowSpacing = 350; }, 3015, ".350  Custom In-Line Space",
-       true, false},
+      {[&] { design_->windowSettings.icRowSpacing = 350; }, 3015, ".350  Custom In-Line Space", true, false},
       {[&] { gIcRowSpacing = 350; }, 3015, ".350  Custom In-Line Space", true, true},
-      {[&] { design_->windowSettings.icPadSpace = 60; }, 3026, ".060  Custom IC Pad Space", true,
-       false},
+      {[&] { design_->windowSettings.icPadSpace = 60; }, 3026, ".060  Custom IC Pad Space", true, false},
       {[] { gIcPadWidth = 62; }, 3023, nullptr, true, true},
       {[] { UserKeyState(kVKControl, true); }, 3021, "Set Custom IC Pad Width", true, false},
   });
@@ -347,29 +341,24 @@ TEST_F(FootprintValueMenus, HolesMenuAdjust) {
   ExpectRows({
       {[] { gHoleSize = 40; }, 3306, nullptr, true, true},
       {nullptr, 3305, nullptr, true, false},
-      {[&] { design_->windowSettings.customHoleSize[0] = 40; }, 3301, ".040  Custom Hole Dia.",
-       true, true},
-      {[&] { design_->windowSettings.customHoleSize[1] = 0; }, 3302, ".000  Custom Hole Dia.", true,
-       false},
+      {[&] { design_->windowSettings.customHoleSize[0] = 40; }, 3301, ".040  Custom Hole Dia.", true, true},
+      {[&] { design_->windowSettings.customHoleSize[1] = 0; }, 3302, ".000  Custom Hole Dia.", true, false},
   });
 }
 
 TEST_F(FootprintValueMenus, PartSpacingMenuAdjust) {
   ExpectRows({
-      {[&] { design_->windowSettings.customSpacing[0] = 1250; }, 5001, "1.250  Custom Spacing",
-       true, false},
+      {[&] { design_->windowSettings.customSpacing[0] = 1250; }, 5001, "1.250  Custom Spacing", true, false},
       {[] { gPadPairSpace = 1250; }, 5001, "1.250  Custom Spacing", true, true},
       {nullptr, 5015, nullptr, true, true},
-      {[&] { design_->windowSettings.customSpacing[1] = 5; }, 5002, ".005  Custom Spacing", true,
-       false},
+      {[&] { design_->windowSettings.customSpacing[1] = 5; }, 5002, ".005  Custom Spacing", true, false},
   });
 }
 
 TEST_F(FootprintValueMenus, SurfacePadWidthMenuAdjust) {
   ExpectRows({
       {[] { gSmtPadWidth = 48; }, 5304, nullptr, true, true},
-      {[&] { design_->windowSettings.customSmtPadWidth[0] = 48; }, 5301, ".048  Custom Pad Width",
-       true, true},
+      {[&] { design_->windowSettings.customSmtPadWidth[0] = 48; }, 5301, ".048  Custom Pad Width", true, true},
       {nullptr, 5305, nullptr, true, false},
   });
 }
@@ -461,8 +450,8 @@ TEST_F(FootprintValueMenus, ObstacleMenuAdjust) {
          BitSet(HandleAs<DesignObject>(EditState(design_)->currentObject)->flags, 7);
        },
        5605, nullptr, true, true},
-      {[&] { BitClr(HandleAs<DesignObject>(EditState(design_)->currentObject)->flags, 7); }, 5605,
-       nullptr, false, true},
+      {[&] { BitClr(HandleAs<DesignObject>(EditState(design_)->currentObject)->flags, 7); }, 5605, nullptr, false,
+       true},
   });
 }
 

@@ -9,8 +9,9 @@
 #include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/commands/ViewCommands.h"
-#include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/dialogs/ElementParametersDialog.h"
+#include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
@@ -22,7 +23,6 @@
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/MenuCommandFixture.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -67,11 +67,11 @@ TEST_F(ViewCommands, GridItemsSetThePlaceAndTraceGrids) {
     int32_t place, trace;  // after
     uint8_t follows;       // after
   } cases[] = {
-      {2524, 0, 50, 10, 0},   // place .050
-      {2528, 1, 156, 156, 1}, // place .156, the trace grid follows
-      {2533, 1, 20, 25, 0},   // trace .025 no longer follows
-      {2541, 0, 20, 20, 1},   // Use Place Grid: the trace grid takes the place grid
-      {2541, 1, 20, 10, 0},   // and off again: the trace grid stays
+      {2524, 0, 50, 10, 0},    // place .050
+      {2528, 1, 156, 156, 1},  // place .156, the trace grid follows
+      {2533, 1, 20, 25, 0},    // trace .025 no longer follows
+      {2541, 0, 20, 20, 1},    // Use Place Grid: the trace grid takes the place grid
+      {2541, 1, 20, 10, 0},    // and off again: the trace grid stays
   };
   for (const Case& c : cases) {
     design_->placeGridStep = 20;

@@ -153,9 +153,7 @@ TEST_F(PickUp, TheNearestPinOfEachNetFollowsTheShadow) {
   Handle record = PickState(design_)->pickConnections;
   ASSERT_NE(record, 0u);
   ASSERT_EQ(HandleAs<DeviceConnections>(record)->pinCount, 2);
-  auto entry = [&](int i) {
-    return HandleAs<PinConnection>(HandleAs<DeviceConnections>(record)->entries)[i];
-  };
+  auto entry = [&](int i) { return HandleAs<PinConnection>(HandleAs<DeviceConnections>(record)->entries)[i]; };
   EXPECT_EQ(P(entry(0).nearest), "3000,1000");  // U3.1 by N2
   EXPECT_EQ(P(entry(1).nearest), "1000,2000");  // U2.1 by N1
   EXPECT_EQ(entry(0).linkCount, 1);

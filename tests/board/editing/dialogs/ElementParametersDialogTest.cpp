@@ -33,9 +33,7 @@ class ElementParameters : public EditingTest {
     for (const DesignElement& e : elements) HandleAs<DesignElement>(list)[i++] = e;
     return object_;
   }
-  DesignElement& At(int index) {
-    return HandleAs<DesignElement>(HandleAs<DesignObject>(object_)->elements)[index - 1];
-  }
+  DesignElement& At(int index) { return HandleAs<DesignElement>(HandleAs<DesignObject>(object_)->elements)[index - 1]; }
   std::vector<std::string> Alerts() const {
     std::vector<std::string> texts;
     for (const auto& m : presenter_.Messages()) texts.push_back(m.request.text);
@@ -45,9 +43,9 @@ class ElementParameters : public EditingTest {
 };
 
 TEST_F(ElementParameters, PadChecksAtOkAndANewPadGetsTheFirstFreePinNumber) {
-  Handle object = MakeObject({Element(1, Pt(100, 100), 60, 20, 60, 0, 1, 2),
-                              Element(1, Pt(100, 300), 60, 20, 60, 0, 2, 2),
-                              Element(1, Pt(500, 500), 60, 20, 60, 0, 0, 2)});
+  Handle object =
+      MakeObject({Element(1, Pt(100, 100), 60, 20, 60, 0, 1, 2), Element(1, Pt(100, 300), 60, 20, 60, 0, 2, 2),
+                  Element(1, Pt(500, 500), 60, 20, 60, 0, 0, 2)});
   presenter_.ExpectDialog(kElementParametersDialogId)
       .ExpectText(kElementFirstLabel, "Pad OD")
       .ExpectText(kElementFirstParam, "60")
@@ -66,9 +64,9 @@ TEST_F(ElementParameters, PadChecksAtOkAndANewPadGetsTheFirstFreePinNumber) {
       .Hit(1);
   EXPECT_TRUE(EditElementParameters(0, object, 3));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  EXPECT_EQ(Alerts(), (std::vector<std::string>{
-                          "Padlength and PadOd are not equal!! Possibly use a different pad style.",
-                          "PadID exceeds PadOD or Padlength!!"}));
+  EXPECT_EQ(Alerts(),
+            (std::vector<std::string>{"Padlength and PadOd are not equal!! Possibly use a different pad style.",
+                                      "PadID exceeds PadOD or Padlength!!"}));
   EXPECT_EQ(At(3).param[1], 30);
   EXPECT_EQ(At(3).layer, 7);
   EXPECT_EQ(At(3).pinIndex, 3);
@@ -113,11 +111,11 @@ TEST_F(ElementParameters, AnOvalPadOfEqualSidesAndALineWithoutLengthAreRefused) 
       .Hit(1);
   EXPECT_TRUE(EditElementParameters(0, object, 2));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  EXPECT_EQ(Alerts(), (std::vector<std::string>{"Padlength and PadOd are equal!! Use a different pad style.",
-                                                "Padlength and PadOd must be greater than zero.",
-                                                "PadID must not be negative.",
-                                                "Horizontal or Vertical dimension must not equal zero!",
-                                                "Linewidth must be greater than zero!"}));
+  EXPECT_EQ(Alerts(),
+            (std::vector<std::string>{"Padlength and PadOd are equal!! Use a different pad style.",
+                                      "Padlength and PadOd must be greater than zero.", "PadID must not be negative.",
+                                      "Horizontal or Vertical dimension must not equal zero!",
+                                      "Linewidth must be greater than zero!"}));
   EXPECT_EQ(At(2).param[0], 12);
   EXPECT_EQ(At(2).param[1], 0);
   EXPECT_EQ(At(2).param[2], -150);

@@ -12,15 +12,15 @@
 #include <functional>
 
 #include "board/editing/dialogs/ElementParametersDialog.h"
+#include "board/editing/dialogs/TextDialogs.h"
 #include "board/editing/dialogs/ToolingDialogs.h"
 #include "board/editing/dialogs/ViaStackDialogs.h"
-#include "board/editing/dialogs/TextDialogs.h"
 #include "board/shell/dialogs/FabToolDialogs.h"
 #include "board/shell/dialogs/LayerDialogs.h"
+#include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PatternDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
-#include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
 #include "platform/qt/QtPresenter.h"
@@ -53,8 +53,7 @@ void WhenDialogShows(const char* shotName, int key, int triesLeft = 1000) {
     }
     QImage image = dialog->grab().toImage();
     EXPECT_FALSE(image.isNull());
-    if (const char* folder = std::getenv("QUORL_SCREENSHOTS"))
-      image.save(QString::fromUtf8(folder) + "/" + shotName);
+    if (const char* folder = std::getenv("QUORL_SCREENSHOTS")) image.save(QString::fromUtf8(folder) + "/" + shotName);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(dialog, &press);
   });
@@ -114,8 +113,7 @@ TEST_F(QtBoardDialogs, TheOtherNewDialogsFitTheirContent) {
   unsigned char number[256] = {2, 'A', '1'}, label[256] = {0};
   uint8_t showNumber = 1, showLabel = 1;
   WhenDialogShows("dialog-129-pin-attributes.png", Qt::Key_Escape);
-  EXPECT_EQ(EditPinNameDialog(kPinAttributesDialogId, kFootprintWindowKind, number, label,
-                              &showNumber, &showLabel, 0),
+  EXPECT_EQ(EditPinNameDialog(kPinAttributesDialogId, kFootprintWindowKind, number, label, &showNumber, &showLabel, 0),
             0);
   WhenDialogShows("dialog-1040-about.png", Qt::Key_Escape);  // any key closes it
   EXPECT_EQ(ShowAboutBox(), 1);
@@ -126,11 +124,9 @@ TEST_F(QtBoardDialogs, LayerColourDialogShowsTheDesignsLayersAndEscapeEndsIt) {
   ASSERT_NE(design, nullptr);
   design->layerDisplayTable.displayMode = kDisplayColour;
   WhenDialogShows("dialog-502-layer-colors.png", Qt::Key_Escape);
-  EXPECT_FALSE(LayerColorDialog(kDesignWindowKind, &design->layerDisplayTable,
-                                &design->layerDisplayTable));
+  EXPECT_FALSE(LayerColorDialog(kDesignWindowKind, &design->layerDisplayTable, &design->layerDisplayTable));
   WhenDialogShows("dialog-501-patterns.png", Qt::Key_Escape);
-  EXPECT_FALSE(PatternSettingsDialog(kDesignWindowKind, &design->layerDisplayTable,
-                                     &design->layerDisplayTable));
+  EXPECT_FALSE(PatternSettingsDialog(kDesignWindowKind, &design->layerDisplayTable, &design->layerDisplayTable));
   WhenDialogShows("dialog-499-layer-attributes.png", Qt::Key_Escape);
   EXPECT_FALSE(LayerAttributesDialog(kDesignWindowKind));
 }

@@ -137,9 +137,8 @@ TEST_F(TextDialogs, NextPinDefaultsComeFromTheTypedNumber) {
         .Hit(kPinNextDefaults)
         .ExpectText(kPinNumber, c.number)
         .Hit(2);
-    EXPECT_EQ(EditPinNameDialog(kPinAttributesDialogId, kFootprintWindowKind, number, label,
-                                &showNumber, &showLabel, 0),
-              0);
+    EXPECT_EQ(
+        EditPinNameDialog(kPinAttributesDialogId, kFootprintWindowKind, number, label, &showNumber, &showLabel, 0), 0);
     EXPECT_EQ(PStrToString(gPadNumberPrefix), c.prefix) << c.number;
     EXPECT_EQ(gPadNumberCounter, c.next) << c.number;
   }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "board/editing/dialogs/ToolingDialogs.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "tests/board/support/EditingTestSupport.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -118,8 +118,7 @@ TEST_F(ToolingDialogs, RefusedLayersAndRadiiMakeNothing) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   std::vector<std::string> shown;
   for (const auto& m : presenter_.Messages()) shown.push_back(m.request.text);
-  EXPECT_EQ(shown, (std::vector<std::string>{kSameLayersMessage, kPlaneRadiusMessage,
-                                             kNegativeRadiusMessage}));
+  EXPECT_EQ(shown, (std::vector<std::string>{kSameLayersMessage, kPlaneRadiusMessage, kNegativeRadiusMessage}));
   EXPECT_EQ(gMade, (std::vector<std::tuple<int, int, int, int>>{{2, 5, 7, -10}}));
   EXPECT_EQ(radius, 10) << "nothing is kept without Done";
   EXPECT_EQ(design_->padGap, 10);
@@ -152,7 +151,9 @@ class PadModify : public ToolingDialogs {
     second_ = AddObject(design_, {Element(1, Pt(500, 100), 60, 30, 60), Element(2, Pt(500, 300), 40, 20, 70)});
     record_ = PadModifyRecord{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 10, 10};
   }
-  DesignElement& E(Handle object, int i) { return HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements)[i]; }
+  DesignElement& E(Handle object, int i) {
+    return HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements)[i];
+  }
   Handle first_ = 0, second_ = 0;
   PadModifyRecord record_{};
 };

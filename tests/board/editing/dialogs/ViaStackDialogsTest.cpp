@@ -4,8 +4,8 @@
 
 #include "board/editing/dialogs/ViaStackDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
-#include "tests/board/support/EditingTestSupport.h"
 #include "board/shell/hooks/BoardShellHooks.h"
+#include "tests/board/support/EditingTestSupport.h"
 
 namespace {
 
@@ -111,14 +111,11 @@ TEST_F(ViaStackDialogs, SixteenStacksDisableNewStackAndEmptyStacksAreReported) {
   for (int layer = 1; layer <= 32; ++layer) Pad(15, layer).kind = kNoElementKind;
   const Rect kept{-7, -7, 7, 7};
   design_->viaStackRects[15] = kept;
-  presenter_.ExpectDialog(kViaStackEditorDialogId)
-      .ExpectEnabled(kViaNewStack, false)
-      .Hit(1);
+  presenter_.ExpectDialog(kViaStackEditorDialogId).ExpectEnabled(kViaNewStack, false).Hit(1);
   ViaStackEditorDialog();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text,
-            "Via Stack Index # 16 specfication errors. Please fix it.");
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "Via Stack Index # 16 specfication errors. Please fix it.");
   EXPECT_EQ(std::memcmp(&design_->viaStackRects[15], &kept, sizeof kept), 0);
 }
 

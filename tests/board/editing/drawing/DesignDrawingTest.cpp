@@ -1,9 +1,9 @@
 // The design area: what an update draws and in which order, the grid, Escape,
 // drawing suspended, the selection frame, clearing the edit state and the
 // text-entry field.
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/EditingTestSupport.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 #include "tests/board/support/ScriptedTextEntry.h"
 
 namespace {
@@ -96,8 +96,7 @@ TEST_F(DesignDrawing, TheCurrentLayerEndsOnTopInBothOrders) {
     DesignRecord* d = NewDesignWindow(100);
     Colour(d);
     // Two pads on one point, layer 3 after layer 2 in the object.
-    AddObject(
-        d, {Element(4, Pt(60, 60), 40, 0, 0, 0, 1, 2), Element(4, Pt(60, 60), 40, 0, 0, 0, 2, 3)});
+    AddObject(d, {Element(4, Pt(60, 60), 40, 0, 0, 0, 1, 2), Element(4, Pt(60, 60), 40, 0, 0, 0, 2, 3)});
     for (int16_t current : {2, 3}) {
       DrawFields(d)->currentLayer = current;
       RedrawAll(d);
@@ -159,8 +158,7 @@ TEST_F(DesignDrawing, EscapeStopsALongRedrawAndTheNextUpdateDrawsAll) {
   gDesignDefaults->displayByLayers = 0;
   DesignRecord* d = NewDesignWindow(100);
   Colour(d);
-  for (int i = 0; i < 30; ++i)
-    AddObject(d, {Element(4, Pt(20, int16_t(20 + 20 * i)), 10, 0, 0, 0, 1, 2)});
+  for (int i = 0; i < 30; ++i) AddObject(d, {Element(4, Pt(20, int16_t(20 + 20 * i)), 10, 0, 0, 0, 1, 2)});
   testing_platform::FixedTicks ticks(1000);
   UserKeyState(kVKEscape, true);
   RedrawAll(d);

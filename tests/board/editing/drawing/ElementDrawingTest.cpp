@@ -1,7 +1,7 @@
 // Element drawing by kind: the shapes that matter, at 1:1 and at a reduced
 // scale (gZoomScale 20: every size halved), in pixels of an offscreen port.
-#include "tests/board/support/EditingTestSupport.h"
 #include "platform/ui/Printing.h"
+#include "tests/board/support/EditingTestSupport.h"
 
 namespace {
 
@@ -10,8 +10,8 @@ using namespace editing_test;
 class ElementDrawing : public EditingTest {
  protected:
   // Draws in black (no display table); scaled applies gZoomScale.
-  void Draw(const DesignElement& e, bool scaled = false, bool recordArea = false,
-            uint8_t spokes = 0, bool xorMode = false) {
+  void Draw(const DesignElement& e, bool scaled = false, bool recordArea = false, uint8_t spokes = 0,
+            bool xorMode = false) {
     DrawBoardElement(spokes, &e, recordArea, 0, xorMode, scaled, nullptr);
   }
 };
@@ -31,38 +31,13 @@ TEST_F(ElementDrawing, PadsOfEachKindWithTheirHoles) {
        40,
        20,
        0,
-       {{0, 0, false},
-        {-15, 0, true},
-        {15, 0, true},
-        {-21, 0, false},
-        {0, -21, false},
-        {-17, -17, false}}},
+       {{0, 0, false}, {-15, 0, true}, {15, 0, true}, {-21, 0, false}, {0, -21, false}, {-17, -17, false}}},
       {"round, hole as large as the pad", 1, 40, 40, 0, {{0, 0, true}, {-15, 0, true}}},
-      {"oval lying",
-       2,
-       20,
-       0,
-       60,
-       {{-28, 0, true}, {28, 0, true}, {0, -8, true}, {0, -12, false}, {-32, 0, false}}},
-      {"oval standing",
-       3,
-       20,
-       0,
-       60,
-       {{0, -28, true}, {0, 28, true}, {-8, 0, true}, {-12, 0, false}, {0, -32, false}}},
+      {"oval lying", 2, 20, 0, 60, {{-28, 0, true}, {28, 0, true}, {0, -8, true}, {0, -12, false}, {-32, 0, false}}},
+      {"oval standing", 3, 20, 0, 60, {{0, -28, true}, {0, 28, true}, {-8, 0, true}, {-12, 0, false}, {0, -32, false}}},
       {"square", 4, 40, 10, 0, {{-19, -19, true}, {19, 19, true}, {0, 0, false}, {-21, 0, false}}},
-      {"rectangle lying",
-       5,
-       20,
-       0,
-       60,
-       {{-29, -9, true}, {29, 9, true}, {0, -11, false}, {-31, 0, false}}},
-      {"rectangle standing",
-       6,
-       20,
-       0,
-       60,
-       {{-9, -29, true}, {9, 29, true}, {-11, 0, false}, {0, -31, false}}},
+      {"rectangle lying", 5, 20, 0, 60, {{-29, -9, true}, {29, 9, true}, {0, -11, false}, {-31, 0, false}}},
+      {"rectangle standing", 6, 20, 0, 60, {{-9, -29, true}, {9, 29, true}, {-11, 0, false}, {0, -31, false}}},
   };
   for (const PadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,11 +47,9 @@ TEST_F(ElementDrawing, PadsOfEachKindWithTheirHoles) {
       Canvas canvas(200, 200);
       gZoomScale = zoom;
       int16_t f = int16_t(zoom / 10);
-      DesignElement e = Element(c.kind, Pt(100 * f, 100 * f), int16_t(c.w * f), int16_t(c.id * f),
-                                int16_t(c.l * f));
+      DesignElement e = Element(c.kind, Pt(100 * f, 100 * f), int16_t(c.w * f), int16_t(c.id * f), int16_t(c.l * f));
       Draw(e, true);
-      for (auto [dh, dv, ink] : c.probes)
-        EXPECT_EQ(canvas.Ink(100 + dh, 100 + dv), ink) << "at " << dh << "," << dv;
+      for (auto [dh, dv, ink] : c.probes) EXPECT_EQ(canvas.Ink(100 + dh, 100 + dv), ink) << "at " << dh << "," << dv;
     }
   }
 }
@@ -231,8 +204,7 @@ TEST_F(ElementDrawing, ThermalRingsLeaveGapsAtTheFourPoints) {
     int16_t f = int16_t(zoom / 10);
     Canvas canvas(200, 200);
     // W = L = 60 about (100, 100), gap (pen) 6; the record-area oval is P1 outset by W/2, L/2.
-    Draw(Element(45, Pt(100 * f, 100 * f), int16_t(60 * f), 20, int16_t(60 * f), int16_t(6 * f)),
-         true, true);
+    Draw(Element(45, Pt(100 * f, 100 * f), int16_t(60 * f), 20, int16_t(60 * f), int16_t(6 * f)), true, true);
     int c = 100, r = 30, p = 6;
     EXPECT_FALSE(canvas.Ink(c, c - r + 1));  // 12 o'clock
     EXPECT_FALSE(canvas.Ink(c + r - 1, c));  // 3 o'clock
@@ -296,8 +268,7 @@ TEST_F(ElementDrawing, RectanglesOvalsAndAreas) {
     int16_t kind;
     bool centreInk;  // painted ones cover the middle
   };
-  for (Case c : {Case{8, false}, Case{27, true}, Case{75, true}, Case{17, false}, Case{28, true},
-                 Case{76, true}}) {
+  for (Case c : {Case{8, false}, Case{27, true}, Case{75, true}, Case{17, false}, Case{28, true}, Case{76, true}}) {
     SCOPED_TRACE(c.kind);
     Canvas canvas(200, 200);
     // From (40, 60) by (120, 80), pen 4.
@@ -405,9 +376,8 @@ TEST_F(ElementDrawing, MarkersWithAndWithoutTheirCentreDot) {
 
 TEST_F(ElementDrawing, XorDrawsTwiceToNothingAndMaskDrawingIsWhiteInXor) {
   Canvas canvas(200, 200);
-  for (DesignElement e :
-       {Element(1, Pt(100, 100), 40, 20), Element(4, Pt(100, 100), 40, 10),
-        Element(7, Pt(50, 50), 6, 100, 80), Element(45, Pt(100, 100), 60, 20, 60, 6)}) {
+  for (DesignElement e : {Element(1, Pt(100, 100), 40, 20), Element(4, Pt(100, 100), 40, 10),
+                          Element(7, Pt(50, 50), 6, 100, 80), Element(45, Pt(100, 100), 60, 20, 60, 6)}) {
     Draw(e, false, true, 0, true);
     EXPECT_GT(canvas.CountInk(), 0) << e.kind;
     Draw(e, false, true, 0, true);

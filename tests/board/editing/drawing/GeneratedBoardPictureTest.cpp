@@ -28,8 +28,7 @@ TEST_F(GeneratedBoardPicture, DrawnWholeItShowsEveryLayerInsideItsOutline) {
     WindowPicture(WindowOf(d)).save(QString::fromUtf8(dir) + "/generated-board-10000.png");
 
   auto colour = [&](int16_t layer) {
-    return PackedColorToRGB(
-        PackedColor(d->layerDisplayTable.entries[layer].modes[kDisplayColour].colour));
+    return PackedColorToRGB(PackedColor(d->layerDisplayTable.entries[layer].modes[kDisplayColour].colour));
   };
   std::map<uint32_t, int> inside;
   int outside = 0;
@@ -38,8 +37,7 @@ TEST_F(GeneratedBoardPicture, DrawnWholeItShowsEveryLayerInsideItsOutline) {
     for (int h = 0; h < 16000; h += 10) {
       uint32_t pixel = BoardPixel(d, Pt(v, h));
       if (pixel == 0xFFFFFFFFu) continue;  // not in the window
-      bool in = v >= edge.top - 10 && v <= edge.bottom + 10 && h >= edge.left - 10 &&
-                h <= edge.right + 10;
+      bool in = v >= edge.top - 10 && v <= edge.bottom + 10 && h >= edge.left - 10 && h <= edge.right + 10;
       if (in)
         ++inside[pixel];
       else if (pixel != 0xFFFFFFu)
@@ -47,8 +45,8 @@ TEST_F(GeneratedBoardPicture, DrawnWholeItShowsEveryLayerInsideItsOutline) {
     }
   }
   EXPECT_EQ(outside, 0) << "nothing beyond the board's edge";
-  using board_generator::kBottomLayer, board_generator::kCommonPadLayer,
-      board_generator::kSilkLayer, board_generator::kTopLayer, board_generator::kTopPadLayer;
+  using board_generator::kBottomLayer, board_generator::kCommonPadLayer, board_generator::kSilkLayer,
+      board_generator::kTopLayer, board_generator::kTopPadLayer;
   for (int16_t layer : {kSilkLayer, kCommonPadLayer, kTopLayer, kBottomLayer, kTopPadLayer})
     EXPECT_GT(inside[colour(layer)], 500) << "layer " << layer;
   CloseDesignWindow(WindowOf(d), true);

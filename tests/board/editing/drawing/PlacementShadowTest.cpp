@@ -1,8 +1,8 @@
 // What follows the mouse in a design window: the ruler cursor marks and the
 // placement shadow, drawn in XOR so that every draw has its erase.
 #include "board/editing/drawing/PlacementShadow.h"
-#include "tests/board/support/EditingTestSupport.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "tests/board/support/EditingTestSupport.h"
 
 namespace {
 
@@ -50,9 +50,7 @@ class PlacementShadow : public EditingTest {
     TrackToolCursor(d, board, false);
     FlushWindowDrawing();
   }
-  static QImage Pane(DesignRecord* d, int16_t pane) {
-    return GetWindowPaneImage(WindowOf(d), pane)->copy();
-  }
+  static QImage Pane(DesignRecord* d, int16_t pane) { return GetWindowPaneImage(WindowOf(d), pane)->copy(); }
 };
 
 TEST_F(PlacementShadow, LargeFootprintsAreReducedUntilTheyFitAndTheLargestAreOnlyFramed) {
@@ -92,8 +90,10 @@ TEST_F(PlacementShadow, TheShadowFollowsTheMouseAndErasesWithoutATrace) {
     EXPECT_EQ(gCrossHairShown, 1);
     EXPECT_EQ(gPlacementPoint.h, 2000);
     EXPECT_NE(Pane(d, kMainPane), before);
-    if (size == 400) EXPECT_NE(BoardPixel(d, Pt(2030, 2030)), 0xFFFFFFu);  // off the grid
-    else EXPECT_NE(BoardPixel(d, Pt(2000 - 1500, 2000)), BoardPixel(d, Pt(2000, 2000)));
+    if (size == 400)
+      EXPECT_NE(BoardPixel(d, Pt(2030, 2030)), 0xFFFFFFu);  // off the grid
+    else
+      EXPECT_NE(BoardPixel(d, Pt(2000 - 1500, 2000)), BoardPixel(d, Pt(2000, 2000)));
     Track(d, Pt(2600, 1500));
     Track(d, Pt(6000, 1000));  // outside the visible area: erased
     EXPECT_EQ(gCrossHairShown, 0);

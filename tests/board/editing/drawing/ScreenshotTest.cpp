@@ -38,8 +38,7 @@ class Screenshots : public EditingTest {
     link->end = TrackEnd{width, layer, 0};
     Rect bounds = kEmptyBounds;
     for (Point p : points) {
-      Rect r{int16_t(p.v - width), int16_t(p.h - width), int16_t(p.v + width),
-             int16_t(p.h + width)};
+      Rect r{int16_t(p.v - width), int16_t(p.h - width), int16_t(p.v + width), int16_t(p.h + width)};
       UnionRect(&bounds, &r, &bounds);
     }
     link->bounds = bounds;
@@ -48,8 +47,7 @@ class Screenshots : public EditingTest {
       link->cornerCount = int16_t(n);
       link->corners = NewHandleInZone(gApplicationZone, n * kCornerSize, true);
       for (int i = 0; i < n; ++i)
-        HandleAs<TrackCorner>(link->corners)[i] =
-            TrackCorner{points[size_t(i + 1)], TrackEnd{width, layer, 0}};
+        HandleAs<TrackCorner>(link->corners)[i] = TrackCorner{points[size_t(i + 1)], TrackEnd{width, layer, 0}};
     }
     net = GetNet(d->netStore, index);
     net->bounds = bounds;
@@ -57,8 +55,7 @@ class Screenshots : public EditingTest {
   }
 
   // A dual-in-line device of pins pins at (h, v): pads on layer 2, outline on 1.
-  static void Dip(DesignRecord* d, int h, int v, int pins, const char* ref, TextStyle* style,
-                  bool vectorText) {
+  static void Dip(DesignRecord* d, int h, int v, int pins, const char* ref, TextStyle* style, bool vectorText) {
     std::vector<DesignElement> elements;
     int perSide = pins / 2;
     for (int i = 0; i < perSide; ++i) {
@@ -94,12 +91,10 @@ class Screenshots : public EditingTest {
     TextStyle* small = Style(d, 60);
     TextStyle* big = Style(d, 120);
     // The board outline on layer 1 (silk) and a mounting hole and targets.
-    AddObject(d, {Element(7, Pt(200, 200), 15, 6600, 0, 0, 0, 1, 0),
-                  Element(7, Pt(200, 6800), 15, 0, 4300, 0, 0, 1, 0),
-                  Element(7, Pt(4500, 6800), 15, -6600, 0, 0, 0, 1, 0),
-                  Element(7, Pt(4500, 200), 15, 0, -4300, 0, 0, 1, 0),
-                  Element(12, Pt(500, 500), 1, 160, 0, 0, 0, 2, 90),
-                  Element(18, Pt(4200, 6500), 150, 0, 0, 0, 0, 26, 120)});
+    AddObject(
+        d, {Element(7, Pt(200, 200), 15, 6600, 0, 0, 0, 1, 0), Element(7, Pt(200, 6800), 15, 0, 4300, 0, 0, 1, 0),
+            Element(7, Pt(4500, 6800), 15, -6600, 0, 0, 0, 1, 0), Element(7, Pt(4500, 200), 15, 0, -4300, 0, 0, 1, 0),
+            Element(12, Pt(500, 500), 1, 160, 0, 0, 0, 2, 90), Element(18, Pt(4200, 6500), 150, 0, 0, 0, 0, 26, 120)});
     for (Handle h = d->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
       // Line elements' bounds: their extent.
       DesignObject* o = HandleAs<DesignObject>(h);
@@ -107,20 +102,18 @@ class Screenshots : public EditingTest {
       for (int i = 0; i < o->elementCount; ++i)
         if (e[i].kind == kLineKind) {
           Point a = e[i].point, b{int16_t(a.v + e[i].param[2]), int16_t(a.h + e[i].param[1])};
-          e[i].bounds = Box(std::min(a.h, b.h) - 10, std::min(a.v, b.v) - 10,
-                            std::max(a.h, b.h) + 10, std::max(a.v, b.v) + 10);
+          e[i].bounds =
+              Box(std::min(a.h, b.h) - 10, std::min(a.v, b.v) - 10, std::max(a.h, b.h) + 10, std::max(a.v, b.v) + 10);
         }
       o->bounds = Box(0, 0, 7000, 4700);
     }
     Dip(d, 1000, 900, 14, "U1", big, false);
     Dip(d, 2200, 2600, 8, "U2", big, true);
     // Thermal and spoke pads, a square thermal, an area and markers.
-    AddObject(d, {Element(45, Pt(3400, 4200), 90, 35, 90, 12, 1, 3),
-                  Element(47, Pt(3400, 4500), 90, 35, 90, 12, 2, 3),
-                  Element(40, Pt(3400, 4800), 70, 30, 70, 10, 3, 3),
-                  Element(27, Pt(3000, 5200), 1, 900, 500, 0, 0, 4, 0),
-                  Element(55, Pt(900, 5500), 1, 0, 0, 60, 5, 27),
-                  Element(55, Pt(900, 5700), 1, 0, 0, 60, 12, 27)});
+    AddObject(d,
+              {Element(45, Pt(3400, 4200), 90, 35, 90, 12, 1, 3), Element(47, Pt(3400, 4500), 90, 35, 90, 12, 2, 3),
+               Element(40, Pt(3400, 4800), 70, 30, 70, 10, 3, 3), Element(27, Pt(3000, 5200), 1, 900, 500, 0, 0, 4, 0),
+               Element(55, Pt(900, 5500), 1, 0, 0, 60, 5, 27), Element(55, Pt(900, 5700), 1, 0, 0, 60, 12, 27)});
     for (Handle h = d->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
       DesignObject* o = HandleAs<DesignObject>(h);
       DesignElement* e = HandleAs<DesignElement>(o->elements);
@@ -156,8 +149,7 @@ class Screenshots : public EditingTest {
   // wide when zoomed in); the layer-3 trace past U2, 25 wide.
   static void ExpectPinAndTrace(DesignRecord* d, uint32_t ring, uint32_t trace) {
     for (int dh : {-24, 24}) EXPECT_EQ(BoardPixel(d, Pt(900, 1000 + dh)), ring) << dh;
-    for (int dh : {-12, 0, 8, -36, 36})
-      EXPECT_EQ(BoardPixel(d, Pt(900, 1000 + dh)), 0xFFFFFFu) << dh;
+    for (int dh : {-12, 0, 8, -36, 36}) EXPECT_EQ(BoardPixel(d, Pt(900, 1000 + dh)), 0xFFFFFFu) << dh;
     for (int dh : {-8, 0, 8}) EXPECT_EQ(BoardPixel(d, Pt(2300, 2600 + dh)), trace) << dh;
     for (int dh : {-16, 16}) EXPECT_EQ(BoardPixel(d, Pt(2300, 2600 + dh)), 0xFFFFFFu) << dh;
   }
@@ -171,9 +163,7 @@ class Screenshots : public EditingTest {
         Dip(d, 4300 + col * 1150, 900 + row * 850, 16, ref.c_str(), small, n % 2 == 0);
       }
     for (int i = 0; i < 14; ++i)
-      Trace(d,
-            {Pt(int16_t(700 + 200 * i), 3550), Pt(int16_t(700 + 200 * i), 4000),
-             Pt(int16_t(900 + 200 * i), 4200)},
+      Trace(d, {Pt(int16_t(700 + 200 * i), 3550), Pt(int16_t(700 + 200 * i), 4000), Pt(int16_t(900 + 200 * i), 4200)},
             i % 2 ? int16_t(3) : int16_t(20), 12);
   }
 };
@@ -188,8 +178,7 @@ TEST_F(Screenshots, SmallAndDenseDesignsAtTheNormalScale) {
     QImage picture = WindowPicture(WindowOf(d));
     Save(picture, dense ? "design-dense.png" : "design-small.png");
     // The pads of layer 2 in their colour of the colour mode.
-    uint32_t padColour =
-        PackedColorToRGB(PackedColor(d->layerDisplayTable.entries[2].modes[kDisplayColour].colour));
+    uint32_t padColour = PackedColorToRGB(PackedColor(d->layerDisplayTable.entries[2].modes[kDisplayColour].colour));
     EXPECT_EQ(BoardPixel(d, Pt(900, 1025)), padColour);  // the ring of U1's pin 14
     EXPECT_EQ(BoardPixel(d, Pt(900, 1000)), 0xFFFFFFu);  // its hole
     CloseDesignWindow(WindowOf(d), true);

@@ -9,8 +9,8 @@ using namespace editing_test;
 
 class TextDrawing : public EditingTest {
  protected:
-  TextRecord* AddText(DesignRecord* d, const char* s, int16_t type = kTextFreeDrawing,
-                      int16_t object = 0, Point at = Pt(20, 20)) {
+  TextRecord* AddText(DesignRecord* d, const char* s, int16_t type = kTextFreeDrawing, int16_t object = 0,
+                      Point at = Pt(20, 20)) {
     TextRecord* t = NewTextRecord(&d->textListHead, &d->textListTail);
     EXPECT_NE(t, nullptr);
     Str255 p;
@@ -140,8 +140,7 @@ TEST_F(TextDrawing, QuarterTurnsFourTimesComeBack) {
   // The first turn goes from 0 to 270, the text then stands.
   RotateTextQuarterTurn(t, d->labelPool);
   EXPECT_EQ(TextRotation(t), 270);
-  EXPECT_GT(t->stored.bounds.bottom - t->stored.bounds.top,
-            t->stored.bounds.right - t->stored.bounds.left);
+  EXPECT_GT(t->stored.bounds.bottom - t->stored.bounds.top, t->stored.bounds.right - t->stored.bounds.left);
 }
 
 TEST_F(TextDrawing, OptimisingOrdersTextsLongestFirstAndRebuildsThePool) {
@@ -207,8 +206,7 @@ TEST_F(TextDrawing, StyleSizeReduction) {
   struct Case {
     int16_t from, to;
   };
-  for (Case c : {Case{9, 7}, Case{10, 8}, Case{12, 10}, Case{14, 12}, Case{18, 14}, Case{24, 18},
-                 Case{11, 8}}) {
+  for (Case c : {Case{9, 7}, Case{10, 8}, Case{12, 10}, Case{14, 12}, Case{18, 14}, Case{24, 18}, Case{11, 8}}) {
     TextStyle* style = NewDefaultTextStyle();
     SetTextStyleSize(style, c.from);
     EXPECT_EQ(ReduceTextStyleSize(nullptr, style, 1), 0);

@@ -21,8 +21,8 @@ namespace {
 using selection_test::Pt;
 
 uint32_t Word(const std::string& s, size_t at) {
-  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
-         uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+         uint32_t(uint8_t(s[at + 3])) << 24;
 }
 
 class CopyPictureTest : public selection_test::SelectionWindowTest {
@@ -122,8 +122,7 @@ TEST_F(CopyPictureTest, AnIndependentReaderConvertsThePictureIntoTheSelection) {
   testing_platform::ScratchFolder folder;
   testing_platform::WriteWholeFile(folder.File("picture.emf"), emf);
   const emf_checks::Svg converted = emf_checks::ConvertToSvg(folder.File("picture.emf"));
-  ASSERT_EQ(converted.exitCode, 0)
-      << converted.errors << " (scripts/setup.sh installs the emf2svg package)";
+  ASSERT_EQ(converted.exitCode, 0) << converted.errors << " (scripts/setup.sh installs the emf2svg package)";
   const std::string& svg = converted.text;
   ASSERT_NE(svg.find("<svg"), std::string::npos);
   // Filled shapes in the picture, of more than one colour (pads, silk, trace).

@@ -16,11 +16,11 @@
 #include "board/editing/scrap/Scrap.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
-#include "platform/ui/Scrap.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Testing.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/Scrap.h"
 #include "tests/board/support/BoardGenerator.h"
 #include "tests/board/support/DesignSnapshot.h"
 #include "tests/board/support/SelectionTestSupport.h"
@@ -93,8 +93,7 @@ class ScrapTest : public selection_test::SelectionWindowTest {
     int count = 0;
     int32_t k = 0;
     void* q = nullptr;
-    while (NextUsedElement(design_->netStore, &k, &q))
-      count += CountElements(static_cast<NetRecord*>(q)->links);
+    while (NextUsedElement(design_->netStore, &k, &q)) count += CountElements(static_cast<NetRecord*>(q)->links);
     return count;
   }
   void WithKey(int16_t key, const std::function<void()>& f) {
@@ -106,8 +105,7 @@ class ScrapTest : public selection_test::SelectionWindowTest {
   ScrapDocument* Scrap() { return ScrapOf(gScrapDocument); }
   int ScrapObjects() {
     int n = 0;
-    for (Handle h = Scrap()->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
-      ++n;
+    for (Handle h = Scrap()->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) ++n;
     return n;
   }
   int ScrapNets() { return Scrap()->netStore ? CountElements(Scrap()->netStore) - 1 : 0; }
@@ -310,16 +308,14 @@ TEST_F(ScrapTest, APastedTraceStartsOnThePinAtTheReferencePoint) {
   int32_t k = 0;
   void* q = nullptr;
   while (NextUsedElement(n3->links, &k, &q)) paths.push_back(LinkPath(static_cast<LinkRecord*>(q)));
-  EXPECT_NE(std::find(paths.begin(), paths.end(), "3000,1100 3300,1100 3300,2000 3000,2000"),
-            paths.end())
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "3000,1100 3300,1100 3300,2000 3000,2000"), paths.end())
       << ::testing::PrintToString(paths);
   // A point where nothing lies is refused with its coordinates.
   Click(Pt(6000, 7000));
   NetState(design_)->currentNet = NetState(design_)->currentLink = 0;
   Command(kPasteNormalCommand);
   ASSERT_FALSE(presenter_.Messages().empty());
-  EXPECT_NE(presenter_.Messages().back().request.text.find(
-                "This is not a valid start point for the trace!"),
+  EXPECT_NE(presenter_.Messages().back().request.text.find("This is not a valid start point for the trace!"),
             std::string::npos);
   EXPECT_EQ(Problems(), "");
 }
@@ -391,8 +387,7 @@ TEST_F(ScrapTest, DeleteRemovesTheSelectionAndLeavesTheScrapAsItWas) {
   // The scrap still holds the copy of U1.
   ASSERT_EQ(ScrapObjects(), 1);
   Str255 ref;
-  GetNameEntryPString(HandleAs<DesignObject>(Scrap()->objectListHead)->refDes, Scrap()->labelPool,
-                      ref);
+  GetNameEntryPString(HandleAs<DesignObject>(Scrap()->objectListHead)->refDes, Scrap()->labelPool, ref);
   EXPECT_EQ(Name(ref), "U1");
   EXPECT_TRUE(BitTst(design_->designFlags, 0));  // changed
 }
@@ -506,8 +501,7 @@ TEST_F(ScrapTest, ATracePasteThatRunsOutOfMemoryIsToldAtEveryAllocation) {
     if (TraceCount() > links) continue;  // laid all the same
     ++refused;
     ASSERT_GT(presenter_.Messages().size(), messages) << "failing allocation " << after;
-    EXPECT_EQ(presenter_.Messages().back().request.text, kPasteFailedMessage)
-        << "failing allocation " << after;
+    EXPECT_EQ(presenter_.Messages().back().request.text, kPasteFailedMessage) << "failing allocation " << after;
   }
   EXPECT_GT(refused, 0);
 }

@@ -30,17 +30,15 @@ struct ShapeCase {
   std::vector<Probe> probes;
 };
 
-DesignElement At(int16_t kind, int16_t p1, int16_t p2, int16_t p3, int16_t p4, Rect bounds,
-                 Point point = kCentre, int16_t pin = 0) {
+DesignElement At(int16_t kind, int16_t p1, int16_t p2, int16_t p3, int16_t p4, Rect bounds, Point point = kCentre,
+                 int16_t pin = 0) {
   DesignElement e = editing_test::Element(kind, point, p1, p2, p3, p4, pin);
   e.bounds = bounds;
   return e;
 }
 
 // Bounds of half-width h and half-height v around kCentre.
-Rect Around(int16_t h, int16_t v) {
-  return Box(kCentre.h - h, kCentre.v - v, kCentre.h + h, kCentre.v + v);
-}
+Rect Around(int16_t h, int16_t v) { return Box(kCentre.h - h, kCentre.v - v, kCentre.h + h, kCentre.v + v); }
 
 // Every probe lies at least 6 units from an edge of the shape, so that the
 // answer is the geometry's at both zoom levels.
@@ -48,40 +46,41 @@ std::vector<ShapeCase> Cases() {
   const Point corner{int16_t(kCentre.v - 50), int16_t(kCentre.h - 50)};
   const Rect square = Around(50, 50);
   return {
-      {"round pad", At(1, 60, 0, 0, 0, Around(30, 30)),
-       {{0, 0, true}, {0, 22, true}, {26, 26, false}, {0, 40, false}}},
-      {"oval pad, long across", At(2, 40, 0, 100, 0, Around(50, 20)),
+      {"round pad", At(1, 60, 0, 0, 0, Around(30, 30)), {{0, 0, true}, {0, 22, true}, {26, 26, false}, {0, 40, false}}},
+      {"oval pad, long across",
+       At(2, 40, 0, 100, 0, Around(50, 20)),
        {{0, 0, true}, {0, 42, true}, {30, 0, false}, {18, 45, false}}},
-      {"oval pad, long down", At(3, 40, 0, 100, 0, Around(20, 50)),
+      {"oval pad, long down",
+       At(3, 40, 0, 100, 0, Around(20, 50)),
        {{0, 0, true}, {42, 0, true}, {0, 30, false}, {45, 18, false}}},
-      {"square pad", At(4, 60, 0, 0, 0, Around(30, 30)),
+      {"square pad",
+       At(4, 60, 0, 0, 0, Around(30, 30)),
        {{0, 0, true}, {24, 24, true}, {0, 38, false}, {38, 0, false}}},
-      {"rectangular pad, long across", At(5, 40, 0, 100, 0, Around(50, 20)),
+      {"rectangular pad, long across",
+       At(5, 40, 0, 100, 0, Around(50, 20)),
        {{14, 44, true}, {28, 0, false}, {0, 58, false}}},
-      {"rectangular pad, long down", At(6, 40, 0, 100, 0, Around(20, 50)),
+      {"rectangular pad, long down",
+       At(6, 40, 0, 100, 0, Around(20, 50)),
        {{44, 14, true}, {0, 28, false}, {58, 0, false}}},
-      {"line", At(7, 10, 100, 0, 0, Box(kCentre.h - 6, kCentre.v - 6, kCentre.h + 106, kCentre.v + 6)),
+      {"line",
+       At(7, 10, 100, 0, 0, Box(kCentre.h - 6, kCentre.v - 6, kCentre.h + 106, kCentre.v + 6)),
        {{0, 50, true}, {0, 0, true}, {14, 50, false}, {0, -14, false}, {0, 116, false}}},
-      {"framed rectangle", At(8, 4, 100, 100, 0, square, corner),
+      {"framed rectangle",
+       At(8, 4, 100, 100, 0, square, corner),
        {{-50, 0, true}, {0, 50, true}, {0, 0, false}, {-30, 0, false}}},
-      {"filled rectangle", At(27, 4, 100, 100, 0, square, corner),
-       {{0, 0, true}, {40, -40, true}, {0, 60, false}}},
-      {"framed oval", At(17, 4, 100, 100, 0, square, corner),
-       {{-48, 0, true}, {0, 0, false}, {-44, -44, false}}},
-      {"filled oval", At(28, 4, 100, 100, 0, square, corner),
-       {{0, 0, true}, {30, 20, true}, {-44, -44, false}}},
-      {"drill hole", At(12, 0, 120, 0, 0, Around(60, 60)),
-       {{0, 0, false}, {0, 72, false}}},
-      {"target", At(18, 80, 0, 0, 0, Around(60, 60)),
-       {{0, 0, true}, {0, 50, true}, {20, 20, false}, {0, 84, false}}},
+      {"filled rectangle", At(27, 4, 100, 100, 0, square, corner), {{0, 0, true}, {40, -40, true}, {0, 60, false}}},
+      {"framed oval", At(17, 4, 100, 100, 0, square, corner), {{-48, 0, true}, {0, 0, false}, {-44, -44, false}}},
+      {"filled oval", At(28, 4, 100, 100, 0, square, corner), {{0, 0, true}, {30, 20, true}, {-44, -44, false}}},
+      {"drill hole", At(12, 0, 120, 0, 0, Around(60, 60)), {{0, 0, false}, {0, 72, false}}},
+      {"target", At(18, 80, 0, 0, 0, Around(60, 60)), {{0, 0, true}, {0, 50, true}, {20, 20, false}, {0, 84, false}}},
       // A quarter arc from 12 to 3 o'clock in the square.
-      {"arc", At(33, 4, 0, 0, 0, square, kCentre, 90),
+      {"arc",
+       At(33, 4, 0, 0, 0, square, kCentre, 90),
        {{-50, 0, true}, {0, 50, true}, {0, 0, false}, {50, 0, false}, {0, -50, false}}},
-      {"round pad with spokes", At(40, 40, 0, 0, 10, Around(40, 40)),
-       {{0, 0, true}, {0, 36, true}, {26, 26, false}}},
-      {"square pad with spokes", At(42, 40, 0, 0, 10, Around(40, 40)),
-       {{0, 0, true}, {36, 0, true}, {28, 28, false}}},
-      {"thermal ring", At(45, 60, 0, 60, 8, Around(30, 30)),
+      {"round pad with spokes", At(40, 40, 0, 0, 10, Around(40, 40)), {{0, 0, true}, {0, 36, true}, {26, 26, false}}},
+      {"square pad with spokes", At(42, 40, 0, 0, 10, Around(40, 40)), {{0, 0, true}, {36, 0, true}, {28, 28, false}}},
+      {"thermal ring",
+       At(45, 60, 0, 60, 8, Around(30, 30)),
        {{-19, 19, true}, {19, -19, true}, {0, 0, false}, {-27, 0, false}}},
   };
 }

@@ -46,9 +46,8 @@ TEST_F(SelectionTest, OnlyTheCurrentLayerIsPickedUnlessTheClickAsksForAllLayers)
 }
 
 TEST_F(SelectionTest, OfTwoOverlappingDevicesAClickTakesTheFirstAndADoubleClickFindsTheLast) {
-  Handle over = AddObject(design_, {editing_test::Element(1, Pt(1000, 1000), 60, 35, 0, 0, 1,
-                                                          selection_fixture::kPadLayer)},
-                          9);
+  Handle over =
+      AddObject(design_, {editing_test::Element(1, Pt(1000, 1000), 60, 35, 0, 0, 1, selection_fixture::kPadLayer)}, 9);
   Click(Pt(1000, 1000));
   EXPECT_TRUE(Selected(board_.u1));
   EXPECT_FALSE(Selected(over));
@@ -88,8 +87,7 @@ TEST_F(SelectionTest, ABandSelectsTheDevicesItTouchesAndMarksTheTiesInsideIt) {
 }
 
 TEST_F(SelectionTest, FramesAndOvalsOnlyCountWhenTheWholeObjectIsInTheBand) {
-  DesignElement frame = editing_test::Element(8, Pt(2500, 2500), 5, 200, 100, 0, 0,
-                                              selection_fixture::kPadLayer);
+  DesignElement frame = editing_test::Element(8, Pt(2500, 2500), 5, 200, 100, 0, 0, selection_fixture::kPadLayer);
   frame.bounds = Box(2500, 2500, 2700, 2600);
   Handle area = AddObject(design_, {frame}, 20);
   Drag(Pt(2450, 2450), Pt(2550, 2650));  // meets the frame, not the whole object

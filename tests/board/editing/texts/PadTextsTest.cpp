@@ -7,11 +7,11 @@
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/devices/DeviceReferences.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/texts/NameStrings.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "tests/board/support/EditingTestSupport.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -116,9 +116,8 @@ TEST_F(PadTextsTest, PinNamesAreCheckedForLettersAndDigitsAndUse) {
   struct Case {
     const char* name;
     int16_t expected;
-  } cases[] = {{"a 1", kPinNameIllegal}, {"", kPinNameIllegal},    {"  ", kPinNameIllegal},
-               {"a-1", kPinNameIllegal}, {"a1", kPinNameInUse},    {" a1 ", kPinNameInUse},
-               {"a2", kPinNameAccepted}, {"CLK", kPinNameAccepted}};
+  } cases[] = {{"a 1", kPinNameIllegal}, {"", kPinNameIllegal},   {"  ", kPinNameIllegal},  {"a-1", kPinNameIllegal},
+               {"a1", kPinNameInUse},    {" a1 ", kPinNameInUse}, {"a2", kPinNameAccepted}, {"CLK", kPinNameAccepted}};
   for (const Case& c : cases) {
     CToPStr(c.name, s);
     EXPECT_EQ(ValidatePinName(object, s), c.expected) << "\"" << c.name << "\"";
@@ -158,8 +157,13 @@ TEST_F(PadTextsTest, TextClassesAreShownAndHidden) {
     int16_t type;
     bool nodeAttrib;
     int16_t bit;
-  } entries[] = {{3, true, 0},  {3, false, 1},  {kTextRefDes, false, 2}, {kTextObjectName, false, 3},
-                 {kTextRefDes, true, 4}, {kTextFreeDrawing, false, 6}, {kTextNetName, false, -1}};
+  } entries[] = {{3, true, 0},
+                 {3, false, 1},
+                 {kTextRefDes, false, 2},
+                 {kTextObjectName, false, 3},
+                 {kTextRefDes, true, 4},
+                 {kTextFreeDrawing, false, 6},
+                 {kTextNetName, false, -1}};
   std::vector<TextRecord*> texts;
   for (const Entry& e : entries) {
     TextRecord* t = NewTextRecord(&design_->textListHead, &design_->textListTail);
@@ -170,8 +174,7 @@ TEST_F(PadTextsTest, TextClassesAreShownAndHidden) {
   }
   ShowHideTextClasses(kDesignWindowKind, 0x80 | 0x02, false, false, false, false);  // bits 0, 6
   for (size_t i = 0; i < texts.size(); ++i)
-    EXPECT_EQ(TextFlag(texts[i], kTextNotVisible), entries[i].bit == 0 || entries[i].bit == 6)
-        << "text " << i;
+    EXPECT_EQ(TextFlag(texts[i], kTextNotVisible), entries[i].bit == 0 || entries[i].bit == 6) << "text " << i;
 }
 
 TEST_F(PadTextsTest, ReferenceTextsFollowTheirObjects) {
@@ -258,8 +261,7 @@ TEST_F(PadTextsTest, ACutIsToldOrAskedAbout) {
   EXPECT_EQ(presenter_.Messages()[0].request.text,
             "The number of characters has been reduced to * ABC * for this operation.");
   ASSERT_NE(presenter_.LastDialog(kConfirmDialogId), nullptr);
-  EXPECT_NE(presenter_.LastDialog(kConfirmDialogId)->Text(3).find(" Do you wish to continue?"),
-            std::string::npos);
+  EXPECT_NE(presenter_.LastDialog(kConfirmDialogId)->Text(3).find(" Do you wish to continue?"), std::string::npos);
 }
 
 TEST_F(PadTextsTest, MasterReferencesCountDownFromTheCounter) {
@@ -269,8 +271,7 @@ TEST_F(PadTextsTest, MasterReferencesCountDownFromTheCounter) {
   ASSERT_TRUE(AssignMasterReference(b, &counter));
   EXPECT_EQ(counter, 98u);
   EXPECT_EQ(+HandleAs<DesignObject>(a)->serialIndex, 2) << "entry 1 is the table's empty one";
-  Handle pairs = GetMasterReferencePairs(design_->masterReferenceTable,
-                                         HandleAs<DesignObject>(b)->serialIndex);
+  Handle pairs = GetMasterReferencePairs(design_->masterReferenceTable, HandleAs<DesignObject>(b)->serialIndex);
   uint32_t serial = 0, number = 0;
   ASSERT_TRUE(GetPairFromHandle(pairs, 1, &serial, &number));
   EXPECT_EQ(serial, +design_->designSerial);

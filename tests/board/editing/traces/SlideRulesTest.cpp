@@ -35,24 +35,17 @@ struct CornerCase {
 const CornerCase kCornerCases[] = {
     {"right then up, pulled up-left", 90, 0, Pt(950, 950), true, "1000,900", "900,1000", 272},
     {"down then left, pulled up-left", 180, 270, Pt(950, 950), true, "900,1000", "1000,900", 272},
-    {"up then right, pulled down-right", 0, 90, Pt(1050, 1050), true, "1100,1000", "1000,1100",
-     274},
-    {"left then down, pulled down-right", 270, 180, Pt(1050, 1050), true, "1000,1100",
-     "1100,1000", 274},
-    {"down then right, pulled up-right", 180, 90, Pt(950, 1050), true, "900,1000", "1000,1100",
-     271},
+    {"up then right, pulled down-right", 0, 90, Pt(1050, 1050), true, "1100,1000", "1000,1100", 274},
+    {"left then down, pulled down-right", 270, 180, Pt(1050, 1050), true, "1000,1100", "1100,1000", 274},
+    {"down then right, pulled up-right", 180, 90, Pt(950, 1050), true, "900,1000", "1000,1100", 271},
     {"left then up, pulled up-right", 270, 0, Pt(950, 1050), true, "1000,1100", "900,1000", 271},
     {"up then left, pulled down-left", 0, 270, Pt(1050, 950), true, "1100,1000", "1000,900", 273},
-    {"right then down, pulled down-left", 90, 180, Pt(1050, 950), true, "1000,900", "1100,1000",
-     273},
-    {"pulled the wrong way the chamfer shrinks to nothing", 90, 0, Pt(1050, 1050), true,
-     "1000,1000", "1000,1000", 272},
-    {"two segments in one direction have no rule", 90, 90, Pt(950, 950), false, "1000,1000",
-     "1000,1000", kMoveRefusedCursor},
-    {"a diagonal neighbour has no rule", 90, 45, Pt(950, 950), false, "1000,1000", "1000,1000",
+    {"right then down, pulled down-left", 90, 180, Pt(1050, 950), true, "1000,900", "1100,1000", 273},
+    {"pulled the wrong way the chamfer shrinks to nothing", 90, 0, Pt(1050, 1050), true, "1000,1000", "1000,1000", 272},
+    {"two segments in one direction have no rule", 90, 90, Pt(950, 950), false, "1000,1000", "1000,1000",
      kMoveRefusedCursor},
-    {"a missing segment has no rule", 90, kNoAngle, Pt(950, 950), false, "1000,1000",
-     "1000,1000", kMoveRefusedCursor},
+    {"a diagonal neighbour has no rule", 90, 45, Pt(950, 950), false, "1000,1000", "1000,1000", kMoveRefusedCursor},
+    {"a missing segment has no rule", 90, kNoAngle, Pt(950, 950), false, "1000,1000", "1000,1000", kMoveRefusedCursor},
 };
 
 TEST(SlideCornerTable, EachRuleChamfersTheCornerTowardsItsQuadrant) {
@@ -61,8 +54,7 @@ TEST(SlideCornerTable, EachRuleChamfersTheCornerTowardsItsQuadrant) {
     Point previous = corner, a = corner, b = corner;
     Rect limit = kWhole;
     int16_t cursor = 0;
-    const bool allowed =
-        SlideCorner(c.mouse, &previous, &a, &b, corner, c.thisAngle, c.nextAngle, &limit, &cursor);
+    const bool allowed = SlideCorner(c.mouse, &previous, &a, &b, corner, c.thisAngle, c.nextAngle, &limit, &cursor);
     EXPECT_EQ(allowed, c.allowed) << c.what;
     EXPECT_EQ(SlideP(a), c.a) << c.what;
     EXPECT_EQ(SlideP(b), c.b) << c.what;
@@ -97,14 +89,22 @@ TEST(SlideCornerTable, TheMouseIsPinnedIntoTheQuadrantOfTheLastStep) {
 
 Point Direction(int16_t angle) {
   switch (angle) {
-    case 0: return Pt(-1, 0);
-    case 45: return Pt(-1, 1);
-    case 90: return Pt(0, 1);
-    case 135: return Pt(1, 1);
-    case 180: return Pt(1, 0);
-    case 225: return Pt(1, -1);
-    case 270: return Pt(0, -1);
-    default: return Pt(-1, -1);
+    case 0:
+      return Pt(-1, 0);
+    case 45:
+      return Pt(-1, 1);
+    case 90:
+      return Pt(0, 1);
+    case 135:
+      return Pt(1, 1);
+    case 180:
+      return Pt(1, 0);
+    case 225:
+      return Pt(1, -1);
+    case 270:
+      return Pt(0, -1);
+    default:
+      return Pt(-1, -1);
   }
 }
 
@@ -118,26 +118,18 @@ struct DiagonalCase {
 };
 
 const DiagonalCase kDiagonalCases[] = {
-    {"up, up-right, right: slides down-right", 0, 45, 90, Pt(1100, 1100), "1200,1000", "900,1300",
-     276},
-    {"right, down-right, down: slides down-left", 90, 135, 180, Pt(1100, 1000), "1000,900",
-     "1200,1100", 275},
-    {"up, down-right, right (a zig-zag): slides up-right", 0, 135, 90, Pt(1000, 1150),
-     "850,1000", "1100,1250", 275},
-    {"down, down-left, left: slides up-left", 180, 225, 270, Pt(1000, 900), "900,1000",
-     "1100,800", 276},
-    {"left, up-left, up: slides up-right", 270, 315, 0, Pt(900, 1000), "1000,1100",
-     "800,900", 275},
-    {"between two verticals it slides up and down", 0, 45, 0, Pt(960, 1050), "1010,1000",
-     "910,1100", kVerticalSlideCursor},
-    {"between two horizontals it slides sideways", 90, 45, 90, Pt(950, 1090), "1000,1040",
-     "900,1140", kHorizontalSlideCursor},
-    {"a diagonal neighbour refuses the move", 45, 45, 90, Pt(900, 1200), "1000,1000",
-     "900,1100", kMoveRefusedCursor},
-    {"no previous segment refuses the move", kNoAngle, 45, 90, Pt(900, 1200), "1000,1000",
-     "900,1100", 0},
-    {"pulled through the corner it shrinks to nothing", 0, 45, 90, Pt(900, 900), "900,1000",
-     "900,1000", 276},
+    {"up, up-right, right: slides down-right", 0, 45, 90, Pt(1100, 1100), "1200,1000", "900,1300", 276},
+    {"right, down-right, down: slides down-left", 90, 135, 180, Pt(1100, 1000), "1000,900", "1200,1100", 275},
+    {"up, down-right, right (a zig-zag): slides up-right", 0, 135, 90, Pt(1000, 1150), "850,1000", "1100,1250", 275},
+    {"down, down-left, left: slides up-left", 180, 225, 270, Pt(1000, 900), "900,1000", "1100,800", 276},
+    {"left, up-left, up: slides up-right", 270, 315, 0, Pt(900, 1000), "1000,1100", "800,900", 275},
+    {"between two verticals it slides up and down", 0, 45, 0, Pt(960, 1050), "1010,1000", "910,1100",
+     kVerticalSlideCursor},
+    {"between two horizontals it slides sideways", 90, 45, 90, Pt(950, 1090), "1000,1040", "900,1140",
+     kHorizontalSlideCursor},
+    {"a diagonal neighbour refuses the move", 45, 45, 90, Pt(900, 1200), "1000,1000", "900,1100", kMoveRefusedCursor},
+    {"no previous segment refuses the move", kNoAngle, 45, 90, Pt(900, 1200), "1000,1000", "900,1100", 0},
+    {"pulled through the corner it shrinks to nothing", 0, 45, 90, Pt(900, 900), "900,1000", "900,1000", 276},
 };
 
 TEST(SlideDiagonalTable, EachRuleKeepsBothNeighboursAndTheDiagonal) {
@@ -150,8 +142,8 @@ TEST(SlideDiagonalTable, EachRuleKeepsBothNeighboursAndTheDiagonal) {
     const Point delta = Pt(c.mouse.v - middle.v, c.mouse.h - middle.h);
     Rect limit = kWhole;
     int16_t cursor = 0;
-    const bool allowed = SlideDiagonalSegment(c.mouse, &previous, delta, c.nextAngle, c.thisAngle,
-                                              c.previousAngle, &a, &b, &limit, &cursor);
+    const bool allowed = SlideDiagonalSegment(c.mouse, &previous, delta, c.nextAngle, c.thisAngle, c.previousAngle, &a,
+                                              &b, &limit, &cursor);
     EXPECT_EQ(allowed, c.cursor != kMoveRefusedCursor && c.cursor != 0) << c.what;
     EXPECT_EQ(SlideP(a), c.a) << c.what;
     EXPECT_EQ(SlideP(b), c.b) << c.what;
@@ -174,13 +166,13 @@ TEST(SlideDiagonalTable, EveryNamedRuleHoldsItsNeighboursLines) {
         const Point d = Direction(thisAngle);
         const Point a0 = Pt(1000, 1000), b0 = Pt(1000 + 100 * d.v, 1000 + 100 * d.h);
         const Point middle = Pt((a0.v + b0.v) / 2, (a0.h + b0.h) / 2);
-        const std::string what = std::to_string(previousAngle) + "/" + std::to_string(thisAngle) +
-                                 "/" + std::to_string(nextAngle);
+        const std::string what =
+            std::to_string(previousAngle) + "/" + std::to_string(thisAngle) + "/" + std::to_string(nextAngle);
         Point a = a0, b = b0, previous = middle;
         Rect limit = kWhole;
         int16_t cursor = 0;
-        if (!SlideDiagonalSegment(middle, &previous, Pt(0, 0), nextAngle, thisAngle,
-                                  previousAngle, &a, &b, &limit, &cursor))
+        if (!SlideDiagonalSegment(middle, &previous, Pt(0, 0), nextAngle, thisAngle, previousAngle, &a, &b, &limit,
+                                  &cursor))
           continue;
         ++ruled;
         // A diagonal that turns back on both neighbours (acute bends at both
@@ -202,8 +194,8 @@ TEST(SlideDiagonalTable, EveryNamedRuleHoldsItsNeighboursLines) {
                                 : Pt(std::clamp<int>(middle.v - 10, limit.top, limit.bottom),
                                      std::clamp<int>(middle.h - 10, limit.left, limit.right));
         a = a0, b = b0, previous = middle;
-        ASSERT_TRUE(SlideDiagonalSegment(mouse, &previous, Pt(0, 0), nextAngle, thisAngle,
-                                         previousAngle, &a, &b, &limit, &cursor))
+        ASSERT_TRUE(SlideDiagonalSegment(mouse, &previous, Pt(0, 0), nextAngle, thisAngle, previousAngle, &a, &b,
+                                         &limit, &cursor))
             << what;
         if (previousAngle % 180 == 0)
           EXPECT_EQ(a.h, a0.h) << what << ": A stays on the vertical before it";

@@ -18,19 +18,17 @@ using editing_test::Pt;
 
 std::string Str(Point p) { return std::to_string(p.h) + "," + std::to_string(p.v); }
 std::string Str(const Rect& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-         "," + std::to_string(r.bottom);
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
 }
 // The fields an element rotation changes, as "kind P1=h,v B=l,t,r,b W dX dY Sa dA".
 std::string Str(const DesignElement& e) {
-  return std::to_string(e.kind) + " P1=" + Str(e.point) + " B=" + Str(e.bounds) + " " +
-         std::to_string(e.param[0]) + " " + std::to_string(e.param[1]) + " " +
-         std::to_string(e.param[2]) + " " + std::to_string(e.param[3]) + " " +
+  return std::to_string(e.kind) + " P1=" + Str(e.point) + " B=" + Str(e.bounds) + " " + std::to_string(e.param[0]) +
+         " " + std::to_string(e.param[1]) + " " + std::to_string(e.param[2]) + " " + std::to_string(e.param[3]) + " " +
          std::to_string(e.pinIndex);
 }
 
-DesignElement Make(int16_t kind, Point p, Rect bounds, int16_t w, int16_t dx, int16_t dy,
-                   int16_t sa, int16_t da = 0) {
+DesignElement Make(int16_t kind, Point p, Rect bounds, int16_t w, int16_t dx, int16_t dy, int16_t sa, int16_t da = 0) {
   DesignElement e;
   SetElement(&e, w, dx, dy, sa, da, 0, kind, 2, p, bounds);
   return e;
@@ -48,13 +46,12 @@ TEST(Rotation, FreeAnglesTurnClockwiseOnScreenAndRoundHalfUp) {
     int angle;
     Point expected;
   } cases[] = {
-      {Pt(0, 0), Pt(0, 100), 90, Pt(100, 0)},      // (h 100, v 0) -> (0, 100): v grows downward
-      {Pt(0, 0), Pt(0, 100), 45, Pt(71, 71)},      // 70.71 rounds to 71
-      {Pt(0, 0), Pt(0, 100), -90, Pt(-100, 0)},
-      {Pt(0, 0), Pt(0, 100), 180, Pt(0, -100)},
-      {Pt(0, 0), Pt(100, 0), 90, Pt(0, -100)},     // straight down turns to the left
-      {Pt(0, 0), Pt(-100, 0), 90, Pt(0, 100)},     // dh 0, dv < 0
-      {Pt(0, 0), Pt(0, -100), 90, Pt(-100, 0)},    // dh < 0: the half turn is added
+      {Pt(0, 0), Pt(0, 100), 90, Pt(100, 0)},  // (h 100, v 0) -> (0, 100): v grows downward
+      {Pt(0, 0), Pt(0, 100), 45, Pt(71, 71)},  // 70.71 rounds to 71
+      {Pt(0, 0), Pt(0, 100), -90, Pt(-100, 0)},       {Pt(0, 0), Pt(0, 100), 180, Pt(0, -100)},
+      {Pt(0, 0), Pt(100, 0), 90, Pt(0, -100)},         // straight down turns to the left
+      {Pt(0, 0), Pt(-100, 0), 90, Pt(0, 100)},         // dh 0, dv < 0
+      {Pt(0, 0), Pt(0, -100), 90, Pt(-100, 0)},        // dh < 0: the half turn is added
       {Pt(100, 100), Pt(100, 200), 30, Pt(150, 187)},  // cos 30 x 100 = 86.6
       {Pt(100, 100), Pt(100, 100), 30, Pt(100, 100)},  // the centre stays
   };
@@ -106,8 +103,8 @@ TEST(Rotation, ElementsByKindAndStep) {
       // Pads: the point and bounds map; lying and standing ovals exchange.
       {"oval pad lying, quarter turn", Make(2, Pt(10, 20), box, 60, 35, 30, 0), kRotateQuarter,
        "3 P1=10,-20 B=10,-80,40,-20 60 35 30 0 0"},
-      {"oval pad standing, quarter back", Make(3, Pt(10, 20), box, 60, 35, 30, 0),
-       kRotateQuarterBack, "2 P1=-10,20 B=-40,20,-10,80 60 35 30 0 0"},
+      {"oval pad standing, quarter back", Make(3, Pt(10, 20), box, 60, 35, 30, 0), kRotateQuarterBack,
+       "2 P1=-10,20 B=-40,20,-10,80 60 35 30 0 0"},
       {"rectangle pad, half turn", Make(5, Pt(10, 20), box, 60, 35, 30, 0), kRotateHalf,
        "5 P1=-20,-10 B=-80,-40,-20,-10 60 35 30 0 0"},
       {"round pad, mirror", Make(1, Pt(10, 20), box, 60, 35, 0, 0), kMirrorLeftRight,
@@ -120,8 +117,8 @@ TEST(Rotation, ElementsByKindAndStep) {
       // Frames: the far corner P1 + (dX, dY) is mapped; P1 is the new top-left.
       {"frame, quarter turn", Make(8, Pt(10, 20), box, 10, 60, 30, 0), kRotateQuarter,
        "8 P1=10,-80 B=10,-80,40,-20 10 30 60 0 0"},
-      {"oval frame, mirror top-bottom", Make(17, Pt(10, 20), box, 10, 60, 30, 0),
-       kMirrorTopBottom, "17 P1=20,-40 B=20,-40,80,-10 10 60 30 0 0"},
+      {"oval frame, mirror top-bottom", Make(17, Pt(10, 20), box, 10, 60, 30, 0), kMirrorTopBottom,
+       "17 P1=20,-40 B=20,-40,80,-10 10 60 30 0 0"},
       // Lines: the delta turns, the start angle becomes 360 - Sa.
       {"line, quarter turn", Make(7, Pt(10, 20), box, 10, 60, 30, 45), kRotateQuarter,
        "7 P1=10,-20 B=10,-80,40,-20 10 30 -60 315 0"},
@@ -172,8 +169,7 @@ TEST(Rotation, FreeAnglesMovePadsTurnLinesAndLeaveArcShapes) {
        "1 P1=0,100 B=-30,70,30,130 60 35 0 0 0"},
       // A line's far end turns too; Sa grows by the rounded angle; the bounds
       // are both ends outset by the width.
-      {"line", Make(7, Pt(0, 100), Rect{-5, 95, 5, 205}, 5, 100, 0, 350),
-       "7 P1=0,100 B=-5,95,5,205 5 0 100 80 0"},
+      {"line", Make(7, Pt(0, 100), Rect{-5, 95, 5, 205}, 5, 100, 0, 350), "7 P1=0,100 B=-5,95,5,205 5 0 100 80 0"},
       // An arc does not change except its point.
       {"arc", Make(33, Pt(0, 100), Rect{50, 50, 150, 150}, 8, 0, 90, 45, 90),
        "33 P1=0,100 B=50,50,150,150 8 0 90 45 90"},
@@ -214,8 +210,8 @@ TEST(Rotation, TextsTurnTheirBoundsAndFlags) {
       {0, true, kRotateQuarter, "10,-80,22,-20", 0, false, false},  // VERTTXT goes
       {0, true, kRotateQuarterBack, "-22,20,-10,80", 0, false, false},
       {90, false, kRotateHalf, "-80,-22,-20,-10", 270, false, false},  // bit 6 toggled
-      {0, false, kMirrorLeftRight, "-78,10,-18,22", 0, false, true},  // h becomes 2 - h
-      {0, false, kMirrorTopBottom, "20,-20,80,-8", 0, false, false},  // v becomes 2 - v
+      {0, false, kMirrorLeftRight, "-78,10,-18,22", 0, false, true},   // h becomes 2 - h
+      {0, false, kMirrorTopBottom, "20,-20,80,-8", 0, false, false},   // v becomes 2 - v
   };
   for (const Case& c : cases) {
     reset(c.rotation, c.vertical);

@@ -2,9 +2,9 @@
 // window, with the traces that follow and the undo of each.
 #include <gtest/gtest.h>
 
+#include "board/editing/state/Undo.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/SideExchange.h"
-#include "board/editing/state/Undo.h"
 #include "board/editing/transform/UndoReplay.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/RotationDialog.h"
@@ -24,9 +24,7 @@ class SelectionRotationTest : public selection_test::SelectionWindowTest {
   // Selects U1 alone by a click on its first pad.
   void SelectU1() { Click(Pt(1000, 1000)); }
   std::string Pads(Handle object) { return P(Pad(object, 1).point) + " " + P(Pad(object, 2).point); }
-  std::string Path(int32_t net) {
-    return connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, net)));
-  }
+  std::string Path(int32_t net) { return connectivity_check::LinkPath(GetNetLink(1, GetNet(design_->netStore, net))); }
   std::string Everything() { return connectivity_check::NetSnapshot(design_) + Pads(board_.u1); }
   void Rotate(int16_t step, int16_t angle, Point centre) {
     Rect bounds = EditFields(design_)->selectionBounds;
@@ -69,12 +67,9 @@ TEST_F(SelectionRotationTest, TheUndoStepsOfEachRotation) {
     int16_t angle;
     int16_t undoStep;
     int16_t undoAngle;
-  } cases[] = {{kRotateQuarter, 0, kRotateQuarterBack, 0},
-               {kRotateHalf, 0, kRotateHalf, 0},
-               {kRotateQuarterBack, 0, kRotateQuarter, 0},
-               {kMirrorLeftRight, 0, kMirrorLeftRight, 0},
-               {kMirrorTopBottom, 0, kMirrorTopBottom, 0},
-               {kRotateFree, 30, kRotateFree, -30}};
+  } cases[] = {{kRotateQuarter, 0, kRotateQuarterBack, 0}, {kRotateHalf, 0, kRotateHalf, 0},
+               {kRotateQuarterBack, 0, kRotateQuarter, 0}, {kMirrorLeftRight, 0, kMirrorLeftRight, 0},
+               {kMirrorTopBottom, 0, kMirrorTopBottom, 0}, {kRotateFree, 30, kRotateFree, -30}};
   SelectU1();
   for (const Case& c : cases) {
     Rotate(c.step, c.angle, Pt(100, 100));
@@ -110,24 +105,15 @@ TEST_F(SelectionRotationTest, TheRotateCommandAsksTheAngleForTheFreeStep) {
   SelectU1();
   // The command shows the method's warning, then the dialog: 90 degrees
   // about a point typed in.
-  presenter_.ExpectDialog(kIncrementalRotationDialogId)
-      .Paste(3, "1000")
-      .Paste(4, "1000")
-      .Paste(10, "450")
-      .Hit(2);
+  presenter_.ExpectDialog(kIncrementalRotationDialogId).Paste(3, "1000").Paste(4, "1000").Paste(10, "450").Hit(2);
   DoSelectionCommand(kDesignWindowKind, kRotateSelectedCommand, false);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ASSERT_FALSE(presenter_.Messages().empty());
-  EXPECT_NE(presenter_.Messages()[0].request.text.find("incremental  rotation method"),
-            std::string::npos);
+  EXPECT_NE(presenter_.Messages()[0].request.text.find("incremental  rotation method"), std::string::npos);
   EXPECT_EQ(Pads(board_.u1), "1000,1000 1100,1000") << "450 is 90 modulo 360";
   EXPECT_EQ(WorkingLibraryChannel()->incrementalAngle, 90);
   // A centre outside the board is refused and the dialog stays.
-  presenter_.ExpectDialog(kIncrementalRotationDialogId)
-      .Paste(3, "32050")
-      .Hit(2)
-      .ExpectOpen()
-      .Hit(1);
+  presenter_.ExpectDialog(kIncrementalRotationDialogId).Paste(3, "32050").Hit(2).ExpectOpen().Hit(1);
   DoSelectionCommand(kDesignWindowKind, kRotateSelectedCommand, false);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(Pads(board_.u1), "1000,1000 1100,1000");

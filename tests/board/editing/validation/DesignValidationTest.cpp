@@ -8,8 +8,8 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/MasterReferenceTable.h"
-#include "board/editing/validation/DesignValidation.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/validation/DesignValidation.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/BitArrays.h"
 #include "tests/board/support/ConnectivityCheck.h"
@@ -80,13 +80,12 @@ class DesignValidationTest : public editing_test::EditingTest {
 };
 
 TEST_F(DesignValidationTest, LinesOfNoExtentGoAndPadsWithoutParametersStay) {
-  const Handle object = AddBrokenObject(
-      {Element(1, Pt(2500, 2500), 0, 0, 0, 0, 1, 8, 20),   // a pad of zero parameters
-       Element(7, Pt(2500, 2600), 5, 0, 0, 0, 0, 1, 10),   // a line of no extent
-       Element(8, Pt(2500, 2700), 5, 0, 0, 0, 0, 1, 10),   // a frame of no extent
-       Element(90, Pt(2500, 2800), 5, 9, 9, 0, 0, 1, 10),  // a kind past 88
-       Element(7, Pt(2500, 2900), 5, 50, 0, 0, 0, 1, 10)},  // a line that stays
-      9);
+  const Handle object = AddBrokenObject({Element(1, Pt(2500, 2500), 0, 0, 0, 0, 1, 8, 20),   // a pad of zero parameters
+                                         Element(7, Pt(2500, 2600), 5, 0, 0, 0, 0, 1, 10),   // a line of no extent
+                                         Element(8, Pt(2500, 2700), 5, 0, 0, 0, 0, 1, 10),   // a frame of no extent
+                                         Element(90, Pt(2500, 2800), 5, 9, 9, 0, 0, 1, 10),  // a kind past 88
+                                         Element(7, Pt(2500, 2900), 5, 50, 0, 0, 0, 1, 10)},  // a line that stays
+                                        9);
   Validate(design_);
   const DesignObject* o = HandleAs<DesignObject>(object);
   ASSERT_EQ(o->elementCount, 2);
@@ -97,8 +96,7 @@ TEST_F(DesignValidationTest, LinesOfNoExtentGoAndPadsWithoutParametersStay) {
 }
 
 TEST_F(DesignValidationTest, AnObjectWithNothingUsableGoesWithItsTexts) {
-  AddBrokenObject({Element(7, Pt(2500, 2500), 5, 0, 0, 0, 0, 1, 10),
-                   Element(0, Pt(2500, 2600), 5, 9, 9, 0, 0, 1, 10)},
+  AddBrokenObject({Element(7, Pt(2500, 2500), 5, 0, 0, 0, 0, 1, 10), Element(0, Pt(2500, 2600), 5, 9, 9, 0, 0, 1, 10)},
                   9);
   selection_fixture::AddText(design_, "GONE", kTextRefDes, 9, Rect{2400, 2500, 2415, 2540});
   BitArraySet(design_->objectNumberPool, 8);
@@ -113,11 +111,9 @@ TEST_F(DesignValidationTest, AnObjectWithNothingUsableGoesWithItsTexts) {
 
 TEST_F(DesignValidationTest, OrphanedAndHiddenFreeTextsGo) {
   selection_fixture::AddText(design_, "ORPHAN", kTextFreeDrawing, -4, Rect{600, 600, 615, 660});
-  TextRecord* hidden =
-      selection_fixture::AddText(design_, "HIDDEN", kTextFreeDrawing, 0, Rect{700, 600, 715, 660});
+  TextRecord* hidden = selection_fixture::AddText(design_, "HIDDEN", kTextFreeDrawing, 0, Rect{700, 600, 715, 660});
   SetTextFlag(hidden, kTextNotVisible, true);
-  TextRecord* marked =
-      selection_fixture::AddText(design_, "MARKED", kTextRefDes, 0, Rect{800, 600, 815, 660});
+  TextRecord* marked = selection_fixture::AddText(design_, "MARKED", kTextRefDes, 0, Rect{800, 600, 815, 660});
   SetTextFlag(marked, kTextNodeAttrib, true);
   Validate(design_);
   EXPECT_FALSE(HasText("ORPHAN"));
@@ -132,8 +128,8 @@ TEST_F(DesignValidationTest, OnlyDesignsOfTheOldArcVersionsAreConverted) {
   struct Case {
     uint16_t version;
     uint16_t after;
-  } cases[] = {{512, 512}, {513, kDesignFileVersion}, {700, kDesignFileVersion},
-               {768, kDesignFileVersion}, {769, 769}, {817, 817}};
+  } cases[] = {{512, 512}, {513, kDesignFileVersion}, {700, kDesignFileVersion}, {768, kDesignFileVersion}, {769, 769},
+               {817, 817}};
   const uint8_t arcsOnly[4] = {0x01, 0, 0, 0};  // bit 7
   // An arc of the old form, its centre 100 right of its start.
   const Handle object = AddBrokenObject({Element(33, Pt(2500, 2500), 10, 100, 0, 0, 45, 1)}, 9);
@@ -141,7 +137,9 @@ TEST_F(DesignValidationTest, OnlyDesignsOfTheOldArcVersionsAreConverted) {
     design_->fileVersion = c.version;
     // The old versions ask whether to adjust their arcs: "NO" but once.
     if (c.after != c.version)
-      presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, "Do you want Arc records adjusted?").Hit(c.version == 700 ? 1 : 2);
+      presenter_.ExpectDialog(kConfirmDialogId)
+          .ExpectText(3, "Do you want Arc records adjusted?")
+          .Hit(c.version == 700 ? 1 : 2);
     if (c.version == 700) presenter_.ExpectDialog(kConfirmDialogId).Hit(1);  // keep the sweep
     Validate(design_, arcsOnly);
     EXPECT_EQ(design_->fileVersion, c.after) << c.version;
@@ -160,8 +158,7 @@ TEST_F(DesignValidationTest, WithoutStepsARequestOnlyResetsWidensClearsAndCounts
   BitSet(design_->designFlags, 5);
   BitClr(design_->designFlags, 0);
   // The object number pool is full up to its end.
-  for (int32_t n = 0; n < BitArrayBits(design_->objectNumberPool); ++n)
-    BitArraySet(design_->objectNumberPool, n);
+  for (int32_t n = 0; n < BitArrayBits(design_->objectNumberPool); ++n) BitArraySet(design_->objectNumberPool, n);
   const int32_t bits = BitArrayBits(design_->objectNumberPool);
   const std::string nets = connectivity_check::NetSnapshot(design_);
   Validate(design_, kNoSteps);
@@ -185,17 +182,15 @@ TEST_F(DesignValidationTest, TheStepsShowTheirNotesAndARequestIsServedOnce) {
   std::vector<std::string> notes;
   for (const auto& s : presenter_.StatusChanges())
     if (!s.text.empty()) notes.push_back(s.text);
-  const std::vector<std::string> expected = {
-      "Purging Invalid database records.",
-      "Purging duplicate/surplus text records.",
-      "Organizing Text Records.",
-      "Verifying Device records.",
-      "Validating Net records.",
-      "Validating Text visibility records.",
-      "Converting Old Format Arc records.",
-      "Checking for Shorting/Overlapping Net records."};
-  for (const std::string& note : expected)
-    EXPECT_NE(std::find(notes.begin(), notes.end(), note), notes.end()) << note;
+  const std::vector<std::string> expected = {"Purging Invalid database records.",
+                                             "Purging duplicate/surplus text records.",
+                                             "Organizing Text Records.",
+                                             "Verifying Device records.",
+                                             "Validating Net records.",
+                                             "Validating Text visibility records.",
+                                             "Converting Old Format Arc records.",
+                                             "Checking for Shorting/Overlapping Net records."};
+  for (const std::string& note : expected) EXPECT_NE(std::find(notes.begin(), notes.end(), note), notes.end()) << note;
   const size_t shown = presenter_.StatusChanges().size();
   ValidateDesignDataWith(design_, kAllSteps);  // no request: nothing happens
   EXPECT_EQ(presenter_.StatusChanges().size(), shown);

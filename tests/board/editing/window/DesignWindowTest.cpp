@@ -1,14 +1,14 @@
 // The design window's procedure: creation, activation, frames, updates, the
 // idle pass (backup question, router continuation, cursors), keys and closing.
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/CadFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -269,8 +269,8 @@ TEST_F(DesignWindow, TheDesignAreaCursorFollowsTheTool) {
     int16_t mode, kind;
     int16_t cursor;
   };
-  for (Case c : {Case{kToolSelect, 0, 0}, Case{kToolPlace, 1, 2}, Case{kToolTrace, 0, 2},
-                 Case{kToolDraw, 30, 1027}, Case{kToolDraw, 7, 2}, Case{kToolSteer, 0, 300}}) {
+  for (Case c : {Case{kToolSelect, 0, 0}, Case{kToolPlace, 1, 2}, Case{kToolTrace, 0, 2}, Case{kToolDraw, 30, 1027},
+                 Case{kToolDraw, 7, 2}, Case{kToolSteer, 0, 300}}) {
     ToolMode(d) = c.mode;
     ToolElementKind(d) = c.kind;
     EXPECT_EQ(DesignAreaCursor(d, false), c.cursor) << c.mode << "/" << c.kind;
@@ -426,10 +426,8 @@ TEST_F(DesignWindow, DeletingTheDuplicateOutlinesLeavesTheDevices) {
   ASSERT_TRUE(NewUntitledDesign());
   DesignRecord* d = gCurrentDesign;
   ASSERT_NE(d, nullptr);
-  HandleAs<DesignObject>(cad_fixture::AddObject(d, 1, "OUTLINE", "", "", false))->bounds =
-      Rect{1000, 1000, 5000, 5000};
-  HandleAs<DesignObject>(cad_fixture::AddObject(d, 2, "pcb_outline_2", "", "", false))->bounds =
-      Rect{0, 0, 8000, 8000};
+  HandleAs<DesignObject>(cad_fixture::AddObject(d, 1, "OUTLINE", "", "", false))->bounds = Rect{1000, 1000, 5000, 5000};
+  HandleAs<DesignObject>(cad_fixture::AddObject(d, 2, "pcb_outline_2", "", "", false))->bounds = Rect{0, 0, 8000, 8000};
   const Handle u1 = cad_fixture::AddObject(d, 3, "LM358", "U1", "DIP8", true);
   presenter_.ExpectDialog(kConfirmDialogId).ExpectText(1, "DELETE").Hit(1);
   Rect area{};

@@ -4,12 +4,12 @@
 #include "board/editing/window/StatusReadouts.h"
 
 #include "board/database/connectivity/LinkGeometry.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/board/support/SelectionTestSupport.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ class StatusReadouts : public selection_test::SelectionWindowTest {
   void SetUp() override {
     SelectionWindowTest::SetUp();
     ResetStatusReadouts();
-      gMetricUnits = 0;
+    gMetricUnits = 0;
     gStatusRefresh = 0;
     ViewState(design_)->rulerOrigin = Pt(1000, 500);
   }
@@ -104,7 +104,7 @@ TEST_F(StatusReadouts, TheDesignReadoutCountsFromTheRulerOriginWithTheVerticalAx
     const char* shown;
   } cases[] = {
       {Pt(1000, 500), "X: 0  Y: 0 "},  // the first read-out, even at the origin
-      {Pt(999, 500), "X: 0  Y: 1 "},  // one unit above the origin
+      {Pt(999, 500), "X: 0  Y: 1 "},   // one unit above the origin
       {Pt(1250, 400), "X: -100  Y: -250 "},
       {Pt(0, 32000), "X: 31500  Y: 1000 "},
   };

@@ -3,9 +3,9 @@
 // tools, page navigation, the one-shot rotate cell, the preview cell; and the
 // status bar's snap, zoom, rotation and layer cells. Clicks are made as a
 // person makes them (UserMouseDown on the design window).
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "platform/draw/Geometry.h"
 #include "tests/board/support/EditingTestSupport.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ class ToolPalette : public EditingTest {
     int differing = 0;
     for (int y = 0; y < 160; ++y)
       for (int x = 0; x < 48; ++x) {
-        bool inExcept =
-            x >= except.left && x < except.right && y >= except.top && y < except.bottom;
+        bool inExcept = x >= except.left && x < except.right && y >= except.top && y < except.bottom;
         bool black = (bitmap.pixel(x, y) & 0xFFFFFF) == 0;
         bool shown = (palette->pixel(x, y) & 0xFFFFFF) == 0;
         if ((black != shown) != inExcept) ++differing;
@@ -56,11 +55,10 @@ TEST_F(ToolPalette, EachPageIsDrawnFromItsBitmapWithTheChosenCellLit) {
     int16_t page;    // the page then shown
     int16_t chosen;  // its default cell, lit
   };
-  for (Step s :
-       {Step{1302, kPalettePadsPage, 20}, Step{1303, kPaletteThermalPage, 30},
-        Step{kPaletteUpCell, kPalettePadsPage, 20}, Step{1304, kPaletteSurfaceMountPage, 45},
-        Step{kPaletteHomeCell, kPaletteMainPage, 1}, Step{1301, kPaletteRoutingPage, 58},
-        Step{kPaletteHomeCell, kPaletteMainPage, 1}, Step{1305, kPaletteLinesPage, 1}}) {
+  for (Step s : {Step{1302, kPalettePadsPage, 20}, Step{1303, kPaletteThermalPage, 30},
+                 Step{kPaletteUpCell, kPalettePadsPage, 20}, Step{1304, kPaletteSurfaceMountPage, 45},
+                 Step{kPaletteHomeCell, kPaletteMainPage, 1}, Step{1301, kPaletteRoutingPage, 58},
+                 Step{kPaletteHomeCell, kPaletteMainPage, 1}, Step{1305, kPaletteLinesPage, 1}}) {
     SCOPED_TRACE(s.cell);
     ClickCell(d, s.cell);
     EXPECT_EQ(PalettePage(d), s.page);
@@ -95,15 +93,13 @@ TEST_F(ToolPalette, EveryCellMapsToItsTool) {
   struct Case {
     int16_t cell, mode, kind;
   };
-  const Case cases[] = {{1, 0, 0},    {2, 1, 0},    {3, 36, 7},   {8, 36, 33},  {17, 4, 3},
-                        {18, 4, 6},   {19, 4, 4},   {20, 4, 1},   {22, 4, 15},  {23, 4, 10},
-                        {25, 35, 30}, {26, 35, 32}, {27, 4, 14},  {28, 4, 35},  {29, 4, 36},
-                        {30, 4, 40},  {31, 4, 41},  {32, 4, 42},  {33, 4, 43},  {34, 4, 45},
-                        {35, 4, 46},  {36, 4, 47},  {37, 4, 48},  {40, 4, 2},   {41, 4, 5},
-                        {42, 4, 4},   {43, 4, 1},   {44, 4, 24},  {45, 4, 25},  {46, 4, 74},
-                        {49, 33, 58}, {50, 33, 57}, {51, 33, 60}, {52, 33, 59}, {53, 36, 78},
-                        {54, 36, 77}, {55, 36, 75}, {56, 36, 76}, {57, 4, 18},  {6, 4, 12},
-                        {58, 8, 0},   {59, 7, 0},   {60, 39, 0},  {99, 0, 0}};
+  const Case cases[] = {
+      {1, 0, 0},    {2, 1, 0},    {3, 36, 7},   {8, 36, 33},  {17, 4, 3},   {18, 4, 6},   {19, 4, 4},   {20, 4, 1},
+      {22, 4, 15},  {23, 4, 10},  {25, 35, 30}, {26, 35, 32}, {27, 4, 14},  {28, 4, 35},  {29, 4, 36},  {30, 4, 40},
+      {31, 4, 41},  {32, 4, 42},  {33, 4, 43},  {34, 4, 45},  {35, 4, 46},  {36, 4, 47},  {37, 4, 48},  {40, 4, 2},
+      {41, 4, 5},   {42, 4, 4},   {43, 4, 1},   {44, 4, 24},  {45, 4, 25},  {46, 4, 74},  {49, 33, 58}, {50, 33, 57},
+      {51, 33, 60}, {52, 33, 59}, {53, 36, 78}, {54, 36, 77}, {55, 36, 75}, {56, 36, 76}, {57, 4, 18},  {6, 4, 12},
+      {58, 8, 0},   {59, 7, 0},   {60, 39, 0},  {99, 0, 0}};
   for (const Case& c : cases) {
     SelectPaletteTool(d, c.cell);
     EXPECT_EQ(ToolMode(d), c.mode) << c.cell;
@@ -153,8 +149,7 @@ TEST_F(ToolPalette, TheSubChoiceOfFootprintToolsIsRemembered) {
   QImage bitmap;
   bool oneBit;
   LoadBitmapResourceImage(kPalettePadsPage, &bitmap, &oneBit);
-  EXPECT_NE((bitmap.pixel(r.left, r.top + 10) & 0xFFFFFF) == 0,
-            PalettePixel(d, r.left, r.top + 10) == 0);
+  EXPECT_NE((bitmap.pixel(r.left, r.top + 10) & 0xFFFFFF) == 0, PalettePixel(d, r.left, r.top + 10) == 0);
   int mx = (r.left + r.right) / 2, my = r.top + 3;
   EXPECT_EQ((bitmap.pixel(mx, my) & 0xFFFFFF) == 0, PalettePixel(d, mx, my) == 0);
 }
@@ -201,8 +196,7 @@ TEST_F(ToolPalette, TheRotateCellRunsAtOnceAndKeepsTheTool) {
   ClickCell(d, kPaletteRotateCell);
   EXPECT_EQ(rotations, 1);
   ASSERT_FALSE(presenter_.Messages().empty());
-  EXPECT_NE(presenter_.Messages().back().request.text.find("This  incremental  rotation"),
-            std::string::npos);
+  EXPECT_NE(presenter_.Messages().back().request.text.find("This  incremental  rotation"), std::string::npos);
 }
 
 TEST_F(ToolPalette, ThePreviewCellArmsPlacementAndTheIdlePassFollowsIt) {

@@ -29,17 +29,14 @@ class CreateByToolTest : public FootprintTest {
     g_->minimumAnnularRing = 0;
   }
   // Creates with the tool kind at the point (and the given extent, when any).
-  bool Create(int16_t kind, Point at, Point extent = Pt(0, 0), bool given = true,
-              bool outline = false) {
+  bool Create(int16_t kind, Point at, Point extent = Pt(0, 0), bool given = true, bool outline = false) {
     ToolElementKind(g_) = kind;
     Point start = at, end = extent;
     return CreateByTool(&start, &end, kDesignWindowKind, false, false, given, outline);
   }
   std::vector<DesignElement> LastElements() { return Elements(LastObject(g_)); }
   std::string LastName() { return Entry(g_, HandleAs<DesignObject>(LastObject(g_))->name); }
-  std::string LastFootprint() {
-    return Entry(g_, HandleAs<DesignObject>(LastObject(g_))->footprint);
-  }
+  std::string LastFootprint() { return Entry(g_, HandleAs<DesignObject>(LastObject(g_))->footprint); }
 
   DesignRecord* g_ = nullptr;
 };
@@ -73,8 +70,8 @@ TEST_F(CreateByToolTest, ShapesSmallerThanTheLineWidthAreImproperlyDimensioned) 
     bool made;
     int16_t madeKind;
   } cases[] = {
-      {8, Pt(200, 30), false, 0},  {17, Pt(30, 200), false, 0}, {8, Pt(0, 0), false, 0},
-      {8, Pt(200, 300), true, 8},  {27, Pt(200, 300), true, 27}, {75, Pt(200, 300), true, 8},
+      {8, Pt(200, 30), false, 0},   {17, Pt(30, 200), false, 0},    {8, Pt(0, 0), false, 0},
+      {8, Pt(200, 300), true, 8},   {27, Pt(200, 300), true, 27},   {75, Pt(200, 300), true, 8},
       {76, Pt(200, 300), true, 17}, {28, Pt(-200, -300), true, 28},
   };
   for (const Case& c : cases) {
@@ -84,8 +81,7 @@ TEST_F(CreateByToolTest, ShapesSmallerThanTheLineWidthAreImproperlyDimensioned) 
     EXPECT_EQ(Create(c.kind, Pt(1000, 1000), c.extent), c.made);
     EXPECT_EQ(CountObjects(g_), before + (c.made ? 1 : 0));
     const bool warned = !c.made && (c.extent.h || c.extent.v);
-    EXPECT_EQ(DefaultHookAlerts(), warned ? std::vector<std::string>{kImproper}
-                                          : std::vector<std::string>{});
+    EXPECT_EQ(DefaultHookAlerts(), warned ? std::vector<std::string>{kImproper} : std::vector<std::string>{});
     if (!c.made) continue;
     const DesignElement e = LastElements().at(0);
     EXPECT_EQ(e.kind, c.madeKind);
@@ -242,11 +238,9 @@ TEST_F(CreateByToolTest, GeneratedFootprintsAreNumberedAndNamedByTheirTool) {
     const char* name;
     size_t pads;
   } cases[] = {
-      {9, "VDIP\t14\t300\t50", 14}, {10, "HVIP\t14\t300\t50", 14},
-      {13, "VDBS\t9\t0\t0", 9},     {14, "HDBS\t9\t0\t0", 9},
-      {15, "TOS\t3\t35\t50", 3},    {25, "CCP\t1\t0\t0", 16},
-      {35, "EURO\t3\t35\t0", 96},   {1, "PADS\t70\t35\t70", 1},
-      {39, "UnKnown", 14},
+      {9, "VDIP\t14\t300\t50", 14}, {10, "HVIP\t14\t300\t50", 14}, {13, "VDBS\t9\t0\t0", 9},
+      {14, "HDBS\t9\t0\t0", 9},     {15, "TOS\t3\t35\t50", 3},     {25, "CCP\t1\t0\t0", 16},
+      {35, "EURO\t3\t35\t0", 96},   {1, "PADS\t70\t35\t70", 1},    {39, "UnKnown", 14},
   };
   gHoleSize = 35;
   gPadSize = 70;

@@ -32,8 +32,8 @@ class DrawingTools : public FootprintTest {
     ToolMode(d_) = mode;
     ToolElementKind(d_) = kind;
     const Point middle{int16_t((from.v + to.v) / 2), int16_t((from.h + to.h) / 2)};
-    presenter_.QueueMousePath({BoardToGlobal(d_, from), BoardToGlobal(d_, middle),
-                               BoardToGlobal(d_, to), BoardToGlobal(d_, to)});
+    presenter_.QueueMousePath(
+        {BoardToGlobal(d_, from), BoardToGlobal(d_, middle), BoardToGlobal(d_, to), BoardToGlobal(d_, to)});
     UserMouseDown(WindowOf(d_), BoardToContent(d_, from), kPrimaryButton, modifiers, 1);
     Redraw();
   }

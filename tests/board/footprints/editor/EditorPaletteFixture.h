@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/editor/FootprintPalette.h"
 #include "tests/board/support/FootprintEditorFixture.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace editor_palette_test {
 
@@ -174,8 +174,8 @@ class EditorPaletteTest : public editor_test::FootprintEditorTest {
     Rect cell = LayerCellRect(kEditorLayerCellsOrigin, layer);
     int differing = 0;
     for (int h = cell.left + 3; h < cell.right - 4; ++h)
-      differing += (GetWindowPaneImage(StatusWindow(), kMainPane)->pixel(h, cell.top + 2) &
-                    0xFFFFFF) != canvas.At(h, cell.top + 2);
+      differing += (GetWindowPaneImage(StatusWindow(), kMainPane)->pixel(h, cell.top + 2) & 0xFFFFFF) !=
+                   canvas.At(h, cell.top + 2);
     return differing > 0;
   }
   // The status bar's idle pass as the editor's idle pass runs it.
@@ -199,8 +199,8 @@ class EditorPaletteTest : public editor_test::FootprintEditorTest {
   uint8_t ZoomDrag(Point from, Point to, uint8_t modifiers = 0) {
     if (!editor_->zoomToolActive) ClickStatusCell(8);
     const Point middle{int16_t((from.v + to.v) / 2), int16_t((from.h + to.h) / 2)};
-    presenter_.QueueMousePath({Global(ContentOf(from)), Global(ContentOf(middle)),
-                               Global(ContentOf(to)), Global(ContentOf(to))});
+    presenter_.QueueMousePath(
+        {Global(ContentOf(from)), Global(ContentOf(middle)), Global(ContentOf(to)), Global(ContentOf(to))});
     const uint8_t zoomedBefore = editor_->zoomed;
     editor_->zoomed = 0;
     UserMouseDown(editor_->window, ContentOf(from), kPrimaryButton, modifiers, 1);

@@ -12,6 +12,7 @@
 
 #include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/selection/Selection.h"
 #include "board/footprints/editor/EditorTools.h"
@@ -24,9 +25,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Scrap.h"
 #include "tests/board/support/FootprintEditorFixture.h"
-#include "tests/support/EmfChecks.h"
 #include "tests/board/support/SelectionFixture.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
+#include "tests/support/EmfChecks.h"
 
 namespace {
 
@@ -133,9 +133,7 @@ class EditorScrapTest : public editor_test::FootprintEditorTest {
     }
     return out;
   }
-  static bool PinMarked(const FootprintEditorRecord* e, int16_t pin) {
-    return BitArrayTest(e->markArrays[2], pin - 1);
-  }
+  static bool PinMarked(const FootprintEditorRecord* e, int16_t pin) { return BitArrayTest(e->markArrays[2], pin - 1); }
   static int ScrapElementCount() {
     ScrapDocument* s = Scrap();
     return IsValidHandle(s->objectListHead) ? HandleAs<DesignObject>(s->objectListHead)->elementCount : 0;
@@ -326,7 +324,7 @@ TEST_F(EditorScrapTest, SelectAllTakesWhatItsModeAsksOnTheVisibleLayersAndCopyTa
     const char* how;
     bool shift, ctrl;
     bool pad, hiddenLine, label, pinLabel;  // what ends up taken
-    int16_t selectedCount;                   // the frame's count (0: no frame)
+    int16_t selectedCount;                  // the frame's count (0: no frame)
   };
   const Row rows[] = {
       {"plain: elements and reference texts on visible layers", false, false, true, false, true, false, 2},
@@ -403,9 +401,8 @@ TEST_F(EditorScrapTest, TracesCopiedFromADesignArePastedIntoTheEditorAsSelectedL
     while (links && NextUsedElement(links, &l, &r)) {
       const LinkRecord link = *static_cast<const LinkRecord*>(r);
       Point from = link.startPoint;
-      const int32_t corners = IsValidHandle(link.corners)
-                                  ? GetHandleSize(link.corners) / int32_t(sizeof(TrackCorner))
-                                  : 0;
+      const int32_t corners =
+          IsValidHandle(link.corners) ? GetHandleSize(link.corners) / int32_t(sizeof(TrackCorner)) : 0;
       for (int32_t c = 0; c < corners; ++c) {
         const TrackCorner corner = HandleAs<TrackCorner>(link.corners)[c];
         expected.push_back({moved(from), moved(corner.point), corner.track.width, link.end.layer});

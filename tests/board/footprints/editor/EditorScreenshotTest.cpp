@@ -27,8 +27,7 @@ class EditorScreenshot : public EditorPaletteTest {
       elements.push_back(editing_test::Element(1, p, 60, 0, 0, 0, pin, 2));
     }
     DesignElement frame;
-    SetElement(&frame, 10, 400, 400, 0, 0, 0, kRectFrameKind, 1, Pt(900, 920),
-               Rect{900, 920, 1400, 1400});
+    SetElement(&frame, 10, 400, 400, 0, 0, 0, kRectFrameKind, 1, Pt(900, 920), Rect{900, 920, 1400, 1400});
     elements.push_back(frame);
     AddElements(editor_, elements);
   }

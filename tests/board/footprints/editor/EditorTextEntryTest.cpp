@@ -29,10 +29,9 @@ TEST_F(EditorTextEntry, EachCommitMakesItsKindOfText) {
     int16_t pinNode, layer;
     bool reference, stroke, mirrored;
   } cases[] = {
-      {"Escape: a free drawing text on layer 1", CommitEditorTextEntry, 1, 1, kTextFreeDrawing, 1, false, false,
-       false},
-      {"a click elsewhere: a reference text on the current layer", CommitFootprintTextEntry, 0, 0, kTextRefDes, 5,
-       true, false, false},
+      {"Escape: a free drawing text on layer 1", CommitEditorTextEntry, 1, 1, kTextFreeDrawing, 1, false, false, false},
+      {"a click elsewhere: a reference text on the current layer", CommitFootprintTextEntry, 0, 0, kTextRefDes, 5, true,
+       false, false},
       {"in the stroke font", CommitFootprintTextEntry, 1, 0, kTextRefDes, 5, true, true, false},
       {"reading left", CommitFootprintTextEntry, 0, 1, kTextRefDes, 5, true, false, true},
   };

@@ -16,6 +16,7 @@
 #include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/dialogs/TextDialogs.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/SideExchange.h"
 #include "board/footprints/creation/CreateByTool.h"
@@ -33,7 +34,6 @@
 #include "platform/ui/Scrap.h"
 #include "tests/board/support/FootprintEditorFixture.h"
 #include "tests/support/MenuAudit.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
     SetCommandHandler(DoMenuCommand);
     InstallFootprintEditorTools();
     InstallSelectionCommands();
-      UseExternalChannel();
+    UseExternalChannel();
     editor_ = NewFootprintEditorRecord(nullptr);
     ASSERT_NE(editor_, nullptr);
     window_ = editor_->window;
@@ -75,8 +75,7 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
 
   FootprintEditorRecord* Editor() { return editor_; }
   void SetElementLayer(int32_t n, int16_t layer) {
-    HandleAs<DesignElement>(HandleAs<DesignObject>(Editor()->footprintObject)->elements)[n - 1].layer =
-        layer;
+    HandleAs<DesignElement>(HandleAs<DesignObject>(Editor()->footprintObject)->elements)[n - 1].layer = layer;
   }
 
   // Element n (1-based) of the footprint, by value.
@@ -87,8 +86,7 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
   }
   // A pad of a kind centred on the point (v, h), W by L, with its pin index.
   int32_t AddPad(int16_t kind, Point p, int16_t w, int16_t l, int16_t pin) {
-    return Add(editing_test::Element(kind, p, w, 0, l, 0, pin, 2,
-                                     int16_t(std::max(w, l) / 2)));
+    return Add(editing_test::Element(kind, p, w, 0, l, 0, pin, 2, int16_t(std::max(w, l) / 2)));
   }
   // A line element of a kind from the point by (dh, dv), bounds spanned by
   // its ends.
@@ -147,9 +145,7 @@ class EditorToolsTest : public editor_test::FootprintEditorTest {
     Redraw();
   }
   bool Selected(int32_t n) { return BitTst(At(n).flags, kElementSelectedBit); }
-  static bool Taken(const TextRecord* t) {
-    return TextFlag(t, kTextSelected) || TextFlag(t, kTextSelected2);
-  }
+  static bool Taken(const TextRecord* t) { return TextFlag(t, kTextSelected) || TextFlag(t, kTextSelected2); }
   void Command(uint16_t id) { DoMenuCommandId(window_, id); }
 
   FootprintEditorRecord* editor_ = nullptr;
@@ -173,14 +169,12 @@ TEST_F(EditorToolsTest, ABandTakesWhatItTouchesAndAFrameOnlyWhole) {
     bool pad, frame, label, name, pinLabel;
   };
   const Row rows[] = {
-      {"the band meets the frame's corner only", Pt(1900, 1900), Pt(2100, 2100), 0,
-       false, false, false, false, false},
-      {"the band holds both corners of the frame", Pt(1900, 1900), Pt(2400, 2500), 0,
-       false, true, false, false, false},
-      {"pad, frame and texts: among texts only the label", Pt(800, 800), Pt(3300, 3200), 0,
-       true, true, true, false, false},
-      {"with Ctrl no element, every text touched", Pt(800, 800), Pt(3300, 3200), kEventControl,
-       false, false, true, true, true},
+      {"the band meets the frame's corner only", Pt(1900, 1900), Pt(2100, 2100), 0, false, false, false, false, false},
+      {"the band holds both corners of the frame", Pt(1900, 1900), Pt(2400, 2500), 0, false, true, false, false, false},
+      {"pad, frame and texts: among texts only the label", Pt(800, 800), Pt(3300, 3200), 0, true, true, true, false,
+       false},
+      {"with Ctrl no element, every text touched", Pt(800, 800), Pt(3300, 3200), kEventControl, false, false, true,
+       true, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -368,8 +362,7 @@ TEST_F(EditorToolsTest, ALabelIsPickedAndDraggedOnItsOwn) {
 
   // Ctrl and Shift only highlight it: it stays where it is.
   const Rect now = label->stored.bounds;
-  Drag(Pt(inside.v + 300, inside.h + 500), Pt(inside.v + 600, inside.h + 500),
-       kEventControl | kEventShift);
+  Drag(Pt(inside.v + 300, inside.h + 500), Pt(inside.v + 600, inside.h + 500), kEventControl | kEventShift);
   EXPECT_EQ(label->stored.bounds.top, now.top);
 }
 
@@ -466,34 +459,27 @@ TEST_F(EditorToolsTest, TheHandlesResizeByKind) {
     Point wantPoint;  // offset of the start point
   };
   const Row rows[] = {
-      {"oval pad 3, handle B right and down", 3, false, 100, 0, 200, true, Pt(10, 10),
-       120, 0, 220, Pt(0, 0)},
+      {"oval pad 3, handle B right and down", 3, false, 100, 0, 200, true, Pt(10, 10), 120, 0, 220, Pt(0, 0)},
       {"oval pad 2, handle B", 2, false, 100, 0, 200, true, Pt(20, 10), 140, 0, 220, Pt(0, 0)},
-      {"round pad, handle A up and left", 1, false, 100, 0, 100, false, Pt(-10, -10),
-       120, 0, 120, Pt(0, 0)},
-      {"square pad shrunk past nothing keeps 1", 4, false, 40, 0, 40, false, Pt(30, 30),
-       1, 0, -20, Pt(0, 0)},
-      {"spoke pad: only the size, by the vertical move", 40, false, 100, 0, 50, true,
-       Pt(20, 30), 140, 0, 50, Pt(0, 0)},
-      {"line: handle B moves the end", 8, true, 10, 400, 300, true, Pt(30, 20), 10, 420, 330,
-       Pt(0, 0)},
-      {"line: handle A moves the start, the end stays", 7, true, 10, 400, 0, false, Pt(20, 30),
-       10, 370, -20, Pt(20, 30)},
+      {"round pad, handle A up and left", 1, false, 100, 0, 100, false, Pt(-10, -10), 120, 0, 120, Pt(0, 0)},
+      {"square pad shrunk past nothing keeps 1", 4, false, 40, 0, 40, false, Pt(30, 30), 1, 0, -20, Pt(0, 0)},
+      {"spoke pad: only the size, by the vertical move", 40, false, 100, 0, 50, true, Pt(20, 30), 140, 0, 50, Pt(0, 0)},
+      {"line: handle B moves the end", 8, true, 10, 400, 300, true, Pt(30, 20), 10, 420, 330, Pt(0, 0)},
+      {"line: handle A moves the start, the end stays", 7, true, 10, 400, 0, false, Pt(20, 30), 10, 370, -20,
+       Pt(20, 30)},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     ClearFootprint();
     const Point at{2000, 2000};
-    const int32_t n = r.line ? AddLine(r.kind, at, r.p2, r.p3, r.p1)
-                             : AddPad(r.kind, at, r.p1, r.p3, 1);
+    const int32_t n = r.line ? AddLine(r.kind, at, r.p2, r.p3, r.p1) : AddPad(r.kind, at, r.p1, r.p3, 1);
     // A click on the element makes it current with its handles.
     Click(at);
     ASSERT_EQ(Editor()->currentElement, n);
     const Rect handle = Editor()->handleRects[r.handleB ? kHandleB : kHandleA];
     ASSERT_LT(handle.left, handle.right);
     // Pressed in the middle of the handle (on the 10-unit pixel grid).
-    const Point press{int16_t((handle.top + handle.bottom) / 20 * 10),
-                      int16_t((handle.left + handle.right) / 20 * 10)};
+    const Point press{int16_t((handle.top + handle.bottom) / 20 * 10), int16_t((handle.left + handle.right) / 20 * 10)};
     Drag(press, Pt(press.v + r.drag.v, press.h + r.drag.h));
     const DesignElement e = At(n);
     EXPECT_EQ(e.param[0], r.wantP1);
@@ -593,8 +579,7 @@ TEST_F(EditorToolsTest, DesignOnlyCommandsChosenForTheEditorSaySo) {
     const size_t before = presenter_.Messages().size();
     Command(command);
     ASSERT_EQ(presenter_.Messages().size(), before + 1);
-    EXPECT_NE(presenter_.Messages().back().request.text.find("works only in a design window"),
-              std::string::npos);
+    EXPECT_NE(presenter_.Messages().back().request.text.find("works only in a design window"), std::string::npos);
   }
   SetMenuGroupHandler(2400, nullptr);
   SetMenuGroupHandler(2700, nullptr);
@@ -636,8 +621,8 @@ TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
   InstallDialogCommands();
   InstallEditorMenuFallbacks();
   SetMenuAdjustHook(nullptr, AdjustMenus);
-  const std::vector<uint16_t> commands = menu_audit::Commands(
-      {2300, 2304, 2306, 2316, 2309, 2400, 2407, 2500, 2520, 2530, 2550, 2560, 2516, 2700});
+  const std::vector<uint16_t> commands =
+      menu_audit::Commands({2300, 2304, 2306, 2316, 2309, 2400, 2407, 2500, 2520, 2530, 2550, 2560, 2516, 2700});
   std::vector<uint16_t> offered;
   std::vector<std::string> refused;
   // Program-wide switches the items toggle, put back afterwards.
@@ -662,8 +647,8 @@ TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
     refused.insert(refused.end(), outcome.matching.begin(), outcome.matching.end());
   }
   EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(refused);
-  for (uint16_t command : {uint16_t(2305), uint16_t(2318), uint16_t(2331), uint16_t(2402),
-                           uint16_t(2418), uint16_t(2501), uint16_t(2566), uint16_t(2711)})
+  for (uint16_t command : {uint16_t(2305), uint16_t(2318), uint16_t(2331), uint16_t(2402), uint16_t(2418),
+                           uint16_t(2501), uint16_t(2566), uint16_t(2711)})
     EXPECT_NE(std::find(offered.begin(), offered.end(), command), offered.end()) << command;
   gMetricUnits = metric;
   gVectorTextDefault = vector;
@@ -929,8 +914,7 @@ TEST_F(EditorToolsTest, TheTextToolTurnsALabelBackIntoAFieldAndLeavingItMakesALa
   Editor()->toolMode = kEditorTextMode;
 
   // A pin text is not turned into a field.
-  Click(Pt((pinText->stored.bounds.top + pinText->stored.bounds.bottom) / 2,
-           pinText->stored.bounds.left + 2));
+  Click(Pt((pinText->stored.bounds.top + pinText->stored.bounds.bottom) / 2, pinText->stored.bounds.left + 2));
   EXPECT_EQ(Editor()->textEntry, nullptr);
 
   Click(Pt((before.top + before.bottom) / 2, before.left + 2));
@@ -972,8 +956,11 @@ TEST_F(EditorToolsTest, TheTextToolsFieldIsWhatTheClipboardCommandsWorkOn) {
   struct Step {
     uint16_t command;
     const char* field;
-  } steps[] = {{kCopyInternalCommand, "REF"}, {kEditCutCommand, ""}, {kPasteNormalCommand, "REF"},
-               {kPasteNormalCommand, "REFREF"}, {kEditDeleteCommand, ""}};
+  } steps[] = {{kCopyInternalCommand, "REF"},
+               {kEditCutCommand, ""},
+               {kPasteNormalCommand, "REF"},
+               {kPasteNormalCommand, "REFREF"},
+               {kEditDeleteCommand, ""}};
   for (const Step& step : steps) {
     Command(step.command);
     EXPECT_EQ(fieldText(), step.field) << step.command;

@@ -3,8 +3,8 @@
 // shows and hides them.
 #include "board/footprints/editor/ElementInfo.h"
 
-#include "tests/board/footprints/editor/EditorInfoSupport.h"
 #include "board/database/hooks/DatabaseHooks.h"
+#include "tests/board/footprints/editor/EditorInfoSupport.h"
 
 namespace {
 
@@ -99,7 +99,9 @@ class TextLog : public BareEditorTest {
   void SetUp() override {
     BareEditorTest::SetUp();
     lines_.clear();
-    gDatabaseHooks.shell.writeLogEntry = [](ConstStringPtr message, uint8_t) { lines_.push_back(PStrToString(message)); };
+    gDatabaseHooks.shell.writeLogEntry = [](ConstStringPtr message, uint8_t) {
+      lines_.push_back(PStrToString(message));
+    };
   }
   void TearDown() override {
     UserKeyState(23, false);
@@ -119,10 +121,10 @@ TEST_F(TextLog, APickedTextIsLoggedOnlyWhileBothKeysAreHeld) {
   EXPECT_TRUE(lines_.empty());
   UserKeyState(56, true);
   LogTextRecordInfo(t);
-  EXPECT_EQ(lines_, (std::vector<std::string>{"======= TXT INFO ======", "Objectindex 0", "NodeNumber -1",
-                                               "Text Layer 4", "Text Bounds 10 20 30 40", "17408",
-                                               " not selected", "node #/ FreeText", "Visible", "+Rotated",
-                                               "======= END TXT INFO ======"}));
+  EXPECT_EQ(lines_,
+            (std::vector<std::string>{"======= TXT INFO ======", "Objectindex 0", "NodeNumber -1", "Text Layer 4",
+                                      "Text Bounds 10 20 30 40", "17408", " not selected", "node #/ FreeText",
+                                      "Visible", "+Rotated", "======= END TXT INFO ======"}));
 }
 
 }  // namespace

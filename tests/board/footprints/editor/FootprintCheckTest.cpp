@@ -109,14 +109,9 @@ TEST_F(FootprintCheck, VersionUpdatesRaiseOldVersionsOrAnyWithCtrlHeld) {
     std::initializer_list<int32_t> options;
     int16_t after;
   } cases[] = {
-      {600, 0, {kValidateOldArcs}, 817},
-      {513, 0, {kValidateAll}, 817},
-      {768, 0, {kValidateOldArcs}, 817},
-      {512, 0, {kValidateOldArcs}, 512},
-      {769, 0, {kValidateOldArcs}, 769},
-      {817, 0, {kValidateOldArcs}, 817},
-      {800, 1, {kValidateOldArcs}, 817},
-      {600, 0, {kValidatePurgeRecords}, 600},
+      {600, 0, {kValidateOldArcs}, 817}, {513, 0, {kValidateAll}, 817},          {768, 0, {kValidateOldArcs}, 817},
+      {512, 0, {kValidateOldArcs}, 512}, {769, 0, {kValidateOldArcs}, 769},      {817, 0, {kValidateOldArcs}, 817},
+      {800, 1, {kValidateOldArcs}, 817}, {600, 0, {kValidatePurgeRecords}, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);

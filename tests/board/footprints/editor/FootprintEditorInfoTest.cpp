@@ -1,6 +1,7 @@
 // The information, naming, checking and saving routines in a real editor
 // window: the close box's save question, the read-outs of its status bar and
 // tool palette, the name tool's drag, and the Edit and Utilities commands.
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/validation/DesignValidation.h"
 #include "board/editing/window/StatusReadouts.h"
 #include "board/footprints/editor/ElementInfo.h"
@@ -11,7 +12,6 @@
 #include "platform/testing/Testing.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/board/support/FootprintEditorFixture.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -156,8 +156,7 @@ TEST_F(EditorInfo, TheNameToolsTextFollowsTheMouseAndStaysWhereReleased) {
   Rect windowBounds;
   GetWindowBounds(editor->window, &windowBounds);
   const Point press = Global(editor, Pt(b.top, b.left));
-  UserMouseDown(editor->window, Pt(press.v - windowBounds.top, press.h - windowBounds.left),
-                kPrimaryButton, 0, 1);
+  UserMouseDown(editor->window, Pt(press.v - windowBounds.top, press.h - windowBounds.left), kPrimaryButton, 0, 1);
   const Rect moved = editor->nameText->stored.bounds;
   EXPECT_EQ(moved.bottom - moved.top, b.bottom - b.top);
   EXPECT_NEAR((moved.left + moved.right) / 2, target.h, 2);
@@ -226,8 +225,9 @@ TEST_F(EditorCheckBeforeSave, APurgeBeforeSavingRefusesTheSaveWithItsMessageAndT
   SetCheckBeforeSave(editor);  // as a paste into the editor leaves it
   SetEditorModified(editor, true);
   EXPECT_FALSE(SaveEditorToLibrary(false));
-  EXPECT_TRUE(WasShown("During the footprint auto-check errors were detected and fixed. Please "
-                       "re-inspect the part prior to saving again."));
+  EXPECT_TRUE(
+      WasShown("During the footprint auto-check errors were detected and fixed. Please "
+               "re-inspect the part prior to saving again."));
   EXPECT_EQ(Bytes(), before);
   EXPECT_TRUE(IsEditorModified(editor));
   EXPECT_FALSE(NeedsCheckBeforeSave(editor));

@@ -5,18 +5,18 @@
 #include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/transform/UndoReplay.h"
 #include "board/footprints/creation/CreateByTool.h"
-#include "board/shell/menus/FileMenu.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/hooks/BoardShellHooks.h"
+#include "board/shell/menus/FileMenu.h"
 #include "platform/ui/ViewSupport.h"
 #include "tests/board/support/FootprintEditorFixture.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
-using editor_test::FootprintEditorTest;
 using editing_test::Element;
 using editing_test::Pt;
+using editor_test::FootprintEditorTest;
 
 class EditorWindows : public FootprintEditorTest {
  protected:
@@ -224,8 +224,7 @@ TEST_F(EditorWindows, ArrowKeysNudgeTheSelectionAndUndoTakesItBack) {
   FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
   ASSERT_NE(editor, nullptr);
   editor->gridStep = 0x00010019;
-  AddElements(editor, {Element(1, Pt(1000, 1000), 60, 0, 0, 0, 1, 2),
-                       Element(1, Pt(1000, 1200), 60, 0, 0, 0, 2, 2)});
+  AddElements(editor, {Element(1, Pt(1000, 1000), 60, 0, 0, 0, 1, 2), Element(1, Pt(1000, 1200), 60, 0, 0, 0, 2, 2)});
   SelectElement(editor, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,8 +303,8 @@ TEST_F(EditorWindows, TheMenusReadTheEditorAndTheLineMenuWidensItsCurrentLine) {
   EXPECT_EQ(state.currentElement, 0);
 
   // A line 20 wide, current and selected.
-  AddElements(editor, {Element(1, Pt(1000, 1000), 60, 0, 0, 0, 1, 2),
-                       Element(7, Pt(2000, 1000), 20, 400, 0, 0, 0, 2, 11)});
+  AddElements(editor,
+              {Element(1, Pt(1000, 1000), 60, 0, 0, 0, 1, 2), Element(7, Pt(2000, 1000), 20, 400, 0, 0, 0, 2, 11)});
   SelectElement(editor, 2);
   editor->currentElement = 2;
   ASSERT_TRUE(GetFootprintEditorMenuState(&state));
@@ -365,8 +364,7 @@ TEST_F(EditorWindows, TheSizeWarningComesAboveTheLimitAtMostEveryTwelveThousandT
     }
     int warnings = 0;
     for (size_t i = shownBefore; i < presenter_.Messages().size(); ++i)
-      warnings += presenter_.Messages()[i].request.text.find("recommended limit of 6000") !=
-                  std::string::npos;
+      warnings += presenter_.Messages()[i].request.text.find("recommended limit of 6000") != std::string::npos;
     EXPECT_EQ(warnings, c.warnings);
     EXPECT_EQ(ElementCount(editor), c.elements) << "the footprint is kept";
     DisposeFootprintEditor(editor);
@@ -610,14 +608,10 @@ TEST_F(EditorState, TheContentCursorFollowsTheZoomToolAndTheTool) {
     int16_t level, mode, kind, cursor;
   };
   const Case cases[] = {
-      {"zoom in", 1, false, 10, 0, 0, 200},
-      {"zoom in at the largest scale", 1, false, 100, 0, 0, 203},
-      {"zoom out with Ctrl", 1, true, 10, 0, 0, 201},
-      {"zoom out at the smallest scale", 1, true, 2, 0, 0, 203},
-      {"place tool", 0, false, 10, 4, 0, 2},
-      {"draw tool, an arc kind", 0, false, 10, 36, 31, 1027},
-      {"drag-sized, a pad", 0, false, 10, 35, 1, 2},
-      {"pointer", 0, false, 10, 0, 0, 0},
+      {"zoom in", 1, false, 10, 0, 0, 200},           {"zoom in at the largest scale", 1, false, 100, 0, 0, 203},
+      {"zoom out with Ctrl", 1, true, 10, 0, 0, 201}, {"zoom out at the smallest scale", 1, true, 2, 0, 0, 203},
+      {"place tool", 0, false, 10, 4, 0, 2},          {"draw tool, an arc kind", 0, false, 10, 36, 31, 1027},
+      {"drag-sized, a pad", 0, false, 10, 35, 1, 2},  {"pointer", 0, false, 10, 0, 0, 0},
   };
   UseExternalChannel();
   FootprintEditorRecord* editor = NewFootprintEditorRecord(nullptr);
@@ -658,8 +652,7 @@ TEST_F(EditorCreation, ToolsCreateIntoTheEditorsFootprintWithItsLayerAndNextPins
     EXPECT_EQ(e.pinIndex, i) << "the pins after the library footprint's four";
   }
   EXPECT_TRUE(IsEditorModified(editor));
-  EXPECT_EQ(HandleAs<DesignObject>(editor->footprintObject)->bounds.bottom,
-            ElementAt(editor, 6).bounds.bottom);
+  EXPECT_EQ(HandleAs<DesignObject>(editor->footprintObject)->bounds.bottom, ElementAt(editor, 6).bounds.bottom);
 }
 
 TEST_F(EditorCreation, TheFirstElementOfANewFootprintMakesItsObject) {
@@ -724,11 +717,10 @@ TEST(PaletteShapeCells, AShapeCellGivesAPadKindOnlyToAToolThatTakesIt) {
     int16_t pad;
   };
   const Case cases[] = {
-      {10, 17, true, 3},  {10, 18, true, 6}, {10, 19, true, 4}, {10, 20, true, 1},
-      {24, 18, true, 6},  {36, 17, true, 3}, {9, 20, true, 1},  {21, 19, true, 4},
-      {32, 20, true, 1},  {32, 19, true, 4}, {32, 17, false, 0}, {15, 18, false, 0},
-      {15, 19, true, 4},  {7, 20, false, 0}, {1, 19, false, 0},  {10, 5, false, 0},
-      {10, 32, false, 0}, {10, -1, false, 0}, {0, 20, false, 0}, {73, 20, false, 0},
+      {10, 17, true, 3},  {10, 18, true, 6},  {10, 19, true, 4},  {10, 20, true, 1}, {24, 18, true, 6},
+      {36, 17, true, 3},  {9, 20, true, 1},   {21, 19, true, 4},  {32, 20, true, 1}, {32, 19, true, 4},
+      {32, 17, false, 0}, {15, 18, false, 0}, {15, 19, true, 4},  {7, 20, false, 0}, {1, 19, false, 0},
+      {10, 5, false, 0},  {10, 32, false, 0}, {10, -1, false, 0}, {0, 20, false, 0}, {73, 20, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " cell " << c.cell);

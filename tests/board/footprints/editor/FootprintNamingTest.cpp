@@ -39,10 +39,7 @@ TEST_F(FootprintNaming, NoTextsAreMadeBeforeTheFootprintHasAnObject) {
 
 TEST_F(FootprintNaming, TheNameToolMakesBothTextsBelowTheFootprintAndAsksForTheName) {
   Add(Element(1, Pt(500, 400), 60, 35, 0, 0, 1, 2));  // bounds 469..531 x 369..431
-  presenter_.ExpectDialog(kFootprintNameDialogId)
-      .ExpectText(4, "Assign Footprint Name")
-      .Paste(3, "SOIC8")
-      .Hit(1);
+  presenter_.ExpectDialog(kFootprintNameDialogId).ExpectText(4, "Assign Footprint Name").Paste(3, "SOIC8").Hit(1);
   Idle(0);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ASSERT_NE(editor_->labelText, nullptr);

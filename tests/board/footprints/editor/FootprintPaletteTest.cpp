@@ -2,13 +2,13 @@
 // drives them: clicks on the cells of every page, Shift on the shape cells,
 // the page tabs and page turns, the rotation, snap, zoom and layer cells of
 // the status bar, and the zoom tool's band.
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/footprints/editor/FootprintPalette.h"
+#include "board/footprints/library/LibraryFormat.h"
 #include "board/shell/app/Dispatcher.h"
 #include "platform/ui/Menus.h"
-#include "board/footprints/library/LibraryFormat.h"
 #include "tests/board/footprints/editor/EditorPaletteFixture.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -24,27 +24,20 @@ TEST_F(EditorPaletteTest, EveryToolCellOfEveryPageChoosesItsTool) {
     bool surfaceMount;
   };
   const Case cases[] = {
-      {2300, 2, 0, 1, 0, 0, false},   {2300, 3, 7, 4, 0, 0, false},
-      {2300, 4, 17, 4, 0, 0, false},  {2300, 5, 28, 4, 0, 0, false},
-      {2300, 6, 12, 4, 0, 0, false},  {2300, 8, 33, 4, 0, 0, false},
-      {2300, 9, 34, 4, 0, 0, false},  {2300, 10, 8, 4, 0, 0, false},
-      {2300, 11, 27, 4, 0, 0, false}, {2300, 12, 37, 4, 0, 0, false},
-      {2300, 13, 38, 4, 0, 0, false}, {2300, 14, 0, 11, 0, 0, false},
-      {2300, 15, 0, 12, 0, 0, false}, {2300, 1, 0, 0, 0, 0, false},
-      {2301, 17, 3, 4, 0, 0, false},  {2301, 18, 6, 4, 0, 0, false},
-      {2301, 19, 4, 4, 0, 0, false},  {2301, 20, 1, 4, 0, 0, false},
-      {2301, 22, 15, 4, 0, 0, false}, {2301, 23, 10, 4, 6, 18, false},
-      {2301, 25, 30, 4, 0, 0, false}, {2301, 26, 32, 4, 1, 20, false},
-      {2301, 27, 14, 4, 3, 17, false}, {2301, 28, 35, 4, 1, 20, false},
-      {2301, 29, 36, 4, 1, 20, false}, {2302, 3, 7, 4, 0, 0, false},
-      {2302, 30, 40, 4, 0, 0, false}, {2302, 31, 41, 4, 0, 0, false},
-      {2302, 32, 42, 4, 0, 0, false}, {2302, 33, 43, 4, 0, 0, false},
-      {2302, 34, 45, 4, 0, 0, false}, {2302, 35, 46, 4, 0, 0, false},
-      {2302, 36, 47, 4, 0, 0, false}, {2302, 37, 48, 4, 0, 0, false},
-      {2303, 40, 2, 4, 0, 0, true},   {2303, 41, 5, 4, 0, 0, true},
-      {2303, 42, 4, 4, 0, 0, true},   {2303, 43, 1, 4, 0, 0, true},
-      {2303, 44, 24, 4, 6, 18, true}, {2303, 45, 25, 4, 0, 0, true},
-      {2303, 46, 74, 4, 0, 0, true},
+      {2300, 2, 0, 1, 0, 0, false},    {2300, 3, 7, 4, 0, 0, false},    {2300, 4, 17, 4, 0, 0, false},
+      {2300, 5, 28, 4, 0, 0, false},   {2300, 6, 12, 4, 0, 0, false},   {2300, 8, 33, 4, 0, 0, false},
+      {2300, 9, 34, 4, 0, 0, false},   {2300, 10, 8, 4, 0, 0, false},   {2300, 11, 27, 4, 0, 0, false},
+      {2300, 12, 37, 4, 0, 0, false},  {2300, 13, 38, 4, 0, 0, false},  {2300, 14, 0, 11, 0, 0, false},
+      {2300, 15, 0, 12, 0, 0, false},  {2300, 1, 0, 0, 0, 0, false},    {2301, 17, 3, 4, 0, 0, false},
+      {2301, 18, 6, 4, 0, 0, false},   {2301, 19, 4, 4, 0, 0, false},   {2301, 20, 1, 4, 0, 0, false},
+      {2301, 22, 15, 4, 0, 0, false},  {2301, 23, 10, 4, 6, 18, false}, {2301, 25, 30, 4, 0, 0, false},
+      {2301, 26, 32, 4, 1, 20, false}, {2301, 27, 14, 4, 3, 17, false}, {2301, 28, 35, 4, 1, 20, false},
+      {2301, 29, 36, 4, 1, 20, false}, {2302, 3, 7, 4, 0, 0, false},    {2302, 30, 40, 4, 0, 0, false},
+      {2302, 31, 41, 4, 0, 0, false},  {2302, 32, 42, 4, 0, 0, false},  {2302, 33, 43, 4, 0, 0, false},
+      {2302, 34, 45, 4, 0, 0, false},  {2302, 35, 46, 4, 0, 0, false},  {2302, 36, 47, 4, 0, 0, false},
+      {2302, 37, 48, 4, 0, 0, false},  {2303, 40, 2, 4, 0, 0, true},    {2303, 41, 5, 4, 0, 0, true},
+      {2303, 42, 4, 4, 0, 0, true},    {2303, 43, 1, 4, 0, 0, true},    {2303, 44, 24, 4, 6, 18, true},
+      {2303, 45, 25, 4, 0, 0, true},   {2303, 46, 74, 4, 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "page " << c.page << " cell " << c.cell);
@@ -70,9 +63,8 @@ TEST_F(EditorPaletteTest, TheToolTableGivesItsOwnModesBeforeTheCreateToolTakesOv
   struct Case {
     int16_t cell, kind, mode, subCell;
     bool surfaceMount;
-  } cases[] = {{3, 7, 36, 0, false},   {9, 34, 36, 0, false},  {6, 12, 4, 0, false},
-               {25, 30, 35, 0, false}, {26, 32, 35, 20, false}, {24, 25, 4, 18, true},
-               {99, 0, 0, 0, false},   {7, 0, 0, 0, false}};
+  } cases[] = {{3, 7, 36, 0, false},    {9, 34, 36, 0, false}, {6, 12, 4, 0, false}, {25, 30, 35, 0, false},
+               {26, 32, 35, 20, false}, {24, 25, 4, 18, true}, {99, 0, 0, 0, false}, {7, 0, 0, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cell);
     editor_->savedSubCell = 0;
@@ -143,9 +135,8 @@ TEST_F(EditorPaletteTest, PageTabsAndTurnsShowTheirPageWithItsFirstCellChosen) {
     int16_t chosen;  // its first cell, lit
     int16_t kind, mode;
   } steps[] = {
-      {2301, 2301, 20, 1, 4},   {2302, 2302, 30, 40, 4},  {301, 2301, 20, 1, 4},
-      {2303, 2303, 45, 25, 4},  {301, 2301, 20, 1, 4},    {302, 2300, 1, 0, 0},
-      {2301, 2301, 20, 1, 4},
+      {2301, 2301, 20, 1, 4}, {2302, 2302, 30, 40, 4}, {301, 2301, 20, 1, 4},  {2303, 2303, 45, 25, 4},
+      {301, 2301, 20, 1, 4},  {302, 2300, 1, 0, 0},    {2301, 2301, 20, 1, 4},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.cell);
@@ -349,11 +340,10 @@ TEST_F(EditorPaletteTest, TheLayerCellsAreWhereTheRuleSaysAndNoneOutside) {
   struct Case {
     int h, v;
     int16_t layer;
-  } cases[] = {{320, 0, 1},   {336, 16, 1},  {320, 17, 2},  {337, 0, 3},  {337, 17, 4},
-               {575, 0, 31},  {591, 33, 32}, {319, 0, 0},   {592, 0, 0},  {400, 34, 0}};
+  } cases[] = {{320, 0, 1},  {336, 16, 1},  {320, 17, 2}, {337, 0, 3}, {337, 17, 4},
+               {575, 0, 31}, {591, 33, 32}, {319, 0, 0},  {592, 0, 0}, {400, 34, 0}};
   for (const Case& c : cases)
-    EXPECT_EQ(DrawLayerPalette(Pt(c.v, c.h), kEditorLayerCellsOrigin), c.layer)
-        << c.h << "," << c.v;
+    EXPECT_EQ(DrawLayerPalette(Pt(c.v, c.h), kEditorLayerCellsOrigin), c.layer) << c.h << "," << c.v;
 }
 
 TEST_F(EditorPaletteTest, TheLayerUnderTheMouseIsNamedAndTheCurrentOneOtherwise) {
@@ -369,7 +359,7 @@ TEST_F(EditorPaletteTest, TheLayerUnderTheMouseIsNamedAndTheCurrentOneOtherwise)
   named.clear();
   MoveMouseToStatus(320 + 3 * 17 + 8, 8);  // layer 7
   IdleStatusBar();
-  IdleStatusBar();  // named once
+  IdleStatusBar();            // named once
   MoveMouseToStatus(250, 8);  // the status bar, outside the layer cells
   IdleStatusBar();
   MoveMouseToStatus(320 + 8, 25);  // layer 2 itself: already named
@@ -415,7 +405,7 @@ TEST_F(EditorRotationCells, ARotationCellTurnsTheSelectedPadsAboutTheSelectionsC
     int16_t cell;
     const char* pads;  // h,v of pins 1, 2 and 3 after the click
   } cases[] = {
-      {2, "1100,1100 1100,900 1000,1400"},  // a quarter turn: (h, v) -> (v, -h)
+      {2, "1100,1100 1100,900 1000,1400"},   // a quarter turn: (h, v) -> (v, -h)
       {3, "1200,1000 1000,1000 1000,1400"},  // a half turn
       {5, "1200,1000 1000,1000 1000,1400"},  // mirrored left to right
       {6, "1000,1000 1200,1000 1000,1400"},  // mirrored top to bottom: a row stays

@@ -3,15 +3,15 @@
 // leave the library file as it was, and the save question of a close.
 #include "board/footprints/editor/FootprintSave.h"
 
+#include "board/editing/validation/DesignValidation.h"
 #include "board/footprints/editor/FootprintCheck.h"
 #include "board/footprints/editor/FootprintEditorRecord.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/NamingDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"
-#include "board/editing/validation/DesignValidation.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/footprints/editor/EditorInfoSupport.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ class FootprintSave : public BareEditorTest {
     UseChannel(kChannelExternal2);
     if (!OpenOn(kChannelExternal2, path_)) return "not opened";
     for (PlbEntry* e = Channel()->directoryHead; e; e = e->next)
-      if (library_test::Name(e->stored.name) == name)
-        return LoadLibrarySymbol(e, symbol) ? "" : "not loaded";
+      if (library_test::Name(e->stored.name) == name) return LoadLibrarySymbol(e, symbol) ? "" : "not loaded";
     return "no entry";
   }
   std::string path_;
@@ -147,8 +146,8 @@ TEST_F(FootprintClose, TheSaveQuestionDecidesWhetherTheCloseGoesOnAndWhatIsWritt
   struct Case {
     const char* what;
     bool modified;
-    int16_t button;          // of the question; 0: none asked
-    const char* name;        // answered to the name question; nullptr: cancelled
+    int16_t button;    // of the question; 0: none asked
+    const char* name;  // answered to the name question; nullptr: cancelled
     bool proceed;
     bool written;
   } cases[] = {

@@ -23,14 +23,10 @@ struct Family {
 };
 
 const Family kFamilies[] = {
-    {"dual-in-line", 9, Pt(600, 600), Pt(0, 0), 6},
-    {"d-connector", 14, Pt(800, 400), Pt(0, 0), 2},
-    {"euro", 35, Pt(800, 300), Pt(0, 0), 1},
-    {"chip-carrier", 25, Pt(600, 600), Pt(0, 0), 0},
-    {"to-package", 15, Pt(1000, 1000), Pt(0, 0), 0},
-    {"edge-connector", 30, Pt(500, 500), Pt(800, 600), 0},
-    {"pad-array", 32, Pt(500, 500), Pt(500, 700), 4},
-    {"placeholder", 39, Pt(500, 1000), Pt(0, 0), 1},
+    {"dual-in-line", 9, Pt(600, 600), Pt(0, 0), 6},   {"d-connector", 14, Pt(800, 400), Pt(0, 0), 2},
+    {"euro", 35, Pt(800, 300), Pt(0, 0), 1},          {"chip-carrier", 25, Pt(600, 600), Pt(0, 0), 0},
+    {"to-package", 15, Pt(1000, 1000), Pt(0, 0), 0},  {"edge-connector", 30, Pt(500, 500), Pt(800, 600), 0},
+    {"pad-array", 32, Pt(500, 500), Pt(500, 700), 4}, {"placeholder", 39, Pt(500, 1000), Pt(0, 0), 1},
 };
 
 class FootprintPictures : public FootprintTest {
@@ -42,10 +38,8 @@ class FootprintPictures : public FootprintTest {
     GetWindowVisibleRect(WindowOf(d), &visible);
     int16_t sh = 100, sv = 100;
     GetWindowScale(WindowOf(d), &sh, &sv);
-    const QRect r(int((board.left - visible.left) * sh / 100) - 8,
-                  int((board.top - visible.top) * sv / 100) - 8,
-                  int((board.right - board.left) * sh / 100) + 17,
-                  int((board.bottom - board.top) * sv / 100) + 17);
+    const QRect r(int((board.left - visible.left) * sh / 100) - 8, int((board.top - visible.top) * sv / 100) - 8,
+                  int((board.right - board.left) * sh / 100) + 17, int((board.bottom - board.top) * sv / 100) + 17);
     const QImage& image = MainImage(d);
     EXPECT_TRUE(image.rect().contains(r)) << "the footprint is not all in the window";
     return image.copy(r).convertToFormat(QImage::Format_RGB32);
@@ -73,8 +67,7 @@ TEST_F(FootprintPictures, OneOfEachFamilyLooksAsItsGoldenPicture) {
     ASSERT_TRUE(CreateByTool(&start, &end, kDesignWindowKind, false, false, dragSized, true));
     RedrawAll(d);
     const QImage picture = Around(d, HandleAs<DesignObject>(LastObject(d))->bounds);
-    const std::string path =
-        testing_platform::FixturePath(std::string("footprints/") + f.picture + ".png");
+    const std::string path = testing_platform::FixturePath(std::string("footprints/") + f.picture + ".png");
     if (update) {
       EXPECT_TRUE(picture.save(QString::fromStdString(path)));
     } else {

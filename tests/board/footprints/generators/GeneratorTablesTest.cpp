@@ -13,15 +13,15 @@
 #include "board/footprints/generators/InLineGenerators.h"
 #include "board/footprints/generators/KindNames.h"
 #include "board/footprints/generators/ToAndArrayGenerators.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "platform/ui/Menus.h"
 #include "tests/board/support/FootprintFixture.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
+using editing_test::Pt;
 using footprint_test::FootprintTest;
 using footprint_test::Pad;
-using editing_test::Pt;
 
 class Generators : public FootprintTest {
  protected:
@@ -98,20 +98,16 @@ TEST_F(Generators, PinOneTakesThePartnerKind) {
     RowFamily family;
     int16_t requested, pads, pin1;
   } cases[] = {
-      {RowFamily::vertical, 1, 1, 4},     {RowFamily::vertical, 4, 4, 1},
-      {RowFamily::vertical, 2, 2, 5},     {RowFamily::vertical, 5, 5, 2},
-      {RowFamily::vertical, 3, 5, 2},     {RowFamily::vertical, 6, 5, 2},
-      {RowFamily::vertical, 0, 5, 2},     {RowFamily::horizontal, 1, 1, 4},
-      {RowFamily::horizontal, 2, 6, 3},   {RowFamily::horizontal, 5, 6, 3},
-      {RowFamily::horizontal, 3, 3, 6},   {RowFamily::horizontal, 6, 6, 3},
-      {RowFamily::horizontal, 9, 6, 3},   {RowFamily::verticalDb, 4, 4, 1},
-      {RowFamily::verticalDb, 2, 2, 5},   {RowFamily::verticalDb, 5, 5, 2},
-      {RowFamily::verticalDb, 3, 2, 5},   {RowFamily::verticalDb, 6, 2, 5},
-      {RowFamily::horizontalDb, 2, 3, 6}, {RowFamily::horizontalDb, 5, 3, 6},
-      {RowFamily::horizontalDb, 3, 3, 6}, {RowFamily::horizontalDb, 6, 6, 3},
-      {RowFamily::horizontalDb, 7, 3, 6}, {RowFamily::euro, 1, 1, 4},
-      {RowFamily::euro, 2, 6, 3},         {RowFamily::euro, 3, 3, 6},
-      {RowFamily::euro, 5, 6, 3},         {RowFamily::euro, 6, 6, 3},
+      {RowFamily::vertical, 1, 1, 4},     {RowFamily::vertical, 4, 4, 1},     {RowFamily::vertical, 2, 2, 5},
+      {RowFamily::vertical, 5, 5, 2},     {RowFamily::vertical, 3, 5, 2},     {RowFamily::vertical, 6, 5, 2},
+      {RowFamily::vertical, 0, 5, 2},     {RowFamily::horizontal, 1, 1, 4},   {RowFamily::horizontal, 2, 6, 3},
+      {RowFamily::horizontal, 5, 6, 3},   {RowFamily::horizontal, 3, 3, 6},   {RowFamily::horizontal, 6, 6, 3},
+      {RowFamily::horizontal, 9, 6, 3},   {RowFamily::verticalDb, 4, 4, 1},   {RowFamily::verticalDb, 2, 2, 5},
+      {RowFamily::verticalDb, 5, 5, 2},   {RowFamily::verticalDb, 3, 2, 5},   {RowFamily::verticalDb, 6, 2, 5},
+      {RowFamily::horizontalDb, 2, 3, 6}, {RowFamily::horizontalDb, 5, 3, 6}, {RowFamily::horizontalDb, 3, 3, 6},
+      {RowFamily::horizontalDb, 6, 6, 3}, {RowFamily::horizontalDb, 7, 3, 6}, {RowFamily::euro, 1, 1, 4},
+      {RowFamily::euro, 2, 6, 3},         {RowFamily::euro, 3, 3, 6},         {RowFamily::euro, 5, 6, 3},
+      {RowFamily::euro, 6, 6, 3},
   };
   for (const Case& c : cases) {
     int16_t pads = 0, pin1 = 0;
@@ -179,8 +175,7 @@ TEST_F(Generators, DConnectorsOfNineAndFifteenPins) {
                  (c.mirrored ? ", mirrored" : ""));
     Handle object = NewObject();
     gConnectorPins = c.pins;
-    MakeDbConnector(Pt(1000, 1000), c.variant, c.mirrored, false, object, 35, 2,
-                    kDesignWindowKind);
+    MakeDbConnector(Pt(1000, 1000), c.variant, c.mirrored, false, object, 35, 2, kDesignWindowKind);
     const std::vector<Pad> pads = Pads(g_, object);
     ASSERT_EQ(pads.size(), size_t(c.pins));
     const bool vertical = c.variant == 13;
@@ -239,16 +234,14 @@ TEST_F(Generators, StyleOneAndThreeNumberInGenerationOrder) {
   for (int16_t n = 1; n <= 18; ++n) three.push_back(ChipCarrierPinNumber(3, n));
   EXPECT_EQ(one, (std::vector<int>{16, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15}));
   // Left side 3, right 3, bottom 6, top 6; pin 1 the middle of the left side.
-  EXPECT_EQ(three, (std::vector<int>{18, 1, 2, 9, 10, 11, 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16,
-                                     17}));
+  EXPECT_EQ(three, (std::vector<int>{18, 1, 2, 9, 10, 11, 3, 4, 5, 6, 7, 8, 12, 13, 14, 15, 16, 17}));
   EXPECT_EQ(ChipCarrierPinNumber(1, 17), 17);  // beyond the last pad: n
 }
 
 // Every style's pads, walked counter-clockwise round the body from pin 1 by
 // their own positions, count 1, 2, 3, ... (skipping the unnumbered ones).
 TEST_F(Generators, EveryStyleNumbersItsPadsCounterClockwiseFromPinOne) {
-  const int16_t styles[] = {1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                            13, 14, 15, 16, 17, 18, 21, 22, 23, 24, 41};
+  const int16_t styles[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23, 24, 41};
   for (int16_t style : styles) {
     SCOPED_TRACE("style " + std::to_string(style));
     Handle object = NewObject();
@@ -271,10 +264,8 @@ TEST_F(Generators, EveryStyleNumbersItsPadsCounterClockwiseFromPinOne) {
       double a = std::atan2(-(p->v - cv), p->h - ch);
       return a < 0 ? a + 2 * M_PI : a;
     };
-    std::sort(round.begin(), round.end(),
-              [&](const Pad* a, const Pad* b) { return angle(a) < angle(b); });
-    const auto first = std::find_if(round.begin(), round.end(),
-                                    [](const Pad* p) { return p->text == "1"; });
+    std::sort(round.begin(), round.end(), [&](const Pad* a, const Pad* b) { return angle(a) < angle(b); });
+    const auto first = std::find_if(round.begin(), round.end(), [](const Pad* p) { return p->text == "1"; });
     ASSERT_NE(first, round.end());
     std::rotate(round.begin(), first, round.end());
     int expected = 1, unnumbered = 0;
@@ -297,8 +288,8 @@ TEST_F(Generators, PinOneSitsWhereItsStyleSays) {
     int16_t style;
     bool top;
     int nth;
-  } cases[] = {{1, false, 2}, {3, false, 2}, {4, true, 2},  {5, true, 2},   {6, false, 3},
-               {11, false, 4}, {12, true, 3}, {13, true, 4}, {14, false, 6}, {17, false, 11},
+  } cases[] = {{1, false, 2},  {3, false, 2},  {4, true, 2},   {5, true, 2},   {6, false, 3},
+               {11, false, 4}, {12, true, 3},  {13, true, 4},  {14, false, 6}, {17, false, 11},
                {21, false, 6}, {22, false, 7}, {24, false, 11}};
   for (const Case& c : cases) {
     SCOPED_TRACE("style " + std::to_string(c.style));
@@ -409,9 +400,8 @@ TEST_F(Generators, StandardToLeads) {
 TEST_F(Generators, LeadOffsetsOfEveryStandardAngle) {
   struct Case {
     int angle, h, v;
-  } cases[] = {{0, 200, 0},     {30, 174, 100},   {36, 162, 118},  {45, 142, 142},
-               {60, 100, 174},  {72, 62, 190},    {90, 0, 200},    {144, -162, 118},
-               {216, -162, -118}, {288, 62, -190}, {330, 174, -100}};
+  } cases[] = {{0, 200, 0},  {30, 174, 100},   {36, 162, 118},    {45, 142, 142},  {60, 100, 174},  {72, 62, 190},
+               {90, 0, 200}, {144, -162, 118}, {216, -162, -118}, {288, 62, -190}, {330, 174, -100}};
   for (const Case& c : cases) {
     const Point d = ToLeadOffset(200, c.angle);
     EXPECT_EQ(d.h, c.h) << c.angle;
@@ -493,7 +483,7 @@ TEST_F(Generators, GridArrayRowNames) {
   struct Case {
     int row, column;
     const char* name;
-  } cases[] = {{0, 0, "A1"},   {7, 9, "H10"},  {8, 0, "J1"},   {13, 0, "P1"}, {19, 2, "Y3"},
+  } cases[] = {{0, 0, "A1"},   {7, 9, "H10"},  {8, 0, "J1"},   {13, 0, "P1"},  {19, 2, "Y3"},
                {20, 0, "AA1"}, {39, 0, "AY1"}, {40, 0, "BA1"}, {79, 0, "CY1"}, {80, 0, ""}};
   for (const Case& c : cases) {
     Str255 name;
@@ -561,8 +551,7 @@ TEST_F(Generators, BgaPadsSitHalfAPitchFromTheirVias) {
 
 TEST_F(Generators, PlaceholderOfAPartWithPinNames) {
   const std::vector<std::string> names = {"VCC", "GND", "IN", "OUT", "EN"};
-  MakePlaceholderFootprint(Pt(500, 1000), kDesignWindowKind, object_, names,
-                           g_->layerAttributes);
+  MakePlaceholderFootprint(Pt(500, 1000), kDesignWindowKind, object_, names, g_->layerAttributes);
   const std::vector<Pad> pads = Pads(g_, object_);
   ASSERT_EQ(pads.size(), 5u);
   // Six rounded up from five, three to a column.
@@ -589,15 +578,24 @@ TEST_F(Generators, KindNamesWithTheirTabs) {
     int16_t values[3];
     const char* name;
   } cases[] = {
-      {9, {7, 35, 300}, "VDIP\t7\t35\t300"}, {24, {6, 200, 37}, "HSOT\t6\t200\t37"},
-      {23, {1, 2, 3}, "VSOT\t1\t2\t3"},      {30, {11, 100, 400}, "EDGECON\t11\t100\t400"},
-      {31, {1, 2, 3}, "EDGECON\t1\t2\t3"},   {40, {0, 0, 0}, "THERMOV\t0\t0\t0"},
-      {41, {0, 0, 0}, "THERMOV\t0\t0\t0"},   {4, {-5, 0, 12}, "RTPAD\t-5\t0\t12"},
-      {39, {1, 2, 3}, "UnKnown"},            {55, {1, 2, 3}, "Undef20"},
-      {72, {1, 2, 3}, "Undef20"},            {56, {1, 2, 3}, "Undef35"},
-      {51, {1, 2, 3}, ""},                   {73, {1, 2, 3}, ""},
-      {79, {1, 2, 3}, ""},                   {0, {1, 2, 3}, ""},
-      {-2, {1, 2, 3}, ""},                   {74, {40, 0, 60}, "SMTPR\t40\t0\t60"},
+      {9, {7, 35, 300}, "VDIP\t7\t35\t300"},
+      {24, {6, 200, 37}, "HSOT\t6\t200\t37"},
+      {23, {1, 2, 3}, "VSOT\t1\t2\t3"},
+      {30, {11, 100, 400}, "EDGECON\t11\t100\t400"},
+      {31, {1, 2, 3}, "EDGECON\t1\t2\t3"},
+      {40, {0, 0, 0}, "THERMOV\t0\t0\t0"},
+      {41, {0, 0, 0}, "THERMOV\t0\t0\t0"},
+      {4, {-5, 0, 12}, "RTPAD\t-5\t0\t12"},
+      {39, {1, 2, 3}, "UnKnown"},
+      {55, {1, 2, 3}, "Undef20"},
+      {72, {1, 2, 3}, "Undef20"},
+      {56, {1, 2, 3}, "Undef35"},
+      {51, {1, 2, 3}, ""},
+      {73, {1, 2, 3}, ""},
+      {79, {1, 2, 3}, ""},
+      {0, {1, 2, 3}, ""},
+      {-2, {1, 2, 3}, ""},
+      {74, {40, 0, 60}, "SMTPR\t40\t0\t60"},
   };
   for (const Case& c : cases) {
     Str255 name;
@@ -611,7 +609,7 @@ TEST_F(Generators, KindNamesWithTheirTabs) {
 TEST_F(Generators, EditorPadNumbersFollowThePrefix) {
   static int16_t nextFree = 7;
   static const ::EditorCreation editor = {nullptr, nullptr, nullptr,
-                                        [](bool take) -> int16_t { return take ? nextFree++ : nextFree; }};
+                                          [](bool take) -> int16_t { return take ? nextFree++ : nextFree; }};
   gEditorCreation = &editor;
   CToPStr("A", gPadNumberPrefix);
   Str255 s;
@@ -633,8 +631,7 @@ TEST_F(Generators, EditorPadNumbersFollowThePrefix) {
 
 TEST_F(Generators, AFootprintBeyondTheBoardIsRefusedAndReported) {
   gIcPinsPerSide = 400;  // 400 pins at a pitch of 100 reach v 39900
-  const int32_t code = Framed(
-      [&] { MakeDualInLine(Pt(0, 0), kDipVKind, object_, false, 35, 2, kDesignWindowKind); });
+  const int32_t code = Framed([&] { MakeDualInLine(Pt(0, 0), kDipVKind, object_, false, 35, 2, kDesignWindowKind); });
   EXPECT_EQ(code, kErrCancelled);
   ASSERT_EQ(DefaultHookAlerts().size(), 1u);
   EXPECT_NE(DefaultHookAlerts()[0].find("beyond the board"), std::string::npos);
@@ -645,8 +642,7 @@ TEST_F(Generators, AFootprintBeyondTheBoardIsRefusedAndReported) {
 TEST_F(Generators, TooManyPadsAreRefusedBeforeAnyIsMade) {
   gIcPinsPerSide = 30000;
   gIcPadSpace = 0;  // all in one place: nothing leaves the board
-  const int32_t code = Framed(
-      [&] { MakeDualInLine(Pt(0, 0), kDipVKind, object_, false, 35, 2, kDesignWindowKind); });
+  const int32_t code = Framed([&] { MakeDualInLine(Pt(0, 0), kDipVKind, object_, false, 35, 2, kDesignWindowKind); });
   EXPECT_EQ(code, kErrCancelled);
   EXPECT_TRUE(Elements(object_).empty());
   ASSERT_EQ(DefaultHookAlerts().size(), 1u);
@@ -682,8 +678,7 @@ TEST_F(Generators, StoredPatternsOutsideWhatAFootprintCanBeAreRefused) {
     SCOPED_TRACE(c.what);
     DefaultHookAlerts().clear();
     Handle object = NewObject();
-    EXPECT_EQ(Framed([&] { MakeGridArray(c.pattern, Pt(0, 0), kDesignWindowKind, object, true); }),
-              kErrCancelled);
+    EXPECT_EQ(Framed([&] { MakeGridArray(c.pattern, Pt(0, 0), kDesignWindowKind, object, true); }), kErrCancelled);
     EXPECT_TRUE(Elements(object).empty());
     ASSERT_EQ(DefaultHookAlerts().size(), 1u);
     EXPECT_NE(DefaultHookAlerts()[0].find(c.message), std::string::npos) << DefaultHookAlerts()[0];
@@ -695,10 +690,7 @@ TEST_F(Generators, StoredPatternsOutsideWhatAFootprintCanBeAreRefused) {
   huge.padLength = 50;
   huge.padWidth = 20;
   Handle object = NewObject();
-  EXPECT_EQ(Framed([&] {
-              MakeCustomChipCarrier(huge, Pt(0, 0), kDesignWindowKind, object, 2, false);
-            }),
-            kErrCancelled);
+  EXPECT_EQ(Framed([&] { MakeCustomChipCarrier(huge, Pt(0, 0), kDesignWindowKind, object, 2, false); }), kErrCancelled);
   EXPECT_TRUE(Elements(object).empty());
 }
 

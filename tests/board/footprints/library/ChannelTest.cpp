@@ -1,12 +1,12 @@
 // The library channels: opening, switching and closing, the footprint menu,
 // selecting, deleting and the purge question, the save guard, the preview,
 // handed-over libraries and the File menu in library mode.
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/LibraryCommands.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "tests/board/support/LibraryFixture.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -137,8 +137,7 @@ TEST_F(Channels, ARenameOrDeleteThatCannotBeWrittenChangesNothing) {
   EXPECT_EQ(MenuItems(), (std::vector<std::string>{"FP1", "FP2"}));
   EXPECT_EQ(ReadWholeFile(path), before);
   // Each failure is reported once, by the library's name and the cause.
-  const std::string message = "\"" + FSSpecPath(Channel()->fileSpec) +
-                              "\" could not be written. The disk is full.";
+  const std::string message = "\"" + FSSpecPath(Channel()->fileSpec) + "\" could not be written. The disk is full.";
   ASSERT_EQ(presenter_.Messages().size(), 2u);
   for (const auto& m : presenter_.Messages()) EXPECT_EQ(m.request.text, message);
   EXPECT_TRUE(presenter_.Dialogs().size() == 1);
@@ -296,8 +295,7 @@ class Purge : public Channels {
     (void)damagedFirst;
     ASSERT_TRUE(OpenOn(kChannelExternal1, path));
   }
-  static constexpr const char* kQuestion =
-      "Do you wish to purge this damaged library object from the current library?";
+  static constexpr const char* kQuestion = "Do you wish to purge this damaged library object from the current library?";
 };
 
 TEST_F(Purge, NoOnTheLastFootprintEndsTheQuestion) {

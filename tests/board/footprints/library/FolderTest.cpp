@@ -12,9 +12,9 @@
 namespace {
 
 using namespace library_test;
+using library_folder_checks::FolderSpec;
 using testing_platform::ReadWholeFile;
 using testing_platform::WriteWholeFile;
-using library_folder_checks::FolderSpec;
 
 // Where a search found a footprint (item 0: nowhere).
 struct Found {
@@ -25,14 +25,9 @@ struct Found {
 
 class Folders : public LibraryTest {
  protected:
-  std::string Folder(const std::string& name) {
-    return library_folder_checks::NewFolder(scratch_, name);
-  }
-  static std::set<std::string> LibsItems() {
-    return library_folder_checks::LibsItems(gFootprintFolders);
-  }
-  static Found Find(const std::string& name, bool fromStart, bool partial, Found from = Found(),
-                    int32_t classId = 0) {
+  std::string Folder(const std::string& name) { return library_folder_checks::NewFolder(scratch_, name); }
+  static std::set<std::string> LibsItems() { return library_folder_checks::LibsItems(gFootprintFolders); }
+  static Found Find(const std::string& name, bool fromStart, bool partial, Found from = Found(), int32_t classId = 0) {
     Str255 n;
     CToPStr(name.c_str(), n);
     Found f = from;

@@ -36,9 +36,7 @@ std::vector<std::string> Strings(const LoadedSymbol& s) {
   return out;
 }
 
-bool SameElement(const DesignElement& a, const DesignElement& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameElement(const DesignElement& a, const DesignElement& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class LibraryFile : public LibraryTest {
  protected:
@@ -318,8 +316,7 @@ TEST_F(LibraryFile, ADefaultStyleThatIsOneOfTheListIsWrittenFirstAndPutBack) {
   EXPECT_EQ(FirstNode(f.styles), first);
   EXPECT_EQ(NextNode(f.styles, first), f.defaultStyle);
   LoadedSymbol s{};
-  ASSERT_EQ(ParseSymbolBlock(reinterpret_cast<const uint8_t*>(HandleData(block)),
-                             GetHandleSize(block), false, 1, &s),
+  ASSERT_EQ(ParseSymbolBlock(reinterpret_cast<const uint8_t*>(HandleData(block)), GetHandleSize(block), false, 1, &s),
             noErr);
   EXPECT_EQ(s.defaultStyle->size, f.defaultStyle->size);
   EXPECT_EQ(s.textHead->style->size, 12);
@@ -365,7 +362,7 @@ TEST_F(LibraryFile, ATextNamesAStyleOfTheListBeforeTheDefaultStyle) {
 struct Damage {
   const char* what;
   std::function<void(std::string&)> apply;
-  bool directory;        // the open offers recovery; otherwise the footprint is refused
+  bool directory;       // the open offers recovery; otherwise the footprint is refused
   const char* message;  // shown when the footprint is loaded
 };
 
@@ -380,27 +377,23 @@ TEST_F(LibraryFile, DamageIsTreatedAsDamageInsteadOfBeingRead) {
   auto put32 = [](std::string& s, size_t at, int32_t v) { std::memcpy(s.data() + at, &v, 4); };
   const Damage cases[] = {
       {"a directory of 128 entries", [&](std::string& s) { put16(s, 16, 128); }, true, nullptr},
-      {"an end offset past the file",
-       [&](std::string& s) { put32(s, 12, int32_t(s.size() + 1)); }, true, nullptr},
+      {"an end offset past the file", [&](std::string& s) { put32(s, 12, int32_t(s.size() + 1)); }, true, nullptr},
       {"a block offset past the end",
-       [&](std::string& s) { put32(s, kPlbDirectoryOffset + 32, int32_t(s.size() + 100)); }, true,
-       nullptr},
+       [&](std::string& s) { put32(s, kPlbDirectoryOffset + 32, int32_t(s.size() + 100)); }, true, nullptr},
       {"a block without its tag", [&](std::string& s) { s[block1 + 20] = 'X'; }, false,
        "FIRST is defective and cannot be loaded."},
       {"a block of no element", [&](std::string& s) { put16(s, block1 + 10, 0); }, false,
        "FIRST is defective and cannot be loaded."},
       {"a block of 1000001 bytes", [&](std::string& s) { put32(s, block1, 1000001); }, false,
        "FIRST is defective and cannot be loaded."},
-      {"a block reaching past the file",
-       [&](std::string& s) { put32(s, block2, int32_t(s.size() - block2 + 1)); }, false,
-       "LAST is defective and cannot be loaded."},
-      {"more elements than the block holds", [&](std::string& s) { put16(s, block1 + 10, 2000); },
-       false, "FIRST is defective and cannot be loaded."},
+      {"a block reaching past the file", [&](std::string& s) { put32(s, block2, int32_t(s.size() - block2 + 1)); },
+       false, "LAST is defective and cannot be loaded."},
+      {"more elements than the block holds", [&](std::string& s) { put16(s, block1 + 10, 2000); }, false,
+       "FIRST is defective and cannot be loaded."},
       {"a text whose string lies outside the pool",
-       [&](std::string& s) { put32(s, TextsOffset(s, block1) + 8, int32_t(5000u << 10 | 4)); },
-       false, "FIRST is defective and cannot be loaded."},
-      {"a text whose style is missing",
-       [&](std::string& s) { put32(s, TextsOffset(s, block1) + 28, 9); }, false,
+       [&](std::string& s) { put32(s, TextsOffset(s, block1) + 8, int32_t(5000u << 10 | 4)); }, false,
+       "FIRST is defective and cannot be loaded."},
+      {"a text whose style is missing", [&](std::string& s) { put32(s, TextsOffset(s, block1) + 28, 9); }, false,
        "Bad Style Reference!! Discard this symbol!"},
       {"a pool header that is not a pool",
        [&](std::string& s) {

@@ -24,7 +24,8 @@ constexpr const char* kNotRecognised =
 class OldLibraries : public LibraryTest {
  protected:
   std::vector<OldFootprint> Sample() {
-    OldFootprint dip{"DIP14", 4, {{"U1", kTextRefDes, 0x10}, {"   ", kTextFreeDrawing, 0}, {"DIP-14", kTextFreeDrawing, 0}}};
+    OldFootprint dip{
+        "DIP14", 4, {{"U1", kTextRefDes, 0x10}, {"   ", kTextFreeDrawing, 0}, {"DIP-14", kTextFreeDrawing, 0}}};
     OldFootprint sip{"SIP8", 2, {{"J", kTextFreeDrawing, 0}}};
     return {dip, sip};
   }
@@ -127,10 +128,12 @@ TEST_F(OldLibraries, ALibraryOf128EntriesIsRefusedAnd127Convert) {
   std::string over = scratch_.File("Over.SLB");
   WriteWholeFile(over, OldLibraryImage(816, {}, 128));
   EXPECT_FALSE(Upgrade(over));
-  EXPECT_TRUE(WasShown("Over.SLB   This library has more than 63 entries. To preserve this library "
-                       "it must be sent to TELK for conversion!."));
-  EXPECT_TRUE(WasShown("Library file was not openned or Library Header may be damaged. The "
-                       "Library was not upgraded."));
+  EXPECT_TRUE(
+      WasShown("Over.SLB   This library has more than 63 entries. To preserve this library "
+               "it must be sent to TELK for conversion!."));
+  EXPECT_TRUE(
+      WasShown("Library file was not openned or Library Header may be damaged. The "
+               "Library was not upgraded."));
   EXPECT_TRUE(WasShown("The selected file could not be upgraded. The document version may be too old."));
   EXPECT_FALSE(FSpExists(&Channel()->fileSpec));
   EXPECT_FALSE(ChannelHasLibrary(Channel()));

@@ -27,9 +27,7 @@ constexpr const char* kCopyBeforeRecovery =
 
 class Repair : public LibraryTest {
  protected:
-  void Proceed(const char* question) {
-    presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, question).Hit(1);
-  }
+  void Proceed(const char* question) { presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, question).Hit(1); }
   // Every footprint of the current channel loads.
   void ExpectAllLoad() {
     for (PlbEntry* e = Channel()->directoryHead; e; e = e->next) {
@@ -39,9 +37,7 @@ class Repair : public LibraryTest {
       FreeLoadedSymbol(&s, true);
     }
   }
-  int32_t BlockBytes(const std::string& path) {
-    return int32_t(ReadWholeFile(path).size()) - kPlbFirstBlockOffset;
-  }
+  int32_t BlockBytes(const std::string& path) { return int32_t(ReadWholeFile(path).size()) - kPlbFirstBlockOffset; }
   void SetUp() override {
     LibraryTest::SetUp();
     logFolder_ = scratch_.File("logs");
@@ -249,8 +245,8 @@ TEST_F(Repair, NothingIsDoneWithoutEntriesOrWithoutRoom) {
     testing_platform::FixedFreeBytes less(int64_t(bytes.size()) - 1);
     Proceed(kCopyBeforeCompress);
     EXPECT_TRUE(CompressFootprintLibrary());
-    EXPECT_EQ(Shown().back(), "You Must Have At Least " + std::to_string(bytes.size() + 80000) +
-                                  " Free space on Disk!");
+    EXPECT_EQ(Shown().back(),
+              "You Must Have At Least " + std::to_string(bytes.size() + 80000) + " Free space on Disk!");
   }
   EXPECT_EQ(ReadWholeFile(scratch_.File("Some.PLB")), bytes);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
@@ -287,8 +283,7 @@ TEST_F(Repair, ALibraryOfBothByteOrdersRecoversWhole) {
   Proceed(kCopyBeforeRecovery);
   EXPECT_TRUE(RecoverFootprintLibrary());
   std::vector<bool> little;
-  for (PlbEntry* e = Channel()->directoryHead; e; e = e->next)
-    little.push_back(EntryFlag(e, kEntryLittleEndian));
+  for (PlbEntry* e = Channel()->directoryHead; e; e = e->next) little.push_back(EntryFlag(e, kEntryLittleEndian));
   EXPECT_EQ(little, (std::vector<bool>{false, false, true}));
   ExpectAllLoad();
 }
@@ -322,8 +317,8 @@ TEST_F(Repair, TheMaintenanceDialogChoosesAndEscapeCancels) {
   WriteNumberedLibrary(path, 1);
   ASSERT_TRUE(OpenOn(kChannelExternal1, path));
   std::string bytes = ReadWholeFile(path);
-  std::string wiped = bytes.substr(0, size_t(kPlbFirstBlockOffset)) +
-                      std::string(bytes.size() - size_t(kPlbFirstBlockOffset), '\x55');
+  std::string wiped =
+      bytes.substr(0, size_t(kPlbFirstBlockOffset)) + std::string(bytes.size() - size_t(kPlbFirstBlockOffset), '\x55');
   WriteWholeFile(path, wiped);
   presenter_.ExpectDialog(kLibraryMaintenanceDialogId).Hit(3);
   Answer("This is a long procedure. Do you wish to proceed?", true);

@@ -5,13 +5,13 @@
 
 #include <set>
 
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/placement/ReplaceFootprint.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/FootprintFixture.h"
 #include "tests/board/support/SelectionFixture.h"
-#include "board/database/hooks/DatabaseHooks.h"
-#include "board/footprints/hooks/FootprintHooks.h"
 
 namespace {
 
@@ -55,16 +55,13 @@ class PlacementTest : public FootprintTest {
     return LastObject(g_);
   }
   // The device's master reference (read by value: the record is packed).
-  static int32_t Master(Handle device) {
-    return int32_t(HandleAs<DesignObject>(device)->serialIndex);
-  }
+  static int32_t Master(Handle device) { return int32_t(HandleAs<DesignObject>(device)->serialIndex); }
   std::string RefDes(Handle device) { return Entry(g_, HandleAs<DesignObject>(device)->refDes); }
   std::string Name(Handle device) { return Entry(g_, HandleAs<DesignObject>(device)->name); }
   // The device's reference text ("none" without one).
   std::string ReferenceText(Handle device) {
     for (TextRecord* t = g_->textListHead; t; t = t->next)
-      if (t->stored.objectIndex == HandleAs<DesignObject>(device)->number &&
-          t->stored.pinNode == kTextRefDes) {
+      if (t->stored.objectIndex == HandleAs<DesignObject>(device)->number && t->stored.pinNode == kTextRefDes) {
         Str255 s;
         GetTextString(t, g_->labelPool, s);
         return PStrToString(s);
@@ -86,10 +83,8 @@ class PlacementTest : public FootprintTest {
     return 0;
   }
   // A net with a straight trace from a pad of one device to a pad of another.
-  int32_t Connect(const char* net, Handle a, const std::string& pinA, Handle b,
-                  const std::string& pinB) {
-    return selection_fixture::AddNet(g_, net, a, ElementIndexNamed(a, pinA), b,
-                                     ElementIndexNamed(b, pinB), {});
+  int32_t Connect(const char* net, Handle a, const std::string& pinA, Handle b, const std::string& pinB) {
+    return selection_fixture::AddNet(g_, net, a, ElementIndexNamed(a, pinA), b, ElementIndexNamed(b, pinB), {});
   }
   TieRecord* TieOf(int32_t net, int32_t index) {
     std::vector<int32_t> ties;
@@ -186,8 +181,8 @@ TEST_F(PlacementTest, CancellingTheAttributesDialogLeavesTheDesignAsItWas) {
   EXPECT_EQ(ReferenceText(device), "Q7");
   bool value = false;
   for (TextRecord* t = g_->textListHead; t; t = t->next)
-    value = value || (t->stored.objectIndex == HandleAs<DesignObject>(device)->number &&
-                      t->stored.pinNode == kTextAttribute);
+    value = value ||
+            (t->stored.objectIndex == HandleAs<DesignObject>(device)->number && t->stored.pinNode == kTextAttribute);
   EXPECT_TRUE(value);
 }
 

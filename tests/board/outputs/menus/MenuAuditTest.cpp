@@ -17,9 +17,9 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "platform/ui/Menus.h"
+#include "tests/board/outputs/EditorCommandsFixture.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
-#include "tests/board/outputs/EditorCommandsFixture.h"
 #include "tests/support/MenuAudit.h"
 
 namespace {

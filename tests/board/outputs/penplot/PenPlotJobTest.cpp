@@ -12,8 +12,8 @@
 
 namespace {
 
-using penplot_test::Occurrences;
 using penplot_test::Element;
+using penplot_test::Occurrences;
 using penplot_test::PenPlotTest;
 using penplot_test::Pt;
 
@@ -32,8 +32,7 @@ class PenPlotJob : public PenPlotTest {
       const std::string path = entry.path().string();
       if (entry.path().extension() != ".PLT" || !entry.is_regular_file()) continue;
       if (testing_platform::ReadWholeFile(path).find("IN;") == std::string::npos) continue;
-      penplot_test::Hp2xxPicture p =
-          penplot_test::RenderWithHp2xx(path, path + ".png", 100, 0, 0, 0, 0);
+      penplot_test::Hp2xxPicture p = penplot_test::RenderWithHp2xx(path, path + ".png", 100, 0, 0, 0, 0);
       EXPECT_EQ(p.exitCode, 0) << path;
       EXPECT_EQ(p.errors, "") << path;
       EXPECT_FALSE(p.image.isNull()) << path;
@@ -43,14 +42,11 @@ class PenPlotJob : public PenPlotTest {
 
   std::vector<std::string> FilesIn(const std::string& folder) const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string Out(const std::string& name) const {
-    return testing_platform::ReadWholeFile(out_ + "/" + name);
-  }
+  std::string Out(const std::string& name) const { return testing_platform::ReadWholeFile(out_ + "/" + name); }
   void Plot() {
     PlotComposites(gCurrentDesign->fabTools);
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
@@ -74,11 +70,9 @@ TEST_F(PenPlotJob, GoldenFilesOfTheFixtureDesignInHpglAndDmp) {
   // renew the golden files once a change of the plot is checked.
   if (const char* keep = std::getenv("QUORL_KEEP_PLOTS"))
     for (const std::string& name : FilesIn(out_))
-      fs::copy_file(out_ + "/" + name, std::string(keep) + "/" + name,
-                    fs::copy_options::overwrite_existing);
+      fs::copy_file(out_ + "/" + name, std::string(keep) + "/" + name, fs::copy_options::overwrite_existing);
   for (const char* name : {"T1H.PLT", "T2H.PLT", "T1D.PLT", "T2D.PLT"})
-    EXPECT_EQ(Out(name), testing_platform::ReadWholeFile(
-                             testing_platform::FixturePath(std::string("penplot/") + name)))
+    EXPECT_EQ(Out(name), testing_platform::ReadWholeFile(testing_platform::FixturePath(std::string("penplot/") + name)))
         << name;
 }
 
@@ -114,8 +108,8 @@ TEST_F(PenPlotJob, PausesComeBetweenToolsAndBetweenTheLayersOfATool) {
   std::vector<std::string> alerts;
   for (const auto& m : presenter_.Messages()) alerts.push_back(m.request.text);
   EXPECT_EQ(alerts, (std::vector<std::string>{"Plotter has paused between Composite Tools!",
-                                               "Plot has paused between Layers of the composite!",
-                                               "Plot has paused between Layers of the composite!"}));
+                                              "Plot has paused between Layers of the composite!",
+                                              "Plot has paused between Layers of the composite!"}));
   EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"one.PLT", "three.PLT"}));
 }
 
@@ -182,12 +176,7 @@ TEST_F(PenPlotJob, TheDesignsQuestionsComeFirstAndTheOffsetIsKept) {
   DesignRecord* d = FixtureDesign();
   d->showPlotDialogs = 1;
   presenter_.ExpectDialog(kPadHoleDialogId).ExpectValue(3, 1).Hit(5).Hit(1);
-  presenter_.ExpectDialog(kPlotterOffsetDialogId)
-      .ExpectText(3, "0")
-      .Type(3, "100")
-      .Type(4, "-200")
-      .Type(5, "5")
-      .Hit(1);
+  presenter_.ExpectDialog(kPlotterOffsetDialogId).ExpectText(3, "0").Type(3, "100").Type(4, "-200").Type(5, "5").Hit(1);
   presenter_.ExpectDialog(kConfirmDialogId)
       .ExpectText(3, "Do you wish all text to be plotted only with a single pen pass?")
       .Hit(1);
@@ -224,8 +213,9 @@ TEST_F(PenPlotJob, APlotFileThatCannotBeMadeIsToldByNameAndCause) {
   Plot();
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   const std::string& text = presenter_.Messages()[0].request.text;
-  EXPECT_EQ(text, "\"" + path + "\" could not be created. It is not a regular file (a folder, a "
-                  "pipe or a device).");
+  EXPECT_EQ(text, "\"" + path +
+                      "\" could not be created. It is not a regular file (a folder, a "
+                      "pipe or a device).");
   EXPECT_EQ(FilesIn(out_), std::vector<std::string>{"T1.PLT"}) << "the pipe alone";
 }
 
@@ -255,8 +245,7 @@ TEST_F(PenPlotJob, StopInTheProgressDialogStillClosesTheLayer) {
   DialogUserClickItem(gPlotProgressDialog, kPlotContinueItem);
   const std::string whole = Capture([] { PlotJob(2, 1, kPlotOnlyLayer, false); });
   EXPECT_FALSE(gPlotOutputFailed);
-  EXPECT_EQ(GetDialogItemText(gPlotProgressDialog, kPlotStatusItem),
-            "TEST:\r\nTool#1  Data Layer #2 doing Text");
+  EXPECT_EQ(GetDialogItemText(gPlotProgressDialog, kPlotStatusItem), "TEST:\r\nTool#1  Data Layer #2 doing Text");
   // Pause, then Stop: nothing after the preamble but the closing command.
   DialogUserClickItem(gPlotProgressDialog, kPlotPauseItem);
   DialogUserClickItem(gPlotProgressDialog, kPlotStopItem);
@@ -298,10 +287,7 @@ TEST_F(PenPlotJob, TheProgressDialogIsOnScreenWhileThePlotRunsAndTakesPauseAndSt
   EXPECT_EQ(gPlotProgressDialog, nullptr) << "gone with the plot";
 
   // Stop at a pass while paused: the plot ends and keeps no file.
-  presenter_.ExpectDialog(kPlotProgressDialogId)
-      .Hit(kPlotPauseItem)
-      .Wait()
-      .Hit(kPlotStopItem);
+  presenter_.ExpectDialog(kPlotProgressDialogId).Hit(kPlotPauseItem).Wait().Hit(kPlotStopItem);
   SavePlotAs(out_ + "/stopped.PLT");
   Plot();
   EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"paused.PLT", "whole.PLT"}));
@@ -366,8 +352,7 @@ TEST_F(PenPlotJob, ANewDiscContinuesThePlotAndCancelLeavesNoFile) {
 TEST_F(PenPlotJob, TheFirstDiscsFileIsNotTakenAgainForTheNextDisc) {
   FixtureDesign();
   BitClr(gCurrentDesign->fabTools[1].bits, 0);
-  for (int v : {2000, 3000})
-    AddObject(gCurrentDesign, {Element(1, Pt(v, 1000), 1000, 0, 1000)});
+  for (int v : {2000, 3000}) AddObject(gCurrentDesign, {Element(1, Pt(v, 1000), 1000, 0, 1000)});
   SavePlotAs(out_ + "/whole.PLT");
   Plot();
   {
@@ -378,8 +363,7 @@ TEST_F(PenPlotJob, TheFirstDiscsFileIsNotTakenAgainForTheNextDisc) {
     Plot();
   }
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text,
-            "That file already holds part of this plot. Choose another name.");
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "That file already holds part of this plot. Choose another name.");
   EXPECT_EQ(Out("part1.PLT") + Out("part2.PLT"), Out("whole.PLT"));
 }
 

@@ -47,8 +47,7 @@ class PenPlotPicture : public PenPlotTest {
     PlotComposites(design_->fabTools);
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     EXPECT_TRUE(files_.Clean()) << files_.Report();
-    Hp2xxPicture p = plot_checks::RunHp2xx({"-q", "-m", "png", "-t", "-d", "1000", "-p", "17"},
-                                           path, path + ".png");
+    Hp2xxPicture p = plot_checks::RunHp2xx({"-q", "-m", "png", "-t", "-d", "1000", "-p", "17"}, path, path + ".png");
     EXPECT_EQ(p.exitCode, 0) << p.errors;
     EXPECT_EQ(p.errors, "");
     return p;
@@ -71,10 +70,8 @@ class PenPlotPicture : public PenPlotTest {
     ASSERT_FALSE(plotted.isNull()) << what;
     const std::vector<std::string> plotOnly = InkFarFrom(plotted, drawn, kPen);
     const std::vector<std::string> drawnOnly = InkFarFrom(drawn, plotted, kPen);
-    EXPECT_TRUE(plotOnly.empty()) << what << ": plotted ink far from the drawing at "
-                                  << plotOnly.front();
-    EXPECT_TRUE(drawnOnly.empty()) << what << ": drawn ink far from the plot at "
-                                   << drawnOnly.front();
+    EXPECT_TRUE(plotOnly.empty()) << what << ": plotted ink far from the drawing at " << plotOnly.front();
+    EXPECT_TRUE(drawnOnly.empty()) << what << ": drawn ink far from the plot at " << drawnOnly.front();
     if (const char* keep = std::getenv("QUORL_KEEP_PICTURES")) {
       plotted.save(QString(keep) + "/" + what + "-plot.png");
       drawn.save(QString(keep) + "/" + what + "-drawn.png");
@@ -90,13 +87,13 @@ class PenPlotPicture : public PenPlotTest {
 // curves, a triangle and traces on one layer.
 TEST_F(PenPlotPicture, TheHpglPlotAgreesWithTheDrawingOfTheLayer) {
   elements_ = {
-      Element(4, Pt(100, 100), 60, 0, 60),   Element(4, Pt(1200, 1150), 60, 0, 60),
-      Element(1, Pt(200, 200), 70, 30, 70),  Element(4, Pt(200, 400), 60, 30, 60),
-      Element(1, Pt(200, 600), 100, 0, 100), Element(4, Pt(200, 800), 80, 0, 80),
-      Element(2, Pt(450, 200), 60, 0, 120),  Element(3, Pt(450, 400), 50, 0, 100),
-      Element(5, Pt(450, 600), 40, 0, 120),  Element(6, Pt(450, 800), 40, 0, 100),
-      Element(12, Pt(700, 200), 0, 40),      Element(18, Pt(700, 450), 60),
-      Element(7, Pt(700, 600), 30, 250, 0),  Element(7, Pt(800, 200), 40, 0, 200),
+      Element(4, Pt(100, 100), 60, 0, 60),    Element(4, Pt(1200, 1150), 60, 0, 60),
+      Element(1, Pt(200, 200), 70, 30, 70),   Element(4, Pt(200, 400), 60, 30, 60),
+      Element(1, Pt(200, 600), 100, 0, 100),  Element(4, Pt(200, 800), 80, 0, 80),
+      Element(2, Pt(450, 200), 60, 0, 120),   Element(3, Pt(450, 400), 50, 0, 100),
+      Element(5, Pt(450, 600), 40, 0, 120),   Element(6, Pt(450, 800), 40, 0, 100),
+      Element(12, Pt(700, 200), 0, 40),       Element(18, Pt(700, 450), 60),
+      Element(7, Pt(700, 600), 30, 250, 0),   Element(7, Pt(800, 200), 40, 0, 200),
       Element(7, Pt(900, 400), 30, 200, 150),
   };
   // Curves and angles: a half ring, a thermal ring and a filled triangle, on

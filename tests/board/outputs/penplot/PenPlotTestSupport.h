@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/database/connectivity/NetStore.h"
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/penplot/PenPlotJob.h"
 #include "board/outputs/penplot/PlotChannel.h"
 #include "board/outputs/penplot/PlotCurves.h"
@@ -25,13 +26,12 @@
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/support/PlotChecks.h"
-#include "board/outputs/hooks/OutputHooks.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace penplot_test {
 
@@ -119,8 +119,7 @@ class PenPlotTest : public editing_test::EditingTest {
   }
 
   // A net with one straight link between two points on the layer, w wide.
-  static LinkRecord* AddTrace(DesignRecord* design, Point from, Point to, int16_t width,
-                              int16_t layer) {
+  static LinkRecord* AddTrace(DesignRecord* design, Point from, Point to, int16_t width, int16_t layer) {
     NetRecord* net = NewNet(design->netStore);
     EXPECT_NE(net, nullptr);
     StoreLayerSet(net->layers, LoadLayerSet(net->layers) | LayerBit(layer));
@@ -150,11 +149,11 @@ class PenPlotTest : public editing_test::EditingTest {
     DesignRecord* d = NewDesign();
     EnableTool(d, 1, {2, 3});
     EnableTool(d, 2, {3});
-    elements2_ = {Element(1, Pt(1000, 1000), 60, 30, 60),  Element(4, Pt(1000, 1300), 50, 0, 50),
-                  Element(2, Pt(1300, 1000), 40, 0, 80),  Element(5, Pt(1300, 1300), 30, 0, 90),
+    elements2_ = {Element(1, Pt(1000, 1000), 60, 30, 60), Element(4, Pt(1000, 1300), 50, 0, 50),
+                  Element(2, Pt(1300, 1000), 40, 0, 80), Element(5, Pt(1300, 1300), 30, 0, 90),
                   Element(7, Pt(1600, 1000), 30, 300, 0)};
-    elements3_ = {Element(12, Pt(1000, 1000), 0, 40),       Element(18, Pt(1000, 1300), 60),
-                  Element(49, Pt(1270, 970), 8, 60, 60),     Element(33, Pt(1300, 1300), 10, 0, 0, 0, 180),
+    elements3_ = {Element(12, Pt(1000, 1000), 0, 40),         Element(18, Pt(1000, 1300), 60),
+                  Element(49, Pt(1270, 970), 8, 60, 60),      Element(33, Pt(1300, 1300), 10, 0, 0, 0, 180),
                   Element(45, Pt(1600, 1000), 80, 0, 80, 10), Element(55, Pt(1600, 1300), 0, 40, 40, 0, 4)};
     for (DesignElement& e : elements3_) e.layer = 3;
     // The arc: a half circle from 0 degrees over a 60 box; the triangle.

@@ -27,20 +27,48 @@ TEST_F(PlotLanguage, MovesDrawsAndOutlinesInBothLanguages) {
       {kHpglLargeSheet, true, [&] { PlotPoint(p, true); }, " PD;PA 100,200;  "},
       {kHpglLargeSheet, false, [&] { PlotPoint(p, false); }, " PU;PA 31900,200;  "},
       {kDmpLargeSheet, false, [&] { PlotPoint(p, false); }, " A U 31900,200   "},
-      {kHpglSmallSheet, true, [&] { SetPlotPen(true); SetPlotPen(false); }, " PD; PU;"},
-      {kDmpMediumSheet, true, [&] { SetPlotPen(true); SetPlotPen(false); }, " D  U "},
+      {kHpglSmallSheet, true,
+       [&] {
+         SetPlotPen(true);
+         SetPlotPen(false);
+       },
+       " PD; PU;"},
+      {kDmpMediumSheet, true,
+       [&] {
+         SetPlotPen(true);
+         SetPlotPen(false);
+       },
+       " D  U "},
       {kHpglLargeSheet, true, [&] { PlotCircle(p, 15); }, " PU;PA100,200;CI15,10;   "},
       {kHpglLargeSheet, true, [&] { PlotCircle(p, 0); }, " PU;PA100,200;CI1,10;   "},
       {kDmpSmallSheet, true, [&] { PlotCircle(p, 15); }, " A CC 100,200,15,  "},
       {kDmpSmallSheet, true, [&] { PlotEllipseDMP(p, 30, 10); }, " A CE 100,200,30,0,0,10,   "},
-      {kHpglLargeSheet, true, [&] { PlotArcMove(p); PlotArcDraw(p); },
+      {kHpglLargeSheet, true,
+       [&] {
+         PlotArcMove(p);
+         PlotArcDraw(p);
+       },
        " PU;PA100,200; PD;PA100,200;"},
-      {kDmpSmallSheet, true, [&] { PlotArcMove(p); PlotArcDraw(p); }, " U A 100,200, D A 100,200,"},
-      {kHpglLargeSheet, true, [] { PlotQuad({0, 0}, {100, 0}, {100, 100}, {0, 100}); },
+      {kDmpSmallSheet, true,
+       [&] {
+         PlotArcMove(p);
+         PlotArcDraw(p);
+       },
+       " U A 100,200, D A 100,200,"},
+      {kHpglLargeSheet, true,
+       [] {
+         PlotQuad({0, 0}, {100, 0}, {100, 100}, {0, 100});
+       },
        "  PU;PA 0,0;   PD;PA 100,0;   PD 100,100;   PD 0,100;   PD 0,0;  "},
-      {kHpglLargeSheet, false, [] { PlotQuad({0, 0}, {100, 0}, {100, 100}, {0, 100}); },
+      {kHpglLargeSheet, false,
+       [] {
+         PlotQuad({0, 0}, {100, 0}, {100, 100}, {0, 100});
+       },
        "  PU;PA 32000,0;   PD;PA 31900,0;   PD 31900,100;   PD 32000,100;   PD 32000,0;  \n\r"},
-      {kDmpSmallSheet, true, [] { PlotQuad({0, 0}, {100, 0}, {100, 100}, {0, 100}); },
+      {kDmpSmallSheet, true,
+       [] {
+         PlotQuad({0, 0}, {100, 0}, {100, 100}, {0, 100});
+       },
        "  A U 0,0    A D 100,0   ,100,100   ,0,100   ,0,0   "},
       {kHpglLargeSheet, true,
        [] {
@@ -48,13 +76,25 @@ TEST_F(PlotLanguage, MovesDrawsAndOutlinesInBothLanguages) {
          PlotQuadPlotUnits(open, false);
        },
        "  PU;PA 0,0;   PD;PA 10,0;   PD 10,10;   PD 0,0;  "},
-      {kHpglLargeSheet, true, [] { PlotHalfCircleRow({1, 2}, {3, 4}, false, false); },
+      {kHpglLargeSheet, true,
+       [] {
+         PlotHalfCircleRow({1, 2}, {3, 4}, false, false);
+       },
        " PA1,2; PD; AA3,4,180;PU;   "},
-      {kHpglLargeSheet, true, [] { PlotHalfCircleRow({1, 2}, {3, 4}, false, true); },
+      {kHpglLargeSheet, true,
+       [] {
+         PlotHalfCircleRow({1, 2}, {3, 4}, false, true);
+       },
        " PA1,2;   PD;AA3,4,180;PU;     "},
-      {kHpglLargeSheet, true, [] { PlotHalfCircleRow({1, 2}, {3, 4}, true, false); },
+      {kHpglLargeSheet, true,
+       [] {
+         PlotHalfCircleRow({1, 2}, {3, 4}, true, false);
+       },
        " PA1,2;   PD;AA3,4,180;PU;   "},
-      {kHpglLargeSheet, false, [] { PlotHalfCircleRow({1, 2}, {3, 4}, true, true); },
+      {kHpglLargeSheet, false,
+       [] {
+         PlotHalfCircleRow({1, 2}, {3, 4}, true, true);
+       },
        " PA31999,2;   PD;AA31997,4,-180;PU;   "},
       {kHpglLargeSheet, true, [] { WriteLayerClosing(); }, " SP; "},
       {kDmpSmallSheet, true, [] { WriteLayerClosing(); }, " H  H "},

@@ -77,8 +77,7 @@ TEST_F(PlotShapes, MarkerSidesRunDownAndEighteenIsDottedFirst) {
   UsePen(kHpglLargeSheet, 1, 28);
   auto marker = [this](int16_t kind) {
     gPenPlotColumn = 0;
-    return std::regex_replace(Capture([&] { PlotMarker({100, 100}, 40, 40, kind); }),
-                              std::regex("[ \n\r]"), "");
+    return std::regex_replace(Capture([&] { PlotMarker({100, 100}, 40, 40, kind); }), std::regex("[ \n\r]"), "");
   };
   const std::string x = "PU;PA80,80;PD;PA120,120;PU;PA120,80;PD;PA80,120;PU;";
   const std::string sides = "PU;PA80,80;PD;PA80,120;PU;PU;PA120,80;PD;PA120,120;PU;";
@@ -95,8 +94,7 @@ TEST_F(PlotShapes, MarkerSidesRunDownAndEighteenIsDottedFirst) {
 TEST_F(PlotShapes, MarkersAreDrawnAtLeastFiveBigAndOtherKindsWriteTheDrillCode) {
   UsePen(kHpglLargeSheet, 2, 28);
   // Kind 4 of size 3: a circle of radius R x 2 and a dot.
-  EXPECT_EQ(Capture([] { PlotMarker({100, 100}, 3, 3, 4); }),
-            " PU;PA200,200;CI4,10;    PU;PA 200,200;   PD; PU;");
+  EXPECT_EQ(Capture([] { PlotMarker({100, 100}, 3, 3, 4); }), " PU;PA200,200;CI4,10;    PU;PA 200,200;   PD; PU;");
   // Kind 0 and kind 22 write the drill's code: the letter of a drill size
   // (40 is "D") in a field of three, or any other size in decimal.
   auto code = [this](int size, int kind) {
@@ -108,8 +106,8 @@ TEST_F(PlotShapes, MarkersAreDrawnAtLeastFiveBigAndOtherKindsWriteTheDrillCode) 
     return Capture([&] {
       const PlotPt anchor{110, 100 + size / 2};
       const int32_t length = int32_t(std::strlen(string));
-      PlotText(anchor, PlotRect{anchor.v, anchor.h, anchor.v + 90, anchor.h + 50 * length}, 144, 0,
-               false, false, false, true, 144, string);
+      PlotText(anchor, PlotRect{anchor.v, anchor.h, anchor.v + 90, anchor.h + 50 * length}, 144, 0, false, false, false,
+               true, 144, string);
     });
   };
   const std::string d = code(40, 0);
@@ -117,9 +115,7 @@ TEST_F(PlotShapes, MarkersAreDrawnAtLeastFiveBigAndOtherKindsWriteTheDrillCode) 
   auto endsWith = [](const std::string& all, const std::string& end) {
     return all.size() >= end.size() && all.compare(all.size() - end.size(), end.size(), end) == 0;
   };
-  auto withoutBreaks = [](std::string t) {
-    return std::regex_replace(t, std::regex("\n\r"), "");
-  };
+  auto withoutBreaks = [](std::string t) { return std::regex_replace(t, std::regex("\n\r"), ""); };
   EXPECT_TRUE(endsWith(withoutBreaks(d), withoutBreaks(text(40, "D  ")))) << d;
   EXPECT_TRUE(endsWith(withoutBreaks(code(41, 0)), withoutBreaks(text(41, "41"))));
   EXPECT_FALSE(endsWith(withoutBreaks(code(41, 0)), withoutBreaks(text(41, "D  "))));
@@ -140,7 +136,9 @@ TEST_F(PlotShapes, TextsAreStrokedCharacterByCharacter) {
     return Capture([&] { PlotText({0, 60}, bounds, 60, 0, stacked, false, bold, false, 70, s); });
   };
   // A character outside 32..127 is a space, and still advances.
-  EXPECT_EQ(plot("\x01" "A"), plot(" A"));
+  EXPECT_EQ(plot("\x01"
+                 "A"),
+            plot(" A"));
   EXPECT_NE(plot(" A"), plot("A"));
   // Bold: 30 x R / pen passes (one with this pen), else 15 x R / pen, at least one.
   EXPECT_EQ(plot("AB", true), plot("AB"));
@@ -177,9 +175,9 @@ TEST_F(PlotShapes, ArcsAreSplitAtTheQuartersWithChordsBySize) {
   auto draws = [this](int radius) {
     gPenPlotColumn = 0;
     return Occurrences(Capture([&] {
-                   PlotArc(PlotRect{0, 0, 2 * radius + 28, 2 * radius + 28}, 0, 360, 1, false);
-                 }),
-                 "PD;PA");
+                         PlotArc(PlotRect{0, 0, 2 * radius + 28, 2 * radius + 28}, 0, 360, 1, false);
+                       }),
+                       "PD;PA");
   };
   EXPECT_EQ(draws(6000), size_t(4 * (90 / 4 + 1 + 1)));
   EXPECT_EQ(draws(100), size_t(4 * (4 + 1)));
@@ -197,10 +195,14 @@ TEST_F(PlotShapes, AThermalRingLeavesFourGapsOnTheAxes) {
 TEST_F(PlotShapes, TrianglesAreSnappedToTheAxesOrTo45Degrees) {
   UsePen(kHpglLargeSheet, 1, 28);
   // (3, 1) has a ratio of 3: onto the axis; (2, 1) to 45 degrees.
-  EXPECT_EQ(Capture([] { PlotTriangle({0, 0}, {3, 1}, PlotRect{}, 1, false); }),
+  EXPECT_EQ(Capture([] {
+              PlotTriangle({0, 0}, {3, 1}, PlotRect{}, 1, false);
+            }),
             "  PU;PA 0,0;   PD;PA 3,3;   PD 3,-3;   PD 0,0;  ");
   gPenPlotColumn = 0;
-  EXPECT_EQ(Capture([] { PlotTriangle({0, 0}, {2, 1}, PlotRect{}, 1, false); }),
+  EXPECT_EQ(Capture([] {
+              PlotTriangle({0, 0}, {2, 1}, PlotRect{}, 1, false);
+            }),
             "  PU;PA 0,0;   PD;PA 0,4;   PD 4,0;   PD 0,0;  ");
 }
 

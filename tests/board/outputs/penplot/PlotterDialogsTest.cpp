@@ -50,18 +50,18 @@ TEST_F(PlotterDialogs, TheOptionsDialogShowsAndEditsAWorkingCopy) {
   presenter_.ExpectDialog(kPlotterOptionsDialogId)
       .ExpectText(kModemPortItem, "COM1:")
       .ExpectText(kPrinterPortItem, "COM2:")
-      .ExpectValue(kRatioFirstItem + 1, 1)          // 2 : 1
-      .ExpectValue(kLanguageFirstItem + 5, 1)       // HP-GL large sheet
+      .ExpectValue(kRatioFirstItem + 1, 1)     // 2 : 1
+      .ExpectValue(kLanguageFirstItem + 5, 1)  // HP-GL large sheet
       .ExpectValue(kSinglePenItem, 1)
-      .ExpectValue(kPaperFirstItem + 3, 1)          // D
-      .ExpectValue(kSpeedFirstItem + 1, 1)          // 8 ips
-      .Hit(kSpeedFirstItem + 3)                     // 24 ips
-      .Hit(kLanguageFirstItem + 1)                  // DMP medium sheet: 3 ips only
+      .ExpectValue(kPaperFirstItem + 3, 1)  // D
+      .ExpectValue(kSpeedFirstItem + 1, 1)  // 8 ips
+      .Hit(kSpeedFirstItem + 3)             // 24 ips
+      .Hit(kLanguageFirstItem + 1)          // DMP medium sheet: 3 ips only
       .ExpectValue(kSpeedFirstItem, 1)
-      .Hit(kLanguageFirstItem + 3)                  // HP-GL small sheet
-      .Hit(kPaperFirstItem)                         // A: corners from (0, 0)
-      .Hit(kLanguageFirstItem + 5)                  // large sheet again: corners stay
-      .Hit(kRatioFirstItem + 3)                     // 10 : 1
+      .Hit(kLanguageFirstItem + 3)  // HP-GL small sheet
+      .Hit(kPaperFirstItem)         // A: corners from (0, 0)
+      .Hit(kLanguageFirstItem + 5)  // large sheet again: corners stay
+      .Hit(kRatioFirstItem + 3)     // 10 : 1
       .Hit(kMultiPenItem)
       .ExpectValue(kSinglePenItem, 0)
       .Toggle(kMirrorItem)

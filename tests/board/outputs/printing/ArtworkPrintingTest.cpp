@@ -30,7 +30,7 @@ class ArtworkPrintTest : public PrintingTest {
     report_fixture::AddElement(art, 1, 200, 0, 0, 0, 2, Point{1100, 1100}, 100);
     report_fixture::AddElement(art, 4, 200, 0, 0, 0, 3, Point{2900, 4400}, 100);
     HandleAs<DesignObject>(art)->bounds = Rect{1000, 1000, 3000, 4500};
-    HandleAs<DesignObject>(art)->layers[0] = 0x60;  // layers 2 and 3
+    HandleAs<DesignObject>(art)->layers[0] = 0x60;                        // layers 2 and 3
     std::memset(design->visibleLayers, 0, sizeof design->visibleLayers);  // printing shows all
     design->printSettings.scale = scale;
     for (LayerSet6& t : design->fabTools) std::memset(t.bits, 0, sizeof t.bits);
@@ -111,8 +111,7 @@ TEST_F(ArtworkPrintTest, BlackAndWhiteModesPrintTheLayersInBlack) {
     int16_t bit;
     bool coloured;
   };
-  const Case cases[] = {{kPlotColourBit, true}, {kPlotSolidPenBit, false},
-                        {kPlotPatternPenBit, false}};
+  const Case cases[] = {{kPlotColourBit, true}, {kPlotSolidPenBit, false}, {kPlotPatternPenBit, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bit);
     DesignRecord* design = OpenSmallBoard(100);
@@ -215,15 +214,15 @@ TEST_F(ArtworkPrintTest, TheResolutionIsTheFirstOfTheOrderTheHighestSquareOrNone
     std::vector<R> offered;
     int16_t chosen;  // 0: the print is refused, the record as it was
   } cases[] = {
-      {"1000 before all", PrinterResolutionAnswer::kListed, {{72, 72}, {1200, 1200}, {1000, 1000}},
-       1000},
+      {"1000 before all", PrinterResolutionAnswer::kListed, {{72, 72}, {1200, 1200}, {1000, 1000}}, 1000},
       {"600 before 300", PrinterResolutionAnswer::kListed, {{300, 300}, {600, 600}}, 600},
-      {"only square ones count", PrinterResolutionAnswer::kListed,
-       {{600, 300}, {360, 360}, {300, 300}}, 360},
+      {"only square ones count", PrinterResolutionAnswer::kListed, {{600, 300}, {360, 360}, {300, 300}}, 360},
       {"100 before 144", PrinterResolutionAnswer::kListed, {{144, 144}, {100, 100}}, 100},
       {"144 before 72", PrinterResolutionAnswer::kListed, {{72, 72}, {144, 144}}, 144},
-      {"none of the order: the highest square", PrinterResolutionAnswer::kListed,
-       {{1440, 720}, {180, 180}, {1200, 1200}, {2400, 2400}, {120, 120}}, 2400},
+      {"none of the order: the highest square",
+       PrinterResolutionAnswer::kListed,
+       {{1440, 720}, {180, 180}, {1200, 1200}, {2400, 2400}, {120, 120}},
+       2400},
       {"no square one", PrinterResolutionAnswer::kListed, {{600, 300}, {1200, 600}}, 0},
       {"an empty list", PrinterResolutionAnswer::kListed, {}, 0},
       {"no page information", PrinterResolutionAnswer::kNoPageInfo, {}, 1000},

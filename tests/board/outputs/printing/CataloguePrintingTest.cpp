@@ -46,9 +46,7 @@ class CataloguePrint : public LibraryTest {
     PrintChoice choice;
     choice.pdfPath = scratch_.File("catalogue.pdf");
     if (answer != 3) files_.ConfirmPrint(choice);
-    presenter_.ExpectDialog(310)
-        .ExpectText(4, "Print Contents of Parts.PLB Library.")
-        .Hit(answer);
+    presenter_.ExpectDialog(310).ExpectText(4, "Print Contents of Parts.PLB Library.").Hit(answer);
     NewBareDesign();
     PrintCommand(kDesignWindowKind, 2278);
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();

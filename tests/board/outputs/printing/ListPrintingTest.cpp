@@ -9,12 +9,12 @@
 #include "board/outputs/printing/ListPrinting.h"
 #include "board/outputs/printing/PrintCommands.h"
 #include "board/outputs/reports/ReportExport.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/ExtractCadTextCommand.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/tooling/ToolingTestSupport.h"
 #include "tests/support/PdfTools.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -148,8 +148,8 @@ TEST_F(ListPrintTest, ThePrintedDrillListHasEveryHoleWithBothCoordinatePairs) {
   std::vector<int> all;
   for (int p = 1; p <= 3; ++p) {
     const std::string text = pdf_tools::Text(choice.pdfPath, p, p);
-    EXPECT_TRUE(std::regex_search(
-        text, std::regex(R"(DRILL LIST \(< English Units 1000 = 1 inch\s+\) for: DRILLBOARD)")))
+    EXPECT_TRUE(
+        std::regex_search(text, std::regex(R"(DRILL LIST \(< English Units 1000 = 1 inch\s+\) for: DRILLBOARD)")))
         << text;
     for (const char* caption : {"Item", "X-Absolute", "Y-Absolute", "Brd Rel-X", "Brd Rel-Y", "Diameter"})
       EXPECT_NE(text.find(caption), std::string::npos) << caption;
@@ -162,8 +162,8 @@ TEST_F(ListPrintTest, ThePrintedDrillListHasEveryHoleWithBothCoordinatePairs) {
   // 1700, -500 from the datum.
   EXPECT_TRUE(std::regex_search(pdf_tools::Text(choice.pdfPath, 1, 1),
                                 std::regex(R"((^|\n)\s*1\s+2000\s+-1000\s+1700\s+-500\s+35\b)")));
-  EXPECT_TRUE(std::regex_search(pdf_tools::Text(choice.pdfPath, 3, 3),
-                                std::regex(R"(71\s+-30\s+40\s+-330\s+540\s+125\b)")));
+  EXPECT_TRUE(
+      std::regex_search(pdf_tools::Text(choice.pdfPath, 3, 3), std::regex(R"(71\s+-30\s+40\s+-330\s+540\s+125\b)")));
   gBoardShellHooks.printDrillList = nullptr;
 }
 

@@ -120,10 +120,8 @@ TEST_F(DrillReports, ItemsCountAcrossTemplatesFromTheDatum) {
   OpenEmptyDesign(At(500, 300));
   Template({{At(1000, 2000), 35}});
   Template({{At(1100, 2000), 0}, {At(1200, 2000), 40}});
-  EXPECT_EQ(MakeReport(kDrillModeRelative, kReportDrillList),
-            "1\t1700\t-500\t35\r\n2\t1700\t-700\t40\r\n");
-  EXPECT_EQ(MakeReport(kDrillModeAbsolute, kReportDrillList),
-            "1\t2000\t-1000\t35\r\n2\t2000\t-1200\t40\r\n");
+  EXPECT_EQ(MakeReport(kDrillModeRelative, kReportDrillList), "1\t1700\t-500\t35\r\n2\t1700\t-700\t40\r\n");
+  EXPECT_EQ(MakeReport(kDrillModeAbsolute, kReportDrillList), "1\t2000\t-1000\t35\r\n2\t2000\t-1200\t40\r\n");
 }
 
 // Whichever target the question is answered with, every line of every report
@@ -131,8 +129,8 @@ TEST_F(DrillReports, ItemsCountAcrossTemplatesFromTheDatum) {
 TEST_F(DrillReports, EveryLineOfEveryReportEndsInOneLineEndForEitherTarget) {
   OpenEmptyDesign(At(0, 0));
   Template({{At(100, 100), 35}, {At(200, 300), 40}});
-  report_fixture::AddElement(cad_fixture::AddObject(gCurrentDesign, ++number_, "R1", "R1", "", true),
-                             1, 60, 35, 0, 1, 2, At(500, 500), 30);
+  report_fixture::AddElement(cad_fixture::AddObject(gCurrentDesign, ++number_, "R1", "R1", "", true), 1, 60, 35, 0, 1,
+                             2, At(500, 500), 30);
   for (bool windows : {true, false}) {
     struct Made {
       const char* report;

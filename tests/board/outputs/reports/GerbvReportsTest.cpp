@@ -50,12 +50,11 @@ std::string GerberOf(const std::vector<PadShape>& pads) {
     auto [it, added] = apertures.emplace(shape, 10 + int(apertures.size()));
     // Gerber Y grows upwards from the board datum.
     body += "D" + std::to_string(it->second) + "*\n";
-    body += "X" + std::to_string((pad.at.h - kDatum.h) * 10) + "Y" +
-            std::to_string((kDatum.v - pad.at.v) * 10) + "D03*\n";
+    body +=
+        "X" + std::to_string((pad.at.h - kDatum.h) * 10) + "Y" + std::to_string((kDatum.v - pad.at.v) * 10) + "D03*\n";
   }
   std::string head = "%FSLAX24Y24*%\n%MOIN*%\n";
-  for (const auto& [shape, code] : apertures)
-    head += "%ADD" + std::to_string(code) + shape + "*%\n";
+  for (const auto& [shape, code] : apertures) head += "%ADD" + std::to_string(code) + shape + "*%\n";
   return head + body + "M02*\n";
 }
 
@@ -75,9 +74,7 @@ struct Pixel {
 Pixel PixelOf(double xInches, double yInches) {
   return {(xInches - kOriginX) * kDpi, kHeight - (yInches - gOriginY) * kDpi};
 }
-Pixel PixelOf(Point design) {
-  return PixelOf((design.h - kDatum.h) / 1000.0, (kDatum.v - design.v) / 1000.0);
-}
+Pixel PixelOf(Point design) { return PixelOf((design.h - kDatum.h) / 1000.0, (kDatum.v - design.v) / 1000.0); }
 
 enum Paint { kBackground, kCopper, kTop, kOther };
 Paint PaintAt(const QImage& image, int x, int y) {
@@ -122,8 +119,8 @@ int CountPaint(const QImage& image, Paint paint) {
 struct TestPoint {
   std::string net, reference, pin;
   bool drilled = false;
-  double hole = 0;  // inches
-  int access = -1;  // -1: no access code
+  double hole = 0;      // inches
+  int access = -1;      // -1: no access code
   double x = 0, y = 0;  // inches
 };
 
@@ -200,14 +197,12 @@ class GerbvReports : public ReportTest {
   }
 
   // The files rendered together, the first on top (blue), the second red.
-  QImage Render(const std::string& top, const std::string& copper,
-               double originY = kBoardOriginY) {
+  QImage Render(const std::string& top, const std::string& copper, double originY = kBoardOriginY) {
     gOriginY = originY;
     std::string png = scratch_.File("picture.png");
     QString origin = QString("--origin=%1x%2").arg(kOriginX).arg(originY);
-    GerbvRun run = RunGerbv({"-x", "png", "-o", QString::fromStdString(png), "--dpi=300",
-                             "--border=0", origin, "--window_inch=15x7", "-b",
-                             "#000000", "-f", "#0000ffff", "-f", "#ff0000ff",
+    GerbvRun run = RunGerbv({"-x", "png", "-o", QString::fromStdString(png), "--dpi=300", "--border=0", origin,
+                             "--window_inch=15x7", "-b", "#000000", "-f", "#0000ffff", "-f", "#ff0000ff",
                              QString::fromStdString(top), QString::fromStdString(copper)});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     QImage image(QString::fromStdString(png));

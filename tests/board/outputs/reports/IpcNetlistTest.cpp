@@ -35,16 +35,13 @@ TEST(IpcRecord, FieldsStandInTheirColumns) {
   EXPECT_EQ(Columns(hole, 42, 57), "X-001000Y-002000");
 
   // A hole of a thousand mils or more keeps its first three digits.
-  EXPECT_EQ(Columns(FormatIpcRecord("317", "N", "J1", "3", true, 1250, true, true, 0, 0, 0), 33, 38),
-            "D1250P");
+  EXPECT_EQ(Columns(FormatIpcRecord("317", "N", "J1", "3", true, 1250, true, true, 0, 0, 0), 33, 38), "D1250P");
   // Long names are cut to their columns; a pin name stands only beside a
   // reference; no access leaves 39..41 blank.
-  std::string cut = FormatIpcRecord("327", "A_VERY_LONG_NET_NAME", "CONN123", "PIN42", false, 0,
-                                    true, false, 0, 0, 0);
+  std::string cut = FormatIpcRecord("327", "A_VERY_LONG_NET_NAME", "CONN123", "PIN42", false, 0, true, false, 0, 0, 0);
   EXPECT_EQ(Columns(cut, 4, 31), "A_VERY_LONG_NE   CONN12-PIN4");
   EXPECT_EQ(Columns(cut, 39, 41), "   ");
-  EXPECT_EQ(Columns(FormatIpcRecord("327", "N", "", "7", false, 0, true, true, 0, 0, 0), 21, 31),
-            std::string(11, ' '));
+  EXPECT_EQ(Columns(FormatIpcRecord("327", "N", "", "7", false, 0, true, true, 0, 0, 0), 21, 31), std::string(11, ' '));
 }
 
 class IpcNetlist : public ReportTest {};
@@ -65,8 +62,8 @@ TEST_F(IpcNetlist, PinsWithoutTheirPadOrNumber) {
   report_fixture::AddElement(part, 1, 60, 35, 0, -3, 2, At(1500, 1500), 30);
   report_fixture::PinText(g, "ZERO", 0, 1);
   int32_t net = cad_fixture::AddNet(g, "N1");
-  cad_fixture::AddTie(g, net, kTiePin, part, 1, At(1500, 1500));       // pin index -3
-  cad_fixture::AddTie(g, net, kTiePin, part, 0, At(2500, 500));        // no pad there
+  cad_fixture::AddTie(g, net, kTiePin, part, 1, At(1500, 1500));  // pin index -3
+  cad_fixture::AddTie(g, net, kTiePin, part, 0, At(2500, 500));   // no pad there
   std::vector<std::string> lines = Lines(MakeIpc());
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(Columns(lines[9], 1, 57), "317N1               P1    -PinN D0350PA00X+005000Y+005000");

@@ -51,8 +51,8 @@ class PlacementReports : public ReportTest {
   // A part of pads at the points, pin index 1, 2, ... in order, on layer 2
   // (type 3) with a 30-mil hole unless said otherwise; the names, when given,
   // are pin-number texts of those pin indexes.
-  Handle Part(const char* name, const char* reference, std::vector<Point> pads,
-              std::vector<const char*> names = {}, int16_t layer = 2, int16_t hole = 30) {
+  Handle Part(const char* name, const char* reference, std::vector<Point> pads, std::vector<const char*> names = {},
+              int16_t layer = 2, int16_t hole = 30) {
     DesignRecord* g = gCurrentDesign;
     ++number_;
     Handle part = cad_fixture::AddObject(g, number_, name, reference, "FP", true);
@@ -85,10 +85,12 @@ TEST_F(PlacementReports, TheRotationRunsFromPinOneToPinTwo) {
       {"pin 2 left of pin 1", {At(500, 800), At(500, 700)}, {"1", "2"}, "2700", "270"},
       {"pins A1 and A2", {At(500, 900), At(500, 1000)}, {"A1", "A2"}, "900", "90"},
       {"pins named 1A and 2A", {At(700, 100), At(800, 100)}, {" 1a ", "2a"}, "1800", "180"},
-      {"no names: pin 1 the last pad, pin 2 the first", {At(900, 100), At(900, 300)}, {},
-       "2700", "270"},
-      {"no pin 1: pins 2 and 3 stand in", {At(900, 500), At(1000, 500), At(1100, 500)},
-       {nullptr, "2", "3"}, "1800", "180"},
+      {"no names: pin 1 the last pad, pin 2 the first", {At(900, 100), At(900, 300)}, {}, "2700", "270"},
+      {"no pin 1: pins 2 and 3 stand in",
+       {At(900, 500), At(1000, 500), At(1100, 500)},
+       {nullptr, "2", "3"},
+       "1800",
+       "180"},
       {"pin 1 without pin 2", {At(900, 700), At(900, 800)}, {"1"}, "-0", "-0"},
       {"pins 1 and 2 at one point", {At(900, 900), At(900, 900)}, {"1", "2"}, "????", "????"},
   };
@@ -99,8 +101,7 @@ TEST_F(PlacementReports, TheRotationRunsFromPinOneToPinTwo) {
     gDesignDefaults->pickPlaceRotation = digits;
     std::vector<std::string> lines = Lines(MakeReport(kDrillModeAbsolute, kReportGenCad));
     ASSERT_EQ(lines.size(), 9u + std::size(kCases));
-    EXPECT_NE(lines[7].find(digits ? "Y        ROT     LIBRARY" : "Y      ROT 0.1d  LIBRARY"),
-              std::string::npos)
+    EXPECT_NE(lines[7].find(digits ? "Y        ROT     LIBRARY" : "Y      ROT 0.1d  LIBRARY"), std::string::npos)
         << lines[7];
     for (size_t i = 0; i < std::size(kCases); ++i) {
       SCOPED_TRACE(kCases[i].what);
@@ -170,12 +171,9 @@ TEST_F(PlacementReports, DeviceCentreLines) {
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[3], "< English Units 1000 = 1 inch");
   // The centre of (951, 51, 1051, 352) is (1001, 201): halves are truncated.
-  EXPECT_EQ(Tabs(lines[7]),
-            (std::vector<std::string>{"-19799", "18999", "-19700", "19000", "Q1", "NAMED"}));
-  EXPECT_EQ(Tabs(lines[8]),
-            (std::vector<std::string>{"-19850", "18000", "??", "??", "Q2", "GHOST"}));
-  EXPECT_EQ(Tabs(lines[9]),
-            (std::vector<std::string>{"-19850", "17000", "-19800", "17000", "Q3", "ONLY TWO"}));
+  EXPECT_EQ(Tabs(lines[7]), (std::vector<std::string>{"-19799", "18999", "-19700", "19000", "Q1", "NAMED"}));
+  EXPECT_EQ(Tabs(lines[8]), (std::vector<std::string>{"-19850", "18000", "??", "??", "Q2", "GHOST"}));
+  EXPECT_EQ(Tabs(lines[9]), (std::vector<std::string>{"-19850", "17000", "-19800", "17000", "Q3", "ONLY TWO"}));
 }
 
 TEST_F(PlacementReports, ADesignWithoutObjectsGivesAnEmptyFile) {

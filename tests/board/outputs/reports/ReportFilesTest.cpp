@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/reports/DrillReports.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "platform/core/Testing.h"
 #include "tests/board/outputs/reports/ReportTestSupport.h"
-#include "board/outputs/hooks/OutputHooks.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -91,8 +91,7 @@ TEST_F(ReportFiles, ANameOfMoreThan23CharactersIsCutAfterAsking) {
   ExportDrillReportFile(kDrillModeRelative, kReportDrillList);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_TRUE(files.Clean()) << files.Report();
-  EXPECT_EQ(File(longName) + File("second.DRL") + File("third.DRL"),
-            Golden("drill-rel-inch-mac.DRL"));
+  EXPECT_EQ(File(longName) + File("second.DRL") + File("third.DRL"), Golden("drill-rel-inch-mac.DRL"));
 }
 
 // With a segment limit each file ends with the first line written after the
@@ -209,9 +208,9 @@ TEST_F(ReportFiles, AWriteErrorIsReportedAndThePartialFileRemoved) {
   EXPECT_TRUE(gPlotOutputFailed);
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   // EFBIG, which the file system gives past the limit, reads as a write fault.
-  EXPECT_EQ(presenter_.Messages()[0].request.text,
-            "\"" + scratch_.File("net.txt") + "\" could not be written. The file could not be "
-            "written.");
+  EXPECT_EQ(presenter_.Messages()[0].request.text, "\"" + scratch_.File("net.txt") +
+                                                       "\" could not be written. The file could not be "
+                                                       "written.");
   EXPECT_EQ(File("net.txt"), "old net list");
   EXPECT_TRUE(TemporaryFiles().empty());
 }

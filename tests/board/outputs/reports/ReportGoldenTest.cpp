@@ -23,18 +23,18 @@ struct GoldenCase {
 };
 
 const GoldenCase kCases[] = {
-    {"absolute drill list", 1, kReportDrillList, "reports_aDrl.DRL", "Save Drill File As:",
-     "Absolute Drill List File", "drill-abs-@.DRL"},
-    {"offset drill list", 2, kReportDrillList, "reports_rDrl.DRL", "Save Drill File As:",
-     "Relative Offset Drill List File", "drill-rel-@.DRL"},
-    {"absolute Excellon", 1, kReportExcellon, "reports_AxDrl.DRL", "Save Drill File As:",
-     "Absolute Excellon File", "excellon-abs-@.DRL"},
-    {"offset Excellon", 2, kReportExcellon, "reports_RxDrl.DRL", "Save Drill File As:",
-     "Relative Offset Excellon File", "excellon-rel-@.DRL"},
-    {"device centres", 1, kReportDeviceCentre, "reports_Ctr.CTR", "Save Device Center File As:",
-     "Device Center File", "centres-@.CTR"},
-    {"GenCAD placement", 1, kReportGenCad, "reports_Plc.PLC", "Save GenCAD File As:",
-     "GenCAD Pick & Place File", "gencad-@.PLC"},
+    {"absolute drill list", 1, kReportDrillList, "reports_aDrl.DRL", "Save Drill File As:", "Absolute Drill List File",
+     "drill-abs-@.DRL"},
+    {"offset drill list", 2, kReportDrillList, "reports_rDrl.DRL",
+     "Save Drill File As:", "Relative Offset Drill List File", "drill-rel-@.DRL"},
+    {"absolute Excellon", 1, kReportExcellon, "reports_AxDrl.DRL", "Save Drill File As:", "Absolute Excellon File",
+     "excellon-abs-@.DRL"},
+    {"offset Excellon", 2, kReportExcellon, "reports_RxDrl.DRL", "Save Drill File As:", "Relative Offset Excellon File",
+     "excellon-rel-@.DRL"},
+    {"device centres", 1, kReportDeviceCentre, "reports_Ctr.CTR", "Save Device Center File As:", "Device Center File",
+     "centres-@.CTR"},
+    {"GenCAD placement", 1, kReportGenCad, "reports_Plc.PLC", "Save GenCAD File As:", "GenCAD Pick & Place File",
+     "gencad-@.PLC"},
 };
 
 // Either target system gives the same bytes (every line ends in one CR LF),

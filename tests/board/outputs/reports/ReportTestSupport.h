@@ -10,22 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/ShellHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/reports/ReportExport.h"
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/CadExportCommand.h"
 #include "board/shell/menus/ExtractCadTextCommand.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/AppShellSupport.h"
 #include "tests/board/support/ReportFixture.h"
-#include "board/outputs/hooks/OutputHooks.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 class ReportTest : public AppShellTest {
  protected:
@@ -137,9 +137,7 @@ class ReportTest : public AppShellTest {
   static std::string Golden(const std::string& name) {
     return testing_platform::ReadWholeFile(testing_platform::FixturePath("reports/" + name));
   }
-  std::string File(const std::string& name) const {
-    return testing_platform::ReadWholeFile(scratch_.File(name));
-  }
+  std::string File(const std::string& name) const { return testing_platform::ReadWholeFile(scratch_.File(name)); }
   bool Exists(const std::string& name) const {
     FSSpec spec;
     FSMakeFSSpecFromPath(scratch_.File(name), &spec);
@@ -150,8 +148,7 @@ class ReportTest : public AppShellTest {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(scratch_.Path())) {
       std::string name = entry.path().filename().string();
-      if (name.size() > 4 && name[0] == '.' && name.substr(name.size() - 4) == ".tmp")
-        names.push_back(name);
+      if (name.size() > 4 && name[0] == '.' && name.substr(name.size() - 4) == ".tmp") names.push_back(name);
     }
     return names;
   }

@@ -24,8 +24,7 @@ class DrillTableTest : public ToolingTest {
     int16_t number = 0;
     for (const auto& sizes : templates) {
       Handle t = cad_fixture::AddObject(gCurrentDesign, ++number, kDrillTemplateName, "", "", false);
-      for (int16_t size : sizes)
-        report_fixture::AddElement(t, kMarkerKind, 40, size, size, 0, 31, Point{500, 500}, 20);
+      for (int16_t size : sizes) report_fixture::AddElement(t, kMarkerKind, 40, size, size, 0, 31, Point{500, 500}, 20);
     }
   }
   static std::vector<std::string> TableTexts() {
@@ -44,8 +43,8 @@ TEST_F(DrillTableTest, RowsFollowTheSymbolNumbersAcrossAllTemplates) {
   ASSERT_TRUE(MakeDrillTable());
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"2 Drill Templates exist in this design!"});
   EXPECT_EQ(gCurrentDesign->drillSizeCount, 3);
-  EXPECT_EQ(TableTexts(), (std::vector<std::string>{"Symbol", "Qty", "Mils", "mm", "2", "35", ".88",
-                                                    "1", "40", "1.01", "1", "28", ".71"}));
+  EXPECT_EQ(TableTexts(), (std::vector<std::string>{"Symbol", "Qty", "Mils", "mm", "2", "35", ".88", "1", "40", "1.01",
+                                                    "1", "28", ".71"}));
   // The templates' symbols carry the row numbers.
   std::vector<int16_t> numbers;
   for (Handle h : Objects())
@@ -83,8 +82,8 @@ TEST_F(DrillTableTest, Refusals) {
 }
 
 TEST(DrillTableMillimetres, HundredthsWithThePointBeforeTheLastTwoDigits) {
-  const std::pair<int16_t, const char*> cases[] = {
-      {35, ".88"}, {125, "3.17"}, {40, "1.01"}, {1000, "25.40"}, {3, ".07"}, {0, ".00"}};
+  const std::pair<int16_t, const char*> cases[] = {{35, ".88"},     {125, "3.17"}, {40, "1.01"},
+                                                   {1000, "25.40"}, {3, ".07"},    {0, ".00"}};
   for (const auto& [mils, text] : cases) EXPECT_EQ(DrillSizeMillimetres(mils), text) << mils;
 }
 

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "board/editing/dialogs/ToolingDialogs.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/tooling/Masks.h"
 #include "board/outputs/tooling/Templates.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "kit/BitStrings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/EditorCommandsFixture.h"
-#include "board/outputs/hooks/OutputHooks.h"
-#include "board/shell/hooks/BoardShellHooks.h"
-#include "board/editing/hooks/BoardEditingHooks.h"
 
 namespace {
 
@@ -36,11 +36,10 @@ class EditorTooling : public editor_test::EditorCommandsTest {
     if (HasFatalFailure()) return;
     editor_->currentLayer = kSource;
     // Two drilled pads, a square pad without a hole, four outline lines.
-    AddElements(editor_, {Element(kRoundPadKind, Pt(100, 100), 60, 30, 60),
-                          Element(kSquarePadKind, Pt(100, 300), 60, 35, 60),
-                          Element(kSquarePadKind, Pt(300, 300), 50, 0, 50),
-                          Line(Pt(0, 0), 400, 0), Line(Pt(0, 400), 0, 400),
-                          Line(Pt(400, 400), -400, 0), Line(Pt(400, 0), 0, -400)});
+    AddElements(editor_,
+                {Element(kRoundPadKind, Pt(100, 100), 60, 30, 60), Element(kSquarePadKind, Pt(100, 300), 60, 35, 60),
+                 Element(kSquarePadKind, Pt(300, 300), 50, 0, 50), Line(Pt(0, 0), 400, 0), Line(Pt(0, 400), 0, 400),
+                 Line(Pt(400, 400), -400, 0), Line(Pt(400, 0), 0, -400)});
     AddText(kTextFreeDrawing, kSource, "NOTE");
     AddText(kTextRefDes, kSource, "U?");
     AddText(kTextFreeDrawing, 5, "OTHER");
@@ -124,7 +123,8 @@ TEST_F(EditorTooling, SpecialToolingJoinsTheFootprintOnlyWhenSomethingIsMade) {
   // Elements are taken from the last to the first.
   const std::vector<Case> cases = {
       {"drill", kToolingDrill, {kMarkerKind, kMarkerKind}},
-      {"outline", kToolingOutline,
+      {"outline",
+       kToolingOutline,
        {kLineKind, kLineKind, kLineKind, kLineKind, kSquarePadKind, kSquarePadKind, kRoundPadKind}},
       {"solder mask", kToolingSolderMask, {kRectFilledKind, kRectFilledKind, kOvalFilledKind}},
   };
@@ -265,8 +265,8 @@ TEST_F(EditorTooling, SolderMaskLeavesSelectedElementsOutAndKeepsItsOptions) {
   std::vector<int16_t> kinds;
   for (const DesignElement& e : OnLayer(kDestination)) kinds.push_back(e.kind);
   // Line graphics included, the selected round pad left out.
-  EXPECT_EQ(kinds, (std::vector<int16_t>{kLineKind, kLineKind, kLineKind, kLineKind, kRectFilledKind,
-                                         kRectFilledKind}));
+  EXPECT_EQ(kinds,
+            (std::vector<int16_t>{kLineKind, kLineKind, kLineKind, kLineKind, kRectFilledKind, kRectFilledKind}));
   EXPECT_EQ(editor_->solderMaskOptions[kMaskLineGraphics], 1);
   const DesignElement pad = ElementAt(editor_, 3);
   const DesignElement opening = OnLayer(kDestination)[4];

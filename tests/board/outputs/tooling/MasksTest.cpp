@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <climits>
 
+#include "board/outputs/hooks/OutputHooks.h"
 #include "board/outputs/tooling/Masks.h"
 #include "board/outputs/tooling/Templates.h"
 #include "board/shell/designs/DesignState.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/outputs/tooling/ToolingTestSupport.h"
-#include "board/outputs/hooks/OutputHooks.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ const DesignElement* ShapeAt(const std::vector<DesignElement>& elements, int16_t
   return nullptr;
 }
 
-Point TopLeft(Point centre, int half) {
-  return Point{int16_t(centre.v - half), int16_t(centre.h - half)};
-}
+Point TopLeft(Point centre, int half) { return Point{int16_t(centre.v - half), int16_t(centre.h - half)}; }
 
 class MaskTest : public ToolingTest {
  protected:

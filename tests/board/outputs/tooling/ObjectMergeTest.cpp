@@ -33,8 +33,7 @@ class MergeTest : public ToolingTest {
     for (int i = 0; i < n; ++i) {
       DesignElement e;
       SetElement(&e, 60, 30, 0, 0, int16_t(i + 1), clear && clear(i) ? 0x0001 : 0, kRoundPadKind, 2,
-                 Point{int16_t(100 * number), int16_t(i)},
-                 Rect{0, int16_t(i), 10, int16_t(i + 10)});
+                 Point{int16_t(100 * number), int16_t(i)}, Rect{0, int16_t(i), 10, int16_t(i + 10)});
       HandleAs<DesignElement>(Object(h)->elements)[i] = e;
     }
     Object(h)->layers[0] = 0x40;
@@ -105,8 +104,7 @@ TEST_F(MergeTest, ClearShapesComeFirst) {
   ASSERT_TRUE(MergeObjects(a, b));
   const std::vector<DesignElement> e = Elements(a);
   ASSERT_EQ(e.size(), 7u);
-  for (size_t i = 0; i < e.size(); ++i)
-    EXPECT_EQ(LoadBitWord(e[i].flags) != 0, i < 3) << i;
+  for (size_t i = 0; i < e.size(); ++i) EXPECT_EQ(LoadBitWord(e[i].flags) != 0, i < 3) << i;
 }
 
 // Without memory for the merged elements, neither object changes (the
@@ -161,8 +159,7 @@ TEST_F(MergeTest, MoveElementsToLayerMovesTheChosenDevicesAndTexts) {
   TextRecord* other = gCurrentDesign->textListTail;
   other->stored.layer = 2;
 
-  MoveElementsToLayer(kDesignWindowKind, 5, 2, kMoveSelectedFootprints, kMoveNoTraces,
-                      kMoveSelectedText);
+  MoveElementsToLayer(kDesignWindowKind, 5, 2, kMoveSelectedFootprints, kMoveNoTraces, kMoveSelectedText);
   EXPECT_EQ(Elements(a)[0].layer, 2);
   EXPECT_EQ(Elements(b)[0].layer, 5);
   EXPECT_EQ(Elements(b)[1].layer, 5);

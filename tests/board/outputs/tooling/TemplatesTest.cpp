@@ -132,8 +132,7 @@ TEST_F(ToolingTest, DrillTemplateCases) {
     OpenEmptyDesign();
     Handle art = cad_fixture::AddObject(gCurrentDesign, 1, "ART", "", "", false);
     BitArraySet(gCurrentDesign->objectNumberPool, 0);
-    for (int16_t hole : c.holes)
-      report_fixture::AddElement(art, 12, 50, hole, 0, 0, 4, Point{100, 100}, 25);
+    for (int16_t hole : c.holes) report_fixture::AddElement(art, 12, 50, hole, 0, 0, 4, Point{100, 100}, 25);
     report_fixture::AddElement(art, 1, 50, 30, 0, 0, 5, Point{200, 200}, 25);
     const std::vector<bool> before = PoolBits();
     const size_t messages = MessageTexts().size();
@@ -148,8 +147,7 @@ TEST_F(ToolingTest, DrillTemplateCases) {
       ASSERT_EQ(templates.size(), 1u);
       EXPECT_EQ(Elements(templates[0]).size(), c.symbols);
     }
-    EXPECT_EQ(MessagesSince(messages), c.message ? std::vector<std::string>{c.message}
-                                                 : std::vector<std::string>{});
+    EXPECT_EQ(MessagesSince(messages), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     ExpectNumbersUnique();
     CloseDesigns();
   }

@@ -13,8 +13,8 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/outputs/tooling/ToolingInternal.h"
-#include "kit/BitStrings.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
@@ -48,8 +48,7 @@ class ToolingTest : public AppShellTest {
   static DesignObject* Object(Handle h) { return HandleAs<DesignObject>(h); }
   static std::vector<Handle> Objects() {
     std::vector<Handle> out;
-    for (Handle h = gCurrentDesign->objectListHead; IsValidHandle(h); h = Object(h)->next)
-      out.push_back(h);
+    for (Handle h = gCurrentDesign->objectListHead; IsValidHandle(h); h = Object(h)->next) out.push_back(h);
     return out;
   }
   static std::string Name(Handle h) {
@@ -86,8 +85,7 @@ class ToolingTest : public AppShellTest {
   }
   // Queues the answer to a two-button question (1 the first button).
   void Answer(const char* question, int16_t button) { Answer(presenter_, question, button); }
-  static void Answer(testing_platform::ScriptedPresenter& presenter, const char* question,
-                     int16_t button) {
+  static void Answer(testing_platform::ScriptedPresenter& presenter, const char* question, int16_t button) {
     presenter.ExpectDialog(kConfirmDialogId).ExpectText(3, question).Hit(button);
   }
   // Whether the presenter showed the message box.
@@ -110,8 +108,7 @@ class ToolingTest : public AppShellTest {
   }
   // Closes the design and its window, for a loop that opens another.
   static void CloseDesigns() {
-    while (WindowRef w = FindWindowOfKind(nullptr, kDesignWindowKind, kFindHiddenWindows))
-      DisposeDesignWindow(w);
+    while (WindowRef w = FindWindowOfKind(nullptr, kDesignWindowKind, kFindHiddenWindows)) DisposeDesignWindow(w);
     while (gCurrentDesign) DisposeDesign(gCurrentDesign);
   }
 

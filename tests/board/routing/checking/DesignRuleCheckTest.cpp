@@ -101,9 +101,8 @@ TEST_F(DesignRuleCheckTest, PadClearancesJustUnderAndJustOverTheRule) {
   struct Shape {
     int16_t kind, w, l;
   };
-  const Shape shapes[] = {{1, 11, 0},  {1, 12, 0},  {2, 11, 31}, {2, 12, 30}, {2, 11, 30},
-                          {3, 11, 31}, {3, 12, 30}, {4, 11, 0},  {4, 12, 0},  {5, 11, 31},
-                          {5, 12, 30}, {5, 12, 31}, {6, 11, 31}, {6, 12, 30}};
+  const Shape shapes[] = {{1, 11, 0}, {1, 12, 0}, {2, 11, 31}, {2, 12, 30}, {2, 11, 30}, {3, 11, 31}, {3, 12, 30},
+                          {4, 11, 0}, {4, 12, 0}, {5, 11, 31}, {5, 12, 30}, {5, 12, 31}, {6, 11, 31}, {6, 12, 30}};
   constexpr int32_t kGap = 10;
   struct Pair {
     std::string name;
@@ -129,14 +128,11 @@ TEST_F(DesignRuleCheckTest, PadClearancesJustUnderAndJustOverTheRule) {
           DesignElement round = Pad(Pt(v, int16_t(h + apart)), neighbour);
           AddDevice({shapeFirst ? pad : round});
           AddDevice({shapeFirst ? round : pad});
-          pairs.push_back(Pair{"kind " + std::to_string(shape.kind) + " " +
-                                   std::to_string(shape.w) + "x" + std::to_string(shape.l) +
-                                   " beside " + std::to_string(neighbour) +
-                                   (shapeFirst ? "" : " (checked second)") + ", clearance " +
-                                   std::to_string(twice / 2.0),
-                               Rect{int16_t(v - 30), int16_t(h - 20), int16_t(v + 30),
-                                    int16_t(h + apart + 20)},
-                               twice < 2 * kGap});
+          pairs.push_back(
+              Pair{"kind " + std::to_string(shape.kind) + " " + std::to_string(shape.w) + "x" +
+                       std::to_string(shape.l) + " beside " + std::to_string(neighbour) +
+                       (shapeFirst ? "" : " (checked second)") + ", clearance " + std::to_string(twice / 2.0),
+                   Rect{int16_t(v - 30), int16_t(h - 20), int16_t(v + 30), int16_t(h + apart + 20)}, twice < 2 * kGap});
         }
       }
     }
@@ -146,16 +142,14 @@ TEST_F(DesignRuleCheckTest, PadClearancesJustUnderAndJustOverTheRule) {
       bool placed = false;
       for (size_t k = 0; k < pairs.size(); ++k) {
         const Rect& p = pairs[k].place;
-        if (r.area.left >= p.left && r.area.right <= p.right && r.area.top >= p.top &&
-            r.area.bottom <= p.bottom) {
+        if (r.area.left >= p.left && r.area.right <= p.right && r.area.top >= p.top && r.area.bottom <= p.bottom) {
           ++found[k];
           placed = true;
         }
       }
       EXPECT_TRUE(placed) << "a clash outside every pair";
     }
-    for (size_t k = 0; k < pairs.size(); ++k)
-      EXPECT_EQ(found[k], pairs[k].clash ? 1 : 0) << pairs[k].name;
+    for (size_t k = 0; k < pairs.size(); ++k) EXPECT_EQ(found[k], pairs[k].clash ? 1 : 0) << pairs[k].name;
   }
 }
 
@@ -167,9 +161,8 @@ TEST_F(DesignRuleCheckTest, TraceClearancesOfOddAndEvenWidths) {
     bool clash;
   };
   // Centre spacing minus half of each width is the clearance.
-  const Case cases[] = {{16, 16, 25, true},  {16, 16, 26, false}, {15, 16, 25, true},
-                        {15, 16, 26, false}, {16, 15, 25, true},  {16, 15, 26, false},
-                        {15, 15, 24, true},  {15, 15, 25, false}};
+  const Case cases[] = {{16, 16, 25, true}, {16, 16, 26, false}, {15, 16, 25, true}, {15, 16, 26, false},
+                        {16, 15, 25, true}, {16, 15, 26, false}, {15, 15, 24, true}, {15, 15, 25, false}};
   for (size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
     const int16_t v = int16_t(560 + 100 * k);
@@ -288,8 +281,7 @@ TEST_F(DesignRuleCheckTest, ALongTraceIsCheckedInATileFarFromItsEnds) {
 TEST_F(DesignRuleCheckTest, AreaLimitsAndNoTools) {
   AddDevice({Pad(Pt(1000, 1000)), Pad(Pt(1000, 1065))});
   Check(false, Rect{500, -1234, 1400, 32767});  // 34001 wide
-  EXPECT_EQ(LastMessage(),
-            "DRC was not run. Board Area appears larger than 32 by 32! Board Template maybe bad.");
+  EXPECT_EQ(LastMessage(), "DRC was not run. Board Area appears larger than 32 by 32! Board Template maybe bad.");
   EXPECT_FALSE(ReportExists());
   EXPECT_EQ(Check(false, Rect{500, -1233, 1400, 32767}).size(), 1u);  // 34000 wide
   // A run with no tool on removes the old report.
@@ -325,10 +317,9 @@ TEST_F(DesignRuleCheckTest, EscapeStopsTheRunWithTheRecordsSoFar) {
 std::string DescribedDrcRecords(const std::vector<DrcRecord>& records) {
   std::string out;
   for (const DrcRecord& r : records) {
-    out += std::to_string(r.number) + " class " + std::to_string(r.conflictClass) + " tool " +
-           std::to_string(r.tool) + " area " + std::to_string(r.area.top) + "," +
-           std::to_string(r.area.left) + "," + std::to_string(r.area.bottom) + "," +
-           std::to_string(r.area.right) + " text " +
+    out += std::to_string(r.number) + " class " + std::to_string(r.conflictClass) + " tool " + std::to_string(r.tool) +
+           " area " + std::to_string(r.area.top) + "," + std::to_string(r.area.left) + "," +
+           std::to_string(r.area.bottom) + "," + std::to_string(r.area.right) + " text " +
            std::string(reinterpret_cast<const char*>(r.text + 1), r.text[0]) + "\n";
   }
   return out;
@@ -369,9 +360,8 @@ TEST_F(DesignRuleCheckTest, RunsInARowAndAfterAnEditLeaveNothingOfTheRunBefore) 
     bool netsBased;
     Rect area;
   };
-  const RunCase runs[] = {{"layer mode", false, area},
-                          {"nets based", true, area},
-                          {"layer mode, whole board", false, kEmptyBounds}};
+  const RunCase runs[] = {
+      {"layer mode", false, area}, {"nets based", true, area}, {"layer mode, whole board", false, kEmptyBounds}};
   std::vector<std::string> before;
   for (const RunCase& run : runs) {
     SCOPED_TRACE(run.name);
@@ -383,8 +373,7 @@ TEST_F(DesignRuleCheckTest, RunsInARowAndAfterAnEditLeaveNothingOfTheRunBefore) 
   }
   // The runs of the modes in turn give each mode's report again.
   for (size_t i = 0; i < std::size(runs); ++i)
-    EXPECT_EQ(DescribedDrcRecords(Check(runs[i].netsBased, runs[i].area)), before[i])
-        << runs[i].name;
+    EXPECT_EQ(DescribedDrcRecords(Check(runs[i].netsBased, runs[i].area)), before[i]) << runs[i].name;
   MoveDrcDeviceTo(large, Pt(300, 300));
   MoveDrcDeviceTo(small, Pt(1200, 1700));
   for (size_t i = 0; i < std::size(runs); ++i) {

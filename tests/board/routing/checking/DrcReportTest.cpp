@@ -31,8 +31,7 @@ DrcRecord Record(int32_t number, int16_t cls, Rect area, int16_t tool = 1) {
 class DrcReportTest : public RoutingTest {
  protected:
   void WriteReport(const std::vector<DrcRecord>& records, int32_t cut = -1) {
-    std::string bytes(reinterpret_cast<const char*>(records.data()),
-                      records.size() * sizeof(DrcRecord));
+    std::string bytes(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(DrcRecord));
     if (cut >= 0) bytes.resize(size_t(cut));
     testing_platform::WriteWholeFile(scratch_.File(kDrcReportName), bytes);
   }
@@ -100,9 +99,8 @@ TEST_F(DrcReportTest, DamagedReportsAreReadWithinTheirBytes) {
 
 TEST_F(DrcReportTest, BrowsingWithTheCommands) {
   Rect removed{40, 40, 30, 30};  // corners exchanged
-  WriteReport({Record(0, 1, Rect{10, 10, 20, 20}), Record(1, 3, Rect{10, 30, 20, 40}),
-               Record(2, 1, removed), Record(3, 2, Rect{50, 50, 60, 60}),
-               Record(4, 1, Rect{70, 70, 80, 80})});
+  WriteReport({Record(0, 1, Rect{10, 10, 20, 20}), Record(1, 3, Rect{10, 30, 20, 40}), Record(2, 1, removed),
+               Record(3, 2, Rect{50, 50, 60, 60}), Record(4, 1, Rect{70, 70, 80, 80})});
   Command(3734);  // Show DRC results
   ASSERT_TRUE(Open());
   EXPECT_EQ(Current(), 0);
@@ -123,8 +121,7 @@ TEST_F(DrcReportTest, BrowsingWithTheCommands) {
   EXPECT_EQ(Current(), 4);
   // Details show the record's text; removing marks it in the file.
   Command(3739);
-  EXPECT_EQ(LastMessage(),
-            "\r\n#5 **TOOL1 : \r\nPad to Pad conflict area bounded by\r\n70H -70V and 80H -80V \r\n");
+  EXPECT_EQ(LastMessage(), "\r\n#5 **TOOL1 : \r\nPad to Pad conflict area bounded by\r\n70H -70V and 80H -80V \r\n");
   Command(3740);
   std::vector<DrcRecord> records = ReportRecords();
   ASSERT_EQ(records.size(), 5u);
@@ -157,8 +154,8 @@ TEST_F(DrcReportTest, AReportWithOneRecordAsksAtOnce) {
 }
 
 TEST_F(DrcReportTest, MarkingAllInvertsEveryRecordNotRemoved) {
-  WriteReport({Record(0, 1, Rect{10, 10, 20, 20}), Record(1, 1, Rect{40, 40, 30, 30}),
-               Record(2, 1, Rect{50, 50, 60, 60})});
+  WriteReport(
+      {Record(0, 1, Rect{10, 10, 20, 20}), Record(1, 1, Rect{40, 40, 30, 30}), Record(2, 1, Rect{50, 50, 60, 60})});
   Rect bounds{0, 0, 100, 100};
   GrafPtr port = nullptr;
   ASSERT_EQ(NewOffscreenPort(&port, 1, &bounds), 0);

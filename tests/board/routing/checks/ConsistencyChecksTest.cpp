@@ -38,17 +38,13 @@ class ConsistencyTest : public selection_test::SelectionWindowTest {
     WriteLogEntry("", true);
     SetSessionLogFolder("");
   }
-  std::string Log() {
-    return testing_platform::ReadWholeFile(scratch_.File(kApplicationLogName));
-  }
+  std::string Log() { return testing_platform::ReadWholeFile(scratch_.File(kApplicationLogName)); }
   size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
   }
-  void Rename(int32_t net, const char* name) {
-    StringToPStr(name, GetNet(design_->netStore, net)->name);
-  }
+  void Rename(int32_t net, const char* name) { StringToPStr(name, GetNet(design_->netStore, net)->name); }
   void Relabel(Handle object, const char* reference) {
     Str255 s;
     CToPStr(reference, s);

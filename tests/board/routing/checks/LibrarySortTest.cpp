@@ -16,8 +16,8 @@ class LibrarySortTest : public library_test::LibraryTest {};
 TEST_F(LibrarySortTest, FootprintsSortByLettersNumberAndSuffixAndTheFileKeepsTheOrder) {
   const std::string path = scratch_.File("mixed.plb");
   TestFootprint a(2), b(3), c(4), d(5), e(6);
-  library_test::WriteLibrary(path, {{"SO8", &a.Get()}, {"DIP14", &b.Get()}, {"DIP8A", &c.Get()},
-                                    {"DIP8", &d.Get()}, {"CAP", &e.Get()}});
+  library_test::WriteLibrary(
+      path, {{"SO8", &a.Get()}, {"DIP14", &b.Get()}, {"DIP8A", &c.Get()}, {"DIP8", &d.Get()}, {"CAP", &e.Get()}});
   ASSERT_TRUE(OpenOn(kChannelExternal1, path));
   SortCurrentLibrary();
   const std::vector<std::string> sorted{"CAP", "DIP8", "DIP8A", "DIP14", "SO8"};
@@ -25,8 +25,7 @@ TEST_F(LibrarySortTest, FootprintsSortByLettersNumberAndSuffixAndTheFileKeepsThe
   EXPECT_EQ(MenuItems(), sorted);
   EXPECT_EQ(Channel()->selectedOrdinal, 1);
   int16_t ordinal = 0;
-  for (PlbEntry* entry = Channel()->directoryHead; entry; entry = entry->next)
-    EXPECT_EQ(entry->ordinal, ++ordinal);
+  for (PlbEntry* entry = Channel()->directoryHead; entry; entry = entry->next) EXPECT_EQ(entry->ordinal, ++ordinal);
   // Read again from the file: the same order, and each footprint is still
   // its own (DIP14 has three pads).
   CloseLibraryChannel();

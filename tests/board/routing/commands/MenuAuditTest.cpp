@@ -19,11 +19,11 @@
 #include "board/routing/resequence/Resequence.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "platform/ui/Menus.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/support/MenuAudit.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -86,8 +86,6 @@ TEST_F(MenuAudit, EveryItemWorksOnADesignWindow) {
   EXPECT_EQ(Audit(), std::vector<std::string>{});
 }
 
-TEST_F(MenuAudit, EveryItemIsHandledWithNoWindow) {
-  EXPECT_EQ(Audit(), std::vector<std::string>{});
-}
+TEST_F(MenuAudit, EveryItemIsHandledWithNoWindow) { EXPECT_EQ(Audit(), std::vector<std::string>{}); }
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/dialogs/CommonDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "kit/ElementArray.h"
 #include "platform/core/Strings.h"
 #include "tests/board/support/DesignFixture.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/MenuCommandFixture.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -93,18 +93,15 @@ class NetsUtilitiesMenus : public menu_command_test::MenuCommandTest {
       EXPECT_EQ(r.checked != 0, row.checked);
     }
   }
-
 };
 
 TEST_F(NetsUtilitiesMenus, UnRouteAllAsksAndStraightensEveryLink) {
   const int32_t corners = CornersOfAllLinks();
   ASSERT_GT(corners, 0);
-  Answer("The REMOVE ALL ROUTED PATHS procedure is not reversible. Do you want to continue?",
-         false);
+  Answer("The REMOVE ALL ROUTED PATHS procedure is not reversible. Do you want to continue?", false);
   EXPECT_EQ(Command(5804), 1);
   EXPECT_EQ(CornersOfAllLinks(), corners);
-  Answer("The REMOVE ALL ROUTED PATHS procedure is not reversible. Do you want to continue?",
-         true);
+  Answer("The REMOVE ALL ROUTED PATHS procedure is not reversible. Do you want to continue?", true);
   EXPECT_EQ(Command(5804), 1);
   EXPECT_EQ(CornersOfAllLinks(), 0);
   EXPECT_TRUE(BitTst(design_->designFlags, kDesignChangedBit));
@@ -113,8 +110,7 @@ TEST_F(NetsUtilitiesMenus, UnRouteAllAsksAndStraightensEveryLink) {
 
 TEST_F(NetsUtilitiesMenus, UnRouteSelectedStraightensOnlyThePickedTrace) {
   const int32_t corners = CornersOfAllLinks();
-  const char* question =
-      "The REMOVE SELECTED ROUTED PATH procedure is not reversible. Do you want to continue?";
+  const char* question = "The REMOVE SELECTED ROUTED PATH procedure is not reversible. Do you want to continue?";
   // No trace segment picked: nothing is straightened.
   Answer(question, true);
   EXPECT_EQ(Command(5805), 1);
@@ -236,12 +232,10 @@ TEST_F(NetsUtilitiesMenus, UtilitiesMenuAdjust) {
       {nullptr, 3701, nullptr, true, false},
       {nullptr, 3704, "Validate Design Database", true, false},
       {[&] { DrawFields(design_)->findKind = kFindFootprintName; }, 3702, nullptr, false, false},
-      {[&] { EditState(design_)->lastFoundObject = design_->objectListHead; }, 3702, nullptr,
-       true, false},
+      {[&] { EditState(design_)->lastFoundObject = design_->objectListHead; }, 3702, nullptr, true, false},
       {nullptr, 3712, nullptr, true, false},
       {nullptr, 3723, nullptr, false, false},
-      {[&] { EditState(design_)->currentObject = design_->objectListHead; }, 3723, nullptr, true,
-       false},
+      {[&] { EditState(design_)->currentObject = design_->objectListHead; }, 3723, nullptr, true, false},
       {[&] { DrcState(design_)->netsBasedDrc = 1; }, 3733, nullptr, true, true},
       {nullptr, 3734, "Show DRC Results", true, false},
       {[] { gDrcMarkAll = 1; }, 3735, nullptr, true, true},
@@ -251,8 +245,7 @@ TEST_F(NetsUtilitiesMenus, UtilitiesMenuAdjust) {
       {nullptr, 3742, nullptr, true, false},
       {nullptr, 3708, nullptr, true, false},
       // No window in front.
-      {[&] { HideWindow(static_cast<WindowRef>(design_->window)); }, 3704, "Validate______", false,
-       false},
+      {[&] { HideWindow(static_cast<WindowRef>(design_->window)); }, 3704, "Validate______", false, false},
       {nullptr, 3701, nullptr, false, false},
       {nullptr, 3706, nullptr, false, false},
   });

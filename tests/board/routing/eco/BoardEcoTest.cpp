@@ -21,6 +21,7 @@
 #include "board/routing/eco/BoardEco.h"
 #include "board/routing/eco/BoardEcoDesign.h"
 #include "board/routing/exchange/RouterExport.h"
+#include "board/routing/hooks/RoutingHooks.h"
 #include "board/routing/netlist/NetListImport.h"
 #include "board/routing/netlist/PartsListImport.h"
 #include "board/shell/designs/DesignCreation.h"
@@ -31,16 +32,13 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/EditingTestSupport.h"
-#include "board/routing/hooks/RoutingHooks.h"
 
 namespace {
 
 using testing_platform::ScratchFolder;
 using testing_platform::ScriptedFiles;
 
-std::string Text(const unsigned char* s) {
-  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
+std::string Text(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 class BoardEcoTest : public editing_test::EditingTest {
  protected:
@@ -117,8 +115,8 @@ TEST_F(BoardEcoTest, StateHoldsDevicesKeysNetsAndPins) {
     components.push_back(Text(name) + "/" + Text(value) + "/" + Text(package));
   }
   std::sort(components.begin(), components.end());
-  EXPECT_EQ(components, (std::vector<std::string>{"C1/100N/CAP200", "R1/10K/RES400",
-                                                 "R2/4K7/RES400", "U1/LM358/DIP8"}));
+  EXPECT_EQ(components,
+            (std::vector<std::string>{"C1/100N/CAP200", "R1/10K/RES400", "R2/4K7/RES400", "U1/LM358/DIP8"}));
   // One key per device: its master-reference pair.
   int keys = 0;
   const uint32_t serial = design_->designSerial;  // a packed field
@@ -137,8 +135,8 @@ TEST_F(BoardEcoTest, StateHoldsDevicesKeysNetsAndPins) {
     GetEcoComponentName(s, r->component, component);
     pins.insert(Text(net) + ":" + Text(component) + "." + Text(pin));
   }
-  EXPECT_EQ(pins, (std::multiset<std::string>{"GND:C1.2", "GND:R1.1", "SIG:R1.2", "SIG:U1.1",
-                                              "VCC:C1.1", "VCC:R2.1", "VCC:U1.2"}));
+  EXPECT_EQ(pins, (std::multiset<std::string>{"GND:C1.2", "GND:R1.1", "SIG:R1.2", "SIG:U1.1", "VCC:C1.1", "VCC:R2.1",
+                                              "VCC:U1.2"}));
   EXPECT_FALSE(IsDesignChanged()) << "the devices were in order already";
 }
 
@@ -155,8 +153,7 @@ TEST_F(BoardEcoTest, DeviceProblemsAreAllReportedAndBlockTheState) {
   // R2 loses its reference, U1's pad 1 its pin-number text: both are told.
   HandleAs<DesignObject>(board_.r2)->refDes = NameEntry{};
   for (TextRecord* t = design_->textListHead; t; t = t->next)
-    if (t->stored.objectIndex == HandleAs<DesignObject>(board_.u1)->number &&
-        t->stored.pinNode == 1)
+    if (t->stored.objectIndex == HandleAs<DesignObject>(board_.u1)->number && t->stored.pinNode == 1)
       t->stored.pinNode = 9;
   presenter_.ExpectDialog(kConfirmDialogId).Hit(2);  // OK: the next one asks too
   presenter_.ExpectDialog(kConfirmDialogId).Hit(2);
@@ -164,8 +161,7 @@ TEST_F(BoardEcoTest, DeviceProblemsAreAllReportedAndBlockTheState) {
   const auto questions = Questions();
   ASSERT_EQ(questions.size(), 2u);
   const Rect r2 = HandleAs<DesignObject>(board_.r2)->bounds;
-  EXPECT_EQ(questions[0], "Device at H: " + std::to_string(r2.left) + " V: " +
-                              std::to_string(r2.top) +
+  EXPECT_EQ(questions[0], "Device at H: " + std::to_string(r2.left) + " V: " + std::to_string(r2.top) +
                               " lacks a valid Reference Designator. Please fix this!");
   EXPECT_EQ(questions[1],
             "The device pin at H: 1000 V: 2000 does not have a valid Pin Number. Please correct "
@@ -285,13 +281,12 @@ TEST_F(BoardEcoTest, DeletedRelabelledAndChangedComponents) {
   EXPECT_TRUE(Questions().empty());
   EXPECT_EQ(References(), "C1 R7 U1");
   EXPECT_EQ(NameOf(FindDeviceByReference(reinterpret_cast<ConstStringPtr>("\x02U1"))), "TL072");
-  EXPECT_EQ(Nets(), (std::map<std::string, std::string>{
-                        {"GND", "R7.1 C1.2"}, {"SIG", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1"}}));
+  EXPECT_EQ(Nets(),
+            (std::map<std::string, std::string>{{"GND", "R7.1 C1.2"}, {"SIG", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1"}}));
   // The relabelled device's reference text reads the new name.
   bool found = false;
   for (TextRecord* t = design_->textListHead; t; t = t->next) {
-    if (t->stored.pinNode != kTextRefDes ||
-        t->stored.objectIndex != HandleAs<DesignObject>(board_.r1)->number)
+    if (t->stored.pinNode != kTextRefDes || t->stored.objectIndex != HandleAs<DesignObject>(board_.r1)->number)
       continue;
     Str255 s;
     GetTextString(t, design_->labelPool, s);
@@ -353,8 +348,8 @@ TEST_F(BoardEcoTest, ComponentsOnlyLeavesTheNetsAlone) {
 }
 
 // A stand-in for the parts-list placement: a device of two pads at (3000, 3000).
-bool PlaceTestPart(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description,
-                   ConstStringPtr shape, int32_t p1, int32_t, int32_t) {
+bool PlaceTestPart(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description, ConstStringPtr shape,
+                   int32_t p1, int32_t, int32_t) {
   DesignRecord* g = gCurrentDesign;
   const int16_t number = int16_t(BitArrayTakeFree(g->objectNumberPool) + 1);
   Handle h = eco_boards::AddPart(g, number, "", "", "", Point{3000, 3000});
@@ -385,8 +380,7 @@ TEST_F(BoardEcoTest, AnAddedComponentIsPlacedWiredAndKeyed) {
   EXPECT_EQ(placedAfter, board_.u1) << "placement starts after the last device before";
   EXPECT_EQ(Nets().at("SIG"), "R1.2 U1.1 R9.1");
   EXPECT_EQ(Nets().at("GND"), "R1.1 C1.2 R9.2");
-  Handle pairs = GetMasterReferencePairs(design_->masterReferenceTable,
-                                         HandleAs<DesignObject>(r9)->serialIndex);
+  Handle pairs = GetMasterReferencePairs(design_->masterReferenceTable, HandleAs<DesignObject>(r9)->serialIndex);
   ASSERT_EQ(CountHandlePairs(pairs), 2);
   uint32_t first = 0, second = 0;
   GetPairFromHandle(pairs, 2, &first, &second);
@@ -456,8 +450,7 @@ TEST_F(BoardEcoTest, TheOptionsDialogTellsTheSource) {
       .ExpectValue(4, 0)
       .Inspect([](DialogRef d) {
         const std::string text = GetDialogItemText(d, 6);
-        EXPECT_NE(text.find("ECO SOURCE DESIGN:\n  Name:   AMPLIFIER\n  Kind:   Schematic\n"),
-                  std::string::npos)
+        EXPECT_NE(text.find("ECO SOURCE DESIGN:\n  Name:   AMPLIFIER\n  Kind:   Schematic\n"), std::string::npos)
             << text;
       })
       .Hit(2);
@@ -544,8 +537,7 @@ TEST_F(BoardEcoTest, FilesThatCannotBeReadAreToldByNameAndCause) {
 // fit and how many more the session log lists; nothing changed is said too.
 TEST(BoardEcoNote, TheChangesAsManyAsFitOrThatNothingChanged) {
   EXPECT_EQ(EcoChangesNote({}), "The ECO file and the design agree: nothing was changed.");
-  EXPECT_EQ(EcoChangesNote({"R1 -> R9", "net N:2 renamed OUT"}),
-            "ECO changes: R1 -> R9; net N:2 renamed OUT.");
+  EXPECT_EQ(EcoChangesNote({"R1 -> R9", "net N:2 renamed OUT"}), "ECO changes: R1 -> R9; net N:2 renamed OUT.");
   std::vector<std::string> many;
   for (int i = 1; i <= 60; ++i) many.push_back("R" + std::to_string(i) + " added");
   const std::string note = EcoChangesNote(many);

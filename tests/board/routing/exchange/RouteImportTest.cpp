@@ -78,10 +78,10 @@ TEST_F(RouteImportTest, LayerMapTakesEnabledRoutingLayersInIdentifierOrder) {
 
 TEST_F(RouteImportTest, ConnectionsBecomeLinksSplitAtTheirVias) {
   ScriptedPresenter presenter;  // no report expected
-  ASSERT_TRUE(Import(
-      "*TRAILBLAZER\r\n*USER 60\r\n*NET \"gnd\" W:10\r\n"
-      "U1.1 L:1 [0,0] [18000,0] V:1 L:2 [36000,0] U2.1\r\n"
-      "U1.2 U2.2\r\n*END\r\n"));
+  ASSERT_TRUE(
+      Import("*TRAILBLAZER\r\n*USER 60\r\n*NET \"gnd\" W:10\r\n"
+             "U1.1 L:1 [0,0] [18000,0] V:1 L:2 [36000,0] U2.1\r\n"
+             "U1.2 U2.2\r\n*END\r\n"));
   // The split at the layer change makes its own via; the net check that ends
   // every import leaves one.
   CheckAllNets();
@@ -140,15 +140,11 @@ TEST_F(RouteImportTest, BadRecordsAreReportedAndStopTheReading) {
   };
   const Case cases[] = {
       {"*NET \"A\" W:1\r\nU1.9 U2.1\r\n*END\r\n", "Problem with source pin data.-- U1 PinIndex 9"},
-      {"*NET \"A\" W:1\r\nU1.1 U2.3\r\n*END\r\n",
-       "Problem with destination pin data.-- U2 PinIndex 3"},
+      {"*NET \"A\" W:1\r\nU1.1 U2.3\r\n*END\r\n", "Problem with destination pin data.-- U2 PinIndex 3"},
       {"*NET \"A\" W:1\r\nU9.1 U2.1\r\n*END\r\n", "Problem with source pin data.-- U9 PinIndex 1"},
-      {"*NET \"A\" W:1\r\nU1.1 L:17 [0,0] U2.1\r\n*END\r\n",
-       "Problem with source pin data.-- U1 PinIndex 1"},
-      {"*NET \"A\" W:1\r\nU1.1 [0,0] L:-1 [60,60] U2.1\r\n*END\r\n",
-       "Unable to insert segment at -- H: 0 & V: 0"},
-      {"*NET \"A\" W:1\r\nU1.1 [0,0] [6000000,60] U2.1\r\n*END\r\n",
-       "Unable to insert segment at -- H: 100000 & V: 1"},
+      {"*NET \"A\" W:1\r\nU1.1 L:17 [0,0] U2.1\r\n*END\r\n", "Problem with source pin data.-- U1 PinIndex 1"},
+      {"*NET \"A\" W:1\r\nU1.1 [0,0] L:-1 [60,60] U2.1\r\n*END\r\n", "Unable to insert segment at -- H: 0 & V: 0"},
+      {"*NET \"A\" W:1\r\nU1.1 [0,0] [6000000,60] U2.1\r\n*END\r\n", "Unable to insert segment at -- H: 100000 & V: 1"},
       {"*LAYER 3 SPACE 1 1 1\r\n*END\r\n",
        "Quantity of input routing layers [3] is greater than those enabled [2] in Lamina."},
   };
@@ -159,8 +155,7 @@ TEST_F(RouteImportTest, BadRecordsAreReportedAndStopTheReading) {
     EXPECT_FALSE(Import(c.text)) << c.text;
     EXPECT_TRUE(presenter.Clean()) << presenter.Report();
     EXPECT_NE(ApplicationLogText().find(c.report), std::string::npos) << c.report;
-    EXPECT_NE(ApplicationLogText().find("An error has occurred on line number [2]"),
-              std::string::npos);
+    EXPECT_NE(ApplicationLogText().find("An error has occurred on line number [2]"), std::string::npos);
   }
 }
 

@@ -24,8 +24,7 @@ int16_t gRefuseCode = 0;
 std::vector<OSErr> gErrors;
 
 bool Collect(int16_t code, RouteParseContext* c) {
-  Record r{code, std::vector<int32_t>(c->slot + 1, c->slot + 8), PStrToString(c->name1),
-           PStrToString(c->name2)};
+  Record r{code, std::vector<int32_t>(c->slot + 1, c->slot + 8), PStrToString(c->name1), PStrToString(c->name2)};
   gRecords->push_back(r);
   return code != gRefuseCode;
 }
@@ -102,8 +101,7 @@ TEST_F(RouteResultsReaderTest, NetConnectionsBecomeStartPointAndEndRecords) {
 TEST_F(RouteResultsReaderTest, LineEndsCountAlikeAndFailureNamesTheLine) {
   for (const char* eol : {"\r", "\n", "\r\n"}) {
     std::string e(eol);
-    Parsed p = Parse("*TRACKER" + e + "*GRID 5" + e + "*NET \"A\" W:1" + e + "U1.1 ] U2.2" + e +
-                     "*END" + e);
+    Parsed p = Parse("*TRACKER" + e + "*GRID 5" + e + "*NET \"A\" W:1" + e + "U1.1 ] U2.2" + e + "*END" + e);
     EXPECT_FALSE(p.ok) << int(eol[0]);
     const Record* failure = p.Find(kRouteRecordFailure);
     ASSERT_NE(failure, nullptr);
@@ -115,8 +113,7 @@ TEST_F(RouteResultsReaderTest, LineEndsCountAlikeAndFailureNamesTheLine) {
 
 TEST_F(RouteResultsReaderTest, UnitsFollowUserHeadersAndRoundHalfUp) {
   // Divisor 60 at the start: 89 / 60 rounds to 1, 90 / 60 to 2, -89 is cut toward 0.
-  Parsed p = Parse(
-      "*OBS OUTLINE W:90 [89,90] [-89,0]\r\n*USER 30\r\n*OBS KEEPOUT [90,44]\r\n*END\r\n");
+  Parsed p = Parse("*OBS OUTLINE W:90 [89,90] [-89,0]\r\n*USER 30\r\n*OBS KEEPOUT [90,44]\r\n*END\r\n");
   ASSERT_TRUE(p.ok);
   EXPECT_EQ(p.Find(kRouteRecordObstacle)->slots[3], 0);  // cleared at the head
   const Record* a = p.Find(kRouteRecordObstaclePoint, 0);
@@ -198,9 +195,9 @@ TEST_F(RouteResultsReaderTest, SegmentsGiveLayerPointViaAndPinRecords) {
 TEST_F(RouteResultsReaderTest, BadInputFailsWithoutHarm) {
   const std::string longWord(5000, 'Q');
   const std::string cases[] = {
-      "",                                            // no "*END"
-      "*NET \"A\" W:1 U1.1 [1,2 U2.2\r\n*END\r\n",  // broken point
-      "*NOTE \"" + longWord,                        // quoted to the end of the file
+      "",                                                        // no "*END"
+      "*NET \"A\" W:1 U1.1 [1,2 U2.2\r\n*END\r\n",               // broken point
+      "*NOTE \"" + longWord,                                     // quoted to the end of the file
       "*GRID 99999999999999999999\r\n*TRACKER\r\n\xff*END\r\n",  // the end mark
       "*END\r\n*END\r\n",
   };

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -40,8 +40,7 @@ namespace {
 using testing_platform::ReadWholeFile;
 using testing_platform::ScriptedPresenter;
 
-constexpr const char* kHeader[] = {"*TRACKER", "*VERSION 5.1", "*GRID 1500", "*VGRID 0",
-                                   "*USER 60", "*DISPLAY 60"};
+constexpr const char* kHeader[] = {"*TRACKER", "*VERSION 5.1", "*GRID 1500", "*VGRID 0", "*USER 60", "*DISPLAY 60"};
 
 std::string Lines(std::initializer_list<std::string> lines) {
   std::string out;
@@ -56,9 +55,7 @@ std::vector<std::string> Alerts(const ScriptedPresenter& presenter) {
   return texts;
 }
 
-std::string Golden(const std::string& name) {
-  return ReadWholeFile(testing_platform::FixturePath("router/" + name));
-}
+std::string Golden(const std::string& name) { return ReadWholeFile(testing_platform::FixturePath("router/" + name)); }
 
 class RouterExportTest : public ShellTest {
  protected:
@@ -103,8 +100,7 @@ TEST_F(RouterExportTest, GoldenFilesOfBothDialects) {
     EXPECT_TRUE(BitTst(Design()->designFlags, 0));
     EXPECT_EQ(Reference(b.mh), "#HDW1");
     std::vector<Handle> order;
-    for (Handle h = Design()->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
-      order.push_back(h);
+    for (Handle h = Design()->objectListHead; h; h = HandleAs<DesignObject>(h)->next) order.push_back(h);
     EXPECT_EQ(order, (std::vector<Handle>{b.area, b.mh, b.j1, b.keepIn, b.r10, b.u1, b.u2}));
     const DesignElement* outline = HandleAs<DesignElement>(HandleAs<DesignObject>(b.keepIn)->elements);
     const int16_t kinds[] = {56, 58, 58, 56};
@@ -156,8 +152,7 @@ TEST_F(RouterExportTest, RoutingLayersOutsideTheDialectsLimitsGiveTheHeaderAlone
     router_fixture::BuildBoard(Design());
     c.layers(Design());
     ScriptedPresenter presenter;
-    std::string expected = Lines({kHeader[0], kHeader[1], kHeader[2], kHeader[3], kHeader[4],
-                                  kHeader[5]});
+    std::string expected = Lines({kHeader[0], kHeader[1], kHeader[2], kHeader[3], kHeader[4], kHeader[5]});
     if (!c.tracker) expected.replace(0, 8, "*TRAILBLAZER");
     EXPECT_EQ(Export(c.tracker), expected) << c.what;
     EXPECT_EQ(Alerts(presenter), std::vector<std::string>{c.alert}) << c.what;
@@ -178,11 +173,10 @@ TEST_F(RouterExportTest, OneRoutingLayerAndNoObjects) {
   board_.reset();
   board_ = std::make_unique<TestBoard>();
   router_fixture::SetLayers(Design());
-  EXPECT_EQ(Export(true), Lines({kHeader[0], kHeader[1], kHeader[2], kHeader[3], kHeader[4],
-                                 kHeader[5], "*LAYER 2", "*VIA 1", "*START",
-                                 "*LAYER \"Top Signa\" Space 600 600 600",
-                                 "*LAYER \"L2\" Space 600 600 600"}) +
-                              "Failed to build TRACKER records");
+  EXPECT_EQ(Export(true),
+            Lines({kHeader[0], kHeader[1], kHeader[2], kHeader[3], kHeader[4], kHeader[5], "*LAYER 2", "*VIA 1",
+                   "*START", "*LAYER \"Top Signa\" Space 600 600 600", "*LAYER \"L2\" Space 600 600 600"}) +
+                "Failed to build TRACKER records");
 }
 
 TEST_F(RouterExportTest, TheSaveDialogsOfferTheDesignsNameWithoutItsExtension) {
@@ -206,8 +200,7 @@ TEST_F(RouterExportTest, TheSaveDialogsOfferTheDesignsNameWithoutItsExtension) {
   EXPECT_EQ(ReadWholeFile(scratch_.File("untitled.TBS")).rfind("*TRAILBLAZER\r\n", 0), 0u);
   // Three routing layers are too many for Tracker: the header alone.
   EXPECT_EQ(ReadWholeFile(scratch_.File("board.TBS")).size(), 69u);
-  EXPECT_EQ(Alerts(presenter),
-            std::vector<std::string>{"TRACKER will not accept more than 2 Route layers!!"});
+  EXPECT_EQ(Alerts(presenter), std::vector<std::string>{"TRACKER will not accept more than 2 Route layers!!"});
 }
 
 TEST_F(RouterExportTest, AVolumeTooFullLeavesTheOldFileAndSaysSo) {
@@ -230,9 +223,10 @@ TEST_F(RouterExportTest, ALongFileNameIsCutOnlyWhenTheUserAgrees) {
   for (int16_t answer : {2, 1}) {  // "NO", then "YES"
     ScriptedPresenter presenter;
     presenter.ExpectDialog(kConfirmDialogId)
-        .ExpectText(3, "The number of characters has been reduced to * "
-                       "a-router-file-with-a-long-nam * for this operation. Do you wish to "
-                       "continue?")
+        .ExpectText(3,
+                    "The number of characters has been reduced to * "
+                    "a-router-file-with-a-long-nam * for this operation. Do you wish to "
+                    "continue?")
         .Hit(answer);
     EXPECT_EQ(ExportRouterFile(&spec, true), answer == 1);
     EXPECT_TRUE(presenter.Clean()) << presenter.Report();
@@ -294,8 +288,7 @@ TEST_F(RouterExportTest, ADeviceWithoutReferenceIsReportedAndItsPinLeftOut) {
   const std::string text = Export(true);
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
   EXPECT_NE(text.find("*Seg \"GND\" W:12\r\nP:U1.1\r\n L:1"), std::string::npos) << text;
-  EXPECT_NE(ApplicationLogText().find(
-                "Device at H: 1970 V: 970 lacks a valid Reference Designator. Please fix this!"),
+  EXPECT_NE(ApplicationLogText().find("Device at H: 1970 V: 970 lacks a valid Reference Designator. Please fix this!"),
             std::string::npos)
       << ApplicationLogText();
 }
@@ -331,17 +324,15 @@ TEST_F(RouterExportTest, ArcsAreSteppedByTheirRadius) {
     size_t points;
   };
   const Case cases[] = {
-      {3000, 0, 360, 8, 46},     // a whole circle ends on its start
-      {150, 0, 360, 24, 16},
-      {151, 0, 360, 16, 24},     // 22 steps end at 352: the end point is added
-      {3000, 90, -100, 8, 14},   // 12 steps back to 354, then -10
+      {3000, 0, 360, 8, 46},                           // a whole circle ends on its start
+      {150, 0, 360, 24, 16},   {151, 0, 360, 16, 24},  // 22 steps end at 352: the end point is added
+      {3000, 90, -100, 8, 14},                         // 12 steps back to 354, then -10
       {6000, 450, 30, 4, 9},
   };
   for (const Case& c : cases) {
     // The line width of 20 insets the oval by 10 on every side.
     const int16_t half = int16_t(c.radius + 10);
-    const Rect bounds{int16_t(5000 - half), int16_t(8000 - half), int16_t(5000 + half),
-                      int16_t(8000 + half)};
+    const Rect bounds{int16_t(5000 - half), int16_t(8000 - half), int16_t(5000 + half), int16_t(8000 + half)};
     std::vector<Point> points;
     ArcToPoints(bounds, c.start, c.sweep, 20, &points);
     ASSERT_EQ(points.size(), c.points) << c.radius << " " << c.sweep;
@@ -349,8 +340,7 @@ TEST_F(RouterExportTest, ArcsAreSteppedByTheirRadius) {
     const int32_t direction = c.sweep < 0 ? -1 : 1;
     Point expected{};
     for (size_t i = 0; i + 1 < points.size(); ++i) {
-      PointOnCircle(Pt(5000, 8000), c.radius, c.radius, int16_t(first + direction * c.step * int32_t(i)),
-                    &expected);
+      PointOnCircle(Pt(5000, 8000), c.radius, c.radius, int16_t(first + direction * c.step * int32_t(i)), &expected);
       EXPECT_EQ(points[i].h, expected.h) << i;
       EXPECT_EQ(points[i].v, expected.v) << i;
     }
@@ -426,8 +416,7 @@ class ResultsWriter {
           for (next = 0; next < net.links.size(); ++next) {
             if (used[next]) continue;
             const auto& l = net.links[next];
-            if (Key(l.front().at) == Key(chain.back().at) || Key(l.back().at) == Key(chain.back().at))
-              break;
+            if (Key(l.front().at) == Key(chain.back().at) || Key(l.back().at) == Key(chain.back().at)) break;
           }
           if (next == net.links.size()) break;
           used[next] = true;
@@ -452,9 +441,7 @@ class ResultsWriter {
     std::set<std::string> vias;
     std::vector<std::vector<Vertex>> links;
   };
-  static std::string Key(std::pair<int, int> p) {
-    return std::to_string(p.first) + "," + std::to_string(p.second);
-  }
+  static std::string Key(std::pair<int, int> p) { return std::to_string(p.first) + "," + std::to_string(p.second); }
   // The same trace from its other end: each vertex carries the track of the
   // segment that arrives at it.
   static std::vector<Vertex> Reverse(const std::vector<Vertex>& v) {
@@ -505,8 +492,8 @@ class ResultsWriter {
             std::string(m[1]) + "." + std::string(m[2]);
       } else if (std::regex_match(line, m, std::regex(R"re(V:1 \[(-?\d+),(-?\d+)\])re"))) {
         nets_.back().vias.insert(std::string(m[1]) + "," + std::string(m[2]));
-      } else if (!nets_.empty() && (line.rfind(" L:", 0) == 0 || line.rfind("\n", 0) == 0 ||
-                                    line.rfind(" [", 0) == 0)) {
+      } else if (!nets_.empty() &&
+                 (line.rfind(" L:", 0) == 0 || line.rfind("\n", 0) == 0 || line.rfind(" [", 0) == 0)) {
         // One trace: its points with the layer and width written before them;
         // a point written again after a width change is the same vertex.
         if (!inLink) nets_.back().links.emplace_back();
@@ -514,8 +501,10 @@ class ResultsWriter {
         std::istringstream items(line);
         std::string item;
         while (items >> item) {
-          if (item.rfind("L:", 0) == 0) layer = std::stoi(item.substr(2));
-          else if (item.rfind("W:", 0) == 0) width = std::stoi(item.substr(2));
+          if (item.rfind("L:", 0) == 0)
+            layer = std::stoi(item.substr(2));
+          else if (item.rfind("W:", 0) == 0)
+            width = std::stoi(item.substr(2));
           else if (std::regex_match(item, m, point)) {
             auto& link = nets_.back().links.back();
             std::pair<int, int> at{std::stoi(m[1]), std::stoi(m[2])};
@@ -550,8 +539,7 @@ std::string Describe(const char* name) {
         const size_t at = backwards ? v.size() - 1 - k : k;
         const size_t track = backwards ? (k == 0 ? v.size() - 1 : v.size() - k) : (k == 0 ? 1 : k);
         out += " (" + std::to_string(v[at].point.v) + "," + std::to_string(v[at].point.h) + ")";
-        if (k > 0)
-          out += " L" + std::to_string(v[track].track.layer) + " W" + std::to_string(v[track].track.width);
+        if (k > 0) out += " L" + std::to_string(v[track].track.layer) + " W" + std::to_string(v[track].track.width);
       }
       return out;
     };
@@ -560,7 +548,9 @@ std::string Describe(const char* name) {
   n = 0;
   while (NextUsedElement(net->ties, &n, &p)) {
     const auto* tie = static_cast<TieRecord*>(p);
-    vias.push_back((tie->kind == kTiePin ? "pin " : BitTst(tie->viaFlags, 7) ? "via " : "node ") +
+    vias.push_back((tie->kind == kTiePin       ? "pin "
+                    : BitTst(tie->viaFlags, 7) ? "via "
+                                               : "node ") +
                    std::to_string(tie->point.v) + "," + std::to_string(tie->point.h));
   }
   std::sort(links.begin(), links.end());
@@ -592,8 +582,7 @@ TEST_F(RouterExportTest, AnExportRoutedBackGivesTheSameLinksAndVias) {
   gRouteImport = nullptr;
   CheckAllNets();
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
-  for (const char* name : {"GND", "SIG1", "VCC"})
-    EXPECT_EQ(Describe(name), before[name]) << name << "\n" << results;
+  for (const char* name : {"GND", "SIG1", "VCC"}) EXPECT_EQ(Describe(name), before[name]) << name << "\n" << results;
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "board/database/files/DesignFile.h"
-#include "board/editing/window/DesignWindow.h"
 #include "board/editing/state/EditingState.h"
-#include "kit/BitStrings.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/routing/files/DesignBackups.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/settings/DefaultsRecord.h"
+#include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/testing/ScriptedFiles.h"
@@ -78,8 +78,7 @@ TEST_F(DesignBackupsTest, BackupsRotateAsTheBackupCountSays) {
   for (const Case& c : cases) {
     Use("board.QBD");
     for (int n = 1; n <= 3; ++n)
-      WriteWholeFile(scratch_.File(BackupFileName("board.QBD", int16_t(n))),
-                     n == 1 ? "one" : n == 2 ? "two" : "three");
+      WriteWholeFile(scratch_.File(BackupFileName("board.QBD", int16_t(n))), n == 1 ? "one" : n == 2 ? "two" : "three");
     ViewState(design_)->backupsMade = 3;
     gDesignDefaults->backupsToKeep = c.keep;
     ASSERT_TRUE(RotateBackups(design_)) << c.keep;
@@ -335,9 +334,7 @@ TEST_F(DesignBackupsTest, OnlyTheDesignInFrontIsAskedAboutWhileTheProgramIsInFro
 
   // In front: the untitled design is asked about; declined, it waits another
   // interval, and the design behind it is not asked about meanwhile.
-  presenter_.ExpectDialog(303)
-      .ExpectText(3, "A Backup needs to be performed. Do want to do it now?")
-      .Hit(2);  // "NO"
+  presenter_.ExpectDialog(303).ExpectText(3, "A Backup needs to be performed. Do want to do it now?").Hit(2);  // "NO"
   idlePass();
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(File("board.QBD"), kOldDesign);

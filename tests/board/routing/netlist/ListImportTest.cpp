@@ -4,24 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
-#include <set>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "board/database/connectivity/RatLines.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/routing/netlist/NetListCommands.h"
 #include "board/routing/netlist/NetListImport.h"
 #include "board/routing/netlist/PartsListImport.h"
+#include "board/shell/designs/DesignCreation.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/BitArrays.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Events.h"
-#include "board/shell/designs/DesignCreation.h"
 #include "tests/board/support/FootprintFixture.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -38,8 +38,7 @@ class ListImportTest : public FootprintTest {
     // EXT1 holds CONN3, EXT2 holds SOCKET2 (and a CONN3 that EXT1 hides).
     library_test::TestFootprint three(3, 1), two(2, 1);
     library_test::WriteLibrary(scratch_.File("ext1.plb"), {{"CONN3", &three.Get()}});
-    library_test::WriteLibrary(scratch_.File("ext2.plb"),
-                               {{"SOCKET2", &two.Get()}, {"CONN3", &two.Get()}});
+    library_test::WriteLibrary(scratch_.File("ext2.plb"), {{"SOCKET2", &two.Get()}, {"CONN3", &two.Get()}});
     ASSERT_TRUE(OpenOn(kChannelExternal1, scratch_.File("ext1.plb")));
     ASSERT_TRUE(OpenOn(kChannelExternal2, scratch_.File("ext2.plb")));
     UseChannel(kChannelInternal);
@@ -97,8 +96,7 @@ class ListImportTest : public FootprintTest {
       if (t->kind != kTiePin) continue;
       const Handle o = Handle(t->object);
       const DesignElement* e = ObjectElement(o, int32_t(t->element));
-      out.push_back(Entry(g_, HandleAs<DesignObject>(o)->refDes) + "-" +
-                    PinText(g_, o, e->pinIndex));
+      out.push_back(Entry(g_, HandleAs<DesignObject>(o)->refDes) + "-" + PinText(g_, o, e->pinIndex));
       EXPECT_EQ(e->net, int32_t(net->ownIndex)) << "the pad knows its net";
       EXPECT_EQ(e->tie, index) << "and its tie";
     }
@@ -116,8 +114,7 @@ class ListImportTest : public FootprintTest {
     std::set<std::string> out;
     int32_t index = 0;
     void* p = nullptr;
-    while (NextUsedElement(g_->netStore, &index, &p))
-      out.insert(PStrToString(static_cast<NetRecord*>(p)->name));
+    while (NextUsedElement(g_->netStore, &index, &p)) out.insert(PStrToString(static_cast<NetRecord*>(p)->name));
     return out;
   }
   // The net's rat lines: each joins two of its ties, with the work mark, and
@@ -194,11 +191,10 @@ TEST_F(ListImportTest, ThePartsOfAListAreMadeFromGeneratorsAndLibraries) {
     EXPECT_EQ(ViewState(g_)->sourceRevision, 2);
     // The placeholder is told at the end, with the name no library holds.
     EXPECT_EQ(DefaultHookReports(),
-              (std::vector<std::string>{
-                  "1 part of the list got a placeholder footprint, which stands in until a "
-                  "footprint replaces it.",
-                  "No open library or library folder holds the footprint \"NOSUCHPART\"; it was "
-                  "named for U3."}));
+              (std::vector<std::string>{"1 part of the list got a placeholder footprint, which stands in until a "
+                                        "footprint replaces it.",
+                                        "No open library or library folder holds the footprint \"NOSUCHPART\"; it was "
+                                        "named for U3."}));
     DefaultHookReports().clear();
   }
 }
@@ -255,9 +251,9 @@ TEST_F(ListImportTest, EachPartHasThePadSizesItsListGives) {
     int width, height, pitch;  // pitch 0: a single row is not measured
   };
   const Case table[] = {
-      {"U1", 14, 50, 50, 100},   // VDIP 14: round pads of 50 at 100
-      {"U2", 8, 27, 27, 50},     // VSOT 8: 27 square at 50
-      {"R1", 2, 60, 60, 0},      // PADPR 60 30 400
+      {"U1", 14, 50, 50, 100},  // VDIP 14: round pads of 50 at 100
+      {"U2", 8, 27, 27, 50},    // VSOT 8: 27 square at 50
+      {"R1", 2, 60, 60, 0},     // PADPR 60 30 400
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.ref);
@@ -307,8 +303,7 @@ TEST_F(ListImportTest, SurfaceMountPadsGoOnTheTopPadsAndThroughHolePadsOnTheComm
   const int16_t topPads = FindLayerSlot(g_->layerAttributes, 4, 1);
   ASSERT_EQ(g_->layerAttributes[topPads - 1], 4) << "the design has a top pads layer";
   ASSERT_NE(topPads, 2);
-  const std::pair<const char*, int16_t> table[] = {
-      {"U1", 2}, {"U2", topPads}, {"R1", 2}, {"J1", 2}};
+  const std::pair<const char*, int16_t> table[] = {{"U1", 2}, {"U2", topPads}, {"R1", 2}, {"J1", 2}};
   for (const auto& [ref, layer] : table) {
     SCOPED_TRACE(ref);
     const Handle part = Part(ref);
@@ -324,13 +319,13 @@ TEST_F(ListImportTest, SurfaceMountPadsGoOnTheTopPadsAndThroughHolePadsOnTheComm
 }
 
 TEST_F(ListImportTest, LongFieldsAreCutWithTheirMessagesAndOversizedPartsRefused) {
-  Answer("R.3  -- Reference designator contains reserved characters!! Do you wish to continue?",
-         true);
+  Answer("R.3  -- Reference designator contains reserved characters!! Do you wish to continue?", true);
   ASSERT_TRUE(ImportParts("limits.prt"));
   // The empty line ended the list before R99.
   EXPECT_EQ(Part("R99"), Handle(0));
   EXPECT_NE(Part("REFERENCE_18_CHAR"), Handle(0));
-  EXPECT_EQ(Entry(g_, HandleAs<DesignObject>(Part("R1"))->name), "A_VERY_LONG_PART_") << "the name is cut to 17 for its text";
+  EXPECT_EQ(Entry(g_, HandleAs<DesignObject>(Part("R1"))->name), "A_VERY_LONG_PART_")
+      << "the name is cut to 17 for its text";
   EXPECT_NE(Part("R.3"), Handle(0));
   EXPECT_EQ(Part("U9"), Handle(0));
   EXPECT_EQ(Part("J9"), Handle(0));
@@ -355,8 +350,7 @@ TEST_F(ListImportTest, LongFieldsAreCutWithTheirMessagesAndOversizedPartsRefused
 }
 
 TEST_F(ListImportTest, NoToTheReservedCharacterQuestionEndsTheImport) {
-  Answer("R.3  -- Reference designator contains reserved characters!! Do you wish to continue?",
-         false);
+  Answer("R.3  -- Reference designator contains reserved characters!! Do you wish to continue?", false);
   EXPECT_FALSE(ImportParts("limits.prt"));
   EXPECT_EQ(CountObjects(g_), 2) << "the lines before it stay";
 }
@@ -365,15 +359,18 @@ TEST_F(ListImportTest, AListOfAnotherSourceAsksBeforeItIsRead) {
   ASSERT_TRUE(ImportParts("demo_lf.prt"));
   ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
   // limits.prt: another schematic, another number, an older revision.
-  Answer("The schematic source name does not match the previous input source name. Do you wish "
-         "to continue?",
-         true);
-  Answer("The schematic source name does match, however it was not the source of the previous "
-         "input. Do you wish to continue?",
-         true);
-  Answer("This Parts List comes from a schematic whose revison level is older than that of the "
-         "PCB Layout!. ARE YOU POSITIVE\xC9 that you wish to continue?",
-         false);
+  Answer(
+      "The schematic source name does not match the previous input source name. Do you wish "
+      "to continue?",
+      true);
+  Answer(
+      "The schematic source name does match, however it was not the source of the previous "
+      "input. Do you wish to continue?",
+      true);
+  Answer(
+      "This Parts List comes from a schematic whose revison level is older than that of the "
+      "PCB Layout!. ARE YOU POSITIVE\xC9 that you wish to continue?",
+      false);
   const int before = CountObjects(g_);
   EXPECT_FALSE(ImportParts("limits.prt"));
   EXPECT_EQ(CountObjects(g_), before);
@@ -383,8 +380,7 @@ TEST_F(ListImportTest, AHeaderThatIsNoPartsListIsRefused) {
   FSSpec spec = Fixture("demo.net");
   int32_t before = 0;
   EXPECT_FALSE(ImportPartsListFile(&spec, &before));
-  EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{
-                                     "File Header on first line does not match -- PART LIST --"});
+  EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{"File Header on first line does not match -- PART LIST --"});
   EXPECT_EQ(CountObjects(g_), 0);
 }
 
@@ -425,9 +421,10 @@ TEST_F(ListImportTest, EachMergeModeFinishesTheNetsItsOwnWay) {
     g_ = Design(0, 2);
     ASSERT_TRUE(ImportParts("demo_lf.prt"));
     ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
-    Answer("This Net List comes from a schematic whose revison level is greater than that of the "
-           "PCB Layout!. Do you wish to continue?",
-           true);
+    Answer(
+        "This Net List comes from a schematic whose revison level is greater than that of the "
+        "PCB Layout!. Do you wish to continue?",
+        true);
     ASSERT_TRUE(ImportNets("revised.net", c.mode));
     EXPECT_EQ(NetNames(), c.nets);
     EXPECT_EQ(NetPins("VCC"), c.vcc);
@@ -443,8 +440,8 @@ TEST_F(ListImportTest, TheDeleteModesKeepTheRatLinesAsTheyWereLaid) {
   for (int16_t mode : {kNetListDelete, kNetListDeleteNets}) {
     SCOPED_TRACE(mode);
     const std::string name = mode == kNetListDelete ? "N:5" : "N:6";
-    const std::string list = "NET LIST\tDEMO\t1\t2\n" + name + "\tU1\t" + name.substr(2) +
-                             "\n\tU2\t" + name.substr(2) + "\n\tR1\t2\n/END.\n";
+    const std::string list = "NET LIST\tDEMO\t1\t2\n" + name + "\tU1\t" + name.substr(2) + "\n\tU2\t" + name.substr(2) +
+                             "\n\tR1\t2\n/END.\n";
     gDesignDefaults->netListMergeMode = mode;
     ImportFile file;
     OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
@@ -462,8 +459,8 @@ TEST_F(ListImportTest, ANetNamedTwiceInOneListIsOneNetInEveryMode) {
   const std::string list =
       "NET LIST\tDEMO\t1\t2\nVCC\tU1\t14\nGND\tU1\t7\n\tU2\t7\nN:3\tU1\t1\n\tR1\t1\n"
       "\tU2\t1\nVCC\tU2\t14\n\tTP1\t1\nN:4\tR1\t2\n\tU1\t3\n/END.\n";
-  for (int16_t mode : {kNetListReplace, kNetListAdd, kNetListAppend, kNetListRevise,
-                       kNetListDelete, kNetListDeleteNets}) {
+  for (int16_t mode :
+       {kNetListReplace, kNetListAdd, kNetListAppend, kNetListRevise, kNetListDelete, kNetListDeleteNets}) {
     SCOPED_TRACE(mode);
     if (g_) DisposeDesign(g_);  // one design at a time
     g_ = Design(0, 2);
@@ -528,9 +525,8 @@ TEST_F(ListImportTest, TheFirstListIntoABoardWithoutNetsBringsEveryNetAndPin) {
   EXPECT_EQ(NetPins("LONELY"), (std::vector<std::string>{"R1-2"}));
   EXPECT_EQ(gDesignDefaults->netListMergeMode, kNetListRevise);
   // The net of one pin is kept and, having no connection, told as incomplete.
-  EXPECT_EQ(DefaultHookAlerts(),
-            std::vector<std::string>{"Net List import operation has left some incomplete nets. "
-                                     "Check Schematic source and/or Run Validate Database."});
+  EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{"Net List import operation has left some incomplete nets. "
+                                                          "Check Schematic source and/or Run Validate Database."});
   // The next list revises the nets the first one brought.
   ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
   EXPECT_EQ(NetNamed("LONELY"), nullptr);
@@ -540,8 +536,7 @@ TEST_F(ListImportTest, APinOfAnotherNetIsTakenByANewNetAndMergedIntoAnOldOne) {
   ASSERT_TRUE(ImportParts("demo_lf.prt"));
   ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
   // A new net claims U1 pin 1 from N:3; an existing one (GND) claims U2 pin 1.
-  const std::string list =
-      "NET LIST\tDEMO\t1\t2\nNEW\tU1\t1\n\tU2\t4\nGND\tU1\t7\n\tU2\t1\n/END.\n";
+  const std::string list = "NET LIST\tDEMO\t1\t2\nNEW\tU1\t1\n\tU2\t4\nGND\tU1\t7\n\tU2\t1\n/END.\n";
   ImportFile file;
   OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
   gDesignDefaults->netListMergeMode = kNetListAppend;
@@ -654,9 +649,8 @@ TEST_F(ListImportTest, AReadErrorInsideAListNamesTheFileAndTheCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
     const std::string path = scratch_.File(c.fixture);
-    testing_platform::WriteWholeFile(path,
-                                     testing_platform::ReadWholeFile(testing_platform::FixturePath(
-                                         std::string("lists/") + c.fixture)));
+    testing_platform::WriteWholeFile(
+        path, testing_platform::ReadWholeFile(testing_platform::FixturePath(std::string("lists/") + c.fixture)));
     FSSpec spec{};
     ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
     ImportFile file;
@@ -685,8 +679,10 @@ TEST_F(ListImportTest, EscapeStopsALongListAtItsPollAndTellsWhatItLeft) {
   for (int i = 1; i <= lines; ++i) {
     parts += "74HC00\tU" + std::to_string(i) + "\tQUAD NAND\t\tVDIP\t14\r";
     // Two pins a net: a net of one pin is no net once finished.
-    if (i % 2) nets += "N" + std::to_string(i) + "\tU" + std::to_string(i) + "\t1\r";
-    else nets += "\tU" + std::to_string(i - 1) + "\t2\r";
+    if (i % 2)
+      nets += "N" + std::to_string(i) + "\tU" + std::to_string(i) + "\t1\r";
+    else
+      nets += "\tU" + std::to_string(i - 1) + "\t2\r";
   }
   nets += "/END.\r";
   auto read = [](const std::string& bytes, const std::function<bool(ImportFile*)>& reader) {
@@ -711,10 +707,9 @@ TEST_F(ListImportTest, EscapeStopsALongListAtItsPollAndTellsWhatItLeft) {
   EXPECT_EQ(CountObjects(g_), kept);
   EXPECT_NE(Part("U" + std::to_string(kept)), Handle(0));
   EXPECT_EQ(Part("U" + std::to_string(kept + 1)), Handle(0));
-  EXPECT_EQ(DefaultHookReports(),
-            std::vector<std::string>{"Line " + std::to_string(kImportPollLines) +
-                                     ": the import was stopped (Escape); the parts before this "
-                                     "line have been made, this line and the rest have not."});
+  EXPECT_EQ(DefaultHookReports(), std::vector<std::string>{"Line " + std::to_string(kImportPollLines) +
+                                                           ": the import was stopped (Escape); the parts before this "
+                                                           "line have been made, this line and the rest have not."});
 
   DisposeDesign(g_);
   g_ = Design(0, 2);
@@ -730,10 +725,9 @@ TEST_F(ListImportTest, EscapeStopsALongListAtItsPollAndTellsWhatItLeft) {
   EXPECT_FALSE(netsDone);
   EXPECT_EQ(madeNets(), kept / 2);
   ASSERT_EQ(DefaultHookAlerts().size(), 1u);
-  EXPECT_EQ(DefaultHookAlerts()[0].rfind("The net list import stopped at line " +
-                                             std::to_string(kImportPollLines) + ".",
-                                         0),
-            0u)
+  EXPECT_EQ(
+      DefaultHookAlerts()[0].rfind("The net list import stopped at line " + std::to_string(kImportPollLines) + ".", 0),
+      0u)
       << DefaultHookAlerts()[0];
   EXPECT_TRUE(BitTst(g_->designFlags, 0)) << "the design stays marked changed";
 
@@ -752,10 +746,10 @@ TEST_F(ListImportTest, LongNetNamesAreCutAndNetNumbersStayInThePool) {
   ASSERT_TRUE(ImportNets("long_names.net", kNetListRevise));
   EXPECT_EQ(NetPins("NET_NAME_18_CHARS"), (std::vector<std::string>{"U1-5", "U2-5"}));
   EXPECT_EQ(NetPins("N:99999999"), (std::vector<std::string>{"U1-6", "U2-6"}));
-  EXPECT_EQ(DefaultHookReports(),
-            std::vector<std::string>{
-                "A Net Name [ NET_NAME_18_CHARSX ] has been trimmed to 17 characters to permit Net "
-                "List processing to continue. Please correct Input file."});
+  EXPECT_EQ(
+      DefaultHookReports(),
+      std::vector<std::string>{"A Net Name [ NET_NAME_18_CHARSX ] has been trimmed to 17 characters to permit Net "
+                               "List processing to continue. Please correct Input file."});
   // A new generated name still comes from the pool's own range.
   NetRecord* fresh = NewNet(g_->netStore);
   ASSERT_NE(fresh, nullptr);
@@ -769,14 +763,16 @@ TEST_F(ListImportTest, ReconnectNetsAsksThenMovesEveryRatLineToTheCurrentLayer) 
   ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));  // 16-wide lines on the rats nest layer
   gDesignDefaults->defaultTraceWidth = 12;
   DrawFields(g_)->currentLayer = 5;
-  Answer("All rats lines will be moved to layer 5 and their track widths set to 12 . Do you wish "
-         "to continue?",
-         false);
+  Answer(
+      "All rats lines will be moved to layer 5 and their track widths set to 12 . Do you wish "
+      "to continue?",
+      false);
   EXPECT_FALSE(ReconnectNetsCommand());
   ExpectRatTree("VCC", 16);
-  Answer("All rats lines will be moved to layer 5 and their track widths set to 12 . Do you wish "
-         "to continue?",
-         true);
+  Answer(
+      "All rats lines will be moved to layer 5 and their track widths set to 12 . Do you wish "
+      "to continue?",
+      true);
   EXPECT_TRUE(ReconnectNetsCommand());
   for (const char* net : {"VCC", "GND", "N:3", "N:4"}) {
     NetRecord* n = NetNamed(net);

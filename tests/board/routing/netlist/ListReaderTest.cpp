@@ -39,7 +39,8 @@ TEST(ListReader, LinesEndAtCarriageReturnsLineFeedsOrBoth) {
       {"an empty line ends the list (LF)", "A\n\nB\n", {"A"}},
       {"an empty line ends the list (CR LF)", "A\r\n\r\nB\r\n", {"A"}},
       {"a line feed split from its return by a buffer end is still its own",
-       std::string("A\r") + "\nB\r\n", {"A", "B"}},
+       std::string("A\r") + "\nB\r\n",
+       {"A", "B"}},
       {"nothing", "", {}},
   };
   for (const LineCase& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << c.shows;
@@ -85,10 +86,9 @@ TEST(ListReader, FieldsAreTrimmedAndSkipped) {
 
 TEST(ListReader, ShapeKeywordsNameTheirGenerators) {
   const std::vector<std::pair<const char*, int16_t>> table = {
-      {"PADS", 1},    {"VDIP", 9},     {"HDIP", 10},   {"VDBS", 13},   {"HDBS", 14},
-      {"TOS", 15},    {"VSMDIP", 21},  {"HSMDIP", 22}, {"VSOT", 23},   {"HSOT", 24},
-      {"CCP", 25},    {"FLTPK", 26},   {"HEDGCON", 30}, {"VEDGCON", 31}, {"ARRY", 32},
-      {"EURO", 35},   {"PADPR", 36},   {"", -2},       {"DIP14", -3},  {"\\F.VDIP", -3},
+      {"PADS", 1},    {"VDIP", 9},  {"HDIP", 10},  {"VDBS", 13}, {"HDBS", 14},  {"TOS", 15},      {"VSMDIP", 21},
+      {"HSMDIP", 22}, {"VSOT", 23}, {"HSOT", 24},  {"CCP", 25},  {"FLTPK", 26}, {"HEDGCON", 30},  {"VEDGCON", 31},
+      {"ARRY", 32},   {"EURO", 35}, {"PADPR", 36}, {"", -2},     {"DIP14", -3}, {"\\F.VDIP", -3},
   };
   for (auto [name, kind] : table) {
     Str255 k;
@@ -98,8 +98,7 @@ TEST(ListReader, ShapeKeywordsNameTheirGenerators) {
 }
 
 TEST(ListReader, EveryPrefixOfAListReadsCleanly) {
-  const std::string list =
-      "PART LIST\tDEMO\t1\t2\r\n74HC00\tU1\t\t\tVDIP\t14\r\nR\tR1\t\t\tPADPR\t60\t30\t400\r\n";
+  const std::string list = "PART LIST\tDEMO\t1\t2\r\n74HC00\tU1\t\t\tVDIP\t14\r\nR\tR1\t\t\tPADPR\t60\t30\t400\r\n";
   for (size_t n = 0; n <= list.size(); ++n) {
     int32_t count = 0;
     const std::vector<std::string> lines = Lines(list.substr(0, n), &count);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,8 +48,8 @@ class AutoPlaceTest : public RoutingTest {
 };
 
 std::string Text(const Rect& r) {
-  return std::to_string(r.top) + "," + std::to_string(r.left) + "," + std::to_string(r.bottom) +
-         "," + std::to_string(r.right);
+  return std::to_string(r.top) + "," + std::to_string(r.left) + "," + std::to_string(r.bottom) + "," +
+         std::to_string(r.right);
 }
 
 TEST_F(AutoPlaceTest, NewPartsTakeTheFirstFreeBlockRowByRow) {
@@ -62,21 +62,37 @@ TEST_F(AutoPlaceTest, NewPartsTakeTheFirstFreeBlockRowByRow) {
     std::vector<Rect> added;
     std::vector<Point> corners;  // v, h
   } cases[] = {
-      {"two 250-unit parts side by side from cell (1, 1)", R(1000, 1000, 3000, 3000), {},
-       {R(0, 0, 250, 250), R(0, 0, 250, 250)}, {{1100, 1100}, {1100, 1400}}},
-      {"a full row goes on in the first row with room", R(0, 0, 700, 700), {},
+      {"two 250-unit parts side by side from cell (1, 1)",
+       R(1000, 1000, 3000, 3000),
+       {},
+       {R(0, 0, 250, 250), R(0, 0, 250, 250)},
+       {{1100, 1100}, {1100, 1400}}},
+      {"a full row goes on in the first row with room",
+       R(0, 0, 700, 700),
+       {},
        {R(0, 0, 250, 250), R(0, 0, 250, 250), R(0, 0, 50, 50)},
        {{100, 100}, {100, 400}, {400, 100}}},
-      {"a kept part blocks the cells under it", R(0, 0, 2000, 2000), {R(50, 50, 450, 450)},
-       {R(5000, 5000, 5100, 5100)}, {{100, 500}}},
-      {"a kept part outside the area blocks nothing", R(0, 0, 2000, 2000),
-       {R(5000, 5000, 5400, 5400)}, {R(7000, 7000, 7100, 7100)}, {{100, 100}}},
-      {"a part larger than the area stays where it is", R(0, 0, 1000, 1000), {},
-       {R(3000, 3000, 4500, 3200)}, {{3000, 3000}}},
-      {"a part that would reach past the area's edge is not put there", R(0, 0, 450, 450),
-       {R(100, 100, 150, 150)}, {R(600, 600, 900, 900)}, {{600, 600}}},
-      {"the same part fits where it stays inside", R(0, 0, 450, 450), {},
-       {R(600, 600, 900, 900)}, {{100, 100}}},
+      {"a kept part blocks the cells under it",
+       R(0, 0, 2000, 2000),
+       {R(50, 50, 450, 450)},
+       {R(5000, 5000, 5100, 5100)},
+       {{100, 500}}},
+      {"a kept part outside the area blocks nothing",
+       R(0, 0, 2000, 2000),
+       {R(5000, 5000, 5400, 5400)},
+       {R(7000, 7000, 7100, 7100)},
+       {{100, 100}}},
+      {"a part larger than the area stays where it is",
+       R(0, 0, 1000, 1000),
+       {},
+       {R(3000, 3000, 4500, 3200)},
+       {{3000, 3000}}},
+      {"a part that would reach past the area's edge is not put there",
+       R(0, 0, 450, 450),
+       {R(100, 100, 150, 150)},
+       {R(600, 600, 900, 900)},
+       {{600, 600}}},
+      {"the same part fits where it stays inside", R(0, 0, 450, 450), {}, {R(600, 600, 900, 900)}, {{100, 100}}},
   };
   for (const Case& c : cases) {
     SetUpBoardAgain();
@@ -139,21 +155,17 @@ TEST_F(AutoPlaceTest, HundredsOfMixedPartsLandInsideTheAreaWithoutOverlapping) {
   std::mt19937 random(18);
   std::uniform_int_distribution<int> size(40, 900);
   std::vector<Handle> parts;
-  for (int i = 0; i < 400; ++i)
-    parts.push_back(Part(20000, 20000, int16_t(size(random)), int16_t(size(random))));
+  for (int i = 0; i < 400; ++i) parts.push_back(Part(20000, 20000, int16_t(size(random)), int16_t(size(random))));
   const Rect area = R(0, 0, 32000, 32000);
   const auto start = std::chrono::steady_clock::now();
   const int32_t placed = AutoPlaceParts(area, 0, 0);
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("Placed %d of 400 parts in %.1f ms\n", placed, ms);
   EXPECT_EQ(placed, 400);
   EXPECT_LT(ms, 2000.0);
   for (size_t i = 0; i < parts.size(); ++i) {
     const Rect a = Bounds(parts[i]);
-    EXPECT_TRUE(a.left >= area.left && a.top >= area.top && a.right <= area.right &&
-                a.bottom <= area.bottom)
-        << i;
+    EXPECT_TRUE(a.left >= area.left && a.top >= area.top && a.right <= area.right && a.bottom <= area.bottom) << i;
     for (size_t j = i + 1; j < parts.size(); ++j) {
       const Rect b = Bounds(parts[j]);
       Rect meet;
@@ -179,8 +191,7 @@ TEST_F(AutoPlaceTest, OnTheGridOfADesignWindowPartsStillNeverOverlap) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> at(8000, 9000);
   for (int16_t n = 2; n <= 60; ++n) {
-    parts.push_back(selection_fixture::AddDevice(design, n, "R1",
-                                                 selection_fixture::At(at(random), at(random))));
+    parts.push_back(selection_fixture::AddDevice(design, n, "R1", selection_fixture::At(at(random), at(random))));
     before.push_back(Bounds(parts.back()));
   }
   // An area whose corner is off the grid. Across, a block leaves a part 95
@@ -193,8 +204,8 @@ TEST_F(AutoPlaceTest, OnTheGridOfADesignWindowPartsStillNeverOverlap) {
     const Rect a = Bounds(parts[i]);
     EXPECT_EQ(a.bottom - a.top, before[i].bottom - before[i].top);
     if ((a.left - before[i].left) % 100 == 0) ++onGrid;
-    EXPECT_TRUE(a.top >= area.top && a.left >= area.left && a.bottom <= area.bottom &&
-                a.right <= area.right) << Text(a);
+    EXPECT_TRUE(a.top >= area.top && a.left >= area.left && a.bottom <= area.bottom && a.right <= area.right)
+        << Text(a);
     for (size_t j = i + 1; j < parts.size(); ++j) {
       const Rect b = Bounds(parts[j]);
       Rect meet;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "board/routing/hooks/RoutingHooks.h"
 #include "board/routing/resequence/Resequence.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
@@ -21,7 +22,6 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/SelectionFixture.h"
-#include "board/routing/hooks/RoutingHooks.h"
 
 namespace {
 
@@ -140,9 +140,8 @@ TEST_F(ResequenceTest, TheSweepDirectionsDecideTheOrder) {
     uint8_t horizontalFirst, leftToRight, topToBottom;
     std::vector<std::string> order;  // the corners in the order they are met
   } cases[] = {
-      {1, 1, 1, {"TL", "TR", "BL", "BR"}}, {0, 1, 1, {"TL", "BL", "TR", "BR"}},
-      {1, 0, 1, {"TR", "TL", "BR", "BL"}}, {1, 1, 0, {"BL", "BR", "TL", "TR"}},
-      {0, 0, 0, {"BR", "TR", "BL", "TL"}},
+      {1, 1, 1, {"TL", "TR", "BL", "BR"}}, {0, 1, 1, {"TL", "BL", "TR", "BR"}}, {1, 0, 1, {"TR", "TL", "BR", "BL"}},
+      {1, 1, 0, {"BL", "BR", "TL", "TR"}}, {0, 0, 0, {"BR", "TR", "BL", "TL"}},
   };
   std::map<std::string, Handle> parts;
   parts["TL"] = Device("P9", 500, 1000);

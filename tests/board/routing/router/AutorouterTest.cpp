@@ -115,8 +115,7 @@ TEST_F(AutorouterTest, WithoutTraceAvoidanceNoNoteIsShown) {
   gTraceAvoidance = 0;
   RatNet("N1", Pt(1000, 500), Pt(1000, 1500));
   RunRouter();
-  for (const auto& s : presenter_.StatusChanges())
-    EXPECT_EQ(s.text.find("Nets remaining"), std::string::npos);
+  for (const auto& s : presenter_.StatusChanges()) EXPECT_EQ(s.text.find("Nets remaining"), std::string::npos);
   EXPECT_EQ(gAvoidanceActive, 0);
 }
 
@@ -239,16 +238,14 @@ TEST_F(AutorouterTest, TheColumnsBoardRoutesCleanly) {
 }
 
 // The check's findings as (class, area, tool), in order.
-std::vector<std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, int16_t>> Findings(
-    DesignRecord* g) {
+std::vector<std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, int16_t>> Findings(DesignRecord* g) {
   std::vector<std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, int16_t>> out;
   FSSpec spec;
   int16_t ref = 0;
   if (!MakeDrcReportSpec(g, &spec) || FSpOpenDF(&spec, fsRdPerm, &ref) != 0) return out;
   DrcRecord r;
   for (int32_t i = 0; ReadDrcRecord(ref, i, &r); ++i)
-    out.emplace_back(r.conflictClass, r.area.top, r.area.left, r.area.bottom, r.area.right,
-                     r.tool);
+    out.emplace_back(r.conflictClass, r.area.top, r.area.left, r.area.bottom, r.area.right, r.tool);
   FSClose(ref);
   std::sort(out.begin(), out.end());
   return out;
@@ -287,8 +284,8 @@ std::string OpenTraceEnds(DesignRecord* g) {
             joined = g->viaStacks[tie->viaStack][k - 1].kind != kNoElementKind && meets(k, layer);
         }
         if (!joined)
-          out += " " + std::to_string(n) + ":" + std::to_string(l) + " (" + std::to_string(at.h) +
-                 "," + std::to_string(at.v) + ") " + std::to_string(layer);
+          out += " " + std::to_string(n) + ":" + std::to_string(l) + " (" + std::to_string(at.h) + "," +
+                 std::to_string(at.v) + ") " + std::to_string(layer);
       }
     }
     for (const auto& [t, layers] : layersAt) {
@@ -314,9 +311,9 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
   // Seed 17 at 100 nets: a walk whose end came back moved onto the router's
   // grid, beside a fine-pitch pad. Seed 53: a clash of the generator's own
   // trace, reported with its neighbours' before the run and alone after.
-  for (const GeneratedCase& c : {GeneratedCase{1, 1200, 120, 60}, GeneratedCase{5, 1200, 120, 60},
-                                 GeneratedCase{1, 3000, 200, 100}, GeneratedCase{1, 4000, 400, 100},
-                                 GeneratedCase{17, 1500, 100, 100}, GeneratedCase{53, 2500, 120, 50}}) {
+  for (const GeneratedCase& c :
+       {GeneratedCase{1, 1200, 120, 60}, GeneratedCase{5, 1200, 120, 60}, GeneratedCase{1, 3000, 200, 100},
+        GeneratedCase{1, 4000, 400, 100}, GeneratedCase{17, 1500, 100, 100}, GeneratedCase{53, 2500, 120, 50}}) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.nets << " nets");
     DesignRecord* g = NewBareDesign();
     ASSERT_NE(g, nullptr);
@@ -355,22 +352,18 @@ TEST_F(AutorouterTest, OnGeneratedBoardsTheCheckFindsNothingTheRouterMade) {
       // A finding is new unless one of its class and tool before holds its
       // area: the check reports the clashes of a run of rows as one, and a
       // clash cleared beside an old one leaves the old one reported alone.
-      auto foundBefore = [&](int16_t cls, int16_t top, int16_t left, int16_t bottom,
-                             int16_t right, int16_t tool) {
+      auto foundBefore = [&](int16_t cls, int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t tool) {
         return std::any_of(was.begin(), was.end(), [&](const auto& w) {
           const auto& [wc, wt, wl, wb, wr, wtool] = w;
-          return wc == cls && wtool == tool && wt <= top && wl <= left && wb >= bottom &&
-                 wr >= right;
+          return wc == cls && wtool == tool && wt <= top && wl <= left && wb >= bottom && wr >= right;
         });
       };
       std::string added;
       for (const auto& [cls, top, left, bottom, right, tool] : after)
         if (!foundBefore(cls, top, left, bottom, right, tool))
-          added += " (" + std::to_string(cls) + ": " + std::to_string(left) + "," +
-                   std::to_string(top) + " - " + std::to_string(right) + "," +
-                   std::to_string(bottom) + ")";
-      EXPECT_EQ(added, "") << gRouterRunCounts.attempted << " routed, "
-                           << gRouterRunCounts.stopped << " left";
+          added += " (" + std::to_string(cls) + ": " + std::to_string(left) + "," + std::to_string(top) + " - " +
+                   std::to_string(right) + "," + std::to_string(bottom) + ")";
+      EXPECT_EQ(added, "") << gRouterRunCounts.attempted << " routed, " << gRouterRunCounts.stopped << " left";
       // A trace that was too close before can be laid again cleanly, so the
       // check may find less than before, never more.
       EXPECT_LE(after.size(), was.size());
@@ -514,8 +507,7 @@ TEST_F(AutorouterTest, AFinePitchPinIsLeftWithTheBoardsNarrowestTraceWhereThatKe
     // A trace elsewhere on the board, the narrowest it has.
     const int32_t thin = board_->AddNet("THIN");
     board_->AddTrace(thin, board_->ConnectPin(thin, AddDevice({Pad(Pt(2000, 1000), 60)}), 1),
-                     board_->ConnectPin(thin, AddDevice({Pad(Pt(2000, 1400), 60)}), 1), 3,
-                     int16_t(thinnest));
+                     board_->ConnectPin(thin, AddDevice({Pad(Pt(2000, 1400), 60)}), 1), 3, int16_t(thinnest));
     board_->Refresh(thin);
     ASSERT_TRUE(CheckAll().empty()) << LastMessage();
     gTraceAvoidance = 1;
@@ -589,13 +581,12 @@ TEST_F(AutorouterTest, ATraceTheClearancePassesTheCheckPassesToo) {
     for (int16_t skew : {0, 9, 23})
       for (int16_t pitch : {40, 44, 46, 48, 50, 52, 56, 60})
         for (int16_t width : {6, 8, 10, 12, 16}) {
-          SCOPED_TRACE(testing::Message() << "kind " << kind << ", skew " << skew << ", pitch "
-                                          << pitch << ", width " << width);
+          SCOPED_TRACE(testing::Message()
+                       << "kind " << kind << ", skew " << skew << ", pitch " << pitch << ", width " << width);
           SetUpBoardAgain();
           UseTool(1, {2, 3});
           auto pad = [&](Point at) { return Element(kind, at, 25, 0, 25, 0, 1, 2); };
-          const Point a = Pt(1000, 1000),
-                      b = Pt(int16_t(1000 + pitch), int16_t(1000 + pitch + skew));
+          const Point a = Pt(1000, 1000), b = Pt(int16_t(1000 + pitch), int16_t(1000 + pitch + skew));
           const int32_t net = board_->AddNet("N");
           const int32_t ta = board_->ConnectPin(net, AddDevice({pad(a)}), 1);
           const int32_t tb = board_->ConnectPin(net, AddDevice({pad(b)}), 1);
@@ -605,8 +596,7 @@ TEST_F(AutorouterTest, ATraceTheClearancePassesTheCheckPassesToo) {
           RouteClearance copper;
           copper.Build(board_->Design(), 10);
           const bool clear = copper.SegmentClear(net, a, b, width, 3);
-          if (kind == kRoundPadKind && skew == 0 && pitch == 50 && width <= 10)
-            EXPECT_TRUE(clear);
+          if (kind == kRoundPadKind && skew == 0 && pitch == 50 && width <= 10) EXPECT_TRUE(clear);
           if (clear) EXPECT_TRUE(CheckAll().empty()) << LastMessage();
         }
 }

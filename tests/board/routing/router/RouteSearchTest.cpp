@@ -16,16 +16,15 @@ namespace {
 std::string PathText() {
   std::string out;
   for (int32_t k = 0; k < gRoutePathCount; ++k)
-    out += (k ? " " : "") + std::to_string(gRoutePath[k].point.v) + "," +
-           std::to_string(gRoutePath[k].point.h) + "@" + std::to_string(gRoutePath[k].layer);
+    out += (k ? " " : "") + std::to_string(gRoutePath[k].point.v) + "," + std::to_string(gRoutePath[k].point.h) + "@" +
+           std::to_string(gRoutePath[k].layer);
   return out;
 }
 
 // Every segment of the path runs horizontally or vertically.
 bool Rectilinear() {
   for (int32_t k = 1; k < gRoutePathCount; ++k)
-    if (gRoutePath[k].point.h != gRoutePath[k - 1].point.h &&
-        gRoutePath[k].point.v != gRoutePath[k - 1].point.v)
+    if (gRoutePath[k].point.h != gRoutePath[k - 1].point.h && gRoutePath[k].point.v != gRoutePath[k - 1].point.v)
       return false;
   return true;
 }
@@ -97,8 +96,7 @@ TEST_F(RouteSearchTest, OnePadAcrossTheLineIsPassedOnTheNearerSide) {
       {Pt(1000, 1010), false, -1},  // the pad lies to the right: left
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.padAt.v) + "," + std::to_string(c.padAt.h) +
-                 (c.horizontal ? " across" : " down"));
+    SCOPED_TRACE(std::to_string(c.padAt.v) + "," + std::to_string(c.padAt.h) + (c.horizontal ? " across" : " down"));
     SetUpBoardAgain();
     gDesignDefaults->routeOnGrid = 0;
     DesignElement pad = Pad(c.padAt, 60);
@@ -195,9 +193,7 @@ TEST_F(RouteSearchTest, PointsSnapToTheRouterGridOnlyWhenAsked) {
   gDesignDefaults->routerGrid = 25;
   Route(Pt(1003, 503), Pt(1003, 1497));
   for (int32_t k = 1; k + 1 < gRoutePathCount; ++k) {
-    EXPECT_EQ(gRoutePath[k].point.h % 25 == 0 || gRoutePath[k].point.h == 503 ||
-                  gRoutePath[k].point.h == 1497,
-              true)
+    EXPECT_EQ(gRoutePath[k].point.h % 25 == 0 || gRoutePath[k].point.h == 503 || gRoutePath[k].point.h == 1497, true)
         << PathText();
   }
   gDesignDefaults->routeOnGrid = 0;
@@ -233,8 +229,7 @@ TEST(RouteSimplifyTest, Table) {
       // A loop out and back is cut short at its corner.
       {{Pt(0, 0), Pt(0, 200), Pt(100, 200), Pt(100, 100), Pt(-50, 100)}, "0,0 0,100 -50,100"},
       // A detour that is no loop stays.
-      {{Pt(0, 0), Pt(0, 100), Pt(100, 100), Pt(100, 50), Pt(200, 50)},
-       "0,0 0,100 100,100 100,50 200,50"},
+      {{Pt(0, 0), Pt(0, 100), Pt(100, 100), Pt(100, 50), Pt(200, 50)}, "0,0 0,100 100,100 100,50 200,50"},
   };
   for (const Case& c : cases) {
     int32_t k = 0;

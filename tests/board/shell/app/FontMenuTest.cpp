@@ -32,8 +32,7 @@ class FontMenuTest : public AppShellTest {
 
   int16_t ItemNamed(const char* name) {
     for (int16_t i = 1; i <= CountMenuItems(menu_); ++i)
-      if (QString::fromStdString(GetMenuItemText(menu_, i))
-              .compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+      if (QString::fromStdString(GetMenuItemText(menu_, i)).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
         return i;
     return 0;
   }

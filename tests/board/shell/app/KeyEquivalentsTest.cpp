@@ -59,8 +59,8 @@ TEST_F(KeyEquivalents, NoKeyIsGivenTwiceInOneMenuBar) {
   for (int16_t bar : bars) {
     ASSERT_TRUE(SetMenuBar(bar)) << bar;
     for (const auto& [key, commands] : KeysOfBar()) {
-      EXPECT_EQ(commands.size(), 1u) << "menu bar " << bar << ": Ctrl+" << key << " is given to "
-                                     << commands.size() << " items";
+      EXPECT_EQ(commands.size(), 1u) << "menu bar " << bar << ": Ctrl+" << key << " is given to " << commands.size()
+                                     << " items";
       ++keysSeen;
     }
   }

@@ -146,19 +146,16 @@ TEST_F(DesignCreation, ValidateDesignSettingsRepairsWhatIsOutOfRange) {
   } cases[] = {
       {"layer 0", [](auto* d) { DrawFields(d)->currentLayer = 0; },
        [](auto* d) { return DrawFields(d)->currentLayer == 2; }},
-      {"view scale 1", [](auto* d) { d->viewScale = 1; },
-       [](auto* d) { return d->viewScale == 10; }},
+      {"view scale 1", [](auto* d) { d->viewScale = 1; }, [](auto* d) { return d->viewScale == 10; }},
       {"drawing scale 0", [](auto* d) { DrawFields(d)->currentScale = 0; },
        [](auto* d) { return DrawFields(d)->currentScale == 10; }},
       {"stepping angle 400", [](auto* d) { d->windowSettings.toStepAngle = 400; },
        [](auto* d) { return d->windowSettings.toStepAngle == 90; }},
       {"pad gap 501", [](auto* d) { d->padGap = 501; }, [](auto* d) { return d->padGap == 10; }},
-      {"pad gap -500 stays", [](auto* d) { d->padGap = -500; },
-       [](auto* d) { return d->padGap == -500; }},
+      {"pad gap -500 stays", [](auto* d) { d->padGap = -500; }, [](auto* d) { return d->padGap == -500; }},
       {"annular ring -1", [](auto* d) { d->minimumAnnularRing = -1; },
        [](auto* d) { return d->minimumAnnularRing == 7; }},
-      {"via layer 33", [](auto* d) { d->defaultViaLayer = 33; },
-       [](auto* d) { return d->defaultViaLayer == 2; }},
+      {"via layer 33", [](auto* d) { d->defaultViaLayer = 33; }, [](auto* d) { return d->defaultViaLayer == 2; }},
       {"no visible layers", [](auto* d) { std::memset(d->visibleLayers, 0, 4); },
        [](auto* d) { return LoadBitWord(d->visibleLayers) == 0xFFFF; }},
       {"drill symbol mode 3",
@@ -167,10 +164,8 @@ TEST_F(DesignCreation, ValidateDesignSettingsRepairsWhatIsOutOfRange) {
          d->drillSymbolSizeLimit = 7;
        },
        [](auto* d) { return d->drillSymbolMode == 1 && d->drillSymbolSizeLimit == 40; }},
-      {"text setting 89", [](auto* d) { d->textSettings[0] = 89; },
-       [](auto* d) { return d->textSettings[0] == 1; }},
-      {"line width 1001", [](auto* d) { d->toolLineWidth = 1001; },
-       [](auto* d) { return d->toolLineWidth == 20; }},
+      {"text setting 89", [](auto* d) { d->textSettings[0] = 89; }, [](auto* d) { return d->textSettings[0] == 1; }},
+      {"line width 1001", [](auto* d) { d->toolLineWidth = 1001; }, [](auto* d) { return d->toolLineWidth == 20; }},
       {"IC pins 0", [](auto* d) { d->windowSettings.icPins = 0; },
        [](auto* d) { return d->windowSettings.icPins == 7; }},
       {"SOIC space 0", [](auto* d) { d->windowSettings.soicRowSpacing = 0; },
@@ -251,8 +246,7 @@ TEST_F(DesignCreation, TheTwoScrapDocumentsHaveListsOfTheirOwn) {
 
 TEST_F(DesignCreation, LibraryChannelBuffersStartWithRotationOneAndCopyByChannel) {
   InitLibraryChannels();
-  Handle buffers[4] = {gLibraryChannel, gLibraryChannelSlots[0], gLibraryChannelSlots[1],
-                       gLibraryChannelSlots[2]};
+  Handle buffers[4] = {gLibraryChannel, gLibraryChannelSlots[0], gLibraryChannelSlots[1], gLibraryChannelSlots[2]};
   for (Handle h : buffers) {
     ASSERT_TRUE(IsValidHandle(h));
     EXPECT_EQ(GetHandleSize(h), kLibraryChannelSize);

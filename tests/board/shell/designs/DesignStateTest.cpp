@@ -9,11 +9,11 @@
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/DesignRecords.h"
-#include "board/shell/settings/DefaultsRecord.h"
-#include "board/shell/designs/DesignState.h"
-#include "kit/ElementArray.h"
 #include "board/shell/designs/DesignBounds.h"
+#include "board/shell/designs/DesignState.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
+#include "kit/ElementArray.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
@@ -79,8 +79,7 @@ TEST_F(DesignState, StateBitsAreKitNumberedBitsOfTheDesignFlags) {
     uint8_t mask;
   } cases[] = {
       {"changed", MarkDesignChanged, MarkDesignClean, IsDesignChanged, 0, 0x80},
-      {"needs compress", SetDesignNeedsCompress, ClearDesignNeedsCompress, DesignNeedsCompress, 0,
-       0x04},
+      {"needs compress", SetDesignNeedsCompress, ClearDesignNeedsCompress, DesignNeedsCompress, 0, 0x04},
       {"damaged", MarkDesignDamaged, ClearDesignDamaged, IsDesignDamaged, 1, 0x40},
   };
   for (const auto& c : cases) {
@@ -179,8 +178,7 @@ TEST_F(DesignState, LayerDrawStyleByDisplayMode) {
   settings.bwBackground = 0x07000000;
   settings.colourBackground = 0x0B123456;
   for (int mode = 0; mode < 3; ++mode) {
-    settings.entries[4].modes[mode] =
-        LayerDrawStyle{0x100 + mode, 0x200 + mode, 7, int16_t(30 + mode)};
+    settings.entries[4].modes[mode] = LayerDrawStyle{0x100 + mode, 0x200 + mode, 7, int16_t(30 + mode)};
     settings.entries[1].modes[mode] = LayerDrawStyle{0x300 + mode, 0, 0, int16_t(40 + mode)};
     settings.entries[32].modes[mode] = LayerDrawStyle{0x400 + mode, 0, 0, int16_t(50 + mode)};
   }
@@ -371,8 +369,8 @@ TEST_F(DesignState, BoundsOfSelectionContentsAndBoard) {
   Handle a = AddObject("U1", Rect{100, 100, 200, 200});
   Handle b = AddObject("U2", Rect{300, 300, 400, 400});
   BitSet(HandleAs<DesignObject>(b)->flags, 0);
-  TextRecord* label = AddText(design_.get(), "U1", HandleAs<DesignObject>(a)->number, kTextRefDes,
-                              Rect{50, 50, 60, 90});
+  TextRecord* label =
+      AddText(design_.get(), "U1", HandleAs<DesignObject>(a)->number, kTextRefDes, Rect{50, 50, 60, 90});
   TextRecord* hidden = AddText(design_.get(), "X", 0, kTextFreeDrawing, Rect{900, 900, 950, 950});
   SetTextFlag(hidden, kTextNotVisible, true);
 
@@ -407,8 +405,7 @@ TEST_F(DesignState, BoundsOfSelectionContentsAndBoard) {
 TEST_F(DesignState, MovingAnObjectTakesItsElementsAndTexts) {
   Handle h = AddObject("R1", Rect{100, 100, 200, 200});
   DesignElement pad{};
-  SetElement(&pad, 60, 60, 30, 0, 1, 0, kRoundPadKind, 1, Point{150, 150},
-             Rect{120, 120, 180, 180});
+  SetElement(&pad, 60, 60, 30, 0, 1, 0, kRoundPadKind, 1, Point{150, 150}, Rect{120, 120, 180, 180});
   ASSERT_TRUE(AppendElement(h, &pad));
   int16_t number = HandleAs<DesignObject>(h)->number;
   TextRecord* pinText = AddText(design_.get(), "1", number, 1, Rect{130, 130, 140, 140});

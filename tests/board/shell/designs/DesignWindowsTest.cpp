@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "board/shell/designs/Zoom.h"
 #include "board/shell/dialogs/NamingDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/FileMenu.h"
 #include "board/shell/support/SessionLog.h"
-#include "board/shell/designs/Zoom.h"
 #include "kit/BitStrings.h"
 #include "tests/board/support/AppShellSupport.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ int OpenDescriptorsOf(const std::string& path) {
 
 TEST_F(DesignWindowsTest, FourUntitledWindowsTheFifthRefusedAndSlotsFreedOnClose) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(DoMenuCommandId(nullptr, 2201), 1);
-  EXPECT_EQ(DesignTitles(), (std::vector<std::string>{"Untitled 1", "Untitled 2", "Untitled 3",
-                                                      "Untitled 4"}));
+  EXPECT_EQ(DesignTitles(), (std::vector<std::string>{"Untitled 1", "Untitled 2", "Untitled 3", "Untitled 4"}));
   EXPECT_EQ(gOpenDesignWindows, 4);
   EXPECT_EQ(GetMenuBarID(), kDesignMenuBar);
   EXPECT_FALSE(ItemEnabled(2201));  // New is disabled at the limit
@@ -88,7 +87,7 @@ TEST_F(DesignWindowsTest, AChangedDesignAsksBeforeClosingAndCancelKeepsIt) {
   EXPECT_FALSE(RequestWindowClose(w));
   EXPECT_TRUE(IsValidWindow(w));
   presenter_.ExpectDialog(kSaveBeforeCloseDialogId).Hit(2);  // No
-  EXPECT_EQ(DoMenuCommandId(nullptr, 2203), 1);            // File > Close
+  EXPECT_EQ(DoMenuCommandId(nullptr, 2203), 1);              // File > Close
   EXPECT_FALSE(IsValidWindow(w));
   EXPECT_EQ(gOpenDesignWindows, 0);
   EXPECT_EQ(GetMenuBarID(), kNoWindowMenuBar);
@@ -108,8 +107,7 @@ TEST_F(DesignWindowsTest, ClosingASavedDesignReleasesItsLogFile) {
   EXPECT_EQ(OpenDescriptorsOf(log), 1);
   EXPECT_EQ(DoMenuCommandId(nullptr, 2203), 1);
   EXPECT_EQ(OpenDescriptorsOf(log), 0);
-  EXPECT_NE(testing_platform::ReadWholeFile(log).find("a line for the design"),
-            std::string::npos);
+  EXPECT_NE(testing_platform::ReadWholeFile(log).find("a line for the design"), std::string::npos);
   EXPECT_TRUE(files.Clean()) << files.Report();
 }
 
@@ -202,7 +200,7 @@ TEST_F(DispatcherTest, TheCompressGateRefusesEditingButNotViewingClosingOrAbout)
   EXPECT_EQ(DoMenuCommandId(nullptr, 32050), 1);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(presenter_.Messages().size(), before + 1);  // the gate's message first
-  EXPECT_EQ(DoMenuCommandId(nullptr, 2203), 1);        // File > Close is allowed
+  EXPECT_EQ(DoMenuCommandId(nullptr, 2203), 1);         // File > Close is allowed
   EXPECT_EQ(gOpenDesignWindows, 0);
 }
 
@@ -263,8 +261,9 @@ TEST_F(DesignWindowsTest, FileMenuTextsAndStatesFollowTheFrontWindow) {
 TEST_F(DesignWindowsTest, CommandsOfLaterWorkSayTheyAreNotAvailable) {
   DoMenuCommandId(nullptr, 2201);
   EXPECT_EQ(DoMenuCommandId(nullptr, 2231), 1);
-  EXPECT_TRUE(MessageShown("\"Export ECO...\" is not available in this version of the board "
-                           "editor."));
+  EXPECT_TRUE(
+      MessageShown("\"Export ECO...\" is not available in this version of the board "
+                   "editor."));
   EXPECT_EQ(DoMenuCommandId(nullptr, 2262), 1);  // Background Image: nothing at all
   EXPECT_EQ(presenter_.Messages().size(), 1u);
 }
@@ -289,8 +288,7 @@ TEST_F(DesignWindowsTest, SaveAsWritesTheFileUnderTheChosenNameInTheRememberedFo
 TEST(ZoomSteps, ZoomInAndOutStepByTensAboveTenAndStayInRange) {
   struct Case {
     int16_t from, in, out;
-  } cases[] = {{9, 10, 8}, {10, 20, 9}, {12, 22, 11}, {20, 30, 10}, {95, 100, 85}, {2, 3, 2},
-               {100, 100, 90}};
+  } cases[] = {{9, 10, 8}, {10, 20, 9}, {12, 22, 11}, {20, 30, 10}, {95, 100, 85}, {2, 3, 2}, {100, 100, 90}};
   for (const Case& c : cases) {
     EXPECT_EQ(ZoomInScale(c.from), c.in) << c.from;
     EXPECT_EQ(ZoomOutScale(c.from), c.out) << c.from;

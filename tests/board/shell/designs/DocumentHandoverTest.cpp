@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "board/database/files/DocumentHandlers.h"
-#include "tests/board/support/AppShellSupport.h"
 #include "board/database/hooks/DatabaseHooks.h"
+#include "tests/board/support/AppShellSupport.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ class DocumentHandoverTest : public AppShellTest {
     AppShellTest::SetUp();
     gDatabaseHooks.documents = DocumentHandlerHooks{};
     gDatabaseHooks.documents.openDesignWindow = OpenDesignWindow;
-    SetAppEventHandlers(OpenApplicationHandler, OpenDocumentsHandler, PrintDocumentsHandler,
-                        QuitApplicationHandler, ReopenApplicationHandler);
+    SetAppEventHandlers(OpenApplicationHandler, OpenDocumentsHandler, PrintDocumentsHandler, QuitApplicationHandler,
+                        ReopenApplicationHandler);
     ResetDocumentQueue();
   }
   void TearDown() override {

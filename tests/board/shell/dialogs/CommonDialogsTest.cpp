@@ -244,8 +244,7 @@ TEST_F(CommonDialogs, LibraryPrintFormatReturnsTheButton) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedPresenter presenter;
-    c.answer(presenter.ExpectDialog(kLibraryPrintFormatDialogId)
-                 .ExpectText(4, "Library: PARTS.LIB (120 footprints)"));
+    c.answer(presenter.ExpectDialog(kLibraryPrintFormatDialogId).ExpectText(4, "Library: PARTS.LIB (120 footprints)"));
     EXPECT_EQ(AskLibraryPrintFormat("Library: PARTS.LIB (120 footprints)"), c.result);
     EXPECT_TRUE(presenter.Clean()) << presenter.Report();
     ASSERT_EQ(presenter.Dialogs().size(), 1u);
@@ -255,27 +254,15 @@ TEST_F(CommonDialogs, LibraryPrintFormatReturnsTheButton) {
 
 TEST_F(CommonDialogs, EveryLayoutLoadsWithTheItemsItsProcedureUses) {
   const dialog_checks::LayoutItems cases[] = {
-      {136,
-       {{1, kButtonDialogItem},
-        {2, kButtonDialogItem},
-        {3, kEditDialogItem},
-        {4, kStaticDialogItem}}},
+      {136, {{1, kButtonDialogItem}, {2, kButtonDialogItem}, {3, kEditDialogItem}, {4, kStaticDialogItem}}},
       {139,
        {{1, kButtonDialogItem},
         {2, kButtonDialogItem},
         {3, kEditDialogItem},
         {4, kStaticDialogItem},
         {5, kCheckBoxDialogItem}}},
-      {515,
-       {{1, kButtonDialogItem},
-        {2, kButtonDialogItem},
-        {3, kStaticDialogItem},
-        {4, kEditDialogItem}}},
-      {310,
-       {{1, kButtonDialogItem},
-        {2, kButtonDialogItem},
-        {3, kButtonDialogItem},
-        {4, kStaticDialogItem}}},
+      {515, {{1, kButtonDialogItem}, {2, kButtonDialogItem}, {3, kStaticDialogItem}, {4, kEditDialogItem}}},
+      {310, {{1, kButtonDialogItem}, {2, kButtonDialogItem}, {3, kButtonDialogItem}, {4, kStaticDialogItem}}},
 
   };
   for (const auto& c : cases) dialog_checks::ExpectLayoutItems(c);
@@ -330,8 +317,7 @@ class FabToolLists : public CommonDialogs {
   std::vector<std::string> Rows(int16_t item) {
     std::vector<std::string> out;
     for (int32_t r = 0; r < CountDialogListRows(dialog_, item); ++r)
-      out.push_back(GetDialogListRowText(dialog_, item, r) +
-                    (GetDialogListRowFlag(dialog_, item, r) ? " [x]" : ""));
+      out.push_back(GetDialogListRowText(dialog_, item, r) + (GetDialogListRowFlag(dialog_, item, r) ? " [x]" : ""));
     return out;
   }
   DialogRef dialog_ = nullptr;

@@ -65,15 +65,12 @@ TEST_F(DialogFields, ANumberOutOfRangeAtOkIsRefusedWithTheDialogsMessageAndItsFi
       {"net list layer above 32", kNetListImportDialogId,
        [](DialogScript& s) { s.Hit(kNetListOneLayer).Paste(kNetListLayer, "40"); }, kNetListLayer,
        "Layer out of range.", netList},
-      {"net list width above 1000", kNetListImportDialogId,
-       [](DialogScript& s) { s.Paste(kNetListWidth, "1001"); }, kNetListWidth,
-       "Specified width not in 1..1000 range.", netList},
-      {"net list width of 0", kNetListImportDialogId,
-       [](DialogScript& s) { s.Paste(kNetListWidth, "0"); }, kNetListWidth,
-       "Specified width not in 1..1000 range.", netList},
-      {"remapped layer 12 to none", kLayerRemapDialogId,
-       [](DialogScript& s) { s.Erase(kRemapFirstField + 11); }, int16_t(kRemapFirstField + 11),
-       "12The Layer destination is out of range!", remap},
+      {"net list width above 1000", kNetListImportDialogId, [](DialogScript& s) { s.Paste(kNetListWidth, "1001"); },
+       kNetListWidth, "Specified width not in 1..1000 range.", netList},
+      {"net list width of 0", kNetListImportDialogId, [](DialogScript& s) { s.Paste(kNetListWidth, "0"); },
+       kNetListWidth, "Specified width not in 1..1000 range.", netList},
+      {"remapped layer 12 to none", kLayerRemapDialogId, [](DialogScript& s) { s.Erase(kRemapFirstField + 11); },
+       int16_t(kRemapFirstField + 11), "12The Layer destination is out of range!", remap},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -166,10 +163,7 @@ TEST_F(DialogFields, ATypedNumberIsHeldToItsFieldsRangeAndTakenAsShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    presenter_.ExpectDialog(c.dialogId)
-        .Paste(c.field, c.typed)
-        .ExpectText(c.field, c.shown)
-        .Hit(c.endItem);
+    presenter_.ExpectDialog(c.dialogId).Paste(c.field, c.typed).ExpectText(c.field, c.shown).Hit(c.endItem);
     EXPECT_EQ(c.run(), c.expected);
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   }

@@ -74,19 +74,14 @@ TEST_F(FabToolDialogs, CancelKeepsTheToolsAndClearAllKeepsSelections) {
   SetTool(g->checkTools[4], {9});
   const LayerSet6 before = g->checkTools[0];
   presenter_.ExpectDialog(kConstructCheckToolsDialogId)
-      .Inspect([](DialogRef d) {
-        EXPECT_EQ(GetDialogListRowText(d, kFabToolList, 4).substr(0, 6), "CHK5: ");
-      })
+      .Inspect([](DialogRef d) { EXPECT_EQ(GetDialogListRowText(d, kFabToolList, 4).substr(0, 6), "CHK5: "); })
       .ExpectEnabled(kFabToolButtonA, false)  // until a tool is chosen
       .PickRow(kFabToolList, 0)
       .Hit(kFabToolButtonA)
       .Escape();
   EXPECT_FALSE(ConstructCheckTools(kDesignWindowKind));
   EXPECT_EQ(std::memcmp(&g->checkTools[0], &before, sizeof before), 0);
-  presenter_.ExpectDialog(kConstructCheckToolsDialogId)
-      .PickRow(kFabToolList, 0)
-      .Hit(kFabToolButtonA)
-      .Hit(1);
+  presenter_.ExpectDialog(kConstructCheckToolsDialogId).PickRow(kFabToolList, 0).Hit(kFabToolButtonA).Hit(1);
   EXPECT_TRUE(ConstructCheckTools(kDesignWindowKind));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_TRUE(Layers(g->checkTools[0]).empty());
@@ -98,14 +93,9 @@ TEST_F(FabToolDialogs, ToolNamesAreEditedAndTheDefaultsServeWithoutADesign) {
   presenter_.ExpectDialog(kConstructFabToolsDialogId)
       .PickRow(kFabToolList, 2)
       .Hit(kToolEditName)
-      .Inspect([](DialogRef d) {
-        EXPECT_EQ(GetDialogListRowText(d, kFabToolList, 2), "T3: SILK TOP");
-      })
+      .Inspect([](DialogRef d) { EXPECT_EQ(GetDialogListRowText(d, kFabToolList, 2), "T3: SILK TOP"); })
       .Hit(1);
-  presenter_.ExpectDialog(kLayerLabelDialogId)
-      .ExpectText(3, "Label for #3")
-      .Paste(4, "SILK TOP")
-      .Hit(1);
+  presenter_.ExpectDialog(kLayerLabelDialogId).ExpectText(3, "Label for #3").Paste(4, "SILK TOP").Hit(1);
   EXPECT_TRUE(ConstructFabricationTools(0));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   Str255 name;
@@ -155,9 +145,7 @@ TEST_F(FabToolDialogs, DisplayingAToolShowsItsLayersAndRevertBringsTheViewBack) 
   std::memcpy(g->visibleLayers, normal, 4);
   g->drawLayersMode = 0;
   presenter_.ExpectDialog(kDisplayToolDialogId)
-      .Inspect([](DialogRef d) {
-        EXPECT_EQ(GetDialogListRowText(d, kDisplayToolList, 23).substr(0, 5), "T24: ");
-      })
+      .Inspect([](DialogRef d) { EXPECT_EQ(GetDialogListRowText(d, kDisplayToolList, 23).substr(0, 5), "T24: "); })
       .PickRow(kDisplayToolList, 23)
       .Hit(1);
   DoMenuCommandId(nullptr, 2602);

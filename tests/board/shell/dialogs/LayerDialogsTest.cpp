@@ -103,8 +103,8 @@ TEST_F(LayerDialogs, PatternsAreSetPerLayerAndModeAndTheThirdBankHasNoEleventhLa
       .Hit(kPatternFirstBank + 2)
       .ExpectVisible(kPatternFirstLayer + 10, false)
       .ExpectText(kPatternFirstLayer + 9, "#32 - " + Label(g, 32))
-      .Hit(kPatternFirstLayer + 1)      // layer 24
-      .Hit(kPatternFirstChoice + 2)     // "Grey"
+      .Hit(kPatternFirstLayer + 1)   // layer 24
+      .Hit(kPatternFirstChoice + 2)  // "Grey"
       .ExpectValue(kPatternFirstChoice + 2, 1)
       .Hit(kPatternRpMode)
       .ExpectValue(kPatternStdMode, 1)
@@ -158,18 +158,18 @@ TEST_F(LayerDialogs, ColoursFollowTheModeTheToggleAndTheBank) {
       .ExpectVisible(kColorFirstColour + 2, false)  // Red hidden in black and white
       .Hit(kColorFirstMode + 2)                     // Color
       .ExpectVisible(kColorFirstColour + 2, true)
-      .Hit(kColorFirstLayer + 3)                    // layer 4
-      .Hit(kColorFirstColour + 2)                   // Red
+      .Hit(kColorFirstLayer + 3)   // layer 4
+      .Hit(kColorFirstColour + 2)  // Red
       .ExpectValue(kColorFirstColour + 2, 1)
       .Hit(kColorBackToggle)
-      .Hit(kColorFirstColour + 4)                   // Blue background
+      .Hit(kColorFirstColour + 4)  // Blue background
       .ExpectValue(kColorFirstColour + 4, 1)
-      .Hit(kColorGridToggle)                        // background commits, grid on
+      .Hit(kColorGridToggle)  // background commits, grid on
       .ExpectValue(kColorBackToggle, 0)
-      .Hit(kColorFirstColour + 7)                   // Yellow grid
+      .Hit(kColorFirstColour + 7)  // Yellow grid
       .Hit(kColorFirstBank + 2)
       .ExpectVisible(kColorFirstLayer + 10, false)
-      .Hit(kColorFirstLayer + 1)                    // layer 24: the grid toggle goes off
+      .Hit(kColorFirstLayer + 1)  // layer 24: the grid toggle goes off
       .ExpectValue(kColorGridToggle, 0)
       .Hit(1);
   EXPECT_TRUE(LayerColorDialog(kDesignWindowKind, table, table));
@@ -248,12 +248,12 @@ TEST_F(LayerDialogs, LayerTypesAreAssignedAndRemovedFromTheListAndTheButton) {
       .PickRow(kAttributeLayerList, 4)
       .PickRow(kAttributeTypeList, 19)  // "Bottom Traces" for layer 5
       .ExpectText(kAttributeButton, "Remove Attribute")
-      .PickRow(kAttributeTypeList, 6)   // "Inner 2" instead
+      .PickRow(kAttributeTypeList, 6)  // "Inner 2" instead
       .Inspect([](DialogRef d) {
         EXPECT_FALSE(GetDialogListRowFlag(d, kAttributeTypeList, 19));
         EXPECT_TRUE(GetDialogListRowFlag(d, kAttributeTypeList, 6));
       })
-      .Hit(kAttributeButton)            // and away again
+      .Hit(kAttributeButton)  // and away again
       .ExpectText(kAttributeButton, "Assign Attribute To Layer")
       .Hit(kAttributeButton)
       .Hit(1);

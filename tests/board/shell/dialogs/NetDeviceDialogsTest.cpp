@@ -7,13 +7,13 @@
 
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/ConnectivityDialogs.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "platform/core/Strings.h"
 #include "tests/board/support/AppShellSupport.h"
 #include "tests/board/support/CadFixture.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 
@@ -117,10 +117,9 @@ TEST_F(NetDeviceDialogs, NetDataRefusesTakenAndLongNamesAndWidthsOutsideTheRange
       .Hit(1);
   EXPECT_TRUE(NetDataDialog(NetDataStart{NetAt(g, mine), 12, 3}, &width, &mode));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  EXPECT_EQ(Alerts(), (std::vector<std::string>{"Net name is already in use by different circuit!",
-                                                "Net name has more than 17 characters!",
-                                                "Specified linewidth is not allowed.",
-                                                "Specified linewidth is not allowed."}));
+  EXPECT_EQ(Alerts(), (std::vector<std::string>{
+                          "Net name is already in use by different circuit!", "Net name has more than 17 characters!",
+                          "Specified linewidth is not allowed.", "Specified linewidth is not allowed."}));
   EXPECT_EQ(S(NetAt(g, mine)->name), "CLOCK_OUT");
   EXPECT_EQ(width, 1000);
   EXPECT_EQ(mode, 3);

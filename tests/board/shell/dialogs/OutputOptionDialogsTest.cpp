@@ -57,8 +57,7 @@ TEST_F(OutputOptionDialogs, BothPenRadiosShowUntilOneIsClickedAndChecksFlipTheir
       .Hit(1);
   EXPECT_TRUE(ImagingOptionsDialog(0));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  EXPECT_EQ(gDesignDefaults->plotOptionBits,
-            Word({kPlotSinglePenBit, kPlotFrameOnlyBit, kPlotMirrorBit}));
+  EXPECT_EQ(gDesignDefaults->plotOptionBits, Word({kPlotSinglePenBit, kPlotFrameOnlyBit, kPlotMirrorBit}));
 }
 
 TEST_F(OutputOptionDialogs, OutputScaleIsHeldToItsMaximumAndZeroDisablesOk) {

@@ -84,7 +84,10 @@ TEST_F(PatternDialogs, TheLimitHoldsInMilsWhateverTheUnits) {
   CustomChipCarrierPattern p = Chip();
   p.metric = 1;
   p.drill = 10;
-  presenter_.ExpectDialog(kCustomChipDialogId).Paste(kChipPadLength, "5000").ExpectText(kChipPadLength, "101.60").Hit(1);
+  presenter_.ExpectDialog(kCustomChipDialogId)
+      .Paste(kChipPadLength, "5000")
+      .ExpectText(kChipPadLength, "101.60")
+      .Hit(1);
   EXPECT_TRUE(CustomChipPatternDialog(&p));
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_DOUBLE_EQ(p.padLength, 4000.0);
@@ -140,7 +143,7 @@ TEST_F(PatternDialogs, ABgaIsRefusedForItsDrillAndItsPinsPerEdge) {
 // the via values are carried through untouched.
 TEST_F(PatternDialogs, APgaDrillIsMeasuredAgainstThePad) {
   GridArrayPattern p = Array();
-  p.pga = 0;  // whatever the stored kind says
+  p.pga = 0;     // whatever the stored kind says
   p.drill = 28;  // larger than the via, smaller than the pad
   presenter_.ExpectDialog(kCustomPgaDialogId)
       .ExpectText(kPgaDrill, "28.00")

@@ -8,11 +8,11 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/dialogs/PreferenceDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "tests/board/support/AppShellSupport.h"
 #include "tests/board/support/CadFixture.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 

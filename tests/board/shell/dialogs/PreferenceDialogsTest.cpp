@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "board/shell/dialogs/PreferenceDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "tests/board/support/AppShellSupport.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -110,10 +110,7 @@ TEST_F(PreferenceDialogs, BadViaValuesKeepTheDialogOpenAndStoreNothing) {
 
 TEST_F(PreferenceDialogs, RouterSettingsRepairGapAndGridAndKeepOnGridAtOnce) {
   D().routeOnGrid = 0;
-  presenter_.ExpectDialog(kDocumentPrefsDialogId)
-      .Hit(kPrefsRouter)
-      .Hit(kPrefsRouter)
-      .CloseBox();
+  presenter_.ExpectDialog(kDocumentPrefsDialogId).Hit(kPrefsRouter).Hit(kPrefsRouter).CloseBox();
   presenter_.ExpectDialog(kPathFinderDialogId)
       .Paste(kRouterGap, "1")
       .Paste(kRouterGrid, "0")
@@ -136,14 +133,8 @@ TEST_F(PreferenceDialogs, DisplayOptionsGoBackOnlyWithOk) {
   g->windowSettings.gridStyle = 1;
   D().drawGridLast = 0;
   D().displayByLayers = 1;
-  presenter_.ExpectDialog(kDocumentPrefsDialogId)
-      .Hit(kPrefsDisplay)
-      .Hit(kPrefsDisplay)
-      .Hit(kPrefsOk);
-  presenter_.ExpectDialog(kDisplayOptionsDialogId)
-      .ExpectValue(kDisplayStandardGrid, 1)
-      .Hit(kDisplayPointGrid)
-      .Escape();
+  presenter_.ExpectDialog(kDocumentPrefsDialogId).Hit(kPrefsDisplay).Hit(kPrefsDisplay).Hit(kPrefsOk);
+  presenter_.ExpectDialog(kDisplayOptionsDialogId).ExpectValue(kDisplayStandardGrid, 1).Hit(kDisplayPointGrid).Escape();
   presenter_.ExpectDialog(kDisplayOptionsDialogId)
       .ExpectValue(kDisplayStandardGrid, 1)
       .Hit(kDisplayPointGrid)
@@ -233,9 +224,7 @@ TEST_F(PreferenceDialogs, ViaStacksOpenTheEditorOnlyWithADesign) {
     ++calls;
     return int16_t(1);
   };
-  presenter_.ExpectDialog(kDocumentPrefsDialogId)
-      .ExpectEnabled(kPrefsViaStacks, false)
-      .Hit(kPrefsOk);
+  presenter_.ExpectDialog(kDocumentPrefsDialogId).ExpectEnabled(kPrefsViaStacks, false).Hit(kPrefsOk);
   DocumentPreferencesDialog(nullptr, 0);
   NewDesign();
   presenter_.ExpectDialog(kDocumentPrefsDialogId)

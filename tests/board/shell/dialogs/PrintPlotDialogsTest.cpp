@@ -5,10 +5,10 @@
 
 #include "board/shell/dialogs/OutputOptionDialogs.h"
 #include "board/shell/dialogs/PrintPlotDialogs.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/ExtractCadTextCommand.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "tests/board/support/AppShellSupport.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 

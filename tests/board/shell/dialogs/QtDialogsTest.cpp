@@ -26,8 +26,7 @@ void WhenDialogShows(const char* shotName, std::function<void(QWidget*)> act) {
     }
     QImage image = dialog->grab().toImage();
     EXPECT_FALSE(image.isNull());
-    if (const char* folder = std::getenv("QUORL_SCREENSHOTS"))
-      image.save(QString::fromUtf8(folder) + "/" + shotName);
+    if (const char* folder = std::getenv("QUORL_SCREENSHOTS")) image.save(QString::fromUtf8(folder) + "/" + shotName);
     act(dialog);
   });
 }
@@ -54,8 +53,7 @@ TEST_F(QtDialogs, ConfirmAlertAnswersReturnAndEscape) {
   WhenDialogShows("confirm-alert.png", [](QWidget* d) { Press(d, Qt::Key_Return); });
   EXPECT_EQ(ConfirmAlert("Delete the selected net?", "", ""), 1);
   WhenDialogShows("confirm-alert-2.png", [](QWidget* d) { Press(d, Qt::Key_Escape); });
-  EXPECT_EQ(ConfirmAlert("The log file length is greater than 300K. Do wish to reset it?", "Yes", "No"),
-            0);
+  EXPECT_EQ(ConfirmAlert("The log file length is greater than 300K. Do wish to reset it?", "Yes", "No"), 0);
 }
 
 TEST_F(QtDialogs, HorizontalAndVerticalValuesComeFromTheFields) {

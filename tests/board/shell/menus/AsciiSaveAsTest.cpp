@@ -63,8 +63,8 @@ TEST_P(AsciiSaveAsCommands, TheChosenLevelIsWrittenAndOfferedAgain) {
     int16_t level;
     const char* file;
   };
-  const Case cases[] = {{2, kAsciiRobust, "robust.ASC"}, {0, kAsciiMinimum, "minimum.ASC"},
-                        {1, kAsciiStandard, "standard.ASC"}};
+  const Case cases[] = {
+      {2, kAsciiRobust, "robust.ASC"}, {0, kAsciiMinimum, "minimum.ASC"}, {1, kAsciiStandard, "standard.ASC"}};
   int32_t offered = 0;  // "Minimum" before any choice
   for (const Case& c : cases) {
     presenter_.ExpectDialog(kAsciiExportDialogId)

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "board/database/exports/CadExports.h"
-#include "board/database/records/ShellHooks.h"
 #include "board/database/exports/TextExport.h"
+#include "board/database/hooks/DatabaseHooks.h"
+#include "board/database/records/ShellHooks.h"
 #include "board/shell/app/AppStartup.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/CadExportCommand.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
-#include "tests/board/support/CadFixture.h"
 #include "tests/board/support/AppShellSupport.h"
-#include "board/database/hooks/DatabaseHooks.h"
-#include "board/shell/hooks/BoardShellHooks.h"
+#include "tests/board/support/CadFixture.h"
 
 namespace {
 
@@ -53,9 +53,7 @@ class CadExportCommand : public AppShellTest {
     return design;
   }
 
-  std::string File(const std::string& name) const {
-    return testing_platform::ReadWholeFile(scratch_.File(name));
-  }
+  std::string File(const std::string& name) const { return testing_platform::ReadWholeFile(scratch_.File(name)); }
   bool Exists(const std::string& name) const {
     FSSpec spec;
     FSMakeFSSpecFromPath(scratch_.File(name), &spec);
@@ -176,10 +174,7 @@ TEST_F(CadExportCommand, ALongFileNameIsCutAfterAsking) {
   testing_platform::ScriptedFiles files(&presenter_);
   files.SaveFile(scratch_.File(name));
   files.SaveFile(scratch_.File(name));
-  presenter_.ExpectDialog(kCadFileFormatDialogId)
-      .Hit(kCadFormatMake)
-      .Hit(kCadFormatMake)
-      .Hit(kCadFormatDone);
+  presenter_.ExpectDialog(kCadFileFormatDialogId).Hit(kCadFormatMake).Hit(kCadFormatMake).Hit(kCadFormatDone);
   presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, question).Hit(2);  // NO
   presenter_.ExpectDialog(kConfirmDialogId).Hit(1);                          // YES
   EXPECT_EQ(DoMenuCommandId(nullptr, 2243), 1);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "board/shell/designs/DesignBounds.h"
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/menus/ExtractCadTextCommand.h"
 #include "tests/board/support/AppShellSupport.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 namespace {
 
@@ -102,8 +102,7 @@ TEST_F(ExtractCadText, WithoutTheReportsTheChoiceIsNotAvailable) {
   int notAvailable = 0;
   for (const auto& m : presenter_.Messages())
     notAvailable +=
-        m.request.text ==
-        "\"Export Drill & OTHER...\" is not available in this version of the board editor.";
+        m.request.text == "\"Export Drill & OTHER...\" is not available in this version of the board editor.";
   EXPECT_EQ(notAvailable, 2);
 }
 

@@ -33,8 +33,7 @@ TEST_F(HelpFileTest, AMissingPageAndNoBrowserAreToldWithAStopAlert) {
   EXPECT_TRUE(presenter_.DesktopOpens().empty());
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.icon, kErrorMessageIcon);
-  EXPECT_NE(presenter_.Messages()[0].request.text.find("W_LAQuickRef.html\" is missing"),
-            std::string::npos);
+  EXPECT_NE(presenter_.Messages()[0].request.text.find("W_LAQuickRef.html\" is missing"), std::string::npos);
 
   ASSERT_EQ(MakeFolder(scratch_.File("Help")), noErr);
   testing_platform::WriteWholeFile(scratch_.File("Help/W_LAQuickRef.html"), "<html></html>");

@@ -5,8 +5,8 @@
 
 #include "board/database/files/FirstGenImport.h"
 #include "board/shell/app/AppStartup.h"
-#include "tests/board/support/AppShellSupport.h"
 #include "tests/board/database/files/OlderDesignWriter.h"
+#include "tests/board/support/AppShellSupport.h"
 
 namespace {
 
@@ -53,8 +53,9 @@ TEST_F(ImportMenuTest, OpenReadsAFileOfTheOlderGenerationIntoAWindow) {
 // board whose header was damaged, cut before it, empty, or in UTF-16.
 TEST_F(ImportMenuTest, OpenTellsWhatIsWrongWithAFileThatIsNoBoard) {
   const std::string full = testing_platform::ReadWholeFile(testing_platform::FixturePath("ascii/full.ASC"));
-  const std::string notAscii = "It holds text but is not an ASCII board database, which begins with "
-                               "\"*QUORL_LAMINA_LAYOUT\".";
+  const std::string notAscii =
+      "It holds text but is not an ASCII board database, which begins with "
+      "\"*QUORL_LAMINA_LAYOUT\".";
   struct Row {
     const char* shows;
     std::string bytes;

@@ -30,8 +30,7 @@ class ImportedDesignSave : public AppShellTest {
   // The names in the source folder.
   std::set<std::string> SourceFolder() const {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(source_))
-      names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(source_)) names.insert(e.path().filename().string());
     return names;
   }
   void Open(const std::string& name) {
@@ -73,10 +72,8 @@ TEST_F(ImportedDesignSave, AnAsciiDesignIsSavedOnlyWhereThePersonChoosesAndItsLo
   EXPECT_EQ(FSSpecPath(design->fileSpec), source_ + "/board.QBD");
   WriteLogEntry("after the first save", false);
   EXPECT_EQ(SourceFolder(), (std::set<std::string>{"board.ASC", "board.QBD", "board_Log.txt"}));
-  EXPECT_NE(ReadWholeFile(source_ + "/board_Log.txt").find("after the first save"),
-            std::string::npos);
-  EXPECT_EQ(ReadWholeFile(source_ + "/board_Log.txt").find("before the first save"),
-            std::string::npos);
+  EXPECT_NE(ReadWholeFile(source_ + "/board_Log.txt").find("after the first save"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(source_ + "/board_Log.txt").find("before the first save"), std::string::npos);
 
   // Save As to another name: the log goes on beside the new file.
   {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
-#include "board/shell/hooks/BoardShellHooks.h"
 
 // The preferences file stores the record byte for byte.
 static_assert(sizeof(DefaultsRecord) == 3066);
@@ -288,8 +288,7 @@ TEST_F(DefaultsRecordTest, FactoryValuesByOffset) {
   std::memset(record.get(), 0xA5, sizeof(DefaultsRecord));
   record->namePool = 0;
   FillFactoryDefaults();
-  for (const Factory& f : kFactory)
-    EXPECT_EQ(ValueAt(*record, f), f.value) << "offset " << f.offset;
+  for (const Factory& f : kFactory) EXPECT_EQ(ValueAt(*record, f), f.value) << "offset " << f.offset;
 
   // Every byte outside the values above and the tables checked elsewhere is 0.
   std::vector<bool> covered(sizeof(DefaultsRecord), false);
@@ -380,9 +379,8 @@ TEST_F(DefaultsRecordTest, FactoryDisplayColours) {
   FillFactoryDefaults();
   const LayerDisplaySettings& d = record->layerDisplay;
   EXPECT_EQ(+d.displayMode, kDisplayColour);
-  const int32_t colours[9] = {kColourWhite, kColourGreen,   kColourBlack,
-                              kColourRed,   kColourYellow,  kColourCyan,
-                              kColourBlue,  kColourMagenta, kColourBlack};
+  const int32_t colours[9] = {kColourWhite, kColourGreen, kColourBlack,   kColourRed,  kColourYellow,
+                              kColourCyan,  kColourBlue,  kColourMagenta, kColourBlack};
   const int16_t mode0[9] = {1, 1, 1, 1, 2, 3, 4, 4, 4};
   for (int k = 0; k < 33; ++k) {
     SCOPED_TRACE(k);
@@ -404,10 +402,8 @@ TEST_F(DefaultsRecordTest, ResetLayerDisplayOfOneModeLeavesTheOthers) {
     int16_t which;
     bool mode[3];
   };
-  const Case cases[] = {{0, {true, false, false}},
-                        {1, {false, true, false}},
-                        {2, {false, false, true}},
-                        {3, {true, true, true}}};
+  const Case cases[] = {
+      {0, {true, false, false}}, {1, {false, true, false}}, {2, {false, false, true}}, {3, {true, true, true}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.which);
     LayerDisplaySettings block, before;
@@ -578,24 +574,42 @@ struct SharedField {
   size_t designSize;
 };
 const SharedField kSharedFields[] = {
-    {"default via OD", 12, 4, 142, 2},       {"default via ID", 16, 4, 144, 2},
-    {"default via layer", 20, 2, 1186, 2},   {"plot option bits", 22, 2, 146, 2},
-    {"window settings", 26, 178, 148, 178},  {"pad gap", 204, 4, 326, 2},
-    {"layer types", 592, 64, 1770, 64},      {"second layer words", 656, 64, 1834, 64},
-    {"routing layers", 720, 4, 21038, 4},    {"minimum annular ring", 724, 4, 574, 2},
-    {"plot origin", 940, 4, 134, 4},         {"plot compensation x", 944, 4, 138, 2},
-    {"plot compensation y", 948, 4, 140, 2}, {"datums", 952, 12, 1206, 12},
-    {"print settings", 964, 48, 526, 48},    {"drawing-state flag", 1012, 1, -1, 1},
-    {"text settings", 1014, 4, 46, 4},       {"text size", 1018, 2, 50, 2},
-    {"setting bytes", 1020, 2, 52, 2},       {"line width", 1022, 4, 54, 4},
-    {"snap to grid", 1026, 1, 58, 1},        {"grid shown", 1027, 1, 59, 1},
-    {"rulers shown", 1028, 1, 60, 1},        {"byte after the rulers", 1029, 1, 61, 1},
-    {"track grid", 1030, 4, 62, 4},          {"place grid", 1034, 4, 66, 4},
-    {"use place grid", 1038, 1, 70, 1},      {"bytes after it", 1039, 3, 71, 3},
-    {"drill layer", 1692, 2, 21042, 2},      {"outline layer", 1694, 2, 21044, 2},
-    {"power mask layer", 1696, 2, 21046, 2}, {"solder mask layer", 1698, 2, 21048, 2},
-    {"diagonal spokes", 1704, 1, 22286, 1},  {"hide thermal rats", 1705, 1, 21054, 1},
-    {"print dialogs", 1706, 1, 21055, 1},    {"plot dialogs", 1707, 1, 21056, 1},
+    {"default via OD", 12, 4, 142, 2},
+    {"default via ID", 16, 4, 144, 2},
+    {"default via layer", 20, 2, 1186, 2},
+    {"plot option bits", 22, 2, 146, 2},
+    {"window settings", 26, 178, 148, 178},
+    {"pad gap", 204, 4, 326, 2},
+    {"layer types", 592, 64, 1770, 64},
+    {"second layer words", 656, 64, 1834, 64},
+    {"routing layers", 720, 4, 21038, 4},
+    {"minimum annular ring", 724, 4, 574, 2},
+    {"plot origin", 940, 4, 134, 4},
+    {"plot compensation x", 944, 4, 138, 2},
+    {"plot compensation y", 948, 4, 140, 2},
+    {"datums", 952, 12, 1206, 12},
+    {"print settings", 964, 48, 526, 48},
+    {"drawing-state flag", 1012, 1, -1, 1},
+    {"text settings", 1014, 4, 46, 4},
+    {"text size", 1018, 2, 50, 2},
+    {"setting bytes", 1020, 2, 52, 2},
+    {"line width", 1022, 4, 54, 4},
+    {"snap to grid", 1026, 1, 58, 1},
+    {"grid shown", 1027, 1, 59, 1},
+    {"rulers shown", 1028, 1, 60, 1},
+    {"byte after the rulers", 1029, 1, 61, 1},
+    {"track grid", 1030, 4, 62, 4},
+    {"place grid", 1034, 4, 66, 4},
+    {"use place grid", 1038, 1, 70, 1},
+    {"bytes after it", 1039, 3, 71, 3},
+    {"drill layer", 1692, 2, 21042, 2},
+    {"outline layer", 1694, 2, 21044, 2},
+    {"power mask layer", 1696, 2, 21046, 2},
+    {"solder mask layer", 1698, 2, 21048, 2},
+    {"diagonal spokes", 1704, 1, 22286, 1},
+    {"hide thermal rats", 1705, 1, 21054, 1},
+    {"print dialogs", 1706, 1, 21055, 1},
+    {"plot dialogs", 1707, 1, 21056, 1},
     {"layer display", 1710, 1218, 21058, 1218},
 };
 
@@ -668,8 +682,8 @@ TEST_F(DefaultsRecordTest, EachSharedSettingTravelsBothWaysAndNothingElse) {
   ExpectOnlySharedFieldsCopied(dBytes, before, gBytes, true, [](size_t i) {
     return Within(i, offsetof(DesignRecord, fabTools), sizeof(DesignRecord::fabTools)) ||
            Within(i, offsetof(DesignRecord, checkTools), sizeof(DesignRecord::checkTools)) ||
-           Within(i, offsetof(DesignRecord, visibleLayers), 4) || Within(i, offsetof(DesignRecord, visibleLayers2), 4) ||
-           Within(i, offsetof(DesignRecord, displayMode), 2);
+           Within(i, offsetof(DesignRecord, visibleLayers), 4) ||
+           Within(i, offsetof(DesignRecord, visibleLayers2), 4) || Within(i, offsetof(DesignRecord, displayMode), 2);
   });
   EXPECT_EQ(0, std::memcmp(g->fabTools, d.fabTools, 30 * sizeof(FabToolSet)));
   EXPECT_EQ(0, std::memcmp(g->checkTools, d.checkTools, 30 * sizeof(CheckToolSet)));
@@ -764,8 +778,7 @@ TEST(ShellGlobalsTest, InitGlobalDefaults) {
   EXPECT_EQ(gForegroundColour, kColourBlack);
   EXPECT_EQ(gHighlightColour, kColourWhite);
   const char letters[] = "ABCDEFGHJKLMNPQRSTU";
-  const int16_t sizes[] = {28,  32,  35,  40,  52,  63,  78,  102, 125, 140,
-                           156, 171, 187, 218, 250, 312, 375, 390, 500};
+  const int16_t sizes[] = {28, 32, 35, 40, 52, 63, 78, 102, 125, 140, 156, 171, 187, 218, 250, 312, 375, 390, 500};
   for (int i = 0; i < kDrillSymbolLetterCount; ++i) {
     EXPECT_EQ(+gDrillSymbolLetters[i].holeSize, sizes[i]);
     EXPECT_EQ(+gDrillSymbolLetters[i].letter, letters[i]);

@@ -40,8 +40,7 @@ TEST_F(PreferencesTest, TheFirstStartCreatesTheFileAndTheNextReadsIt) {
   EXPECT_NE(std::string(spec.folder).find("/quorl-suite/Quorl"), std::string::npos);
   EXPECT_EQ(RecordIds(spec), (std::vector<uint8_t>{1, 2, 3, 5, 7}));
   bool shown = false;
-  for (const auto& s : presenter_.StatusChanges())
-    shown |= s.shown && s.text == "Creating a new preferences file.";
+  for (const auto& s : presenter_.StatusChanges()) shown |= s.shown && s.text == "Creating a new preferences file.";
   EXPECT_TRUE(shown);
   ASSERT_NE(gPreferencesFile, nullptr);  // stays open
   EXPECT_EQ(gPrefsDirty, 0);
@@ -108,8 +107,7 @@ TEST_F(PreferencesTest, RememberedLocationsSurviveARestartAndLeadTheFileDialogs)
   EXPECT_EQ(filter, 1);
 
   testing_platform::ScriptedFiles files(&presenter_);
-  files.CancelFileDialog().ExpectFolder(scratch_.File("boards")).ExpectPrompt(
-      "Select Lamina document");
+  files.CancelFileDialog().ExpectFolder(scratch_.File("boards")).ExpectPrompt("Select Lamina document");
   FSSpec spec;
   EXPECT_FALSE(ChooseDesignFile(&spec, true));
   EXPECT_TRUE(files.Clean()) << files.Report();

@@ -5,10 +5,10 @@
 
 #include "board/database/connectivity/AutoThermals.h"
 #include "board/database/connectivity/ConnectivityHooks.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/settings/ThermalDefaultsHook.h"
 #include "kit/StringPool.h"
-#include "board/database/hooks/DatabaseHooks.h"
 
 namespace {
 

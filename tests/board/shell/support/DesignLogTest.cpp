@@ -24,8 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::regex kBanner(
-    "^\r\n\\|{7} Session Start \\|{7}\r\n[0-9]{4}-[0-9]{2}-[0-9]{2} @ [0-9]{2}:[0-9]{2}\r\n");
+const std::regex kBanner("^\r\n\\|{7} Session Start \\|{7}\r\n[0-9]{4}-[0-9]{2}-[0-9]{2} @ [0-9]{2}:[0-9]{2}\r\n");
 
 // A design record as creation leaves its log: enabled and closed.
 struct TestDesign {
@@ -67,8 +66,7 @@ TEST_F(DesignLog, NeverSavedDesignLogsToTheApplicationLogThenBesideItsFile) {
   WriteLogEntry("program-wide", true);  // forced to the application log
   WriteLogEntry("again", false);
   EXPECT_EQ(AfterBanner(ApplicationLogText()), "before the first save\r\nprogram-wide\r\n");
-  EXPECT_EQ(AfterBanner(ReadWholeFile(scratch_.File("amplifier_Log.txt"))),
-            "after the save\r\nagain\r\n");
+  EXPECT_EQ(AfterBanner(ReadWholeFile(scratch_.File("amplifier_Log.txt"))), "after the save\r\nagain\r\n");
 
   gCurrentDesign = nullptr;  // no design: the application log
   WriteLogEntry("no design", false);
@@ -160,7 +158,7 @@ TEST_F(DesignLog, DisposalClosesTheLogAndTheNextDesignOfTheFileReusesIt) {
     EXPECT_EQ(design.record->logFileRef, 0);
     EXPECT_EQ(design.record->logEnabled, 1);
     EXPECT_EQ(GetEOF(int16_t(firstRef), &length), kErrInvalidHandle);  // the file is closed
-    CloseDesignLog(design.record.get());  // a second close does nothing
+    CloseDesignLog(design.record.get());                               // a second close does nothing
   }
   TestDesign reopened;
   reopened.GiveFile(scratch_.Path(), "board.QBD");
@@ -199,8 +197,7 @@ TEST_F(DesignLog, DatabaseHooksReachTheLog) {
   EXPECT_TRUE(ReportOrLogMessageC("Tie 3 has no net"));
   EXPECT_TRUE(ReportOrLogMessageC("Tie 4 has no net"));
   ResetShellHooks();
-  EXPECT_EQ(AfterBanner(ApplicationLogText()),
-            "Net check done\r\nTie 3 has no net\r\nTie 4 has no net\r\n");
+  EXPECT_EQ(AfterBanner(ApplicationLogText()), "Net check done\r\nTie 3 has no net\r\nTie 4 has no net\r\n");
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
 }
 

@@ -28,13 +28,12 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> files;
   std::error_code error;
   if (!fs::exists(folder, error)) return files;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
     struct stat s {};
     if (::stat(it->path().c_str(), &s) != 0) continue;
-    files[it->path().string()] = std::to_string(s.st_size) + "@" +
-                                 std::to_string(s.st_mtim.tv_sec) + "." +
-                                 std::to_string(s.st_mtim.tv_nsec);
+    files[it->path().string()] =
+        std::to_string(s.st_size) + "@" + std::to_string(s.st_mtim.tv_sec) + "." + std::to_string(s.st_mtim.tv_nsec);
   }
   return files;
 }
@@ -70,8 +69,7 @@ TEST(HomeFolder, TheShellsDefaultFilesGoToThePrivateHomeNotTheRealOne) {
   }
   EXPECT_TRUE(log) << "the application log is written under " << config;
   EXPECT_TRUE(preferences) << "the preferences are written under " << config;
-  EXPECT_EQ(Snapshot(real), before) << "the real configuration folder " << real
-                                    << " was written";
+  EXPECT_EQ(Snapshot(real), before) << "the real configuration folder " << real << " was written";
 }
 
 // The private folders carry the process id, and a test main sweeps those of
@@ -81,11 +79,9 @@ TEST(HomeFolder, PrivateFoldersOfDeadProcessesAreSweptAndNoOthers) {
   const char* home = std::getenv("HOME");
   ASSERT_TRUE(home);
   const std::string own = std::to_string(::getpid());
-  EXPECT_EQ(fs::path(home).filename().string().rfind("quorl-test-home-" + own + "-", 0), 0u)
-      << home;
+  EXPECT_EQ(fs::path(home).filename().string().rfind("quorl-test-home-" + own + "-", 0), 0u) << home;
   testing_platform::ScratchFolder temp;
-  EXPECT_EQ(fs::path(temp.Path()).filename().string().rfind("quorl-test-" + own + "-", 0), 0u)
-      << temp.Path();
+  EXPECT_EQ(fs::path(temp.Path()).filename().string().rfind("quorl-test-" + own + "-", 0), 0u) << temp.Path();
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

@@ -10,8 +10,8 @@
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/support/SessionLog.h"
 #include "platform/core/Files.h"
-#include "platform/ui/Folders.h"
 #include "platform/testing/ScriptedPresenter.h"
+#include "platform/ui/Folders.h"
 #include "tests/board/support/ShellTestSupport.h"
 
 using testing_platform::ReadWholeFile;
@@ -34,8 +34,7 @@ TEST_F(SessionLog, StartLineOpensTheApplicationLogWithTheBanner) {
   WriteLogEntry("", false);  // what start-up writes
   WriteLogEntry("Opened PARTS.LIB", false);
   EXPECT_TRUE(gApplicationLog.open);
-  EXPECT_EQ(ApplicationLogPath(),
-            scratch_.Path() + "/home/.config/" + kSuiteFolderName + "/Quorl/LA_logfile.txt");
+  EXPECT_EQ(ApplicationLogPath(), scratch_.Path() + "/home/.config/" + kSuiteFolderName + "/Quorl/LA_logfile.txt");
   std::string log = ApplicationLogText();
   std::smatch m;
   ASSERT_TRUE(std::regex_search(log, m, kBannerStart)) << log;
@@ -131,9 +130,8 @@ TEST_F(SessionLog, WhenNoNameOpensTheErrorIsReportedAndTheMessageLost) {
   EXPECT_FALSE(gApplicationLog.open);
   ASSERT_EQ(presenter.Messages().size(), 1u);
   // The usual name, and why the last one tried could not be had.
-  EXPECT_EQ(presenter.Messages()[0].request.text,
-            "The session log could not be written to \"" + ApplicationLogPath() +
-                "\". It is not a regular file (a folder, a pipe or a device).");
+  EXPECT_EQ(presenter.Messages()[0].request.text, "The session log could not be written to \"" + ApplicationLogPath() +
+                                                      "\". It is not a regular file (a folder, a pipe or a device).");
   EXPECT_EQ(presenter.Messages()[0].request.title, kBoardEditorName);
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
 }

@@ -10,9 +10,9 @@
 // titles the front window "Colour RRGGBB" or "Colour none"; 9008 asks a folder and titles it
 // "Folder <name>" or "Folder none"; 9009 shows dialog 9001 modeless and gives it up to five
 // passes, its label saying "Pass <n>", until its Cancel, then titles the front window
-// "Passes <n> <item 4>"; 9010 shows "Working..." in the status window and hides it again; 208 (Exit) is left to the kit, which quits after the
-// quit hook has closed every window. A window answers a click by its title "Clicked <pane> <h>
-// <v>", a key by "Key <code>", and refuses to close while titled "Stubborn".
+// "Passes <n> <item 4>"; 9010 shows "Working..." in the status window and hides it again; 208 (Exit) is left to the
+// kit, which quits after the quit hook has closed every window. A window answers a click by its title "Clicked <pane>
+// <h> <v>", a key by "Key <code>", and refuses to close while titled "Stubborn".
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,8 +53,8 @@ uint8_t TestWindowProc(WindowRef window, const WindowMessage* m) {
     }
     case kMouseDownMessage:
     case kDoubleClickMessage:
-      SetWTitle(window, "Clicked " + std::to_string(m->pane) + " " + std::to_string(m->where.h) +
-                            " " + std::to_string(m->where.v));
+      SetWTitle(window, "Clicked " + std::to_string(m->pane) + " " + std::to_string(m->where.h) + " " +
+                            std::to_string(m->where.v));
       return 1;
     case kKeyMessage:
       SetWTitle(window, "Key " + std::to_string(m->key));
@@ -80,8 +80,7 @@ WindowRef NewTestWindow(const std::string& title) {
 }
 
 int16_t ValueProc(DialogRef d, const DialogMessage* m) {
-  if (m->kind == kDialogEnd && m->item == 1)
-    *static_cast<int32_t*>(GetDialogUserData(d)) = GetDialogItemNumber(d, 4);
+  if (m->kind == kDialogEnd && m->item == 1) *static_cast<int32_t*>(GetDialogUserData(d)) = GetDialogItemNumber(d, 4);
   return 0;
 }
 
@@ -106,8 +105,7 @@ uint8_t DoCommand(WindowRef front, MenuCommandRecord* record) {
     }
     case 9003: {
       int32_t value = 0;
-      if (RunModalDialog(9001, 0, ValueProc, &value) == 1 && front)
-        SetWTitle(front, "Value " + std::to_string(value));
+      if (RunModalDialog(9001, 0, ValueProc, &value) == 1 && front) SetWTitle(front, "Value " + std::to_string(value));
       return 1;
     }
     case 9004: {
@@ -131,8 +129,7 @@ uint8_t DoCommand(WindowRef front, MenuCommandRecord* record) {
       std::string title = "Colour none";
       if (GetColor("Pick a colour", RGBColor{0xFFFF, 0, 0}, &chosen)) {
         char hex[8];
-        std::snprintf(hex, sizeof hex, "%02X%02X%02X", chosen.red >> 8, chosen.green >> 8,
-                      chosen.blue >> 8);
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X", chosen.red >> 8, chosen.green >> 8, chosen.blue >> 8);
         title = std::string("Colour ") + hex;
       }
       if (front) SetWTitle(front, title);

@@ -69,12 +69,8 @@ TEST(AsciiPathSegmentsTest, PathsAreMergedChainedAndCut) {
       {"a path ending on the middle of another is not cut there",
        {{At(0, 50), At(100, 50)}, {At(50, 0), At(50, 50)}},
        {"[0,50][100,50]", "[50,0][50,50]"}},
-      {"a diagonal segment is a path of its own",
-       {{At(0, 0), At(30, 30)}, {At(30, 30), At(0, 0)}},
-       {"[0,0][30,30]"}},
-      {"an L chains into one path",
-       {{At(0, 0), At(0, 50)}, {At(0, 50), At(70, 50)}},
-       {"[0,0][0,50][70,50]"}},
+      {"a diagonal segment is a path of its own", {{At(0, 0), At(30, 30)}, {At(30, 30), At(0, 0)}}, {"[0,0][30,30]"}},
+      {"an L chains into one path", {{At(0, 0), At(0, 50)}, {At(0, 50), At(70, 50)}}, {"[0,0][0,50][70,50]"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,8 +95,8 @@ TEST(AsciiPathSegmentsTest, ManyPiecesOfALineMergeIntoOne) {
 // it ran short and leaves the segments as they were or none at all: never a
 // part of the net.
 TEST(AsciiPathSegmentsTest, AShortMemoryLeavesNoHalfMergedNet) {
-  const std::vector<Polyline> polylines = {{At(0, 0), At(100, 0)}, {At(50, 0), At(150, 0)},
-                                           {At(75, -50), At(75, 50)}, {At(0, 0), At(0, 80)}};
+  const std::vector<Polyline> polylines = {
+      {At(0, 0), At(100, 0)}, {At(50, 0), At(150, 0)}, {At(75, -50), At(75, 50)}, {At(0, 0), At(0, 80)}};
   const auto fill = [&] {
     ElementArray segments = NewSegmentArray();
     for (const Polyline& p : polylines) {

@@ -15,18 +15,18 @@
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/queries/SheetQueries.h"
-#include "schematic/database/wiring/NetPaths.h"
-#include "schematic/database/wiring/NetTidy.h"
-#include "schematic/database/files/SheetDocuments.h"
-#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetPaths.h"
+#include "schematic/database/wiring/NetTidy.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ SheetComponent* LibrarySymbol(SheetRecord* sheet, const std::string& name, Sheet
   if (name != "GND") return nullptr;
   SheetComponent* c = NewSheetComponent();
   SetSheetComponentSymbolName(c, sheet->namePool, name);
-  AppendSheetElement(NewRectElement(-kElementLine, Point{0, 0}, Point{0, 10}, 1, 0, 0, false),
-                     &c->firstElement, &c->lastElement);
+  AppendSheetElement(NewRectElement(-kElementLine, Point{0, 0}, Point{0, 10}, 1, 0, 0, false), &c->firstElement,
+                     &c->lastElement);
   return c;
 }
 
@@ -61,8 +61,8 @@ class SchematicAsciiImportTest : public ::testing::Test {
     return result_.sheet;
   }
   static std::string Sheet(const std::string& body) {
-    return "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n*STYLE (1) \"Arial\"\r\n" +
-           body + "\r\n*END\r\n";
+    return "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n*STYLE (1) \"Arial\"\r\n" + body +
+           "\r\n*END\r\n";
   }
   std::vector<SheetNet*> Nets() const {
     std::vector<SheetNet*> all;
@@ -110,8 +110,9 @@ TEST_F(SchematicAsciiImportTest, ObjectsOfEveryKindBecomeASheet) {
   EXPECT_TRUE(ids.count(4));
   EXPECT_TRUE(ids.count(6));
   // Each ids its own texts.
-  for (SheetComponent* c : components) EXPECT_FALSE(GetSheetComponentRefDes(c, sheet, false).empty() &&
-                                                    !(c->stored.componentFlags[0] & kComponentNetSymbol));
+  for (SheetComponent* c : components)
+    EXPECT_FALSE(GetSheetComponentRefDes(c, sheet, false).empty() &&
+                 !(c->stored.componentFlags[0] & kComponentNetSymbol));
   SheetComponent* r1 = FindSheetComponentById(sheet->firstComponent, 4);
   ASSERT_NE(r1, nullptr);
   // The position: the reference's plus the decal's offset plus the file's.
@@ -186,9 +187,10 @@ TEST_F(SchematicAsciiImportTest, EveryImportErrorStopsWithItsLine) {
 }
 
 TEST_F(SchematicAsciiImportTest, UnitsScaleCoordinatesPensAndSizes) {
-  SheetRecord* sheet = Import(Sheet("*UNITS 144\r\n*DECAL (1) LINE [3,-3] [10,20] WIDTH=3\r\n"
-                                    "  RNDRECT [0,0,40,40] XDIAM=7 WIDTH=1\r\n"
-                                    "*COMP \"R1\" DECAL=1 [200,100] INDEX=1"));
+  SheetRecord* sheet =
+      Import(Sheet("*UNITS 144\r\n*DECAL (1) LINE [3,-3] [10,20] WIDTH=3\r\n"
+                   "  RNDRECT [0,0,40,40] XDIAM=7 WIDTH=1\r\n"
+                   "*COMP \"R1\" DECAL=1 [200,100] INDEX=1"));
   ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode);
   SheetComponent* c = sheet->firstComponent;
   EXPECT_EQ(c->stored.position.h, 100);
@@ -206,8 +208,9 @@ TEST_F(SchematicAsciiImportTest, UnitsScaleCoordinatesPensAndSizes) {
 }
 
 TEST_F(SchematicAsciiImportTest, PolygonsOfTwoVerticesAreLinesAndOfOneNothing) {
-  SheetRecord* sheet = Import(Sheet("*DECAL (1) POLY [0,0] [10,5] POLY [3,3] POLY [0,0] [1,1] [2,0]\r\n"
-                                    "*COMP \"R1\" DECAL=1 [0,0]"));
+  SheetRecord* sheet =
+      Import(Sheet("*DECAL (1) POLY [0,0] [10,5] POLY [3,3] POLY [0,0] [1,1] [2,0]\r\n"
+                   "*COMP \"R1\" DECAL=1 [0,0]"));
   ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode);
   std::vector<uint8_t> kinds;
   for (SheetElement* e = sheet->firstComponent->firstElement; e; e = e->next) kinds.push_back(e->head.kind);
@@ -314,7 +317,8 @@ TEST_F(SchematicAsciiImportTest, ThePollAfterEachRecordMayStopTheImport) {
 
 TEST_F(SchematicAsciiImportTest, ComponentsWithoutIndexTakeDistinctIds) {
   std::string body = "*DECAL (1) LINE [0,0] [5,0]\r\n*COMP \"X1\" DECAL=1 [0,0] INDEX=3\r\n";
-  for (int i = 0; i < 500; ++i) body += "*COMP \"R" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(i) + ",0]\r\n";
+  for (int i = 0; i < 500; ++i)
+    body += "*COMP \"R" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(i) + ",0]\r\n";
   SheetRecord* sheet = Import(Sheet(body));
   ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode);
   std::set<int16_t> ids;
@@ -331,9 +335,10 @@ TEST_F(SchematicAsciiImportTest, ComponentsWithoutIndexTakeDistinctIds) {
 
 TEST_F(SchematicAsciiImportTest, LongFieldsAreCutAndNoted) {
   std::string designator(70, 'D');
-  SheetRecord* sheet = Import(Sheet("*NET_PREFIX \"netprefix\"\r\n*REF_PREFIX \"REFPREFIX\"\r\n"
-                                    "*DECAL (1) LINE [0,0] [5,0]\r\n*COMP \"" + designator +
-                                    "\" DECAL=1 [0,0]"));
+  SheetRecord* sheet =
+      Import(Sheet("*NET_PREFIX \"netprefix\"\r\n*REF_PREFIX \"REFPREFIX\"\r\n"
+                   "*DECAL (1) LINE [0,0] [5,0]\r\n*COMP \"" +
+                   designator + "\" DECAL=1 [0,0]"));
   ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(sheet->stored.netNamePrefix + 1), sheet->stored.netNamePrefix[0]),
             "NETPREF");
@@ -349,16 +354,16 @@ TEST_F(SchematicAsciiImportTest, WriteImportWriteGivesTheSameText) {
   made_.push_back(sheet);
   sheet->stored.drawingNumber = 42;
   SheetComponent* a = AddComponent(sheet, 1, Point{100, 100}, "RES");
-  AppendSheetElement(NewRectElement(kElementRect, Point{100, 100}, Point{110, 130}, 2, 0, 0, true),
-                     &a->firstElement, &a->lastElement);
-  AppendSheetElement(NewNodeElement(Point{105, 100}, Point{105, 90}, 1, 1, 0, 1, 0, false),
-                     &a->firstElement, &a->lastElement);
+  AppendSheetElement(NewRectElement(kElementRect, Point{100, 100}, Point{110, 130}, 2, 0, 0, true), &a->firstElement,
+                     &a->lastElement);
+  AppendSheetElement(NewNodeElement(Point{105, 100}, Point{105, 90}, 1, 1, 0, 1, 0, false), &a->firstElement,
+                     &a->lastElement);
   AddText(sheet, kTextRefDes, "R1", 1);
   SheetComponent* b = AddComponent(sheet, 2, Point{300, 200}, "RES");
-  AppendSheetElement(NewRectElement(kElementRect, Point{300, 200}, Point{310, 230}, 2, 0, 0, true),
-                     &b->firstElement, &b->lastElement);
-  AppendSheetElement(NewNodeElement(Point{305, 200}, Point{305, 190}, 1, 1, 0, 1, 0, false),
-                     &b->firstElement, &b->lastElement);
+  AppendSheetElement(NewRectElement(kElementRect, Point{300, 200}, Point{310, 230}, 2, 0, 0, true), &b->firstElement,
+                     &b->lastElement);
+  AppendSheetElement(NewNodeElement(Point{305, 200}, Point{305, 190}, 1, 1, 0, 1, 0, false), &b->firstElement,
+                     &b->lastElement);
   AddText(sheet, kTextRefDes, "R2", 2);
   AddText(sheet, kTextLoose, "note", 0);
   for (bool reduce : {false, true}) {
@@ -399,7 +404,8 @@ int WireCount(SheetNet* net) {
 }
 
 TEST_F(SchematicAsciiImportTest, PackagesBusesAndNetsAreRebuilt) {
-  SheetRecord* sheet = Import(testing_platform::ReadWholeFile(testing_platform::FixturePath("schematic_ascii/nets.ASC")));
+  SheetRecord* sheet =
+      Import(testing_platform::ReadWholeFile(testing_platform::FixturePath("schematic_ascii/nets.ASC")));
   ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
   // The package: its fields with the designator second, a filled and an
   // empty section, the applied pin swap and the hidden connection.
@@ -479,7 +485,9 @@ TEST_F(SchematicAsciiImportTest, WireEndsOfEveryKind) {
   } cases[] = {
       {"an open end is the last corner", "*NET \"N\" (1:\"1\") [105,60] [140,60] (UNTERMINATED)", {60, 140}, 0},
       {"a PIN record of a pin a wire holds adds nothing",
-       "*NET \"N\" PIN (1:\"1\") (1:\"1\") [105,60] [140,60] (UNTERMINATED) PIN (1:\"1\")", {60, 140}, 0},
+       "*NET \"N\" PIN (1:\"1\") (1:\"1\") [105,60] [140,60] (UNTERMINATED) PIN (1:\"1\")",
+       {60, 140},
+       0},
       // The written point is not used: 28 from the connected end along its segment.
       {"a bridge", "*NET \"N\" (1:\"1\") [105,0] (BRIDGE)", {72, 105}, kWireBridge},
       {"a bridge written anywhere", "*NET \"N\" (1:\"1\") [105,99] [3,3] (ARROW BRIDGE)", {72, 105}, kWireBridge},
@@ -534,14 +542,20 @@ TEST_F(SchematicAsciiImportTest, WiresEndingAtAPinThatHoldsOneAlreadyJoinItsNet)
     std::set<int16_t> pins;
   } cases[] = {
       {"the other way", "*NET \"N\" " + toR2 + "  (1:\"1\") [60,100] (UNTERMINATED)", 3, {1, 2}},
-      {"by designator", "*NET \"N\" (\"R2\":\"1\") [205,80] [105,80] (\"R1\":\"1\")\r\n  (\"R1\":\"1\") [60,100] (UNTERMINATED)",
-       3, {1, 2}},
+      {"by designator",
+       "*NET \"N\" (\"R2\":\"1\") [205,80] [105,80] (\"R1\":\"1\")\r\n  (\"R1\":\"1\") [60,100] (UNTERMINATED)",
+       3,
+       {1, 2}},
       // Along the first wire's way: the two part where the first one turns.
       {"the same way", "*NET \"N\" " + toR2 + "  (1:\"1\") [105,80] [60,80] (UNTERMINATED)", 3, {1, 2}},
-      {"three wires", "*NET \"N\" " + toR2 + "  (1:\"1\") [60,100] (UNTERMINATED)\r\n  (1:\"1\") [140,100] (UNTERMINATED)",
-       4, {1, 2}},
-      {"at a net symbol", "*NET \"N\" (1:\"1\") [105,80] [400,80] (NETSYM:5)\r\n  (2:\"1\") [205,90] [300,90] [300,100] (NETSYM:5)",
-       3, {1, 2, 5}},
+      {"three wires",
+       "*NET \"N\" " + toR2 + "  (1:\"1\") [60,100] (UNTERMINATED)\r\n  (1:\"1\") [140,100] (UNTERMINATED)",
+       4,
+       {1, 2}},
+      {"at a net symbol",
+       "*NET \"N\" (1:\"1\") [105,80] [400,80] (NETSYM:5)\r\n  (2:\"1\") [205,90] [300,90] [300,100] (NETSYM:5)",
+       3,
+       {1, 2, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -617,12 +631,9 @@ TEST_F(SchematicAsciiImportTest, AnImportedSheetWritesAndReadsBackToTheSameText)
     const char* file;
     int32_t version;
     bool reduce;
-  } cases[] = {{"small_816.ASC", kAsciiVersion33, false},
-               {"small_832.ASC", kAsciiVersion34, false},
-               {"small_864.ASC", kAsciiVersion36, false},
-               {"small_864_reduced.ASC", kAsciiVersion36, true},
-               {"nets.ASC", kAsciiVersion36, false},
-               {"nets.ASC", kAsciiVersion36, true}};
+  } cases[] = {{"small_816.ASC", kAsciiVersion33, false}, {"small_832.ASC", kAsciiVersion34, false},
+               {"small_864.ASC", kAsciiVersion36, false}, {"small_864_reduced.ASC", kAsciiVersion36, true},
+               {"nets.ASC", kAsciiVersion36, false},      {"nets.ASC", kAsciiVersion36, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     AsciiExportOptions options;

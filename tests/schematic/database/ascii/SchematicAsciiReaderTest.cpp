@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "schematic/database/ascii/SchematicAsciiReader.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/ascii/SchematicAsciiReader.h"
 
 namespace {
 
@@ -50,9 +50,7 @@ ReadResult Read(const std::string& text, int16_t stopAtKind = 0, int16_t stopCod
   return result;
 }
 
-std::string Sheet(const std::string& body) {
-  return "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n" + body + "\r\n*END\r\n";
-}
+std::string Sheet(const std::string& body) { return "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n" + body + "\r\n*END\r\n"; }
 
 std::string Fixture(const char* name) {
   return testing_platform::ReadWholeFile(testing_platform::FixturePath(std::string("schematic_ascii/") + name));
@@ -60,17 +58,16 @@ std::string Fixture(const char* name) {
 
 TEST(SchematicAsciiReader, EveryRecordKindOfASheetIsHandedOverInFileOrder) {
   ReadResult r = Read(Fixture("every_record.ASC"));
-  ASSERT_EQ(r.error, nullptr) << "line " << r.error->number << ", code " << r.error->value << ": "
-                              << r.error->text;
+  ASSERT_EQ(r.error, nullptr) << "line " << r.error->number << ", code " << r.error->value << ": " << r.error->text;
   ASSERT_TRUE(r.ok);
   const std::vector<int16_t> expected = {
-      1,  3,  4,  44, 35, 5,  38, 34, 42, 43, 6,  7,          // frame and settings
-      8,  8,  8,  8,  8,  8,  8,  8,  10, 10, 9,  45,         // definitions (NODE: its texts)
-      12, 13, 9,  30, 12, 30,                                 // decals
-      14, 15, 36, 14, 15, 16, 16, 33, 32, 17, 18, 18, 18, 36, // components, a package
-      19, 20,                                                 // symbols
-      21, 22, 11, 22, 37,                                     // a bus
-      23, 24, 26, 27, 28, 25, 11, 25, 25, 25, 25, 31,         // a net
+      1,  3,  4,  44, 35, 5,  38, 34, 42, 43, 6,  7,           // frame and settings
+      8,  8,  8,  8,  8,  8,  8,  8,  10, 10, 9,  45,          // definitions (NODE: its texts)
+      12, 13, 9,  30, 12, 30,                                  // decals
+      14, 15, 36, 14, 15, 16, 16, 33, 32, 17, 18, 18, 18, 36,  // components, a package
+      19, 20,                                                  // symbols
+      21, 22, 11, 22, 37,                                      // a bus
+      23, 24, 26, 27, 28, 25, 11, 25, 25, 25, 25, 31,          // a net
       29, 2};
   EXPECT_EQ(r.kinds, expected);
   EXPECT_EQ(r.Nth(kAsciiStartRecord).text, "test.ASC");
@@ -211,8 +208,7 @@ TEST(SchematicAsciiReader, DecalsComponentsAndPackages) {
   EXPECT_EQ(r.Nth(kAsciiSymbolRecord).text, "LOGO");
   EXPECT_EQ(r.Nth(kAsciiNetSymbolRecord).placement.index, 6);
   // A reference without a position has (-1, -1).
-  EXPECT_EQ(Read(Sheet("*NETSYMBOL DECAL=2")).Nth(kAsciiNetSymbolRecord).placement.position,
-            (AsciiPoint{-1, -1}));
+  EXPECT_EQ(Read(Sheet("*NETSYMBOL DECAL=2")).Nth(kAsciiNetSymbolRecord).placement.position, (AsciiPoint{-1, -1}));
 }
 
 TEST(SchematicAsciiReader, BusesAndNets) {
@@ -276,8 +272,7 @@ TEST(SchematicAsciiReader, LibraryFormIsReadWithItsRawTextBlocks) {
   EXPECT_EQ(r.Nth(kAsciiStyleRecord).text, "Geneva");
   EXPECT_EQ(r.Nth(kAsciiLogicRecord).numbers, (std::vector<int16_t>{1, 3}));
   EXPECT_EQ(r.Nth(kAsciiLogicRecord).numbers2, (std::vector<int16_t>{4}));
-  EXPECT_EQ(r.Nth(kAsciiItemEndRecord).text,
-            " A = B & C  \"str _END_LOGIC_TEXT_\"  \r   next line\r");
+  EXPECT_EQ(r.Nth(kAsciiItemEndRecord).text, " A = B & C  \"str _END_LOGIC_TEXT_\"  \r   next line\r");
 }
 
 TEST(SchematicAsciiReader, Tokens) {
@@ -285,13 +280,13 @@ TEST(SchematicAsciiReader, Tokens) {
     const char* body;
     int32_t grid;
   } cases[] = {
-      {"*grid 5", 5},                     // keywords in any case
-      {"*GRID $1f", 31},                  // hexadecimal
-      {"*GRID $123456789", 0x12345678},   // of which 8 digits count
-      {"*GRID -", 0},                     // a sign without digits
+      {"*grid 5", 5},                    // keywords in any case
+      {"*GRID $1f", 31},                 // hexadecimal
+      {"*GRID $123456789", 0x12345678},  // of which 8 digits count
+      {"*GRID -", 0},                    // a sign without digits
       {"*GRID -7", -7},
-      {"*GRID 99999999999", INT32_MAX},   // saturated
-      {"*GRID ** 3\r\n 4", 4},            // a comment to the end of the line
+      {"*GRID 99999999999", INT32_MAX},  // saturated
+      {"*GRID ** 3\r\n 4", 4},           // a comment to the end of the line
       {"*GRID\t\n8", 8},
   };
   for (const Case& c : cases) {
@@ -307,10 +302,8 @@ TEST(SchematicAsciiReader, StringsAreCutAtTheirFirstLineEndAnd255Characters) {
     std::string quoted;
     std::string read;
   } cases[] = {
-      {"\"a\"\"b\"", "a\"b"},
-      {"\"\"", ""},
-      {"\"first\r\nsecond\"", "first"},
-      {"\"" + std::string(300, 'x') + "\"", std::string(255, 'x')},
+      {"\"a\"\"b\"", "a\"b"},           {"\"\"", ""},
+      {"\"first\r\nsecond\"", "first"}, {"\"" + std::string(300, 'x') + "\"", std::string(255, 'x')},
       {"\"~tilde~\"", "~tilde~"},
   };
   for (const Case& c : cases) {
@@ -329,18 +322,14 @@ TEST(SchematicAsciiReader, ErrorsNameTheirLine) {
     const char* lineText;
   } cases[] = {
       // A misspelt word reports the last line remembered before it.
-      {"*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*COMP \"R1\"\r\n  DECAL=1 [0,0]\r\n  BOGUS\r\n*END",
-       kAsciiErrorWord, 4, "  DECAL=1 [0,0]"},
+      {"*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*COMP \"R1\"\r\n  DECAL=1 [0,0]\r\n  BOGUS\r\n*END", kAsciiErrorWord, 4,
+       "  DECAL=1 [0,0]"},
       // A syntax error reports the line it is found on, whatever the line ends.
-      {"*QUORL_VODEVAVORE\n*VERSION 03.60\n*GRID 5\n*GRID \"x\"\n*END", kAsciiErrorFormat, 4,
-       "*GRID \"x\""},
-      {"*QUORL_VODEVAVORE\r*VERSION 03.60\r\r*GRID \"x\"\r*END", kAsciiErrorFormat, 4,
-       "*GRID \"x\""},
-      {"*QUORL_VODEVAVORE\n\r*VERSION 03.60\n\r*GRID 5 5\n\r*END", kAsciiErrorFormat, 3,
-       "*GRID 5 5"},
+      {"*QUORL_VODEVAVORE\n*VERSION 03.60\n*GRID 5\n*GRID \"x\"\n*END", kAsciiErrorFormat, 4, "*GRID \"x\""},
+      {"*QUORL_VODEVAVORE\r*VERSION 03.60\r\r*GRID \"x\"\r*END", kAsciiErrorFormat, 4, "*GRID \"x\""},
+      {"*QUORL_VODEVAVORE\n\r*VERSION 03.60\n\r*GRID 5 5\n\r*END", kAsciiErrorFormat, 3, "*GRID 5 5"},
       // A byte 0xFF ends the input: here before *END.
-      {"*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*GRID 5\xff\r\n*END", kAsciiErrorFormat, 3,
-       "*GRID 5\xff"},
+      {"*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*GRID 5\xff\r\n*END", kAsciiErrorFormat, 3, "*GRID 5\xff"},
       {"", kAsciiErrorFormat, 1, ""},
       // List values must fit 16 bits.
       {Sheet("*DECAL (1) ELEMENTS: 1,40000"), kAsciiErrorRange, 3, "*DECAL (1) ELEMENTS: 1,40000"},

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
-#include "platform/testing/ScriptedPresenter.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -88,14 +88,13 @@ TEST_F(SchematicAsciiWriterTest, GoldenFilesPerTargetVersion) {
     SCOPED_TRACE(c.golden);
     SheetRecord* sheet = Keep(BuildSmallSheet().sheet);
     std::string text = Format(sheet, c.version, c.reduce);
-    std::string golden = testing_platform::ReadWholeFile(
-        testing_platform::FixturePath(std::string("schematic_ascii/") + c.golden));
+    std::string golden =
+        testing_platform::ReadWholeFile(testing_platform::FixturePath(std::string("schematic_ascii/") + c.golden));
     if (std::getenv("QUORL_WRITE_GOLDEN"))
       testing_platform::WriteWholeFile(std::string(std::getenv("QUORL_WRITE_GOLDEN")) + "/" + c.golden, text);
     std::vector<std::string> got = Lines(text), want = Lines(golden);
     for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
-      EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>")
-          << "line " << i + 1;
+      EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < want.size() ? want[i] : "<none>") << "line " << i + 1;
     }
     // What is written reads back.
     EXPECT_FALSE(ReadBack(text).empty());
@@ -110,8 +109,9 @@ TEST_F(SchematicAsciiWriterTest, AnEmptySheetIsHeaderEmptyLinesAndEnd) {
     std::vector<std::string> lines = Lines(Format(sheet, kAsciiVersion34, reduce));
     // The units' empty line, then two that close the header and the one
     // before *END (and one more with shared elements).
-    std::vector<std::string> expected = {"*QUORL_VODEVAVORE", "", "*VERSION        03.40", "*PLATFORM       WINDOWS",
-                                         "*DRAWING_NUMBER 77", "*UNITS          72", ""};
+    std::vector<std::string> expected = {
+        "*QUORL_VODEVAVORE",  "", "*VERSION        03.40", "*PLATFORM       WINDOWS", "*DRAWING_NUMBER 77",
+        "*UNITS          72", ""};
     for (int i = 0; i < (reduce ? 4 : 3); ++i) expected.push_back("");
     expected.push_back("*END");
     EXPECT_EQ(lines, expected);
@@ -128,8 +128,7 @@ TEST_F(SchematicAsciiWriterTest, DecalsAreSharedByComponentsThatLookAlike) {
       b.v = int16_t(b.v + 20);
     else
       b.h = int16_t(b.h + 20);
-    AppendSheetElement(NewRectElement(-kElementLine, a, b, 1, 0, 0, false), &c->firstElement,
-                       &c->lastElement);
+    AppendSheetElement(NewRectElement(-kElementLine, a, b, 1, 0, 0, false), &c->firstElement, &c->lastElement);
     return c;
   };
   resistor(1, Point{100, 100}, false);
@@ -144,8 +143,7 @@ TEST_F(SchematicAsciiWriterTest, DecalsAreSharedByComponentsThatLookAlike) {
     if (line.rfind("*COMP", 0) == 0) comps.push_back(line.substr(line.find("DECAL=")));
   }
   EXPECT_EQ(decals, 2);
-  EXPECT_EQ(comps, (std::vector<std::string>{"DECAL=1 [100,100] INDEX=1 SN=1",
-                                             "DECAL=1 [50,300] INDEX=2 SN=2",
+  EXPECT_EQ(comps, (std::vector<std::string>{"DECAL=1 [100,100] INDEX=1 SN=1", "DECAL=1 [50,300] INDEX=2 SN=2",
                                              "DECAL=2 [10,10] INDEX=3 SN=3"}));
   EXPECT_FALSE(ReadBack(text).empty());
 }
@@ -183,8 +181,7 @@ TEST_F(SchematicAsciiWriterTest, ElementListsWriteRunsAsRanges) {
   auto line = [](SheetComponent* c, int16_t length) {
     Point a = c->stored.position, b = a;
     b.h = int16_t(b.h + length);
-    AppendSheetElement(NewRectElement(-kElementLine, a, b, 1, 0, 0, false), &c->firstElement,
-                       &c->lastElement);
+    AppendSheetElement(NewRectElement(-kElementLine, a, b, 1, 0, 0, false), &c->firstElement, &c->lastElement);
   };
   SheetComponent* a = AddComponent(sheet, 1, Point{0, 0}, "A");
   for (int16_t n : {10, 20, 30}) line(a, n);
@@ -195,8 +192,7 @@ TEST_F(SchematicAsciiWriterTest, ElementListsWriteRunsAsRanges) {
   std::vector<std::string> decals;
   for (const std::string& l : Lines(text))
     if (l.rfind("*DECAL", 0) == 0) decals.push_back(l);
-  EXPECT_EQ(decals, (std::vector<std::string>{"*DECAL (1)   \"A\" ELEMENTS: 1-3",
-                                              "*DECAL (2)   \"B\" ELEMENTS: 4",
+  EXPECT_EQ(decals, (std::vector<std::string>{"*DECAL (1)   \"A\" ELEMENTS: 1-3", "*DECAL (2)   \"B\" ELEMENTS: 4",
                                               "*DECAL (3)   \"C\" ELEMENTS: 1-3,5"}));
   EXPECT_FALSE(ReadBack(text).empty());
 }
@@ -259,7 +255,8 @@ TEST_F(SchematicAsciiWriterTest, ALargeSheetGoesOutWholeOrNotAtAll) {
   wire->startNode = wire->endNode = nullptr;
   EXPECT_FALSE(ExportSchematicAscii(sheet, &spec, AsciiExportOptions{}));
   EXPECT_EQ(testing_platform::ReadWholeFile(FSSpecPath(spec)), written);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+            1);
   ASSERT_EQ(presenter.Messages().size(), 1u);
   EXPECT_NE(presenter.Messages()[0].request.text.find(SchematicErrorText(kErrAsciiUnconnectedWire)), std::string::npos)
       << presenter.Messages()[0].request.text;

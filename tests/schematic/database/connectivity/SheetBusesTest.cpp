@@ -57,7 +57,10 @@ TEST_F(SheetBuses, ANameThatABusCarriesIsNotOfferedAgain) {
   Handle first = Bus("BUS:1");
   // A hand-named bus whose number was never reserved.
   Handle manual = NewSheetBus();
-  std::memcpy(BusOf(manual)->name, "\x05" "BUS:2", 6);
+  std::memcpy(BusOf(manual)->name,
+              "\x05"
+              "BUS:2",
+              6);
   AppendSheetBus(manual, &sheet_->firstBus, &sheet_->lastBus);
   Handle next = Bus("");
   NameNewBus(next, false);
@@ -70,8 +73,13 @@ TEST_F(SheetBuses, OnlyNamesThatFormatBackAreAutomatic) {
     const char* name;
     bool automatic;
     int32_t n;
-  } rows[] = {{"BUS:7", true, 7},   {"BUS:01", false, 0}, {"BUS:", false, 0}, {"BUS", false, 0},
-              {"BUS:X", false, 0},  {"BUS:-3", true, -3}, {"BUS:2147483647", true, 2147483647},
+  } rows[] = {{"BUS:7", true, 7},
+              {"BUS:01", false, 0},
+              {"BUS:", false, 0},
+              {"BUS", false, 0},
+              {"BUS:X", false, 0},
+              {"BUS:-3", true, -3},
+              {"BUS:2147483647", true, 2147483647},
               {"BUS:99999999999", false, 0}};
   for (const Row& row : rows) {
     Handle bus = NewSheetBus();
@@ -100,9 +108,9 @@ TEST_F(SheetBuses, LinesBecomeBarsAndSlantedOnesStayDiagonal) {
   struct Row {
     Rect in, out;
   } rows[] = {
-      {Rect{10, 10, 12, 80}, Rect{10, 10, 12, 81}},   // horizontal: bottom = top + 2, right + 1
-      {Rect{80, 10, 10, 10}, Rect{10, 10, 81, 12}},   // vertical, given bottom-up
-      {Rect{10, 10, 14, 80}, Rect{10, 10, 12, 81}},   // 4 tall is still horizontal
+      {Rect{10, 10, 12, 80}, Rect{10, 10, 12, 81}},  // horizontal: bottom = top + 2, right + 1
+      {Rect{80, 10, 10, 10}, Rect{10, 10, 81, 12}},  // vertical, given bottom-up
+      {Rect{10, 10, 14, 80}, Rect{10, 10, 12, 81}},  // 4 tall is still horizontal
   };
   for (const Row& row : rows) {
     Rect r = row.in;
@@ -244,7 +252,7 @@ TEST_F(SheetBuses, TheWiresOfASegmentAreCountedAndNarrowTheSpan) {
   BusSegmentWires wires = CountBusSegmentWires(bus, 1, false, false);
   EXPECT_EQ(wires.count, 3);
   EXPECT_TRUE(wires.inside);
-  EXPECT_EQ(wires.span.top, 60);     // from the wire that comes from above
+  EXPECT_EQ(wires.span.top, 60);      // from the wire that comes from above
   EXPECT_EQ(wires.span.bottom, 140);  // and the one from below
   EXPECT_EQ(wires.bounds.top, 100);
   EXPECT_EQ(wires.bounds.bottom, 101);

@@ -58,7 +58,7 @@ TEST_F(SheetNets, AutomaticNamesAreThePrefixAndOneToFiveDigits) {
     bool automatic;
     int32_t n;
   } rows[] = {{"N12345", true, 12345}, {"N123456", false, 0}, {"N12A", false, 0},
-              {"N", false, 0},         {"N0", true, 0},         {"X12", false, 0}};
+              {"N", false, 0},         {"N0", true, 0},       {"X12", false, 0}};
   for (const Row& row : rows) {
     SheetNet* net = NamedNet(row.name);
     int32_t n = -1;

@@ -14,11 +14,11 @@
 #include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/records/SheetElements.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -63,9 +63,9 @@ TEST_F(DesignDatabaseTest, SheetGivesSortedComponentsWithFieldsAndPinsOnNets) {
   const struct {
     int32_t key;
     const char* text;
-  } fields[] = {{kDbFieldSymbolName, "RES"}, {kDbFieldRefDes, "R2"},          {kDbFieldShape, "RC0805"},
-                {kDbFieldPinCount, "2"},     {kDbFieldSpacing, ""},           {kDbFieldClass, "4"},
-                {kDbFieldValue, "10K"},      {kDbFieldValueAttribute, "5%"},  {kDbFieldSpice, "R \\V"},
+  } fields[] = {{kDbFieldSymbolName, "RES"}, {kDbFieldRefDes, "R2"},         {kDbFieldShape, "RC0805"},
+                {kDbFieldPinCount, "2"},     {kDbFieldSpacing, ""},          {kDbFieldClass, "4"},
+                {kDbFieldValue, "10K"},      {kDbFieldValueAttribute, "5%"}, {kDbFieldSpice, "R \\V"},
                 {kDbFieldUser1 + 2, "spare"}};
   for (const auto& f : fields) EXPECT_EQ(Field(db_, c, f.key), f.text) << "key " << f.key;
   EXPECT_FALSE(db_.GetComponentField(0, kDbFieldClass, nullptr)) << "a class of 0 gives no field";
@@ -130,11 +130,9 @@ TEST_F(DesignDatabaseTest, NaturalOrderPadsDigitRunsToTenPlaces) {
     const char* b;
     int sign;
   } cases[] = {
-      {"R2", "R10", -1},
-      {"U9", "U10", -1},
-      {"U01", "U1", 0},
-      {"C2A", "C2B", -1},
-      {"X12345678901", "X9", 1},  // a run of 11 digits stays as it is, after the padded "0000000009"
+      {"R2", "R10", -1},  {"U9", "U10", -1},         {"U01", "U1", 0},
+      {"C2A", "C2B", -1}, {"X12345678901", "X9", 1},  // a run of 11 digits stays as it is, after the padded
+                                                      // "0000000009"
   };
   for (const auto& c : cases) {
     int r = CompareDbNamesNatural(c.a, c.b);
@@ -278,8 +276,8 @@ TEST_F(DesignDatabaseTest, APackageIsOneEntryWithItsSectionsAndDefaultConnection
   db_.AssignNetComponents();
   std::string pins;
   for (const DbPinEntry& p : db_.components[1].pins)
-    pins += p.number + ":" + (p.net >= 0 ? db_.nets[size_t(p.net)].name : "-") +
-            ((p.flags & kDbPinHidden) ? "h " : " ");
+    pins +=
+        p.number + ":" + (p.net >= 0 ? db_.nets[size_t(p.net)].name : "-") + ((p.flags & kDbPinHidden) ? "h " : " ");
   EXPECT_EQ(pins, "1:- 2:IN 4:IN 5:- 7:GNDh 14:VCCh ");
   const int32_t gnd = db_.FindFirstNetByName("GND");
   EXPECT_EQ(db_.nets[size_t(gnd)].members, (std::vector<int32_t>{0, 1})) << "one GND for the sheet and the package";
@@ -439,7 +437,8 @@ TEST(DesignDatabaseProjectTest, APackageWithSectionsOnTwoSheetsIsOneComponent) {
   EXPECT_EQ(Field(db, 0, kDbFieldShape), "DIP14");
   db.AssignNetComponents();
   std::string pins;
-  for (const DbPinEntry& p : db.components[0].pins) pins += p.number + (p.net >= 0 ? "=" + db.nets[size_t(p.net)].name : "") + " ";
+  for (const DbPinEntry& p : db.components[0].pins)
+    pins += p.number + (p.net >= 0 ? "=" + db.nets[size_t(p.net)].name : "") + " ";
   EXPECT_EQ(pins, "1 2=X 4 5 9=X 10 ");
   EXPECT_EQ(db.netNameIndex.size(), 1u) << "a global net named on two sheets is one entry";
   DisposeDesignDatabase(&db);

@@ -82,7 +82,8 @@ bool NetList(SheetRecord* sheet) {
   DesignDatabase db;
   if (BuildDesignDatabase(sheet, false, nullptr, &db) != noErr) return false;
   ReportKindSections format;
-  format.sections[kSectionFirstPin] = std::vector<int16_t>{kFieldNetName, '\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'};
+  format.sections[kSectionFirstPin] =
+      std::vector<int16_t>{kFieldNetName, '\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'};
   format.sections[kSectionPins] = std::vector<int16_t>{'\t', kFieldRefDes, '\t', kFieldPinNumber, '\r'};
   ReportJob job;
   job.db = &db;
@@ -103,8 +104,8 @@ bool CollectEco(SheetRecord* sheet) {
 }
 
 const Pass kPasses[] = {
-    {"ASCII export", Export},       {"ASCII import", Import}, {"ASCII import splitting nets", ImportSplitting},
-    {"design database", Flatten}, {"net list", NetList},     {"ECO state", CollectEco},
+    {"ASCII export", Export},     {"ASCII import", Import}, {"ASCII import splitting nets", ImportSplitting},
+    {"design database", Flatten}, {"net list", NetList},    {"ECO state", CollectEco},
 };
 
 // The sheets the passes run on: every net of a name of its own; and global

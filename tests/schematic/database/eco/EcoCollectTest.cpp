@@ -101,9 +101,11 @@ TEST(EcoCollectTest, RuleErrorsAreListedOnceEachAndKeepTheContextEmpty) {
     bool checkFootprints;
     std::vector<std::string> errors;
   } cases[] = {
-      {"a repeated designator, listed once; a part without one, named by its symbol", false,
+      {"a repeated designator, listed once; a part without one, named by its symbol",
+       false,
        {"Component has no reference designator:  TP", "Reference designator used more than once:  R1"}},
-      {"footprints checked as well", true,
+      {"footprints checked as well",
+       true,
        {"Component has no reference designator:  TP", "Component has no footprint specification:  TP",
         "Reference designator used more than once:  R1", "Component has no footprint specification:  R1",
         "Component has no footprint specification:  R1"}},
@@ -117,8 +119,7 @@ TEST(EcoCollectTest, RuleErrorsAreListedOnceEachAndKeepTheContextEmpty) {
     const CollectedState c = Collect(sheet.sheet, k.checkFootprints);
     ASSERT_EQ(c.err, noErr) << k.shows;
     EXPECT_TRUE(c.ruleErrors) << k.shows;
-    std::vector<std::string> expected = {"Collecting current design state information...", "",
-                                         kEcoHeadingRuleErrors};
+    std::vector<std::string> expected = {"Collecting current design state information...", "", kEcoHeadingRuleErrors};
     expected.insert(expected.end(), k.errors.begin(), k.errors.end());
     EXPECT_EQ(c.log, expected) << k.shows;
     EXPECT_TRUE(c.state.empty()) << k.shows;

@@ -91,8 +91,8 @@ class EcoSteps : public wiring_test::WiringSheet {
       SheetText* t = sheet_fixture::AddText(sheet_, int16_t(k + 1), pins[k].c_str(), id);
       SetTextFlagsWord(t, kTextFlagFree);
     }
-    SetSheetComponentBounds(c, Rect{int16_t(at.v - 5), int16_t(at.h + 10), int16_t(at.v + 20 * int16_t(pins.size())),
-                                    int16_t(at.h + 40)});
+    SetSheetComponentBounds(
+        c, Rect{int16_t(at.v - 5), int16_t(at.h + 10), int16_t(at.v + 20 * int16_t(pins.size())), int16_t(at.h + 40)});
     sheet_fixture::AddText(sheet_, kTextRefDes, refDes, id);
     return c;
   }
@@ -102,10 +102,14 @@ class EcoSteps : public wiring_test::WiringSheet {
     SheetNet* net = Net(name);
     SheetNetNode* previous = nullptr;
     for (auto [c, k] : pins) {
-      SheetNetNode* node = sheet_fixture::AddNode(net, Point{int16_t(c->stored.position.v + 20 * (k - 1)), c->stored.position.h}, c);
-      if (previous) Wire(previous, 1, node, 1, previous->stored.position, node->stored.position,
-                         {Point{previous->stored.position.v, int16_t(std::min(previous->stored.position.h, node->stored.position.h) - 30)},
-                          Point{node->stored.position.v, int16_t(std::min(previous->stored.position.h, node->stored.position.h) - 30)}});
+      SheetNetNode* node =
+          sheet_fixture::AddNode(net, Point{int16_t(c->stored.position.v + 20 * (k - 1)), c->stored.position.h}, c);
+      if (previous)
+        Wire(previous, 1, node, 1, previous->stored.position, node->stored.position,
+             {Point{previous->stored.position.v,
+                    int16_t(std::min(previous->stored.position.h, node->stored.position.h) - 30)},
+              Point{node->stored.position.v,
+                    int16_t(std::min(previous->stored.position.h, node->stored.position.h) - 30)}});
       previous = node;
     }
     return net;
@@ -186,13 +190,13 @@ class EcoSteps : public wiring_test::WiringSheet {
   // pins leave their nets (their wires stay with open ends), then the parts
   // and their texts go.
   static void DeleteSelectedParts(SheetRecord* sheet) {
-    for (SheetComponent* c = sheet->firstComponent, *next = nullptr; c; c = next) {
+    for (SheetComponent *c = sheet->firstComponent, *next = nullptr; c; c = next) {
       next = c->next;
       if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
-      for (SheetNet* net = sheet->firstNet, *after = nullptr; net; net = after) {
+      for (SheetNet *net = sheet->firstNet, *after = nullptr; net; net = after) {
         after = net->next;
         bool cut = false;
-        for (SheetNetNode* node = net->firstNode, *previous = nullptr; node;) {
+        for (SheetNetNode *node = net->firstNode, *previous = nullptr; node;) {
           SheetNetNode* following = node->next;
           if (node->component == c) {
             for (SheetWire* w : node->wireSlots) {
@@ -210,13 +214,14 @@ class EcoSteps : public wiring_test::WiringSheet {
         }
         if (cut) NormalizeSheetNet(&net, false);
       }
-      for (SheetText* t = sheet->firstText, *n = nullptr; t; t = n) {
+      for (SheetText *t = sheet->firstText, *n = nullptr; t; t = n) {
         n = t->next;
         if (t->stored.ownerId == c->stored.componentId) DeleteSheetText(t, &sheet->firstText, &sheet->lastText);
       }
       for (Handle p = sheet->firstPackage; p; p = PackageOf(p)->next)
         for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k)
-          if (SectionsOf(PackageOf(p)->sections)[k].component == c) SectionsOf(PackageOf(p)->sections)[k].component = nullptr;
+          if (SectionsOf(PackageOf(p)->sections)[k].component == c)
+            SectionsOf(PackageOf(p)->sections)[k].component = nullptr;
       RemoveComponentFromSheet(sheet, c);
       DisposeSheetComponent(c);
     }
@@ -288,46 +293,64 @@ TEST_F(EcoStepCases, EachStepBringsTheSheetToTheFileState) {
   };
   const std::vector<Case> cases = {
       {"an unchanged file changes nothing", [](State*) {}},
-      {"a deleted component", [](State* s) {
+      {"a deleted component",
+       [](State* s) {
          s->parts.erase("R2");
          s->pins.erase({"R2", "1", "B"});
          s->pins.erase({"R2", "2", "C"});
        }},
-      {"a relabelled component", [](State* s) {
+      {"a relabelled component",
+       [](State* s) {
          s->parts["R9"] = s->parts["R2"];
          s->parts.erase("R2");
-         s->pins = {{"U1", "1", "A"}, {"R1", "1", "A"}, {"U1", "2", "B"}, {"R9", "1", "B"}, {"R1", "2", "C"}, {"R9", "2", "C"}};
+         s->pins = {{"U1", "1", "A"}, {"R1", "1", "A"}, {"U1", "2", "B"},
+                    {"R9", "1", "B"}, {"R1", "2", "C"}, {"R9", "2", "C"}};
        }},
       {"an updated footprint", [](State* s) { s->parts["R1"].footprint = "RC0805\tPN1\t\t"; }},
-      {"a deleted net", [](State* s) {
+      {"a deleted net",
+       [](State* s) {
          s->pins.erase({"R1", "2", "C"});
          s->pins.erase({"R2", "2", "C"});
        }},
-      {"a disconnected pin", [](State* s) { s->pins.erase({"U1", "1", "A"}); }},
-      {"a renamed net", [](State* s) {
+      {"a disconnected pin",
+       [](State* s) {
+         s->pins.erase({"U1", "1", "A"});
+       }},
+      {"a renamed net",
+       [](State* s) {
          s->pins.erase({"R1", "2", "C"});
          s->pins.erase({"R2", "2", "C"});
          s->pins.insert({"R1", "2", "CLK"});
          s->pins.insert({"R2", "2", "CLK"});
        }},
-      {"a merged net", [](State* s) {
+      {"a merged net",
+       [](State* s) {
          s->pins.erase({"R1", "2", "C"});
          s->pins.erase({"R2", "2", "C"});
          s->pins.insert({"R1", "2", "B"});
          s->pins.insert({"R2", "2", "B"});
        }},
-      {"a connected pin on a new net", [](State* s) { s->pins.insert({"U1", "3", "NEW"}); }},
-      {"a connected pin on a net that is there", [](State* s) { s->pins.insert({"U1", "3", "C"}); }},
-      {"a pin regrouped into another net", [](State* s) {
+      {"a connected pin on a new net",
+       [](State* s) {
+         s->pins.insert({"U1", "3", "NEW"});
+       }},
+      {"a connected pin on a net that is there",
+       [](State* s) {
+         s->pins.insert({"U1", "3", "C"});
+       }},
+      {"a pin regrouped into another net",
+       [](State* s) {
          s->pins.erase({"R1", "1", "A"});
          s->pins.insert({"R1", "1", "C"});
        }},
-      {"a pin regrouped into a net new to the design", [](State* s) {
+      {"a pin regrouped into a net new to the design",
+       [](State* s) {
          s->pins.erase({"R1", "1", "A"});
          s->pins.insert({"R1", "1", "A2"});
          s->pins.insert({"U1", "3", "A2"});
        }},
-      {"an added component on the default symbol", [](State* s) {
+      {"an added component on the default symbol",
+       [](State* s) {
          s->parts["U9"] = State::Part{"NOSUCH", "SO8\t\t\t", {{7, 99}}};
          s->pins.insert({"U9", "1", "A"});
          s->pins.insert({"U9", "2", "NEW"});
@@ -364,10 +387,9 @@ TEST_F(EcoStepCases, ThePreviewListsTheChangesAndLeavesTheSheet) {
   target.pins.erase({"R1", "2", "C"});
   target.pins.insert({"R1", "2", "CLK"});
   const std::vector<std::string> lines = Apply(target, true);
-  const std::vector<std::string> expected = {
-      "Components to be Deleted:", "    R2                  RES", "",
-      "Nets to be Renamed:", "    C                   -->  CLK", "",
-      "Pins to be connected:", "    NEW                 U1  pin  3", ""};
+  const std::vector<std::string> expected = {"Components to be Deleted:", "    R2                  RES",        "",
+                                             "Nets to be Renamed:",       "    C                   -->  CLK",   "",
+                                             "Pins to be connected:",     "    NEW                 U1  pin  3", ""};
   EXPECT_EQ(lines, expected);
   EXPECT_TRUE(run_.changesListed);
   EXPECT_TRUE(run_.sheetHasWork);
@@ -382,7 +404,8 @@ TEST_F(EcoStepCases, ARelabelIsListedFromTheFormerDesignator) {
   State target = start_;
   target.parts["R9"] = target.parts["R2"];
   target.parts.erase("R2");
-  target.pins = {{"U1", "1", "A"}, {"R1", "1", "A"}, {"U1", "2", "B"}, {"R9", "1", "B"}, {"R1", "2", "C"}, {"R9", "2", "C"}};
+  target.pins = {{"U1", "1", "A"}, {"R1", "1", "A"}, {"U1", "2", "B"},
+                 {"R9", "1", "B"}, {"R1", "2", "C"}, {"R9", "2", "C"}};
   const std::vector<std::string> expected = {"Components to be Relabeled:", "    R2                  -->  R9", ""};
   EXPECT_EQ(Apply(target, true), expected);
 }
@@ -410,14 +433,16 @@ TEST_F(EcoStepCases, ALateMatchClearsTheFormerInstancesFields) {
     target.parts["R9"] = target.parts["R2"];
     target.parts.erase("R2");
     if (k.otherInstance) target.parts["R9"].keys = {{99, 99}};
-    target.pins = {{"U1", "1", "A"}, {"R1", "1", "A"}, {"U1", "2", "B"}, {"R9", "1", "B"}, {"R1", "2", "C"}, {"R9", "2", "C"}};
+    target.pins = {{"U1", "1", "A"}, {"R1", "1", "A"}, {"U1", "2", "B"},
+                   {"R9", "1", "B"}, {"R1", "2", "C"}, {"R9", "2", "C"}};
     fileFlags_ = kEcoCompareValues | kEcoComparePackages;
     Apply(target);
     fileFlags_ = 0;
     EXPECT_EQ(GetSheetComponentRefDes(r2_, sheet_, false), "R9");
     std::vector<std::string> texts;
     for (SheetText* t = sheet_->firstText; t; t = t->next)
-      if (t->stored.ownerId == r2_->stored.componentId && (t->stored.textKind == kTextValue || t->stored.textKind == kTextInterface))
+      if (t->stored.ownerId == r2_->stored.componentId &&
+          (t->stored.textKind == kTextValue || t->stored.textKind == kTextInterface))
         texts.push_back(SheetTextString(t, sheet_->namePool));
     const std::vector<std::string> expected =
         k.cleared ? std::vector<std::string>{"SH{RC0805}PN{42}"}
@@ -476,7 +501,8 @@ TEST_F(EcoStepCases, ANetAlreadyGoneCountsAsDeleted) {
 TEST_F(EcoStepCases, ARegroupedPinPassesThroughATemporaryNet) {
   State target = start_;
   // R1.1 leaves A for B, while B's own R2.1 leaves for C: B is involved.
-  target.pins = {{"U1", "1", "A"}, {"R1", "1", "B"}, {"U1", "2", "B"}, {"R2", "1", "C"}, {"R1", "2", "C"}, {"R2", "2", "C"}};
+  target.pins = {{"U1", "1", "A"}, {"R1", "1", "B"}, {"U1", "2", "B"},
+                 {"R2", "1", "C"}, {"R1", "2", "C"}, {"R2", "2", "C"}};
   std::vector<std::string> temporary;
   Apply(target, false, [&] {
     for (SheetNet* n = sheet_->firstNet; n; n = n->next)
@@ -600,7 +626,8 @@ TEST_F(EcoSteps, TheDefaultSymbolPutsThePinsInTwoColumns) {
     EcoContext file{};
     State state;
     state.parts["U7"] = State::Part{"NOSUCH", "", {{1, 1}}};
-    for (int32_t i = 0; i < row.pins; ++i) state.pins.insert({"U7", "P" + std::to_string(i + 1), "N" + std::to_string(i)});
+    for (int32_t i = 0; i < row.pins; ++i)
+      state.pins.insert({"U7", "P" + std::to_string(i + 1), "N" + std::to_string(i)});
     FillContext(state, &file);
     LibrarySymbolRecord symbol{};
     ASSERT_TRUE(BuildDefaultSymbol(nullptr, &symbol, &file, FindEcoComponent(&file, 0), row.grid));
@@ -676,7 +703,8 @@ TEST_F(EcoSteps, ADeletedPartLeavesTheDefaultConnectionsOfTheOthers) {
   EXPECT_TRUE(run_.packageMembershipChanged);
   EXPECT_EQ(Gather().pins, target.pins);
   std::vector<std::string> entries;
-  for (Handle h = sheet_->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) entries.push_back(PackageNameText(h));
+  for (Handle h = sheet_->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next)
+    entries.push_back(PackageNameText(h));
   EXPECT_EQ(entries, std::vector<std::string>{"GND\t7"});
   EXPECT_FALSE(HiddenBit(PackageOf(packages[0])->hiddenNames, 0));
   EXPECT_TRUE(HiddenBit(PackageOf(packages[1])->hiddenNames, 0));
@@ -710,7 +738,8 @@ TEST_F(EcoSteps, AnExternalNetOnTheSheetGetsAConnectorSymbol) {
   EXPECT_EQ(GetSheetComponentSymbolName(connector, sheet_->namePool), "GND");
   bool wired = false;
   for (SheetNetNode* node = gnd->firstNode; node; node = node->next)
-    if (node->component == connector && node->wireSlots[0]) wired = (node->wireSlots[0]->flags[0] & kWireNetSymbolEnd) != 0;
+    if (node->component == connector && node->wireSlots[0])
+      wired = (node->wireSlots[0]->flags[0] & kWireNetSymbolEnd) != 0;
   EXPECT_TRUE(wired);
   EXPECT_EQ(gnd->stored.flags[0] & 0x4a, 0x4a);
   // A second pass marks nothing more: the net now ends at a net symbol.
@@ -886,10 +915,12 @@ TEST_F(EcoSteps, EveryTemporaryExternalNetComesHome) {
   FillContext(State{}, &current);
   FillContext(target, &file);
   EcoNetOf(file.nets)->marks |= kEcoNetSplitInvolved;
-  const std::string temporary = "\x1b" "0.";
+  const std::string temporary =
+      "\x1b"
+      "0.";
   for (const char* name : {"GND", "1", "2", "3"})
-    run_.externalNets.push_back(EcoExternalNet{std::string(name) == "GND" ? name : temporary + name, -1,
-                                               {EcoExternalNode{0, name}}});
+    run_.externalNets.push_back(
+        EcoExternalNet{std::string(name) == "GND" ? name : temporary + name, -1, {EcoExternalNode{0, name}}});
   run_.sheet = sheet_;
   ASSERT_EQ(ArmFailureFrame([&] { EcoMergeNets(&run_, &current, &file); }), 0);
   ASSERT_EQ(run_.externalNets.size(), 1u);

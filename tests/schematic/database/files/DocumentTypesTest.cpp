@@ -13,9 +13,8 @@ TEST(DocumentTypes, HandedOverFilesAreTypedByTheirExtension) {
     OSType type;
   };
   const Case cases[] = {
-      {"a.SCM", FourCC("QCED")}, {"b.scm", FourCC("QCED")}, {"c.Slb", FourCC("QCEL")},
-      {"d.SPR", FourCC("QCEP")}, {"e.asc", FourCC("ASC ")}, {"f.text", FourCC("TEXT")},
-      {"noextension", FourCC("    ")},
+      {"a.SCM", FourCC("QCED")}, {"b.scm", FourCC("QCED")},  {"c.Slb", FourCC("QCEL")},       {"d.SPR", FourCC("QCEP")},
+      {"e.asc", FourCC("ASC ")}, {"f.text", FourCC("TEXT")}, {"noextension", FourCC("    ")},
   };
   for (const Case& c : cases) {
     FSSpec spec{};

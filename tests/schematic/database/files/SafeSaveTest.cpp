@@ -14,8 +14,8 @@
 #include "platform/testing/Testing.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/files/SheetDocuments.h"
-#include "tests/schematic/support/SheetFixtures.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "tests/schematic/support/SheetFixtures.h"
 #include "tests/schematic/support/TestProjectLink.h"
 
 using namespace sheet_fixture;
@@ -209,8 +209,9 @@ TEST_F(SafeSave, SectionsThatMoveBetweenThePassesFailTheSave) {
   FSSpec spec = Spec("small.SCM");
   EXPECT_FALSE(SafeSaveSchematic(sheet, &spec, false));
   ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text,
-            "\"" + FSSpecPath(spec) + "\" could not be saved. A diagnostic error #14 has been detected. " + kSaveAsHint);
+  EXPECT_EQ(
+      presenter_.Messages()[0].request.text,
+      "\"" + FSSpecPath(spec) + "\" could not be saved. A diagnostic error #14 has been detected. " + kSaveAsHint);
   EXPECT_EQ(FirstDifference(Bytes("small.SCM"), oldBytes), "same");
   EXPECT_EQ(TemporaryFiles(), 0);
   EXPECT_TRUE(SheetIsModified(sheet));
@@ -242,7 +243,8 @@ TEST_F(SafeSave, MoreRecordsThanACountHoldsAreNotSaved) {
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, "\"" + FSSpecPath(spec) +
                                                        "\" could not be saved. The sheet holds more records than a "
-                                                       "sheet file can keep. " + kSaveAsHint);
+                                                       "sheet file can keep. " +
+                                                       kSaveAsHint);
   EXPECT_EQ(FirstDifference(Bytes("small.SCM"), oldBytes), "same");
   EXPECT_TRUE(SheetIsModified(sheet));
 }

@@ -87,8 +87,7 @@ TEST_F(SheetDocuments, ShortMemoryWhileOpeningIsToldWithItsMessage) {
       DisposeSheetRecord(opened);
       continue;
     }
-    told = !presenter_.Messages().empty() &&
-           presenter_.Messages().back().request.text == kNoMemoryToLoadMessage;
+    told = !presenter_.Messages().empty() && presenter_.Messages().back().request.text == kNoMemoryToLoadMessage;
   }
   EXPECT_TRUE(told);
 }
@@ -218,7 +217,10 @@ TEST_F(SheetDocuments, TheOpenDialogKeepsNamingTheSameFilter) {
   StandardFileReply reply;
   EXPECT_FALSE(AskSchematicFile(&reply, false));
   testing_platform::WriteWholeFile(scratch_.File("x.ASC"), "");
-  files_.OpenFile("x.ASC").ExpectFilters({"Schematic Files", "ASCII Files", "All Files"}).ExpectFilterIndex(3).Filter(2);
+  files_.OpenFile("x.ASC")
+      .ExpectFilters({"Schematic Files", "ASCII Files", "All Files"})
+      .ExpectFilterIndex(3)
+      .Filter(2);
   EXPECT_TRUE(AskSchematicFile(&reply, true));
   int16_t filter = 0;
   GetDialogFolder(0, nullptr, &filter);

@@ -86,9 +86,9 @@ TEST_F(SheetFile, TheSmallSheetsBytesFollowTheLayoutFieldByField) {
   EXPECT_EQ(Long(b, s + 16), 0x01234567u);
   EXPECT_EQ(Word(b, s + 20), 2);
   EXPECT_EQ(Word(b, s + 22), 864);
-  EXPECT_EQ(Word(b, s + 36), 1);   // line width
-  EXPECT_EQ(Word(b, s + 38), 9);   // grid
-  EXPECT_EQ(Word(b, s + 40), 18);  // custom grid
+  EXPECT_EQ(Word(b, s + 36), 1);     // line width
+  EXPECT_EQ(Word(b, s + 38), 9);     // grid
+  EXPECT_EQ(Word(b, s + 40), 18);    // custom grid
   EXPECT_EQ(uint8_t(b[s + 44]), 1);  // grid lock
   EXPECT_EQ(b.substr(s + 64, 2), std::string("\x01N", 2));
   EXPECT_EQ(b.substr(s + 72, 2), std::string("\x01U", 2));
@@ -97,8 +97,8 @@ TEST_F(SheetFile, TheSmallSheetsBytesFollowTheLayoutFieldByField) {
   EXPECT_EQ(b.substr(380, 644), std::string(644, '\0'));
   // Directory: the sections in their order, each right after the one before.
   const int32_t d = 1024;
-  const int32_t pool = 1118;                         // pool block: length 4096 + 4096 bytes
-  const int32_t components = pool + 4 + 4096;        // 5218
+  const int32_t pool = 1118;                                     // pool block: length 4096 + 4096 bytes
+  const int32_t components = pool + 4 + 4096;                    // 5218
   const int32_t styles = components + 32 + 4 + 4 + 2 + 26 + 38;  // one LINE, one NODE
   const int32_t texts = styles + 20 + 2 * 28 + 2 * 6;            // head, 2 entries, 2 x "\x05Arial"
   const int32_t nets = texts + 28;
@@ -165,9 +165,9 @@ TEST_F(SheetFile, TheSmallSheetsBytesFollowTheLayoutFieldByField) {
   EXPECT_EQ(uint8_t(b[node + 22]), kElementNode);
   EXPECT_EQ(uint8_t(b[node + 23]), 2);
   EXPECT_EQ(Word(b, node + 24), 6);
-  EXPECT_EQ(Word(b, node + 26), 1);       // pin number
-  EXPECT_EQ(Word(b, node + 28), 1);       // type: input
-  EXPECT_EQ(Word(b, node + 32), 4);       // bit index 40: the high half
+  EXPECT_EQ(Word(b, node + 26), 1);        // pin number
+  EXPECT_EQ(Word(b, node + 28), 1);        // type: input
+  EXPECT_EQ(Word(b, node + 32), 4);        // bit index 40: the high half
   EXPECT_EQ(Long(b, node + 34), 1u << 8);  // and its mask
   // Text styles: the current style, then the list, numbered from 0.
   EXPECT_EQ(FromBigEndian32(Long(b, styles)), 0x00010014u);
@@ -219,7 +219,9 @@ TEST_F(SheetFile, TheSmallSheetsBytesFollowTheLayoutFieldByField) {
   EXPECT_EQ(Word(b, w2 + 30), 1);
   EXPECT_EQ(Long(b, w2 + 34), 0xFFFFFFFFu);
   // Bus: record, segments block, member net indexes.
-  EXPECT_EQ(b.substr(buses + 2, 6), "\x05" "BUS:1");
+  EXPECT_EQ(b.substr(buses + 2, 6),
+            "\x05"
+            "BUS:1");
   EXPECT_EQ(Word(b, buses + 20), 1);
   EXPECT_EQ(Word(b, buses + 22), 1);
   EXPECT_EQ(Word(b, buses + 24), 1);

@@ -75,7 +75,9 @@ TEST_F(SheetRecordBytes, Component) {
   auto component = [](SheetRecord* s) { return s->firstComponent->stored; };
   Run({
       {"a component with its flag bits from the symbol", "component0",
-       Join({{L(kRes)}, RectFields(90, 95, 131, 161), {W(104), W(208), W(1), Flags(0x11, 0x5A)},
+       Join({{L(kRes)},
+             RectFields(90, 95, 131, 161),
+             {W(104), W(208), W(1), Flags(0x11, 0x5A)},
              {L(0x01020304), L(7), L(0)}}),
        [&](SheetRecord* s) {
          const StoredSheetComponent c = component(s);
@@ -91,7 +93,9 @@ TEST_F(SheetRecordBytes, Component) {
          EXPECT_EQ(+c.classId, 7u);
        }},
       {"a selected component left of and above the origin", "component0",
-       Join({{L(kRes)}, RectFields(-40, -300, -2, -1), {W(-20), W(-310), W(1), Flags(0x90, 0x00)},
+       Join({{L(kRes)},
+             RectFields(-40, -300, -2, -1),
+             {W(-20), W(-310), W(1), Flags(0x90, 0x00)},
              {L(0xFFFFFFFE), L(7), L(0)}}),
        [&](SheetRecord* s) {
          const StoredSheetComponent c = component(s);
@@ -138,7 +142,8 @@ TEST_F(SheetRecordBytes, Wire) {
   auto busWire = [](SheetRecord* s) { return s->firstNet->firstNode->next->wireSlots[1]; };
   Run({
       {"a wire from a pin to a junction with one vertex", "net0.wire0",
-       Join({RectFields(58, 200, 92, 230), {W(91), W(201), W(59), W(229), L(1), L(2)},
+       Join({RectFields(58, 200, 92, 230),
+             {W(91), W(201), W(59), W(229), L(1), L(2)},
              {Bytes("\x02\x04"), Flags(0x00, 0x81), W(1), W(0), W(1)}}),
        [&](SheetRecord* s) {
          const SheetWire* w = pinWire(s);
@@ -154,7 +159,8 @@ TEST_F(SheetRecordBytes, Wire) {
          EXPECT_EQ(+w->vertexCount, 1);
        }},
       {"a wire from a junction to bus segment 1 with an open end", "net0.wire1",
-       Join({RectFields(28, 204, 62, 206), {W(60), W(205), W(29), W(205), L(2), L(0)},
+       Join({RectFields(28, 204, 62, 206),
+             {W(60), W(205), W(29), W(205), L(2), L(0)},
              {Bytes(std::string("\x02\x00", 2)), Flags(kWireBusEnd, 0x00), W(2), W(1), W(0)}}),
        [&](SheetRecord* s) {
          const SheetWire* w = busWire(s);
@@ -198,7 +204,9 @@ TEST_F(SheetRecordBytes, Bus) {
 // is the hidden name the small sheet's package refers to.
 TEST_F(SheetRecordBytes, PackageName) {
   Run({
-      {"a package name", "packageName0", {L(10), W(1), L(0), Bytes("\x03VCC")},
+      {"a package name",
+       "packageName0",
+       {L(10), W(1), L(0), Bytes("\x03VCC")},
        [&](SheetRecord* s) {
          const PackageNameRecord* r = HandleAs<PackageNameRecord>(s->firstPackageName);
          EXPECT_EQ(+r->index, 1);

@@ -234,8 +234,10 @@ TEST_F(LibraryCompression, ADamagedBlockSizeLeavesTheLibraryUntouched) {
     std::function<void(std::string*)> damage;
   } rows[] = {
       {"shorter than its header", [&](std::string* b) { PutLong(b, int32_t(gateBlock), 31); }},
-      {"past the end of the file", [&](std::string* b) { PutLong(b, int32_t(resBlock), uint32_t(b->size()) - resBlock + 1); }},
-      {"running into the next block", [&](std::string* b) { PutLong(b, int32_t(gateBlock), resBlock - gateBlock + 1); }},
+      {"past the end of the file",
+       [&](std::string* b) { PutLong(b, int32_t(resBlock), uint32_t(b->size()) - resBlock + 1); }},
+      {"running into the next block",
+       [&](std::string* b) { PutLong(b, int32_t(gateBlock), resBlock - gateBlock + 1); }},
       {"huge", [&](std::string* b) { PutLong(b, int32_t(resBlock), 0xFFFFFFF0); }},
   };
   for (const auto& row : rows) {
@@ -303,8 +305,10 @@ TEST_F(LibraryCompression, AKillAfterAnyStepLeavesTheOldOrTheCompressedLibrary) 
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the compression never got there";
-    if (step == kCompressProbeCommitted) EXPECT_EQ(FileLength(), int64_t(before.size()) - dead);
-    else EXPECT_TRUE(ReadWholeFile(path_) == before);
+    if (step == kCompressProbeCommitted)
+      EXPECT_EQ(FileLength(), int64_t(before.size()) - dead);
+    else
+      EXPECT_TRUE(ReadWholeFile(path_) == before);
     EXPECT_EQ(Described(), symbols);
     // What a killed compression left is cleared by the next write.
     Open();

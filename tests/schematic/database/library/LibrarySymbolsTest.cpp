@@ -10,13 +10,13 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "tests/schematic/support/TestProjectLink.h"
 
 using namespace sheet_fixture;
@@ -149,8 +149,8 @@ TEST_F(LibrarySymbols, APackagesSectionsTakeLetteredDesignatorsAndItsName) {
     ASSERT_EQ(AttachComponentToPackage(sheet_, package, false), noErr);
     std::vector<std::string> designators;
     for (int32_t k = 0; k < sections; ++k) designators.push_back(RefDes(parts[size_t(k)]));
-    EXPECT_EQ(designators, sections == 3 ? (std::vector<std::string>{"U5.A", "U5.B", "U5.C"})
-                                         : (std::vector<std::string>{"U5"}));
+    EXPECT_EQ(designators,
+              sections == 3 ? (std::vector<std::string>{"U5.A", "U5.B", "U5.C"}) : (std::vector<std::string>{"U5"}));
     EXPECT_EQ(GetSheetComponentSymbolName(parts[0], sheet_->namePool), "7400");
     EXPECT_EQ(SheetTextString(FindComponentNameText(parts[0], sheet_->firstText), sheet_->namePool), "7400");
   }
@@ -189,8 +189,10 @@ TEST_F(LibrarySymbols, PointsTurnClockwiseAndMirrorAboutTheCentre) {
   const struct {
     int16_t code;
     Point in, out;
-  } rows[] = {{kRotate90, {10, 20}, {20, 10}},       {kRotate180, {10, 20}, {10, 0}},
-              {kRotateMinus90, {10, 20}, {0, 10}},   {kMirrorHorizontal, {5, 20}, {5, 0}},
+  } rows[] = {{kRotate90, {10, 20}, {20, 10}},
+              {kRotate180, {10, 20}, {10, 0}},
+              {kRotateMinus90, {10, 20}, {0, 10}},
+              {kMirrorHorizontal, {5, 20}, {5, 0}},
               {kMirrorVertical, {5, 20}, {15, 20}}};
   for (const auto& row : rows) {
     Point p = RotatePointAbout(row.in, c, row.code);
@@ -203,7 +205,8 @@ TEST_F(LibrarySymbols, MirroringAnArcMovesItsStartAngle) {
   const struct {
     int16_t code;
     int16_t start;
-  } rows[] = {{kMirrorHorizontal, 240}, {kMirrorVertical, 60}, {kRotate90, 120}, {kRotate180, 210}, {kRotateMinus90, 300}};
+  } rows[] = {
+      {kMirrorHorizontal, 240}, {kMirrorVertical, 60}, {kRotate90, 120}, {kRotate180, 210}, {kRotateMinus90, 300}};
   for (const auto& row : rows) {
     SheetElement* arc = NewArcElement(Point{0, 0}, Point{20, 20}, 30, 90, 1, false);
     TransformSheetElement(arc, Point{10, 10}, row.code);
@@ -263,7 +266,7 @@ TEST_F(LibrarySymbols, TitleFieldCodesMarkPlaceholders) {
     const char* string;
     bool free;
     int16_t code;
-  } rows[] = {{"\\LR", true, 1}, {"\\lR", true, 1}, {"\\N", true, 2}, {"\\n", true, 2},
+  } rows[] = {{"\\LR", true, 1}, {"\\lR", true, 1}, {"\\N", true, 2},  {"\\n", true, 2},
               {"\\", true, 0},   {"\\X", true, 0},  {"\\LR", false, 0}};
   for (const auto& row : rows) {
     SheetText* t = AddText(sheet_, kTextRefDes, row.string, 0);

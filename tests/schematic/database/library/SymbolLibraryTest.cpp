@@ -359,21 +359,16 @@ TEST_F(SymbolLibraryFile, DamagedHeadersAndEntriesAreRefused) {
       {"a block past the file", [](std::string* b) { PutLong(b, 64, uint32_t(b->size())); }, kErrLibraryDamaged},
       {"a block length past the file", [&](std::string* b) { PutLong(b, block1, 0x7FFFFF00); }, kErrLibraryDamaged},
       {"a block length below its header", [&](std::string* b) { PutLong(b, block1, 8); }, kErrLibraryDamaged},
-      {"an element shorter than 26 bytes", [&](std::string* b) { PutLong(b, block1 + 32, 20); },
-       kErrLibraryDamaged},
+      {"an element shorter than 26 bytes", [&](std::string* b) { PutLong(b, block1 + 32, 20); }, kErrLibraryDamaged},
       // Found by fuzzing: the length was trusted before it was held against the block.
       {"an element longer than its block", [&](std::string* b) { PutLong(b, block1 + 32, 0xFF000000); },
        kErrLibraryDamaged},
-      {"an element of no known kind", [&](std::string* b) { (*b)[size_t(block1 + 32 + 22)] = 9; },
-       kErrLibraryDamaged},
+      {"an element of no known kind", [&](std::string* b) { (*b)[size_t(block1 + 32 + 22)] = 9; }, kErrLibraryDamaged},
       {"element data words beyond the block", [&](std::string* b) { PutWord(b, block1 + 32 + 24, 2000); },
        kErrLibraryDamaged},
-      {"more elements than the block holds", [&](std::string* b) { PutWord(b, block1 + 12, 400); },
-       kErrLibraryDamaged},
-      {"more texts than the block holds", [&](std::string* b) { PutWord(b, block1 + 14, 400); },
-       kErrLibraryDamaged},
-      {"a pool longer than the block", [&](std::string* b) { PutWord(b, block1 + 16, 60000); },
-       kErrLibraryDamaged},
+      {"more elements than the block holds", [&](std::string* b) { PutWord(b, block1 + 12, 400); }, kErrLibraryDamaged},
+      {"more texts than the block holds", [&](std::string* b) { PutWord(b, block1 + 14, 400); }, kErrLibraryDamaged},
+      {"a pool longer than the block", [&](std::string* b) { PutWord(b, block1 + 16, 60000); }, kErrLibraryDamaged},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -411,8 +406,10 @@ TEST_F(SymbolLibraryFile, BlocksWithUnknownStylesBadTokensOrPinsOutsideTheSetAre
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     std::string b = good;
-    if (row.isLong) PutLong(&b, row.at, row.value);
-    else PutWord(&b, row.at, uint16_t(row.value));
+    if (row.isLong)
+      PutLong(&b, row.at, row.value);
+    else
+      PutWord(&b, row.at, uint16_t(row.value));
     EXPECT_EQ(ReadBytes(b, nullptr), kErrLibraryDamaged);
   }
 }

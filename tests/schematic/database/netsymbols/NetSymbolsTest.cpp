@@ -13,9 +13,9 @@
 #include "platform/draw/Geometry.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/records/SheetElements.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ NetSymbolEntry MakeSymbol(int16_t number, const char* name) {
   std::strcpy(e.name, name);
   e.flags = kNetSymbolDefined | kNetSymbolShowName | kNetSymbolToWrite;
   e.simulationOutput = 2;
-  AppendSheetElement(NewNodeElement(Point{0, 0}, Point{18, 0}, 1, 1, 8, 1, 0, false), &e.firstElement,
-                     &e.lastElement);
+  AppendSheetElement(NewNodeElement(Point{0, 0}, Point{18, 0}, 1, 1, 8, 1, 0, false), &e.firstElement, &e.lastElement);
   AppendSheetElement(NewRectElement(-kElementLine, Point{18, -9}, Point{18, 9}, 2, 0, 0, false), &e.firstElement,
                      &e.lastElement);
   AppendSheetElement(NewRectElement(kElementRect, Point{20, -4}, Point{26, 4}, 1, 0, 0, true), &e.firstElement,

@@ -16,13 +16,13 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
-#include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 using namespace sheet_fixture;
 
@@ -64,8 +64,8 @@ class ProjectLinking : public ::testing::Test {
   }
   static void SetProjectPrefixes(const char* net, const char* refDes) {
     StringToPStr(net, gProject.documentPrefs);
-    StringToPStr(refDes, gProject.documentPrefs + (offsetof(StoredSheetPart, refDesPrefix) -
-                                                   offsetof(StoredSheetPart, netNamePrefix)));
+    StringToPStr(refDes, gProject.documentPrefs +
+                             (offsetof(StoredSheetPart, refDesPrefix) - offsetof(StoredSheetPart, netNamePrefix)));
   }
   void AddNet(SheetRecord* sheet, const char* name) {
     SheetNet* net = NewSheetNet();

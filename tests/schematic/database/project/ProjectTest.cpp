@@ -20,11 +20,11 @@
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
-#include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/records/ProjectLink.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 using namespace sheet_fixture;
 using testing_platform::ReadWholeFile;
@@ -73,8 +73,7 @@ class Project : public ::testing::Test {
       out += "sheet " + std::string(sheet.name) + " " + std::to_string(sheet.drawingNumber) + " " +
              std::to_string(sheet.saveCount) + ":";
       for (const ProjectComponentEntry& c : sheet.components)
-        out += " " + std::to_string(c.linkCode) + "/" + std::to_string(c.componentId) + "/" +
-               std::to_string(c.classId);
+        out += " " + std::to_string(c.linkCode) + "/" + std::to_string(c.componentId) + "/" + std::to_string(c.classId);
       out += "\n";
     }
     for (const ProjectNet& net : gProject.nets) {
@@ -315,9 +314,8 @@ TEST_F(Project, SheetNamesMustNameAFileOfTheProjectFolder) {
     const char* name;
     bool good;
   } cases[] = {
-      {"main.SCM", true},      {"../outside.SCM", false}, {"..", false},
-      {".", false},            {"sub/x.SCM", false},       {"back\\slash.SCM", false},
-      {"tab\tname.SCM", false}, {"", false},
+      {"main.SCM", true},         {"../outside.SCM", false}, {"..", false}, {".", false}, {"sub/x.SCM", false},
+      {"back\\slash.SCM", false}, {"tab\tname.SCM", false},  {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckProjectSheetName(c.name).empty(), c.good) << c.name;
   EXPECT_TRUE(CheckProjectSheetName(std::string(69, 'a')).empty());
@@ -379,8 +377,8 @@ TEST_F(Project, CraftedSheetEntriesAreRefusedAsDamaged) {
   std::string older = entry(std::string(6, '\0') + char(10) + "sheet1.SCM");
   std::memcpy(older.data() + 74, "\x65\0\0\0\x01\0\0\0", 8);
   std::string table = StoredTable(104, {std::string(104, '\0'), older}) + Le32(0xFFFFFFFF);
-  std::string crafted = ReplaceRecord(ReplaceRecord(image, kProjectSheetTableRecord, table),
-                                      kProjectSettingsRecord, settingsOfVersion(863));
+  std::string crafted = ReplaceRecord(ReplaceRecord(image, kProjectSheetTableRecord, table), kProjectSettingsRecord,
+                                      settingsOfVersion(863));
   WriteWholeFile(FSSpecPath(project), crafted);
   ASSERT_TRUE(OpenProject(&project, false));
   EXPECT_STREQ(gProject.sheets[1].name, "sheet1.SCM");
@@ -546,8 +544,7 @@ TEST_F(Project, ChangeBitsRewriteOnlyTheirRecords) {
   gProject.settings.zero8[0] = 0;
   ASSERT_EQ(UpdateProjectFile(), noErr);
   const std::string after = ReadWholeFile(FSSpecPath(project));
-  for (uint8_t kind : {2, 3, 4, 5, 7, 8})
-    EXPECT_EQ(RecordData(after, kind), RecordData(before, kind)) << int(kind);
+  for (uint8_t kind : {2, 3, 4, 5, 7, 8}) EXPECT_EQ(RecordData(after, kind), RecordData(before, kind)) << int(kind);
   EXPECT_NE(RecordData(after, 6), RecordData(before, 6));
   EXPECT_EQ(gProject.changeFlags, 0);
 }

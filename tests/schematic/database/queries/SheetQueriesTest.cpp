@@ -38,7 +38,8 @@ TEST_F(SheetQueries, NodesAreFoundWithinThreePointsUnlessExact) {
       {{90, 205}, true, -1, true},  {{90, 205}, true, -2, false},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(testing::Message() << row.p.v << "," << row.p.h << " exact " << row.exact << " selector " << row.selector);
+    SCOPED_TRACE(testing::Message() << row.p.v << "," << row.p.h << " exact " << row.exact << " selector "
+                                    << row.selector);
     Point p = row.p;
     SheetNetNode* node = FindSheetNetAtPoint(small_.sheet, &p, row.exact, row.selector);
     EXPECT_EQ(node != nullptr, row.found);
@@ -108,7 +109,7 @@ TEST_F(SheetQueries, SlantedSegmentsAreTestedToThePixel) {
     bool thin;
     bool hit;
   } rows[] = {
-      {{220, 220}, false, true}, {{220, 222}, false, true}, {{220, 224}, false, true},
+      {{220, 220}, false, true},  {{220, 222}, false, true},  {{220, 224}, false, true},
       {{220, 226}, false, false}, {{212, 230}, false, false}, {{220, 220}, true, true},
       {{220, 222}, true, false},  {{240, 240}, true, true},  // an end always hits
   };
@@ -153,13 +154,15 @@ TEST_F(SheetQueries, PinsAreFoundByNumberNameOrPointWithinTwoPoints) {
     Point p;
     bool exact;
     bool found;
-  } rows[] = {{{100, 205}, true, true}, {{102, 205}, false, true}, {{102, 205}, true, false}, {{103, 205}, false, false}};
+  } rows[] = {
+      {{100, 205}, true, true}, {{102, 205}, false, true}, {{102, 205}, true, false}, {{103, 205}, false, false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << row.p.v << "," << row.p.h << " exact " << row.exact);
     EXPECT_EQ(FindSymbolPinElement(pins, 0, "", row.p, row.exact, nullptr) != nullptr, row.found);
     Point p = row.p;
-    EXPECT_EQ(FindSymbolPinAtPoint(small_.sheet, small_.sheet->firstComponent, &p, row.exact, nullptr, nullptr) != nullptr,
-              row.found);
+    EXPECT_EQ(
+        FindSymbolPinAtPoint(small_.sheet, small_.sheet->firstComponent, &p, row.exact, nullptr, nullptr) != nullptr,
+        row.found);
     if (row.found) {
       EXPECT_EQ(p.v, 100);  // moved onto the connection point
     }
@@ -181,7 +184,7 @@ TEST_F(SheetQueries, BusSegmentsAreFoundByNumberOrWithinTwoPoints) {
     Point p;
     int16_t number;
     bool found;
-  } rows[] = {{{31, 150}, 0, true}, {{33, 150}, 0, true},  {{34, 150}, 0, false}, {{33, 150}, -1, false},
+  } rows[] = {{{31, 150}, 0, true},  {{33, 150}, 0, true}, {{34, 150}, 0, false}, {{33, 150}, -1, false},
               {{31, 150}, -1, true}, {{0, 0}, 1, true},    {{0, 0}, 2, false}};
   for (const auto& row : rows) {
     int16_t index = 0;

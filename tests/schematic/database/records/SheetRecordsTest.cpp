@@ -39,8 +39,8 @@ TEST(NumberSets, NumbersFromFilesReserveOnlyWithinTheirRange) {
   struct Row {
     int32_t n;
     bool reserved;
-  } rows[] = {{0, false}, {-1, false}, {1, true}, {kMaxAutoBusNumber, true},
-              {kMaxAutoBusNumber + 1, false}, {2147483647, false}};
+  } rows[] = {{0, false},         {-1, false}, {1, true}, {kMaxAutoBusNumber, true}, {kMaxAutoBusNumber + 1, false},
+              {2147483647, false}};
   for (const Row& row : rows) EXPECT_EQ(ReserveNumber(set, row.n, kMaxAutoBusNumber), row.reserved) << row.n;
   // The largest number held costs its bits and no more.
   EXPECT_LE(BitArrayBits(set), kMaxAutoBusNumber + 8 * 1024);
@@ -78,7 +78,10 @@ TEST(SheetComponents, UnlinkingTheLastMovesTheTailBackAndTheOnlyEmptiesTheList) 
 TEST(SheetComponents, ADuplicateMovesItsNameIntoTheOtherPoolAndForgetsItsSerial) {
   StringPool from = NewStringPool(gApplicationZone, 256), to = NewStringPool(gApplicationZone, 256);
   SheetComponent* c = NewSheetComponent();
-  c->stored.symbolName = InternPoolPString(from, reinterpret_cast<const unsigned char*>("\x05" "DIODE"), nullptr);
+  c->stored.symbolName = InternPoolPString(from,
+                                           reinterpret_cast<const unsigned char*>("\x05"
+                                                                                  "DIODE"),
+                                           nullptr);
   c->stored.componentId = 9;
   c->stored.serial = 4;
   AppendSheetElement(NewRectElement(kElementOval, Point{0, 0}, Point{4, 4}, 1, 0, 0, true), &c->firstElement,
@@ -138,8 +141,7 @@ TEST(SheetElements, BoundsFollowThePenAndTheFill) {
        Rect{8, 8, 13, 33}},
       {"line of pen 2: moved up by 1, grown by 1",
        NewRectElement(-kElementLine, Point{10, 10}, Point{10, 30}, 2, 0, 0, false), Rect{8, 8, 12, 32}},
-      {"rectangle", NewRectElement(kElementRect, Point{10, 10}, Point{20, 30}, 1, 0, 0, false),
-       Rect{10, 10, 21, 31}},
+      {"rectangle", NewRectElement(kElementRect, Point{10, 10}, Point{20, 30}, 1, 0, 0, false), Rect{10, 10, 21, 31}},
       {"filled rectangle: one point larger", NewRectElement(kElementRect, Point{10, 10}, Point{20, 30}, 1, 0, 0, true),
        Rect{9, 9, 22, 32}},
       {"arrow shorter than its head: the line's bounds", NewArrowElement(Point{10, 10}, Point{10, 15}, 1, 10, 23),

@@ -62,7 +62,8 @@ class ReportFormatCompilerTest : public ::testing::Test {
     size_t shown = presenter_.Messages().size();
     OSErr err = LoadReportFormat(&spec, &format_);
     alerts_.clear();
-    for (size_t i = shown; i < presenter_.Messages().size(); ++i) alerts_.push_back(presenter_.Messages()[i].request.text);
+    for (size_t i = shown; i < presenter_.Messages().size(); ++i)
+      alerts_.push_back(presenter_.Messages()[i].request.text);
     after_ = testing_platform::ReadWholeFile(path_);
     return err;
   }
@@ -159,11 +160,10 @@ TEST_F(ReportFormatCompilerTest, EveryKeywordCompilesToItsCodes) {
   EXPECT_EQ(Str(format_.name), "Every");
 
   EXPECT_EQ(SectionCodes(format_, kNetListReport, kSectionHeader),
-            (Codes{-1009, -1007, -1026, -1028, -1032, -1014, -1029, -1034, -1035, -1036, -1037, -1024,
-                   -1000, -1030, -1039, -1040, -1041, -1042, -1043, -1044, -1045, -1046, -1047, -1038,
-                   -1012, -1050, -1049, -1004, -1003, -1006, -1052, -1053, -1054, -1051, -1048, -1001,
-                   -1002, -1005, -1033, -1011, -1013, -1010, -1027, -1015, -1016, -1017, -1018, -1019,
-                   -1020, -1021, -1022, -1023, -1008, -1025}));
+            (Codes{-1009, -1007, -1026, -1028, -1032, -1014, -1029, -1034, -1035, -1036, -1037, -1024, -1000, -1030,
+                   -1039, -1040, -1041, -1042, -1043, -1044, -1045, -1046, -1047, -1038, -1012, -1050, -1049, -1004,
+                   -1003, -1006, -1052, -1053, -1054, -1051, -1048, -1001, -1002, -1005, -1033, -1011, -1013, -1010,
+                   -1027, -1015, -1016, -1017, -1018, -1019, -1020, -1021, -1022, -1023, -1008, -1025}));
   EXPECT_EQ(SectionCodes(format_, kNetListReport, kSectionFirstPin), (Codes{8, 13, 10, 32, 9, 256, 65, 32}));
   EXPECT_EQ(SectionCodes(format_, kNetListReport, kSectionPins), Text("  a_b[c<d]"));
   EXPECT_EQ(SectionCodes(format_, kNetListReport, kSectionTerminator), Text("xy"));
@@ -173,8 +173,8 @@ TEST_F(ReportFormatCompilerTest, EveryKeywordCompilesToItsCodes) {
   EXPECT_EQ(SectionCodes(format_, kNetListReport, kSectionFooter), Text("END"));
   EXPECT_EQ(SectionCodes(format_, kPartsListReport, kSectionSort), (Codes{-1002}));
   EXPECT_EQ(SectionCodes(format_, kPartsListReport, kSectionPart),
-            (Codes{-2000, -1001, -2001, 8, 1, '0', -2000, -1002, -2001, -1002, 0, 32} + Codes{-2000} +
-             Text("none") + Codes{-2001, -1008, -1, 32, -2000, -1011, -2001, 12, -1, 32}));
+            (Codes{-2000, -1001, -2001, 8, 1, '0', -2000, -1002, -2001, -1002, 0, 32} + Codes{-2000} + Text("none") +
+             Codes{-2001, -1008, -1, 32, -2000, -1011, -2001, 12, -1, 32}));
   EXPECT_EQ(SectionCodes(format_, kWireListReport, kSectionFirstWire), (Codes{-1002, '-', -1005}));
   EXPECT_EQ(SectionCodes(format_, kWireListReport, kSectionWires),
             (Codes{-2000, -2000, -1003, -2001, -1003, 0, 32, -1006, -2001, 3, 0, 32}));
@@ -216,8 +216,7 @@ TEST_F(ReportFormatCompilerTest, EveryKeywordCompilesToItsCodes) {
 }
 
 TEST_F(ReportFormatCompilerTest, SectionsGivenTwiceJoinAndAnEmptyLineRemovesThem) {
-  ASSERT_EQ(Compile("_NETLIST\n_HEADER\nab\n_FOOTER\nz\n_HEADER\ncd\n_FOOTER\n\n_PARTLIST\n_PART\n{REFDES}\n"),
-            noErr);
+  ASSERT_EQ(Compile("_NETLIST\n_HEADER\nab\n_FOOTER\nz\n_HEADER\ncd\n_FOOTER\n\n_PARTLIST\n_PART\n{REFDES}\n"), noErr);
   EXPECT_EQ(SectionCodes(format_, kNetListReport, kSectionHeader), Text("abcd"));
   EXPECT_EQ(ReportSection(format_, kNetListReport, kSectionFooter), 0u);
   EXPECT_EQ(std::vector<uint8_t>(format_.offered, format_.offered + 4), (std::vector<uint8_t>{1, 1, 0, 0}));
@@ -241,9 +240,9 @@ TEST_F(ReportFormatCompilerTest, EscapedZeroAndModesBeforeAFieldTargetStayRunnab
 }
 
 TEST_F(ReportFormatCompilerTest, AFormatOnlyForCustomReportsOffersNoPlainKind) {
-  ASSERT_EQ(Compile("_PARTLIST\n_ONLYCOMBO\n_PART\n{REFDES}\n_COMBO\nParts\n_PARTLIST\nparts.txt\n_ENDCOMBO\n",
-                    "combo"),
-            noErr);
+  ASSERT_EQ(
+      Compile("_PARTLIST\n_ONLYCOMBO\n_PART\n{REFDES}\n_COMBO\nParts\n_PARTLIST\nparts.txt\n_ENDCOMBO\n", "combo"),
+      noErr);
   ASSERT_NE(format_.sections, 0u);
   EXPECT_EQ(std::vector<uint8_t>(format_.offered, format_.offered + 4), (std::vector<uint8_t>{0, 0, 0, 0}));
   ASSERT_NE(format_.customReports, 0u);
@@ -318,9 +317,9 @@ TEST_F(ReportFormatCompilerTest, ErrorsAreAppendedToTheFileAndTheFormatIsDiscard
     EXPECT_EQ(format_.sections, 0u);
     EXPECT_EQ(format_.customReports, 0u);
     EXPECT_EQ(after_, c.text + ErrorLines(c.errors));
-    EXPECT_EQ(alerts_, (std::vector<std::string>{"There were " + std::to_string(c.errors.size()) +
-                                                 " errors found in the format file \"TEST.FRM\". " +
-                                                 kErrorsAppendedTail}));
+    EXPECT_EQ(alerts_,
+              (std::vector<std::string>{"There were " + std::to_string(c.errors.size()) +
+                                        " errors found in the format file \"TEST.FRM\". " + kErrorsAppendedTail}));
   }
 }
 
@@ -404,8 +403,8 @@ TEST_F(ReportFormatCompilerTest, ErrorsAreWrittenOnlyIntoAWritableFormatText) {
     ASSERT_EQ(alerts_.size(), 1u);
     if (!c.why) {
       EXPECT_EQ(after_, c.text + ErrorLines({{3, 3}}));
-      EXPECT_EQ(alerts_[0], std::string("There were 1 errors found in the format file \"") + c.name + "\". " +
-                                kErrorsAppendedTail);
+      EXPECT_EQ(alerts_[0],
+                std::string("There were 1 errors found in the format file \"") + c.name + "\". " + kErrorsAppendedTail);
       continue;
     }
     EXPECT_EQ(after_, c.text) << "left byte for byte";

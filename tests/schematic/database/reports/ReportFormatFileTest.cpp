@@ -65,9 +65,9 @@ TEST_F(ReportFormatFileTest, AChosenFormatBecomesCurrentAndOnlyAGoodOneReplacesI
   EXPECT_EQ(gPrefsDirty & kReportFormatPrefsBit, 0);
   std::vector<std::string> texts;
   for (const testing_platform::ShownMessage& m : presenter_.Messages()) texts.push_back(m.request.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"There were 1 errors found in the format file \"Bad.FRM\". " +
-                                                 std::string(kErrorsAppendedTail),
-                                             "This file does not contain a valid report format!"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "There were 1 errors found in the format file \"Bad.FRM\". " + std::string(kErrorsAppendedTail),
+                       "This file does not contain a valid report format!"}));
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
 

@@ -24,11 +24,12 @@ Handle HandleOf(const std::string& bytes) {
 class ReportFormatStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_platform::WriteWholeFile(scratch_.File("Store.FRM"),
-                                     "_NETLIST\n_HEADER\nNETS [{NETNAM}_20_L_.]\n_PINS\n {REFDES}.{PINNUM}\n"
-                                     "_PARTLIST\n_PART\n[{VALUE}][x_{USER1}_U]^00\n"
-                                     "_COMBO\nBoth\n_NETLIST\n{INCLUDE2}\n_PARTLIST\nparts.txt\n_SUFFIX\nBTH\n_ENDCOMBO\n"
-                                     "_COMBO\nNo members\n_SUFFIX\nTXT\n_ENDCOMBO\n");
+    testing_platform::WriteWholeFile(
+        scratch_.File("Store.FRM"),
+        "_NETLIST\n_HEADER\nNETS [{NETNAM}_20_L_.]\n_PINS\n {REFDES}.{PINNUM}\n"
+        "_PARTLIST\n_PART\n[{VALUE}][x_{USER1}_U]^00\n"
+        "_COMBO\nBoth\n_NETLIST\n{INCLUDE2}\n_PARTLIST\nparts.txt\n_SUFFIX\nBTH\n_ENDCOMBO\n"
+        "_COMBO\nNo members\n_SUFFIX\nTXT\n_ENDCOMBO\n");
     FSSpec spec;
     ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("Store.FRM"), &spec), noErr);
     ASSERT_EQ(LoadReportFormat(&spec, &format_), noErr);
@@ -146,7 +147,9 @@ Layout Walk(const std::string& bytes) {
   return layout;
 }
 
-std::string Replace(std::string bytes, size_t at, const std::string& with) { return bytes.replace(at, with.size(), with); }
+std::string Replace(std::string bytes, size_t at, const std::string& with) {
+  return bytes.replace(at, with.size(), with);
+}
 
 std::string Word(int16_t value) { return std::string(reinterpret_cast<const char*>(&value), 2); }
 std::string Long(int32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
@@ -254,7 +257,8 @@ TEST(ReportCodesCheck, AcceptsRunnableCodesOnly) {
       {{-2000, -2001, -1002, 0, 32, -2001, -1002, 0, 32}, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CheckReportCodes(c.codes.data(), int32_t(c.codes.size())), c.runnable) << ::testing::PrintToString(c.codes);
+    EXPECT_EQ(CheckReportCodes(c.codes.data(), int32_t(c.codes.size())), c.runnable)
+        << ::testing::PrintToString(c.codes);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
-#include "platform/core/Strings.h"
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetFile.h"
@@ -37,7 +37,8 @@ std::vector<int16_t> Words(std::initializer_list<std::variant<const char*, int>>
       codes.push_back(int16_t(std::get<int>(piece)));
       continue;
     }
-    for (const char* c = std::get<const char*>(piece); *c; ++c) codes.push_back(int16_t(static_cast<unsigned char>(*c)));
+    for (const char* c = std::get<const char*>(piece); *c; ++c)
+      codes.push_back(int16_t(static_cast<unsigned char>(*c)));
   }
   return codes;
 }
@@ -123,9 +124,10 @@ TEST_F(ReportGeneratorTest, NetListRunsNetsByNameWithTheirPins) {
 
 TEST_F(ReportGeneratorTest, WireListJoinsEachPinToThePreviousOne) {
   ReportKindSections s;
-  s.sections[kSectionFirstWire] =
-      Words({kFieldNetName, " ", kFieldRefDes, ".", kFieldPinNumber, "-", kFieldRefDes2, ".", kFieldPinNumber2, kCrChar});
-  s.sections[kSectionWires] = Words({"  ", kFieldRefDes, ".", kFieldPinNumber, "-", kFieldRefDes2, ".", kFieldPinNumber2, kCrChar});
+  s.sections[kSectionFirstWire] = Words(
+      {kFieldNetName, " ", kFieldRefDes, ".", kFieldPinNumber, "-", kFieldRefDes2, ".", kFieldPinNumber2, kCrChar});
+  s.sections[kSectionWires] =
+      Words({"  ", kFieldRefDes, ".", kFieldPinNumber, "-", kFieldRefDes2, ".", kFieldPinNumber2, kCrChar});
   EXPECT_EQ(Run(kWireListReport, s),
             "GND R1.2-U1.3\r\n"
             "LONE R2.2---.--\r\n"
@@ -138,9 +140,9 @@ TEST_F(ReportGeneratorTest, PartsListSortedByTheSortFieldWithJustifiedItems) {
   s.sections[kSectionHeader] = Words({"PART LIST", kCrChar});
   s.sections[kSectionSort] = Words({kFieldValue});
   // Item number right-justified in 3 with "0", the value left-justified in 4.
-  s.sections[kSectionPart] = Words({kReportCodeOpenBracket, kFieldItemNumber, kReportCodeCloseBracket, 3, 1, '0', " ",
-                                    kFieldRefDes, " ", kReportCodeOpenBracket, kFieldValue, kReportCodeCloseBracket, 4, -1, '.',
-                                    "|", kFieldShape, kCrChar});
+  s.sections[kSectionPart] =
+      Words({kReportCodeOpenBracket, kFieldItemNumber, kReportCodeCloseBracket, 3, 1, '0', " ", kFieldRefDes, " ",
+             kReportCodeOpenBracket, kFieldValue, kReportCodeCloseBracket, 4, -1, '.', "|", kFieldShape, kCrChar});
   EXPECT_EQ(Run(kPartsListReport, s),
             "PART LIST\r\n"
             "001 U1 ....|DIP14\r\n"
@@ -153,10 +155,28 @@ TEST_F(ReportGeneratorTest, PinListWithConditionalItemsAndTheReferenceNetFirst) 
   s.sections[kSectionPinSort] = Words({kFieldNetNumber});
   s.sections[kSectionFirstPin] = Words({kFieldRefDes, ":"});
   // NETNUM only when the pin is on a net; "nc" when it is not; the pin's IO attribute.
-  const std::vector<int16_t> pin = Words({" ", kFieldPinNumber, "=", kReportCodeOpenBracket, kFieldNetNumber,
-                                          kReportCodeCloseBracket, kFieldNetNumber, 0, ' ', kReportCodeOpenBracket, "nc",
-                                          kReportCodeCloseBracket, kFieldNetName, -1, ' ', kReportCodeOpenBracket, "/",
-                                          kFieldPinIO, kReportCodeCloseBracket, kFieldPinIO, 0, ' '});
+  const std::vector<int16_t> pin = Words({" ",
+                                          kFieldPinNumber,
+                                          "=",
+                                          kReportCodeOpenBracket,
+                                          kFieldNetNumber,
+                                          kReportCodeCloseBracket,
+                                          kFieldNetNumber,
+                                          0,
+                                          ' ',
+                                          kReportCodeOpenBracket,
+                                          "nc",
+                                          kReportCodeCloseBracket,
+                                          kFieldNetName,
+                                          -1,
+                                          ' ',
+                                          kReportCodeOpenBracket,
+                                          "/",
+                                          kFieldPinIO,
+                                          kReportCodeCloseBracket,
+                                          kFieldPinIO,
+                                          0,
+                                          ' '});
   s.sections[kSectionFirstPin]->insert(s.sections[kSectionFirstPin]->end(), pin.begin(), pin.end());
   s.sections[kSectionPins] = pin;
   s.sections[kSectionTerminator] = Words({kCrChar});
@@ -245,7 +265,8 @@ TEST_F(ReportGeneratorTest, ACancelledOrFailedReportKeepsThePreviousFile) {
 
 TEST_F(ReportGeneratorTest, IncludedTextIsCopiedInAndAMissingOneCancels) {
   ReportKindSections s;
-  s.sections[kSectionHeader] = Words({"<", kFieldInclude1, ">", kReportCodeOpenBracket, kFieldInclude1 - 1, kReportCodeCloseBracket, 0, 0, ' ', kCrChar});
+  s.sections[kSectionHeader] = Words({"<", kFieldInclude1, ">", kReportCodeOpenBracket, kFieldInclude1 - 1,
+                                      kReportCodeCloseBracket, 0, 0, ' ', kCrChar});
   job_.include = [](int16_t code, std::string* text) {
     if (code != kFieldInclude1) return false;
     *text = "first member\r\n";
@@ -269,8 +290,9 @@ TEST_F(ReportGeneratorTest, FieldValuesOfTheRecord) {
     int code;
     const char* value;
   } cases[] = {
-      {kFieldSpice, "R1 1 2 10K"}, {kFieldPinXnf, "fast"}, {kFieldPinUser1 - 1, "two"}, {kFieldNetNumber, ""},
-      {kFieldItemNumber, "7"},     {kFieldDate, "Tuesday, March 5, 2024"}, {kFieldTime, "12:07 PM"},
+      {kFieldSpice, "R1 1 2 10K"}, {kFieldPinXnf, "fast"},  {kFieldPinUser1 - 1, "two"},
+      {kFieldNetNumber, ""},       {kFieldItemNumber, "7"}, {kFieldDate, "Tuesday, March 5, 2024"},
+      {kFieldTime, "12:07 PM"},
   };
   ReportKindSections s;
   ReportJob job;
@@ -348,9 +370,11 @@ TEST_F(ReportGeneratorTest, TheShippedBoardFormatWritesTheBoardEditorsNetAndPart
             "/END.\r\n");
   EXPECT_EQ(run(kPartsListReport, parts),
             "PART LIST\tAMP.SCM\t1\t1\r\n"
-            "RES\tR1\t" + longValue + "\t\tPADPR\t60\t35\t400\r\n"
-            "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n"
-            "/END.\r\n");
+            "RES\tR1\t" +
+                longValue +
+                "\t\tPADPR\t60\t35\t400\r\n"
+                "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n"
+                "/END.\r\n");
   DisposeDesignDatabase(&db);
   sheet.Dispose();
 }
@@ -361,25 +385,25 @@ TEST_F(ReportGeneratorTest, ACustomReportCarriesOneMembersTextIntoTheNext) {
   testing_platform::ScratchFolder folder;
   testing_platform::ScriptedPresenter presenter;
   ReportFormat format = CompileFormat(folder, "COMBO.FRM",
-                                   "_NETLIST\n"
-                                   "_FIRSTPIN\n"
-                                   "{NETNAM}:{REFDES}.{PINNUM}\n"
-                                   "_PINS\n"
-                                   ",{REFDES}.{PINNUM}\n"
-                                   "_TERMINATOR\n"
-                                   "^CR\n"
-                                   "_PARTLIST\n"
-                                   "_PART\n"
-                                   "{REFDES}^CR\n"
-                                   "_FOOTER\n"
-                                   "NETS^CR{INCLUDE1}\n"
-                                   "_COMBO\n"
-                                   "Both\n"
-                                   "_NETLIST\n"
-                                   "{INCLUDE1}\n"
-                                   "_PARTLIST\n"
-                                   "{REPORTNAME}\n"
-                                   "_ENDCOMBO\n");
+                                      "_NETLIST\n"
+                                      "_FIRSTPIN\n"
+                                      "{NETNAM}:{REFDES}.{PINNUM}\n"
+                                      "_PINS\n"
+                                      ",{REFDES}.{PINNUM}\n"
+                                      "_TERMINATOR\n"
+                                      "^CR\n"
+                                      "_PARTLIST\n"
+                                      "_PART\n"
+                                      "{REFDES}^CR\n"
+                                      "_FOOTER\n"
+                                      "NETS^CR{INCLUDE1}\n"
+                                      "_COMBO\n"
+                                      "Both\n"
+                                      "_NETLIST\n"
+                                      "{INCLUDE1}\n"
+                                      "_PARTLIST\n"
+                                      "{REPORTNAME}\n"
+                                      "_ENDCOMBO\n");
   ASSERT_NE(format.customReports, 0u);
 
   ReportRequest request;
@@ -416,14 +440,14 @@ TEST_F(ReportGeneratorTest, AMembersOwnFileIsNeverWrittenThroughALink) {
   testing_platform::ScratchFolder folder;
   testing_platform::ScriptedPresenter presenter;
   ReportFormat format = CompileFormat(folder, "TWO.FRM",
-                                   "_PARTLIST\n"
-                                   "_PART\n"
-                                   "{REFDES}^CR\n"
-                                   "_COMBO\n"
-                                   "Two files\n"
-                                   "_PARTLIST\n"
-                                   "PARTS.TXT\n"
-                                   "_ENDCOMBO\n");
+                                      "_PARTLIST\n"
+                                      "_PART\n"
+                                      "{REFDES}^CR\n"
+                                      "_COMBO\n"
+                                      "Two files\n"
+                                      "_PARTLIST\n"
+                                      "PARTS.TXT\n"
+                                      "_ENDCOMBO\n");
   ASSERT_NE(format.customReports, 0u);
   ReportRequest request;
   request.sheet = sheet_.sheet;
@@ -461,8 +485,10 @@ TEST_F(ReportGeneratorTest, ACustomReportThatWritesNothingSaysWhy) {
     SCOPED_TRACE(c.combo);
     testing_platform::ScratchFolder folder;
     testing_platform::ScriptedPresenter presenter;
-    const std::string text = std::string("_NETLIST\n_FIRSTPIN\n{NETNAM}^CR\n_PARTLIST\n_PART\n{REFDES}^CR\n"
-                                         "_FOOTER\n{INCLUDE2}\n") + c.combo;
+    const std::string text = std::string(
+                                 "_NETLIST\n_FIRSTPIN\n{NETNAM}^CR\n_PARTLIST\n_PART\n{REFDES}^CR\n"
+                                 "_FOOTER\n{INCLUDE2}\n") +
+                             c.combo;
     ReportFormat format = CompileFormat(folder, "BAD.FRM", text.c_str());
     ASSERT_NE(format.customReports, 0u);
     testing_platform::WriteWholeFile(folder.File("DESIGN.RPT"), "previous");
@@ -576,15 +602,14 @@ TEST(UnnamedNetsWritten, EveryWriterGivesThemTheNextAutomaticNames) {
       DisposeDesignDatabase(&db);
       written = job.output;
     }
-    const std::map<Writer, std::string> expected{
-        {kSheetFile, "N:1;N:2;N:3;label N:2"},
-        {kAsciiDatabase, "\"N:1\";\"N:2\";\"N:3\";"},
-        {kNetList,
-         "NET LIST\tDESIGN.SCM\t1\tA\r\n"
-         "N:1\tR1\t1\r\n\tR2\t1\r\n"
-         "N:2\tR1\t2\r\n\tU1\t1\r\n"
-         "N:3\tR2\t2\r\n\tU1\t2\r\n"
-         "/END.\r\n"}};
+    const std::map<Writer, std::string> expected{{kSheetFile, "N:1;N:2;N:3;label N:2"},
+                                                 {kAsciiDatabase, "\"N:1\";\"N:2\";\"N:3\";"},
+                                                 {kNetList,
+                                                  "NET LIST\tDESIGN.SCM\t1\tA\r\n"
+                                                  "N:1\tR1\t1\r\n\tR2\t1\r\n"
+                                                  "N:2\tR1\t2\r\n\tU1\t1\r\n"
+                                                  "N:3\tR2\t2\r\n\tU1\t2\r\n"
+                                                  "/END.\r\n"}};
     EXPECT_EQ(written, expected.at(writer));
     // The sheet in memory carries the names it was written with.
     EXPECT_EQ(SheetTextString(label, design.sheet->namePool), "N:2");

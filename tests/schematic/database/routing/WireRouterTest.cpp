@@ -92,13 +92,30 @@ TEST_F(WireRouter, PathsOfSmallScenesAreTheOnesTheSearchGives) {
       {"one row, nothing between", false, false, {100, 100}, 0, {100, 200}, 0, {{100, 100}, {100, 200}}},
       {"end left of the start", false, false, {100, 200}, 0, {100, 100}, 0, {{100, 200}, {100, 100}}},
       {"start on the end", false, false, {100, 100}, 0, {100, 100}, 0, {{100, 100}, {100, 100}}},
-      {"a stub right, then down", false, false, {100, 100}, 1, {200, 109}, 0,
-       {{100, 100}, {100, 109}, {200, 109}}},
-      {"no directions: along the start's row first", false, false, {100, 100}, 0, {200, 300}, 0,
+      {"a stub right, then down", false, false, {100, 100}, 1, {200, 109}, 0, {{100, 100}, {100, 109}, {200, 109}}},
+      {"no directions: along the start's row first",
+       false,
+       false,
+       {100, 100},
+       0,
+       {200, 300},
+       0,
        {{100, 100}, {100, 300}, {200, 300}}},
-      {"pins facing across a body go round its nearer side", true, false, {100, 100}, 1, {100, 200}, 3,
+      {"pins facing across a body go round its nearer side",
+       true,
+       false,
+       {100, 100},
+       1,
+       {100, 200},
+       3,
        {{100, 100}, {100, 130}, {75, 130}, {75, 191}, {100, 191}, {100, 200}}},
-      {"the same searched from the other end", true, false, {100, 200}, 3, {100, 100}, 1,
+      {"the same searched from the other end",
+       true,
+       false,
+       {100, 200},
+       3,
+       {100, 100},
+       1,
        {{100, 200}, {100, 191}, {75, 191}, {75, 130}, {100, 130}, {100, 100}}},
       {"a transparent body is crossed", true, true, {100, 100}, 1, {100, 200}, 3, {{100, 100}, {100, 200}}},
   };
@@ -148,8 +165,12 @@ TEST_F(WireRouter, RoutesOfClearScenesNeverCrossABody) {
       // A detour passes the end's column, the fronts change places, and the
       // end's front then goes on round a body over several passes: its
       // points stay on its own half of the path.
-      {"a search turned round", {{100, 100, 200, 200}, {220, 178, 240, 260}, {200, 185, 212, 195}}, {50, 150}, 0,
-       {250, 180}, 0},
+      {"a search turned round",
+       {{100, 100, 200, 200}, {220, 178, 240, 260}, {200, 185, 212, 195}},
+       {50, 150},
+       0,
+       {250, 180},
+       0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -203,8 +224,8 @@ class RerouteWireTest : public WireRouter {
   void SetUp() override {
     WireRouter::SetUp();
     component_ = Body(Rect{90, 60, 110, 95});
-    AppendSheetElement(NewNodeElement(Point{100, 100}, Point{100, 82}, 1, 1, 8, 1, 0, false),
-                       &component_->firstElement, &component_->lastElement);
+    AppendSheetElement(NewNodeElement(Point{100, 100}, Point{100, 82}, 1, 1, 8, 1, 0, false), &component_->firstElement,
+                       &component_->lastElement);
     net_ = NewSheetNet();
     AppendSheetNet(net_, &sheet_->firstNet, &sheet_->lastNet);
     pin_ = AddNode(net_, Point{100, 100}, component_);
@@ -294,10 +315,14 @@ TEST_F(WireRouter, RoutesBetweenPinsOnAGridOfBodiesNeverCrossABody) {
     int top = 100 + 60 * next(kRows), left = 100 + 60 * next(kColumns);
     *direction = int16_t(1 + next(4));
     switch (*direction) {
-      case 1: return Point{int16_t(top + 10), int16_t(left + 30)};
-      case 2: return Point{int16_t(top), int16_t(left + 15)};
-      case 3: return Point{int16_t(top + 10), int16_t(left)};
-      default: return Point{int16_t(top + 20), int16_t(left + 15)};
+      case 1:
+        return Point{int16_t(top + 10), int16_t(left + 30)};
+      case 2:
+        return Point{int16_t(top), int16_t(left + 15)};
+      case 3:
+        return Point{int16_t(top + 10), int16_t(left)};
+      default:
+        return Point{int16_t(top + 20), int16_t(left + 15)};
     }
   };
   for (int i = 0; i < 300; ++i) {
@@ -324,10 +349,12 @@ TEST_F(WireRouter, CleanupLeavesNoRedundantCornerAndKeepsTheEnds) {
       {"collinear points", {{0, 0}, {0, 10}, {0, 20}, {10, 20}}, {{0, 0}, {0, 20}, {10, 20}}},
       {"a spike back along the row", {{0, 0}, {0, 30}, {0, 20}, {10, 20}}, {{0, 0}, {0, 20}, {10, 20}}},
       {"repeated points", {{0, 0}, {0, 10}, {0, 10}, {10, 10}, {10, 10}}, {{0, 0}, {0, 10}, {10, 10}}},
-      {"a loop that overshoots and comes back", {{0, 0}, {0, 10}, {5, 10}, {5, 5}, {-20, 5}},
+      {"a loop that overshoots and comes back",
+       {{0, 0}, {0, 10}, {5, 10}, {5, 5}, {-20, 5}},
        {{0, 0}, {0, 5}, {-20, 5}}},
       {"a slanted middle segment", {{0, 0}, {0, 10}, {10, 20}, {10, 40}, {30, 40}}, {{0, 0}, {0, 40}, {30, 40}}},
-      {"a slanted last segment gets a corner", {{0, 0}, {0, 10}, {10, 10}, {20, 30}},
+      {"a slanted last segment gets a corner",
+       {{0, 0}, {0, 10}, {10, 10}, {20, 30}},
        {{0, 0}, {0, 10}, {10, 10}, {10, 30}, {20, 30}}},
       {"three points stay as they are", {{0, 0}, {5, 5}, {9, 9}}, {{0, 0}, {5, 5}, {9, 9}}},
   };

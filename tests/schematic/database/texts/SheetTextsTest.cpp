@@ -9,10 +9,10 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "tests/schematic/support/TestProjectLink.h"
 
 using namespace sheet_fixture;
@@ -26,9 +26,7 @@ class SheetTexts : public ::testing::Test {
     StringToPStr("R", sheet_->stored.refDesPrefix);
     StringToPStr("N", sheet_->stored.netNamePrefix);
   }
-  void TearDown() override {
-    DisposeSheetRecord(sheet_);
-  }
+  void TearDown() override { DisposeSheetRecord(sheet_); }
   void Designators(std::initializer_list<const char*> names) {
     for (const char* n : names) AddText(sheet_, kTextRefDes, n, 1);
   }
@@ -142,11 +140,9 @@ TEST_F(SheetTexts, AttributeFieldsAreFoundByKeyInAnyCase) {
     const char* value;
     const char* removed;
   } rows[] = {
-      {"pn", "PN{ 74HC00 }", "74HC00", ""},
-      {"PN", "MF{Ti}pn{Sn74}X", "Sn74", "MF{Ti}X"},
+      {"pn", "PN{ 74HC00 }", "74HC00", ""}, {"PN", "MF{Ti}pn{Sn74}X", "Sn74", "MF{Ti}X"},
       {"PN", "PN{}MF{x}", "", "PN{}MF{x}"},  // an empty value counts as absent
-      {"PN", "MF{x}", "", "MF{x}"},
-      {"PN", "PN{open to the end", "open to the end", ""},
+      {"PN", "MF{x}", "", "MF{x}"},         {"PN", "PN{open to the end", "open to the end", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.string);
@@ -160,7 +156,10 @@ TEST_F(SheetTexts, TheNameSeparatorSplitsAndJoinsNodeLabels) {
   EXPECT_EQ(joined, std::string("CLK\x1BIN"));
   EXPECT_EQ(JoinNameWithSeparator("CLK", ""), "CLK");
   std::string name, attributes;
-  SplitNameAtSeparator("ABCDEFGHIJKLMNOPQRSTU\x1B" "A=1", &name, &attributes);
+  SplitNameAtSeparator(
+      "ABCDEFGHIJKLMNOPQRSTU\x1B"
+      "A=1",
+      &name, &attributes);
   EXPECT_EQ(name, "ABCDEFGHIJKLMNOPQ");
   EXPECT_EQ(attributes, "A=1");
   SplitNameAtSeparator("ABCDEFGHIJKLMNOPQRSTU", &name, &attributes);
@@ -209,7 +208,8 @@ TEST_F(SheetTexts, OnlyCanonicalNumbersOfThePrefixAreTaken) {
   const struct {
     int32_t n;
     bool taken;
-  } rows[] = {{1, true}, {2, true}, {3, false}, {4000, true}, {5, true}, {6, false}, {7, false}, {4096, true}, {8, false}};
+  } rows[] = {{1, true},  {2, true},  {3, false},   {4000, true}, {5, true},
+              {6, false}, {7, false}, {4096, true}, {8, false}};
   for (const auto& row : rows) EXPECT_EQ(NumberInUse(set, row.n), row.taken) << row.n;
   DisposeHandle(set);
 }

@@ -46,7 +46,8 @@ std::string CheckSheetNets(SheetRecord* sheet) {
         wireNet[wire] = net;
       }
       if (occupied != node->stored.wireCount)
-        out << "a node of net " << index << " counts " << node->stored.wireCount << " wires, holds " << occupied << "; ";
+        out << "a node of net " << index << " counts " << node->stored.wireCount << " wires, holds " << occupied
+            << "; ";
       if (IsPinNode(node) && !node->component) out << "a pin node of net " << index << " has no component; ";
     }
     if (net->lastNode != lastNode) out << "net " << index << " has a wrong last node; ";

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "platform/core/Strings.h"
-#include "schematic/database/records/NumberSets.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace wiring_test {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -11,7 +12,6 @@
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace wiring_test {
 namespace {

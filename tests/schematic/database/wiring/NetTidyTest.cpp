@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace wiring_test {
 namespace {
@@ -181,7 +181,9 @@ TEST_F(NetTidy, TheSurvivingNameIsChosenWhenBothAreNamed) {
   for (const Row& row : rows) {
     static int16_t choice;
     choice = row.choice;
-    gSchematicDatabaseHooks.chooseSurvivingName = [](bool, const unsigned char*, const unsigned char*) { return choice; };
+    gSchematicDatabaseHooks.chooseSurvivingName = [](bool, const unsigned char*, const unsigned char*) {
+      return choice;
+    };
     SheetNet* a = Net("FIRST");
     SheetNet* b = Net("SECOND");
     SheetNetNode* pa = Pin(a, Component(Point{0, 0}, kDirRight));

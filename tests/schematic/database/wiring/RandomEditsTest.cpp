@@ -10,10 +10,10 @@
 #include <set>
 #include <vector>
 
-#include "schematic/database/connectivity/SheetLayoutIndex.h"
-#include "schematic/database/library/LibrarySymbols.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
+#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
@@ -91,7 +91,8 @@ class RandomEdits : public WiringSheet {
       Wire(a, uint8_t(sa), b, uint8_t(sb), pa, pb, {Point{pa.v, pb.h}});
   }
   void Build() {
-    for (int16_t i = 0; i < 16; ++i) Component(Point{int16_t(40 + 60 * (i / 4)), int16_t(40 + 60 * (i % 4))}, kDirRight);
+    for (int16_t i = 0; i < 16; ++i)
+      Component(Point{int16_t(40 + 60 * (i / 4)), int16_t(40 + 60 * (i % 4))}, kDirRight);
     std::vector<SheetComponent*> pins = FreePins();
     for (size_t i = 0; i + 1 < 8; i += 2) {
       SheetNet* net = Net();

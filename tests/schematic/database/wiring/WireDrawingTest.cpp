@@ -9,13 +9,13 @@
 
 #include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/routing/WireRouter.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace wiring_test {
 namespace {

@@ -19,8 +19,8 @@ TEST_F(WireShapes, SplittingInTheSecondSegmentSharesTheCornersAndSlotsByDirectio
   SheetNet* net = Net("A");
   SheetNetNode* p = Pin(net, Component(Point{0, 0}, kDirRight));
   SheetNetNode* q = Pin(net, Component(Point{60, 60}, kDirUp));
-  SheetWire* wire = Wire(p, kDirRight, q, kDirUp, Point{0, 0}, Point{60, 60},
-                         {Point{0, 30}, Point{30, 30}, Point{30, 60}});
+  SheetWire* wire =
+      Wire(p, kDirRight, q, kDirUp, Point{0, 0}, Point{60, 60}, {Point{0, 30}, Point{30, 30}, Point{30, 60}});
   SheetNetNode* node = SplitSheetWire(wire, Point{15, 30});
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->stored.wireCount, 2);

@@ -6,13 +6,13 @@
 #include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace wiring_test {
 
@@ -43,8 +43,8 @@ SheetComponent* WiringSheet::Component(Point pin, int16_t d) {
   Point body = MovedInDirection(pin, OppositeDirection(d), 10);
   AppendSheetElement(NewNodeElement(pin, body, 1, 1, 0, 1, 0, false), &c->firstElement, &c->lastElement);
   Point far = MovedInDirection(body, OppositeDirection(d), 10);
-  SetSheetComponentBounds(c, Rect{std::min(body.v, far.v), std::min(body.h, far.h), int16_t(std::max(body.v, far.v) + 1),
-                                  int16_t(std::max(body.h, far.h) + 1)});
+  SetSheetComponentBounds(c, Rect{std::min(body.v, far.v), std::min(body.h, far.h),
+                                  int16_t(std::max(body.v, far.v) + 1), int16_t(std::max(body.h, far.h) + 1)});
   return c;
 }
 

@@ -90,8 +90,7 @@ TEST_F(SchematicAppTest, AHandedOverFileThatCannotBeOpenedIsNamedWithWhatIsWrong
 TEST_F(SchematicAppTest, ADocumentThatCannotBePrintedIsNamed) {
   FSSpec library = SpecOf("Parts.SLB");
   EXPECT_TRUE(ShellPrintDocument(&library));
-  EXPECT_EQ(MessageTexts(),
-            (std::vector<std::string>{"The document \"Parts.SLB\" cannot be printed."}));
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"The document \"Parts.SLB\" cannot be printed."}));
 }
 
 // A sheet handed over to be printed: the page set-up, then the print; a

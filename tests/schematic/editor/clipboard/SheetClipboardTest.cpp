@@ -10,12 +10,13 @@
 #include <QImage>
 
 #include "kit/BitStrings.h"
-#include "platform/draw/Metafile.h"
-#include "platform/testing/Testing.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Testing.h"
+#include "platform/draw/Metafile.h"
+#include "platform/testing/Testing.h"
 #include "platform/ui/Scrap.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
@@ -25,14 +26,13 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/support/EmfChecks.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
-#include "schematic/editor/editing/SheetSelection.h"
 
 namespace {
 
@@ -60,9 +60,7 @@ int32_t CountTexts(const SheetRecord* s) {
 // and boxes, the nets' names. Sorted, so list order does not count.
 std::string Geometry(SheetRecord* s, Point offset = Point{0, 0}, bool componentsOnly = false) {
   std::vector<std::string> lines;
-  auto pt = [&](Point p) {
-    return std::to_string(p.v - offset.v) + "," + std::to_string(p.h - offset.h);
-  };
+  auto pt = [&](Point p) { return std::to_string(p.v - offset.v) + "," + std::to_string(p.h - offset.h); };
   for (SheetComponent* c = s->firstComponent; c; c = c->next)
     lines.push_back("component " + PoolStringOf(c->stored.symbolName, s->namePool) + " " + pt(c->stored.position));
   for (SheetNet* net = componentsOnly ? nullptr : s->firstNet.get(); net; net = net->next) {
@@ -403,9 +401,9 @@ TEST_F(SheetClipboard, ACutComponentLeavesItsPackageAndTheLastOneTakesThePackage
 // into a package of their own designator on a sheet without it.
 struct PackagePaste {
   const char* name;
-  bool cut;            // only A cut, else A and B copied
-  bool otherSheet;     // pasted into a fresh sheet holding the name "VCC" already
-  int32_t packages;    // on the sheet after the paste
+  bool cut;                // only A cut, else A and B copied
+  bool otherSheet;         // pasted into a fresh sheet holding the name "VCC" already
+  int32_t packages;        // on the sheet after the paste
   const char* designator;  // of the package the pasted A joined (the lowest free one when renamed)
 };
 
@@ -680,20 +678,19 @@ TEST_P(SheetClipboardShortOfMemory, ARefusedCutOrCopyLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SheetClipboardShortOfMemory,
-    ::testing::Values(ShortOfMemoryRow{"CutPairPastedBack", ShortSheet::kPair, true, false, false},
-                      ShortOfMemoryRow{"CopiedPairBesideItself", ShortSheet::kPair, false, false, false},
-                      ShortOfMemoryRow{"CopiedPairWithUniqueDesignators", ShortSheet::kPair, false, false, true},
-                      ShortOfMemoryRow{"CopiedPairIntoAnotherSheet", ShortSheet::kPair, false, true, false},
-                      ShortOfMemoryRow{"CutSectionReturnsToItsPackage", ShortSheet::kSectionA, true, false, false},
-                      ShortOfMemoryRow{"CopyBesideItsPackageIsRenamed", ShortSheet::kSectionsAB, false, false, false},
-                      ShortOfMemoryRow{"CopyIntoAnotherSheetKeepsItsName", ShortSheet::kSectionsAB, false, true, false},
-                      ShortOfMemoryRow{"CopiedBusJoinsTheSheetsBus", ShortSheet::kBus, false, false, false},
-                      ShortOfMemoryRow{"CutBusMembers", ShortSheet::kBus, true, false, false},
-                      ShortOfMemoryRow{"CopiedTitleTextIntoAnotherSheet", ShortSheet::kTitleText, false, true, false},
-                      ShortOfMemoryRow{"CopiedBusMemberJoinsANetInNoBus", ShortSheet::kBusMemberToPlainNet, false, true,
-                                       false},
-                      ShortOfMemoryRow{"CopiedAutoNamedBusIntoAnotherSheet", ShortSheet::kAutoNamedBus, false, true,
-                                       false}),
+    ::testing::Values(
+        ShortOfMemoryRow{"CutPairPastedBack", ShortSheet::kPair, true, false, false},
+        ShortOfMemoryRow{"CopiedPairBesideItself", ShortSheet::kPair, false, false, false},
+        ShortOfMemoryRow{"CopiedPairWithUniqueDesignators", ShortSheet::kPair, false, false, true},
+        ShortOfMemoryRow{"CopiedPairIntoAnotherSheet", ShortSheet::kPair, false, true, false},
+        ShortOfMemoryRow{"CutSectionReturnsToItsPackage", ShortSheet::kSectionA, true, false, false},
+        ShortOfMemoryRow{"CopyBesideItsPackageIsRenamed", ShortSheet::kSectionsAB, false, false, false},
+        ShortOfMemoryRow{"CopyIntoAnotherSheetKeepsItsName", ShortSheet::kSectionsAB, false, true, false},
+        ShortOfMemoryRow{"CopiedBusJoinsTheSheetsBus", ShortSheet::kBus, false, false, false},
+        ShortOfMemoryRow{"CutBusMembers", ShortSheet::kBus, true, false, false},
+        ShortOfMemoryRow{"CopiedTitleTextIntoAnotherSheet", ShortSheet::kTitleText, false, true, false},
+        ShortOfMemoryRow{"CopiedBusMemberJoinsANetInNoBus", ShortSheet::kBusMemberToPlainNet, false, true, false},
+        ShortOfMemoryRow{"CopiedAutoNamedBusIntoAnotherSheet", ShortSheet::kAutoNamedBus, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Pastes into a sheet of a project run short of memory at each allocation
@@ -785,7 +782,8 @@ class SheetClipboardProjectShortOfMemory : public SheetClipboard,
       // A bus new to sheet B is registered with the project for sheet B.
       const Handle bus = sheet_->firstBus;
       ASSERT_NE(bus, Handle(0));
-      const int32_t i = FindProjectBus(std::string(reinterpret_cast<const char*>(BusOf(bus)->name + 1), BusOf(bus)->name[0]));
+      const int32_t i =
+          FindProjectBus(std::string(reinterpret_cast<const char*>(BusOf(bus)->name + 1), BusOf(bus)->name[0]));
       ASSERT_GE(i, 0);
       EXPECT_TRUE(BusUsedOnSheet(i, 2));
       return;
@@ -876,9 +874,9 @@ TEST_F(SheetClipboard, APastedPackageWithoutItsFieldsIsToldAndLeavesItsComponent
 struct PastedDesignatorRow {
   const char* name;
   bool unique;
-  const char* b;       // b's designator, none: b has none
-  const char* copyA;   // the pasted a's
-  const char* copyB;   // the pasted b's, none: it has none
+  const char* b;      // b's designator, none: b has none
+  const char* copyA;  // the pasted a's
+  const char* copyB;  // the pasted b's, none: it has none
 };
 
 TEST_F(SheetClipboard, PastedDesignatorsAreMadeUniqueWhenThePreferenceAsks) {

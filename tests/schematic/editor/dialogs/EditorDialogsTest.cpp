@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "kit/FailureFrames.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Events.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/ProgressDialogs.h"
-#include "kit/FailureFrames.h"
 #include "tests/support/DialogLayoutChecks.h"
 
 using testing_platform::ScriptedPresenter;
@@ -38,9 +38,9 @@ class EditorDialogs : public ::testing::Test {
 
 TEST_F(EditorDialogs, LayoutsHoldTheItemsTheirProceduresUse) {
   using dialog_checks::ExpectLayoutItems;
-  const DialogItemKind B = kButtonDialogItem, C = kCheckBoxDialogItem, R = kRadioDialogItem,
-                       E = kEditDialogItem, S = kStaticDialogItem, L = kListDialogItem, G = kGroupDialogItem,
-                       U = kUserDialogItem, I = kIconDialogItem;
+  const DialogItemKind B = kButtonDialogItem, C = kCheckBoxDialogItem, R = kRadioDialogItem, E = kEditDialogItem,
+                       S = kStaticDialogItem, L = kListDialogItem, G = kGroupDialogItem, U = kUserDialogItem,
+                       I = kIconDialogItem;
   ExpectLayoutItems({1043, {{1, B}, {2, B}, {3, S}, {4, I}}});
   ExpectLayoutItems({1041, {{1, B}, {2, B}, {3, E}, {4, S}, {5, S}}});
   ExpectLayoutItems({1002, {{1, B}, {2, B}, {3, R}, {4, R}, {5, R}, {6, R}, {7, R}, {8, R}, {10, R}, {11, R}}});
@@ -48,7 +48,8 @@ TEST_F(EditorDialogs, LayoutsHoldTheItemsTheirProceduresUse) {
   ExpectLayoutItems({1029, {{1, B}, {2, B}, {3, C}, {4, R}, {5, R}, {6, R}, {7, G}}});
   ExpectLayoutItems({1004, {{1, B}, {2, B}, {3, E}, {4, C}, {5, C}, {6, B}, {7, S}, {8, E}, {9, S}, {10, C}}});
   ExpectLayoutItems(
-      {1010, {{1, B}, {2, B}, {3, E}, {4, C}, {5, C}, {6, B}, {7, S}, {8, E}, {9, S}, {10, C}, {11, E}, {12, C}, {111, S}}});
+      {1010,
+       {{1, B}, {2, B}, {3, E}, {4, C}, {5, C}, {6, B}, {7, S}, {8, E}, {9, S}, {10, C}, {11, E}, {12, C}, {111, S}}});
   ExpectLayoutItems({1014, {{1, B}, {2, B}, {3, L}, {4, E}, {5, C}, {6, S}, {107, S}}});
   ExpectLayoutItems({1015, {{1, B}, {2, B}, {3, L}, {4, L}, {103, S}, {104, S}}});
   ExpectLayoutItems({1016, {{1, B}, {2, B}, {3, L}, {4, S}}});
@@ -278,12 +279,7 @@ TEST_F(EditorDialogs, SheetListsLocateAndChoose) {
 TEST_F(EditorDialogs, ProgressCancelStopsTheWorkAtTheNextPoll) {
   testing_platform::FixedTicks ticks(1000);
   ProgressRecord progress{"Creating ECO File.", 10};
-  presenter_.ExpectDialog(kProgressDialogId)
-      .ExpectText(3, "Creating ECO File.")
-      .Wait()
-      .Wait()
-      .Hit(2)
-      .Wait();
+  presenter_.ExpectDialog(kProgressDialogId).ExpectText(3, "Creating ECO File.").Wait().Wait().Hit(2).Wait();
   DialogRef dialog = GetNewDialog(kProgressDialogId, 2, ProgressDialogEvent, &progress);
   ASSERT_NE(dialog, nullptr);
   ShowModelessDialog(dialog);

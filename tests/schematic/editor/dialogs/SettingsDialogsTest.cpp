@@ -39,20 +39,76 @@ TEST_F(SettingsDialogs, LayoutsHoldTheItemsTheirProceduresUse) {
   using dialog_checks::ExpectLayoutItems;
   const DialogItemKind B = kButtonDialogItem, C = kCheckBoxDialogItem, R = kRadioDialogItem, E = kEditDialogItem,
                        S = kStaticDialogItem, G = kGroupDialogItem, U = kUserDialogItem, I = kIconDialogItem;
-  ExpectLayoutItems({1001, {{1, B}, {2, B}, {3, E}, {4, E}, {5, E}, {6, C}, {7, C}, {11, R}, {12, R}, {13, R},
-                            {14, R}, {108, S}, {109, S}, {110, S}}});
-  ExpectLayoutItems({1005, {{1, B}, {2, B}, {3, E}, {4, E}, {5, E}, {6, E}, {7, E}, {8, C}, {9, C}, {10, C}, {11, C},
-                            {12, C}, {13, C}, {14, R}, {15, R}, {16, R}, {103, S}, {104, S}, {105, S}, {106, S}}});
-  ExpectLayoutItems({1006, {{1, B}, {2, B}, {5, E}, {6, E}, {7, E}, {10, C}, {11, C}, {12, C}, {14, R}, {15, R},
-                            {16, R}, {105, S}, {106, S}}});
-  ExpectLayoutItems({1003, {{1, B}, {2, B}, {3, C}, {4, C}, {5, C}, {6, C}, {7, C}, {8, C}, {9, C}, {10, C},
-                            {11, E}, {14, E}, {15, G}, {16, B}, {17, B}, {111, S}, {112, S}, {113, S}}});
-  ExpectLayoutItems({1018, {{1, B}, {2, B}, {3, B}, {4, R}, {5, R}, {6, B}, {7, B}, {8, B}, {9, B}, {10, B},
-                            {11, B}, {12, B}, {13, B}, {14, U}, {15, U}, {16, U}, {17, U}, {18, U}, {19, U},
-                            {20, U}, {21, U}, {30, G}, {122, S}, {123, S}, {124, S}, {125, S}, {126, S},
-                            {127, S}, {128, S}, {129, S}}});
-  ExpectLayoutItems({1017, {{1, B}, {2, B}, {3, G}, {4, E}, {6, E}, {7, G}, {8, B}, {9, E}, {10, S}, {11, S},
-                            {12, C}, {13, B}, {103, S}, {105, S}}});
+  ExpectLayoutItems({1001,
+                     {{1, B},
+                      {2, B},
+                      {3, E},
+                      {4, E},
+                      {5, E},
+                      {6, C},
+                      {7, C},
+                      {11, R},
+                      {12, R},
+                      {13, R},
+                      {14, R},
+                      {108, S},
+                      {109, S},
+                      {110, S}}});
+  ExpectLayoutItems(
+      {1005, {{1, B},  {2, B},  {3, E},  {4, E},  {5, E},  {6, E},  {7, E},   {8, C},   {9, C},   {10, C},
+              {11, C}, {12, C}, {13, C}, {14, R}, {15, R}, {16, R}, {103, S}, {104, S}, {105, S}, {106, S}}});
+  ExpectLayoutItems({1006,
+                     {{1, B},
+                      {2, B},
+                      {5, E},
+                      {6, E},
+                      {7, E},
+                      {10, C},
+                      {11, C},
+                      {12, C},
+                      {14, R},
+                      {15, R},
+                      {16, R},
+                      {105, S},
+                      {106, S}}});
+  ExpectLayoutItems({1003,
+                     {{1, B},
+                      {2, B},
+                      {3, C},
+                      {4, C},
+                      {5, C},
+                      {6, C},
+                      {7, C},
+                      {8, C},
+                      {9, C},
+                      {10, C},
+                      {11, E},
+                      {14, E},
+                      {15, G},
+                      {16, B},
+                      {17, B},
+                      {111, S},
+                      {112, S},
+                      {113, S}}});
+  ExpectLayoutItems(
+      {1018, {{1, B},  {2, B},  {3, B},   {4, R},   {5, R},   {6, B},   {7, B},   {8, B},   {9, B},   {10, B},
+              {11, B}, {12, B}, {13, B},  {14, U},  {15, U},  {16, U},  {17, U},  {18, U},  {19, U},  {20, U},
+              {21, U}, {30, G}, {122, S}, {123, S}, {124, S}, {125, S}, {126, S}, {127, S}, {128, S}, {129, S}}});
+  ExpectLayoutItems({1017,
+                     {{1, B},
+                      {2, B},
+                      {3, G},
+                      {4, E},
+                      {6, E},
+                      {7, G},
+                      {8, B},
+                      {9, E},
+                      {10, S},
+                      {11, S},
+                      {12, C},
+                      {13, B},
+                      {103, S},
+                      {105, S}}});
   ExpectLayoutItems({1040, {{1, U}, {2, S}, {3, S}, {4, S}, {5, I}}});
 }
 
@@ -118,9 +174,7 @@ TEST_F(SettingsDialogs, ComponentTextsSwitchAndClassIdAsksFirst) {
       .Hit(1)
       .ExpectOpen()  // the class ID question was declined
       .Hit(1);
-  presenter_.ExpectDialog(kConfirmationDialogId)
-      .ExpectText(3, "Are you sure you want to modify the Class ID?")
-      .Hit(2);
+  presenter_.ExpectDialog(kConfirmationDialogId).ExpectText(3, "Are you sure you want to modify the Class ID?").Hit(2);
   presenter_.ExpectDialog(kConfirmationDialogId).ExpectText(1, "Yes").Hit(1);
   EXPECT_TRUE(RunComponentDialog(r));
   EXPECT_EQ(r.classId, 9u);
@@ -208,7 +262,7 @@ TEST_F(SettingsDialogs, ColourPopUpsSwatchesAndWarnings) {
       })
       .Hit(13)  // Hilite: Blue, the Wires colour
       .ExpectText(13, "Blue")
-      .Hit(1)   // asked once, answered Cancel: still open, colours as they were
+      .Hit(1)  // asked once, answered Cancel: still open, colours as they were
       .ExpectOpen()
       .ExpectText(13, "Blue")
       .Hit(21)  // the Hilite swatch: the colour chooser
@@ -255,7 +309,8 @@ TEST_F(SettingsDialogs, DocumentSettingsPrefixesAndSaveAsDefault) {
       .Toggle(12)
       .Hit(1);
   EXPECT_EQ(RunDocumentSettingsDialog(block, nullptr, true), kSettingsChanged);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(block + kSettingsRefDesPrefix + 1), block[kSettingsRefDesPrefix]), "REF");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block + kSettingsRefDesPrefix + 1), block[kSettingsRefDesPrefix]),
+            "REF");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block + kSettingsNetPrefix + 1), block[kSettingsNetPrefix]), "SIG_LON");
   EXPECT_EQ(block[kSettingsPrintBlackAndWhite], 1);
   presenter_.ExpectDialog(kDocumentSettingsDialogId).ExpectVisible(13, true).Hit(13);

@@ -8,9 +8,9 @@
 #include "platform/testing/Testing.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
-#include "tests/support/PictureChecks.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "tests/support/PictureChecks.h"
 
 namespace {
 
@@ -35,16 +35,20 @@ struct ElementCase {
 
 TEST_F(ElementDrawing, EachKindCoversItsPixels) {
   const std::vector<ElementCase> cases = {
-      {"line, pen 1", [] { return NewRectElement(-kElementLine, P(10, 10), P(10, 50), 1, 0, 0, false); },
+      {"line, pen 1",
+       [] { return NewRectElement(-kElementLine, P(10, 10), P(10, 50), 1, 0, 0, false); },
        {{10, 10, true}, {50, 10, true}, {30, 10, true}, {30, 11, false}, {51, 10, false}}},
       {"line, pen 3, moved up and left by one",
        [] { return NewRectElement(-kElementLine, P(20, 10), P(20, 50), 3, 0, 0, false); },
        {{30, 19, true}, {30, 21, true}, {30, 18, false}, {30, 22, false}, {9, 20, true}, {8, 20, false}}},
-      {"rectangle framed", [] { return NewRectElement(kElementRect, P(10, 10), P(30, 40), 1, 0, 0, false); },
+      {"rectangle framed",
+       [] { return NewRectElement(kElementRect, P(10, 10), P(30, 40), 1, 0, 0, false); },
        {{10, 20, true}, {40, 20, true}, {25, 10, true}, {25, 30, true}, {20, 20, false}, {41, 20, false}}},
-      {"rectangle filled", [] { return NewRectElement(kElementRect, P(10, 10), P(30, 40), 1, 0, 0, true); },
+      {"rectangle filled",
+       [] { return NewRectElement(kElementRect, P(10, 10), P(30, 40), 1, 0, 0, true); },
        {{20, 20, true}, {40, 30, true}, {41, 20, false}, {20, 31, false}}},
-      {"oval filled", [] { return NewRectElement(kElementOval, P(10, 10), P(50, 50), 1, 0, 0, true); },
+      {"oval filled",
+       [] { return NewRectElement(kElementOval, P(10, 10), P(50, 50), 1, 0, 0, true); },
        {{30, 30, true}, {11, 11, false}, {49, 49, false}, {30, 11, true}}},
       {"rounded rectangle framed, corners 18",
        [] { return NewRectElement(kElementRoundRect, P(10, 10), P(60, 80), 1, 18, 18, false); },
@@ -66,12 +70,18 @@ TEST_F(ElementDrawing, EachKindCoversItsPixels) {
        {{10, 10, true}, {30, 10, false}}},
       {"arrow pen 1, head 10 at 23 degrees, pointing right",
        [] { return NewArrowElement(P(50, 10), P(50, 90), 1, 10, 23); },
-       {{50, 50, true}, {87, 50, true}, {83, 52, true}, {83, 48, true}, {83, 55, false}, {83, 45, false},
+       {{50, 50, true},
+        {87, 50, true},
+        {83, 52, true},
+        {83, 48, true},
+        {83, 55, false},
+        {83, 45, false},
         {91, 50, false}}},
       {"arrow shorter than its head: a plain line",
        [] { return NewArrowElement(P(50, 10), P(50, 18), 1, 10, 23); },
        {{10, 50, true}, {18, 50, true}, {16, 52, false}, {16, 48, false}}},
-      {"polygon filled", [] {
+      {"polygon filled",
+       [] {
          Handle h = NewHandle(3 * 4);
          Point pts[3] = {P(10, 10), P(10, 50), P(50, 10)};
          std::memcpy(HandleData(h), pts, sizeof pts);
@@ -226,9 +236,10 @@ struct ArcBoundsCase {
 
 TEST_F(ElementDrawing, ArcBoundsEndOnAnyAngles) {
   const std::vector<ArcBoundsCase> cases = {
-      {"negative start", -720, 90},      {"negative span", 45, -400},   {"largest both", 32767, 32767},
-      {"smallest both", -32768, -32768}, {"full turn", 0, 360},         {"zero span", 90, 0},
-      {"start on a quarter", 180, 90},   {"huge start, small span", 30000, 10},
+      {"negative start", -720, 90},    {"negative span", 45, -400},
+      {"largest both", 32767, 32767},  {"smallest both", -32768, -32768},
+      {"full turn", 0, 360},           {"zero span", 90, 0},
+      {"start on a quarter", 180, 90}, {"huge start, small span", 30000, 10},
   };
   for (const ArcBoundsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,7 +294,8 @@ TEST_F(ElementDrawing, NetSymbolsDrawInTheWiresColour) {
   SheetComponent* c = NewSheetComponent();
   AppendSheetElement(NewRectElement(kElementRect, P(10, 10), P(30, 40), 1, 0, 0, true), &c->firstElement,
                      &c->lastElement);
-  for (auto [flags, colour] : std::vector<std::pair<uint8_t, uint32_t>>{{0, 0x00FF00}, {kComponentNetSymbol, 0x0000FF}}) {
+  for (auto [flags, colour] :
+       std::vector<std::pair<uint8_t, uint32_t>>{{0, 0x00FF00}, {kComponentNetSymbol, 0x0000FF}}) {
     c->stored.componentFlags[0] = flags;
     Canvas canvas(60, 60);
     DrawSheetComponent(c);

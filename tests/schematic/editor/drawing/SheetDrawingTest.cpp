@@ -9,11 +9,11 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/schematic/support/SheetScene.h"
 #include "tests/support/PictureChecks.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -59,9 +59,16 @@ struct GridStepCase {
 
 TEST_F(SheetDrawing, GridStepDoublesUntilItSpansMoreThanThreePixels) {
   const std::vector<GridStepCase> cases = {
-      {9, 100, 9}, {9, 25, 18}, {9, 10, 36}, {1, 100, 4}, {3, 100, 6},
+      {9, 100, 9},
+      {9, 25, 18},
+      {9, 10, 36},
+      {1, 100, 4},
+      {3, 100, 6},
       // A step below 1, from a damaged sheet or preferences, takes the default.
-      {0, 100, 9}, {-5, 100, 9}, {0, 25, 18}, {-32768, 1, 576},
+      {0, 100, 9},
+      {-5, 100, 9},
+      {0, 25, 18},
+      {-32768, 1, 576},
   };
   for (const GridStepCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.step << " at " << c.scale);
@@ -112,7 +119,7 @@ TEST_F(SheetDrawing, MediaFrameBySizeAndOrientation) {
     int16_t h, v;
   };
   const std::vector<MediaCase> cases = {
-      {0, false, 0, 0},       {6, false, 0, 0},     {-1, false, 0, 0},       {1, false, 792, 612},
+      {0, false, 0, 0},       {6, false, 0, 0},      {-1, false, 0, 0},      {1, false, 792, 612},
       {1, true, 612, 792},    {2, false, 1224, 792}, {3, false, 1584, 1224}, {4, false, 2448, 1584},
       {5, false, 3168, 2448}, {5, true, 2448, 3168},
   };
@@ -166,7 +173,8 @@ TEST_F(SheetDrawing, EachWireIsDrawnOncePerPass) {
   sheet->stored.showGrid = 0;
   sheet->stored.mediaSize = 0;
   gSheetDrawFlags = 0;
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) SetSheetComponentBounds(c, Rect{-100, -100, -90, -90});
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    SetSheetComponentBounds(c, Rect{-100, -100, -90, -90});
   for (SheetText* t = sheet->firstText; t; t = t->next) SetTextFlagsWord(t, kTextFlagHidden);
   Handle bus = sheet->firstBus;
   sheet->firstBus = sheet->lastBus = 0;
@@ -207,9 +215,9 @@ TEST_F(SheetDrawing, FullSheetAtThreeZoomLevels) {
     const char* file;
     bool title;
   };
-  for (const Zoom& z : {Zoom{25, 828, 648, 0, 0, "sheet-25.png", false},
-                        Zoom{100, 900, 600, 0, 0, "sheet-100.png", true},
-                        Zoom{400, 800, 600, 120, 120, "sheet-400.png", false}}) {
+  for (const Zoom& z :
+       {Zoom{25, 828, 648, 0, 0, "sheet-25.png", false}, Zoom{100, 900, 600, 0, 0, "sheet-100.png", true},
+        Zoom{400, 800, 600, 120, 120, "sheet-400.png", false}}) {
     SCOPED_TRACE(z.scale);
     Canvas canvas(z.width, z.height, z.scale);
     SetOrigin(z.left, z.top);
@@ -307,8 +315,8 @@ TEST_F(SheetDrawing, TheSymbolPreviewDrawsTheSymbolCentredInItsAreaAndTheNamesBe
     SheetElement* element;
     bool libraryView;
   };
-  for (const Case& c : {Case{"small", body, false}, Case{"wider than the area", wide, false},
-                        Case{"library view", body, true}}) {
+  for (const Case& c :
+       {Case{"small", body, false}, Case{"wider than the area", wide, false}, Case{"library view", body, true}}) {
     SCOPED_TRACE(c.what);
     gSheetDrawFlags = kSheetDrawColor | kSheetDrawPinMarkers;
     Canvas canvas(100, 100);

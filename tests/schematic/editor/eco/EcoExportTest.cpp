@@ -40,7 +40,6 @@ std::vector<std::string> LogFilesLeft() {
   return names;
 }
 
-
 class EcoExportTest : public EditorTest {
  protected:
   void TearDown() override {
@@ -114,10 +113,16 @@ TEST_F(EcoExportTest, RuleErrorsWriteNoFileAndLeaveTheLogShown) {
   ASSERT_NE(gEcoLog.window, nullptr);
   EXPECT_EQ(GetWTitle(gEcoLog.window), "amp.LOG");
   EXPECT_EQ(FrontWindow(), gEcoLog.window);
-  const std::vector<std::string> expected = {
-      "ECO Export:  amp.ECO", "", "", "Collecting current design state information...", "",
-      "Design Rule Errors:", "Reference designator used more than once:  R1",
-      "Component has no footprint specification:  R1", "", kEcoRuleFailureLine};
+  const std::vector<std::string> expected = {"ECO Export:  amp.ECO",
+                                             "",
+                                             "",
+                                             "Collecting current design state information...",
+                                             "",
+                                             "Design Rule Errors:",
+                                             "Reference designator used more than once:  R1",
+                                             "Component has no footprint specification:  R1",
+                                             "",
+                                             kEcoRuleFailureLine};
   EXPECT_EQ(EcoLogLines(), expected);
   EXPECT_EQ(LogFilesLeft().size(), 1u);
   CloseEcoLog();

@@ -193,8 +193,8 @@ class EcoImportCutTest : public EditorTest {
     ASSERT_TRUE(CloseCurrentProject());
     const FolderFiles cut = FilesOf(folder);
     EcoJournal record;
-    const bool asks = ReadEcoJournal(EcoJournalSpec(ProjectSpec()), &record) == noErr &&
-                      record.stage == EcoJournalStage::kReady;
+    const bool asks =
+        ReadEcoJournal(EcoJournalSpec(ProjectSpec()), &record) == noErr && record.stage == EcoJournalStage::kReady;
     for (const int16_t answer : {kRestoreAnswer, kKeepAnswer}) {
       SCOPED_TRACE(answer == kRestoreAnswer ? "Restore" : "Keep");
       PutFiles(folder, cut);
@@ -206,7 +206,8 @@ class EcoImportCutTest : public EditorTest {
       const FolderFiles after = FilesOf(folder);
       EXPECT_EQ(NamesOf(after), NamesOf(before)) << "no copy, record or temporary file is left";
       const auto sheets = [&](const FolderFiles& files) {
-        return std::make_pair(files.count("a.SCM") ? files.at("a.SCM") : "", files.count("b.SCM") ? files.at("b.SCM") : "");
+        return std::make_pair(files.count("a.SCM") ? files.at("a.SCM") : "",
+                              files.count("b.SCM") ? files.at("b.SCM") : "");
       };
       ASSERT_TRUE(CloseCurrentProject());
       if (!asks) {
@@ -300,7 +301,8 @@ TEST_F(EcoImportCutTest, CancelAtTheChangedOnDiskQuestionKeepsTheOtherCopysSheet
   EXPECT_TRUE(after.at("a.SCM") == before.at("a.SCM")) << "the import's save is reverted";
   EXPECT_TRUE(after.at("b.SCM") == other) << "the other copy's sheet is kept";
   const std::vector<std::string> lines = EcoLogLines();
-  const std::string kept = "Kept " + scratch_.File("b.SCM") + " as another copy of the program saved it during the import.";
+  const std::string kept =
+      "Kept " + scratch_.File("b.SCM") + " as another copy of the program saved it during the import.";
   EXPECT_NE(std::find(lines.begin(), lines.end(), kept), lines.end()) << testing::PrintToString(lines);
 }
 

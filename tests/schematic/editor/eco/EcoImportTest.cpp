@@ -17,12 +17,12 @@
 #include "platform/core/Strings.h"
 #include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/files/SheetFile.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoImport.h"
 #include "schematic/editor/eco/EcoLog.h"
-#include "schematic/database/library/LibrarySymbols.h"
-#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/ProjectCommands.h"
 #include "schematic/editor/textwindows/TextLogView.h"
@@ -92,7 +92,9 @@ TEST_F(EcoImportTest, AnUnchangedRoundTripSaysNoChangesAreNeeded) {
       .ExpectValue(kEcoItemFootprintsMatch, 1)
       .ExpectEnabled(kEcoItemUpdateNames, false)
       .Inspect([](DialogRef d) {
-        EXPECT_EQ(GetDialogItemText(d, kEcoItemSource).rfind("ECO SOURCE DESIGN:\r\n  Name:   amp\r\n  Kind:   Schematic\r\n  Rev:    ", 0), 0u);
+        EXPECT_EQ(GetDialogItemText(d, kEcoItemSource)
+                      .rfind("ECO SOURCE DESIGN:\r\n  Name:   amp\r\n  Kind:   Schematic\r\n  Rev:    ", 0),
+                  0u);
       })
       .Hit(kEcoItemImport);
   EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
@@ -196,8 +198,8 @@ TEST_F(EcoImportTest, ADesignWithRuleErrorsIsNotChangedAndSaysWhy) {
   const std::vector<std::string> lines = EcoLogLines();
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
-            (std::vector<std::string>{"Reference designator used more than once:  R1", "",
-                                      kEcoImportRuleFailureLine, "", "Done."}));
+            (std::vector<std::string>{"Reference designator used more than once:  R1", "", kEcoImportRuleFailureLine,
+                                      "", "Done."}));
   EXPECT_EQ(presenter_.Beeps(), 1);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("twin.SCM")), before);
 }
@@ -251,8 +253,12 @@ TEST_F(EcoImportTest, TheOptionsStartFromTheFileAndAPreviewIsRemembered) {
 TEST_F(EcoImportTest, TheDialogAsksBeforeMatchingIsTurnedOffAndPreviewEndsIt) {
   EcoOptionsRecord record{0x03, false, "source"};
   // Names off: asked; the first answer keeps the dialog, the second proceeds.
-  presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemNamesMatch).ExpectEnabled(kEcoItemUpdateNames, true)
-      .Hit(kEcoItemImport).ExpectOpen().Hit(kEcoItemImport);
+  presenter_.ExpectDialog(kEcoOptionsDialogId)
+      .Hit(kEcoItemNamesMatch)
+      .ExpectEnabled(kEcoItemUpdateNames, true)
+      .Hit(kEcoItemImport)
+      .ExpectOpen()
+      .Hit(kEcoItemImport);
   presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoNamesOffQuestion).Hit(2);
   presenter_.ExpectDialog(kConfirmAlertDialog).Hit(1);
   EXPECT_TRUE(RunEcoOptionsDialog(&record));
@@ -328,10 +334,9 @@ TEST_F(EcoImportTest, ACopyThatCannotBePutBackIsKeptAndNamedAndTheOtherSheetsRel
   const std::vector<std::string> all = EcoLogLines();
   ASSERT_GE(all.size(), before);
   const std::vector<std::string> lines(all.begin() + std::ptrdiff_t(before), all.end());
-  const std::vector<std::string> expected = {
-      "Could not restore " + scratch_.File("a.SCM") + "; its pre-ECO copy is kept as " +
-          scratch_.File("ZQ_ECOBK.001") + ".",
-      "Could not reload " + scratch_.File("a.SCM") + "."};
+  const std::vector<std::string> expected = {"Could not restore " + scratch_.File("a.SCM") +
+                                                 "; its pre-ECO copy is kept as " + scratch_.File("ZQ_ECOBK.001") + ".",
+                                             "Could not reload " + scratch_.File("a.SCM") + "."};
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("ZQ_ECOBK.001")), a);
   EXPECT_EQ(gProject.sheets[1].sheet, nullptr);
@@ -506,7 +511,6 @@ TEST_F(EcoImportTest, ChangesWithoutTheirDoneMarkAreListedAsFailed) {
   DisposeEcoContext(&file);
 }
 
-
 // A part the steps cannot add (more pins than a default symbol numbers, and
 // no library symbol) makes the import a failure, never a success, even when
 // the other changes were made.
@@ -586,7 +590,6 @@ TEST_F(EcoImportTest, AnAddedPartTakesTheFirstLibrarySymbolOfItsNameThatNumbersE
   EXPECT_EQ(pins, 2);
   ResetLibraryFolders(&gSymbolLibraryFolders);
 }
-
 
 void SaveSpanningSheet(const FSSpec& spec, uint32_t drawingNumber, const char* first, const char* second,
                        const char* net, bool global) {

@@ -14,15 +14,15 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
-#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace editing_test {
 
@@ -40,8 +40,8 @@ inline SheetComponent* AddPinPart(SheetRecord* sheet, int16_t id, Point pin, She
   SheetComponent* c = sheet_fixture::AddComponent(sheet, id, pin, "PART");
   Point a{int16_t(pin.v - 20), int16_t(pin.h - 50)}, b{int16_t(pin.v + 20), int16_t(pin.h - 10)};
   AppendSheetElement(NewRectElement(kElementRect, a, b, 1, 0, 0, false), &c->firstElement, &c->lastElement);
-  AppendSheetElement(NewNodeElement(pin, Point{pin.v, int16_t(pin.h - 10)}, 1, 1, 0, 0, 0, false),
-                     &c->firstElement, &c->lastElement);
+  AppendSheetElement(NewNodeElement(pin, Point{pin.v, int16_t(pin.h - 10)}, 1, 1, 0, 0, 0, false), &c->firstElement,
+                     &c->lastElement);
   GetComponentBounds(c);
   *node = sheet_fixture::AddNode(net, pin, c);
   return c;

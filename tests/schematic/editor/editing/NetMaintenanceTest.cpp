@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/core/Resources.h"
-#include "platform/core/Testing.h"
 #include "platform/core/Strings.h"
+#include "platform/core/Testing.h"
 #include "platform/draw/Geometry.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
@@ -409,11 +409,7 @@ TEST_F(BusInformation, TheLinkOptionLinksTheNetToTheOtherSheetsAndBack) {
     return out;
   };
   ASSERT_EQ(linkedSheets(), "");
-  presenter_.ExpectDialog(kItemNameAttributesDialogId)
-      .ExpectVisible(12, true)
-      .ExpectValue(12, 0)
-      .Toggle(12)
-      .Hit(1);
+  presenter_.ExpectDialog(kItemNameAttributesDialogId).ExpectVisible(12, true).ExpectValue(12, 0).Toggle(12).Hit(1);
   EditNetInformation(sheet, nullptr);
   EXPECT_TRUE(net->stored.flags[0] & kNetLinked);
   EXPECT_EQ(linkedSheets(), "NET1 linked on 1\n");

@@ -10,6 +10,7 @@
 #include "platform/ui/Scrap.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -17,14 +18,13 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/PageGrid.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/windows/WiringHookup.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 using editing_test::NetInvariantFaults;
 using sheet_fixture::AddComponent;
@@ -124,10 +124,10 @@ TEST_P(DeletingComponents, TakeTheirTextsAndWiringUnlessShiftIsHeld) {
   EXPECT_EQ(NetInvariantFaults(sheet_), "") << c.shows;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DeletingComponents,
-    ::testing::Values(DeleteCase{"the wire at the pin goes, and the net with no pin left", false, 0, false},
-                      DeleteCase{"Shift keeps the wire, its end left open", true, 1, true}));
+INSTANTIATE_TEST_SUITE_P(Cases, DeletingComponents,
+                         ::testing::Values(DeleteCase{"the wire at the pin goes, and the net with no pin left", false,
+                                                      0, false},
+                                           DeleteCase{"Shift keeps the wire, its end left open", true, 1, true}));
 
 TEST_F(SheetSelection, DeletingANetSymbolDeletesTheWireThatJoinsIt) {
   BuildPair();

@@ -38,22 +38,21 @@ TEST(FindMatch, TextComparisonsIgnoreCaseAndEndsWithTestsTheEnd) {
     bool match;
   };
   const std::vector<Case> cases = {
-      {kFindIs, "ABC", "abc", true},        {kFindIs, "ABC", "ABCD", false},
-      {kFindContains, "bc", "ABCD", true},  {kFindContains, "X", "ABCD", false},
+      {kFindIs, "ABC", "abc", true},         {kFindIs, "ABC", "ABCD", false},
+      {kFindContains, "bc", "ABCD", true},   {kFindContains, "X", "ABCD", false},
       {kFindBeginsWith, "ab", "ABCD", true}, {kFindBeginsWith, "BC", "ABCD", false},
-      {kFindEndsWith, "AB", "ABAB", true},  {kFindEndsWith, "cd", "ABCD", true},
-      {kFindEndsWith, "AB", "ABA", false},  {kFindEndsWith, "ABCDE", "BCDE", false},
+      {kFindEndsWith, "AB", "ABAB", true},   {kFindEndsWith, "cd", "ABCD", true},
+      {kFindEndsWith, "AB", "ABA", false},   {kFindEndsWith, "ABCDE", "BCDE", false},
   };
   for (const Case& c : cases) {
     SetSearch(kFindText, 1, c.comparison, c.search);
     EXPECT_EQ(MatchFindText(c.candidate), c.match) << c.comparison << " " << c.search << " " << c.candidate;
   }
   SetSearch(kFindSymbols, kFindClassId, kFindEqual, "42");
-  const std::vector<std::pair<int16_t, std::vector<bool>>> numbers = {
-      {kFindEqual, {false, true, false}},
-      {kFindLess, {true, false, false}},
-      {kFindGreater, {false, false, true}},
-      {kFindNotEqual, {true, false, true}}};
+  const std::vector<std::pair<int16_t, std::vector<bool>>> numbers = {{kFindEqual, {false, true, false}},
+                                                                      {kFindLess, {true, false, false}},
+                                                                      {kFindGreater, {false, false, true}},
+                                                                      {kFindNotEqual, {true, false, true}}};
   for (const auto& [comparison, expected] : numbers) {
     gFindState.comparisonEntry = comparison;
     EXPECT_EQ(MatchFindNumber(41), expected[0]) << comparison;

@@ -216,8 +216,8 @@ TEST_F(IconEditorTest, ClipboardMovesNoMoreThanBothHold) {
 TEST_F(IconEditorTest, DialogEditsTheImageAndCancelKeepsIt) {
   using dialog_checks::ExpectLayoutItems;
   const DialogItemKind B = kButtonDialogItem, U = kUserDialogItem;
-  ExpectLayoutItems({kIconEditorDialogId, {{1, B}, {2, B}, {3, U}, {4, U}, {5, B}, {6, B}, {7, B}, {8, B}, {9, B},
-                                           {10, B}, {11, B}}});
+  ExpectLayoutItems({kIconEditorDialogId,
+                     {{1, B}, {2, B}, {3, U}, {4, U}, {5, B}, {6, B}, {7, B}, {8, B}, {9, B}, {10, B}, {11, B}}});
   // A click on cell (2, 3), then ">>": the ink lands on (2, 4).
   auto clickCell = [this](int16_t row, int16_t column) {
     return [this, row, column](DialogRef d) {
@@ -265,7 +265,9 @@ TEST_F(IconEditorTest, DialogEditsTheImageAndCancelKeepsIt) {
 TEST_F(IconEditorTest, ADragInTheDialogPaintsThenErasesTheCellsItCrosses) {
   // Where the grid lies in the dialog.
   Rect grid{};
-  presenter_.ExpectDialog(kIconEditorDialogId).Inspect([&](DialogRef d) { GetDialogItemRect(d, kIconGridItem, &grid); }).Hit(2);
+  presenter_.ExpectDialog(kIconEditorDialogId)
+      .Inspect([&](DialogRef d) { GetDialogItemRect(d, kIconGridItem, &grid); })
+      .Hit(2);
   EditIconImage(image_, 23, 19, 4);
   ASSERT_FALSE(EmptyRect(&grid));
   auto cell = [&](int16_t row, int16_t column) {
@@ -273,8 +275,8 @@ TEST_F(IconEditorTest, ADragInTheDialogPaintsThenErasesTheCellsItCrosses) {
   };
   // Along row 5 from column 2 to 6, back over column 4, then down column 6
   // to row 7: every cell crossed is painted once.
-  const std::vector<Point> paint{cell(5, 2), cell(5, 3), cell(5, 4), cell(5, 5), cell(5, 6),
-                                 cell(5, 4), cell(6, 6), cell(7, 6)};
+  const std::vector<Point> paint{cell(5, 2), cell(5, 3), cell(5, 4), cell(5, 5),
+                                 cell(5, 6), cell(5, 4), cell(6, 6), cell(7, 6)};
   // From a painted cell the drag erases: (5, 3) to (5, 5), and only those.
   const std::vector<Point> erase{cell(5, 3), cell(5, 4), cell(5, 5)};
   presenter_.ExpectDialog(kIconEditorDialogId)

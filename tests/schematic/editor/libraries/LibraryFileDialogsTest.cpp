@@ -40,8 +40,10 @@ TEST_F(LibraryFileDialogs, CreateLibraryOffersTheNameGiven) {
   std::string folder = library_folder_checks::NewFolder(scratch_, "new");
   FSSpec spec{};
   StringToPStr("Mine.SLB", spec.name);
-  files_.SaveFile(folder + "/Mine.SLB").ExpectPrompt("Create Library:").ExpectName("Mine.SLB").ExpectFilters(
-      {"Library Files"});
+  files_.SaveFile(folder + "/Mine.SLB")
+      .ExpectPrompt("Create Library:")
+      .ExpectName("Mine.SLB")
+      .ExpectFilters({"Library Files"});
   ASSERT_TRUE(ChooseNewLibraryFile(&slot_, &spec));
   EXPECT_EQ(std::string(spec.folder), folder);
   EXPECT_TRUE(files_.Failures().empty());

@@ -16,8 +16,8 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/texts/SheetTexts.h"
-#include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
+#include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/eco/EcoImport.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/ProjectCommands.h"
@@ -229,7 +229,12 @@ TEST_F(ProjectCommandsTest, TheProjectWindowsOpenPageSetupAndSettingsActOnThePro
   // From a project sheet, the project's block with the sheet's style.
   SelectWindow(static_cast<WindowRef>(b->window));
   ClearSheetModified(b);
-  presenter_.ExpectDialog(kDocumentSettingsDialogId).ExpectText(6, "PWR").ExpectEnabled(9, true).Paste(4, "U").Paste(9, "14").Hit(1);
+  presenter_.ExpectDialog(kDocumentSettingsDialogId)
+      .ExpectText(6, "PWR")
+      .ExpectEnabled(9, true)
+      .Paste(4, "U")
+      .Paste(9, "14")
+      .Hit(1);
   EXPECT_EQ(DoMenuCommandId(nullptr, kSettingsCommand), 1);
   EXPECT_EQ(PStrToString(gProject.documentPrefs + kSettingsRefDesPrefix), "U");
   EXPECT_EQ(b->currentTextStyle->size, 14);

@@ -12,9 +12,9 @@
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/project/ProjectDatabase.h"
-#include "platform/ui/FileDialogs.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "schematic/database/reports/ReportGenerator.h"
@@ -186,7 +186,8 @@ TEST_F(ReportCommandsTest, IncludeAsksForTheFileItCopiesIntoTheReport) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen);
     files_.SaveFile(folder_.File("design.NET"));
-    testing_platform::FileAnswer& include = c.chosen ? files_.OpenFile(folder_.File("notes.txt")) : files_.CancelFileDialog();
+    testing_platform::FileAnswer& include =
+        c.chosen ? files_.OpenFile(folder_.File("notes.txt")) : files_.CancelFileDialog();
     include.ExpectPrompt("Select file to include").ExpectFilters({"Text Files", "All Files"});
     GenerateReport(0, false);
     EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("design.NET")), c.report);
@@ -223,7 +224,8 @@ TEST_F(ReportCommandsTest, APrintedReportIsItsLinesWithAFooterOnEveryPage) {
   // The words of the page with every run of blanks (the laid-out tabs) as one.
   std::string text;
   for (char c : pdf_tools::Text(choice.pdfPath))
-    if (!std::isspace(static_cast<unsigned char>(c)) || (!text.empty() && text.back() != ' ')) text += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    if (!std::isspace(static_cast<unsigned char>(c)) || (!text.empty() && text.back() != ' '))
+      text += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
   for (const char* line : {"A R1 1", "R2 2", "!Net contains only one pin: B", "B R1 2", "Quorl Dozuvevara",
                            "design.scm - NETLIST REPORT", "Page 1"})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
@@ -247,9 +249,7 @@ TEST_F(ReportCommandsTest, AProjectSheetAsksForTheWholeProjectAndNamesTheReportA
   SetUpProjectState(project);
   int32_t s = 0;
   ASSERT_EQ(AddSheetToProject(&sheet_.sheet->fileSpec, sheet_.sheet, &s), noErr);
-  presenter_.ExpectDialog(kConfirmationDialogId)
-      .ExpectText(3, "Generate combined report of entire project?")
-      .Hit(1);
+  presenter_.ExpectDialog(kConfirmationDialogId).ExpectText(3, "Generate combined report of entire project?").Hit(1);
   files_.SaveFile(folder_.File("whole.NET")).ExpectName("whole.NET").ExpectFolder(folder_.Path());
   GenerateReport(0, false);
   EXPECT_EQ(testing_platform::ReadWholeFile(folder_.File("whole.NET")).substr(0, 10), "A\tR1\t1\r\n\tR");

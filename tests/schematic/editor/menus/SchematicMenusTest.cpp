@@ -10,26 +10,26 @@
 #include <set>
 #include <string>
 
-#include "platform/ui/ViewSupport.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/ViewSupport.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
-#include "schematic/editor/editing/NetMaintenance.h"
-#include "schematic/editor/textwindows/TextWindows.h"
-#include "schematic/editor/windows/SelectionHilite.h"
-#include "tests/schematic/editor/editing/EditingFixture.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
+#include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/find/Find.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/MenuTables.h"
-#include "schematic/editor/find/Find.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/textwindows/TextWindows.h"
 #include "schematic/editor/tools/SheetPalette.h"
-#include "tests/schematic/editor/EditorTestSupport.h"
+#include "schematic/editor/windows/SelectionHilite.h"
 #include "suite/library/LibraryFolders.h"
+#include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/support/MenuAudit.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -58,27 +58,33 @@ SheetText* AddSelectedText(SheetRecord* sheet, Point at, const char* string) {
 }
 
 // Every menu of the bar with its submenus, and the Libs menu of the tool strip.
-const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500, 510, 600,
-                                               700, 800, 1200, 1300};
+const std::initializer_list<int16_t> kMenus = {200, 220, 230, 240, 300, 400, 500, 510, 600, 700, 800, 1200, 1300};
 
 // What the editor does itself; every other command says it is not available
 // (Print > Library too, with no library open, as here).
 const std::set<uint16_t> kBuiltIn = {
-    201, 202, 204, 205, 210, 221, 222, 223, 224, 231, 232, 233, 241, 242, 301, 302, 303, 304, 305, 306, 307, 311, 312, 313,
-    315, 401, 402, 403, 404, 405, 406, 407, 408, 409, 410, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521, 522,
-    523, 550, 551, 552, 553, 554, 601, 602, 603, 604, 605, 606, 607, 608, 609, 610, 611, 701, 702,
-    703, 704, 705, 706, 707, 708, 709, 710, 711, 801, 802, 803, 804, 805, 806, 807, 808, 809,
-    811, 812, 813, 814, 1301, 1302, 1802, kAboutCommand, kFontCommand};
+    201, 202, 204, 205, 210, 221, 222, 223, 224, 231, 232, 233, 241,  242,  301,  302,           303,         304, 305,
+    306, 307, 311, 312, 313, 315, 401, 402, 403, 404, 405, 406, 407,  408,  409,  410,           511,         512, 513,
+    514, 515, 516, 517, 518, 519, 520, 521, 522, 523, 550, 551, 552,  553,  554,  601,           602,         603, 604,
+    605, 606, 607, 608, 609, 610, 611, 701, 702, 703, 704, 705, 706,  707,  708,  709,           710,         711, 801,
+    802, 803, 804, 805, 806, 807, 808, 809, 811, 812, 813, 814, 1301, 1302, 1802, kAboutCommand, kFontCommand};
 // The dialog each command asks with, and the item that ends it unchanged.
-const std::map<uint16_t, std::pair<int32_t, int16_t>> kDialogOf = {
-    {307, {kPreferencesDialogId, 2}},  {315, {kDocumentSettingsDialogId, 2}},
-    {523, {kAskNumberDialogId, 2}},    {608, {kAskNumberDialogId, 2}},
-    {711, {kAskNumberDialogId, 2}},    {814, {1025, 2}},
-    {kAboutCommand, {kSchematicAboutDialogId, 3}}, {222, {1036, 2}}, {242, {1036, 2}},
-    {223, {1037, 2}},                  {811, {1007, 2}},
-    {233, {1046, 2}},
-    {808, {kFindDialogId, 2}},         {809, {kFindDialogId, 2}},
-    {553, {1012, 12}},                 {611, {kMediaSizeDialogId, 2}}};
+const std::map<uint16_t, std::pair<int32_t, int16_t>> kDialogOf = {{307, {kPreferencesDialogId, 2}},
+                                                                   {315, {kDocumentSettingsDialogId, 2}},
+                                                                   {523, {kAskNumberDialogId, 2}},
+                                                                   {608, {kAskNumberDialogId, 2}},
+                                                                   {711, {kAskNumberDialogId, 2}},
+                                                                   {814, {1025, 2}},
+                                                                   {kAboutCommand, {kSchematicAboutDialogId, 3}},
+                                                                   {222, {1036, 2}},
+                                                                   {242, {1036, 2}},
+                                                                   {223, {1037, 2}},
+                                                                   {811, {1007, 2}},
+                                                                   {233, {1046, 2}},
+                                                                   {808, {kFindDialogId, 2}},
+                                                                   {809, {kFindDialogId, 2}},
+                                                                   {553, {1012, 12}},
+                                                                   {611, {kMediaSizeDialogId, 2}}};
 // Left to the kit: closing the front window and quitting.
 const std::set<uint16_t> kToTheKit = {203, 208};
 
@@ -88,17 +94,16 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
   for (uint16_t id : commands) {
     SCOPED_TRACE(id);
     if (kToTheKit.count(id)) continue;
-    if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand ||
-        id == kNewLibraryCommand || id == kOpenLibraryCommand || id == 801 ||
-        id == kExportDxfCommand || id == 401 || id == 402 || id == 210 || id == 221)
+    if (id == kOpenSheetCommand || id == kSaveSheetCommand || id == kSaveSheetAsCommand || id == kNewLibraryCommand ||
+        id == kOpenLibraryCommand || id == 801 || id == kExportDxfCommand || id == 401 || id == 402 || id == 210 ||
+        id == 221)
       files_.CancelFileDialog();
     if (id == 231 || id == 232) files_.CancelPageSetup();
     if (id == 241) files_.CancelPrint();
     if (auto dialog = kDialogOf.find(id); dialog != kDialogOf.end())
       presenter_.ExpectDialog(dialog->second.first).Hit(dialog->second.second);
     if (!FrontWindow()) NewUntitledSheet();
-    const menu_audit::Outcome outcome =
-        menu_audit::Choose(presenter_, nullptr, id, "is not available in this version");
+    const menu_audit::Outcome outcome = menu_audit::Choose(presenter_, nullptr, id, "is not available in this version");
     EXPECT_TRUE(outcome.handled);
     EXPECT_EQ(outcome.matching.empty(), kBuiltIn.count(id) == 1);
     // Text > Editor... opened the text window: the sheet comes to the front again.
@@ -107,8 +112,7 @@ TEST_F(SchematicMenusTest, EveryCommandOfTheMenusReachesAHandlerThatActsOrSaysSo
       if (gTextWindow) DisposeTextWindow(gTextWindow);
     }
   }
-  EXPECT_EQ(MessageTexts().front(),
-            "\"Library...\" is not available in this version of the schematic editor.");
+  EXPECT_EQ(MessageTexts().front(), "\"Library...\" is not available in this version of the schematic editor.");
   for (const testing_platform::ShownDialog& d : presenter_.Dialogs()) EXPECT_FALSE(d.unexpected) << d.id;
   EXPECT_TRUE(files_.Clean()) << files_.Report();
 }
@@ -269,8 +273,8 @@ TEST_F(SchematicMenusTest, TheWindowMenuListsWindowsInNaturalOrderAndChecksTheFr
   // With a modal dialog up, the items are disabled.
   Str255 text{};
   MenuAdjustRecord record{nullptr, text, 901, 1, 0, 0, 0, 1, 0};
-  AdjustSchematicItem(&record, kSheetWindowKind, static_cast<WindowRef>(a->window),
-                      SchematicMenuState{}, TextMenuState{});
+  AdjustSchematicItem(&record, kSheetWindowKind, static_cast<WindowRef>(a->window), SchematicMenuState{},
+                      TextMenuState{});
   EXPECT_EQ(record.enabled, 0);
 }
 
@@ -470,7 +474,8 @@ TEST_F(SchematicMenusTest, SettingsEditTheSheetsBlockAndSaveAsDefaultReachesTheP
   ClearSheetModified(sheet);
   presenter_.ExpectDialog(kDocumentSettingsDialogId).Paste(4, "Q").Hit(1);
   DoMenuCommandId(nullptr, kSettingsCommand);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sheet->stored.refDesPrefix + 1), sheet->stored.refDesPrefix[0]), "Q");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sheet->stored.refDesPrefix + 1), sheet->stored.refDesPrefix[0]),
+            "Q");
   EXPECT_TRUE(SheetIsModified(sheet));
   EXPECT_NE(std::string(reinterpret_cast<const char*>(gSchematicPrefs->documentSettings.refDesPrefix + 1),
                         gSchematicPrefs->documentSettings.refDesPrefix[0]),
@@ -899,8 +904,7 @@ TEST_F(SymbolMenuTest, ChoosingASymbolOfTheLibraryMenuMakesItTheOneToPlace) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(DoMenuCommandId(nullptr, c.command), 1);
     EXPECT_EQ(gOpenSymbolLibrary.currentOrdinal, c.ordinal);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gPlacementSymbol.name + 1), gPlacementSymbol.name[0]),
-              c.name);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(gPlacementSymbol.name + 1), gPlacementSymbol.name[0]), c.name);
     EXPECT_TRUE(SymbolHasElements(&gPlacementSymbol));
     MenuRef menu = GetMenuHandle(kLibrarySymbolMenuId);
     ASSERT_NE(menu, nullptr);
@@ -940,8 +944,8 @@ TEST_F(SchematicMenusTest, QuickReferenceHandsTheShippedPageToTheDesktop) {
   ASSERT_EQ(presenter_.DesktopOpens(), (std::vector<std::string>{program + "/Help/QuickRef.htm"}));
   EXPECT_TRUE(presenter_.Messages().empty());
   const std::string page = testing_platform::ReadWholeFile(presenter_.DesktopOpens()[0]);
-  for (const char* told : {"SH{", "PN{", "Select package reference", "Board.FRM", "Export &gt; Report",
-                           "Parts List", "Net List", "New Parts List", "Netlist", "No changes necessary!"})
+  for (const char* told : {"SH{", "PN{", "Select package reference", "Board.FRM", "Export &gt; Report", "Parts List",
+                           "Net List", "New Parts List", "Netlist", "No changes necessary!"})
     EXPECT_NE(page.find(told), std::string::npos) << told;
 
   // A desktop on which no browser opens the page says where the page is.
@@ -952,7 +956,8 @@ TEST_F(SchematicMenusTest, QuickReferenceHandsTheShippedPageToTheDesktop) {
   EXPECT_EQ(presenter_.Messages()[0].request.icon, kErrorMessageIcon);
   EXPECT_EQ(presenter_.Messages()[0].request.text,
             "No web browser could open the quick-reference page; open it with a browser of your "
-            "choice: " + program + "/Help/QuickRef.htm");
+            "choice: " +
+                program + "/Help/QuickRef.htm");
 
   // A program without the page opens nothing and says where it looked.
   testing_platform::FixedProgramFolder bare(scratch_.Path());
@@ -961,7 +966,8 @@ TEST_F(SchematicMenusTest, QuickReferenceHandsTheShippedPageToTheDesktop) {
   ASSERT_EQ(presenter_.Messages().size(), 2u);
   EXPECT_EQ(presenter_.Messages()[1].request.text,
             "The quick-reference page \"QuickRef.htm\" is missing from the Help folder beside the "
-            "program: " + scratch_.Path() + "/Help");
+            "program: " +
+                scratch_.Path() + "/Help");
 }
 
 }  // namespace

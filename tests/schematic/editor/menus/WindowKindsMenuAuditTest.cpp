@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/menus/ProjectCommands.h"
 #include "schematic/editor/menus/SchematicCommands.h"
-#include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/symbols/SymbolTools.h"
 #include "schematic/editor/textwindows/TextWindows.h"
@@ -26,8 +26,8 @@
 namespace {
 
 // Every menu of the bar with its submenus, and the Libs menu of the tool strip.
-const std::initializer_list<int16_t> kAuditedMenus = {200, 220, 230, 240, 300, 400, 500, 501, 510, 600,
-                                               700, 800, 1200, 1300};
+const std::initializer_list<int16_t> kAuditedMenus = {200, 220, 230, 240, 300, 400,  500,
+                                                      501, 510, 600, 700, 800, 1200, 1300};
 // Left to the kit: closing the front window and quitting.
 constexpr uint16_t kLeftToTheKit[] = {kCloseSheetCommand, kExitCommand};
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 #include "platform/core/Files.h"
 #include "platform/draw/Geometry.h"
@@ -71,8 +71,8 @@ ReadBack ReadWithEzdxf(const std::string& folder, const std::string& path) {
   ReadBack r;
   std::string script = folder + "/readback.py";
   std::ofstream(script) << kReadBack;
-  tool_run::Run run = tool_run::RunTool("/usr/bin/python3", {QString::fromStdString(script),
-                                                             QString::fromStdString(path)});
+  tool_run::Run run =
+      tool_run::RunTool("/usr/bin/python3", {QString::fromStdString(script), QString::fromStdString(path)});
   EXPECT_EQ(run.exitCode, 0) << run.errors << " (scripts/setup.sh installs python3-ezdxf)";
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) {
@@ -127,8 +127,8 @@ TEST_F(DxfExportTest, ASheetReadsBackInAnIndependentReader) {
   ReadBack r = ReadWithEzdxf(scratch_.Path(), FSSpecPath(spec));
   EXPECT_EQ(r.version, "AC1009");
   EXPECT_EQ(r.errors, 0);
-  EXPECT_EQ(r.inserts, (std::vector<std::string>{InsertAt("DXF_BLK_1", Point{100, 200}),
-                                                  InsertAt("DXF_BLK_2", Point{400, 500})}));
+  EXPECT_EQ(r.inserts,
+            (std::vector<std::string>{InsertAt("DXF_BLK_1", Point{100, 200}), InsertAt("DXF_BLK_2", Point{400, 500})}));
   EXPECT_EQ(r.texts, (std::vector<std::string>{"NOTE\tONE"})) << "the hidden text is left out";
   EXPECT_EQ(r.blockTexts, (std::vector<std::string>{"DXF_BLK_1 R1"}));
   EXPECT_EQ(r.layers, (std::set<std::string>{"Layer_1"}));

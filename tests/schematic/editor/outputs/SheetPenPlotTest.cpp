@@ -6,8 +6,8 @@
 #include <QDir>
 #include <climits>
 #include <fstream>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -57,10 +57,21 @@ std::vector<Segment> DmplStrokes(const std::string& plot) {
   int64_t x = 0, y = 0;
   size_t i = 0;
   while (i < body.size()) {
-    if (body.compare(i, 2, "U ") == 0) { down = false; i += 2; continue; }
-    if (body.compare(i, 2, "D ") == 0) { down = true; i += 2; continue; }
+    if (body.compare(i, 2, "U ") == 0) {
+      down = false;
+      i += 2;
+      continue;
+    }
+    if (body.compare(i, 2, "D ") == 0) {
+      down = true;
+      i += 2;
+      continue;
+    }
     if (body.compare(i, 3, "H @") == 0) break;
-    if (body[i] == 'P') { i = body.find(' ', i) + 1; continue; }
+    if (body[i] == 'P') {
+      i = body.find(' ', i) + 1;
+      continue;
+    }
     const size_t c1 = body.find(',', i), c2 = body.find(',', c1 + 1);
     const int64_t nx = std::stoll(body.substr(i, c1 - i)), ny = -std::stoll(body.substr(c1 + 1, c2 - c1 - 1));
     if (down) out.push_back({x, y, nx, ny});
@@ -115,8 +126,8 @@ TEST_F(SheetPenPlotTest, AnHpglPlotReadsBackInHp2xx) {
   ASSERT_EQ(PlotSheet(small_.sheet, Settings(1), SheetPlotOffsets{}, &spec), 0);
   const std::string png = scratch_.File("sheet.png");
   // hp2xx never ends on some plots: it runs under a timeout.
-  tool_run::Run run = tool_run::RunTool(
-      "timeout", {"20", "hp2xx", "-m", "png", "-f", QString::fromStdString(png), QString::fromStdString(FSSpecPath(spec))});
+  tool_run::Run run = tool_run::RunTool("timeout", {"20", "hp2xx", "-m", "png", "-f", QString::fromStdString(png),
+                                                    QString::fromStdString(FSSpecPath(spec))});
   const std::string said = run.out + run.errors;
   EXPECT_NE(said.find("HPGL command(s) ignored: 0"), std::string::npos) << said;
   const size_t unexpected = said.find("Unexpected event(s):");

@@ -10,8 +10,8 @@
 
 #include "platform/ui/Menus.h"
 #include "schematic/database/files/SheetFile.h"
-#include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/outputs/SheetPlotterDialogs.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "suite/settings/PreferencesFile.h"
@@ -55,8 +55,7 @@ TEST_F(SheetPlotterDialogsTest, PlotterSetupTakesTheChoicesOfItsItems) {
       {"typing a scale chooses percent and keeps it to 100",
        [](auto& s) { s.Hit(16).Type(14, "150").ExpectText(14, "100").ExpectValue(15, 1).Hit(1); },
        [](auto& e) { e.scale = 100; }},
-      {"200% keeps the percentage",
-       [](auto& s) { s.Hit(16).Hit(3).Hit(8).Hit(23).Hit(1); },
+      {"200% keeps the percentage", [](auto& s) { s.Hit(16).Hit(3).Hit(8).Hit(23).Hit(1); },
        [](auto& e) { e.scaleMode = 1, e.model = 0, e.paper = 0, e.speed = 3; }},
       {"the margin field holds at most 999999",
        [](auto& s) { s.Hit(5).Type(26, "-5000000").ExpectText(26, "-999999").Hit(1); },
@@ -123,8 +122,7 @@ TEST_F(SheetPlotterDialogsTest, PenPlotterOutputKeepsItsValuesToWhatTheSheetStor
   };
   for (const Case& c : cases) {
     SheetPlotOffsets offsets{};
-    presenter_.ExpectDialog(kPenPlotterOutputDialogId)
-        .Type(3, c.x).Type(4, c.y).Type(8, c.ax).Type(9, c.ay).Hit(1);
+    presenter_.ExpectDialog(kPenPlotterOutputDialogId).Type(3, c.x).Type(4, c.y).Type(8, c.ax).Type(9, c.ay).Hit(1);
     ASSERT_TRUE(PenPlotterOutputDialog(c.model, &offsets));
     EXPECT_EQ(offsets.offsetX, c.expected.offsetX) << c.x;
     EXPECT_EQ(offsets.offsetY, c.expected.offsetY) << c.y;

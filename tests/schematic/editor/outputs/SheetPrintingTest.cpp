@@ -10,8 +10,8 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/records/SheetElements.h"
-#include "schematic/editor/project/ProjectSheets.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
+#include "schematic/editor/project/ProjectSheets.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/support/PdfTools.h"
 
@@ -38,8 +38,8 @@ class SheetPrintingTest : public EditorTest {
     }
     const Rect first = *parts.begin();
     SheetText* title = AddText(sheet, kTextLoose, "TITLE", 0);
-    title->stored.bounds = Rect{int16_t(first.top + 10), int16_t(first.left + 10), int16_t(first.top + 22),
-                                int16_t(first.left + 60)};
+    title->stored.bounds =
+        Rect{int16_t(first.top + 10), int16_t(first.left + 10), int16_t(first.top + 22), int16_t(first.left + 60)};
     Handle record = NewPrintRecord();
     TPrint* p = HandleAs<TPrint>(record);
     p->orientation = kPortraitOrientation;
@@ -76,9 +76,14 @@ TEST_F(SheetPrintingTest, TheContentTakesThePagesItTouches) {
       {"content within the first page", {{100, 100, 200, 200}}, 0, 1},
       {"content across a page line prints both cells", {{100, kPageW - 50, 200, kPageW + 50}}, 100, 2},
       {"a blank cell between two used ones is a page too",
-       {{100, 100, 200, 200}, {2 * kPageH + 100, 100, 2 * kPageH + 200, 200}}, 100, 3},
+       {{100, 100, 200, 200}, {2 * kPageH + 100, 100, 2 * kPageH + 200, 200}},
+       100,
+       3},
       {"at 50 % a page holds twice as much", {{100, kPageW - 50, 200, kPageW + 50}}, 50, 1},
-      {"content away from the origin starts at its own cell", {{kPageH + 10, kPageW + 10, kPageH + 90, kPageW + 90}}, 100, 1},
+      {"content away from the origin starts at its own cell",
+       {{kPageH + 10, kPageW + 10, kPageH + 90, kPageW + 90}},
+       100,
+       1},
   };
   for (const Case& c : cases) {
     std::string pdf = Print(MakeSheet(c.parts, c.scale));

@@ -80,7 +80,7 @@ struct ShapeCase {
   const char* name;
   std::function<void(Emf*)> draw;
   uint8_t kind;
-  Rect bounds;        // the points' rectangle (top, left, bottom, right), or the POLY's first two
+  Rect bounds;  // the points' rectangle (top, left, bottom, right), or the POLY's first two
   bool filled;
   std::vector<int16_t> data;  // the element's data words
 };
@@ -89,24 +89,42 @@ TEST(PictureImport, EachShapeRecordBecomesItsElement) {
   const std::vector<ShapeCase> cases = {
       {"ellipse", [](Emf* e) { e->Box(kEmrEllipse, 10, 20, 110, 70); }, kElementOval, {20, 10, 70, 110}, false, {}},
       {"rectangle", [](Emf* e) { e->Box(kEmrRectangle, 5, 6, 50, 60); }, kElementRect, {6, 5, 60, 50}, false, {}},
-      {"rounded rectangle", [](Emf* e) { e->Box(kEmrRoundRect, 0, 0, 80, 40, {12, 8}); }, kElementRoundRect,
-       {0, 0, 40, 80}, false, {12, 8}},
+      {"rounded rectangle",
+       [](Emf* e) {
+         e->Box(kEmrRoundRect, 0, 0, 80, 40, {12, 8});
+       },
+       kElementRoundRect,
+       {0, 0, 40, 80},
+       false,
+       {12, 8}},
       // Counter-clockwise (the default) from the right end to the top: the
       // clockwise angles run from the top (0) to the right (90).
-      {"arc", [](Emf* e) { e->Box(kEmrArc, 0, 0, 100, 100, {100, 50, 50, 0}); }, kElementArc, {0, 0, 100, 100},
-       false, {0, 90}},
+      {"arc",
+       [](Emf* e) {
+         e->Box(kEmrArc, 0, 0, 100, 100, {100, 50, 50, 0});
+       },
+       kElementArc,
+       {0, 0, 100, 100},
+       false,
+       {0, 90}},
       {"clockwise arc",
        [](Emf* e) {
          e->Words(kEmrSetArcDirection, {kArcClockwise});
          e->Box(kEmrArc, 0, 0, 100, 100, {100, 50, 50, 0});
        },
-       kElementArc, {0, 0, 100, 100}, false, {90, 270}},
+       kElementArc,
+       {0, 0, 100, 100},
+       false,
+       {90, 270}},
       {"pie, filled",
        [](Emf* e) {
          e->Brush(2, kBrushSolid, 0x00FF00);
          e->Box(kEmrPie, 0, 0, 100, 100, {50, 100, 100, 50});
        },
-       kElementArc, {0, 0, 100, 100}, true, {90, 90}},
+       kElementArc,
+       {0, 0, 100, 100},
+       true,
+       {90, 90}},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +245,8 @@ TEST(PictureImport, WideAndNarrowStringsBecomeSelectedTexts) {
   const Point a0 = DefaultTextAnchor(texts[0]);
   EXPECT_EQ(a0.v, 200);
   EXPECT_EQ(a0.h, 100);
-  EXPECT_EQ(TextFlagsWord(texts[1]) & (kTextFlagRotated90 | kTextFlagRotated180), kTextFlagRotated90 | kTextFlagRotated180);
+  EXPECT_EQ(TextFlagsWord(texts[1]) & (kTextFlagRotated90 | kTextFlagRotated180),
+            kTextFlagRotated90 | kTextFlagRotated180);
   const Point a1 = DefaultTextAnchor(texts[1]);
   EXPECT_EQ(a1.v, 400);
   EXPECT_EQ(a1.h, 300);
@@ -271,16 +290,37 @@ TEST(PictureImport, DamagedAndOversizedRecordsAreRefusedWhole) {
   std::vector<std::pair<int32_t, int32_t>> many(kMaxPicturePolyPoints + 1);
   for (size_t i = 0; i < many.size(); ++i) many[i] = {int32_t(i % 1000), int32_t(i / 1000)};
   const std::vector<std::pair<const char*, std::function<void(Emf*)>>> cases = {
-      {"point count beyond the record", [](Emf* e) { e->Poly(kEmrPolyline16, {{0, 0}, {5, 5}}, 3); }},
-      {"huge point count", [](Emf* e) { e->Poly(kEmrPolygon, {{0, 0}, {5, 5}}, 0x40000000); }},
-      {"polygon counts not adding up", [](Emf* e) { e->PolyPoly(kEmrPolyPolygon16, {{{0, 0}, {5, 0}, {5, 5}}}, 4); }},
+      {"point count beyond the record",
+       [](Emf* e) {
+         e->Poly(kEmrPolyline16, {{0, 0}, {5, 5}}, 3);
+       }},
+      {"huge point count",
+       [](Emf* e) {
+         e->Poly(kEmrPolygon, {{0, 0}, {5, 5}}, 0x40000000);
+       }},
+      {"polygon counts not adding up",
+       [](Emf* e) {
+         e->PolyPoly(kEmrPolyPolygon16, {{{0, 0}, {5, 0}, {5, 5}}}, 4);
+       }},
       {"text longer than its record", [](Emf* e) { e->Text(kEmrExtTextOutW, 0, 0, "abc", 40); }},
-      {"x beyond 16 bits", [](Emf* e) { e->Poly(kEmrPolyline, {{0, 0}, {40000, 5}}); }},
+      {"x beyond 16 bits",
+       [](Emf* e) {
+         e->Poly(kEmrPolyline, {{0, 0}, {40000, 5}});
+       }},
       {"y beyond 16 bits", [](Emf* e) { e->Box(kEmrEllipse, 0, -40000, 10, 10); }},
-      {"line end beyond 16 bits", [](Emf* e) { e->Words(kEmrLineTo, {5, 70000}); }},
+      {"line end beyond 16 bits",
+       [](Emf* e) {
+         e->Words(kEmrLineTo, {5, 70000});
+       }},
       {"more points than a shape holds", [&many](Emf* e) { e->Poly(kEmrPolyline, many); }},
-      {"pen in a slot outside the table", [](Emf* e) { e->Words(kEmrCreatePen, {9, 0, 1, 0, 0}); }},
-      {"short record", [](Emf* e) { e->Words(kEmrRectangle, {1, 2}); }},
+      {"pen in a slot outside the table",
+       [](Emf* e) {
+         e->Words(kEmrCreatePen, {9, 0, 1, 0, 0});
+       }},
+      {"short record",
+       [](Emf* e) {
+         e->Words(kEmrRectangle, {1, 2});
+       }},
   };
   for (const auto& [name, draw] : cases) {
     SCOPED_TRACE(name);
@@ -316,8 +356,8 @@ TEST(PictureImport, ReadsWhatPstoeditWrites) {
       "newpath 300 500 moveto 400 500 lineto 400 600 lineto closepath 1 0 0 setrgbcolor fill\n"
       "0 0 1 setrgbcolor /Helvetica findfont 12 scalefont setfont 50 400 moveto (Hello) show\n"
       "showpage\n");
-  const tool_run::Run run = tool_run::RunTool("pstoedit", {"-q", "-f", "emf", QString::fromStdString(ps),
-                                                          QString::fromStdString(emfPath)});
+  const tool_run::Run run =
+      tool_run::RunTool("pstoedit", {"-q", "-f", "emf", QString::fromStdString(ps), QString::fromStdString(emfPath)});
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   const std::string bytes = testing_platform::ReadWholeFile(emfPath);
   std::vector<MetafileRecord> records;

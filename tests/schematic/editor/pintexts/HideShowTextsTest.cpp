@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "platform/core/Resources.h"
+#include "platform/qt/QtPresenter.h"
 #include "platform/testing/ScriptedPresenter.h"
+#include "platform/ui/Presenter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/pintexts/PinTexts.h"
-#include "platform/qt/QtPresenter.h"
-#include "platform/ui/Presenter.h"
 #include "tests/schematic/editor/QtDialogShot.h"
 #include "tests/support/DialogLayoutChecks.h"
 
@@ -84,8 +84,21 @@ class HideShowSheet : public ::testing::Test {
 TEST_F(HideShowSheet, LayoutHoldsItsSwitchesScopesAndButtons) {
   using dialog_checks::ExpectLayoutItems;
   const DialogItemKind B = kButtonDialogItem, C = kCheckBoxDialogItem, R = kRadioDialogItem, G = kGroupDialogItem;
-  ExpectLayoutItems({kHideShowTextDialogId, {{1, C}, {2, C}, {3, C}, {4, C}, {5, C}, {6, C}, {7, R}, {8, R}, {9, R},
-                                             {10, B}, {11, B}, {12, B}, {13, G}, {14, G}}});
+  ExpectLayoutItems({kHideShowTextDialogId,
+                     {{1, C},
+                      {2, C},
+                      {3, C},
+                      {4, C},
+                      {5, C},
+                      {6, C},
+                      {7, R},
+                      {8, R},
+                      {9, R},
+                      {10, B},
+                      {11, B},
+                      {12, B},
+                      {13, G},
+                      {14, G}}});
 }
 
 TEST_F(HideShowSheet, QtDialogHoldsEveryItemInside) {
@@ -206,10 +219,17 @@ TEST_F(HideShowSheet, EveryTextKindStandsForItsSwitch) {
     int16_t kind;
     uint16_t flags;
     int16_t expected;
-  } rows[] = {{kTextName, 0, 0},  {kTextRefDes, 0, 1},         {kTextRefDes, kTextFlagFree, -1},
-              {4, kTextFlagFree, 2}, {4, 0, 3},                {kTextValue, 0, 4},
-              {kTextValue, kTextFlagAttribute, 5}, {kTextSpice, 0, -1}, {kTextInterface, 0, -1},
-              {kTextLoose, 0, -1}, {kTextNetLabel, 0, -1}};
+  } rows[] = {{kTextName, 0, 0},
+              {kTextRefDes, 0, 1},
+              {kTextRefDes, kTextFlagFree, -1},
+              {4, kTextFlagFree, 2},
+              {4, 0, 3},
+              {kTextValue, 0, 4},
+              {kTextValue, kTextFlagAttribute, 5},
+              {kTextSpice, 0, -1},
+              {kTextInterface, 0, -1},
+              {kTextLoose, 0, -1},
+              {kTextNetLabel, 0, -1}};
   for (const Row& r : rows) {
     SheetText* t = AddText(r.kind, 1, r.flags);
     EXPECT_EQ(HideShowKindOf(t), r.expected) << r.kind << " " << r.flags;

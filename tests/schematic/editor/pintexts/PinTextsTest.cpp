@@ -125,7 +125,7 @@ class PinTexts : public ::testing::Test {
 TEST_F(PinTexts, PinNumberCandidatesAreCheckedAgainstTheOtherPins) {
   AddText(1, 0, "A1", kTextFlagFree);
   AddText(2, 0, "7", kTextFlagFree);
-  AddText(2, 0, "B2", 0);    // a label never conflicts
+  AddText(2, 0, "B2", 0);              // a label never conflicts
   AddText(3, 9, "C3", kTextFlagFree);  // another owner's
   PinTextContext c = SymbolContext();
   struct Row {
@@ -167,7 +167,7 @@ TEST_F(PinTexts, PinTextsArePlacedByCornerAndOffsetOfTheirDirection) {
     int16_t direction;
     bool isNumber;
     bool rotated;
-  } rows[] = {{1, true, false}, {2, true, false}, {3, true, false}, {4, true, false},
+  } rows[] = {{1, true, false},  {2, true, false}, {3, true, false},  {4, true, false},
               {1, false, false}, {2, false, true}, {3, false, false}, {4, false, true}};
   // The corner that sits at the offset: the table of the pin directions.
   auto cornerOf = [](const Rect& r, int16_t direction, bool isNumber) {
@@ -208,12 +208,12 @@ TEST_F(PinTexts, NewSymbolPinGetsItsNumberAndLabelFromTheDialog) {
   SheetElement* pin = AddPin(3, Point{50, 60}, 3);
   PinTextContext c = SymbolContext();
   presenter_.ExpectDialog(kNodeInfoDialogId)
-      .ExpectText(3, "3")         // the next free number is proposed
-      .ExpectValue(6, 1)          // the editor's switches for new pins
+      .ExpectText(3, "3")  // the next free number is proposed
+      .ExpectValue(6, 1)   // the editor's switches for new pins
       .ExpectValue(7, 0)
       .Paste(3, "1")
       .Hit(1)
-      .ExpectOpen()               // "In Use": the dialog stays
+      .ExpectOpen()  // "In Use": the dialog stays
       .Paste(3, "q7")
       .Paste(4, "CLK")
       .Paste(5, "EDGE")
@@ -314,7 +314,8 @@ TEST_F(PinTexts, MovedPinTextTeachesItsOffsetOnlyWithCtrlAndWithin63) {
     SetPreferenceDefaults();
     const PinTextOffset before = gSchematicPrefs->pinNumberOffsets[0];
     SheetText* t = AddText(1, 0, "1", kTextFlagFree);
-    t->stored.bounds = Rect{int16_t(100 + r.dv - 10), int16_t(100 + r.dh), int16_t(100 + r.dv), int16_t(100 + r.dh + 8)};
+    t->stored.bounds =
+        Rect{int16_t(100 + r.dv - 10), int16_t(100 + r.dh), int16_t(100 + r.dv), int16_t(100 + r.dh + 8)};
     UserKeyState(kVKControl, r.ctrl);
     PinTextContext c = SymbolContext();
     TrackPinText(c, t);

@@ -11,13 +11,13 @@
 #include "platform/testing/Testing.h"
 #include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/project/ProjectSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 class ProjectSheetsTest : public ::testing::Test {
  protected:
@@ -56,8 +56,8 @@ TEST_F(ProjectSheetsTest, FilesThatCannotBeAddedAreTold) {
   testing_platform::WriteWholeFile(scratch_.File("junk.SCM"), "not a sheet at all");
   FSSpec junk = Spec("junk.SCM");
   AddSheetsFromFiles({junk});
-  EXPECT_EQ(LastMessage(), "\"" + FSSpecPath(junk) +
-                               "\": Unable to add the file because it does not appear to be a Schematic Sheet.");
+  EXPECT_EQ(LastMessage(),
+            "\"" + FSSpecPath(junk) + "\": Unable to add the file because it does not appear to be a Schematic Sheet.");
   EXPECT_EQ(ProjectSheetCount(), 0);
   // Several files: one message after them all. A file of a name already in
   // the project (from another folder) is not added.

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/testing/ScriptedPresenter.h"
+#include "platform/testing/Testing.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/ViewSupport.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/project/ProjectFile.h"
-#include "platform/testing/Testing.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "tests/support/WindowPictures.h"
 
@@ -36,8 +36,8 @@ class ProjectWindowTest : public ::testing::Test {
     FSSpec spec;
     FSMakeFSSpec("/nonexistent-folder", "Amplifier.SPR", &spec);
     SetUpProjectState(spec);
-    for (const char* name : {"input stage.SCM", "power supply.SCM", "output.SCM",
-                             "a sheet with a very long file name indeed.SCM"}) {
+    for (const char* name :
+         {"input stage.SCM", "power supply.SCM", "output.SCM", "a sheet with a very long file name indeed.SCM"}) {
       ProjectSheet sheet;
       std::snprintf(sheet.name, sizeof sheet.name, "%s", name);
       sheet.folder = "/nonexistent-folder";
@@ -104,7 +104,8 @@ class ProjectWindowTest : public ::testing::Test {
 TEST_F(ProjectWindowTest, ShowsEverySheetWithItsMarks) {
   Click(RowPoint(2));
   QImage picture = Picture();
-  if (const char* dir = std::getenv("QUORL_SCREENSHOT_DIR")) picture.save(QString::fromUtf8(dir) + "/project-window.png");
+  if (const char* dir = std::getenv("QUORL_SCREENSHOT_DIR"))
+    picture.save(QString::fromUtf8(dir) + "/project-window.png");
   Rect b;
   GetWindowBounds(window_, &b);
   EXPECT_EQ(b.right - b.left, kProjectWindowWidth);

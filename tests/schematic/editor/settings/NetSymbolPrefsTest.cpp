@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,10 +29,10 @@ struct Builtin {
 };
 // The built-in set: number, name, element count and flags of each.
 const Builtin kBuiltins[] = {
-    {7, "CONNECT", 2, 0x0004}, {30, "GND", 2, 0x0004},  {31, "EARTH", 5, 0x0004}, {32, "CHAS", 5, 0x0004},
-    {38, "+5V", 2, 0x0005},    {39, "-5V", 2, 0x0005},  {40, "+12V", 2, 0x0005},  {41, "-12V", 2, 0x0005},
-    {42, "+15V", 2, 0x0005},   {43, "-15V", 2, 0x0005}, {44, "+24V", 2, 0x0005},  {45, "-24V", 2, 0x0005},
-    {46, "AC6", 4, 0x0005},    {47, "AC12", 4, 0x0005}, {48, "AC24", 4, 0x0005},  {49, "AC48", 4, 0x0005},
+    {7, "CONNECT", 2, 0x0004}, {30, "GND", 2, 0x0004},   {31, "EARTH", 5, 0x0004}, {32, "CHAS", 5, 0x0004},
+    {38, "+5V", 2, 0x0005},    {39, "-5V", 2, 0x0005},   {40, "+12V", 2, 0x0005},  {41, "-12V", 2, 0x0005},
+    {42, "+15V", 2, 0x0005},   {43, "-15V", 2, 0x0005},  {44, "+24V", 2, 0x0005},  {45, "-24V", 2, 0x0005},
+    {46, "AC6", 4, 0x0005},    {47, "AC12", 4, 0x0005},  {48, "AC24", 4, 0x0005},  {49, "AC48", 4, 0x0005},
     {50, "AC120", 4, 0x0005},  {51, "AC240", 4, 0x0005}, {52, "AC480", 4, 0x0005},
 };
 

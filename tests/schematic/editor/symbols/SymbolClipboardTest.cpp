@@ -88,13 +88,14 @@ class SymbolClipboard : public EditorTest {
     std::vector<std::string> lines;
     auto pt = [&](Point p) { return std::to_string(p.v - offset.v) + "," + std::to_string(p.h - offset.h); };
     for (const SheetElement* e = r->symbol.firstElement; e; e = e->next) {
-      std::string line = "element " + std::to_string(e->head.kind) + " " + pt(e->head.points[0]) + " " + pt(e->head.points[1]);
+      std::string line =
+          "element " + std::to_string(e->head.kind) + " " + pt(e->head.points[0]) + " " + pt(e->head.points[1]);
       if (e->head.kind == kElementNode) line += " pin " + std::to_string(SheetElementData(e)[kNodePinNumber]);
       lines.push_back(line);
     }
     for (const SheetText* t = r->symbol.firstText; t; t = t->next)
-      lines.push_back("text " + std::to_string(t->stored.textKind) + " " + SheetTextString(t, r->symbol.namePool) + " " +
-                      pt(Point{t->stored.bounds.top, t->stored.bounds.left}));
+      lines.push_back("text " + std::to_string(t->stored.textKind) + " " + SheetTextString(t, r->symbol.namePool) +
+                      " " + pt(Point{t->stored.bounds.top, t->stored.bounds.left}));
     std::sort(lines.begin(), lines.end());
     return lines;
   }
@@ -115,8 +116,7 @@ TEST_F(SymbolClipboard, ASelectionTravelsWithItsPinTextsAndLandsByHowItLeft) {
   };
   const Case cases[] = {
       {"copy into another symbol", false, true, 36, {}},
-      {"cut and pasted back", true, false, 0,
-       {"element 8 153,63 153,90 pin 2", "text 2 2 144,72"}},
+      {"cut and pasted back", true, false, 0, {"element 8 153,63 153,90 pin 2", "text 2 2 144,72"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,7 +157,8 @@ TEST_F(SymbolClipboard, PinsArePastedWithFreshNumbersAndNeverPast128) {
     SCOPED_TRACE(c.before);
     ClearSheetScrap();
     SymbolEditorRecord* source = NewSymbolEditor("TWO PINS");
-    for (SheetElement* pin : {AddPin(source, Point{100, 50}, Point{100, 80}), AddPin(source, Point{130, 50}, Point{130, 80})})
+    for (SheetElement* pin :
+         {AddPin(source, Point{100, 50}, Point{100, 80}), AddPin(source, Point{130, 50}, Point{130, 80})})
       SetSymbolElementSelected(pin, true);
     AddText(source, 2, true, "2", Point{120, 55});
     ASSERT_TRUE(CopySymbolSelection(source));
@@ -230,9 +231,9 @@ TEST_F(SymbolClipboard, ASheetSelectionPastesAsLinesAndItsPartsAsDrawing) {
   for (const std::string& line : Contents(r, to))
     if (line.rfind("element 1 ", 0) == 0 || line.rfind("element 8 ", 0) == 0 || line.rfind("text", 0) == 0)
       lines.push_back(line);
-  const std::vector<std::string> expected = {
-      "element 1 153,198 153,297", "element 1 99,198 153,198", "element 1 99,99 99,198",
-      "element 8 153,297 153,287 pin 2", "element 8 99,99 99,89 pin 1", "text -1 U1 0,0"};
+  const std::vector<std::string> expected = {"element 1 153,198 153,297",   "element 1 99,198 153,198",
+                                             "element 1 99,99 99,198",      "element 8 153,297 153,287 pin 2",
+                                             "element 8 99,99 99,89 pin 1", "text -1 U1 0,0"};
   lines.back() = lines.back().substr(0, lines.back().rfind(' ')) + " 0,0";  // the designator's place is the sheet's
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(Pins(r), 2);
@@ -243,7 +244,8 @@ TEST_F(SymbolClipboard, ASheetSelectionPastesAsLinesAndItsPartsAsDrawing) {
 
 TEST_F(SymbolClipboard, ANetSymbolTakesThePastedPinInPlaceOfItsOwn) {
   SymbolEditorRecord* source = NewSymbolEditor("PINS");
-  for (SheetElement* pin : {AddPin(source, Point{100, 50}, Point{100, 80}), AddPin(source, Point{130, 50}, Point{130, 80})})
+  for (SheetElement* pin :
+       {AddPin(source, Point{100, 50}, Point{100, 80}), AddPin(source, Point{130, 50}, Point{130, 80})})
     SetSymbolElementSelected(pin, true);
   ASSERT_TRUE(CopySymbolSelection(source));
   SymbolEditorRecord* r = NewSymbolEditor("NET");

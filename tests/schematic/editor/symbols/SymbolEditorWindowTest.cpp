@@ -23,6 +23,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/icons/IconEditor.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
@@ -30,7 +31,6 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -102,7 +102,8 @@ class SymbolEditorWindowTest : public EditorTest {
   void ClickPalette(int16_t entry, uint8_t clicks = 1) {
     for (int16_t v = 0; v < 32; ++v)
       for (int16_t h = 0; h < 180; ++h)
-        if (SymbolPaletteEntryAt(Point{v, h}) == entry && SymbolPaletteEntryAt(Point{int16_t(v + 6), int16_t(h + 10)}) == entry) {
+        if (SymbolPaletteEntryAt(Point{v, h}) == entry &&
+            SymbolPaletteEntryAt(Point{int16_t(v + 6), int16_t(h + 10)}) == entry) {
           const Point content{int16_t(v + 1 + 3), int16_t(h + kSymbolToolColumnWidth + 2 + 5)};
           presenter_.QueueMousePath({Global(content)});
           UserMouseDown(r_->window, content, kPrimaryButton, 0, clicks);
@@ -140,7 +141,8 @@ TEST_F(SymbolEditorWindowTest, NewEditorsAreNumberedAndKeepFullLengthNames) {
   struct Case {
     std::string name, kept;
   };
-  for (const Case& c : {Case{"SEVENTEEN_CHARS_X", "SEVENTEEN_CHARS_X"}, Case{"TWENTY_CHARACTERS_XX", "TWENTY_CHARACTERS"}}) {
+  for (const Case& c :
+       {Case{"SEVENTEEN_CHARS_X", "SEVENTEEN_CHARS_X"}, Case{"TWENTY_CHARACTERS_XX", "TWENTY_CHARACTERS"}}) {
     SymbolEditorRecord* r = NewSymbolEditor(c.name);
     EXPECT_EQ(std::string(r->name), c.kept);
     EXPECT_EQ(GetWTitle(r->window), c.kept);
@@ -191,7 +193,10 @@ TEST_F(SymbolEditorWindowTest, DrawPinsReshapeSaveAndOpenAgain) {
   EXPECT_TRUE(r_->flags & kSymbolModified);
 
   // Never saved: its name is asked first, offered as it is.
-  presenter_.ExpectDialog(kSymbolNameDialogId).ExpectText(4, "Save Symbol As:").ExpectText(3, "SEVENTEEN_CHARS_X").Hit(1);
+  presenter_.ExpectDialog(kSymbolNameDialogId)
+      .ExpectText(4, "Save Symbol As:")
+      .ExpectText(3, "SEVENTEEN_CHARS_X")
+      .Hit(1);
   ASSERT_TRUE(SaveSymbolEditor(r_, nullptr));
   EXPECT_FALSE(r_->flags & (kSymbolModified | kSymbolNeverSaved));
   ASSERT_EQ(gOpenSymbolLibrary.entries.size(), 1u);
@@ -240,7 +245,8 @@ TEST_F(SymbolEditorWindowTest, AnOpenedSymbolsVisibleTextsStartNear36LikeItsShap
     r->top = std::min(r->top, b.top), r->left = std::min(r->left, b.left);
     r->bottom = std::max(r->bottom, b.bottom), r->right = std::max(r->right, b.right);
   };
-  for (const SheetElement* e = r_->symbol.firstElement; e; e = e->next) grow(&shapes, e->head.bounds), grow(&all, e->head.bounds);
+  for (const SheetElement* e = r_->symbol.firstElement; e; e = e->next)
+    grow(&shapes, e->head.bounds), grow(&all, e->head.bounds);
   for (const SheetText* t = r_->symbol.firstText; t; t = t->next)
     if (!(TextFlagsWord(t) & kTextFlagHidden)) grow(&all, t->stored.bounds);
   const int16_t half = int16_t(r_->gridSize / 2 + 1);
@@ -258,8 +264,8 @@ TEST_F(SymbolEditorWindowTest, CloseQuestionKeepsOrDropsTheSymbol) {
     size_t saved;
   };
   OpenLibrary("close.slb");
-  for (const Case& c : {Case{2, nullptr, false, 0}, Case{3, nullptr, true, 0}, Case{1, nullptr, false, 0},
-                        Case{1, "OVAL", true, 1}}) {
+  for (const Case& c :
+       {Case{2, nullptr, false, 0}, Case{3, nullptr, true, 0}, Case{1, nullptr, false, 0}, Case{1, "OVAL", true, 1}}) {
     SCOPED_TRACE(c.answer);
     r_ = NewSymbolEditor("");
     AddSymbolShape(r_, kSymbolOvalTool, Point{10, 10}, Point{40, 50}, false);
@@ -297,7 +303,11 @@ TEST_F(SymbolEditorWindowTest, TheFirstSaveOfANewSymbolAsksItsName) {
   EXPECT_EQ(GetWTitle(r_->window), "AMP");
   UserKeyDown(r_->window, 'S', kEventControl);  // saved: no question, the same entry
   EXPECT_EQ(names(), std::vector<std::string>{"AMP"});
-  presenter_.ExpectDialog(kSymbolNameDialogId).ExpectText(4, "Save Symbol As:").ExpectText(3, "AMP").Paste(3, "AMP2").Hit(1);
+  presenter_.ExpectDialog(kSymbolNameDialogId)
+      .ExpectText(4, "Save Symbol As:")
+      .ExpectText(3, "AMP")
+      .Paste(3, "AMP2")
+      .Hit(1);
   MenuRef found = nullptr;
   const int16_t item = FindMenuItemByCommand(GetMenuHandle(200), 205, &found);
   ASSERT_GT(item, 0);
@@ -356,7 +366,8 @@ TEST_F(SymbolEditorWindowTest, NetSymbolsAreEditedAndStoredIntoTheTable) {
   }
   EXPECT_EQ(storedCount, elements);
   ASSERT_NE(firstPin, nullptr);
-  EXPECT_TRUE(firstPin->head.points[0].v == 0 && firstPin->head.points[0].h == 0) << "the first pin's end is the origin";
+  EXPECT_TRUE(firstPin->head.points[0].v == 0 && firstPin->head.points[0].h == 0)
+      << "the first pin's end is the origin";
   EXPECT_TRUE(ovalBelowOrigin);
 
   // The connection symbol with nothing but pins is refused.
@@ -526,7 +537,9 @@ TEST_F(SymbolEditorWindowTest, IconEditsGoWithTheNetSymbolsDontSaveAndStayWithIt
     ASSERT_NE(r_, nullptr);
     Handle image = GetNetSymbolImage(31);
     ASSERT_NE(image, 0u);
-    auto bytes = [](Handle h) { return std::string(reinterpret_cast<const char*>(HandleData(h)), size_t(GetHandleSize(h))); };
+    auto bytes = [](Handle h) {
+      return std::string(reinterpret_cast<const char*>(HandleData(h)), size_t(GetHandleSize(h)));
+    };
     const std::string before = bytes(image);
     presenter_.ExpectDialog(kIconEditorDialogId).Hit(kIconClear).Hit(1);
     ChooseTool(kSymbolTextTool);
@@ -647,7 +660,8 @@ TEST_F(SymbolEditorWindowTest, TheMagnifierZoomsToADraggedRectangleAndUndoAndIts
   // A drag from (40, 40) to (80, 90) fills the window with that rectangle.
   Rect main{};
   GetWindowPaneRect(r_->window, kMainPane, &main);
-  const int16_t expected = int16_t(std::min((main.right - main.left) * 100.0 / 50, (main.bottom - main.top) * 100.0 / 40) + 0.5);
+  const int16_t expected =
+      int16_t(std::min((main.right - main.left) * 100.0 / 50, (main.bottom - main.top) * 100.0 / 40) + 0.5);
   Drag({{40, 40}, {60, 70}, {80, 90}});
   EXPECT_EQ(WindowScale(), expected);
   EXPECT_EQ(r_->scale, expected);
@@ -730,7 +744,11 @@ TEST_F(SymbolEditorWindowTest, LayoutScalesZoomTheEditorAndEditUndoAndRedoTheVie
     Rect before{};
     GetWindowVisibleRect(r_->window, &before);
     if (c.typed)
-      presenter_.ExpectDialog(kAskNumberDialogId).ExpectText(4, "Scale view to").ExpectText(5, "%").Paste(3, c.typed).Hit(1);
+      presenter_.ExpectDialog(kAskNumberDialogId)
+          .ExpectText(4, "Scale view to")
+          .ExpectText(5, "%")
+          .Paste(3, c.typed)
+          .Hit(1);
     EXPECT_EQ(DoMenuCommandId(nullptr, c.command), 1);
     const int16_t scale = WindowScale();
     if (c.scale > 0) {
@@ -816,14 +834,14 @@ TEST_F(SymbolEditorWindowTest, GridCommandsSetTheEditorsGridAndItsShapesSnapToIt
   EXPECT_TRUE(lockShown());
   struct GridMenuCase {
     uint16_t command;
-    const char* typed;    // the answer to "Grid size:", none
-    bool confirmed;       // OK, else Cancel
-    int16_t grid;         // the editor's grid after the command
+    const char* typed;  // the answer to "Grid size:", none
+    bool confirmed;     // OK, else Cancel
+    int16_t grid;       // the editor's grid after the command
     int16_t customGrid;
     bool lock, shown;
-    uint16_t checked;     // the grid size item checked, 0 none
+    uint16_t checked;  // the grid size item checked, 0 none
     const char* customText;
-    Rect snapped;         // the corners {v, h} of a rectangle dragged from {73, 50} to {118, 97}
+    Rect snapped;  // the corners {v, h} of a rectangle dragged from {73, 50} to {118, 97}
   };
   const GridMenuCase cases[] = {
       {706, nullptr, true, 24, 0, true, true, 706, "Custom Grid", {72, 48, 120, 96}},
@@ -947,10 +965,10 @@ TEST_F(SymbolEditorWindowTest, ElementsAreHitWhereTheyAreDrawnWithinTwoPixels) {
     const SheetElement* hit;
   };
   const Case cases[] = {
-      {{40, 20}, outline},  {{40, 22}, outline},  {{40, 18}, outline}, {{40, 24}, nullptr},
-      {{40, 50}, nullptr},   // inside an outline: nothing drawn there
-      {{40, 125}, filled},   // inside a filled shape
-      {{110, 50}, line},    {{111, 50}, line},   {{110, 60}, nullptr},  // off the slant, inside its bounds
+      {{40, 20}, outline}, {{40, 22}, outline}, {{40, 18}, outline},
+      {{40, 24}, nullptr}, {{40, 50}, nullptr},                        // inside an outline: nothing drawn there
+      {{40, 125}, filled},                                             // inside a filled shape
+      {{110, 50}, line},   {{111, 50}, line},   {{110, 60}, nullptr},  // off the slant, inside its bounds
   };
   for (const Case& c : cases) {
     DeselectAllSymbolItems(r_);

@@ -85,28 +85,82 @@ TEST_F(SymbolToolsTest, HandlesFollowKindSizeAndReshapeMode) {
   };
   const Case cases[] = {
       {"rectangle 27 wide, 27 high: corners only",
-       [] { return NewRectElement(kElementRect, {10, 10}, {37, 37}, 1, 0, 0, false); }, false, {0, 1, 2, 3}},
+       [] {
+         return NewRectElement(kElementRect, {10, 10}, {37, 37}, 1, 0, 0, false);
+       },
+       false,
+       {0, 1, 2, 3}},
       {"rectangle 28 wide: top and bottom middles",
-       [] { return NewRectElement(kElementRect, {10, 10}, {37, 38}, 1, 0, 0, false); }, false, {0, 1, 2, 3, 4, 5}},
+       [] {
+         return NewRectElement(kElementRect, {10, 10}, {37, 38}, 1, 0, 0, false);
+       },
+       false,
+       {0, 1, 2, 3, 4, 5}},
       {"rectangle 28 high: left and right middles",
-       [] { return NewRectElement(kElementRect, {10, 10}, {38, 37}, 1, 0, 0, false); }, false, {0, 1, 2, 3, 6, 7}},
+       [] {
+         return NewRectElement(kElementRect, {10, 10}, {38, 37}, 1, 0, 0, false);
+       },
+       false,
+       {0, 1, 2, 3, 6, 7}},
       {"oval in reshape mode keeps its frame",
-       [] { return NewRectElement(kElementOval, {0, 0}, {40, 40}, 1, 0, 0, false); }, true,
+       [] {
+         return NewRectElement(kElementOval, {0, 0}, {40, 40}, 1, 0, 0, false);
+       },
+       true,
        {0, 1, 2, 3, 4, 5, 6, 7}},
-      {"line: its two points", [] { return NewRectElement(-kElementLine, {5, 5}, {5, 50}, 1, 0, 0, false); }, false,
+      {"line: its two points",
+       [] {
+         return NewRectElement(-kElementLine, {5, 5}, {5, 50}, 1, 0, 0, false);
+       },
+       false,
        {8, 9}},
-      {"line in reshape mode: the same", [] { return NewRectElement(-kElementLine, {5, 5}, {5, 50}, 1, 0, 0, false); },
-       true, {8, 9}},
-      {"pin: its two points", [] { return NewNodeElement({5, 5}, {5, 25}, 1, 1, 0, 0, 0, false); }, false, {8, 9}},
-      {"arrow: its points", [] { return NewArrowElement({5, 5}, {5, 60}, 1, 10, 23); }, false, {8, 9}},
-      {"arrow in reshape mode: the head", [] { return NewArrowElement({5, 5}, {5, 60}, 1, 10, 23); }, true, {10}},
+      {"line in reshape mode: the same",
+       [] {
+         return NewRectElement(-kElementLine, {5, 5}, {5, 50}, 1, 0, 0, false);
+       },
+       true,
+       {8, 9}},
+      {"pin: its two points",
+       [] {
+         return NewNodeElement({5, 5}, {5, 25}, 1, 1, 0, 0, 0, false);
+       },
+       false,
+       {8, 9}},
+      {"arrow: its points",
+       [] {
+         return NewArrowElement({5, 5}, {5, 60}, 1, 10, 23);
+       },
+       false,
+       {8, 9}},
+      {"arrow in reshape mode: the head",
+       [] {
+         return NewArrowElement({5, 5}, {5, 60}, 1, 10, 23);
+       },
+       true,
+       {10}},
       {"rounded rectangle in reshape mode: the corner",
-       [] { return NewRectElement(kElementRoundRect, {0, 0}, {30, 40}, 1, 18, 18, false); }, true, {11}},
-      {"arc in reshape mode: its two angles", [] { return NewArcElement({0, 0}, {40, 40}, 0, 90, 1, false); }, true,
+       [] {
+         return NewRectElement(kElementRoundRect, {0, 0}, {30, 40}, 1, 18, 18, false);
+       },
+       true,
+       {11}},
+      {"arc in reshape mode: its two angles",
+       [] {
+         return NewArcElement({0, 0}, {40, 40}, 0, 90, 1, false);
+       },
+       true,
        {12, 13}},
       {"closed triangle in reshape mode: three points, the closing one counted once",
-       [] { return Closed4({0, 0}, {0, 40}, {30, 20}); }, true, {-3, -2, -1}},
-      {"polygon in normal mode: its frame", [] { return Closed4({0, 0}, {0, 40}, {30, 20}); }, false,
+       [] {
+         return Closed4({0, 0}, {0, 40}, {30, 20});
+       },
+       true,
+       {-3, -2, -1}},
+      {"polygon in normal mode: its frame",
+       [] {
+         return Closed4({0, 0}, {0, 40}, {30, 20});
+       },
+       false,
        {0, 1, 2, 3, 4, 5, 6, 7}},
   };
   for (const Case& c : cases) {
@@ -162,51 +216,108 @@ TEST_F(SymbolToolsTest, ReshapeRulesAndRefusals) {
   };
   const Case cases[] = {
       {"a pin's second point onto its first is refused",
-       [] { return NewNodeElement({10, 10}, {10, 30}, 1, 1, 0, 0, 0, false); }, false, 9, {10, 10}, false,
-       [](const SheetElement* e) { EXPECT_TRUE(Same(e->head.points[1], Point{10, 30})); }},
+       [] {
+         return NewNodeElement({10, 10}, {10, 30}, 1, 1, 0, 0, 0, false);
+       },
+       false,
+       9,
+       {10, 10},
+       false,
+       [](const SheetElement* e) {
+         EXPECT_TRUE(Same(e->head.points[1], Point{10, 30}));
+       }},
       {"a line's first point moves",
-       [] { return NewRectElement(-kElementLine, {10, 10}, {10, 60}, 1, 0, 0, false); }, false, 8, {40, 20}, true,
-       [](const SheetElement* e) { EXPECT_TRUE(Same(e->head.points[0], Point{40, 20})); }},
+       [] {
+         return NewRectElement(-kElementLine, {10, 10}, {10, 60}, 1, 0, 0, false);
+       },
+       false,
+       8,
+       {40, 20},
+       true,
+       [](const SheetElement* e) {
+         EXPECT_TRUE(Same(e->head.points[0], Point{40, 20}));
+       }},
       {"a bottom-right corner dragged past the top left turns the rectangle round",
-       [] { return NewRectElement(kElementRect, {20, 20}, {60, 80}, 1, 0, 0, false); }, false, 3, {5, 10}, true,
+       [] {
+         return NewRectElement(kElementRect, {20, 20}, {60, 80}, 1, 0, 0, false);
+       },
+       false,
+       3,
+       {5, 10},
+       true,
        [](const SheetElement* e) {
          EXPECT_TRUE(Same(e->head.points[0], Point{5, 10}));
          EXPECT_TRUE(Same(e->head.points[1], Point{20, 20}));
        }},
       {"a side dragged onto the other grows by one",
-       [] { return NewRectElement(kElementOval, {20, 20}, {60, 80}, 1, 0, 0, false); }, false, 7, {40, 20}, true,
+       [] {
+         return NewRectElement(kElementOval, {20, 20}, {60, 80}, 1, 0, 0, false);
+       },
+       false,
+       7,
+       {40, 20},
+       true,
        [](const SheetElement* e) {
          EXPECT_EQ(e->head.points[0].h, 20);
          EXPECT_EQ(e->head.points[1].h, 21);
          EXPECT_EQ(e->head.points[1].v, 60) << "the other sides stay";
        }},
       {"the rounded corner is at most the rectangle",
-       [] { return NewRectElement(kElementRoundRect, {0, 0}, {30, 40}, 1, 18, 18, false); }, true, 11, {10, 100},
+       [] {
+         return NewRectElement(kElementRoundRect, {0, 0}, {30, 40}, 1, 18, 18, false);
+       },
+       true,
+       11,
+       {10, 100},
        true,
        [](const SheetElement* e) {
          EXPECT_EQ(SheetElementData(e)[0], 40);
          EXPECT_EQ(SheetElementData(e)[1], 20);
        }},
       {"the arrow head: length at most the line, half angle at most 45",
-       [] { return NewArrowElement({0, 0}, {0, 100}, 1, 10, 23); }, true, 10, {-200, 50}, true,
+       [] {
+         return NewArrowElement({0, 0}, {0, 100}, 1, 10, 23);
+       },
+       true,
+       10,
+       {-200, 50},
+       true,
        [](const SheetElement* e) {
          EXPECT_EQ(SheetElementData(e)[0], 100);
          EXPECT_EQ(SheetElementData(e)[1], 45);
        }},
       {"the arc's end handle: arc = end - start",
-       [] { return NewArcElement({0, 0}, {40, 40}, 90, 90, 1, false); }, true, 13, {20, 0}, true,
+       [] {
+         return NewArcElement({0, 0}, {40, 40}, 90, 90, 1, false);
+       },
+       true,
+       13,
+       {20, 0},
+       true,
        [](const SheetElement* e) {
          EXPECT_EQ(SheetElementData(e)[0], 90);
          EXPECT_EQ(SheetElementData(e)[1], 180);
        }},
       {"the arc's start onto its end makes a full turn",
-       [] { return NewArcElement({0, 0}, {40, 40}, 90, 90, 1, false); }, true, 12, {40, 20}, true,
+       [] {
+         return NewArcElement({0, 0}, {40, 40}, 90, 90, 1, false);
+       },
+       true,
+       12,
+       {40, 20},
+       true,
        [](const SheetElement* e) {
          EXPECT_EQ(SheetElementData(e)[0], 180);
          EXPECT_EQ(SheetElementData(e)[1], 360);
        }},
       {"a closed polygon's first point takes the closing point along",
-       [] { return Closed4({0, 0}, {0, 40}, {30, 20}); }, true, -1, {5, 5}, true,
+       [] {
+         return Closed4({0, 0}, {0, 40}, {30, 20});
+       },
+       true,
+       -1,
+       {5, 5},
+       true,
        [](const SheetElement* e) {
          const int16_t* d = SheetElementData(e);
          EXPECT_EQ(d[0], 5);
@@ -215,7 +326,13 @@ TEST_F(SymbolToolsTest, ReshapeRulesAndRefusals) {
          EXPECT_EQ(d[7], 5);
        }},
       {"a polygon flattened onto one row is refused",
-       [] { return Closed4({0, 0}, {0, 40}, {30, 20}); }, true, -3, {0, 20}, false,
+       [] {
+         return Closed4({0, 0}, {0, 40}, {30, 20});
+       },
+       true,
+       -3,
+       {0, 20},
+       false,
        [](const SheetElement* e) { EXPECT_EQ(SheetElementData(e)[4], 30); }},
   };
   for (const Case& c : cases) {
@@ -256,8 +373,12 @@ TEST_F(SymbolToolsTest, TurnsStayInsideTheDrawingAreaAndRecordTheirInverse) {
     int16_t undoCode;
   };
   const Case cases[] = {
-      {"100 wide, 10 high, 20 below the top: turned by 90 it would reach above the top", {20, 100}, {30, 200}, 90,
-       false, 0},
+      {"100 wide, 10 high, 20 below the top: turned by 90 it would reach above the top",
+       {20, 100},
+       {30, 200},
+       90,
+       false,
+       0},
       {"the same lower down turns", {200, 100}, {210, 200}, 90, true, -90},
       {"turned back the other way", {200, 100}, {210, 200}, -90, true, 90},
       {"a mirror is its own inverse", {20, 100}, {30, 200}, 1, true, 1},
@@ -382,8 +503,8 @@ TEST_F(SymbolToolsTest, SelectionAttributesSetPensBubblesAndFillsByKind) {
     TearDown();
     record_ = SymbolEditorRecord{};
     SheetElement* e = c.kind == kElementNode ? NewNodeElement(Point{50, 50}, Point{50, 80}, c.pen, 1, 0, 0, 0, c.filled)
-                                             : NewRectElement(c.kind == kElementLine ? -kElementLine : c.kind, Point{40, 40},
-                                                              Point{90, 120}, c.pen, 0, 0, c.filled);
+                                             : NewRectElement(c.kind == kElementLine ? -kElementLine : c.kind,
+                                                              Point{40, 40}, Point{90, 120}, c.pen, 0, 0, c.filled);
     Add(e);
     GetSheetElementBounds(e);
     SetSymbolElementSelected(e, true);
@@ -561,8 +682,9 @@ TEST_F(SymbolToolsTest, QuarterArcsJoinTheDragsEnds) {
       const Rect oval{arc->head.points[0].v, arc->head.points[0].h, arc->head.points[1].v, arc->head.points[1].h};
       auto at = [&](int a) {
         const double r = a * 3.14159265358979 / 180;
-        return Point{int16_t(std::lround((oval.top + oval.bottom) / 2.0 - (oval.bottom - oval.top) / 2.0 * std::cos(r))),
-                     int16_t(std::lround((oval.left + oval.right) / 2.0 + (oval.right - oval.left) / 2.0 * std::sin(r)))};
+        return Point{
+            int16_t(std::lround((oval.top + oval.bottom) / 2.0 - (oval.bottom - oval.top) / 2.0 * std::cos(r))),
+            int16_t(std::lround((oval.left + oval.right) / 2.0 + (oval.right - oval.left) / 2.0 * std::sin(r)))};
       };
       const Point s = at(d[0]), e = at(d[0] + 90);
       EXPECT_TRUE((Same(s, Point{100, 100}) && Same(e, mouse)) || (Same(e, Point{100, 100}) && Same(s, mouse)))

@@ -12,8 +12,8 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Events.h"
-#include "schematic/editor/textwindows/TextWindows.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/textwindows/TextWindows.h"
 
 using testing_platform::ReadWholeFile;
 using testing_platform::ScratchFolder;
@@ -68,8 +68,8 @@ TEST(TextFiles, LoadedUpTo32000Bytes) {
     int32_t loaded;
     bool truncated;
   };
-  for (const Case& c : {Case{0, 0, false}, Case{31999, 31999, false}, Case{32000, 32000, true},
-                        Case{40000, 32000, true}}) {
+  for (const Case& c :
+       {Case{0, 0, false}, Case{31999, 31999, false}, Case{32000, 32000, true}, Case{40000, 32000, true}}) {
     SCOPED_TRACE(c.size);
     std::string path = folder.File("t.txt");
     WriteWholeFile(path, std::string(size_t(c.size), 'x'));

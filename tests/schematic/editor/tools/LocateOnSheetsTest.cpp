@@ -9,6 +9,7 @@
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/ViewSupport.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
@@ -16,7 +17,6 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
-#include "platform/ui/ViewSupport.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 
 namespace {
@@ -57,10 +57,10 @@ class LocateOnSheets : public SheetWindowTest {
 TEST_F(LocateOnSheets, TheChosenSheetComesForwardWithTheBusOrNetFound) {
   struct LocateCase {
     const char* what;
-    Point at;          // on sheet 1: the bus bar, or the net's wire
-    int32_t dialog;    // its Signal Information
+    Point at;        // on sheet 1: the bus bar, or the net's wire
+    int32_t dialog;  // its Signal Information
     const char* caption;
-    int16_t sheet;     // the one chosen in the list
+    int16_t sheet;  // the one chosen in the list
   };
   const LocateCase cases[] = {
       {"bus", {31, 150}, kItemNameDialogId, "Sheets containing bus \"BUS:1\":", 3},

@@ -8,26 +8,26 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
-#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/editing/SheetSelection.h"
-#include "schematic/database/library/LibrarySymbols.h"
-#include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -169,8 +169,8 @@ TEST_F(SheetPaletteTest, TheStripRotatesTheSelectionUnlessItWouldLeaveTheArea) {
   SheetComponent* c = NewSheetComponent();
   c->stored.componentId = 1;
   c->stored.position = Point{100, 100};
-  AppendSheetElement(NewRectElement(kElementRect, Point{100, 100}, Point{110, 140}, 1, 0, 0, false),
-                     &c->firstElement, &c->lastElement);
+  AppendSheetElement(NewRectElement(kElementRect, Point{100, 100}, Point{110, 140}, 1, 0, 0, false), &c->firstElement,
+                     &c->lastElement);
   SetSheetComponentBounds(c, Rect{100, 100, 110, 140});
   AppendSheetComponent(c, &sheet_->firstComponent, &sheet_->lastComponent);
   c->stored.componentFlags[0] |= kComponentSelected;
@@ -296,7 +296,8 @@ TEST_F(SheetPaletteTest, AClickOnThePreviewSwitchesTheLibraryViewOnUntilEscapeOr
   auto previewInverted = [&] {
     UpdateWindows();
     const QImage* image = GetWindowPaneImage(palette, kMainPane);
-    return image && (image->pixel((preview.left + preview.right) / 2, (preview.top + preview.bottom) / 2) & 0xFF) < 0x80;
+    return image &&
+           (image->pixel((preview.left + preview.right) / 2, (preview.top + preview.bottom) / 2) & 0xFF) < 0x80;
   };
   EXPECT_FALSE(previewInverted());
   ClickPalette(kSymbolPreviewEntry);

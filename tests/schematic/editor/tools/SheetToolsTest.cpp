@@ -85,11 +85,10 @@ TEST(SheetToolRules, ToolIdsAndCursors) {
     int16_t cursor;
   };
   const IdCase cases[] = {
-      {0, false, kCrossCursor},   {1, true, kArrowCursor},   {2, true, kIBeamCursor},
-      {5, true, kCrossCursor},    {8, true, kCrossCursor},   {9, false, kCrossCursor},
-      {10, true, kCrossCursor},   {13, true, kCrossCursor},  {14, false, kCrossCursor},
-      {29, false, kCrossCursor},  {30, true, kCrossCursor},  {53, true, kCrossCursor},
-      {54, false, kCrossCursor},  {300, false, kCrossCursor}, {-1, false, kCrossCursor},
+      {0, false, kCrossCursor},  {1, true, kArrowCursor},    {2, true, kIBeamCursor},   {5, true, kCrossCursor},
+      {8, true, kCrossCursor},   {9, false, kCrossCursor},   {10, true, kCrossCursor},  {13, true, kCrossCursor},
+      {14, false, kCrossCursor}, {29, false, kCrossCursor},  {30, true, kCrossCursor},  {53, true, kCrossCursor},
+      {54, false, kCrossCursor}, {300, false, kCrossCursor}, {-1, false, kCrossCursor},
   };
   for (const IdCase& c : cases) {
     EXPECT_EQ(IsSheetTool(c.id), c.tool) << c.id;

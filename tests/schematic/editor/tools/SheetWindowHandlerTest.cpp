@@ -13,36 +13,36 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Scrap.h"
+#include "platform/ui/TextEdit.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
-#include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/PartDialogs.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
+#include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
-#include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/SheetSelectionTool.h"
-#include "schematic/editor/tools/SheetWireDrag.h"
 #include "schematic/editor/tools/SheetStubDirection.h"
-#include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/tools/SheetTextTool.h"
-#include "schematic/database/library/SymbolLibrary.h"
-#include "schematic/editor/editing/CurrentLibrarySymbol.h"
+#include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/tools/SheetWindowHandler.h"
+#include "schematic/editor/tools/SheetWireDrag.h"
 #include "schematic/editor/undo/SheetUndo.h"
-#include "schematic/editor/menus/SchematicCommands.h"
-#include "platform/ui/TextEdit.h"
-#include "platform/ui/Scrap.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/WindowPictures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -243,7 +243,6 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     UserMouseMoved(Global(p));
     RunNullEvent();
   }
-
 };
 
 TEST_F(SheetWindowHandlerTest, TheBusToolDrawsSegmentsClickByClick) {
@@ -346,9 +345,9 @@ TEST_F(SheetWindowHandlerTest, ShapesAreDraggedOnTheGridAndNotMadeWhenDraggedBac
 // person keeps; refused, nothing is added and the sheet stays unmodified.
 TEST_F(SheetWindowHandlerTest, ABusLineJoinsTheBusItEndsOn) {
   struct JoinCase {
-    int16_t choice;       // the surviving-name answer: 1 the first, 2 the second, 0 refuse
-    int32_t buses;        // after the line
-    const char* name;     // of the bus drawn from
+    int16_t choice;        // the surviving-name answer: 1 the first, 2 the second, 0 refuse
+    int32_t buses;         // after the line
+    const char* name;      // of the bus drawn from
     const char* nextFree;  // the name a new bus takes afterwards
   };
   const JoinCase cases[] = {{1, 1, "BUS:1", "BUS:2"}, {2, 1, "BUS:2", "BUS:1"}, {0, 2, "BUS:1", "BUS:3"}};
@@ -616,9 +615,9 @@ TEST_F(SheetWindowHandlerTest, ABusSegmentDragIsUndoneAndRedoneByteForByte) {
 // the other; an end too near the other is refused.
 TEST_F(SheetWindowHandlerTest, ABusBarsEndDragsAtRightAnglesOrFortyFive) {
   struct EndCase {
-    Point to;        // where the second handle is let go
+    Point to;  // where the second handle is let go
     bool accepted;
-    Point end;       // the bar's far end afterwards
+    Point end;  // the bar's far end afterwards
     bool diagonal;
   };
   const EndCase cases[] = {
@@ -643,9 +642,9 @@ TEST_F(SheetWindowHandlerTest, ABusBarsEndDragsAtRightAnglesOrFortyFive) {
     const BusSegment s = SegmentsOf(bus)[0];
     EXPECT_EQ(SheetIsModified(sheet_), c.accepted);
     EXPECT_EQ((s.flags[0] & kSegmentDiagonal) != 0, c.diagonal);
-    const Point far = c.diagonal ? Point{s.rect.bottom, s.rect.right}
-                                 : s.rect.right - s.rect.left < 5 ? Point{int16_t(s.rect.bottom - 1), s.rect.left}
-                                                                  : Point{s.rect.top, int16_t(s.rect.right - 1)};
+    const Point far = c.diagonal                       ? Point{s.rect.bottom, s.rect.right}
+                      : s.rect.right - s.rect.left < 5 ? Point{int16_t(s.rect.bottom - 1), s.rect.left}
+                                                       : Point{s.rect.top, int16_t(s.rect.right - 1)};
     EXPECT_EQ(far.v, c.end.v);
     EXPECT_EQ(far.h, c.end.h);
     while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
@@ -817,11 +816,7 @@ TEST_F(SheetWindowHandlerTest, EveryNetDrawnHasAName) {
          wire({Point{100, 100}, Point{100, 200}, Point{300, 100}});
        },
        {"N:1"}},
-      {"two pairs of pins",
-       [&] {
-         TwoWiredPairs(200);
-       },
-       {"N:1", "N:2"}},
+      {"two pairs of pins", [&] { TwoWiredPairs(200); }, {"N:1", "N:2"}},
       {"pin to a drawn wire", [&] { ASSERT_NE(WiredT(), nullptr); }, {"N:1"}},
       {"pin to the ground symbol",
        [&] {
@@ -984,8 +979,8 @@ TEST_F(SheetWindowHandlerTest, PictureOfAWiredSheet) {
   ic->stored.componentId = 2;
   ic->stored.position = Point{140, 310};
   for (int16_t v : {160, 200, 240}) AddPin(ic, Point{v, 300}, -1);
-  AppendSheetElement(NewRectElement(kElementRect, Point{140, 310}, Point{260, 370}, 1, 0, 0, false),
-                     &ic->firstElement, &ic->lastElement);
+  AppendSheetElement(NewRectElement(kElementRect, Point{140, 310}, Point{260, 370}, 1, 0, 0, false), &ic->firstElement,
+                     &ic->lastElement);
   SetSheetComponentBounds(ic, Rect{140, 300, 260, 370});
   AppendSheetComponent(ic, &sheet_->firstComponent, &sheet_->lastComponent);
   // The break-out wires take the names D0, D1, ...
@@ -1054,11 +1049,8 @@ TEST_F(SheetWindowHandlerTest, ArrowKeysNudgeTheSelectionUpToTheDrawingAreasEdge
   };
   const NudgeCase cases[] = {
       {kLeftArrowKey, {100, 20}},  // against the edge: stays
-      {kRightArrowKey, {100, 21}},
-      {kLeftArrowKey, {100, 20}},
-      {kLeftArrowKey, {100, 20}},
-      {kUpArrowKey, {99, 20}},
-      {kDownArrowKey, {100, 20}},
+      {kRightArrowKey, {100, 21}}, {kLeftArrowKey, {100, 20}}, {kLeftArrowKey, {100, 20}},
+      {kUpArrowKey, {99, 20}},     {kDownArrowKey, {100, 20}},
   };
   for (const NudgeCase& n : cases) {
     UserKeyDown(window_, n.key, 0);
@@ -1141,7 +1133,6 @@ TEST_F(SheetWindowHandlerTest, ClicksOutsideTheDrawingAreaOrWithTheOtherButton) 
   EXPECT_EQ(sheet_->currentTool, kSelectTool);
 }
 
-
 // ---- The place tool's drag image -------------------------------------------------------------
 
 // While the place tool is current the library symbol follows the mouse as
@@ -1164,7 +1155,7 @@ TEST_F(SheetWindowHandlerTest, ThePlacedSymbolsImageFollowsTheMouseAndGoesWithou
     bool ink;
   };
   const Probe probes[] = {
-      {{190, 315}, true},  {{210, 300}, true}, {{235, 315}, true},  {{200, 295}, true},
+      {{190, 315}, true},  {{210, 300}, true},  {{235, 315}, true},  {{200, 295}, true},
       {{210, 315}, false}, {{185, 315}, false}, {{200, 285}, false},
   };
   for (const Probe& p : probes) EXPECT_EQ(ink(p.at), p.ink) << p.at.v << "," << p.at.h;
@@ -1223,7 +1214,11 @@ TEST_F(SheetWindowHandlerTest, TheSymbolToolsKeysFindAndStepThroughTheLibrary) {
   gSearchAllLibraries = false;
   SetSheetTool(sheet_, kPlaceSymbolTool);
   // A character asks for the text, prefilled with it; the first name holding it (case ignored) is chosen.
-  presenter_.ExpectDialog(kSymbolNameDialogId).ExpectText(4, "Find Library Symbol").ExpectText(3, "h").Paste(3, "hc").Hit(1);
+  presenter_.ExpectDialog(kSymbolNameDialogId)
+      .ExpectText(4, "Find Library Symbol")
+      .ExpectText(3, "h")
+      .Paste(3, "hc")
+      .Hit(1);
   UserKeyDown(window_, 'h', 0);
   EXPECT_EQ(gOpenSymbolLibrary.currentOrdinal, 3);
   struct KeyCase {
@@ -1231,8 +1226,8 @@ TEST_F(SheetWindowHandlerTest, TheSymbolToolsKeysFindAndStepThroughTheLibrary) {
     int16_t ordinal;  // the current entry afterwards
   };
   const KeyCase cases[] = {
-      {kUpArrowKey, 2}, {kDownArrowKey, 3}, {kDownArrowKey, 4}, {kDownArrowKey, 4},
-      {kReturnKey, 3},  // the text again from the first entry
+      {kUpArrowKey, 2},   {kDownArrowKey, 3}, {kDownArrowKey, 4},
+      {kDownArrowKey, 4}, {kReturnKey, 3},  // the text again from the first entry
   };
   for (const KeyCase& c : cases) {
     UserKeyDown(window_, c.key, 0);
@@ -1275,10 +1270,14 @@ TEST_F(SheetTextToolTest, TypedTextBecomesAFreeTextWhenTheBoxIsCommitted) {
     std::function<void()> commit;
   };
   const Case cases[] = {
-      {"a click away from the box", [this] { Click(Point{350, 150}); }},
+      {"a click away from the box",
+       [this] {
+         Click(Point{350, 150});
+       }},
       {"another tool", [this] { SetSheetTool(sheet_, kSelectTool); }},
       {"Escape", [this] { UserKeyDown(window_, kEscapeKey, 0); }},
-      {"the window deactivated", [this] {
+      {"the window deactivated",
+       [this] {
          WindowMessage m{};
          m.kind = kActivateMessage;
          m.activating = 0;

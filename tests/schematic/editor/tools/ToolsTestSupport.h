@@ -44,8 +44,7 @@ class SheetWindowTest : public EditorTest {
     GetWindowBounds(pane, &b);
     Rect w;
     GetWindowBounds(window_, &w);
-    const Point content{int16_t(b.top + (cell.top + cell.bottom) / 2),
-                        int16_t(b.left + (cell.left + cell.right) / 2)};
+    const Point content{int16_t(b.top + (cell.top + cell.bottom) / 2), int16_t(b.left + (cell.left + cell.right) / 2)};
     presenter_.QueueMousePath({Point{int16_t(w.top + content.v), int16_t(w.left + content.h)}});
     UserMouseDown(window_, content, kPrimaryButton, modifiers, clicks);
     UpdateWindows();

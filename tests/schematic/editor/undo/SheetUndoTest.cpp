@@ -6,12 +6,12 @@
 
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/undo/SheetUndo.h"
+#include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
-#include "schematic/editor/editing/SheetSelection.h"
-#include "schematic/editor/windows/SheetWindows.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "platform/testing/Testing.h"
-#include "schematic/editor/utilities/AsciiCommands.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
+#include "schematic/editor/utilities/AsciiCommands.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 namespace {
 
@@ -124,8 +124,9 @@ TEST_F(AsciiCommandsTest, AFailedImportTellsTheFileTheMessageAndTheLine) {
   FSSpec spec = SpecOf("bad.ASC");
   presenter_.ExpectDialog(kQuestionDialog).Hit(1);
   presenter_.ExpectDialog(kErrorDialog)
-      .ExpectText(3, "\"" + scratch_.File("bad.ASC") +
-                         "\" could not be imported. Value specified for UNITS is not allowed. Must be greater than zero.")
+      .ExpectText(3,
+                  "\"" + scratch_.File("bad.ASC") +
+                      "\" could not be imported. Value specified for UNITS is not allowed. Must be greater than zero.")
       .ExpectText(4, "*UNITS 0")
       .ExpectText(5, "Error encountered on or before line 3.")
       .Hit(1);

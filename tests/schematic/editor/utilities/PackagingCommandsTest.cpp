@@ -170,8 +170,7 @@ TEST_F(PackagingCommandsTest, TheProjectWindowOffersUnpackagingAlwaysAndAutomati
 
 TEST_F(PackagingCommandsTest, AChosenReferenceFilePackagesTheSelectionAndUnpackagingRestoresIt) {
   WriteReference();
-  SheetRecord* sheet =
-      FrontSheet({{10, 0, {"1", "2"}}, {10, 0, {"1", "2"}}, {20}, {0}, {10, kComponentNetSymbol}});
+  SheetRecord* sheet = FrontSheet({{10, 0, {"1", "2"}}, {10, 0, {"1", "2"}}, {20}, {0}, {10, kComponentNetSymbol}});
   files_.OpenFile(scratch_.File("parts.QPK")).ExpectPrompt("Open Package File");
   EXPECT_EQ(DoMenuCommandId(nullptr, kSelectReference), 1);
   ASSERT_TRUE(PackageReferenceIsOpen(&gPackageReference));

@@ -142,9 +142,16 @@ TEST_F(ResequenceSheetTest, DesignatorsAreRenumberedPerPrefixInTheOrderOfTheirOl
        nullptr,
        {"U2", "U2", "U1"},
        {"U          2"}},
-      {"a designator without letters takes the default prefix", {{"12"}, {"U5"}}, nullptr, {"U1", "U2"}, {"U          2"}},
+      {"a designator without letters takes the default prefix",
+       {{"12"}, {"U5"}},
+       nullptr,
+       {"U1", "U2"},
+       {"U          2"}},
       {"only the listed prefix, from its number", {{"C1"}, {"C2"}, {"R9"}}, "C5", {"C5", "C6", "R9"}, {"C          6"}},
-      {"several listed prefixes, commas and blanks", {{"C1"}, {"R9"}, {"L4"}}, " R20 , C3", {"C3", "R20", "L4"},
+      {"several listed prefixes, commas and blanks",
+       {{"C1"}, {"R9"}, {"L4"}},
+       " R20 , C3",
+       {"C3", "R20", "L4"},
        {"C          3", "R          20"}},
       {"net symbols and graphic shapes are left alone",
        {{"R9", kComponentNetSymbol}, {"R8", kComponentPlainGraphic}, {"R7"}},
@@ -330,8 +337,9 @@ TEST_F(ResequenceProjectTest, ARunThatStopsSaysOnWhichSheetAndWhichWereDone) {
   EXPECT_EQ(result.done, std::vector<int32_t>{1});
   EXPECT_EQ(DesignatorsOnDisk("a.SCM"), std::vector<std::string>{"R1"});
   EXPECT_EQ(ReadWholeFile(scratch_.File("c.SCM")), cBefore);
-  EXPECT_EQ(ResequenceStoppedMessage("b.SCM", result.reason, {"a.SCM"}),
-            "Resequencing stopped on \"b.SCM\": the sheet could not be loaded. Renumbered and saved before it: \"a.SCM\".");
+  EXPECT_EQ(
+      ResequenceStoppedMessage("b.SCM", result.reason, {"a.SCM"}),
+      "Resequencing stopped on \"b.SCM\": the sheet could not be loaded. Renumbered and saved before it: \"a.SCM\".");
 }
 
 TEST_F(ResequenceProjectTest, MemoryRunningOutLeavesTheSheetUnsavedAndTheDoneOnesSaved) {
@@ -359,8 +367,8 @@ TEST_F(ResequenceProjectTest, MemoryRunningOutLeavesTheSheetUnsavedAndTheDoneOne
     // Each file holds either its old numbers or its new ones.
     for (int32_t s : result.done) EXPECT_LE(s, 2);
     const bool aDone = !result.done.empty();
-    EXPECT_EQ(DesignatorsOnDisk("a.SCM"), aDone ? (std::vector<std::string>{"R1", "R2"})
-                                                 : (std::vector<std::string>{"R5", "R6"}));
+    EXPECT_EQ(DesignatorsOnDisk("a.SCM"),
+              aDone ? (std::vector<std::string>{"R1", "R2"}) : (std::vector<std::string>{"R5", "R6"}));
     if (result.done.size() < 2) {
       EXPECT_EQ(ReadWholeFile(scratch_.File("b.SCM")), bBefore);
     }

@@ -11,11 +11,11 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/editor/hooks/SchematicEditorHooks.h"
 
 namespace {
 
@@ -66,9 +66,7 @@ TEST_F(SheetWindowsTest, ClosingAsksOnlyForAModifiedSheetAndCancelKeepsIt) {
   SheetRecord* sheet = NewUntitledSheet();
   const std::string title = SheetTitle(sheet);
   MarkSheetModified(sheet);
-  presenter_.ExpectDialog(kSaveQuestion)
-      .ExpectText(5, "Save changes to \"" + title + "\" before closing?")
-      .Hit(2);
+  presenter_.ExpectDialog(kSaveQuestion).ExpectText(5, "Save changes to \"" + title + "\" before closing?").Hit(2);
   WindowRef window = static_cast<WindowRef>(sheet->window);
   EXPECT_FALSE(RequestWindowClose(window));
   EXPECT_TRUE(IsValidWindow(window));
@@ -275,8 +273,7 @@ TEST_F(SheetWindowsTest, ZoomingToARectangleFitsItUpToTheLimitAndKeepsItsCentre)
   EXPECT_FALSE(ZoomWindowToRect(window, nullptr, Rect{1000, 1000, 1002, 1002}, &scale));
   Rect content{};
   GetWindowPaneRect(window, kMainPane, &content);
-  const Rect half{0, 0, int16_t((content.bottom - content.top) * 2),
-                  int16_t((content.right - content.left) * 2)};
+  const Rect half{0, 0, int16_t((content.bottom - content.top) * 2), int16_t((content.right - content.left) * 2)};
   EXPECT_TRUE(ZoomWindowToRect(window, nullptr, half, &scale));
   EXPECT_EQ(scale, 50);
 }

@@ -8,6 +8,7 @@
 #include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
@@ -19,7 +20,6 @@
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/support/SheetFixtures.h"
-#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 
 using testing_platform::ScriptedPresenter;
 
@@ -116,8 +116,6 @@ TEST_F(WiringHookup, CombiningTwoNamedNetsAsksWhichNameSurvives) {
     if (&c != std::end(cases) - 1) TearDown();  // the fixture ends the last
   }
 }
-
-
 
 TEST_F(WiringHookup, TheConnectionBeepSoundsOnlyWhenThePreferenceIsOn) {
   SchematicPrefsRecord local{};
