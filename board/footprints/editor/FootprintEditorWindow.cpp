@@ -16,6 +16,7 @@
 #include "board/editing/state/TextEntry.h"
 #include "board/editing/texts/PadTexts.h"
 #include "board/editing/transform/Rotation.h"
+#include "board/editing/window/ToolPalette.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/editor/EditorUndo.h"
 #include "board/footprints/editor/FootprintEditorCommands.h"
@@ -650,27 +651,8 @@ int16_t EditorContentCursor(const FootprintEditorRecord* editor, bool controlHel
 }
 
 int16_t EditorToolCursor(const FootprintEditorRecord* editor) {
-  if (editor->zoomToolActive) return 203;
-  switch (editor->toolMode) {
-    case 1:
-      return 400;
-    case 2:
-    case 3:
-    case 4:
-    case 7:
-    case 8:
-    case 11:
-    case 12:
-    case 33:
-      return 2;
-    case 35:
-    case 36:
-      return 1027;
-    case 39:
-      return 300;
-    default:
-      return 0;
-  }
+  // The design window's cursors, but for the zoom tool's own.
+  return editor->zoomToolActive ? 203 : ToolCursorId(editor->toolMode);
 }
 
 void SetEditorToolCursor(FootprintEditorRecord* editor) {
