@@ -304,16 +304,35 @@ OSErr FSWrite(int16_t refNum, int32_t* count, const void* buffer) {
     return kErrDiskFull;
   }
   if (want > 0) NoteFileChange();
-  while (done < want) {
-    ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, size_t(want - done));
+  const OSErr err = WriteToDescriptor(f->fd, buffer, want, &done);
+  *count = done;
+  return err;
+}
+
+OSErr ReadyFileWrite(int16_t refNum, int32_t count, int* fd) {
+  *fd = -1;
+  OpenFile* f = FileOf(refNum);
+  if (!f) return kErrInvalidHandle;
+  if (f->readOnly) return kErrAccessDenied;
+  if (count < 0) return kErrInvalidParameter;
+  if (count > 0 && WriteShouldFail()) return kErrDiskFull;
+  if (count > 0) NoteFileChange();
+  *fd = f->fd;
+  return noErr;
+}
+
+OSErr WriteToDescriptor(int fd, const void* buffer, int32_t count, int32_t* written) {
+  int32_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, size_t(count - done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      *count = done;
+      *written = done;
       return ErrnoToResult(errno);
     }
     done += int32_t(n);
   }
-  *count = done;
+  *written = done;
   return noErr;
 }
 

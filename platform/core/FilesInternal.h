@@ -14,3 +14,9 @@ void CountDiskFlush();
 // Before each change on disk: the test's probe, when one is set
 // (platform_testing_hooks::SetFileChangeProbe).
 void NoteFileChange();
+// FSWrite in two steps, for a write done on a worker: the checks and the
+// test's probes on the caller's thread (the descriptor, or the error FSWrite
+// would give before writing), then the bytes written whole (how many were,
+// and the error that stopped them).
+OSErr ReadyFileWrite(int16_t refNum, int32_t count, int* fd);
+OSErr WriteToDescriptor(int fd, const void* buffer, int32_t count, int32_t* written);

@@ -12,9 +12,11 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <random>
 #include <thread>
@@ -485,6 +487,69 @@ void StartSafeWriteFlush(const SafeWrite* write) {
   if (!write || write->refNum == 0 || !gDiskFlushes) return;
   const int fd = FileDescriptorOf(write->refNum);
   if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+// The piece on its way: its bytes, where they go, and how its write ended.
+struct SafeWriteBehind::Piece {
+  std::string bytes;
+  int fd = -1;
+  bool flush = false;
+  OSErr err = noErr;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool busy = false;  // handed to a worker and not yet written
+};
+
+SafeWriteBehind::SafeWriteBehind(const SafeWrite* write) : write_(write), piece_(std::make_unique<Piece>()) {}
+
+SafeWriteBehind::~SafeWriteBehind() { Wait(); }
+
+void SafeWriteBehind::Write(void* context) {
+  auto* piece = static_cast<Piece*>(context);
+  int32_t written = 0;
+  OSErr err = WriteToDescriptor(piece->fd, piece->bytes.data(), int32_t(piece->bytes.size()), &written);
+  if (!err && written != int32_t(piece->bytes.size())) err = kErrDiskFull;
+  if (!err && piece->flush) ::sync_file_range(piece->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  std::lock_guard<std::mutex> lock(piece->mutex);
+  piece->err = err;
+  piece->busy = false;
+  piece->ended.notify_one();
+}
+
+// Waits for the piece on its way, and keeps its error.
+void SafeWriteBehind::Wait() {
+  std::unique_lock<std::mutex> lock(piece_->mutex);
+  piece_->ended.wait(lock, [this] { return !piece_->busy; });
+  if (!err_) err_ = piece_->err;
+  piece_->err = noErr;
+}
+
+void SafeWriteBehind::Add(std::string_view piece) {
+  if (piece.empty()) return;
+  Wait();
+  if (err_) return;
+  if (!write_ || write_->refNum == 0 || piece.size() > size_t(INT32_MAX)) {
+    err_ = write_ && write_->refNum ? kErrInvalidParameter : kErrInvalidHandle;
+    return;
+  }
+  int fd = -1;
+  if ((err_ = ReadyFileWrite(write_->refNum, int32_t(piece.size()), &fd))) return;
+  try {
+    piece_->bytes.assign(piece);
+  } catch (const std::bad_alloc&) {
+    err_ = kErrNoMemory;
+    return;
+  }
+  piece_->fd = fd;
+  piece_->flush = gDiskFlushes;
+  piece_->busy = true;
+  // No worker to take it: written here.
+  if (!RunOnFileWorker(&SafeWriteBehind::Write, piece_.get())) Write(piece_.get());
+}
+
+OSErr SafeWriteBehind::Finish() {
+  Wait();
+  return err_;
 }
 
 OSErr CommitSafeWrite(SafeWrite* write) {

@@ -28,7 +28,9 @@
 // link, and only a regular file of the user's own.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Files.h"
 
@@ -74,6 +76,37 @@ void AbandonSafeWrite(SafeWrite* write);
 // waiting for it: a writer of megabytes calls it after each piece, so that
 // the commit's flush waits only for the last ones. Nothing else changes.
 void StartSafeWriteFlush(const SafeWrite* write);
+
+// The bytes of a safe write given a piece at a time and written behind the
+// writer's back: each piece is copied and written on a file worker while the
+// writer makes the next, in order, the disk told to start writing it as
+// StartSafeWriteFlush does. At most one piece is on its way; a piece given
+// while one is waits for it. After an error nothing more is written, and
+// Finish (called before the commit) waits for the last piece and gives the
+// first error, kErrDiskFull for a short write. A writer of megabytes spends
+// its time making them, no longer also in the system's writing.
+//
+//   SafeWriteBehind behind(&w);
+//   ... behind.Add(piece) ...
+//   OSErr err = behind.Finish();  // then CommitSafeWrite or AbandonSafeWrite
+class SafeWriteBehind {
+ public:
+  explicit SafeWriteBehind(const SafeWrite* write);
+  ~SafeWriteBehind();  // waits for the piece on its way
+  SafeWriteBehind(const SafeWriteBehind&) = delete;
+  SafeWriteBehind& operator=(const SafeWriteBehind&) = delete;
+  void Add(std::string_view piece);
+  OSErr Finish();
+
+ private:
+  struct Piece;
+  static void Write(void* piece);
+  void Wait();
+
+  const SafeWrite* write_;
+  std::unique_ptr<Piece> piece_;
+  OSErr err_ = 0;
+};
 
 // A job that writes several files (a photoplot's films and its aperture
 // list, a drill file in parts) makes them together. A file committed in a job

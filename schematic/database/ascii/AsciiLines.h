@@ -87,7 +87,9 @@ class AsciiOutput {
     char* to = from;
     if (blankFirst) *to++ = ' ';
     *to++ = '"';
-    if (s.find_first_of("\"\r") == std::string_view::npos) {
+    bool plain = true;  // (find_first_of looks each character up in the set)
+    for (char c : s) plain &= c != '"' && c != '\r';
+    if (plain) {
       std::memcpy(to, s.data(), s.size());
       to += s.size();
     } else {

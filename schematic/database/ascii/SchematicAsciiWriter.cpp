@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string_view>
@@ -143,9 +144,23 @@ class Writer {
   void TextAttributes(Output& o, const SheetText* t, Point offset);
   void DecalReference(Output& o, const SheetComponent* c, bool withIndex);
   std::vector<int32_t> DecalNumbers(const SheetComponent* c);
-  void DecalKey(const SheetComponent* c, std::string* key, Output* lines, std::vector<int32_t>* numbers,
-                std::vector<std::string_view>* nodeLines, std::string* name = nullptr);
-  std::vector<const SheetText*> DecalTexts(const SheetComponent* c);
+  // What makes two decals alike: the transparency, class, symbol name and
+  // contents (with shared definitions their numbers in order, else the
+  // written lines in any order). The lines are kept as written, in order.
+  struct DecalForm {
+    bool transparent = false;
+    uint32_t classId = 0;
+    std::string name;
+    std::vector<int32_t> numbers;  // with shared definitions
+    Output lines;
+    std::vector<std::string_view> elementLines;  // each element's or text's lines, in order
+    std::vector<std::string_view> nodeLines;     // the NODEs' among them
+    std::vector<std::string_view> sorted;        // elementLines in order of their text, once compared
+    uint64_t hash = 0;
+  };
+  void MakeDecalForm(const SheetComponent* c, DecalForm* form);
+  static bool SameDecal(DecalForm& a, DecalForm& b);
+  const std::vector<const SheetText*>& DecalTexts(const SheetComponent* c);
   SheetOwnerTexts::Range TextsOfComponent(const SheetComponent* c);
   const SheetText* PinText(const SheetComponent* c, int32_t pin, bool pinNumber);
   void NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines,
@@ -190,9 +205,11 @@ class Writer {
   std::string pinNameText_;
   std::vector<std::string> names_;  // PinName's scratch: a component's names
   std::vector<bool> byPlace_;       // PinName's scratch: the pins written by their place
-  // Where each of a decal's lines begins, and the lines in order, while its key is made.
+  // A decal's texts, where each of its lines begins and which are NODEs,
+  // while its form is made.
+  std::vector<const SheetText*> decalTexts_;
   std::vector<size_t> lineStarts_;
-  std::vector<std::string_view> sortedLines_;
+  std::vector<bool> nodeLine_;
   // A net's junction numbers and wires, while it is written.
   std::unordered_map<const SheetNetNode*, int32_t> junctions_;
   std::vector<const SheetWire*> netWires_;
@@ -311,8 +328,9 @@ void Writer::TextElement(Output& o, const SheetText* t, Point offset) {
 
 // The texts a decal carries: the component's REFDES, TEXT, VALUE,
 // ATTRIBUTE, NAME, SPICE and INTERFACE texts.
-std::vector<const SheetText*> Writer::DecalTexts(const SheetComponent* c) {
-  std::vector<const SheetText*> texts;
+const std::vector<const SheetText*>& Writer::DecalTexts(const SheetComponent* c) {
+  std::vector<const SheetText*>& texts = decalTexts_;
+  texts.clear();
   for (const SheetText* t : TextsOfComponent(c)) {
     int16_t kind = t->stored.textKind;
     if (kind == kTextRefDes || kind == kTextValue || kind == kTextName || kind == kTextSpice || kind == kTextInterface)
@@ -397,45 +415,75 @@ void WriteElementList(Output& o, const std::vector<int32_t>& numbers) {
   }
 }
 
-// What makes two decals alike: the transparency, class, name and contents
-// (with shared definitions their numbers in order, else the written lines in
-// any order); with those lines as written, in order, into lines, and the
-// symbol's name into name when asked.
-void Writer::DecalKey(const SheetComponent* c, std::string* key, Output* lines, std::vector<int32_t>* numbers,
-                      std::vector<std::string_view>* nodeLines, std::string* name) {
-  const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
-  std::string symbolName = GetSheetComponentSymbolName(c, pool_);
-  *key = std::to_string(transparent) + "\t" + std::to_string(c->stored.classId) + "\t" + symbolName + "\t";
-  if (name) *name = std::move(symbolName);
+// A line's hash: eight bytes at a time, the rest in the last word.
+uint64_t LineHash(std::string_view line) {
+  uint64_t h = 0x243F6A8885A308D3ull ^ line.size();
+  size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, line.data() + i, 8);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  uint64_t last = 0;
+  std::memcpy(&last, line.data() + i, line.size() - i);
+  h = (h ^ last) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 32);
+}
+
+// The form's lines are hashed each on its own and the hashes added, so that
+// lines written in another order give the same hash without being sorted;
+// they are sorted only when two forms of one hash are compared.
+void Writer::MakeDecalForm(const SheetComponent* c, DecalForm* form) {
+  form->transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
+  form->classId = c->stored.classId;
+  form->name = GetSheetComponentSymbolName(c, pool_);
+  uint64_t hash = LineHash(form->name) + form->classId * 0xC2B2AE3D27D4EB4Full + (form->transparent ? 1 : 0);
+  form->sorted.clear();
+  form->elementLines.clear();
+  form->nodeLines.clear();
   if (reduce_) {
-    *numbers = DecalNumbers(c);
-    for (int32_t n : *numbers) *key += std::to_string(n) + ",";
+    form->numbers = DecalNumbers(c);
+    for (int32_t n : form->numbers) hash = (hash ^ uint32_t(n)) * 0x9E3779B97F4A7C15ull;
+    form->hash = hash;
     return;
   }
-  lines->Clear();
+  Output& lines = form->lines;
+  lines.Clear();
   lineStarts_.clear();
+  nodeLine_.clear();
   auto line = [&](auto write) {
-    lineStarts_.push_back(lines->View().size());
-    lines->SetIndent(13);
-    lines->PadTo(13);
-    write(*lines);
+    lineStarts_.push_back(lines.View().size());
+    lines.SetIndent(13);
+    lines.PadTo(13);
+    write(lines);
   };
-  std::vector<bool> node;
   for (const SheetElement* e = c->firstElement; e; e = e->next) {
     line([&](Output& o) { ElementText(o, e, c); });
-    node.push_back(e->head.kind == kElementNode);
+    nodeLine_.push_back(e->head.kind == kElementNode);
   }
   for (const SheetText* t : DecalTexts(c)) line([&](Output& o) { TextElement(o, t, Negated(c->stored.position)); });
-  const std::string_view all = lines->View();
-  sortedLines_.clear();
-  nodeLines->clear();
+  const std::string_view all = lines.View();
   for (size_t i = 0; i < lineStarts_.size(); ++i) {
-    sortedLines_.push_back(
-        all.substr(lineStarts_[i], (i + 1 < lineStarts_.size() ? lineStarts_[i + 1] : all.size()) - lineStarts_[i]));
-    if (i < node.size() && node[i]) nodeLines->push_back(sortedLines_.back());
+    const std::string_view text =
+        all.substr(lineStarts_[i], (i + 1 < lineStarts_.size() ? lineStarts_[i + 1] : all.size()) - lineStarts_[i]);
+    hash += LineHash(text);
+    form->elementLines.push_back(text);
+    if (i < nodeLine_.size() && nodeLine_[i]) form->nodeLines.push_back(text);
   }
-  std::sort(sortedLines_.begin(), sortedLines_.end());
-  for (std::string_view l : sortedLines_) *key += l;
+  form->hash = hash;
+}
+
+bool Writer::SameDecal(DecalForm& a, DecalForm& b) {
+  if (a.hash != b.hash || a.transparent != b.transparent || a.classId != b.classId || a.name != b.name ||
+      a.numbers != b.numbers)
+    return false;
+  for (DecalForm* form : {&a, &b}) {
+    if (form->sorted.size() == form->elementLines.size()) continue;
+    form->sorted = form->elementLines;
+    std::sort(form->sorted.begin(), form->sorted.end());
+  }
+  return a.sorted == b.sorted;
 }
 
 Writer::Written& Writer::WrittenOf(const SheetComponent* c) {
@@ -469,41 +517,37 @@ void Writer::Decals() {
   }
   written = FlatIndex(components);
   written_.assign(size_t(lastId) + 1, Written{});
-  Output lines, scratch;
-  std::vector<int32_t> numbers, unused;
-  std::vector<std::string_view> nodeLines, unusedLines;
-  std::string key, earlier, name;
+  DecalForm form, earlier;
   for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
-    DecalKey(c, &key, &lines, &numbers, &nodeLines, &name);
-    const size_t hash = std::hash<std::string>{}(key);
-    int32_t number = int32_t(written.Find(hash, [&](uint32_t n) {
-      DecalKey(writers[n - 1], &earlier, &scratch, &unused, &unusedLines);
-      return earlier == key;
+    MakeDecalForm(c, &form);
+    int32_t number = int32_t(written.Find(form.hash, [&](uint32_t n) {
+      MakeDecalForm(writers[n - 1], &earlier);
+      return SameDecal(form, earlier);
     }));
     const bool added = number == int32_t(FlatIndex::kNone);
     if (added) {
       writers.push_back(c);
       number = int32_t(writers.size());
-      written.Add(hash, uint32_t(number));
+      written.Add(form.hash, uint32_t(number));
     }
     WrittenOf(c).decal = number;
     // The NODE lines of the component that wrote the decal: its own, or
     // those of the earlier component found alike just now.
-    NumberPinsAsRead(c, reduce_ ? nullptr : &nodeLines, added ? &nodeLines : &unusedLines);
+    NumberPinsAsRead(c, reduce_ ? nullptr : &form.nodeLines, added ? &form.nodeLines : &earlier.nodeLines);
     if (!added) continue;
     const uint32_t classId = c->stored.classId;
     out_.Text("*DECAL (");
     out_.Number(number);
     out_.Text(")");
     out_.PadTo(12);
-    if (!name.empty()) out_.Quoted(name, true);
+    if (!form.name.empty()) out_.Quoted(form.name, true);
     if (classId != 0) out_.Text(" CLASS=" + std::to_string(classId));
-    if (c->stored.componentFlags[0] & kComponentTransparent) out_.Text(" TRANSPARENT");
+    if (form.transparent) out_.Text(" TRANSPARENT");
     if (reduce_) {
-      if (!numbers.empty()) WriteElementList(out_, numbers);
+      if (!form.numbers.empty()) WriteElementList(out_, form.numbers);
     } else {
       out_.Newline();
-      out_.Append(lines.View());
+      out_.Append(form.lines.View());
     }
     out_.Newline();
   }
@@ -963,22 +1007,21 @@ bool ExportSchematicAscii(SheetRecord* sheet, const FSSpec* spec, const AsciiExp
     return false;
   }
   NameUnnamedSheetNets(sheet);
-  // The text goes into the safe write as it is made, a piece at a time. A
-  // text that cannot be made is reported before a file that cannot be
-  // written, as when the whole text was made first.
+  // The text goes into the safe write as it is made, a piece at a time,
+  // each written while the next is made. A text that cannot be made is
+  // reported before a file that cannot be written, as when the whole text
+  // was made first.
   SafeWrite write;
   OSErr fileErr = BeginSafeWrite(spec, &write);
   const bool begun = fileErr == noErr;
+  SafeWriteBehind behind(&write);
   Writer writer(sheet, options);
   writer.SetSink([&](std::string_view piece) {
-    if (fileErr) return;
-    int32_t written = int32_t(piece.size());
-    fileErr = FSWrite(write.refNum, &written, piece.data());
-    if (!fileErr && written != int32_t(piece.size())) fileErr = kErrDiskFull;
-    if (!fileErr) StartSafeWriteFlush(&write);
+    if (begun) behind.Add(piece);
   });
   std::string rest;
   OSErr err = writer.Run(&rest);
+  if (begun) fileErr = behind.Finish();
   if (!err) err = fileErr;
   if (err == noErr) {
     err = CommitSafeWrite(&write);

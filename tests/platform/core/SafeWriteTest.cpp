@@ -101,6 +101,52 @@ TEST(SafeWrite, AFlushStartedEarlyChangesNothingTheCommitDoes) {
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"sheet.ASC"});
 }
 
+// Pieces written behind the writer's back reach the file whole and in order,
+// many more than are ever on their way at once, and are kept from the buffer
+// the writer reuses; a failed piece stops the rest, and Finish says so before
+// the commit, so the old file stays.
+TEST(SafeWrite, PiecesWrittenBehindTheWriterArriveInOrderOrStopAtAFailure) {
+  ScratchFolder dir;
+  std::string path = dir.File("sheet.ASC");
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+  SafeWrite w;
+  ASSERT_EQ(BeginSafeWrite(&spec, &w), noErr);
+  std::string expected, buffer;
+  {
+    SafeWriteBehind behind(&w);
+    for (int i = 0; i < 200; ++i) {
+      buffer.assign(size_t(1000 + i), char('a' + i % 26));  // the writer's one buffer
+      expected += buffer;
+      behind.Add(buffer);
+      buffer.assign(buffer.size(), '#');
+    }
+    behind.Add("");
+    ASSERT_EQ(behind.Finish(), noErr);
+  }
+  ASSERT_EQ(CommitSafeWrite(&w), noErr);
+  EXPECT_EQ(ReadWholeFile(path), expected);
+
+  ASSERT_EQ(BeginSafeWrite(&spec, &w), noErr);
+  {
+    SafeWriteBehind behind(&w);
+    platform_testing_hooks::SetFailingWrite(2, false);  // the third piece fails
+    for (const char* piece : {"one ", "two ", "three ", "four"}) behind.Add(piece);
+    platform_testing_hooks::SetFailingWrite(-1, false);
+    EXPECT_EQ(behind.Finish(), kErrDiskFull);
+    EXPECT_EQ(behind.Finish(), kErrDiskFull);  // it stays
+  }
+  EXPECT_EQ(ReadWholeFile(w.temporaryPath), "one two ");
+  AbandonSafeWrite(&w);
+  EXPECT_EQ(ReadWholeFile(path), expected);
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"sheet.ASC"});
+
+  SafeWrite notBegun;
+  SafeWriteBehind nowhere(&notBegun);
+  nowhere.Add("lost");
+  EXPECT_EQ(nowhere.Finish(), kErrInvalidHandle);
+}
+
 // Every file is flushed whole before it takes its name; a job of several
 // files flushes them at its end and their folder once, and a nested job
 // leaves that to the outer one.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Testing.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
@@ -134,6 +135,19 @@ TEST_F(SchematicAsciiWriterTest, DecalsAreSharedByComponentsThatLookAlike) {
   resistor(1, Point{100, 100}, false);
   resistor(2, Point{300, 50}, false);
   resistor(3, Point{10, 10}, true);
+  // Two lines in either order draw one decal.
+  auto cross = [&](int16_t id, Point at, bool reversed) {
+    SheetComponent* c = AddComponent(sheet, id, at, "X");
+    Point ends[2][2] = {{at, Point{int16_t(at.v + 9), int16_t(at.h + 9)}},
+                        {Point{int16_t(at.v + 9), at.h}, Point{at.v, int16_t(at.h + 9)}}};
+    for (int i = 0; i < 2; ++i) {
+      const Point* line = ends[reversed ? 1 - i : i];
+      AppendSheetElement(NewRectElement(-kElementLine, line[0], line[1], 1, 0, 0, false), &c->firstElement,
+                         &c->lastElement);
+    }
+  };
+  cross(4, Point{200, 200}, false);
+  cross(5, Point{250, 200}, true);
   std::string text = Format(sheet, kAsciiVersion36);
   std::vector<std::string> lines = Lines(text);
   int decals = 0;
@@ -142,9 +156,10 @@ TEST_F(SchematicAsciiWriterTest, DecalsAreSharedByComponentsThatLookAlike) {
     if (line.rfind("*DECAL", 0) == 0) ++decals;
     if (line.rfind("*COMP", 0) == 0) comps.push_back(line.substr(line.find("DECAL=")));
   }
-  EXPECT_EQ(decals, 2);
+  EXPECT_EQ(decals, 3);
   EXPECT_EQ(comps, (std::vector<std::string>{"DECAL=1 [100,100] INDEX=1 SN=1", "DECAL=1 [50,300] INDEX=2 SN=2",
-                                             "DECAL=2 [10,10] INDEX=3 SN=3"}));
+                                             "DECAL=2 [10,10] INDEX=3 SN=3", "DECAL=3 [200,200] INDEX=4 SN=4",
+                                             "DECAL=3 [200,250] INDEX=5 SN=5"}));
   EXPECT_FALSE(ReadBack(text).empty());
 }
 
@@ -252,6 +267,7 @@ TEST_F(SchematicAsciiWriterTest, ALargeSheetGoesOutWholeOrNotAtAll) {
     for (SheetWire* w : node->wireSlots)
       if (w && !wire) wire = w;
   ASSERT_NE(wire, nullptr);
+  SheetNetNode* const ends[] = {wire->startNode, wire->endNode};
   wire->startNode = wire->endNode = nullptr;
   EXPECT_FALSE(ExportSchematicAscii(sheet, &spec, AsciiExportOptions{}));
   EXPECT_EQ(testing_platform::ReadWholeFile(FSSpecPath(spec)), written);
@@ -260,6 +276,19 @@ TEST_F(SchematicAsciiWriterTest, ALargeSheetGoesOutWholeOrNotAtAll) {
   ASSERT_EQ(presenter.Messages().size(), 1u);
   EXPECT_NE(presenter.Messages()[0].request.text.find(SchematicErrorText(kErrAsciiUnconnectedWire)), std::string::npos)
       << presenter.Messages()[0].request.text;
+  // The disk refuses the second piece (written while the third is made):
+  // the old file stays, and the message names it.
+  wire->startNode = ends[0];
+  wire->endNode = ends[1];
+  platform_testing_hooks::SetFailingWrite(1, false);
+  EXPECT_FALSE(ExportSchematicAscii(sheet, &spec, AsciiExportOptions{}));
+  platform_testing_hooks::SetFailingWrite(-1, false);
+  EXPECT_EQ(testing_platform::ReadWholeFile(FSSpecPath(spec)), written);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+            1);
+  ASSERT_EQ(presenter.Messages().size(), 2u);
+  EXPECT_NE(presenter.Messages()[1].request.text.find("out.ASC"), std::string::npos)
+      << presenter.Messages()[1].request.text;
 }
 
 TEST_F(SchematicAsciiWriterTest, ExportWritesTheCurrentSheetOnly) {
