@@ -32,7 +32,7 @@ class AsciiOutput {
   // Whole stretches between line ends at a time: a sheet's text is
   // megabytes of short pieces.
   void Text(std::string_view text) {
-    if (text.size() <= 16) {  // most are words: looked through here
+    if (text.size() <= 16) {  // most are words: looked through here, in the caller
       bool lineEnd = false;
       for (char c : text) lineEnd |= c == '\r';
       if (!lineEnd) {
@@ -40,6 +40,18 @@ class AsciiOutput {
         return;
       }
     }
+    Lines(text);
+  }
+  void Newline() {
+    char* to = Room(2);
+    to[0] = '\r';
+    to[1] = '\n';
+    size_ += 2;
+    column_ = 0;
+    Spill();
+  }
+  // Text with line ends in it, or a long one.
+  [[gnu::noinline]] void Lines(std::string_view text) {
     for (;;) {
       const void* cr = text.empty() ? nullptr : std::memchr(text.data(), '\r', text.size());
       if (!cr) {
@@ -56,14 +68,6 @@ class AsciiOutput {
       text.remove_prefix(before + 1);
       Spill();
     }
-  }
-  void Newline() {
-    char* to = Room(2);
-    to[0] = '\r';
-    to[1] = '\n';
-    size_ += 2;
-    column_ = 0;
-    Spill();
   }
   // Text rendered by another Output (CR LF line ends already).
   void Append(std::string_view rendered) {
@@ -166,7 +170,28 @@ class AsciiOutput {
   // time, the output keeping only the rest, so that a sheet's text is never
   // held whole; Drain gives the rest too.
   void SetSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
-  void Drain() {
+  bool HasSink() const { return bool(sink_); }
+  // Where the text stands, to come back to: what is written after a mark
+  // stays in the output (nothing goes to the sink) until it is taken back
+  // by Rewind or kept by Keep.
+  struct Mark {
+    size_t size;
+    int32_t column;
+  };
+  Mark Hold() {
+    ++holds_;
+    return Mark{size_, column_};
+  }
+  void Rewind(Mark mark) {
+    size_ = mark.size;
+    column_ = mark.column;
+    Keep();
+  }
+  void Keep() {
+    if (holds_ > 0) --holds_;
+    Spill();
+  }
+  [[gnu::noinline]] void Drain() {
     if (!sink_) return;
     if (size_ != 0) sink_(View());
     size_ = 0;
@@ -190,7 +215,7 @@ class AsciiOutput {
     if (size_ + n > capacity_) Grow(std::max(capacity_ * 2, size_ + n + 256));
     return buffer_.get() + size_;
   }
-  void Grow(size_t capacity) {
+  [[gnu::noinline]] void Grow(size_t capacity) {
     std::unique_ptr<char[]> larger(new char[capacity]);
     if (size_ != 0) std::memcpy(larger.get(), buffer_.get(), size_);
     buffer_ = std::move(larger);
@@ -208,7 +233,7 @@ class AsciiOutput {
   }
   void Spill() {
     constexpr size_t kSinkChunk = 256 * 1024;
-    if (sink_ && size_ >= kSinkChunk) Drain();
+    if (size_ >= kSinkChunk && sink_ && holds_ == 0) Drain();
   }
 
   std::unique_ptr<char[]> buffer_;  // the text is its first size_ bytes
@@ -216,6 +241,7 @@ class AsciiOutput {
   size_t size_ = 0;
   int32_t column_ = 0;
   int32_t indent_ = 0;
+  int32_t holds_ = 0;
   std::function<void(std::string_view)> sink_;
 };
 

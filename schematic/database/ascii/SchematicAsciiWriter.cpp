@@ -9,6 +9,7 @@
 #include "schematic/database/ascii/AsciiLines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -103,6 +104,26 @@ class FlatIndex {
   int shift_ = 0;
 };
 
+// The sheet's names as they stand while its text is made (the writing
+// changes none): a name is found by its token without the pool's checks
+// each time, as PoolStringOf gives it, up to a zero byte.
+class PoolNames {
+ public:
+  PoolNames() = default;
+  explicit PoolNames(StringPool pool) {
+    if (pool && CheckStringPool(pool) == noErr) bytes_ = std::string_view(HandleData(pool), size_t(PoolUsed(pool)));
+  }
+  std::string_view Of(uint32_t token) const {
+    const size_t offset = PoolTokenOffset(token), length = size_t(PoolTokenLength(token));
+    if (length == 0 || offset < size_t(kStringPoolHeaderSize) || offset >= bytes_.size()) return {};
+    const std::string_view text = bytes_.substr(offset, length);
+    return text.substr(0, text.find('\0'));
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
 // Writes into a scratch output and gives its text: how definitions and
 // decals are compared.
 template <typename Write>
@@ -158,7 +179,10 @@ class Writer {
     std::vector<std::string_view> sorted;        // elementLines in order of their text, once compared
     uint64_t hash = 0;
   };
-  void MakeDecalForm(const SheetComponent* c, DecalForm* form);
+  // The form's lines are written into lines when given, else into its own.
+  void MakeDecalForm(const SheetComponent* c, DecalForm* form, Output* lines = nullptr);
+  // "*DECAL (n)" and what follows it on its line.
+  void DecalHead(int32_t number, std::string_view name, uint32_t classId, bool transparent);
   static bool SameDecal(DecalForm& a, DecalForm& b);
   const std::vector<const SheetText*>& DecalTexts(const SheetComponent* c);
   SheetOwnerTexts::Range TextsOfComponent(const SheetComponent* c);
@@ -170,6 +194,7 @@ class Writer {
 
   SheetRecord* sheet_;
   StringPool pool_;
+  PoolNames poolNames_;  // made when the writing begins
   int32_t version_;
   bool reduce_;
   Output out_;
@@ -177,6 +202,7 @@ class Writer {
   const SheetOwnerTexts texts_;
   const SheetComponent* textsOf_ = nullptr;  // the component whose texts are at hand
   SheetOwnerTexts::Range componentTexts_{nullptr, nullptr};
+  bool componentPinTexts_ = false;  // whether any of them is a pin's (of a kind from 0 up)
   std::unordered_map<int32_t, const SheetText*> wireLabels_, segmentLabels_;
   // Shared element and text definitions by written form, and each
   // component's list of them.
@@ -196,8 +222,11 @@ class Writer {
   // By component id (a component whose id another has, or none, kept in
   // writtenElse_), made as first asked.
   std::vector<Written> written_;
+  size_t components_ = 0;  // on the sheet, and the highest id among them
+  int32_t lastComponentId_ = 0;
   std::unordered_map<const SheetComponent*, Written> writtenElse_;
   Written& WrittenOf(const SheetComponent* c);
+  bool NamePinsByPlace(const SheetComponent* c, const Written& w);
   // Every component's NODEs, a component's side by side.
   std::vector<int16_t> placeAsRead_;
   // Where each NODE's name stands in pinNameText_ (from and to), once named.
@@ -344,12 +373,17 @@ SheetOwnerTexts::Range Writer::TextsOfComponent(const SheetComponent* c) {
   if (c != textsOf_) {
     textsOf_ = c;
     componentTexts_ = texts_.Of(c->stored.componentId);
+    componentPinTexts_ = false;
+    for (const SheetText* t : componentTexts_) componentPinTexts_ |= t->stored.textKind >= 0;
   }
   return componentTexts_;
 }
 
 const SheetText* Writer::PinText(const SheetComponent* c, int32_t pin, bool pinNumber) {
-  return FindOwnerText(TextsOfComponent(c), c->stored.componentId, int16_t(pin), pinNumber);
+  const SheetOwnerTexts::Range texts = TextsOfComponent(c);
+  // Most components of a large sheet have no pin texts: no search per pin.
+  if (pin >= 0 && !componentPinTexts_) return nullptr;
+  return FindOwnerText(texts, c->stored.componentId, int16_t(pin), pinNumber);
 }
 
 // ---- Elements -----------------------------------------------------------------------------
@@ -415,29 +449,62 @@ void WriteElementList(Output& o, const std::vector<int32_t>& numbers) {
   }
 }
 
-// A line's hash: eight bytes at a time, the rest in the last word.
+// A line's hash: four words of eight bytes at a time, each in a lane of
+// its own (a long line is not one chain of multiplications), then a word at
+// a time, the last few bytes read as two overlapping halves (no copy of a
+// length known only now).
 uint64_t LineHash(std::string_view line) {
-  uint64_t h = 0x243F6A8885A308D3ull ^ line.size();
+  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+  // Lanes of their own constants and shifts: plain multiplications of
+  // 64 bits, which vector units without them would only slow.
+  uint64_t a = 0x243F6A8885A308D3ull ^ line.size(), b = 0x13198A2E03707344ull, c = 0xA4093822299F31D0ull,
+           d = 0x082EFA98EC4E6C89ull;
   size_t i = 0;
+  auto word = [&](size_t at) {
+    uint64_t w;
+    std::memcpy(&w, line.data() + at, 8);
+    return w;
+  };
+  for (; i + 32 <= line.size(); i += 32) {
+    a = (a ^ word(i)) * kOdd;
+    b = (b ^ word(i + 8)) * 0xC2B2AE3D27D4EB4Full;
+    c = (c ^ word(i + 16)) * 0x165667B19E3779F9ull;
+    d = (d ^ word(i + 24)) * 0x27D4EB2F165667C5ull;
+    a ^= a >> 29;
+    b ^= b >> 31;
+    c ^= c >> 27;
+    d ^= d >> 33;
+  }
+  uint64_t lanes[4] = {a, b, c, d};
+  uint64_t h = lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7);
   for (; i + 8 <= line.size(); i += 8) {
     uint64_t word;
     std::memcpy(&word, line.data() + i, 8);
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ word) * kOdd;
     h ^= h >> 29;
   }
+  const char* rest = line.data() + i;
+  const size_t left = line.size() - i;
   uint64_t last = 0;
-  std::memcpy(&last, line.data() + i, line.size() - i);
-  h = (h ^ last) * 0x9E3779B97F4A7C15ull;
+  if (left >= 4) {
+    uint32_t first4, last4;
+    std::memcpy(&first4, rest, 4);
+    std::memcpy(&last4, rest + left - 4, 4);
+    last = (uint64_t(first4) << 32) | last4;
+  } else if (left > 0) {
+    last = (uint64_t(uint8_t(rest[0])) << 16) | (uint64_t(uint8_t(rest[left / 2])) << 8) | uint8_t(rest[left - 1]);
+  }
+  h = (h ^ last) * kOdd;
   return h ^ (h >> 32);
 }
 
 // The form's lines are hashed each on its own and the hashes added, so that
 // lines written in another order give the same hash without being sorted;
 // they are sorted only when two forms of one hash are compared.
-void Writer::MakeDecalForm(const SheetComponent* c, DecalForm* form) {
+void Writer::MakeDecalForm(const SheetComponent* c, DecalForm* form, Output* into) {
   form->transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
   form->classId = c->stored.classId;
-  form->name = GetSheetComponentSymbolName(c, pool_);
+  form->name = poolNames_.Of(c->stored.symbolName);
   uint64_t hash = LineHash(form->name) + form->classId * 0xC2B2AE3D27D4EB4Full + (form->transparent ? 1 : 0);
   form->sorted.clear();
   form->elementLines.clear();
@@ -448,12 +515,13 @@ void Writer::MakeDecalForm(const SheetComponent* c, DecalForm* form) {
     form->hash = hash;
     return;
   }
-  Output& lines = form->lines;
-  lines.Clear();
+  if (!into) form->lines.Clear();
+  Output& lines = into ? *into : form->lines;
+  const size_t first = lines.View().size();
   lineStarts_.clear();
   nodeLine_.clear();
   auto line = [&](auto write) {
-    lineStarts_.push_back(lines.View().size());
+    lineStarts_.push_back(lines.View().size() - first);
     lines.SetIndent(13);
     lines.PadTo(13);
     write(lines);
@@ -463,7 +531,7 @@ void Writer::MakeDecalForm(const SheetComponent* c, DecalForm* form) {
     nodeLine_.push_back(e->head.kind == kElementNode);
   }
   for (const SheetText* t : DecalTexts(c)) line([&](Output& o) { TextElement(o, t, Negated(c->stored.position)); });
-  const std::string_view all = lines.View();
+  const std::string_view all = lines.View().substr(first);
   for (size_t i = 0; i < lineStarts_.size(); ++i) {
     const std::string_view text =
         all.substr(lineStarts_[i], (i + 1 < lineStarts_.size() ? lineStarts_[i + 1] : all.size()) - lineStarts_[i]);
@@ -509,17 +577,21 @@ void Writer::Decals() {
   // mostly each its own, and their keys megabytes).
   FlatIndex written;  // to the number of the decal, the component that wrote it in writers
   std::vector<const SheetComponent*> writers;
-  size_t components = 0;
-  int32_t lastId = 0;
-  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
-    ++components;
-    lastId = std::max(lastId, int32_t(c->stored.componentId));
-  }
-  written = FlatIndex(components);
-  written_.assign(size_t(lastId) + 1, Written{});
+  written = FlatIndex(components_);
+  written_.assign(size_t(lastComponentId_) + 1, Written{});
   DecalForm form, earlier;
   for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
-    MakeDecalForm(c, &form);
+    // The decal is written as a new one, its lines where they belong, and
+    // taken back when an earlier one is found alike.
+    const Output::Mark mark = out_.Hold();
+    if (reduce_) {
+      MakeDecalForm(c, &form);
+    } else {
+      const bool transparent = (c->stored.componentFlags[0] & kComponentTransparent) != 0;
+      DecalHead(int32_t(writers.size()) + 1, poolNames_.Of(c->stored.symbolName), c->stored.classId, transparent);
+      out_.Newline();
+      MakeDecalForm(c, &form, &out_);
+    }
     int32_t number = int32_t(written.Find(form.hash, [&](uint32_t n) {
       MakeDecalForm(writers[n - 1], &earlier);
       return SameDecal(form, earlier);
@@ -534,23 +606,27 @@ void Writer::Decals() {
     // The NODE lines of the component that wrote the decal: its own, or
     // those of the earlier component found alike just now.
     NumberPinsAsRead(c, reduce_ ? nullptr : &form.nodeLines, added ? &form.nodeLines : &earlier.nodeLines);
-    if (!added) continue;
-    const uint32_t classId = c->stored.classId;
-    out_.Text("*DECAL (");
-    out_.Number(number);
-    out_.Text(")");
-    out_.PadTo(12);
-    if (!form.name.empty()) out_.Quoted(form.name, true);
-    if (classId != 0) out_.Text(" CLASS=" + std::to_string(classId));
-    if (form.transparent) out_.Text(" TRANSPARENT");
+    if (!added) {
+      out_.Rewind(mark);
+      continue;
+    }
     if (reduce_) {
+      DecalHead(number, form.name, form.classId, form.transparent);
       if (!form.numbers.empty()) WriteElementList(out_, form.numbers);
-    } else {
-      out_.Newline();
-      out_.Append(form.lines.View());
     }
     out_.Newline();
+    out_.Keep();
   }
+}
+
+void Writer::DecalHead(int32_t number, std::string_view name, uint32_t classId, bool transparent) {
+  out_.Text("*DECAL (");
+  out_.Number(number);
+  out_.Text(")");
+  out_.PadTo(12);
+  if (!name.empty()) out_.Quoted(name, true);
+  if (classId != 0) out_.Text(" CLASS=" + std::to_string(classId));
+  if (transparent) out_.Text(" TRANSPARENT");
 }
 
 // The pin numbers the reader gives the component's NODEs: it builds the
@@ -604,6 +680,7 @@ void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::st
 // made together, at the first asked.
 std::string_view Writer::PinName(const SheetComponent* c, size_t node) {
   Written& w = WrittenOf(c);
+  if (!w.named && NamePinsByPlace(c, w)) w.named = true;
   if (!w.named) {
     w.named = true;
     const int16_t* places = placeAsRead_.data() + w.firstPin;
@@ -655,6 +732,32 @@ std::string_view Writer::PinName(const SheetComponent* c, size_t node) {
   if (node >= w.pins) return {};
   const auto [from, to] = pinNameAt_[w.firstPin + node];
   return std::string_view(pinNameText_).substr(from, to - from);
+}
+
+// The names of a component's pins when each is its place (as PinName makes
+// them, without its strings): no pin has a pin-number text or a number
+// below 0, and every pin has a place of its own. False, naming none,
+// otherwise.
+bool Writer::NamePinsByPlace(const SheetComponent* c, const Written& w) {
+  TextsOfComponent(c);
+  if (componentPinTexts_ || w.pins > 32) return false;
+  const int16_t* places = placeAsRead_.data() + w.firstPin;
+  size_t k = 0;
+  for (const SheetElement* e = c->firstElement; e && k < w.pins; e = e->next) {
+    if (e->head.kind != kElementNode) continue;
+    if (SheetElementData(e)[kNodePinNumber] < 0 || places[k] < 1) return false;
+    for (size_t i = 0; i < k; ++i)
+      if (places[i] == places[k]) return false;
+    ++k;
+  }
+  for (size_t j = 0; j < w.pins; ++j) {
+    char digits[8];
+    const size_t length = size_t(std::to_chars(digits, digits + sizeof digits, places[j]).ptr - digits);
+    const uint32_t from = uint32_t(pinNameText_.size());
+    pinNameText_.append(digits, length);
+    pinNameAt_[w.firstPin + j] = {from, uint32_t(pinNameText_.size())};
+  }
+  return true;
 }
 
 // ---- Components ---------------------------------------------------------------------------------
@@ -861,7 +964,7 @@ OSErr Writer::Nets() {
   out_.Banner("NET LIST");
   for (const SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) {
     out_.Text("*NET");
-    out_.Quoted(PoolStringOf(net->stored.name, pool_), true);
+    out_.Quoted(poolNames_.Of(net->stored.name), true);
     const SheetBus* bus = (net->bus && net->bus != kBusNotOnSheet) ? BusOf(net->bus) : nullptr;
     if (net->stored.priority != (bus ? bus->priority : 0))
       out_.Text(" PRIORITY=" + std::to_string(net->stored.priority));
@@ -871,7 +974,7 @@ OSErr Writer::Nets() {
           std::string(reinterpret_cast<const char*>(bus->name + 1), std::min<size_t>(bus->name[0], kMaxBusNameLength)));
     }
     out_.SetIndent(4);
-    std::string attributes = PoolStringOf(net->stored.attributes, pool_);
+    const std::string_view attributes = poolNames_.Of(net->stored.attributes);
     if (version_ >= kAsciiVersion36 && !attributes.empty()) {
       out_.Indent(true);
       out_.Text("ATTRIBUTES=");
@@ -965,18 +1068,26 @@ void Writer::FreeTexts() {
 }
 
 OSErr Writer::Run(std::string* text) {
+  poolNames_ = PoolNames(pool_);
   size_t texts = 0;
   for (const SheetText* t = WalkSheetTexts(sheet_); t; t = t->next, ++texts) {
     if (t->stored.textKind == kTextNetLabel) wireLabels_.emplace(t->stored.ownerNumber, t);
     if (t->stored.textKind == kTextBusLabel) segmentLabels_.emplace(t->stored.ownerNumber, t);
   }
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
+    ++components_;
+    lastComponentId_ = std::max(lastComponentId_, int32_t(c->stored.componentId));
+  }
   // Room for more than a sheet's text is likely to take, asked for at once
   // rather than the text being copied as it grows (what is not written is
-  // never touched).
-  size_t components = 0, nets = 0;
-  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) ++components;
-  for (const SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) ++nets;
-  out_.Reserve((components * 2 + nets + texts) * 256 + 65536);
+  // never touched); with a sink, for a piece.
+  if (out_.HasSink()) {
+    out_.Reserve(1 << 20);
+  } else {
+    size_t nets = 0;
+    for (const SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) ++nets;
+    out_.Reserve((components_ * 2 + nets + texts) * 256 + 65536);
+  }
   Header();
   Styles();
   if (reduce_) Definitions();
