@@ -163,6 +163,37 @@ TEST_F(SchematicAsciiWriterTest, DecalsAreSharedByComponentsThatLookAlike) {
   EXPECT_FALSE(ReadBack(text).empty());
 }
 
+// Through the file, a piece at a time, a decal found alike is taken back
+// from what is already written, also where a piece ends: the file is the
+// text as made whole.
+TEST_F(SchematicAsciiWriterTest, DecalsFoundAlikeAcrossPiecesOfTheFile) {
+  testing_platform::ScriptedPresenter presenter;
+  SheetRecord* sheet = Keep(NewSheetRecord());
+  for (int16_t i = 1; i <= 9000; ++i) {
+    const Point at{int16_t(i / 100 * 30), int16_t(i % 100 * 40)};
+    SheetComponent* c = AddComponent(sheet, i, at, "PART");
+    // Every third of its own, the others one of two alike: four lines each,
+    // so that pieces end among the decals.
+    const int16_t length = int16_t(i % 3 == 0 ? 30 + i / 3 : 10 + i % 2);
+    for (int16_t k = 0; k < 4; ++k)
+      AppendSheetElement(NewRectElement(-kElementLine, Point{int16_t(at.v + k), at.h},
+                                        Point{int16_t(at.v + k), int16_t(at.h + length)}, 1, 0, 0, false),
+                         &c->firstElement, &c->lastElement);
+  }
+  gCurrentSheet = sheet;
+  testing_platform::ScratchFolder folder;
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpec(folder.Path(), "alike.ASC", &spec), noErr);
+  ASSERT_TRUE(ExportSchematicAscii(sheet, &spec, AsciiExportOptions{}));
+  const std::string written = testing_platform::ReadWholeFile(FSSpecPath(spec));
+  EXPECT_GT(written.size(), 512u * 1024u);
+  EXPECT_EQ(written, Format(sheet, kAsciiVersion36));
+  size_t decals = 0;
+  for (size_t at = written.find("*DECAL ("); at != std::string::npos; at = written.find("*DECAL (", at + 1)) ++decals;
+  EXPECT_EQ(decals, 3000u + 2u);
+  EXPECT_TRUE(presenter.Messages().empty());
+}
+
 // Dashes, placement serials, arrow bridges and pin attributes need the
 // versions that know them.
 TEST_F(SchematicAsciiWriterTest, LaterFeaturesNeedTheirVersions) {
