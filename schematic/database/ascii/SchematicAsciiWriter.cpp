@@ -571,10 +571,10 @@ void Writer::Decals() {
   if (!sheet_->firstComponent) return;
   out_.Newline();
   out_.Banner("DECAL DEFINITIONS");
-  // Decals already written, by their key's hash, with the component that
-  // wrote each: a hash met again is told from a different key by making the
-  // earlier component's key again, so no key is kept (a sheet's decals are
-  // mostly each its own, and their keys megabytes).
+  // Decals already written, by their form's hash, with the component that
+  // wrote each: a hash met again is told from a different form by making the
+  // earlier component's form again, so no form is kept (a sheet's decals are
+  // mostly each its own, and their lines megabytes).
   FlatIndex written;  // to the number of the decal, the component that wrote it in writers
   std::vector<const SheetComponent*> writers;
   written = FlatIndex(components_);
