@@ -16,7 +16,11 @@ Point Negated(Point p) { return Point{int16_t(-p.v), int16_t(-p.h)}; }
 
 }  // namespace
 
-void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, StringPool pool, Point offset, bool alwaysString) {
+namespace {
+
+// Source(token) gives a pool token's text as PoolStringOf does.
+template <typename Source>
+void TextParameters(AsciiOutput& o, const SheetText* t, Point offset, bool alwaysString, Source source) {
   const int16_t kind = t->stored.textKind;
   const uint16_t flags = TextFlagsWord(t);
   if (kind != kTextSpice && kind != kTextInterface) {
@@ -36,9 +40,22 @@ void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, StringPool poo
   if (!alwaysString &&
       (kind == kTextNetLabel || kind == kTextBusLabel || kind == kTextName || (kind == kTextRefDes && !free)))
     return;
-  std::string source = GetSheetTextSource(t, pool);
-  if (kind > 0 && !free) source = source.substr(0, source.find(kNameSeparator));
-  o.Quoted(source, true);
+  // What GetSheetTextSource gives.
+  const auto text = source((flags & kTextFlagExpanded) ? t->stored.altString : t->stored.string);
+  std::string_view written = text;
+  if (kind > 0 && !free) written = written.substr(0, written.find(kNameSeparator));
+  o.Quoted(written, true);
+}
+
+}  // namespace
+
+void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, StringPool pool, Point offset, bool alwaysString) {
+  TextParameters(o, t, offset, alwaysString, [pool](uint32_t token) { return PoolStringOf(token, pool); });
+}
+
+void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, Point offset, bool alwaysString,
+                              const AsciiPoolText& source) {
+  TextParameters(o, t, offset, alwaysString, source);
 }
 
 void WriteAsciiElement(AsciiOutput& o, const SheetElement* e, Point at, int32_t version, StringPool pool,
@@ -147,7 +164,19 @@ void WriteAsciiElement(AsciiOutput& o, const SheetElement* e, Point at, int32_t 
 
 void NumberStylesMostUsedFirst(TextStyleList list, const SheetText* firstText) {
   std::map<const TextStyle*, int32_t> uses;
-  for (const SheetText* t = firstText; t; t = t->next) ++uses[t->style];
+  // Counted a run of texts of one style at a time: they mostly come so.
+  const TextStyle* last = nullptr;
+  int32_t run = 0;
+  for (const SheetText* t = firstText; t; t = t->next) {
+    if (run > 0 && t->style == last) {
+      ++run;
+      continue;
+    }
+    if (run > 0) uses[last] += run;
+    last = t->style;
+    run = 1;
+  }
+  if (run > 0) uses[last] += run;
   TextStyle* most = nullptr;
   for (void* node = FirstNode(list); node; node = NextNode(list, node)) {
     auto* style = static_cast<TextStyle*>(node);

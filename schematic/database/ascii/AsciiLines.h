@@ -32,13 +32,10 @@ class AsciiOutput {
   // Whole stretches between line ends at a time: a sheet's text is
   // megabytes of short pieces.
   void Text(std::string_view text) {
-    if (text.size() <= 16) {  // most are words: looked through here, in the caller
-      bool lineEnd = false;
-      for (char c : text) lineEnd |= c == '\r';
-      if (!lineEnd) {
-        Plain(text);
-        return;
-      }
+    // Most are words: looked through here, a word at a time.
+    if (text.size() <= 16 && !ShortHasLineEnd(text)) {
+      Plain(text);
+      return;
     }
     Lines(text);
   }
@@ -78,7 +75,14 @@ class AsciiOutput {
   }
   void Number(int32_t n) {
     char* to = Room(11);
-    const size_t length = size_t(std::to_chars(to, to + 11, n).ptr - to);
+    const size_t length = size_t(Decimal(to, n) - to);
+    size_ += length;
+    column_ += int32_t(length);
+    Spill();
+  }
+  void Unsigned(uint32_t n) {
+    char* to = Room(10);
+    const size_t length = size_t(Digits(to, n) - to);
     size_ += length;
     column_ += int32_t(length);
     Spill();
@@ -118,9 +122,9 @@ class AsciiOutput {
     char* to = from;
     *to++ = ' ';
     *to++ = '[';
-    to = std::to_chars(to, to + 11, h).ptr;
+    to = Decimal(to, h);
     *to++ = ',';
-    to = std::to_chars(to, to + 11, v).ptr;
+    to = Decimal(to, v);
     *to++ = ']';
     size_ += size_t(to - from);
     column_ += int32_t(to - from);
@@ -145,7 +149,12 @@ class AsciiOutput {
   void PadTo(int32_t column) {
     if (column_ >= column) return;
     const size_t blanks = size_t(column - column_);
-    std::memset(Room(blanks), ' ', blanks);
+    char* to = Room(std::max<size_t>(blanks, 16));
+    if (blanks <= 16) {  // an indent: one store, not a call (the room is there)
+      std::memcpy(to, "                ", 16);
+    } else {
+      std::memset(to, ' ', blanks);
+    }
     size_ += blanks;
     column_ = column;
     Spill();
@@ -210,6 +219,63 @@ class AsciiOutput {
   }
 
  private:
+  // Whether a text of at most 16 bytes holds a CR: a word or two at a time
+  // (a byte of the word XOR CR is zero just where the text has a CR).
+  static bool ShortHasLineEnd(std::string_view text) {
+    const size_t n = text.size();
+    auto anyZeroByte = [](uint64_t w) { return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0; };
+    constexpr uint64_t kCRs = 0x0D0D0D0D0D0D0D0Dull;
+    if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, text.data(), 8);
+      std::memcpy(&tail, text.data() + n - 8, 8);
+      return anyZeroByte(head ^ kCRs) || anyZeroByte(tail ^ kCRs);
+    }
+    if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, text.data(), 4);
+      std::memcpy(&tail, text.data() + n - 4, 4);
+      return anyZeroByte(((uint64_t(tail) << 32) | head) ^ kCRs);
+    }
+    bool lineEnd = false;
+    for (char c : text) lineEnd |= c == '\r';
+    return lineEnd;
+  }
+  // The digits of n at to; past the last. Most numbers of a sheet have at
+  // most four: those without a division loop.
+  static char* Digits(char* to, uint32_t n) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (n < 10) {
+      *to = char('0' + n);
+      return to + 1;
+    }
+    if (n < 100) {
+      std::memcpy(to, kPairs + 2 * n, 2);
+      return to + 2;
+    }
+    if (n < 10000) {
+      const uint32_t high = n / 100, low = n % 100;
+      if (high < 10) {
+        *to++ = char('0' + high);
+      } else {
+        std::memcpy(to, kPairs + 2 * high, 2);
+        to += 2;
+      }
+      std::memcpy(to, kPairs + 2 * low, 2);
+      return to + 2;
+    }
+    return std::to_chars(to, to + 10, n).ptr;
+  }
+  static char* Decimal(char* to, int32_t n) {
+    if (n < 0) {
+      *to++ = '-';
+      return Digits(to, 0u - uint32_t(n));
+    }
+    return Digits(to, uint32_t(n));
+  }
   // Where the next n bytes go: the room is made, the size left to the caller.
   char* Room(size_t n) {
     if (size_ + n > capacity_) Grow(std::max(capacity_ * 2, size_ + n + 256));
@@ -222,8 +288,30 @@ class AsciiOutput {
     capacity_ = capacity;
   }
   void Put(std::string_view text) {
-    if (!text.empty()) std::memcpy(Room(text.size()), text.data(), text.size());
-    size_ += text.size();
+    const size_t n = text.size();
+    char* to = Room(n);
+    // A word is copied by two loads and stores that overlap rather than
+    // by a call.
+    if (n >= 8 && n <= 16) {
+      uint64_t head, tail;
+      std::memcpy(&head, text.data(), 8);
+      std::memcpy(&tail, text.data() + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t head, tail;
+      std::memcpy(&head, text.data(), 4);
+      std::memcpy(&tail, text.data() + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = text[0];
+      to[n / 2] = text[n / 2];
+      to[n - 1] = text[n - 1];
+    } else if (n > 16) {
+      std::memcpy(to, text.data(), n);
+    }
+    size_ += n;
   }
   // Text known to hold no line end.
   void Plain(std::string_view text) {
@@ -257,6 +345,11 @@ void WriteAsciiElement(AsciiOutput& o, const SheetElement* e, Point origin, int3
 // (only the label part of a pin label). Without alwaysString the texts whose
 // string the sheet keeps elsewhere (labels, NAME, a REFDES) write none.
 void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, StringPool pool, Point offset, bool alwaysString);
+// The same with the pool's texts at hand: source(token) gives a token's text
+// as PoolStringOf does, without its checks each time.
+using AsciiPoolText = std::function<std::string_view(uint32_t token)>;
+void WriteAsciiTextParameters(AsciiOutput& o, const SheetText* t, Point offset, bool alwaysString,
+                              const AsciiPoolText& source);
 // Moves the style most texts use (the first of equals) to the front and
 // numbers the list from 0, so that its texts need not name their style.
 void NumberStylesMostUsedFirst(TextStyleList list, const SheetText* firstText);

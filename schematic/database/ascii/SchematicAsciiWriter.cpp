@@ -171,7 +171,7 @@ class Writer {
   struct DecalForm {
     bool transparent = false;
     uint32_t classId = 0;
-    std::string name;
+    std::string_view name;  // in the sheet's pool
     std::vector<int32_t> numbers;  // with shared definitions
     Output lines;
     std::vector<std::string_view> elementLines;  // each element's or text's lines, in order
@@ -195,6 +195,7 @@ class Writer {
   SheetRecord* sheet_;
   StringPool pool_;
   PoolNames poolNames_;  // made when the writing begins
+  const AsciiPoolText poolText_ = [this](uint32_t token) { return poolNames_.Of(token); };
   int32_t version_;
   bool reduce_;
   Output out_;
@@ -203,7 +204,28 @@ class Writer {
   const SheetComponent* textsOf_ = nullptr;  // the component whose texts are at hand
   SheetOwnerTexts::Range componentTexts_{nullptr, nullptr};
   bool componentPinTexts_ = false;  // whether any of them is a pin's (of a kind from 0 up)
-  std::unordered_map<int32_t, const SheetText*> wireLabels_, segmentLabels_;
+  // The first label of each wire or segment number (numbers are 16 bits).
+  class Labels {
+   public:
+    void Add(int32_t number, const SheetText* t) {
+      if (number < 0) {
+        negative_.emplace(number, t);
+        return;
+      }
+      if (size_t(number) >= byNumber_.size()) byNumber_.resize(std::max(size_t(number) + 1, 2 * byNumber_.size()), nullptr);
+      if (!byNumber_[size_t(number)]) byNumber_[size_t(number)] = t;
+    }
+    const SheetText* Of(int32_t number) const {
+      if (number >= 0) return size_t(number) < byNumber_.size() ? byNumber_[size_t(number)] : nullptr;
+      auto found = negative_.find(number);
+      return found == negative_.end() ? nullptr : found->second;
+    }
+
+   private:
+    std::vector<const SheetText*> byNumber_;
+    std::unordered_map<int32_t, const SheetText*> negative_;
+  };
+  Labels wireLabels_, segmentLabels_;
   // Shared element and text definitions by written form, and each
   // component's list of them.
   std::map<std::string, int32_t> definitions_;
@@ -229,6 +251,7 @@ class Writer {
   bool NamePinsByPlace(const SheetComponent* c, const Written& w);
   // Every component's NODEs, a component's side by side.
   std::vector<int16_t> placeAsRead_;
+  uint32_t placesUsed_ = 0;
   // Where each NODE's name stands in pinNameText_ (from and to), once named.
   std::vector<std::pair<uint32_t, uint32_t>> pinNameAt_;
   std::string pinNameText_;
@@ -329,7 +352,7 @@ void Writer::Styles() {
 // ---- Texts ------------------------------------------------------------------------------
 
 void Writer::TextAttributes(Output& o, const SheetText* t, Point offset) {
-  WriteAsciiTextParameters(o, t, pool_, offset, false);
+  WriteAsciiTextParameters(o, t, offset, false, poolText_);
 }
 
 void Writer::TextElement(Output& o, const SheetText* t, Point offset) {
@@ -625,7 +648,10 @@ void Writer::DecalHead(int32_t number, std::string_view name, uint32_t classId, 
   out_.Text(")");
   out_.PadTo(12);
   if (!name.empty()) out_.Quoted(name, true);
-  if (classId != 0) out_.Text(" CLASS=" + std::to_string(classId));
+  if (classId != 0) {
+    out_.Text(" CLASS=");
+    out_.Unsigned(classId);
+  }
   if (transparent) out_.Text(" TRANSPARENT");
 }
 
@@ -638,11 +664,16 @@ void Writer::DecalHead(int32_t number, std::string_view name, uint32_t classId, 
 void Writer::NumberPinsAsRead(const SheetComponent* c, const std::vector<std::string_view>* nodeLines,
                               const std::vector<std::string_view>* writerNodeLines) {
   Written& w = WrittenOf(c);
-  w.firstPin = uint32_t(placeAsRead_.size());
+  w.firstPin = placesUsed_;
   for (const SheetElement* e = c->firstElement; e; e = e->next)
     if (e->head.kind == kElementNode) ++w.pins;
-  placeAsRead_.resize(placeAsRead_.size() + w.pins, 0);
-  pinNameAt_.resize(placeAsRead_.size());
+  placesUsed_ += w.pins;
+  // Grown in steps rather than per component (each component's stretch
+  // is new, and 0 until numbered).
+  if (placeAsRead_.size() < placesUsed_) {
+    placeAsRead_.resize(std::max<size_t>(placesUsed_, 2 * placeAsRead_.size()), 0);
+    pinNameAt_.resize(placeAsRead_.size());
+  }
   int16_t* places = placeAsRead_.data() + w.firstPin;
   if (!nodeLines) {
     const std::vector<int32_t>& numbers = elementNumbers_[c];
@@ -770,7 +801,10 @@ void Writer::DecalReference(Output& o, const SheetComponent* c, bool withIndex) 
     o.Text(" INDEX=");
     o.Number(c->stored.componentId);
   }
-  if (version_ >= kAsciiVersion34) o.Text(" SN=" + std::to_string(c->stored.serial));
+  if (version_ >= kAsciiVersion34) {
+    o.Text(" SN=");
+    o.Unsigned(c->stored.serial);
+  }
   if (c->stored.componentFlags[0] & kComponentRefLink) o.Text(" REFLINK");
 }
 
@@ -917,10 +951,9 @@ void Writer::Buses() {
         else
           out_.PointAt(r.right - 1, r.top);
       }
-      auto label = segmentLabels_.find(s.number);
-      if (label != segmentLabels_.end()) {
+      if (const SheetText* label = segmentLabels_.Of(s.number)) {
         out_.Text(" SHOWNAME");
-        TextAttributes(out_, label->second, Point{0, 0});
+        TextAttributes(out_, label, Point{0, 0});
       }
       if (i + 1 < bus->segmentCount) out_.Text(",");
     }
@@ -1044,10 +1077,9 @@ OSErr Writer::Nets() {
           kind = "BUS";
         out_.Text(std::string(" (") + kind + ")");
       }
-      auto label = wireLabels_.find(w->number);
-      if (label != wireLabels_.end()) {
+      if (const SheetText* label = wireLabels_.Of(w->number)) {
         out_.Text(" SHOWNAME");
-        TextAttributes(out_, label->second, Point{0, 0});
+        TextAttributes(out_, label, Point{0, 0});
       }
     }
     out_.Text("\r\r");
@@ -1071,8 +1103,8 @@ OSErr Writer::Run(std::string* text) {
   poolNames_ = PoolNames(pool_);
   size_t texts = 0;
   for (const SheetText* t = WalkSheetTexts(sheet_); t; t = t->next, ++texts) {
-    if (t->stored.textKind == kTextNetLabel) wireLabels_.emplace(t->stored.ownerNumber, t);
-    if (t->stored.textKind == kTextBusLabel) segmentLabels_.emplace(t->stored.ownerNumber, t);
+    if (t->stored.textKind == kTextNetLabel) wireLabels_.Add(t->stored.ownerNumber, t);
+    if (t->stored.textKind == kTextBusLabel) segmentLabels_.Add(t->stored.ownerNumber, t);
   }
   for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     ++components_;

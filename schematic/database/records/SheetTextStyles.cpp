@@ -15,11 +15,18 @@ void PurgeUnusedTextStyles(TextStyleList list, SheetText* texts) {
   if (!standard) RaiseFailure(kErrNoMemory);
   std::unordered_set<TextStyle*> members;
   for (void* node = FirstNode(list); node; node = NextNode(list, node)) members.insert(static_cast<TextStyle*>(node));
+  // Texts mostly share their style with the text before: that one is not
+  // looked up again.
+  const TextStyle* lastMember = nullptr;
   for (SheetText* t = texts; t; t = t->next) {
     int16_t kind = t->stored.textKind;
     if (kind == kTextInterface || kind == kTextSpice || !t->style) {
       t->style = standard;
-    } else if (!members.count(t->style)) {
+    } else if (t->style == lastMember) {
+      continue;
+    } else if (members.count(t->style)) {
+      lastMember = t->style;
+    } else {
       TextStyle* own = InternTextStyle(t->style, list);
       if (!own) RaiseFailure(kErrNoMemory);
       members.insert(own);
@@ -40,8 +47,14 @@ void PurgeUnusedTextStyles(TextStyleList list, SheetText* texts) {
     firstEqual[order[i]] = first;
   }
   std::unordered_set<TextStyle*> used;
+  TextStyle *lastFrom = nullptr, *lastTo = nullptr;
   for (SheetText* t = texts; t; t = t->next) {
-    t->style = firstEqual[t->style];
+    if (lastFrom && t->style == lastFrom) {
+      t->style = lastTo;
+      continue;
+    }
+    lastFrom = t->style;
+    t->style = lastTo = firstEqual[t->style];
     used.insert(t->style);
   }
   for (TextStyle* style : order)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -9,6 +11,7 @@
 #include "platform/core/Testing.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/ascii/AsciiLines.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
 #include "schematic/database/files/SheetDocuments.h"
@@ -258,6 +261,46 @@ TEST_F(SchematicAsciiWriterTest, BannersAreEightyWide) {
   EXPECT_EQ(titles.size(), 7u);
   // A quote doubled, a line end as a tilde.
   EXPECT_NE(text.find("*TEXT [20,20] \"a \"\"quoted\"\"~text\""), std::string::npos) << text;
+}
+
+// The output's own number and word writing against the library's: every
+// length of word with and without a CR, numbers at each width's ends.
+TEST(SchematicAsciiOutput, NumbersAndWordsAreWrittenAsTheLibraryWould) {
+  const int64_t numbers[] = {0,     1,     9,      10,     99,     100,     999,       1000,      9999,     10000,
+                             10001, 32767, -1,     -9,     -10,    -99,     -100,      -9999,     -10000,   -32768,
+                             65535, 99999, 100000, INT32_MAX, INT32_MIN, int64_t(UINT32_MAX), 4000000000LL};
+  for (int64_t n : numbers) {
+    AsciiOutput o;
+    if (n >= INT32_MIN && n <= INT32_MAX) {
+      o.Number(int32_t(n));
+      o.PointAt(int32_t(n), int32_t(-n == int64_t(INT32_MAX) + 1 ? n : -n));
+    }
+    if (n >= 0) o.Unsigned(uint32_t(n));
+    std::string expected;
+    if (n >= INT32_MIN && n <= INT32_MAX) {
+      const int64_t other = -n == int64_t(INT32_MAX) + 1 ? n : -n;
+      expected += std::to_string(n) + " [" + std::to_string(n) + "," + std::to_string(other) + "]";
+    }
+    if (n >= 0) expected += std::to_string(n);
+    EXPECT_EQ(o.Take(), expected) << n;
+  }
+  for (size_t length = 0; length <= 18; ++length) {
+    const std::string word(length, 'w');
+    for (size_t cr = 0; cr <= length; ++cr) {  // cr == length: none
+      std::string text = word;
+      if (cr < length) text[cr] = '\r';
+      AsciiOutput o;
+      o.Text(text);
+      std::string expected = text;
+      if (cr < length) expected.insert(cr + 1, "\n");
+      EXPECT_EQ(o.Take(), expected) << length << " " << cr;
+      o.Text(text);
+      EXPECT_EQ(o.Column(), int32_t(cr < length ? length - cr - 1 : length)) << length << " " << cr;
+    }
+  }
+  AsciiOutput padded;
+  for (int32_t column : {3, 3, 19, 60}) padded.PadTo(column);
+  EXPECT_EQ(padded.Take(), std::string(60, ' '));
 }
 
 // A wire with no node at either end has no form in the language: the
