@@ -31,9 +31,11 @@ class AsciiOutput {
  public:
   // Whole stretches between line ends at a time: a sheet's text is
   // megabytes of short pieces.
-  void Text(std::string_view text) {
+  // Inline: a word written as it stands in the code is looked through as
+  // the program is built.
+  [[gnu::always_inline]] void Text(std::string_view text) {
     // Most are words: looked through here, a word at a time.
-    if (text.size() <= 16 && !ShortHasLineEnd(text)) {
+    if (text.size() <= 16 && !ShortHolds(text, kEvery('\r'))) {
       Plain(text);
       return;
     }
@@ -95,10 +97,15 @@ class AsciiOutput {
     char* to = from;
     if (blankFirst) *to++ = ' ';
     *to++ = '"';
-    bool plain = true;  // (find_first_of looks each character up in the set)
-    for (char c : s) plain &= c != '"' && c != '\r';
+    bool plain;  // (find_first_of looks each character up in the set)
+    if (s.size() <= 16) {
+      plain = !ShortHolds(s, kEvery('"'), kEvery('\r'));
+    } else {
+      plain = true;
+      for (char c : s) plain &= c != '"' && c != '\r';
+    }
     if (plain) {
-      std::memcpy(to, s.data(), s.size());
+      Copy(to, s);
       to += s.size();
     } else {
       for (char c : s) {
@@ -219,27 +226,56 @@ class AsciiOutput {
   }
 
  private:
-  // Whether a text of at most 16 bytes holds a CR: a word or two at a time
-  // (a byte of the word XOR CR is zero just where the text has a CR).
-  static bool ShortHasLineEnd(std::string_view text) {
-    const size_t n = text.size();
+  // A byte in each of a word's eight.
+  static constexpr uint64_t kEvery(char c) { return uint64_t(uint8_t(c)) * 0x0101010101010101ull; }
+  // Whether a text of at most 16 bytes holds any of the bytes (each given
+  // by kEvery): a word or two at a time, as a byte of a word XOR the byte is
+  // zero just where the text holds it.
+  template <typename... Words>
+  [[gnu::always_inline]] static bool ShortHolds(std::string_view text, Words... bytes) {
     auto anyZeroByte = [](uint64_t w) { return ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) != 0; };
-    constexpr uint64_t kCRs = 0x0D0D0D0D0D0D0D0Dull;
+    auto holds = [&](uint64_t w) { return (anyZeroByte(w ^ bytes) || ...); };
+    const size_t n = text.size();
     if (n >= 8) {
       uint64_t head, tail;
       std::memcpy(&head, text.data(), 8);
       std::memcpy(&tail, text.data() + n - 8, 8);
-      return anyZeroByte(head ^ kCRs) || anyZeroByte(tail ^ kCRs);
+      return holds(head) || holds(tail);
     }
     if (n >= 4) {
       uint32_t head, tail;
       std::memcpy(&head, text.data(), 4);
       std::memcpy(&tail, text.data() + n - 4, 4);
-      return anyZeroByte(((uint64_t(tail) << 32) | head) ^ kCRs);
+      return holds((uint64_t(tail) << 32) | head);
     }
-    bool lineEnd = false;
-    for (char c : text) lineEnd |= c == '\r';
-    return lineEnd;
+    if (n == 0) return false;
+    // One to three bytes: the first, the middle and the last are all of them.
+    const uint8_t a = uint8_t(text[0]), b = uint8_t(text[n / 2]), c = uint8_t(text[n - 1]);
+    return ((a == uint8_t(bytes) || b == uint8_t(bytes) || c == uint8_t(bytes)) || ...);
+  }
+  // The text's bytes at to. A word is copied by two loads and stores that
+  // overlap rather than by a call.
+  [[gnu::always_inline]] static void Copy(char* to, std::string_view text) {
+    const size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+      uint64_t head, tail;
+      std::memcpy(&head, text.data(), 8);
+      std::memcpy(&tail, text.data() + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t head, tail;
+      std::memcpy(&head, text.data(), 4);
+      std::memcpy(&tail, text.data() + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = text[0];
+      to[n / 2] = text[n / 2];
+      to[n - 1] = text[n - 1];
+    } else if (n > 16) {
+      std::memcpy(to, text.data(), n);
+    }
   }
   // The digits of n at to; past the last. Most numbers of a sheet have at
   // most four: those without a division loop.
@@ -267,6 +303,13 @@ class AsciiOutput {
       std::memcpy(to, kPairs + 2 * low, 2);
       return to + 2;
     }
+    if (n < 100000000) {  // the first digits as above, then four
+      to = Digits(to, n / 10000);
+      const uint32_t four = n % 10000;
+      std::memcpy(to, kPairs + 2 * (four / 100), 2);
+      std::memcpy(to + 2, kPairs + 2 * (four % 100), 2);
+      return to + 4;
+    }
     return std::to_chars(to, to + 10, n).ptr;
   }
   static char* Decimal(char* to, int32_t n) {
@@ -287,34 +330,12 @@ class AsciiOutput {
     buffer_ = std::move(larger);
     capacity_ = capacity;
   }
-  void Put(std::string_view text) {
-    const size_t n = text.size();
-    char* to = Room(n);
-    // A word is copied by two loads and stores that overlap rather than
-    // by a call.
-    if (n >= 8 && n <= 16) {
-      uint64_t head, tail;
-      std::memcpy(&head, text.data(), 8);
-      std::memcpy(&tail, text.data() + n - 8, 8);
-      std::memcpy(to, &head, 8);
-      std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
-      uint32_t head, tail;
-      std::memcpy(&head, text.data(), 4);
-      std::memcpy(&tail, text.data() + n - 4, 4);
-      std::memcpy(to, &head, 4);
-      std::memcpy(to + n - 4, &tail, 4);
-    } else if (n > 0 && n < 4) {
-      to[0] = text[0];
-      to[n / 2] = text[n / 2];
-      to[n - 1] = text[n - 1];
-    } else if (n > 16) {
-      std::memcpy(to, text.data(), n);
-    }
-    size_ += n;
+  [[gnu::always_inline]] void Put(std::string_view text) {
+    Copy(Room(text.size()), text);
+    size_ += text.size();
   }
   // Text known to hold no line end.
-  void Plain(std::string_view text) {
+  [[gnu::always_inline]] void Plain(std::string_view text) {
     Put(text);
     column_ += int32_t(text.size());
     Spill();

@@ -298,6 +298,21 @@ TEST(SchematicAsciiOutput, NumbersAndWordsAreWrittenAsTheLibraryWould) {
       EXPECT_EQ(o.Column(), int32_t(cr < length ? length - cr - 1 : length)) << length << " " << cr;
     }
   }
+  // Quoted: a quote doubled, a CR as "~", wherever they stand.
+  for (size_t length = 0; length <= 18; ++length) {
+    for (char special : {'"', '\r'}) {
+      for (size_t at = 0; at <= length; ++at) {  // at == length: none
+        std::string text(length, 'q');
+        if (at < length) text[at] = special;
+        AsciiOutput o;
+        o.Quoted(text, true);
+        std::string expected = " \"";
+        for (char c : text) expected += c == '"' ? std::string("\"\"") : std::string(1, c == '\r' ? '~' : c);
+        expected += "\"";
+        EXPECT_EQ(o.Take(), expected) << length << " " << at;
+      }
+    }
+  }
   AsciiOutput padded;
   for (int32_t column : {3, 3, 19, 60}) padded.PadTo(column);
   EXPECT_EQ(padded.Take(), std::string(60, ' '));
