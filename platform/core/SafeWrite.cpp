@@ -491,7 +491,8 @@ void StartSafeWriteFlush(const SafeWrite* write) {
 
 // The piece on its way: its bytes, where they go, and how its write ended.
 struct SafeWriteBehind::Piece {
-  std::string bytes;
+  std::string copy;
+  std::string_view bytes;  // the copy, or the writer's own bytes
   int fd = -1;
   bool flush = false;
   OSErr err = noErr;
@@ -524,7 +525,11 @@ void SafeWriteBehind::Wait() {
   piece_->err = noErr;
 }
 
-void SafeWriteBehind::Add(std::string_view piece) {
+void SafeWriteBehind::Add(std::string_view piece) { Start(piece, true); }
+
+void SafeWriteBehind::AddKept(std::string_view piece) { Start(piece, false); }
+
+void SafeWriteBehind::Start(std::string_view piece, bool copy) {
   if (piece.empty()) return;
   Wait();
   if (err_) return;
@@ -534,12 +539,16 @@ void SafeWriteBehind::Add(std::string_view piece) {
   }
   int fd = -1;
   if ((err_ = ReadyFileWrite(write_->refNum, int32_t(piece.size()), &fd))) return;
-  try {
-    piece_->bytes.assign(piece);
-  } catch (const std::bad_alloc&) {
-    err_ = kErrNoMemory;
-    return;
+  if (copy) {
+    try {
+      piece_->copy.assign(piece);
+    } catch (const std::bad_alloc&) {
+      err_ = kErrNoMemory;
+      return;
+    }
+    piece = piece_->copy;
   }
+  piece_->bytes = piece;
   piece_->fd = fd;
   piece_->flush = gDiskFlushes;
   piece_->busy = true;

@@ -89,6 +89,10 @@ void StartSafeWriteFlush(const SafeWrite* write);
 //   SafeWriteBehind behind(&w);
 //   ... behind.Add(piece) ...
 //   OSErr err = behind.Finish();  // then CommitSafeWrite or AbandonSafeWrite
+//
+// A writer that keeps each piece's bytes as they are until its next Add or
+// Finish returns (writing the next piece elsewhere meanwhile) gives them by
+// AddKept instead, and they are written from where they stand, not copied.
 class SafeWriteBehind {
  public:
   explicit SafeWriteBehind(const SafeWrite* write);
@@ -96,12 +100,14 @@ class SafeWriteBehind {
   SafeWriteBehind(const SafeWriteBehind&) = delete;
   SafeWriteBehind& operator=(const SafeWriteBehind&) = delete;
   void Add(std::string_view piece);
+  void AddKept(std::string_view piece);
   OSErr Finish();
 
  private:
   struct Piece;
   static void Write(void* piece);
   void Wait();
+  void Start(std::string_view piece, bool copy);
 
   const SafeWrite* write_;
   std::unique_ptr<Piece> piece_;

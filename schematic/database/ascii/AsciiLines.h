@@ -185,7 +185,13 @@ class AsciiOutput {
   // With a sink, what is written goes to it a quarter megabyte or so at a
   // time, the output keeping only the rest, so that a sheet's text is never
   // held whole; Drain gives the rest too.
-  void SetSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+  // A sink that reads a piece's bytes until its next call returns (or
+  // until it is done with the last) is given them where they stand: the
+  // output writes the next piece in a room of its own meanwhile.
+  void SetSink(std::function<void(std::string_view)> sink, bool sinkKeepsPieces = false) {
+    sink_ = std::move(sink);
+    sinkKeepsPieces_ = sinkKeepsPieces;
+  }
   bool HasSink() const { return bool(sink_); }
   // Where the text stands, to come back to: what is written after a mark
   // stays in the output (nothing goes to the sink) until it is taken back
@@ -209,8 +215,17 @@ class AsciiOutput {
   }
   [[gnu::noinline]] void Drain() {
     if (!sink_) return;
-    if (size_ != 0) sink_(View());
+    if (size_ == 0) return;
+    sink_(View());
     size_ = 0;
+    if (sinkKeepsPieces_) {  // the other room's piece is written by now
+      if (spareCapacity_ < capacity_) {
+        spare_.reset(new char[capacity_]);
+        spareCapacity_ = capacity_;
+      }
+      std::swap(buffer_, spare_);
+      std::swap(capacity_, spareCapacity_);
+    }
   }
   // What was written so far.
   std::string_view View() const { return std::string_view(buffer_.get(), size_); }
@@ -347,6 +362,9 @@ class AsciiOutput {
 
   std::unique_ptr<char[]> buffer_;  // the text is its first size_ bytes
   size_t capacity_ = 0;
+  std::unique_ptr<char[]> spare_;  // the room of the piece the sink keeps
+  size_t spareCapacity_ = 0;
+  bool sinkKeepsPieces_ = false;
   size_t size_ = 0;
   int32_t column_ = 0;
   int32_t indent_ = 0;

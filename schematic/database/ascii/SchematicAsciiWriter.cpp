@@ -146,7 +146,10 @@ class Writer {
 
   OSErr Run(std::string* text);
   // What Run writes goes to the sink as it is made (text is left empty).
-  void SetSink(std::function<void(std::string_view)> sink) { out_.SetSink(std::move(sink)); }
+  // With sinkKeepsPieces, as AsciiOutput::SetSink.
+  void SetSink(std::function<void(std::string_view)> sink, bool sinkKeepsPieces = false) {
+    out_.SetSink(std::move(sink), sinkKeepsPieces);
+  }
 
  private:
   void Header();
@@ -1157,11 +1160,15 @@ bool ExportSchematicAscii(SheetRecord* sheet, const FSSpec* spec, const AsciiExp
   SafeWrite write;
   OSErr fileErr = BeginSafeWrite(spec, &write);
   const bool begun = fileErr == noErr;
-  SafeWriteBehind behind(&write);
+  // The pieces are written from the writer's own rooms: it outlives the
+  // writing of the last (behind waits for it when it goes, first).
   Writer writer(sheet, options);
-  writer.SetSink([&](std::string_view piece) {
-    if (begun) behind.Add(piece);
-  });
+  SafeWriteBehind behind(&write);
+  writer.SetSink(
+      [&](std::string_view piece) {
+        if (begun) behind.AddKept(piece);
+      },
+      true);
   std::string rest;
   OSErr err = writer.Run(&rest);
   if (begun) fileErr = behind.Finish();

@@ -103,7 +103,8 @@ TEST(SafeWrite, AFlushStartedEarlyChangesNothingTheCommitDoes) {
 
 // Pieces written behind the writer's back reach the file whole and in order,
 // many more than are ever on their way at once, and are kept from the buffer
-// the writer reuses; a failed piece stops the rest, and Finish says so before
+// the writer reuses (or written from the writer's own rooms when it keeps
+// them); a failed piece stops the rest, and Finish says so before
 // the commit, so the old file stays.
 TEST(SafeWrite, PiecesWrittenBehindTheWriterArriveInOrderOrStopAtAFailure) {
   ScratchFolder dir;
@@ -122,6 +123,25 @@ TEST(SafeWrite, PiecesWrittenBehindTheWriterArriveInOrderOrStopAtAFailure) {
       buffer.assign(buffer.size(), '#');
     }
     behind.Add("");
+    ASSERT_EQ(behind.Finish(), noErr);
+  }
+  ASSERT_EQ(CommitSafeWrite(&w), noErr);
+  EXPECT_EQ(ReadWholeFile(path), expected);
+
+  // Pieces kept where they stand: the writer's two rooms in turn, each
+  // overwritten only once the next piece's AddKept has returned.
+  ASSERT_EQ(BeginSafeWrite(&spec, &w), noErr);
+  expected.clear();
+  {
+    std::string rooms[2];
+    SafeWriteBehind behind(&w);
+    for (int i = 0; i < 200; ++i) {
+      std::string& room = rooms[i % 2];
+      room.assign(size_t(3000 + i), char('A' + i % 26));
+      expected += room;
+      behind.AddKept(room);
+      rooms[(i + 1) % 2].assign(rooms[(i + 1) % 2].size(), '#');  // the piece before is written by now
+    }
     ASSERT_EQ(behind.Finish(), noErr);
   }
   ASSERT_EQ(CommitSafeWrite(&w), noErr);
