@@ -726,8 +726,9 @@ bool AddPoolPage(FixedPoolRec* pool) {
   pool->zone->firstPtr = hdr;
   hdr->size = size;
   hdr->magic = kPtrMagic;
+  // Its blocks are cleared as they are cut, each just before its first use
+  // (a page cleared at once would pass through the cache twice).
   Ptr page = reinterpret_cast<Ptr>(hdr + 1);
-  std::memset(page, 0, size_t(size));
   pool->pages.push_back(page);
   pool->next = page;
   pool->end = page + size;
@@ -761,7 +762,8 @@ void* FixedPoolAlloc(FixedPool pool) {
       gMemError = kErrNoMemory;
       return nullptr;
     }
-    b = pool->next;  // cleared with its page
+    b = pool->next;
+    std::memset(b, 0, size_t(pool->blockSize));
     pool->next += pool->stride;
     pool->zone->blocks++;
 #endif
