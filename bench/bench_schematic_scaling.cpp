@@ -11,7 +11,9 @@
 // The benchmarks run design by design, so that each is built once.
 //
 //   FirstOpen: each sheet file opened in a fresh process, as the first open
-//     there (fresh memory, fonts not yet in use): the median of single runs;
+//     there (fresh memory, no font yet measured; the installed fonts listed,
+//     as the editor lists them in its Font menu when it starts): the median
+//     of single runs;
 //     CopyWithCp beside it, cp of the same files started on its own.
 //   Save: the safe save of each sheet, flushed to disk.
 //   AsciiExport / AsciiImport: the ASCII database of each sheet written, and
@@ -40,6 +42,7 @@
 #include "bench/BenchReports.h"
 #include "bench/BenchScaling.h"
 #include "kit/EcoContext.h"
+#include "platform/draw/Fonts.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -128,6 +131,9 @@ int OpenInThisProcess(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   InitMemoryManager(0, 256);
   static QGuiApplication app(argc, argv);
+  // The editor knows the installed fonts before a person opens anything (it
+  // lists them in its Font menu as it starts): so does this process.
+  (void)GetInstalledFontNames();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 2; i < argc; ++i) {
     FSSpec spec = bench::SpecOf(argv[i]);
