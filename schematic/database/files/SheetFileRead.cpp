@@ -115,8 +115,10 @@ class SheetReader : CheckedStreamReader {
     int32_t length = PoolTokenLength(token);
     if (length == 0) return;
     int64_t offset = PoolTokenOffset(token);
-    if (offset < kStringPoolHeaderSize || offset + length > PoolUsed(sheet_->namePool))
-      Damaged("a token lies outside the name pool");
+    // The pool's size as read, not asked of the pool for each of the
+    // sheet's tens of thousands of tokens.
+    const int64_t used = sheet_->namePool == readPool_ ? readPoolUsed_ : PoolUsed(sheet_->namePool);
+    if (offset < kStringPoolHeaderSize || offset + length > used) Damaged("a token lies outside the name pool");
   }
   static void CheckNumber(int32_t n) {
     if (n <= 0) Damaged("an id or number is 0 or less");
@@ -157,6 +159,8 @@ class SheetReader : CheckedStreamReader {
   }
 
   SheetRecord* sheet_;
+  StringPool readPool_ = 0;  // the name pool as read, and its size then
+  int64_t readPoolUsed_ = 0;
   std::vector<SheetComponent*> byId_;
   SheetDirectory dir_{};
   SheetRecordSizes sizes_;
@@ -251,6 +255,8 @@ void SheetReader::ReadNamePool() {
   }
   DisposeStringPool(sheet_->namePool);
   sheet_->namePool = pool;
+  readPool_ = pool;
+  readPoolUsed_ = PoolUsed(pool);
 }
 
 void SheetReader::ReadComponents() {
