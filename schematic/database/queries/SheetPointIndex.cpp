@@ -14,6 +14,8 @@ namespace {
 constexpr int32_t kCellShift = 6;
 
 uint32_t PointKey(int32_t v, int32_t h) { return (uint32_t(uint16_t(v)) << 16) | uint16_t(h); }
+// The slot a key's search begins at: the key's Fibonacci hash, its top bits.
+uint32_t SlotHash(uint32_t key, int shift) { return uint32_t((key * 0x9E3779B9u) >> shift); }
 int32_t CellOf(int32_t coordinate) { return (coordinate + 32768) >> kCellShift; }
 uint32_t CellKey(int32_t row, int32_t column) { return (uint32_t(row) << 16) | uint32_t(column); }
 
@@ -27,19 +29,32 @@ Rect SearchArea(const SheetComponent* c) {
 }  // namespace
 
 SheetPointIndex::SheetPointIndex(const SheetRecord* sheet) : sheet_(sheet) {
-  std::vector<std::pair<uint32_t, NodeEntry>> entries;
-  uint32_t order = 0;
   for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      entries.emplace_back(PointKey(node->stored.position.v, node->stored.position.h), NodeEntry{order++, node, net});
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : a.second.order < b.second.order;
-  });
-  keys_.reserve(entries.size());
-  nodes_.reserve(entries.size());
-  for (const auto& [key, entry] : entries) {
-    keys_.push_back(key);
-    nodes_.push_back(entry);
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) nodes_.push_back(NodeEntry{node, net, 0});
+  // Slots for half again the nodes or more (fewer positions than nodes).
+  int bits = 4;
+  while ((size_t(1) << bits) < nodes_.size() + nodes_.size() / 2 + 1) ++bits;
+  slots_.assign(size_t(1) << bits, Slot{0, 0});
+  slotShift_ = 32 - bits;
+  const size_t mask = slots_.size() - 1;
+  // From the last node back, each put before the others at its position:
+  // a position's nodes end up in walk order.
+  for (size_t i = nodes_.size(); i-- > 0;) {
+    const Point at = nodes_[i].node->stored.position;
+    const uint32_t key = PointKey(at.v, at.h);
+    size_t slot = SlotHash(key, slotShift_);
+    while (slots_[slot].first != 0 && slots_[slot].key != key) slot = (slot + 1) & mask;
+    nodes_[i].nextHere = slots_[slot].first;
+    slots_[slot] = Slot{key, uint32_t(i + 1)};
+  }
+}
+
+uint32_t SheetPointIndex::FirstAt(uint32_t key) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = SlotHash(key, slotShift_);; slot = (slot + 1) & mask) {
+    const Slot& s = slots_[slot];
+    if (s.first == 0) return 0;
+    if (s.key == key) return s.first;
   }
 }
 
@@ -55,17 +70,15 @@ void SheetPointIndex::IndexComponents() const {
 }
 
 SheetNetNode* SheetPointIndex::FindNetAtPoint(Point* point, bool exact, int32_t pinSelector) const {
-  const NodeEntry* best = nullptr;
+  const NodeEntry* best = nullptr;  // its place in nodes_ is its order in the walk
   const int32_t reach = exact ? 0 : 3;  // the walk takes nodes less than 4 points off both ways
   for (int32_t dv = -reach; dv <= reach; ++dv)
     for (int32_t dh = -reach; dh <= reach; ++dh) {
       const int32_t v = point->v + dv, h = point->h + dh;
       if (v < INT16_MIN || v > INT16_MAX || h < INT16_MIN || h > INT16_MAX) continue;
-      const uint32_t key = PointKey(v, h);
-      for (size_t at = size_t(std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
-           at < keys_.size() && keys_[at] == key; ++at) {
-        const NodeEntry& entry = nodes_[at];
-        if (best && entry.order >= best->order) break;  // entries are in walk order
+      for (uint32_t at = FirstAt(PointKey(v, h)); at != 0; at = nodes_[at - 1].nextHere) {
+        const NodeEntry& entry = nodes_[at - 1];
+        if (best && &entry >= best) break;  // a position's nodes are in walk order
         const SheetNetNode* node = entry.node;
         const int16_t slots = node->stored.slotCount;
         const bool candidate = pinSelector == 0 || (pinSelector > 0 && slots == pinSelector) ||

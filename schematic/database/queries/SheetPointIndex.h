@@ -32,18 +32,28 @@ class SheetPointIndex {
 
  private:
   struct NodeEntry {
-    uint32_t order;  // place in the walk: nets in list order, their nodes in list order
     SheetNetNode* node;
     const SheetNet* net;
+    uint32_t nextHere;  // the next node at its position in walk order, + 1; 0: none
+  };
+  // A position's slot: its key and its first node in walk order, + 1 (0: an
+  // empty slot).
+  struct Slot {
+    uint32_t key;
+    uint32_t first;
   };
   void IndexComponents() const;
+  // The first node at the position of the key, + 1; 0 when none is there.
+  uint32_t FirstAt(uint32_t key) const;
 
   const SheetRecord* sheet_;
-  // The nodes by exact position: the positions' keys in order, and beside
-  // them the nodes, each position's in walk order (two flat tables a lookup
-  // searches, rather than a table of lists made a position at a time).
-  std::vector<uint32_t> keys_;
+  // The nodes in walk order (nets in list order, their nodes in list order:
+  // a node's place in it is its order), and by exact position a flat table
+  // of slots, a lookup's one or two cache lines, rather than a search of a
+  // sorted table or a table of lists made a position at a time.
   std::vector<NodeEntry> nodes_;
+  std::vector<Slot> slots_;
+  int slotShift_ = 32;
   // Grid cell -> components in list order, made at the first component lookup.
   mutable bool componentsIndexed_ = false;
   mutable std::unordered_map<uint32_t, std::vector<SheetComponent*>> cells_;
