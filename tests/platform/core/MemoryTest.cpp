@@ -134,11 +134,16 @@ TEST(Memory, FixedPoolReusesFreedBlocksZeroed) {
   MemPoolFree(zone);
 }
 
-// Blocks are cut from pages of the zone: many of them are each zero-filled,
-// apart and aligned for any record, counted in use one by one, and gone with
-// the pool (a block still in use stops being counted).
+// Blocks are cut from pages of the zone: many of them are each zero-filled
+// (also on pages the heap gives again after another pool's blocks were
+// written), apart and aligned for any record, counted in use one by one, and
+// gone with the pool (a block still in use stops being counted).
 TEST(Memory, FixedPoolCutsManyBlocksFromPages) {
   Zone zone = NewZonePool(4096);
+  FixedPool written = NewFixedPool(zone, 44, 512);
+  for (int i = 0; i < 3000; ++i) std::memset(FixedPoolAlloc(written), 0x5A, 44);
+  DisposeFixedPool(written);
+  EXPECT_EQ(MemPoolBlockCount(zone), 0);
   FixedPool pool = NewFixedPool(zone, 44, 512);
   std::vector<char*> blocks;
   for (int i = 0; i < 3000; ++i) {
