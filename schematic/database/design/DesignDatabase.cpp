@@ -415,45 +415,9 @@ struct Collector {
   DesignDatabase* db;
   bool project;
   std::set<Handle> defaultsCollected;  // packages whose default connections are in
-  // The sheet's nets in the database: a flat table of slots (a power of two
-  // of them, at least twice the nets) found by the net's address, which every
-  // pin asks after.
-  struct NetSlot {
-    const SheetNet* net = nullptr;
-    int32_t index = -1;
-  };
-  std::vector<NetSlot> netSlots;
-  size_t netsIndexed = 0, mostSheetNets = 0;
-  static size_t NetHash(const SheetNet* net) {
-    return size_t((uint64_t(reinterpret_cast<uintptr_t>(net)) >> 3) * 0x9E3779B97F4A7C15ull >> 17);
-  }
-  void ResetNetIndex(size_t nets) {
-    size_t size = 16;
-    while (size < 2 * nets) size *= 2;
-    netSlots.assign(size, NetSlot{});
-    netsIndexed = 0;
-  }
-  void PutNetIndex(const SheetNet* net, int32_t index) {
-    if (2 * (netsIndexed + 1) > netSlots.size()) {
-      std::vector<NetSlot> old;
-      old.swap(netSlots);
-      ResetNetIndex(netsIndexed + 1);
-      for (const NetSlot& slot : old)
-        if (slot.net) PutNetIndex(slot.net, slot.index);
-    }
-    ++netsIndexed;
-    const size_t mask = netSlots.size() - 1;
-    size_t i = NetHash(net) & mask;
-    while (netSlots[i].net && netSlots[i].net != net) i = (i + 1) & mask;
-    netSlots[i] = NetSlot{net, index};
-  }
-  int32_t NetIndexOf(const SheetNet* net) const {
-    if (netSlots.empty()) return -1;
-    const size_t mask = netSlots.size() - 1;
-    for (size_t i = NetHash(net) & mask; netSlots[i].net; i = (i + 1) & mask)
-      if (netSlots[i].net == net) return netSlots[i].index;
-    return -1;
-  }
+  // The sheet's nets in the database by their place in the sheet's net list,
+  // which the point index gives with every pin's node.
+  std::vector<int32_t> netOfOrder;
   // The nodes of the sheet being collected by position: every pin is looked
   // up, and walking every net for each would grow with the square of the sheet.
   const SheetPointIndex* points = nullptr;
@@ -539,6 +503,7 @@ struct Collector {
   // once (and at least doubled), not entry by entry.
   void MakeRoom(const std::vector<const SheetRecord*>& sheets) {
     size_t netCount = 0, componentCount = 0;
+    size_t mostSheetNets = 0;
     for (const SheetRecord* sheet : sheets) {
       const size_t before = netCount;
       for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) ++netCount;
@@ -556,10 +521,11 @@ struct Collector {
     db->ReserveDbNetNames(db->nets.capacity());
     ReserveKeys(db->components.capacity());
     nextOfKey.reserve(db->components.capacity());
+    netOfOrder.reserve(mostSheetNets);
   }
 
   void CollectNetFields(SheetRecord* sheet, bool first) {
-    ResetNetIndex(mostSheetNets);
+    netOfOrder.clear();
     for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
       Progress(true, false);
       std::string name = UpperAscii(PoolStringOf(net->stored.name, sheet->namePool));
@@ -567,7 +533,7 @@ struct Collector {
       const int32_t projectNet = project ? FindProjectNetOfNet(net) : -1;
       const bool global = (net->stored.flags[0] & (kNetHasNetSymbolEnd | kNetLinked)) != 0;
       const int32_t index = db->EnterDbNet(name, projectNet, sheet->projectSheetNumber, net->stored.priority, global);
-      PutNetIndex(net, index);
+      netOfOrder.push_back(index);
       if (db->ecoMode || !net->stored.attributes) continue;
       const std::string attributes = PoolStringOf(net->stored.attributes, sheet->namePool);
       for (int32_t key = kDbFieldNetXnf; key <= kLastNetField; ++key) {
@@ -646,11 +612,10 @@ struct Collector {
         SheetText* label = FindOwnerText(*texts, id, number, false);
         if (label) pin.label = UpperAscii(TrimBlanks(SheetTextString(label, sheet->namePool)));
       }
-      Point at = e->head.points[0];
-      if (SheetNetNode* node = points->FindNetAtPoint(&at, true, -id)) {
-        const int32_t net = NetIndexOf(node->net);
-        if (net >= 0) pin.net = net;
-      }
+      int32_t netOrder = -1;
+      if (points->FindPinNodeAt(id, e->head.points[0], &netOrder) && netOrder >= 0 &&
+          size_t(netOrder) < netOfOrder.size())
+        pin.net = netOfOrder[size_t(netOrder)];
       if (data[kNodePinType] & 0x1)
         pin.flags |= kDbPinInput;
       else if (data[kNodePinType] & 0x8)

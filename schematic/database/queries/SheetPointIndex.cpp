@@ -29,8 +29,34 @@ Rect SearchArea(const SheetComponent* c) {
 }  // namespace
 
 SheetPointIndex::SheetPointIndex(const SheetRecord* sheet) : sheet_(sheet) {
-  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
-    for (SheetNetNode* node = net->firstNode; node; node = node->next) nodes_.push_back(NodeEntry{node, net, 0});
+  // The pin nodes a pin find can give, in walk order, with their components'
+  // ids, read as the walk passes each node.
+  std::vector<std::pair<int32_t, PinEntry>> pins;
+  int32_t least = INT32_MAX, most = INT32_MIN;
+  int32_t netOrder = 0;
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next, ++netOrder)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      nodes_.push_back(NodeEntry{node, net, 0, netOrder});
+      if (!IsPinNode(node) || !PtInRect(node->stored.position, &net->stored.bounds)) continue;
+      pins.emplace_back(node->componentId, PinEntry{node->stored.position, netOrder, node});
+      least = std::min(least, node->componentId);
+      most = std::max(most, node->componentId);
+    }
+  // Ids come from a sheet's 16-bit numbering; a spread far beyond that
+  // (damage) is left to the position table rather than given a table of ids.
+  if (pins.empty() || int64_t(most) - least > int64_t(4) * int64_t(pins.size()) + 65536) return;
+  pinsByOwner_ = true;
+  firstPinOwner_ = least;
+  // Sorted by counting, each component's pins kept in walk order.
+  pinStarts_.assign(size_t(int64_t(most) - least) + 2, 0);
+  for (const auto& [owner, pin] : pins) ++pinStarts_[size_t(owner - least) + 1];
+  for (size_t i = 1; i < pinStarts_.size(); ++i) pinStarts_[i] += pinStarts_[i - 1];
+  pins_.resize(pins.size());
+  std::vector<uint32_t> next(pinStarts_.begin(), pinStarts_.end() - 1);
+  for (const auto& [owner, pin] : pins) pins_[next[size_t(owner - least)]++] = pin;
+}
+
+void SheetPointIndex::IndexPositions() const {
   // Slots for half again the nodes or more (fewer positions than nodes).
   int bits = 4;
   while ((size_t(1) << bits) < nodes_.size() + nodes_.size() / 2 + 1) ++bits;
@@ -69,7 +95,9 @@ void SheetPointIndex::IndexComponents() const {
   }
 }
 
-SheetNetNode* SheetPointIndex::FindNetAtPoint(Point* point, bool exact, int32_t pinSelector) const {
+const SheetPointIndex::NodeEntry* SheetPointIndex::FindEntryAtPoint(Point* point, bool exact,
+                                                                   int32_t pinSelector) const {
+  if (slots_.empty()) IndexPositions();
   const NodeEntry* best = nullptr;  // its place in nodes_ is its order in the walk
   const int32_t reach = exact ? 0 : 3;  // the walk takes nodes less than 4 points off both ways
   for (int32_t dv = -reach; dv <= reach; ++dv)
@@ -88,9 +116,35 @@ SheetNetNode* SheetPointIndex::FindNetAtPoint(Point* point, bool exact, int32_t 
         break;
       }
     }
-  if (!best) return nullptr;
-  *point = best->node->stored.position;
-  return best->node;
+  if (best) *point = best->node->stored.position;
+  return best;
+}
+
+SheetNetNode* SheetPointIndex::FindNetAtPoint(Point* point, bool exact, int32_t pinSelector) const {
+  const NodeEntry* found = FindEntryAtPoint(point, exact, pinSelector);
+  return found ? found->node : nullptr;
+}
+
+SheetNetNode* SheetPointIndex::FindPinNodeAt(int32_t componentId, Point point, int32_t* netOrder) const {
+  *netOrder = -1;
+  if (componentId == INT32_MIN) return nullptr;  // no selector asks for it
+  const int64_t at = int64_t(componentId) - firstPinOwner_;
+  if (!pinsByOwner_ || componentId <= 0) {
+    // As the general find: a selector of 0 or more asks another question.
+    const NodeEntry* found = FindEntryAtPoint(&point, true, -componentId);
+    if (!found) return nullptr;
+    *netOrder = found->netOrder;
+    return found->node;
+  }
+  if (at < 0 || at + 1 >= int64_t(pinStarts_.size())) return nullptr;
+  for (uint32_t i = pinStarts_[size_t(at)]; i < pinStarts_[size_t(at) + 1]; ++i) {
+    const PinEntry& pin = pins_[i];
+    if (pin.position.h == point.h && pin.position.v == point.v) {
+      *netOrder = pin.netOrder;
+      return pin.node;
+    }
+  }
+  return nullptr;
 }
 
 SheetComponent* SheetPointIndex::FindSymbolPinAtPoint(Point* point, bool exact, SheetElement** pin,

@@ -182,26 +182,27 @@ SheetText* AttributeText(const SheetComponent* component, const Texts& texts, in
 }  // namespace
 
 SheetOwnerTexts::SheetOwnerTexts(SheetText* firstText) {
-  // Sorted by counting: the texts of each owner counted, the counts summed
-  // into where each owner's texts begin, and every text put in its owner's
-  // place in list order.
-  size_t count = 0;
+  // Sorted by counting: the list walked once, each text's owner noted; the
+  // texts of each owner counted, the counts summed into where each owner's
+  // texts begin, and every text put in its owner's place in list order.
+  std::vector<std::pair<int32_t, SheetText*>> owned;
   int32_t lastOwner = INT32_MIN;
   firstOwner_ = INT32_MAX;
-  for (const SheetText* t = firstText; t; t = t->next, ++count) {
+  for (SheetText* t = firstText; t; t = t->next) {
+    owned.emplace_back(t->stored.ownerId, t);
     firstOwner_ = std::min<int32_t>(firstOwner_, t->stored.ownerId);
     lastOwner = std::max<int32_t>(lastOwner, t->stored.ownerId);
   }
-  if (!count) {
+  if (owned.empty()) {
     firstOwner_ = 0;
     return;
   }
   starts_.assign(size_t(lastOwner - firstOwner_) + 2, 0);
-  for (const SheetText* t = firstText; t; t = t->next) ++starts_[size_t(t->stored.ownerId - firstOwner_) + 1];
+  for (const auto& [owner, t] : owned) ++starts_[size_t(owner - firstOwner_) + 1];
   for (size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
-  texts_.resize(count);
+  texts_.resize(owned.size());
   std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
-  for (SheetText* t = firstText; t; t = t->next) texts_[next[size_t(t->stored.ownerId - firstOwner_)]++] = t;
+  for (const auto& [owner, t] : owned) texts_[next[size_t(owner - firstOwner_)]++] = t;
 }
 
 SheetOwnerTexts::Range SheetOwnerTexts::Of(int32_t owner) const {

@@ -249,6 +249,33 @@ TEST_F(SheetQueries, ComponentTextsAreFoundByKindAndOwner) {
   EXPECT_EQ(FindSheetWireByNumber(sheet->firstNet, 3, &net), nullptr);
 }
 
+// The place of the net in the sheet's net list.
+int32_t NetOrder(const SheetRecord* sheet, const SheetNet* net) {
+  int32_t order = 0;
+  for (const SheetNet* n = WalkSheetNets(sheet); n; n = n->next, ++order)
+    if (n == net) return order;
+  return -1;
+}
+
+// The pin find by component answers as the plain walk's exact find with that
+// component's selector, at every point of the stretch, and names the found
+// node's net by its place in the list.
+void ExpectPinFindsOfPlainWalk(SheetRecord* sheet, const SheetPointIndex& index, std::initializer_list<int32_t> ids,
+                               int16_t top, int16_t bottom, int16_t left, int16_t right) {
+  int32_t found = 0;
+  for (int16_t v = top; v <= bottom; ++v)
+    for (int16_t h = left; h <= right; ++h)
+      for (int32_t id : ids) {
+        Point plain{v, h};
+        SheetNetNode* expected = FindSheetNetAtPoint(sheet, &plain, true, -id);
+        int32_t order = -2;
+        ASSERT_EQ(index.FindPinNodeAt(id, Point{v, h}, &order), expected) << v << "," << h << " component " << id;
+        ASSERT_EQ(order, expected ? NetOrder(sheet, expected->net) : -1) << v << "," << h << " component " << id;
+        found += expected != nullptr;
+      }
+  EXPECT_GT(found, 0);
+}
+
 // The index, and the wire tool's layout index, answer every point lookup as
 // the plain walk does: the same node, component, pin, moved point and
 // direction, over a scan of every point of a stretch of a sheet where nodes of
@@ -304,6 +331,34 @@ TEST(SheetPointIndexTest, EveryLookupGivesThePlainWalksAnswer) {
       }
   EXPECT_GT(nodesFound, 0);
   EXPECT_GT(pinsFound, 0);
+  ExpectPinFindsOfPlainWalk(sheet, index, {1, 2, 3, 4, 80, 81}, 60, 150, 40, 360);
+  DisposeSheetRecord(sheet);
+}
+
+// A pin node outside its net's bounds, pin nodes whose component ids lie far
+// apart (a damaged sheet) and ids of no selector (0 and below: the plain find
+// then takes any node, or junctions) are answered as by the plain walk.
+TEST(SheetPointIndexTest, PinFindsHoldForStrayNodesAndScatteredIds) {
+  SheetRecord* sheet = BuildLargeSheet(8, 40);
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) SetSheetComponentBounds(c, SheetComponentBounds(c));
+  SheetNet* extra = NewSheetNet();
+  AppendSheetNet(extra, &sheet->firstNet, &sheet->lastNet);
+  SheetNetNode* inside = AddNode(extra, Point{100, 160}, sheet->firstComponent);
+  SheetNetNode* stray = AddNode(extra, Point{120, 170}, sheet->firstComponent);
+  SetSheetNetBounds(extra, Rect{90, 150, 110, 165});  // holds the first, not the stray one
+  const int32_t id = sheet->firstComponent->stored.componentId;
+  for (bool scattered : {false, true}) {
+    if (scattered) inside->componentId = stray->componentId = 5000000;
+    const SheetPointIndex index(sheet);
+    const int32_t asked = scattered ? 5000000 : id;
+    ExpectPinFindsOfPlainWalk(sheet, index, {asked, 1, 2, 3, 0, -1}, 60, 180, 40, 360);
+    int32_t order = -2;
+    EXPECT_EQ(index.FindPinNodeAt(asked, Point{100, 160}, &order), inside);
+    EXPECT_EQ(order, NetOrder(sheet, extra));
+    EXPECT_EQ(index.FindPinNodeAt(asked, Point{120, 170}, &order), nullptr);
+    EXPECT_EQ(index.FindPinNodeAt(INT32_MIN, Point{100, 160}, &order), nullptr);
+    EXPECT_EQ(order, -1);
+  }
   DisposeSheetRecord(sheet);
 }
 
