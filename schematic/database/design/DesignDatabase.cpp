@@ -274,16 +274,13 @@ void DesignDatabase::MarkDuplicateComponents(bool firstOnly, bool checkFootprint
 // ---- Nets ----------------------------------------------------------------------------------
 
 int32_t DesignDatabase::FindFirstNetByName(const std::string& name) const {
-  auto found = netsByName_.find(name);
-  return found == netsByName_.end() || found->second.empty() ? -1 : found->second.front();
+  return netsByName_.First(nets, name);
 }
 
 void DesignDatabase::Match(const std::string& name, int32_t projectNet, int16_t sheet, bool global, int32_t* result,
                            int32_t* noted) const {
   *result = *noted = -1;
-  auto named = netsByName_.find(name);
-  if (named == netsByName_.end()) return;
-  for (int32_t n : named->second) {
+  for (int32_t n = netsByName_.First(nets, name); n >= 0; n = netsByName_.Next(n)) {
     const DbNetEntry& e = nets[size_t(n)];
     const bool entryGlobal = e.flags & kDbNetGlobal;
     if (entryGlobal == global && (global || (projectNet < 0 && e.sheet == sheet))) *result = n;
@@ -314,11 +311,7 @@ void DesignDatabase::MergeDbNets(int32_t keep, int32_t gone) {
     if (!InSet(to.members, m)) to.members.push_back(m);
   // The joined entry stands for both nets, so it keeps the smaller priority.
   to.priority = std::min(to.priority, from.priority);
-  auto named = netsByName_.find(from.name);
-  if (named != netsByName_.end()) {
-    named->second.erase(std::find(named->second.begin(), named->second.end(), gone));
-    if (named->second.empty()) netsByName_.erase(named);
-  }
+  netsByName_.Remove(nets, gone);
   from = DbNetEntry{};
   from.used = false;
   if (!orderDeferred_) netNameIndex.erase(std::find(netNameIndex.begin(), netNameIndex.end(), gone));
@@ -336,7 +329,7 @@ int32_t DesignDatabase::EnterDbNet(const std::string& name, int32_t projectNet, 
     entry.sheet = sheet;
     nets.push_back(std::move(entry));
     result = int32_t(nets.size() - 1);
-    netsByName_[name].push_back(result);
+    netsByName_.Append(nets, result);
     if (!orderDeferred_) {
       auto at = std::upper_bound(netNameIndex.begin(), netNameIndex.end(), name,
                                  [&](const std::string& a, int32_t n) { return a < nets[size_t(n)].name; });
@@ -425,65 +418,20 @@ struct Collector {
   // asks after its texts.
   const SheetOwnerTexts* texts = nullptr;
   // The entries made so far by key, in the order they were made: the table
-  // is sorted once at the end, not at every entry. The index is a flat table
-  // of slots (a power of two of them, at least twice the keys), each holding
-  // its key's hash and its first and last entry; entries of one key are
-  // chained in the order they were made. A lookup reads a slot and, where
-  // the hash matches, the entry's own key: no node, string or list is made
-  // per key, and a large sheet's lookups stay within a few cache lines.
-  struct KeySlot {
-    size_t hash = 0;
-    int32_t first = -1, last = -1;
-  };
-  std::vector<KeySlot> keySlots;
-  std::vector<int32_t> nextOfKey;  // per entry: the next entry of its key, or -1
-  size_t keyCount = 0;
-
-  size_t SlotOf(const std::string& key, size_t hash) const {
-    const size_t mask = keySlots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const KeySlot& slot = keySlots[i];
-      if (slot.first < 0 || (slot.hash == hash && db->components[size_t(slot.first)].key == key)) return i;
-    }
-  }
-  void ReserveKeys(size_t keys) {
-    size_t size = 16;
-    while (size < 2 * keys) size *= 2;
-    if (size <= keySlots.size()) return;
-    std::vector<KeySlot> old(size);
-    old.swap(keySlots);
-    for (const KeySlot& slot : old) {
-      if (slot.first < 0) continue;
-      size_t i = slot.hash & (size - 1);
-      while (keySlots[i].first >= 0) i = (i + 1) & (size - 1);
-      keySlots[i] = slot;
-    }
-  }
+  // is sorted once at the end, not at every entry.
+  DbNameIndex<DbComponentEntry, &DbComponentEntry::key> keys;
 
   // As FindDbComponent and AddDbComponent on the sorted table.
   int32_t FindComponent(const std::string& name, Handle package) const {
-    if (keySlots.empty()) return -1;
-    const KeySlot& slot = keySlots[SlotOf(name, std::hash<std::string>{}(name))];
-    for (int32_t index = slot.first; index >= 0; index = nextOfKey[size_t(index)]) {
+    for (int32_t index = keys.First(db->components, name); index >= 0; index = keys.Next(index)) {
       const DbComponentEntry& c = db->components[size_t(index)];
       if ((c.flags & kDbMatchByRefDes) && c.package == package) return index;
     }
     return -1;
   }
   int32_t AddComponent(const std::string& name, Handle package, bool match) {
-    ReserveKeys(keyCount + 1);
-    const size_t hash = std::hash<std::string>{}(name);
-    KeySlot& slot = keySlots[SlotOf(name, hash)];
     const int32_t index = db->AppendDbComponent(name, package, match);
-    if (nextOfKey.size() <= size_t(index)) nextOfKey.resize(size_t(index) + 1, -1);
-    nextOfKey[size_t(index)] = -1;
-    if (slot.first < 0) {
-      slot = KeySlot{hash, index, index};
-      ++keyCount;
-    } else {
-      nextOfKey[size_t(slot.last)] = index;
-      slot.last = index;
-    }
+    keys.Append(db->components, index);
     return index;
   }
 
@@ -519,8 +467,7 @@ struct Collector {
     grow(db->nets, netCount);
     grow(db->components, componentCount);
     db->ReserveDbNetNames(db->nets.capacity());
-    ReserveKeys(db->components.capacity());
-    nextOfKey.reserve(db->components.capacity());
+    keys.Reserve(db->components.capacity());
     netOfOrder.reserve(mostSheetNets);
   }
 

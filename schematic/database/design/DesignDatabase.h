@@ -143,6 +143,97 @@ struct DbNetEntry {
   bool used = true;  // false once merged into another entry
 };
 
+// The entries of a table by the name each holds, each name's entries chained
+// in the order they came: a flat table of slots (a power of two of them, at
+// least twice the names), each holding its name's hash and its first and last
+// entry. A lookup reads a slot and, where the hash matches, the first entry's
+// own name: no node, string or list is made per name, and a large design's
+// lookups stay within a few cache lines. An entry's name must not change
+// while it is in the index.
+template <class Entry, std::string Entry::*Name>
+class DbNameIndex {
+ public:
+  // Room for that many names at least, made at once.
+  void Reserve(size_t names) {
+    size_t size = 16;
+    while (size < 2 * names) size *= 2;
+    if (size <= slots_.size()) return;
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    taken_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.first < 0) continue;  // empty, or a name all of whose entries went
+      size_t i = slot.hash & (size - 1);
+      while (slots_[i].first != kEmpty) i = (i + 1) & (size - 1);
+      slots_[i] = slot;
+      ++taken_;
+    }
+  }
+  // The first entry of the name, -1 when none; Next the one after an entry.
+  int32_t First(const std::vector<Entry>& entries, const std::string& name) const {
+    if (slots_.empty()) return -1;
+    const Slot& slot = slots_[SlotOf(entries, name, std::hash<std::string>{}(name))];
+    return slot.first >= 0 ? slot.first : -1;
+  }
+  int32_t Next(int32_t index) const { return next_[size_t(index)]; }
+  // The entry, which holds its name, after the others of its name.
+  void Append(const std::vector<Entry>& entries, int32_t index) {
+    Reserve(taken_ + 1);
+    const std::string& name = entries[size_t(index)].*Name;
+    const size_t hash = std::hash<std::string>{}(name);
+    Slot& slot = slots_[SlotOf(entries, name, hash)];
+    if (next_.size() <= size_t(index)) next_.resize(size_t(index) + 1, -1);
+    next_[size_t(index)] = -1;
+    if (slot.first < 0) {
+      slot = Slot{hash, index, index};
+      ++taken_;
+    } else {
+      next_[size_t(slot.last)] = index;
+      slot.last = index;
+    }
+  }
+  // The entry, which still holds its name, out of its name's chain.
+  void Remove(const std::vector<Entry>& entries, int32_t index) {
+    if (slots_.empty()) return;
+    const std::string& name = entries[size_t(index)].*Name;
+    Slot& slot = slots_[SlotOf(entries, name, std::hash<std::string>{}(name))];
+    int32_t before = -1;
+    for (int32_t at = slot.first; at >= 0; before = at, at = next_[size_t(at)]) {
+      if (at != index) continue;
+      const int32_t after = next_[size_t(at)];
+      if (before < 0)
+        slot.first = after;
+      else
+        next_[size_t(before)] = after;
+      if (slot.last == index) slot.last = before;
+      // A name with no entry left keeps its slot as a mark that searches
+      // go on past (the names beyond it were placed after it).
+      if (slot.first < 0) slot.first = kGone;
+      return;
+    }
+  }
+
+ private:
+  static constexpr int32_t kEmpty = -1, kGone = -2;
+  struct Slot {
+    size_t hash = 0;
+    int32_t first = kEmpty, last = kEmpty;
+  };
+  // The name's slot, else the empty slot where it would go.
+  size_t SlotOf(const std::vector<Entry>& entries, const std::string& name, size_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.first == kEmpty) return i;
+      if (slot.first >= 0 && slot.hash == hash && entries[size_t(slot.first)].*Name == name) return i;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<int32_t> next_;  // per entry: the next entry of its name, or -1
+  size_t taken_ = 0;           // slots not empty, marks of gone names included
+};
+
 // The caller's progress procedure: (may cancel, advance one step). It may
 // raise 995 through the failure frames.
 using DbProgressProc = std::function<void(bool mayCancel, bool advance)>;
@@ -174,7 +265,7 @@ struct DesignDatabase {
   void DeferDbOrder();
   void FinishDbOrder();
   // Room for that many net names in all, made at once rather than as they come.
-  void ReserveDbNetNames(size_t count) { netsByName_.reserve(count); }
+  void ReserveDbNetNames(size_t count) { netsByName_.Reserve(count); }
   bool GetComponentField(int32_t index, int32_t key, std::string* text) const;
   void SetComponentField(int32_t index, int32_t key, const std::string& text);
   const std::vector<DbPinEntry>& LoadComponentPins(int32_t index);
@@ -212,7 +303,7 @@ struct DesignDatabase {
 
   // The nets of each name in the order they were entered (the order of
   // netNameIndex among equal names), kept while netNameIndex waits.
-  std::unordered_map<std::string, std::vector<int32_t>> netsByName_;
+  DbNameIndex<DbNetEntry, &DbNetEntry::name> netsByName_;
   bool orderDeferred_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,40 @@ TEST_F(DesignDatabaseTest, NetsAreOneEntryByGlobalNameOrPerSheetWhenLocal) {
   EXPECT_FALSE(db_.nets[size_t(vcc)].flags & kDbNetNameRepeated);
   EXPECT_EQ(db_.FindFirstNetByName("CLK"), local1);
   EXPECT_LT(db_.FindFirstNetByName("GND"), 0);
+}
+
+// The index by name against a plain map of lists: entries of a few hundred
+// names come and go (the first, last and middle of a name's chain, a name
+// emptied and used again, the table growing over the marks of gone names),
+// and every name's chain is the list of its entries in the order they came.
+TEST(DbNameIndexTest, ChainsHoldEachNamesEntriesInOrderThroughRemovalsAndGrowth) {
+  std::vector<DbNetEntry> entries;
+  DbNameIndex<DbNetEntry, &DbNetEntry::name> index;
+  std::map<std::string, std::vector<int32_t>> model;
+  std::mt19937 random(88);
+  auto check = [&] {
+    for (const auto& [name, expected] : model) {
+      std::vector<int32_t> chain;
+      for (int32_t n = index.First(entries, name); n >= 0; n = index.Next(n)) chain.push_back(n);
+      ASSERT_EQ(chain, expected) << name;
+    }
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const std::string name = "N" + std::to_string(random() % (step < 3000 ? 40 : 400));
+    std::vector<int32_t>& held = model[name];
+    if (!held.empty() && random() % 3 == 0) {
+      const size_t at = random() % held.size();  // first, middle or last
+      index.Remove(entries, held[at]);
+      held.erase(held.begin() + ptrdiff_t(at));
+    } else {
+      entries.emplace_back().name = name;
+      index.Append(entries, int32_t(entries.size() - 1));
+      held.push_back(int32_t(entries.size() - 1));
+    }
+    if (step % 97 == 0) check();
+  }
+  check();
+  EXPECT_EQ(index.First(entries, "ABSENT"), -1);
 }
 
 TEST_F(DesignDatabaseTest, ALocalEntryOfAProjectNetMergesIntoTheGlobalOne) {
