@@ -29,6 +29,38 @@ namespace {
 constexpr size_t kMaxDbNetName = 17;
 constexpr OSErr kErrSheetNotLoaded = 2;
 
+// The places of a table's entries in the byte order of a text each holds
+// (ties in table order), as std::string's < orders them. The sort runs on a
+// small record per entry: the text's first eight bytes read as one number
+// (shorter texts padded with zero bytes, which orders them as the bytes do),
+// and only entries whose first eight bytes agree read the whole texts. A
+// sort comparing the entries themselves would read two entries far apart in
+// a large table at every step.
+template <class Entry>
+std::vector<int32_t> StableOrderBy(const std::vector<Entry>& entries, const std::vector<int32_t>& places,
+                                   std::string Entry::*text) {
+  struct Keyed {
+    uint64_t prefix;
+    int32_t place;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(places.size());
+  for (int32_t place : places) {
+    const std::string& t = entries[size_t(place)].*text;
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < t.size() ? uint8_t(t[i]) : 0);
+    keyed.push_back(Keyed{prefix, place});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return entries[size_t(a.place)].*text < entries[size_t(b.place)].*text;
+  });
+  std::vector<int32_t> order;
+  order.reserve(keyed.size());
+  for (const Keyed& k : keyed) order.push_back(k.place);
+  return order;
+}
+
 // The attribute-string keys of component fields 3-6, 11 and 12-20, and of net fields 21-30.
 const char* ComponentAttributeKey(int32_t key) {
   static const char* const kUser[] = {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"};
@@ -126,10 +158,9 @@ void DesignDatabase::FinishDbOrder() {
   orderDeferred_ = false;
   // The entries are large: their order is found first, then each is moved
   // once into its place, cycle by cycle.
-  std::vector<int32_t> order(components.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int32_t a, int32_t b) { return components[size_t(a)].key < components[size_t(b)].key; });
+  std::vector<int32_t> all(components.size());
+  std::iota(all.begin(), all.end(), 0);
+  const std::vector<int32_t> order = StableOrderBy(components, all, &DbComponentEntry::key);
   std::vector<bool> placed(components.size());
   for (size_t start = 0; start < order.size(); ++start) {
     if (placed[start] || size_t(order[start]) == start) continue;
@@ -142,11 +173,11 @@ void DesignDatabase::FinishDbOrder() {
     components[at] = std::move(held);
     placed[at] = true;
   }
-  netNameIndex.clear();
+  std::vector<int32_t> used;
+  used.reserve(nets.size());
   for (size_t n = 0; n < nets.size(); ++n)
-    if (nets[n].used) netNameIndex.push_back(int32_t(n));
-  std::stable_sort(netNameIndex.begin(), netNameIndex.end(),
-                   [&](int32_t a, int32_t b) { return nets[size_t(a)].name < nets[size_t(b)].name; });
+    if (nets[n].used) used.push_back(int32_t(n));
+  netNameIndex = StableOrderBy(nets, used, &DbNetEntry::name);
 }
 
 bool DesignDatabase::GetComponentField(int32_t index, int32_t key, std::string* text) const {

@@ -36,7 +36,6 @@ SheetPointIndex::SheetPointIndex(const SheetRecord* sheet) : sheet_(sheet) {
   int32_t netOrder = 0;
   for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next, ++netOrder)
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-      nodes_.push_back(NodeEntry{node, net, 0, netOrder});
       if (!IsPinNode(node) || !PtInRect(node->stored.position, &net->stored.bounds)) continue;
       pins.emplace_back(node->componentId, PinEntry{node->stored.position, netOrder, node});
       least = std::min(least, node->componentId);
@@ -57,6 +56,10 @@ SheetPointIndex::SheetPointIndex(const SheetRecord* sheet) : sheet_(sheet) {
 }
 
 void SheetPointIndex::IndexPositions() const {
+  int32_t netOrder = 0;
+  for (SheetNet* net = WalkSheetNets(sheet_); net; net = net->next, ++netOrder)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      nodes_.push_back(NodeEntry{node, net, 0, netOrder});
   // Slots for half again the nodes or more (fewer positions than nodes).
   int bits = 4;
   while ((size_t(1) << bits) < nodes_.size() + nodes_.size() / 2 + 1) ++bits;

@@ -57,7 +57,8 @@ class SheetPointIndex {
     SheetNetNode* node;
   };
   void IndexComponents() const;
-  // The position table, made at the first find that asks it.
+  // The nodes in walk order and the position table, made at the first find
+  // that asks them.
   void IndexPositions() const;
   // FindNetAtPoint's find: the node's entry, or none.
   const NodeEntry* FindEntryAtPoint(Point* point, bool exact, int32_t pinSelector) const;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,6 +232,31 @@ TEST(DbNameIndexTest, ChainsHoldEachNamesEntriesInOrderThroughRemovalsAndGrowth)
   }
   check();
   EXPECT_EQ(index.First(entries, "ABSENT"), -1);
+}
+
+// A build that defers the order ends with the components by key and the
+// net index by name in the byte order of std::string, entries of one key in
+// the order they came: keys alike in their first eight bytes, keys that are
+// the first bytes of others, bytes above 0x7F and an empty key.
+TEST_F(DesignDatabaseTest, DeferredOrderIsTheByteOrderOfTheKeysAndKeepsEqualKeysInOrder) {
+  const std::vector<std::string> keys = {"U10",      "U1",          "ABCDEFGHIJ2", "ABCDEFGHIJ1", "ABCDEFGH", "ABCDEFG",
+                                         "U1",       "\xC3\x89TAGE", "ZETA",        "",            "ABCDEFGH", "ABCDEFGH\x01",
+                                         "ABCDEFGZ", "\x7F",         "ABCDEFGHIJ1", "\xC4",        "\xC3\xBF",   "A\xC3Z",
+                                         "A\xC3",    "AZ"};
+  db_.DeferDbOrder();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    db_.AppendDbComponent(keys[i], Handle(100 + i), false);
+    db_.EnterDbNet(keys[i], -1, int16_t(i + 1), 0, false);  // local nets of one name on sheets of their own
+  }
+  db_.FinishDbOrder();
+  std::vector<size_t> expected(keys.size());
+  std::iota(expected.begin(), expected.end(), size_t(0));
+  std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::vector<size_t> components, nets;
+  for (const DbComponentEntry& c : db_.components) components.push_back(size_t(c.package) - 100);
+  for (int32_t n : db_.netNameIndex) nets.push_back(size_t(db_.nets[size_t(n)].sheet) - 1);
+  EXPECT_EQ(components, expected);
+  EXPECT_EQ(nets, expected);
 }
 
 TEST_F(DesignDatabaseTest, ALocalEntryOfAProjectNetMergesIntoTheGlobalOne) {
