@@ -57,6 +57,58 @@ bool MakeRoom(StringPool pool, int32_t end) {
 }
 
 // ---- The interning index ---------------------------------------------
+// The index's maps: flat tables of slots (a power of two of them, at most
+// half taken) found by the key's hash, each slot in place: a large pool's
+// index (an ECO state of tens of thousands of names) would otherwise be a
+// node per run, read through a bucket at every byte stored.
+template <class Slot>
+class PlaceTable {
+ public:
+  // The key's slot; null when it has none.
+  const Slot* Find(uint32_t key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Start(key);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (slot.first == 0) return nullptr;
+      if (slot.key == key) return &slot;
+    }
+  }
+  // The key's slot, a new one (its first place 0 until the caller sets it)
+  // when it had none.
+  Slot& Take(uint32_t key, bool* fresh) {
+    if (2 * (taken_ + 1) > slots_.size()) Grow();
+    for (size_t i = Start(key);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[i];
+      if (slot.first != 0 && slot.key != key) continue;
+      *fresh = slot.first == 0;
+      if (*fresh) {
+        ++taken_;
+        slot.key = key;
+      }
+      return slot;
+    }
+  }
+
+ private:
+  size_t Start(uint32_t key) const { return size_t((key * 0x9E3779B9u) >> shift_); }
+  void Grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size());
+    old.swap(slots_);
+    shift_ = 32;
+    for (size_t n = slots_.size(); n > 1; n /= 2) --shift_;
+    for (const Slot& slot : old) {
+      if (slot.first == 0) continue;
+      size_t i = Start(slot.key);
+      while (slots_[i].first != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;  // first == 0: empty (every place lies past the header)
+  size_t taken_ = 0;
+  int shift_ = 32;
+};
+
 // The strings before `used` only ever grow at their end (a text stored over
 // the tail rewrites bytes equal to its own), so an index of them can follow
 // each store. It holds where each text of one to three bytes first occurs,
@@ -65,7 +117,12 @@ bool MakeRoom(StringPool pool, int32_t end) {
 // shows in the size, capacity, address or last bytes, and the index is then
 // built again from the bytes.
 struct PoolIndex {
+  struct Short {
+    uint32_t key;
+    int32_t first;
+  };
   struct Run {
+    uint32_t key;
     int32_t first;
     int32_t last;
     int32_t count;
@@ -74,8 +131,8 @@ struct PoolIndex {
   int32_t capacity = 0;
   const char* data = nullptr;
   char tail[16] = {};
-  std::unordered_map<uint32_t, int32_t> firstShort;
-  std::unordered_map<uint32_t, Run> runs;
+  PlaceTable<Short> firstShort;
+  PlaceTable<Run> runs;
   // By place - 16: the next place where the same run starts, -1 after the last.
   std::vector<int32_t> next;
 };
@@ -117,16 +174,23 @@ bool InStep(const PoolIndex& index, StringPool pool) {
 
 // Adds the places of the bytes [from, to) to an index that holds [16, from).
 void ExtendIndex(PoolIndex& index, const char* data, int32_t from, int32_t to) {
+  bool fresh = false;
   for (int32_t n = 1; n <= 3; ++n)
-    for (int32_t p = std::max(kStringPoolHeaderSize, from - n + 1); p + n <= to; ++p)
-      index.firstShort.try_emplace(ShortKey(data + p, n), p);
+    for (int32_t p = std::max(kStringPoolHeaderSize, from - n + 1); p + n <= to; ++p) {
+      PoolIndex::Short& place = index.firstShort.Take(ShortKey(data + p, n), &fresh);
+      if (fresh) place.first = p;
+    }
   index.next.resize(size_t(std::max(0, to - kStringPoolHeaderSize)), -1);
   for (int32_t p = std::max(kStringPoolHeaderSize, from - 3); p + 4 <= to; ++p) {
-    auto [it, fresh] = index.runs.try_emplace(RunKey(data + p), PoolIndex::Run{p, p, 1});
-    if (fresh) continue;
-    index.next[size_t(it->second.last - kStringPoolHeaderSize)] = p;
-    it->second.last = p;
-    ++it->second.count;
+    PoolIndex::Run& run = index.runs.Take(RunKey(data + p), &fresh);
+    if (fresh) {
+      run.first = run.last = p;
+      run.count = 1;
+      continue;
+    }
+    index.next[size_t(run.last - kStringPoolHeaderSize)] = p;
+    run.last = p;
+    ++run.count;
   }
 }
 
@@ -146,16 +210,16 @@ PoolIndex* IndexOf(StringPool pool) {
 // place it occurs holds its rarest four-byte run at the same distance.
 int32_t FindIndexed(const PoolIndex& index, const char* data, const Text& t) {
   if (t.length < 4) {
-    auto it = index.firstShort.find(ShortKey(t.bytes, t.length));
-    return it == index.firstShort.end() ? -1 : it->second;
+    const PoolIndex::Short* place = index.firstShort.Find(ShortKey(t.bytes, t.length));
+    return place ? place->first : -1;
   }
   const PoolIndex::Run* rarest = nullptr;
   int32_t shift = 0;
   for (int32_t i = 0; i + 4 <= t.length; ++i) {
-    auto it = index.runs.find(RunKey(t.bytes + i));
-    if (it == index.runs.end()) return -1;
-    if (!rarest || it->second.count < rarest->count) {
-      rarest = &it->second;
+    const PoolIndex::Run* run = index.runs.Find(RunKey(t.bytes + i));
+    if (!run) return -1;
+    if (!rarest || run->count < rarest->count) {
+      rarest = run;
       shift = i;
     }
   }

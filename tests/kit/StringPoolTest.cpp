@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +131,34 @@ TEST(StringPool, IndexedInterningGivesTheTokensOfThePlainSearch) {
     EXPECT_EQ(InternPoolText(p.pool, "ADS", -1, nullptr), Token(17, 3));
   }
   EXPECT_EQ(InternPoolText(p.pool, "DSX", -1, nullptr), Token(18, 3));
+}
+
+// Thousands of texts over a small alphabet (so that runs repeat at many
+// places, and the index's tables grow many times), with zero and high bytes:
+// the index gives every token the plain search gives.
+TEST(StringPool, IndexedInterningOfManyTextsGivesThePlainTokens) {
+  std::mt19937 random(17);
+  const char alphabet[] = {'A', 'B', 'C', '1', '2', '\0', '\xE9', '\x7F'};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4000; ++i) {
+    std::string text(1 + random() % 12, ' ');
+    for (char& c : text) c = alphabet[random() % std::size(alphabet)];
+    texts.push_back(text);
+  }
+  auto intern = [&](bool indexed) {
+    Pool p(4096);
+    std::optional<StringPoolIndexing> indexing;
+    if (indexed) indexing.emplace();
+    std::vector<uint32_t> tokens;
+    for (const std::string& text : texts)
+      tokens.push_back(InternPoolText(p.pool, text.data(), int16_t(text.size()), nullptr));
+    return std::make_pair(tokens, std::string(HandleData(p.pool), size_t(PoolUsed(p.pool))));
+  };
+  const auto plain = intern(false);
+  const auto indexed = intern(true);
+  EXPECT_GT(plain.second.size(), size_t(4096)) << "the pool grew past its first block";
+  EXPECT_EQ(indexed.first, plain.first);
+  EXPECT_EQ(indexed.second, plain.second);
 }
 
 TEST(StringPool, AppendingNeverSearches) {

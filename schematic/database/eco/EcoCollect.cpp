@@ -3,7 +3,7 @@
 #include "schematic/database/eco/EcoCollect.h"
 
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"
@@ -28,9 +28,11 @@ std::string FieldOf(const DesignDatabase& db, int32_t c, int32_t key) {
   return text;
 }
 
-// The nets added to the context so far by name: the context's own search
-// by name walks its pool and its nets, once for every pin.
-using EcoNetsByName = std::unordered_map<std::string, Handle>;
+// The nets added to the context so far, by the database's net: the context's
+// own search by name walks its pool and its nets, once for every pin. Nothing
+// is added while two nets share a name (the rule check finds that first), so
+// a net of the database is a name of the context.
+using EcoNetsByName = std::vector<Handle>;
 
 // Adds the component, one pin key per placed instance, and its connections.
 void AddComponentToContext(DesignDatabase& db, int32_t c, const std::vector<DbPinEntry>& pins, EcoContext* context,
@@ -49,9 +51,9 @@ void AddComponentToContext(DesignDatabase& db, int32_t c, const std::vector<DbPi
   }
   for (const DbPinEntry& pin : pins) {
     if (pin.net < 0) continue;
-    const EcoName netName(db.nets[size_t(pin.net)].name);
-    Handle& net = (*nets)[std::string(reinterpret_cast<const char*>(netName.bytes + 1), netName.bytes[0])];
-    if (!net) net = AddEcoNet(context, netName);
+    if (size_t(pin.net) >= nets->size()) nets->resize(db.nets.size());
+    Handle& net = (*nets)[size_t(pin.net)];
+    if (!net) net = AddEcoNet(context, EcoName(db.nets[size_t(pin.net)].name));
     if (!net) RaiseFailure(kErrNoMemory);
     const int32_t index = AddEcoAttribute(context, net, uint16_t(number), EcoName(pin.number));
     if (index < 0) RaiseFailure(kErrNoMemory);
@@ -68,7 +70,7 @@ void CheckAndCollect(DesignDatabase& db, bool checkFootprints, EcoContext* conte
   for (const DbNetEntry& net : db.nets)
     if (net.used && (net.flags & kDbNetNameRepeated)) LogRuleError(kEcoRuleNetTwice, net.name, ruleErrors, sink);
   const int32_t count = db.ComponentCount();
-  EcoNetsByName nets;
+  EcoNetsByName nets(db.nets.size());
   for (int32_t c = 0; c < count; ++c) {
     if (db.progress) db.progress(true, c == count / 2);
     const uint16_t flags = db.components[size_t(c)].flags;
