@@ -157,22 +157,15 @@ void DesignDatabase::FinishDbOrder() {
   if (!orderDeferred_) return;
   orderDeferred_ = false;
   // The entries are large: their order is found first, then each is moved
-  // once into its place, cycle by cycle.
+  // once into its place in a new table. Moving them cycle by cycle in place
+  // would read them one after the other, each read waiting for the last.
   std::vector<int32_t> all(components.size());
   std::iota(all.begin(), all.end(), 0);
-  const std::vector<int32_t> order = StableOrderBy(components, all, &DbComponentEntry::key);
-  std::vector<bool> placed(components.size());
-  for (size_t start = 0; start < order.size(); ++start) {
-    if (placed[start] || size_t(order[start]) == start) continue;
-    DbComponentEntry held = std::move(components[start]);
-    size_t at = start;
-    for (size_t from = size_t(order[at]); from != start; at = from, from = size_t(order[at])) {
-      components[at] = std::move(components[from]);
-      placed[at] = true;
-    }
-    components[at] = std::move(held);
-    placed[at] = true;
-  }
+  std::vector<DbComponentEntry> sorted;
+  sorted.reserve(components.size());
+  for (int32_t from : StableOrderBy(components, all, &DbComponentEntry::key))
+    sorted.push_back(std::move(components[size_t(from)]));
+  components.swap(sorted);
   std::vector<int32_t> used;
   used.reserve(nets.size());
   for (size_t n = 0; n < nets.size(); ++n)

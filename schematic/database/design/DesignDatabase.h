@@ -145,11 +145,12 @@ struct DbNetEntry {
 
 // The entries of a table by the name each holds, each name's entries chained
 // in the order they came: a flat table of slots (a power of two of them, at
-// least twice the names), each holding its name's hash and its first and last
-// entry. A lookup reads a slot and, where the hash matches, the first entry's
-// own name: no node, string or list is made per name, and a large design's
-// lookups stay within a few cache lines. An entry's name must not change
-// while it is in the index.
+// least twice the names), each holding its name's hash and its first entry;
+// the last entry of a chain is kept beside its first. A lookup reads a slot
+// and, where the hash matches, the first entry's own name: no node, string or
+// list is made per name, and a slot is 8 bytes, so that a large design's table
+// is small beside the entries. An entry's name must not change while it is
+// in the index.
 template <class Entry, std::string Entry::*Name>
 class DbNameIndex {
  public:
@@ -172,7 +173,7 @@ class DbNameIndex {
   // The first entry of the name, -1 when none; Next the one after an entry.
   int32_t First(const std::vector<Entry>& entries, const std::string& name) const {
     if (slots_.empty()) return -1;
-    const Slot& slot = slots_[SlotOf(entries, name, std::hash<std::string>{}(name))];
+    const Slot& slot = slots_[SlotOf(entries, name, Hash(name))];
     return slot.first >= 0 ? slot.first : -1;
   }
   int32_t Next(int32_t index) const { return next_[size_t(index)]; }
@@ -180,35 +181,43 @@ class DbNameIndex {
   void Append(const std::vector<Entry>& entries, int32_t index) {
     Reserve(taken_ + 1);
     const std::string& name = entries[size_t(index)].*Name;
-    const size_t hash = std::hash<std::string>{}(name);
+    const uint32_t hash = Hash(name);
     Slot& slot = slots_[SlotOf(entries, name, hash)];
-    if (next_.size() <= size_t(index)) next_.resize(size_t(index) + 1, -1);
+    if (next_.size() <= size_t(index)) {
+      next_.resize(size_t(index) + 1, -1);
+      last_.resize(size_t(index) + 1, -1);
+    }
     next_[size_t(index)] = -1;
     if (slot.first < 0) {
-      slot = Slot{hash, index, index};
       ++taken_;
+      slot = Slot{hash, index};
     } else {
-      next_[size_t(slot.last)] = index;
-      slot.last = index;
+      next_[size_t(last_[size_t(slot.first)])] = index;
     }
+    last_[size_t(slot.first)] = index;
   }
   // The entry, which still holds its name, out of its name's chain.
   void Remove(const std::vector<Entry>& entries, int32_t index) {
     if (slots_.empty()) return;
     const std::string& name = entries[size_t(index)].*Name;
-    Slot& slot = slots_[SlotOf(entries, name, std::hash<std::string>{}(name))];
+    Slot& slot = slots_[SlotOf(entries, name, Hash(name))];
+    const int32_t first = slot.first;
     int32_t before = -1;
-    for (int32_t at = slot.first; at >= 0; before = at, at = next_[size_t(at)]) {
+    for (int32_t at = first; at >= 0; before = at, at = next_[size_t(at)]) {
       if (at != index) continue;
       const int32_t after = next_[size_t(at)];
-      if (before < 0)
-        slot.first = after;
-      else
+      const int32_t last = last_[size_t(first)] == index ? before : last_[size_t(first)];
+      if (before >= 0) {
         next_[size_t(before)] = after;
-      if (slot.last == index) slot.last = before;
-      // A name with no entry left keeps its slot as a mark that searches
-      // go on past (the names beyond it were placed after it).
-      if (slot.first < 0) slot.first = kGone;
+        last_[size_t(first)] = last;
+      } else if (after >= 0) {
+        slot.first = after;
+        last_[size_t(after)] = last;
+      } else {
+        // A name with no entry left keeps its slot as a mark that searches
+        // go on past (the names beyond it were placed after it).
+        slot.first = kGone;
+      }
       return;
     }
   }
@@ -216,11 +225,13 @@ class DbNameIndex {
  private:
   static constexpr int32_t kEmpty = -1, kGone = -2;
   struct Slot {
-    size_t hash = 0;
-    int32_t first = kEmpty, last = kEmpty;
+    uint32_t hash = 0;
+    int32_t first = kEmpty;
   };
-  // The name's slot, else the empty slot where it would go.
-  size_t SlotOf(const std::vector<Entry>& entries, const std::string& name, size_t hash) const {
+  static uint32_t Hash(const std::string& name) { return uint32_t(std::hash<std::string>{}(name)); }
+  // The name's slot; else, for a name it does not hold, the empty slot
+  // where it would go (a slot of a gone name is passed, not taken again).
+  size_t SlotOf(const std::vector<Entry>& entries, const std::string& name, uint32_t hash) const {
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
@@ -231,6 +242,7 @@ class DbNameIndex {
 
   std::vector<Slot> slots_;
   std::vector<int32_t> next_;  // per entry: the next entry of its name, or -1
+  std::vector<int32_t> last_;  // per first entry of a name: its name's last entry
   size_t taken_ = 0;           // slots not empty, marks of gone names included
 };
 
