@@ -16,6 +16,8 @@
 // platform and are converted while they are read.
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "kit/ByteOrder.h"
 #include "kit/EcoContext.h"
@@ -357,9 +359,21 @@ OSErr WriteEcoStream(StreamRef stream, EcoContext* context) {
     w.Long(uint32_t(p->key2));
   }
   w.Word(kEcoNone);
+  // The numbers just given, also by handle in a flat table that the
+  // connections read: a connection's net read through its handle is a block
+  // of its own somewhere in memory, for every pin of a large design.
+  std::vector<std::pair<Handle, uint16_t>> numbers(16);
+  while (numbers.size() < 2 * size_t(netCount)) numbers.resize(2 * numbers.size());
+  const size_t mask = numbers.size() - 1;
+  auto slotOf = [&](Handle net) {
+    size_t i = size_t((uint64_t(net) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+    while (numbers[i].first != 0 && numbers[i].first != net) i = (i + 1) & mask;
+    return i;
+  };
   uint16_t number = 0;
   for (Handle net = context->nets; net; net = EcoNetOf(net)->next) {
     EcoNetOf(net)->number = number;
+    numbers[slotOf(net)] = {net, number};
     w.Word(number++);
     w.Name(EcoNetOf(net)->nameToken, used);
   }
@@ -371,11 +385,13 @@ OSErr WriteEcoStream(StreamRef stream, EcoContext* context) {
   while (w.Result() == noErr && NextUsedElement(context->connections, &index, &p)) {
     EcoConnection record;
     std::memcpy(&record, p, sizeof record);
-    if (!IsValidHandle(record.net) || record.component >= names) {
+    const auto& numbered = numbers[slotOf(record.net)];
+    const bool listed = record.net != 0 && numbered.first == record.net;
+    if ((!listed && !IsValidHandle(record.net)) || record.component >= names) {
       w.Fail(kErrInvalidParameter);
       break;
     }
-    w.Word(EcoNetOf(record.net)->number);
+    w.Word(listed ? numbered.second : EcoNetOf(record.net)->number);
     w.Word(record.component);
     w.Name(record.pinNameToken, used);
   }
