@@ -4,7 +4,6 @@
 #include <ctime>
 #include <numeric>
 #include <set>
-#include <unordered_map>
 
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"

@@ -51,7 +51,6 @@ void AddComponentToContext(DesignDatabase& db, int32_t c, const std::vector<DbPi
   }
   for (const DbPinEntry& pin : pins) {
     if (pin.net < 0) continue;
-    if (size_t(pin.net) >= nets->size()) nets->resize(db.nets.size());
     Handle& net = (*nets)[size_t(pin.net)];
     if (!net) net = AddEcoNet(context, EcoName(db.nets[size_t(pin.net)].name));
     if (!net) RaiseFailure(kErrNoMemory);
