@@ -1,5 +1,7 @@
 #include "platform/ui/ResourceText.h"
 
+#include <cstdint>
+
 #include "platform/core/Strings.h"
 
 namespace {
@@ -93,6 +95,9 @@ bool ParseResourceInt(std::string_view word, int64_t lo, int64_t hi, int64_t& ou
   int64_t v = 0;
   for (; i < word.size(); ++i) {
     if (word[i] < '0' || word[i] > '9') return false;
+    // Nineteen digits can pass the largest 64-bit value; such a number is
+    // beyond every range asked for, so it is refused before it overflows.
+    if (v > (INT64_MAX - (word[i] - '0')) / 10) return false;
     v = v * 10 + (word[i] - '0');
   }
   if (negative) v = -v;
