@@ -3,8 +3,12 @@
 // arguments read `larger` over that of the run whose arguments read
 // `smaller` (the median when the runs were repeated, else the run itself),
 // for each comparison asked for. Linear growth from 5,000 to 20,000
-// components gives about 4.
+// components gives about 4. Where the runs were repeated and their least
+// time computed too (a statistic named "least", LeastOfRuns), the ratio of
+// the least times is printed beside it: a burst of other work on the machine
+// during one size's runs moves the medians' ratio, hardly the least times'.
 //
+//   b->Repetitions(5)->ComputeStatistics("least", bench::LeastOfRuns);
 //   bench::ScalingReporter reporter({{"sheets:1/components:5000", "sheets:1/components:20000", "20k/5k"}});
 //   benchmark::RunSpecifiedBenchmarks(&reporter);
 #pragma once
@@ -20,6 +24,10 @@
 
 namespace bench {
 
+inline double LeastOfRuns(const std::vector<double>& times) {
+  return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
+
 class ScalingReporter : public benchmark::ConsoleReporter {
  public:
   struct Comparison {
@@ -30,11 +38,16 @@ class ScalingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      const bool median = aggregate && run.aggregate_name == "median";
       Seen& seen = times_[run.run_name.function_name][run.run_name.args];
+      if (aggregate && run.aggregate_name == "least") seen.least = run.GetAdjustedRealTime();
+      if (aggregate && !median) continue;
       // A median beats the single runs it was made of.
-      if (median || !seen.median) seen = Seen{run.GetAdjustedRealTime(), median};
+      if (median || !seen.median) {
+        seen.time = run.GetAdjustedRealTime();
+        seen.median = median;
+      }
       if (std::find(order_.begin(), order_.end(), run.run_name.function_name) == order_.end())
         order_.push_back(run.run_name.function_name);
     }
@@ -48,7 +61,10 @@ class ScalingReporter : public benchmark::ConsoleReporter {
         const auto& sizes = times_[name];
         auto small = sizes.find(c.smaller), large = sizes.find(c.larger);
         if (small == sizes.end() || large == sizes.end() || small->second.time <= 0) continue;
-        std::printf("%-40s %s %.2f\n", name.c_str(), c.label.c_str(), large->second.time / small->second.time);
+        std::printf("%-40s %s %.2f", name.c_str(), c.label.c_str(), large->second.time / small->second.time);
+        if (small->second.least > 0 && large->second.least > 0)
+          std::printf(" (least times %.2f)", large->second.least / small->second.least);
+        std::printf("\n");
       }
     std::fflush(stdout);
   }
@@ -57,6 +73,7 @@ class ScalingReporter : public benchmark::ConsoleReporter {
   struct Seen {
     double time = 0;
     bool median = false;
+    double least = 0;  // the least of repeated runs, 0 when not computed
   };
   std::vector<Comparison> comparisons_;
   std::map<std::string, std::map<std::string, Seen>> times_;

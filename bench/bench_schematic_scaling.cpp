@@ -26,7 +26,8 @@
 //     report written; EcoExport: the ECO state gathered, checked and written.
 //
 // After the table every benchmark's 20k/5k ratio is printed for each shape:
-// about 4 when it grows linearly.
+// about 4 when it grows linearly; of the medians of the runs, and of the
+// least of them (the runs least disturbed by other work on the machine).
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,6 +59,10 @@
 namespace {
 
 constexpr int kFirstOpenRuns = 15;
+// The 5k and 20k sheets, whose times are compared, are measured this many
+// times: a burst of other work on the machine lands on one size's run and
+// not the other's, so one run each is not enough to compare them.
+constexpr int kComparedRuns = 5;
 
 // A design: its sheets, and for more than one the project that holds them.
 struct Design {
@@ -343,7 +348,12 @@ void RegisterAll() {
                       ->Args({size.sheets, size.components, shape})
                       ->Unit(benchmark::kMillisecond);
         if (o.fresh) b->UseManualTime();
-        if (o.fresh || o.cp) b->Iterations(1)->Repetitions(kFirstOpenRuns)->ReportAggregatesOnly(true);
+        const bool compared = size.sheets == 1 && (size.components == 5000 || size.components == 20000);
+        if (o.fresh || o.cp)
+          b->Iterations(1)->Repetitions(kFirstOpenRuns)->ReportAggregatesOnly(true);
+        else if (compared)
+          b->Repetitions(kComparedRuns)->ReportAggregatesOnly(true);
+        b->ComputeStatistics("least", bench::LeastOfRuns);
       }
 }
 
