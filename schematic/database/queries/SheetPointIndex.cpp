@@ -46,13 +46,8 @@ SheetPointIndex::SheetPointIndex(const SheetRecord* sheet) : sheet_(sheet) {
   if (pins.empty() || int64_t(most) - least > int64_t(4) * int64_t(pins.size()) + 65536) return;
   pinsByOwner_ = true;
   firstPinOwner_ = least;
-  // Sorted by counting, each component's pins kept in walk order.
-  pinStarts_.assign(size_t(int64_t(most) - least) + 2, 0);
-  for (const auto& [owner, pin] : pins) ++pinStarts_[size_t(owner - least) + 1];
-  for (size_t i = 1; i < pinStarts_.size(); ++i) pinStarts_[i] += pinStarts_[i - 1];
-  pins_.resize(pins.size());
-  std::vector<uint32_t> next(pinStarts_.begin(), pinStarts_.end() - 1);
-  for (const auto& [owner, pin] : pins) pins_[next[size_t(owner - least)]++] = pin;
+  // Each component's pins kept in walk order.
+  GroupByOwner(pins, least, most, &pinStarts_, &pins_);
 }
 
 void SheetPointIndex::IndexPositions() const {

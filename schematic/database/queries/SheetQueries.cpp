@@ -182,9 +182,7 @@ SheetText* AttributeText(const SheetComponent* component, const Texts& texts, in
 }  // namespace
 
 SheetOwnerTexts::SheetOwnerTexts(SheetText* firstText) {
-  // Sorted by counting: the list walked once, each text's owner noted; the
-  // texts of each owner counted, the counts summed into where each owner's
-  // texts begin, and every text put in its owner's place in list order.
+  // The list walked once, each text's owner noted, then grouped by owner.
   std::vector<std::pair<int32_t, SheetText*>> owned;
   int32_t lastOwner = INT32_MIN;
   firstOwner_ = INT32_MAX;
@@ -197,12 +195,7 @@ SheetOwnerTexts::SheetOwnerTexts(SheetText* firstText) {
     firstOwner_ = 0;
     return;
   }
-  starts_.assign(size_t(lastOwner - firstOwner_) + 2, 0);
-  for (const auto& [owner, t] : owned) ++starts_[size_t(owner - firstOwner_) + 1];
-  for (size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
-  texts_.resize(owned.size());
-  std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
-  for (const auto& [owner, t] : owned) texts_[next[size_t(owner - firstOwner_)]++] = t;
+  GroupByOwner(owned, firstOwner_, lastOwner, &starts_, &texts_);
 }
 
 SheetOwnerTexts::Range SheetOwnerTexts::Of(int32_t owner) const {

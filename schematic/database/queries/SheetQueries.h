@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -48,6 +49,21 @@ void EndPixelHitTest();
 int16_t GetSymbolPinDirection(const SheetElement* node);
 // Segment n (clamped to 1..vertexCount + 1) of the wire's points.
 int16_t SheetWireSegmentDirection(const SheetWire* wire, int32_t segment, bool reverse);
+
+// Items grouped by their owners' numbers, each owner's in the order given:
+// owner least + k's items are (*items)[(*starts)[k]] up to (*starts)[k + 1]
+// (exclusive); every owner lies in [least, most]. Sorted by counting, two
+// passes over the items however many owners there are.
+template <class Item>
+void GroupByOwner(const std::vector<std::pair<int32_t, Item>>& owned, int32_t least, int32_t most,
+                  std::vector<uint32_t>* starts, std::vector<Item>* items) {
+  starts->assign(size_t(int64_t(most) - least) + 2, 0);
+  for (const auto& entry : owned) ++(*starts)[size_t(int64_t(entry.first) - least) + 1];
+  for (size_t i = 1; i < starts->size(); ++i) (*starts)[i] += (*starts)[i - 1];
+  items->resize(owned.size());
+  std::vector<uint32_t> next(starts->begin(), starts->end() - 1);
+  for (const auto& entry : owned) (*items)[next[size_t(int64_t(entry.first) - least)]++] = entry.second;
+}
 
 // ---- Texts of components ------------------------------------------------------------------
 
