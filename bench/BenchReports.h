@@ -35,22 +35,28 @@ inline ReportKindSections PartsListFormat() {
 }
 
 // The sheet's (none: the open project's) database built and the report
-// written to the file, every iteration; the file's size as a counter.
+// written to the file once; false when either failed.
+inline bool WriteReportOnce(SheetRecord* sheet, int16_t kind, const ReportKindSections& format, const FSSpec& spec,
+                            const char* drawing) {
+  DesignDatabase db;
+  if (BuildDesignDatabase(sheet, false, nullptr, &db) != noErr) return false;
+  ReportJob job;
+  job.db = &db;
+  job.kind = kind;
+  job.sections = &format;
+  job.drawingName = drawing;
+  job.referenceNet = db.FindFirstNetByName("GND");
+  const bool written = WriteReport(&spec, &job) == noErr;
+  DisposeDesignDatabase(&db);
+  return written;
+}
+
+// The same every iteration; the file's size as a counter.
 inline void MeasureReport(benchmark::State& state, SheetRecord* sheet, int16_t kind, const ReportKindSections& format,
                           const std::string& path, const char* drawing) {
   FSSpec spec = SpecOf(path);
-  for (auto _ : state) {
-    DesignDatabase db;
-    if (BuildDesignDatabase(sheet, false, nullptr, &db) != noErr) state.SkipWithError("build failed");
-    ReportJob job;
-    job.db = &db;
-    job.kind = kind;
-    job.sections = &format;
-    job.drawingName = drawing;
-    job.referenceNet = db.FindFirstNetByName("GND");
-    if (WriteReport(&spec, &job) != noErr) state.SkipWithError("report failed");
-    DisposeDesignDatabase(&db);
-  }
+  for (auto _ : state)
+    if (!WriteReportOnce(sheet, kind, format, spec, drawing)) state.SkipWithError("report failed");
   CountBytes(state, path);
 }
 

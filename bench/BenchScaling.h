@@ -7,6 +7,8 @@
 // time computed too (a statistic named "least", LeastOfRuns), the ratio of
 // the least times is printed beside it: a burst of other work on the machine
 // during one size's runs moves the medians' ratio, hardly the least times'.
+// A benchmark that measures both sizes itself, in pairs, gives its ratios as
+// counters ("ratio", "least_ratio", "pairs_ratio"): they are printed last.
 //
 //   b->Repetitions(5)->ComputeStatistics("least", bench::LeastOfRuns);
 //   bench::ScalingReporter reporter({{"sheets:1/components:5000", "sheets:1/components:20000", "20k/5k"}});
@@ -38,6 +40,7 @@ class ScalingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
+      if (run.counters.count("pairs_ratio")) paired_.push_back(run);
       const bool aggregate = run.run_type == Run::RT_Aggregate;
       const bool median = aggregate && run.aggregate_name == "median";
       Seen& seen = times_[run.run_name.function_name][run.run_name.args];
@@ -66,6 +69,12 @@ class ScalingReporter : public benchmark::ConsoleReporter {
           std::printf(" (least times %.2f)", large->second.least / small->second.least);
         std::printf("\n");
       }
+    for (const Run& run : paired_) {
+      auto counter = [&](const char* name) { return double(run.counters.at(name)); };
+      std::printf("%-40s 20k/5k in pairs %.2f (least times %.2f, median of the pairs' own %.2f)\n",
+                  (run.run_name.function_name + "/" + run.run_name.args).c_str(), counter("ratio"),
+                  counter("least_ratio"), counter("pairs_ratio"));
+    }
     std::fflush(stdout);
   }
 
@@ -78,6 +87,7 @@ class ScalingReporter : public benchmark::ConsoleReporter {
   std::vector<Comparison> comparisons_;
   std::map<std::string, std::map<std::string, Seen>> times_;
   std::vector<std::string> order_;
+  std::vector<Run> paired_;
 };
 
 }  // namespace bench

@@ -25,14 +25,21 @@
 //   Flatten: the design database built; NetList / PartsList: built and the
 //     report written; EcoExport: the ECO state gathered, checked and written.
 //
+//   SavePaired, AsciiExportPaired, AsciiImportPaired, FlattenPaired and the
+//     three after it: those operations again on the 5k and the 20k sheet of
+//     each shape, timed in pairs one right after the other (MeasurePaired),
+//     last of all.
+//
 // After the table every benchmark's 20k/5k ratio is printed for each shape:
 // about 4 when it grows linearly; of the medians of the runs, and of the
-// least of them (the runs least disturbed by other work on the machine).
+// least of them (the runs least disturbed by other work on the machine);
+// then the ratios of the pairs.
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -63,6 +70,8 @@ constexpr int kFirstOpenRuns = 15;
 // times: a burst of other work on the machine lands on one size's run and
 // not the other's, so one run each is not enough to compare them.
 constexpr int kComparedRuns = 5;
+// Pairs of the 5k and the 20k sheet measured one right after the other.
+constexpr int kPairedRuns = 15;
 
 // A design: its sheets, and for more than one the project that holds them.
 struct Design {
@@ -280,11 +289,40 @@ void BM_Flatten(benchmark::State& state) {
   }
 }
 
-void Report(benchmark::State& state, int16_t kind, const ReportKindSections& format, const char* name) {
-  bench::MeasureReport(state, Flattened(DesignOf(state)), kind, format, bench::PathIn(name), "bench");
+// The net list or the parts list of the sheet written once.
+std::string ReportPath(int16_t kind) { return bench::PathIn(kind == kNetListReport ? "bench.NET" : "bench.PRT"); }
+bool ReportOnce(SheetRecord* sheet, int16_t kind) {
+  static const ReportKindSections netList = bench::NetListFormat(), partsList = bench::PartsListFormat();
+  return bench::WriteReportOnce(sheet, kind, kind == kNetListReport ? netList : partsList,
+                                bench::SpecOf(ReportPath(kind)), "bench");
 }
-void BM_NetList(benchmark::State& state) { Report(state, kNetListReport, bench::NetListFormat(), "bench.NET"); }
-void BM_PartsList(benchmark::State& state) { Report(state, kPartsListReport, bench::PartsListFormat(), "bench.PRT"); }
+void Report(benchmark::State& state, int16_t kind) {
+  SheetRecord* sheet = Flattened(DesignOf(state));
+  for (auto _ : state)
+    if (!ReportOnce(sheet, kind)) state.SkipWithError("report failed");
+  bench::CountBytes(state, ReportPath(kind));
+}
+void BM_NetList(benchmark::State& state) { Report(state, kNetListReport); }
+void BM_PartsList(benchmark::State& state) { Report(state, kPartsListReport); }
+
+// The ECO state of the sheet (none: the project) gathered, checked and
+// written to memory once; its bytes, 0 when any step failed.
+size_t ExportEcoOnce(SheetRecord* sheet) {
+  EcoContext eco{};
+  InitEcoContext(&eco, kEcoWithPools);
+  bool ruleErrors = false;
+  size_t bytes = 0;
+  if (!CollectDesignStateForEco(sheet, true, &eco, &ruleErrors, EcoCollectSink{}) && !ruleErrors) {
+    Handle block = NewHandle(0);
+    StreamRef stream = nullptr;
+    OpenStream(kStreamBlock, int32_t(block), &stream);
+    if (!WriteEcoStream(stream, &eco)) bytes = size_t(GetStreamLength(stream));
+    CloseStream(stream);
+    DisposeHandle(block);
+  }
+  DisposeEcoContext(&eco);
+  return bytes;
+}
 
 void BM_EcoExport(benchmark::State& state) {
   Design& d = DesignOf(state);
@@ -293,25 +331,149 @@ void BM_EcoExport(benchmark::State& state) {
     return;
   }
   size_t bytes = 0;
-  for (auto _ : state) {
-    EcoContext eco{};
-    InitEcoContext(&eco, kEcoWithPools);
-    bool ruleErrors = false;
-    if (CollectDesignStateForEco(Flattened(d), true, &eco, &ruleErrors, EcoCollectSink{}) || ruleErrors) {
-      state.SkipWithError("the state was not gathered");
-      DisposeEcoContext(&eco);
+  for (auto _ : state)
+    if (!(bytes = ExportEcoOnce(Flattened(d)))) {
+      state.SkipWithError("the state was not gathered or not written");
       break;
     }
-    Handle block = NewHandle(0);
-    StreamRef stream = nullptr;
-    OpenStream(kStreamBlock, int32_t(block), &stream);
-    if (WriteEcoStream(stream, &eco)) state.SkipWithError("not written");
-    bytes = size_t(GetStreamLength(stream));
-    CloseStream(stream);
-    DisposeHandle(block);
-    DisposeEcoContext(&eco);
-  }
   state.counters["bytes"] = double(bytes);
+}
+
+// ---- The 20k/5k ratios measured in pairs --------------------------------------------------------
+
+// The two single sheets whose times are compared, of one shape, built apart
+// from the designs above, each with its ASCII database.
+struct PairSide {
+  SheetRecord* sheet = nullptr;
+  std::string file, ascii;
+};
+struct SheetPair {
+  int shape = -1;
+  PairSide small, large;
+};
+SheetPair& Pair() {
+  static SheetPair pair;
+  return pair;
+}
+void DropPair() {
+  SheetPair& p = Pair();
+  for (PairSide* side : {&p.small, &p.large})
+    if (side->sheet) DisposeSheetRecord(side->sheet);
+  gCurrentSheet = nullptr;
+  p = SheetPair{};
+}
+PairSide BuildPairSide(int shape, int32_t components) {
+  PairSide side;
+  side.sheet = design_test::BuildPairedSheet(1, components,
+                                             shape ? design_test::kRejoinedShape : design_test::PairedShape{});
+  const std::string name = bench::PathIn("pair" + std::to_string(components) + "r" + std::to_string(shape));
+  side.file = name + ".SCM";
+  side.ascii = name + ".ASC";
+  FSSpec file = bench::SpecOf(side.file), ascii = bench::SpecOf(side.ascii);
+  gCurrentSheet = side.sheet;
+  if (!SafeSaveSchematic(side.sheet, &file, false) || !ExportSchematicAscii(side.sheet, &ascii, AsciiExportOptions{}))
+    std::exit(1);
+  return side;
+}
+
+// The seconds the operation took, negative when it failed.
+template <class Operation>
+double Timed(Operation operation) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!operation()) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration is a pair: the operation timed on the 5k sheet and on the
+// 20k sheet within a fraction of a second of each other, so that a burst of
+// other work on the machine falls on both sizes alike, where the benchmarks
+// above measure one size minutes after the other. Each timed run follows an
+// untimed one on the same sheet, as a timed run above follows the run
+// before it, and the pairs alternate which size comes first. Counters: the
+// medians and the least of each size's times, their ratios, and the median
+// of the pairs' own ratios.
+void MeasurePaired(benchmark::State& state, double (*once)(const PairSide&)) {
+  const int shape = int(state.range(0));
+  if (Pair().shape != shape) {
+    DropDesign();
+    DropPair();
+    Pair() = SheetPair{shape, BuildPairSide(shape, 5000), BuildPairSide(shape, 20000)};
+  }
+  const SheetPair& pair = Pair();
+  auto timed = [&](const PairSide& side) {
+    gCurrentSheet = side.sheet;
+    return once(side) < 0 ? -1 : once(side);
+  };
+  std::vector<double> small, large, ratios;
+  for (auto _ : state) {
+    const bool smallFirst = small.size() % 2 == 0;
+    const double first = timed(smallFirst ? pair.small : pair.large);
+    const double second = timed(smallFirst ? pair.large : pair.small);
+    if (first < 0 || second < 0) {
+      state.SkipWithError("the operation failed");
+      return;
+    }
+    small.push_back(smallFirst ? first : second);
+    large.push_back(smallFirst ? second : first);
+    ratios.push_back(large.back() / small.back());
+    state.SetIterationTime(first + second);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  const double least5k = bench::LeastOfRuns(small), least20k = bench::LeastOfRuns(large);
+  state.counters["5k_ms"] = median(small) * 1e3;
+  state.counters["20k_ms"] = median(large) * 1e3;
+  state.counters["least_5k_ms"] = least5k * 1e3;
+  state.counters["least_20k_ms"] = least20k * 1e3;
+  state.counters["ratio"] = median(large) / median(small);
+  state.counters["least_ratio"] = least20k / least5k;
+  state.counters["pairs_ratio"] = median(ratios);
+}
+
+void BM_SavePaired(benchmark::State& state) {
+  MeasurePaired(state, [](const PairSide& side) {
+    FSSpec spec = bench::SpecOf(side.file);
+    return Timed([&] { return SafeSaveSchematic(side.sheet, &spec, false); });
+  });
+}
+void BM_AsciiExportPaired(benchmark::State& state) {
+  MeasurePaired(state, [](const PairSide& side) {
+    FSSpec spec = bench::SpecOf(bench::PathIn("pairexport.ASC"));
+    return Timed([&] { return ExportSchematicAscii(side.sheet, &spec, AsciiExportOptions{}); });
+  });
+}
+// The imported sheet's disposal is not timed, as in AsciiImport.
+void BM_AsciiImportPaired(benchmark::State& state) {
+  MeasurePaired(state, [](const PairSide& side) {
+    FSSpec spec = bench::SpecOf(side.ascii);
+    AsciiImportResult result;
+    const double took = Timed([&] { return ImportSchematicAsciiFile(&spec, &result); });
+    if (result.sheet) DisposeSheetRecord(result.sheet);
+    return took;
+  });
+}
+void BM_FlattenPaired(benchmark::State& state) {
+  MeasurePaired(state, [](const PairSide& side) {
+    return Timed([&] {
+      DesignDatabase db;
+      const bool built = BuildDesignDatabase(side.sheet, false, nullptr, &db) == noErr;
+      DisposeDesignDatabase(&db);
+      return built;
+    });
+  });
+}
+void BM_NetListPaired(benchmark::State& state) {
+  MeasurePaired(state,
+                [](const PairSide& side) { return Timed([&] { return ReportOnce(side.sheet, kNetListReport); }); });
+}
+void BM_PartsListPaired(benchmark::State& state) {
+  MeasurePaired(state,
+                [](const PairSide& side) { return Timed([&] { return ReportOnce(side.sheet, kPartsListReport); }); });
+}
+void BM_EcoExportPaired(benchmark::State& state) {
+  MeasurePaired(state, [](const PairSide& side) { return Timed([&] { return ExportEcoOnce(side.sheet) > 0; }); });
 }
 
 // Every benchmark of a design after the other, design by design.
@@ -355,6 +517,21 @@ void RegisterAll() {
           b->Repetitions(kComparedRuns)->ReportAggregatesOnly(true);
         b->ComputeStatistics("least", bench::LeastOfRuns);
       }
+  const std::pair<const char*, Function> paired[] = {{"BM_SavePaired", BM_SavePaired},
+                                                     {"BM_AsciiExportPaired", BM_AsciiExportPaired},
+                                                     {"BM_AsciiImportPaired", BM_AsciiImportPaired},
+                                                     {"BM_FlattenPaired", BM_FlattenPaired},
+                                                     {"BM_NetListPaired", BM_NetListPaired},
+                                                     {"BM_PartsListPaired", BM_PartsListPaired},
+                                                     {"BM_EcoExportPaired", BM_EcoExportPaired}};
+  for (int shape = 0; shape < 2; ++shape)
+    for (const auto& [name, run] : paired)
+      benchmark::RegisterBenchmark(name, run)
+          ->ArgNames({"rejoined"})
+          ->Args({shape})
+          ->Iterations(kPairedRuns)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -372,6 +549,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   DropDesign();
+  DropPair();
   bench::FinishRun();
   return 0;
 }
