@@ -427,6 +427,11 @@ void DesignDatabase::AssignNetComponents() {
 
 namespace {
 
+// How many nets or parts ahead of its search a name's slot is asked for: far
+// enough for the slot to arrive from memory while the ones before it are
+// collected.
+constexpr size_t kLookAhead = 8;
+
 struct Collector {
   DesignDatabase* db;
   bool project;
@@ -496,10 +501,18 @@ struct Collector {
 
   void CollectNetFields(SheetRecord* sheet, bool first) {
     netOfOrder.clear();
+    // The names first, so that each one's slot in the name index is asked
+    // for a few nets before it is searched.
+    std::vector<std::pair<SheetNet*, std::string>> named;
     for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
-      Progress(true, false);
       std::string name = UpperAscii(PoolStringOf(net->stored.name, sheet->namePool));
       if (name.size() > kMaxDbNetName) name.resize(kMaxDbNetName);
+      named.emplace_back(net, std::move(name));
+    }
+    for (size_t i = 0; i < named.size(); ++i) {
+      Progress(true, false);
+      if (i + kLookAhead < named.size()) db->PrefetchDbNetName(named[i + kLookAhead].second);
+      const auto& [net, name] = named[i];
       const int32_t projectNet = project ? FindProjectNetOfNet(net) : -1;
       const bool global = (net->stored.flags[0] & (kNetHasNetSymbolEnd | kNetLinked)) != 0;
       const int32_t index = db->EnterDbNet(name, projectNet, sheet->projectSheetNumber, net->stored.priority, global);
@@ -628,9 +641,15 @@ struct Collector {
       }
       db->ReleaseComponent(index);
     }
-    for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
-      if (c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPackaged | kComponentPlainGraphic)) continue;
-      const std::string refDes = UpperAscii(GetSheetComponentRefDes(c, sheet, false, *texts));
+    // The parts' designators first, so that each one's slot in the key
+    // index is asked for a few parts before it is searched.
+    std::vector<std::pair<SheetComponent*, std::string>> parts;
+    for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next)
+      if (!(c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPackaged | kComponentPlainGraphic)))
+        parts.emplace_back(c, UpperAscii(GetSheetComponentRefDes(c, sheet, false, *texts)));
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (i + kLookAhead < parts.size()) keys.Prefetch(parts[i + kLookAhead].second);
+      auto& [c, refDes] = parts[i];
       // Parts whose flag byte has 0x01 set share one entry per designator;
       // other parts always get an entry of their own.
       int32_t index = FindComponent(refDes, 0);

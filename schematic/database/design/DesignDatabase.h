@@ -176,6 +176,11 @@ class DbNameIndex {
     return slot.first >= 0 ? slot.first : -1;
   }
   int32_t Next(int32_t index) const { return next_[size_t(index)]; }
+  // The slot where a search for the name begins, asked for ahead of the
+  // search: in a large table it is seldom still in the cache.
+  void Prefetch(const std::string& name) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Hash(name) & (slots_.size() - 1)]);
+  }
   // The entry, which holds its name, after the others of its name.
   void Append(const std::vector<Entry>& entries, int32_t index) {
     Reserve(taken_ + 1);
@@ -277,6 +282,8 @@ struct DesignDatabase {
   void FinishDbOrder();
   // Room for that many net names in all, made at once rather than as they come.
   void ReserveDbNetNames(size_t count) { netsByName_.Reserve(count); }
+  // A build that enters many nets names one a few nets ahead of its entry.
+  void PrefetchDbNetName(const std::string& name) const { netsByName_.Prefetch(name); }
   bool GetComponentField(int32_t index, int32_t key, std::string* text) const;
   void SetComponentField(int32_t index, int32_t key, const std::string& text);
   const std::vector<DbPinEntry>& LoadComponentPins(int32_t index);
