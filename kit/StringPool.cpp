@@ -256,9 +256,12 @@ uint32_t StoreText(StringPool pool, int32_t start, const Text& t, PoolEntry* ent
   return token;
 }
 
+uint64_t gPoolBytesSearched = 0;
+
 // Where a text lies in the pool's strings, -1 when nowhere.
 int32_t FindInPool(StringPool pool, const Text& t) {
   const StringPoolHeader* header = PoolHeader(pool);
+  gPoolBytesSearched += uint64_t(header->used - kStringPoolHeaderSize);
   std::string_view strings(HandleData(pool) + kStringPoolHeaderSize, size_t(header->used - kStringPoolHeaderSize));
   size_t at = strings.find(std::string_view(t.bytes, size_t(t.length)));
   return at == std::string_view::npos ? -1 : int32_t(at) + kStringPoolHeaderSize;
@@ -356,6 +359,8 @@ void DisposeStringPool(StringPool pool) {
   if (gIndexingDepth > 0) PoolIndexes().erase(pool);
   DisposeHandle(pool);
 }
+
+uint64_t PoolBytesSearched() { return gPoolBytesSearched; }
 
 StringPoolIndexing::StringPoolIndexing() { ++gIndexingDepth; }
 

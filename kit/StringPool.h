@@ -110,6 +110,10 @@ class StringPoolIndexing {
   StringPoolIndexing(const StringPoolIndexing&) = delete;
   StringPoolIndexing& operator=(const StringPoolIndexing&) = delete;
 };
+// The bytes interning has searched without an index so far (each search
+// outside a scope reads the whole pool): a pass that interns once per part,
+// net or text belongs in a scope, and the tests count that it is.
+uint64_t PoolBytesSearched();
 
 // The token's text as a length-prefixed string cut to size - 1 bytes (size
 // below 1 or above 256 counts as 256); upper-cased when PoolUpperCase(). A

@@ -1516,6 +1516,9 @@ int32_t BoardAsciiActions(YaccRun& run, int32_t* values, int32_t rule) {
 
 bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitParameter, DesignRecord* design) {
   if (!design) return false;
+  // Every object's name, reference and footprint is interned in the label
+  // pool: searched through an index, not through all the pool's bytes.
+  StringPoolIndexing indexing;
   if (gDatabaseHooks.shell.resetReportOrLog) gDatabaseHooks.shell.resetReportOrLog();
   InitTextStyles();
   auto* state = new (std::nothrow) ReaderState;

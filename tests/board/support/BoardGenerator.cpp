@@ -946,6 +946,7 @@ void Builder::MakePlaneNet() {
 bool GenerateBoard(DesignRecord* design, const Options& options, Summary* summary) {
   if (!design || options.elements < 8) return false;
   Builder builder(design, options);
+  StringPoolIndexing indexing;  // every object's names are interned
   return builder.Run(summary);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/BitStrings.h"
+#include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
@@ -164,6 +165,7 @@ void DesignSheet::Dispose() {
 
 SheetRecord* BuildPairedSheet(int32_t s, int32_t components, const PairedShape& shape) {
   constexpr int32_t kRows = 250;
+  StringPoolIndexing indexing;  // every part's and net's names are interned
   DesignSheet sheet;
   std::vector<SheetComponent*> parts;
   for (int32_t i = 0; i < components; ++i) {

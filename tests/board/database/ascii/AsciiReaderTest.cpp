@@ -15,6 +15,7 @@
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
+#include "kit/StringPool.h"
 #include "platform/core/Testing.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
 
@@ -154,6 +155,31 @@ TEST_F(AsciiReader, MoreComponentsThanADesignFileHoldsAreRefused) {
   EXPECT_EQ(gDesignsMade, gDesignsDisposed + 1);
   EXPECT_EQ(DefaultHookInfoMessages(), std::vector<std::string>{"The file size exceeds the maximum database capacity "
                                                                 "of this software."});
+}
+
+TEST_F(AsciiReader, ManyNamedComponentsAreReadWithoutSearchingTheLabelPoolForEach) {
+  // Every component's name, reference and footprint is interned in the label
+  // pool; a search of the pool's bytes for each would grow with the square of
+  // the board. The names stay those of the file.
+  std::string components;
+  const int count = 3000;
+  for (int i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i);
+    components += "*COMP " + n + " OBJNAME= \"VAL" + n + "\" OBJREFDES= \"U" + n + "\" OBJFTPRNT= \"" +
+                  (i % 2 ? "DIP14" : "SO" + std::to_string(i % 7)) + "\"\r\n";
+  }
+  const uint64_t before = PoolBytesSearched();
+  DesignRecord* g = Parse(File(components));
+  EXPECT_EQ(PoolBytesSearched(), before);
+  int seen = 0;
+  for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+    const DesignObject* o = HandleAs<DesignObject>(h);
+    const std::string n = std::to_string(++seen);
+    ASSERT_EQ(ascii_test::Name(o->refDes, g->labelPool), "U" + n);
+    ASSERT_EQ(ascii_test::Name(o->name, g->labelPool), "VAL" + n);
+    ASSERT_EQ(ascii_test::Name(o->footprint, g->labelPool), seen % 2 ? "DIP14" : "SO" + std::to_string(seen % 7));
+  }
+  EXPECT_EQ(seen, count);
 }
 
 TEST_F(AsciiReader, NoMemoryAnywhereInTheImportLeavesNothing) {
