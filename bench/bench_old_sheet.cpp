@@ -1,11 +1,15 @@
-// Updating an old sheet of 5,000 components (two pins each, joined in pairs
-// by 2,500 nets of one wire, a name text each): "Update" reads the old file's
-// bytes into a sheet of today and saves it with the utility's safe save
-// (class records and text blocks written back, flushed to disk). Beside it
-// the floor for a file of that size: its bytes read from the file system.
+// Updating an old sheet of 5,000 and of 20,000 components (two pins each,
+// joined in pairs by nets of one wire, a name text each): "Update" reads the
+// old file's bytes into a sheet of today and saves it with the utility's safe
+// save (class records and text blocks written back, flushed to disk).
+// "UpdateRenamed" is the same sheet as people drew it before names were upper
+// case: every net named in lower case with a label showing its name, so that
+// every net is renamed and every label follows its net. Beside them the floor
+// for a file of that size: its bytes read from the file system.
 // bench-links: symbolutility_lib schematic_editor schematic_database quorl_suite kit platform_ui platform_draw
 // platform_core Qt6::Gui
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,52 +21,23 @@
 
 namespace {
 
-constexpr int32_t kComponents = 5000;
-
-const std::string& OldPath() {
-  static std::string path;
+// The old sheet of that many components, written once; renamed: its nets are
+// named in lower case and each has a label.
+const std::string& OldPath(int32_t components, bool renamed) {
+  static std::map<std::pair<int32_t, bool>, std::string> paths;
+  std::string& path = paths[{components, renamed}];
   if (path.empty()) {
-    old_sheet::OldSheet s;
-    s.classRecords = {{0, 0, 0, 1, 0x4E, 0x75}};
-    for (int32_t i = 0; i < kComponents; ++i) {
-      const int16_t v = int16_t(100 + (i / 50) * 100), h = int16_t(100 + (i % 50) * 100);
-      s.components.push_back({"PART" + std::to_string(i % 40),
-                              i % 2 == 0,
-                              1,
-                              int16_t(i + 1),
-                              {v, h},
-                              {1, 2},
-                              old_sheet::TwoPinElements(false)});
-      s.texts.push_back(
-          {-4, "PART" + std::to_string(i % 40), int16_t(i + 1), 0, 0, 10, 0, {int16_t(v - 12), h, v, int16_t(h + 40)}});
-    }
-    s.styles = {{0, 10, 0, "Helvetica"}};
-    for (int32_t n = 0; n < kComponents / 2; ++n) {
-      const old_sheet::OldComponent& a = s.components[size_t(2 * n)];
-      const old_sheet::OldComponent& b = s.components[size_t(2 * n + 1)];
-      old_sheet::OldNet net{"N" + std::to_string(n), n % 2 == 0, {}, {}};
-      net.nodes = {{1, {int16_t(a.position[0] + 20), int16_t(a.position[1] + 70)}, a.id, 1},
-                   {1, {int16_t(b.position[0] + 20), int16_t(b.position[1] - 10)}, b.id, 2}};
-      net.wires = {{int16_t(n + 1),
-                    1,
-                    2,
-                    {net.nodes[0].position[0], net.nodes[0].position[1]},
-                    {net.nodes[1].position[0], net.nodes[1].position[1]},
-                    0,
-                    0,
-                    {}}};
-      s.nets.push_back(net);
-    }
-    path = bench::PathIn("old.SCM");
-    const std::vector<uint8_t> bytes = old_sheet::SheetBytes(s);
+    path = bench::PathIn("old" + std::to_string(components) + (renamed ? "r" : "") + ".SCM");
+    const std::vector<uint8_t> bytes = old_sheet::SheetBytes(old_sheet::PairedSheet(components, renamed));
     if (!bench::WriteWholeFile(path, std::string(bytes.begin(), bytes.end()), false)) std::exit(1);
   }
   return path;
 }
 
-void BM_Update(benchmark::State& state) {
+void Update(benchmark::State& state, bool renamed) {
   InitTextStyles();
-  const std::string old = bench::ReadWholeFile(OldPath());
+  const std::string& path = OldPath(int32_t(state.range(0)), renamed);
+  const std::string old = bench::ReadWholeFile(path);
   FSSpec target = bench::SpecOf(bench::PathIn("new.SCM"));
   for (auto _ : state) {
     const std::vector<uint8_t> bytes(old.begin(), old.end());
@@ -75,13 +50,18 @@ void BM_Update(benchmark::State& state) {
     if (!SaveOldSheet(sheet, extras, &target)) state.SkipWithError("the sheet was not saved");
     DisposeSheetRecord(sheet);
   }
-  bench::CountBytes(state, OldPath());
+  bench::CountBytes(state, path);
 }
+void BM_Update(benchmark::State& state) { Update(state, false); }
+void BM_UpdateRenamed(benchmark::State& state) { Update(state, true); }
 
-void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, OldPath()); }
+void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, OldPath(int32_t(state.range(0)), true)); }
 
-BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
+void Sizes(benchmark::internal::Benchmark* b) { b->ArgName("components")->Arg(5000)->Arg(20000); }
+
+BENCHMARK(BM_Update)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateRenamed)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytes)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "symbolutility/updaters/OldNetNames.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_map>
 
 #include "platform/core/Strings.h"
 #include "symbolutility/updaters/OldRecords.h"
@@ -17,24 +17,23 @@ bool HoldsOldCharacters(const std::string& s) {
 std::vector<std::string> ConvertOldNetNames(const std::vector<std::string>& oldNames) {
   std::vector<std::string> names;
   for (const std::string& n : oldNames) names.push_back(UpperAscii(n));
+  // How many nets are named so at this moment, so that a clash is found
+  // without a look at every other net.
+  std::unordered_map<std::string, size_t> named;
+  for (const std::string& n : names) ++named[n];
   // Another net has the name: any other net as it is named at this moment.
-  auto taken = [&names](const std::string& name, size_t self) {
-    for (size_t i = 0; i < names.size(); ++i)
-      if (i != self && names[i] == name) return true;
-    return false;
+  auto taken = [&](const std::string& name, size_t self) {
+    auto found = named.find(name);
+    const size_t nets = found == named.end() ? 0 : found->second;
+    return nets > (names[self] == name ? 1u : 0u);
   };
-  std::set<int> unconnectedNumbers;
+  int unconnected = 1;  // the numbers below it are given out
   for (size_t i = 0; i < names.size(); ++i) {
     std::string name = oldNames[i];
     std::replace(name.begin(), name.end(), ' ', '_');
     if (oldNames[i] == kOldUnconnectedNetName) {
-      int n = 1;
-      while (true) {
-        while (unconnectedNumbers.count(n)) ++n;
-        name = "** N/C " + std::to_string(n) + " **";
-        unconnectedNumbers.insert(n);
-        if (!taken(name, i)) break;
-      }
+      do name = "** N/C " + std::to_string(unconnected++) + " **";
+      while (taken(name, i));
     } else {
       const bool marked = HoldsOldCharacters(name);
       if (marked) {
@@ -56,7 +55,13 @@ std::vector<std::string> ConvertOldNetNames(const std::vector<std::string>& oldN
         }
       }
     }
-    names[i] = UpperAscii(name);
+    name = UpperAscii(name);
+    if (name != names[i]) {
+      auto was = named.find(names[i]);
+      if (--was->second == 0) named.erase(was);
+      ++named[name];
+      names[i] = std::move(name);
+    }
   }
   return names;
 }

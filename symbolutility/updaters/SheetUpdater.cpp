@@ -5,11 +5,13 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
 #include "kit/FileTag.h"
 #include "kit/NodeList.h"
+#include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Alerts.h"
@@ -200,6 +202,9 @@ class OldSheetReader {
   std::vector<OldNet> nets_;
   std::set<const SheetText*> marked_;
   std::unordered_map<int32_t, SheetComponent*> byId_;  // the first component of each id
+  // The packaged components of each id (its low half), in list order.
+  std::unordered_map<uint16_t, std::vector<SheetComponent*>> packagedById_;
+  bool packagedGathered_ = false;
 };
 
 void OldSheetReader::ReadHeader() {
@@ -547,18 +552,34 @@ void OldSheetReader::RenameNets() {
   std::vector<std::string> old;
   for (const OldNet& n : nets_) old.push_back(n.name);
   const std::vector<std::string> names = ConvertOldNetNames(old);
+  // The labels that showed a renamed net's old name show the new one. They
+  // are found by the name they show, gathered in one walk of the texts, so
+  // that renaming every net of a large sheet does not walk the texts once
+  // per net; a label a rename moved to a name a later net gives up moves on
+  // with that net, as it did when each rename looked at every text.
+  std::unordered_map<std::string, std::vector<SheetText*>> labels;
+  bool renamed = false;
+  for (size_t i = 0; i < nets_.size(); ++i) renamed = renamed || (names[i] != old[i] && !old[i].empty());
+  if (renamed)
+    for (SheetText* t = WalkSheetTexts(sheet_); t; t = t->next)
+      if (t->stored.textKind == kTextNetLabel) labels[PoolText(t->stored.string)].push_back(t);
   for (size_t i = 0; i < nets_.size(); ++i) {
     unsigned char pascal[256];
     pascal[0] = uint8_t(names[i].size());
     std::memcpy(pascal + 1, names[i].data(), names[i].size());
     SetSheetNetName(nets_[i].net, sheet_->namePool, pascal);
     if (names[i] == old[i] || old[i].empty()) continue;
-    // The labels that showed the old name show the new one.
-    for (SheetText* t = sheet_->firstText; t; t = t->next) {
-      if (t->stored.textKind != kTextNetLabel || PoolText(t->stored.string) != old[i]) continue;
-      t->stored.string = Intern(names[i]);
+    auto shown = labels.find(old[i]);
+    if (shown == labels.end() || shown->second.empty()) continue;
+    std::vector<SheetText*> moved;
+    moved.swap(shown->second);
+    const uint32_t token = Intern(names[i]);
+    for (SheetText* t : moved) {
+      t->stored.string = token;
       marked_.insert(t);
     }
+    std::vector<SheetText*>& now = labels[names[i]];
+    now.insert(now.end(), moved.begin(), moved.end());
   }
 }
 
@@ -693,17 +714,24 @@ void OldSheetReader::ReadPackageSections(Handle package, int16_t count, bool who
     std::memcpy(HandleData(swaps), rest.data(), rest.size());
   }
   // A packaged component fills the first section that names its id (the low
-  // half of the link; -1 is an empty section).
-  for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
-    if (!(c->stored.componentFlags[0] & kComponentPackaged)) continue;
-    for (int32_t k = 0; k < count; ++k) {
-      ComponentSection& section = SectionsOf(sections)[k];
-      const uint32_t link = links[size_t(k)];
-      if (link != kEmptySectionReference && (link & 0xFFFF) == uint16_t(c->stored.componentId) && !section.component) {
-        section.component = c;
-        break;
-      }
-    }
+  // half of the link; -1 is an empty section): the components of an id take
+  // its sections in the order of both. The packaged components are gathered
+  // by id once for all packages, not walked again for each.
+  if (!packagedGathered_) {
+    for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next)
+      if (c->stored.componentFlags[0] & kComponentPackaged)
+        packagedById_[uint16_t(c->stored.componentId)].push_back(c);
+    packagedGathered_ = true;
+  }
+  std::unordered_map<uint16_t, size_t> placed;  // of each id, the components that have a section
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t link = links[size_t(k)];
+    if (link == kEmptySectionReference) continue;
+    const uint16_t id = uint16_t(link & 0xFFFF);
+    auto components = packagedById_.find(id);
+    if (components == packagedById_.end()) continue;
+    size_t& next = placed[id];
+    if (next < components->second.size()) SectionsOf(sections)[k].component = components->second[next++];
   }
 }
 
@@ -800,6 +828,9 @@ OSErr ReadOldSheet(const std::vector<uint8_t>& file, SheetRecord** sheet, OldShe
   *extras = OldSheetExtras{};
   SheetRecord* made = NewSheetRecord();
   if (!made) return kErrNoMemory;
+  // Every component's, text's and net's names are interned in the sheet's
+  // pool: searched through an index, not through all the pool's bytes.
+  StringPoolIndexing indexing;
   OSErr err = ArmFailureFrame([&] { OldSheetReader(file, made, extras).Read(); });
   if (err == -1) err = kErrNoMemory;  // no failure frame could be had
   if (err) {

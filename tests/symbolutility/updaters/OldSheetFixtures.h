@@ -325,4 +325,33 @@ inline OldSheet SmallSheet(uint16_t version) {
   return s;
 }
 
+
+// A sheet of that many two-pin components in rows, joined in pairs by nets
+// of one wire, a name text each. lowerCase: the nets are named in lower case,
+// as before names were upper case, and each has a label showing its name, so
+// that the update renames every net and every label.
+inline OldSheet PairedSheet(int32_t components, bool lowerCase) {
+  OldSheet s;
+  s.classRecords = {{0, 0, 0, 1, 0x4E, 0x75}};
+  for (int32_t i = 0; i < components; ++i) {
+    const int16_t v = int16_t(100 + (i / 100) * 150), h = int16_t(100 + (i % 100) * 100);
+    s.components.push_back(
+        {"PART" + std::to_string(i % 40), i % 2 == 0, 1, int16_t(i + 1), {v, h}, {1, 2}, TwoPinElements(false)});
+    s.texts.push_back(
+        {-4, "PART" + std::to_string(i % 40), int16_t(i + 1), 0, 0, 10, 0, {int16_t(v - 12), h, v, int16_t(h + 40)}});
+  }
+  s.styles = {{0, 10, 0, "Helvetica"}};
+  for (int32_t n = 0; n < components / 2; ++n) {
+    const OldComponent& a = s.components[size_t(2 * n)];
+    const OldComponent& b = s.components[size_t(2 * n + 1)];
+    OldNet net{(lowerCase ? "n" : "N") + std::to_string(n), n % 2 == 0, {}, {}};
+    net.nodes = {{1, {int16_t(a.position[0] + 20), int16_t(a.position[1] + 70)}, a.id, 1},
+                 {1, {int16_t(b.position[0] + 20), int16_t(b.position[1] - 10)}, b.id, 2}};
+    const int16_t v = net.nodes[0].position[0], h = net.nodes[0].position[1];
+    net.wires = {{int16_t(n + 1), 1, 2, {v, h}, {net.nodes[1].position[0], net.nodes[1].position[1]}, 0, 0, {}}};
+    if (lowerCase) s.texts.push_back({-5, net.name, 0, 0, 0, 10, 0, {int16_t(v - 12), int16_t(h + 4), v, int16_t(h + 40)}});
+    s.nets.push_back(net);
+  }
+  return s;
+}
 }  // namespace old_sheet

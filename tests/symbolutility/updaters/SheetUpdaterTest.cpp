@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "kit/BitStrings.h"
+#include "kit/StringPool.h"
 #include "platform/core/Resources.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
@@ -195,6 +196,67 @@ TEST_F(SheetUpdater, EachOldVersionBecomesASheetTodaysReaderOpens) {
     EXPECT_NE(written.find(classRecord), std::string::npos) << "a class record behind its length and link word";
     EXPECT_NE(written.find(word32(3) + "\x01\x02\x03"), std::string::npos) << "the text block";
   }
+}
+
+TEST_F(SheetUpdater, ALargeSheetWhoseNetsAreAllRenamedGrowsWithTheSheet) {
+  // Every net named in lower case with a label: each net and each label is
+  // renamed. The labels are found by name and the names interned through an
+  // index, so the work of a sheet four times as large is four times as much:
+  // no walk of the texts per net and no search of the whole name pool per
+  // name.
+  struct Work {
+    uint64_t textWalks, componentWalks, poolBytes;
+  };
+  auto convert = [&](int32_t components) {
+    const std::vector<uint8_t> bytes = SheetBytes(old_sheet::PairedSheet(components, true));
+    const Work before{SheetListWalks(kSheetTextList), SheetListWalks(kSheetComponentList), PoolBytesSearched()};
+    SheetRecord* sheet = nullptr;
+    OldSheetExtras extras;
+    EXPECT_EQ(ReadOldSheet(bytes, &sheet, &extras), noErr) << OldRecordDamageReason();
+    const Work done{SheetListWalks(kSheetTextList) - before.textWalks,
+                    SheetListWalks(kSheetComponentList) - before.componentWalks, PoolBytesSearched() - before.poolBytes};
+    if (!sheet) return done;
+    std::vector<std::string> nets, labels;
+    for (SheetNet* n = sheet->firstNet; n; n = n->next) nets.push_back(NetName(n, sheet->namePool));
+    for (SheetText* t = sheet->firstText; t; t = t->next)
+      if (t->stored.textKind == kTextNetLabel) labels.push_back(PoolString(t->stored.string, sheet->namePool));
+    EXPECT_EQ(nets.size(), size_t(components / 2));
+    EXPECT_EQ(labels, nets) << "each label shows its net's new name";
+    for (size_t n = 0; n < nets.size(); ++n) EXPECT_EQ(nets[n], "N" + std::to_string(n));
+    DisposeSheetRecord(sheet);
+    return done;
+  };
+  const Work small = convert(400), large = convert(1600);
+  EXPECT_EQ(large.textWalks, small.textWalks);
+  EXPECT_EQ(large.componentWalks, small.componentWalks);
+  EXPECT_EQ(small.poolBytes, 0u);
+  EXPECT_EQ(large.poolBytes, 0u);
+}
+
+TEST_F(SheetUpdater, PackagedComponentsTakeTheSectionsNamingTheirIdInOrder) {
+  // Two components share id 2: the first takes the first section naming 2,
+  // the second the next; a section no component is left for stays empty.
+  OldSheet s = old_sheet::SmallSheet(863);
+  s.entrySize = 14;
+  s.components.push_back(s.components[1]);
+  for (OldComponent& c : s.components) c.flags0 = 0x10;
+  OldPackage pack{"7400\tU1", {0x80}, {}};
+  pack.sections = {{0xFFFF0002u, 7, 0, ""}, {0xFFFFFFFFu, 7, 0, ""}, {0xFFFF0001u, 7, 0, ""},
+                   {0xFFFF0002u, 7, 0, ""}, {0xFFFF0002u, 7, 0, ""}};
+  s.packages = {pack};
+  SheetRecord* sheet = nullptr;
+  OldSheetExtras extras;
+  ASSERT_EQ(ReadOldSheet(SheetBytes(s), &sheet, &extras), noErr) << OldRecordDamageReason();
+  ASSERT_TRUE(sheet->firstPackage);
+  SheetComponent* first = sheet->firstComponent;
+  SheetComponent* second = first->next;
+  SheetComponent* third = second->next;
+  Handle sections = PackageOf(sheet->firstPackage)->sections;
+  std::vector<SheetComponent*> taken;
+  for (int32_t k = 0; k < PackageOf(sheet->firstPackage)->sectionCount; ++k)
+    taken.push_back(SectionsOf(sections)[k].component);
+  EXPECT_EQ(taken, (std::vector<SheetComponent*>{second, nullptr, first, third, nullptr}));
+  DisposeSheetRecord(sheet);
 }
 
 TEST_F(SheetUpdater, UnconnectedNetsAreNumberedAndOldCharactersMarked) {
