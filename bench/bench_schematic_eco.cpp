@@ -1,9 +1,10 @@
 // The engineering-change exchange of a sheet of 2,000 components and about
 // 3,000 nets (40 rows by 50 columns of six-pin parts with designators,
-// footprints and pin numbers; the first 25 columns wired, each wire a net of
-// its own): the export (the state gathered, checked and written) and the
-// import's comparison against a file of the same design with 500 parts
-// relabelled and 200 nets renamed (the state gathered, the file read and the
+// footprints and pin numbers; the first half of the columns wired, each wire
+// a net of its own), and of one four times as large (200 columns): the export
+// (the state gathered, checked and written) and the import's comparison
+// against a file of the same design with a quarter of the parts relabelled
+// and one net in fifteen renamed (the state gathered, the file read and the
 // two states compared, which marks every change the steps then carry out),
 // and the whole import of those changes into a fresh copy of the sheet (the
 // comparison and every change step).
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "bench/BenchSheetGrid.h"
@@ -24,19 +26,19 @@
 
 namespace {
 
-constexpr int32_t kRows = 40, kColumns = 50, kWiredColumns = 25;
-constexpr int32_t kRelabels = 500, kNetChanges = 200;
+constexpr int32_t kRows = 40;
 
 // The grid with what the exchange needs: a designator, a footprint and pin
 // numbers on every part, a name on every net; with changed, the relabels and
 // net renames of the file side.
-SheetRecord* BuildEcoSheet(bool changed) {
-  bench::GridSheet grid = bench::BuildGridSheet(kRows, kColumns, kRows, kWiredColumns);
+SheetRecord* BuildEcoSheet(int64_t columns, bool changed) {
+  bench::GridSheet grid = bench::BuildGridSheet(kRows, int32_t(columns), kRows, int32_t(columns / 2));
   SheetRecord* sheet = grid.sheet;
+  const int32_t relabels = int32_t(grid.parts.size() / 4);
   int32_t n = 0;
   for (SheetComponent* part : grid.parts) {
     const int16_t id = part->stored.componentId;
-    const std::string refDes = (changed && n < kRelabels ? "X" : "R") + std::to_string(n + 1);
+    const std::string refDes = (changed && n < relabels ? "X" : "R") + std::to_string(n + 1);
     sheet_fixture::AddText(sheet, kTextRefDes, refDes.c_str(), id);
     sheet_fixture::AddText(sheet, kTextInterface, "SH{RC0805}", id);
     for (int16_t pin = 1; pin <= 6; ++pin) {
@@ -47,16 +49,20 @@ SheetRecord* BuildEcoSheet(bool changed) {
   }
   n = 0;
   for (SheetNet* net = sheet->firstNet; net; net = net->next, ++n) {
-    const std::string name = (changed && n < kNetChanges ? "M" : "N") + std::to_string(n + 1);
+    const std::string name = (changed && n % 15 == 0 ? "M" : "N") + std::to_string(n + 1);
     SetSheetNetNameToken(net, sheet_fixture::Intern(sheet, name.c_str()));
   }
   return sheet;
 }
 
-SheetRecord* Original() {
-  static SheetRecord* sheet = BuildEcoSheet(false);
+SheetRecord* Original(int64_t columns) {
+  static std::map<int64_t, SheetRecord*> sheets;
+  SheetRecord*& sheet = sheets[columns];
+  if (!sheet) sheet = BuildEcoSheet(columns, false);
   return sheet;
 }
+
+void Sizes(benchmark::internal::Benchmark* b) { b->ArgName("columns")->Arg(50)->Arg(200); }
 
 // The state of the sheet, written to a block; the block's bytes.
 std::string ExportBytes(SheetRecord* sheet) {
@@ -76,18 +82,18 @@ std::string ExportBytes(SheetRecord* sheet) {
 }
 
 void BM_EcoExport(benchmark::State& state) {
-  SheetRecord* sheet = Original();
+  SheetRecord* sheet = Original(state.range(0));
   size_t bytes = 0;
   for (auto _ : state) bytes = ExportBytes(sheet).size();
   state.counters["file_bytes"] = double(bytes);
 }
-BENCHMARK(BM_EcoExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EcoExport)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_EcoImportComparison(benchmark::State& state) {
-  SheetRecord* changed = BuildEcoSheet(true);
+  SheetRecord* changed = BuildEcoSheet(state.range(0), true);
   const std::string file = ExportBytes(changed);
   DisposeSheetRecord(changed);
-  SheetRecord* sheet = Original();
+  SheetRecord* sheet = Original(state.range(0));
   int32_t relabels = 0, netChanges = 0;
   for (auto _ : state) {
     EcoContext current{}, read{};
@@ -113,16 +119,16 @@ void BM_EcoImportComparison(benchmark::State& state) {
   state.counters["relabels"] = relabels;
   state.counters["net_changes"] = netChanges;
 }
-BENCHMARK(BM_EcoImportComparison)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EcoImportComparison)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_EcoImportApplied(benchmark::State& state) {
-  SheetRecord* changed = BuildEcoSheet(true);
+  SheetRecord* changed = BuildEcoSheet(state.range(0), true);
   const std::string file = ExportBytes(changed);
   DisposeSheetRecord(changed);
   int64_t made = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SheetRecord* sheet = BuildEcoSheet(false);
+    SheetRecord* sheet = BuildEcoSheet(state.range(0), false);
     state.ResumeTiming();
     EcoImportRun run;
     run.single = sheet;
@@ -149,6 +155,6 @@ void BM_EcoImportApplied(benchmark::State& state) {
   }
   state.counters["changes_made"] = double(made);
 }
-BENCHMARK(BM_EcoImportApplied)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EcoImportApplied)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
