@@ -25,6 +25,7 @@ struct CompareOptions {
 };
 
 CompareOptions gOptions;
+uint64_t gComparisons = 0;
 
 // Marks that say a net already takes part in a change.
 constexpr uint32_t kNetInvolved =
@@ -150,7 +151,10 @@ class Diff {
     SortEcoPins(old_);
     SortEcoPins(new_);
     for (EcoComponent* c = old_->components; c; c = c->next) oldComponents_.push_back(c);
-    for (EcoComponent* c = new_->components; c; c = c->next) newComponents_.push_back(c);
+    for (EcoComponent* c = new_->components; c; c = c->next) {
+      places_.emplace(c, newComponents_.size());
+      newComponents_.push_back(c);
+    }
     for (EcoPin* p = old_->pins; p; p = p->next) pinsOf_[p->component].push_back(p);
     for (EcoPin* p = new_->pins; p; p = p->next) pinsOf_[p->component].push_back(p);
 
@@ -310,9 +314,11 @@ class Diff {
         if (n->work == 0) voted.push_back(n);
         if (n->work < 0xFFFF) n->work++;
       }
+      // Only the components voted for count: the most votes, the first in
+      // the new state's order among equals.
       EcoComponent* best = nullptr;
-      for (EcoComponent* n : newComponents_)
-        if (n->work > 0 && (!best || n->work > best->work)) best = n;
+      for (EcoComponent* n : voted)
+        if (!best || n->work > best->work || (n->work == best->work && Place(n) < Place(best))) best = n;
       for (EcoComponent* n : voted) n->work = 0;
       if (best)
         Relabel(c, best);
@@ -356,6 +362,37 @@ class Diff {
     return score;
   }
 
+  // What a comparison in the running pass looks at, upper-cased, each part
+  // behind its length: equal keys compare equal.
+  static void AddKeyPart(std::string* key, std::string_view part) {
+    const uint32_t n = uint32_t(part.size());
+    key->append(reinterpret_cast<const char*>(&n), sizeof n);
+    key->append(UpperAscii(part));
+  }
+  std::string MatchKey(const EcoContext* state, const EcoComponent* k, bool names) const {
+    std::string key;
+    if (names) AddKeyPart(&key, ReferenceText(state, k->number));
+    if (gOptions.comparePackages || gOptions.strict) AddKeyPart(&key, PackageText(state, k));
+    if (gOptions.compareValues || gOptions.strict) AddKeyPart(&key, ValueText(state, k->number));
+    return key;
+  }
+
+  // The added components a pass compares equal, in the new state's order;
+  // those below next* are taken. Passes by name keep them all as connected.
+  struct Candidates {
+    std::vector<EcoComponent*> connected, unconnected;
+    size_t nextConnected = 0, nextUnconnected = 0;
+  };
+
+  // Where a new component stands in the new state's order.
+  size_t Place(const EcoComponent* n) const { return places_.at(n); }
+
+  // The deleted old components and the added new ones meet in three passes:
+  // by name and details (strict, then as the options say), then by details
+  // alone and the best score of shared connections. Each pass sorts the added
+  // components by what it compares, so that an old component finds its
+  // candidates without a look at every added one; each takes the candidate
+  // the whole list would have given: the first, or the first of the best.
   void MatchingPasses() {
     bool detailsCompared = gOptions.compareValues || gOptions.comparePackages;
     Keys oldKeys, newKeys;
@@ -367,27 +404,18 @@ class Diff {
         newKeys = ConnectionKeys(new_);
       }
       gOptions.strict = pass == 0;
+      std::unordered_map<std::string, Candidates> byKey;
+      for (EcoComponent* n : newComponents_) {
+        if (!(n->marks & kEcoMarkAdded)) continue;
+        Candidates& to = byKey[MatchKey(new_, n, pass < 2)];
+        (pass == 2 && !HasKeys(newKeys, n) ? to.unconnected : to.connected).push_back(n);
+      }
       for (EcoComponent* c : oldComponents_) {
         if (!(c->marks & kEcoMarkDeleted)) continue;
-        EcoComponent* found = nullptr;
-        int32_t best = 0;
-        for (EcoComponent* n : newComponents_) {
-          if (!(n->marks & kEcoMarkAdded)) continue;
-          if (pass < 2) {
-            if (Compare(c, n, kEcoCompareAll) == 0) {
-              found = n;
-              break;
-            }
-            continue;
-          }
-          if (Compare(c, n, kEcoCompareDetails) != 0) continue;
-          int32_t score = Score(c, n, oldKeys, newSets, newKeys);
-          if (!found || score > best) {
-            found = n;
-            best = score;
-          }
-          if (best >= 32000) break;
-        }
+        auto group = byKey.find(MatchKey(old_, c, pass < 2));
+        if (group == byKey.end()) continue;
+        EcoComponent* found = pass < 2 ? FirstAdded(group->second.connected, &group->second.nextConnected)
+                                       : BestScored(c, group->second, oldKeys, newSets, newKeys);
         if (!found) continue;
         c->marks = (c->marks & ~kEcoMarkDeleted) | kEcoMarkLateMatch;
         found->marks &= ~kEcoMarkAdded;
@@ -396,6 +424,41 @@ class Diff {
       }
     }
     gOptions.strict = false;
+  }
+
+  static bool HasKeys(const Keys& keys, const EcoComponent* n) {
+    auto k = keys.find(n->number);
+    return k != keys.end() && !k->second.empty();
+  }
+
+  // The first still added component of the list, from *next on.
+  static EcoComponent* FirstAdded(const std::vector<EcoComponent*>& list, size_t* next) {
+    while (*next < list.size() && !(list[*next]->marks & kEcoMarkAdded)) ++*next;
+    return *next < list.size() ? list[*next] : nullptr;
+  }
+
+  // Of the candidates, the first of the best score. Without connections of
+  // its own an old component scores highest with a candidate that has none
+  // either; with them, a candidate without any scores lowest.
+  EcoComponent* BestScored(const EcoComponent* c, Candidates& group, const Keys& oldKeys,
+                           std::unordered_map<uint16_t, std::unordered_set<std::string>>& newSets,
+                           const Keys& newKeys) {
+    EcoComponent* firstConnected = FirstAdded(group.connected, &group.nextConnected);
+    EcoComponent* firstUnconnected = FirstAdded(group.unconnected, &group.nextUnconnected);
+    if (!HasKeys(oldKeys, c) || !firstConnected) return firstUnconnected ? firstUnconnected : firstConnected;
+    EcoComponent* found = nullptr;
+    int32_t best = 0;
+    for (size_t i = group.nextConnected; i < group.connected.size(); ++i) {
+      EcoComponent* n = group.connected[i];
+      if (!(n->marks & kEcoMarkAdded)) continue;
+      int32_t score = Score(c, n, oldKeys, newSets, newKeys);
+      if (!found || score > best) {
+        found = n;
+        best = score;
+      }
+      if (best >= 32000) break;
+    }
+    return found;
   }
 
   void MarkChangedDetails() {
@@ -560,6 +623,7 @@ class Diff {
   EcoContext* old_;
   EcoContext* new_;
   std::vector<EcoComponent*> oldComponents_, newComponents_;
+  std::unordered_map<const EcoComponent*, size_t> places_;  // of the new components
   std::unordered_map<const EcoComponent*, std::vector<EcoPin*>> pinsOf_;
 };
 
@@ -572,8 +636,11 @@ class OptionsScope {
 
 }  // namespace
 
+uint64_t EcoComponentComparisons() { return gComparisons; }
+
 int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newState, const EcoComponent* a,
                              const EcoComponent* b, int32_t mode) {
+  ++gComparisons;
   if (mode & kEcoCompareNames) {
     int32_t r = CompareNames(ReferenceText(oldState, a->number), ReferenceText(newState, b->number));
     if (r) return r;
@@ -617,6 +684,7 @@ void DiffEcoStates(EcoContext* oldState, EcoContext* newState, uint8_t fullPinCh
     options.fullPinCheck = false;
   }
   OptionsScope scope(options);
+  StringPoolIndexing indexing;  // relabelled components' names are interned
   try {
     Diff(oldState, newState).Run();
   } catch (const std::bad_alloc&) {

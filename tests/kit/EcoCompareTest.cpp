@@ -309,6 +309,42 @@ TEST(EcoCompare, RelabelRenamesTheOldComponentInPlace) {
   EXPECT_EQ(EcoAttributePointer(&after.c, old->match)->component, r7->number);
 }
 
+// Every part renamed, half of them without connections, the values compared:
+// no name matches, so each deleted part meets the added ones in the matching
+// passes; each takes the first added one of its value (or the best score),
+// found among those of its value, not among all added parts. Four times the
+// parts, a little over four times the comparisons (the sort by name adds its
+// logarithm; a comparison of every pair would be sixteen times), and no
+// search of the whole name pool.
+TEST(EcoCompare, MatchingPassesGrowWithTheStates) {
+  auto compare = [](int parts) {
+    StateText was{0, {}, {}}, is{kEcoCompareValues, {}, {}};
+    for (int i = 1; i <= parts; ++i) {
+      const std::string n = std::to_string(i), value = std::to_string(i % 3) + "k";
+      was.parts.push_back(R("R" + n, {}, value));
+      is.parts.push_back(R("X" + n, {}, value));
+      if (i % 2) continue;
+      was.links.push_back({"N" + n, "R" + n, "1"});
+      is.links.push_back({"N" + n, "X" + n, "1"});
+    }
+    State before(was), after(is);
+    const uint64_t comparisons = EcoComponentComparisons(), searched = PoolBytesSearched();
+    DiffEcoStates(&before.c, &after.c, 0);
+    const std::pair<uint64_t, uint64_t> work{EcoComponentComparisons() - comparisons, PoolBytesSearched() - searched};
+    for (int i = 1; i <= parts; ++i) {
+      const std::string n = std::to_string(i);
+      EXPECT_EQ(before.Name("R" + n), "X" + n);
+      EXPECT_EQ(before.Component("R" + n)->marks & (kEcoMarkLateMatch | kEcoMarkRelabelled),
+                kEcoMarkLateMatch | kEcoMarkRelabelled);
+    }
+    return work;
+  };
+  const auto small = compare(300), large = compare(1200);
+  EXPECT_LE(large.first, 6 * small.first);
+  EXPECT_EQ(small.second, 0u);
+  EXPECT_EQ(large.second, 0u);
+}
+
 // The comparison shows the watch while it runs, and the cursor it found
 // afterwards.
 TEST(EcoCompare, TheWatchShowsWhileTheStatesAreCompared) {
