@@ -1,6 +1,7 @@
 // The Utilities menu's long runs. "ResequenceProject" renumbers the
 // designators and default net names of a project of 10 sheets of 500
-// components and 300 nets each (5,000 designators, 3,000 nets): each sheet
+// components and 300 nets each (5,000 designators, 3,000 nets), and of 10
+// sheets four times as large (20,000 designators, 12,000 nets): each sheet
 // is loaded, renumbered, saved through the safe writer and closed, and the
 // project's database follows the files at the end; putting the files back
 // and opening the project are not timed. "CompressLibrary" compresses a
@@ -8,6 +9,7 @@
 // file back and opening the library are not timed.
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "bench/BenchFiles.h"
@@ -21,25 +23,29 @@
 namespace {
 
 constexpr int32_t kSheets = 10;
-constexpr int32_t kComponents = 500;
-constexpr int32_t kNets = 300;
 constexpr int32_t kSymbols = 255;
+int32_t NetsFor(int32_t components) { return components * 3 / 5; }
 
 void SetPString(uint8_t* field, const std::string& text) {
   field[0] = uint8_t(text.size());
   std::memcpy(field + 1, text.data(), text.size());
 }
 
-// The sheets' files as first written, by name.
-std::vector<std::pair<std::string, std::string>>& SheetFiles() {
-  static std::vector<std::pair<std::string, std::string>> files;
-  return files;
+// The sheets' files of the project of a size as first written, by name.
+std::vector<std::pair<std::string, std::string>>& SheetFiles(int32_t components) {
+  static std::map<int32_t, std::vector<std::pair<std::string, std::string>>> files;
+  return files[components];
 }
 
-const FSSpec& ProjectSpec() {
-  static FSSpec project = [] {
+// The project of 10 sheets of that many components each.
+const FSSpec& ProjectSpec(int32_t components) {
+  static std::map<int32_t, FSSpec> projects;
+  if (projects.count(components)) return projects[components];
+  const int32_t nets = NetsFor(components);
+  const std::string stem = "reseq" + std::to_string(components);
+  FSSpec& project = projects[components] = [&] {
     RegisterSheetFileTypes();
-    FSSpec spec = bench::SpecOf(bench::PathIn("reseq.SPR"));
+    FSSpec spec = bench::SpecOf(bench::PathIn(stem + ".SPR"));
     if (!CreateProject(&spec)) std::exit(1);
     std::mt19937 random(52);
     for (int32_t i = 1; i <= kSheets; ++i) {
@@ -47,13 +53,13 @@ const FSSpec& ProjectSpec() {
       SetPString(sheet->stored.refDesPrefix, "U");
       SetPString(sheet->stored.netNamePrefix, "N");
       sheet->stored.drawingNumber = uint32_t(5000 + i);
-      for (int16_t id = 1; id <= kComponents; ++id) {
+      for (int16_t id = 1; id <= components; ++id) {
         sheet_fixture::AddComponent(sheet, id, Point{int16_t(id % 40 * 50), int16_t(id / 40 * 50)}, "SYM");
         const char* prefixes[] = {"R", "C", "U", "L"};
         std::string designator = prefixes[random() % 4] + std::to_string(1 + random() % 9000);
         sheet_fixture::AddText(sheet, kTextRefDes, designator.c_str(), id);
       }
-      for (int32_t n = 0; n < kNets; ++n) {
+      for (int32_t n = 0; n < nets; ++n) {
         SheetNet* net = NewSheetNet();
         AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
         std::string name = "N" + std::to_string(30000 - n * 7 - i);  // unique on the sheet
@@ -64,11 +70,11 @@ const FSSpec& ProjectSpec() {
         if (n < 20) net->stored.flags[0] |= kNetLinked;
         sheet_fixture::AddNode(net, Point{int16_t(n * 6), 2500}, nullptr);
       }
-      const std::string name = "reseq" + std::to_string(i) + ".SCM";
+      const std::string name = stem + "_" + std::to_string(i) + ".SCM";
       FSSpec file = bench::SpecOf(bench::PathIn(name));
       if (!SafeSaveSchematic(sheet, &file, false)) std::exit(1);
       DisposeSheetRecord(sheet);
-      SheetFiles().emplace_back(name, bench::ReadWholeFile(bench::PathIn(name)));
+      SheetFiles(components).emplace_back(name, bench::ReadWholeFile(bench::PathIn(name)));
       int32_t s = 0;
       if (AddSheetToProject(&file, nullptr, &s) != noErr) std::exit(1);
     }
@@ -83,10 +89,12 @@ const FSSpec& ProjectSpec() {
 }
 
 void BM_ResequenceProject(benchmark::State& state) {
-  const FSSpec& spec = ProjectSpec();
+  const int32_t components = int32_t(state.range(0));
+  const FSSpec& spec = ProjectSpec(components);
   for (auto _ : state) {
     state.PauseTiming();
-    for (const auto& [name, bytes] : SheetFiles()) bench::WriteWholeFile(bench::PathIn(name), bytes, false);
+    for (const auto& [name, bytes] : SheetFiles(components))
+      bench::WriteWholeFile(bench::PathIn(name), bytes, false);
     if (!OpenProject(&spec, true)) {
       state.SkipWithError("open failed");
       break;
@@ -103,8 +111,8 @@ void BM_ResequenceProject(benchmark::State& state) {
     CloseProjectState();
     state.ResumeTiming();
   }
-  state.counters["designators"] = kSheets * kComponents;
-  state.counters["nets"] = kSheets * kNets;
+  state.counters["designators"] = kSheets * components;
+  state.counters["nets"] = kSheets * NetsFor(components);
 }
 
 const std::string& FragmentedLibrary() {
@@ -150,7 +158,7 @@ void BM_CompressLibrary(benchmark::State& state) {
   CloseSymbolLibrary();
 }
 
-BENCHMARK(BM_ResequenceProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResequenceProject)->ArgName("per_sheet")->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressLibrary)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "kit/StringPool.h"
 #include "kit/text/NaturalOrder.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -15,6 +17,7 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/ProjectLink.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 
 namespace {
@@ -148,7 +151,12 @@ void RenumberPackagedComponent(SheetRecord* sheet, SheetComponent* c, const std:
 void RenumberDesignators(SheetRecord* sheet, ResequenceContext* context) {
   const std::string prefix = ResequenceRefDesPrefix(sheet, context->project);
   SortSheetComponentsByRefDes(sheet);
-  for (SheetComponent* c = sheet->firstComponent; c && !context->lowMemory; c = c->next) {
+  // Each component's designator text found by owner, not by a walk of every
+  // text; a section's designator made for a packaged component joins the
+  // list's end, and the texts are gathered again from there on.
+  std::optional<SheetOwnerTexts> texts;
+  const SheetText* gatheredLast = nullptr;
+  for (SheetComponent* c = WalkSheetComponents(sheet); c && !context->lowMemory; c = c->next) {
     SpinBusyCursor();
     const uint8_t flags = c->stored.componentFlags[0];
     if (flags & (kComponentPlainGraphic | kComponentNetSymbol)) continue;
@@ -156,7 +164,11 @@ void RenumberDesignators(SheetRecord* sheet, ResequenceContext* context) {
       RenumberPackagedComponent(sheet, c, prefix, context);
       continue;
     }
-    SheetText* text = FindComponentRefDesText(sheet->firstText, c->stored.componentId);
+    if (!texts || gatheredLast != sheet->lastText) {
+      texts.emplace(WalkSheetTexts(sheet));
+      gatheredLast = sheet->lastText;
+    }
+    SheetText* text = FindComponentRefDesText(*texts, c->stored.componentId);
     if (!text) continue;
     const std::string old = Trimmed(SheetTextString(text, sheet->namePool)).substr(0, kMaxEntryName);
     std::string designator = old;
@@ -195,7 +207,10 @@ int32_t ProjectNetOf(const SheetNet* net, const std::string& name, bool* spannin
 void RenumberNets(SheetRecord* sheet, ResequenceContext* context) {
   const std::string prefix = ResequenceNetPrefix(sheet, context->project);
   SortSheetNetsByName(sheet);
-  for (SheetNet* net = sheet->firstNet; net && !context->lowMemory; net = net->next) {
+  // Each renamed net's labels found through an index, not by a walk of
+  // every text of the sheet per net.
+  SheetLabelIndex labels(sheet);
+  for (SheetNet* net = WalkSheetNets(sheet); net && !context->lowMemory; net = net->next) {
     SpinBusyCursor();
     Str255 raw;
     GetSheetNetName(net, sheet->namePool, raw);
@@ -319,8 +334,9 @@ std::string RefDesSortKey(std::string_view designator) {
 }
 
 void SortSheetComponentsByRefDes(SheetRecord* sheet) {
+  const SheetOwnerTexts texts(WalkSheetTexts(sheet));
   SortList(&sheet->firstComponent, &sheet->lastComponent, [&](const SheetComponent* c) {
-    return UpperAscii(RefDesSortKey(GetSheetComponentRefDes(c, sheet, false)));
+    return UpperAscii(RefDesSortKey(GetSheetComponentRefDes(c, sheet, false, texts)));
   });
 }
 
@@ -417,6 +433,7 @@ std::string ResequenceNetPrefix(const SheetRecord* sheet, bool project) {
 
 void ResequenceSheet(SheetRecord* sheet, ResequenceContext* context) {
   CurrentSheetFor current(sheet);
+  StringPoolIndexing indexing;  // every new designator and net name is interned
   if (context->designators && !context->lowMemory) RenumberDesignators(sheet, context);
   if (context->nets && !context->lowMemory) RenumberNets(sheet, context);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/StringPool.h"
 #include "platform/core/Testing.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
@@ -192,6 +193,63 @@ TEST_F(ResequenceSheetTest, OnlyDefaultNetNamesAreNumberedAnew) {
     EXPECT_EQ(NetNames(sheet), row.expect);
     EXPECT_EQ(Designators(sheet), std::vector<std::string>{"R5"});
   }
+}
+
+TEST_F(ResequenceSheetTest, ASheetFourTimesAsLargeTakesNoMoreWalksOfItsLists) {
+  // Every designator and every net renumbered, each net's wire labelled with
+  // its name: each component's designator and each net's labels are found
+  // through indexes made once per list, not by a walk of every text per
+  // component or per net, and the new names are interned without a search of
+  // the whole name pool.
+  struct Work {
+    uint64_t texts, nets, components, poolBytes;
+  };
+  auto run = [&](int16_t count) {
+    std::vector<std::string> designators, names;
+    for (int16_t i = 0; i < count; ++i) {
+      designators.push_back("R" + std::to_string(2 * count - i));
+      names.push_back("N" + std::to_string(3 * count - i));
+    }
+    std::vector<Part> parts;
+    std::vector<const char*> nets;
+    for (const std::string& d : designators) parts.push_back({d.c_str()});
+    for (const std::string& n : names) nets.push_back(n.c_str());
+    SheetRecord* sheet = Sheet(parts, nets);
+    std::vector<SheetText*> labels;
+    int16_t wire = 1;
+    for (SheetNet* net = sheet->firstNet; net; net = net->next, ++wire) {
+      const Point a = net->firstNode->stored.position, b{int16_t(a.v + 10), a.h};
+      SheetNetNode* end = sheet_fixture::AddNode(net, b, nullptr);
+      sheet_fixture::AddWire(sheet, net->firstNode, 4, end, 2, a, b, wire);
+      Str255 name;
+      GetSheetNetName(net, sheet->namePool, name);
+      const std::string shown(reinterpret_cast<const char*>(name + 1), name[0]);
+      SheetText* label = sheet_fixture::AddText(sheet, kTextNetLabel, shown.c_str(), 0);
+      SetSheetTextOwnerNumber(label, wire);
+      labels.push_back(label);
+    }
+    const Work before{SheetListWalks(kSheetTextList), SheetListWalks(kSheetNetList),
+                      SheetListWalks(kSheetComponentList), PoolBytesSearched()};
+    ResequenceOptions options;
+    options.nets = true;
+    Run(sheet, options);
+    const Work done{SheetListWalks(kSheetTextList) - before.texts, SheetListWalks(kSheetNetList) - before.nets,
+                    SheetListWalks(kSheetComponentList) - before.components, PoolBytesSearched() - before.poolBytes};
+    // The highest old numbers come first: the built order is renumbered from 1.
+    std::vector<std::string> expected, shown;
+    for (int16_t i = 1; i <= count; ++i) expected.push_back("R" + std::to_string(count + 1 - i));
+    EXPECT_EQ(Designators(sheet), expected);
+    for (SheetText* label : labels) shown.push_back(SheetTextString(label, sheet->namePool));
+    EXPECT_EQ(shown, NetNames(sheet)) << "each label shows its net's new name";
+    EXPECT_EQ(NetNames(sheet).front(), "N" + std::to_string(count));
+    return done;
+  };
+  const Work small = run(100), large = run(400);
+  EXPECT_EQ(large.texts, small.texts);
+  EXPECT_EQ(large.nets, small.nets);
+  EXPECT_EQ(large.components, small.components);
+  EXPECT_EQ(small.poolBytes, 0u);
+  EXPECT_EQ(large.poolBytes, 0u);
 }
 
 TEST_F(ResequenceSheetTest, ComponentsAndNetsAreSortedWithEqualKeysReversed) {
