@@ -1,7 +1,10 @@
 // The Utilities menu's long runs. "ResequenceProject" renumbers the
 // designators and default net names of a project of 10 sheets of 500
 // components and 300 nets each (5,000 designators, 3,000 nets), and of 10
-// sheets four times as large (20,000 designators, 12,000 nets): each sheet
+// sheets four times as large (20,000 designators, 12,000 nets);
+// "ResequenceProjectLinked" the same with every second designator a
+// Reference Link (kept shared, each given its own entry in the number
+// table): each sheet
 // is loaded, renumbered, saved through the safe writer and closed, and the
 // project's database follows the files at the end; putting the files back
 // and opening the project are not timed. "CompressLibrary" compresses a
@@ -24,6 +27,7 @@ namespace {
 
 constexpr int32_t kSheets = 10;
 constexpr int32_t kSymbols = 255;
+constexpr uint8_t kReferenceLinkFlag = 0x01;  // component flag 7: the designator is shared
 int32_t NetsFor(int32_t components) { return components * 3 / 5; }
 
 void SetPString(uint8_t* field, const std::string& text) {
@@ -32,18 +36,19 @@ void SetPString(uint8_t* field, const std::string& text) {
 }
 
 // The sheets' files of the project of a size as first written, by name.
-std::vector<std::pair<std::string, std::string>>& SheetFiles(int32_t components) {
-  static std::map<int32_t, std::vector<std::pair<std::string, std::string>>> files;
-  return files[components];
+std::vector<std::pair<std::string, std::string>>& SheetFiles(int32_t components, bool linked) {
+  static std::map<std::pair<int32_t, bool>, std::vector<std::pair<std::string, std::string>>> files;
+  return files[{components, linked}];
 }
 
-// The project of 10 sheets of that many components each.
-const FSSpec& ProjectSpec(int32_t components) {
-  static std::map<int32_t, FSSpec> projects;
-  if (projects.count(components)) return projects[components];
+// The project of 10 sheets of that many components each; linked: every
+// second component's designator is a Reference Link.
+const FSSpec& ProjectSpec(int32_t components, bool linked) {
+  static std::map<std::pair<int32_t, bool>, FSSpec> projects;
+  if (projects.count({components, linked})) return projects[{components, linked}];
   const int32_t nets = NetsFor(components);
-  const std::string stem = "reseq" + std::to_string(components);
-  FSSpec& project = projects[components] = [&] {
+  const std::string stem = "reseq" + std::to_string(components) + (linked ? "l" : "");
+  FSSpec& project = projects[{components, linked}] = [&] {
     RegisterSheetFileTypes();
     FSSpec spec = bench::SpecOf(bench::PathIn(stem + ".SPR"));
     if (!CreateProject(&spec)) std::exit(1);
@@ -54,7 +59,9 @@ const FSSpec& ProjectSpec(int32_t components) {
       SetPString(sheet->stored.netNamePrefix, "N");
       sheet->stored.drawingNumber = uint32_t(5000 + i);
       for (int16_t id = 1; id <= components; ++id) {
-        sheet_fixture::AddComponent(sheet, id, Point{int16_t(id % 40 * 50), int16_t(id / 40 * 50)}, "SYM");
+        SheetComponent* part =
+            sheet_fixture::AddComponent(sheet, id, Point{int16_t(id % 40 * 50), int16_t(id / 40 * 50)}, "SYM");
+        if (linked && id % 2) part->stored.componentFlags[0] |= kReferenceLinkFlag;
         const char* prefixes[] = {"R", "C", "U", "L"};
         std::string designator = prefixes[random() % 4] + std::to_string(1 + random() % 9000);
         sheet_fixture::AddText(sheet, kTextRefDes, designator.c_str(), id);
@@ -74,7 +81,7 @@ const FSSpec& ProjectSpec(int32_t components) {
       FSSpec file = bench::SpecOf(bench::PathIn(name));
       if (!SafeSaveSchematic(sheet, &file, false)) std::exit(1);
       DisposeSheetRecord(sheet);
-      SheetFiles(components).emplace_back(name, bench::ReadWholeFile(bench::PathIn(name)));
+      SheetFiles(components, linked).emplace_back(name, bench::ReadWholeFile(bench::PathIn(name)));
       int32_t s = 0;
       if (AddSheetToProject(&file, nullptr, &s) != noErr) std::exit(1);
     }
@@ -88,12 +95,12 @@ const FSSpec& ProjectSpec(int32_t components) {
   return project;
 }
 
-void BM_ResequenceProject(benchmark::State& state) {
+void ResequenceProject(benchmark::State& state, bool linked) {
   const int32_t components = int32_t(state.range(0));
-  const FSSpec& spec = ProjectSpec(components);
+  const FSSpec& spec = ProjectSpec(components, linked);
   for (auto _ : state) {
     state.PauseTiming();
-    for (const auto& [name, bytes] : SheetFiles(components))
+    for (const auto& [name, bytes] : SheetFiles(components, linked))
       bench::WriteWholeFile(bench::PathIn(name), bytes, false);
     if (!OpenProject(&spec, true)) {
       state.SkipWithError("open failed");
@@ -114,6 +121,9 @@ void BM_ResequenceProject(benchmark::State& state) {
   state.counters["designators"] = kSheets * components;
   state.counters["nets"] = kSheets * NetsFor(components);
 }
+void BM_ResequenceProject(benchmark::State& state) { ResequenceProject(state, false); }
+void BM_ResequenceProjectLinked(benchmark::State& state) { ResequenceProject(state, true); }
+void PerSheet(benchmark::internal::Benchmark* b) { b->ArgName("per_sheet")->Arg(500)->Arg(2000); }
 
 const std::string& FragmentedLibrary() {
   static std::string bytes = [] {
@@ -158,7 +168,8 @@ void BM_CompressLibrary(benchmark::State& state) {
   CloseSymbolLibrary();
 }
 
-BENCHMARK(BM_ResequenceProject)->ArgName("per_sheet")->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResequenceProject)->Apply(PerSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResequenceProjectLinked)->Apply(PerSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressLibrary)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,13 +40,23 @@ std::string EntryName(const ResequenceEntry& e) {
 
 std::string PStringOf(const unsigned char* p) { return p ? PStrToString(p) : std::string(); }
 
+// The places of the entries named as the name (cut to an entry's length)
+// ignoring case, in table order. The entries added since the last look are
+// taken in first; an entry's name never changes once it is in the table.
+const std::vector<int32_t>& EntriesNamed(ResequenceContext& context, const std::string& name) {
+  static const std::vector<int32_t> none;
+  const ResequenceEntry* entries = ResequenceEntries(context);
+  for (const int32_t n = CountResequenceEntries(context); context.entriesTakenIn < n; ++context.entriesTakenIn)
+    context.entriesByName[UpperAscii(EntryName(entries[context.entriesTakenIn]))].push_back(context.entriesTakenIn);
+  auto found = context.entriesByName.find(UpperAscii(name.substr(0, kMaxEntryName)));
+  return found == context.entriesByName.end() ? none : found->second;
+}
+
 // The entry whose name equals the given one ignoring case, with (or without) the linked flag.
-ResequenceEntry* FindDesignatorEntry(const ResequenceContext& context, const std::string& name, bool linked) {
-  ResequenceEntry* entries = ResequenceEntries(context);
-  const std::string wanted = UpperAscii(name.substr(0, kMaxEntryName));
-  for (int32_t i = 0, n = CountResequenceEntries(context); i < n; ++i) {
-    ResequenceEntry& e = entries[i];
-    if (((e.flags & kResequenceLinked) != 0) == linked && UpperAscii(EntryName(e)) == wanted) return &e;
+ResequenceEntry* FindDesignatorEntry(ResequenceContext& context, const std::string& name, bool linked) {
+  for (int32_t i : EntriesNamed(context, name)) {
+    ResequenceEntry& e = ResequenceEntries(context)[i];
+    if (((e.flags & kResequenceLinked) != 0) == linked) return &e;
   }
   return nullptr;
 }
@@ -276,6 +286,8 @@ OSErr BeginResequence(const ResequenceOptions& options, bool project, Resequence
 void EndResequence(ResequenceContext* context) {
   if (context->table) DisposeHandle(context->table);
   context->table = 0;
+  context->entriesByName.clear();
+  context->entriesTakenIn = 0;
 }
 
 int32_t CountResequenceEntries(const ResequenceContext& context) {
@@ -392,9 +404,8 @@ std::string ProjectNetNewName(const std::string& oldName, const SheetNet* net, S
                               const std::string& prefix, ResequenceContext* context) {
   bool spanning = false;
   const int32_t index = ProjectNetOf(net, oldName, &spanning);
-  ResequenceEntry* entries = ResequenceEntries(*context);
-  for (int32_t i = 0, n = CountResequenceEntries(*context); i < n; ++i) {
-    const ResequenceEntry& e = entries[i];
+  for (int32_t i : EntriesNamed(*context, oldName)) {
+    const ResequenceEntry& e = ResequenceEntries(*context)[i];
     if (e.number >= 0 || EntryName(e) != oldName.substr(0, kMaxEntryName)) continue;
     if (e.projectNet == index || (spanning && (e.flags & kResequenceSpanning)))
       return prefix + std::to_string(-e.number);

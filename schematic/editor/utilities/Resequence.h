@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Memory.h"
@@ -60,6 +61,11 @@ constexpr uint8_t kPackageResequenced = 0x40;
 
 struct ResequenceContext {
   Handle table = 0;  // ResequenceEntry records
+  // The table's entries by upper-cased name, in table order, up to the
+  // count taken in: a run renumbering many linked designators or project
+  // nets finds an entry without a look at every one.
+  std::unordered_map<std::string, std::vector<int32_t>> entriesByName;
+  int32_t entriesTakenIn = 0;
   int32_t netCounter = 0;
   bool project = false;
   bool designators = false;
