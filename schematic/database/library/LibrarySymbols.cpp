@@ -405,9 +405,10 @@ SheetElement* PreviewSymbolElements(const LibrarySymbolRecord* symbol) {
 // ---- Packages --------------------------------------------------------------------------------
 
 bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string& designator,
-                       const std::string& packageName) {
-  SheetText* refDes = FindComponentRefDesText(WalkSheetTexts(sheet), c->stored.componentId);
-  SheetText* name = FindComponentNameText(c, WalkSheetTexts(sheet));
+                       const std::string& packageName, const SheetOwnerTexts* texts) {
+  SheetText* refDes = texts ? FindComponentRefDesText(*texts, c->stored.componentId)
+                            : FindComponentRefDesText(WalkSheetTexts(sheet), c->stored.componentId);
+  SheetText* name = texts ? FindComponentNameText(c, *texts) : FindComponentNameText(c, WalkSheetTexts(sheet));
   if (!refDes) {
     refDes = NewSheetText(nullptr, nullptr);
     if (!refDes) return false;

@@ -19,6 +19,8 @@
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
 
+class SheetOwnerTexts;  // queries/SheetQueries.h
+
 // Transform codes.
 enum : int16_t {
   kMirrorHorizontal = 1,
@@ -78,9 +80,11 @@ constexpr OSErr kErrPackageWithoutFields = -24104;
 // Writes a section's designator into its component: the REFDES text takes it
 // (a new hidden one, left above the component, when there is none); the
 // component's symbol name and its NAME text take the package name. False when
-// memory is short.
+// memory is short. A run over many sections gives the sheet's texts by owner
+// (gathered since the last text joined the list) instead of a walk of them
+// all for each.
 bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* component, const std::string& designator,
-                       const std::string& packageName);
+                       const std::string& packageName, const SheetOwnerTexts* texts = nullptr);
 // Writes the designators and names of every section of a package of a sheet
 // outside a project into their components (field 1 of the package's fields
 // is its name, field 2 its designator); with onlySelected, unselected
@@ -100,6 +104,5 @@ void SetSheetComponentSymbolName(SheetComponent* component, StringPool pool, std
 // withoutSection a packaged component's designator ends before its first ".".
 std::string GetSheetComponentRefDes(const SheetComponent* component, const SheetRecord* sheet, bool withoutSection);
 // The same from the sheet's texts by owner (queries/SheetQueries.h).
-class SheetOwnerTexts;
 std::string GetSheetComponentRefDes(const SheetComponent* component, const SheetRecord* sheet, bool withoutSection,
                                     const SheetOwnerTexts& texts);

@@ -209,6 +209,11 @@ SheetText* FindComponentNameText(const SheetComponent* component, SheetText* t) 
   const int32_t id = component->stored.componentId;
   return FirstText(t, [id](const SheetText* x) { return x->stored.textKind == kTextName && x->stored.ownerId == id; });
 }
+SheetText* FindComponentNameText(const SheetComponent* component, const SheetOwnerTexts& texts) {
+  const int32_t id = component->stored.componentId;
+  return FirstText(TextsOf(texts, id),
+                   [id](const SheetText* x) { return x->stored.textKind == kTextName && x->stored.ownerId == id; });
+}
 
 SheetText* FindComponentRefDesText(SheetText* t, int32_t componentId) { return RefDesText(t, componentId); }
 SheetText* FindComponentRefDesText(const SheetOwnerTexts& texts, int32_t componentId) {

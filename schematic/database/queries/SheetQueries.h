@@ -92,6 +92,7 @@ class SheetOwnerTexts {
 };
 
 SheetText* FindComponentNameText(const SheetComponent* component, SheetText* firstText);
+SheetText* FindComponentNameText(const SheetComponent* component, const SheetOwnerTexts& texts);
 SheetText* FindComponentRefDesText(SheetText* firstText, int32_t componentId);
 SheetText* FindComponentRefDesText(const SheetOwnerTexts& texts, int32_t componentId);
 // The text of the kind and owner whose free-text flag is `free`.

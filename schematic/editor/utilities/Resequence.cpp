@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "kit/StringPool.h"
 #include "kit/text/NaturalOrder.h"
@@ -72,18 +73,41 @@ int32_t NumberOf(const std::string& digits) {
   return int32_t(n);
 }
 
-// The package of the sheet's list that a section of the component is in
-// (sections of a project package name their components by link codes).
-Handle FindPackageOfSheetComponent(SheetRecord* sheet, const SheetComponent* component) {
+// The package of the sheet's list that a section of each component is in
+// (sections of a project package name their components by link codes): the
+// first such package, gathered in one walk of the packages.
+std::unordered_map<const SheetComponent*, Handle> PackagesOfSheetComponents(SheetRecord* sheet) {
+  std::unordered_map<const SheetComponent*, Handle> packages;
   const int32_t s = std::max<int32_t>(sheet->projectSheetNumber, 0);
   for (Handle p = sheet->firstPackage; p; p = PackageOf(p)->next) {
     Handle sections = PackageOf(p)->sections;
     if (!sections) continue;
     for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k)
-      if (GetPackageEntryComponent(sections, k, s, false) == component) return p;
+      if (const SheetComponent* c = GetPackageEntryComponent(sections, k, s, false)) packages.emplace(c, p);
   }
-  return 0;
+  return packages;
 }
+
+// The sheet's texts by owner, gathered again once a text has joined the
+// list's end (a section given the designator text it lacked): renumbering
+// only adds texts there and changes strings, so each component's texts are
+// found without a walk of them all.
+class GatheredTexts {
+ public:
+  explicit GatheredTexts(SheetRecord* sheet) : sheet_(sheet) {}
+  const SheetOwnerTexts& Now() {
+    if (!texts_ || last_ != sheet_->lastText) {
+      texts_.emplace(WalkSheetTexts(sheet_));
+      last_ = sheet_->lastText;
+    }
+    return *texts_;
+  }
+
+ private:
+  SheetRecord* sheet_;
+  std::optional<SheetOwnerTexts> texts_;
+  const SheetText* last_ = nullptr;
+};
 
 std::vector<std::string> PackageFields(Handle package) {
   Handle h = PackageOf(package)->packageFields;
@@ -110,7 +134,7 @@ bool SetPackageFields(Handle package, const std::vector<std::string>& fields) {
 
 // The sections of the package on this sheet take its designator and name.
 // Sections on other sheets of a project take them when their sheet's turn comes.
-bool WriteSectionDesignators(SheetRecord* sheet, Handle package) {
+bool WriteSectionDesignators(SheetRecord* sheet, Handle package, GatheredTexts* texts) {
   std::vector<std::string> fields = PackageFields(package);
   const std::string name = Trimmed(fields[0]).substr(0, kMaxEntryName);
   const std::string designator = fields.size() > 1 ? Trimmed(fields[1]) : std::string();
@@ -120,16 +144,15 @@ bool WriteSectionDesignators(SheetRecord* sheet, Handle package) {
     SheetComponent* c = GetPackageEntryComponent(PackageOf(package)->sections, n - 1, s, false);
     if (!c) continue;
     const std::string wanted = SectionRefDes(designator, count, n);
-    if (GetSheetComponentRefDes(c, sheet, false) == wanted) continue;
-    if (!MakeSectionRefDes(sheet, c, wanted, name)) return false;
+    if (GetSheetComponentRefDes(c, sheet, false, texts->Now()) == wanted) continue;
+    if (!MakeSectionRefDes(sheet, c, wanted, name, &texts->Now())) return false;
     MarkSheetModified(sheet);
   }
   return true;
 }
 
 void RenumberPackagedComponent(SheetRecord* sheet, SheetComponent* c, const std::string& prefix,
-                               ResequenceContext* context) {
-  Handle package = FindPackageOfSheetComponent(sheet, c);
+                               ResequenceContext* context, Handle package, GatheredTexts* texts) {
   if (!package) {
     ReportSchematicError(kErrPackageNotFound);
     return;
@@ -137,7 +160,7 @@ void RenumberPackagedComponent(SheetRecord* sheet, SheetComponent* c, const std:
   SheetPackage* p = PackageOf(package);
   if (p->packageFlags[0] & kPackageResequenced) {
     // Renumbered on an earlier sheet: this sheet's sections follow it.
-    if (!WriteSectionDesignators(sheet, package)) context->lowMemory = true;
+    if (!WriteSectionDesignators(sheet, package, texts)) context->lowMemory = true;
     return;
   }
   p->packageFlags[0] |= kPackageResequenced;
@@ -151,7 +174,7 @@ void RenumberPackagedComponent(SheetRecord* sheet, SheetComponent* c, const std:
   if (!RenumberRefDes(&designator, false, prefix, context)) return;
   if (designator == Trimmed(fields[1])) return;
   fields[1] = designator;
-  if (!SetPackageFields(package, fields) || !WriteSectionDesignators(sheet, package)) {
+  if (!SetPackageFields(package, fields) || !WriteSectionDesignators(sheet, package, texts)) {
     context->lowMemory = true;
     return;
   }
@@ -161,24 +184,21 @@ void RenumberPackagedComponent(SheetRecord* sheet, SheetComponent* c, const std:
 void RenumberDesignators(SheetRecord* sheet, ResequenceContext* context) {
   const std::string prefix = ResequenceRefDesPrefix(sheet, context->project);
   SortSheetComponentsByRefDes(sheet);
-  // Each component's designator text found by owner, not by a walk of every
-  // text; a section's designator made for a packaged component joins the
-  // list's end, and the texts are gathered again from there on.
-  std::optional<SheetOwnerTexts> texts;
-  const SheetText* gatheredLast = nullptr;
+  // Each component's designator text and package found by owner and by
+  // component, not by a walk of every text or package.
+  GatheredTexts texts(sheet);
+  std::optional<std::unordered_map<const SheetComponent*, Handle>> packages;
   for (SheetComponent* c = WalkSheetComponents(sheet); c && !context->lowMemory; c = c->next) {
     SpinBusyCursor();
     const uint8_t flags = c->stored.componentFlags[0];
     if (flags & (kComponentPlainGraphic | kComponentNetSymbol)) continue;
     if (flags & kComponentPackaged) {
-      RenumberPackagedComponent(sheet, c, prefix, context);
+      if (!packages) packages = PackagesOfSheetComponents(sheet);
+      auto package = packages->find(c);
+      RenumberPackagedComponent(sheet, c, prefix, context, package == packages->end() ? 0 : package->second, &texts);
       continue;
     }
-    if (!texts || gatheredLast != sheet->lastText) {
-      texts.emplace(WalkSheetTexts(sheet));
-      gatheredLast = sheet->lastText;
-    }
-    SheetText* text = FindComponentRefDesText(*texts, c->stored.componentId);
+    SheetText* text = FindComponentRefDesText(texts.Now(), c->stored.componentId);
     if (!text) continue;
     const std::string old = Trimmed(SheetTextString(text, sheet->namePool)).substr(0, kMaxEntryName);
     std::string designator = old;

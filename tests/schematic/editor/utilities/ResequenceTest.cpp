@@ -5,6 +5,7 @@
 // number, and a run that stops says where and what was done.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -25,6 +26,7 @@
 #include "schematic/editor/utilities/UtilityCommands.h"
 #include "suite/dialogs/CommonDialogs.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -250,6 +252,45 @@ TEST_F(ResequenceSheetTest, ASheetFourTimesAsLargeTakesNoMoreWalksOfItsLists) {
   EXPECT_EQ(large.components, small.components);
   EXPECT_EQ(small.poolBytes, 0u);
   EXPECT_EQ(large.poolBytes, 0u);
+}
+
+TEST_F(ResequenceSheetTest, PackagedSectionsOfALargeSheetAreFoundWithoutAWalkPerSection) {
+  // Gates in packages of four: each section's package and designator text
+  // are found from what one walk gathered, however many sections there are.
+  auto run = [](int count) {
+    design_test::DesignSheet d;
+    SetPString(d.sheet->stored.refDesPrefix, "U");
+    for (int i = 0; i < count; i += 4) {
+      const std::string old = "U" + std::to_string(count - i / 4);
+      std::vector<SheetComponent*> gates;
+      for (int k = 0; k < 4; ++k) {
+        const int j = i + k;
+        const std::string ref = old + "." + char('A' + k);
+        gates.push_back(d.PartAt(Point{int16_t(100 + j / 100 * 60), int16_t(100 + j % 100 * 60)}, ref.c_str(),
+                                 "NAND", {1}));
+      }
+      d.Package(("7400\t" + old).c_str(), {gates[0], gates[1], gates[2], gates[3]}, {});
+    }
+    const uint64_t texts = SheetListWalks(kSheetTextList);
+    ResequenceContext context;
+    EXPECT_EQ(BeginResequence(ResequenceOptions{}, false, &context), noErr);
+    ResequenceSheet(d.sheet, &context);
+    EXPECT_FALSE(context.lowMemory);
+    EndResequence(&context);
+    const uint64_t walks = SheetListWalks(kSheetTextList) - texts;
+    // The package built last held the lowest designator: it comes first now.
+    std::vector<std::string> designators, expected;
+    for (SheetComponent* c = d.sheet->firstComponent; c; c = c->next)
+      designators.push_back(GetSheetComponentRefDes(c, d.sheet, false));
+    for (int i = 0; i < count; ++i)
+      expected.push_back("U" + std::to_string(count / 4 - i / 4) + "." + char('A' + i % 4));
+    std::sort(designators.begin(), designators.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(designators, expected);
+    d.Dispose();
+    return walks;
+  };
+  EXPECT_EQ(run(400), run(100));
 }
 
 TEST_F(ResequenceSheetTest, ComponentsAndNetsAreSortedWithEqualKeysReversed) {
