@@ -447,7 +447,8 @@ void Import::Finish() {
     if (c->stored.serial == 0) StampSheetComponentSerial(c, sheet_);
   RebuildSheetNetNumberMap(sheet_);
   RebuildBusNumberMap(sheet_);
-  for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next) AttachComponentToPackage(sheet_, p, false);
+  GrowingOwnerTexts texts(sheet_);  // each section's texts without a walk of them all
+  for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next) AttachComponentToPackage(sheet_, p, false, &texts);
   RefreshTitleBlockTexts(sheet_);
 }
 

@@ -405,10 +405,10 @@ SheetElement* PreviewSymbolElements(const LibrarySymbolRecord* symbol) {
 // ---- Packages --------------------------------------------------------------------------------
 
 bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string& designator,
-                       const std::string& packageName, const SheetOwnerTexts* texts) {
-  SheetText* refDes = texts ? FindComponentRefDesText(*texts, c->stored.componentId)
-                            : FindComponentRefDesText(WalkSheetTexts(sheet), c->stored.componentId);
-  SheetText* name = texts ? FindComponentNameText(c, *texts) : FindComponentNameText(c, WalkSheetTexts(sheet));
+                       const std::string& packageName, GrowingOwnerTexts* texts) {
+  const int32_t id = c->stored.componentId;
+  SheetText* refDes = texts ? FindComponentRefDesText(texts->Of(id), id) : FindComponentRefDesText(WalkSheetTexts(sheet), id);
+  SheetText* name = texts ? FindComponentNameText(c, texts->Of(id)) : FindComponentNameText(c, WalkSheetTexts(sheet));
   if (!refDes) {
     refDes = NewSheetText(nullptr, nullptr);
     if (!refDes) return false;
@@ -448,7 +448,7 @@ bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string&
   return true;
 }
 
-OSErr AttachComponentToPackage(SheetRecord* sheet, Handle package, bool onlySelected) {
+OSErr AttachComponentToPackage(SheetRecord* sheet, Handle package, bool onlySelected, GrowingOwnerTexts* texts) {
   SheetPackage* p = PackageOf(package);
   if (!p->packageFields || GetHandleSize(p->packageFields) == 0) return kErrPackageWithoutFields;
   std::string fields(HandleData(p->packageFields), size_t(GetHandleSize(p->packageFields)));
@@ -463,7 +463,7 @@ OSErr AttachComponentToPackage(SheetRecord* sheet, Handle package, bool onlySele
     SheetComponent* c = SectionsOf(PackageOf(package)->sections)[n - 1].component;
     if (!c) continue;
     if (onlySelected && !(c->stored.componentFlags[0] & kComponentSelected)) continue;
-    if (!MakeSectionRefDes(sheet, c, SectionRefDes(designator, count, n), name)) return kErrNoMemory;
+    if (!MakeSectionRefDes(sheet, c, SectionRefDes(designator, count, n), name, texts)) return kErrNoMemory;
     MarkSheetModified(sheet);
   }
   return noErr;
@@ -524,4 +524,8 @@ std::string GetSheetComponentRefDes(const SheetComponent* c, const SheetRecord* 
 std::string GetSheetComponentRefDes(const SheetComponent* c, const SheetRecord* sheet, bool withoutSection,
                                     const SheetOwnerTexts& texts) {
   return RefDesString(FindComponentRefDesText(texts, c->stored.componentId), c, sheet, withoutSection);
+}
+std::string GetSheetComponentRefDes(const SheetComponent* c, const SheetRecord* sheet, bool withoutSection,
+                                    const SheetOwnerTexts::Range& ownerTexts) {
+  return RefDesString(FindComponentRefDesText(ownerTexts, c->stored.componentId), c, sheet, withoutSection);
 }

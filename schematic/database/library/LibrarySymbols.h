@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "schematic/database/library/SymbolLibrary.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetRecords.h"
-
-class SheetOwnerTexts;  // queries/SheetQueries.h
 
 // Transform codes.
 enum : int16_t {
@@ -81,15 +80,15 @@ constexpr OSErr kErrPackageWithoutFields = -24104;
 // (a new hidden one, left above the component, when there is none); the
 // component's symbol name and its NAME text take the package name. False when
 // memory is short. A run over many sections gives the sheet's texts by owner
-// (gathered since the last text joined the list) instead of a walk of them
-// all for each.
+// instead of a walk of them all for each.
 bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* component, const std::string& designator,
-                       const std::string& packageName, const SheetOwnerTexts* texts = nullptr);
+                       const std::string& packageName, GrowingOwnerTexts* texts = nullptr);
 // Writes the designators and names of every section of a package of a sheet
 // outside a project into their components (field 1 of the package's fields
 // is its name, field 2 its designator); with onlySelected, unselected
 // components are left. kErrPackageWithoutFields changes nothing.
-OSErr AttachComponentToPackage(SheetRecord* sheet, Handle package, bool onlySelected);
+OSErr AttachComponentToPackage(SheetRecord* sheet, Handle package, bool onlySelected,
+                               GrowingOwnerTexts* texts = nullptr);
 
 // ---- Component lists and names -------------------------------------------------------------
 
@@ -106,3 +105,6 @@ std::string GetSheetComponentRefDes(const SheetComponent* component, const Sheet
 // The same from the sheet's texts by owner (queries/SheetQueries.h).
 std::string GetSheetComponentRefDes(const SheetComponent* component, const SheetRecord* sheet, bool withoutSection,
                                     const SheetOwnerTexts& texts);
+// The same from the component's texts already found (texts.Of(id)).
+std::string GetSheetComponentRefDes(const SheetComponent* component, const SheetRecord* sheet, bool withoutSection,
+                                    const SheetOwnerTexts::Range& ownerTexts);

@@ -209,15 +209,28 @@ SheetText* FindComponentNameText(const SheetComponent* component, SheetText* t) 
   const int32_t id = component->stored.componentId;
   return FirstText(t, [id](const SheetText* x) { return x->stored.textKind == kTextName && x->stored.ownerId == id; });
 }
-SheetText* FindComponentNameText(const SheetComponent* component, const SheetOwnerTexts& texts) {
+SheetText* FindComponentNameText(const SheetComponent* component, const SheetOwnerTexts::Range& ownerTexts) {
   const int32_t id = component->stored.componentId;
-  return FirstText(TextsOf(texts, id),
+  return FirstText(ownerTexts,
                    [id](const SheetText* x) { return x->stored.textKind == kTextName && x->stored.ownerId == id; });
+}
+
+SheetOwnerTexts::Range GrowingOwnerTexts::Of(int32_t owner) {
+  for (SheetText* t = last_ ? last_->next : WalkSheetTexts(sheet_); t; t = t->next) {
+    byOwner_[t->stored.ownerId].push_back(t);
+    last_ = t;
+  }
+  auto found = byOwner_.find(owner);
+  if (found == byOwner_.end()) return SheetOwnerTexts::Range{nullptr, nullptr};
+  return SheetOwnerTexts::Range{found->second.data(), found->second.data() + found->second.size()};
 }
 
 SheetText* FindComponentRefDesText(SheetText* t, int32_t componentId) { return RefDesText(t, componentId); }
 SheetText* FindComponentRefDesText(const SheetOwnerTexts& texts, int32_t componentId) {
   return RefDesText(texts, componentId);
+}
+SheetText* FindComponentRefDesText(const SheetOwnerTexts::Range& ownerTexts, int32_t componentId) {
+  return RefDesText(ownerTexts, componentId);
 }
 
 SheetText* FindOwnerText(SheetText* t, int32_t owner, int16_t textKind, bool free) {

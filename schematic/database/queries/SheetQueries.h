@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,10 +92,28 @@ class SheetOwnerTexts {
   std::vector<uint32_t> starts_;
 };
 
+// The texts of a sheet by owner for a pass that only adds texts at the end of
+// the list and changes strings (sections given their designators): the texts
+// added since the last look are taken in first, so that no find walks the
+// whole list however many texts the pass adds. A range it gives holds until
+// the next look.
+class GrowingOwnerTexts {
+ public:
+  explicit GrowingOwnerTexts(const SheetRecord* sheet) : sheet_(sheet) {}
+  SheetOwnerTexts::Range Of(int32_t owner);
+
+ private:
+  const SheetRecord* sheet_;
+  SheetText* last_ = nullptr;  // the last text taken in
+  std::unordered_map<int32_t, std::vector<SheetText*>> byOwner_;
+};
+
 SheetText* FindComponentNameText(const SheetComponent* component, SheetText* firstText);
-SheetText* FindComponentNameText(const SheetComponent* component, const SheetOwnerTexts& texts);
+// The same among the component's texts already found (texts.Of(id)).
+SheetText* FindComponentNameText(const SheetComponent* component, const SheetOwnerTexts::Range& ownerTexts);
 SheetText* FindComponentRefDesText(SheetText* firstText, int32_t componentId);
 SheetText* FindComponentRefDesText(const SheetOwnerTexts& texts, int32_t componentId);
+SheetText* FindComponentRefDesText(const SheetOwnerTexts::Range& ownerTexts, int32_t componentId);
 // The text of the kind and owner whose free-text flag is `free`.
 SheetText* FindOwnerText(SheetText* firstText, int32_t owner, int16_t textKind, bool free);
 SheetText* FindOwnerText(const SheetOwnerTexts& texts, int32_t owner, int16_t textKind, bool free);

@@ -88,27 +88,6 @@ std::unordered_map<const SheetComponent*, Handle> PackagesOfSheetComponents(Shee
   return packages;
 }
 
-// The sheet's texts by owner, gathered again once a text has joined the
-// list's end (a section given the designator text it lacked): renumbering
-// only adds texts there and changes strings, so each component's texts are
-// found without a walk of them all.
-class GatheredTexts {
- public:
-  explicit GatheredTexts(SheetRecord* sheet) : sheet_(sheet) {}
-  const SheetOwnerTexts& Now() {
-    if (!texts_ || last_ != sheet_->lastText) {
-      texts_.emplace(WalkSheetTexts(sheet_));
-      last_ = sheet_->lastText;
-    }
-    return *texts_;
-  }
-
- private:
-  SheetRecord* sheet_;
-  std::optional<SheetOwnerTexts> texts_;
-  const SheetText* last_ = nullptr;
-};
-
 std::vector<std::string> PackageFields(Handle package) {
   Handle h = PackageOf(package)->packageFields;
   std::string all(HandleData(h), size_t(GetHandleSize(h)));
@@ -134,7 +113,7 @@ bool SetPackageFields(Handle package, const std::vector<std::string>& fields) {
 
 // The sections of the package on this sheet take its designator and name.
 // Sections on other sheets of a project take them when their sheet's turn comes.
-bool WriteSectionDesignators(SheetRecord* sheet, Handle package, GatheredTexts* texts) {
+bool WriteSectionDesignators(SheetRecord* sheet, Handle package, GrowingOwnerTexts* texts) {
   std::vector<std::string> fields = PackageFields(package);
   const std::string name = Trimmed(fields[0]).substr(0, kMaxEntryName);
   const std::string designator = fields.size() > 1 ? Trimmed(fields[1]) : std::string();
@@ -144,15 +123,15 @@ bool WriteSectionDesignators(SheetRecord* sheet, Handle package, GatheredTexts* 
     SheetComponent* c = GetPackageEntryComponent(PackageOf(package)->sections, n - 1, s, false);
     if (!c) continue;
     const std::string wanted = SectionRefDes(designator, count, n);
-    if (GetSheetComponentRefDes(c, sheet, false, texts->Now()) == wanted) continue;
-    if (!MakeSectionRefDes(sheet, c, wanted, name, &texts->Now())) return false;
+    if (GetSheetComponentRefDes(c, sheet, false, texts->Of(c->stored.componentId)) == wanted) continue;
+    if (!MakeSectionRefDes(sheet, c, wanted, name, texts)) return false;
     MarkSheetModified(sheet);
   }
   return true;
 }
 
 void RenumberPackagedComponent(SheetRecord* sheet, SheetComponent* c, const std::string& prefix,
-                               ResequenceContext* context, Handle package, GatheredTexts* texts) {
+                               ResequenceContext* context, Handle package, GrowingOwnerTexts* texts) {
   if (!package) {
     ReportSchematicError(kErrPackageNotFound);
     return;
@@ -186,7 +165,7 @@ void RenumberDesignators(SheetRecord* sheet, ResequenceContext* context) {
   SortSheetComponentsByRefDes(sheet);
   // Each component's designator text and package found by owner and by
   // component, not by a walk of every text or package.
-  GatheredTexts texts(sheet);
+  GrowingOwnerTexts texts(sheet);
   std::optional<std::unordered_map<const SheetComponent*, Handle>> packages;
   for (SheetComponent* c = WalkSheetComponents(sheet); c && !context->lowMemory; c = c->next) {
     SpinBusyCursor();
@@ -198,7 +177,7 @@ void RenumberDesignators(SheetRecord* sheet, ResequenceContext* context) {
       RenumberPackagedComponent(sheet, c, prefix, context, package == packages->end() ? 0 : package->second, &texts);
       continue;
     }
-    SheetText* text = FindComponentRefDesText(texts.Now(), c->stored.componentId);
+    SheetText* text = FindComponentRefDesText(texts.Of(c->stored.componentId), c->stored.componentId);
     if (!text) continue;
     const std::string old = Trimmed(SheetTextString(text, sheet->namePool)).substr(0, kMaxEntryName);
     std::string designator = old;

@@ -170,7 +170,8 @@ SheetRecord* BuildPairedSheet(int32_t s, int32_t components, const PairedShape& 
   std::vector<SheetComponent*> parts;
   for (int32_t i = 0; i < components; ++i) {
     const int32_t r = i % kRows, c = i / kRows;
-    const std::string name = "U" + std::to_string((s - 1) * components + i + 1);
+    std::string name = "U" + std::to_string((s - 1) * components + i + 1);
+    if (shape.packaged) name = "U" + std::to_string((s - 1) * components + i / 2 * 2 + 1) + (i % 2 ? ".B" : ".A");
     const Point at{int16_t(100 + 60 * r), int16_t(200 + 300 * c)};
     SheetComponent* part = sheet.PartAt(at, name.c_str(), "QUAD", {1, 2, 3, 4});
     sheet.Text(part, kTextInterface, "SH{SO8}", 0);
@@ -193,6 +194,10 @@ SheetRecord* BuildPairedSheet(int32_t s, int32_t components, const PairedShape& 
     }
     for (SheetNet* net : nets)
       if (shape.labels) sheet.Label(net);
+    if (shape.packaged) {
+      const std::string designator = "U" + std::to_string((s - 1) * components + i + 1);
+      sheet.Package(("LM358\t" + designator).c_str(), {a, b}, {});
+    }
   }
   sheet.sheet->stored.drawingNumber = uint32_t(1000 + s);
   return sheet.sheet;

@@ -62,6 +62,10 @@ struct PairedShape {
   // sheet of less than 10,000 parts, as a sheet file counts its texts in 16
   // bits), so that the ASCII form names the pins by them.
   bool pinTexts = false;
+  // Each pair of parts is the two sections of a package ("LM358", its
+  // designator the pair's first part's), the parts' designators ending ".A"
+  // and ".B".
+  bool packaged = false;
 };
 // The global nets of a sheet joined and split again on import, labelled: 100
 // names, so that a sheet of 5,000 parts splits 400 nets off, one of 20,000

@@ -108,9 +108,11 @@ const Pass kPasses[] = {
     {"design database", Flatten}, {"net list", NetList},    {"ECO state", CollectEco},
 };
 
-// The sheets the passes run on: every net of a name of its own; and global
-// nets of two names, so that the import joins and splits most of them again,
-// renaming their labels, with pins named by their pin-number texts.
+// The sheets the passes run on: every net of a name of its own; global nets
+// of two names, so that the import joins and splits most of them again,
+// renaming their labels, with pins named by their pin-number texts; and every
+// pair of parts the two sections of a package, whose designators the import
+// writes into each section.
 struct Shape {
   const char* name;
   design_test::PairedShape shape;
@@ -118,6 +120,7 @@ struct Shape {
 const Shape kShapes[] = {
     {"distinct nets", {}},
     {"rejoined labelled nets", {2, true, true}},
+    {"packaged pairs", {0, false, false, true}},
 };
 
 // The work of one pass over a sheet of that many components.
