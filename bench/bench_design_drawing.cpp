@@ -1,5 +1,6 @@
-// A full redraw of a generated board of 10,000 and of 100,000 elements
-// (bench/BenchSupport.h), pads, silk, texts, traces, vias and rat lines:
+// A full redraw of a generated board of 10,000, of 40,000 (four times the
+// first, to compare with it) and of 100,000 elements (bench/BenchSupport.h),
+// pads, silk, texts, traces, vias and rat lines:
 //
 //   DesignRedrawOffscreen/<elements>/<by layer>: DrawDesignContent of the
 //     whole board into a port that draws onto a 1,600 x 1,200 offscreen image
@@ -17,6 +18,7 @@
 // bench-links: resources_common resources_boardeditor
 #include <QImage>
 #include <algorithm>
+#include <vector>
 
 #include "bench/BenchSupport.h"
 #include "board/database/records/DesignRecord.h"
@@ -52,6 +54,8 @@ Rect Extent(DesignRecord* design) {
 
 int32_t Elements(benchmark::State& state) { return int32_t(state.range(0)); }
 
+const std::vector<int64_t> kSizes{10000, 40000, 100000};
+
 void SetUp(benchmark::State& state) {
   gDesignDefaults->displayByLayers = state.range(1) != 0;
   DesignRecord* design = bench::Board(state.range(0));
@@ -84,7 +88,7 @@ void DesignRedrawOffscreen(benchmark::State& state) {
   Done(state);
 }
 BENCHMARK(DesignRedrawOffscreen)
-    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgsProduct({kSizes, {0, 1}})
     ->ArgNames({"elements", "bylayer"})
     ->Unit(benchmark::kMillisecond);
 
@@ -117,7 +121,7 @@ void DesignRedrawScaledImage(benchmark::State& state) {
   Done(state);
 }
 BENCHMARK(DesignRedrawScaledImage)
-    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgsProduct({kSizes, {0, 1}})
     ->ArgNames({"elements", "bylayer"})
     ->Unit(benchmark::kMillisecond);
 
@@ -158,7 +162,7 @@ void DesignRedrawWindow(benchmark::State& state) {
   Done(state);
 }
 BENCHMARK(DesignRedrawWindow)
-    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgsProduct({kSizes, {0, 1}})
     ->ArgNames({"elements", "zoom"})
     ->Unit(benchmark::kMillisecond);
 

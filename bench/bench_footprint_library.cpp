@@ -1,10 +1,12 @@
-// Footprint libraries at their largest: opening a full library (127
-// footprints of 200 elements and 4 texts each) on a channel and listing it in
-// the footprint menu, then reading every footprint of it; and searching 32
-// library folders of 64 libraries each (32 footprints a library) for a name
-// that none holds, so every directory is read.
+// Footprint libraries at their largest and at a quarter of it, to see how the
+// cost grows: opening a full library (127 footprints, as many as a library
+// holds, of 200 elements and 4 texts each; and one of 32) on a channel and
+// listing it in the footprint menu, then reading every footprint of it; and
+// searching 32 library folders (as many as are known at once; and 8) of 64
+// libraries each (32 footprints a library) for a name that none holds, so
+// every directory is read ("compared" counts the directory entries read).
 // bench-links: board_footprints board_editing board_shell board_database kit platform_ui platform_draw platform_core
-// resources_common resources_boardeditor Qt6::Gui
+// bench-links: resources_common resources_boardeditor Qt6::Gui
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -31,7 +33,12 @@
 namespace {
 
 std::string gFolder;
-std::string gFull;
+
+constexpr int kFootprintSizes[] = {127, 32};
+constexpr int kFolderSizes[] = {32, 8};
+
+// The library of that many footprints.
+std::string FullLibrary(int64_t footprints) { return gFolder + "/full/Full" + std::to_string(footprints) + ".PLB"; }
 
 FSSpec Spec(const std::string& path) {
   FSSpec spec{};
@@ -108,7 +115,7 @@ void UseChannel(int16_t n) {
 
 void BM_OpenAndListFullLibrary(benchmark::State& state) {
   UseChannel(kChannelExternal1);
-  FSSpec spec = Spec(gFull);
+  FSSpec spec = Spec(FullLibrary(state.range(0)));
   for (auto _ : state) {
     if (!OpenFootprintLibrary(&spec)) state.SkipWithError("open failed");
     benchmark::DoNotOptimize(GetMenuHandle(kFootprintMenuId));
@@ -117,11 +124,15 @@ void BM_OpenAndListFullLibrary(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenAndListFullLibrary)->Unit(benchmark::kMillisecond);
+void FootprintSizes(benchmark::internal::Benchmark* b) {
+  b->ArgName("footprints");
+  for (int footprints : kFootprintSizes) b->Arg(footprints);
+}
+BENCHMARK(BM_OpenAndListFullLibrary)->Apply(FootprintSizes)->Unit(benchmark::kMillisecond);
 
 void BM_ReadEveryFootprintOfAFullLibrary(benchmark::State& state) {
   UseChannel(kChannelExternal1);
-  FSSpec spec = Spec(gFull);
+  FSSpec spec = Spec(FullLibrary(state.range(0)));
   if (!OpenFootprintLibrary(&spec)) state.SkipWithError("open failed");
   for (auto _ : state) {
     for (PlbEntry* e = WorkingLibraryChannel()->directoryHead; e; e = e->next) {
@@ -132,9 +143,21 @@ void BM_ReadEveryFootprintOfAFullLibrary(benchmark::State& state) {
   }
   CloseLibraryChannel();
 }
-BENCHMARK(BM_ReadEveryFootprintOfAFullLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEveryFootprintOfAFullLibrary)->Apply(FootprintSizes)->Unit(benchmark::kMillisecond);
+
+// The known folders are the first `folders` of the library folders, listed
+// anew (untimed).
+void KnowFolders(int64_t folders) {
+  ResetLibraryFolders();
+  for (int64_t f = 0; f < folders; ++f) {
+    FSSpec spec{};
+    FSMakeFSSpec(gFolder + "/folder" + std::to_string(f), "", &spec);
+    ListFolderLibraries(&gFootprintFolders, &spec, 2);
+  }
+}
 
 void BM_SearchThirtyTwoFoldersOfSixtyFourLibraries(benchmark::State& state) {
+  KnowFolders(state.range(0));
   UseChannel(kChannelExternal2);
   int32_t compared = 0;
   for (auto _ : state) {
@@ -147,10 +170,15 @@ void BM_SearchThirtyTwoFoldersOfSixtyFourLibraries(benchmark::State& state) {
     if (item != 0) state.SkipWithError("found a name that is not there");
     compared = gFootprintSearchComparisons - before;
   }
-  state.counters["libraries"] = 32 * 64;
+  if (compared != state.range(0) * 64 * 32) state.SkipWithError("not every directory entry was compared");
+  state.counters["libraries"] = double(state.range(0) * 64);
   state.counters["compared"] = compared;
 }
-BENCHMARK(BM_SearchThirtyTwoFoldersOfSixtyFourLibraries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchThirtyTwoFoldersOfSixtyFourLibraries)
+    ->ArgName("folders")
+    ->Arg(kFolderSizes[0])
+    ->Arg(kFolderSizes[1])
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -168,18 +196,14 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/bench_footprint_library.XXXXXX";
   if (!mkdtemp(folder)) return 1;
   gFolder = folder;
-  std::string full = gFolder + "/full";
-  ::mkdir(full.c_str(), 0700);
-  gFull = full + "/Full.PLB";
-  if (!WriteLibrary(gFull, 127, 200, "FOOTPRINT")) return 1;
-  for (int f = 0; f < 32; ++f) {
+  ::mkdir((gFolder + "/full").c_str(), 0700);
+  for (int footprints : kFootprintSizes)
+    if (!WriteLibrary(FullLibrary(footprints), footprints, 200, "FOOTPRINT")) return 1;
+  for (int f = 0; f < kFolderSizes[0]; ++f) {
     std::string sub = gFolder + "/folder" + std::to_string(f);
     ::mkdir(sub.c_str(), 0700);
     for (int l = 0; l < 64; ++l)
       if (!WriteLibrary(sub + "/Lib" + std::to_string(l) + ".PLB", 32, 2, "P")) return 1;
-    FSSpec spec{};
-    FSMakeFSSpec(sub, "", &spec);
-    ListFolderLibraries(&gFootprintFolders, &spec, 2);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

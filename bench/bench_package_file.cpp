@@ -4,8 +4,15 @@
 // links every class chain and writes the index (the file is put back between
 // runs, untimed). "AutoPackage" packages 2,000 selected gates of those
 // classes on one sheet from the indexed file (the sheet is built anew
-// between runs, untimed), renumbering a pin of each.
+// between runs, untimed), renumbering a pin of each. Each again four times
+// as large: 20,000 packages, and 8,000 gates from them; and AutoPackage with
+// only one of the two grown (8,000 gates from 5,000 packages, 2,000 from
+// 20,000), to tell which one its cost follows.
 // bench-links: schematic_test_support schematic_database Qt6::Gui
+#include <map>
+#include <string>
+#include <vector>
+
 #include "bench/BenchFiles.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/packages/PackageReference.h"
@@ -15,24 +22,28 @@
 
 namespace {
 
-constexpr int32_t kPackages = 5000;
 constexpr int32_t kSections = 4;
 constexpr int32_t kClasses = 50;
-constexpr int32_t kComponents = 2000;
 
-const std::vector<package_fixture::Package>& Library() {
-  static auto packages = package_fixture::ManyPackages(kPackages, kSections, kClasses);
-  return packages;
+// The packages of a file of that many.
+const std::vector<package_fixture::Package>& Library(int32_t packages) {
+  static std::map<int32_t, std::vector<package_fixture::Package>> libraries;
+  std::vector<package_fixture::Package>& library = libraries[packages];
+  if (library.empty()) library = package_fixture::ManyPackages(packages, kSections, kClasses);
+  return library;
 }
 
-FSSpec WriteLibrary(const std::string& name, package_fixture::IndexForm form) {
-  std::string path = bench::PathIn(name);
-  if (!bench::WriteWholeFile(path, package_fixture::PackageFileBytes(Library(), form).bytes, false)) std::exit(1);
+FSSpec WriteLibrary(const std::string& name, int32_t packages, package_fixture::IndexForm form) {
+  std::string path = bench::PathIn(std::to_string(packages) + name);
+  if (!bench::WriteWholeFile(path, package_fixture::PackageFileBytes(Library(packages), form).bytes, false))
+    std::exit(1);
   return bench::SpecOf(path);
 }
 
+int32_t Packages(const benchmark::State& state) { return int32_t(state.range(0)); }
+
 void BM_OpenAndIndex(benchmark::State& state) {
-  FSSpec spec = WriteLibrary("indexed.QPK", package_fixture::IndexForm::kCurrent);
+  FSSpec spec = WriteLibrary("indexed.QPK", Packages(state), package_fixture::IndexForm::kCurrent);
   for (auto _ : state) {
     PackageReferenceState file{};
     ElementArray index = 0;
@@ -42,29 +53,30 @@ void BM_OpenAndIndex(benchmark::State& state) {
     DisposePackageIndex(index);
     ClosePackageReferenceFile(&file);
   }
-  state.counters["packages"] = kPackages;
+  state.counters["packages"] = Packages(state);
 }
 
 void BM_OpenAndRebuild(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    FSSpec spec = WriteLibrary("plain.QPK", package_fixture::IndexForm::kNone);
+    FSSpec spec = WriteLibrary("plain.QPK", Packages(state), package_fixture::IndexForm::kNone);
     state.ResumeTiming();
     PackageReferenceState file{};
     if (OpenPackageReferenceFile(&spec, false, &file) || ClosePackageReferenceFile(&file))
       state.SkipWithError("rebuild failed");
   }
-  state.counters["packages"] = kPackages;
+  state.counters["packages"] = Packages(state);
 }
 
 void BM_AutoPackage(benchmark::State& state) {
-  FSSpec spec = WriteLibrary("auto.QPK", package_fixture::IndexForm::kCurrent);
+  const int32_t components = int32_t(state.range(1));
+  FSSpec spec = WriteLibrary("auto.QPK", Packages(state), package_fixture::IndexForm::kCurrent);
   if (OpenPackageReference(true, &spec)) state.SkipWithError("open failed");
   for (auto _ : state) {
     state.PauseTiming();
     SheetRecord* sheet = NewSheetRecord();
     gCurrentSheet = sheet;
-    for (int32_t i = 1; i <= kComponents; ++i) {
+    for (int32_t i = 1; i <= components; ++i) {
       SheetComponent* c =
           sheet_fixture::AddComponent(sheet, int16_t(i), Point{int16_t(i % 300), int16_t(i / 300)}, "GATE");
       c->stored.classId = uint32_t(100 + i % kClasses);
@@ -79,18 +91,24 @@ void BM_AutoPackage(benchmark::State& state) {
     int32_t packaged = 0;
     for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
       packaged += (c->stored.componentFlags[0] & kComponentPackaged) != 0;
-    if (packaged != kComponents) state.SkipWithError("not every component was packaged");
+    if (packaged != components) state.SkipWithError("not every component was packaged");
     gCurrentSheet = nullptr;
     DisposeSheetRecord(sheet);
     state.ResumeTiming();
   }
   ClosePackageReference();
-  state.counters["components"] = kComponents;
+  state.counters["components"] = components;
 }
 
-BENCHMARK(BM_OpenAndIndex)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenAndRebuild)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AutoPackage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndIndex)->ArgName("packages")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndRebuild)->ArgName("packages")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoPackage)
+    ->ArgNames({"packages", "components"})
+    ->Args({5000, 2000})
+    ->Args({20000, 8000})
+    ->Args({5000, 8000})
+    ->Args({20000, 2000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

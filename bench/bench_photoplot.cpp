@@ -4,11 +4,13 @@
 // table; on every tenth device two pads of sizes the table lacks, painted
 // with the pen), and 12,500 traces with two corners on the top and bottom
 // trace layers (12 and 20 wide with their own apertures, every tenth 40 wide
-// and painted). The board covers 30,000 x 30,000 mils. All 17
+// and painted). The board covers 30,000 x 30,000 mils, as much as a board
+// holds; to see how the cost grows, the same job on a quarter of it (3,125
+// devices and traces: 25 rows of the 100, 25,000 elements). All 17
 // default fabrication tools that hold layers are enabled, with RS-274X
 // headers (three passes a layer).
 //
-//   PhotoplotAllTools: the photoplot job (GeneratePhotoplot) into a private
+//   PhotoplotAllTools/<devices>: the photoplot job (GeneratePhotoplot) into a private
 //     folder, its questions answered by the scripted presenter. Items are the
 //     design's elements; the counters give the files' total size and the
 //     flushes to disk (fsync calls) of one job.
@@ -44,8 +46,7 @@
 
 namespace {
 
-constexpr int kDevices = 12500;
-constexpr int kColumns = 125;  // 100 rows
+constexpr int kColumns = 125;  // 100 rows of 12,500 devices
 constexpr int kPitchH = 240, kPitchV = 300;
 constexpr int kElementsPerDevice = 8;
 
@@ -107,12 +108,12 @@ void SetAperture(int16_t p, int16_t first, int16_t second, int16_t style, int16_
 
 struct Board {
   DesignRecord* design = nullptr;
-  Board() {
+  explicit Board(int devices) {
     Str255 name;
     CToPStr("BENCH.QBD", name);
     design = NewDesignRecord(name, nullptr, nullptr, nullptr);
-    for (int i = 0; i < kDevices; ++i) AddDevice(design, i);
-    for (int i = 0; i < kDevices; ++i) AddTrace(design, i);
+    for (int i = 0; i < devices; ++i) AddDevice(design, i);
+    for (int i = 0; i < devices; ++i) AddTrace(design, i);
     for (int t = 0; t < kToolsOffered; ++t) {
       bool layers = false;
       for (int n = 1; n <= 32; ++n) layers = layers || BitTst(design->fabTools[t].bits, n);
@@ -160,7 +161,8 @@ int64_t FolderBytes(const std::string& folder) {
 void PhotoplotAllTools(benchmark::State& state) {
   StartUp();
   testing_platform::ScratchFolder scratch(true);
-  Board board;
+  const int devices = int(state.range(0));
+  Board board(devices);
   gDesignDefaults->photoRS274XHeader = 1;
   gDesignDefaults->photoSequentialDCodes = 1;
   gDesignDefaults->photoTopDCode = 249;
@@ -182,13 +184,13 @@ void PhotoplotAllTools(benchmark::State& state) {
     bytes = FolderBytes(scratch.Path());
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * int64_t(kDevices) * kElementsPerDevice);
-  state.counters["elements"] = double(kDevices) * kElementsPerDevice;
-  state.counters["traces"] = kDevices;
+  state.SetItemsProcessed(state.iterations() * int64_t(devices) * kElementsPerDevice);
+  state.counters["elements"] = double(devices) * kElementsPerDevice;
+  state.counters["traces"] = devices;
   state.counters["gerber_bytes"] = double(bytes);
   state.counters["fsync_per_job"] = double(flushes);
 }
-BENCHMARK(PhotoplotAllTools)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PhotoplotAllTools)->ArgName("devices")->Arg(12500)->Arg(3125)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 // surface mounted on the top or the bottom), a pin-number and a reference
 // text per pad and device, a drill template marking the 25,000 drilled pads
 // and 5,000 vias, and 25,000 nets of four pins each, every fifth with a
-// drilled via.
+// drilled via. The board covers 31,000 x 31,000 mils, about as much as a
+// board holds; to see how the cost grows, every report is written of a
+// quarter of it too (1,250 devices, 25,000 pads, 6,250 nets).
 // Each benchmark writes one report file of the design as the File menu does
 // once the file is chosen (the questions answered "WinOS" and "#2"): the
 // drill list, the Excellon program, the device-centre and GenCAD placement
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -36,9 +39,7 @@
 namespace {
 
 std::string gFolder;
-DesignRecord* gDesign = nullptr;
 
-constexpr int kDevices = 5000;
 constexpr int kPadsPerDevice = 20;
 constexpr int kColumns = 71;  // devices on a grid of 71 columns,
 constexpr int kPitch = 440;   // 440 mils apart
@@ -77,7 +78,7 @@ Point PadPoint(int device, int pad) {
   return Point{int16_t(v), int16_t(h)};
 }
 
-DesignRecord* BuildLarge() {
+DesignRecord* BuildLarge(int deviceCount) {
   Str255 name;
   CToPStr("Large", name);
   DesignRecord* g = NewDesignRecord(name, nullptr, nullptr, nullptr);
@@ -91,7 +92,7 @@ DesignRecord* BuildLarge() {
 
   std::vector<Handle> devices;
   Handle drill = 0;
-  for (int d = 0; d < kDevices; ++d) {
+  for (int d = 0; d < deviceCount; ++d) {
     Handle object = NewObjectHeader(&g->objectListHead, &g->objectListTail);
     auto* o = HandleAs<DesignObject>(object);
     o->number = int16_t(d + 1);
@@ -119,7 +120,7 @@ DesignRecord* BuildLarge() {
     devices.push_back(object);
   }
   drill = NewObjectHeader(&g->objectListHead, &g->objectListTail);
-  HandleAs<DesignObject>(drill)->number = int16_t(kDevices + 1);
+  HandleAs<DesignObject>(drill)->number = int16_t(deviceCount + 1);
   Intern(g, "DRILL TEMPLATE", &HandleAs<DesignObject>(drill)->name);
   auto mark = [&](Point at, int16_t hole) {
     DesignElement e;
@@ -127,13 +128,13 @@ DesignRecord* BuildLarge() {
                Rect{int16_t(at.v - 20), int16_t(at.h - 20), int16_t(at.v + 20), int16_t(at.h + 20)});
     AppendElementToHandle(&HandleAs<DesignObject>(drill)->elements, &e, &HandleAs<DesignObject>(drill)->elementCount);
   };
-  for (int d = 0; d < kDevices; d += 4)
+  for (int d = 0; d < deviceCount; d += 4)
     for (int p = 0; p < kPadsPerDevice; ++p) mark(PadPoint(d, p), int16_t(35 + d / 4 % 3 * 5));
 
   // Nets of four pins: pad p of four neighbouring devices; every fifth net
   // with a drilled via between its first two pins.
   int nets = 0;
-  for (int d = 0; d + 3 < kDevices; d += 4) {
+  for (int d = 0; d + 3 < deviceCount; d += 4) {
     for (int p = 0; p < kPadsPerDevice; ++p) {
       NetRecord* net = NewNet(g->netStore);
       StringToPStr("N" + std::to_string(++nets), net->name);
@@ -178,7 +179,21 @@ OSErr WriteReport(int16_t kind, const std::string& path) {
 
 constexpr int16_t kIpc = -1;
 
+// The designs by their devices, each built once.
+std::map<int64_t, DesignRecord*>& Designs() {
+  static std::map<int64_t, DesignRecord*> designs;
+  return designs;
+}
+
+// The design of the run's size is the current one.
+void UseDesign(const benchmark::State& state) {
+  DesignRecord*& design = Designs()[state.range(0)];
+  if (!design) design = BuildLarge(int(state.range(0)));
+  gCurrentDesign = design;
+}
+
 void BM_Report(benchmark::State& state, int16_t kind, const char* file) {
+  UseDesign(state);
   std::string path = gFolder + "/" + file;
   for (auto _ : state)
     if (WriteReport(kind, path) != noErr) state.SkipWithError("report failed");
@@ -186,6 +201,7 @@ void BM_Report(benchmark::State& state, int16_t kind, const char* file) {
 }
 
 void BM_AllReports(benchmark::State& state) {
+  UseDesign(state);
   const std::pair<int16_t, const char*> kAll[] = {{kReportDrillList, "all.drl"},
                                                   {kReportExcellon, "all.xln"},
                                                   {kReportDeviceCentre, "all.ctr"},
@@ -196,12 +212,17 @@ void BM_AllReports(benchmark::State& state) {
       if (WriteReport(kind, gFolder + "/" + file) != noErr) state.SkipWithError("report failed");
 }
 
-BENCHMARK_CAPTURE(BM_Report, DrillList, kReportDrillList, "large.drl")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Report, Excellon, kReportExcellon, "large.xln")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Report, DeviceCentres, kReportDeviceCentre, "large.ctr")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Report, GenCad, kReportGenCad, "large.plc")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Report, IpcNetList, kIpc, "large.ipc")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AllReports)->Unit(benchmark::kMillisecond);
+// The board holds no more than 5,000 such devices: the second size is a quarter.
+void Sizes(benchmark::internal::Benchmark* b) { b->ArgName("devices")->Arg(5000)->Arg(1250); }
+
+BENCHMARK_CAPTURE(BM_Report, DrillList, kReportDrillList, "large.drl")->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Report, Excellon, kReportExcellon, "large.xln")->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Report, DeviceCentres, kReportDeviceCentre, "large.ctr")
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Report, GenCad, kReportGenCad, "large.plc")->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Report, IpcNetList, kIpc, "large.ipc")->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllReports)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -220,13 +241,11 @@ int main(int argc, char** argv) {
   InitTextRecordPool();
   FirstButton answers;
   SetPresenter(&answers);
-  gDesign = BuildLarge();
-  gCurrentDesign = gDesign;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   SetPresenter(nullptr);
-  DisposeDesign(gDesign);
+  for (auto& [devices, design] : Designs()) DisposeDesign(design);
   std::string clean = "rm -rf '" + gFolder + "'";
   return std::system(clean.c_str());
 }

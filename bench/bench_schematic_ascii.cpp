@@ -1,5 +1,7 @@
 // Writing and reading the ASCII schematic database of a sheet of 5,000
-// components and 20,000 wire segments. "Export" is the whole text through the
+// components and 20,000 wire segments (a sheet numbers its wires in 16 bits,
+// so none four times as large exists), and, to see how the cost grows, of one
+// a quarter of it: 1,250 components and 5,000 wire segments. "Export" is the whole text through the
 // safe writer, flushed to disk ("ExportReduced" with shared element
 // definitions); "Read" hands every record of the file to a procedure that
 // keeps nothing; "Import" builds a new sheet from the file (its disposal is
@@ -7,12 +9,15 @@
 // from the file system. "MergeNetPaths" merges, and chains into paths, the
 // 5,000 PATH segments of one net: a backbone written in 2,500 overlapping
 // pieces with 2,500 teeth ending on it; "ImportNetPaths" imports that net
-// whole (its wires built from the paths).
+// whole (its wires built from the paths); both again on a comb of a quarter
+// of that (625 pieces and teeth).
 // bench-links: schematic_test_support schematic_database Qt6::Gui
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/BenchFiles.h"
+#include "bench/BenchLargeSheets.h"
 #include "platform/core/Testing.h"
 #include "schematic/database/ascii/AsciiPathSegments.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
@@ -24,25 +29,21 @@
 
 namespace {
 
-constexpr int32_t kComponents = 5000;
-constexpr int32_t kWireSegments = 20000;
-
-SheetRecord* Sheet() {
-  static SheetRecord* sheet = [] {
-    SheetRecord* s = sheet_fixture::BuildLargeSheet(kComponents, kWireSegments);
-    gCurrentSheet = s;
-    return s;
-  }();
+// The sheet of the run's size, the current sheet.
+SheetRecord* Sheet(const benchmark::State& state) {
+  SheetRecord* sheet = bench::LargeSheet(state.range(0));
+  gCurrentSheet = sheet;
   return sheet;
 }
 
 // The sheet's text, written once.
-const std::string& WrittenSheet() {
-  static std::string path;
+const std::string& WrittenSheet(const benchmark::State& state) {
+  static std::map<int64_t, std::string> paths;
+  std::string& path = paths[state.range(0)];
   if (path.empty()) {
-    path = bench::PathIn("sheet.ASC");
+    path = bench::PathIn("sheet" + std::to_string(state.range(0)) + ".ASC");
     FSSpec spec = bench::SpecOf(path);
-    if (!ExportSchematicAscii(Sheet(), &spec, AsciiExportOptions{})) std::exit(1);
+    if (!ExportSchematicAscii(Sheet(state), &spec, AsciiExportOptions{})) std::exit(1);
   }
   return path;
 }
@@ -53,7 +54,7 @@ void Export(benchmark::State& state, bool reduce) {
   AsciiExportOptions options;
   options.reduceElements = reduce;
   for (auto _ : state)
-    if (!ExportSchematicAscii(Sheet(), &spec, options)) state.SkipWithError("export failed");
+    if (!ExportSchematicAscii(Sheet(state), &spec, options)) state.SkipWithError("export failed");
   bench::CountBytes(state, path);
 }
 void BM_Export(benchmark::State& state) { Export(state, false); }
@@ -62,14 +63,14 @@ void BM_ExportReduced(benchmark::State& state) { Export(state, true); }
 int16_t Ignore(const AsciiRecord&, void*) { return 0; }
 
 void BM_Read(benchmark::State& state) {
-  FSSpec spec = bench::SpecOf(WrittenSheet());
+  FSSpec spec = bench::SpecOf(WrittenSheet(state));
   for (auto _ : state)
     if (!AsciiDrawingImport(&spec, Ignore, nullptr, nullptr)) state.SkipWithError("read failed");
-  bench::CountBytes(state, WrittenSheet());
+  bench::CountBytes(state, WrittenSheet(state));
 }
 
 void BM_Import(benchmark::State& state) {
-  FSSpec spec = bench::SpecOf(WrittenSheet());
+  FSSpec spec = bench::SpecOf(WrittenSheet(state));
   for (auto _ : state) {
     AsciiImportResult result;
     if (!ImportSchematicAsciiFile(&spec, &result)) {
@@ -82,16 +83,14 @@ void BM_Import(benchmark::State& state) {
     DisposeSheetRecord(result.sheet);
     state.ResumeTiming();
   }
-  bench::CountBytes(state, WrittenSheet());
+  bench::CountBytes(state, WrittenSheet(state));
 }
 
-constexpr int32_t kNetPieces = 2500;
-
-// The comb: piece i of the backbone runs along y = 1000 from 10 i to 10 i + 20,
-// tooth i from (10 i + 5, 1000) up to (10 i + 5, 990).
-std::vector<std::vector<Point>> CombPaths() {
+// The comb of that many pieces: piece i of the backbone runs along y = 1000
+// from 10 i to 10 i + 20, tooth i from (10 i + 5, 1000) up to (10 i + 5, 990).
+std::vector<std::vector<Point>> CombPaths(int64_t pieces) {
   std::vector<std::vector<Point>> paths;
-  for (int32_t i = 0; i < kNetPieces; ++i) {
+  for (int32_t i = 0; i < pieces; ++i) {
     int16_t x = int16_t(10 * i % 30000);
     paths.push_back({Point{1000, x}, Point{1000, int16_t(x + 20)}});
     paths.push_back({Point{1000, int16_t(x + 5)}, Point{990, int16_t(x + 5)}});
@@ -100,7 +99,7 @@ std::vector<std::vector<Point>> CombPaths() {
 }
 
 void BM_MergeNetPaths(benchmark::State& state) {
-  const std::vector<std::vector<Point>> comb = CombPaths();
+  const std::vector<std::vector<Point>> comb = CombPaths(state.range(0));
   for (auto _ : state) {
     ElementArray segments = NewSegmentArray();
     for (const std::vector<Point>& points : comb) {
@@ -114,12 +113,12 @@ void BM_MergeNetPaths(benchmark::State& state) {
     DisposeNetPaths(first);
     DisposeElementArray(segments);
   }
-  state.SetItemsProcessed(state.iterations() * 2 * kNetPieces);
+  state.SetItemsProcessed(state.iterations() * 2 * state.range(0));
 }
 
 void BM_ImportNetPaths(benchmark::State& state) {
   std::string text = "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*NET \"COMB\"\r\n";
-  for (const std::vector<Point>& points : CombPaths()) {
+  for (const std::vector<Point>& points : CombPaths(state.range(0))) {
     text += "PATH";
     for (Point p : points) text += " [" + std::to_string(p.h) + "," + std::to_string(p.v) + "]";
     text += "\r\n";
@@ -138,21 +137,21 @@ void BM_ImportNetPaths(benchmark::State& state) {
     DisposeSheetRecord(result.sheet);
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * 2 * kNetPieces);
+  state.SetItemsProcessed(state.iterations() * 2 * state.range(0));
 }
 
-void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, WrittenSheet()); }
+void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, WrittenSheet(state)); }
 
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportReduced)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MergeNetPaths)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportNetPaths)->Unit(benchmark::kMillisecond);
+void CombSizes(benchmark::internal::Benchmark* b) { b->ArgName("pieces")->Arg(2500)->Arg(625); }
+
+BENCHMARK(BM_Export)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportReduced)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytes)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeNetPaths)->Apply(CombSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportNetPaths)->Apply(CombSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return bench::RunFileBenchmarks(argc, argv, [] { DisposeSheetRecord(Sheet()); });
-}
+int main(int argc, char** argv) { return bench::RunFileBenchmarks(argc, argv, bench::DisposeLargeSheets); }

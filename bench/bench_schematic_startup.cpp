@@ -1,5 +1,6 @@
 // The schematic editor's start-up to its first event, with a library folder
-// of 64 symbol libraries remembered in its preferences: "StartUp" is the
+// of 64 symbol libraries (as many as the Libs menu lists) remembered in its
+// preferences, and with one of 16 to see how the cost grows: "StartUp" is the
 // start in this process (the kit's application and menus, handlers, fonts,
 // the preferences file read, the library folder listed into the Libs menu)
 // up to the first event handled (the start without documents opens an
@@ -7,11 +8,12 @@
 // under a script that quits at once (the process, Qt, the same start-up, the
 // first events and the quit with the preferences saved).
 // bench-links: circuiteditor_hooks schematic_editor schematic_database quorl_suite kit platform_qt platform_ui
-// platform_draw platform_core resources_common resources_circuiteditor Qt6::Gui
+// bench-links: platform_draw platform_core resources_common resources_circuiteditor Qt6::Gui
 #include <unistd.h>
 
 #include <QProcess>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,24 +31,27 @@
 
 namespace {
 
-constexpr int kLibraries = 64;
+int Libraries(const benchmark::State& state) { return int(state.range(0)); }
 
-// The folder of libraries and the configuration folder whose preferences
-// remember it, made once.
-void PrepareFolders() {
-  static bool made = [] {
-    const std::string libraries = bench::PathIn("libraries");
+std::string ConfigFolder(int libraries) { return bench::PathIn("config" + std::to_string(libraries)); }
+
+// The folder of that many libraries and the configuration folder whose
+// preferences remember it, made once; the configuration folder is the
+// process's.
+void PrepareFolders(int count) {
+  static std::set<int> made;
+  if (made.insert(count).second) {
+    const std::string libraries = bench::PathIn("libraries" + std::to_string(count));
     std::filesystem::create_directories(libraries);
-    for (int i = 1; i <= kLibraries; ++i)
+    for (int i = 1; i <= count; ++i)
       bench::WriteWholeFile(libraries + "/Library " + std::to_string(i) + ".SLB", std::string(4096, 'x'), false);
-    setenv("XDG_CONFIG_HOME", bench::PathIn("config").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", ConfigFolder(count).c_str(), 1);
     LoadSchematicPreferences();
     SetDialogFolder(kLibraryFolder, libraries, 1);
     SaveSchematicPreferences();
     ResetSchematicPreferences();
-    return true;
-  }();
-  (void)made;
+  }
+  setenv("XDG_CONFIG_HOME", ConfigFolder(count).c_str(), 1);
 }
 
 void CloseEverything() {
@@ -59,7 +64,7 @@ void CloseEverything() {
 }
 
 void BM_StartUp(benchmark::State& state) {
-  PrepareFolders();
+  PrepareFolders(Libraries(state));
   SetResourceProgram(kSchematicProgram);
   gSchematicEditorHooks.programStart = InstallCircuitEditorHooks;  // as the program's main sets it
   int listed = 0;
@@ -70,7 +75,7 @@ void BM_StartUp(benchmark::State& state) {
     state.PauseTiming();
     MenuRef libs = GetMenuHandle(1300);
     listed = libs ? CountMenuItems(libs) - 4 : 0;
-    if (listed != kLibraries) state.SkipWithError("the libraries were not listed");
+    if (listed != Libraries(state)) state.SkipWithError("the libraries were not listed");
     CloseEverything();
     state.ResumeTiming();
   }
@@ -84,12 +89,12 @@ std::string ProgramPath() {
 }
 
 void BM_ProgramRun(benchmark::State& state) {
-  PrepareFolders();
+  PrepareFolders(Libraries(state));
   const std::string script = bench::PathIn("quit.script");
   bench::WriteWholeFile(script, "expect-window 101 1\nquit\n", false);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QUORL_SCRIPT", QString::fromStdString(script));
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(bench::PathIn("config")));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(ConfigFolder(Libraries(state))));
   env.insert("QT_QPA_PLATFORM", "offscreen");
   const QString program = QString::fromStdString(ProgramPath());
   for (auto _ : state) {
@@ -103,8 +108,10 @@ void BM_ProgramRun(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProgramRun)->Unit(benchmark::kMillisecond);
+void Sizes(benchmark::internal::Benchmark* b) { b->ArgName("libraries")->Arg(64)->Arg(16); }
+
+BENCHMARK(BM_StartUp)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramRun)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

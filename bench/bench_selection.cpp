@@ -2,7 +2,9 @@
 // a move by an offset, a quarter turn and the undo of a move, on a synthetic
 // board of 2,500 devices of 4 through-hole pads (10,000 elements, a reference
 // text each) and 2,000 nets, each a trace with two corners between pads of
-// neighbouring devices. The board covers 30,000 x 30,000 units. Each step is
+// neighbouring devices; and on one four times as large, 10,000 devices
+// (40,000 elements) and 8,000 nets, standing half as far apart. Both boards
+// cover 30,000 x 30,000 units. Each step is
 // what the Edit menu's command does; the window's redraw that follows is not
 // counted (bench_design_drawing measures that).
 //
@@ -14,7 +16,7 @@
 // The shared board generator of the test support (tests/board/support) had
 // not landed when this was written; the board is built here.
 // bench-links: board_editing board_shell board_database kit platform_ui platform_draw platform_core
-// resources_common resources_boardeditor
+// bench-links: resources_common resources_boardeditor
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -51,25 +53,30 @@
 
 namespace {
 
-constexpr int kColumns = 50, kRows = 50;  // 2,500 devices
 constexpr int kPadsPerDevice = 4;
-constexpr int kNets = 2000;
-constexpr int16_t kPitch = 600, kMargin = 500;
+constexpr int16_t kMargin = 500;
+constexpr int kExtent = 30000;  // the devices' grid covers this many units each way
 
-Point DevicePoint(int index) {
-  return Point{int16_t(kMargin + (index / kColumns) * kPitch), int16_t(kMargin + (index % kColumns) * kPitch)};
-}
+// A board of columns x columns devices, columns x columns x 4 / 5 nets.
+struct Grid {
+  int columns;
+  int Devices() const { return columns * columns; }
+  int Nets() const { return Devices() * 4 / 5; }
+  int16_t Pitch() const { return int16_t(kExtent / columns); }
+  Point DevicePoint(int index) const {
+    return Point{int16_t(kMargin + (index / columns) * Pitch()), int16_t(kMargin + (index % columns) * Pitch())};
+  }
+  Point PadPoint(int device, int pad) const {
+    const Point p = DevicePoint(device);
+    return Point{int16_t(p.v + (pad / 2) * 200), int16_t(p.h + (pad % 2) * 100)};
+  }
+};
 
-Point PadPoint(int device, int pad) {
-  const Point p = DevicePoint(device);
-  return Point{int16_t(p.v + (pad / 2) * 200), int16_t(p.h + (pad % 2) * 100)};
-}
-
-void AddDevice(DesignRecord* d, int index) {
+void AddDevice(DesignRecord* d, const Grid& grid, int index) {
   Handle object = NewObjectHeader(&d->objectListHead, &d->objectListTail);
   Rect bounds = kEmptyBounds;
   for (int pad = 0; pad < kPadsPerDevice; ++pad) {
-    const Point p = PadPoint(index, pad);
+    const Point p = grid.PadPoint(index, pad);
     DesignElement e;
     SetElement(&e, 60, 35, 0, 0, int16_t(pad + 1), 0, 1, 8, p,
                Rect{int16_t(p.v - 30), int16_t(p.h - 30), int16_t(p.v + 30), int16_t(p.h + 30)});
@@ -79,7 +86,7 @@ void AddDevice(DesignRecord* d, int index) {
   DesignObject* o = HandleAs<DesignObject>(object);
   o->number = int16_t(index + 1);
   o->bounds = bounds;
-  o->datum = DevicePoint(index);
+  o->datum = grid.DevicePoint(index);
   BitSet(o->layers, 7);
   TextRecord* t = NewTextRecord(&d->textListHead, &d->textListTail);
   Str255 s;
@@ -93,13 +100,13 @@ void AddDevice(DesignRecord* d, int index) {
 
 // Net n joins pad 2 of device n to pad 1 of the device to its right, through
 // two corners.
-void AddNets(DesignRecord* d) {
+void AddNets(DesignRecord* d, const Grid& grid) {
   std::vector<Handle> objects;
   for (Handle h = d->objectListHead; h; h = HandleAs<DesignObject>(h)->next) objects.push_back(h);
   gCurrentDesign = d;
-  for (int n = 0, device = 0; n < kNets; ++device) {
-    if (device % kColumns == kColumns - 1) continue;
-    const Point s = PadPoint(device, 1), e = PadPoint(device + 1, 0);
+  for (int n = 0, device = 0; n < grid.Nets(); ++device) {
+    if (device % grid.columns == grid.columns - 1) continue;
+    const Point s = grid.PadPoint(device, 1), e = grid.PadPoint(device + 1, 0);
     const std::string name = "N" + std::to_string(n + 1);
     selection_fixture::AddNet(d, name.c_str(), objects[size_t(device)], 2, objects[size_t(device + 1)], 1,
                               {Point{int16_t(s.v + 100), s.h}, Point{int16_t(s.v + 100), e.h}});
@@ -125,10 +132,12 @@ void StartUp() {
   InstallEditingProcs();
 }
 
-// A design window at the normal scale holding the board; the board is current.
+// A design window at the normal scale holding the board of the run's size;
+// the board is current.
 class BenchBoard {
  public:
-  BenchBoard() {
+  explicit BenchBoard(const benchmark::State& state) {
+    const Grid grid{int(state.range(0))};
     StartUp();
     Rect bounds{0, 0, 900, 1200};
     window_ = NewDocumentWindow(&bounds, "Bench", true, kDesignWindowKind, 55, DesignWindowProc, nullptr);
@@ -146,8 +155,8 @@ class BenchBoard {
     SelectWindow(window_);
     std::memset(design_->visibleLayers, 0xFF, 4);
     DrawFields(design_)->currentLayer = 8;
-    for (int i = 0; i < kColumns * kRows; ++i) AddDevice(design_, i);
-    AddNets(design_);
+    for (int i = 0; i < grid.Devices(); ++i) AddDevice(design_, grid, i);
+    AddNets(design_, grid);
     RebuildTextLayerSet();
     UpdateWindows();
     gCurrentDesign = design_;
@@ -167,12 +176,16 @@ class BenchBoard {
 };
 
 void Counters(benchmark::State& state) {
-  state.counters["elements"] = kColumns * kRows * kPadsPerDevice;
-  state.counters["nets"] = kNets;
+  const Grid grid{int(state.range(0))};
+  state.counters["elements"] = grid.Devices() * kPadsPerDevice;
+  state.counters["nets"] = grid.Nets();
 }
 
+// Columns (and rows) of devices: 50, and 100 for four times the board.
+void Sizes(benchmark::internal::Benchmark* b) { b->ArgName("columns")->Arg(50)->Arg(100); }
+
 void SelectAll(benchmark::State& state) {
-  BenchBoard board;
+  BenchBoard board(state);
   for (auto _ : state) {
     state.PauseTiming();
     ResetDesignEditState();
@@ -181,10 +194,10 @@ void SelectAll(benchmark::State& state) {
   }
   Counters(state);
 }
-BENCHMARK(SelectAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectAll)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void MoveSelection(benchmark::State& state) {
-  BenchBoard board;
+  BenchBoard board(state);
   SelectAllVisible(kDesignWindowKind, 1);
   int16_t step = 10;
   for (auto _ : state) {
@@ -196,10 +209,10 @@ void MoveSelection(benchmark::State& state) {
   }
   Counters(state);
 }
-BENCHMARK(MoveSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(MoveSelection)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void RotateQuarter(benchmark::State& state) {
-  BenchBoard board;
+  BenchBoard board(state);
   SelectAllVisible(kDesignWindowKind, 1);
   const Point centre{16000, 16000};
   ScopedChannelRotation quarter(kRotateQuarter);
@@ -209,17 +222,17 @@ void RotateQuarter(benchmark::State& state) {
   }
   Counters(state);
 }
-BENCHMARK(RotateQuarter)->Unit(benchmark::kMillisecond);
+BENCHMARK(RotateQuarter)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void UndoMove(benchmark::State& state) {
-  BenchBoard board;
+  BenchBoard board(state);
   SelectAllVisible(kDesignWindowKind, 1);
   Rect before = kEmptyBounds, after = kEmptyBounds;
   MoveSelectionByOffset(Point{10, 10}, &before, &after);
   for (auto _ : state) UndoLastOperation(kDesignWindowKind);
   Counters(state);
 }
-BENCHMARK(UndoMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoMove)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,8 +2,13 @@
 // components (50 rows by 100 columns), each with two pins on each side, one
 // on top and one below, and about 15,000 wires, two joining each component to
 // its right-hand neighbour and one to the component below, each in a net of
-// its own, all selected. One iteration is a Copy of the selection and a Paste
-// into an empty sheet (which then goes).
+// its own, all selected; and, to see how the cost grows, a quarter of it
+// (25 rows by 50 columns, about 3,700 wires: a sheet numbers its wires in 16
+// bits, so none four times as large exists). One iteration is a Copy of the
+// selection and a Paste into an empty sheet (which then goes).
+// "CopyAndPasteBeside" pastes into a sheet that holds the same grid already,
+// as a person duplicates a block: the pasted parts and wires take new
+// numbers beside the sheet's own (the sheet is built untimed each time).
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -24,18 +29,26 @@
 
 namespace {
 
-constexpr int32_t kRows = 50, kColumns = 100;
-
-void BM_CopyAndPaste(benchmark::State& state) {
-  bench::GridSheet d = bench::BuildGridSheet(kRows, kColumns, kRows, kColumns);
+void CopyAndPaste(benchmark::State& state, bool beside) {
+  const int32_t rows = int32_t(state.range(0)), columns = int32_t(state.range(1));
+  bench::GridSheet d = bench::BuildGridSheet(rows, columns, rows, columns);
   int64_t pasted = 0;
   for (auto _ : state) {
     if (!CopySheetSelection(d.sheet, kSheetWindowKind, false)) state.SkipWithError("copy failed");
-    SheetRecord* target = NewSheetRecord();
+    SheetRecord* target = nullptr;
+    if (beside) {
+      state.PauseTiming();
+      target = bench::BuildGridSheet(rows, columns, 0, 0).sheet;
+      state.ResumeTiming();
+    } else {
+      target = NewSheetRecord();
+    }
     if (!PasteSheetScrap(target, kSheetWindowKind)) state.SkipWithError("paste failed");
-    pasted = 0;
+    pasted = beside ? -int64_t(rows) * columns : 0;  // the components there before
     for (SheetComponent* c = target->firstComponent; c; c = c->next) ++pasted;
+    if (beside) state.PauseTiming();
     DisposeSheetRecord(target);
+    if (beside) state.ResumeTiming();
   }
   state.counters["components"] = double(d.parts.size());
   state.counters["wires"] = double(d.attached);
@@ -43,7 +56,13 @@ void BM_CopyAndPaste(benchmark::State& state) {
   ClearSheetScrap();
   DisposeSheetRecord(d.sheet);
 }
-BENCHMARK(BM_CopyAndPaste)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_CopyAndPaste(benchmark::State& state) { CopyAndPaste(state, false); }
+void BM_CopyAndPasteBeside(benchmark::State& state) { CopyAndPaste(state, true); }
+
+void Sizes(benchmark::internal::Benchmark* b) { b->ArgNames({"rows", "columns"})->Args({50, 100})->Args({25, 50}); }
+
+BENCHMARK(BM_CopyAndPaste)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CopyAndPasteBeside)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

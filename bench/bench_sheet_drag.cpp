@@ -7,6 +7,11 @@
 // block wires move whole; the 90 that cross its edge stretch and are
 // rerouted around the bodies at every step. One iteration is one step of 9
 // points, alternately right and back, so the block stays where it started.
+// To see how the cost grows, the same block on a sheet four times as large
+// (20,000 components, 100 rows by 200 columns: a step should not cost more
+// for the components that stay), and on that sheet a block four times as
+// large (4,000 components, 40 rows by 100 columns, 12,000 wires, 180 of them
+// crossing its edge).
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -26,11 +31,9 @@
 
 namespace {
 
-constexpr int32_t kRows = 50, kColumns = 100;
-constexpr int32_t kBlockRows = 20, kBlockColumns = 50;
-
 void BM_DragSelection(benchmark::State& state) {
-  bench::GridSheet d = bench::BuildGridSheet(kRows, kColumns, kBlockRows, kBlockColumns);
+  bench::GridSheet d = bench::BuildGridSheet(int32_t(state.range(0)), int32_t(state.range(1)), int32_t(state.range(2)),
+                                             int32_t(state.range(3)));
   gCurrentSheet = d.sheet;
   int16_t step = 9;
   for (auto _ : state) {
@@ -48,7 +51,13 @@ void BM_DragSelection(benchmark::State& state) {
   gCurrentSheet = nullptr;
   DisposeSheetRecord(d.sheet);
 }
-BENCHMARK(BM_DragSelection)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DragSelection)
+    ->ArgNames({"rows", "columns", "block_rows", "block_columns"})
+    ->Args({50, 100, 20, 50})
+    ->Args({100, 200, 20, 50})
+    ->Args({100, 200, 40, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 

@@ -1,13 +1,21 @@
 // Finding things on a schematic sheet of 5,000 components and 20,000 wire
 // segments: 10,000 clicks spread over the sheet, each looking for the wire
 // under it, for a component's pin under it and for a net node near it (the
-// three hit tests the editor's tools make). Beside them, collecting the
-// names of every symbol of 20 libraries of 255 symbols each (two folders of
-// ten), as the imports do before they place symbols.
+// three hit tests the editor's tools make); and the same 10,000 clicks on a
+// sheet of a quarter of it (1,250 components, 5,000 wire segments: a sheet
+// numbers its wires in 16 bits, so none four times as large exists), to see
+// how a click's cost grows with the sheet. Beside them, collecting the names
+// of every symbol of 20 libraries of 255 symbols each (two folders of ten),
+// as the imports do before they place symbols, and of 80 (two folders of
+// 40).
 // bench-links: schematic_editor schematic_test_support schematic_database resources_circuiteditor Qt6::Gui
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "bench/BenchFiles.h"
+#include "bench/BenchLargeSheets.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Testing.h"
 #include "platform/ui/Menus.h"
@@ -20,28 +28,28 @@
 
 namespace {
 
-constexpr int32_t kComponents = 5000;
-constexpr int32_t kWireSegments = 20000;
 constexpr int32_t kClicks = 10000;
 
-// The large sheet, its components bounded by their elements as placed ones are.
-SheetRecord* Sheet() {
-  static SheetRecord* sheet = [] {
-    SheetRecord* s = sheet_fixture::BuildLargeSheet(kComponents, kWireSegments);
-    for (SheetComponent* c = s->firstComponent; c; c = c->next) SetSheetComponentBounds(c, SheetComponentBounds(c));
-    return s;
-  }();
+int32_t Components(const benchmark::State& state) { return int32_t(state.range(0)); }
+
+// The sheet of the run's size, its components bounded by their elements as
+// placed ones are (once).
+SheetRecord* Sheet(const benchmark::State& state) {
+  static std::set<int64_t> bounded;
+  SheetRecord* sheet = bench::LargeSheet(state.range(0));
+  if (bounded.insert(state.range(0)).second)
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next) SetSheetComponentBounds(c, SheetComponentBounds(c));
   return sheet;
 }
 
 // Clicks spread over the components' grid (60 points apart), some on pins
 // and wires, most beside them.
-std::vector<Point> Clicks() {
+std::vector<Point> Clicks(const benchmark::State& state) {
   std::vector<Point> clicks;
   uint32_t seed = 12345;
   for (int32_t i = 0; i < kClicks; ++i) {
     seed = seed * 1103515245u + 12345u;
-    int32_t component = int32_t((seed >> 8) % uint32_t(kComponents));
+    int32_t component = int32_t((seed >> 8) % uint32_t(Components(state)));
     int32_t dv = int32_t((seed >> 20) % 40) - 10, dh = int32_t((seed >> 4) % 9) - 4;
     clicks.push_back(Point{int16_t(100 + (component / 100) * 60 + dv), int16_t(100 + (component % 100) * 60 + dh)});
   }
@@ -49,36 +57,39 @@ std::vector<Point> Clicks() {
 }
 
 void BM_WireHits(benchmark::State& state) {
-  std::vector<Point> clicks = Clicks();
+  SheetRecord* sheet = Sheet(state);
+  std::vector<Point> clicks = Clicks(state);
   int64_t hits = 0;
   for (auto _ : state)
     for (Point click : clicks) {
       Point p = click;
       int16_t segment = 0;
       bool last = true;
-      hits += FindSheetWireAtPoint(Sheet(), &p, false, &segment, &last, true) != nullptr;
+      hits += FindSheetWireAtPoint(sheet, &p, false, &segment, &last, true) != nullptr;
     }
   state.counters["hits"] = double(hits) / double(state.iterations());
 }
 
 void BM_PinHits(benchmark::State& state) {
-  std::vector<Point> clicks = Clicks();
+  SheetRecord* sheet = Sheet(state);
+  std::vector<Point> clicks = Clicks(state);
   int64_t hits = 0;
   for (auto _ : state)
     for (Point click : clicks) {
       Point p = click;
-      hits += FindSymbolPinAtPoint(Sheet(), Sheet()->firstComponent, &p, false, nullptr, nullptr) != nullptr;
+      hits += FindSymbolPinAtPoint(sheet, sheet->firstComponent, &p, false, nullptr, nullptr) != nullptr;
     }
   state.counters["hits"] = double(hits) / double(state.iterations());
 }
 
 void BM_NodeHits(benchmark::State& state) {
-  std::vector<Point> clicks = Clicks();
+  SheetRecord* sheet = Sheet(state);
+  std::vector<Point> clicks = Clicks(state);
   int64_t hits = 0;
   for (auto _ : state)
     for (Point click : clicks) {
       Point p = click;
-      hits += FindSheetNetAtPoint(Sheet(), &p, false, 0) != nullptr;
+      hits += FindSheetNetAtPoint(sheet, &p, false, 0) != nullptr;
     }
   state.counters["hits"] = double(hits) / double(state.iterations());
 }
@@ -87,10 +98,11 @@ void BM_NodeHits(benchmark::State& state) {
 // its building timed with them), as a run of lookups over an unchanging sheet
 // makes them.
 void BM_IndexedHits(benchmark::State& state) {
-  std::vector<Point> clicks = Clicks();
+  SheetRecord* sheet = Sheet(state);
+  std::vector<Point> clicks = Clicks(state);
   int64_t hits = 0;
   for (auto _ : state) {
-    const SheetPointIndex index(Sheet());
+    const SheetPointIndex index(sheet);
     for (Point click : clicks) {
       Point p = click;
       hits += index.FindSymbolPinAtPoint(&p, false, nullptr, nullptr) != nullptr;
@@ -101,10 +113,10 @@ void BM_IndexedHits(benchmark::State& state) {
   state.counters["hits"] = double(hits) / double(state.iterations());
 }
 
-// Twenty libraries of 255 symbols: one written symbol by symbol, the others copies.
-void MakeLibraries() {
+// Two folders holding that many libraries of 255 symbols in all: one written
+// symbol by symbol, the others copies.
+void MakeLibraries(int32_t libraries, const std::string& first, const std::string& second) {
   platform_testing_hooks::SetDiskFlushes(false);
-  std::string first = bench::PathIn("first"), second = bench::PathIn("second");
   std::filesystem::create_directories(first);
   std::filesystem::create_directories(second);
   FSSpec spec = bench::SpecOf(first + "/Lib00.SLB");
@@ -121,11 +133,20 @@ void MakeLibraries() {
   DisposeLibrarySymbol(&symbol);
   CloseSymbolLibrary();
   platform_testing_hooks::SetDiskFlushes(true);
-  for (int32_t k = 1; k < 20; ++k) {
+  for (int32_t k = 1; k < libraries; ++k) {
     char file[32];
     std::snprintf(file, sizeof file, "/Lib%02d.SLB", k);
-    std::filesystem::copy_file(first + "/Lib00.SLB", (k < 10 ? first : second) + file);
+    std::filesystem::copy_file(first + "/Lib00.SLB", (k < libraries / 2 ? first : second) + file);
   }
+}
+
+// The symbol library folders are the two of that many libraries (made once).
+void UseLibraries(int32_t libraries) {
+  static std::set<int32_t> made;
+  const std::string stem = std::to_string(libraries);
+  std::string first = bench::PathIn("first" + stem), second = bench::PathIn("second" + stem);
+  if (made.insert(libraries).second) MakeLibraries(libraries, first, second);
+  ResetLibraryFolders(&gSymbolLibraryFolders);
   for (const std::string& folder : {first, second}) {
     FSSpec f{};
     FSMakeFSSpec(folder, "", &f);
@@ -135,8 +156,7 @@ void MakeLibraries() {
 }
 
 void BM_CollectSymbolNames(benchmark::State& state) {
-  static bool made = (MakeLibraries(), true);
-  (void)made;
+  UseLibraries(int32_t(state.range(0)));
   size_t names = 0;
   for (auto _ : state) {
     SymbolNameList list;
@@ -146,11 +166,11 @@ void BM_CollectSymbolNames(benchmark::State& state) {
   state.counters["names"] = double(names);
 }
 
-BENCHMARK(BM_WireHits)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinHits)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NodeHits)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexedHits)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CollectSymbolNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WireHits)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinHits)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeHits)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedHits)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectSymbolNames)->ArgName("libraries")->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -162,7 +182,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ResetLibraryFolders(&gSymbolLibraryFolders);
-  DisposeSheetRecord(Sheet());
+  bench::DisposeLargeSheets();
   bench::FinishRun();
   return 0;
 }

@@ -1,12 +1,14 @@
 // Saving from the symbol editor: a symbol of 128 pins, each with its number
 // and label text, saved into a library that already holds 254 symbols (the
 // consistency pass, the pins numbered, the pool compacted, the library
-// written whole through the safe writer and flushed). Each run starts from a
-// fresh copy of the 254-symbol library, copied while the clock is stopped.
+// written whole through the safe writer and flushed); and into one of 63, a
+// quarter of the 255 a library holds, to see how the cost grows. Each run
+// starts from a fresh copy of the library, copied while the clock is stopped.
 // Beside it the floor for a file of that size: its bytes read from disk.
 // bench-links: schematic_test_support schematic_editor schematic_database quorl_suite kit platform_ui platform_draw
-// platform_core resources_common resources_circuiteditor Qt6::Gui
+// bench-links: platform_core resources_common resources_circuiteditor Qt6::Gui
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,15 +23,15 @@
 
 namespace {
 
-constexpr int32_t kFilled = 254;
-
-const std::string& BaseLibrary() {
-  static std::string path;
+// The library of that many symbols, written once.
+const std::string& BaseLibrary(int32_t filled) {
+  static std::map<int32_t, std::string> paths;
+  std::string& path = paths[filled];
   if (!path.empty()) return path;
-  path = bench::PathIn("base.SLB");
+  path = bench::PathIn("base" + std::to_string(filled) + ".SLB");
   FSSpec spec = bench::SpecOf(path);
   if (CreateSymbolLibraryFile(&spec, nullptr) != noErr || OpenSymbolLibrary(&spec) != noErr) std::exit(1);
-  for (int32_t i = 0; i < kFilled; ++i) {
+  for (int32_t i = 0; i < filled; ++i) {
     const std::string name = "PART" + std::to_string(i);
     LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol(name.c_str(), 1 + i % 16, 3);
     SymbolSaveState state;
@@ -73,8 +75,9 @@ SymbolEditorRecord* WideSymbol() {
 void BM_SaveInto254(benchmark::State& state) {
   SetResourceProgram("circuiteditor");
   InitTextStyles();
-  const std::string base = BaseLibrary();
-  const std::string work = bench::PathIn("work.SLB");
+  const int32_t filled = int32_t(state.range(0));
+  const std::string base = BaseLibrary(filled);
+  const std::string work = bench::PathIn("work" + std::to_string(filled) + ".SLB");
   SymbolEditorRecord* r = WideSymbol();
   for (auto _ : state) {
     state.PauseTiming();
@@ -84,7 +87,7 @@ void BM_SaveInto254(benchmark::State& state) {
     r->libraryEntry = 0;
     r->libraryStamp = gOpenSymbolLibrary.header.creationTime;
     state.ResumeTiming();
-    if (!SaveSymbolEditor(r, nullptr) || gOpenSymbolLibrary.entries.size() != size_t(kFilled + 1)) {
+    if (!SaveSymbolEditor(r, nullptr) || gOpenSymbolLibrary.entries.size() != size_t(filled + 1)) {
       state.SkipWithError("the symbol was not saved");
       break;
     }
@@ -95,13 +98,15 @@ void BM_SaveInto254(benchmark::State& state) {
   bench::CountBytes(state, work);
   DisposeSymbolEditor(r);
 }
-BENCHMARK(BM_SaveInto254)->Unit(benchmark::kMillisecond);
+void Sizes(benchmark::internal::Benchmark* b) { b->ArgName("filled")->Arg(254)->Arg(63); }
+
+BENCHMARK(BM_SaveInto254)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFloor(benchmark::State& state) {
-  const std::string work = bench::PathIn("work.SLB");
+  const std::string work = bench::PathIn("work" + std::to_string(state.range(0)) + ".SLB");
   bench::MeasureReadFloor(state, work);
 }
-BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFloor)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,9 +2,13 @@
 // bodies, 30 x 20 points each, 60 points apart): 1,000 wires routed between
 // pins on the bodies' edges. Reports the mean number of points of a route and the share of
 // routes that cross a body (the search gave up and joined its halves).
+// To see how a route's cost grows with the sheet, the same 1,000 wires on a
+// sheet four times as large (80 x 100 bodies, the first sheet its top left
+// quarter).
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <vector>
 
 #include "schematic/database/files/SheetDocuments.h"
@@ -13,21 +17,28 @@
 
 namespace {
 
-constexpr int32_t kRows = 40, kColumns = 50;
+constexpr int32_t kRows = 40, kColumns = 50;  // the wires' ends lie on these
 constexpr int32_t kWires = 1000;
 
-SheetRecord* Sheet() {
-  static SheetRecord* sheet = [] {
-    SheetRecord* s = NewSheetRecord();
+// The sheets by their rows of bodies, built once.
+std::map<int64_t, SheetRecord*>& Sheets() {
+  static std::map<int64_t, SheetRecord*> sheets;
+  return sheets;
+}
+
+// The sheet of the run's size (rows, columns of bodies).
+SheetRecord* Sheet(const benchmark::State& state) {
+  SheetRecord*& sheet = Sheets()[state.range(0)];
+  if (!sheet) {
+    sheet = NewSheetRecord();
     int16_t id = 0;
-    for (int32_t r = 0; r < kRows; ++r)
-      for (int32_t c = 0; c < kColumns; ++c) {
+    for (int32_t r = 0; r < state.range(0); ++r)
+      for (int32_t c = 0; c < state.range(1); ++c) {
         int16_t top = int16_t(100 + r * 60), left = int16_t(100 + c * 60);
-        SheetComponent* component = sheet_fixture::AddComponent(s, ++id, Point{top, left}, "BODY");
+        SheetComponent* component = sheet_fixture::AddComponent(sheet, ++id, Point{top, left}, "BODY");
         SetSheetComponentBounds(component, Rect{top, left, int16_t(top + 20), int16_t(left + 30)});
       }
-    return s;
-  }();
+  }
   return sheet;
 }
 
@@ -69,7 +80,8 @@ std::vector<Wire> Wires() {
 }
 
 void BM_RouteWires(benchmark::State& state) {
-  CurrentSheetFor current(Sheet());
+  SheetRecord* sheet = Sheet(state);
+  CurrentSheetFor current(sheet);
   std::vector<Wire> wires = Wires();
   int64_t points = 0;
   for (auto _ : state)
@@ -85,10 +97,10 @@ void BM_RouteWires(benchmark::State& state) {
     Point path[kRoutePathPoints];
     int16_t count = 0;
     RouteWire(path, &count, w.start, w.startDirection, w.end, w.endDirection);
-    crossing += sheet_fixture::ComponentCrossedByPath(Sheet(), path, count, 0) != 0;
+    crossing += sheet_fixture::ComponentCrossedByPath(sheet, path, count, 0) != 0;
   }
   state.counters["crossing"] = double(crossing) / double(kWires);
 }
-BENCHMARK(BM_RouteWires)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteWires)->ArgNames({"rows", "columns"})->Args({40, 50})->Args({80, 100})->Unit(benchmark::kMillisecond);
 
 }  // namespace

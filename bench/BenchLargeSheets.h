@@ -1,0 +1,45 @@
+// The large sheets of the schematic's file and query benchmarks
+// (tests/schematic/support/SheetFixtures.h, BuildLargeSheet): components
+// joined by nets through junctions, four wire segments for each component.
+// A sheet numbers its wires in 16 bits, so the largest is one of 5,000
+// components; the benchmarks compare it with one of a quarter of it.
+//
+//   SheetRecord* sheet = bench::LargeSheet(state.range(0));  // made once, kept
+//   ...
+//   bench::DisposeLargeSheets();                             // at the end of the run
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+
+#include "schematic/database/files/SheetDocuments.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+namespace bench {
+
+constexpr int32_t kLargeSheetWireSegmentsEach = 4;
+
+// The sizes: the largest sheet first, then a quarter of it.
+inline void LargeSheetSizes(benchmark::internal::Benchmark* b) { b->ArgName("components")->Arg(5000)->Arg(1250); }
+
+inline std::map<int64_t, SheetRecord*>& LargeSheets() {
+  static std::map<int64_t, SheetRecord*> sheets;
+  return sheets;
+}
+
+// The sheet of that many components, built on first use and kept for the run.
+inline SheetRecord* LargeSheet(int64_t components) {
+  SheetRecord*& sheet = LargeSheets()[components];
+  if (!sheet)
+    sheet = sheet_fixture::BuildLargeSheet(int32_t(components), int32_t(components) * kLargeSheetWireSegmentsEach);
+  return sheet;
+}
+
+inline void DisposeLargeSheets() {
+  for (auto& [components, sheet] : LargeSheets()) DisposeSheetRecord(sheet);
+  LargeSheets().clear();
+}
+
+}  // namespace bench
