@@ -4,6 +4,8 @@
 #include <ctime>
 #include <numeric>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
@@ -618,11 +620,49 @@ struct Collector {
     texts = nullptr;
   }
 
+  // The packages of the list with a section on each project sheet, in list
+  // order, sorted out in one walk of the list for the whole collection:
+  // otherwise every sheet of a project walks every package of the project.
+  Handle packagesListed = 0;
+  std::unordered_map<int32_t, std::vector<Handle>> packagesBySheet;
+  const std::vector<Handle>& PackagesOnSheet(Handle firstPackage, int32_t s) {
+    static const std::vector<Handle> none;
+    if (!packagesListed || packagesListed != firstPackage) {
+      packagesBySheet.clear();
+      for (Handle package = firstPackage; package; package = PackageOf(package)->next) {
+        std::vector<int32_t> sheets;
+        for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) {
+          const int32_t on = SectionSheet(PackageOf(package)->sections, k);
+          if (on > 0 && std::find(sheets.begin(), sheets.end(), on) == sheets.end()) sheets.push_back(on);
+        }
+        for (int32_t on : sheets) packagesBySheet[on].push_back(package);
+      }
+      packagesListed = firstPackage;
+    }
+    auto found = packagesBySheet.find(s);
+    return found == packagesBySheet.end() ? none : found->second;
+  }
+
   void CollectPackagesAndParts(SheetRecord* sheet, Handle firstPackage) {
     const int32_t s = sheet->projectSheetNumber;
     const auto names = PackageNames(sheet->firstPackageName);
-    for (Handle package = firstPackage; package; package = PackageOf(package)->next) {
-      if (!PackageOnSheet(package, s)) continue;
+    std::vector<Handle> all;
+    if (s <= 0)
+      for (Handle package = firstPackage; package; package = PackageOf(package)->next) all.push_back(package);
+    // A project sheet's sections name their components by id: each found in
+    // a map of the sheet's components made once (the first of each id, as a
+    // walk of the list finds it), not by a walk of the list per section.
+    SheetRecord* onSheet = s > 0 ? GetProjectSheetRecord(s) : nullptr;
+    std::unordered_map<int32_t, SheetComponent*> byId;
+    if (onSheet)
+      for (SheetComponent* c = WalkSheetComponents(onSheet); c; c = c->next) byId.emplace(c->stored.componentId, c);
+    auto sectionComponent = [&](Handle sections, int32_t k) -> SheetComponent* {
+      if (s <= 0) return GetPackageEntryComponent(sections, k, s, false);
+      if (SectionSheet(sections, k) != s || !onSheet) return nullptr;
+      auto found = byId.find(int32_t(SectionComponentId(sections, k)));
+      return found == byId.end() ? nullptr : found->second;
+    };
+    for (Handle package : s <= 0 ? all : PackagesOnSheet(firstPackage, s)) {
       Progress(true, false);
       const Handle fields = PackageOf(package)->packageFields;
       const std::string refDes = UpperAscii(TrimBlanks(GetTabField(fields, 2)));
@@ -636,7 +676,7 @@ struct Collector {
         if (defaultsCollected.insert(package).second) AddDefaultConnections(package, names, index);
       }
       for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) {
-        SheetComponent* section = GetPackageEntryComponent(PackageOf(package)->sections, k, s, false);
+        SheetComponent* section = sectionComponent(PackageOf(package)->sections, k);
         if (section) CollectComponentFields(sheet, section, index);
       }
       db->ReleaseComponent(index);

@@ -508,4 +508,56 @@ TEST(DesignDatabaseProjectTest, APackageWithSectionsOnTwoSheetsIsOneComponent) {
   CloseProjectState();
 }
 
+// Two project sheets of packaged pairs, each package's sections coded by
+// sheet and id: each section's component is found from a map of its sheet's
+// components, and each sheet's packages from one sorting of the project's
+// list, so a project four times as large walks its component lists no more
+// often; every package is one entry with both sections' pins.
+TEST(DesignDatabaseProjectTest, PackagedSectionsOfAProjectAreFoundWithoutAWalkPerSection) {
+  auto build = [](int32_t pairs) {
+    FSSpec project{};
+    EXPECT_EQ(FSMakeFSSpec("/nonexistent", "packaged.SPR", &project), noErr);
+    SetUpProjectState(project);
+    for (int32_t s = 1; s <= 2; ++s) {
+      DesignSheet sheet;
+      std::vector<SheetComponent*> parts;
+      for (int32_t i = 0; i < 2 * pairs; ++i) {
+        const std::string ref = "U" + std::to_string(s) + "_" + std::to_string(i / 2) + (i % 2 ? ".B" : ".A");
+        parts.push_back(sheet.PartAt(Point{int16_t(100 + i % 100 * 40), int16_t(100 + i / 100 * 200)}, ref.c_str(),
+                                     "NAND", {int16_t(1 + i % 2)}));
+      }
+      FSSpec file{};
+      EXPECT_EQ(FSMakeFSSpec("/nonexistent", "packaged" + std::to_string(s) + ".SCM", &file), noErr);
+      int32_t added = 0;
+      EXPECT_EQ(AddSheetToProject(&file, sheet.sheet, &added), noErr);
+      for (int32_t p = 0; p < pairs; ++p) {
+        Handle package = NewSheetPackage(&gProject.firstPackage, &gProject.lastPackage);
+        const std::string fields = "7400\tU" + std::to_string(s) + "_" + std::to_string(p) + "\tDIP14";
+        Handle text = NewHandle(Size(fields.size()));
+        std::memcpy(HandleData(text), fields.data(), fields.size());
+        PackageOf(package)->packageFields = text;
+        Handle sections = NewHandleClear(Size(2 * sizeof(ComponentSection)));
+        PackageOf(package)->sections = sections;
+        PackageOf(package)->sectionCount = 2;
+        for (int32_t k = 0; k < 2; ++k) {
+          SheetComponent* c = parts[size_t(2 * p + k)];
+          SetSectionCode(sections, k, ProjectLinkCode(s, uint16_t(c->stored.componentId)));
+          c->stored.componentFlags[0] |= kComponentPackaged;
+        }
+      }
+    }
+    SharePackageLists();
+    const uint64_t before = SheetListWalks(kSheetComponentList);
+    DesignDatabase db;
+    EXPECT_EQ(BuildDesignDatabase(nullptr, false, nullptr, &db), noErr);
+    const uint64_t walks = SheetListWalks(kSheetComponentList) - before;
+    EXPECT_EQ(db.ComponentCount(), 2 * pairs);
+    for (const DbComponentEntry& c : db.components) EXPECT_EQ(c.pins.size(), 2u) << c.key;
+    DisposeDesignDatabase(&db);
+    CloseProjectState();
+    return walks;
+  };
+  EXPECT_EQ(build(200), build(50));
+}
+
 }  // namespace
