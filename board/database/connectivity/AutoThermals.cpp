@@ -477,7 +477,7 @@ bool DetachObjectFromNets(Handle object) {
   DesignRecord* g = gCurrentDesign;
   if (!g || !g->netStore || object == 0) return false;
   bool changed = false;
-  for (int32_t n : UsedSlots(g->netStore)) {
+  for (int32_t n : UsedSlots(WalkDesignNets(g))) {
     NetRecord* net = GetNet(g->netStore, n);
     int32_t t = 0;
     void* p = nullptr;

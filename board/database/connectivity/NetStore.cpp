@@ -350,14 +350,15 @@ void NumberNetTies(NetRecord* net, int32_t from, int32_t to, int16_t mode) {
 
 NetRecord* FindNetByName(ConstStringPtr name) {
   if (!gCurrentDesign || !gCurrentDesign->netStore || !name) return nullptr;
-  ElementArray store = gCurrentDesign->netStore;
   Str255 query;
   PStrCopy(query, name);
   UpperCaseName(query);
+  ElementArray store = WalkDesignNets(gCurrentDesign);
   int32_t index = 0;
   void* p = nullptr;
   while (NextUsedElement(store, &index, &p))
     if (SameName(query, static_cast<NetRecord*>(p))) return static_cast<NetRecord*>(p);
+  store = WalkDesignNets(gCurrentDesign);
   index = 0;
   while (NextUsedElement(store, &index, &p)) {
     auto* net = static_cast<NetRecord*>(p);

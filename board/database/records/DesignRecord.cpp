@@ -3,6 +3,7 @@
 #include <algorithm>
 
 DesignRecord* gCurrentDesign = nullptr;
+uint64_t gDesignListWalks[kDesignListKinds] = {};
 
 namespace {
 // A plain table, so that it still works when a design goes while the

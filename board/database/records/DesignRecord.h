@@ -349,3 +349,32 @@ inline uint8_t* StoredDesignBlock(DesignRecord* design) {
 inline const uint8_t* StoredDesignBlock(const DesignRecord* design) {
   return reinterpret_cast<const uint8_t*>(design) + StoredDesignOffset();
 }
+
+// ---- Walks of a design's lists -------------------------------------------------------------
+
+// The walks of a design's objects, texts or nets that a pass over the whole
+// design makes (the engineering-change import, the resequencing, the lookups
+// they use) start from the head one of these hands out, and are counted: such
+// a pass walks each list a fixed number of times, never once per device, net,
+// pin or text, which would make it grow with the square of the board (the
+// tests count).
+//
+//   for (Handle h = WalkDesignObjects(design); IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) ...
+//   ElementArray nets = WalkDesignNets(design);
+//   while (NextUsedElement(nets, &index, &p)) ...
+enum DesignListKind : int32_t { kDesignObjectList, kDesignTextList, kDesignNetList, kDesignListKinds };
+extern uint64_t gDesignListWalks[kDesignListKinds];
+inline Handle WalkDesignObjects(const DesignRecord* design) {
+  ++gDesignListWalks[kDesignObjectList];
+  return design->objectListHead;
+}
+inline TextRecord* WalkDesignTexts(const DesignRecord* design) {
+  ++gDesignListWalks[kDesignTextList];
+  return design->textListHead;
+}
+inline ElementArray WalkDesignNets(const DesignRecord* design) {
+  ++gDesignListWalks[kDesignNetList];
+  return design->netStore;
+}
+// How many walks of the kind of list were begun so far.
+inline uint64_t DesignListWalks(DesignListKind kind) { return gDesignListWalks[kind]; }

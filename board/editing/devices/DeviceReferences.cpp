@@ -52,13 +52,13 @@ Handle FindDeviceByReference(ConstStringPtr text) {
   Str255 name;
   // A designator stored exactly as asked wins over one that only matches
   // once blanks and case are set aside, wherever that one stands.
-  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = WalkDesignObjects(design); IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     GetNameEntryPString(HandleAs<DesignObject>(h)->refDes, design->labelPool, name);
     if (name[0] != wanted[0]) continue;
     TrimBlanks(name);
     if (same(name)) return h;
   }
-  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = WalkDesignObjects(design); IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     GetNameEntryPString(HandleAs<DesignObject>(h)->refDes, design->labelPool, name);
     UpperCaseName(name);
     TrimBlanks(name);

@@ -530,7 +530,7 @@ void DeselectAllNets(DesignRecord* design) {
 void DeselectAllTexts(DesignRecord* design, Rect* unionRect) {
   if (!design) return;
   const Rect visible = VisibleArea(design);
-  for (TextRecord* t = design->textListHead; t; t = t->next) {
+  for (TextRecord* t = WalkDesignTexts(design); t; t = t->next) {
     bool marked = TextFlag(t, kTextSelected) || TextFlag(t, kTextSelected2) || TextFlag(t, kTextMarked);
     if (!marked) continue;
     bool shown =

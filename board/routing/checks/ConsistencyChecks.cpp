@@ -176,7 +176,8 @@ bool CheckDamagedNet() {
   bool reported = false;
   int32_t n = 0;
   void* p = nullptr;
-  while (NextUsedElement(design->netStore, &n, &p)) {
+  ElementArray nets = WalkDesignNets(design);
+  while (NextUsedElement(nets, &n, &p)) {
     const auto* net = static_cast<NetRecord*>(p);
     if (net->links && CountElements(net->links) >= 2) continue;
     ReportOrLogMessage(NetDamagedMessage(NetName(net)));

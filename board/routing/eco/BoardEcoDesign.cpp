@@ -73,7 +73,7 @@ int32_t OtherTie(const NetRecord* net, int32_t tie) {
 // The device's text of the type (reference texts without NODEATTRIB).
 TextRecord* DeviceText(Handle device, int16_t type) {
   const int16_t number = Object(device)->number;
-  for (TextRecord* t = gCurrentDesign->textListHead; t; t = t->next) {
+  for (TextRecord* t = WalkDesignTexts(gCurrentDesign); t; t = t->next) {
     if (t->stored.objectIndex != number || t->stored.pinNode != type) continue;
     if (type == kTextRefDes && TextFlag(t, kTextNodeAttrib)) continue;
     return t;
@@ -117,7 +117,8 @@ void SetObjectEcoIndex(Handle object, int32_t index, bool all) {
     return;
   }
   if (!g) return;
-  for (Handle h = g->objectListHead; IsValidHandle(h); h = Object(h)->next) Object(h)->absoluteIndex = uint32_t(index);
+  for (Handle h = WalkDesignObjects(g); IsValidHandle(h); h = Object(h)->next)
+    Object(h)->absoluteIndex = uint32_t(index);
 }
 
 void SetNetEcoIndex(NetRecord* net, int32_t index, bool all) {
@@ -126,16 +127,17 @@ void SetNetEcoIndex(NetRecord* net, int32_t index, bool all) {
     if (net) net->absoluteIndex = uint32_t(index);
     return;
   }
+  if (!g) return;
   int32_t n = 0;
   void* p = nullptr;
-  while (g && g->netStore && NextUsedElement(g->netStore, &n, &p))
-    static_cast<NetRecord*>(p)->absoluteIndex = uint32_t(index);
+  ElementArray nets = WalkDesignNets(g);
+  while (nets && NextUsedElement(nets, &n, &p)) static_cast<NetRecord*>(p)->absoluteIndex = uint32_t(index);
 }
 
 Handle FindObjectByEcoIndex(int32_t index) {
   DesignRecord* g = gCurrentDesign;
   if (!g || index < 0) return 0;
-  for (Handle h = g->objectListHead; IsValidHandle(h); h = Object(h)->next)
+  for (Handle h = WalkDesignObjects(g); IsValidHandle(h); h = Object(h)->next)
     if (IsObjectFlag2Clear(h) && int32_t(Object(h)->absoluteIndex) == index) return h;
   return 0;
 }
@@ -146,7 +148,8 @@ NetRecord* FindNetByEcoIndex(int32_t index, int32_t* netIndex) {
   if (!g || index < 0) return nullptr;
   int32_t n = 0;
   void* p = nullptr;
-  while (g->netStore && NextUsedElement(g->netStore, &n, &p)) {
+  ElementArray nets = WalkDesignNets(g);
+  while (nets && NextUsedElement(nets, &n, &p)) {
     auto* net = static_cast<NetRecord*>(p);
     if (int32_t(net->absoluteIndex) != index) continue;
     if (netIndex) *netIndex = n;
@@ -157,7 +160,7 @@ NetRecord* FindNetByEcoIndex(int32_t index, int32_t* netIndex) {
 
 Handle FindObjectByNumber(int32_t number) {
   DesignRecord* g = gCurrentDesign;
-  for (Handle h = g ? g->objectListHead : 0; IsValidHandle(h); h = Object(h)->next)
+  for (Handle h = g ? WalkDesignObjects(g) : 0; IsValidHandle(h); h = Object(h)->next)
     if (Object(h)->number == number) return h;
   return 0;
 }
@@ -284,7 +287,7 @@ int32_t FindDevicePinElement(Handle device, ConstStringPtr pin) {
   // The pin index of the pin-number text that reads the name, byte for byte.
   int16_t pinIndex = -1;
   Str255 text;
-  for (TextRecord* t = g->textListHead; t && pinIndex < 0; t = t->next) {
+  for (TextRecord* t = WalkDesignTexts(g); t && pinIndex < 0; t = t->next) {
     if (t->stored.objectIndex != number || t->stored.pinNode < 0 || !TextFlag(t, kTextNodeAttrib)) continue;
     GetTextString(t, g->labelPool, text);
     if (text[0] == pin[0] && std::memcmp(text + 1, pin + 1, pin[0]) == 0) pinIndex = t->stored.pinNode;

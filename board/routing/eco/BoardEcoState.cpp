@@ -44,11 +44,12 @@ struct ListOrder {
 
 ListOrder OrderOf(const DesignRecord* design) {
   ListOrder order;
-  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+  for (Handle h = WalkDesignObjects(design); IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
     order.objects.push_back(h);
   int32_t index = 0;
   void* p = nullptr;
-  while (design->netStore && NextUsedElement(design->netStore, &index, &p)) {
+  ElementArray nets = WalkDesignNets(design);
+  while (nets && NextUsedElement(nets, &index, &p)) {
     const auto* net = static_cast<const NetRecord*>(p);
     order.nets.push_back(std::to_string(index) + ":" + eco_internal::NetNameText(net));
   }
@@ -116,7 +117,7 @@ bool BuildBoardEcoState(DesignRecord* design) {
 bool AddDevicesToEcoState(DesignRecord* design) {
   ResetReportOrLog();
   bool all = true;
-  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+  for (Handle h = WalkDesignObjects(design); IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     IdleSpinCursor();
     if (!IsObjectFlag2Clear(h)) continue;
     if (!AddDeviceToEcoState(design, h)) all = false;
@@ -176,7 +177,7 @@ bool AddDevicePinsToEcoState(DesignRecord* design, Handle device, int32_t compon
     e = ObjectElement(device, k);
     if (IsRepeatedGapPad(device, k, e->net)) continue;
     Str255 pin;
-    if (!FindNodeText(design->textListHead, design->labelPool, HandleAs<DesignObject>(device)->number, e->pinIndex,
+    if (!FindNodeText(WalkDesignTexts(design), design->labelPool, HandleAs<DesignObject>(device)->number, e->pinIndex,
                       pin)) {
       ReportOrLogMessage("The device pin at " + PointText(e->point) +
                          " does not have a valid Pin Number. Please correct this.");

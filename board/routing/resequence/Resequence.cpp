@@ -44,7 +44,7 @@ void CopyCut(const unsigned char* from, unsigned char* to, int32_t max) {
 }
 
 Handle FindObjectByNumber(DesignRecord* design, int16_t number) {
-  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+  for (Handle h = WalkDesignObjects(design); IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
     if (HandleAs<DesignObject>(h)->number == number) return h;
   return 0;
 }
@@ -110,7 +110,7 @@ void FreeWasIsList(WasIsList* list) {
 
 void ResequenceTile(BoardResequenceContext* context) {
   DesignRecord* design = gCurrentDesign;
-  for (TextRecord* t = design->textListHead; t; t = t->next) {
+  for (TextRecord* t = WalkDesignTexts(design); t; t = t->next) {
     IdleSpinCursor();
     Rect meet;
     if (TextFlag(t, kTextSelected) || !IsReferenceText(t) || !SectRect(&t->stored.bounds, &context->tile, &meet))

@@ -16,6 +16,7 @@
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/FabTools.h"
+#include "board/database/records/MasterReferenceTable.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
@@ -345,10 +346,11 @@ class Builder {
   void MakeObjects(int32_t fiducials);
   Handle NewObject(const std::string& name, const std::string& refDes, const std::string& footprint,
                    const std::vector<DesignElement>& elements, bool withText);
-  void AddText(const std::string& text, int16_t type, int16_t object, Point topLeft);
+  TextRecord* AddText(const std::string& text, int16_t type, int16_t object, Point topLeft);
   bool MakeSignalNets();
   void RouteRun(const Channel& channel, const std::vector<ChannelPin>& run);
   void MakePlaneNet();
+  void AddExchangeData();
   int32_t NewNamedNet(const std::string& name);
   int32_t PinTie(int32_t net, const Part& part, int32_t pad);
   int32_t NewLink(int32_t net, int32_t a, int32_t b, int16_t width, int16_t layer, const std::vector<Point>& path);
@@ -376,6 +378,7 @@ bool Builder::Run(Summary* summary) {
   MakeObjects(fiducials);
   if (!MakeSignalNets()) return false;
   MakePlaneNet();
+  if (options_.exchangeReady) AddExchangeData();
   RebuildNetNumbers();
   ComputeDesignNetLayers();
   RebuildTextLayerSet();
@@ -590,9 +593,9 @@ Handle Builder::NewObject(const std::string& name, const std::string& refDes, co
 }
 
 // Text bounds as the stroke font of the style's height gives them.
-void Builder::AddText(const std::string& string, int16_t type, int16_t object, Point topLeft) {
+TextRecord* Builder::AddText(const std::string& string, int16_t type, int16_t object, Point topLeft) {
   TextRecord* text = NewTextRecord(&g_->textListHead, &g_->textListTail);
-  if (!text) return;
+  if (!text) return nullptr;
   Str255 s;
   CToPStr(string.c_str(), s);
   InternTextString(s, text, g_->labelPool);
@@ -605,6 +608,7 @@ void Builder::AddText(const std::string& string, int16_t type, int16_t object, P
   int32_t width = int32_t(string.size()) * kTextHeight * 7 / 10 + 2;
   text->stored.bounds = Rect{topLeft.v, topLeft.h, int16_t(topLeft.v + kTextHeight), int16_t(topLeft.h + width)};
   ++made_.texts;
+  return text;
 }
 
 void Builder::MakeObjects(int32_t fiducials) {
@@ -939,6 +943,31 @@ void Builder::MakePlaneNet() {
   FinishNet(net);
   for (const auto& [part, pad] : pins)
     if (parts_[size_t(part)].footprint->pads[size_t(pad)].hole > 1) ++made_.thermals;
+}
+
+// A master reference for every device with pads, and a hidden pin-number
+// text just above each of its pads.
+void Builder::AddExchangeData() {
+  if (!g_->masterReferenceTable) return;
+  MasterReferenceAppender add(g_->masterReferenceTable);
+  for (Handle h = g_->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+    const int16_t number = HandleAs<DesignObject>(h)->number;
+    bool pads = false;
+    for (int32_t k = 1; k <= HandleAs<DesignObject>(h)->elementCount; ++k) {
+      const DesignElement e = *ObjectElement(h, k);
+      if (!IsElementLayered(e.kind) || e.pinIndex < 1) continue;
+      pads = true;
+      if (TextRecord* t =
+              AddText(std::to_string(e.pinIndex), e.pinIndex, number, Pt(e.point.v - kTextHeight - 10, e.point.h))) {
+        SetTextFlag(t, kTextNodeAttrib, true);
+        SetTextFlag(t, kTextNotVisible, true);
+      }
+    }
+    if (!pads) continue;
+    const uint32_t pair[2] = {g_->designSerial, uint32_t(number)};
+    HandleAs<DesignObject>(h)->serialIndex = add.Add(pair, 1);
+  }
+  add.Finish();
 }
 
 }  // namespace

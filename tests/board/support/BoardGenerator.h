@@ -13,6 +13,7 @@
 //   board_generator::Options options;
 //   options.elements = 100000;   // exactly this many elements
 //   options.nets = 25000;        // and this many nets, the plane net included
+//   options.exchangeReady = true;  // master references and pin-number texts too
 //   board_generator::Summary made;
 //   if (!board_generator::GenerateBoard(design, options, &made)) ...;  // too big
 //
@@ -36,6 +37,10 @@ struct Options {
   int32_t nets = 0;             // nets with the plane net; 0: about one for every three pins
   uint32_t seed = 1;            // the same seed gives the same board
   int32_t unroutedPercent = 3;  // connections left as rat lines
+  // What an engineering-change exchange needs besides: a master reference
+  // for every device with pads and a hidden pin-number text ("1", "2", ...)
+  // on each of its pads.
+  bool exchangeReady = false;
 };
 
 // What was made.

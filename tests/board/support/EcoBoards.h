@@ -19,11 +19,13 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "kit/EcoContext.h"
+#include "kit/StringPool.h"
 #include "platform/core/Files.h"
 #include "tests/board/support/RoutingBoards.h"
 #include "tests/board/support/SelectionFixture.h"
@@ -145,14 +147,16 @@ struct EcoFile {
     std::erase_if(connections, [&](const Connection& c) { return c.net == net; });
   }
 
-  // The context (made with kEcoWithPools by the caller) filled with the lists.
+  // The context (made with kEcoWithPools by the caller) filled with the lists
+  // (a connection names the last component of its reference).
   void Fill(EcoContext* context) const {
     EcoContext& c = *context;
+    StringPoolIndexing indexing;
     Str255 a, b;
     StringToPStr(source, a);
     SetEcoSourceHeader(&c, a, 3000000000u, kind);
     c.flags = flags;
-    std::vector<std::pair<std::string, int32_t>> numbers;
+    std::unordered_map<std::string, int32_t> numbers;
     for (const Component& k : components) {
       StringToPStr(k.reference, a);
       StringToPStr(k.value, b);
@@ -160,17 +164,21 @@ struct EcoFile {
       StringToPStr(k.package, a);
       EcoComponent* node = AddEcoComponent(&c, uint16_t(n), a);
       for (auto [k1, k2] : k.keys) AddEcoPin(&c, k1, k2, node);
-      numbers.emplace_back(k.reference, n);
+      numbers[k.reference] = n;
     }
+    // Each named net once (what FindEcoNet would find again; it finds no
+    // net without a name).
+    std::unordered_map<std::string, Handle> nets;
     for (const Connection& k : connections) {
       StringToPStr(k.net, a);
-      Handle net = FindEcoNet(&c, a);
-      if (!net) net = AddEcoNet(&c, a);
-      int32_t n = -1;
-      for (auto& [reference, number] : numbers)
-        if (reference == k.reference) n = number;
+      Handle net = k.net.empty() ? 0 : nets[k.net];
+      if (!net) {
+        net = AddEcoNet(&c, a);
+        if (!k.net.empty()) nets[k.net] = net;
+      }
+      auto number = numbers.find(k.reference);
       StringToPStr(k.pin, b);
-      AddEcoAttribute(&c, net, uint16_t(n), b);
+      AddEcoAttribute(&c, net, uint16_t(number == numbers.end() ? -1 : number->second), b);
     }
   }
 

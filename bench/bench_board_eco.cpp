@@ -1,0 +1,158 @@
+// The board's engineering-change import and the resequencing of its
+// reference designators, on generated boards (bench/BenchSupport.h) of 10,000
+// and 40,000 elements made ready for an exchange (every device with a master
+// reference and a pin-number text on each pad):
+//
+//   EcoComparison/<elements>: the board's own state gathered (devices sorted,
+//     nets checked, every device and connected pad added) and compared with
+//     the state of a file (DiffEcoStates), which is the part of the import the
+//     shared kit does;
+//   EcoImport/<elements>: the whole import of that file into a fresh copy of
+//     the board (ApplyBoardEco: the state, the comparison and every change
+//     step), the file being what a user's back-and-forth with the schematic
+//     makes: one part in a hundred deleted, a quarter of the rest relabelled,
+//     one net in fifteen renamed, one connected pin in fifty moved to the
+//     next net and two in a hundred onto a net of their own;
+//   Resequence/<elements>: every reference designator of a fresh copy of the
+//     board renumbered by position (tiles of 1000 swept row by row from the
+//     top left), and the WAS-IS report appended beside the design.
+//
+// The counters give what the runs changed: relabels, net changes and the
+// changes the import told; the pairs of the WAS-IS list.
+// bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui
+// bench-links: resources_common resources_boardeditor
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "board/routing/eco/BoardEco.h"
+#include "board/routing/resequence/Resequence.h"
+#include "board/shell/designs/DesignBounds.h"
+#include "kit/EcoContext.h"
+#include "tests/board/support/EcoChanges.h"
+
+namespace {
+
+void Sizes(benchmark::internal::Benchmark* b) { b->ArgName("elements")->Arg(10000)->Arg(40000); }
+
+// A fresh generated board, ready for an exchange, as the current design.
+DesignRecord* FreshBoard(int64_t elements) {
+  Str255 name;
+  CToPStr("BOARD", name);
+  DesignRecord* design = NewDesignRecord(name, nullptr, nullptr, nullptr);
+  board_generator::Options options;
+  options.elements = int32_t(elements);
+  options.nets = int32_t(elements / 10);
+  options.exchangeReady = true;
+  if (!design || !board_generator::GenerateBoard(design, options)) {
+    std::fprintf(stderr, "no board of %d elements\n", int(elements));
+    std::exit(1);
+  }
+  ValidateDesignSettings(design);
+  FSMakeFSSpec(bench::Folder(), "board.QBD", &design->fileSpec);
+  gCurrentDesign = design;
+  return design;
+}
+
+// The board's own state with a user's back-and-forth of changes
+// (tests/board/support/EcoChanges.h), written once per size.
+const FSSpec& ChangedFile(int64_t elements) {
+  static std::map<int64_t, FSSpec> files;
+  auto [it, fresh] = files.try_emplace(elements);
+  if (fresh) {
+    DesignRecord* design = FreshBoard(elements);
+    eco_boards::EcoFile file = eco_changes::OwnState(design);
+    DisposeDesign(design);
+    if (file.components.empty()) std::exit(1);
+    eco_changes::BackAndForth(&file);
+    const std::string path = bench::PathIn("changes" + std::to_string(elements) + ".ECO");
+    if (!file.Write(path)) std::exit(1);
+    it->second = bench::SpecOf(path);
+  }
+  return it->second;
+}
+
+void ReadFile(const FSSpec& spec, EcoContext* state) {
+  if (ReadEcoFile(&spec, state, false)) std::exit(1);
+}
+
+void BM_EcoComparison(benchmark::State& state) {
+  const FSSpec& file = ChangedFile(state.range(0));
+  int64_t relabels = 0, netChanges = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* design = FreshBoard(state.range(0));
+    EcoContext read{};
+    ReadFile(file, &read);
+    read.flags = kEcoComparePackages;
+    state.ResumeTiming();
+    if (!BuildBoardEcoState(design)) std::exit(1);
+    DiffEcoStates(&gBoardEcoState, &read, 1);
+    state.PauseTiming();
+    relabels = netChanges = 0;
+    for (EcoComponent* c = gBoardEcoState.components; c; c = c->next) relabels += (c->marks & kEcoMarkRelabelled) != 0;
+    for (Handle net = gBoardEcoState.nets; net; net = EcoNetOf(net)->next)
+      netChanges += (EcoNetOf(net)->marks & (kEcoNetRenamed | kEcoNetMerged | kEcoNetSplit)) != 0;
+    DisposeBoardEcoState(0);
+    DisposeEcoContext(&read);
+    DisposeDesign(design);
+    state.ResumeTiming();
+  }
+  state.counters["relabels"] = double(relabels);
+  state.counters["net_changes"] = double(netChanges);
+}
+BENCHMARK(BM_EcoComparison)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+void BM_EcoImport(benchmark::State& state) {
+  const FSSpec& file = ChangedFile(state.range(0));
+  size_t told = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* design = FreshBoard(state.range(0));
+    EcoContext read{};
+    ReadFile(file, &read);
+    std::vector<std::string> changes;
+    state.ResumeTiming();
+    const EcoApplyResult result = ApplyBoardEco(&read, EcoImportOptions{}, &changes);
+    state.PauseTiming();
+    if (result != EcoApplyResult::kComplete) state.SkipWithError("the import was not complete");
+    told = changes.size();
+    DisposeEcoContext(&read);
+    DisposeDesign(design);
+    state.ResumeTiming();
+  }
+  state.counters["changes"] = double(told);
+}
+BENCHMARK(BM_EcoImport)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+void BM_Resequence(benchmark::State& state) {
+  int32_t pairs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* design = FreshBoard(state.range(0));
+    std::remove(bench::PathIn("board.QBD.WIS").c_str());
+    Rect board{};
+    GetBoardBounds(&board);
+    const Rect tile{0, 0, 1000, 1000};
+    const int32_t columns = (int32_t(board.right) - board.left) / 1000 + 1;
+    const int32_t rows = (int32_t(board.bottom) - board.top) / 1000 + 1;
+    WasIsList list;
+    state.ResumeTiming();
+    if (ResequenceScan(Point{board.top, board.left}, tile, true, true, true, columns, rows, &list))
+      state.SkipWithError("the scan stopped");
+    if (!WriteWasIsReport(1, &list)) state.SkipWithError("no report");
+    state.PauseTiming();
+    pairs = list.count;
+    FreeWasIsList(&list);
+    DisposeDesign(design);
+    state.ResumeTiming();
+  }
+  state.counters["pairs"] = pairs;
+}
+BENCHMARK(BM_Resequence)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::Main(argc, argv); }
