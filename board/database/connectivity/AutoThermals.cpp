@@ -473,9 +473,13 @@ void ClearPlaneNetThermals() {
   NetState(g)->disperseNet = 0;
 }
 
-bool DetachObjectFromNets(Handle object) {
+bool DetachObjectFromNets(Handle object) { return object != 0 && DetachObjectsFromNets({object}); }
+
+bool DetachObjectsFromNets(const std::vector<Handle>& objects) {
   DesignRecord* g = gCurrentDesign;
-  if (!g || !g->netStore || object == 0) return false;
+  std::unordered_set<Handle> detached(objects.begin(), objects.end());
+  detached.erase(0);
+  if (!g || !g->netStore || detached.empty()) return false;
   bool changed = false;
   for (int32_t n : UsedSlots(WalkDesignNets(g))) {
     NetRecord* net = GetNet(g->netStore, n);
@@ -483,8 +487,8 @@ bool DetachObjectFromNets(Handle object) {
     void* p = nullptr;
     while (net && net->ties && NextUsedElement(net->ties, &t, &p)) {
       auto* tie = static_cast<TieRecord*>(p);
-      if (tie->kind != kTiePin || Handle(tie->object) != object) continue;
-      if (DesignElement* e = ObjectElement(object, int32_t(tie->element))) e->net = e->tie = 0;
+      if (tie->kind != kTiePin || !detached.count(Handle(tie->object))) continue;
+      if (DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element))) e->net = e->tie = 0;
       tie->kind = kTieVia;
       tie->object = 0;
       tie->element = 0;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "board/database/records/DesignRecords.h"
 #include "kit/ElementArray.h"
@@ -103,5 +104,7 @@ void ClearPlaneNetThermals();
 // (kind 4, no object or element) and the element loses its net and tie
 // references. True when any tie changed.
 bool DetachObjectFromNets(Handle object);
+// The same for several objects in one pass over the nets.
+bool DetachObjectsFromNets(const std::vector<Handle>& objects);
 // Whether the connectivity engine and the plotter leave the link out: never.
 bool IsLinkExcluded(const LinkRecord* link);

@@ -15,6 +15,7 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "kit/NodeList.h"
+#include "kit/StringPool.h"
 #include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
@@ -253,6 +254,9 @@ void OptimizeTextList(const TextListOwner& owner) {
     return;
   }
 
+  // Every name and text is interned into the new pool: through an index,
+  // not a search of all of its bytes for each.
+  StringPoolIndexing indexing;
   // Longest strings first; equal lengths keep their order.
   std::vector<TextRecord*> texts;
   for (TextRecord* t = *owner.head; t; t = t->next) texts.push_back(t);

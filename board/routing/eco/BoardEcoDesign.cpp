@@ -11,11 +11,11 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/FabTools.h"
 #include "board/database/records/TextRecord.h"
-#include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/texts/PadTexts.h"
+#include "board/routing/eco/BoardEcoIndex.h"
 #include "board/routing/eco/BoardEcoInternal.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -72,13 +72,9 @@ int32_t OtherTie(const NetRecord* net, int32_t tie) {
 
 // The device's text of the type (reference texts without NODEATTRIB).
 TextRecord* DeviceText(Handle device, int16_t type) {
-  const int16_t number = Object(device)->number;
-  for (TextRecord* t = WalkDesignTexts(gCurrentDesign); t; t = t->next) {
-    if (t->stored.objectIndex != number || t->stored.pinNode != type) continue;
-    if (type == kTextRefDes && TextFlag(t, kTextNodeAttrib)) continue;
-    return t;
-  }
-  return nullptr;
+  return FindEcoDeviceText(gCurrentDesign, Object(device)->number, [type](const TextRecord* t) {
+    return t->stored.pinNode == type && !(type == kTextRefDes && TextFlag(t, kTextNodeAttrib));
+  });
 }
 
 void SetDeviceText(ConstStringPtr name, Handle device, int16_t type, NameEntry DesignObject::*entry) {
@@ -99,11 +95,13 @@ void SetDeviceText(ConstStringPtr name, Handle device, int16_t type, NameEntry D
       const Rect d = Object(device)->bounds;
       const Rect b = t->stored.bounds;
       OffsetRect(&t->stored.bounds, int16_t(d.left - 2 - b.right), int16_t(d.top - 2 - b.bottom));
+      EcoTextAppended(t);
     }
   }
   NameEntry stored{};
   InternNameEntry(name, &stored, g->labelPool);
   Object(device)->*entry = stored;
+  EcoObjectChanged(device);
 }
 
 }  // namespace
@@ -113,18 +111,25 @@ void SetDeviceText(ConstStringPtr name, Handle device, int16_t type, NameEntry D
 void SetObjectEcoIndex(Handle object, int32_t index, bool all) {
   DesignRecord* g = gCurrentDesign;
   if (!all) {
-    if (IsValidHandle(object)) Object(object)->absoluteIndex = uint32_t(index);
+    if (IsValidHandle(object)) {
+      Object(object)->absoluteIndex = uint32_t(index);
+      EcoObjectChanged(object);
+    }
     return;
   }
   if (!g) return;
   for (Handle h = WalkDesignObjects(g); IsValidHandle(h); h = Object(h)->next)
     Object(h)->absoluteIndex = uint32_t(index);
+  NoteEcoDesignChanged(kEcoObjects);
 }
 
 void SetNetEcoIndex(NetRecord* net, int32_t index, bool all) {
   DesignRecord* g = gCurrentDesign;
   if (!all) {
-    if (net) net->absoluteIndex = uint32_t(index);
+    if (net) {
+      net->absoluteIndex = uint32_t(index);
+      if (g) EcoNetChanged(NetIndexOf(g->netStore, net));
+    }
     return;
   }
   if (!g) return;
@@ -132,10 +137,12 @@ void SetNetEcoIndex(NetRecord* net, int32_t index, bool all) {
   void* p = nullptr;
   ElementArray nets = WalkDesignNets(g);
   while (nets && NextUsedElement(nets, &n, &p)) static_cast<NetRecord*>(p)->absoluteIndex = uint32_t(index);
+  NoteEcoDesignChanged(kEcoNets);
 }
 
 Handle FindObjectByEcoIndex(int32_t index) {
   DesignRecord* g = gCurrentDesign;
+  if (Handle found = 0; eco_index::FindObjectByEcoIndex(index, &found)) return found;
   if (!g || index < 0) return 0;
   for (Handle h = WalkDesignObjects(g); IsValidHandle(h); h = Object(h)->next)
     if (IsObjectFlag2Clear(h) && int32_t(Object(h)->absoluteIndex) == index) return h;
@@ -145,6 +152,11 @@ Handle FindObjectByEcoIndex(int32_t index) {
 NetRecord* FindNetByEcoIndex(int32_t index, int32_t* netIndex) {
   DesignRecord* g = gCurrentDesign;
   if (netIndex) *netIndex = 0;
+  NetRecord* found = nullptr;
+  if (int32_t slot = 0; eco_index::FindNetByEcoIndex(index, &found, &slot)) {
+    if (netIndex) *netIndex = slot;
+    return found;
+  }
   if (!g || index < 0) return nullptr;
   int32_t n = 0;
   void* p = nullptr;
@@ -160,6 +172,7 @@ NetRecord* FindNetByEcoIndex(int32_t index, int32_t* netIndex) {
 
 Handle FindObjectByNumber(int32_t number) {
   DesignRecord* g = gCurrentDesign;
+  if (Handle found = 0; eco_index::FindObjectByNumber(number, &found)) return found;
   for (Handle h = g ? WalkDesignObjects(g) : 0; IsValidHandle(h); h = Object(h)->next)
     if (Object(h)->number == number) return h;
   return 0;
@@ -168,20 +181,24 @@ Handle FindObjectByNumber(int32_t number) {
 // ---- Nets ---------------------------------------------------------------------------------
 
 bool DeleteNetByEcoIndex(int32_t index) {
-  NetRecord* net = FindNetByEcoIndex(index);
+  int32_t slot = 0;
+  NetRecord* net = FindNetByEcoIndex(index, &slot);
   if (!net) return false;
   DeleteNet(gCurrentDesign->netStore, &net, false);
+  EcoNetChanged(slot);
   return true;
 }
 
 bool RenameNetByEcoIndex(int32_t index, ConstStringPtr name) {
-  NetRecord* net = FindNetByEcoIndex(index);
+  int32_t slot = 0;
+  NetRecord* net = FindNetByEcoIndex(index, &slot);
   if (!net || name[0] == 0) return false;
   ReleaseNetNumber(net);
   const uint8_t length = std::min<uint8_t>(name[0], kNetNameMax);
   std::memcpy(net->name + 1, name + 1, length);
   net->name[0] = length;
   ReserveNetNumber(net);
+  EcoNetChanged(slot);
   return true;
 }
 
@@ -197,6 +214,7 @@ int32_t NewNamedNet(ConstStringPtr name) {
   net->bounds = kEmptyBounds;
   net->absoluteIndex = uint32_t(kNoEcoIndex);
   ReserveNetNumber(net);
+  EcoNetChanged(int32_t(net->ownIndex));
   return int32_t(net->ownIndex);
 }
 
@@ -219,7 +237,11 @@ int32_t MergeNetsJoined(int32_t keepIndex, int32_t otherIndex) {
     }
   }
   int32_t firstTie = 0, appendBase = 0;
-  if (!MergeNets(g->netStore, keepIndex, otherIndex, false, &firstTie, &appendBase)) return 0;
+  const bool merged = MergeNets(g->netStore, keepIndex, otherIndex, false, &firstTie, &appendBase);
+  // Either net may have changed its name or gone.
+  EcoNetChanged(keepIndex);
+  EcoNetChanged(otherIndex);
+  if (!merged) return 0;
   // With an empty kept net the absorbed one carries on in its slot.
   const int32_t survivor = GetDesignNet(keepIndex) ? keepIndex : otherIndex;
   NetRecord* net = GetDesignNet(survivor);
@@ -237,8 +259,8 @@ int32_t MergeNetsJoined(int32_t keepIndex, int32_t otherIndex) {
 }
 
 bool MergeNetsByName(ConstStringPtr finalName, ConstStringPtr otherName) {
-  NetRecord* final = FindNetByName(finalName);
-  NetRecord* other = FindNetByName(otherName);
+  NetRecord* final = FindEcoNetByName(finalName);
+  NetRecord* other = FindEcoNetByName(otherName);
   const int32_t keep = final ? NetIndexOf(gCurrentDesign->netStore, final) : 0;
   const int32_t absorbed = other ? NetIndexOf(gCurrentDesign->netStore, other) : 0;
   if (keep < 1 || absorbed < 1 || MergeNetsJoined(keep, absorbed) == 0) {
@@ -250,21 +272,29 @@ bool MergeNetsByName(ConstStringPtr finalName, ConstStringPtr otherName) {
 
 // ---- Devices ------------------------------------------------------------------------------
 
-bool DeleteComponentByEcoIndex(int32_t index, bool defer) {
+Handle SelectComponentByEcoIndex(int32_t index) {
   Handle device = FindObjectByEcoIndex(index);
-  if (!device) return false;
-  DesignRecord* g = gCurrentDesign;
+  if (!device) return 0;
   if (!BitTst(Object(device)->flags, 0)) {
     BitSet(Object(device)->flags, 0);
-    ++EditState(g)->selectedCount;
+    ++EditState(gCurrentDesign)->selectedCount;
   }
+  return device;
+}
+
+bool DeleteComponentByEcoIndex(int32_t index, bool defer) {
+  Handle device = SelectComponentByEcoIndex(index);
+  if (!device) return false;
   DetachObjectFromNets(device);
-  if (!defer) DeleteBoardSelection(kDesignWindowKind, !IsKeyDown(kVKControl));
+  if (!defer) {
+    DeleteBoardSelection(kDesignWindowKind, !IsKeyDown(kVKControl));
+    NoteEcoDesignChanged();
+  }
   return true;
 }
 
 bool RelabelDevice(ConstStringPtr name, int32_t index, ConstStringPtr reference) {
-  Handle device = index >= 0 ? FindObjectByEcoIndex(index) : (reference ? FindDeviceByReference(reference) : 0);
+  Handle device = index >= 0 ? FindObjectByEcoIndex(index) : (reference ? FindEcoDevice(reference) : 0);
   if (!device) return false;
   SetDeviceReference(name, device);
   return true;
@@ -283,16 +313,15 @@ void SetDeviceName(ConstStringPtr name, Handle device) {
 int32_t FindDevicePinElement(Handle device, ConstStringPtr pin) {
   DesignRecord* g = gCurrentDesign;
   if (!g || !IsValidHandle(device)) return 0;
-  const int16_t number = Object(device)->number;
   // The pin index of the pin-number text that reads the name, byte for byte.
-  int16_t pinIndex = -1;
   Str255 text;
-  for (TextRecord* t = WalkDesignTexts(g); t && pinIndex < 0; t = t->next) {
-    if (t->stored.objectIndex != number || t->stored.pinNode < 0 || !TextFlag(t, kTextNodeAttrib)) continue;
+  const TextRecord* named = FindEcoDeviceText(g, Object(device)->number, [&](const TextRecord* t) {
+    if (t->stored.pinNode < 0 || !TextFlag(t, kTextNodeAttrib)) return false;
     GetTextString(t, g->labelPool, text);
-    if (text[0] == pin[0] && std::memcmp(text + 1, pin + 1, pin[0]) == 0) pinIndex = t->stored.pinNode;
-  }
-  if (pinIndex < 0) return 0;
+    return text[0] == pin[0] && std::memcmp(text + 1, pin + 1, pin[0]) == 0;
+  });
+  if (!named) return 0;
+  const int16_t pinIndex = named->stored.pinNode;
   for (int32_t k = 1; k <= Object(device)->elementCount; ++k) {
     const DesignElement* e = ObjectElement(device, k);
     if (e && IsElementLayered(e->kind) && e->pinIndex == pinIndex) return k;
@@ -317,7 +346,7 @@ int32_t FindNetPinTie(const NetRecord* net, Handle device, int32_t element) {
 
 bool AddPinToNet(int32_t netIndex, ConstStringPtr reference, ConstStringPtr pin) {
   NetRecord* net = GetDesignNet(netIndex);
-  Handle device = FindDeviceByReference(reference);
+  Handle device = FindEcoDevice(reference);
   const int32_t k = device ? FindDevicePinElement(device, pin) : 0;
   if (!net || !k) return false;
   if (FindNetPinTie(net, device, k)) return true;
@@ -353,9 +382,9 @@ bool AddPinToNet(int32_t netIndex, ConstStringPtr reference, ConstStringPtr pin)
 }
 
 bool RemovePinFromNet(ConstStringPtr reference, ConstStringPtr pin, ConstStringPtr netName, int32_t netEcoIndex) {
-  Handle device = FindDeviceByReference(reference);
+  Handle device = FindEcoDevice(reference);
   const int32_t k = device ? FindDevicePinElement(device, pin) : 0;
-  NetRecord* net = netEcoIndex >= 1 ? FindNetByEcoIndex(netEcoIndex) : FindNetByName(netName);
+  NetRecord* net = netEcoIndex >= 1 ? FindNetByEcoIndex(netEcoIndex) : FindEcoNetByName(netName);
   if (!k || !net) return false;
   const DesignElement* e = ObjectElement(device, k);
   const int32_t tie = FindPinTie(e->point, k, device, net);

@@ -1,6 +1,8 @@
 // The design operations of the ECO import: the ECO index that ties devices
 // and nets to the items of the board state, relabelling and renaming devices,
-// and moving pins between nets. All work on gCurrentDesign.
+// and moving pins between nets. All work on gCurrentDesign; while an
+// EcoDesignIndexing lives (BoardEcoIndex.h) their lookups answer from its
+// indexes, which their changes keep up to date.
 //
 //   SetObjectEcoIndex(0, kNoEcoIndex, true);        // forget every index
 //   SetObjectEcoIndex(device, component, false);
@@ -36,6 +38,8 @@ bool RenameNetByEcoIndex(int32_t index, ConstStringPtr name);
 // The device is selected and taken off its nets; without defer it is
 // deleted at once (Ctrl held keeps its traces). False when no device has the index.
 bool DeleteComponentByEcoIndex(int32_t index, bool defer);
+// The device with the index, selected (still on its nets); 0 when none has it.
+Handle SelectComponentByEcoIndex(int32_t index);
 // The device with the index (for a negative index: the device whose
 // reference designator is reference) gets the new reference designator.
 bool RelabelDevice(ConstStringPtr name, int32_t index, ConstStringPtr reference = nullptr);

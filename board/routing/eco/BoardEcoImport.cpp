@@ -18,7 +18,6 @@
 #include "board/database/records/FabTools.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/scrap/Scrap.h"
@@ -27,6 +26,7 @@
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/eco/BoardEco.h"
 #include "board/routing/eco/BoardEcoDesign.h"
+#include "board/routing/eco/BoardEcoIndex.h"
 #include "board/routing/hooks/RoutingHooks.h"
 #include "board/routing/placement/AutoPlace.h"
 #include "board/shell/designs/DesignState.h"
@@ -156,7 +156,7 @@ class EcoImport {
     for (EcoComponent* c = board_->components; c; c = c->next) {
       std::string name = ComponentName(board_, c->number);
       if ((c->marks & kEcoMarkRelabelled) && c->formerNameToken) name = PoolText(board_, c->formerNameToken);
-      if (Handle device = FindDeviceByReference(PStr(name)))
+      if (Handle device = FindEcoDevice(PStr(name)))
         SetObjectEcoIndex(device, c->number, false);
       else
         Report("Unable to locate DEVICE: " + name);
@@ -169,7 +169,7 @@ class EcoImport {
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next, ++number) {
       boardNetNumber_[net] = number;
       const std::string name = NetName(board_, net);
-      if (NetRecord* n = FindNetByName(PStr(name)))
+      if (NetRecord* n = FindEcoNetByName(PStr(name)))
         SetNetEcoIndex(n, number, false);
       else
         Report("Unable to locate NET: " + name);
@@ -177,17 +177,21 @@ class EcoImport {
   }
 
   void DeleteMarkedComponents() {
-    bool any = false;
+    // Each device is selected here and all leave their nets in one pass over
+    // the nets, as DeleteComponentByEcoIndex would take each off them.
+    std::vector<Handle> deleted;
     for (EcoComponent* c = board_->components; c; c = c->next) {
       if (!(c->marks & kEcoMarkDeleted)) continue;
-      if (DeleteComponentByEcoIndex(c->number, true)) {
-        any = true;
+      if (Handle device = SelectComponentByEcoIndex(c->number)) {
+        deleted.push_back(device);
         Told(ComponentName(board_, c->number) + " deleted");
       } else
         Report("Could not delete component with ECO index: " + std::to_string(c->number));
     }
-    if (!any) return;
+    if (deleted.empty()) return;
+    DetachObjectsFromNets(deleted);
     DeleteBoardSelection(kDesignWindowKind, !IsKeyDown(kVKControl));
+    NoteEcoDesignChanged();
     Changed();
   }
 
@@ -249,6 +253,7 @@ class EcoImport {
       }
     }
     if (placed && gRoutingHooks.ecoAutoPlace) gRoutingHooks.ecoAutoPlace(last);
+    NoteEcoDesignChanged();  // the placement's devices and texts
   }
 
   void ApplyNetChanges() {
@@ -263,7 +268,7 @@ class EcoImport {
   void UpdateComponentAttributes() {
     DesignRecord* g = gCurrentDesign;
     for (EcoComponent* c = file_->components; c; c = c->next) {
-      Handle device = FindDeviceByReference(PStr(ComponentName(file_, c->number)));
+      Handle device = FindEcoDevice(PStr(ComponentName(file_, c->number)));
       if (!device) continue;
       Str255 value, current;
       GetEcoComponentValue(file_, c->number, value);
@@ -350,7 +355,9 @@ class EcoImport {
   }
 
   void SplitMarkedNets() {
-    const std::vector<EcoConnection*> records = Connections(board_);
+    // The pin records of each board net, in record order, gathered once.
+    std::unordered_map<Handle, std::vector<EcoConnection*>> records;
+    for (EcoConnection* r : Connections(board_)) records[r->net].push_back(r);
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetSplit)) continue;
       int32_t from = 0;
@@ -368,8 +375,8 @@ class EcoImport {
         }
         Changed();
         if (!gathered) Told("net " + NetName(board_, net) + " split: " + name);
-        for (EcoConnection* r : records) {
-          if (r->net != net || r->match < 0) continue;
+        for (EcoConnection* r : records[net]) {
+          if (r->match < 0) continue;
           const EcoConnection* partner = EcoAttributePointer(file_, r->match);
           if (!partner || partner->net != entry.net) continue;
           Handle device = FindObjectByEcoIndex(r->component);
@@ -408,7 +415,7 @@ class EcoImport {
       const std::string target = KeptName(net);
       int32_t absorbed = 0;
       BoardNet(net, &absorbed);
-      NetRecord* into = FindNetByName(PStr(target));
+      NetRecord* into = FindEcoNetByName(PStr(target));
       const int32_t keep = into ? NetIndexOf(gCurrentDesign->netStore, into) : 0;
       if (absorbed > 0 && keep > 0 && keep != absorbed && MergeNetsJoined(keep, absorbed) > 0) {
         Changed();
@@ -442,7 +449,7 @@ class EcoImport {
       if (name.empty()) continue;  // as the board's own state leaves such pins out
       const std::string reference = ComponentName(file_, r->component);
       const std::string pin = PoolText(file_, r->pinNameToken);
-      NetRecord* net = FindNetByName(PStr(name));
+      NetRecord* net = FindEcoNetByName(PStr(name));
       int32_t index = net ? NetIndexOf(gCurrentDesign->netStore, net) : NewNamedNet(PStr(name));
       if (index > 0 && AddPinToNet(index, PStr(reference), PStr(pin))) {
         Changed();
@@ -455,12 +462,16 @@ class EcoImport {
   // The component's keys become the device's master-reference entry.
   void ReplaceKeys(EcoComponent* c, Handle device) {
     DesignRecord* g = gCurrentDesign;
-    std::vector<uint32_t> pairs;
-    for (EcoPin* pin = file_->pins; pin; pin = pin->next)
-      if (pin->component == c) {
-        pairs.push_back(uint32_t(pin->key1));
-        pairs.push_back(uint32_t(pin->key2));
+    if (!keysGathered_) {
+      // Each component's keys in the order of the file's list, gathered once.
+      for (EcoPin* pin = file_->pins; pin; pin = pin->next) {
+        std::vector<uint32_t>& keys = keys_[pin->component];
+        keys.push_back(uint32_t(pin->key1));
+        keys.push_back(uint32_t(pin->key2));
       }
+      keysGathered_ = true;
+    }
+    const std::vector<uint32_t>& pairs = keys_[c];
     if (pairs.empty() || !g->masterReferenceTable) return;
     const int32_t index = AddMasterReferencePairs(g->masterReferenceTable, pairs.data(), int32_t(pairs.size() / 2));
     if (index < 1) {
@@ -477,6 +488,8 @@ class EcoImport {
   EcoContext* file_;
   EcoImportOptions options_;
   std::unordered_map<Handle, int32_t> boardNetNumber_;
+  std::unordered_map<const EcoComponent*, std::vector<uint32_t>> keys_;
+  bool keysGathered_ = false;
   bool errorFree_ = true;
   bool changed_ = false;
   std::vector<std::string> told_;
@@ -560,6 +573,9 @@ bool ReadEcoFileWithOptions(EcoContext* fileState, EcoImportOptions* options) {
 EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& options,
                              std::vector<std::string>* changes) {
   DesignRecord* design = gCurrentDesign;
+  // Every step looks up devices, texts and nets once per component, net or
+  // pin: through indexes, and names are interned through one.
+  EcoDesignIndexing indexing;
   // 4. The board's own state.
   if (!design || !BuildBoardEcoState(design)) return EcoApplyResult::kNotStarted;
   // 5.
@@ -583,12 +599,16 @@ EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& opti
     import.AddMarkedComponents();      // 12
     NoteNetChange();                   // 13
     OptimizeTextRecords(kDesignWindowKind);
+    // The texts stand in another order now.
+    NoteEcoDesignChanged(kEcoTexts);
     if (!options.componentsOnly) {  // 14
       import.ApplyNetChanges();
       if (options.autoThermals && !DoAutoThermals(false)) {
         ShowErrorAlert("Problem in making Auto-Thermals. Check layer labeling and/or add memory.");
         import.MarkIncomplete();
       }
+      // What the thermals changed is gathered afresh.
+      NoteEcoDesignChanged();
       if (CheckDamagedNet())
         ShowErrorAlert(
             "ECO operation has left some incomplete nets. Check Schematic source and/or Run "

@@ -1,6 +1,7 @@
 // The board's engineering-change state and File > Export > "ECO...".
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board/database/connectivity/NetCheck.h"
@@ -9,9 +10,9 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/database/records/ShellHooks.h"
-#include "board/editing/texts/PadTexts.h"
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/eco/BoardEco.h"
+#include "board/routing/eco/BoardEcoIndex.h"
 #include "board/routing/eco/BoardEcoInternal.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
@@ -33,6 +34,12 @@ constexpr OSType kEcoFileType = FourCC("ECO ");
 constexpr OSType kBoardCreator = FourCC("QBDA");
 // Seconds from 1904-01-01 to 1970-01-01.
 constexpr int64_t kSeconds1904To1970 = 2082844800;
+
+// The board state's nets by name while AddDevicesToEcoState fills a state
+// that held none before: the net FindEcoNet would find (each name is interned
+// once, where it first occurs), without searching the state's pool and its
+// list of nets for every pad.
+std::unordered_map<std::string, Handle>* gStateNets = nullptr;
 
 // What tells whether a sort moved anything: the objects in list order and
 // the net names slot by slot.
@@ -93,6 +100,7 @@ bool BuildBoardEcoState(DesignRecord* design) {
   if (!design) return false;
   const ListOrder before = OrderOf(design);
   const bool checked = SortAndCheck(design);
+  NoteEcoDesignChanged();  // the devices and nets may stand in another order
   if (!(OrderOf(design) == before)) {
     DesignRecord* previous = gCurrentDesign;
     gCurrentDesign = design;
@@ -116,6 +124,15 @@ bool BuildBoardEcoState(DesignRecord* design) {
 
 bool AddDevicesToEcoState(DesignRecord* design) {
   ResetReportOrLog();
+  EcoDesignIndexing indexing;
+  std::unordered_map<std::string, Handle> nets;
+  struct Nets {
+    explicit Nets(std::unordered_map<std::string, Handle>* map) : before(gStateNets) {
+      if (!gBoardEcoState.nets) gStateNets = map;
+    }
+    ~Nets() { gStateNets = before; }
+    std::unordered_map<std::string, Handle>* before;
+  } byName(&nets);
   bool all = true;
   for (Handle h = WalkDesignObjects(design); IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
     IdleSpinCursor();
@@ -176,19 +193,31 @@ bool AddDevicePinsToEcoState(DesignRecord* design, Handle device, int32_t compon
     if (!GetElementTie(device, k, &net) || !net) continue;
     e = ObjectElement(device, k);
     if (IsRepeatedGapPad(device, k, e->net)) continue;
-    Str255 pin;
-    if (!FindNodeText(WalkDesignTexts(design), design->labelPool, HandleAs<DesignObject>(device)->number, e->pinIndex,
-                      pin)) {
+    const int16_t pinIndex = e->pinIndex;
+    const TextRecord* pinText =
+        FindEcoDeviceText(design, HandleAs<DesignObject>(device)->number, [pinIndex](const TextRecord* t) {
+          return t->stored.pinNode >= 0 && t->stored.pinNode == pinIndex && TextFlag(t, kTextNodeAttrib);
+        });
+    if (!pinText) {
       ReportOrLogMessage("The device pin at " + PointText(e->point) +
                          " does not have a valid Pin Number. Please correct this.");
       return false;
     }
+    Str255 pin;
+    GetTextString(pinText, design->labelPool, pin);
     Str255 netName;
     std::memcpy(netName, net->name, size_t(NetNameLength(net)) + 1);
     netName[0] = uint8_t(NetNameLength(net));
     if (netName[0] == 0) continue;
-    Handle node = FindEcoNet(&gBoardEcoState, netName);
-    if (!node) node = AddEcoNet(&gBoardEcoState, netName);
+    Handle node = 0;
+    if (gStateNets) {
+      Handle& named = (*gStateNets)[std::string(reinterpret_cast<const char*>(netName + 1), netName[0])];
+      if (!named) named = AddEcoNet(&gBoardEcoState, netName);
+      node = named;
+    } else {
+      node = FindEcoNet(&gBoardEcoState, netName);
+      if (!node) node = AddEcoNet(&gBoardEcoState, netName);
+    }
     if (!node || AddEcoAttribute(&gBoardEcoState, node, uint16_t(component), pin) < 0) return false;
   }
   return true;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/eco/BoardEco.h"
 #include "board/routing/eco/BoardEcoDesign.h"
+#include "board/routing/eco/BoardEcoIndex.h"
 #include "board/routing/exchange/RouterExport.h"
 #include "board/routing/hooks/RoutingHooks.h"
 #include "board/routing/netlist/NetListImport.h"
@@ -30,7 +32,9 @@
 #include "kit/BitStrings.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/support/BoardGenerator.h"
 #include "tests/board/support/EcoBoards.h"
+#include "tests/board/support/EcoChanges.h"
 #include "tests/board/support/EditingTestSupport.h"
 
 namespace {
@@ -39,6 +43,16 @@ using testing_platform::ScratchFolder;
 using testing_platform::ScriptedFiles;
 
 std::string Text(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+// A net of the name without ties, as NewNamedNet makes one in the design.
+void NewNamedNetIn(DesignRecord* g, const char* name) {
+  DesignRecord* previous = gCurrentDesign;
+  gCurrentDesign = g;
+  Str255 s;
+  CToPStr(name, s);
+  NewNamedNet(s);
+  gCurrentDesign = previous;
+}
 
 class BoardEcoTest : public editing_test::EditingTest {
  protected:
@@ -531,6 +545,142 @@ TEST_F(BoardEcoTest, FilesThatCannotBeReadAreToldByNameAndCause) {
   }
   EXPECT_TRUE(DefaultHookErrorCodes().empty());
   EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+// ---- Work that grows with the board -------------------------------------------------------
+
+// A user's back-and-forth with the schematic (tests/board/support/EcoChanges.h)
+// imported into generated boards four times apart in size: each of the
+// design's lists is walked as often on the larger board as on the smaller,
+// never once per device, net or pin, and no name is interned by searching all
+// of the label pool's bytes.
+TEST_F(BoardEcoTest, AnImportWalksEachListAFixedNumberOfTimes) {
+  struct Work {
+    uint64_t objects = 0, texts = 0, nets = 0, bytes = 0;
+    size_t changes = 0;
+  };
+  auto import = [this](int32_t elements) {
+    DesignRecord* g = NewDesignWindow();
+    board_generator::Options options;
+    options.elements = elements;
+    options.nets = elements / 10;
+    options.exchangeReady = true;
+    EXPECT_TRUE(board_generator::GenerateBoard(g, options));
+    gCurrentDesign = g;
+    FSMakeFSSpecFromPath(scratch_.File("generated.QBD"), &g->fileSpec);
+    eco_boards::EcoFile file = eco_changes::OwnState(g);
+    eco_changes::BackAndForth(&file);
+    EXPECT_TRUE(file.Write(scratch_.File("changes.ECO")));
+    EcoContext read{};
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File("changes.ECO"), &spec);
+    EXPECT_EQ(ReadEcoFile(&spec, &read, false), noErr);
+    Work work;
+    work.objects = DesignListWalks(kDesignObjectList);
+    work.texts = DesignListWalks(kDesignTextList);
+    work.nets = DesignListWalks(kDesignNetList);
+    work.bytes = PoolBytesSearched();
+    std::vector<std::string> changes;
+    EXPECT_EQ(ApplyBoardEco(&read, EcoImportOptions{}, &changes), EcoApplyResult::kComplete);
+    work.objects = DesignListWalks(kDesignObjectList) - work.objects;
+    work.texts = DesignListWalks(kDesignTextList) - work.texts;
+    work.nets = DesignListWalks(kDesignNetList) - work.nets;
+    work.bytes = PoolBytesSearched() - work.bytes;
+    work.changes = changes.size();
+    DisposeEcoContext(&read);
+    return work;
+  };
+  const Work small = import(2000), large = import(8000);
+  EXPECT_GT(small.changes, 50u);
+  EXPECT_GT(large.changes, 3 * small.changes);
+  EXPECT_EQ(large.objects, small.objects);
+  EXPECT_EQ(large.texts, small.texts);
+  EXPECT_EQ(large.nets, small.nets);
+  EXPECT_EQ(small.bytes, 0u);
+  EXPECT_EQ(large.bytes, 0u);
+}
+
+// Where several devices or nets could answer a lookup, the indexes choose the
+// one the walks choose: a designator stored exactly as asked before one that
+// matches only with case and blanks set aside, however far down the list; else
+// the first in list order; a net named exactly so (the name upper-cased) before
+// the first whose name upper-cased is, and the walk's upper-casing of the nets
+// it passes on the way happens too. Two copies of one board take the same
+// lookups and changes, one under the indexes, one walked.
+TEST_F(BoardEcoTest, IndexedLookupsChooseWhatTheWalksChoose) {
+  auto build = [](DesignRecord* g) {
+    eco_boards::Build(g);
+    int16_t number = 4;
+    std::vector<Handle> extra;
+    for (const char* reference : {"q7", "Q7 ", "Q7", " r2", "x5", "X5 "})
+      extra.push_back(eco_boards::AddPart(g, ++number, reference, "V", "P", Point{int16_t(3000 + 200 * number), 500}));
+    for (const char* name : {"gnd2", "GND2", "Sig9x", "vcc"}) NewNamedNetIn(g, name);
+    return extra;
+  };
+  DesignRecord* walked = NewDesignWindow();
+  DesignRecord* indexed = NewDesignWindow();
+  const std::vector<Handle> walkedExtra = build(walked);
+  const std::vector<Handle> indexedExtra = build(indexed);
+  auto run = [](DesignRecord* g, const std::vector<Handle>& extra, bool indexed) {
+    gCurrentDesign = g;
+    std::unique_ptr<EcoDesignIndexing> indexing;
+    if (indexed) indexing = std::make_unique<EcoDesignIndexing>();
+    std::vector<std::string> told;
+    auto device = [&](const char* query) {
+      Str255 q;
+      CToPStr(query, q);
+      const Handle h = FindEcoDevice(q);
+      told.push_back(std::string(query) + " -> " + (h ? std::to_string(HandleAs<DesignObject>(h)->number) : "none"));
+    };
+    auto names = [&] {
+      std::string all;
+      int32_t slot = 0;
+      void* p = nullptr;
+      while (NextUsedElement(g->netStore, &slot, &p))
+        all += std::to_string(slot) + ":" + Text(static_cast<NetRecord*>(p)->name) + " ";
+      return all;
+    };
+    auto net = [&](const char* query) {
+      Str255 q;
+      CToPStr(query, q);
+      NetRecord* n = FindEcoNetByName(q);
+      told.push_back(std::string(query) + " => " + (n ? std::to_string(n->ownIndex) : "none") + " | " + names());
+    };
+    for (const char* query : {"Q7", "q7", " q7 ", "R2", "r2", "X5", "x5 ", "U1", "", "  ", "Z9"}) device(query);
+    SetDeviceReference(reinterpret_cast<ConstStringPtr>("\x02Q9"), extra[2]);  // "Q7" -> "Q9"
+    for (const char* query : {"Q7", "Q9", "q9"}) device(query);
+    for (const char* query : {"gnd2", "Vcc", "sig9X", "GND", "none"}) net(query);
+    NewNamedNet(reinterpret_cast<ConstStringPtr>("\x03n_1"));
+    net("N_1");
+    SetNetEcoIndex(nullptr, kNoEcoIndex, true);
+    SetNetEcoIndex(FindEcoNetByName(reinterpret_cast<ConstStringPtr>("\x03SIG")), 7, false);
+    RenameNetByEcoIndex(7, reinterpret_cast<ConstStringPtr>("\x03out"));
+    int32_t slot = 0;
+    NetRecord* seven = FindNetByEcoIndex(7, &slot);
+    told.push_back("7 => " + std::to_string(slot) + (seven ? Text(seven->name) : std::string("none")));
+    net("OUT");
+    SetObjectEcoIndex(0, kNoEcoIndex, true);
+    SetObjectEcoIndex(extra[1], 3, false);
+    const Handle three = FindObjectByEcoIndex(3);
+    told.push_back("3 -> " + std::to_string(three ? HandleAs<DesignObject>(three)->number : 0));
+    return told;
+  };
+  const std::vector<std::string> byWalks = run(walked, walkedExtra, false);
+  const std::vector<std::string> byIndex = run(indexed, indexedExtra, true);
+  EXPECT_EQ(byIndex, byWalks);
+  ASSERT_GE(byIndex.size(), 20u);
+  // Exact before case-blind: "Q7" stored exactly (number 7) wins over "q7"
+  // and "Q7 " before it; once it is "Q9", the first of those two answers.
+  EXPECT_EQ(byIndex[0], "Q7 -> 7");
+  EXPECT_EQ(byIndex[11], "Q7 -> 5");
+  EXPECT_EQ(byIndex[3], "R2 -> 3");
+  EXPECT_EQ(byIndex[5], "X5 -> 9");
+  // "GND2" (slot 5) wins over "gnd2" in slot 4, which stays as it is until a
+  // case-blind search passes it.
+  EXPECT_EQ(byIndex[14].substr(0, 18), "gnd2 => 5 | 1:GND ");
+  EXPECT_NE(byIndex[14].find("4:gnd2 5:GND2"), std::string::npos) << byIndex[14];
+  EXPECT_NE(byIndex[16].find("4:GND2 5:GND2 6:SIG9X 7:vcc"), std::string::npos) << byIndex[16];
+  EXPECT_NE(byIndex[18].find("7:VCC"), std::string::npos) << byIndex[18];
 }
 
 // The note that ends an import: every change when they fit, else as many as
