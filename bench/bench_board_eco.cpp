@@ -42,11 +42,7 @@ DesignRecord* FreshBoard(int64_t elements) {
   Str255 name;
   CToPStr("BOARD", name);
   DesignRecord* design = NewDesignRecord(name, nullptr, nullptr, nullptr);
-  board_generator::Options options;
-  options.elements = int32_t(elements);
-  options.nets = int32_t(elements / 10);
-  options.exchangeReady = true;
-  if (!design || !board_generator::GenerateBoard(design, options)) {
+  if (!design || !board_generator::GenerateBoard(design, board_generator::ExchangeReady(int32_t(elements)))) {
     std::fprintf(stderr, "no board of %d elements\n", int(elements));
     std::exit(1);
   }

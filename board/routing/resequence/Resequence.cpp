@@ -1,8 +1,11 @@
 #include "board/routing/resequence/Resequence.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/hooks/DatabaseHooks.h"
@@ -17,6 +20,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
+#include "kit/StringPool.h"
 #include "platform/draw/Geometry.h"
 
 Rect gResequenceTile = {0, 0, 0, 0};
@@ -43,13 +47,75 @@ void CopyCut(const unsigned char* from, unsigned char* to, int32_t max) {
   std::memcpy(to + 1, from + 1, size_t(n));
 }
 
-Handle FindObjectByNumber(DesignRecord* design, int16_t number) {
+// The first object of the design with each number, gathered in one walk.
+std::unordered_map<int16_t, Handle> ObjectsByNumber(DesignRecord* design) {
+  std::unordered_map<int16_t, Handle> objects;
   for (Handle h = WalkDesignObjects(design); IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
-    if (HandleAs<DesignObject>(h)->number == number) return h;
-  return 0;
+    objects.emplace(HandleAs<DesignObject>(h)->number, h);
+  return objects;
 }
 
 bool IsReferenceText(const TextRecord* t) { return t->stored.pinNode == kTextRefDes && !TextFlag(t, kTextNodeAttrib); }
+
+// A reference text met in the current tile (context->tile): renumbered and
+// marked unless it is marked already, belongs to no object or is one of the
+// references that stay.
+void RenumberText(BoardResequenceContext* context, TextRecord* t, Handle object) {
+  DesignRecord* design = gCurrentDesign;
+  IdleSpinCursor();
+  if (TextFlag(t, kTextSelected) || !IsReferenceText(t)) return;
+  Str255 old;
+  GetTextString(t, design->labelPool, old);
+  CopyCut(old, context->oldReference, kReferenceMax);
+  if (!object || context->oldReference[0] == 0 || SameString(context->oldReference, "wDrawing") ||
+      SameString(context->oldReference, "??"))
+    return;
+  CopyCut(context->oldReference, context->newReference, kReferenceMax);
+  if (!RenumberReference(context->newReference, context)) return;
+  InternNameEntry(context->newReference, &HandleAs<DesignObject>(object)->refDes, design->labelPool);
+  UpdateTextRecord(t, design->labelPool, kKeepTextPoint, context->newReference);
+  SetTextFlag(t, kTextSelected, true);
+  // A reference that keeps its name is no change: the report lists what
+  // changed, and a run that changes nothing has nothing to save.
+  if (SameString(context->oldReference, context->newReference)) return;
+  if (!AddWasIsPair(context)) {
+    LogSessionMessageC("Cant resz BA Handl.. internal memory failure", 0);
+    context->error = 1;
+    RaiseFailure(kErrNoMemory);
+  }
+}
+
+// The tiles of a sweep along one axis: tile n (from 1) is the tile's span
+// [low, high) moved by (n - 1) * step + origin, in the 16 bits a rectangle
+// holds. Tiles whose span wraps round are empty; every other one is as wide
+// as the tile, so it meets a span [low, high) exactly when its low end lies
+// above low - width and below high.
+class TileAxis {
+ public:
+  TileAxis(int16_t low, int16_t high, int32_t step, int16_t origin, int32_t count) : width_(int32_t(high) - low) {
+    for (int32_t n = 1; n <= count; ++n) {
+      const int16_t move = int16_t((n - 1) * step + origin);
+      const int16_t from = int16_t(low + move), to = int16_t(high + move);
+      if (from < to) starts_.push_back({from, n});
+    }
+    std::sort(starts_.begin(), starts_.end());
+  }
+  // The tiles meeting [low, high), the first in the sweep's direction (the
+  // lowest number when forward, the highest otherwise); 0 when none does.
+  int32_t FirstMeeting(int16_t low, int16_t high, bool forward) const {
+    if (low >= high) return 0;
+    auto begin = std::upper_bound(starts_.begin(), starts_.end(), std::pair<int32_t, int32_t>{low - width_, INT32_MAX});
+    auto end = std::lower_bound(starts_.begin(), starts_.end(), std::pair<int32_t, int32_t>{high, INT32_MIN});
+    int32_t first = 0;
+    for (auto it = begin; it < end; ++it)
+      if (first == 0 || (forward ? it->second < first : it->second > first)) first = it->second;
+    return first;
+  }
+
+ private:
+  int32_t width_;
+  std::vector<std::pair<int32_t, int32_t>> starts_;  // (low end, tile number), non-empty tiles
+};
 
 }  // namespace
 
@@ -110,31 +176,13 @@ void FreeWasIsList(WasIsList* list) {
 
 void ResequenceTile(BoardResequenceContext* context) {
   DesignRecord* design = gCurrentDesign;
+  const std::unordered_map<int16_t, Handle> objects = ObjectsByNumber(design);
+  StringPoolIndexing indexing;
   for (TextRecord* t = WalkDesignTexts(design); t; t = t->next) {
-    IdleSpinCursor();
     Rect meet;
-    if (TextFlag(t, kTextSelected) || !IsReferenceText(t) || !SectRect(&t->stored.bounds, &context->tile, &meet))
-      continue;
-    Str255 old;
-    GetTextString(t, design->labelPool, old);
-    CopyCut(old, context->oldReference, kReferenceMax);
-    const Handle object = FindObjectByNumber(design, t->stored.objectIndex);
-    if (!object || context->oldReference[0] == 0 || SameString(context->oldReference, "wDrawing") ||
-        SameString(context->oldReference, "??"))
-      continue;
-    CopyCut(context->oldReference, context->newReference, kReferenceMax);
-    if (!RenumberReference(context->newReference, context)) continue;
-    InternNameEntry(context->newReference, &HandleAs<DesignObject>(object)->refDes, design->labelPool);
-    UpdateTextRecord(t, design->labelPool, kKeepTextPoint, context->newReference);
-    SetTextFlag(t, kTextSelected, true);
-    // A reference that keeps its name is no change: the report lists what
-    // changed, and a run that changes nothing has nothing to save.
-    if (SameString(context->oldReference, context->newReference)) continue;
-    if (!AddWasIsPair(context)) {
-      LogSessionMessageC("Cant resz BA Handl.. internal memory failure", 0);
-      context->error = 1;
-      RaiseFailure(kErrNoMemory);
-    }
+    if (!SectRect(&t->stored.bounds, &context->tile, &meet)) continue;
+    auto object = objects.find(t->stored.objectIndex);
+    RenumberText(context, t, object == objects.end() ? 0 : object->second);
   }
 }
 
@@ -146,7 +194,6 @@ int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, b
   context->list = list;
   const int32_t tileWidth = int32_t(tile.right) - tile.left;
   const int32_t tileHeight = int32_t(tile.bottom) - tile.top;
-  bool changed = false;
   const int32_t code = ArmFailureFrame([&] {
     FreeWasIsList(list);
     list->entries = NewHandle(Size(kWasIsFirstRoom) * Size(sizeof(WasIsPair)));
@@ -155,31 +202,50 @@ int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, b
       return;
     }
     DeselectAllTexts(design, nullptr);
-    auto sweep = [&](int32_t column, int32_t row) {
-      context->tile = tile;
-      OffsetRect(&context->tile, int16_t((column - 1) * tileWidth + boardTopLeft.h),
-                 int16_t((row - 1) * tileHeight + boardTopLeft.v));
-      const int32_t before = list->count;
-      ResequenceTile(context.get());
-      changed = changed || list->count != before;
-    };
-    const int32_t outerCount = horizontalFirst ? rows : columns;
+    // The tiles are swept in rows (horizontal first) or columns, each in the
+    // direction chosen; within a tile the texts are taken in list order, and
+    // a text is renumbered in the first tile that meets it. Only that first
+    // meeting matters: a text renumbered there is marked and passed over
+    // afterwards; one that is not is not renumbered later either (it is left
+    // alone, its prefix finds no room in the full table, or its new name does
+    // not fit, which the prefix's later numbers fit no better), and trying it
+    // again changes nothing that shows. So each reference text is taken once,
+    // in the order of its first tile, and found without a walk of all texts
+    // per tile.
+    const TileAxis columnTiles(tile.left, tile.right, tileWidth, boardTopLeft.h, columns);
+    const TileAxis rowTiles(tile.top, tile.bottom, tileHeight, boardTopLeft.v, rows);
     const int32_t innerCount = horizontalFirst ? columns : rows;
-    const bool outerForward = horizontalFirst ? topToBottom : leftToRight;
-    const bool innerForward = horizontalFirst ? leftToRight : topToBottom;
-    for (int32_t i = 1; i <= outerCount; ++i) {
-      const int32_t outer = outerForward ? i : outerCount + 1 - i;
-      for (int32_t j = 1; j <= innerCount; ++j) {
-        const int32_t inner = innerForward ? j : innerCount + 1 - j;
-        if (horizontalFirst)
-          sweep(inner, outer);
-        else
-          sweep(outer, inner);
-      }
+    struct Met {
+      int64_t tile;  // its place in the sweep
+      int32_t column, row;
+      TextRecord* text;
+    };
+    std::vector<Met> met;
+    for (TextRecord* t = WalkDesignTexts(design); t; t = t->next) {
+      if (!IsReferenceText(t)) continue;
+      const Rect& b = t->stored.bounds;
+      const int32_t column = columnTiles.FirstMeeting(b.left, b.right, leftToRight);
+      const int32_t row = rowTiles.FirstMeeting(b.top, b.bottom, topToBottom);
+      if (column == 0 || row == 0) continue;
+      // Counted from 1 in the sweep's directions.
+      const int64_t h = leftToRight ? column : columns + 1 - column;
+      const int64_t v = topToBottom ? row : rows + 1 - row;
+      const int64_t outer = horizontalFirst ? v : h, inner = horizontalFirst ? h : v;
+      met.push_back({(outer - 1) * innerCount + (inner - 1), column, row, t});
+    }
+    std::stable_sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.tile < b.tile; });
+    const std::unordered_map<int16_t, Handle> objects = ObjectsByNumber(design);
+    StringPoolIndexing indexing;  // every new name is interned
+    for (const Met& m : met) {
+      context->tile = tile;
+      OffsetRect(&context->tile, int16_t((m.column - 1) * tileWidth + boardTopLeft.h),
+                 int16_t((m.row - 1) * tileHeight + boardTopLeft.v));
+      auto object = objects.find(m.text->stored.objectIndex);
+      RenumberText(context.get(), m.text, object == objects.end() ? 0 : object->second);
     }
   });
   if (code) context->error = 1;
-  if (changed || list->count > 0) MarkDesignChanged();
+  if (list->count > 0) MarkDesignChanged();
   if (gDatabaseHooks.connectivity.focusDesignWindow) gDatabaseHooks.connectivity.focusDesignWindow();
   DeselectAllTexts(design, nullptr);
   return context->error;

@@ -98,4 +98,14 @@ void UseCopperTools(DesignRecord* design);
 // elements and nets cannot be had on a board inside the coordinate range.
 bool GenerateBoard(DesignRecord* design, const Options& options, Summary* summary = nullptr);
 
+// The options of a board of that many elements and a net for every ten,
+// ready for an exchange.
+inline Options ExchangeReady(int32_t elements) {
+  Options options;
+  options.elements = elements;
+  options.nets = elements / 10;
+  options.exchangeReady = true;
+  return options;
+}
+
 }  // namespace board_generator

@@ -561,11 +561,7 @@ TEST_F(BoardEcoTest, AnImportWalksEachListAFixedNumberOfTimes) {
   };
   auto import = [this](int32_t elements) {
     DesignRecord* g = NewDesignWindow();
-    board_generator::Options options;
-    options.elements = elements;
-    options.nets = elements / 10;
-    options.exchangeReady = true;
-    EXPECT_TRUE(board_generator::GenerateBoard(g, options));
+    EXPECT_TRUE(board_generator::GenerateBoard(g, board_generator::ExchangeReady(elements)));
     gCurrentDesign = g;
     FSMakeFSSpecFromPath(scratch_.File("generated.QBD"), &g->fileSpec);
     eco_boards::EcoFile file = eco_changes::OwnState(g);

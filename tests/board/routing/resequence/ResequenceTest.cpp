@@ -18,8 +18,10 @@
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "kit/BitStrings.h"
+#include "kit/StringPool.h"
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/support/BoardGenerator.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/SelectionFixture.h"
 
@@ -176,6 +178,65 @@ TEST_F(ResequenceTest, SpecialReferencesStayAndEachTextIsRenumberedOnce) {
   EXPECT_EQ(Reference(across), "C1");
   EXPECT_EQ(Pairs(list), (std::vector<std::string>{"R1A R1A1", "C9 C1"}));
   FreeWasIsList(&list);
+}
+
+// A text across the border of two tiles is taken in whichever of them the
+// sweep meets first, in its place in the text list among that tile's texts:
+// X crosses from the first column into the second (the board begins at 950),
+// Y lies in the second after X in the list, Z in the first before X.
+TEST_F(ResequenceTest, ATextAcrossTilesIsTakenInTheFirstTileTheSweepMeets) {
+  Handle z = Device("P9", 500, 1000);
+  Handle x = Device("P9", 500, 1940);
+  Handle y = Device("P9", 500, 2300);
+  struct Case {
+    uint8_t horizontalFirst, leftToRight;
+    std::vector<Handle> order;  // the parts as they are met
+  } cases[] = {{1, 1, {z, x, y}}, {1, 0, {x, y, z}}, {0, 1, {z, x, y}}, {0, 0, {x, y, z}}};
+  for (const Case& c : cases) {
+    for (Handle part : {x, y, z}) Rename(part, "P9");
+    gScanHorizontalFirst = c.horizontalFirst;
+    gScanLeftToRight = c.leftToRight;
+    WasIsList list;
+    ASSERT_TRUE(Run(&list));
+    for (size_t i = 0; i < c.order.size(); ++i)
+      EXPECT_EQ(Reference(c.order[i]), "P" + std::to_string(i + 1)) << int(c.horizontalFirst) << int(c.leftToRight);
+    FreeWasIsList(&list);
+  }
+}
+
+// The renumbering of generated boards four times apart in size: each of the
+// design's lists is walked as often on the larger board as on the smaller,
+// never once per tile or per reference, and no new name is interned by
+// searching all of the label pool's bytes.
+TEST_F(ResequenceTest, ARunWalksEachListAFixedNumberOfTimes) {
+  struct Work {
+    uint64_t objects = 0, texts = 0, bytes = 0;
+    int32_t pairs = 0;
+  };
+  auto resequence = [this](int32_t elements) {
+    DesignRecord* g = NewDesignWindow(10);
+    EXPECT_TRUE(board_generator::GenerateBoard(g, board_generator::ExchangeReady(elements)));
+    gCurrentDesign = g;
+    Work work;
+    work.objects = DesignListWalks(kDesignObjectList);
+    work.texts = DesignListWalks(kDesignTextList);
+    work.bytes = PoolBytesSearched();
+    WasIsList list;
+    EXPECT_TRUE(Run(&list));
+    work.objects = DesignListWalks(kDesignObjectList) - work.objects;
+    work.texts = DesignListWalks(kDesignTextList) - work.texts;
+    work.bytes = PoolBytesSearched() - work.bytes;
+    work.pairs = list.count;
+    FreeWasIsList(&list);
+    return work;
+  };
+  const Work small = resequence(2000), large = resequence(8000);
+  EXPECT_GT(small.pairs, 50);
+  EXPECT_GT(large.pairs, 3 * small.pairs);
+  EXPECT_EQ(large.objects, small.objects);
+  EXPECT_EQ(large.texts, small.texts);
+  EXPECT_EQ(small.bytes, 0u);
+  EXPECT_EQ(large.bytes, 0u);
 }
 
 TEST_F(ResequenceTest, NewNamesThatWouldNotFitKeepTheOldOnes) {
