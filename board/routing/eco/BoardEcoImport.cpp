@@ -213,6 +213,8 @@ class EcoImport {
     bool placed = false;
     for (EcoComponent* c = file_->components; c; c = c->next) {
       if (!(c->marks & kEcoMarkAdded)) continue;
+      // The placement's devices and texts are gathered afresh.
+      NoteEcoDesignChanged();
       Str255 value;
       GetEcoComponentValue(file_, c->number, value);
       const std::string reference = UpperAscii(ComponentName(file_, c->number));
@@ -253,7 +255,6 @@ class EcoImport {
       }
     }
     if (placed && gRoutingHooks.ecoAutoPlace) gRoutingHooks.ecoAutoPlace(last);
-    NoteEcoDesignChanged();  // the placement's devices and texts
   }
 
   void ApplyNetChanges() {
@@ -603,12 +604,13 @@ EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& opti
     NoteEcoDesignChanged(kEcoTexts);
     if (!options.componentsOnly) {  // 14
       import.ApplyNetChanges();
-      if (options.autoThermals && !DoAutoThermals(false)) {
-        ShowErrorAlert("Problem in making Auto-Thermals. Check layer labeling and/or add memory.");
-        import.MarkIncomplete();
+      if (options.autoThermals) {
+        if (!DoAutoThermals(false)) {
+          ShowErrorAlert("Problem in making Auto-Thermals. Check layer labeling and/or add memory.");
+          import.MarkIncomplete();
+        }
+        NoteEcoDesignChanged();  // what the thermals changed is gathered afresh
       }
-      // What the thermals changed is gathered afresh.
-      NoteEcoDesignChanged();
       if (CheckDamagedNet())
         ShowErrorAlert(
             "ECO operation has left some incomplete nets. Check Schematic source and/or Run "
