@@ -608,8 +608,10 @@ TEST_F(BoardEcoTest, IndexedLookupsChooseWhatTheWalksChoose) {
     eco_boards::Build(g);
     int16_t number = 4;
     std::vector<Handle> extra;
-    for (const char* reference : {"q7", "Q7 ", "Q7", " r2", "x5", "X5 "})
-      extra.push_back(eco_boards::AddPart(g, ++number, reference, "V", "P", Point{int16_t(3000 + 200 * number), 500}));
+    for (const char* reference : {"q7", "Q7 ", "Q7", " r2", "x5", "X5 "}) {
+      ++number;
+      extra.push_back(eco_boards::AddPart(g, number, reference, "V", "P", Point{int16_t(3000 + 200 * number), 500}));
+    }
     for (const char* name : {"gnd2", "GND2", "Sig9x", "vcc"}) NewNamedNetIn(g, name);
     return extra;
   };
