@@ -35,7 +35,7 @@
 
 namespace {
 
-void Sizes(benchmark::internal::Benchmark* b) { b->ArgName("elements")->Arg(10000)->Arg(20000)->Arg(40000); }
+void Sizes(benchmark::internal::Benchmark* b) { b->ArgName("elements")->Arg(10000)->Arg(40000); }
 
 // A fresh generated board, ready for an exchange, as the current design.
 DesignRecord* FreshBoard(int64_t elements) {
