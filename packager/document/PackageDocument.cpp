@@ -171,13 +171,27 @@ bool DocumentHasChanges(PackageDocument* document) {
   return false;
 }
 
-void AppendEntry(PackageDocument* document, PackageListEntry* entry) {
-  entry->document = document;
+namespace {
+uint64_t gEntryListEndSteps = 0;
+}  // namespace
+
+uint64_t EntryListEndSteps() { return gEntryListEndSteps; }
+
+EntryAppender::EntryAppender(PackageDocument* document) : document_(document), end_(&document->firstEntry) {
+  for (; *end_; end_ = &(*end_)->next) ++gEntryListEndSteps;
+}
+
+void EntryAppender::operator()(PackageListEntry* entry) {
+  entry->document = document_;
   entry->next = nullptr;
-  PackageListEntry** link = &document->firstEntry;
-  while (*link) link = &(*link)->next;
-  *link = entry;
-  ++document->entryCount;
+  *end_ = entry;
+  end_ = &entry->next;
+  ++document_->entryCount;
+}
+
+void AppendEntry(PackageDocument* document, PackageListEntry* entry) {
+  EntryAppender append(document);
+  append(entry);
 }
 
 void RemoveEntry(PackageDocument* document, PackageListEntry* entry) {
@@ -213,6 +227,7 @@ OSErr LoadPackageList(PackageDocument* document) {
   std::vector<int32_t> positions;
   OSErr err = ListStoredPackages(&document->file, &positions);
   if (err) return err;
+  EntryAppender append(document);
   for (int32_t position : positions) {
     SetCursorByID(kWatchCursor);
     Handle stored = 0;
@@ -229,7 +244,7 @@ OSErr LoadPackageList(PackageDocument* document) {
       gOperationAborted = true;
       return kErrNoMemory;
     }
-    AppendEntry(document, entry);
+    append(entry);
   }
   return noErr;
 }

@@ -107,6 +107,24 @@ bool RevertEntry(PackageListEntry* entry);
 PackageListEntry* DuplicatePackageEntry(PackageListEntry* entry);
 bool DocumentHasChanges(PackageDocument* document);
 void AppendEntry(PackageDocument* document, PackageListEntry* entry);
+// Appends entry after entry, finding the list's end once rather than for
+// each (a load, an import or a copy of thousands of packages). Only the
+// appender may change the document's list while it is in use.
+//
+//   EntryAppender append(document);
+//   for (...) append(NewPackageEntry(name, 0, position));
+class EntryAppender {
+ public:
+  explicit EntryAppender(PackageDocument* document);
+  void operator()(PackageListEntry* entry);
+
+ private:
+  PackageDocument* document_;
+  PackageListEntry** end_;
+};
+// The entries stepped over to find a list's end so far (counted, so that
+// tests can tell that appending does not walk the list for each entry).
+uint64_t EntryListEndSteps();
 // Unlinks it; it goes to the removed list when it has a position, else is disposed.
 void RemoveEntry(PackageDocument* document, PackageListEntry* entry);
 int32_t CountEntries(const PackageDocument* document);

@@ -312,7 +312,7 @@ void ShowTextError(void*, int16_t code, int32_t line, const std::string& text) {
 }
 
 struct Import {
-  PackageDocument* document;
+  EntryAppender append;
 };
 
 bool AddImportedPackage(void* user, Handle package) {
@@ -325,7 +325,7 @@ bool AddImportedPackage(void* user, Handle package) {
     gOperationAborted = true;
     return false;
   }
-  AppendEntry(import->document, entry);
+  import->append(entry);
   return true;
 }
 
@@ -473,7 +473,7 @@ bool ImportPackageText(const FSSpec* file, PackageDocument* document) {
     ShowInfoMessage(FileErrorText(kErrInvalidParameter, FSSpecPath(*file), "read", kLineFeedTextCause));
     return false;
   }
-  Import import{document};
+  Import import{EntryAppender(document)};
   PackageTextSink sink;
   sink.package = AddImportedPackage;
   sink.error = ShowTextError;

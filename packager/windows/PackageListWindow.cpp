@@ -465,6 +465,7 @@ PackageDocument* CopySelectedEntries(PackageDocument* document) {
     gOperationAborted = true;
     return nullptr;
   }
+  EntryAppender append(copy);
   for (PackageListEntry* e = document->firstEntry; e; e = e->next) {
     if (!(e->flags & kEntrySelected)) continue;
     SetCursorByID(kWatchCursor);
@@ -475,7 +476,7 @@ PackageDocument* CopySelectedEntries(PackageDocument* document) {
       return nullptr;
     }
     duplicate->flags &= uint16_t(~kEntrySelected);
-    AppendEntry(copy, duplicate);
+    append(duplicate);
   }
   return copy;
 }
@@ -484,6 +485,7 @@ bool PasteEntries(PackageDocument* clipboard, PackageDocument* document) {
   gOperationAborted = false;
   DeselectAll(document);
   std::vector<PackageListEntry*> added;
+  EntryAppender append(document);
   for (PackageListEntry* e = clipboard->firstEntry; e; e = e->next) {
     SetCursorByID(kWatchCursor);
     PackageListEntry* duplicate = DuplicatePackageEntry(e);
@@ -492,7 +494,7 @@ bool PasteEntries(PackageDocument* clipboard, PackageDocument* document) {
       break;
     }
     duplicate->flags |= kEntrySelected;
-    AppendEntry(document, duplicate);
+    append(duplicate);
     added.push_back(duplicate);
   }
   if (gOperationAborted) {

@@ -2,6 +2,8 @@
 
 #include "packager/document/PackageDocument.h"
 #include "packager/file/PackagingFile.h"
+#include "packager/text/PackageText.h"
+#include "packager/windows/PackageListWindow.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "tests/packager/PackagerTestSupport.h"
@@ -184,6 +186,50 @@ TEST_F(DocumentTest, LoadingWithoutMemoryFailsWholeOrLeavesNoPackageOut) {
   EXPECT_GT(failures, 0);
   EXPECT_EQ(document->entryCount, 5);  // the first success left none out
   EXPECT_FALSE(gOperationAborted);
+}
+
+// Loading a file, converting a text, copying and pasting append package
+// after package: they find the list's end once, not once for each package,
+// so the entries stepped over are at most those the list held before.
+TEST_F(DocumentTest, AppendingManyPackagesFindsTheListEndOnce) {
+  for (int32_t n : {20, 200}) {
+    SCOPED_TRACE(n);
+    DisposePackageDocument(document);
+    document = nullptr;
+    ASSERT_EQ(CreatePackageDocument(&spec, &document), noErr);
+    for (int32_t i = 0; i < n; ++i) Add("P" + std::to_string(i) + "\tU", {{uint32_t(100 + i % 7), "", 0}});
+    ASSERT_EQ(SavePackageFile(document, TakeDropped), noErr);
+    uint64_t before = EntryListEndSteps();
+    Reopen();
+    EXPECT_EQ(EntryListEndSteps() - before, 0u) << "loading";
+    ASSERT_EQ(CountEntries(document), n);
+    EXPECT_EQ(EntryName(EntryAt(document, n - 1)), "P" + std::to_string(n - 1));
+
+    FSSpec text{}, converted{};
+    FSMakeFSSpecFromPath(folder.File("parts.txt"), &text);
+    FSMakeFSSpecFromPath(folder.File("converted.qpk"), &converted);
+    ASSERT_EQ(WritePackageTextFile(document, &text), noErr);
+    PackageDocument* imported = NewUnsavedPackageDocument(&converted);
+    before = EntryListEndSteps();
+    EXPECT_TRUE(ImportPackageText(&text, imported));
+    EXPECT_EQ(EntryListEndSteps() - before, 0u) << "converting";
+    EXPECT_EQ(CountEntries(imported), n);
+    DisposePackageDocument(imported);
+
+    for (PackageListEntry* e = document->firstEntry; e; e = e->next) e->flags |= kEntrySelected;
+    before = EntryListEndSteps();
+    PackageDocument* copy = CopySelectedEntries(document);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(EntryListEndSteps() - before, 0u) << "copying";
+    before = EntryListEndSteps();
+    EXPECT_TRUE(PasteEntries(copy, document));
+    EXPECT_LE(EntryListEndSteps() - before, uint64_t(n)) << "pasting after the list's own entries";
+    DisposePackageDocument(copy);
+    ASSERT_EQ(CountEntries(document), 2 * n);
+    EXPECT_EQ(document->entryCount, 2 * n);
+    EXPECT_EQ(EntryName(EntryAt(document, n)), "P0");
+    EXPECT_EQ(EntryName(EntryAt(document, 2 * n - 1)), "P" + std::to_string(n - 1));
+  }
 }
 
 TEST(PackageDocumentNames, ReplaceExtension) {
