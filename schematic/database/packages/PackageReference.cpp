@@ -706,29 +706,46 @@ OSErr RebuildPackageIndex(PackageReferenceState* state) {
     FreePackageFileRoot(state);
     std::vector<int32_t> positions;
     RaiseFailure(PackagePositions(state, &positions));
-    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+    // The packages are read in file order, their chains linked last package
+    // first (each entry's link is the entry of its class linked before it),
+    // and their entries written in file order again: going backwards through
+    // the file would read a buffer's worth and write a few bytes for every
+    // package.
+    struct Linked {
+      int32_t position;
+      std::vector<ClassIdEntry> entries;
+      std::vector<int64_t> classes;
+    };
+    std::vector<Linked> linked;
+    linked.reserve(positions.size());
+    for (int32_t position : positions) {
       Progress(state, kPackageProgressStep);
-      int32_t position = *it;
       Collected c;
       if (CollectPackage(state, position, &c)) continue;  // left out, unlinked
       std::vector<int64_t> classes = EntryClasses(c);
-      for (size_t i = 0; i < c.entries.size(); ++i) {
-        ClassIdEntry& e = c.entries[i];
+      linked.push_back({position, std::move(c.entries), std::move(classes)});
+    }
+    for (auto it = linked.rbegin(); it != linked.rend(); ++it) {
+      for (size_t i = 0; i < it->entries.size(); ++i) {
+        ClassIdEntry& e = it->entries[i];
         int32_t offset = int32_t(sizeof(PackageRecordHead) + 8 * i);
         e.link = 0;
         e.backOffset = uint16_t(-offset);
-        if (classes[i] < 0) continue;  // names no class: stays out of the chains
-        PackageIndexElement key{0, uint32_t(classes[i])};
+        if (it->classes[i] < 0) continue;  // names no class: stays out of the chains
+        PackageIndexElement key{0, uint32_t(it->classes[i])};
         int32_t found = InsertElementData(index, &key);
         if (found < 0) RaiseFailure(kErrNoMemory);
         PackageIndexElement* element = IndexElement(index, found);
         e.link = element->position;
-        element->position = uint32_t(position + offset);
+        element->position = uint32_t(it->position + offset);
       }
-      if (c.entries.empty()) continue;
-      for (ClassIdEntry& e : c.entries) SwapByTemplate(&e, kClassIdEntryTemplate);
-      RaiseFailure(SetStreamPosition(state->file.stream, position + int32_t(sizeof(PackageRecordHead))));
-      RaiseFailure(WriteStream(state->file.stream, c.entries.data(), int32_t(c.entries.size() * sizeof(ClassIdEntry))));
+    }
+    for (Linked& package : linked) {
+      if (package.entries.empty()) continue;
+      for (ClassIdEntry& e : package.entries) SwapByTemplate(&e, kClassIdEntryTemplate);
+      RaiseFailure(SetStreamPosition(state->file.stream, package.position + int32_t(sizeof(PackageRecordHead))));
+      RaiseFailure(WriteStream(state->file.stream, package.entries.data(),
+                               int32_t(package.entries.size() * sizeof(ClassIdEntry))));
     }
     int32_t count = CountElements(index);
     if (count > 0) {

@@ -371,3 +371,31 @@ TEST_F(PackageReferenceFile, ClosingAfterADeletionCompactsTheFileAndIndexesWhatI
   EXPECT_EQ(names, (std::vector<std::string>{"C", "D"}));
   EXPECT_EQ(Find(30).size(), 1u);
 }
+
+// Rebuilding the index of a large file writes the class-ID entries in file
+// order: the file is written a buffer at a time, not once for each package
+// (a write that fails after so many leaves the file as the fault found it,
+// and the rebuild says so). What is written is the same as the index written
+// into the file's bytes in memory.
+TEST_F(PackageReferenceFile, RebuildingTheIndexWritesTheFileABufferAtATime) {
+  for (int32_t packages : {40, 400}) {
+    SCOPED_TRACE(packages);
+    const std::vector<Package> library = ManyPackages(packages, 4, 50);
+    const PackageFile file = PackageFileBytes(library, IndexForm::kNone);
+    // Enough for every 4 KB of the file once, and the index, root and close.
+    const int32_t writes = int32_t(file.bytes.size() / 4096) + 4;
+    spec_ = Write(file.bytes);
+    ASSERT_EQ(OpenPackageReferenceFile(&spec_, false, &state_), noErr);
+    {
+      testing_platform::FailingWrites limit(writes, true);
+      EXPECT_EQ(ClosePackageReferenceFile(&state_), noErr);
+    }
+    const std::string inPlace = ReadWholeFile(scratch_.File("lib.QPK"));
+    WriteWholeFile(scratch_.File("lib.QPK"), file.bytes);
+    ASSERT_EQ(WritePackageIndexIntoFile(&spec_), noErr);
+    EXPECT_TRUE(inPlace == ReadWholeFile(scratch_.File("lib.QPK"))) << "the index written in place and in memory differ";
+    for (const Chain& chain : ExpectedChains(library, file.packagePositions))
+      for (size_t i = 0; i + 1 < chain.entries.size(); ++i)
+        ASSERT_EQ(BE32At(inPlace, size_t(chain.entries[i])), uint32_t(chain.entries[i + 1])) << chain.classId;
+  }
+}
