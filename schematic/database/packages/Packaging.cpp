@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/BitStrings.h"
@@ -569,22 +572,108 @@ void UpdatePinSwapsOfList(Handle first, bool project, ElementArray* index) {
 
 // ---- Pins ----
 
+// What one run over many packages keeps of its sheets: each sheet's texts by
+// owner (the run only adds texts at the end of a list and changes strings),
+// and the sheets whose changed-pin flags left from before the run were
+// cleared (after that only the texts the run flags need clearing).
+struct PackagingRun {
+  // How many designators of a sheet take each number of a prefix, and the
+  // numbers below the highest that none takes.
+  struct Numbers {
+    std::vector<int32_t> count{0};  // by number, 0 unused
+    std::set<int32_t> free;
+    void Add(int32_t n, int32_t delta) {
+      if (n <= 0) return;
+      for (int32_t i = int32_t(count.size()); i <= n; ++i) {
+        count.push_back(0);
+        free.insert(i);
+      }
+      count[size_t(n)] += delta;
+      if (count[size_t(n)] > 0)
+        free.erase(n);
+      else
+        free.insert(n);
+    }
+    int32_t Lowest() const { return free.empty() ? int32_t(count.size()) : *free.begin(); }
+  };
+  std::map<std::pair<const SheetRecord*, std::string>, Numbers> numbers;  // by sheet and upper-cased prefix
+  std::map<const SheetRecord*, std::unique_ptr<GrowingOwnerTexts>> texts;
+  std::set<const SheetRecord*> flagsCleared;
+
+  // The numbers of the prefix on the sheet, gathered the first time asked.
+  Numbers& NumbersOf(const SheetRecord* sheet, const std::string& upperPrefix) {
+    auto [at, added] = numbers.try_emplace({sheet, upperPrefix});
+    if (added)
+      for (const SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
+        if (CountsAsSheetDesignator(t))
+          at->second.Add(SheetDesignatorNumber(upperPrefix, SheetTextString(t, sheet->namePool)), 1);
+    return at->second;
+  }
+  // The component's designators, when numbers of its sheet are kept.
+  std::vector<std::string> DesignatorsOf(SheetRecord* sheet, const SheetComponent* c) {
+    std::vector<std::string> out;
+    if (numbers.empty()) return out;
+    for (const SheetText* t : TextsOf(sheet)->Of(c->stored.componentId))
+      if (CountsAsSheetDesignator(t)) out.push_back(SheetTextString(t, sheet->namePool));
+    return out;
+  }
+  // The numbers kept follow a component's designators from before to after.
+  void Renumbered(const SheetRecord* sheet, const std::vector<std::string>& before,
+                  const std::vector<std::string>& after) {
+    for (auto& [key, kept] : numbers) {
+      if (key.first != sheet) continue;
+      for (const std::string& d : before) kept.Add(SheetDesignatorNumber(key.second, d), -1);
+      for (const std::string& d : after) kept.Add(SheetDesignatorNumber(key.second, d), 1);
+    }
+  }
+
+  GrowingOwnerTexts* TextsOf(const SheetRecord* sheet) {
+    std::unique_ptr<GrowingOwnerTexts>& of = texts[sheet];
+    if (!of) of = std::make_unique<GrowingOwnerTexts>(sheet);
+    return of.get();
+  }
+};
+
+namespace {
+
+bool ChangeablePinText(const SheetText* t, const SheetComponent* component, const std::string& oldPin,
+                       const SheetRecord* sheet) {
+  uint16_t flags = TextFlagsWord(t);
+  if (t->stored.ownerId != component->stored.componentId || t->stored.textKind <= 0 || !(flags & kTextFlagFree) ||
+      (flags & kTextFlagChangedPin))
+    return false;
+  return UpperAscii(SheetTextString(t, sheet->namePool)) == oldPin;
+}
+
+void ChangePinText(SheetText* t, SheetRecord* sheet, const std::string& newPin) {
+  SetSheetTextString(t, sheet->namePool, newPin);
+  SetTextFlagsWord(t, TextFlagsWord(t) | kTextFlagChangedPin);
+}
+
+// The same as ReplacePinText among the component's texts; the text changed, or none.
+SheetText* ReplaceOwnedPinText(const SheetOwnerTexts::Range& texts, SheetRecord* sheet, SheetComponent* component,
+                               const std::string& newPin, const std::string& oldPin) {
+  for (SheetText* t : texts)
+    if (ChangeablePinText(t, component, oldPin, sheet)) {
+      ChangePinText(t, sheet, newPin);
+      return t;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
 bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::string& newPin,
                     const std::string& oldPin) {
-  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next) {
-    uint16_t flags = TextFlagsWord(t);
-    if (t->stored.ownerId != component->stored.componentId || t->stored.textKind <= 0 || !(flags & kTextFlagFree) ||
-        (flags & kTextFlagChangedPin))
-      continue;
-    if (UpperAscii(SheetTextString(t, sheet->namePool)) != oldPin) continue;
-    SetSheetTextString(t, sheet->namePool, newPin);
-    SetTextFlagsWord(t, flags | kTextFlagChangedPin);
-    return true;
-  }
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
+    if (ChangeablePinText(t, component, oldPin, sheet)) {
+      ChangePinText(t, sheet, newPin);
+      return true;
+    }
   return false;
 }
 
-void AssignPackagePins(Handle package, bool restore, bool allSections) {
+void AssignPackagePins(Handle package, bool restore, bool allSections, PackagingRun* run) {
   for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) {
     SheetComponent* c = SectionComponent(package, k);
     if (!c) continue;
@@ -595,12 +684,21 @@ void AssignPackagePins(Handle package, bool restore, bool allSections) {
     if (!sheet) continue;
     std::string text(HandleData(swaps), size_t(GetHandleSize(swaps)));
     int32_t pairs = SectionsOf(PackageOf(package)->sections)[k].pinSwapCount;
+    std::vector<SheetText*> changed;
     for (int32_t n = 1; n <= pairs; ++n) {
       std::string package_pin = UpperAscii(GetTabField(text, 2 * n - 1));
       std::string symbol_pin = UpperAscii(GetTabField(text, 2 * n));
       const std::string& from = restore ? package_pin : symbol_pin;
       const std::string& to = restore ? symbol_pin : package_pin;
-      if (!ReplacePinText(sheet, c, to, from)) {
+      bool replaced;
+      if (run) {
+        SheetText* t = ReplaceOwnedPinText(run->TextsOf(sheet)->Of(c->stored.componentId), sheet, c, to, from);
+        if (t) changed.push_back(t);
+        replaced = t != nullptr;
+      } else {
+        replaced = ReplacePinText(sheet, c, to, from);
+      }
+      if (!replaced) {
         char message[600];
         std::snprintf(message, sizeof message, "Unable to find pin %s in %s", from.c_str(),
                       GetSheetComponentRefDes(c, sheet, false).c_str());
@@ -608,15 +706,19 @@ void AssignPackagePins(Handle package, bool restore, bool allSections) {
       }
     }
     // Within one section a text changes at most once: pairs may exchange pins.
-    for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
-      SetTextFlagsWord(t, TextFlagsWord(t) & uint16_t(~kTextFlagChangedPin));
+    if (run && !run->flagsCleared.insert(sheet).second) {
+      for (SheetText* t : changed) SetTextFlagsWord(t, TextFlagsWord(t) & uint16_t(~kTextFlagChangedPin));
+    } else {
+      for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
+        SetTextFlagsWord(t, TextFlagsWord(t) & uint16_t(~kTextFlagChangedPin));
+    }
     MarkModified(sheet);
   }
 }
 
 // ---- Designators ----
 
-OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected) {
+OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected, PackagingRun* run) {
   if (!PackageOf(package)->packageFields || GetHandleSize(PackageOf(package)->packageFields) == 0)
     return kErrPackageWithoutFields;
   std::string fields = PackageFieldsText(package);
@@ -646,13 +748,16 @@ OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected)
     }
     if (!c || !sheet) continue;
     if (onlySelected && !(c->stored.componentFlags[0] & kComponentSelected)) continue;
-    if (!MakeSectionRefDes(sheet, c, SectionRefDes(designator, count, k + 1), name)) return kErrNoMemory;
+    std::vector<std::string> before = run ? run->DesignatorsOf(sheet, c) : std::vector<std::string>{};
+    if (!MakeSectionRefDes(sheet, c, SectionRefDes(designator, count, k + 1), name, run ? run->TextsOf(sheet) : nullptr))
+      return kErrNoMemory;
+    if (run) run->Renumbered(sheet, before, run->DesignatorsOf(sheet, c));
     MarkModified(sheet);
   }
   return noErr;
 }
 
-void AssignPackageRefDes(Handle package, int16_t type) {
+void AssignPackageRefDes(Handle package, int16_t type, PackagingRun* run) {
   std::string prefix = TrimBlanks(GetTabField(PackageOf(package)->packageFields, 2));
   if (prefix.empty()) return;
   Lists lists = ListsOf(type);
@@ -662,7 +767,8 @@ void AssignPackageRefDes(Handle package, int16_t type) {
     SheetRecord* sheet = SectionSheetRecord(package, k);
     if (!c || !sheet) continue;
     // A packaged component's designator without its section letter.
-    std::string designator = GetSheetComponentRefDes(c, sheet, true);
+    std::string designator = run ? GetSheetComponentRefDes(c, sheet, true, run->TextsOf(sheet)->Of(c->stored.componentId))
+                                 : GetSheetComponentRefDes(c, sheet, true);
     std::string itsPrefix, number;
     SplitSheetRefDesPrefix(designator, &itsPrefix, &number);
     if (designator.empty() || number.empty() || !EqualNoCase(itsPrefix, prefix)) continue;
@@ -671,11 +777,19 @@ void AssignPackageRefDes(Handle package, int16_t type) {
       taken = p != package && EqualNoCase(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2)), designator);
     if (!taken) chosen = designator;
   }
-  if (chosen.empty()) chosen = MakeAutoSheetRefDes(type == kProjectPackages ? nullptr : gCurrentSheet, prefix);
+  if (chosen.empty()) {
+    const SheetRecord* sheet = type == kProjectPackages ? nullptr : gCurrentSheet;
+    // A sheet of its own counts only its designators: a run keeps their
+    // numbers instead of gathering them again for every package.
+    if (run && sheet && sheet->projectSheetNumber <= 0)
+      chosen = prefix + std::to_string(run->NumbersOf(sheet, UpperAscii(prefix)).Lowest());
+    else
+      chosen = MakeAutoSheetRefDes(sheet, prefix);
+  }
   SetPackageFieldsText(package, SetTabField(PackageFieldsText(package), 2, chosen));
   // Sections on other sheets of the project are lettered too.
   bool projectWide = type == kProjectPackages || OnProjectSheet(gCurrentSheet);
-  ReportSchematicError(AttachPackageSections(package, projectWide, false));
+  ReportSchematicError(AttachPackageSections(package, projectWide, false, run));
 }
 
 // ---- The commands ----
@@ -842,25 +956,46 @@ void AutoPackage(bool fromProjectWindow) {
     DisposeHandle(ids);
     return list;
   };
+  PackagingRun run;
   for (int32_t pass = 1; pass <= 2; ++pass) {
+    // The gates still to package, class by class in scope order. A package
+    // tried for gate xi takes, for each of its classes, the first gates of
+    // that class from xi on, one a section of the class in section order;
+    // those taken by an earlier package of the pass stand at the head of
+    // their class's gates from xi on, so a cursor steps past them once.
+    struct ClassGates {
+      std::vector<size_t> gates;
+      size_t cursor = 0;
+    };
+    std::unordered_map<uint32_t, ClassGates> gatesOfClass;
+    for (size_t yi = 0; yi < scope.size(); ++yi)
+      if (Qualifies(scope[yi], fromProjectWindow)) gatesOfClass[scope[yi].component->stored.classId].gates.push_back(yi);
     for (size_t xi = 0; xi < scope.size(); ++xi) {
       if (!Qualifies(scope[xi], fromProjectWindow) || scope[xi].component->stored.classId == 0) continue;
       for (int32_t position : packagesOf(scope[xi].component->stored.classId)) {
         std::vector<uint32_t> classes = classesOf(position);
         if (classes.empty() || classes.size() > size_t(kMaxPackageSections)) continue;
-        std::vector<bool> claimed(classes.size(), false);
         std::vector<size_t> claimers;
-        for (size_t yi = xi; yi < scope.size() && claimers.size() < classes.size(); ++yi) {
-          Placed& y = scope[yi];
-          if (!Qualifies(y, fromProjectWindow)) continue;
-          for (size_t k = 0; k < classes.size(); ++k)
-            if (!claimed[k] && classes[k] == y.component->stored.classId) {
-              claimed[k] = true;
-              y.section = int32_t(k + 1);
-              claimers.push_back(yi);
-              break;
-            }
+        for (size_t k = 0; k < classes.size(); ++k) {
+          // Each class once, at its first section.
+          if (std::find(classes.begin(), classes.begin() + ptrdiff_t(k), classes[k]) != classes.begin() + ptrdiff_t(k))
+            continue;
+          auto found = gatesOfClass.find(classes[k]);
+          if (found == gatesOfClass.end()) continue;
+          ClassGates& of = found->second;
+          while (of.cursor < of.gates.size() &&
+                 (of.gates[of.cursor] < xi || !Qualifies(scope[of.gates[of.cursor]], fromProjectWindow)))
+            ++of.cursor;
+          size_t at = of.cursor;
+          for (size_t j = k; j < classes.size(); ++j) {
+            if (classes[j] != classes[k]) continue;
+            while (at < of.gates.size() && !Qualifies(scope[of.gates[at]], fromProjectWindow)) ++at;
+            if (at == of.gates.size()) break;
+            scope[of.gates[at]].section = int32_t(j + 1);
+            claimers.push_back(of.gates[at++]);
+          }
         }
+        std::sort(claimers.begin(), claimers.end());
         bool accepted = pass == 1 ? claimers.size() == classes.size() : !claimers.empty();
         if (!accepted) continue;
         Handle package = 0;
@@ -884,9 +1019,9 @@ void AutoPackage(bool fromProjectWindow) {
           y.component->stored.componentFlags[0] |= kComponentPackaged;
           MarkModified(y.sheet);
         }
-        AssignPackagePins(package, false, true);
+        AssignPackagePins(package, false, true, &run);
         AppendPackageToList(package, type);
-        AssignPackageRefDes(package, type);
+        AssignPackageRefDes(package, type, &run);
         break;
       }
     }

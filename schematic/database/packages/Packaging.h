@@ -81,7 +81,11 @@ void UpdatePinSwapsOfList(Handle first, bool project, ElementArray* index);
 // Renumbers the pins of the sections whose component is being renumbered
 // (or of every section with allSections): symbol pin numbers to package pin
 // numbers, or back with restore.
-void AssignPackagePins(Handle package, bool restore, bool allSections);
+// A run over many packages (automatic packaging) hands its PackagingRun
+// down, which finds each component's texts by owner instead of walking the
+// sheet for each pin and section.
+struct PackagingRun;
+void AssignPackagePins(Handle package, bool restore, bool allSections, PackagingRun* run = nullptr);
 // The first pin-number text of the component not yet changed in this step
 // whose text (upper-cased) is oldPin becomes newPin. False when none.
 bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::string& newPin,
@@ -92,12 +96,12 @@ bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::st
 // Gives the package a full designator in field 2 (one of its components'
 // when free, else the next free one of its prefix) and writes it into the
 // components.
-void AssignPackageRefDes(Handle package, int16_t type);
+void AssignPackageRefDes(Handle package, int16_t type, PackagingRun* run = nullptr);
 // Writes the designator and section letter of every section into its
 // component: projectWide reaches sections on every project sheet (an
 // unloaded sheet's component is marked to be refreshed when it loads), else
 // only the current sheet's; onlySelected leaves unselected components alone.
-OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected);
+OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected, PackagingRun* run = nullptr);
 
 // ---- The commands ----------------------------------------------------------------------------
 

@@ -345,22 +345,29 @@ void SplitSheetRefDesPrefix(std::string_view designator, std::string* prefix, st
   *number = std::string(designator.substr(digit, end == std::string_view::npos ? std::string_view::npos : end - digit));
 }
 
-void CollectSheetDesignatorNumbers(Handle set, std::string_view prefix, std::string_view designator) {
+int32_t SheetDesignatorNumber(std::string_view prefix, std::string_view designator) {
   std::string d(designator.substr(0, designator.find('.')));
-  if (d.size() <= prefix.size()) return;
-  if (UpperAscii(d.substr(0, prefix.size())) != prefix) return;
+  if (d.size() <= prefix.size()) return 0;
+  if (UpperAscii(d.substr(0, prefix.size())) != prefix) return 0;
   std::string number = d.substr(prefix.size());
-  if (number.size() > 6 || number[0] == '0' || number.find_first_not_of("0123456789") != std::string::npos) return;
+  if (number.size() > 6 || number[0] == '0' || number.find_first_not_of("0123456789") != std::string::npos) return 0;
   int32_t n = std::stoi(number);
+  return n >= 1 && n <= kMaxDesignatorNumber ? n : 0;
+}
+
+void CollectSheetDesignatorNumbers(Handle set, std::string_view prefix, std::string_view designator) {
   // Every canonical number counts (not only those below 4096): a sheet with
   // R1..R5000 must not be given a second R4096.
-  if (n >= 1 && n <= kMaxDesignatorNumber) BitArraySet(set, n - 1);
+  if (int32_t n = SheetDesignatorNumber(prefix, designator)) BitArraySet(set, n - 1);
+}
+
+bool CountsAsSheetDesignator(const SheetText* t) {
+  return t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree);
 }
 
 void CollectSheetRefDesNumbers(Handle set, std::string_view prefix, const SheetRecord* sheet) {
   for (const SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
-    if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree))
-      CollectSheetDesignatorNumbers(set, prefix, SheetTextString(t, sheet->namePool));
+    if (CountsAsSheetDesignator(t)) CollectSheetDesignatorNumbers(set, prefix, SheetTextString(t, sheet->namePool));
 }
 
 void CollectSheetNetNumbers(Handle set, SheetRecord* sheet) {

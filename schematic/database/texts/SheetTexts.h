@@ -98,6 +98,10 @@ void SplitSheetRefDesPrefix(std::string_view designator, std::string* prefix, st
 // the set grows up to kMaxDesignatorNumber).
 constexpr int32_t kMaxDesignatorNumber = 999999;
 void CollectSheetDesignatorNumbers(Handle set, std::string_view prefix, std::string_view designator);
+// The number such a designator gives under the prefix, or 0 when it gives none.
+int32_t SheetDesignatorNumber(std::string_view prefix, std::string_view designator);
+// A designator counts on a sheet when it is a REFDES text that is not free.
+bool CountsAsSheetDesignator(const SheetText* text);
 // The same for every REFDES text of the sheet.
 void CollectSheetRefDesNumbers(Handle set, std::string_view prefix, const SheetRecord* sheet);
 // Sets bit n - 1 for every net of the sheet named with its automatic prefix

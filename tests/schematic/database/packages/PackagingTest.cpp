@@ -498,3 +498,26 @@ TEST_F(SelectPackageDialog, AttachingOffersTheSheetsPackagesWithAFreeSectionOfTh
   MakePackage(false);
   EXPECT_EQ(Packages(), (std::vector<std::string>{"R1: 2", "U1: 1 3"}));
 }
+
+// Automatic packaging walks a sheet's texts and components a number of times
+// that does not grow with the gates: the gates of a class, the designator
+// numbers and each component's texts are kept for the run.
+TEST_F(PackagingOnASheet, AutomaticPackagingWalksTheSheetANumberOfTimesThatDoesNotGrow) {
+  OpenLibrary({Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "2\t1"}, {10, "1\t2"}}, {}}});
+  uint64_t walks[2][kSheetListKinds] = {};
+  for (int32_t size : {0, 1}) {
+    TearDown();
+    SetUp();
+    OpenLibrary({Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "2\t1"}, {10, "1\t2"}}, {}}});
+    const int32_t gates = size ? 400 : 40;
+    std::vector<PlacedPart> parts;
+    for (int32_t i = 0; i < gates; ++i) parts.push_back({uint32_t(10 + i % 2), i % 3 ? "U?" : "U9", {"1", "2"}});
+    std::vector<SheetComponent*> placed = Place(parts);
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+    AutoPackage(false);
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+    for (SheetComponent* c : placed) EXPECT_NE(c->stored.componentFlags[0] & kComponentPackaged, 0) << size;
+    EXPECT_EQ(RefDes(placed[0]), "U9.A");
+  }
+  for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
+}
