@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Coordinates.h"
@@ -39,14 +41,114 @@ int32_t PathCount(Handle path) {
   return std::max(0, std::min(count, room));
 }
 
-SheetNetNode* NodeAt(SheetNet* net, Point p) {
-  if (SheetNetNode* node = FindNodeAtPosition(net->firstNode, p)) return node;
+uint64_t gNetPathPointTests = 0;
+
+uint32_t PointKey(Point p) { return uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h); }
+
+// The first node of the net at each position, as FindNodeAtPosition answers,
+// without a walk of the net per path end. Nodes join the list only at its end
+// (new path ends, and the splits of full nodes), and a build neither moves
+// nor frees one, so taking in the nodes past the last one seen keeps it right.
+class NodesByPosition {
+ public:
+  explicit NodesByPosition(SheetNet* net) : net_(net) {}
+  SheetNetNode* At(Point p) {
+    for (SheetNetNode* n = seen_ ? seen_->next : net_->firstNode; n; n = n->next) {
+      first_.emplace(PointKey(n->stored.position), n);
+      seen_ = n;
+    }
+    ++gNetPathPointTests;
+    auto it = first_.find(PointKey(p));
+    return it == first_.end() ? nullptr : it->second;
+  }
+
+ private:
+  SheetNet* net_;
+  SheetNetNode* seen_ = nullptr;
+  std::unordered_map<uint32_t, SheetNetNode*> first_;
+};
+
+SheetNetNode* NodeAt(SheetNet* net, NodesByPosition& nodes, Point p) {
+  if (SheetNetNode* node = nodes.At(p)) return node;
   SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
   if (!node) return nullptr;
   node->net = net;
   node->stored.position = p;
   return node;
 }
+
+// The net's wires in the order of the pass's list, bucketed on a uniform grid
+// by their bounds: a point's candidates are the wires of its cell, in list
+// order, so the first of them that takes the point is the list's first. A
+// wire's bounds only shrink while the pass runs (a split keeps part of it);
+// one that grows anyway is entered again where it now reaches.
+class WireBuckets {
+ public:
+  void Reset(const std::vector<SheetWire*>& wires) {
+    cells_.clear();
+    entered_.clear();
+    int32_t top = INT32_MAX, left = INT32_MAX, bottom = INT32_MIN, right = INT32_MIN;
+    double side = 0;
+    for (const SheetWire* w : wires) {
+      top = std::min<int32_t>(top, w->bounds.top), left = std::min<int32_t>(left, w->bounds.left);
+      bottom = std::max<int32_t>(bottom, w->bounds.bottom), right = std::max<int32_t>(right, w->bounds.right);
+      side += std::max(w->bounds.bottom - w->bounds.top, w->bounds.right - w->bounds.left);
+    }
+    if (wires.empty()) top = left = bottom = right = 0;
+    const double count = double(std::max<size_t>(1, wires.size()));
+    // Cells at least as large as the mean wire, and no more of them than wires.
+    side = std::max({1.0, side / count, std::sqrt(double(bottom - top + 1) * double(right - left + 1) / count)});
+    cell_ = int32_t(std::min(side, 70000.0));
+    top_ = top, left_ = left;
+    rows_ = (bottom - top) / cell_ + 1, columns_ = (right - left) / cell_ + 1;
+    cells_.assign(size_t(rows_) * size_t(columns_), Cell{});
+    for (size_t i = 0; i < wires.size(); ++i) Add(i, wires[i]->bounds);
+  }
+  void Add(size_t index, Rect bounds) {
+    if (entered_.size() <= index) entered_.resize(index + 1);
+    entered_[index] = bounds;
+    Enter(index, bounds, false);
+  }
+  // After the wire's bounds changed: entered again where they reach beyond
+  // where it stands already.
+  void Update(size_t index, Rect bounds) {
+    const Rect& was = entered_[index];
+    if (bounds.top >= was.top && bounds.left >= was.left && bounds.bottom <= was.bottom && bounds.right <= was.right)
+      return;
+    entered_[index] = bounds;
+    Enter(index, bounds, true);
+  }
+  // The indexes of the wires whose cells hold the point, lowest first.
+  const std::vector<uint32_t>& At(Point p) {
+    Cell& cell = cells_[size_t(Row(p.v)) * size_t(columns_) + size_t(Column(p.h))];
+    if (cell.unsorted) {
+      std::sort(cell.wires.begin(), cell.wires.end());
+      cell.wires.erase(std::unique(cell.wires.begin(), cell.wires.end()), cell.wires.end());
+      cell.unsorted = false;
+    }
+    return cell.wires;
+  }
+
+ private:
+  struct Cell {
+    std::vector<uint32_t> wires;
+    bool unsorted = false;
+  };
+  int32_t Row(int32_t v) const { return std::clamp<int32_t>((v - top_) / cell_, 0, rows_ - 1); }
+  int32_t Column(int32_t h) const { return std::clamp<int32_t>((h - left_) / cell_, 0, columns_ - 1); }
+  void Enter(size_t index, Rect bounds, bool again) {
+    if (bounds.top > bounds.bottom || bounds.left > bounds.right) return;  // holds no point
+    for (int32_t r = Row(bounds.top); r <= Row(bounds.bottom); ++r)
+      for (int32_t c = Column(bounds.left); c <= Column(bounds.right); ++c) {
+        Cell& cell = cells_[size_t(r) * size_t(columns_) + size_t(c)];
+        cell.wires.push_back(uint32_t(index));
+        cell.unsorted = cell.unsorted || again;
+      }
+  }
+  int32_t top_ = 0, left_ = 0, cell_ = 1, rows_ = 1, columns_ = 1;
+  std::vector<Cell> cells_;
+  std::vector<Rect> entered_;
+};
 
 // A free slot of the node for a wire leaving in direction d.
 int32_t FreeSlotFor(const SheetNetNode* node, int16_t d) {
@@ -258,12 +360,13 @@ bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
     AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
     *netRef = net;
   }
+  NodesByPosition nodes(net);
   for (Handle path = firstPath; path; path = HandleAs<NetPathHead>(path)->next) {
     int32_t count = PathCount(path);
     if (count < 2) continue;
     std::vector<Point> points(PathPoints(path), PathPoints(path) + count);
-    SheetNetNode* a = NodeAt(net, points.front());
-    SheetNetNode* b = NodeAt(net, points.back());
+    SheetNetNode* a = NodeAt(net, nodes, points.front());
+    SheetNetNode* b = NodeAt(net, nodes, points.back());
     if (!a || !b) return false;
     if (a == b) continue;
     a->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
@@ -273,34 +376,44 @@ bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
   // A node standing inside another wire of the net joins it there; the nodes
   // a split makes stand at wire ends and join the walk at the list's end.
   // The wires of the net, collected once and kept up to date as splits and
-  // joins add wires (a net of thousands of paths is not walked per node).
+  // joins add wires (a net of thousands of paths is not walked per node),
+  // and found for a node through their buckets.
   std::vector<SheetWire*> wires;
+  WireBuckets buckets;
+  auto push = [&](SheetWire* w) {
+    wires.push_back(w);
+    buckets.Add(wires.size() - 1, w->bounds);
+  };
   auto collect = [&] {
     wires.clear();
     std::set<SheetWire*> seen;
     for (SheetNetNode* n = net->firstNode; n; n = n->next)
       for (SheetWire* w : n->wireSlots)
         if (w && !(IsPinNode(n) && w != n->wireSlots[0]) && seen.insert(w).second) wires.push_back(w);
+    buckets.Reset(wires);
   };
   collect();
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
     Point p = node->stored.position;
-    for (size_t i = 0; i < wires.size(); ++i) {
+    // The buckets change only on a split, after which the walk of the cell stops.
+    for (uint32_t i : buckets.At(p)) {
       SheetWire* w = wires[i];
+      ++gNetPathPointTests;
       if (w->startNode == node || w->endNode == node || SamePoint(w->start, p) || SamePoint(w->end, p)) continue;
       if (!PtInRect(p, &w->bounds)) continue;
       Point q = p;
       if (!HitTestSheetWire(w, true, &q, nullptr, nullptr, nullptr, false) || !SamePoint(q, p)) continue;
       if (SheetNetNode* split = SplitSheetWire(w, p)) {
+        buckets.Update(i, w->bounds);
         for (SheetWire* piece : split->wireSlots)
-          if (piece && piece != w) wires.push_back(piece);
+          if (piece && piece != w) push(piece);
         SheetWire* joined = ConnectNodesWithWire(node, split, {});
         if (!joined) return false;
         // A full node gives up a point of another wire: then walk them all again.
         bool direct = (joined->startNode == node && joined->endNode == split) ||
                       (joined->startNode == split && joined->endNode == node);
         if (direct)
-          wires.push_back(joined);
+          push(joined);
         else
           collect();
         break;
@@ -378,3 +491,5 @@ void FinishNetFromPaths(SheetNet** netRef, Handle bus, const std::vector<Point>&
   }
   NormalizeSheetNet(netRef, false);
 }
+
+uint64_t NetPathPointTests() { return gNetPathPointTests; }

@@ -16,7 +16,8 @@ namespace {
 
 class NetPaths : public WiringSheet {
  protected:
-  Handle Paths(std::initializer_list<std::vector<Point>> paths) {
+  Handle Paths(std::initializer_list<std::vector<Point>> paths) { return Paths(std::vector<std::vector<Point>>(paths)); }
+  Handle Paths(const std::vector<std::vector<Point>>& paths) {
     Handle first = 0, last = 0;
     for (const std::vector<Point>& points : paths) {
       Handle path = NewNetPath(points);
@@ -114,6 +115,41 @@ TEST_F(NetPaths, NoWireIsMadeWhenEveryWireNumberIsTaken) {
     EXPECT_EQ(wire != nullptr, !full);
     EXPECT_EQ(a->stored.wireCount, full ? 0 : 1);
   }
+}
+
+// A comb on one row: spine pieces 20 long, each starting 10 after the one
+// before (so each one's ends lie inside its neighbours), and a tooth whose end
+// lies inside a spine piece. The build compares each path end and each node
+// with the nodes and wires near it only: its work grows with the paths, not
+// with their square.
+TEST_F(NetPaths, ACombIsBuiltInWorkLinearInItsPaths) {
+  uint64_t work[2] = {};
+  const int32_t sizes[2] = {400, 1600};
+  for (int32_t k = 0; k < 2; ++k) {
+    const int16_t row = int16_t(1000 + 200 * k);
+    std::vector<std::vector<Point>> comb;
+    for (int32_t i = 0; i < sizes[k]; ++i) {
+      const int16_t x = int16_t(10 * i);
+      comb.push_back({Point{row, x}, Point{row, int16_t(x + 20)}});
+      comb.push_back({Point{row, int16_t(x + 5)}, Point{int16_t(row - 10), int16_t(x + 5)}});
+    }
+    SheetNet* net = Net(k ? "LARGE" : "SMALL");
+    Handle paths = Paths(comb);
+    const uint64_t before = NetPathPointTests();
+    ASSERT_TRUE(BuildNetFromPaths(paths, &net));
+    work[k] = NetPathPointTests() - before;
+    DisposeNetPaths(paths);
+    EXPECT_EQ(CheckSheetNets(sheet_), "");
+    // Every tooth's end holds the tooth and its tie to the node split into
+    // the spine there (normalising merges the two nodes later).
+    for (int32_t i = 0; i < sizes[k]; ++i) {
+      SheetNetNode* foot = FindNodeAtPosition(net->firstNode, Point{row, int16_t(10 * i + 5)});
+      ASSERT_NE(foot, nullptr);
+      EXPECT_EQ(foot->stored.wireCount, 2) << i;
+    }
+  }
+  EXPECT_GT(work[0], uint64_t(sizes[0]));
+  EXPECT_LE(work[1], 5 * work[0]) << work[0] << " then " << work[1];
 }
 
 }  // namespace
