@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/core/Coordinates.h"
 #include "platform/core/Memory.h"
@@ -11,6 +12,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetRecords.h"
+#include "schematic/database/routing/GridCells.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr int32_t kCloseStep = 10;
 constexpr int32_t kMaxPasses = 99;
 constexpr uint8_t kTransparentComponent = 0x02;  // componentFlags byte 0
 constexpr OSErr kErrRoutePinMissing = -24107;
+constexpr int32_t kPinSearchReach = 72;  // a pin is searched for in a component's bounds grown by this
 
 Point MakePoint(int32_t v, int32_t h) { return Point{Clamp16(v), Clamp16(h)}; }
 int32_t Sign(int32_t v) { return (v > 0) - (v < 0); }
@@ -49,21 +52,139 @@ bool Contains(Box b, int32_t v, int32_t h) { return v >= b.top && v < b.bottom &
 bool IsObstacle(const SheetComponent* c) { return !(c->stored.componentFlags[0] & kTransparentComponent); }
 const SheetComponent* FirstComponent() { return gCurrentSheet ? WalkSheetComponents(gCurrentSheet) : nullptr; }
 
+uint64_t gObstacleTests = 0;
+
+// Where the components of the current sheet lie: a uniform grid whose cells
+// hold every component whose bounds reach into them (their list order kept
+// with them), so that a leg, a segment or a wire's end is tested against the
+// components near it only and still gets the answer of a walk of the whole
+// list. The bounds and the Transparent mark are read live at each test; the
+// grid only narrows down whom to test.
+class ObstacleGrid {
+ public:
+  void Build(const SheetRecord* sheet) {
+    items_.clear();
+    GridSizer sizer;
+    int32_t order = 0;
+    for (const SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next, ++order) {
+      const Box r = Spread(c->stored.bounds);
+      items_.push_back(Item{c, order});
+      sizer.Take(r.top, r.left, r.bottom, r.right);
+    }
+    grid_ = sizer.Cells();
+    cells_.assign(grid_.Count(), {});
+    seen_.assign(items_.size(), 0);
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+      const Box r = Spread(items_[i].component->stored.bounds);
+      grid_.ForEach(r.top, r.left, r.bottom, r.right, [&](size_t cell) { cells_[cell].push_back(i); });
+    }
+  }
+  // Calls visit(component, list order) once for each component whose bounds
+  // may share area with the box or hold one of its points.
+  template <typename Visit>
+  void Near(Box b, Visit visit) {
+    if (++stamp_ == 0) std::fill(seen_.begin(), seen_.end(), 0), stamp_ = 1;
+    grid_.ForEach(b.top, b.left, b.bottom, b.right, [&](size_t cell) {
+      for (uint32_t i : cells_[cell]) {
+        if (seen_[i] == stamp_) continue;
+        seen_[i] = stamp_;
+        visit(items_[i].component, items_[i].order);
+      }
+    });
+  }
+  // The components Near gives for the box, in list order.
+  std::vector<const SheetComponent*> InListOrder(Box b) {
+    std::vector<std::pair<int32_t, const SheetComponent*>> near;
+    Near(b, [&near](const SheetComponent* c, int32_t order) { near.emplace_back(order, c); });
+    std::sort(near.begin(), near.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<const SheetComponent*> out;
+    out.reserve(near.size());
+    for (const auto& n : near) out.push_back(n.second);
+    return out;
+  }
+
+ private:
+  struct Item {
+    const SheetComponent* component;
+    int32_t order;
+  };
+  // The bounds with their edges in order: a box that holds whatever the
+  // bounds hold, grown by any amount, even when they are upside down.
+  static Box Spread(const Rect& r) {
+    return Box{std::min(r.top, r.bottom), std::min(r.left, r.right), std::max(r.top, r.bottom),
+               std::max(r.left, r.right)};
+  }
+  GridCells grid_;
+  std::vector<Item> items_;
+  std::vector<std::vector<uint32_t>> cells_;
+  std::vector<uint32_t> seen_;
+  uint32_t stamp_ = 0;
+};
+
+// The grid of the current sheet, kept while the sheet's component list and
+// their bounds stay as they were (gSheetLayoutCount has not moved), or for a
+// whole reroute pass, whose components stay put while the nets' bounds change.
+// Outside a pass, a sheet whose grid is stale is walked as before for the
+// first few tests of a route, which is what a short route needs; a longer
+// one, or the next route, makes the grid, so one route never costs more than
+// the walks it replaces. A pass makes the grid at its first test: a route
+// walks the list at least six times.
+struct ObstacleCache {
+  ObstacleGrid grid;
+  const SheetRecord* sheet = nullptr;  // the sheet the grid holds, none before the first
+  uint64_t count = 0;
+  const SheetComponent* first = nullptr;
+  int32_t passes = 0;                   // RouteObstaclePass scopes open
+  const SheetRecord* pinned = nullptr;  // the sheet of the pass, whose grid holds
+  const SheetRecord* waitSheet = nullptr;
+  uint64_t waitCount = 0;
+  int32_t walks = 0;  // walks since the grid went stale
+};
+ObstacleCache gObstacles;
+constexpr int32_t kWalksBeforeGrid = 8;
+
+ObstacleGrid* Obstacles() {
+  const SheetRecord* sheet = gCurrentSheet;
+  ObstacleCache& o = gObstacles;
+  if (!sheet) return nullptr;
+  const bool held = o.sheet == sheet && o.first == sheet->firstComponent &&
+                    (o.count == gSheetLayoutCount || (o.passes > 0 && o.pinned == sheet));
+  if (held) return &o.grid;
+  if (o.waitSheet != sheet || o.waitCount != gSheetLayoutCount)
+    o.waitSheet = sheet, o.waitCount = gSheetLayoutCount, o.walks = 0;
+  // A pass of many wires makes the grid at once.
+  if (o.passes == 0 && ++o.walks <= kWalksBeforeGrid) return nullptr;
+  o.grid.Build(sheet);
+  o.sheet = sheet, o.count = gSheetLayoutCount, o.first = sheet->firstComponent;
+  if (o.passes > 0) o.pinned = sheet;
+  return &o.grid;
+}
+
 enum class Leg { kHorizontal, kDown, kUp };
 
 // The obstacle nearest to F along the leg: scanned in list order, a later one
-// replaces the blocker when its overlap begins nearer to F.
+// replaces the blocker when its overlap begins nearer to F (so of equally
+// near ones the first in the list).
 const SheetComponent* FindLegBlocker(Box leg, Leg kind) {
   const SheetComponent* blocker = nullptr;
   Box best{};
-  for (const SheetComponent* c = FirstComponent(); c; c = c->next) {
-    if (!IsObstacle(c)) continue;
+  int32_t bestOrder = 0;
+  auto test = [&](const SheetComponent* c, int32_t order) {
+    ++gObstacleTests;
+    if (!IsObstacle(c)) return;
     Box r = BoxOf(c->stored.bounds);
-    if (!Meet(r, leg)) continue;
+    if (!Meet(r, leg)) return;
     Box overlap = Intersection(r, leg);
-    bool nearer = !blocker || (kind == Leg::kHorizontal && overlap.left < best.left) ||
-                  (kind == Leg::kDown && overlap.top < best.top) || (kind == Leg::kUp && overlap.bottom > best.bottom);
-    if (nearer) blocker = c, best = overlap;
+    int32_t key = kind == Leg::kHorizontal ? overlap.left : kind == Leg::kDown ? overlap.top : -overlap.bottom;
+    int32_t bestKey = kind == Leg::kHorizontal ? best.left : kind == Leg::kDown ? best.top : -best.bottom;
+    if (!blocker || key < bestKey || (key == bestKey && order < bestOrder))
+      blocker = c, best = overlap, bestOrder = order;
+  };
+  if (ObstacleGrid* grid = Obstacles()) {
+    grid->Near(leg, test);
+  } else {
+    int32_t order = 0;
+    for (const SheetComponent* c = FirstComponent(); c; c = c->next) test(c, order++);
   }
   return blocker;
 }
@@ -71,14 +192,37 @@ const SheetComponent* FindLegBlocker(Box leg, Leg kind) {
 // The path between the two points, grown by 2 on every side, meets no obstacle.
 bool RouteSegmentsClear(Point from, Point to1, Point to2) {
   Box a = Grown(Spanned(from, to1), 2), b = Grown(Spanned(from, to2), 2);
-  for (const SheetComponent* c = FirstComponent(); c; c = c->next) {
-    if (!IsObstacle(c)) continue;
+  bool clear = true;
+  auto test = [&](const SheetComponent* c, int32_t) {
+    ++gObstacleTests;
+    if (!IsObstacle(c)) return;
     Box r = BoxOf(c->stored.bounds);
-    if (Meet(r, a) || Meet(r, b)) return false;
+    if (Meet(r, a) || Meet(r, b)) clear = false;
+  };
+  if (ObstacleGrid* grid = Obstacles()) {
+    grid->Near(a, test);
+    if (clear) grid->Near(b, test);
+  } else {
+    for (const SheetComponent* c = FirstComponent(); c && clear; c = c->next) test(c, 0);
   }
-  return true;
+  return clear;
 }
 bool SegmentClear(Point from, Point to) { return RouteSegmentsClear(from, to, to); }
+
+// The obstacles whose bounds shrunk by kEscapeShrink hold the point, in list order.
+std::vector<const SheetComponent*> ObstaclesHolding(int32_t v, int32_t h) {
+  std::vector<const SheetComponent*> out;
+  auto test = [&](const SheetComponent* c) {
+    ++gObstacleTests;
+    if (IsObstacle(c) && Contains(Grown(BoxOf(c->stored.bounds), -kEscapeShrink), v, h)) out.push_back(c);
+  };
+  if (ObstacleGrid* grid = Obstacles()) {
+    for (const SheetComponent* c : grid->InListOrder(Box{v, h, v, h})) test(c);
+  } else {
+    for (const SheetComponent* c = FirstComponent(); c; c = c->next) test(c);
+  }
+  return out;
+}
 
 // The search of one call. Slots are numbered 1..100: the front part fills
 // from slot 1 up, the back part from slot 100 down.
@@ -208,17 +352,16 @@ Point Stub(Point p, int16_t direction) {
 
 void RunPass(RouteState& s, int32_t pass, Point start, Point end) {
   if (pass == 1) {
-    for (const SheetComponent* c = FirstComponent(); c; c = c->next) {
-      if (!IsObstacle(c)) continue;
+    // Each escape moves the point, so the obstacles are taken in list order:
+    // those holding the fixed point one up and left of the end, each tested
+    // against where the point stands by then.
+    for (const SheetComponent* c : ObstaclesHolding(start.v - 1, start.h - 1)) {
       Box shrunk = Grown(BoxOf(c->stored.bounds), -kEscapeShrink);
-      if (Contains(shrunk, start.v, start.h) && Contains(shrunk, start.v - 1, start.h - 1))
-        EscapeRouteObstacle(s, shrunk, false);
+      if (Contains(shrunk, start.v, start.h)) EscapeRouteObstacle(s, shrunk, false);
     }
-    for (const SheetComponent* c = FirstComponent(); c; c = c->next) {
-      if (!IsObstacle(c)) continue;
+    for (const SheetComponent* c : ObstaclesHolding(end.v - 1, end.h - 1)) {
       Box shrunk = Grown(BoxOf(c->stored.bounds), -kEscapeShrink);
-      if (Contains(shrunk, s.b.v, s.b.h) && Contains(shrunk, end.v - 1, end.h - 1))
-        EscapeRouteObstacle(s, shrunk, true);
+      if (Contains(shrunk, s.b.v, s.b.h)) EscapeRouteObstacle(s, shrunk, true);
     }
   }
   if (s.b.h < s.f.h) {
@@ -391,7 +534,21 @@ int16_t PinDirectionAt(const SheetNetNode* node, Point point, int16_t fallback) 
   if (!node || !IsPinNode(node) || !gCurrentSheet) return fallback;
   SheetElement* pin = nullptr;
   int16_t direction = 0;
-  if (!FindSymbolPinAtPoint(gCurrentSheet, WalkSheetComponents(gCurrentSheet), &point, true, &pin, &direction)) {
+  // The first component of the list whose pin is there, as
+  // FindSymbolPinAtPoint finds it; with the grid, among those near the point.
+  bool found = false;
+  if (ObstacleGrid* grid = Obstacles()) {
+    const int32_t reach = kPinSearchReach + 1;
+    for (const SheetComponent* c :
+         grid->InListOrder(Box{point.v - reach, point.h - reach, point.v + reach, point.h + reach}))
+      if ((pin = FindPinNearComponent(gCurrentSheet, c, &point, true, &direction))) {
+        found = true;
+        break;
+      }
+  } else {
+    found = FindSymbolPinAtPoint(gCurrentSheet, WalkSheetComponents(gCurrentSheet), &point, true, &pin, &direction);
+  }
+  if (!found) {
     ReportSchematicError(kErrRoutePinMissing);
     return fallback;
   }
@@ -436,3 +593,16 @@ void RerouteWire(SheetWire* wire, bool ignoreOldDirections) {
   wire->vertexCount = int16_t(vertexCount);
   GetSheetWireBounds(wire);
 }
+
+RouteObstaclePass::RouteObstaclePass() {
+  ObstacleCache& o = gObstacles;
+  // A grid current as the pass begins holds for all of it.
+  if (o.passes++ == 0 && gCurrentSheet && o.sheet == gCurrentSheet && o.count == gSheetLayoutCount &&
+      o.first == gCurrentSheet->firstComponent)
+    o.pinned = gCurrentSheet;
+}
+RouteObstaclePass::~RouteObstaclePass() {
+  if (--gObstacles.passes == 0) gObstacles.pinned = nullptr;
+}
+
+uint64_t RouteObstacleTests() { return gObstacleTests; }

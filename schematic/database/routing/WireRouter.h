@@ -35,6 +35,24 @@ void RouteWire(Point path[kRoutePathPoints], int16_t* count, Point start, int16_
 // last vertex and the bus-entry segment after it.
 void RerouteWire(SheetWire* wire, bool ignoreOldDirections);
 
+// A pass that reroutes many wires of the current sheet while its components
+// stay where they are (only wires and nets change): while one is open, the
+// routes and the look-ups of the pins at the wires' ends share one index of
+// the components, made at the first that needs it. Outside a pass the index
+// is kept only while nothing on the sheet's component or net lists changes.
+//
+//   { RouteObstaclePass pass; for (...) RerouteWire(w, false); }
+class RouteObstaclePass {
+ public:
+  RouteObstaclePass();
+  ~RouteObstaclePass();
+  RouteObstaclePass(const RouteObstaclePass&) = delete;
+  RouteObstaclePass& operator=(const RouteObstaclePass&) = delete;
+};
+// How many component bodies the router tested against a leg, a segment or an
+// end so far: a route tests the bodies near it, not every body of the sheet.
+uint64_t RouteObstacleTests();
+
 // ---- The cleanup passes, in the order the router runs them -----------------------------
 
 // Each point from the third on that follows a slanted segment takes its

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -14,6 +13,7 @@
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
+#include "schematic/database/routing/GridCells.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
 
@@ -87,21 +87,10 @@ class WireBuckets {
   void Reset(const std::vector<SheetWire*>& wires) {
     cells_.clear();
     entered_.clear();
-    int32_t top = INT32_MAX, left = INT32_MAX, bottom = INT32_MIN, right = INT32_MIN;
-    double side = 0;
-    for (const SheetWire* w : wires) {
-      top = std::min<int32_t>(top, w->bounds.top), left = std::min<int32_t>(left, w->bounds.left);
-      bottom = std::max<int32_t>(bottom, w->bounds.bottom), right = std::max<int32_t>(right, w->bounds.right);
-      side += std::max(w->bounds.bottom - w->bounds.top, w->bounds.right - w->bounds.left);
-    }
-    if (wires.empty()) top = left = bottom = right = 0;
-    const double count = double(std::max<size_t>(1, wires.size()));
-    // Cells at least as large as the mean wire, and no more of them than wires.
-    side = std::max({1.0, side / count, std::sqrt(double(bottom - top + 1) * double(right - left + 1) / count)});
-    cell_ = int32_t(std::min(side, 70000.0));
-    top_ = top, left_ = left;
-    rows_ = (bottom - top) / cell_ + 1, columns_ = (right - left) / cell_ + 1;
-    cells_.assign(size_t(rows_) * size_t(columns_), Cell{});
+    GridSizer sizer;
+    for (const SheetWire* w : wires) sizer.Take(w->bounds.top, w->bounds.left, w->bounds.bottom, w->bounds.right);
+    grid_ = sizer.Cells();
+    cells_.assign(grid_.Count(), Cell{});
     for (size_t i = 0; i < wires.size(); ++i) Add(i, wires[i]->bounds);
   }
   void Add(size_t index, Rect bounds) {
@@ -120,7 +109,7 @@ class WireBuckets {
   }
   // The indexes of the wires whose cells hold the point, lowest first.
   const std::vector<uint32_t>& At(Point p) {
-    Cell& cell = cells_[size_t(Row(p.v)) * size_t(columns_) + size_t(Column(p.h))];
+    Cell& cell = cells_[size_t(grid_.Row(p.v)) * size_t(grid_.columns) + size_t(grid_.Column(p.h))];
     if (cell.unsorted) {
       std::sort(cell.wires.begin(), cell.wires.end());
       cell.wires.erase(std::unique(cell.wires.begin(), cell.wires.end()), cell.wires.end());
@@ -134,18 +123,15 @@ class WireBuckets {
     std::vector<uint32_t> wires;
     bool unsorted = false;
   };
-  int32_t Row(int32_t v) const { return std::clamp<int32_t>((v - top_) / cell_, 0, rows_ - 1); }
-  int32_t Column(int32_t h) const { return std::clamp<int32_t>((h - left_) / cell_, 0, columns_ - 1); }
   void Enter(size_t index, Rect bounds, bool again) {
     if (bounds.top > bounds.bottom || bounds.left > bounds.right) return;  // holds no point
-    for (int32_t r = Row(bounds.top); r <= Row(bounds.bottom); ++r)
-      for (int32_t c = Column(bounds.left); c <= Column(bounds.right); ++c) {
-        Cell& cell = cells_[size_t(r) * size_t(columns_) + size_t(c)];
-        cell.wires.push_back(uint32_t(index));
-        cell.unsorted = cell.unsorted || again;
-      }
+    grid_.ForEach(bounds.top, bounds.left, bounds.bottom, bounds.right, [&](size_t at) {
+      Cell& cell = cells_[at];
+      cell.wires.push_back(uint32_t(index));
+      cell.unsorted = cell.unsorted || again;
+    });
   }
-  int32_t top_ = 0, left_ = 0, cell_ = 1, rows_ = 1, columns_ = 1;
+  GridCells grid_;
   std::vector<Cell> cells_;
   std::vector<Rect> entered_;
 };

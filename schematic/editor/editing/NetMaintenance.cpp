@@ -1,6 +1,7 @@
 #include "schematic/editor/editing/NetMaintenance.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/draw/Geometry.h"
@@ -500,6 +501,9 @@ void RerouteSheetWires(SheetRecord* sheet) {
   bool rerouted = false;
   Rect dirty = kEmptySheetRect;
   std::vector<SheetNet*> tidy;
+  // Only wires and the nets' bounds change until the nets are tidied: the
+  // routes share one index of the component bodies.
+  std::optional<RouteObstaclePass> pass(std::in_place);
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     bool touched = false;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
@@ -519,6 +523,7 @@ void RerouteSheetWires(SheetRecord* sheet) {
       tidy.push_back(net);
     }
   }
+  pass.reset();
   NormalizeNetsStillOnSheet(sheet, tidy);
   if (rerouted) MarkSheetModified(sheet, true, true);
   if (dirty.left <= dirty.right) InvalSheetArea(sheet, Grown(dirty, 3));

@@ -16,7 +16,9 @@ namespace {
 
 class NetPaths : public WiringSheet {
  protected:
-  Handle Paths(std::initializer_list<std::vector<Point>> paths) { return Paths(std::vector<std::vector<Point>>(paths)); }
+  Handle Paths(std::initializer_list<std::vector<Point>> paths) {
+    return Paths(std::vector<std::vector<Point>>(paths));
+  }
   Handle Paths(const std::vector<std::vector<Point>>& paths) {
     Handle first = 0, last = 0;
     for (const std::vector<Point>& points : paths) {

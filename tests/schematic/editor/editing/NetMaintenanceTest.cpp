@@ -18,6 +18,7 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/routing/WireRouter.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/NetMaintenance.h"
@@ -116,6 +117,61 @@ TEST_F(NetMaintenance, AStretchedWireIsReroutedWhenThePreferenceAsks) {
         << "segment " << i << " is orthogonal: " << Describe(points);
   EXPECT_EQ(wire_->flags[0] & (kWireMovedWhole | kWireEndMoved), 0);
   EXPECT_EQ(NetInvariantFaults(sheet_), "");
+}
+
+// A drag with rerouting tests each leg of a route against the bodies near it
+// only: the component list is walked as often for 24 stretched wires as for
+// 6, and the bodies tested grow neither with the wires' share of a walk nor
+// with bodies far from them (a block of 600, then of 2,400).
+TEST_F(NetMaintenance, ReroutingAfterAMoveTestsOnlyTheBodiesNearTheWires) {
+  struct Work {
+    uint64_t walks, tests;
+  };
+  auto drag = [&](int32_t wires, int32_t farRows) {
+    RenewSheet();
+    gSchematicPrefs->drawingOptions |= kAutoReroute;
+    int16_t id = 0;
+    std::vector<SheetWire*> stretched;
+    for (int32_t k = 0; k < wires; ++k) {
+      const int16_t v = int16_t(100 + 60 * k);
+      SheetNet* net = Net(("W" + std::to_string(k)).c_str());
+      SheetNetNode *pa, *pb;
+      Select(Part(++id, Point{v, 100}, net, &pa));
+      Part(++id, Point{int16_t(v + 30), 400}, net, &pb);
+      // A body between the two that the route must go around.
+      SheetComponent* wall = AddComponent(sheet_, ++id, Point{v, 200}, "WALL");
+      SetSheetComponentBounds(wall, Rect{int16_t(v - 10), 200, int16_t(v + 40), 260});
+      SheetWire* w = AddWire(sheet_, pa, 1, pb, 1, Point{v, 100}, Point{int16_t(v + 30), 400}, int16_t(k + 1));
+      InsertSheetWireVertex(w, 0x7FFF, Point{v, 300});
+      InsertSheetWireVertex(w, 0x7FFF, Point{int16_t(v + 30), 300});
+      GetSheetWireBounds(w);
+      GetSheetNetBounds(net);
+      stretched.push_back(w);
+    }
+    for (int32_t r = 0; r < farRows; ++r)
+      for (int32_t c = 0; c < 60; ++c) {
+        const int16_t top = int16_t(3000 + 40 * r), left = int16_t(100 + 40 * c);
+        SheetComponent* far = AddComponent(sheet_, ++id, Point{top, left}, "FAR");
+        SetSheetComponentBounds(far, Rect{top, left, int16_t(top + 20), int16_t(left + 20)});
+      }
+    const Work before{SheetListWalks(kSheetComponentList), RouteObstacleTests()};
+    MoveSheetSelection(sheet_, 9, 0);
+    const Work done{SheetListWalks(kSheetComponentList) - before.walks, RouteObstacleTests() - before.tests};
+    for (SheetWire* w : stretched) {
+      const std::vector<Point> points = PointsOf(w);
+      EXPECT_EQ(points.front().h, 109);
+      EXPECT_EQ(points.back().h, 400);
+      for (size_t i = 1; i < points.size(); ++i)
+        EXPECT_TRUE(points[i].v == points[i - 1].v || points[i].h == points[i - 1].h) << Describe(points);
+    }
+    EXPECT_EQ(NetInvariantFaults(sheet_), "");
+    return done;
+  };
+  const Work few = drag(6, 10), many = drag(24, 10);
+  EXPECT_EQ(many.walks, few.walks);
+  const Work small = drag(24, 10), large = drag(24, 40);
+  EXPECT_GT(small.tests, 0u);
+  EXPECT_LE(large.tests, small.tests * 3 / 2) << small.tests << " then " << large.tests;
 }
 
 TEST_F(NetMaintenance, AWireOnAnUnselectedBusKeepsItsBusEnd) {
