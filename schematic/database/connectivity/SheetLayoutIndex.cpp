@@ -168,6 +168,9 @@ struct LayoutIndex {
   StringPool namesPool = 0;
   std::unordered_map<const SheetNet*, std::string> netNames;
   std::unordered_map<std::string, std::map<int64_t, SheetNet*>> netsByName;
+  // The same by the upper-cased names, once asked for (with the names).
+  bool anyCase = false;
+  std::unordered_map<std::string, std::map<int64_t, SheetNet*>> netsByUpperName;
 };
 
 LayoutIndex gLayout;
@@ -217,19 +220,27 @@ void RecountNetNumber(const SheetNet* net) {
   CountNetNumber(net);
 }
 
+// The net out of its name's nets.
+void Unfile(std::unordered_map<std::string, std::map<int64_t, SheetNet*>>* byName, const std::string& name,
+            const SheetNet* net) {
+  auto nets = byName->find(name);
+  nets->second.erase(gLayout.nets.Order(net));
+  if (nets->second.empty()) byName->erase(nets);
+}
+
 void NameNet(SheetNet* net) {
   Str255 name;
   GetSheetNetName(net, gLayout.namesPool, name);
   std::string& text = gLayout.netNames[net] = PStrToString(name);
   gLayout.netsByName[text][gLayout.nets.Order(net)] = net;
+  if (gLayout.anyCase) gLayout.netsByUpperName[UpperAscii(text)][gLayout.nets.Order(net)] = net;
 }
 
 void UnnameNet(const SheetNet* net) {
   auto found = gLayout.netNames.find(net);
   if (found == gLayout.netNames.end()) return;
-  auto nets = gLayout.netsByName.find(found->second);
-  nets->second.erase(gLayout.nets.Order(net));
-  if (nets->second.empty()) gLayout.netsByName.erase(nets);
+  Unfile(&gLayout.netsByName, found->second, net);
+  if (gLayout.anyCase) Unfile(&gLayout.netsByUpperName, UpperAscii(found->second), net);
   gLayout.netNames.erase(found);
 }
 
@@ -245,13 +256,16 @@ void RenameNet(SheetNet* net) {
   NameNet(net);
 }
 
-// The names read afresh when they were never, or from another pool.
-void NameLayoutNets(const SheetRecord* sheet) {
-  if (gLayout.named && gLayout.namesPool == sheet->namePool) return;
+// The names read afresh when they were never, or from another pool (the
+// upper-cased ones too when asked for now or before).
+void NameLayoutNets(const SheetRecord* sheet, bool anyCase) {
+  if (gLayout.named && gLayout.namesPool == sheet->namePool && (gLayout.anyCase || !anyCase)) return;
+  gLayout.anyCase = gLayout.anyCase || anyCase;
   gLayout.named = true;
   gLayout.namesPool = sheet->namePool;
   gLayout.netNames.clear();
   gLayout.netsByName.clear();
+  gLayout.netsByUpperName.clear();
   for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) NameNet(net);
 }
 
@@ -280,8 +294,10 @@ void LayoutFor(const SheetRecord* sheet) {
   gLayout.netNumbers.clear();
   gLayout.numberCounts.clear();
   gLayout.named = false;
+  gLayout.anyCase = false;
   gLayout.netNames.clear();
   gLayout.netsByName.clear();
+  gLayout.netsByUpperName.clear();
   for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) gLayout.components.Append(c, PinSearchArea(c));
   for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) gLayout.nets.Append(net, net->stored.bounds);
   ++gLayout.builds;
@@ -375,9 +391,16 @@ int32_t LowestFreeSheetAutoNetNumber(const SheetRecord* sheet) {
 
 SheetNet* FirstSheetNetNamed(const SheetRecord* sheet, const std::string& name) {
   LayoutFor(sheet);
-  NameLayoutNets(sheet);
+  NameLayoutNets(sheet, false);
   auto found = gLayout.netsByName.find(name);
   return found == gLayout.netsByName.end() ? nullptr : found->second.begin()->second;
+}
+
+SheetNet* FirstSheetNetNamedAnyCase(const SheetRecord* sheet, const std::string& upperName) {
+  LayoutFor(sheet);
+  NameLayoutNets(sheet, true);
+  auto found = gLayout.netsByUpperName.find(upperName);
+  return found == gLayout.netsByUpperName.end() ? nullptr : found->second.begin()->second;
 }
 
 void ForgetSheetLayout(const SheetRecord* sheet) {

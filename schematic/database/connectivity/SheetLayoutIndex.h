@@ -12,7 +12,9 @@
 //
 // It also keeps, once asked, how many of the sheet's nets carry each
 // automatic number in their names, for the naming of a new net, and the nets
-// by name, for a reader that continues a net named again.
+// by name, for a reader that continues a net named again (and by name in any
+// case, for the engineering-change steps, which look nets up by name as they
+// change them).
 //
 // One sheet is indexed at a time. The index is built afresh at a lookup when
 // the sheet is another or gSheetLayoutCount moved since (records/SheetRecords.h:
@@ -67,6 +69,9 @@ int32_t LowestFreeSheetAutoNetNumber(const SheetRecord* sheet);
 // The first net of the sheet's list whose name (as GetSheetNetName reads
 // it) is name; none when no net has it.
 SheetNet* FirstSheetNetNamed(const SheetRecord* sheet, const std::string& name);
+// The same with the names compared upper-cased (UpperAscii): upperName is
+// upper case already.
+SheetNet* FirstSheetNetNamedAnyCase(const SheetRecord* sheet, const std::string& upperName);
 
 // The index of a sheet that goes is given up at once, with every block it
 // held, rather than kept until another sheet is indexed: a pass that reads the

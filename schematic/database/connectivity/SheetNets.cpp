@@ -111,8 +111,33 @@ void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from) {
 
 namespace {
 
+SheetNetFreeWatch* gNetFreeWatches = nullptr;
+
+}  // namespace
+
+SheetNetFreeWatch::SheetNetFreeWatch(Heard heard, void* context)
+    : heard_(heard), context_(context), outer_(gNetFreeWatches) {
+  gNetFreeWatches = this;
+}
+
+SheetNetFreeWatch::~SheetNetFreeWatch() {
+  // Watches may end out of the order they began in.
+  for (SheetNetFreeWatch** at = &gNetFreeWatches; *at; at = &(*at)->outer_)
+    if (*at == this) {
+      *at = outer_;
+      break;
+    }
+}
+
+void SheetNetFreeWatch::Freeing(const SheetNet* net) {
+  for (SheetNetFreeWatch* w = gNetFreeWatches; w; w = w->outer_) w->heard_(w->context_, net);
+}
+
+namespace {
+
 // A net freed while the layout index holds it leaves the index to be rebuilt.
 void FreeSheetNetBlock(SheetNet* net) {
+  SheetNetFreeWatch::Freeing(net);
   const NetLayoutChange change = NetChangeBefore(net);
   ++gSheetLayoutCount;
   FreeSheetBlock(kNetPool, net);

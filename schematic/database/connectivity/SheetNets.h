@@ -193,6 +193,27 @@ void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from);
 // Frees the wires (clearing each one's number in the given set), their
 // vertices, the nodes and the net.
 void DisposeSheetNet(SheetNet* net, Handle wireNumbers);
+
+// A pass that keeps nets by address hears, while a watch of its lives, of
+// every net freed (each living watch hears each free, before the block goes),
+// so that it drops the net at once and a net made later at the same address
+// is not taken for the one that went. Nothing else is told: a net that only
+// leaves its list is still there.
+class SheetNetFreeWatch {
+ public:
+  using Heard = void (*)(void* context, const SheetNet* net);
+  SheetNetFreeWatch(Heard heard, void* context);
+  ~SheetNetFreeWatch();
+  SheetNetFreeWatch(const SheetNetFreeWatch&) = delete;
+  SheetNetFreeWatch& operator=(const SheetNetFreeWatch&) = delete;
+  // Tells every living watch that the net is being freed.
+  static void Freeing(const SheetNet* net);
+
+ private:
+  Heard heard_;
+  void* context_;
+  SheetNetFreeWatch* outer_;
+};
 void DisposeNetList(SheetNet* first, Handle wireNumbers);
 // A new net with the stored fields copied and its strings moved into toPool;
 // no nodes, no bus, not linked. None when memory is short.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/FailureFrames.h"
@@ -26,24 +27,64 @@ constexpr const char* kFootprintKeys[] = {"SH", "PN", "SP", "HT"};
 constexpr const char* kInstanceKeys[] = {"ED", "U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8", "U9"};
 
 SheetText* AttributeStringText(SheetRecord* sheet, SheetComponent* component, bool create) {
-  if (SheetText* t = FindComponentAttributeText(component, WalkSheetTexts(sheet), 2)) return t;
+  const int32_t id = component->stored.componentId;
+  if (SheetText* t = FindComponentAttributeText(component, EcoOwnerTexts(sheet, id), 2)) return t;
   if (!create) return nullptr;
   SheetText* t = AddSheetText(sheet, Point{0, 0}, "");
   if (!t) RaiseFailure(kErrNoMemory);
   SetSheetTextKind(t, kTextInterface);
-  SetSheetTextOwnerId(t, component->stored.componentId);
+  SetSheetTextOwnerId(t, id);
   SetTextFlagsWord(t, kTextFlagHidden);
   PlaceTextAboveComponent(component, t);
   return t;
 }
 
-void DeleteOwnedText(SheetRecord* sheet, SheetText* text) {
-  if (text) DeleteSheetText(text, &sheet->firstText, &sheet->lastText);
+// The texts a step deletes: each taken out of the list when the step ends,
+// all in one walk of the list (a text deleted on its own is searched for
+// from the list's head). Until then the step passes over them.
+class DoomedTexts {
+ public:
+  explicit DoomedTexts(SheetRecord* sheet) : sheet_(sheet) {}
+  ~DoomedTexts() {
+    if (doomed_.empty()) return;
+    SheetText* previous = nullptr;
+    for (SheetText *t = WalkSheetTexts(sheet_), *next = nullptr; t; t = next) {
+      next = t->next;
+      if (!doomed_.count(t)) {
+        previous = t;
+        continue;
+      }
+      UnlinkSheetText(t, previous, &sheet_->firstText, &sheet_->lastText);
+      DisposeSheetText(t);
+    }
+  }
+  DoomedTexts(const DoomedTexts&) = delete;
+  DoomedTexts& operator=(const DoomedTexts&) = delete;
+  void Delete(SheetText* text) {
+    if (text) doomed_.insert(text);
+  }
+  bool Holds(const SheetText* text) const { return doomed_.count(text) != 0; }
+
+ private:
+  SheetRecord* sheet_;
+  std::unordered_set<const SheetText*> doomed_;
+};
+
+// The component's VALUE text (or, with attribute, its VALUE-as-attribute
+// text) that the step has not deleted yet, as FindComponentAttributeText
+// finds them.
+SheetText* ValueText(SheetRecord* sheet, const SheetComponent* component, bool attribute, const DoomedTexts& doomed) {
+  const int32_t id = component->stored.componentId;
+  for (SheetText* t : EcoOwnerTexts(sheet, id))
+    if (t->stored.textKind == kTextValue && t->stored.ownerId == id &&
+        ((TextFlagsWord(t) & kTextFlagAttribute) != 0) == attribute && !doomed.Holds(t))
+      return t;
+  return nullptr;
 }
 
-void ClearInstanceFields(SheetRecord* sheet, SheetComponent* component) {
-  DeleteOwnedText(sheet, FindComponentAttributeText(component, WalkSheetTexts(sheet), 0));
-  DeleteOwnedText(sheet, FindComponentAttributeText(component, WalkSheetTexts(sheet), 1));
+void ClearInstanceFields(SheetRecord* sheet, SheetComponent* component, DoomedTexts* doomed) {
+  doomed->Delete(ValueText(sheet, component, false, *doomed));
+  doomed->Delete(ValueText(sheet, component, true, *doomed));
   SheetText* t = AttributeStringText(sheet, component, false);
   if (!t) return;
   std::string attributes = SheetTextString(t, sheet->namePool);
@@ -53,13 +94,14 @@ void ClearInstanceFields(SheetRecord* sheet, SheetComponent* component) {
 
 // A text of the component of that kind, made (hidden unless shown) when missing.
 SheetText* OwnedTextOfKind(SheetRecord* sheet, SheetComponent* component, int16_t kind, bool visible) {
-  SheetText* t = kind == kTextRefDes ? FindComponentRefDesText(WalkSheetTexts(sheet), component->stored.componentId)
-                                     : FindComponentNameText(component, WalkSheetTexts(sheet));
+  const int32_t id = component->stored.componentId;
+  const SheetOwnerTexts::Range texts = EcoOwnerTexts(sheet, id);
+  SheetText* t = kind == kTextRefDes ? FindComponentRefDesText(texts, id) : FindComponentNameText(component, texts);
   if (t) return t;
   t = AddSheetText(sheet, Point{0, 0}, "");
   if (!t) RaiseFailure(kErrNoMemory);
   SetSheetTextKind(t, kind);
-  SetSheetTextOwnerId(t, component->stored.componentId);
+  SetSheetTextOwnerId(t, id);
   SetTextFlagsWord(t, visible ? 0 : kTextFlagHidden);
   PlaceTextLeftAboveComponent(component, t);
   return t;
@@ -72,10 +114,6 @@ void SetPackageField(Handle package, int32_t n, const std::string& value) {
 // The package text of the ECO component (the footprint fields joined by tabs).
 std::string EcoFootprintText(const EcoContext* context, const EcoComponent* component) {
   return EcoPoolText(context, component->packageToken);
-}
-
-const EcoComponent* MatchedCurrent(const EcoContext* current, const EcoComponent* fileComponent) {
-  return fileComponent->matchedNumber == kEcoNone ? nullptr : FindEcoComponent(current, fileComponent->matchedNumber);
 }
 
 }  // namespace
@@ -104,24 +142,30 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
           EcoPackageEntry{p, UpperAscii(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2))), -1});
   }
   run->componentNumbers.clear();
-  if (!sheet) return;
-  // Each designator is looked up once: finding a component's text walks the
-  // sheet's texts, and doing so per ECO component grew with the cube of the sheet.
+  // The packages by designator, each designator's in list order.
+  std::unordered_map<std::string, std::vector<EcoPackageEntry*>> packagesByRefDes;
+  for (EcoPackageEntry& p : run->packages) packagesByRefDes[p.refDes].push_back(&p);
+  // Each designator is looked up once, and the components' texts found
+  // through an index made once: walking the sheet's texts per component or
+  // per ECO component grew with the square of the sheet or more.
   std::unordered_map<std::string, std::vector<SheetComponent*>> byRefDes;
-  for (SheetComponent* s = WalkSheetComponents(sheet); s; s = s->next) {
-    if (s->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
-    std::string refDes = UpperAscii(GetSheetComponentRefDes(s, sheet, true));
-    if (!refDes.empty()) byRefDes[std::move(refDes)].push_back(s);
+  if (sheet) {
+    const SheetOwnerTexts texts(WalkSheetTexts(sheet));
+    for (SheetComponent* s = WalkSheetComponents(sheet); s; s = s->next) {
+      if (s->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
+      std::string refDes = UpperAscii(GetSheetComponentRefDes(s, sheet, true, texts));
+      if (!refDes.empty()) byRefDes[std::move(refDes)].push_back(s);
+    }
   }
-  for (const EcoComponent* c = current->components; c; c = c->next) {
+  for (const EcoComponent* c = current->components; sheet && c; c = c->next) {
     PollEcoProgress(run);
     const std::string name = UpperAscii(EcoComponentNameText(current, c->number));
     const std::string former = UpperAscii(EcoPoolText(current, c->formerNameToken));
     const std::string& wanted = former.empty() ? name : former;
     if (auto found = byRefDes.find(wanted); found != byRefDes.end())
       for (SheetComponent* s : found->second) run->componentNumbers[s] = c->number;
-    for (EcoPackageEntry& p : run->packages)
-      if (p.refDes == wanted) p.ecoComponent = c->number;
+    if (auto found = packagesByRefDes.find(wanted); found != packagesByRefDes.end())
+      for (EcoPackageEntry* p : found->second) p->ecoComponent = c->number;
   }
 }
 
@@ -129,6 +173,8 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
 
 void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
   BeginEcoListing(run, "Components to be Deleted:");
+  EcoStepComponents components(run);
+  std::unordered_set<int32_t> deleted;
   bool selected = false;
   for (EcoComponent* c = current->components; c; c = c->next) {
     PollEcoProgress(run);
@@ -141,30 +187,35 @@ void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
       continue;
     }
     bool found = false;
-    for (SheetComponent* s = nullptr; (s = FindSheetComponentByRefDes(run, c->number, {}, s, nullptr, nullptr));) {
+    for (SheetComponent* s : components.Numbered(c->number)) {
       if (!(s->stored.componentFlags[0] & kComponentSelected)) ++run->sheet->selectedComponentCount;
       s->stored.componentFlags[0] |= kComponentSelected;
       found = true;
     }
     if (!found) continue;
-    RemovePackageExternalNodes(run, c->number);
+    deleted.insert(c->number);
     c->marks |= kEcoDoneDelete;
     selected = true;
     LogEcoChangeMade(run, line);
   }
   EndEcoListing(run);
   if (!selected) return;
+  // The external nets lose the deleted parts' nodes all at once: the step
+  // reads them nowhere else.
+  RemovePackageExternalNodes(run, deleted);
   // The records go with the selection; a component made later in their place
   // must not inherit their numbers.
   for (SheetComponent* s = WalkSheetComponents(run->sheet); s; s = s->next)
     if (s->stored.componentFlags[0] & kComponentSelected) run->componentNumbers.erase(s);
   if (run->editor.deleteSelection) run->editor.deleteSelection(run->sheet);
-  ForgetGoneSheetNets(run);
   NoteEcoChange(run);
 }
 
 void EcoRelabelComponents(EcoRun* run, EcoContext* current) {
   BeginEcoListing(run, "Components to be Relabeled:");
+  EcoStepTexts texts(run->sheet);
+  EcoStepComponents components(run);
+  DoomedTexts doomed(run->sheet);
   for (EcoComponent* c = current->components; c; c = c->next) {
     PollEcoProgress(run);
     if (!(c->marks & kEcoMarkRelabelled)) continue;
@@ -179,12 +230,10 @@ void EcoRelabelComponents(EcoRun* run, EcoContext* current) {
     }
     SheetRecord* sheet = run->sheet;
     bool relabelled = false;
-    for (SheetComponent* s = nullptr;;) {
-      Handle package = 0;
+    for (SheetComponent* s : components.Numbered(c->number)) {
       int32_t section = 0;
-      s = FindSheetComponentByRefDes(run, c->number, {}, s, &package, &section);
-      if (!s) break;
-      if (c->marks & kEcoMarkLateMatch) ClearInstanceFields(sheet, s);
+      const Handle package = components.PackageOf(s, &section);
+      if (c->marks & kEcoMarkLateMatch) ClearInstanceFields(sheet, s, &doomed);
       std::string refDes = name;
       if (package) {
         SetPackageField(package, 2, name);
@@ -204,11 +253,17 @@ void EcoRelabelComponents(EcoRun* run, EcoContext* current) {
 
 void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file) {
   BeginEcoListing(run, "Components to be Updated:");
+  EcoStepTexts texts(run->sheet);
+  EcoStepComponents components(run);
+  // The current components by number, the first of each (as FindEcoComponent finds them).
+  std::unordered_map<uint16_t, const EcoComponent*> currentByNumber;
+  for (const EcoComponent* c = current->components; c; c = c->next) currentByNumber.emplace(c->number, c);
   const uint32_t wanted = kEcoMarkPackageChanged | (run->updateNames ? kEcoMarkValueChanged : 0);
   for (EcoComponent* f = file->components; f; f = f->next) {
     PollEcoProgress(run);
     if (!(f->marks & wanted)) continue;
-    const EcoComponent* c = MatchedCurrent(current, f);
+    const auto matched = f->matchedNumber == kEcoNone ? currentByNumber.end() : currentByNumber.find(f->matchedNumber);
+    const EcoComponent* c = matched == currentByNumber.end() ? nullptr : matched->second;
     if (!c) continue;
     NoteEcoWork(run);
     const std::string symbolName = EcoComponentValue(file, f->number);
@@ -220,11 +275,9 @@ void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file) {
     SheetRecord* sheet = run->sheet;
     std::vector<Handle> packagesDone;
     bool updated = false;
-    for (SheetComponent* s = nullptr;;) {
-      Handle package = 0;
+    for (SheetComponent* s : components.Numbered(c->number)) {
       int32_t section = 0;
-      s = FindSheetComponentByRefDes(run, c->number, {}, s, &package, &section);
-      if (!s) break;
+      const Handle package = components.PackageOf(s, &section);
       if (f->marks & kEcoMarkPackageChanged) {
         if (!package) {
           SetFootprintFields(file, f, sheet, s);
@@ -259,6 +312,12 @@ void NoteMissedEcoUpdates(EcoRun* run, const EcoContext* file) {
 void EcoAddComponents(EcoRun* run, EcoContext* file) {
   BeginEcoListing(run, "Components to be Added:");
   SheetRecord* sheet = run->sheet;
+  EcoStepTexts texts(sheet);
+  // The pin names of each file component's connections, in connection order.
+  std::unordered_map<uint16_t, std::vector<std::string>> pinsOf;
+  for (int32_t i = 0; i <= LastEcoAttributeIndex(file->connections); ++i)
+    if (const EcoConnection* a = EcoAttributePointer(file, i))
+      pinsOf[a->component].push_back(EcoPoolText(file, a->pinNameToken));
   for (EcoComponent* f = file->components; f; f = f->next) {
     PollEcoProgress(run);
     if (!(f->marks & kEcoMarkAdded)) continue;
@@ -274,12 +333,8 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
       run->failed = true;
       continue;
     }
-    std::vector<std::string> pins;
-    for (int32_t i = FirstConnectionOf(file->connections, f->number);
-         i >= 0 && i <= LastEcoAttributeIndex(file->connections); ++i) {
-      const EcoConnection* a = EcoAttributePointer(file, i);
-      if (a && a->component == f->number) pins.push_back(EcoPoolText(file, a->pinNameToken));
-    }
+    const auto connected = pinsOf.find(f->number);
+    const std::vector<std::string> pins = connected == pinsOf.end() ? std::vector<std::string>() : connected->second;
     LibrarySymbolRecord symbol{};
     bool loaded = run->editor.loadSymbol && run->editor.loadSymbol(symbolName, pins, &symbol);
     if (!loaded) {

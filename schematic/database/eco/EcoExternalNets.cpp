@@ -4,7 +4,11 @@
 // of which file nets a sheet holds; and the loose-wire cleanup.
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "kit/FailureFrames.h"
@@ -63,6 +67,37 @@ bool ProjectLacksLink(const std::string& name, int32_t sheetNumber, bool countin
 }
 
 // The connector net symbol (built-in symbol 7) as a symbol to place, or false.
+// The sheet's nets by their stored names upper-cased, each name's in list
+// order, gathered in one walk; a net freed meanwhile drops out, so that the
+// next of its name (if any) is the first.
+class SheetNetsByName {
+ public:
+  explicit SheetNetsByName(const SheetRecord* sheet) : watch_(&Freed, this) {
+    for (SheetNet* s = sheet ? WalkSheetNets(sheet) : nullptr; s; s = s->next) {
+      std::string name = UpperAscii(PoolStringOf(s->stored.name, sheet->namePool));
+      byName_[name].push_back(s);
+      names_.emplace(s, std::move(name));
+    }
+  }
+  SheetNet* First(const std::string& upperName) const {
+    auto found = byName_.find(upperName);
+    return found == byName_.end() || found->second.empty() ? nullptr : found->second.front();
+  }
+
+ private:
+  static void Freed(void* context, const SheetNet* net) {
+    auto* self = static_cast<SheetNetsByName*>(context);
+    auto named = self->names_.find(net);
+    if (named == self->names_.end()) return;
+    std::vector<SheetNet*>& nets = self->byName_[named->second];
+    nets.erase(std::remove(nets.begin(), nets.end(), net), nets.end());
+    self->names_.erase(named);
+  }
+  std::unordered_map<std::string, std::vector<SheetNet*>> byName_;
+  std::unordered_map<const SheetNet*, std::string> names_;
+  SheetNetFreeWatch watch_;
+};
+
 bool ConnectorSymbol(LibrarySymbolRecord* symbol, int16_t grid) {
   constexpr int16_t kConnectorNetSymbol = 7;
   NetSymbolEntry entry{};
@@ -109,11 +144,11 @@ void BuildExternalNets(EcoRun* run, SheetRecord* sheetOrProject) {
   }
 }
 
-void RemovePackageExternalNodes(EcoRun* run, uint16_t ecoComponent) {
+void RemovePackageExternalNodes(EcoRun* run, const std::unordered_set<int32_t>& ecoComponents) {
   bool removed = false;
   for (EcoExternalNet& net : run->externalNets) {
     auto gone = std::remove_if(net.nodes.begin(), net.nodes.end(), [&](const EcoExternalNode& n) {
-      return n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == ecoComponent;
+      return n.package >= 0 && ecoComponents.count(run->packages[size_t(n.package)].ecoComponent);
     });
     if (gone != net.nodes.end()) removed = true;
     net.nodes.erase(gone, net.nodes.end());
@@ -129,16 +164,21 @@ void SplitExternalNets(EcoRun* run, EcoContext* current) {
   if (run->preview) return;
   // The default connections that stay are marked; every other node leaves
   // its net for a copy of the same name.
+  // The nodes by the ECO component of their package and their pin (upper
+  // case): each default connection finds its nodes without a walk of all.
+  std::map<std::pair<int32_t, std::string>, std::vector<EcoExternalNode*>> nodesByPin;
+  for (EcoExternalNet& net : run->externalNets)
+    for (EcoExternalNode& n : net.nodes)
+      if (n.package >= 0)
+        nodesByPin[{run->packages[size_t(n.package)].ecoComponent, UpperAscii(n.pin)}].push_back(&n);
   const int32_t last = LastEcoAttributeIndex(current->connections);
   for (int32_t i = 0; i <= last; ++i) {
     const EcoConnection* a = EcoAttributePointer(current, i);
     if (!a || !(a->flags & kEcoPinDefaultConnection)) continue;
     PollEcoProgress(run);
-    const std::string pin = UpperAscii(EcoPoolText(current, a->pinNameToken));
-    for (EcoExternalNet& net : run->externalNets)
-      for (EcoExternalNode& n : net.nodes)
-        if (n.package >= 0 && run->packages[size_t(n.package)].ecoComponent == a->component && UpperAscii(n.pin) == pin)
-          n.flags |= kExternalNodeKept;
+    auto found = nodesByPin.find({int32_t(a->component), UpperAscii(EcoPoolText(current, a->pinNameToken))});
+    if (found != nodesByPin.end())
+      for (EcoExternalNode* n : found->second) n->flags |= kExternalNodeKept;
   }
   for (EcoExternalNet& net : run->externalNets) {
     EcoExternalNet copy{net.name, net.ecoNumber, {}};
@@ -167,15 +207,18 @@ void RebuildPackageNames(EcoRun* run, SheetRecord* sheetOrProject) {
     }
     auto rebuild = [&](const std::vector<EcoExternalNet>& nets) {
       for (const EcoExternalNet& net : nets) {
+        // Each package's entry text: the net's name and its pins there, the
+        // packages in the order of their first node (one pass over the nodes).
         std::vector<int32_t> packages;
-        for (const EcoExternalNode& n : net.nodes)
-          if (n.package >= 0 && std::find(packages.begin(), packages.end(), n.package) == packages.end())
-            packages.push_back(n.package);
+        std::unordered_map<int32_t, std::string> texts;
+        for (const EcoExternalNode& n : net.nodes) {
+          if (n.package < 0) continue;
+          auto [text, first] = texts.try_emplace(n.package, net.name);
+          if (first) packages.push_back(n.package);
+          text->second += "\t" + n.pin;
+        }
         for (int32_t p : packages) {
-          std::string text = net.name;
-          for (const EcoExternalNode& n : net.nodes)
-            if (n.package == p) text += "\t" + n.pin;
-          const int16_t index = FindOrAddPackageName(text, type);
+          const int16_t index = FindOrAddPackageName(texts[p], type);
           SetHiddenBit(&PackageOf(run->packages[size_t(p)].package)->hiddenNames, index - 1);
         }
       }
@@ -192,12 +235,13 @@ void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
   if (run->sheetNetBits.size() <= size_t(sheetNumber)) run->sheetNetBits.resize(size_t(sheetNumber) + 1);
   std::vector<uint8_t>& own = run->sheetNetBits[size_t(sheetNumber)];
   std::vector<uint8_t>& project = run->projectNetBits;
+  const SheetNetsByName sheetNets(run->sheet);
+  std::unordered_set<std::string> externalNames;
+  for (const EcoExternalNet& e : run->externalNets) externalNames.insert(UpperAscii(e.name));
   int32_t n = 0;
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++n) {
     const std::string name = UpperAscii(EcoNetNameText(file, net));
-    SheetNet* found = nullptr;
-    for (SheetNet* s = run->sheet ? WalkSheetNets(run->sheet) : nullptr; s && !found; s = s->next)
-      if (UpperAscii(PoolStringOf(s->stored.name, run->sheet->namePool)) == name) found = s;
+    SheetNet* found = sheetNets.First(name);
     if (found) {
       SetBits(&own, 4 * n + 2);
       if (!(found->stored.flags[0] & kNetHasNetSymbolEnd)) SetBits(&own, 4 * n);
@@ -205,8 +249,7 @@ void RecordExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber
       if (HasBit(project, 4 * n)) SetBits(&project, 4 * n + 1);
       SetBits(&project, 4 * n);
     }
-    for (const EcoExternalNet& e : run->externalNets)
-      if (UpperAscii(e.name) == name) SetBits(&project, 4 * n + 3);
+    if (externalNames.count(name)) SetBits(&project, 4 * n + 3);
   }
 }
 
@@ -268,14 +311,15 @@ void ApplyExternalNets(EcoRun* run, const EcoContext* file, int32_t sheetNumber)
   if (!sheet || sheetNumber < 0 || size_t(sheetNumber) >= run->sheetNetBits.size()) return;
   const std::vector<uint8_t>& own = run->sheetNetBits[size_t(sheetNumber)];
   CurrentSheetFor on(sheet);
+  // Gathered once: the step adds no net and names none; it only wires the
+  // connectors into the nets it finds.
+  const SheetNetsByName sheetNets(sheet);
   int32_t n = 0;
   for (Handle fileNet = file->nets; fileNet; fileNet = EcoNetOf(fileNet)->next, ++n) {
     if (!HasBit(own, 4 * n + 1)) continue;
     PollEcoProgress(run);
     const std::string name = EcoNetNameText(file, fileNet);
-    SheetNet* net = nullptr;
-    for (SheetNet* s = WalkSheetNets(sheet); s && !net; s = s->next)
-      if (UpperAscii(PoolStringOf(s->stored.name, sheet->namePool)) == UpperAscii(name)) net = s;
+    SheetNet* net = sheetNets.First(UpperAscii(name));
     if (!net) continue;
     LibrarySymbolRecord symbol{};
     if (!ConnectorSymbol(&symbol, sheet->stored.gridStep)) continue;

@@ -57,34 +57,63 @@ const EcoComponent* EcoComponentByNumber(const EcoContext* context, uint16_t num
   return FindEcoComponent(context, number);
 }
 
-SheetComponent* FindSheetComponentByRefDes(EcoRun* run, int32_t number, const std::string& name, SheetComponent* cursor,
-                                           Handle* package, int32_t* section) {
-  SheetRecord* sheet = run->sheet;
-  if (package) *package = 0;
-  if (section) *section = 0;
-  if (!sheet) return nullptr;
-  const std::string wanted = UpperAscii(name);
-  for (SheetComponent* c = cursor ? cursor->next : WalkSheetComponents(sheet); c; c = c->next) {
-    const uint8_t flags = c->stored.componentFlags[0];
-    if (flags & (kComponentNetSymbol | kComponentPlainGraphic)) continue;
-    if (wanted.empty()) {
-      auto found = run->componentNumbers.find(c);
-      if (found == run->componentNumbers.end() || found->second != number) continue;
-    } else if (UpperAscii(GetSheetComponentRefDes(c, sheet, true)) != wanted) {
-      continue;
-    }
-    if ((flags & kComponentPackaged) && (package || section)) {
-      int32_t at = 0;
-      Handle p = 0;
-      {
-        CurrentSheetFor on(sheet);
-        p = FindPackageOfComponent(c, sheet->projectSheetNumber, &at);
-      }
-      if (!p) RaiseFailure(kErrEcoPackageMissing);
-      if (package) *package = p;
-      if (section) *section = at;
-    }
-    return c;
+SheetOwnerTexts::Range EcoOwnerTexts(const SheetRecord* sheet, int32_t owner) {
+  if (SheetLabelIndex* index = SheetLabelIndex::Of(sheet)) {
+    const std::vector<SheetText*>& texts = index->Owned(owner);
+    return SheetOwnerTexts::Range{texts.data(), texts.data() + texts.size()};
   }
-  return nullptr;
+  // Outside a step: the list itself, for this one ask.
+  static std::vector<SheetText*> found;
+  found.clear();
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
+    if (t->stored.ownerId == owner) found.push_back(t);
+  return SheetOwnerTexts::Range{found.data(), found.data() + found.size()};
+}
+
+namespace {
+
+bool PassedOver(const SheetComponent* c) {
+  return (c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentPlainGraphic)) != 0;
+}
+
+const std::vector<SheetComponent*> kNoComponents;
+
+}  // namespace
+
+const std::vector<SheetComponent*>& EcoStepComponents::Numbered(int32_t number) {
+  if (!numbered_ && run_->sheet) {
+    numbered_ = true;
+    for (SheetComponent* c = WalkSheetComponents(run_->sheet); c; c = c->next) {
+      if (PassedOver(c)) continue;
+      auto found = run_->componentNumbers.find(c);
+      if (found != run_->componentNumbers.end()) byNumber_[found->second].push_back(c);
+    }
+  }
+  auto found = byNumber_.find(number);
+  return found == byNumber_.end() ? kNoComponents : found->second;
+}
+
+const std::vector<SheetComponent*>& EcoStepComponents::Named(const std::string& name) {
+  SheetRecord* sheet = run_->sheet;
+  if (!named_ && sheet) {
+    named_ = true;
+    const SheetOwnerTexts texts(WalkSheetTexts(sheet));
+    for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next)
+      if (!PassedOver(c)) byName_[UpperAscii(GetSheetComponentRefDes(c, sheet, true, texts))].push_back(c);
+  }
+  // A component without a designator is found by no name.
+  if (name.empty()) return kNoComponents;
+  auto found = byName_.find(UpperAscii(name));
+  return found == byName_.end() ? kNoComponents : found->second;
+}
+
+Handle EcoStepComponents::PackageOf(SheetComponent* component, int32_t* section) {
+  *section = 0;
+  if (!(component->stored.componentFlags[0] & kComponentPackaged)) return 0;
+  SheetRecord* sheet = run_->sheet;
+  CurrentSheetFor on(sheet);
+  if (!packages_) packages_.emplace(sheet->projectSheetNumber);
+  const Handle package = packages_->Find(component, section);
+  if (!package) RaiseFailure(kErrEcoPackageMissing);
+  return package;
 }

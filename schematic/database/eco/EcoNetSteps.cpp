@@ -5,15 +5,21 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "kit/FailureFrames.h"
 #include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/eco/EcoStepsInternal.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
@@ -44,11 +50,11 @@ void NameNet(SheetRecord* sheet, SheetNet* net, const std::string& name) {
   SetSheetNetName(net, sheet->namePool, text);
 }
 
+// The first net of the sheet's list whose name (as NetNameOf reads it) is
+// the name in any case: through the sheet's layout index, which follows the
+// nets the steps add, rename, combine and free, instead of a walk per name.
 SheetNet* SheetNetNamed(const SheetRecord* sheet, const std::string& name) {
-  const std::string wanted = UpperAscii(name);
-  for (SheetNet* n = WalkSheetNets(sheet); n; n = n->next)
-    if (UpperAscii(NetNameOf(sheet, n)) == wanted) return n;
-  return nullptr;
+  return FirstSheetNetNamedAnyCase(sheet, UpperAscii(name));
 }
 
 // The pin-number text of the pin at the node (the number when it has none).
@@ -58,8 +64,17 @@ std::string PinNameAtNode(const SheetRecord* sheet, const SheetNetNode* node) {
   SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, node->component), 0, std::string(), node->stored.position,
                                          true, &direction);
   if (!e) return {};
-  return GetOwnerTextString(WalkSheetTexts(sheet), sheet->namePool, node->component->stored.componentId,
-                            SheetElementData(e)[kNodePinNumber]);
+  const int32_t id = node->component->stored.componentId;
+  return GetOwnerTextString(EcoOwnerTexts(sheet, id), sheet->namePool, id, SheetElementData(e)[kNodePinNumber]);
+}
+
+// The component's pin whose pin-number text is the name (any case), as
+// FindSheetComponentPin finds it, from the component's texts.
+SheetElement* ComponentPinNamed(const SheetRecord* sheet, const SheetComponent* component, const std::string& name) {
+  PinSource pins = ComponentPins(sheet, component);
+  const SheetOwnerTexts::Range texts = EcoOwnerTexts(sheet, component->stored.componentId);
+  pins.ownerTexts = &texts;
+  return FindSymbolPinElement(pins, 0, name, Point{0, 0}, true, nullptr);
 }
 
 bool IsEcoComponentNode(const EcoRun* run, const SheetNetNode* node, int32_t number) {
@@ -102,16 +117,6 @@ void DropEmptyExternalNets(EcoRun* run) {
 
 }  // namespace
 
-// Drops the numbers of sheet nets no longer listed: a net made later at a
-// freed net's address must not inherit its number.
-void ForgetGoneSheetNets(EcoRun* run) {
-  if (!run->sheet || run->netNumbers.empty()) return;
-  std::unordered_set<const SheetNet*> listed;
-  for (SheetNet* n = WalkSheetNets(run->sheet); n; n = n->next) listed.insert(n);
-  for (auto it = run->netNumbers.begin(); it != run->netNumbers.end();)
-    it = listed.count(it->first) ? std::next(it) : run->netNumbers.erase(it);
-}
-
 namespace {
 
 // Cuts the pin out of a sheet net: true when one was cut.
@@ -142,10 +147,12 @@ bool CutPinFromSheetNet(EcoRun* run, SheetNet** netRef, int32_t number, const st
   if (cut) {
     GetSheetNetBounds(net);
     NormalizeSheetNet(netRef, false);
-    ForgetGoneSheetNets(run);
   }
   return cut;
 }
+
+// A freed net's number goes with it.
+void ForgetFreedNet(void* context, const SheetNet* net) { static_cast<EcoRun*>(context)->netNumbers.erase(net); }
 
 }  // namespace
 
@@ -153,14 +160,22 @@ bool CutPinFromSheetNet(EcoRun* run, SheetNet** netRef, int32_t number, const st
 
 void NumberEcoNets(EcoRun* run, const EcoContext* current) {
   run->netNumbers.clear();
+  run->numberedSheetNets.clear();
+  if (!run->netFreeWatch) run->netFreeWatch = std::make_unique<SheetNetFreeWatch>(&ForgetFreedNet, run);
   for (EcoExternalNet& n : run->externalNets) n.ecoNumber = -1;
+  // The external nets by name, the first of each as ExternalNetNamed finds it.
+  std::unordered_map<std::string, EcoExternalNet*> externals;
+  for (EcoExternalNet& n : run->externalNets) externals.emplace(UpperAscii(n.name), &n);
   int32_t number = 0;
   for (Handle net = current->nets; net; net = EcoNetOf(net)->next, ++number) {
     EcoNetOf(net)->number = uint16_t(number);
     const std::string name = EcoNetNameText(current, net);
     if (run->sheet)
-      if (SheetNet* s = SheetNetNamed(run->sheet, name)) run->netNumbers[s] = number;
-    if (EcoExternalNet* e = ExternalNetNamed(run, name)) e->ecoNumber = number;
+      if (SheetNet* s = SheetNetNamed(run->sheet, name)) {
+        run->netNumbers[s] = number;
+        run->numberedSheetNets[number] = s;
+      }
+    if (auto e = externals.find(UpperAscii(name)); e != externals.end()) e->second->ecoNumber = number;
   }
 }
 
@@ -171,11 +186,11 @@ void FindEcoSheetNets(EcoRun* run, int32_t number, const std::string& name, Shee
   if (run->sheet) {
     if (!name.empty()) {
       *sheetNet = SheetNetNamed(run->sheet, name);
-    } else {
-      for (SheetNet* n = WalkSheetNets(run->sheet); n && !*sheetNet; n = n->next) {
-        auto found = run->netNumbers.find(n);
-        if (found != run->netNumbers.end() && found->second == number) *sheetNet = n;
-      }
+    } else if (auto numbered = run->numberedSheetNets.find(number); numbered != run->numberedSheetNets.end()) {
+      // The net still stands for the number unless it lost it (freed, or
+      // numbered again under another number of the same name).
+      auto found = run->netNumbers.find(numbered->second);
+      if (found != run->netNumbers.end() && found->second == number) *sheetNet = numbered->second;
     }
   }
   if (!run->firstSheet) return;
@@ -242,13 +257,6 @@ std::string TemporaryNetName(int32_t n, int32_t g) {
   char text[32];
   std::snprintf(text, sizeof text, "\x1b%d.%d", n, g);
   return text;
-}
-
-int32_t FileNetIndex(const EcoContext* file, Handle wanted) {
-  int32_t i = 0;
-  for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++i)
-    if (net == wanted) return i;
-  return -1;
 }
 
 void RenameSheetNet(EcoRun* run, SheetNet* net, const std::string& name) {
@@ -341,7 +349,6 @@ SheetMerge MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name
   const bool joined = IsSheetNetConnected(target, nullptr, true) || ConnectNodesWithWire(a, b, {}) != nullptr;
   GetSheetNetBounds(target);
   NormalizeSheetNet(&target, false);
-  ForgetGoneSheetNets(run);
   return joined ? SheetMerge::kJoined : SheetMerge::kCombinedNoWire;
 }
 
@@ -357,12 +364,44 @@ void MergeExternalNetInto(EcoRun* run, EcoExternalNet* net, const std::string& n
   net->nodes.clear();
 }
 
-bool PinOnAnyNet(const SheetRecord* sheet, const SheetComponent* component, Point at) {
-  for (SheetNet* n = WalkSheetNets(sheet); n; n = n->next)
-    for (SheetNetNode* node = n->firstNode; node; node = node->next)
-      if (IsPinNode(node) && node->component == component && SamePoint(node->stored.position, at)) return true;
-  return false;
-}
+// The pins on the nets of the sheet, for the connect step, which asks of
+// every pin it would connect whether it lies on a net already: each pin
+// node's component and position, counted, gathered in one walk of the nets
+// and kept as the step adds nodes and wires a net's new pins in (which
+// changes that net's nodes and no other's).
+class SheetPinNodes {
+ public:
+  explicit SheetPinNodes(const SheetRecord* sheet) {
+    for (SheetNet* n = sheet ? WalkSheetNets(sheet) : nullptr; n; n = n->next) Add(n);
+  }
+  bool Holds(const SheetComponent* component, Point at) const { return counts_.count(Key{component, at}) != 0; }
+  void Add(const SheetNetNode* node) {
+    if (IsPinNode(node)) ++counts_[Key{node->component, node->stored.position}];
+  }
+  void Add(const SheetNet* net) {
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) Add(node);
+  }
+  void Remove(const SheetNet* net) {
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      if (!IsPinNode(node)) continue;
+      auto found = counts_.find(Key{node->component, node->stored.position});
+      if (found != counts_.end() && --found->second == 0) counts_.erase(found);
+    }
+  }
+
+ private:
+  struct Key {
+    const SheetComponent* component;
+    Point at;
+    bool operator==(const Key& k) const { return component == k.component && SamePoint(at, k.at); }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.component) ^ (size_t(uint16_t(k.at.v)) << 16 | uint16_t(k.at.h)) * 0x9E3779B1u;
+    }
+  };
+  std::unordered_map<Key, int32_t, KeyHash> counts_;
+};
 
 // A pin the connect step put on a net, waiting for its wire.
 struct NewPin {
@@ -375,13 +414,15 @@ struct NewPin {
 // loose-wire cleanup. A pin that got no wire has left the net again when the
 // net was normalised: its connection loses the done mark, so that the log
 // lists it instead of the import claiming it.
-void WireNewPins(EcoRun* run, SheetNet* net, std::vector<NewPin>* pins) {
+void WireNewPins(SheetNet* net, std::vector<NewPin>* pins, SheetPinNodes* pinNodes) {
   if (!net) return;
+  pinNodes->Remove(net);
   ConnectPinToNet(&net, true);
+  if (net) pinNodes->Add(net);
   if (net && net->firstNode && !net->firstNode->next)
     if (SheetWire* stub = net->firstNode->wireSlots[0]) stub->flags[1] |= kWireEcoMark;
   for (const NewPin& p : *pins)
-    if (!PinOnAnyNet(run->sheet, p.component, p.at)) p.connection->flags &= uint16_t(~kEcoPinConnectDone);
+    if (!pinNodes->Holds(p.component, p.at)) p.connection->flags &= uint16_t(~kEcoPinConnectDone);
   pins->clear();
 }
 
@@ -425,42 +466,135 @@ SheetNet* CopyNetForRegroup(EcoRun* run, SheetNet* net, const std::string& name)
   }
   GetSheetNetBounds(copy);
   NormalizeSheetNet(&copy, false);
-  ForgetGoneSheetNets(run);
   return copy;
 }
 
 }  // namespace
 
-void DeleteLooseNetSymbols(EcoRun* run, SheetNet* net) {
-  SheetRecord* sheet = run->sheet;
-  std::vector<SheetComponent*> loose;
-  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
-    if (!(c->stored.componentFlags[0] & kComponentNetSymbol)) continue;
-    Point pin{};
-    bool hasPin = false;
-    for (SheetElement* e = c->firstElement; e && !hasPin; e = e->next)
-      if (e->head.kind == kElementNode) pin = e->head.points[0], hasPin = true;
-    if (!hasPin) continue;
-    bool onNet = false, onGiven = false;
-    for (SheetNet* n = WalkSheetNets(sheet); n; n = n->next)
-      for (SheetNetNode* node = n->firstNode; node; node = node->next)
-        if (node->component == c && SamePoint(node->stored.position, pin)) {
-          onNet = true;
-          if (n == net) onGiven = true;
+namespace {
+
+// The net-symbol components of the sheet and the nets their pins lie on, for
+// the delete step, which deletes the symbols left loose (their pin on no
+// net) and those of each net it deletes: gathered in one walk of the
+// components and one of the nets, and kept as the step deletes symbols (the
+// nets that held nodes of theirs are looked at again) and nets (a net freed
+// drops out).
+class NetSymbolPins {
+ public:
+  explicit NetSymbolPins(const SheetRecord* sheet) : watch_(&Freed, this) {
+    if (!sheet) return;
+    size_t order = 0;
+    for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
+      if (!(c->stored.componentFlags[0] & kComponentNetSymbol)) continue;
+      for (SheetElement* e = c->firstElement; e; e = e->next)
+        if (e->head.kind == kElementNode) {
+          symbols_[c].pin = e->head.points[0];
+          symbols_[c].order = order;
+          loose_.emplace(order++, c);
+          break;
         }
-    if (!onNet || onGiven) loose.push_back(c);
+    }
+    for (SheetNet* n = WalkSheetNets(sheet); n; n = n->next) Scan(n);
   }
+
+  // The symbols whose pin lies on no net or on the net, in list order.
+  std::vector<SheetComponent*> LooseOr(const SheetNet* net) const {
+    std::map<size_t, SheetComponent*> found = loose_;
+    if (auto on = held_.find(net); on != held_.end())
+      for (const SheetComponent* c : on->second) {
+        const Symbol& symbol = symbols_.at(c);
+        if (symbol.pinNets.count(net)) found.emplace(symbol.order, const_cast<SheetComponent*>(c));
+      }
+    std::vector<SheetComponent*> symbols;
+    for (const auto& [order, c] : found) symbols.push_back(c);
+    return symbols;
+  }
+
+  // The symbols go with the selection: the nets that held nodes of theirs
+  // change, and are looked at again once the deletion is over (Deleted).
+  void Deleting(const std::vector<SheetComponent*>& symbols) {
+    for (SheetComponent* c : symbols) {
+      auto found = symbols_.find(c);
+      if (found == symbols_.end()) continue;
+      for (const SheetNet* n : found->second.nets) {
+        changed_.insert(n);
+        held_[n].erase(c);
+      }
+      loose_.erase(found->second.order);
+      symbols_.erase(found);
+    }
+  }
+  void Deleted() {
+    for (const SheetNet* n : changed_) Scan(const_cast<SheetNet*>(n));
+    changed_.clear();
+  }
+
+ private:
+  struct Symbol {
+    Point pin{};
+    size_t order = 0;
+    std::unordered_set<const SheetNet*> nets;                // nets holding any node of it
+    std::unordered_map<const SheetNet*, int32_t> pinNets;    // nodes at its pin, by net
+  };
+
+  // The net's nodes of symbols, counted afresh.
+  void Scan(SheetNet* net) {
+    Drop(net);
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      auto found = symbols_.find(node->component);
+      if (!node->component || found == symbols_.end()) continue;
+      Symbol& symbol = found->second;
+      symbol.nets.insert(net);
+      held_[net].insert(node->component);
+      if (!SamePoint(node->stored.position, symbol.pin)) continue;
+      ++symbol.pinNets[net];
+      loose_.erase(symbol.order);
+    }
+  }
+  void Drop(const SheetNet* net) {
+    auto held = held_.find(net);
+    if (held == held_.end()) return;
+    for (const SheetComponent* c : held->second) {
+      Symbol& symbol = symbols_.at(c);
+      symbol.nets.erase(net);
+      symbol.pinNets.erase(net);
+      if (symbol.pinNets.empty()) loose_.emplace(symbol.order, const_cast<SheetComponent*>(c));
+    }
+    held_.erase(held);
+  }
+  static void Freed(void* context, const SheetNet* net) {
+    auto* self = static_cast<NetSymbolPins*>(context);
+    self->Drop(net);
+    self->changed_.erase(net);
+  }
+
+  std::unordered_map<const SheetComponent*, Symbol> symbols_;
+  std::map<size_t, SheetComponent*> loose_;  // the symbols on no net, by their place in the list
+  std::unordered_map<const SheetNet*, std::unordered_set<const SheetComponent*>> held_;  // a net's symbols
+  std::unordered_set<const SheetNet*> changed_;
+  SheetNetFreeWatch watch_;
+};
+
+// Deletes the net symbols whose pin lies on no net, or on the given net.
+void DeleteLooseNetSymbols(EcoRun* run, SheetNet* net, NetSymbolPins* symbols) {
+  SheetRecord* sheet = run->sheet;
+  const std::vector<SheetComponent*> loose = symbols->LooseOr(net);
   if (loose.empty()) return;
   for (SheetComponent* c : loose) {
     if (!(c->stored.componentFlags[0] & kComponentSelected)) ++sheet->selectedComponentCount;
     c->stored.componentFlags[0] |= kComponentSelected;
   }
-  if (run->editor.deleteSelection) run->editor.deleteSelection(sheet);
-  ForgetGoneSheetNets(run);
+  if (!run->editor.deleteSelection) return;
+  symbols->Deleting(loose);
+  run->editor.deleteSelection(sheet);
+  symbols->Deleted();
 }
+
+}  // namespace
 
 void EcoDeleteNets(EcoRun* run, EcoContext* current) {
   BeginEcoListing(run, "Nets to be Deleted:");
+  std::optional<NetSymbolPins> symbols;
   for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
     PollEcoProgress(run);
     if (!(EcoNetOf(net)->marks & kEcoNetDeleted)) continue;
@@ -486,13 +620,19 @@ void EcoDeleteNets(EcoRun* run, EcoContext* current) {
     }
     if (sheetNet) {
       CurrentSheetFor on(run->sheet);
-      DeleteLooseNetSymbols(run, sheetNet);
+      if (!symbols) symbols.emplace(run->sheet);
       // The symbols' deletion may have taken the net with them.
-      for (SheetNet* n = WalkSheetNets(run->sheet); n; n = n->next)
-        if (n == sheetNet) {
-          RemoveSheetNet(sheetNet, true, false);
-          break;
-        }
+      std::pair<const SheetNet*, bool> gone{sheetNet, false};
+      {
+        SheetNetFreeWatch watch(
+            [](void* context, const SheetNet* freed) {
+              auto* g = static_cast<std::pair<const SheetNet*, bool>*>(context);
+              if (freed == g->first) g->second = true;
+            },
+            &gone);
+        DeleteLooseNetSymbols(run, sheetNet, &*symbols);
+      }
+      if (!gone.second) RemoveSheetNet(sheetNet, true, false);
       run->netNumbers.erase(sheetNet);
     }
     if (externalNet) {
@@ -508,6 +648,7 @@ void EcoDeleteNets(EcoRun* run, EcoContext* current) {
 
 void EcoDisconnectPins(EcoRun* run, EcoContext* current) {
   BeginEcoListing(run, "Pins to be Disconnected:");
+  EcoStepTexts texts(run->sheet);
   ForEachConnection(current, [&](int32_t, EcoConnection* a) {
     PollEcoProgress(run);
     if (a->match != -1 || !a->net || !(EcoNetOf(a->net)->marks & (kEcoNetSameName | kEcoNetOtherNames))) return;
@@ -535,6 +676,14 @@ void EcoDisconnectPins(EcoRun* run, EcoContext* current) {
 
 void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
   BeginEcoListing(run, "Pins to be Regrouped in Different Nets:");
+  EcoStepTexts texts(run->sheet);
+  // The connections of each current net in connection order, and the file
+  // nets' places in their list: gathered once, not walked per group.
+  std::unordered_map<Handle, std::vector<EcoConnection*>> connectionsOf;
+  ForEachConnection(current, [&](int32_t, EcoConnection* a) { connectionsOf[a->net].push_back(a); });
+  std::unordered_map<Handle, int32_t> fileNetIndex;
+  int32_t index = 0;
+  for (Handle n = file->nets; n; n = EcoNetOf(n)->next, ++index) fileNetIndex.emplace(n, index);
   for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
     PollEcoProgress(run);
     if (!(EcoNetOf(net)->marks & kEcoNetSplit)) continue;
@@ -549,13 +698,14 @@ void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
       // A group bound for a net that is itself being changed travels under a
       // temporary name until the merge step puts it under its own.
       const bool temporary = EcoNetPartners(net)[g].shared == kEcoNetSplitInvolved;
-      const std::string copyName = temporary ? TemporaryNetName(FileNetIndex(file, target), g) : targetName;
+      const auto placed = fileNetIndex.find(target);
+      const int32_t targetIndex = placed == fileNetIndex.end() ? -1 : placed->second;
+      const std::string copyName = temporary ? TemporaryNetName(targetIndex, g) : targetName;
       std::vector<EcoConnection*> group, others;
-      ForEachConnection(current, [&](int32_t, EcoConnection* a) {
-        if (a->net != net) return;
+      for (EcoConnection* a : connectionsOf[net]) {
         const EcoConnection* partner = a->match >= 0 ? EcoAttributePointer(file, a->match) : nullptr;
         (partner && partner->net == target ? group : others).push_back(a);
-      });
+      }
       if (group.empty()) continue;
       auto line = [&](const EcoConnection* a) {
         return "    " + EcoComponentNameText(current, a->component) + "  pin  " + PinOf(current, a) + "  from  " +
@@ -600,6 +750,8 @@ void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file) {
 
 void EcoRenameNets(EcoRun* run, EcoContext* current, EcoContext* file) {
   BeginEcoListing(run, "Nets to be Renamed:");
+  // The renamed nets' labels are found through the sheet's label index.
+  EcoStepTexts texts(run->sheet);
   for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
     PollEcoProgress(run);
     if (!(EcoNetOf(net)->marks & kEcoNetRenamed)) continue;
@@ -629,6 +781,7 @@ void EcoRenameNets(EcoRun* run, EcoContext* current, EcoContext* file) {
 
 void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
   BeginEcoListing(run, "Nets to be Merged:");
+  EcoStepTexts texts(run->sheet);
   for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
     PollEcoProgress(run);
     if (!(EcoNetOf(net)->marks & kEcoNetMerged)) continue;
@@ -663,20 +816,33 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
   EndEcoListing(run);
   if (run->preview || !run->sheet) return;
   // The regrouped pins bound for changed nets come home under their names.
+  // The sheet's nets under temporary names are gathered once, by the file
+  // net they are bound for, in list order: a merge of one file net's groups
+  // makes no net bound for another. A net freed meanwhile (a merge may
+  // normalise the joined net away) is no longer listed and is passed over.
+  std::unordered_map<std::string, std::vector<SheetNet*>> temporaryNets;
+  std::unordered_set<const SheetNet*> freed;
+  std::optional<SheetNetFreeWatch> watch;
+  bool gathered = false;
   int32_t index = 0;
   for (Handle net = file->nets; net; net = EcoNetOf(net)->next, ++index) {
     if (!(EcoNetOf(net)->marks & kEcoNetSplitInvolved)) continue;
     const std::string prefix = TemporaryNetName(index, 0).substr(0, TemporaryNetName(index, 0).find('.') + 1);
     const std::string name = EcoNetNameText(file, net);
     CurrentSheetFor on(run->sheet);
-    std::vector<SheetNet*> temporary;
-    for (SheetNet* n = WalkSheetNets(run->sheet); n; n = n->next)
-      if (NetNameOf(run->sheet, n).rfind(prefix, 0) == 0) temporary.push_back(n);
-    for (SheetNet* n : temporary) {
-      // A merge may normalise the joined net away; only nets still listed go on.
-      bool listed = false;
-      for (SheetNet* k = WalkSheetNets(run->sheet); k && !listed; k = k->next) listed = k == n;
-      if (!listed || NetNameOf(run->sheet, n).rfind(prefix, 0) != 0) continue;
+    if (!gathered) {
+      gathered = true;
+      watch.emplace([](void* context, const SheetNet* n) { static_cast<decltype(freed)*>(context)->insert(n); },
+                    &freed);
+      for (SheetNet* n = WalkSheetNets(run->sheet); n; n = n->next) {
+        const std::string named = NetNameOf(run->sheet, n);
+        const size_t dot = named.find('.');
+        if (named.rfind('\x1b', 0) == 0 && dot != std::string::npos)
+          temporaryNets[named.substr(0, dot + 1)].push_back(n);
+      }
+    }
+    for (SheetNet* n : temporaryNets[prefix]) {
+      if (freed.count(n) || NetNameOf(run->sheet, n).rfind(prefix, 0) != 0) continue;
       // A name no one can type must not outlive the import, joined or not.
       if (MergeSheetNetInto(run, n, name) == SheetMerge::kRefused) RenameSheetNet(run, n, name);
     }
@@ -693,6 +859,9 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
   Handle pendingFileNet = 0;
   std::vector<NewPin> newPins;
   CurrentSheetFor on(sheet);
+  EcoStepTexts texts(sheet);
+  EcoStepComponents components(run);
+  std::optional<SheetPinNodes> pinNodes;
   ForEachConnection(file, [&](int32_t, EcoConnection* a) {
     PollEcoProgress(run);
     if (a->match != -1 || (a->flags & kEcoPinConnectDone) || !a->net) return;
@@ -707,18 +876,19 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
       return;
     }
     if (!sheet) return;
+    if (!pinNodes) pinNodes.emplace(sheet);
     SheetComponent* owner = nullptr;
     SheetElement* element = nullptr;
-    for (SheetComponent* c = nullptr; (c = FindSheetComponentByRefDes(run, -1, component, c, nullptr, nullptr));) {
-      SheetElement* e = FindSheetComponentPin(sheet, c, 0, pin);
-      if (e && !PinOnAnyNet(sheet, c, e->head.points[0])) {
+    for (SheetComponent* c : components.Named(component)) {
+      SheetElement* e = ComponentPinNamed(sheet, c, pin);
+      if (e && !pinNodes->Holds(c, e->head.points[0])) {
         owner = c, element = e;
         break;
       }
     }
     if (!owner) return;
     if (pendingFileNet != a->net) {
-      WireNewPins(run, pending, &newPins);
+      WireNewPins(pending, &newPins, &*pinNodes);
       pending = nullptr;
     }
     SheetNet* net = SheetNetNamed(sheet, netName);
@@ -736,6 +906,7 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
     node->stored.flags[0] |= kNodeAsciiMark;
     node->component = owner;
     node->componentId = owner->stored.componentId;
+    pinNodes->Add(node);
     pending = net;
     pendingFileNet = a->net;
     newPins.push_back(NewPin{a, owner, node->stored.position});
@@ -743,6 +914,6 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
     NoteEcoChange(run);
     LogEcoChangeMade(run, line);
   });
-  WireNewPins(run, pending, &newPins);
+  if (pinNodes) WireNewPins(pending, &newPins, &*pinNodes);
   EndEcoListing(run);
 }

@@ -7,6 +7,8 @@ void DisposeEcoRun(EcoRun* run) {
   run->packages.clear();
   run->componentNumbers.clear();
   run->netNumbers.clear();
+  run->numberedSheetNets.clear();
+  run->netFreeWatch.reset();
 }
 
 void NoteEcoChange(EcoRun* run) {

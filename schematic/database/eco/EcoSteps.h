@@ -27,11 +27,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "kit/EcoContext.h"
+#include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
 
@@ -145,9 +147,16 @@ struct EcoRun {
   bool firstSheet = true;
 
   // Sheet-side ECO numbers: the component and net of the current state each
-  // sheet record stands for (absent: none).
+  // sheet record stands for (absent: none). A net's number goes when the net
+  // is freed (the run watches the frees from NumberEcoNets on), so that a
+  // net made later at its address does not inherit it.
   std::unordered_map<const SheetComponent*, int32_t> componentNumbers;
   std::unordered_map<const SheetNet*, int32_t> netNumbers;
+  // The sheet net NumberEcoNets gave each number, so that a net is found by
+  // its number without a walk of the sheet's nets; it stands for the number
+  // only while netNumbers still gives it that number.
+  std::unordered_map<int32_t, SheetNet*> numberedSheetNets;
+  std::unique_ptr<SheetNetFreeWatch> netFreeWatch;
   // The packages of the sheet or project (built on sheet 1).
   std::vector<EcoPackageEntry> packages;
   // The external nets: one per net named by the packages' default

@@ -3,9 +3,16 @@
 // sheet searches by designator and net name.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "schematic/database/eco/EcoSteps.h"
+#include "schematic/database/packages/Packaging.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 
 // Raises Cancel when the run's poll says so.
 void PollEcoProgress(EcoRun* run);
@@ -28,21 +35,61 @@ std::string EcoComponentValue(const EcoContext* context, uint16_t number);
 // The ECO component of that number in the context, or null.
 const EcoComponent* EcoComponentByNumber(const EcoContext* context, uint16_t number);
 
-// The sheet component after the cursor (from the first when none) that
-// carries the ECO number (name empty) or whose designator is the name (upper
-// case, a section's without its letter); net symbols and plain graphics are
-// passed over. For a section the package and section (from 1) come back too;
-// a section whose package is missing raises kErrEcoPackageMissing.
-SheetComponent* FindSheetComponentByRefDes(EcoRun* run, int32_t number, const std::string& name, SheetComponent* cursor,
-                                           Handle* package, int32_t* section);
+// ---- What the steps look up on the sheet -----------------------------------------------------
+//
+// A step asks after the texts, components and nets of many ECO records: each
+// is found through an index made once for the step (or kept for the run), so
+// that the work grows with the sheet, not with its square.
+
+// The sheet's texts by owner while a step runs: the sheet's label index
+// (records/SheetLabelIndex.h), one made for the step when none lives, which
+// follows every text the step adds, deletes or changes. While it lives the
+// renames of nets (PlaceSheetNetLabel) find the labels through it too.
+class EcoStepTexts {
+ public:
+  explicit EcoStepTexts(const SheetRecord* sheet) {
+    if (sheet && !SheetLabelIndex::Of(sheet)) own_.emplace(sheet);
+  }
+
+ private:
+  std::optional<SheetLabelIndex> own_;
+};
+// The owner's texts in list order, from the sheet's living label index
+// (gathered from the list for this ask when none lives); valid until the
+// next change of a text.
+SheetOwnerTexts::Range EcoOwnerTexts(const SheetRecord* sheet, int32_t owner);
+
+// The sheet's components a step looks up, gathered at its first ask in one
+// walk of the list: by the ECO number they carry and by designator (upper
+// case, a section's without its letter), each in list order, net symbols and
+// plain graphics passed over; and a packaged one's package. The steps that
+// ask neither add nor remove components nor change designators or packages'
+// sections meanwhile.
+class EcoStepComponents {
+ public:
+  explicit EcoStepComponents(EcoRun* run) : run_(run) {}
+  const std::vector<SheetComponent*>& Numbered(int32_t number);
+  const std::vector<SheetComponent*>& Named(const std::string& name);
+  // The package and section (from 1) of a packaged component; none and 0 for
+  // another. A section whose package is missing raises kErrEcoPackageMissing.
+  Handle PackageOf(SheetComponent* component, int32_t* section);
+
+ private:
+  EcoRun* run_;
+  bool numbered_ = false;
+  bool named_ = false;
+  std::unordered_map<int32_t, std::vector<SheetComponent*>> byNumber_;
+  std::unordered_map<std::string, std::vector<SheetComponent*>> byName_;
+  std::optional<PackageSectionIndex> packages_;
+};
 
 // Sets the footprint keys of the component's attribute string (made, hidden,
 // when it has none) from the ECO component's footprint fields.
 void SetFootprintFields(const EcoContext* file, const EcoComponent* fileComponent, SheetRecord* sheet,
                         SheetComponent* component);
-// Drops the external-net nodes of the package matched to the ECO component;
-// a net left empty goes (package membership changed).
-void RemovePackageExternalNodes(EcoRun* run, uint16_t ecoComponent);
+// Drops the external-net nodes of the packages matched to the ECO
+// components; a net left empty goes (package membership changed).
+void RemovePackageExternalNodes(EcoRun* run, const std::unordered_set<int32_t>& ecoComponents);
 
 // The sheet net and the external net of the ECO net: by name when one is
 // given, else by number; external nets only on sheet 1.
@@ -53,11 +100,7 @@ void FindEcoSheetNets(EcoRun* run, int32_t number, const std::string& name, Shee
 void RetractWireEnd(SheetWire* wire);
 // Takes the pin of every sheet component carrying the ECO number off the
 // sheet net (normalised afterwards; the pointer becomes none when the net
-// goes) and off the external net. True when either lost it.
+// goes) and off the external net. True when either lost it. The step keeps
+// an EcoStepTexts living (the pins are named by their pin-number texts).
 bool CutPinFromNet(EcoRun* run, SheetNet** sheetNet, EcoExternalNet* externalNet, int32_t number,
                    const std::string& pin);
-// Deletes the net symbols whose pin lies on no net, or on the given net.
-void DeleteLooseNetSymbols(EcoRun* run, SheetNet* net);
-// Drops the net numbers of sheet nets no longer listed (after anything that
-// may free nets), so that a net made later at a freed address gets none.
-void ForgetGoneSheetNets(EcoRun* run);

@@ -280,6 +280,22 @@ Handle FindPackageOfComponent(SheetComponent* component, int32_t sheetNumber, in
   return 0;
 }
 
+PackageSectionIndex::PackageSectionIndex(int32_t sheetNumber) : sheetNumber_(sheetNumber) {
+  if (!gCurrentSheet) return;
+  for (Handle p = gCurrentSheet->firstPackage; p; p = PackageOf(p)->next)
+    for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k)
+      sections_.emplace(reinterpret_cast<uintptr_t>(SectionComponentLink(p, k)), std::make_pair(p, k + 1));
+}
+
+Handle PackageSectionIndex::Find(SheetComponent* component, int32_t* section) const {
+  *section = 0;
+  if (!component || !gCurrentSheet) return 0;
+  auto found = sections_.find(LinkFor(component, sheetNumber_));
+  if (found == sections_.end()) return 0;
+  *section = found->second.second;
+  return found->second.first;
+}
+
 void ClearPackageEntryLinks(Handle sections, int32_t count) {
   for (int32_t k = 0; sections && k < count; ++k) SectionsOf(sections)[k].component = nullptr;
 }

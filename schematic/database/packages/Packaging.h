@@ -23,6 +23,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kit/ElementArray.h"
@@ -145,6 +147,19 @@ void SetHiddenBit(Handle* set, int32_t bit);
 // component (coded with the sheet number when it is positive), and that
 // section (from 1); none and 0.
 Handle FindPackageOfComponent(SheetComponent* component, int32_t sheetNumber, int32_t* section);
+// The same answers for a pass that asks after the packages of many
+// components: the current sheet's list walked once, each section's link
+// noted (the first package and section in list order for each), while the
+// list and its sections stay as they were.
+class PackageSectionIndex {
+ public:
+  explicit PackageSectionIndex(int32_t sheetNumber);
+  Handle Find(SheetComponent* component, int32_t* section) const;
+
+ private:
+  int32_t sheetNumber_;
+  std::unordered_map<uintptr_t, std::pair<Handle, int32_t>> sections_;
+};
 void ClearPackageEntryLinks(Handle sections, int32_t count);
 // Section `section` (from 1) of a package of the current sheet's list is
 // emptied; a package left without components is unlinked and freed, with

@@ -250,12 +250,20 @@ std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t ow
 std::string GetOwnerTextString(const SheetOwnerTexts& texts, StringPool pool, int32_t owner, int16_t pinNumber) {
   return PinNumberString(OwnerText(texts, owner, pinNumber, true), pool, pinNumber);
 }
+std::string GetOwnerTextString(const SheetOwnerTexts::Range& ownerTexts, StringPool pool, int32_t owner,
+                               int16_t pinNumber) {
+  return PinNumberString(OwnerText(ownerTexts, owner, pinNumber, true), pool, pinNumber);
+}
 
 SheetText* FindComponentAttributeText(const SheetComponent* component, SheetText* t, int32_t which) {
   return AttributeText(component, t, which);
 }
 SheetText* FindComponentAttributeText(const SheetComponent* component, const SheetOwnerTexts& texts, int32_t which) {
   return AttributeText(component, texts, which);
+}
+SheetText* FindComponentAttributeText(const SheetComponent* component, const SheetOwnerTexts::Range& ownerTexts,
+                                      int32_t which) {
+  return AttributeText(component, ownerTexts, which);
 }
 
 // ---- Labels and numbers ---------------------------------------------------------------------
@@ -406,7 +414,9 @@ SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, con
       if (pin == pinNumber) found = e;
     } else if (!name.empty()) {
       const std::string text =
-          GetOwnerTextString(pins.sheet ? WalkSheetTexts(pins.sheet) : pins.texts, pins.pool, pins.owner, pin);
+          pins.ownerTexts ? GetOwnerTextString(*pins.ownerTexts, pins.pool, pins.owner, pin)
+                          : GetOwnerTextString(pins.sheet ? WalkSheetTexts(pins.sheet) : pins.texts, pins.pool,
+                                               pins.owner, pin);
       if (UpperAscii(text) == upperName) found = e;
     } else if (PtInRect(point, &e->head.bounds)) {
       Point c = e->head.points[0];

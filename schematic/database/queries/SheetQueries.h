@@ -108,8 +108,10 @@ class GrowingOwnerTexts {
   std::unordered_map<int32_t, std::vector<SheetText*>> byOwner_;
 };
 
+// Each find below also takes the owner's texts already found (an owner's
+// texts of SheetOwnerTexts or GrowingOwnerTexts, or of the sheet's label
+// index), and answers the same from them as from the list.
 SheetText* FindComponentNameText(const SheetComponent* component, SheetText* firstText);
-// The same among the component's texts already found (texts.Of(id)).
 SheetText* FindComponentNameText(const SheetComponent* component, const SheetOwnerTexts::Range& ownerTexts);
 SheetText* FindComponentRefDesText(SheetText* firstText, int32_t componentId);
 SheetText* FindComponentRefDesText(const SheetOwnerTexts& texts, int32_t componentId);
@@ -123,9 +125,13 @@ SheetText* FindOwnerText(const SheetOwnerTexts::Range& ownerTexts, int32_t owner
 // to 17; the number in decimal when there is none.
 std::string GetOwnerTextString(SheetText* firstText, StringPool pool, int32_t owner, int16_t pinNumber);
 std::string GetOwnerTextString(const SheetOwnerTexts& texts, StringPool pool, int32_t owner, int16_t pinNumber);
+std::string GetOwnerTextString(const SheetOwnerTexts::Range& ownerTexts, StringPool pool, int32_t owner,
+                               int16_t pinNumber);
 // which 0 VALUE, 1 ATTRIBUTE, 2 INTERFACE, 3 SPICE; other values find nothing.
 SheetText* FindComponentAttributeText(const SheetComponent* component, SheetText* firstText, int32_t which);
 SheetText* FindComponentAttributeText(const SheetComponent* component, const SheetOwnerTexts& texts, int32_t which);
+SheetText* FindComponentAttributeText(const SheetComponent* component, const SheetOwnerTexts::Range& ownerTexts,
+                                      int32_t which);
 
 // ---- Labels and numbers ---------------------------------------------------------------------
 
@@ -163,6 +169,8 @@ struct PinSource {
   StringPool pool;
   int32_t owner;
   const SheetRecord* sheet = nullptr;  // a component's
+  // The component's texts already found, searched instead of the sheet's list.
+  const SheetOwnerTexts::Range* ownerTexts = nullptr;
 };
 PinSource ComponentPins(const SheetRecord* sheet, const SheetComponent* component);
 // The component's NODE of the pin number, or with a pin-number text equal to

@@ -45,6 +45,20 @@ const std::vector<SheetText*>& SheetLabelIndex::Names(int32_t ownerId) {
   return found == byKey_.end() ? kNone : found->second;
 }
 
+const std::vector<SheetText*>& SheetLabelIndex::Owned(int32_t ownerId) {
+  // The owners are kept from the first ask on: the list is met again once.
+  if (!owners_) owners_ = stale_ = true;
+  TakeIn();
+  auto found = byKey_.find(int32_t(2 << 16 | uint16_t(ownerId)));
+  return found == byKey_.end() ? kNone : found->second;
+}
+
+SheetLabelIndex::Key SheetLabelIndex::OwnerKeyOf(const SheetText* text) const {
+  // Owner 0 is no component's: the texts of none, as many as the sheet's
+  // free texts and labels, are not kept.
+  return owners_ && text->stored.ownerId != 0 ? int32_t(2 << 16 | uint16_t(text->stored.ownerId)) : kNoKey;
+}
+
 // The texts behind the last one met, or all of them again when that one left.
 void SheetLabelIndex::TakeIn() {
   if (stale_) {
@@ -61,19 +75,32 @@ void SheetLabelIndex::TakeIn() {
   }
 }
 
-// Into its key's texts, at its place in the list.
+// Into its keys' texts, at its place in the list.
 void SheetLabelIndex::Place(SheetText* text) {
-  const Key key = KeyOf(text);
+  File(text, KeyOf(text));
+  File(text, OwnerKeyOf(text));
+}
+
+void SheetLabelIndex::File(SheetText* text, Key key) {
   if (key == kNoKey) return;
   std::vector<SheetText*>& texts = byKey_[key];
   const uint64_t at = order_.at(text);
+  // A text taken in from the list's end lands at the end at once.
+  if (texts.empty() || order_.at(texts.back()) < at) {
+    texts.push_back(text);
+    return;
+  }
   texts.insert(std::upper_bound(texts.begin(), texts.end(), at,
                                 [&](uint64_t a, const SheetText* t) { return a < order_.at(t); }),
                text);
 }
 
 void SheetLabelIndex::Remove(const SheetText* text) {
-  const Key key = KeyOf(text);
+  Unfile(text, KeyOf(text));
+  Unfile(text, OwnerKeyOf(text));
+}
+
+void SheetLabelIndex::Unfile(const SheetText* text, Key key) {
   if (key == kNoKey) return;
   auto found = byKey_.find(key);
   if (found == byKey_.end()) return;

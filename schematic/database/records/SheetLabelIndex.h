@@ -14,6 +14,11 @@
 // writes those fields only through its setters), so the texts it holds are
 // the list's, each under its kind and owner of the moment, in list order.
 //
+//
+// Once asked, it keeps every text by its owner id as well, for a pass that
+// asks after the texts of many components while it changes some of them
+// (the engineering-change steps).
+//
 //   SheetLabelIndex index(sheet);  // for the pass
 //   ...
 //   if (SheetLabelIndex* labels = SheetLabelIndex::Of(sheet))
@@ -41,6 +46,8 @@ class SheetLabelIndex {
   // (kind -4) of the owner id, in list order.
   const std::vector<SheetText*>& NetLabels(int32_t wireNumber);
   const std::vector<SheetText*>& Names(int32_t ownerId);
+  // Every text of the owner id (a component's, from 1), of any kind, in list order.
+  const std::vector<SheetText*>& Owned(int32_t ownerId);
 
   // What the record routines tell the living index: a text is about to leave
   // its list or be freed; a text's kind or owners are about to change, and
@@ -52,7 +59,11 @@ class SheetLabelIndex {
  private:
   using Key = int32_t;  // kind and owner
   static Key KeyOf(const SheetText* text);
+  // The key of the text among its owner's texts, when those are kept.
+  Key OwnerKeyOf(const SheetText* text) const;
   void TakeIn();
+  void File(SheetText* text, Key key);
+  void Unfile(const SheetText* text, Key key);
   void Place(SheetText* text);
   void Remove(const SheetText* text);
 
@@ -60,6 +71,7 @@ class SheetLabelIndex {
   SheetLabelIndex* outer_;    // the index that lived before, while this one lives
   SheetText* met_ = nullptr;  // the last text taken in
   bool stale_ = false;        // the last text met left: everything is taken in again
+  bool owners_ = false;       // the texts are kept by owner id too
   uint64_t nextOrder_ = 0;
   std::unordered_map<const SheetText*, uint64_t> order_;  // the texts held, with their place in the list
   std::unordered_map<Key, std::vector<SheetText*>> byKey_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "kit/StringPool.h"
 #include "kit/files/ChangedOnDisk.h"
 #include "platform/core/MemoryCushion.h"
 #include "platform/core/SafeWrite.h"
@@ -683,6 +684,9 @@ void ProcessEcoSheets(EcoImportRun* run) {
     steps.editor.refDesVisible = (gSchematicPrefs->labelOptions & kRefDesVisible) != 0;
   }
   bool nothingToDo = false;
+  // The steps intern a name or a text per part, net and label they change:
+  // through an index of each pool, not a search of all its bytes each.
+  StringPoolIndexing indexing;
   const OSErr err = ArmFailureFrame([&] {
     for (int32_t s = 1; s <= count; ++s) {
       steps.sheetHasWork = false;
