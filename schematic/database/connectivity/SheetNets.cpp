@@ -16,6 +16,7 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/ProjectLink.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/records/SheetPools.h"
 
 namespace {
@@ -453,6 +454,11 @@ void DetachSheetWireEnds(SheetWire* wire) {
 SheetText* FindSheetWireLabelText(const SheetWire* wire) {
   SheetRecord* owner = (wire->flags[0] & kWireInScrap) ? gScrapSheet : gCurrentSheet;
   if (!owner) return nullptr;
+  // A pass that deletes many wires keeps the sheet's label index living.
+  if (SheetLabelIndex* index = SheetLabelIndex::Of(owner)) {
+    const std::vector<SheetText*>& labels = index->NetLabels(wire->number);
+    return labels.empty() ? nullptr : labels.front();
+  }
   for (SheetText* t = WalkSheetTexts(owner); t; t = t->next)
     if (t->stored.textKind == kTextNetLabel && t->stored.ownerNumber == wire->number) return t;
   return nullptr;
@@ -653,7 +659,8 @@ SheetNet* DeepCopySheetNet(SheetNet* net, Handle wireNumbers, void (*simplify)(S
   if (!copy) return nullptr;
   copy->bus = net->bus;
   SetStoredSheetNet(copy, net->stored);
-  copy->next = nullptr;
+  // A new net is zero-filled: in no list yet (its link is left unwritten, so
+  // that the sheet's layout index, which watches every link, stays current).
   copy->firstNode = copy->lastNode = nullptr;
   std::unordered_map<const SheetNetNode*, SheetNetNode*> copies;
   auto fail = [&]() -> SheetNet* {

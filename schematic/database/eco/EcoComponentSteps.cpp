@@ -173,6 +173,8 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
 
 void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
   BeginEcoListing(run, "Components to be Deleted:");
+  // The deletion takes the wires at the parts' pins with their labels.
+  EcoStepTexts texts(run->sheet);
   EcoStepComponents components(run);
   std::unordered_set<int32_t> deleted;
   bool selected = false;
@@ -313,6 +315,9 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
   BeginEcoListing(run, "Components to be Added:");
   SheetRecord* sheet = run->sheet;
   EcoStepTexts texts(sheet);
+  // The automatic designators the placing gives (each then replaced by the
+  // file's), counted once and kept as the parts come.
+  AutoSheetRefDes designators(sheet);
   // The pin names of each file component's connections, in connection order.
   std::unordered_map<uint16_t, std::vector<std::string>> pinsOf;
   for (int32_t i = 0; i <= LastEcoAttributeIndex(file->connections); ++i)
@@ -338,7 +343,7 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
     LibrarySymbolRecord symbol{};
     bool loaded = run->editor.loadSymbol && run->editor.loadSymbol(symbolName, pins, &symbol);
     if (!loaded) {
-      if (!BuildDefaultSymbol(run, &symbol, file, f, sheet->stored.gridStep)) {
+      if (!BuildDefaultSymbol(run, &symbol, pins, sheet->stored.gridStep)) {
         // More pins than a symbol can number: the part is left out, and said so.
         if (run->writeLine) run->writeLine("Failed to Add Component:  " + name);
         run->failed = true;
@@ -352,6 +357,7 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
     PlacementOptions options;
     options.namesVisible = run->editor.namesVisible;
     options.refDesVisible = run->editor.refDesVisible;
+    options.designators = &designators;
     SheetComponent* s = PlaceSymbolOnSheet(sheet, &symbol, where, options);
     DisposeLibrarySymbol(&symbol);
     if (!s) RaiseFailure(kErrNoMemory);
@@ -360,6 +366,9 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
     SetSheetTextString(OwnedTextOfKind(sheet, s, kTextName, run->editor.namesVisible), sheet->namePool, symbolName);
     SetSheetTextString(OwnedTextOfKind(sheet, s, kTextRefDes, run->editor.refDesVisible), sheet->namePool, name);
     SetFootprintFields(file, f, sheet, s);
+    for (const SheetText* t : EcoOwnerTexts(sheet, s->stored.componentId))
+      if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree))
+        designators.Placed(SheetTextString(t, sheet->namePool));
     NoteEcoChange(run);
     LogEcoChangeMade(run, line);
   }

@@ -258,6 +258,8 @@ bool MarkLooseWires(EcoRun* run, int32_t mode) {
   if (!sheet) return false;
   bool deleted = false;
   CurrentSheetFor on(sheet);
+  // The wires deleted take their labels, found through the label index.
+  EcoStepTexts texts(sheet);
   for (SheetNet *net = WalkSheetNets(sheet), *next = nullptr; net; net = next) {
     next = net->next;
     std::vector<SheetWire*> loose;

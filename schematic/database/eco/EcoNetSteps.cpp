@@ -594,6 +594,8 @@ void DeleteLooseNetSymbols(EcoRun* run, SheetNet* net, NetSymbolPins* symbols) {
 
 void EcoDeleteNets(EcoRun* run, EcoContext* current) {
   BeginEcoListing(run, "Nets to be Deleted:");
+  // The nets go with their wires' labels.
+  EcoStepTexts texts(run->sheet);
   std::optional<NetSymbolPins> symbols;
   for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
     PollEcoProgress(run);

@@ -227,6 +227,10 @@ Handle MappedFileNet(Handle net);
 // by the editor's call when the run has one.
 bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const EcoContext* file,
                         const EcoComponent* component, int16_t sheetGrid);
+// The same from the pin names of the component's connections, in connection
+// order (gathered once for every component a step adds).
+bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const std::vector<std::string>& pins,
+                        int16_t sheetGrid);
 // Whether the symbol's pin-number texts include every pin name (any case):
 // the test a library symbol of the part's name must pass to be used.
 bool SymbolCarriesPins(const LibrarySymbolRecord* symbol, const std::vector<std::string>& pins);

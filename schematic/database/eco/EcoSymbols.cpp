@@ -49,30 +49,30 @@ Point DefaultSymbolPinEnd(int32_t index, int32_t count, int16_t sheetGrid) {
 
 bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const EcoContext* file,
                         const EcoComponent* component, int16_t sheetGrid) {
-  ElementArray pins = CollectComponentAttributes(file, component);
-  RaiseWithoutMemory(reinterpret_cast<const void*>(pins));
-  const int32_t count = CountElements(pins);
+  std::vector<std::string> pins;
+  for (int32_t i = 0; component && i <= LastEcoAttributeIndex(file->connections); ++i)
+    if (const EcoConnection* a = EcoAttributePointer(file, i); a && a->component == component->number)
+      pins.push_back(EcoPoolText(file, a->pinNameToken));
+  return BuildDefaultSymbol(run, symbol, pins, sheetGrid);
+}
+
+bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const std::vector<std::string>& pins,
+                        int16_t sheetGrid) {
+  const int32_t count = int32_t(pins.size());
   // Pins are numbered 1..128 in a symbol; a larger part cannot be drawn as a
   // box (its numbers would run past the set and its box past the sheet).
-  if (count > kMaxDefaultSymbolPins) {
-    DisposeElementArray(pins);
-    return false;
-  }
+  if (count > kMaxDefaultSymbolPins) return false;
   DisposeLibrarySymbol(symbol);
   symbol->namePool = NewStringPool(gApplicationZone, 256);
   symbol->textStyles = NewTextStyleList(gApplicationZone);
   symbol->defaultStyle = NewTextStyle(gApplicationZone, DefaultTextStyle());
-  if (!symbol->namePool || !symbol->textStyles || !symbol->defaultStyle) {
-    DisposeElementArray(pins);
-    RaiseFailure(kErrNoMemory);
-  }
+  if (!symbol->namePool || !symbol->textStyles || !symbol->defaultStyle) RaiseFailure(kErrNoMemory);
   symbol->grid = sheetGrid;
   const int16_t pitch = int16_t(std::clamp<int16_t>(sheetGrid, 1, kMaxDefaultPitch));
   const int32_t rows = (count + 1) / 2;
   const int16_t bottom = rows <= 1 ? kBoxHalfHeight : int16_t((rows - 1) * pitch + kBoxHalfHeight);
   SheetElement* box =
       NewRectElement(kElementRect, Point{-kBoxHalfHeight, kBoxLeft}, Point{bottom, kBoxRight}, 1, 0, 0, false);
-  if (!box) DisposeElementArray(pins);
   RaiseWithoutMemory(box);
   AppendSheetElement(box, &symbol->firstElement, &symbol->lastElement);
   TextStyle* style = InternTextStyle(symbol->defaultStyle, symbol->textStyles);
@@ -81,24 +81,18 @@ bool BuildDefaultSymbol(const EcoRun* run, LibrarySymbolRecord* symbol, const Ec
     const Point body{end.v, end.h == 0 ? kBoxLeft : kBoxRight};
     SheetElement* pin = NewNodeElement(end, body, 1, int16_t(i + 1), 0, 1, -1, false);
     SheetText* text = pin && style ? NewSheetText(&symbol->firstText, &symbol->lastText) : nullptr;
-    if (!text) {
-      DisposeElementArray(pins);
-      RaiseFailure(kErrNoMemory);
-    }
+    if (!text) RaiseFailure(kErrNoMemory);
     AppendSheetElement(pin, &symbol->firstElement, &symbol->lastElement);
-    uint8_t name[256];
-    GetEcoAttributeText(pins, i, name);
     text->style = style;
     SetSheetTextKind(text, int16_t(i + 1));
     SetTextFlagsWord(text, kTextFlagFree);
-    SetSheetTextString(text, symbol->namePool, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    SetSheetTextString(text, symbol->namePool, pins[size_t(i)]);
     const int16_t direction = end.h == 0 ? kDirLeft : kDirRight;
     if (run && run->editor.placePinText)
       run->editor.placePinText(text, symbol->namePool, end, direction);
     else
       PlaceTextAtPin(text, symbol->namePool, end, direction);
   }
-  DisposeElementArray(pins);
   ComputeSymbolBounds(symbol);
   return true;
 }

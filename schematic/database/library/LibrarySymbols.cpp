@@ -356,7 +356,7 @@ SheetComponent* PlaceSymbolOnSheet(SheetRecord* sheet, const LibrarySymbolRecord
     if (hasPins) {
       std::string prefix = refDesPlaceholder ? SheetTextString(refDesPlaceholder, sheet->namePool) : "";
       prefix = prefix.size() > 2 ? prefix.substr(2) : "";
-      designator = MakeAutoSheetRefDes(sheet, prefix);
+      designator = options.designators ? options.designators->Make(prefix) : MakeAutoSheetRefDes(sheet, prefix);
       if (designator.empty()) return fail();
     }
     if (!EnsureComponentText(sheet, c, kTextRefDes, refDesPlaceholder, &texts, designator, options.refDesVisible,
@@ -489,8 +489,8 @@ bool AddComponentToSheet(SheetRecord* sheet, SheetComponent* c) {
   return true;
 }
 
-void RemoveComponentFromSheet(SheetRecord* sheet, SheetComponent* c) {
-  UnlinkSheetComponent(c, SearchPredecessor<SheetComponent>(), &sheet->firstComponent, &sheet->lastComponent);
+void RemoveComponentFromSheet(SheetRecord* sheet, SheetComponent* c, SheetComponent* predecessor) {
+  UnlinkSheetComponent(c, predecessor, &sheet->firstComponent, &sheet->lastComponent);
   ReleaseNumber(sheet->componentIdSet, c->stored.componentId);
   if (sheet->projectSheetNumber > 0 && RegistersWithProject(c) && OpenProjectLink())
     OpenProjectLink()->unregisterComponent(sheet, c);

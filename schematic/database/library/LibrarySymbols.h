@@ -53,9 +53,13 @@ Rect SheetComponentBounds(const SheetComponent* component);
 // ---- Placing -----------------------------------------------------------------------------
 
 // The preferences a placement reads.
+class AutoSheetRefDes;
 struct PlacementOptions {
   bool refDesVisible = true;  // "Reference Designators are visible by default"
   bool namesVisible = true;   // "Component Names are visible by default"
+  // The automatic designators of a pass that places many components (none:
+  // each is made afresh from the sheet's texts).
+  AutoSheetRefDes* designators = nullptr;
 };
 // Places a component made from the symbol at the position: its elements and
 // texts moved there, its texts interned into the sheet, title codes
@@ -96,7 +100,9 @@ void StampSheetComponentSerial(SheetComponent* component, SheetRecord* sheet);
 // Appends; a nonzero id has its bit set, a zero one becomes the lowest free id.
 // False when no id is free or memory is short (nothing appended).
 bool AddComponentToSheet(SheetRecord* sheet, SheetComponent* component);
-void RemoveComponentFromSheet(SheetRecord* sheet, SheetComponent* component);
+// The component before it in the list may be given (none for the first), else it is searched for.
+void RemoveComponentFromSheet(SheetRecord* sheet, SheetComponent* component,
+                              SheetComponent* predecessor = SearchPredecessor<SheetComponent>());
 std::string GetSheetComponentSymbolName(const SheetComponent* component, StringPool pool);
 void SetSheetComponentSymbolName(SheetComponent* component, StringPool pool, std::string_view name);
 // The component's REFDES string, trimmed and cut to 17 ("" without one); with

@@ -10,6 +10,7 @@
 #include "platform/draw/HitImage.h"
 #include "platform/draw/QuickDraw.h"
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 
 uint32_t gSheetDrawFlags = kSheetDrawColor | kSheetDrawPinMarkers;
@@ -269,6 +270,10 @@ SheetText* FindComponentAttributeText(const SheetComponent* component, const She
 // ---- Labels and numbers ---------------------------------------------------------------------
 
 SheetText* FindSheetWireLabelText(const SheetRecord* sheet, const SheetWire* wire) {
+  if (SheetLabelIndex* index = SheetLabelIndex::Of(sheet)) {
+    const std::vector<SheetText*>& labels = index->NetLabels(wire->number);
+    return labels.empty() ? nullptr : labels.front();
+  }
   for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
     if (t->stored.textKind == kTextNetLabel && t->stored.ownerNumber == wire->number) return t;
   return nullptr;

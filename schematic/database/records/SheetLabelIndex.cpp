@@ -1,6 +1,7 @@
 #include "schematic/database/records/SheetLabelIndex.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "schematic/database/records/SheetRecords.h"
 
@@ -65,11 +66,14 @@ void SheetLabelIndex::TakeIn() {
     stale_ = false;
     met_ = nullptr;
     order_.clear();
+    byOrder_.clear();
     byKey_.clear();
   }
   if (met_ == sheet_->lastText) return;
   for (SheetText* t = met_ ? met_->next : WalkSheetTexts(sheet_); t; t = t->next) {
-    order_.emplace(t, nextOrder_++);
+    const uint64_t at = nextOrder_++;
+    order_.emplace(t, at);
+    if (ordered_) byOrder_.emplace_hint(byOrder_.end(), at, t);
     Place(t);
     met_ = t;
   }
@@ -108,11 +112,31 @@ void SheetLabelIndex::Unfile(const SheetText* text, Key key) {
   texts.erase(std::remove(texts.begin(), texts.end(), text), texts.end());
 }
 
+SheetText* SheetLabelIndex::PredecessorIn(const SheetText* text, SheetText* const* head) {
+  for (SheetLabelIndex* index = gLiving; index; index = index->outer_) {
+    if (!index->sheet_ || head != &index->sheet_->firstText) continue;
+    auto held = index->order_.find(text);
+    if (held == index->order_.end()) break;
+    if (!index->ordered_) {
+      index->ordered_ = true;
+      for (const auto& [t, at] : index->order_) index->byOrder_.emplace(at, const_cast<SheetText*>(t));
+    }
+    auto at = index->byOrder_.find(held->second);
+    SheetText* previous = at == index->byOrder_.begin() ? nullptr : std::prev(at)->second;
+    // Trusted only when the list agrees.
+    if (previous ? previous->next == text : *head == text) return previous;
+    break;
+  }
+  return SearchPredecessor<SheetText>();
+}
+
 void SheetLabelIndex::Leaving(const SheetText* text) {
   for (SheetLabelIndex* index = gLiving; index; index = index->outer_) {
-    if (!index->order_.count(text)) continue;
+    auto held = index->order_.find(text);
+    if (held == index->order_.end()) continue;
     index->Remove(text);
-    index->order_.erase(text);
+    if (index->ordered_) index->byOrder_.erase(held->second);
+    index->order_.erase(held);
     // The list is met again from its start: the text after it is unknown now.
     if (text == index->met_) index->stale_ = true;
   }

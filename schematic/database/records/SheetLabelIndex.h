@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,12 @@ class SheetLabelIndex {
   const std::vector<SheetText*>& Names(int32_t ownerId);
   // Every text of the owner id (a component's, from 1), of any kind, in list order.
   const std::vector<SheetText*>& Owned(int32_t ownerId);
+
+  // The text before the text in the list at head, when a living index of
+  // that list holds the text (none for the list's first), so that a text is
+  // deleted without a search from the head; SearchPredecessor<SheetText>()
+  // when no index can tell.
+  static SheetText* PredecessorIn(const SheetText* text, SheetText* const* head);
 
   // What the record routines tell the living index: a text is about to leave
   // its list or be freed; a text's kind or owners are about to change, and
@@ -72,7 +79,9 @@ class SheetLabelIndex {
   SheetText* met_ = nullptr;  // the last text taken in
   bool stale_ = false;        // the last text met left: everything is taken in again
   bool owners_ = false;       // the texts are kept by owner id too
+  bool ordered_ = false;      // the texts are kept by their place too (byOrder_)
   uint64_t nextOrder_ = 0;
   std::unordered_map<const SheetText*, uint64_t> order_;  // the texts held, with their place in the list
+  std::map<uint64_t, SheetText*> byOrder_;
   std::unordered_map<Key, std::vector<SheetText*>> byKey_;
 };

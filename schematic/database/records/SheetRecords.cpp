@@ -267,7 +267,8 @@ void SetStoredSheetText(SheetText* text, const StoredSheetText& from) {
 
 void DeleteSheetText(SheetText* text, SheetText** head, SheetText** tail) {
   if (!text) return;
-  UnlinkSheetText(text, SearchPredecessor<SheetText>(), head, tail);
+  // A living label index of the list knows the text before it.
+  UnlinkSheetText(text, SheetLabelIndex::PredecessorIn(text, head), head, tail);
   DisposeSheetText(text);
 }
 

@@ -390,25 +390,63 @@ int32_t NextFreeNumber(Handle set) {
 
 }  // namespace
 
-std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefix) {
-  bool project = !sheet || sheet->projectSheetNumber > 0;
+namespace {
+
+bool OnProject(const SheetRecord* sheet) { return !sheet || sheet->projectSheetNumber > 0; }
+
+// The prefix as given, else the project's or the sheet's default one.
+std::string GivenRefDesPrefix(const SheetRecord* sheet, std::string_view prefix) {
   std::string given(prefix);
   if (given.empty()) {
-    if (project && OpenProjectLink())
+    if (OnProject(sheet) && OpenProjectLink())
       given = OpenProjectLink()->refDesPrefix();
     else if (sheet)
       given = PStrToString(sheet->stored.refDesPrefix);
   }
-  std::string upper = UpperAscii(given);
+  return given;
+}
+
+// The numbers the designators of the (upper-case) prefix take, over the
+// sheet and, for a project sheet or none, the project; none when memory is short.
+Handle RefDesNumbers(const SheetRecord* sheet, const std::string& upper) {
   Handle set = BitArrayNew(128);
-  if (!set) return {};
+  if (!set) return 0;
   // The sheet's own designators always count, whether or not the project
   // holds the sheet loaded.
   if (sheet) CollectSheetRefDesNumbers(set, upper, sheet);
-  if (project && OpenProjectLink()) OpenProjectLink()->collectDesignators(set, upper);
+  if (OnProject(sheet) && OpenProjectLink()) OpenProjectLink()->collectDesignators(set, upper);
+  return set;
+}
+
+}  // namespace
+
+std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefix) {
+  const std::string given = GivenRefDesPrefix(sheet, prefix);
+  Handle set = RefDesNumbers(sheet, UpperAscii(given));
+  if (!set) return {};
   const int32_t n = NextFreeNumber(set);
   DisposeHandle(set);
   return given + std::to_string(n);
+}
+
+AutoSheetRefDes::~AutoSheetRefDes() {
+  for (auto& [prefix, set] : sets_) DisposeHandle(set);
+}
+
+std::string AutoSheetRefDes::Make(std::string_view prefix) {
+  const std::string given = GivenRefDesPrefix(sheet_, prefix);
+  const std::string upper = UpperAscii(given);
+  auto found = sets_.find(upper);
+  if (found == sets_.end()) {
+    Handle set = RefDesNumbers(sheet_, upper);
+    if (!set) return {};
+    found = sets_.emplace(upper, set).first;
+  }
+  return given + std::to_string(NextFreeNumber(found->second));
+}
+
+void AutoSheetRefDes::Placed(std::string_view designator) {
+  for (auto& [prefix, set] : sets_) CollectSheetDesignatorNumbers(set, prefix, designator);
 }
 
 std::string MakeAutoSheetNetName(SheetRecord* sheet) {

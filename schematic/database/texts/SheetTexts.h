@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "schematic/database/records/SheetRecords.h"
 
@@ -111,6 +112,23 @@ void CollectSheetNetNumbers(Handle set, SheetRecord* sheet);
 // followed by the lowest number that no designator with that prefix takes,
 // over the sheet or, for a project sheet or none, the project.
 std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefix);
+// The same for a pass that places many components on the sheet and changes
+// no other designator meanwhile: the numbers of each prefix are collected at
+// its first ask and kept, and each designator a placed component ends up
+// with is told (Placed), so that it counts from then on.
+class AutoSheetRefDes {
+ public:
+  explicit AutoSheetRefDes(const SheetRecord* sheet) : sheet_(sheet) {}
+  ~AutoSheetRefDes();
+  AutoSheetRefDes(const AutoSheetRefDes&) = delete;
+  AutoSheetRefDes& operator=(const AutoSheetRefDes&) = delete;
+  std::string Make(std::string_view prefix);
+  void Placed(std::string_view designator);
+
+ private:
+  const SheetRecord* sheet_;
+  std::unordered_map<std::string, Handle> sets_;  // by upper-case prefix
+};
 // The net prefix followed by the lowest number no automatic net name takes,
 // over the sheet and, for a project sheet, every loaded sheet of the project.
 std::string MakeAutoSheetNetName(SheetRecord* sheet);

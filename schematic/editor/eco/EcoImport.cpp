@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/eco/EcoExport.h"
 #include "schematic/editor/eco/EcoLog.h"
@@ -687,6 +689,9 @@ void ProcessEcoSheets(EcoImportRun* run) {
   // The steps intern a name or a text per part, net and label they change:
   // through an index of each pool, not a search of all its bytes each.
   StringPoolIndexing indexing;
+  // The sheet's texts by owner and label, kept for all the steps of a sheet
+  // (each step would otherwise gather its own).
+  std::optional<SheetLabelIndex> labels;
   const OSErr err = ArmFailureFrame([&] {
     for (int32_t s = 1; s <= count; ++s) {
       steps.sheetHasWork = false;
@@ -698,6 +703,7 @@ void ProcessEcoSheets(EcoImportRun* run) {
         WriteEcoLogLine("", run->project ? line : "Processing schematic...", true);
         BeginEcoSheet(s, run);
         steps.sheet = gCurrentSheet;
+        labels.emplace(gCurrentSheet);
         Handle packages = s != 1 ? 0 : run->project ? gProject.firstPackage : gCurrentSheet->firstPackage;
         MatchSheetComponentsToEco(&steps, &run->current, packages);
         if (s == 1) BuildExternalNets(&steps, run->project ? nullptr : gCurrentSheet);
@@ -732,6 +738,7 @@ void ProcessEcoSheets(EcoImportRun* run) {
         if (!run->openedWindow && gCurrentSheet->window) InvalSheetArea(gCurrentSheet, kDrawingArea);
         MarkLooseWires(&steps, kLooseWiresClear);
         run->packageMembershipChanged = steps.packageMembershipChanged;
+        labels.reset();  // before the sheet may go
         EndEcoSheet(run, false);
       }
       if (s == 1 && !steps.sheetHasWork) {
@@ -756,6 +763,7 @@ void ProcessEcoSheets(EcoImportRun* run) {
       EndEcoSheet(run, false);
     }
   });
+  labels.reset();
   run->changesMade = steps.changesMade;
   run->changesListed = steps.changesListed;
   run->changeFailed = steps.failed;
@@ -806,6 +814,8 @@ void CompareWithFile(EcoImportRun* run, const FSSpec& ecoFile) {
   run->file.flags &= ~uint32_t(kEcoCompareValues | kEcoComparePackages);
   if (run->options & kEcoOptionNamesMatch) run->file.flags |= kEcoCompareValues;
   if (run->options & kEcoOptionFootprintsMatch) run->file.flags |= kEcoComparePackages;
+  // The comparison interns a name per part it marks: through a pool index.
+  StringPoolIndexing indexing;
   DiffEcoStates(&run->current, &run->file, 0);
 }
 

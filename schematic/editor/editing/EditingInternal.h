@@ -8,5 +8,5 @@
 #include "schematic/editor/editing/SheetSelection.h"
 
 // Tidies each net of the list that is still on the sheet (tidying one may
-// combine or remove another).
+// combine or remove another: a net freed meanwhile is passed over).
 void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>& nets);

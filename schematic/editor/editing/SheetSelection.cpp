@@ -1,6 +1,8 @@
 #include "schematic/editor/editing/SheetSelection.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/draw/Geometry.h"
@@ -79,10 +81,23 @@ void LeaveComponentPackage(SheetRecord* sheet, SheetComponent* c) {
 // segments with theirs. What the cut takes, without a scrap.
 void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
   CurrentSheetFor current(sheet);
+  // The components going, each with the component before it once the ones
+  // before it went (found in the same walk), and their ids: a deletion of
+  // many parts asks of every node and text whether its part goes.
   std::vector<SheetComponent*> going;
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
-    if (c->stored.componentFlags[0] & kComponentSelected) going.push_back(c);
-  auto isGoing = [&](const SheetComponent* c) { return std::find(going.begin(), going.end(), c) != going.end(); };
+  std::unordered_map<const SheetComponent*, SheetComponent*> before;
+  std::unordered_set<int16_t> goingIds;
+  SheetComponent* staying = nullptr;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    if (!(c->stored.componentFlags[0] & kComponentSelected)) {
+      staying = c;
+      continue;
+    }
+    going.push_back(c);
+    before[c] = staying;
+    goingIds.insert(c->stored.componentId);
+  }
+  auto isGoing = [&](const SheetComponent* c) { return before.count(c) != 0; };
   std::vector<SheetNet*> changedNets;
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     bool changed = false;
@@ -110,21 +125,24 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
     if (changed) changedNets.push_back(net);
   }
   NormalizeNetsStillOnSheet(sheet, changedNets);
-  for (SheetText* t = sheet->firstText; t;) {
+  for (SheetText *t = sheet->firstText, *previous = nullptr; t;) {
     SheetText* next = t->next;
     bool ownerGoing = false;
     if (t->stored.ownerId != 0 && t->stored.textKind != kTextNetLabel && t->stored.textKind != kTextBusLabel)
-      for (SheetComponent* c : going) ownerGoing |= c->stored.componentId == t->stored.ownerId;
+      ownerGoing = goingIds.count(t->stored.ownerId) != 0;
     if (ownerGoing || (TextIsSelected(t) && IsRemovableSheetText(t))) {
       InvalSheetArea(sheet, t->stored.bounds);
-      DeleteSheetText(t, &sheet->firstText, &sheet->lastText);
+      UnlinkSheetText(t, previous, &sheet->firstText, &sheet->lastText);
+      DisposeSheetText(t);
+    } else {
+      previous = t;
     }
     t = next;
   }
   for (SheetComponent* c : going) {
     InvalSheetArea(sheet, c->stored.bounds);
     LeaveComponentPackage(sheet, c);
-    RemoveComponentFromSheet(sheet, c);
+    RemoveComponentFromSheet(sheet, c, before[c]);
     DisposeSheetComponent(c);
   }
   for (Handle bus = sheet->firstBus; bus;) {
@@ -459,13 +477,19 @@ SheetRecord* GetWindowSheet(WindowRef window) {
 // Tidies each net of the list that is still on the sheet (tidying one may
 // combine or remove another).
 void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>& nets) {
-  for (SheetNet* net : nets)
-    for (SheetNet* at = sheet->firstNet; at; at = at->next)
-      if (at == net) {
-        SheetNet* tidy = net;
-        NormalizeSheetNet(&tidy, false);
-        break;
-      }
+  if (nets.empty()) return;
+  // The sheet's nets gathered once, rather than walked per net: a net the
+  // tidying frees leaves the set as it goes.
+  std::unordered_set<const SheetNet*> listed;
+  for (SheetNet* at = WalkSheetNets(sheet); at; at = at->next) listed.insert(at);
+  SheetNetFreeWatch watch(
+      [](void* context, const SheetNet* net) { static_cast<std::unordered_set<const SheetNet*>*>(context)->erase(net); },
+      &listed);
+  for (SheetNet* net : nets) {
+    if (!listed.count(net)) continue;
+    SheetNet* tidy = net;
+    NormalizeSheetNet(&tidy, false);
+  }
 }
 
 void InvalSheetArea(SheetRecord* sheet, const Rect& rect) {
