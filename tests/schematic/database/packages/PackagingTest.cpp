@@ -143,6 +143,28 @@ TEST_F(PackagingOnASheet, AutomaticPackagingFillsWholePackagesFirstThenPartlyFil
   }
 }
 
+// The packages gathered once by their sections' links answer as the search
+// of the list does, for packaged and other components alike, and a
+// component two packages link is the first one's.
+TEST_F(PackagingOnASheet, PackagesGatheredBySectionAnswerAsTheSearchOfTheList) {
+  OpenLibrary({Pkg4("7400", 10)});
+  std::vector<SheetComponent*> parts = Place({{10}, {10}, {10}, {10}, {10}, {10, "", {}, false}});
+  AutoPackage(false);
+  // A second package that links the first part again, behind the others.
+  Handle twice = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
+  PackageOf(twice)->sectionCount = 1;
+  PackageOf(twice)->sections = NewHandleClear(sizeof(ComponentSection));
+  SectionsOf(PackageOf(twice)->sections)[0].component = parts[0];
+  const PackageSectionIndex packages(0);
+  for (SheetComponent* x : parts) {
+    int32_t listed = -1, gathered = -1;
+    EXPECT_EQ(packages.Find(x, &gathered), FindPackageOfComponent(x, 0, &listed)) << x->stored.componentId;
+    EXPECT_EQ(gathered, listed) << x->stored.componentId;
+  }
+  int32_t section = 0;
+  EXPECT_NE(packages.Find(parts[0], &section), twice);
+}
+
 TEST_F(PackagingOnASheet, PackagedComponentsTakeTheDesignatorAndSectionLetter) {
   OpenLibrary({Pkg4("7400", 10)});
   std::vector<SheetComponent*> c = Place({{10, "U?"}, {10, "U?"}});

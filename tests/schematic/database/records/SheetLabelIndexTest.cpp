@@ -59,4 +59,43 @@ TEST(SheetLabelIndexTest, FollowsTheTextsAsAPassChangesThem) {
   DisposeSheetRecord(sheet);
 }
 
+// Asked after the texts of an owner, it keeps them all by owner from then
+// on; and a text deleted while it lives is unlinked after the text it knows
+// comes before it: the list stays whole wherever the texts go from.
+TEST(SheetLabelIndexTest, KeepsTextsByOwnerAndWhatComesBeforeEach) {
+  SheetRecord* sheet = NewSheetRecord();
+  Texts all;
+  for (int16_t k = 0; k < 8; ++k) all.push_back(sheet_fixture::AddText(sheet, kTextValue, "v", int16_t(1 + k % 3)));
+  {
+    SheetLabelIndex index(sheet);
+    EXPECT_EQ(index.Owned(2), (Texts{all[1], all[4], all[7]}));
+    EXPECT_TRUE(index.Owned(0).empty());
+    SheetText* late = sheet_fixture::AddText(sheet, kTextRefDes, "R1", 2);
+    SetSheetTextOwnerId(all[0], 2);
+    EXPECT_EQ(index.Owned(2), (Texts{all[0], all[1], all[4], all[7], late}));
+    all.push_back(late);
+    // The first, two together in the middle, and the last.
+    for (size_t gone : {size_t(0), size_t(4), size_t(5), size_t(8)}) {
+      EXPECT_NE(SheetLabelIndex::PredecessorIn(all[gone], &sheet->firstText), SearchPredecessor<SheetText>());
+      DeleteSheetText(all[gone], &sheet->firstText, &sheet->lastText);
+      all[gone] = nullptr;
+    }
+    Texts left;
+    for (SheetText* t : all)
+      if (t) left.push_back(t);
+    Texts listed;
+    for (SheetText* t = sheet->firstText; t; t = t->next) listed.push_back(t);
+    EXPECT_EQ(listed, left);
+    EXPECT_EQ(sheet->lastText, left.back());
+    EXPECT_EQ(index.Owned(2), (Texts{all[1], all[7]}));
+    // A text of another list is not its to tell.
+    SheetText* other = nullptr;
+    SheetText* otherTail = nullptr;
+    SheetText* alone = NewSheetText(&other, &otherTail);
+    EXPECT_EQ(SheetLabelIndex::PredecessorIn(alone, &other), SearchPredecessor<SheetText>());
+    DisposeTextList(other);
+  }
+  DisposeSheetRecord(sheet);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/testing/Testing.h"
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/DesignSheets.h"

@@ -223,6 +223,27 @@ TEST_F(SheetTexts, TheNextDesignatorIsTheLowestFreeNumberWithTheCallersPrefix) {
   EXPECT_EQ(MakeAutoSheetRefDes(sheet_, ""), "U2");
 }
 
+// A pass that places many parts keeps the numbers: each answer is the one
+// the sheet's texts give at that moment, as long as every designator a
+// placed part ends up with is told.
+TEST_F(SheetTexts, KeptDesignatorNumbersGiveWhatTheSheetsTextsGive) {
+  Designators({"R1", "R3", "U1"});
+  AutoSheetRefDes kept(sheet_);
+  const struct {
+    const char* prefix;
+    const char* placed;  // the designator the part then takes
+  } rows[] = {{"R", "R2"}, {"R", "R7"}, {"r", "R4.A"}, {"C", "C1"}, {"R", "X9"}, {"", "U2"}, {"C", "c3"}};
+  StringToPStr("U", sheet_->stored.refDesPrefix);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.placed);
+    const std::string given = kept.Make(row.prefix);
+    EXPECT_EQ(given, MakeAutoSheetRefDes(sheet_, row.prefix));
+    AddText(sheet_, kTextRefDes, row.placed, 9);
+    kept.Placed(row.placed);
+    EXPECT_EQ(kept.Make(row.prefix), MakeAutoSheetRefDes(sheet_, row.prefix));
+  }
+}
+
 TEST_F(SheetTexts, DesignatorsBeyond4095StillCountSoR4096IsNotGivenTwice) {
   for (int32_t n = 1; n <= 5000; ++n) AddText(sheet_, kTextRefDes, ("R" + std::to_string(n)).c_str(), 1);
   EXPECT_EQ(MakeAutoSheetRefDes(sheet_, "R"), "R5001");
