@@ -66,7 +66,6 @@ bool ProjectLacksLink(const std::string& name, int32_t sheetNumber, bool countin
   return !ProjectNetSheetState(index, 0) && (ProjectNetExists(name) || countingStill);
 }
 
-// The connector net symbol (built-in symbol 7) as a symbol to place, or false.
 // The sheet's nets by their stored names upper-cased, each name's in list
 // order, gathered in one walk; a net freed meanwhile drops out, so that the
 // next of its name (if any) is the first.
@@ -98,6 +97,7 @@ class SheetNetsByName {
   SheetNetFreeWatch watch_;
 };
 
+// The connector net symbol (built-in symbol 7) as a symbol to place, or false.
 bool ConnectorSymbol(LibrarySymbolRecord* symbol, int16_t grid) {
   constexpr int16_t kConnectorNetSymbol = 7;
   NetSymbolEntry entry{};
@@ -163,9 +163,9 @@ void RemovePackageExternalNodes(EcoRun* run, const std::unordered_set<int32_t>& 
 void SplitExternalNets(EcoRun* run, EcoContext* current) {
   if (run->preview) return;
   // The default connections that stay are marked; every other node leaves
-  // its net for a copy of the same name.
-  // The nodes by the ECO component of their package and their pin (upper
-  // case): each default connection finds its nodes without a walk of all.
+  // its net for a copy of the same name. The nodes are gathered by the ECO
+  // component of their package and their pin (upper case), so that each
+  // default connection finds its own without a walk of them all.
   std::map<std::pair<int32_t, std::string>, std::vector<EcoExternalNode*>> nodesByPin;
   for (EcoExternalNet& net : run->externalNets)
     for (EcoExternalNode& n : net.nodes)

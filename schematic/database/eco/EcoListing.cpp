@@ -1,4 +1,5 @@
-// The preview listing, the progress poll and names out of the contexts.
+// The preview listing, the progress poll, names out of the contexts, and
+// the sheet's texts and components as a step looks them up.
 
 #include "kit/FailureFrames.h"
 #include "platform/core/Strings.h"

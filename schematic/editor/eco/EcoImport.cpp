@@ -814,8 +814,6 @@ void CompareWithFile(EcoImportRun* run, const FSSpec& ecoFile) {
   run->file.flags &= ~uint32_t(kEcoCompareValues | kEcoComparePackages);
   if (run->options & kEcoOptionNamesMatch) run->file.flags |= kEcoCompareValues;
   if (run->options & kEcoOptionFootprintsMatch) run->file.flags |= kEcoComparePackages;
-  // The comparison interns a name per part it marks: through a pool index.
-  StringPoolIndexing indexing;
   DiffEcoStates(&run->current, &run->file, 0);
 }
 

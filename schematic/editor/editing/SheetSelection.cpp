@@ -1,6 +1,7 @@
 #include "schematic/editor/editing/SheetSelection.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -67,11 +68,15 @@ void DeleteBusSegmentWithWires(SheetRecord* sheet, Handle bus, int32_t n) {
 }
 
 // A component leaving the sheet empties its section of its package; a
-// package left without components goes, as unpackaging leaves it.
-void LeaveComponentPackage(SheetRecord* sheet, SheetComponent* c) {
+// package left without components goes, as unpackaging leaves it. The
+// packages are gathered by their sections at the first packaged component:
+// the deletion empties only the going components' own sections, and a
+// package goes only once its last one did.
+void LeaveComponentPackage(SheetRecord* sheet, SheetComponent* c, std::optional<PackageSectionIndex>* packages) {
   if (!(c->stored.componentFlags[0] & kComponentPackaged)) return;
+  if (!*packages) packages->emplace(sheet->projectSheetNumber);
   int32_t section = 0;
-  Handle package = FindPackageOfComponent(c, sheet->projectSheetNumber, &section);
+  Handle package = (*packages)->Find(c, &section);
   if (package && section >= 1) EmptyPackageSection(package, section);
 }
 
@@ -139,9 +144,10 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
     }
     t = next;
   }
+  std::optional<PackageSectionIndex> packages;
   for (SheetComponent* c : going) {
     InvalSheetArea(sheet, c->stored.bounds);
-    LeaveComponentPackage(sheet, c);
+    LeaveComponentPackage(sheet, c, &packages);
     RemoveComponentFromSheet(sheet, c, before[c]);
     DisposeSheetComponent(c);
   }

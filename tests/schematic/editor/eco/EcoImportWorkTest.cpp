@@ -115,10 +115,7 @@ void ImportEcoWorkFile(SheetRecord* sheet, const std::string& file, EcoImportRun
   CloseStream(stream);
   DisposeHandle(block);
   run->file.flags |= kEcoCompareValues | kEcoComparePackages;
-  {
-    StringPoolIndexing indexing;  // as the import compares
-    DiffEcoStates(&run->current, &run->file, 0);
-  }
+  DiffEcoStates(&run->current, &run->file, 0);
   EXPECT_EQ(ArmFailureFrame([&] { ProcessEcoSheets(run); }), 0);
   EXPECT_TRUE(run->changesMade);
   EXPECT_FALSE(run->changeFailed);
