@@ -367,8 +367,7 @@ void EcoAddComponents(EcoRun* run, EcoContext* file) {
     SetSheetTextString(OwnedTextOfKind(sheet, s, kTextRefDes, run->editor.refDesVisible), sheet->namePool, name);
     SetFootprintFields(file, f, sheet, s);
     for (const SheetText* t : EcoOwnerTexts(sheet, s->stored.componentId))
-      if (t->stored.textKind == kTextRefDes && !(TextFlagsWord(t) & kTextFlagFree))
-        designators.Placed(SheetTextString(t, sheet->namePool));
+      if (CountsAsSheetDesignator(t)) designators.Placed(SheetTextString(t, sheet->namePool));
     NoteEcoChange(run);
     LogEcoChangeMade(run, line);
   }
