@@ -14,7 +14,6 @@
 // writes those fields only through its setters), so the texts it holds are
 // the list's, each under its kind and owner of the moment, in list order.
 //
-//
 // Once asked, it keeps every text by its owner id as well, for a pass that
 // asks after the texts of many components while it changes some of them
 // (the engineering-change steps).
