@@ -4,7 +4,9 @@
 // sheets four times as large (20,000 designators, 12,000 nets);
 // "ResequenceProjectLinked" the same with every second designator a
 // Reference Link (kept shared, each given its own entry in the number
-// table): each sheet
+// table); "ResequenceProjectSheets" a project of 10 and of 40 sheets of 500
+// components whose sheets were each numbered by themselves, so that every
+// sheet names its nets N1, N2 and so on, as the others do: each sheet
 // is loaded, renumbered, saved through the safe writer and closed, and the
 // project's database follows the files at the end; putting the files back
 // and opening the project are not timed. "CompressLibrary" compresses a
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <tuple>
 
 #include "bench/BenchFiles.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -26,6 +29,7 @@
 namespace {
 
 constexpr int32_t kSheets = 10;
+enum class ProjectShape { kPlain, kLinked, kNumberedPerSheet };
 constexpr int32_t kSymbols = 255;
 constexpr uint8_t kReferenceLinkFlag = 0x01;  // component flag 7: the designator is shared
 int32_t NetsFor(int32_t components) { return components * 3 / 5; }
@@ -35,25 +39,31 @@ void SetPString(uint8_t* field, const std::string& text) {
   std::memcpy(field + 1, text.data(), text.size());
 }
 
+using ProjectKey = std::tuple<int32_t, int32_t, ProjectShape>;  // sheets, components per sheet, shape
+
 // The sheets' files of the project of a size as first written, by name.
-std::vector<std::pair<std::string, std::string>>& SheetFiles(int32_t components, bool linked) {
-  static std::map<std::pair<int32_t, bool>, std::vector<std::pair<std::string, std::string>>> files;
-  return files[{components, linked}];
+std::vector<std::pair<std::string, std::string>>& SheetFiles(const ProjectKey& key) {
+  static std::map<ProjectKey, std::vector<std::pair<std::string, std::string>>> files;
+  return files[key];
 }
 
-// The project of 10 sheets of that many components each; linked: every
-// second component's designator is a Reference Link.
-const FSSpec& ProjectSpec(int32_t components, bool linked) {
-  static std::map<std::pair<int32_t, bool>, FSSpec> projects;
-  if (projects.count({components, linked})) return projects[{components, linked}];
+// The project of that many sheets of that many components each; linked:
+// every second component's designator is a Reference Link; numbered per
+// sheet: every sheet names its nets N1, N2 and so on.
+const FSSpec& ProjectSpec(const ProjectKey& key) {
+  static std::map<ProjectKey, FSSpec> projects;
+  if (projects.count(key)) return projects[key];
+  const auto [sheets, components, shape] = key;
+  const bool linked = shape == ProjectShape::kLinked;
   const int32_t nets = NetsFor(components);
-  const std::string stem = "reseq" + std::to_string(components) + (linked ? "l" : "");
-  FSSpec& project = projects[{components, linked}] = [&] {
+  const std::string stem = "reseq" + std::to_string(sheets) + "x" + std::to_string(components) + "s" +
+                           std::to_string(int(shape));
+  FSSpec& project = projects[key] = [&] {
     RegisterSheetFileTypes();
     FSSpec spec = bench::SpecOf(bench::PathIn(stem + ".SPR"));
     if (!CreateProject(&spec)) std::exit(1);
     std::mt19937 random(52);
-    for (int32_t i = 1; i <= kSheets; ++i) {
+    for (int32_t i = 1; i <= sheets; ++i) {
       SheetRecord* sheet = NewSheetRecord();
       SetPString(sheet->stored.refDesPrefix, "U");
       SetPString(sheet->stored.netNamePrefix, "N");
@@ -69,7 +79,9 @@ const FSSpec& ProjectSpec(int32_t components, bool linked) {
       for (int32_t n = 0; n < nets; ++n) {
         SheetNet* net = NewSheetNet();
         AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-        std::string name = "N" + std::to_string(30000 - n * 7 - i);  // unique on the sheet
+        std::string name = shape == ProjectShape::kNumberedPerSheet
+                               ? "N" + std::to_string(n + 1)
+                               : "N" + std::to_string(30000 - n * 7 - i);  // unique on the sheet
         if (n < 20) name = "SHARED" + std::to_string(n);
         unsigned char pname[32] = {uint8_t(name.size())};
         std::memcpy(pname + 1, name.data(), name.size());
@@ -81,7 +93,7 @@ const FSSpec& ProjectSpec(int32_t components, bool linked) {
       FSSpec file = bench::SpecOf(bench::PathIn(name));
       if (!SafeSaveSchematic(sheet, &file, false)) std::exit(1);
       DisposeSheetRecord(sheet);
-      SheetFiles(components, linked).emplace_back(name, bench::ReadWholeFile(bench::PathIn(name)));
+      SheetFiles(key).emplace_back(name, bench::ReadWholeFile(bench::PathIn(name)));
       int32_t s = 0;
       if (AddSheetToProject(&file, nullptr, &s) != noErr) std::exit(1);
     }
@@ -95,12 +107,12 @@ const FSSpec& ProjectSpec(int32_t components, bool linked) {
   return project;
 }
 
-void ResequenceProject(benchmark::State& state, bool linked) {
-  const int32_t components = int32_t(state.range(0));
-  const FSSpec& spec = ProjectSpec(components, linked);
+void ResequenceProject(benchmark::State& state, const ProjectKey& key) {
+  const auto [sheets, components, shape] = key;
+  const FSSpec& spec = ProjectSpec(key);
   for (auto _ : state) {
     state.PauseTiming();
-    for (const auto& [name, bytes] : SheetFiles(components, linked))
+    for (const auto& [name, bytes] : SheetFiles(key))
       bench::WriteWholeFile(bench::PathIn(name), bytes, false);
     if (!OpenProject(&spec, true)) {
       state.SkipWithError("open failed");
@@ -118,11 +130,18 @@ void ResequenceProject(benchmark::State& state, bool linked) {
     CloseProjectState();
     state.ResumeTiming();
   }
-  state.counters["designators"] = kSheets * components;
-  state.counters["nets"] = kSheets * NetsFor(components);
+  state.counters["designators"] = sheets * components;
+  state.counters["nets"] = sheets * NetsFor(components);
 }
-void BM_ResequenceProject(benchmark::State& state) { ResequenceProject(state, false); }
-void BM_ResequenceProjectLinked(benchmark::State& state) { ResequenceProject(state, true); }
+void BM_ResequenceProject(benchmark::State& state) {
+  ResequenceProject(state, {kSheets, int32_t(state.range(0)), ProjectShape::kPlain});
+}
+void BM_ResequenceProjectLinked(benchmark::State& state) {
+  ResequenceProject(state, {kSheets, int32_t(state.range(0)), ProjectShape::kLinked});
+}
+void BM_ResequenceProjectSheets(benchmark::State& state) {
+  ResequenceProject(state, {int32_t(state.range(0)), 500, ProjectShape::kNumberedPerSheet});
+}
 void PerSheet(benchmark::internal::Benchmark* b) { b->ArgName("per_sheet")->Arg(500)->Arg(2000); }
 
 const std::string& FragmentedLibrary() {
@@ -170,6 +189,7 @@ void BM_CompressLibrary(benchmark::State& state) {
 
 BENCHMARK(BM_ResequenceProject)->Apply(PerSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResequenceProjectLinked)->Apply(PerSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResequenceProjectSheets)->ArgName("sheets")->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressLibrary)->Unit(benchmark::kMillisecond);
 
 }  // namespace
