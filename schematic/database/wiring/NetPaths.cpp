@@ -332,7 +332,11 @@ bool ReconnectNetGroups(SheetNet* net) {
       }
     }
     if (!bestFrom || !bestTo) return true;
-    if (!ConnectNodesWithWire(bestFrom, bestTo, {})) return false;
+    // A pin holds one wire: a wired pin hands it to a junction on its point,
+    // which takes the new wire too (else no pin of a group could be joined).
+    if (IsPinNode(bestFrom) && bestFrom->wireSlots[0]) bestFrom = JunctionOnPin(bestFrom);
+    if (IsPinNode(bestTo) && bestTo->wireSlots[0]) bestTo = JunctionOnPin(bestTo);
+    if (!bestFrom || !bestTo || !ConnectNodesWithWire(bestFrom, bestTo, {})) return false;
   }
 }
 

@@ -581,6 +581,35 @@ TEST_F(SchematicAsciiImportTest, WiresEndingAtAPinThatHoldsOneAlreadyJoinItsNet)
   }
 }
 
+// A net whose file lists only its pins: each pin is wired to its nearest,
+// which leaves two pairs here, and the pairs are joined where they come
+// nearest: a wired pin there hands its wire to a junction on its point, which
+// takes the new wire too. The file is imported whole, not refused for want
+// of memory.
+TEST_F(SchematicAsciiImportTest, ANetListingOnlyItsPinsIsJoinedIntoOne) {
+  std::string body = "*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,-10]\r\n  PINNUMBER [3,-5] \"1\"\r\n";
+  const int across[] = {100, 110, 300, 310};
+  for (int i = 1; i <= 4; ++i)
+    body += "*COMP \"P" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(across[i - 1]) + ",100] INDEX=" +
+            std::to_string(i) + "\r\n";
+  body += "*NET \"GND\"\r\n";
+  for (int i = 1; i <= 4; ++i) body += " PIN (" + std::to_string(i) + ":\"1\")\r\n";
+  SheetRecord* sheet = Import(Sheet(body));
+  ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+  ASSERT_EQ(Nets().size(), 1u);
+  SheetNet* net = NetNamed("GND");
+  ASSERT_NE(net, nullptr);
+  EXPECT_TRUE(IsSheetNetConnected(net, nullptr, true));
+  int pins = 0;
+  for (SheetNetNode* n = net->firstNode; n; n = n->next)
+    if (IsPinNode(n)) {
+      ++pins;
+      EXPECT_NE(n->wireSlots[0], nullptr);
+    }
+  EXPECT_EQ(pins, 4);
+  EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+}
+
 TEST_F(SchematicAsciiImportTest, EveryNetErrorStopsWithItsLine) {
   struct Case {
     std::string nets;
