@@ -10,8 +10,13 @@
 // 5,000 PATH segments of one net: a backbone written in 2,500 overlapping
 // pieces with 2,500 teeth ending on it; "ImportNetPaths" imports that net
 // whole (its wires built from the paths); both again on a comb of a quarter
-// of that (625 pieces and teeth).
+// of that (625 pieces and teeth). "ImportPinNet" imports a net whose file lists
+// only its pins, as a ground net of another program's file does: 8,000
+// one-pin parts strewn over a grid, one PIN record each and a LABEL on every
+// twentieth pin, so the net is wired pin to nearest pin, its groups are
+// joined and its labels find their wires; again with 2,000 pins.
 // bench-links: schematic_test_support schematic_database Qt6::Gui
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,11 +74,13 @@ void BM_Read(benchmark::State& state) {
   bench::CountBytes(state, WrittenSheet(state));
 }
 
-void BM_Import(benchmark::State& state) {
-  FSSpec spec = bench::SpecOf(WrittenSheet(state));
+// Times each import of the benchmark (not the disposal of its sheet); a
+// failed one ends the run with its line and message.
+template <typename ImportOnce>
+void TimeImports(benchmark::State& state, ImportOnce importOnce) {
   for (auto _ : state) {
     AsciiImportResult result;
-    if (!ImportSchematicAsciiFile(&spec, &result)) {
+    if (!importOnce(&result)) {
       const std::string why = "import failed at line " + std::to_string(result.errorLine) + ": " +
                               AsciiImportErrorText(result.errorCode) + " (" + result.errorLineText + ")";
       state.SkipWithError(why.c_str());
@@ -83,6 +90,19 @@ void BM_Import(benchmark::State& state) {
     DisposeSheetRecord(result.sheet);
     state.ResumeTiming();
   }
+}
+
+// Imports the text (kept by the caller) as a file of that name.
+void TimeTextImports(benchmark::State& state, const std::string& text, const char* name) {
+  AsciiInput input;
+  input.bytes = reinterpret_cast<const uint8_t*>(text.data());
+  input.length = int32_t(text.size());
+  TimeImports(state, [&](AsciiImportResult* result) { return ImportSchematicAscii(input, name, result); });
+}
+
+void BM_Import(benchmark::State& state) {
+  FSSpec spec = bench::SpecOf(WrittenSheet(state));
+  TimeImports(state, [&](AsciiImportResult* result) { return ImportSchematicAsciiFile(&spec, result); });
   bench::CountBytes(state, WrittenSheet(state));
 }
 
@@ -124,20 +144,38 @@ void BM_ImportNetPaths(benchmark::State& state) {
     text += "\r\n";
   }
   text += "*END\r\n";
-  AsciiInput input;
-  input.bytes = reinterpret_cast<const uint8_t*>(text.data());
-  input.length = int32_t(text.size());
-  for (auto _ : state) {
-    AsciiImportResult result;
-    if (!ImportSchematicAscii(input, "comb.ASC", &result)) {
-      state.SkipWithError("import failed");
-      break;
-    }
-    state.PauseTiming();
-    DisposeSheetRecord(result.sheet);
-    state.ResumeTiming();
-  }
+  TimeTextImports(state, text, "comb.ASC");
   state.SetItemsProcessed(state.iterations() * 2 * state.range(0));
+}
+
+// A sheet of one-pin parts on a grid of 40 a step, each moved by up to 15
+// either way, and one net listing every pin and a label on every twentieth.
+std::string PinNetText(int64_t pins) {
+  std::string text = "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*UNITS 72\r\n*STYLE (1) \"Arial\"\r\n";
+  text += "*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,-10]\r\n  PINNUMBER [3,-5] \"1\"\r\n";
+  const int32_t columns = int32_t(std::sqrt(double(pins))) + 1;
+  uint32_t seed = 12345;
+  auto jitter = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return int32_t((seed >> 16) % 31) - 15;
+  };
+  std::vector<Point> at;
+  for (int32_t i = 0; i < pins; ++i) {
+    const int32_t h = 100 + 40 * (i % columns) + jitter(), v = 100 + 40 * (i / columns) + jitter();
+    at.push_back(Point{int16_t(v), int16_t(h)});
+    text += "*COMP \"P" + std::to_string(i + 1) + "\" DECAL=1 [" + std::to_string(h) + "," + std::to_string(v) +
+            "] INDEX=" + std::to_string(i + 1) + "\r\n";
+  }
+  text += "*NET \"GND\"\r\n";
+  for (int32_t i = 0; i < pins; ++i) text += " PIN (" + std::to_string(i + 1) + ":\"1\")\r\n";
+  for (int32_t i = 0; i < pins; i += 20)
+    text += " LABEL [" + std::to_string(at[size_t(i)].h) + "," + std::to_string(at[size_t(i)].v) + "]\r\n";
+  return text + "*END\r\n";
+}
+
+void BM_ImportPinNet(benchmark::State& state) {
+  TimeTextImports(state, PinNetText(state.range(0)), "pins.ASC");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, WrittenSheet(state)); }
@@ -151,6 +189,7 @@ BENCHMARK(BM_Import)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ReadBytes)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeNetPaths)->Apply(CombSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportNetPaths)->Apply(CombSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPinNet)->ArgName("pins")->Arg(8000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <queue>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -136,6 +138,89 @@ class WireBuckets {
   std::vector<Rect> entered_;
 };
 
+int32_t Distance(Point a, Point b) { return std::abs(a.h - b.h) + std::abs(a.v - b.v); }
+
+// Nodes of a net on a uniform grid by position, for the nearest one to a
+// point without a walk of the net. Each node comes with its place in the
+// net's list (nodes join a list only at its end while a pass runs), and of
+// the nodes nearest the point the one first in the list answers, as a walk
+// of the list would choose. A node outside the grid's box falls in the edge
+// cell nearest it, so two nodes k cells apart on an axis still lie at least
+// (k - 1) cell sides + 1 apart there: the search widens ring by ring around
+// the point's cell until a ring can hold nothing as near as the best found.
+class NodeGrid {
+ public:
+  struct Found {
+    SheetNetNode* node = nullptr;
+    int32_t distance = INT32_MAX;
+    uint32_t place = UINT32_MAX;
+  };
+  explicit NodeGrid(const GridSizer& sizer) : grid_(sizer.Cells()), cells_(grid_.Count()) {}
+  void Add(SheetNetNode* node, uint32_t place) {
+    cells_[CellOf(node->stored.position)].push_back(Entry{node, node->stored.position, place});
+    ++count_;
+  }
+  void Remove(const SheetNetNode* node) {
+    std::vector<Entry>& cell = cells_[CellOf(node->stored.position)];
+    for (Entry& e : cell)
+      if (e.node == node) {
+        e = cell.back();
+        cell.pop_back();
+        --count_;
+        return;
+      }
+  }
+  size_t Count() const { return count_; }
+  // The nearest node to p other than except: the first in list order of
+  // those at the least distance.
+  Found Nearest(Point p, const SheetNetNode* except) const {
+    Found best;
+    for (int32_t k = 0; count_ && k <= Reach(p) && LeastDistance(k) <= int64_t(best.distance); ++k)
+      TakeRing(p, k, except, &best);
+    return best;
+  }
+  // The rings around p's cell that hold cells: 0 (the cell) to Reach.
+  int32_t Reach(Point p) const {
+    const int32_t row = grid_.Row(p.v), column = grid_.Column(p.h);
+    return std::max({row, grid_.rows - 1 - row, column, grid_.columns - 1 - column});
+  }
+  // No node in ring k lies nearer to the point than this.
+  int64_t LeastDistance(int32_t k) const { return k ? int64_t(k - 1) * grid_.cell + 1 : 0; }
+  // The nodes of the cells k rings around p's cell, taken into best.
+  void TakeRing(Point p, int32_t k, const SheetNetNode* except, Found* best) const {
+    const int32_t row = grid_.Row(p.v), column = grid_.Column(p.h);
+    auto take = [&](int32_t r, int32_t c) {
+      ++gNetPathPointTests;
+      for (const Entry& e : cells_[size_t(r) * size_t(grid_.columns) + size_t(c)]) {
+        if (e.node == except) continue;
+        ++gNetPathPointTests;
+        const int32_t d = Distance(e.at, p);
+        if (d < best->distance || (d == best->distance && e.place < best->place)) *best = Found{e.node, d, e.place};
+      }
+    };
+    const int32_t left = std::max(0, column - k), right = std::min(grid_.columns - 1, column + k);
+    for (int32_t r = std::max(0, row - k); r <= std::min(grid_.rows - 1, row + k); ++r) {
+      if (r == row - k || r == row + k) {
+        for (int32_t c = left; c <= right; ++c) take(r, c);
+      } else {
+        if (column - k >= 0) take(r, column - k);
+        if (column + k < grid_.columns) take(r, column + k);
+      }
+    }
+  }
+
+ private:
+  struct Entry {
+    SheetNetNode* node;
+    Point at;
+    uint32_t place;
+  };
+  size_t CellOf(Point p) const { return size_t(grid_.Row(p.v)) * size_t(grid_.columns) + size_t(grid_.Column(p.h)); }
+  GridCells grid_;
+  std::vector<std::vector<Entry>> cells_;
+  size_t count_ = 0;
+};
+
 // A free slot of the node for a wire leaving in direction d.
 int32_t FreeSlotFor(const SheetNetNode* node, int16_t d) {
   if (IsPinNode(node)) return node->wireSlots[0] ? 0 : 1;
@@ -245,21 +330,6 @@ SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vec
 
 namespace {
 
-int32_t Distance(Point a, Point b) { return std::abs(a.h - b.h) + std::abs(a.v - b.v); }
-
-// The nearest node of the net to the given one that passes the filter.
-template <typename Filter>
-SheetNetNode* NearestNode(SheetNet* net, const SheetNetNode* from, Filter filter) {
-  SheetNetNode* best = nullptr;
-  int32_t bestDistance = INT32_MAX;
-  for (SheetNetNode* n = net->firstNode; n; n = n->next) {
-    if (n == from || !filter(n)) continue;
-    int32_t d = Distance(n->stored.position, from->stored.position);
-    if (d < bestDistance) best = n, bestDistance = d;
-  }
-  return best;
-}
-
 constexpr int16_t kPinStubLength = 9;
 
 }  // namespace
@@ -291,10 +361,19 @@ bool ConnectPinToNet(SheetNet** netRef, bool reconnect) {
       GetSheetWireBounds(wire);
     }
   } else {
+    // Every node of the net on a grid, the ones the wiring adds taken in
+    // before each search (they join the list at its end).
+    GridSizer sizer;
+    for (SheetNetNode* n = net->firstNode; n; n = n->next)
+      sizer.Take(n->stored.position.v, n->stored.position.h, n->stored.position.v, n->stored.position.h);
+    NodeGrid nodes(sizer);
+    SheetNetNode* seen = nullptr;
+    uint32_t places = 0;
     for (SheetNetNode* n = net->firstNode; n && ok; n = n->next) {
       if (!(n->stored.flags[0] & kNodeAsciiMark)) continue;
       n->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
-      SheetNetNode* other = NearestNode(net, n, [](const SheetNetNode*) { return true; });
+      for (SheetNetNode* k = seen ? seen->next : net->firstNode; k; k = k->next) nodes.Add(seen = k, places++);
+      SheetNetNode* other = nodes.Nearest(n->stored.position, n).node;
       if (!other) continue;
       other->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
       // A pin holds one wire: a wired pin gives up a point of its wire.
@@ -310,34 +389,115 @@ bool ConnectPinToNet(SheetNet** netRef, bool reconnect) {
 }
 
 bool ReconnectNetGroups(SheetNet* net) {
-  // Each pass joins the first group to its nearest other group, so a net of
-  // k groups needs k - 1 passes.
-  for (;;) {
-    if (GroupNetNodes(net, nullptr)) return true;
-    SheetNetNode* bestFrom = nullptr;
-    SheetNetNode* bestTo = nullptr;
-    int32_t bestDistance = INT32_MAX;
-    int16_t first = 0;
-    for (SheetNetNode* n = net->firstNode; n; n = n->next)
-      if (n->stored.nodeIndex > 0) {
-        first = n->stored.nodeIndex;
-        break;
-      }
-    for (SheetNetNode* a = net->firstNode; a; a = a->next) {
-      if (a->stored.nodeIndex != first) continue;
-      for (SheetNetNode* b = net->firstNode; b; b = b->next) {
-        if (b->stored.nodeIndex < 1 || b->stored.nodeIndex == first) continue;
-        int32_t d = Distance(a->stored.position, b->stored.position);
-        if (d < bestDistance) bestFrom = a, bestTo = b, bestDistance = d;
-      }
+  // The first group (that of the first grouped node) is joined to its
+  // nearest other group, again and again until the net hangs together: of
+  // the pairs nearest, the one whose node of the first group comes first in
+  // the list, then whose other node does. The groups are numbered once; the
+  // other groups' nodes stand on a grid, each node of the first group keeps
+  // its nearest one on a heap, and a group joined leaves the grid whole.
+  if (GroupNetNodes(net, nullptr)) return true;
+  std::vector<SheetNetNode*> nodes;
+  std::vector<int16_t> group;
+  int16_t first = 0;
+  GridSizer sizer;
+  for (SheetNetNode* n = net->firstNode; n; n = n->next) {
+    nodes.push_back(n);
+    group.push_back(n->stored.nodeIndex);
+    if (n->stored.nodeIndex < 1) continue;
+    if (!first) first = n->stored.nodeIndex;
+    sizer.Take(n->stored.position.v, n->stored.position.h, n->stored.position.v, n->stored.position.h);
+  }
+  NodeGrid others(sizer);
+  std::unordered_map<int16_t, std::vector<uint32_t>> members;
+  for (uint32_t i = 0; i < nodes.size(); ++i)
+    if (group[i] >= 1 && group[i] != first) {
+      others.Add(nodes[i], i);
+      members[group[i]].push_back(i);
     }
-    if (!bestFrom || !bestTo) return true;
+  // Each node of the first group searches the others ring by ring, one ring
+  // a turn, and waits on the heap under the least distance it may still
+  // find (its place and no other node breaking ties first) or, once no ring
+  // left can hold one as near, under the nearest it found: a node deep in
+  // the first group never searches further than the joins have reached.
+  struct Search {
+    int32_t ring = -1;
+    NodeGrid::Found best;
+    uint32_t turn = 0;
+  };
+  struct Wait {
+    int64_t distance;
+    uint32_t from, to, turn;
+    bool operator>(const Wait& w) const {
+      return distance != w.distance ? distance > w.distance : from != w.from ? from > w.from : to > w.to;
+    }
+  };
+  std::vector<Search> searches(nodes.size());
+  std::priority_queue<Wait, std::vector<Wait>, std::greater<Wait>> waiting;
+  auto wait = [&](uint32_t from) {
+    Search& search = searches[from];
+    const Point p = nodes[from]->stored.position;
+    if (search.ring < others.Reach(p) && others.LeastDistance(search.ring + 1) <= int64_t(search.best.distance))
+      waiting.push(Wait{others.LeastDistance(search.ring + 1), from, 0, search.turn});
+    else if (search.best.node)
+      waiting.push(Wait{search.best.distance, from, search.best.place + 1, search.turn});
+  };
+  auto restart = [&](uint32_t from) {
+    if (searches.size() <= from) searches.resize(from + 1);
+    const uint32_t turn = searches[from].turn + 1;
+    searches[from] = Search{};
+    searches[from].turn = turn;
+    wait(from);
+  };
+  for (uint32_t i = 0; i < nodes.size(); ++i)
+    if (group[i] == first) restart(i);
+  while (others.Count() && !waiting.empty()) {
+    const Wait w = waiting.top();
+    waiting.pop();
+    Search& search = searches[w.from];
+    if (w.turn != search.turn) continue;
+    if (!w.to) {
+      others.TakeRing(nodes[w.from]->stored.position, ++search.ring, nullptr, &search.best);
+      wait(w.from);
+      continue;
+    }
+    // The nearest found has joined the first group since: search again.
+    if (group[search.best.place] == first) {
+      restart(w.from);
+      continue;
+    }
+    const uint32_t toPlace = search.best.place;
+    SheetNetNode* from = nodes[w.from];
+    SheetNetNode* to = nodes[toPlace];
     // A pin holds one wire: a wired pin hands it to a junction on its point,
     // which takes the new wire too (else no pin of a group could be joined).
-    if (IsPinNode(bestFrom) && bestFrom->wireSlots[0]) bestFrom = JunctionOnPin(bestFrom);
-    if (IsPinNode(bestTo) && bestTo->wireSlots[0]) bestTo = JunctionOnPin(bestTo);
-    if (!bestFrom || !bestTo || !ConnectNodesWithWire(bestFrom, bestTo, {})) return false;
+    if (IsPinNode(from) && from->wireSlots[0]) from = JunctionOnPin(from);
+    if (IsPinNode(to) && to->wireSlots[0]) to = JunctionOnPin(to);
+    if (!from || !to || !ConnectNodesWithWire(from, to, {})) {
+      // The groups as numbered before this join; the nodes it made have none.
+      std::vector<int16_t> made;
+      for (SheetNetNode* n = nodes.back()->next; n; n = n->next) made.push_back(n->stored.nodeIndex);
+      GroupNetNodes(net, nullptr);
+      size_t k = 0;
+      for (SheetNetNode* n = nodes.back()->next; n; n = n->next) n->stored.nodeIndex = made[k++];
+      return false;
+    }
+    const int16_t joined = group[toPlace];
+    for (uint32_t i : members[joined]) {
+      group[i] = first;
+      others.Remove(nodes[i]);
+    }
+    for (uint32_t i : members[joined]) restart(i);
+    members.erase(joined);
+    restart(w.from);
+    // Nodes the join made (a split wire's, a pin's junction) are of the first group.
+    for (SheetNetNode* n = nodes.back()->next; n; n = n->next) {
+      nodes.push_back(n);
+      group.push_back(first);
+      restart(uint32_t(nodes.size() - 1));
+    }
   }
+  GroupNetNodes(net, nullptr);
+  return true;
 }
 
 bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
@@ -461,23 +621,31 @@ void FinishNetFromPaths(SheetNet** netRef, Handle bus, const std::vector<Point>&
       w->flags[0] |= kWireBridge;
     }
   }
-  if (labels) {
-    for (auto it = labels->begin(); it != labels->end();) {
+  if (labels && !labels->empty()) {
+    // A label goes to the first wire, in the set's order, that it lies on;
+    // the wires are found on a grid by their bounds, in that order.
+    const std::vector<SheetWire*> ordered(wires.begin(), wires.end());
+    WireBuckets buckets;
+    buckets.Reset(ordered);
+    size_t kept = 0;
+    for (size_t k = 0; k < labels->size(); ++k) {
+      std::pair<Point, SheetText*>& label = (*labels)[k];
       SheetWire* on = nullptr;
-      for (SheetWire* w : wires) {
-        Point q = it->first;
+      for (uint32_t i : buckets.At(label.first)) {
+        SheetWire* w = ordered[i];
+        Point q = label.first;
+        ++gNetPathPointTests;
         if (PtInRect(q, &w->bounds) && HitTestSheetWire(w, false, &q, nullptr, nullptr, nullptr, false)) {
           on = w;
           break;
         }
       }
-      if (on && it->second) {
-        SetSheetTextOwnerNumber(it->second, on->number);
-        it = labels->erase(it);
-      } else {
-        ++it;
-      }
+      if (on && label.second)
+        SetSheetTextOwnerNumber(label.second, on->number);
+      else
+        (*labels)[kept++] = label;
     }
+    labels->resize(kept);
   }
   NormalizeSheetNet(netRef, false);
 }

@@ -54,8 +54,10 @@ bool ReconnectNetGroups(SheetNet* net);
 // Builds (or adds to) the net of the current sheet from the paths; false
 // when memory ran short (what was built stays, held by the net).
 bool BuildNetFromPaths(Handle firstPath, SheetNet** net);
-// How many nodes and wires BuildNetFromPaths compared with a point so far:
-// a build is linear in its net, never a walk of the net per node or path.
+// How many nodes and wires (and grid cells looked into) BuildNetFromPaths,
+// ConnectPinToNet, ReconnectNetGroups and FinishNetFromPaths compared with a
+// point so far: each is linear in its net, never a walk of the net per node,
+// path, pin or label.
 uint64_t NetPathPointTests();
 // The net joins the bus; path ends that no other wire meets become open
 // ends; wires ending at net-symbol pins, open ends on the bus (last segment

@@ -1,12 +1,18 @@
 // Nets rebuilt from point paths as the ASCII import reads them: paths between
 // nodes, a path ending inside another wire joined to it, and the flags of
-// wires ending at a bus or as bridges.
+// wires ending at a bus or as bridges; pins no path reaches wired to their
+// nearest nodes, the groups left joined, and labels finding their wires.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "platform/core/Coordinates.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/wiring/NetPaths.h"
+#include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
@@ -152,6 +158,118 @@ TEST_F(NetPaths, ACombIsBuiltInWorkLinearInItsPaths) {
   }
   EXPECT_GT(work[0], uint64_t(sizes[0]));
   EXPECT_LE(work[1], 5 * work[0]) << work[0] << " then " << work[1];
+}
+
+// A net whose file lists only its pins (a ground net of thousands): every
+// pin wired to its nearest node, the groups that leaves joined, a label on
+// every tenth pin finding its wire. Each pin's search looks at the nodes and
+// wires near it only: the work per pin does not grow with the net.
+TEST_F(NetPaths, PinsListedWithoutPathsAreWiredInWorkLinearInThePins) {
+  double perPin[2] = {};
+  const int32_t sizes[2] = {500, 2000};
+  uint32_t seed = 7;
+  auto jitter = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return int16_t(int32_t((seed >> 16) % 31) - 15);
+  };
+  for (int32_t k = 0; k < 2; ++k) {
+    SheetNet* net = Net(k ? "LARGE" : "SMALL");
+    const int32_t columns = k ? 45 : 23;
+    const int16_t top = int16_t(k ? 1500 : 100);
+    std::vector<std::pair<Point, SheetText*>> labels;
+    for (int32_t i = 0; i < sizes[k]; ++i) {
+      const Point at{int16_t(top + 40 * (i / columns) + jitter()), int16_t(100 + 40 * (i % columns) + jitter())};
+      Pin(net, Component(at, kDirRight))->stored.flags[0] |= kNodeAsciiMark;
+      if (i % 10 == 0) labels.push_back({at, AddSheetTextOfKind(sheet_, kTextNetLabel, Name(net))});
+    }
+    const uint64_t before = NetPathPointTests();
+    ASSERT_TRUE(ConnectPinToNet(&net, false));
+    ASSERT_NE(net, nullptr);
+    FinishNetFromPaths(&net, 0, {}, {}, &labels);
+    ASSERT_NE(net, nullptr);
+    ASSERT_TRUE(ReconnectNetGroups(net));
+    perPin[k] = double(NetPathPointTests() - before) / sizes[k];
+    EXPECT_TRUE(IsSheetNetConnected(net, nullptr, true));
+    EXPECT_LT(labels.size(), size_t(sizes[k] / 20));
+  }
+  EXPECT_GT(perPin[0], 1.0);
+  EXPECT_LE(perPin[1], 1.5 * perPin[0]) << perPin[0] << " then " << perPin[1];
+}
+
+// A marked pin is wired to the nearest other node of its net; of nodes as
+// near as each other, to the one listed first, whichever way round.
+TEST_F(NetPaths, APinIsWiredToTheFirstListedOfItsNearestNodes) {
+  for (bool belowFirst : {false, true}) {
+    SheetNet* net = Net(belowFirst ? "B" : "A");
+    const int16_t top = belowFirst ? 500 : 0;
+    SheetNetNode* pin = Pin(net, Component(Point{top, 100}, kDirRight));
+    pin->stored.flags[0] |= kNodeAsciiMark;
+    const Point right{top, 140}, below{int16_t(top + 40), 100};  // both 40 away
+    Pin(net, Component(belowFirst ? below : right, kDirLeft));
+    Pin(net, Component(belowFirst ? right : below, kDirUp));
+    Pin(net, Component(Point{int16_t(top + 200), 300}, kDirUp));
+    ASSERT_TRUE(ConnectPinToNet(&net, false));
+    SheetWire* wire = pin->wireSlots[0];
+    ASSERT_NE(wire, nullptr);
+    const Point other = wire->startNode == pin ? wire->end : wire->start;
+    const Point expected = belowFirst ? below : right;
+    EXPECT_TRUE(SamePoint(other, expected)) << belowFirst << ": " << other.v << "," << other.h;
+  }
+}
+
+// The groups of a net are joined nearest pair first: of pairs as near as
+// each other, the one whose node of the first group is listed first, then
+// the one whose node of the other group is.
+TEST_F(NetPaths, GroupsAreJoinedByTheFirstListedOfTheNearestPairs) {
+  struct Case {
+    const char* what;
+    std::vector<Point> first, other;  // each group in list order, wired one to the next
+    Point from, to;                   // the pair joined
+  } cases[] = {
+      {"first group's node listed first", {{0, 0}, {0, 100}}, {{50, 100}, {50, 0}}, {0, 0}, {50, 0}},
+      {"the other way round", {{0, 100}, {0, 0}}, {{50, 100}, {50, 0}}, {0, 100}, {50, 100}},
+      {"other group's node listed first", {{0, 0}, {0, -100}}, {{50, 0}, {0, 50}}, {0, 0}, {50, 0}},
+      {"and the other way round", {{0, 0}, {0, -100}}, {{0, 50}, {50, 0}}, {0, 0}, {0, 50}},
+  };
+  int16_t shift = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shift = int16_t(shift + 1000);
+    auto moved = [shift](Point p) { return Point{int16_t(p.v + shift), p.h}; };
+    SheetNet* net = Net();
+    std::vector<SheetNetNode*> nodes;
+    for (const std::vector<Point>* group : {&c.first, &c.other})
+      for (Point p : *group) nodes.push_back(Junction(net, moved(p)));
+    for (size_t i : {size_t(0), size_t(2)}) ASSERT_NE(ConnectNodesWithWire(nodes[i], nodes[i + 1], {}), nullptr);
+    ASSERT_TRUE(ReconnectNetGroups(net));
+    for (SheetNetNode* node : nodes) {
+      const bool joined = SamePoint(node->stored.position, moved(c.from)) || SamePoint(node->stored.position, moved(c.to));
+      EXPECT_EQ(node->stored.wireCount, joined ? 2 : 1) << node->stored.position.v << "," << node->stored.position.h;
+    }
+    EXPECT_EQ(WireCount(net), 3);
+  }
+}
+
+// A label on two wires at once (where they cross) is taken by the wire of
+// the lower address, as the walk of the wires in address order finds it;
+// a label on one wire only is that wire's.
+TEST_F(NetPaths, ALabelOnTwoWiresGoesToTheWireOfLowerAddress) {
+  SheetNet* net = Net("X");
+  SheetNetNode* left = Pin(net, Component(Point{0, 0}, kDirRight));
+  SheetNetNode* right = Pin(net, Component(Point{0, 100}, kDirLeft));
+  SheetNetNode* up = Pin(net, Component(Point{-50, 50}, kDirDown));
+  SheetNetNode* down = Pin(net, Component(Point{50, 50}, kDirUp));
+  SheetWire* across = Wire(left, kDirRight, right, kDirLeft, Point{0, 0}, Point{0, 100});
+  SheetWire* upright = Wire(up, kDirDown, down, kDirUp, Point{-50, 50}, Point{50, 50});
+  const int16_t lower = (std::less<SheetWire*>()(across, upright) ? across : upright)->number;
+  const int16_t acrossNumber = across->number;
+  SheetText* crossing = AddSheetTextOfKind(sheet_, kTextNetLabel, "X");
+  SheetText* alone = AddSheetTextOfKind(sheet_, kTextNetLabel, "X");
+  std::vector<std::pair<Point, SheetText*>> labels{{Point{0, 50}, crossing}, {Point{0, 20}, alone}};
+  FinishNetFromPaths(&net, 0, {}, {}, &labels);
+  EXPECT_TRUE(labels.empty());
+  EXPECT_EQ(crossing->stored.ownerNumber, lower);
+  EXPECT_EQ(alone->stored.ownerNumber, acrossNumber);
 }
 
 }  // namespace
