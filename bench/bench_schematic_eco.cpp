@@ -7,7 +7,9 @@
 // and one net in fifteen renamed (the state gathered, the file read and the
 // two states compared, which marks every change the steps then carry out),
 // and the whole import of those changes into a fresh copy of the sheet (the
-// comparison and every change step).
+// comparison and every change step). "GroundNet" imports a file whose one
+// net GND, which the sheet lacks, takes the bottom pin of every part of the
+// unwired half (1,000 and 4,000 pins): the connect step wires them into one.
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing Qt6::Gui
 // bench-links: resources_common resources_circuiteditor
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSheetGrid.h"
 #include "kit/EcoContext.h"
@@ -121,10 +124,9 @@ void BM_EcoImportComparison(benchmark::State& state) {
 }
 BENCHMARK(BM_EcoImportComparison)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
-void BM_EcoImportApplied(benchmark::State& state) {
-  SheetRecord* changed = BuildEcoSheet(state.range(0), true);
-  const std::string file = ExportBytes(changed);
-  DisposeSheetRecord(changed);
+// Imports the file's changes into a fresh copy of the sheet, each run (the
+// copy's building and disposal not timed); the changes made in all.
+int64_t TimeAppliedImports(benchmark::State& state, const std::string& file) {
   int64_t made = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -153,8 +155,52 @@ void BM_EcoImportApplied(benchmark::State& state) {
     DisposeSheetRecord(sheet);
     state.ResumeTiming();
   }
-  state.counters["changes_made"] = double(made);
+  return made;
+}
+
+void BM_EcoImportApplied(benchmark::State& state) {
+  SheetRecord* changed = BuildEcoSheet(state.range(0), true);
+  const std::string file = ExportBytes(changed);
+  DisposeSheetRecord(changed);
+  state.counters["changes_made"] = double(TimeAppliedImports(state, file));
 }
 BENCHMARK(BM_EcoImportApplied)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The file puts the bottom pin of every part right of the wired block on one
+// net, GND, which the sheet lacks (in the file each pin drops to a junction,
+// the junctions of a row are chained and the rows joined at their ends): the
+// import's connect step wires 1,000 (4,000) new pins into one net, each to its
+// nearest node, and joins the groups that leaves.
+void BM_EcoImportGroundNet(benchmark::State& state) {
+  const int32_t columns = int32_t(state.range(0));
+  SheetRecord* changed = BuildEcoSheet(columns, false);
+  SheetNet* ground = NewSheetNet();
+  AppendSheetNet(ground, &changed->firstNet, &changed->lastNet);
+  SetSheetNetNameToken(ground, sheet_fixture::Intern(changed, "GND"));
+  std::vector<SheetComponent*> parts;
+  for (SheetComponent* part = changed->firstComponent; part; part = part->next) parts.push_back(part);
+  int16_t number = 30000;
+  SheetNetNode* rowEnd = nullptr;
+  for (int32_t r = 0; r < kRows; ++r) {
+    SheetNetNode* previous = nullptr;
+    for (int32_t c = columns / 2; c < columns; ++c) {
+      SheetComponent* part = parts[size_t(r * columns + c)];
+      const Point pin = bench::GridPinEnd(part->stored.position, 5), below = bench::GridAt(pin, 6, 0);
+      SheetNetNode* p = sheet_fixture::AddNode(ground, pin, part);
+      SheetNetNode* j = sheet_fixture::AddNode(ground, below, nullptr);
+      sheet_fixture::AddWire(changed, p, 4, j, 2, pin, below, --number);
+      if (previous) sheet_fixture::AddWire(changed, previous, 1, j, 3, previous->stored.position, below, --number);
+      previous = j;
+    }
+    if (rowEnd) sheet_fixture::AddWire(changed, rowEnd, 4, previous, 1, rowEnd->stored.position, previous->stored.position, --number);
+    rowEnd = previous;
+  }
+  GetSheetNetBounds(ground);
+  const std::string file = ExportBytes(changed);
+  DisposeSheetRecord(changed);
+  state.counters["changes_made"] = double(TimeAppliedImports(state, file));
+  state.counters["pins"] = double(kRows * (columns - columns / 2));
+}
+BENCHMARK(BM_EcoImportGroundNet)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
