@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/BitStrings.h"
@@ -19,6 +20,7 @@
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "suite/dialogs/CommonDialogs.h"
 
@@ -613,8 +615,36 @@ struct PackagingRun {
     int32_t Lowest() const { return free.empty() ? int32_t(count.size()) : *free.begin(); }
   };
   std::map<std::pair<const SheetRecord*, std::string>, Numbers> numbers;  // by sheet and upper-cased prefix
+  // The same over the open project, as its link counts them: the designators
+  // of every loaded sheet (each as many times as the project holds it) and
+  // of every package of the project's list; by upper-cased prefix.
+  std::map<std::string, Numbers> projectNumbers;
+  std::unordered_map<const SheetRecord*, int32_t> loadedSheets;
+  bool loadedSheetsKnown = false;
+  // The designators of the packages of a list (trimmed, upper-cased), counted;
+  // by the list's head.
+  std::map<const Handle*, std::unordered_map<std::string, int32_t>> packageDesignators;
   std::map<const SheetRecord*, std::unique_ptr<GrowingOwnerTexts>> texts;
   std::set<const SheetRecord*> flagsCleared;
+  // Each project sheet's components by id (the first of each in list order),
+  // through which a section coded with its sheet finds its component; the
+  // run adds and removes no components.
+  std::map<const SheetRecord*, std::unordered_map<int32_t, SheetComponent*>> componentsById;
+
+  // The component of section k (from 0), as SectionComponent finds it.
+  SheetComponent* SectionComponentOf(Handle package, int32_t k) {
+    Handle sections = PackageOf(package)->sections;
+    if (!SectionsOf(sections)[k].component) return nullptr;
+    const int32_t s = SectionSheet(sections, k);
+    if (s <= 0) return SectionsOf(sections)[k].component;
+    SheetRecord* sheet = GetProjectSheetRecord(s);
+    if (!sheet) return nullptr;
+    auto [at, added] = componentsById.try_emplace(sheet);
+    if (added)
+      for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) at->second.emplace(c->stored.componentId, c);
+    auto found = at->second.find(SectionComponentId(sections, k));
+    return found == at->second.end() ? nullptr : found->second;
+  }
 
   // The numbers of the prefix on the sheet, gathered the first time asked.
   Numbers& NumbersOf(const SheetRecord* sheet, const std::string& upperPrefix) {
@@ -625,10 +655,63 @@ struct PackagingRun {
           at->second.Add(SheetDesignatorNumber(upperPrefix, SheetTextString(t, sheet->namePool)), 1);
     return at->second;
   }
+  // Whether the next free designator for the sheet (none: the project's)
+  // can be read from the project's numbers kept: the project's own link
+  // counts them, and the sheet is one it holds loaded, whose designators it
+  // counts already.
+  bool KeepsProjectNumbersFor(const SheetRecord* sheet) {
+    if (!gProject.open || OpenProjectLink() != &kOpenProjectLink) return false;
+    if (!loadedSheetsKnown) {
+      for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
+        if (SheetRecord* loaded = gProject.sheets[size_t(s)].sheet) ++loadedSheets[loaded];
+      loadedSheetsKnown = true;
+    }
+    return !sheet || loadedSheets.count(sheet) != 0;
+  }
+  // The project's numbers of the prefix, gathered the first time asked.
+  Numbers& ProjectNumbersOf(const std::string& upperPrefix) {
+    auto [at, added] = projectNumbers.try_emplace(upperPrefix);
+    if (!added) return at->second;
+    for (const auto& [sheet, times] : loadedSheets)
+      for (const SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
+        if (CountsAsSheetDesignator(t))
+          at->second.Add(SheetDesignatorNumber(upperPrefix, SheetTextString(t, sheet->namePool)), times);
+    for (Handle p = gProject.firstPackage; p; p = PackageOf(p)->next)
+      at->second.Add(SheetDesignatorNumber(upperPrefix, GetTabField(PackageOf(p)->packageFields, 2)), 1);
+    return at->second;
+  }
+  // Whether a package of the list other than `package` (which has joined
+  // it) has the designator, in any case.
+  bool DesignatorTakenByAnother(const Handle* first, Handle package, const std::string& designator) {
+    auto [at, added] = packageDesignators.try_emplace(first);
+    if (added)
+      for (Handle p = *first; p; p = PackageOf(p)->next) ++at->second[ListDesignatorKey(p)];
+    const std::string key = UpperAscii(designator);
+    auto found = at->second.find(key);
+    return found != at->second.end() && found->second - (ListDesignatorKey(package) == key ? 1 : 0) > 0;
+  }
+  static std::string ListDesignatorKey(Handle package) {
+    return UpperAscii(TrimBlanks(GetTabField(PackageOf(package)->packageFields, 2)));
+  }
+  // A package joined the list (before: none) or its designator field was
+  // `before`: what is kept of the list's designators follows what it holds now.
+  void DesignatorFieldChanged(const Handle* first, bool projectList, Handle package, const std::string* before) {
+    const std::string after = GetTabField(PackageOf(package)->packageFields, 2);
+    if (auto kept = packageDesignators.find(first); kept != packageDesignators.end()) {
+      if (before) --kept->second[UpperAscii(TrimBlanks(*before))];
+      ++kept->second[UpperAscii(TrimBlanks(after))];
+    }
+    if (!projectList) return;
+    for (auto& [prefix, kept] : projectNumbers) {
+      if (before) kept.Add(SheetDesignatorNumber(prefix, *before), -1);
+      kept.Add(SheetDesignatorNumber(prefix, after), 1);
+    }
+  }
+
   // The component's designators, when numbers of its sheet are kept.
   std::vector<std::string> DesignatorsOf(SheetRecord* sheet, const SheetComponent* c) {
     std::vector<std::string> out;
-    if (numbers.empty()) return out;
+    if (numbers.empty() && projectNumbers.empty()) return out;
     for (const SheetText* t : TextsOf(sheet)->Of(c->stored.componentId))
       if (CountsAsSheetDesignator(t)) out.push_back(SheetTextString(t, sheet->namePool));
     return out;
@@ -640,6 +723,12 @@ struct PackagingRun {
       if (key.first != sheet) continue;
       for (const std::string& d : before) kept.Add(SheetDesignatorNumber(key.second, d), -1);
       for (const std::string& d : after) kept.Add(SheetDesignatorNumber(key.second, d), 1);
+    }
+    const auto loaded = loadedSheets.find(sheet);
+    if (loaded == loadedSheets.end()) return;
+    for (auto& [prefix, kept] : projectNumbers) {
+      for (const std::string& d : before) kept.Add(SheetDesignatorNumber(prefix, d), -loaded->second);
+      for (const std::string& d : after) kept.Add(SheetDesignatorNumber(prefix, d), loaded->second);
     }
   }
 
@@ -691,7 +780,7 @@ bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::st
 
 void AssignPackagePins(Handle package, bool restore, bool allSections, PackagingRun* run) {
   for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) {
-    SheetComponent* c = SectionComponent(package, k);
+    SheetComponent* c = run ? run->SectionComponentOf(package, k) : SectionComponent(package, k);
     if (!c) continue;
     if (!allSections && !(c->stored.componentFlags[0] & kComponentPinsRenumbering)) continue;
     Handle swaps = SectionsOf(PackageOf(package)->sections)[k].pinSwaps;
@@ -716,8 +805,10 @@ void AssignPackagePins(Handle package, bool restore, bool allSections, Packaging
       }
       if (!replaced) {
         char message[600];
-        std::snprintf(message, sizeof message, "Unable to find pin %s in %s", from.c_str(),
-                      GetSheetComponentRefDes(c, sheet, false).c_str());
+        const std::string designator =
+            run ? GetSheetComponentRefDes(c, sheet, false, run->TextsOf(sheet)->Of(c->stored.componentId))
+                : GetSheetComponentRefDes(c, sheet, false);
+        std::snprintf(message, sizeof message, "Unable to find pin %s in %s", from.c_str(), designator.c_str());
         ShowInfoMessage(message);
       }
     }
@@ -757,7 +848,7 @@ OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected,
         if (!onlySelected) SetProjectComponentFlag(s, id, kComponentRefreshPackageTexts, true);
         continue;
       }
-      c = GetPackageEntryComponent(sections, k, s, false);
+      c = run ? run->SectionComponentOf(package, k) : GetPackageEntryComponent(sections, k, s, false);
       SetProjectComponentFlag(s, id, kComponentRefreshPackageTexts, false);
     } else {
       c = SectionsOf(sections)[k].component;
@@ -779,7 +870,7 @@ void AssignPackageRefDes(Handle package, int16_t type, PackagingRun* run) {
   Lists lists = ListsOf(type);
   std::string chosen;
   for (int32_t k = 0; k < PackageOf(package)->sectionCount && chosen.empty(); ++k) {
-    SheetComponent* c = SectionComponent(package, k);
+    SheetComponent* c = run ? run->SectionComponentOf(package, k) : SectionComponent(package, k);
     SheetRecord* sheet = SectionSheetRecord(package, k);
     if (!c || !sheet) continue;
     // A packaged component's designator without its section letter.
@@ -789,20 +880,28 @@ void AssignPackageRefDes(Handle package, int16_t type, PackagingRun* run) {
     SplitSheetRefDesPrefix(designator, &itsPrefix, &number);
     if (designator.empty() || number.empty() || !EqualNoCase(itsPrefix, prefix)) continue;
     bool taken = false;
-    for (Handle p = *lists.firstPackage; p && !taken; p = PackageOf(p)->next)
-      taken = p != package && EqualNoCase(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2)), designator);
+    if (run)
+      taken = run->DesignatorTakenByAnother(lists.firstPackage, package, designator);
+    else
+      for (Handle p = *lists.firstPackage; p && !taken; p = PackageOf(p)->next)
+        taken = p != package && EqualNoCase(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2)), designator);
     if (!taken) chosen = designator;
   }
   if (chosen.empty()) {
     const SheetRecord* sheet = type == kProjectPackages ? nullptr : gCurrentSheet;
-    // A sheet of its own counts only its designators: a run keeps their
-    // numbers instead of gathering them again for every package.
+    // A run keeps the numbers its designators take instead of gathering them
+    // again for every package: a sheet of its own counts only its own, a
+    // project sheet (or none) the project's.
     if (run && sheet && sheet->projectSheetNumber <= 0)
       chosen = prefix + std::to_string(run->NumbersOf(sheet, UpperAscii(prefix)).Lowest());
+    else if (run && run->KeepsProjectNumbersFor(sheet))
+      chosen = prefix + std::to_string(run->ProjectNumbersOf(UpperAscii(prefix)).Lowest());
     else
       chosen = MakeAutoSheetRefDes(sheet, prefix);
   }
+  const std::string before = GetTabField(PackageOf(package)->packageFields, 2);
   SetPackageFieldsText(package, SetTabField(PackageFieldsText(package), 2, chosen));
+  if (run) run->DesignatorFieldChanged(lists.firstPackage, lists.project, package, &before);
   // Sections on other sheets of the project are lettered too.
   bool projectWide = type == kProjectPackages || OnProjectSheet(gCurrentSheet);
   ReportSchematicError(AttachPackageSections(package, projectWide, false, run));
@@ -973,6 +1072,9 @@ void AutoPackage(bool fromProjectWindow) {
     return list;
   };
   PackagingRun run;
+  // Every section's designator, name and pins are interned into its sheet's
+  // pool: found through an index instead of a search of the whole pool each.
+  StringPoolIndexing interning;
   for (int32_t pass = 1; pass <= 2; ++pass) {
     // The gates still to package, class by class in scope order. A package
     // tried for gate xi takes, for each of its classes, the first gates of
@@ -986,11 +1088,25 @@ void AutoPackage(bool fromProjectWindow) {
     std::unordered_map<uint32_t, ClassGates> gatesOfClass;
     for (size_t yi = 0; yi < scope.size(); ++yi)
       if (Qualifies(scope[yi], fromProjectWindow)) gatesOfClass[scope[yi].component->stored.classId].gates.push_back(yi);
+    // A package the pass turns down for one gate it turns down for every
+    // later one: the gates it could take only become fewer. So each class's
+    // packages are tried from past those turned down already, and the pass
+    // reads each package's classes once instead of once per gate.
+    std::unordered_set<int32_t> turnedDown;
+    std::unordered_map<uint32_t, size_t> firstToTry;
     for (size_t xi = 0; xi < scope.size(); ++xi) {
       if (!Qualifies(scope[xi], fromProjectWindow) || scope[xi].component->stored.classId == 0) continue;
-      for (int32_t position : packagesOf(scope[xi].component->stored.classId)) {
-        std::vector<uint32_t> classes = classesOf(position);
-        if (classes.empty() || classes.size() > size_t(kMaxPackageSections)) continue;
+      const std::vector<int32_t>& positions = packagesOf(scope[xi].component->stored.classId);
+      size_t& first = firstToTry[scope[xi].component->stored.classId];
+      while (first < positions.size() && turnedDown.count(positions[first])) ++first;
+      for (size_t pi = first; pi < positions.size(); ++pi) {
+        const int32_t position = positions[pi];
+        if (turnedDown.count(position)) continue;
+        const std::vector<uint32_t>& classes = classesOf(position);
+        if (classes.empty() || classes.size() > size_t(kMaxPackageSections)) {
+          turnedDown.insert(position);
+          continue;
+        }
         std::vector<size_t> claimers;
         for (size_t k = 0; k < classes.size(); ++k) {
           // Each class once, at its first section.
@@ -1013,7 +1129,10 @@ void AutoPackage(bool fromProjectWindow) {
         }
         std::sort(claimers.begin(), claimers.end());
         bool accepted = pass == 1 ? claimers.size() == classes.size() : !claimers.empty();
-        if (!accepted) continue;
+        if (!accepted) {
+          turnedDown.insert(position);
+          continue;
+        }
         Handle package = 0;
         OSErr err = LoadPackage(&gPackageReference, position, &package);
         if (err) {
@@ -1037,6 +1156,7 @@ void AutoPackage(bool fromProjectWindow) {
         }
         AssignPackagePins(package, false, true, &run);
         AppendPackageToList(package, type);
+        run.DesignatorFieldChanged(ListsOf(type).firstPackage, ListsOf(type).project, package, nullptr);
         AssignPackageRefDes(package, type, &run);
         break;
       }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -523,10 +524,12 @@ TEST_F(SelectPackageDialog, AttachingOffersTheSheetsPackagesWithAFreeSectionOfTh
 
 // Automatic packaging walks a sheet's texts and components a number of times
 // that does not grow with the gates: the gates of a class, the designator
-// numbers and each component's texts are kept for the run.
+// numbers and each component's texts are kept for the run. Nor does it search
+// the sheet's whole pool for each designator, name and pin it stores.
 TEST_F(PackagingOnASheet, AutomaticPackagingWalksTheSheetANumberOfTimesThatDoesNotGrow) {
   OpenLibrary({Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "2\t1"}, {10, "1\t2"}}, {}}});
   uint64_t walks[2][kSheetListKinds] = {};
+  uint64_t poolBytes[2] = {};
   for (int32_t size : {0, 1}) {
     TearDown();
     SetUp();
@@ -536,10 +539,69 @@ TEST_F(PackagingOnASheet, AutomaticPackagingWalksTheSheetANumberOfTimesThatDoesN
     for (int32_t i = 0; i < gates; ++i) parts.push_back({uint32_t(10 + i % 2), i % 3 ? "U?" : "U9", {"1", "2"}});
     std::vector<SheetComponent*> placed = Place(parts);
     for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+    poolBytes[size] = PoolBytesSearched();
     AutoPackage(false);
+    poolBytes[size] = PoolBytesSearched() - poolBytes[size];
     for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
     for (SheetComponent* c : placed) EXPECT_NE(c->stored.componentFlags[0] & kComponentPackaged, 0) << size;
     EXPECT_EQ(RefDes(placed[0]), "U9.A");
   }
   for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
+  EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
+}
+
+// In a project, from the project window or on one of its sheets, automatic
+// packaging gathers the project's designator numbers once for the run
+// instead of walking every loaded sheet for each package: a project of four
+// times the sheets, each with ten times the gates, is walked four times as
+// often.
+TEST_F(PackagingOnASheet, AutomaticPackagingInAProjectWalksEachSheetANumberOfTimesThatDoesNotGrow) {
+  const std::vector<Package> library = {Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "2\t1"}, {10, "1\t2"}}, {}}};
+  for (bool fromProjectWindow : {true, false}) {
+    SCOPED_TRACE(fromProjectWindow ? "from the project window" : "on a project sheet");
+    uint64_t walks[2][kSheetListKinds] = {};
+    const int32_t sheetCount[2] = {2, 8};
+    for (int32_t size : {0, 1}) {
+      OpenLibrary(library);
+      FSSpec project;
+      FSMakeFSSpec(scratch_.Path(), "design.SPR", &project);
+      SetUpProjectState(project);
+      std::vector<SheetRecord*> sheets;
+      std::vector<SheetComponent*> gates;
+      for (int32_t s = 0; s < sheetCount[size]; ++s) {
+        SheetRecord* sheet = NewSheetRecord();
+        for (int16_t id = 1; id <= (size ? 100 : 10); ++id) {
+          SheetComponent* c = AddComponent(sheet, id, Point{int16_t(50 * id), 100}, "GATE");
+          c->stored.classId = uint32_t(10 + id % 2);
+          c->stored.componentFlags[0] |= kComponentSelected;
+          AddText(sheet, kTextRefDes, id % 3 ? "U?" : "U9", id);
+          SetTextFlagsWord(AddText(sheet, 1, "1", id), kTextFlagFree);
+          gates.push_back(c);
+        }
+        FSSpec spec;
+        FSMakeFSSpec(scratch_.Path(), ("s" + std::to_string(s) + ".SCM").c_str(), &spec);
+        int32_t number = 0;
+        ASSERT_EQ(AddSheetToProject(&spec, sheet, &number), noErr);
+        sheets.push_back(sheet);
+      }
+      for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+      {
+        CurrentSheetFor current(sheets[0]);
+        AutoPackage(fromProjectWindow);
+      }
+      for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+      for (SheetComponent* c : gates) EXPECT_NE(c->stored.componentFlags[0] & kComponentPackaged, 0) << size;
+      // The numbers are the project's: no two packages on any sheets share one.
+      std::set<std::string> designators;
+      int32_t packages = 0;
+      for (Handle p = gProject.firstPackage; p; p = PackageOf(p)->next, ++packages)
+        designators.insert(GetTabField(PackageOf(p)->packageFields, 2));
+      EXPECT_EQ(int32_t(designators.size()), packages);
+      EXPECT_EQ(designators.count("U9"), 1u);
+      CloseProjectState();
+      ClosePackageReference();
+    }
+    for (int32_t k = 0; k < kSheetListKinds; ++k)
+      EXPECT_EQ(walks[1][k] * uint64_t(sheetCount[0]), walks[0][k] * uint64_t(sheetCount[1])) << k;
+  }
 }
