@@ -7,7 +7,10 @@
 // between runs, untimed), renumbering a pin of each. Each again four times
 // as large: 20,000 packages, and 8,000 gates from them; and AutoPackage with
 // only one of the two grown (8,000 gates from 5,000 packages, 2,000 from
-// 20,000), to tell which one its cost follows.
+// 20,000), to tell which one its cost follows. "AutoPackageProject" packages
+// the gates of a project from its window: 20 sheets of 100 gates, and 80
+// (the project is built anew between runs, untimed), from the 5,000-package
+// file.
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <map>
 #include <string>
@@ -17,6 +20,7 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "tests/schematic/support/PackageFileFixtures.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -100,6 +104,45 @@ void BM_AutoPackage(benchmark::State& state) {
   state.counters["components"] = components;
 }
 
+void BM_AutoPackageProject(benchmark::State& state) {
+  const int32_t sheets = int32_t(state.range(0));
+  constexpr int32_t kGatesPerSheet = 100;
+  FSSpec spec = WriteLibrary("auto.QPK", 5000, package_fixture::IndexForm::kCurrent);
+  if (OpenPackageReference(true, &spec)) state.SkipWithError("open failed");
+  FSSpec project = bench::SpecOf(bench::PathIn("design.SPR"));
+  for (auto _ : state) {
+    state.PauseTiming();
+    SetUpProjectState(project);
+    std::vector<SheetRecord*> loaded;
+    for (int32_t s = 0; s < sheets; ++s) {
+      SheetRecord* sheet = NewSheetRecord();
+      for (int32_t i = 1; i <= kGatesPerSheet; ++i) {
+        SheetComponent* c =
+            sheet_fixture::AddComponent(sheet, int16_t(i), Point{int16_t(i % 300), int16_t(i / 300)}, "GATE");
+        c->stored.classId = uint32_t(100 + (s * kGatesPerSheet + i) % kClasses);
+        sheet_fixture::AddText(sheet, kTextRefDes, "U?", int16_t(i));
+        SetTextFlagsWord(sheet_fixture::AddText(sheet, 1, "2", int16_t(i)), kTextFlagFree);
+      }
+      FSSpec file = bench::SpecOf(bench::PathIn("s" + std::to_string(s) + ".SCM"));
+      int32_t number = 0;
+      if (AddSheetToProject(&file, sheet, &number)) state.SkipWithError("sheet not added");
+      loaded.push_back(sheet);
+    }
+    state.ResumeTiming();
+    AutoPackage(true);
+    state.PauseTiming();
+    int32_t packaged = 0;
+    for (SheetRecord* sheet : loaded)
+      for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+        packaged += (c->stored.componentFlags[0] & kComponentPackaged) != 0;
+    if (packaged != sheets * kGatesPerSheet) state.SkipWithError("not every component was packaged");
+    CloseProjectState();
+    state.ResumeTiming();
+  }
+  ClosePackageReference();
+  state.counters["components"] = sheets * kGatesPerSheet;
+}
+
 BENCHMARK(BM_OpenAndIndex)->ArgName("packages")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndRebuild)->ArgName("packages")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoPackage)
@@ -109,6 +152,7 @@ BENCHMARK(BM_AutoPackage)
     ->Args({5000, 8000})
     ->Args({20000, 2000})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoPackageProject)->ArgName("sheets")->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
