@@ -10,7 +10,8 @@
 // 20,000), to tell which one its cost follows. "AutoPackageProject" packages
 // the gates of a project from its window: 20 sheets of 100 gates, and 80
 // (the project is built anew between runs, untimed), from the 5,000-package
-// file.
+// file. "Unpackage" takes 2,000 and 8,000 packaged gates of one sheet out of
+// their packages again (packaged untimed).
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <map>
 #include <string>
@@ -72,23 +73,29 @@ void BM_OpenAndRebuild(benchmark::State& state) {
   state.counters["packages"] = Packages(state);
 }
 
+// A sheet of that many selected gates of the library's classes, each with a
+// designator and the pin each section's pin swap renumbers; the current sheet.
+SheetRecord* GateSheet(int32_t components) {
+  SheetRecord* sheet = NewSheetRecord();
+  gCurrentSheet = sheet;
+  for (int32_t i = 1; i <= components; ++i) {
+    SheetComponent* c =
+        sheet_fixture::AddComponent(sheet, int16_t(i), Point{int16_t(i % 300), int16_t(i / 300)}, "GATE");
+    c->stored.classId = uint32_t(100 + i % kClasses);
+    c->stored.componentFlags[0] |= kComponentSelected;
+    sheet_fixture::AddText(sheet, kTextRefDes, "U?", int16_t(i));
+    SetTextFlagsWord(sheet_fixture::AddText(sheet, 1, "2", int16_t(i)), kTextFlagFree);
+  }
+  return sheet;
+}
+
 void BM_AutoPackage(benchmark::State& state) {
   const int32_t components = int32_t(state.range(1));
   FSSpec spec = WriteLibrary("auto.QPK", Packages(state), package_fixture::IndexForm::kCurrent);
   if (OpenPackageReference(true, &spec)) state.SkipWithError("open failed");
   for (auto _ : state) {
     state.PauseTiming();
-    SheetRecord* sheet = NewSheetRecord();
-    gCurrentSheet = sheet;
-    for (int32_t i = 1; i <= components; ++i) {
-      SheetComponent* c =
-          sheet_fixture::AddComponent(sheet, int16_t(i), Point{int16_t(i % 300), int16_t(i / 300)}, "GATE");
-      c->stored.classId = uint32_t(100 + i % kClasses);
-      c->stored.componentFlags[0] |= kComponentSelected;
-      sheet_fixture::AddText(sheet, kTextRefDes, "U?", int16_t(i));
-      // The gate's pin, which each section's pin swap renumbers.
-      SetTextFlagsWord(sheet_fixture::AddText(sheet, 1, "2", int16_t(i)), kTextFlagFree);
-    }
+    SheetRecord* sheet = GateSheet(components);
     state.ResumeTiming();
     AutoPackage(false);
     state.PauseTiming();
@@ -96,6 +103,26 @@ void BM_AutoPackage(benchmark::State& state) {
     for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
       packaged += (c->stored.componentFlags[0] & kComponentPackaged) != 0;
     if (packaged != components) state.SkipWithError("not every component was packaged");
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    state.ResumeTiming();
+  }
+  ClosePackageReference();
+  state.counters["components"] = components;
+}
+
+void BM_Unpackage(benchmark::State& state) {
+  const int32_t components = int32_t(state.range(0));
+  FSSpec spec = WriteLibrary("auto.QPK", 5000, package_fixture::IndexForm::kCurrent);
+  if (OpenPackageReference(true, &spec)) state.SkipWithError("open failed");
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = GateSheet(components);
+    AutoPackage(false);
+    state.ResumeTiming();
+    UnpackageSymbols(false);
+    state.PauseTiming();
+    if (sheet->firstPackage) state.SkipWithError("a package was left");
     gCurrentSheet = nullptr;
     DisposeSheetRecord(sheet);
     state.ResumeTiming();
@@ -152,6 +179,7 @@ BENCHMARK(BM_AutoPackage)
     ->Args({5000, 8000})
     ->Args({20000, 2000})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpackage)->ArgName("components")->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoPackageProject)->ArgName("sheets")->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -216,22 +216,34 @@ void UnlinkPackageName(Handle name, Handle previous, int16_t type) {
   if (UnlinkFromList(name, previous, lists.firstName, lists.lastName, kNameLinks)) Stored(lists);
 }
 
-void PurgeUnusedPackageNames(int16_t type) {
+namespace {
+
+// Unlinks and frees the names of the list that no package hides (used(bit)
+// false for the name's bit).
+template <typename Used>
+void PurgePackageNames(int16_t type, Used used) {
   Lists lists = ListsOf(type);
   Handle previous = 0;
   for (Handle h = *lists.firstName, next = 0; h; h = next) {
     next = NameOf(h)->next;
-    int32_t bit = NameOf(h)->index - 1;
-    bool used = false;
-    for (Handle p = *lists.firstPackage; p && !used; p = PackageOf(p)->next)
-      used = HiddenBit(PackageOf(p)->hiddenNames, bit);
-    if (used) {
+    if (used(NameOf(h)->index - 1)) {
       previous = h;
       continue;
     }
     UnlinkPackageName(h, previous, type);
     DisposeHandle(h);
   }
+}
+
+}  // namespace
+
+void PurgeUnusedPackageNames(int16_t type) {
+  const Handle first = *ListsOf(type).firstPackage;
+  PurgePackageNames(type, [first](int32_t bit) {
+    for (Handle p = first; p; p = PackageOf(p)->next)
+      if (HiddenBit(PackageOf(p)->hiddenNames, bit)) return true;
+    return false;
+  });
 }
 
 void AppendPackageToList(Handle package, int16_t type) {
@@ -300,16 +312,6 @@ Handle PackageSectionIndex::Find(SheetComponent* component, int32_t* section) co
 
 void ClearPackageEntryLinks(Handle sections, int32_t count) {
   for (int32_t k = 0; sections && k < count; ++k) SectionsOf(sections)[k].component = nullptr;
-}
-
-bool EmptyPackageSection(Handle package, int32_t section) {
-  SectionsOf(PackageOf(package)->sections)[section - 1].component = nullptr;
-  if (OnProjectSheet(gCurrentSheet)) SetProjectChangeFlags(kProjectPackagesChanged);
-  if (AnySectionOccupied(package)) return false;
-  UnlinkSheetPackage(package, kLookUpPrevious, kSheetPackages);
-  DisposeSheetPackage(package);
-  PurgeUnusedPackageNames(kSheetPackages);
-  return true;
 }
 
 Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken) {
@@ -630,6 +632,74 @@ struct PackagingRun {
   // through which a section coded with its sheet finds its component; the
   // run adds and removes no components.
   std::map<const SheetRecord*, std::unordered_map<int32_t, SheetComponent*>> componentsById;
+
+  // The packages of the current sheet's list (the project's on a project
+  // sheet) for a pass that empties sections and takes packages out: each
+  // component link's sections in list order, each package's previous one in
+  // the list, and how many packages hide each name; gathered the first time
+  // asked. The pass adds no packages and links no sections.
+  struct ListedPackages {
+    std::unordered_map<uintptr_t, std::vector<std::pair<Handle, int32_t>>> sections;  // (package, k from 0)
+    std::unordered_map<Handle, Handle> previous;
+    std::vector<int32_t> hiding;  // by name bit
+  };
+  std::map<const Handle*, ListedPackages> listed;
+
+  ListedPackages& Listed() {
+    const Handle* first = ListsOf(kSheetPackages).firstPackage;
+    auto [at, added] = listed.try_emplace(first);
+    if (!added) return at->second;
+    Handle previous = 0;
+    for (Handle p = *first; p; previous = p, p = PackageOf(p)->next) {
+      at->second.previous[p] = previous;
+      for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k)
+        if (const uintptr_t link = reinterpret_cast<uintptr_t>(SectionComponentLink(p, k)))
+          at->second.sections[link].emplace_back(p, k);
+      AddHidden(&at->second, p, 1);
+    }
+    return at->second;
+  }
+  static void AddHidden(ListedPackages* of, Handle package, int32_t delta) {
+    const Handle set = PackageOf(package)->hiddenNames;
+    const int32_t bits = set ? int32_t(GetHandleSize(set)) * 8 : 0;
+    if (int32_t(of->hiding.size()) < bits) of->hiding.resize(size_t(bits), 0);
+    for (int32_t bit = 0; bit < bits; ++bit)
+      if (BitTst(HandleData(set), bit)) of->hiding[size_t(bit)] += delta;
+  }
+  // As FindPackageOfComponent, over the packages as the pass left them.
+  Handle FindListedPackage(SheetComponent* component, int32_t sheetNumber, int32_t* section) {
+    *section = 0;
+    if (!component || !gCurrentSheet) return 0;
+    const ListedPackages& of = Listed();
+    auto found = of.sections.find(LinkFor(component, sheetNumber));
+    if (found == of.sections.end() || found->second.empty()) return 0;
+    *section = found->second.front().second + 1;
+    return found->second.front().first;
+  }
+  // Section k (from 0) of a listed package is about to be emptied.
+  void SectionEmptied(Handle package, int32_t k) {
+    ListedPackages& of = Listed();
+    auto found = of.sections.find(reinterpret_cast<uintptr_t>(SectionComponentLink(package, k)));
+    if (found == of.sections.end()) return;
+    auto& sections = found->second;
+    sections.erase(std::remove(sections.begin(), sections.end(), std::make_pair(package, k)), sections.end());
+  }
+  // A listed package leaves its list (before it is freed).
+  void TakeOutPackage(Handle package) {
+    ListedPackages& of = Listed();
+    const Handle previous = of.previous[package];
+    if (const Handle after = PackageOf(package)->next) of.previous[after] = previous;
+    of.previous.erase(package);
+    AddHidden(&of, package, -1);
+    UnlinkSheetPackage(package, previous, kSheetPackages);
+  }
+  // As PurgeUnusedPackageNames, from the counts of the packages left.
+  void PurgeUnusedNames() {
+    const ListedPackages& of = Listed();
+    PurgePackageNames(kSheetPackages, [&of](int32_t bit) {
+      return bit >= 0 && bit < int32_t(of.hiding.size()) && of.hiding[size_t(bit)] > 0;
+    });
+  }
 
   // The component of section k (from 0), as SectionComponent finds it.
   SheetComponent* SectionComponentOf(Handle package, int32_t k) {
@@ -986,6 +1056,23 @@ void SwapPackageSections() {
   if (pb != pa) ReportSchematicError(AttachPackageSections(pb, true, true));
 }
 
+bool EmptyPackageSection(Handle package, int32_t section, PackagingRun* run) {
+  if (run) run->SectionEmptied(package, section - 1);
+  SectionsOf(PackageOf(package)->sections)[section - 1].component = nullptr;
+  if (OnProjectSheet(gCurrentSheet)) SetProjectChangeFlags(kProjectPackagesChanged);
+  if (AnySectionOccupied(package)) return false;
+  if (run) {
+    run->TakeOutPackage(package);
+    DisposeSheetPackage(package);
+    run->PurgeUnusedNames();
+  } else {
+    UnlinkSheetPackage(package, kLookUpPrevious, kSheetPackages);
+    DisposeSheetPackage(package);
+    PurgeUnusedPackageNames(kSheetPackages);
+  }
+  return true;
+}
+
 void UnpackageSymbols(bool fromProjectWindow) {
   bool project = fromProjectWindow || OnProjectSheet(gCurrentSheet);
   std::vector<Placed> scope;
@@ -997,11 +1084,16 @@ void UnpackageSymbols(bool fromProjectWindow) {
     }
   bool failed = false;
   ElementArray index = 0;
+  // The packages by their sections' links and each sheet's texts by owner are
+  // gathered once for the pass, not searched for each component; the pins
+  // and designators are interned through the pool index.
+  PackagingRun run;
+  StringPoolIndexing interning;
   for (Placed& x : scope) {
     CurrentSheetFor current(x.sheet);
     SheetComponent* c = x.component;
     int32_t section = 0;
-    Handle package = FindPackageOfComponent(c, SheetNumberOf(x.sheet), &section);
+    Handle package = run.FindListedPackage(c, SheetNumberOf(x.sheet), &section);
     if (!package) {
       c->stored.componentFlags[0] &= uint8_t(~kComponentPackaged);
       continue;
@@ -1012,11 +1104,12 @@ void UnpackageSymbols(bool fromProjectWindow) {
     }
     c->stored.componentFlags[0] &= uint8_t(~kComponentPackaged);
     c->stored.componentFlags[0] |= kComponentPinsRenumbering;
-    AssignPackagePins(package, true, false);
+    AssignPackagePins(package, true, false, &run);
     c->stored.componentFlags[0] &= uint8_t(~kComponentPinsRenumbering);
     std::string designator = TrimBlanks(GetTabField(PackageOf(package)->packageFields, 2));
-    EmptyPackageSection(package, section);
-    if (SheetText* refDes = FindComponentRefDesText(WalkSheetTexts(x.sheet), c->stored.componentId))
+    EmptyPackageSection(package, section, &run);
+    const int32_t id = c->stored.componentId;
+    if (SheetText* refDes = FindComponentRefDesText(run.TextsOf(x.sheet)->Of(id), id))
       SetSheetTextString(refDes, x.sheet->namePool, designator);
     MarkModified(x.sheet);
   }

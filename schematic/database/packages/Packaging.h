@@ -83,7 +83,7 @@ void UpdatePinSwapsOfList(Handle first, bool project, ElementArray* index);
 // Renumbers the pins of the sections whose component is being renumbered
 // (or of every section with allSections): symbol pin numbers to package pin
 // numbers, or back with restore.
-// A run over many packages (automatic packaging) hands its PackagingRun
+// A run over many packages (automatic packaging, unpackaging) hands its PackagingRun
 // down, which finds each component's texts by owner instead of walking the
 // sheet for each pin and section.
 struct PackagingRun;
@@ -163,8 +163,10 @@ class PackageSectionIndex {
 void ClearPackageEntryLinks(Handle sections, int32_t count);
 // Section `section` (from 1) of a package of the current sheet's list is
 // emptied; a package left without components is unlinked and freed, with
-// the names no package hides any more. True when the package went.
-bool EmptyPackageSection(Handle package, int32_t section);
+// the names no package hides any more. True when the package went. A pass
+// that empties many (unpackaging) hands its PackagingRun down, which keeps
+// the list's packages by section instead of searching the list each time.
+bool EmptyPackageSection(Handle package, int32_t section, PackagingRun* run = nullptr);
 // A paste's packages join the current sheet's in two steps: everything that
 // needs memory before the paste links anything, the rest after.
 // First: the pasted package's hidden names (a set over `names`, the pasted

@@ -526,9 +526,11 @@ TEST_F(SelectPackageDialog, AttachingOffersTheSheetsPackagesWithAFreeSectionOfTh
 // that does not grow with the gates: the gates of a class, the designator
 // numbers and each component's texts are kept for the run. Nor does it search
 // the sheet's whole pool for each designator, name and pin it stores.
+// Unpackaging them all again walks the sheet as few times.
 TEST_F(PackagingOnASheet, AutomaticPackagingWalksTheSheetANumberOfTimesThatDoesNotGrow) {
   OpenLibrary({Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "2\t1"}, {10, "1\t2"}}, {}}});
   uint64_t walks[2][kSheetListKinds] = {};
+  uint64_t unpackagingWalks[2][kSheetListKinds] = {};
   uint64_t poolBytes[2] = {};
   for (int32_t size : {0, 1}) {
     TearDown();
@@ -541,12 +543,23 @@ TEST_F(PackagingOnASheet, AutomaticPackagingWalksTheSheetANumberOfTimesThatDoesN
     for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
     poolBytes[size] = PoolBytesSearched();
     AutoPackage(false);
-    poolBytes[size] = PoolBytesSearched() - poolBytes[size];
     for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
     for (SheetComponent* c : placed) EXPECT_NE(c->stored.componentFlags[0] & kComponentPackaged, 0) << size;
     EXPECT_EQ(RefDes(placed[0]), "U9.A");
+
+    for (int32_t k = 0; k < kSheetListKinds; ++k) unpackagingWalks[size][k] = SheetListWalks(SheetListKind(k));
+    UnpackageSymbols(false);
+    for (int32_t k = 0; k < kSheetListKinds; ++k)
+      unpackagingWalks[size][k] = SheetListWalks(SheetListKind(k)) - unpackagingWalks[size][k];
+    poolBytes[size] = PoolBytesSearched() - poolBytes[size];
+    EXPECT_EQ(sheet_->firstPackage, Handle(0)) << size;
+    EXPECT_EQ(sheet_->firstPackageName, Handle(0)) << size;
+    for (SheetComponent* c : placed) EXPECT_EQ(c->stored.componentFlags[0] & kComponentPackaged, 0) << size;
+    EXPECT_EQ(RefDes(placed[0]), "U9");
+    EXPECT_EQ(Pins(placed[0]), (std::vector<std::string>{"1", "2"}));
   }
   for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
+  for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(unpackagingWalks[1][k], unpackagingWalks[0][k]) << k;
   EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
 }
 
