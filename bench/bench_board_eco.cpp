@@ -13,21 +13,28 @@
 //     makes: one part in a hundred deleted, a quarter of the rest relabelled,
 //     one net in fifteen renamed, one connected pin in fifty moved to the
 //     next net and two in a hundred onto a net of their own;
+//   EcoImportBigNet/<elements>: the same on a board whose one net holds a
+//     pin of nearly every part (the generated board with the import of a file
+//     that moves one pin of each part without one onto the ground net, saved
+//     and opened again), the file being a back-and-forth on that net
+//     (eco_changes::BigNetBackAndForth: parts with a ground pin deleted, parts
+//     added with one, pins moved on and off it and onto nets of their own);
 //   Resequence/<elements>: every reference designator of a fresh copy of the
 //     board renumbered by position (tiles of 1000 swept row by row from the
 //     top left), and the WAS-IS report appended beside the design.
 //
 // The counters give what the runs changed: relabels, net changes and the
 // changes the import told; the pairs of the WAS-IS list.
-// bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui
-// bench-links: resources_common resources_boardeditor
+// bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui resources_common resources_boardeditor
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "board/database/files/DesignFile.h"
 #include "board/routing/eco/BoardEco.h"
+#include "board/routing/hooks/RoutingHooks.h"
 #include "board/routing/resequence/Resequence.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "kit/EcoContext.h"
@@ -122,6 +129,66 @@ void BM_EcoImport(benchmark::State& state) {
   state.counters["changes"] = double(told);
 }
 BENCHMARK(BM_EcoImport)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The board whose one net holds a pin of nearly every part, saved once per
+// size, and the file of changes on that net.
+struct BigNetBoard {
+  FSSpec board{}, changes{};
+  int32_t bigNetPins = 0;
+};
+const BigNetBoard& BigNet(int64_t elements) {
+  static std::map<int64_t, BigNetBoard> made;
+  auto [it, fresh] = made.try_emplace(elements);
+  if (!fresh) return it->second;
+  DesignRecord* design = FreshBoard(elements);
+  eco_boards::EcoFile onto = eco_changes::OwnState(design);
+  const std::string big = eco_changes::BiggestNet(onto);
+  eco_changes::OntoOneNet(&onto, big);
+  const std::string ontoPath = bench::PathIn("onto" + std::to_string(elements) + ".ECO");
+  EcoContext read{};
+  if (!onto.Write(ontoPath)) std::exit(1);
+  ReadFile(bench::SpecOf(ontoPath), &read);
+  if (ApplyBoardEco(&read, EcoImportOptions{}, nullptr) != EcoApplyResult::kComplete) std::exit(1);
+  DisposeEcoContext(&read);
+  it->second.board = bench::SpecOf(bench::PathIn("bignet" + std::to_string(elements) + ".QBD"));
+  if (!SaveDesignFile(design, &it->second.board)) std::exit(1);
+  eco_boards::EcoFile file = eco_changes::OwnState(design);
+  for (const eco_boards::Connection& c : file.connections) it->second.bigNetPins += c.net == big;
+  eco_changes::BigNetBackAndForth(&file, big);
+  const std::string path = bench::PathIn("bignet" + std::to_string(elements) + ".ECO");
+  if (!file.Write(path)) std::exit(1);
+  it->second.changes = bench::SpecOf(path);
+  DisposeDesign(design);
+  return it->second;
+}
+
+void BM_EcoImportBigNet(benchmark::State& state) {
+  const BigNetBoard& big = BigNet(state.range(0));
+  const RoutingHooks hooks = gRoutingHooks;
+  gRoutingHooks.ecoPlacePart = eco_changes::PlaceAddedPart;
+  gRoutingHooks.ecoAutoPlace = nullptr;
+  size_t told = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FSSpec board = big.board;
+    if (OpenDesignFileChecked(&board) != noErr) std::exit(1);
+    EcoContext read{};
+    ReadFile(big.changes, &read);
+    std::vector<std::string> changes;
+    state.ResumeTiming();
+    const EcoApplyResult result = ApplyBoardEco(&read, EcoImportOptions{}, &changes);
+    state.PauseTiming();
+    if (result != EcoApplyResult::kComplete) state.SkipWithError("the import was not complete");
+    told = changes.size();
+    DisposeEcoContext(&read);
+    DisposeDesign(gCurrentDesign);
+    state.ResumeTiming();
+  }
+  gRoutingHooks = hooks;
+  state.counters["changes"] = double(told);
+  state.counters["big_net_pins"] = double(big.bigNetPins);
+}
+BENCHMARK(BM_EcoImportBigNet)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_Resequence(benchmark::State& state) {
   int32_t pairs = 0;

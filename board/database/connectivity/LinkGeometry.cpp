@@ -332,6 +332,8 @@ void ComputeLinkBounds(LinkRecord* link) {
 
 void ComputeNetBoundsOf(NetRecord* net) {
   if (!net) return;
+  CountNetRecordsWalked(net->ties);
+  CountNetRecordsWalked(net->links);
   Rect bounds = kNoBounds;
   int32_t index = 0;
   void* p = nullptr;

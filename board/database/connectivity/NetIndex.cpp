@@ -1,6 +1,7 @@
 #include "board/database/connectivity/NetIndex.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "kit/ElementArray.h"
 
@@ -31,9 +32,12 @@ struct Index {
 };
 
 Index gIndex;
+uint64_t gRecordsWalked = 0;
 
 void Build(const NetRecord* net) {
   Index& x = gIndex;
+  CountNetRecordsWalked(net->ties);
+  CountNetRecordsWalked(net->links);
   x.ties = net->ties;
   x.links = net->links;
   x.builtAt = gChangeCount;
@@ -67,9 +71,81 @@ void Build(const NetRecord* net) {
   }
 }
 
+// The kept index of one net (while a NetIndexKeeping lives): the ties by
+// point (key, then tie) and the links at each tie value a link end names, in
+// slot order; good while builtAt is the change count.
+struct Kept {
+  ElementArray links = 0;
+  uint64_t builtAt = 0;
+  std::vector<uint64_t> byPoint;  // sorted
+  std::unordered_map<uint32_t, std::vector<int32_t>> linksAt;
+};
+int32_t gKeepingDepth = 0;
+std::unordered_map<ElementArray, Kept> gKept;
+
+uint64_t PointTie(uint32_t key, int32_t tie) { return (uint64_t(key) << 32) | uint32_t(tie); }
+
+void AddLinkEnds(Kept& k, int32_t link, uint32_t start, uint32_t end) {
+  for (uint32_t tie : {start, end}) {
+    if (tie == 0) continue;
+    std::vector<int32_t>& at = k.linksAt[tie];
+    auto it = std::lower_bound(at.begin(), at.end(), link);
+    if (it == at.end() || *it != link) at.insert(it, link);
+  }
+}
+
+void RemoveLinkEnds(Kept& k, int32_t link, uint32_t start, uint32_t end) {
+  for (uint32_t tie : {start, end}) {
+    auto found = k.linksAt.find(tie);
+    if (tie == 0 || found == k.linksAt.end()) continue;
+    std::vector<int32_t>& at = found->second;
+    auto it = std::lower_bound(at.begin(), at.end(), link);
+    if (it != at.end() && *it == link) at.erase(it);
+  }
+}
+
+// The kept index of the net, built when it is not good; null when none is kept.
+Kept* KeptOf(const NetRecord* net) {
+  if (!gEnabled || gKeepingDepth <= 0 || !net || !net->ties || !net->links) return nullptr;
+  const ElementArray ties = net->ties;  // the record is packed: no reference to its field
+  Kept& k = gKept[ties];
+  if (k.links == net->links && k.builtAt == gChangeCount) return &k;
+  k.links = net->links;
+  k.builtAt = gChangeCount;
+  k.byPoint.clear();
+  k.linksAt.clear();
+  CountNetRecordsWalked(net->ties);
+  CountNetRecordsWalked(net->links);
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &index, &p))
+    k.byPoint.push_back(PointTie(PointKey(static_cast<const TieRecord*>(p)->point), index));
+  std::sort(k.byPoint.begin(), k.byPoint.end());
+  index = 0;
+  while (NextUsedElement(net->links, &index, &p)) {
+    const uint32_t start = static_cast<const LinkRecord*>(p)->startTie;
+    const uint32_t end = static_cast<const LinkRecord*>(p)->endTie;
+    // Slot order: each run is appended to in order.
+    if (start != 0) k.linksAt[start].push_back(index);
+    if (end != 0 && end != start) k.linksAt[end].push_back(index);
+  }
+  return &k;
+}
+
+// The kept index of the net when it is good now (a change is brought into it
+// only then: one it does not hold is built afresh when next asked).
+Kept* GoodKept(const NetRecord* net) {
+  if (!net || !net->ties) return nullptr;
+  const ElementArray ties = net->ties;
+  auto found = gKept.find(ties);
+  if (found == gKept.end() || found->second.links != net->links || found->second.builtAt != gChangeCount)
+    return nullptr;
+  return &found->second;
+}
+
 // The index of the net, built when needed; null outside a scope.
 const Index* IndexOf(const NetRecord* net) {
-  if (!gEnabled || gScopeDepth <= 0 || !net || !net->ties || !net->links) return nullptr;
+  if (!gEnabled || gScopeDepth <= 0 || gKeepingDepth > 0 || !net || !net->ties || !net->links) return nullptr;
   if (gIndex.ties != net->ties || gIndex.links != net->links || gIndex.builtAt != gChangeCount) Build(net);
   return &gIndex;
 }
@@ -89,6 +165,64 @@ NetIndexScope::~NetIndexScope() {
   }
 }
 
+// A scope too, so that the scopes opened inside drop nothing.
+NetIndexKeeping::NetIndexKeeping() {
+  if (gKeepingDepth++ == 0) ++gChangeCount;
+}
+
+NetIndexKeeping::~NetIndexKeeping() {
+  if (--gKeepingDepth == 0) {
+    ++gChangeCount;
+    gKept.clear();
+  }
+}
+
+void NoteTieAdded(const NetRecord* net, int32_t tie) {
+  if (gKeepingDepth <= 0) return NoteNetChange();
+  const TieRecord* t = static_cast<const TieRecord*>(ElementPointer(net->ties, tie));
+  if (Kept* k = GoodKept(net)) {
+    const uint64_t entry = PointTie(PointKey(t->point), tie);
+    k->byPoint.insert(std::lower_bound(k->byPoint.begin(), k->byPoint.end(), entry), entry);
+  }
+}
+
+void NoteTieFreed(const NetRecord* net, int32_t tie) {
+  if (gKeepingDepth <= 0) return NoteNetChange();
+  const TieRecord* t = static_cast<const TieRecord*>(ElementPointer(net->ties, tie));
+  if (Kept* k = GoodKept(net)) {
+    const uint64_t entry = PointTie(PointKey(t->point), tie);
+    auto it = std::lower_bound(k->byPoint.begin(), k->byPoint.end(), entry);
+    if (it != k->byPoint.end() && *it == entry) k->byPoint.erase(it);
+  }
+}
+
+void NoteLinkAdded(const NetRecord* net, int32_t link) {
+  if (gKeepingDepth <= 0) return NoteNetChange();
+  const LinkRecord* l = static_cast<const LinkRecord*>(ElementPointer(net->links, link));
+  if (Kept* k = GoodKept(net)) AddLinkEnds(*k, link, l->startTie, l->endTie);
+}
+
+void NoteLinkFreed(const NetRecord* net, int32_t link) {
+  if (gKeepingDepth <= 0) return NoteNetChange();
+  const LinkRecord* l = static_cast<const LinkRecord*>(ElementPointer(net->links, link));
+  if (Kept* k = GoodKept(net)) RemoveLinkEnds(*k, link, l->startTie, l->endTie);
+}
+
+void NoteLinkEndsMoved(const NetRecord* net, int32_t link, uint32_t oldStart, uint32_t oldEnd) {
+  if (gKeepingDepth <= 0) return NoteNetChange();
+  const LinkRecord* l = static_cast<const LinkRecord*>(ElementPointer(net->links, link));
+  if (Kept* k = GoodKept(net)) {
+    RemoveLinkEnds(*k, link, oldStart, oldEnd);
+    AddLinkEnds(*k, link, l->startTie, l->endTie);
+  }
+}
+
+uint64_t NetRecordsWalked() { return gRecordsWalked; }
+
+void CountNetRecordsWalked(ElementArray store) {
+  if (store) gRecordsWalked += uint64_t(CountElements(store));
+}
+
 void SetNetIndexEnabled(bool enabled) {
   gEnabled = enabled;
   ++gChangeCount;
@@ -99,10 +233,15 @@ bool NetIndexEnabled() { return gEnabled; }
 void LinksAtTie(const NetRecord* net, int32_t tie, std::vector<int32_t>* links) {
   links->clear();
   if (!net || !net->links || tie < 1) return;
+  if (const Kept* k = KeptOf(net)) {
+    if (auto found = k->linksAt.find(uint32_t(tie)); found != k->linksAt.end()) *links = found->second;
+    return;
+  }
   if (const Index* x = IndexOf(net); x && tie < x->tieLimit) {
     links->assign(x->linkRuns.begin() + x->firstLink[size_t(tie)], x->linkRuns.begin() + x->firstLink[size_t(tie) + 1]);
     return;
   }
+  CountNetRecordsWalked(net->links);
   int32_t index = 0;
   void* p = nullptr;
   while (NextUsedElement(net->links, &index, &p)) {
@@ -114,12 +253,20 @@ void LinksAtTie(const NetRecord* net, int32_t tie, std::vector<int32_t>* links) 
 void TiesAtPoint(const NetRecord* net, Point point, std::vector<int32_t>* ties) {
   ties->clear();
   if (!net || !net->ties) return;
+  if (const Kept* k = KeptOf(net)) {
+    const uint32_t key = PointKey(point);
+    for (auto it = std::lower_bound(k->byPoint.begin(), k->byPoint.end(), PointTie(key, 0));
+         it != k->byPoint.end() && uint32_t(*it >> 32) == key; ++it)
+      ties->push_back(int32_t(uint32_t(*it)));
+    return;
+  }
   if (const Index* x = IndexOf(net)) {
     uint32_t key = PointKey(point);
     auto it = std::lower_bound(x->byPoint.begin(), x->byPoint.end(), PointEntry{key, INT32_MIN});
     for (; it != x->byPoint.end() && it->key == key; ++it) ties->push_back(it->tie);
     return;
   }
+  CountNetRecordsWalked(net->ties);
   int32_t index = 0;
   void* p = nullptr;
   while (NextUsedElement(net->ties, &index, &p)) {
@@ -131,6 +278,17 @@ void TiesAtPoint(const NetRecord* net, Point point, std::vector<int32_t>* ties) 
 void TiesInRect(const NetRecord* net, const Rect& rect, std::vector<int32_t>* ties) {
   ties->clear();
   if (!net || !net->ties || rect.left >= rect.right || rect.top >= rect.bottom) return;
+  if (const Kept* k = KeptOf(net)) {
+    const uint64_t from = PointTie(PointKey(Point{INT16_MIN, rect.left}), 0);
+    for (auto it = std::lower_bound(k->byPoint.begin(), k->byPoint.end(), from); it != k->byPoint.end(); ++it) {
+      const auto key = uint32_t(*it >> 32);
+      if (int16_t(uint16_t(key >> 16) ^ 0x8000) >= rect.right) break;
+      const int16_t v = int16_t(uint16_t(key) ^ 0x8000);
+      if (v >= rect.top && v < rect.bottom) ties->push_back(int32_t(uint32_t(*it)));
+    }
+    std::sort(ties->begin(), ties->end());
+    return;
+  }
   if (const Index* x = IndexOf(net)) {
     uint32_t lo = PointKey(Point{INT16_MIN, rect.left});
     auto it = std::lower_bound(x->byPoint.begin(), x->byPoint.end(), PointEntry{lo, INT32_MIN});
@@ -143,6 +301,7 @@ void TiesInRect(const NetRecord* net, const Rect& rect, std::vector<int32_t>* ti
     std::sort(ties->begin(), ties->end());
     return;
   }
+  CountNetRecordsWalked(net->ties);
   int32_t index = 0;
   void* p = nullptr;
   while (NextUsedElement(net->ties, &index, &p)) {

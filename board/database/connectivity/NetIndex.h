@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/database/records/DesignRecords.h"
+#include "kit/ElementArray.h"
 
 // Any change of the ties of a net (made, freed, moved) or of the tie
 // references of its links (made, freed, retargeted).
@@ -28,6 +29,43 @@ class NetIndexScope {
   NetIndexScope(const NetIndexScope&) = delete;
   NetIndexScope& operator=(const NetIndexScope&) = delete;
 };
+
+// Keeps the indexes of every net asked about for as long as it lives (it is
+// a scope too), and the store operations that add or free a tie or a link,
+// or retarget a link's ends (NewNetTie, AddNewLink, DeleteLink,
+// DeleteTieAndLinks, RetargetLinkEnds) bring the index of their net up to
+// date instead of dropping it: a pass that moves pins on and off a net of
+// thousands of ties one at a time asks about that net without rebuilding its
+// index per pin. Any other change (NoteNetChange) drops them all, as before.
+// Code inside it must make every change of a net's ties or link ends through
+// those operations or follow it with NoteNetChange.
+class NetIndexKeeping {
+ public:
+  NetIndexKeeping();
+  ~NetIndexKeeping();
+  NetIndexKeeping(const NetIndexKeeping&) = delete;
+  NetIndexKeeping& operator=(const NetIndexKeeping&) = delete;
+
+ private:
+  NetIndexScope scope_;
+};
+
+// What the store operations report; outside a NetIndexKeeping each is a
+// NoteNetChange. A tie made at its point or about to be freed; a link made,
+// about to be freed, or whose ends were (start, end) before a retarget.
+void NoteTieAdded(const NetRecord* net, int32_t tie);
+void NoteTieFreed(const NetRecord* net, int32_t tie);
+void NoteLinkAdded(const NetRecord* net, int32_t link);
+void NoteLinkFreed(const NetRecord* net, int32_t link);
+void NoteLinkEndsMoved(const NetRecord* net, int32_t link, uint32_t oldStart, uint32_t oldEnd);
+
+// The records of a net's tie and link stores that walks of them have
+// stepped through (the indexes' builds and the walks done without one);
+// for tests that a pass asks about a net in work that does not grow with
+// the net per pin.
+uint64_t NetRecordsWalked();
+// Adds the records of the store to the count.
+void CountNetRecordsWalked(ElementArray store);
 
 // The links whose start or end is the tie, each once, in slot order.
 void LinksAtTie(const NetRecord* net, int32_t tie, std::vector<int32_t>* links);

@@ -108,7 +108,7 @@ int32_t NewNetTie(NetRecord* net, Point point) {
   TieRecord* tie = InitTieRecord(net->ties);
   if (!tie) return 0;
   tie->point = point;
-  NoteNetChange();
+  NoteTieAdded(net, int32_t(tie->ownIndex));
   return int32_t(tie->ownIndex);
 }
 
@@ -196,7 +196,7 @@ int32_t AddNewLink(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_
     StoreLayerSet(tie->linkLayers, LoadLayerSet(tie->linkLayers) | bit);
   }
   UnlockElementArray(netStore);
-  NoteNetChange();
+  NoteLinkAdded(net, index);
   return index;
 }
 
@@ -217,8 +217,8 @@ void DeleteLink(NetRecord* net, int32_t linkIndex, int16_t) {
   }
   if (!BitTst(link->flags, kLinkUnnumberedBit)) ReleaseLinkNumber(link->reference);
   CountRecordsOut(&DesignRecordCounts::links);
+  NoteLinkFreed(net, linkIndex);
   DeleteElement(net->links, linkIndex);
-  NoteNetChange();
 }
 
 void RetargetLinkEnds(NetRecord* net, int32_t fromTie, int32_t toTie) {
@@ -227,10 +227,11 @@ void RetargetLinkEnds(NetRecord* net, int32_t fromTie, int32_t toTie) {
   LinksAtTie(net, fromTie, &links);
   for (int32_t index : links) {
     LinkRecord* l = GetNetLink(index, net);
+    const uint32_t start = l->startTie, end = l->endTie;
     if (l->startTie == uint32_t(fromTie)) l->startTie = uint32_t(toTie);
     if (l->endTie == uint32_t(fromTie)) l->endTie = uint32_t(toTie);
+    NoteLinkEndsMoved(net, index, start, end);
   }
-  NoteNetChange();
 }
 
 void DeleteTieAndLinks(NetRecord* net, int32_t tieIndex, bool deleteLinks, bool unlinkPin) {
@@ -256,8 +257,8 @@ void DeleteTieAndLinks(NetRecord* net, int32_t tieIndex, bool deleteLinks, bool 
     }
   }
   CountRecordsOut(&DesignRecordCounts::ties);
+  NoteTieFreed(net, tieIndex);
   DeleteElement(net->ties, tieIndex);
-  NoteNetChange();
 }
 
 void DeleteNet(ElementArray netStore, NetRecord** netRef, bool inScrap) {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "board/database/connectivity/AutoThermals.h"
 #include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
@@ -42,6 +45,17 @@ void AddNetLayer(NetRecord* net, int16_t layer) {
   StoreLayerSet(g->netLayerSet, LoadLayerSet(g->netLayerSet) | LayerBit(layer));
 }
 
+// While an EcoNetBoundsLater lives: the slots of the nets whose bounds are
+// owed (in slot order when paid), and whether they are gathered at all.
+std::set<int32_t> gBoundsOwed;
+int32_t gBoundsLater = 0;
+
+// The net's owed bounds computed now (before anything reads them or changes
+// what they are computed from otherwise than by joining ties).
+void PayNetBounds(int32_t slot) {
+  if (gBoundsOwed.erase(slot)) ComputeNetBoundsOf(GetDesignNet(slot));
+}
+
 // A link of the width on the layer slot between two ties of the net; its
 // bounds join the net's. The link's index, 0 when none could be made.
 int32_t JoinTies(int32_t netIndex, int32_t a, int32_t b, int16_t width, bool ratLine) {
@@ -54,7 +68,10 @@ int32_t JoinTies(int32_t netIndex, int32_t a, int32_t b, int16_t width, bool rat
     ComputeLinkBounds(l);
   }
   AddNetLayer(net, gEcoLayerSlot);
-  ComputeNetBoundsOf(net);
+  if (gBoundsLater > 0)
+    gBoundsOwed.insert(netIndex);
+  else
+    ComputeNetBoundsOf(net);
   return link;
 }
 
@@ -105,6 +122,15 @@ void SetDeviceText(ConstStringPtr name, Handle device, int16_t type, NameEntry D
 }
 
 }  // namespace
+
+EcoNetBoundsLater::EcoNetBoundsLater() { ++gBoundsLater; }
+
+EcoNetBoundsLater::~EcoNetBoundsLater() {
+  if (--gBoundsLater > 0) return;
+  while (!gBoundsOwed.empty()) PayNetBounds(*gBoundsOwed.begin());
+}
+
+void PayEcoNetBounds(int32_t slot) { PayNetBounds(slot); }
 
 // ---- Indexes ------------------------------------------------------------------------------
 
@@ -184,6 +210,7 @@ bool DeleteNetByEcoIndex(int32_t index) {
   int32_t slot = 0;
   NetRecord* net = FindNetByEcoIndex(index, &slot);
   if (!net) return false;
+  gBoundsOwed.erase(slot);
   DeleteNet(gCurrentDesign->netStore, &net, false);
   EcoNetChanged(slot);
   return true;
@@ -212,6 +239,7 @@ int32_t NewNamedNet(ConstStringPtr name) {
   std::memset(net->flags, 0, sizeof net->flags);
   StoreLayerSet(net->layers, 0xFFFFFFFFu);
   net->bounds = kEmptyBounds;
+  gBoundsOwed.erase(int32_t(net->ownIndex));
   net->absoluteIndex = uint32_t(kNoEcoIndex);
   ReserveNetNumber(net);
   EcoNetChanged(int32_t(net->ownIndex));
@@ -237,6 +265,9 @@ int32_t MergeNetsJoined(int32_t keepIndex, int32_t otherIndex) {
     }
   }
   int32_t firstTie = 0, appendBase = 0;
+  // The merge unites the two nets' bounds.
+  PayNetBounds(keepIndex);
+  PayNetBounds(otherIndex);
   const bool merged = MergeNets(g->netStore, keepIndex, otherIndex, false, &firstTie, &appendBase);
   // Either net may have changed its name or gone.
   EcoNetChanged(keepIndex);
@@ -332,14 +363,27 @@ int32_t FindDevicePinElement(Handle device, ConstStringPtr pin) {
 int32_t FindNetPinTie(const NetRecord* net, Handle device, int32_t element) {
   const DesignElement* e = ObjectElement(device, element);
   if (!net || !e || !net->ties) return 0;
-  int32_t t = 0;
-  void* p = nullptr;
-  while (NextUsedElement(net->ties, &t, &p)) {
-    const auto* tie = static_cast<const TieRecord*>(p);
-    if (tie->kind != kTiePin || Handle(tie->object) != device || int32_t(tie->element) != element) continue;
-    const bool inside = tie->point.v >= e->bounds.top && tie->point.v <= e->bounds.bottom &&
-                        tie->point.h >= e->bounds.left && tie->point.h <= e->bounds.right;
-    if ((tie->point.v == e->point.v && tie->point.h == e->point.h) || inside) return t;
+  // The first pin tie in slot order at the element's point or inside its
+  // bounds (edges included): only ties found by their points can be it.
+  std::vector<int32_t> ties, inside;
+  TiesAtPoint(net, e->point, &ties);
+  const Rect& b = e->bounds;
+  if (b.bottom < INT16_MAX && b.right < INT16_MAX) {
+    TiesInRect(net, Rect{b.top, b.left, int16_t(b.bottom + 1), int16_t(b.right + 1)}, &inside);
+  } else {
+    int32_t t = 0;
+    void* p = nullptr;
+    CountNetRecordsWalked(net->ties);
+    while (NextUsedElement(net->ties, &t, &p)) {
+      const Point at = static_cast<const TieRecord*>(p)->point;
+      if (at.v >= b.top && at.v <= b.bottom && at.h >= b.left && at.h <= b.right) inside.push_back(t);
+    }
+  }
+  ties.insert(ties.end(), inside.begin(), inside.end());
+  std::sort(ties.begin(), ties.end());
+  for (int32_t t : ties) {
+    const TieRecord* tie = GetNetTie(t, net);
+    if (tie->kind == kTiePin && Handle(tie->object) == device && int32_t(tie->element) == element) return t;
   }
   return 0;
 }
@@ -351,6 +395,9 @@ bool AddPinToNet(int32_t netIndex, ConstStringPtr reference, ConstStringPtr pin)
   if (!net || !k) return false;
   if (FindNetPinTie(net, device, k)) return true;
   NetRecord* current = nullptr;
+  // The check may make a via of the pad's net its pin, which counts in that
+  // net's bounds.
+  if (const DesignElement* pad = ObjectElement(device, k)) PayNetBounds(pad->net);
   GetElementTie(device, k, &current);  // stale references are cleared
   net = GetDesignNet(netIndex);
   DesignElement* e = ObjectElement(device, k);

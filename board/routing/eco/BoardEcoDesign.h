@@ -24,6 +24,19 @@ constexpr int32_t kNoEcoIndex = -1;
 // layer (type 30) in the design's layer order.
 extern int16_t gEcoLayerSlot;
 
+// While one lives, joining ties leaves the net's bounds to be computed when
+// it ends (or before a merge reads them, or PayEcoNetBounds), once per net
+// instead of once per pin added to it. A net deleted or made anew meanwhile
+// owes nothing.
+class EcoNetBoundsLater {
+ public:
+  EcoNetBoundsLater();
+  ~EcoNetBoundsLater();
+  EcoNetBoundsLater(const EcoNetBoundsLater&) = delete;
+  EcoNetBoundsLater& operator=(const EcoNetBoundsLater&) = delete;
+};
+void PayEcoNetBounds(int32_t slot);
+
 void SetObjectEcoIndex(Handle object, int32_t index, bool all);
 void SetNetEcoIndex(NetRecord* net, int32_t index, bool all);
 // The device with the index; none for a negative index.

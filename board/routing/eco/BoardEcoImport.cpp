@@ -258,6 +258,10 @@ class EcoImport {
   }
 
   void ApplyNetChanges() {
+    // Pins move on and off nets one at a time, some of them nets of
+    // thousands of ties: their indexes are kept up to date meanwhile.
+    NetIndexKeeping keeping;
+    EcoNetBoundsLater bounds;
     DeleteMarkedNets();
     RemoveMarkedPins();
     SplitMarkedNets();
@@ -393,6 +397,7 @@ class EcoImport {
                    ".");
           }
         }
+        PayEcoNetBounds(to);
         if (gCurrentDesign) ReconnectRatLines(gCurrentDesign->netStore, to, gEcoLayerSlot);
       }
     }

@@ -8,6 +8,9 @@
 //   eco_changes::BackAndForth(&file);
 //   ASSERT_TRUE(file.Write(path));
 //
+// BigNetBackAndForth makes the changes of such an exchange on a board whose
+// one net holds a pin of nearly every part (OntoOneNet makes one).
+//
 // The changes: one part in a hundred deleted, a quarter of the rest
 // relabelled (their keys kept), one net in fifteen renamed, one connected pin
 // in fifty moved to the next net and two in a hundred onto a net of their
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "board/routing/eco/BoardEco.h"
+#include "platform/core/BitArrays.h"
 #include "tests/board/support/EcoBoards.h"
 
 namespace eco_changes {
@@ -106,6 +110,124 @@ inline void BackAndForth(eco_boards::EcoFile* file) {
       }
     }
     if (auto r = renamed.find(p.net); r != renamed.end()) p.net = r->second;
+  }
+}
+
+// The net with the most connected pins in the file (the ground net of a
+// generated board); the first of them in the file's order on a tie.
+inline std::string BiggestNet(const eco_boards::EcoFile& file) {
+  std::unordered_map<std::string, int32_t> count;
+  std::string biggest;
+  for (const eco_boards::Connection& p : file.connections)
+    if (!p.net.empty() && ++count[p.net] > count[biggest]) biggest = p.net;
+  return biggest;
+}
+
+// A board whose one net holds a pin of nearly every part, as the ground or
+// supply net of a real board does: every part without a pin on the net moves
+// its last connected pin onto it, where that pin's net keeps two.
+inline void OntoOneNet(eco_boards::EcoFile* file, const std::string& big) {
+  std::unordered_map<std::string, int32_t> left;
+  std::unordered_map<std::string, std::vector<size_t>> pinsOf;
+  for (size_t i = 0; i < file->connections.size(); ++i) {
+    ++left[file->connections[i].net];
+    pinsOf[file->connections[i].reference].push_back(i);
+  }
+  for (const eco_boards::Component& part : file->components) {
+    const std::vector<size_t>& its = pinsOf[part.reference];
+    if (its.empty() || std::any_of(its.begin(), its.end(), [&](size_t k) { return file->connections[k].net == big; }))
+      continue;
+    eco_boards::Connection& pin = file->connections[its.back()];
+    if (left[pin.net] <= 2) continue;
+    --left[pin.net];
+    pin.net = big;
+  }
+}
+
+// The parts the changes below add: two pads, their pin-number texts, placed
+// on a grid of their own off the generated parts (the real placement needs a
+// library of footprints).
+inline bool PlaceAddedPart(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description, ConstStringPtr,
+                           int32_t, int32_t, int32_t) {
+  static int32_t placed = 0;
+  DesignRecord* g = gCurrentDesign;
+  const int16_t number = int16_t(BitArrayTakeFree(g->objectNumberPool) + 1);
+  const int32_t n = placed++ % 40000;
+  const Point at{int16_t(200 + 150 * (n / 200)), int16_t(200 + 150 * (n % 200))};
+  Handle h = eco_boards::AddPart(g, number, "", "", "", at);
+  HandleAs<DesignObject>(h)->refDes = NameEntry{};
+  InternNameEntry(reference, &HandleAs<DesignObject>(h)->refDes, g->labelPool);
+  InternNameEntry(name, &HandleAs<DesignObject>(h)->name, g->labelPool);
+  InternNameEntry(description, &HandleAs<DesignObject>(h)->footprint, g->labelPool);
+  return true;
+}
+
+// A user's back-and-forth on a board whose one net (big) holds a large share
+// of the pins: one part in fifty with a pin on the net deleted, one pin in
+// eight on the net moved to the next other net of the file and one in
+// sixteen with the two after it onto a net of their own (three pins, two
+// links: a net the check holds whole), one pin in eight of
+// the other nets moved onto it, and a part of two pins added for every
+// hundred, its first pin on the net and its second on another net. Pins
+// leave only nets that keep two at least. The added parts need
+// PlaceAddedPart as the placement. Without onto no pin of another net moves
+// onto it (each such pin splits its net, and the split-off part is merged
+// into the big net).
+inline void BigNetBackAndForth(eco_boards::EcoFile* file, const std::string& big, bool onto = true) {
+  std::vector<eco_boards::Component>& parts = file->components;
+  std::vector<eco_boards::Connection>& pins = file->connections;
+  std::unordered_map<std::string, int32_t> left;
+  std::unordered_map<std::string, std::vector<size_t>> pinsOf;
+  std::vector<std::string> others;
+  for (size_t i = 0; i < pins.size(); ++i) {
+    if (pins[i].net.empty()) continue;
+    if (left[pins[i].net]++ == 0 && pins[i].net != big) others.push_back(pins[i].net);
+    pinsOf[pins[i].reference].push_back(i);
+  }
+  if (others.empty()) return;
+  auto onBig = [&](size_t k) { return pins[k].net == big; };
+
+  std::unordered_set<std::string> deleted;
+  int32_t withBig = 0;
+  for (const eco_boards::Component& part : parts) {
+    const std::vector<size_t>& its = pinsOf[part.reference];
+    if (std::none_of(its.begin(), its.end(), onBig) || withBig++ % 50 != 25) continue;
+    if (!std::all_of(its.begin(), its.end(), [&](size_t k) { return left[pins[k].net] > 2; })) continue;
+    for (size_t k : its) --left[pins[k].net];
+    deleted.insert(part.reference);
+  }
+  std::erase_if(parts, [&](const eco_boards::Component& c) { return deleted.count(c.reference) != 0; });
+  std::erase_if(pins, [&](const eco_boards::Connection& c) { return deleted.count(c.reference) != 0; });
+
+  int32_t onNet = 0, offNet = 0;
+  size_t other = 0;
+  for (size_t i = 0; i < pins.size(); ++i) {
+    eco_boards::Connection& p = pins[i];
+    if (p.net.empty() || left[p.net] <= 2) continue;
+    if (p.net == big) {
+      const int32_t turn = onNet++ % 16;
+      if (turn == 3 && i + 2 < pins.size() && pins[i + 1].net == big && pins[i + 2].net == big && left[big] > 4) {
+        left[big] -= 3;
+        p.net = pins[i + 1].net = pins[i + 2].net = "NEWG" + std::to_string(i);
+        i += 2;
+      } else if (turn == 5 || turn == 13) {
+        --left[big];
+        p.net = others[other++ % others.size()];
+        ++left[p.net];
+      }
+    } else if (onto && offNet++ % 8 == 6) {
+      --left[p.net];
+      p.net = big;
+      ++left[big];
+    }
+  }
+
+  const size_t adding = parts.size() / 100;
+  for (size_t i = 0; i < adding; ++i) {
+    const std::string reference = "ADD" + std::to_string(i + 1);
+    parts.push_back({reference, "1K", "RES400,25", {{77, int32_t(i + 1)}}});
+    pins.push_back({big, reference, "1"});
+    pins.push_back({others[(i * 7) % others.size()], reference, "2"});
   }
 }
 

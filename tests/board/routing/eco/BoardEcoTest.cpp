@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/devices/DeviceReferences.h"
@@ -594,6 +595,56 @@ TEST_F(BoardEcoTest, AnImportWalksEachListAFixedNumberOfTimes) {
   EXPECT_EQ(large.nets, small.nets);
   EXPECT_EQ(small.bytes, 0u);
   EXPECT_EQ(large.bytes, 0u);
+}
+
+// On a board whose one net holds a pin of nearly every part, parts with a pin
+// on it deleted and added and its pins moved off it, at two sizes four times
+// apart: the records of the nets' tie and link stores walked (to index them,
+// to find a pin's tie or a tie's links, to bound a net) grow with the board,
+// not with the big net once per pin moved.
+TEST_F(BoardEcoTest, PinsLeaveAndJoinOneLargeNetInWorkLinearInTheBoard) {
+  gRoutingHooks.ecoPlacePart = eco_changes::PlaceAddedPart;
+  struct Work {
+    uint64_t records = 0;
+    size_t changes = 0, bigNetPins = 0;
+  };
+  auto import = [this](int32_t elements) {
+    DesignRecord* g = NewDesignWindow();
+    EXPECT_TRUE(board_generator::GenerateBoard(g, board_generator::ExchangeReady(elements)));
+    gCurrentDesign = g;
+    FSMakeFSSpecFromPath(scratch_.File("generated.QBD"), &g->fileSpec);
+    Work work;
+    auto apply = [&](const eco_boards::EcoFile& file, std::vector<std::string>* changes) {
+      EXPECT_TRUE(file.Write(scratch_.File("changes.ECO")));
+      EcoContext read{};
+      FSSpec spec;
+      FSMakeFSSpecFromPath(scratch_.File("changes.ECO"), &spec);
+      EXPECT_EQ(ReadEcoFile(&spec, &read, false), noErr);
+      work.records = NetRecordsWalked();
+      EXPECT_EQ(ApplyBoardEco(&read, EcoImportOptions{}, changes), EcoApplyResult::kComplete);
+      work.records = NetRecordsWalked() - work.records;
+      DisposeEcoContext(&read);
+    };
+    eco_boards::EcoFile onto = eco_changes::OwnState(g);
+    const std::string big = eco_changes::BiggestNet(onto);
+    eco_changes::OntoOneNet(&onto, big);
+    apply(onto, nullptr);
+    eco_boards::EcoFile file = eco_changes::OwnState(g);
+    for (const eco_boards::Connection& c : file.connections) work.bigNetPins += c.net == big;
+    eco_changes::BigNetBackAndForth(&file, big, false);
+    std::vector<std::string> changes;
+    apply(file, &changes);
+    work.changes = changes.size();
+    return work;
+  };
+  const Work small = import(2000), large = import(8000);
+  EXPECT_GT(small.changes, 20u);
+  EXPECT_GT(large.changes, 3 * small.changes);
+  EXPECT_GT(large.bigNetPins, 3 * small.bigNetPins);
+  EXPECT_GT(small.bigNetPins * 2, small.changes) << "most changes are on the big net";
+  // Four times the board, four times the work (with room for rounding), where
+  // a walk of the big net per pin moved would make it sixteen.
+  EXPECT_LE(large.records, 5 * small.records) << small.records << " " << large.records;
 }
 
 // Where several devices or nets could answer a lookup, the indexes choose the
