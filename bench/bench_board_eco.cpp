@@ -108,12 +108,14 @@ void BM_EcoComparison(benchmark::State& state) {
 }
 BENCHMARK(BM_EcoComparison)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
-void BM_EcoImport(benchmark::State& state) {
-  const FSSpec& file = ChangedFile(state.range(0));
+// The timed import of the file into a board that make() gives afresh (as the
+// current design) for every run.
+template <typename Make>
+void TimeImport(benchmark::State& state, const FSSpec& file, Make make) {
   size_t told = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    DesignRecord* design = FreshBoard(state.range(0));
+    DesignRecord* design = make();
     EcoContext read{};
     ReadFile(file, &read);
     std::vector<std::string> changes;
@@ -127,6 +129,10 @@ void BM_EcoImport(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["changes"] = double(told);
+}
+
+void BM_EcoImport(benchmark::State& state) {
+  TimeImport(state, ChangedFile(state.range(0)), [&] { return FreshBoard(state.range(0)); });
 }
 BENCHMARK(BM_EcoImport)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
@@ -167,25 +173,12 @@ void BM_EcoImportBigNet(benchmark::State& state) {
   const RoutingHooks hooks = gRoutingHooks;
   gRoutingHooks.ecoPlacePart = eco_changes::PlaceAddedPart;
   gRoutingHooks.ecoAutoPlace = nullptr;
-  size_t told = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+  TimeImport(state, big.changes, [&] {
     FSSpec board = big.board;
     if (OpenDesignFileChecked(&board) != noErr) std::exit(1);
-    EcoContext read{};
-    ReadFile(big.changes, &read);
-    std::vector<std::string> changes;
-    state.ResumeTiming();
-    const EcoApplyResult result = ApplyBoardEco(&read, EcoImportOptions{}, &changes);
-    state.PauseTiming();
-    if (result != EcoApplyResult::kComplete) state.SkipWithError("the import was not complete");
-    told = changes.size();
-    DisposeEcoContext(&read);
-    DisposeDesign(gCurrentDesign);
-    state.ResumeTiming();
-  }
+    return gCurrentDesign;
+  });
   gRoutingHooks = hooks;
-  state.counters["changes"] = double(told);
   state.counters["big_net_pins"] = double(big.bigNetPins);
 }
 BENCHMARK(BM_EcoImportBigNet)->Apply(Sizes)->Unit(benchmark::kMillisecond);

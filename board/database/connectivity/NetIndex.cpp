@@ -217,6 +217,13 @@ void NoteLinkEndsMoved(const NetRecord* net, int32_t link, uint32_t oldStart, ui
   }
 }
 
+void NoteNetFreed(ElementArray ties) {
+  if (gKeepingDepth <= 0) return NoteNetChange();
+  gKept.erase(ties);
+}
+
+bool NetIndexKept() { return gEnabled && gKeepingDepth > 0; }
+
 uint64_t NetRecordsWalked() { return gRecordsWalked; }
 
 void CountNetRecordsWalked(ElementArray store) {

@@ -33,10 +33,12 @@ class NetIndexScope {
 // Keeps the indexes of every net asked about for as long as it lives (it is
 // a scope too), and the store operations that add or free a tie or a link,
 // or retarget a link's ends (NewNetTie, AddNewLink, DeleteLink,
-// DeleteTieAndLinks, RetargetLinkEnds) bring the index of their net up to
-// date instead of dropping it: a pass that moves pins on and off a net of
-// thousands of ties one at a time asks about that net without rebuilding its
-// index per pin. Any other change (NoteNetChange) drops them all, as before.
+// DeleteTieAndLinks, RetargetLinkEnds, and MergeNets for what it appends to
+// the kept net) bring the index of their net up to date instead of dropping
+// it, and DeleteNet drops only that net's: a pass that moves pins on and off
+// a net of thousands of ties one at a time, or merges small nets into it,
+// asks about that net without rebuilding its index each time. Any other
+// change (NoteNetChange) drops them all, as before.
 // Code inside it must make every change of a net's ties or link ends through
 // those operations or follow it with NoteNetChange.
 class NetIndexKeeping {
@@ -58,6 +60,10 @@ void NoteTieFreed(const NetRecord* net, int32_t tie);
 void NoteLinkAdded(const NetRecord* net, int32_t link);
 void NoteLinkFreed(const NetRecord* net, int32_t link);
 void NoteLinkEndsMoved(const NetRecord* net, int32_t link, uint32_t oldStart, uint32_t oldEnd);
+// A net whose tie store was this one was freed with its stores.
+void NoteNetFreed(ElementArray ties);
+// Whether a NetIndexKeeping lives (and the indexes are on).
+bool NetIndexKept();
 
 // The records of a net's tie and link stores that walks of them have
 // stepped through (the indexes' builds and the walks done without one);

@@ -179,11 +179,14 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   }
   int32_t appendedLinks = other->links ? CountElements(other->links) - 1 : 0;
   bool linksFailed = false;
-  if (appendedLinks > 0) {
-    ElementArray unused = 0;
-    linksFailed = ArmFailureFrame([&] { unused = AppendElementArray(other->links, keep->links, 1, false); }) != 0;
-    DisposeElementArray(unused);
-  }
+  // Where the ties and links went, for kept net indexes (without both maps
+  // the indexes are dropped instead).
+  bool keeping = NetIndexKept();
+  ElementArray linkMap = 0;
+  if (appendedLinks > 0)
+    linksFailed =
+        ArmFailureFrame([&] { linkMap = AppendElementArray(other->links, keep->links, 1, keeping); }) != 0;
+  keeping = keeping && (appendedTies <= 0 || tieMap) && (appendedLinks <= 0 || linkMap);
   if (linksFailed) {
     size_t k = 0;
     index = 0;
@@ -199,6 +202,7 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
       if (m > 1) DeleteElement(keep->ties, m);
     }
     DisposeElementArray(tieMap);
+    DisposeElementArray(linkMap);
     NoteNetChange();
     return false;
   }
@@ -231,9 +235,19 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   PointPinsAt(keep, keepIndex);
   index = 0;
   while (NextUsedElement(keep->links, &index, &p)) static_cast<LinkRecord*>(p)->ownIndex = uint32_t(index);
+  if (keeping) {
+    // The kept net's index takes in the appended ties and links.
+    index = 0;
+    while (other->ties && NextUsedElement(other->ties, &index, nullptr))
+      if (const int32_t m = mapped(index); m > 0) NoteTieAdded(keep, m);
+    index = 0;
+    while (linkMap && other->links && NextUsedElement(other->links, &index, nullptr))
+      if (const int32_t m = MapIndexByRanges(linkMap, index); m > 0) NoteLinkAdded(keep, m);
+  }
   DeleteNet(store, &other, false);
   DisposeElementArray(tieMap);
-  NoteNetChange();
+  DisposeElementArray(linkMap);
+  if (!keeping) NoteNetChange();
   if (firstTie) *firstTie = first;
   if (appendBase) *appendBase = base;
   return true;

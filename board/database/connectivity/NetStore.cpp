@@ -264,6 +264,7 @@ void DeleteTieAndLinks(NetRecord* net, int32_t tieIndex, bool deleteLinks, bool 
 void DeleteNet(ElementArray netStore, NetRecord** netRef, bool inScrap) {
   if (!netRef || !*netRef) return;
   NetRecord* net = *netRef;
+  const ElementArray ties = net->ties;
   int32_t netIndex = NetIndexOf(netStore, net);
   if (!inScrap) ReleaseNetNumber(net);
   if (net->links) {
@@ -294,7 +295,7 @@ void DeleteNet(ElementArray netStore, NetRecord** netRef, bool inScrap) {
   if (netIndex > 0) DeleteElement(netStore, netIndex);
   CountRecordsOut(&DesignRecordCounts::nets);
   *netRef = nullptr;
-  NoteNetChange();
+  NoteNetFreed(ties);
 }
 
 void DisposeNetStore(ElementArray netStore) {

@@ -25,6 +25,7 @@
 #include "board/shell/support/SessionLog.h"
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 
@@ -265,9 +266,21 @@ int32_t MergeNetsJoined(int32_t keepIndex, int32_t otherIndex) {
     }
   }
   int32_t firstTie = 0, appendBase = 0;
-  // The merge unites the two nets' bounds.
-  PayNetBounds(keepIndex);
+  // The merge unites the two nets' bounds: the absorbed net's owed ones are
+  // paid first, and the kept net's too unless a tie of each will be joined
+  // afterwards (which computes the merged net's bounds whole): when the kept
+  // net has no ties of its own or its first tie is the absorbed pin's.
   PayNetBounds(otherIndex);
+  if (NetRecord* keep = GetDesignNet(keepIndex); !pinObject || !keep || !keep->ties || CountElements(keep->ties) <= 1) {
+    PayNetBounds(keepIndex);
+  } else {
+    int32_t first = 0;
+    void* p = nullptr;
+    const auto* tie = NextUsedElement(keep->ties, &first, &p) ? static_cast<const TieRecord*>(p) : nullptr;
+    if (tie && tie->kind == kTiePin && Handle(tie->object) == pinObject && int32_t(tie->element) == pinElement &&
+        SamePoint(tie->point, pinPoint))
+      PayNetBounds(keepIndex);
+  }
   const bool merged = MergeNets(g->netStore, keepIndex, otherIndex, false, &firstTie, &appendBase);
   // Either net may have changed its name or gone.
   EcoNetChanged(keepIndex);

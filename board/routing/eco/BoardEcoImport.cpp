@@ -360,9 +360,14 @@ class EcoImport {
   }
 
   void SplitMarkedNets() {
-    // The pin records of each board net, in record order, gathered once.
-    std::unordered_map<Handle, std::vector<EcoConnection*>> records;
-    for (EcoConnection* r : Connections(board_)) records[r->net].push_back(r);
+    // The matched pin records of each board net by the file net of their
+    // partner, in record order, gathered once.
+    std::unordered_map<Handle, std::unordered_map<Handle, std::vector<EcoConnection*>>> records;
+    for (EcoConnection* r : Connections(board_)) {
+      if (r->match < 0) continue;
+      if (const EcoConnection* partner = EcoAttributePointer(file_, r->match))
+        records[r->net][partner->net].push_back(r);
+    }
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetSplit)) continue;
       int32_t from = 0;
@@ -380,10 +385,7 @@ class EcoImport {
         }
         Changed();
         if (!gathered) Told("net " + NetName(board_, net) + " split: " + name);
-        for (EcoConnection* r : records[net]) {
-          if (r->match < 0) continue;
-          const EcoConnection* partner = EcoAttributePointer(file_, r->match);
-          if (!partner || partner->net != entry.net) continue;
+        for (EcoConnection* r : records[net][entry.net]) {
           Handle device = FindObjectByEcoIndex(r->component);
           if (!device) {
             MessageBeep(0);
