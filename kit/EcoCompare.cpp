@@ -344,24 +344,6 @@ class Diff {
     return keys;
   }
 
-  // How well a new component's connections continue an old one's.
-  int32_t Score(const EcoComponent* c, const EcoComponent* n, const Keys& oldKeys,
-                std::unordered_map<uint16_t, std::unordered_set<std::string>>& newSets, const Keys& newKeys) {
-    auto o = oldKeys.find(c->number);
-    auto k = newKeys.find(n->number);
-    bool oldHas = o != oldKeys.end() && !o->second.empty();
-    bool newHas = k != newKeys.end() && !k->second.empty();
-    if (!oldHas) return newHas ? -1 : 32000;
-    if (!newHas) return -1;
-    auto set = newSets.find(n->number);
-    if (set == newSets.end())
-      set = newSets.emplace(n->number, std::unordered_set<std::string>(k->second.begin(), k->second.end())).first;
-    int32_t score = 0;
-    for (const std::string& key : o->second)
-      if (set->second.count(key)) ++score;
-    return score;
-  }
-
   // What a comparison in the running pass looks at, upper-cased, each part
   // behind its length: equal keys compare equal.
   static void AddKeyPart(std::string* key, std::string_view part) {
@@ -382,6 +364,11 @@ class Diff {
   struct Candidates {
     std::vector<EcoComponent*> connected, unconnected;
     size_t nextConnected = 0, nextUnconnected = 0;
+    // The connected ones that have each connection key, by their place in
+    // connected (each once per key), made when first scored: an old
+    // component then meets only the candidates it shares a key with.
+    std::unordered_map<std::string_view, std::vector<uint32_t>> havingKey;
+    bool keysGathered = false;
   };
 
   // Where a new component stands in the new state's order.
@@ -396,7 +383,6 @@ class Diff {
   void MatchingPasses() {
     bool detailsCompared = gOptions.compareValues || gOptions.comparePackages;
     Keys oldKeys, newKeys;
-    std::unordered_map<uint16_t, std::unordered_set<std::string>> newSets;
     for (int pass = 0; pass < 3; ++pass) {
       if (pass == 2) {
         if (!detailsCompared) break;
@@ -415,7 +401,7 @@ class Diff {
         auto group = byKey.find(MatchKey(old_, c, pass < 2));
         if (group == byKey.end()) continue;
         EcoComponent* found = pass < 2 ? FirstAdded(group->second.connected, &group->second.nextConnected)
-                                       : BestScored(c, group->second, oldKeys, newSets, newKeys);
+                                       : BestScored(c, group->second, oldKeys, newKeys);
         if (!found) continue;
         c->marks = (c->marks & ~kEcoMarkDeleted) | kEcoMarkLateMatch;
         found->marks &= ~kEcoMarkAdded;
@@ -437,28 +423,50 @@ class Diff {
     return *next < list.size() ? list[*next] : nullptr;
   }
 
-  // Of the candidates, the first of the best score. Without connections of
-  // its own an old component scores highest with a candidate that has none
-  // either; with them, a candidate without any scores lowest.
-  EcoComponent* BestScored(const EcoComponent* c, Candidates& group, const Keys& oldKeys,
-                           std::unordered_map<uint16_t, std::unordered_set<std::string>>& newSets,
-                           const Keys& newKeys) {
+  // Of the candidates, the first of the best score: how well a candidate's
+  // connections continue the old component's. Without connections of its
+  // own an old component scores highest with a candidate that has none
+  // either; with them, a candidate without any scores lowest, and one with
+  // them scores how many of the old one's connection keys (each as often as
+  // it has it) it has. A candidate that shares none scores 0 and is passed
+  // over for the first one, so only those sharing a key are looked at.
+  EcoComponent* BestScored(const EcoComponent* c, Candidates& group, const Keys& oldKeys, const Keys& newKeys) {
     EcoComponent* firstConnected = FirstAdded(group.connected, &group.nextConnected);
     EcoComponent* firstUnconnected = FirstAdded(group.unconnected, &group.nextUnconnected);
     if (!HasKeys(oldKeys, c) || !firstConnected) return firstUnconnected ? firstUnconnected : firstConnected;
-    EcoComponent* found = nullptr;
-    int32_t best = 0;
-    for (size_t i = group.nextConnected; i < group.connected.size(); ++i) {
-      EcoComponent* n = group.connected[i];
-      if (!(n->marks & kEcoMarkAdded)) continue;
-      int32_t score = Score(c, n, oldKeys, newSets, newKeys);
-      if (!found || score > best) {
-        found = n;
-        best = score;
+    if (!group.keysGathered) {
+      group.keysGathered = true;
+      for (uint32_t i = 0; i < group.connected.size(); ++i) {
+        std::vector<std::string_view> keys(newKeys.at(group.connected[i]->number).begin(),
+                                           newKeys.at(group.connected[i]->number).end());
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        for (std::string_view key : keys) group.havingKey[key].push_back(i);
       }
-      if (best >= 32000) break;
     }
-    return found;
+    // The shared keys counted for each candidate still added from the first on.
+    scores_.resize(group.connected.size());
+    std::vector<uint32_t> scored;
+    for (const std::string& key : oldKeys.at(c->number)) {
+      auto having = group.havingKey.find(key);
+      if (having == group.havingKey.end()) continue;
+      for (uint32_t i : having->second) {
+        ++gComparisons;
+        if (i < group.nextConnected || !(group.connected[i]->marks & kEcoMarkAdded)) continue;
+        if (scores_[i]++ == 0) scored.push_back(i);
+      }
+    }
+    // As a walk of the candidates in order would choose: the first, then each
+    // one that scores more than the best before it, until one reaches 32000.
+    std::sort(scored.begin(), scored.end());
+    size_t found = group.nextConnected;
+    int32_t best = scores_[found];
+    for (uint32_t i : scored) {
+      if (best >= 32000) break;
+      if (i > found && scores_[i] > best) found = i, best = scores_[i];
+    }
+    for (uint32_t i : scored) scores_[i] = 0;
+    return group.connected[found];
   }
 
   void MarkChangedDetails() {
@@ -624,6 +632,7 @@ class Diff {
   EcoContext* new_;
   std::vector<EcoComponent*> oldComponents_, newComponents_;
   std::unordered_map<const EcoComponent*, size_t> places_;  // of the new components
+  std::vector<int32_t> scores_;  // BestScored's counts by candidate, zero between calls
   std::unordered_map<const EcoComponent*, std::vector<EcoPin*>> pinsOf_;
 };
 

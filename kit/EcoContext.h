@@ -295,10 +295,13 @@ void DiffEcoStates(EcoContext* oldState, EcoContext* newState, uint8_t fullPinCh
 // comparison's options say (both off outside DiffEcoStates).
 int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newState, const EcoComponent* a,
                              const EcoComponent* b, int32_t mode);
-// How many times two components were compared so far. A comparison of two
-// states compares each component with its neighbours in name order and each
-// deleted one only with the added ones that could match it, never with every
-// added one, which would grow with the square of the states (the tests count).
+// How many times two components were compared so far, a candidate's score
+// of shared connections counted as one comparison per connection shared. A
+// comparison of two states compares each component with its neighbours in
+// name order and each deleted one only with the added ones that could match
+// it and, when it scores them, only those sharing a connection with it, never
+// with every added one, which would grow with the square of the states (the
+// tests count).
 uint64_t EcoComponentComparisons();
 // Sorts the connections in place (records keep their data; their work field
 // keeps their former index). Records that compare equal end up in the reverse
