@@ -18,6 +18,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetTidy.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/ScriptedRun.h"
@@ -234,6 +235,54 @@ TEST(WiringRun, ThePinsOfTheExampleLibraryAreWiredAtTheirFreeEnds) {
                         "click 101 155 164\n"
                         "click 101 255 124\n"),
             (std::vector<std::string>{"N:1 R1:2 R2:1"}));
+}
+
+// A sheet read from an ASCII file whose ground net lists its pins alone:
+// each pin is wired to its nearest, and the two pairs that leaves are joined
+// into one net. The import once stopped there with "Out of memory".
+TEST(WiringRun, AnAsciiNetListedByItsPinsAloneIsReadAsOneNet) {
+  ScratchFolder scratch;
+  std::string text =
+      "*QUORL_VODEVAVORE\r\n*VERSION        03.60\r\n*PLATFORM       WINDOWS\r\n*UNITS          72\r\n"
+      "*STYLE (1) \"Arial\" SIZE=10\r\n*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,-10]\r\n  PINNUMBER [3,-5] \"1\"\r\n";
+  const int across[] = {100, 110, 300, 310};
+  for (int i = 1; i <= 4; ++i)
+    text += "*COMP \"P" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(across[i - 1]) + ",100] INDEX=" +
+            std::to_string(i) + "\r\n";
+  text += "*NET \"GND\"\r\n";
+  for (int i = 1; i <= 4; ++i) text += " PIN (" + std::to_string(i) + ":\"1\")\r\n";
+  text += "*END\r\n";
+  testing_platform::WriteWholeFile(scratch.File("GROUND.ASC"), text);
+  auto [imported, importErrors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
+                                                                 "file \"GROUND.ASC\" filter 2\n"
+                                                                 "dialog 1043\n  hit 1\nend\n"
+                                                                 "choose 202\n"
+                                                                 "file \"GROUND.SCM\"\n"
+                                                                 "choose 205\n"
+                                                                 "quit\n",
+                                                                 {}, "ce");
+  ASSERT_EQ(imported, 0) << importErrors;
+  EXPECT_EQ(importErrors, "");
+  // One net of the four parts' pins, in one piece, each pin wired.
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "GROUND.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  ASSERT_TRUE(sheet->firstNet && !sheet->firstNet->next);
+  Str255 name;
+  GetSheetNetName(sheet->firstNet, sheet->namePool, name);
+  EXPECT_EQ(PStrToString(name), "GND");
+  EXPECT_TRUE(IsSheetNetConnected(sheet->firstNet, nullptr, true));
+  std::vector<std::string> parts;
+  for (SheetNetNode* node = sheet->firstNet->firstNode; node; node = node->next)
+    if (IsPinNode(node) && node->component) {
+      EXPECT_NE(node->wireSlots[0], nullptr);
+      parts.push_back(GetSheetComponentRefDes(node->component, sheet, false));
+    }
+  std::sort(parts.begin(), parts.end());
+  EXPECT_EQ(parts, (std::vector<std::string>{"P1", "P2", "P3", "P4"}));
+  DisposeSheetRecord(sheet);
 }
 
 }  // namespace
