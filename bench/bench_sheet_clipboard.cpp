@@ -9,6 +9,12 @@
 // "CopyAndPasteBeside" pastes into a sheet that holds the same grid already,
 // as a person duplicates a block: the pasted parts and wires take new
 // numbers beside the sheet's own (the sheet is built untimed each time).
+// "PastePackagedBlock" copies a block of packaged gates (two to a package, a
+// channel of a design) out of a large sheet of packaged gates and pastes it
+// into a copy of that sheet, built untimed, where its designators are taken:
+// each pasted package joins the sheet's list with a fresh designator. The
+// block at two sizes (250 and 1,000 packages) in a sheet of 20,000 gates, and
+// 250 packages into sheets of 5,000 and 20,000.
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -61,8 +67,45 @@ void BM_CopyAndPasteBeside(benchmark::State& state) { CopyAndPaste(state, true);
 
 void Sizes(benchmark::internal::Benchmark* b) { b->ArgNames({"rows", "columns"})->Args({50, 100})->Args({25, 50}); }
 
+void BM_PastePackagedBlock(benchmark::State& state) {
+  const int32_t packages = int32_t(state.range(0)), gates = int32_t(state.range(1));
+  SheetRecord* source = NewSheetRecord();
+  sheet_fixture::AddPackagedGates(source, gates, packages);
+  int64_t joined = 0;
+  for (auto _ : state) {
+    if (!CopySheetSelection(source, kSheetWindowKind, false)) {
+      state.SkipWithError("copy failed");
+      break;
+    }
+    state.PauseTiming();
+    SheetRecord* target = NewSheetRecord();
+    sheet_fixture::AddPackagedGates(target, gates, 0);
+    state.ResumeTiming();
+    const bool pasted = PasteSheetScrap(target, kSheetWindowKind);
+    state.PauseTiming();
+    joined = -gates / 2;
+    for (Handle p = target->firstPackage; p; p = PackageOf(p)->next) ++joined;
+    DisposeSheetRecord(target);
+    state.ResumeTiming();
+    if (!pasted) {
+      state.SkipWithError("paste failed");
+      break;
+    }
+  }
+  state.counters["packages"] = double(joined);
+  ClearSheetScrap();
+  DisposeSheetRecord(source);
+}
+
 BENCHMARK(BM_CopyAndPaste)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CopyAndPasteBeside)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PastePackagedBlock)
+    ->ArgNames({"packages", "gates"})
+    ->Args({250, 20000})
+    ->Args({1000, 20000})
+    ->Args({250, 5000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

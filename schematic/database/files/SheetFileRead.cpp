@@ -158,10 +158,25 @@ class SheetReader : CheckedStreamReader {
     return id >= 1 && id <= kMaxSixteenBitNumber ? byId_[size_t(id)] : nullptr;
   }
 
+  // The packaged components of each id (as stored, 16 bits) in list order,
+  // gathered once for all the packages instead of a walk of the list each.
+  const std::vector<SheetComponent*>& PackagedComponents(uint16_t id) {
+    if (!packagedKnown_) {
+      for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next)
+        if (c->stored.componentFlags[0] & kComponentPackaged) packaged_[uint16_t(c->stored.componentId)].push_back(c);
+      packagedKnown_ = true;
+    }
+    static const std::vector<SheetComponent*> kNone;
+    auto found = packaged_.find(id);
+    return found == packaged_.end() ? kNone : found->second;
+  }
+
   SheetRecord* sheet_;
   StringPool readPool_ = 0;  // the name pool as read, and its size then
   int64_t readPoolUsed_ = 0;
   std::vector<SheetComponent*> byId_;
+  std::unordered_map<uint16_t, std::vector<SheetComponent*>> packaged_;
+  bool packagedKnown_ = false;
   SheetDirectory dir_{};
   SheetRecordSizes sizes_;
   std::vector<uint8_t> scratch_;
@@ -595,17 +610,17 @@ void SheetReader::ReadPackage() {
     Handle swaps = Block("a section's pin swaps run past the end of the sheet data");
     SectionsOf(PackageOf(package)->sections)[k].pinSwaps = swaps;
   }
-  // A packaged component fills the first section that names its id.
-  for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
-    if (!(c->stored.componentFlags[0] & kComponentPackaged)) continue;
-    for (int32_t k = 0; k < count; ++k) {
-      uint32_t r = references[size_t(k)];
-      ComponentSection& section = SectionsOf(PackageOf(package)->sections)[k];
-      if ((r >> 16) == 0xFFFF && (r & 0xFFFF) == uint32_t(uint16_t(c->stored.componentId)) && !section.component) {
-        section.component = c;
-        break;
-      }
-    }
+  // A packaged component fills the first section that names its id and is
+  // still empty, the components taken in list order: the sections naming an
+  // id take that id's packaged components in turn.
+  std::vector<std::pair<uint16_t, size_t>> taken;  // by id, how many of its components are placed
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t r = references[size_t(k)];
+    if ((r >> 16) != 0xFFFF) continue;
+    const std::vector<SheetComponent*>& ofId = PackagedComponents(uint16_t(r & 0xFFFF));
+    auto at = std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first == uint16_t(r & 0xFFFF); });
+    if (at == taken.end()) at = taken.insert(taken.end(), {uint16_t(r & 0xFFFF), 0});
+    if (at->second < ofId.size()) SectionsOf(PackageOf(package)->sections)[k].component = ofId[at->second++];
   }
 }
 

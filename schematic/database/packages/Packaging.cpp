@@ -314,68 +314,6 @@ void ClearPackageEntryLinks(Handle sections, int32_t count) {
   for (int32_t k = 0; sections && k < count; ++k) SectionsOf(sections)[k].component = nullptr;
 }
 
-Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken) {
-  if (Handle old = PackageOf(package)->hiddenNames) {
-    Handle hidden = 0;
-    OSErr err = ArmFailureFrame([&] {
-      const int32_t bits = int32_t(GetHandleSize(old)) * 8;
-      for (int32_t n = 0; n < bits; ++n) {
-        if (!BitTst(HandleData(old), n)) continue;
-        Handle name = names;
-        while (name && NameOf(name)->index != n + 1) name = NameOf(name)->next;
-        if (name) SetHiddenBit(&hidden, FindOrAddPackageName(PackageNameText(name), kSheetPackages) - 1);
-      }
-    });
-    if (err) {
-      DisposeHandle(hidden);
-      RaiseFailure(err);
-    }
-    DisposeHandle(old);
-    PackageOf(package)->hiddenNames = hidden;
-  }
-  *designatorTaken = true;
-  return MatchPastedPackage(package, *ListsOf(kSheetPackages).firstPackage, designatorTaken);
-}
-
-bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken) {
-  SheetRecord* sheet = gCurrentSheet;
-  const int32_t s = SheetNumberOf(sheet);
-  std::vector<SheetComponent*> components;
-  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) components.push_back(SectionComponentLink(package, k));
-  auto join = [&](Handle to) {
-    for (size_t k = 0; k < components.size(); ++k)
-      if (SheetComponent* c = components[k]) {
-        SetSectionLink(to, int32_t(k), c, s);
-        c->stored.componentFlags[0] |= kComponentPackaged;
-      }
-  };
-  if (target) {
-    // Another package of the same paste may have taken a section since it was matched.
-    bool free = true;
-    for (size_t k = 0; k < components.size() && free; ++k)
-      free = !components[k] || !SectionComponentLink(target, int32_t(k));
-    if (free) {
-      join(target);
-      DisposeSheetPackage(package);
-      return true;
-    }
-    designatorTaken = true;
-  }
-  bool ok = true;
-  if (designatorTaken) {
-    // The old designator without its number: the default prefix when nothing is left.
-    std::string prefix = TrimBlanks(GetTabField(PackageFieldsText(package), 2));
-    prefix.erase(prefix.find_last_not_of("0123456789") + 1);
-    const std::string designator = MakeAutoSheetRefDes(sheet, prefix);
-    ok = !designator.empty() && ArmFailureFrame([&] {
-                                  SetPackageFieldsText(package, SetTabField(PackageFieldsText(package), 2, designator));
-                                }) == noErr;
-  }
-  AppendPackageToList(package, kSheetPackages);
-  join(package);
-  return AttachPackageSections(package, false, false) == noErr && ok;
-}
-
 PackageListTails GetPackageListTails() {
   const Lists lists = ListsOf(kSheetPackages);
   return PackageListTails{*lists.lastPackage, *lists.lastName};
@@ -802,12 +740,41 @@ struct PackagingRun {
     }
   }
 
+  // The packages of a list by their designator field (as stored), in list
+  // order, gathered the first time asked; for matching a paste's packages
+  // against the list before any of them joins it.
+  std::map<const Handle*, std::unordered_map<std::string, std::vector<Handle>>> byDesignatorField;
+  // As MatchPastedPackage over the current sheet's list, asked whether a
+  // package of it has the designator.
+  Handle MatchPasted(Handle package, bool* designatorTaken) {
+    const Handle* first = ListsOf(kSheetPackages).firstPackage;
+    auto [at, added] = byDesignatorField.try_emplace(first);
+    if (added)
+      for (Handle q = *first; q; q = PackageOf(q)->next)
+        if (PackageOf(q)->packageFields) at->second[GetTabField(PackageOf(q)->packageFields, 2)].push_back(q);
+    *designatorTaken = false;
+    auto found = at->second.find(GetTabField(PackageOf(package)->packageFields, 2));
+    if (found == at->second.end()) return 0;
+    for (Handle q : found->second) *designatorTaken = *designatorTaken || q != package;
+    bool emptySection = false;
+    for (int32_t k = 0; k < PackageOf(package)->sectionCount && !emptySection; ++k)
+      emptySection = !SectionsOf(PackageOf(package)->sections)[k].component;
+    if (!emptySection) return 0;
+    for (Handle q : found->second)
+      if (PastedPackageCompletes(package, q)) return q;
+    return 0;
+  }
+
   GrowingOwnerTexts* TextsOf(const SheetRecord* sheet) {
     std::unique_ptr<GrowingOwnerTexts>& of = texts[sheet];
     if (!of) of = std::make_unique<GrowingOwnerTexts>(sheet);
     return of.get();
   }
 };
+
+void PackagingRunEnd::operator()(PackagingRun* run) const { delete run; }
+
+PackagingRunHolder StartPackagingRun() { return PackagingRunHolder(new PackagingRun); }
 
 namespace {
 
@@ -934,6 +901,22 @@ OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected,
   return noErr;
 }
 
+namespace {
+
+// The designator MakeAutoSheetRefDes gives the prefix (as it is given) on the
+// sheet (none: the project's). A run keeps the numbers its designators take
+// instead of gathering them again for every package: a sheet of its own
+// counts only its own, a project sheet (or none) the project's.
+std::string NextFreeRefDes(PackagingRun* run, const SheetRecord* sheet, const std::string& prefix) {
+  if (run && sheet && sheet->projectSheetNumber <= 0)
+    return prefix + std::to_string(run->NumbersOf(sheet, UpperAscii(prefix)).Lowest());
+  if (run && run->KeepsProjectNumbersFor(sheet))
+    return prefix + std::to_string(run->ProjectNumbersOf(UpperAscii(prefix)).Lowest());
+  return MakeAutoSheetRefDes(sheet, prefix);
+}
+
+}  // namespace
+
 void AssignPackageRefDes(Handle package, int16_t type, PackagingRun* run) {
   std::string prefix = TrimBlanks(GetTabField(PackageOf(package)->packageFields, 2));
   if (prefix.empty()) return;
@@ -957,24 +940,83 @@ void AssignPackageRefDes(Handle package, int16_t type, PackagingRun* run) {
         taken = p != package && EqualNoCase(TrimBlanks(GetTabField(PackageOf(p)->packageFields, 2)), designator);
     if (!taken) chosen = designator;
   }
-  if (chosen.empty()) {
-    const SheetRecord* sheet = type == kProjectPackages ? nullptr : gCurrentSheet;
-    // A run keeps the numbers its designators take instead of gathering them
-    // again for every package: a sheet of its own counts only its own, a
-    // project sheet (or none) the project's.
-    if (run && sheet && sheet->projectSheetNumber <= 0)
-      chosen = prefix + std::to_string(run->NumbersOf(sheet, UpperAscii(prefix)).Lowest());
-    else if (run && run->KeepsProjectNumbersFor(sheet))
-      chosen = prefix + std::to_string(run->ProjectNumbersOf(UpperAscii(prefix)).Lowest());
-    else
-      chosen = MakeAutoSheetRefDes(sheet, prefix);
-  }
+  if (chosen.empty()) chosen = NextFreeRefDes(run, type == kProjectPackages ? nullptr : gCurrentSheet, prefix);
   const std::string before = GetTabField(PackageOf(package)->packageFields, 2);
   SetPackageFieldsText(package, SetTabField(PackageFieldsText(package), 2, chosen));
   if (run) run->DesignatorFieldChanged(lists.firstPackage, lists.project, package, &before);
   // Sections on other sheets of the project are lettered too.
   bool projectWide = type == kProjectPackages || OnProjectSheet(gCurrentSheet);
   ReportSchematicError(AttachPackageSections(package, projectWide, false, run));
+}
+
+// ---- Pasting ----
+
+Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken, PackagingRun* run) {
+  if (Handle old = PackageOf(package)->hiddenNames) {
+    Handle hidden = 0;
+    OSErr err = ArmFailureFrame([&] {
+      const int32_t bits = int32_t(GetHandleSize(old)) * 8;
+      for (int32_t n = 0; n < bits; ++n) {
+        if (!BitTst(HandleData(old), n)) continue;
+        Handle name = names;
+        while (name && NameOf(name)->index != n + 1) name = NameOf(name)->next;
+        if (name) SetHiddenBit(&hidden, FindOrAddPackageName(PackageNameText(name), kSheetPackages) - 1);
+      }
+    });
+    if (err) {
+      DisposeHandle(hidden);
+      RaiseFailure(err);
+    }
+    DisposeHandle(old);
+    PackageOf(package)->hiddenNames = hidden;
+  }
+  if (run) return run->MatchPasted(package, designatorTaken);
+  *designatorTaken = true;
+  return MatchPastedPackage(package, *ListsOf(kSheetPackages).firstPackage, designatorTaken);
+}
+
+bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken, PackagingRun* run) {
+  SheetRecord* sheet = gCurrentSheet;
+  const int32_t s = SheetNumberOf(sheet);
+  std::vector<SheetComponent*> components;
+  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) components.push_back(SectionComponentLink(package, k));
+  auto join = [&](Handle to) {
+    for (size_t k = 0; k < components.size(); ++k)
+      if (SheetComponent* c = components[k]) {
+        SetSectionLink(to, int32_t(k), c, s);
+        c->stored.componentFlags[0] |= kComponentPackaged;
+      }
+  };
+  if (target) {
+    // Another package of the same paste may have taken a section since it was matched.
+    bool free = true;
+    for (size_t k = 0; k < components.size() && free; ++k)
+      free = !components[k] || !SectionComponentLink(target, int32_t(k));
+    if (free) {
+      join(target);
+      DisposeSheetPackage(package);
+      return true;
+    }
+    designatorTaken = true;
+  }
+  bool ok = true;
+  if (designatorTaken) {
+    // The old designator without its number: the default prefix when nothing is left.
+    std::string prefix = TrimBlanks(GetTabField(PackageFieldsText(package), 2));
+    prefix.erase(prefix.find_last_not_of("0123456789") + 1);
+    const std::string designator =
+        run ? NextFreeRefDes(run, sheet, GivenRefDesPrefix(sheet, prefix)) : MakeAutoSheetRefDes(sheet, prefix);
+    ok = !designator.empty() && ArmFailureFrame([&] {
+                                  SetPackageFieldsText(package, SetTabField(PackageFieldsText(package), 2, designator));
+                                }) == noErr;
+  }
+  AppendPackageToList(package, kSheetPackages);
+  if (run) {
+    const Lists lists = ListsOf(kSheetPackages);
+    run->DesignatorFieldChanged(lists.firstPackage, lists.project, package, nullptr);
+  }
+  join(package);
+  return AttachPackageSections(package, false, false, run) == noErr && ok;
 }
 
 // ---- The commands ----

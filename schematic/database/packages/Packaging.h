@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -87,6 +88,12 @@ void UpdatePinSwapsOfList(Handle first, bool project, ElementArray* index);
 // down, which finds each component's texts by owner instead of walking the
 // sheet for each pin and section.
 struct PackagingRun;
+// A run kept by a caller outside (the steps of a paste): made here, ended with its holder.
+struct PackagingRunEnd {
+  void operator()(PackagingRun* run) const;
+};
+using PackagingRunHolder = std::unique_ptr<PackagingRun, PackagingRunEnd>;
+PackagingRunHolder StartPackagingRun();
 void AssignPackagePins(Handle package, bool restore, bool allSections, PackagingRun* run = nullptr);
 // The first pin-number text of the component not yet changed in this step
 // whose text (upper-cased) is oldPin becomes newPin. False when none.
@@ -174,14 +181,17 @@ bool EmptyPackageSection(Handle package, int32_t section, PackagingRun* run = nu
 // list that the paste completes (none: it joins as a new one), and whether a
 // package of the list has its designator. Raises on a shortage of memory
 // (the package as it was; names added stay until a purge).
-Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken);
+// A paste hands one PackagingRun to all its packages' first steps (it
+// matches them against the list gathered once) and a fresh one to all their
+// second steps (it keeps the designator numbers and texts by owner).
+Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken, PackagingRun* run = nullptr);
 // Then, its sections pointing at the pasted components: the target takes
 // its occupied sections and the pasted package is freed; else it joins the
 // list, with a fresh designator of its prefix when its own is taken, and
 // writes its designator into its components. The components are marked
 // packaged and linked (coded on a project sheet). False when memory ran
 // short for the designator or the texts (the package is joined all the same).
-bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken);
+bool JoinPastedPackage(Handle package, Handle target, bool designatorTaken, PackagingRun* run = nullptr);
 // The tails of the current sheet's package and package-name lists (the
 // project's on a project sheet), taken before a paste adds to them.
 struct PackageListTails {

@@ -603,17 +603,22 @@ Handle MatchPastedPackage(Handle p, Handle list, bool* designatorSeen) {
     if (q == p || !PackageOf(q)->packageFields) continue;
     Handle qFields = PackageOf(q)->packageFields;
     if (askDesignator && !*designatorSeen && TabField(qFields, 2) == TabField(pFields, 2)) *designatorSeen = true;
-    if (!emptySection || PackageOf(q)->sectionCount != PackageOf(p)->sectionCount) continue;
-    bool match = TabField(qFields, 1) == TabField(pFields, 1) && TabField(qFields, 2) == TabField(pFields, 2);
-    for (int32_t k = 0; match && k < PackageOf(p)->sectionCount; ++k) {
-      ComponentSection& a = SectionsOf(PackageOf(p)->sections)[k];
-      ComponentSection& b = SectionsOf(PackageOf(q)->sections)[k];
-      match = a.classId == b.classId && !(a.component && b.component);
-    }
-    for (int32_t n = 3; match && n <= 6; ++n) match = TabField(qFields, n) == TabField(pFields, n);
-    if (match) return q;
+    if (emptySection && PastedPackageCompletes(p, q)) return q;
   }
   return 0;
+}
+
+bool PastedPackageCompletes(Handle p, Handle q) {
+  if (q == p || !PackageOf(q)->packageFields || PackageOf(q)->sectionCount != PackageOf(p)->sectionCount) return false;
+  Handle pFields = PackageOf(p)->packageFields, qFields = PackageOf(q)->packageFields;
+  bool match = TabField(qFields, 1) == TabField(pFields, 1) && TabField(qFields, 2) == TabField(pFields, 2);
+  for (int32_t k = 0; match && k < PackageOf(p)->sectionCount; ++k) {
+    ComponentSection& a = SectionsOf(PackageOf(p)->sections)[k];
+    ComponentSection& b = SectionsOf(PackageOf(q)->sections)[k];
+    match = a.classId == b.classId && !(a.component && b.component);
+  }
+  for (int32_t n = 3; match && n <= 6; ++n) match = TabField(qFields, n) == TabField(pFields, n);
+  return match;
 }
 
 void MergePackagesIntoProject(Handle firstPackage, Handle firstPackageName, int32_t s) {

@@ -247,6 +247,10 @@ void SharePackageLists();
 void MergePackagesIntoProject(Handle firstPackage, Handle firstPackageName, int32_t s);
 // The package of the list that p completes, or none (see the merge).
 Handle MatchPastedPackage(Handle p, Handle list, bool* designatorSeen);
+// Whether p (with an empty section) completes q, a package of a list (with
+// fields): the same name, designator, further fields and section classes,
+// and no section occupied in both.
+bool PastedPackageCompletes(Handle p, Handle q);
 
 // ---- The whole database --------------------------------------------------------------------
 

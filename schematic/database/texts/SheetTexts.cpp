@@ -394,7 +394,8 @@ namespace {
 
 bool OnProject(const SheetRecord* sheet) { return !sheet || sheet->projectSheetNumber > 0; }
 
-// The prefix as given, else the project's or the sheet's default one.
+}  // namespace
+
 std::string GivenRefDesPrefix(const SheetRecord* sheet, std::string_view prefix) {
   std::string given(prefix);
   if (given.empty()) {
@@ -405,6 +406,8 @@ std::string GivenRefDesPrefix(const SheetRecord* sheet, std::string_view prefix)
   }
   return given;
 }
+
+namespace {
 
 // The numbers the designators of the (upper-case) prefix take, over the
 // sheet and, for a project sheet or none, the project; none when memory is short.

@@ -112,6 +112,9 @@ void CollectSheetNetNumbers(Handle set, SheetRecord* sheet);
 // followed by the lowest number that no designator with that prefix takes,
 // over the sheet or, for a project sheet or none, the project.
 std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefix);
+// The prefix MakeAutoSheetRefDes puts before the number: as given, else the
+// project's or the sheet's default one.
+std::string GivenRefDesPrefix(const SheetRecord* sheet, std::string_view prefix);
 // The same for a pass that places many components on the sheet and changes
 // no other designator meanwhile: the numbers of each prefix are collected at
 // its first ask and kept, and each designator a placed component ends up

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include <QBuffer>
@@ -456,6 +457,8 @@ struct PackagePlan {
 // (diagnostic 9) and left out: its components come unpackaged. False when
 // memory ran short (the names added stay for the caller to take out).
 bool PlanPastedPackages(SheetRecord* pasted, std::vector<PackagePlan>* plans) {
+  // The sheet's list is gathered once for all the packages (nothing joins it yet).
+  const PackagingRunHolder run = StartPackagingRun();
   for (Handle package = pasted->firstPackage; package; package = PackageOf(package)->next) {
     if (!PackageOf(package)->packageFields) {
       ReportSchematicError(kDiagnosticPackageWithoutName);
@@ -463,7 +466,7 @@ bool PlanPastedPackages(SheetRecord* pasted, std::vector<PackagePlan>* plans) {
     }
     PackagePlan plan{package, 0, false};
     if (ArmFailureFrame([&] {
-          plan.target = PreparePastedPackage(package, pasted->firstPackageName, &plan.designatorTaken);
+          plan.target = PreparePastedPackage(package, pasted->firstPackageName, &plan.designatorTaken, run.get());
         }) != noErr)
       return false;
     plans->push_back(plan);
@@ -476,17 +479,22 @@ bool PlanPastedPackages(SheetRecord* pasted, std::vector<PackagePlan>* plans) {
 // memory ran short for a designator or its texts; *joining is the package
 // taken out of the copy and not yet through (none once it is).
 void JoinPastedPackages(SheetRecord* pasted, const std::vector<PackagePlan>& plans, Handle* joining) {
+  std::unordered_map<Handle, const PackagePlan*> planOf;
+  for (const PackagePlan& plan : plans) planOf.emplace(plan.package, &plan);
+  // One run for all of them: the sheet's designator numbers and texts by
+  // owner are gathered once (the pasted components and texts are in already).
+  const PackagingRunHolder run = StartPackagingRun();
   while (Handle package = pasted->firstPackage) {
     pasted->firstPackage = PackageOf(package)->next;
     if (!pasted->firstPackage) pasted->lastPackage = 0;
     PackageOf(package)->next = 0;
-    auto plan = std::find_if(plans.begin(), plans.end(), [&](const PackagePlan& p) { return p.package == package; });
-    if (plan == plans.end()) {
+    const auto plan = planOf.find(package);
+    if (plan == planOf.end()) {
       DisposeSheetPackage(package);
       continue;
     }
     *joining = package;
-    const bool joined = JoinPastedPackage(package, plan->target, plan->designatorTaken);
+    const bool joined = JoinPastedPackage(package, plan->second->target, plan->second->designatorTaken, run.get());
     *joining = 0;
     if (!joined) RaiseFailure(kErrNoMemory);
   }
@@ -847,6 +855,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     return false;
   SpinBusyCursor();
   CurrentSheetFor scope(sheet);
+  StringPoolIndexing interning;  // every pasted name, text and designator is interned
   const SheetScrapState scrapBefore = gSheetScrap;
   const Point origin = TakeScrapPasteOrigin(sheet->stored.gridStep);
 

@@ -9,6 +9,7 @@
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
+#include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Printing.h"
@@ -98,6 +99,41 @@ SheetText* AddText(SheetRecord* sheet, int16_t kind, const char* string, int16_t
   SetSheetTextOwnerId(t, owner);
   t->stored.bounds = Rect{10, 20, 22, 40};
   return t;
+}
+
+void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackages) {
+  StringPoolIndexing indexing;
+  Handle name = NewPackageNameRecord(&sheet->firstPackageName, &sheet->lastPackageName);
+  SetHandleSize(name, Size(kPackageNameHeadSize + 4));
+  HandleAs<PackageNameRecord>(name)->index = 1;
+  std::memcpy(HandleAs<PackageNameRecord>(name)->name, "\x03GND", 4);
+  for (int32_t k = 0; k < gates / 2; ++k) {
+    const std::string designator = "U" + std::to_string(k + 1);
+    const std::string fields = "7400\t" + designator + "\tDIP";
+    Handle package = NewSheetPackage(&sheet->firstPackage, &sheet->lastPackage);
+    PackageOf(package)->packageFields = NewHandle(Size(fields.size()));
+    std::memcpy(HandleData(PackageOf(package)->packageFields), fields.data(), fields.size());
+    PackageOf(package)->sectionCount = 2;
+    PackageOf(package)->sections = NewHandleClear(Size(2 * sizeof(ComponentSection)));
+    PackageOf(package)->hiddenNames = NewHandleClear(16);
+    BitSet(HandleData(PackageOf(package)->hiddenNames), 0);
+    for (int32_t g = 0; g < 2; ++g) {
+      const int32_t i = 2 * k + g;
+      const int16_t id = int16_t(i + 1);
+      const Point at{int16_t(40 + (i / 200) * 50), int16_t(40 + (i % 200) * 32)};
+      SheetComponent* c = AddComponent(sheet, id, at, "7400");
+      SetSheetComponentBounds(c, Rect{int16_t(at.v - 10), int16_t(at.h - 12), int16_t(at.v + 10), int16_t(at.h + 12)});
+      c->stored.classId = 7;
+      c->stored.componentFlags[0] |= kComponentPackaged;
+      if (k < selectedPackages) {
+        c->stored.componentFlags[0] |= kComponentSelected;
+        ++sheet->selectedComponentCount;
+      }
+      SectionsOf(PackageOf(package)->sections)[g].component = c;
+      SectionsOf(PackageOf(package)->sections)[g].classId = 7;
+      SetTextFlagsWord(AddText(sheet, kTextRefDes, (designator + (g ? ".B" : ".A")).c_str(), id), kTextFlagHidden);
+    }
+  }
 }
 
 SmallSheet BuildSmallSheet() {

@@ -42,6 +42,13 @@ SmallSheet BuildSmallSheet();
 // through junctions, until `wireSegments` wire segments are spent.
 SheetRecord* BuildLargeSheet(int32_t components, int32_t wireSegments);
 
+// Adds `gates` packaged gates (class 7, symbol "7400", components 1 on in
+// rows of 200) two to a package, the packages "7400\tU1\tDIP" on, each
+// hiding the name "GND" (added to the sheet's names); each gate with the
+// hidden designator of its section ("U1.A", "U1.B"). The gates of the first
+// selectedPackages packages are selected.
+void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackages);
+
 // Building blocks of the sheets above: a component with its id and symbol
 // name at a position (no elements), a node of the net (a pin node when pinOf
 // is given), and a wire from node a (slot sa) to node b (slot sb, or an open

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include "kit/BitStrings.h"
+#include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Testing.h"
 #include "platform/draw/Metafile.h"
@@ -452,6 +453,37 @@ INSTANTIATE_TEST_SUITE_P(Rows, SheetClipboardPackages,
                                            PackagePaste{"CopyBesideItsPackageIsRenamed", false, false, 2, "U1"},
                                            PackagePaste{"CopyIntoAnotherSheetKeepsItsName", false, true, 1, "U3"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pasting a block of packaged gates beside the packages it was copied from:
+// every pasted package takes the next free designator of its prefix, and the
+// paste (which reads the copy back) walks the sheet's texts and components a number of times that does
+// not grow with the packages or the sheet, nor searches the sheet's whole
+// pool for each name and designator it stores.
+TEST_F(SheetClipboard, PastingPackagedGatesWalksTheSheetANumberOfTimesThatDoesNotGrow) {
+  uint64_t walks[2][kSheetListKinds] = {};
+  uint64_t poolBytes[2] = {};
+  for (int32_t size : {0, 1}) {
+    const int32_t packages = size ? 80 : 20;
+    RenewSheet();
+    sheet_fixture::AddPackagedGates(sheet_, 8 * packages, packages);
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+    poolBytes[size] = PoolBytesSearched();
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+    poolBytes[size] = PoolBytesSearched() - poolBytes[size];
+    // The pasted packages follow the sheet's 4 x packages, renumbered on from there.
+    int32_t n = 0;
+    for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next, ++n)
+      ASSERT_EQ(GetTabField(PackageOf(p)->packageFields, 2), "U" + std::to_string(n + 1)) << size;
+    EXPECT_EQ(n, 5 * packages);
+    SheetComponent* last = sheet_->lastComponent;
+    EXPECT_TRUE(last->stored.componentFlags[0] & kComponentSelected);
+    EXPECT_EQ(GetSheetComponentRefDes(last, sheet_, false), "U" + std::to_string(5 * packages) + ".B");
+  }
+  for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
+  EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
+}
 
 TEST_F(SheetClipboard, APasteOfPackagedPartsShortOfMemoryAddsNothingOrPacksEveryPart) {
   int32_t refused = 0;
