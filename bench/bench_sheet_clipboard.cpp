@@ -15,6 +15,10 @@
 // each pasted package joins the sheet's list with a fresh designator. The
 // block at two sizes (250 and 1,000 packages) in a sheet of 20,000 gates, and
 // 250 packages into sheets of 5,000 and 20,000.
+// "DuplicateDesignatedBlock" does the same with plain parts that carry their
+// designators (R1, R2, ...), as a person duplicates a block of a drawn sheet
+// with the program's default preferences: every pasted designator is taken,
+// so each pasted part gets a fresh one. Same sizes.
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,7 @@
 #include "platform/core/Resources.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/editing/SheetSelection.h"
@@ -67,11 +72,15 @@ void BM_CopyAndPasteBeside(benchmark::State& state) { CopyAndPaste(state, true);
 
 void Sizes(benchmark::internal::Benchmark* b) { b->ArgNames({"rows", "columns"})->Args({50, 100})->Args({25, 50}); }
 
-void BM_PastePackagedBlock(benchmark::State& state) {
-  const int32_t packages = int32_t(state.range(0)), gates = int32_t(state.range(1));
+// A block copied out of a large sheet that `fill` builds (block, sheet size
+// from the arguments) and pasted into a copy of that sheet, built untimed;
+// `count` tells what the paste did, read from the pasted sheet.
+void PasteBlockIntoItsSheet(benchmark::State& state, void (*fill)(SheetRecord*, int32_t, int32_t),
+                            const char* counter, int64_t (*count)(SheetRecord*, int32_t)) {
+  const int32_t block = int32_t(state.range(0)), size = int32_t(state.range(1));
   SheetRecord* source = NewSheetRecord();
-  sheet_fixture::AddPackagedGates(source, gates, packages);
-  int64_t joined = 0;
+  fill(source, size, block);
+  int64_t counted = 0;
   for (auto _ : state) {
     if (!CopySheetSelection(source, kSheetWindowKind, false)) {
       state.SkipWithError("copy failed");
@@ -79,12 +88,11 @@ void BM_PastePackagedBlock(benchmark::State& state) {
     }
     state.PauseTiming();
     SheetRecord* target = NewSheetRecord();
-    sheet_fixture::AddPackagedGates(target, gates, 0);
+    fill(target, size, 0);
     state.ResumeTiming();
     const bool pasted = PasteSheetScrap(target, kSheetWindowKind);
     state.PauseTiming();
-    joined = -gates / 2;
-    for (Handle p = target->firstPackage; p; p = PackageOf(p)->next) ++joined;
+    counted = count(target, size);
     DisposeSheetRecord(target);
     state.ResumeTiming();
     if (!pasted) {
@@ -92,15 +100,41 @@ void BM_PastePackagedBlock(benchmark::State& state) {
       break;
     }
   }
-  state.counters["packages"] = double(joined);
+  state.counters[counter] = double(counted);
   ClearSheetScrap();
   DisposeSheetRecord(source);
+}
+
+void BM_PastePackagedBlock(benchmark::State& state) {
+  PasteBlockIntoItsSheet(state, sheet_fixture::AddPackagedGates, "packages", [](SheetRecord* target, int32_t gates) {
+    int64_t joined = -gates / 2;
+    for (Handle p = target->firstPackage; p; p = PackageOf(p)->next) ++joined;
+    return joined;
+  });
+}
+
+void BM_DuplicateDesignatedBlock(benchmark::State& state) {
+  if (!gSchematicPrefs) SetPreferenceDefaults();  // the preference is on by default
+  PasteBlockIntoItsSheet(state, sheet_fixture::AddDesignatedParts, "renumbered", [](SheetRecord* target, int32_t parts) {
+    int64_t renumbered = 0;
+    for (SheetText* t = target->firstText; t; t = t->next)
+      if (t->stored.textKind == kTextRefDes && SheetDesignatorNumber("R", SheetTextString(t, target->namePool)) > parts)
+        ++renumbered;
+    return renumbered;
+  });
 }
 
 BENCHMARK(BM_CopyAndPaste)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CopyAndPasteBeside)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PastePackagedBlock)
     ->ArgNames({"packages", "gates"})
+    ->Args({250, 20000})
+    ->Args({1000, 20000})
+    ->Args({250, 5000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_DuplicateDesignatedBlock)
+    ->ArgNames({"block", "parts"})
     ->Args({250, 20000})
     ->Args({1000, 20000})
     ->Args({250, 5000})

@@ -422,7 +422,11 @@ void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent
   // One walk of the sheet's texts: the owner index and how many parts carry
   // each designator, kept up to date as pasted parts are renumbered, so a
   // large paste onto a large sheet costs the sum of the two, not the product.
+  // The numbers taken under each prefix are gathered once too and told of
+  // each fresh designator; a renumbered designator keeps its number taken,
+  // as another part still carries it.
   const SheetOwnerTexts owners(sheet->firstText);
+  AutoSheetRefDes numbers(sheet);
   std::map<std::string, int> carriers;
   for (SheetText* o = sheet->firstText; o; o = o->next)
     if (o->stored.textKind == kTextRefDes && !(TextFlagsWord(o) & kTextFlagFree))
@@ -435,8 +439,9 @@ void MakePastedRefDesUnique(SheetRecord* sheet, const std::vector<SheetComponent
     if (designator.empty() || carriers[designator] < 2) continue;
     size_t letters = 0;
     while (letters < designator.size() && !std::isdigit(static_cast<unsigned char>(designator[letters]))) ++letters;
-    const std::string fresh = MakeAutoSheetRefDes(sheet, std::string_view(designator).substr(0, letters));
+    const std::string fresh = numbers.Make(std::string_view(designator).substr(0, letters));
     if (fresh.empty()) RaiseFailure(kErrNoMemory);
+    numbers.Placed(fresh);
     InvalSheetArea(sheet, t->stored.bounds);
     SetSheetTextString(t, sheet->namePool, fresh);
     InvalSheetArea(sheet, t->stored.bounds);

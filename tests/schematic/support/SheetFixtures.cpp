@@ -136,6 +136,21 @@ void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackage
   }
 }
 
+void AddDesignatedParts(SheetRecord* sheet, int32_t parts, int32_t selected) {
+  StringPoolIndexing indexing;
+  for (int32_t i = 0; i < parts; ++i) {
+    const int16_t id = int16_t(i + 1);
+    const Point at{int16_t(40 + (i / 200) * 50), int16_t(40 + (i % 200) * 32)};
+    SheetComponent* c = AddComponent(sheet, id, at, "RES");
+    SetSheetComponentBounds(c, Rect{int16_t(at.v - 10), int16_t(at.h - 12), int16_t(at.v + 10), int16_t(at.h + 12)});
+    if (i < selected) {
+      c->stored.componentFlags[0] |= kComponentSelected;
+      ++sheet->selectedComponentCount;
+    }
+    AddText(sheet, kTextRefDes, ("R" + std::to_string(i + 1)).c_str(), id);
+  }
+}
+
 SmallSheet BuildSmallSheet() {
   SmallSheet s;
   SheetRecord* sheet = s.sheet = NewSheetRecord();

@@ -49,6 +49,10 @@ SheetRecord* BuildLargeSheet(int32_t components, int32_t wireSegments);
 // selectedPackages packages are selected.
 void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackages);
 
+// Adds `parts` plain parts (symbol "RES", components 1 on in rows of 200),
+// each with its designator "R1", "R2", ...; the first `selected` selected.
+void AddDesignatedParts(SheetRecord* sheet, int32_t parts, int32_t selected);
+
 // Building blocks of the sheets above: a component with its id and symbol
 // name at a position (no elements), a node of the net (a pin node when pinOf
 // is given), and a wire from node a (slot sa) to node b (slot sb, or an open

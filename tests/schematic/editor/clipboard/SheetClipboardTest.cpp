@@ -485,6 +485,33 @@ TEST_F(SheetClipboard, PastingPackagedGatesWalksTheSheetANumberOfTimesThatDoesNo
   EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
 }
 
+// Duplicating a block of designated parts with the preference "Make pasted
+// Reference Designators unique": every pasted part takes the next free
+// number in paste order, and the sheet's texts are walked a number of times
+// that does not grow with the block or the sheet.
+TEST_F(SheetClipboard, DuplicatingDesignatedPartsRenumbersThemWalkingTheSheetANumberOfTimesThatDoesNotGrow) {
+  gSchematicPrefs->namingOptions |= kUniquePastedRefDes;
+  uint64_t walks[2][kSheetListKinds] = {};
+  for (int32_t size : {0, 1}) {
+    const int32_t block = size ? 80 : 20;
+    RenewSheet();
+    sheet_fixture::AddDesignatedParts(sheet_, 4 * block, block);
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+    int32_t n = 0;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next, ++n) {
+      SheetText* t = FindComponentRefDesText(sheet_->firstText, c->stored.componentId);
+      ASSERT_NE(t, nullptr) << n;
+      ASSERT_EQ(SheetTextString(t, sheet_->namePool), "R" + std::to_string(n + 1)) << size;
+    }
+    EXPECT_EQ(n, 5 * block);
+  }
+  gSchematicPrefs->namingOptions &= uint16_t(~kUniquePastedRefDes);
+  for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
+}
+
 TEST_F(SheetClipboard, APasteOfPackagedPartsShortOfMemoryAddsNothingOrPacksEveryPart) {
   int32_t refused = 0;
   for (int32_t at = 0;; ++at) {
