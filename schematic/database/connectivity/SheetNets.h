@@ -117,6 +117,10 @@ struct SheetNetNode {
   SheetComponent* component;             // a pin's component
   int32_t componentId;                   // and its id
   StoredSheetNode stored;
+  // The connected group GroupNetNodes put the node in: the place, among the
+  // net's wired nodes, of the group's first one; 0 when not wired. Kept here,
+  // out of the stored record, whose 16-bit field cannot count a large net.
+  int32_t group;
 };
 inline bool IsPinNode(const SheetNetNode* node) { return node->stored.slotCount == 1; }
 

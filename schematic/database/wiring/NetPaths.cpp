@@ -397,18 +397,18 @@ bool ReconnectNetGroups(SheetNet* net) {
   // its nearest one on a heap, and a group joined leaves the grid whole.
   if (GroupNetNodes(net, nullptr)) return true;
   std::vector<SheetNetNode*> nodes;
-  std::vector<int16_t> group;
-  int16_t first = 0;
+  std::vector<int32_t> group;
+  int32_t first = 0;
   GridSizer sizer;
   for (SheetNetNode* n = net->firstNode; n; n = n->next) {
     nodes.push_back(n);
-    group.push_back(n->stored.nodeIndex);
-    if (n->stored.nodeIndex < 1) continue;
-    if (!first) first = n->stored.nodeIndex;
+    group.push_back(n->group);
+    if (n->group < 1) continue;
+    if (!first) first = n->group;
     sizer.Take(n->stored.position.v, n->stored.position.h, n->stored.position.v, n->stored.position.h);
   }
   NodeGrid others(sizer);
-  std::unordered_map<int16_t, std::vector<uint32_t>> members;
+  std::unordered_map<int32_t, std::vector<uint32_t>> members;
   for (uint32_t i = 0; i < nodes.size(); ++i)
     if (group[i] >= 1 && group[i] != first) {
       others.Add(nodes[i], i);
@@ -474,14 +474,14 @@ bool ReconnectNetGroups(SheetNet* net) {
     if (IsPinNode(to) && to->wireSlots[0]) to = JunctionOnPin(to);
     if (!from || !to || !ConnectNodesWithWire(from, to, {})) {
       // The groups as numbered before this join; the nodes it made have none.
-      std::vector<int16_t> made;
-      for (SheetNetNode* n = nodes.back()->next; n; n = n->next) made.push_back(n->stored.nodeIndex);
+      std::vector<int32_t> made;
+      for (SheetNetNode* n = nodes.back()->next; n; n = n->next) made.push_back(n->group);
       GroupNetNodes(net, nullptr);
       size_t k = 0;
-      for (SheetNetNode* n = nodes.back()->next; n; n = n->next) n->stored.nodeIndex = made[k++];
+      for (SheetNetNode* n = nodes.back()->next; n; n = n->next) n->group = made[k++];
       return false;
     }
-    const int16_t joined = group[toPlace];
+    const int32_t joined = group[toPlace];
     for (uint32_t i : members[joined]) {
       group[i] = first;
       others.Remove(nodes[i]);

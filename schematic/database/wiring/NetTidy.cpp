@@ -47,9 +47,9 @@ SheetNetNode* OtherEnd(const SheetWire* wire, const SheetNetNode* node) {
 }
 
 bool OneLabel(const SheetNet* net) {
-  int16_t first = 0;
+  int32_t first = 0;
   for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
-    int16_t label = node->stored.nodeIndex;
+    int32_t label = node->group;
     if (label < 1) continue;
     if (!first) first = label;
     if (label != first) return false;
@@ -123,12 +123,12 @@ bool TidyNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect
 }
 
 bool GroupNetNodes(SheetNet* net, const SheetWire* leftOut) {
-  int16_t next = 0;
+  int32_t next = 0;
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-    node->stored.nodeIndex = 0;
+    node->group = 0;
     if (node->stored.wireCount < 1) continue;
     if (IsPinNode(node) && node->wireSlots[0] == leftOut) continue;
-    node->stored.nodeIndex = ++next;
+    node->group = ++next;
   }
   // Each group takes the smallest label of its nodes: the first node met in
   // list order spreads its label over everything it reaches.
@@ -136,8 +136,8 @@ bool GroupNetNodes(SheetNet* net, const SheetWire* leftOut) {
   // Breadth-first over the wires; visited nodes are told apart by a set.
   std::unordered_set<SheetNetNode*> visited;
   for (SheetNetNode* start = net->firstNode; start; start = start->next) {
-    if (start->stored.nodeIndex < 1 || visited.count(start)) continue;
-    int16_t label = start->stored.nodeIndex;
+    if (start->group < 1 || visited.count(start)) continue;
+    int32_t label = start->group;
     visited.insert(start);
     queue.push_back(start);
     while (!queue.empty()) {
@@ -146,9 +146,9 @@ bool GroupNetNodes(SheetNet* net, const SheetWire* leftOut) {
       for (SheetWire* wire : node->wireSlots) {
         if (!wire || wire == leftOut) continue;
         SheetNetNode* other = OtherEnd(wire, node);
-        if (!other || other->stored.nodeIndex < 1 || visited.count(other)) continue;
+        if (!other || other->group < 1 || visited.count(other)) continue;
         visited.insert(other);
-        other->stored.nodeIndex = label;
+        other->group = label;
         queue.push_back(other);
       }
     }
@@ -159,21 +159,21 @@ bool GroupNetNodes(SheetNet* net, const SheetWire* leftOut) {
 void MergeNamedNodeGroups(SheetNet* net, const SheetWire* leftOut, uint8_t mask) {
   SheetNetNode* head = nullptr;
   SheetNetNode* headPrevious = nullptr;
-  std::unordered_set<int16_t> groups;
+  std::unordered_set<int32_t> groups;
   SheetNetNode* previous = nullptr;
   for (SheetNetNode* node = net->firstNode; node; previous = node, node = node->next) {
-    if (node->stored.nodeIndex < 1) continue;
+    if (node->group < 1) continue;
     for (SheetWire* wire : node->wireSlots) {
       if (!wire || wire == leftOut || !(wire->flags[0] & mask)) continue;
       if (!head) head = node, headPrevious = previous;
-      groups.insert(node->stored.nodeIndex);
+      groups.insert(node->group);
       break;
     }
   }
   if (!head) return;
-  int16_t target = head->stored.nodeIndex;
+  int32_t target = head->group;
   for (SheetNetNode* node = net->firstNode; node; node = node->next)
-    if (node->stored.nodeIndex >= 1 && groups.count(node->stored.nodeIndex)) node->stored.nodeIndex = target;
+    if (node->group >= 1 && groups.count(node->group)) node->group = target;
   if (headPrevious) {
     headPrevious->next = head->next;
     if (net->lastNode == head) net->lastNode = headPrevious;
@@ -245,7 +245,7 @@ void NormalizeSheetNet(SheetNet** netRef, bool scrap) {
   if (!scrap && owner && owner->window) InvalWiringRect(changed);
 }
 
-SheetNet* SplitOffNetPiece(SheetNet* net, int16_t keep, const unsigned char* name, bool renameOld, bool scrap) {
+SheetNet* SplitOffNetPiece(SheetNet* net, int32_t keep, const unsigned char* name, bool renameOld, bool scrap) {
   SheetRecord* owner = OwnerOf(scrap);
   if (!owner) return nullptr;
   SheetNet* copy = NewSheetNet();
@@ -261,11 +261,11 @@ SheetNet* SplitOffNetPiece(SheetNet* net, int16_t keep, const unsigned char* nam
   } else if (net->bus != kBusNotOnSheet) {
     copy->bus = 0;
   }
-  if (keep == 0 && net->firstNode) keep = net->firstNode->stored.nodeIndex;
+  if (keep == 0 && net->firstNode) keep = net->firstNode->group;
   SheetNetNode* previous = nullptr;
   for (SheetNetNode* node = net->firstNode; node;) {
     SheetNetNode* next = node->next;
-    int16_t label = node->stored.nodeIndex;
+    int32_t label = node->group;
     if (label != keep && label >= 1) {
       if (previous)
         previous->next = next;

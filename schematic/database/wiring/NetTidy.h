@@ -23,8 +23,8 @@
 bool TidyNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect* changed);
 void DropNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect* changed);
 
-// Labels the nodes by connected group, leaving the wire out (none: none left
-// out); true when every counted node is in one group.
+// Labels the nodes by connected group (SheetNetNode::group), leaving the wire
+// out (none: none left out); true when every counted node is in one group.
 bool GroupNetNodes(SheetNet* net, const SheetWire* leftOut);
 // Merges every group holding a wire (other than leftOut) whose flags meet
 // the mask into the group of the first such node, which moves to the head
@@ -40,7 +40,7 @@ void NormalizeSheetNet(SheetNet** net, bool scrap);
 // new net at the head of the list; the copy (empty name) or, with renameOld,
 // the old net takes the name (an empty name: the next automatic one). Both
 // are normalised; the copy is returned (none when normalising removed it).
-SheetNet* SplitOffNetPiece(SheetNet* net, int16_t keep, const unsigned char* name, bool renameOld, bool scrap);
+SheetNet* SplitOffNetPiece(SheetNet* net, int32_t keep, const unsigned char* name, bool renameOld, bool scrap);
 void SplitDisconnectedNet(SheetNet* net, bool scrap);
 
 // 1 the first name, 2 the second, below 1 cancelled.

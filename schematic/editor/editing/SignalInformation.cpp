@@ -367,7 +367,7 @@ void EditNetInformationOf(SheetRecord* sheet, SheetComponent* component, LocateR
       // The wire's connected piece becomes a net of its own, the rest keeps the old name.
       GroupNetNodes(net, nullptr);
       const unsigned char temp[] = "\x05\x1bTemp";
-      SplitOffNetPiece(net, wire->startNode->stored.nodeIndex, temp, true, false);
+      SplitOffNetPiece(net, wire->startNode->group, temp, true, false);
       net = wire->startNode->net;
     }
     Str255 name;
