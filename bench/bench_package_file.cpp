@@ -11,7 +11,12 @@
 // the gates of a project from its window: 20 sheets of 100 gates, and 80
 // (the project is built anew between runs, untimed), from the 5,000-package
 // file. "Unpackage" takes 2,000 and 8,000 packaged gates of one sheet out of
-// their packages again (packaged untimed).
+// their packages again (packaged untimed). "AutoPackageDistinctNames" and
+// "AutoPackageProjectDistinctNames" package gates whose packages each hide a
+// name of their own (a net and pin no other package shares), so the list of
+// names grows with the packages: 2,000 and 8,000 gates on one sheet, and a
+// project of 20 and 80 sheets of 100 gates, from a file of 2,000 packages,
+// four sections of one class each, one package a class.
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <map>
 #include <string>
@@ -47,6 +52,25 @@ FSSpec WriteLibrary(const std::string& name, int32_t packages, package_fixture::
 
 int32_t Packages(const benchmark::State& state) { return int32_t(state.range(0)); }
 
+// Packages each of four sections of a class its own (from 1000), each hiding
+// a name no other one hides.
+constexpr int32_t kDistinctPackages = 2000;
+constexpr uint32_t kDistinctFirstClass = 1000;
+FSSpec WriteDistinctLibrary() {
+  std::vector<package_fixture::Package> library;
+  for (int32_t i = 0; i < kDistinctPackages; ++i) {
+    const uint32_t classId = kDistinctFirstClass + uint32_t(i);
+    library.push_back({"D" + std::to_string(i) + "\tU\tDIP\t14",
+                       {{classId, "1\t2"}, {classId, "1\t2"}, {classId, "1\t2"}, {classId, "1\t2"}},
+                       {"N" + std::to_string(i) + "\t14"}});
+  }
+  const std::string path = bench::PathIn("distinct.QPK");
+  if (!bench::WriteWholeFile(
+          path, package_fixture::PackageFileBytes(library, package_fixture::IndexForm::kCurrent).bytes, false))
+    std::exit(1);
+  return bench::SpecOf(path);
+}
+
 void BM_OpenAndIndex(benchmark::State& state) {
   FSSpec spec = WriteLibrary("indexed.QPK", Packages(state), package_fixture::IndexForm::kCurrent);
   for (auto _ : state) {
@@ -73,19 +97,25 @@ void BM_OpenAndRebuild(benchmark::State& state) {
   state.counters["packages"] = Packages(state);
 }
 
-// A sheet of that many selected gates of the library's classes, each with a
-// designator and the pin each section's pin swap renumbers; the current sheet.
-SheetRecord* GateSheet(int32_t components) {
-  SheetRecord* sheet = NewSheetRecord();
-  gCurrentSheet = sheet;
+// Adds that many gates to the sheet, gate i (from 1) of the class classOf(i),
+// each with a designator and the pin each section's pin swap renumbers.
+template <typename ClassOf>
+void AddGates(SheetRecord* sheet, int32_t components, bool selected, ClassOf classOf) {
   for (int32_t i = 1; i <= components; ++i) {
     SheetComponent* c =
         sheet_fixture::AddComponent(sheet, int16_t(i), Point{int16_t(i % 300), int16_t(i / 300)}, "GATE");
-    c->stored.classId = uint32_t(100 + i % kClasses);
-    c->stored.componentFlags[0] |= kComponentSelected;
+    c->stored.classId = classOf(i);
+    if (selected) c->stored.componentFlags[0] |= kComponentSelected;
     sheet_fixture::AddText(sheet, kTextRefDes, "U?", int16_t(i));
     SetTextFlagsWord(sheet_fixture::AddText(sheet, 1, "2", int16_t(i)), kTextFlagFree);
   }
+}
+
+// A sheet of that many selected gates of the library's classes; the current sheet.
+SheetRecord* GateSheet(int32_t components) {
+  SheetRecord* sheet = NewSheetRecord();
+  gCurrentSheet = sheet;
+  AddGates(sheet, components, true, [](int32_t i) { return uint32_t(100 + i % kClasses); });
   return sheet;
 }
 
@@ -131,10 +161,12 @@ void BM_Unpackage(benchmark::State& state) {
   state.counters["components"] = components;
 }
 
-void BM_AutoPackageProject(benchmark::State& state) {
+// Packages the gates of a project of that many sheets (gate i of the
+// project, from 1, of class classOf(i)) from its window.
+template <typename ClassOf>
+void AutoPackageProject(benchmark::State& state, const FSSpec& spec, ClassOf classOf) {
   const int32_t sheets = int32_t(state.range(0));
   constexpr int32_t kGatesPerSheet = 100;
-  FSSpec spec = WriteLibrary("auto.QPK", 5000, package_fixture::IndexForm::kCurrent);
   if (OpenPackageReference(true, &spec)) state.SkipWithError("open failed");
   FSSpec project = bench::SpecOf(bench::PathIn("design.SPR"));
   for (auto _ : state) {
@@ -143,13 +175,7 @@ void BM_AutoPackageProject(benchmark::State& state) {
     std::vector<SheetRecord*> loaded;
     for (int32_t s = 0; s < sheets; ++s) {
       SheetRecord* sheet = NewSheetRecord();
-      for (int32_t i = 1; i <= kGatesPerSheet; ++i) {
-        SheetComponent* c =
-            sheet_fixture::AddComponent(sheet, int16_t(i), Point{int16_t(i % 300), int16_t(i / 300)}, "GATE");
-        c->stored.classId = uint32_t(100 + (s * kGatesPerSheet + i) % kClasses);
-        sheet_fixture::AddText(sheet, kTextRefDes, "U?", int16_t(i));
-        SetTextFlagsWord(sheet_fixture::AddText(sheet, 1, "2", int16_t(i)), kTextFlagFree);
-      }
+      AddGates(sheet, kGatesPerSheet, false, [&](int32_t i) { return classOf(s * kGatesPerSheet + i); });
       FSSpec file = bench::SpecOf(bench::PathIn("s" + std::to_string(s) + ".SCM"));
       int32_t number = 0;
       if (AddSheetToProject(&file, sheet, &number)) state.SkipWithError("sheet not added");
@@ -170,6 +196,41 @@ void BM_AutoPackageProject(benchmark::State& state) {
   state.counters["components"] = sheets * kGatesPerSheet;
 }
 
+void BM_AutoPackageProject(benchmark::State& state) {
+  AutoPackageProject(state, WriteLibrary("auto.QPK", 5000, package_fixture::IndexForm::kCurrent),
+                     [](int32_t i) { return uint32_t(100 + i % kClasses); });
+}
+
+// Four gates a class: each package takes the four of its class.
+uint32_t DistinctClassOf(int32_t i) { return kDistinctFirstClass + uint32_t((i - 1) / 4); }
+
+void BM_AutoPackageProjectDistinctNames(benchmark::State& state) {
+  AutoPackageProject(state, WriteDistinctLibrary(), DistinctClassOf);
+}
+
+void BM_AutoPackageDistinctNames(benchmark::State& state) {
+  const int32_t components = int32_t(state.range(0));
+  FSSpec spec = WriteDistinctLibrary();
+  if (OpenPackageReference(true, &spec)) state.SkipWithError("open failed");
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = NewSheetRecord();
+    gCurrentSheet = sheet;
+    AddGates(sheet, components, true, DistinctClassOf);
+    state.ResumeTiming();
+    AutoPackage(false);
+    state.PauseTiming();
+    int32_t names = 0;
+    for (Handle h = sheet->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) ++names;
+    if (names != components / 4) state.SkipWithError("not every package hides its own name");
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    state.ResumeTiming();
+  }
+  ClosePackageReference();
+  state.counters["components"] = components;
+}
+
 BENCHMARK(BM_OpenAndIndex)->ArgName("packages")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndRebuild)->ArgName("packages")->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoPackage)
@@ -181,6 +242,8 @@ BENCHMARK(BM_AutoPackage)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpackage)->ArgName("components")->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoPackageProject)->ArgName("sheets")->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoPackageDistinctNames)->ArgName("components")->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoPackageProjectDistinctNames)->ArgName("sheets")->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,6 +19,10 @@
 // designators (R1, R2, ...), as a person duplicates a block of a drawn sheet
 // with the program's default preferences: every pasted designator is taken,
 // so each pasted part gets a fresh one. Same sizes.
+// "PastePackagedBlockOwnNames" is the same as "PastePackagedBlock" where each
+// package hides a name of its own besides the shared one (the sheet holds one
+// name a package, the block's names are new to it): the block at 250 and
+// 1,000 packages into a sheet of 20,000 gates.
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -105,12 +109,28 @@ void PasteBlockIntoItsSheet(benchmark::State& state, void (*fill)(SheetRecord*, 
   DisposeSheetRecord(source);
 }
 
+// The packages the paste added to the sheet of that many gates.
+int64_t JoinedPackages(SheetRecord* target, int32_t gates) {
+  int64_t joined = -gates / 2;
+  for (Handle p = target->firstPackage; p; p = PackageOf(p)->next) ++joined;
+  return joined;
+}
+
 void BM_PastePackagedBlock(benchmark::State& state) {
-  PasteBlockIntoItsSheet(state, sheet_fixture::AddPackagedGates, "packages", [](SheetRecord* target, int32_t gates) {
-    int64_t joined = -gates / 2;
-    for (Handle p = target->firstPackage; p; p = PackageOf(p)->next) ++joined;
-    return joined;
-  });
+  PasteBlockIntoItsSheet(
+      state,
+      [](SheetRecord* sheet, int32_t gates, int32_t block) { sheet_fixture::AddPackagedGates(sheet, gates, block); },
+      "packages", JoinedPackages);
+}
+
+// The block's names (B1 on) are new to the sheet (N1 on).
+void BM_PastePackagedBlockOwnNames(benchmark::State& state) {
+  PasteBlockIntoItsSheet(
+      state,
+      [](SheetRecord* sheet, int32_t gates, int32_t block) {
+        sheet_fixture::AddPackagedGates(sheet, gates, block, block ? "B" : "N");
+      },
+      "packages", JoinedPackages);
 }
 
 void BM_DuplicateDesignatedBlock(benchmark::State& state) {
@@ -138,6 +158,12 @@ BENCHMARK(BM_DuplicateDesignatedBlock)
     ->Args({250, 20000})
     ->Args({1000, 20000})
     ->Args({250, 5000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_PastePackagedBlockOwnNames)
+    ->ArgNames({"packages", "gates"})
+    ->Args({250, 20000})
+    ->Args({1000, 20000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

@@ -205,6 +205,8 @@ void RebuildPackageNames(EcoRun* run, SheetRecord* sheetOrProject) {
       DisposeHandle(PackageOf(p.package)->hiddenNames);
       PackageOf(p.package)->hiddenNames = 0;
     }
+    // The names are found through an index of the list kept for the rebuild.
+    const PackagingRunHolder naming = StartPackagingRun();
     auto rebuild = [&](const std::vector<EcoExternalNet>& nets) {
       for (const EcoExternalNet& net : nets) {
         // Each package's entry text: the net's name and its pins there, the
@@ -218,7 +220,7 @@ void RebuildPackageNames(EcoRun* run, SheetRecord* sheetOrProject) {
           text->second += "\t" + n.pin;
         }
         for (int32_t p : packages) {
-          const int16_t index = FindOrAddPackageName(texts[p], type);
+          const int16_t index = FindOrAddPackageName(texts[p], type, naming.get());
           SetHiddenBit(&PackageOf(run->packages[size_t(p)].package)->hiddenNames, index - 1);
         }
       }

@@ -202,10 +202,17 @@ void SetHiddenBit(Handle* set, int32_t bit) {
 
 // ---- Lists ----
 
-int16_t FindOrAddPackageName(const std::string& text, int16_t type) {
+namespace {
+
+PackageNameIndex& NameIndexOf(PackagingRun* run, Handle* firstName);
+
+}  // namespace
+
+int16_t FindOrAddPackageName(const std::string& text, int16_t type, PackagingRun* run) {
   Lists lists = ListsOf(type);
   Handle tail = *lists.lastName;
-  int16_t index = FindOrAddPackageNameIn(text, lists.firstName, lists.lastName);
+  int16_t index = run ? NameIndexOf(run, lists.firstName).FindOrAdd(text, lists.firstName, lists.lastName)
+                      : FindOrAddPackageNameIn(text, lists.firstName, lists.lastName);
   if (!index) RaiseFailure(kErrNoMemory);
   if (*lists.lastName != tail) Stored(lists);
   return index;
@@ -262,12 +269,12 @@ void UnlinkSheetPackage(Handle package, Handle previous, int16_t type) {
   if (UnlinkFromList(package, previous, lists.firstPackage, lists.lastPackage, kPackageLinks)) Stored(lists);
 }
 
-Handle HiddenNameSetFromChain(Handle chain, int16_t type) {
+Handle HiddenNameSetFromChain(Handle chain, int16_t type, PackagingRun* run) {
   Handle set = 0;
   OSErr err = ArmFailureFrame([&] {
     while (chain) {
       Handle next = NameOf(chain)->next;
-      int16_t index = FindOrAddPackageName(PackageNameText(chain), type);
+      int16_t index = FindOrAddPackageName(PackageNameText(chain), type, run);
       DisposeHandle(chain);
       chain = next;
       SetHiddenBit(&set, index - 1);
@@ -633,6 +640,7 @@ struct PackagingRun {
   }
   // As PurgeUnusedPackageNames, from the counts of the packages left.
   void PurgeUnusedNames() {
+    names.erase(ListsOf(kSheetPackages).firstName);
     const ListedPackages& of = Listed();
     PurgePackageNames(kSheetPackages, [&of](int32_t bit) {
       return bit >= 0 && bit < int32_t(of.hiding.size()) && of.hiding[size_t(bit)] > 0;
@@ -770,7 +778,26 @@ struct PackagingRun {
     if (!of) of = std::make_unique<GrowingOwnerTexts>(sheet);
     return of.get();
   }
+
+  // Each package-name list the run adds names to, by its head.
+  std::map<const Handle*, PackageNameIndex> names;
+  // The names a paste brings, by index (the first of each in list order), by
+  // the list's head record; the paste's list does not change meanwhile.
+  std::map<Handle, std::unordered_map<int32_t, Handle>> pastedNames;
+  Handle PastedName(Handle list, int32_t index) {
+    auto [at, added] = pastedNames.try_emplace(list);
+    if (added)
+      for (Handle h = list; h; h = NameOf(h)->next) at->second.try_emplace(NameOf(h)->index, h);
+    auto found = at->second.find(index);
+    return found == at->second.end() ? 0 : found->second;
+  }
 };
+
+namespace {
+
+PackageNameIndex& NameIndexOf(PackagingRun* run, Handle* firstName) { return run->names[firstName]; }
+
+}  // namespace
 
 void PackagingRunEnd::operator()(PackagingRun* run) const { delete run; }
 
@@ -958,9 +985,9 @@ Handle PreparePastedPackage(Handle package, Handle names, bool* designatorTaken,
       const int32_t bits = int32_t(GetHandleSize(old)) * 8;
       for (int32_t n = 0; n < bits; ++n) {
         if (!BitTst(HandleData(old), n)) continue;
-        Handle name = names;
-        while (name && NameOf(name)->index != n + 1) name = NameOf(name)->next;
-        if (name) SetHiddenBit(&hidden, FindOrAddPackageName(PackageNameText(name), kSheetPackages) - 1);
+        Handle name = run ? run->PastedName(names, n + 1) : names;
+        while (!run && name && NameOf(name)->index != n + 1) name = NameOf(name)->next;
+        if (name) SetHiddenBit(&hidden, FindOrAddPackageName(PackageNameText(name), kSheetPackages, run) - 1);
       }
     });
     if (err) {
@@ -1277,7 +1304,7 @@ void AutoPackage(bool fromProjectWindow) {
         CurrentSheetFor current(scope[xi].sheet);
         Handle chain = PackageOf(package)->hiddenNames;
         PackageOf(package)->hiddenNames = 0;
-        err = ArmFailureFrame([&] { PackageOf(package)->hiddenNames = HiddenNameSetFromChain(chain, type); });
+        err = ArmFailureFrame([&] { PackageOf(package)->hiddenNames = HiddenNameSetFromChain(chain, type, &run); });
         if (err) {
           DisposeSheetPackage(package);
           ReportSchematicError(err);

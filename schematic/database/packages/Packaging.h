@@ -133,7 +133,8 @@ void AutoPackage(bool fromProjectWindow);
 
 // ---- Lists -------------------------------------------------------------------------------------
 
-int16_t FindOrAddPackageName(const std::string& text, int16_t type);
+// A run finds the names through an index of the list kept for it.
+int16_t FindOrAddPackageName(const std::string& text, int16_t type, PackagingRun* run = nullptr);
 void PurgeUnusedPackageNames(int16_t type);
 // previous -1: looked up.
 void UnlinkPackageName(Handle name, Handle previous, int16_t type);
@@ -141,7 +142,7 @@ void AppendPackageToList(Handle package, int16_t type);
 void UnlinkSheetPackage(Handle package, Handle previous, int16_t type);
 // A bit set of the names of the chain (found or added in the list); the
 // nodes are freed. None for no nodes.
-Handle HiddenNameSetFromChain(Handle chain, int16_t type);
+Handle HiddenNameSetFromChain(Handle chain, int16_t type, PackagingRun* run = nullptr);
 // A package's tab-separated field strings as one text, and replaced by one
 // (kErrNoMemory raised when the block cannot grow).
 std::string PackageFieldsText(Handle package);

@@ -327,18 +327,24 @@ std::string PackageNameText(Handle record) {
   return std::string(reinterpret_cast<const char*>(name + 1), size_t(std::max(0, length)));
 }
 
-int16_t FindOrAddPackageNameIn(const std::string& text, Handle* head, Handle* tail) {
-  std::string cut = text.substr(0, std::min<size_t>(text.size(), 255));
-  std::vector<bool> taken(1, true);
-  for (Handle h = *head; h; h = HandleAs<PackageNameRecord>(h)->next) {
-    if (PackageNameText(h) == cut) return HandleAs<PackageNameRecord>(h)->index;
-    int16_t index = HandleAs<PackageNameRecord>(h)->index;
-    if (index > 0) {
-      if (size_t(index) >= taken.size()) taken.resize(size_t(index) + 1, false);
-      taken[size_t(index)] = true;
-    }
-  }
-  size_t index = size_t(std::find(taken.begin(), taken.end(), false) - taken.begin());
+uint64_t gPackageNameListWalks = 0;
+
+namespace {
+
+// A name is kept to 255 characters.
+std::string CutPackageName(const std::string& text) { return text.substr(0, std::min<size_t>(text.size(), 255)); }
+
+// Marks the record's index (when it has one) taken.
+void TakePackageNameIndex(std::vector<bool>* taken, Handle record) {
+  const int16_t index = HandleAs<PackageNameRecord>(record)->index;
+  if (index <= 0) return;
+  if (size_t(index) >= taken->size()) taken->resize(size_t(index) + 1, false);
+  (*taken)[size_t(index)] = true;
+}
+
+// A new record of the name and index at the tail; 0 when the index is out of
+// range or memory is short (nothing added).
+int16_t AddPackageNameRecord(const std::string& cut, size_t index, Handle* head, Handle* tail) {
   if (index > 0x7FFF) return 0;
   Size need = kPackageNameHeadSize + 1 + Size(cut.size());
   Handle record = NewHandleClear(std::max<Size>(need, kPackageNameMinimumSize));
@@ -349,6 +355,45 @@ int16_t FindOrAddPackageNameIn(const std::string& text, Handle* head, Handle* ta
   std::memcpy(r->name + 1, cut.data(), cut.size());
   AppendPackageNameRecord(record, head, tail);
   return int16_t(index);
+}
+
+}  // namespace
+
+int16_t FindOrAddPackageNameIn(const std::string& text, Handle* head, Handle* tail) {
+  ++gPackageNameListWalks;
+  std::string cut = CutPackageName(text);
+  std::vector<bool> taken(1, true);
+  for (Handle h = *head; h; h = HandleAs<PackageNameRecord>(h)->next) {
+    if (PackageNameText(h) == cut) return HandleAs<PackageNameRecord>(h)->index;
+    TakePackageNameIndex(&taken, h);
+  }
+  return AddPackageNameRecord(cut, size_t(std::find(taken.begin(), taken.end(), false) - taken.begin()), head, tail);
+}
+
+int16_t PackageNameIndex::FindOrAdd(const std::string& text, Handle* head, Handle* tail) {
+  if (!gathered_ || *tail != tail_) {
+    ++gPackageNameListWalks;
+    byText_.clear();
+    taken_.assign(1, true);
+    for (Handle h = *head; h; h = HandleAs<PackageNameRecord>(h)->next) {
+      byText_.try_emplace(PackageNameText(h), HandleAs<PackageNameRecord>(h)->index);
+      TakePackageNameIndex(&taken_, h);
+    }
+    lowest_ = 1;
+    tail_ = *tail;
+    gathered_ = true;
+  }
+  const std::string cut = CutPackageName(text);
+  if (auto found = byText_.find(cut); found != byText_.end()) return found->second;
+  while (lowest_ < taken_.size() && taken_[lowest_]) ++lowest_;
+  const int16_t index = AddPackageNameRecord(cut, lowest_, head, tail);
+  if (index) {
+    byText_.emplace(cut, index);
+    if (lowest_ >= taken_.size()) taken_.resize(lowest_ + 1, false);
+    taken_[lowest_] = true;
+  }
+  tail_ = *tail;
+  return index;
 }
 
 void DisposeSheetPackage(Handle package) {

@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
@@ -620,6 +622,25 @@ std::string PackageNameText(Handle record);
 // at the tail with the lowest index no record of the list takes (however
 // many it holds). 0 when memory is short (nothing added).
 int16_t FindOrAddPackageNameIn(const std::string& text, Handle* head, Handle* tail);
+// The same for a pass that finds or adds many names in one list: the list's
+// texts and the indexes its records take are gathered once, not walked for
+// each name. Meanwhile names join the list only through it (one appended
+// otherwise is noticed at the tail, and the list gathered again) and none
+// leave it.
+class PackageNameIndex {
+ public:
+  int16_t FindOrAdd(const std::string& text, Handle* head, Handle* tail);
+
+ private:
+  std::unordered_map<std::string, int16_t> byText_;  // the first record of each text
+  std::vector<bool> taken_;                          // by index
+  size_t lowest_ = 0;                                // the lowest index none takes
+  Handle tail_ = 0;
+  bool gathered_ = false;
+};
+// Every walk of a package-name list by the two above, counted (the tests
+// count: a pass walks a list a fixed number of times, never once per name).
+extern uint64_t gPackageNameListWalks;
 // Frees the package with its fields, sections and their pin swaps, and its names set.
 void DisposeSheetPackage(Handle package);
 // Frees every package of the list and every package-name record of the other.

@@ -101,13 +101,21 @@ SheetText* AddText(SheetRecord* sheet, int16_t kind, const char* string, int16_t
   return t;
 }
 
-void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackages) {
+void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackages, const char* ownNames) {
   StringPoolIndexing indexing;
   Handle name = NewPackageNameRecord(&sheet->firstPackageName, &sheet->lastPackageName);
   SetHandleSize(name, Size(kPackageNameHeadSize + 4));
   HandleAs<PackageNameRecord>(name)->index = 1;
   std::memcpy(HandleAs<PackageNameRecord>(name)->name, "\x03GND", 4);
   for (int32_t k = 0; k < gates / 2; ++k) {
+    if (ownNames) {
+      const std::string own = ownNames + std::to_string(k + 1);
+      Handle h = NewPackageNameRecord(&sheet->firstPackageName, &sheet->lastPackageName);
+      SetHandleSize(h, std::max<Size>(kPackageNameMinimumSize, Size(kPackageNameHeadSize + 1 + own.size())));
+      HandleAs<PackageNameRecord>(h)->index = int16_t(k + 2);
+      HandleAs<PackageNameRecord>(h)->name[0] = uint8_t(own.size());
+      std::memcpy(HandleAs<PackageNameRecord>(h)->name + 1, own.data(), own.size());
+    }
     const std::string designator = "U" + std::to_string(k + 1);
     const std::string fields = "7400\t" + designator + "\tDIP";
     Handle package = NewSheetPackage(&sheet->firstPackage, &sheet->lastPackage);
@@ -115,8 +123,9 @@ void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackage
     std::memcpy(HandleData(PackageOf(package)->packageFields), fields.data(), fields.size());
     PackageOf(package)->sectionCount = 2;
     PackageOf(package)->sections = NewHandleClear(Size(2 * sizeof(ComponentSection)));
-    PackageOf(package)->hiddenNames = NewHandleClear(16);
+    PackageOf(package)->hiddenNames = NewHandleClear(ownNames ? std::max(16, (k + 2) / 8 + 1) : 16);
     BitSet(HandleData(PackageOf(package)->hiddenNames), 0);
+    if (ownNames) BitSet(HandleData(PackageOf(package)->hiddenNames), k + 1);
     for (int32_t g = 0; g < 2; ++g) {
       const int32_t i = 2 * k + g;
       const int16_t id = int16_t(i + 1);

@@ -46,8 +46,9 @@ SheetRecord* BuildLargeSheet(int32_t components, int32_t wireSegments);
 // rows of 200) two to a package, the packages "7400\tU1\tDIP" on, each
 // hiding the name "GND" (added to the sheet's names); each gate with the
 // hidden designator of its section ("U1.A", "U1.B"). The gates of the first
-// selectedPackages packages are selected.
-void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackages);
+// selectedPackages packages are selected. With a prefix each package hides
+// besides a name of its own, the prefix and 1 on (index 2 on).
+void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackages, const char* ownNames = nullptr);
 
 // Adds `parts` plain parts (symbol "RES", components 1 on in rows of 200),
 // each with its designator "R1", "R2", ...; the first `selected` selected.

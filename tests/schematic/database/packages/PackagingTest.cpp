@@ -563,6 +563,45 @@ TEST_F(PackagingOnASheet, AutomaticPackagingWalksTheSheetANumberOfTimesThatDoesN
   EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
 }
 
+// Packages that each hide a name of their own besides one they share: the
+// run finds and adds them through an index of the sheet's name list, which it
+// walks once, not once per name, however many packages there are.
+TEST_F(PackagingOnASheet, AutomaticPackagingWalksTheNameListOnceHoweverManyNamesThePackagesHide) {
+  uint64_t walks[2] = {};
+  const int32_t packages[2] = {20, 80};
+  for (int32_t size : {0, 1}) {
+    TearDown();
+    SetUp();
+    std::vector<Package> library;
+    std::vector<PlacedPart> parts;
+    for (int32_t i = 0; i < packages[size]; ++i) {
+      library.push_back({"P" + std::to_string(i) + "\tU\tDIP",
+                         {{uint32_t(10 + i), ""}},
+                         {"N" + std::to_string(i) + "\t1", "VCC\t14"}});
+      parts.push_back({uint32_t(10 + i), "U?"});
+    }
+    OpenLibrary(library);
+    Place(parts);
+    walks[size] = gPackageNameListWalks;
+    AutoPackage(false);
+    walks[size] = gPackageNameListWalks - walks[size];
+    // The names in the order met, each with the next index; each package hides its own and the shared one.
+    ASSERT_EQ(NameCount(), packages[size] + 1);
+    int16_t expected = 1;
+    for (Handle h = sheet_->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next, ++expected)
+      EXPECT_EQ(HandleAs<PackageNameRecord>(h)->index, expected);
+    EXPECT_EQ(PackageNameText(HandleAs<PackageNameRecord>(sheet_->firstPackageName)->next), "VCC\t14");
+    int32_t k = 0;
+    for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next, ++k) {
+      Handle set = PackageOf(p)->hiddenNames;
+      EXPECT_TRUE(BitTst(HandleData(set), 1)) << k;
+      EXPECT_TRUE(BitTst(HandleData(set), k == 0 ? 0 : k + 1)) << k;
+    }
+    EXPECT_EQ(k, packages[size]);
+  }
+  EXPECT_EQ(walks[1], walks[0]);
+}
+
 // In a project, from the project window or on one of its sheets, automatic
 // packaging gathers the project's designator numbers once for the run
 // instead of walking every loaded sheet for each package: a project of four

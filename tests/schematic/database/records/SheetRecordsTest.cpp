@@ -2,6 +2,12 @@
 // text styles, packages and the error texts.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "kit/BitStrings.h"
 #include "kit/RecordFile.h"
 #include "platform/core/BitArrays.h"
@@ -279,6 +285,81 @@ TEST(SheetPackages, ListsAreBuiltThroughTheirLinksAndFreedWhole) {
   EXPECT_EQ(GetHandleSize(n), kPackageNameMinimumSize);
   DisposePackageLists(head, namesHead);
   EXPECT_EQ(MemPoolBlockCount(gApplicationZone), blocks);
+}
+
+// A package-name list of the texts and indexes, as a file may hold them: gaps, an index taken twice,
+// a text twice, records without an index.
+Handle NameListOf(const std::vector<std::pair<std::string, int16_t>>& names, Handle* tail) {
+  Handle head = 0;
+  *tail = 0;
+  for (const auto& [text, index] : names) {
+    Handle h = NewPackageNameRecord(&head, tail);
+    SetHandleSize(h, std::max<Size>(kPackageNameMinimumSize, Size(kPackageNameHeadSize + 1 + text.size())));
+    HandleAs<PackageNameRecord>(h)->index = index;
+    HandleAs<PackageNameRecord>(h)->name[0] = uint8_t(text.size());
+    std::memcpy(HandleAs<PackageNameRecord>(h)->name + 1, text.data(), text.size());
+  }
+  return head;
+}
+
+std::vector<std::pair<std::string, int16_t>> NamesIn(Handle head) {
+  std::vector<std::pair<std::string, int16_t>> out;
+  for (Handle h = head; h; h = HandleAs<PackageNameRecord>(h)->next)
+    out.emplace_back(PackageNameText(h), HandleAs<PackageNameRecord>(h)->index);
+  return out;
+}
+
+// Random lists and random runs of names found or added: the index kept for a
+// run answers and adds as a walk of the list for each name does, also when a
+// name is appended behind its back.
+TEST(SheetPackages, ANameIndexFindsAndAddsAsTheWalkOfTheListDoes) {
+  std::mt19937 random(88);
+  auto below = [&](int32_t n) { return int32_t(random() % uint32_t(n)); };
+  // Name 9 is as long as a name may be; a query for name 7, longer, is cut to it.
+  auto text = [](int32_t n) { return n == 9 ? std::string(255, 'L') : "N" + std::to_string(n) + "\t14"; };
+  auto query = [&](int32_t n) { return n == 7 ? std::string(300, 'L') : text(n); };
+  int32_t cases = 0, differ = 0, added = 0;
+  for (int32_t round = 0; round < 500; ++round) {
+    std::vector<std::pair<std::string, int16_t>> start;
+    for (int32_t k = below(30); k > 0; --k) start.emplace_back(text(below(40)), int16_t(below(45) - 3));
+    Handle walkedTail = 0, indexedTail = 0;
+    Handle walked = NameListOf(start, &walkedTail);
+    Handle indexed = NameListOf(start, &indexedTail);
+    PackageNameIndex index;
+    for (int32_t k = 0; k < 60; ++k) {
+      const std::string name = query(below(80));
+      if (below(20) == 0) {  // appended by another hand, to both
+        const std::string other = text(100 + k);
+        FindOrAddPackageNameIn(other, &walked, &walkedTail);
+        FindOrAddPackageNameIn(other, &indexed, &indexedTail);
+      }
+      const int16_t before = FindOrAddPackageNameIn(name, &walked, &walkedTail);
+      const int16_t now = index.FindOrAdd(name, &indexed, &indexedTail);
+      ++cases;
+      differ += before != now;
+    }
+    added += int32_t(NamesIn(walked).size() - start.size());
+    EXPECT_EQ(NamesIn(indexed), NamesIn(walked)) << "round " << round;
+    DisposePackageLists(0, walked);
+    DisposePackageLists(0, indexed);
+  }
+  EXPECT_EQ(cases, 30000);
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(added, 5000);
+}
+
+// The index of a run walks its list once, however many names it finds or adds.
+TEST(SheetPackages, ANameIndexWalksItsListOnce) {
+  for (int32_t names : {20, 80}) {
+    Handle tail = 0;
+    Handle head = NameListOf({{"GND", 1}, {"VCC", 2}}, &tail);
+    const uint64_t walks = gPackageNameListWalks;
+    PackageNameIndex index;
+    for (int32_t k = 0; k < names; ++k) EXPECT_EQ(index.FindOrAdd("N" + std::to_string(k), &head, &tail), k + 3);
+    EXPECT_EQ(index.FindOrAdd("VCC", &head, &tail), 2);
+    EXPECT_EQ(gPackageNameListWalks - walks, 1u) << names;
+    DisposePackageLists(0, head);
+  }
 }
 
 TEST(SchematicErrors, CodesShowTheirWordsAndOnlyAnUnknownOneItsNumber) {

@@ -125,8 +125,8 @@ class NetGroups : public WiringSheet {
       SheetNetNode* pin = Pin(net, Component(Point{int16_t(v + 30), at.h}, kDirUp));
       sheet_fixture::AddWire(sheet_, j, kDirDown, pin, kDirUp, at, pin->stored.position, nextWire_++);
       if (before)
-        row.push_back(sheet_fixture::AddWire(sheet_, before, kDirRight, j, kDirLeft, before->stored.position, at,
-                                             nextWire_++));
+        row.push_back(
+            sheet_fixture::AddWire(sheet_, before, kDirRight, j, kDirLeft, before->stored.position, at, nextWire_++));
       before = j;
     }
     return row;
@@ -262,8 +262,7 @@ TEST_F(NetGroups, RandomNetsGroupAsBefore) {
 
     bool now = IsSheetNetConnected(net, leftOut, plainOnly);
     std::vector<std::pair<SheetNetNode*, int32_t>> groups;
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      groups.emplace_back(node, node->group);
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) groups.emplace_back(node, node->group);
     ++cases;
     disconnected += !now;
     differ += now != before || groups != formerGroups;

@@ -458,20 +458,33 @@ INSTANTIATE_TEST_SUITE_P(Rows, SheetClipboardPackages,
 // every pasted package takes the next free designator of its prefix, and the
 // paste (which reads the copy back) walks the sheet's texts and components a number of times that does
 // not grow with the packages or the sheet, nor searches the sheet's whole
-// pool for each name and designator it stores.
+// pool for each name and designator it stores, nor walks the sheet's package
+// names (each package hides one of its own) for each name it finds.
 TEST_F(SheetClipboard, PastingPackagedGatesWalksTheSheetANumberOfTimesThatDoesNotGrow) {
   uint64_t walks[2][kSheetListKinds] = {};
-  uint64_t poolBytes[2] = {};
+  uint64_t poolBytes[2] = {}, nameWalks[2] = {};
   for (int32_t size : {0, 1}) {
     const int32_t packages = size ? 80 : 20;
     RenewSheet();
-    sheet_fixture::AddPackagedGates(sheet_, 8 * packages, packages);
+    sheet_fixture::AddPackagedGates(sheet_, 8 * packages, packages, "N");
     ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
     for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
     poolBytes[size] = PoolBytesSearched();
+    nameWalks[size] = gPackageNameListWalks;
     ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
     for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
     poolBytes[size] = PoolBytesSearched() - poolBytes[size];
+    nameWalks[size] = gPackageNameListWalks - nameWalks[size];
+    // The pasted packages hide the names of those they were copied from, which the sheet holds already.
+    int32_t names = 0;
+    for (Handle h = sheet_->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) ++names;
+    EXPECT_EQ(names, 4 * packages + 1);
+    Handle pasted = sheet_->firstPackage;
+    for (int32_t k = 0; k < 4 * packages; ++k) pasted = PackageOf(pasted)->next;
+    for (int32_t k = 0; k < packages; ++k, pasted = PackageOf(pasted)->next) {
+      Handle set = PackageOf(pasted)->hiddenNames;
+      EXPECT_TRUE(BitTst(HandleData(set), 0) && BitTst(HandleData(set), k + 1)) << k;
+    }
     // The pasted packages follow the sheet's 4 x packages, renumbered on from there.
     int32_t n = 0;
     for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next, ++n)
@@ -483,6 +496,7 @@ TEST_F(SheetClipboard, PastingPackagedGatesWalksTheSheetANumberOfTimesThatDoesNo
   }
   for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
   EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
+  EXPECT_EQ(nameWalks[1], nameWalks[0]) << "walks of the package names";
 }
 
 // Duplicating a block of designated parts with the preference "Make pasted
