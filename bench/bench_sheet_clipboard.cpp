@@ -29,9 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchFiles.h"
+#include "bench/BenchSheetEditor.h"
 #include "bench/BenchSheetGrid.h"
-#include "platform/core/Resources.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -169,15 +168,4 @@ BENCHMARK(BM_PastePackagedBlockOwnNames)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::StartRun(argc, argv);
-  SetResourceProgram("circuiteditor");
-  SetPreferenceDefaults();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ResetSchematicPreferences();
-  bench::FinishRun();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::SheetEditorMain(argc, argv); }

@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchFiles.h"
+#include "bench/BenchSheetEditor.h"
 #include "bench/BenchSheetGrid.h"
-#include "platform/core/Resources.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WireShapes.h"
@@ -62,15 +61,5 @@ BENCHMARK(BM_DragSelection)
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::StartRun(argc, argv);
-  SetResourceProgram("circuiteditor");
-  SetPreferenceDefaults();
-  gSchematicPrefs->drawingOptions |= kAutoReroute;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  ResetSchematicPreferences();
-  bench::FinishRun();
-  return 0;
+  return bench::SheetEditorMain(argc, argv, [] { gSchematicPrefs->drawingOptions |= kAutoReroute; });
 }

@@ -1,7 +1,10 @@
 #include "schematic/editor/editing/SheetPinTexts.h"
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/core/Memory.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
@@ -80,9 +83,18 @@ PinTextContext SheetPinTextContext(SheetRecord* sheet, SheetComponent* component
   c.showHilite = [sheet](bool show) { ShowSheetHilite(sheet, show); };
   c.refreshHilite = [sheet] { RebuildSheetHilite(sheet); };
   c.textSelected = [](const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSelected) != 0; };
-  c.ownerSelected = [sheet](int16_t id) {
-    const SheetComponent* owner = FindSheetComponentById(sheet->firstComponent, id);
-    return owner && (owner->stored.componentFlags[0] & kComponentSelected);
+  // Whether the first component of the id is selected, from the components
+  // gathered by id in one walk when first asked (Hide/Show asks per text):
+  // the context lives for one command, which does not change the selection.
+  auto selectedById = std::make_shared<std::optional<std::unordered_map<int16_t, bool>>>();
+  c.ownerSelected = [sheet, selectedById](int16_t id) {
+    if (!*selectedById) {
+      std::unordered_map<int16_t, bool>& byId = selectedById->emplace();
+      for (const SheetComponent* owner = WalkSheetComponents(sheet); owner; owner = owner->next)
+        byId.try_emplace(owner->stored.componentId, (owner->stored.componentFlags[0] & kComponentSelected) != 0);
+    }
+    const auto found = (*selectedById)->find(id);
+    return found != (*selectedById)->end() && found->second;
   };
   c.textsSelected = sheet->selectedTextCount > 0;
   c.devicesSelected = sheet->selectedComponentCount > 0;

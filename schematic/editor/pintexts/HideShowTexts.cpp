@@ -1,4 +1,5 @@
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/ui/Dialogs.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -86,26 +87,33 @@ bool InScope(const PinTextContext& c, const HideShowRecord& r, const SheetText* 
   }
 }
 
-bool HasNameText(const PinTextContext& c, const SheetComponent* component) {
-  for (const SheetText* t = *c.firstText; t; t = t->next)
-    if (t->stored.textKind == kTextName && t->stored.ownerId == component->stored.componentId) return true;
-  return false;
+// The context's text list, from its start: every walk of it begins here, so
+// that the tests can count that a command walks it a fixed number of times.
+SheetText* WalkContextTexts(const PinTextContext& c) {
+  ++gSheetListWalks[kSheetTextList];
+  return *c.firstText;
 }
 
 // Show with device names: a component without a name text gets one above it.
+// The owners that have one are gathered in one walk of the texts (and each
+// name text added joins them), not looked for in the texts per component.
 bool AddMissingNameTexts(PinTextContext& c, const HideShowRecord& r) {
+  std::unordered_set<int16_t> named;
+  for (const SheetText* t = WalkContextTexts(c); t; t = t->next)
+    if (t->stored.textKind == kTextName) named.insert(t->stored.ownerId);
   bool changed = false;
   for (SheetComponent* comp = c.firstComponent; comp; comp = comp->next) {
     if (comp->stored.componentFlags[0] & kComponentNetSymbol) continue;
     if (r.scope == kScopeSelectedDevices && !(comp->stored.componentFlags[0] & kComponentSelected)) continue;
     const std::string name = PoolStringOf(comp->stored.symbolName, c.namePool);
-    if (name.empty() || HasNameText(c, comp)) continue;
+    if (name.empty() || named.count(comp->stored.componentId) != 0) continue;
     TextStyle* style = InternTextStyle(c.currentStyle ? c.currentStyle : DefaultTextStyle(), c.styles);
     SheetText* t = style ? NewSheetText(c.firstText, c.lastText) : nullptr;
     if (!t) break;
     t->style = style;
     SetSheetTextKind(t, kTextName);
     SetSheetTextOwnerId(t, comp->stored.componentId);
+    named.insert(comp->stored.componentId);
     SetSheetTextString(t, c.namePool, name);
     PlaceTextAboveComponent(comp, t);
     if (c.invalidate) c.invalidate(t->stored.bounds);
@@ -147,7 +155,7 @@ bool HideShowTexts(PinTextContext& context) {
   if (r.action != kHideTexts && r.action != kShowTexts) return false;
   const bool hide = r.action == kHideTexts;
   bool changed = false;
-  for (SheetText* t = *context.firstText; t; t = t->next) {
+  for (SheetText* t = WalkContextTexts(context); t; t = t->next) {
     const int16_t kind = HideShowKindOf(t);
     if (kind < 0 || !r.kinds[kind] || !InScope(context, r, t)) continue;
     const uint16_t flags = TextFlagsWord(t);

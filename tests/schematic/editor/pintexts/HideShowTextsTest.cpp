@@ -12,8 +12,10 @@
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/pintexts/PinTexts.h"
 #include "tests/schematic/editor/QtDialogShot.h"
+#include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/DialogLayoutChecks.h"
 
 using testing_platform::ScriptedPresenter;
@@ -234,6 +236,38 @@ TEST_F(HideShowSheet, EveryTextKindStandsForItsSwitch) {
     SheetText* t = AddText(r.kind, 1, r.flags);
     EXPECT_EQ(HideShowKindOf(t), r.expected) << r.kind << " " << r.flags;
   }
+}
+
+// Hide/Show on a sheet of many designated parts: hiding the designators of
+// the selected devices and giving every part a name text walk the sheet's
+// lists a number of times that does not grow with the parts.
+TEST_F(HideShowSheet, HideAndShowOnManyPartsWalkTheSheetANumberOfTimesThatDoesNotGrow) {
+  uint64_t walks[2][kSheetListKinds] = {};
+  for (int32_t size : {0, 1}) {
+    const int32_t selected = size ? 80 : 20;
+    DisposeSheetRecord(sheet_);
+    sheet_ = NewSheetRecord();
+    sheet_fixture::AddDesignatedParts(sheet_, 4 * selected, selected);
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+    // The scope opens on the selected devices; designators hidden.
+    presenter_.ExpectDialog(kHideShowTextDialogId).ExpectValue(kScopeSelectedDevices, 1).Toggle(2).Hit(kHideTexts);
+    HideShowSheetTexts(sheet_);
+    // Names shown for every text: each part gets one.
+    presenter_.ExpectDialog(kHideShowTextDialogId).Hit(kScopeAllText).Toggle(1).Hit(kShowTexts);
+    HideShowSheetTexts(sheet_);
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+    std::vector<int16_t> hidden, named;
+    for (SheetText* t = sheet_->firstText; t; t = t->next) {
+      if (t->stored.textKind == kTextRefDes && Hidden(t)) hidden.push_back(t->stored.ownerId);
+      if (t->stored.textKind == kTextName && SheetTextString(t, sheet_->namePool) == "RES")
+        named.push_back(t->stored.ownerId);
+    }
+    std::vector<int16_t> all;
+    for (int32_t i = 1; i <= 4 * selected; ++i) all.push_back(int16_t(i));
+    EXPECT_EQ(hidden, std::vector<int16_t>(all.begin(), all.begin() + selected)) << selected;
+    EXPECT_EQ(named, all) << selected;
+  }
+  for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
 }
 
 }  // namespace

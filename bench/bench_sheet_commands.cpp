@@ -1,0 +1,122 @@
+// Commands a person applies to a large selection of a schematic sheet, as
+// they scale with the selection and the sheet: a sheet of designated parts
+// (R1, R2, ...: each part with its designator text above it) of 5,000 and 20,000
+// parts, of which 1,000 or 4,000 are selected. "MoveSelection" moves the
+// selection one step (alternately right and back), "FlipSelection" flips it
+// left to right (twice to an iteration, so it ends as it started),
+// "HideShowSelected"
+// hides and shows again the designators of the selected devices (Text >
+// Hide/Show text, the dialog answered as a person would), and
+// "ShowMissingNames" shows the device names of every part, each part without a
+// name text getting one (the sheet rebuilt untimed each time).
+// bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor Qt6::Gui
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/BenchSheetEditor.h"
+#include "platform/testing/ScriptedPresenter.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetPinTexts.h"
+#include "schematic/editor/editing/SheetSelection.h"
+#include "schematic/editor/pintexts/PinTexts.h"
+#include "tests/schematic/support/SheetFixtures.h"
+
+namespace {
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"selected", "parts"})->Args({1000, 5000})->Args({4000, 20000})->Unit(benchmark::kMillisecond);
+}
+
+SheetRecord* DesignatedSheet(benchmark::State& state) {
+  SheetRecord* sheet = NewSheetRecord();
+  sheet_fixture::AddDesignatedParts(sheet, int32_t(state.range(1)), int32_t(state.range(0)));
+  // The parts closer together, so that 20,000 fit in the drawing area (200
+  // to a row), each designator just above its part, as placed parts have it.
+  std::vector<const SheetComponent*> byId(size_t(state.range(1)) + 1);
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    const int32_t i = c->stored.componentId - 1;
+    OffsetSheetComponent(c, Point{int16_t(40 + (i / 200) * 25 - c->stored.position.v),
+                                  int16_t(40 + (i % 200) * 16 - c->stored.position.h)});
+    byId[size_t(c->stored.componentId)] = c;
+  }
+  for (SheetText* t = sheet->firstText; t; t = t->next) {
+    const Rect& part = byId[size_t(t->stored.ownerId)]->stored.bounds;
+    t->stored.bounds = Rect{int16_t(part.top - 12), part.left, part.top, part.right};
+  }
+  return sheet;
+}
+
+void BM_MoveSelection(benchmark::State& state) {
+  SheetRecord* sheet = DesignatedSheet(state);
+  gCurrentSheet = sheet;
+  int16_t step = 9;
+  for (auto _ : state) {
+    MoveSheetSelection(sheet, step, 0);
+    step = int16_t(-step);
+  }
+  gCurrentSheet = nullptr;
+  DisposeSheetRecord(sheet);
+}
+
+void BM_FlipSelection(benchmark::State& state) {
+  SheetRecord* sheet = DesignatedSheet(state);
+  gCurrentSheet = sheet;
+  for (auto _ : state)
+    for (int k = 0; k < 2; ++k)
+      if (!TransformSheetSelection(sheet, kNoSheetPoint, kMirrorHorizontal)) state.SkipWithError("flip refused");
+  gCurrentSheet = nullptr;
+  DisposeSheetRecord(sheet);
+}
+
+void BM_HideShowSelected(benchmark::State& state) {
+  SheetRecord* sheet = DesignatedSheet(state);
+  testing_platform::ScriptedPresenter presenter;
+  int64_t hidden = 0;
+  for (auto _ : state) {
+    // The scope opens on the selected devices: designators hidden, then shown.
+    presenter.ExpectDialog(kHideShowTextDialogId).ExpectValue(kScopeSelectedDevices, 1).Toggle(2).Hit(kHideTexts);
+    HideShowSheetTexts(sheet);
+    state.PauseTiming();
+    hidden = 0;
+    for (SheetText* t = sheet->firstText; t; t = t->next) hidden += (TextFlagsWord(t) & kTextFlagHidden) != 0;
+    state.ResumeTiming();
+    presenter.ExpectDialog(kHideShowTextDialogId).Toggle(2).Hit(kShowTexts);
+    HideShowSheetTexts(sheet);
+  }
+  if (!presenter.Clean()) state.SkipWithError(presenter.Report().c_str());
+  state.counters["hidden"] = double(hidden);
+  DisposeSheetRecord(sheet);
+}
+
+void BM_ShowMissingNames(benchmark::State& state) {
+  testing_platform::ScriptedPresenter presenter;
+  int64_t named = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = DesignatedSheet(state);
+    ClearSheetSelection(sheet);
+    presenter.ExpectDialog(kHideShowTextDialogId).Toggle(1).Hit(kShowTexts);
+    state.ResumeTiming();
+    HideShowSheetTexts(sheet);
+    state.PauseTiming();
+    named = 0;
+    for (SheetText* t = sheet->firstText; t; t = t->next) named += t->stored.textKind == kTextName;
+    DisposeSheetRecord(sheet);
+    state.ResumeTiming();
+  }
+  if (!presenter.Clean()) state.SkipWithError(presenter.Report().c_str());
+  state.counters["named"] = double(named);
+}
+
+BENCHMARK(BM_MoveSelection)->Apply(Sizes)->Iterations(10);
+BENCHMARK(BM_FlipSelection)->Apply(Sizes)->Iterations(5);
+BENCHMARK(BM_HideShowSelected)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_ShowMissingNames)->Apply(Sizes)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::SheetEditorMain(argc, argv); }
