@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/draw/Geometry.h"
@@ -332,11 +333,16 @@ void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Ha
   MarkSheetModified(sheet, false, false);
 }
 
-bool TextMoves(const SheetText* t, const std::vector<int16_t>& movedIds) {
+// The ids of the components a move or transform carries: every text of the
+// sheet asks whether its owner is among them, so they are a set, not a list
+// searched per text.
+using MovedIds = std::unordered_set<int16_t>;
+
+bool TextMoves(const SheetText* t, const MovedIds& movedIds) {
   if (TextFlagsWord(t) & kTextFlagSelected) return true;
   if (t->stored.ownerId == 0 || t->stored.textKind == kTextNetLabel || t->stored.textKind == kTextBusLabel)
     return false;
-  return std::find(movedIds.begin(), movedIds.end(), t->stored.ownerId) != movedIds.end();
+  return movedIds.count(t->stored.ownerId) != 0;
 }
 
 void SetTextMoved(SheetText* t) {
@@ -366,10 +372,10 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
     return;
   }
   Rect dirty = kEmptySheetRect;
-  std::vector<int16_t> movedIds;
+  MovedIds movedIds;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
-    movedIds.push_back(c->stored.componentId);
+    movedIds.insert(c->stored.componentId);
     UniteChanged(&dirty, c->stored.bounds);
     OffsetSheetComponent(c, Point{dv, dh});
     UniteChanged(&dirty, c->stored.bounds);
@@ -393,11 +399,11 @@ namespace {
 
 // The bounds of what a move or transform carries: the selected components,
 // the visible texts they own or that are selected, the selected bus segments.
-Rect MeasureSelection(SheetRecord* sheet, std::vector<int16_t>* movedIds) {
+Rect MeasureSelection(SheetRecord* sheet, MovedIds* movedIds) {
   Rect bounds = kEmptySheetRect;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
     if (c->stored.componentFlags[0] & kComponentSelected) {
-      movedIds->push_back(c->stored.componentId);
+      movedIds->insert(c->stored.componentId);
       UniteChanged(&bounds, c->stored.bounds);
     }
   for (SheetText* t = sheet->firstText; t; t = t->next)
@@ -410,7 +416,7 @@ Rect MeasureSelection(SheetRecord* sheet, std::vector<int16_t>* movedIds) {
 
 void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv) {
   if (!sheet) return;
-  std::vector<int16_t> ids;
+  MovedIds ids;
   const Rect b = MeasureSelection(sheet, &ids);
   if (b.left > b.right) return;
   *dh = int16_t(std::clamp<int32_t>(*dh, std::min<int32_t>(0, kDrawingArea.left - b.left),
@@ -423,7 +429,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
   if (!sheet) return false;
   CurrentSheetFor current(sheet);
   // Pass 0 measures what the transform carries.
-  std::vector<int16_t> movedIds;
+  MovedIds movedIds;
   const Rect bounds = MeasureSelection(sheet, &movedIds);
   if (bounds.left > bounds.right) return false;
   if (centre.h == kNoSheetPoint.h && centre.v == kNoSheetPoint.v) {

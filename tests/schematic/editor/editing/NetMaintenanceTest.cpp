@@ -3,6 +3,7 @@
 // nets' invariants are checked after every step.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,41 @@ TEST_F(NetMaintenance, TurningAndTurningBackRestoresTheSheet) {
     const int16_t back = code == kRotate90 ? int16_t(kRotateMinus90) : code;
     ASSERT_TRUE(TransformSheetSelection(sheet_, centre, back));
     EXPECT_EQ(sheet_fixture::DescribeSheet(sheet_), described);
+  }
+}
+
+// A move and a flip of many parts carry exactly the texts of the moving parts
+// and the selected texts; a net label keeps its place whatever its owner
+// field holds. At two sizes, four times apart.
+TEST_F(NetMaintenance, MovingOrFlippingManyPartsCarriesExactlyTheirTextsAndTheSelectedOnes) {
+  for (int32_t selected : {20, 80}) {
+    SCOPED_TRACE(selected);
+    RenewSheet();
+    sheet_fixture::AddDesignatedParts(sheet_, 4 * selected, selected);
+    SheetText* label = AddText(sheet_, kTextNetLabel, "N1", 1);
+    SheetText* loose = AddText(sheet_, kTextLoose, "NOTE", 0);
+    SetTextFlagsWord(loose, kTextFlagSelected);
+    ++sheet_->selectedTextCount;
+    auto moving = [&](const SheetText* t) {
+      return t == loose || (t->stored.textKind == kTextRefDes && t->stored.ownerId <= selected);
+    };
+    for (int16_t code : {int16_t(0), int16_t(kMirrorHorizontal)}) {
+      SCOPED_TRACE(code);
+      std::vector<Rect> before;
+      for (SheetText* t = sheet_->firstText; t; t = t->next) before.push_back(t->stored.bounds);
+      if (code == 0)
+        MoveSheetSelection(sheet_, 6, 0);
+      else
+        ASSERT_TRUE(TransformSheetSelection(sheet_, kNoSheetPoint, code));
+      size_t k = 0, moved = 0;
+      for (SheetText* t = sheet_->firstText; t; t = t->next, ++k) {
+        const bool changed = std::memcmp(&before[k], &t->stored.bounds, sizeof(Rect)) != 0;
+        EXPECT_EQ(changed, moving(t)) << SheetTextString(t, sheet_->namePool);
+        moved += changed;
+      }
+      EXPECT_EQ(moved, size_t(selected) + 1);
+      EXPECT_EQ(label->stored.bounds.left, before[size_t(4 * selected)].left);
+    }
   }
 }
 
