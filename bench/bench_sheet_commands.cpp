@@ -1,20 +1,24 @@
 // Commands a person applies to a large selection of a schematic sheet, as
 // they scale with the selection and the sheet: a sheet of designated parts
-// (R1, R2, ...: each part with its designator text above it) of 5,000 and 20,000
-// parts, of which 1,000 or 4,000 are selected. "MoveSelection" moves the
-// selection one step (alternately right and back), "FlipSelection" flips it
-// left to right (twice to an iteration, so it ends as it started),
-// "HideShowSelected"
-// hides and shows again the designators of the selected devices (Text >
-// Hide/Show text, the dialog answered as a person would), and
-// "ShowMissingNames" shows the device names of every part, each part without a
-// name text getting one (the sheet rebuilt untimed each time).
+// (R1, R2, ...: each part with its designator text above it) of 5,000 and
+// 20,000 parts, of which 1,000 or 4,000 are selected, with the program's
+// default preferences. "MoveSelection" moves the selection one step
+// (alternately right and back); "FlipSelection" flips it left to right (twice
+// to an iteration, so it ends as it started); "HideShowSelected" hides and
+// shows again the designators of the selected devices (Text > Hide/Show text,
+// the dialog answered as a person would); "ShowMissingNames" shows the device
+// names of every part, each part without a name text getting one;
+// "ReplaceSelectedSymbols" replaces every selected part by another symbol;
+// "CutSelection" cuts the selection (these three on a sheet built untimed
+// each time). "CopyWiredBlock" copies a fifth of a grid of parts wired to
+// their neighbours (1,250 and 5,000 parts with about 3,700 and 15,000 wires).
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor Qt6::Gui
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "bench/BenchSheetEditor.h"
+#include "bench/BenchSheetGrid.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -23,6 +27,11 @@
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/clipboard/SheetClipboard.h"
+#include "schematic/editor/undo/SheetUndo.h"
+#include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/editor/utilities/ReplaceSymbol.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -112,10 +121,68 @@ void BM_ShowMissingNames(benchmark::State& state) {
   state.counters["named"] = double(named);
 }
 
+void BM_ReplaceSelectedSymbols(benchmark::State& state) {
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("CAP", 2, 3);
+  int64_t replaced = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = DesignatedSheet(state);
+    gCurrentSheet = sheet;
+    state.ResumeTiming();
+    ReplaceSelectedSymbols(sheet, symbol);
+    state.PauseTiming();
+    replaced = 0;
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+      replaced += PoolStringOf(c->stored.symbolName, sheet->namePool) == "CAP";
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    state.ResumeTiming();
+  }
+  state.counters["replaced"] = double(replaced);
+  DisposeLibrarySymbol(&symbol);
+}
+
+void BM_CutSelection(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = DesignatedSheet(state);
+    gCurrentSheet = sheet;
+    state.ResumeTiming();
+    if (!CutSheetSelection(sheet, kSheetWindowKind, false)) state.SkipWithError("cut failed");
+    state.PauseTiming();
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    ClearSheetScrap();
+    state.ResumeTiming();
+  }
+}
+
+// A grid of wired parts (bench/BenchSheetGrid.h, every part wired to its
+// neighbours) of which the first fifth of the columns is selected and copied:
+// the nets of the parts left behind go from the copy.
+void BM_CopyWiredBlock(benchmark::State& state) {
+  const int32_t rows = int32_t(state.range(0)), columns = int32_t(state.range(1));
+  bench::GridSheet d = bench::BuildGridSheet(rows, columns, rows, columns);
+  for (int32_t k = 0; k < rows * columns; ++k)
+    if (k % columns >= columns / 5) d.parts[size_t(k)]->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+  for (auto _ : state)
+    if (!CopySheetSelection(d.sheet, kSheetWindowKind, false)) state.SkipWithError("copy failed");
+  ClearSheetScrap();
+  DisposeSheetRecord(d.sheet);
+}
+
 BENCHMARK(BM_MoveSelection)->Apply(Sizes)->Iterations(10);
 BENCHMARK(BM_FlipSelection)->Apply(Sizes)->Iterations(5);
 BENCHMARK(BM_HideShowSelected)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_ShowMissingNames)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_CutSelection)->Apply(Sizes)->Iterations(5);
+BENCHMARK(BM_CopyWiredBlock)
+    ->ArgNames({"rows", "columns"})
+    ->Args({25, 50})
+    ->Args({50, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_ReplaceSelectedSymbols)->Apply(Sizes)->Iterations(1);
 
 }  // namespace
 

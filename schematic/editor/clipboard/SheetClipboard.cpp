@@ -20,6 +20,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Scrap.h"
 #include "schematic/database/connectivity/SheetBuses.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
@@ -182,6 +183,10 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
   if (withoutWiring) DropAllBuses(copy);
   std::vector<SheetNet*> nets;
   for (SheetNet* net = copy->firstNet; net; net = net->next) nets.push_back(net);
+  // The copy's nets indexed: each net that goes (left empty here, or without
+  // pins when tidied) is unlinked after the net the index knows before it,
+  // not after one searched for from the list's head.
+  if (!withoutWiring) LowestFreeSheetAutoNetNumber(copy);
   for (SheetNet* net : nets) {
     if (withoutWiring) {
       RemoveSheetNet(net, false, false);
@@ -216,6 +221,9 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
   for (SheetNet* net = copy->firstNet; net; net = net->next)
     for (SheetWire* w : SheetNetWires(net)) wireNumbers.insert(w->number);
   const std::set<int32_t> segments = PruneBuses(copy);
+  // The texts and components that go are unlinked after the last one kept
+  // (found in the same walk), not after one searched for from the list's head.
+  SheetText* keptText = nullptr;
   for (SheetText* t = copy->firstText; t;) {
     SheetText* next = t->next;
     const int16_t kind = t->stored.textKind;
@@ -224,14 +232,19 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
                            (kind == kTextBusLabel && segments.count(t->stored.ownerNumber));
     const bool keep = TextSelected(t) || (owned && isTaken(t->stored.ownerId)) || labelKept;
     if (!keep) {
-      DeleteSheetText(t, &copy->firstText, &copy->lastText);
-    } else if ((owned && !isTaken(t->stored.ownerId)) || (IsLabelKind(kind) && !labelKept)) {
+      UnlinkSheetText(t, keptText, &copy->firstText, &copy->lastText);
+      DisposeSheetText(t);
+      t = next;
+      continue;
+    }
+    if ((owned && !isTaken(t->stored.ownerId)) || (IsLabelKind(kind) && !labelKept)) {
       // Its owner stayed behind: a free text from here on.
       SetSheetTextKind(t, kTextLoose);
       SetSheetTextOwnerId(t, 0);
       SetSheetTextOwnerNumber(t, 0);
       SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~(kTextFlagAttribute | kTextFlagFree)));
     }
+    keptText = t;
     t = next;
   }
   // Packages keep the sections of taken components (before the others are
@@ -258,13 +271,15 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
     }
     p = next;
   }
+  SheetComponent* keptComponent = nullptr;
   for (SheetComponent* c = copy->firstComponent; c;) {
     SheetComponent* next = c->next;
     if (!isTaken(c->stored.componentId)) {
-      RemoveComponentFromSheet(copy, c);
+      RemoveComponentFromSheet(copy, c, keptComponent);
       DisposeSheetComponent(c);
     } else {
       c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+      keptComponent = c;
     }
     c = next;
   }

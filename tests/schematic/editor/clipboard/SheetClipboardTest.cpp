@@ -526,6 +526,36 @@ TEST_F(SheetClipboard, DuplicatingDesignatedPartsRenumbersThemWalkingTheSheetANu
   for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
 }
 
+// A cut of every other part of a sheet of designated parts, at two sizes:
+// the scrap holds the selected parts with their designators and the sheet
+// the others with theirs, each in the order they had.
+TEST_F(SheetClipboard, CuttingEveryOtherPartSplitsThePartsAndTheirDesignatorsInOrder) {
+  for (int32_t parts : {80, 320}) {
+    SCOPED_TRACE(parts);
+    RenewSheet();
+    sheet_fixture::AddDesignatedParts(sheet_, parts, 0);
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (c->stored.componentId % 2 == 0) {
+        c->stored.componentFlags[0] |= kComponentSelected;
+        ++sheet_->selectedComponentCount;
+      }
+    ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+    for (SheetRecord* s : {gScrapSheet, sheet_}) {
+      const int32_t parity = s == gScrapSheet ? 0 : 1;
+      std::vector<std::string> designators, expected;
+      for (SheetText* t = s->firstText; t; t = t->next) designators.push_back(SheetTextString(t, s->namePool));
+      int32_t n = 0;
+      for (SheetComponent* c = s->firstComponent; c; c = c->next, ++n) {
+        ASSERT_EQ(c->stored.componentId % 2, parity);
+        ASSERT_EQ(c->stored.componentId, 2 * n + 2 - parity);
+        expected.push_back("R" + std::to_string(c->stored.componentId));
+      }
+      EXPECT_EQ(n, parts / 2);
+      EXPECT_EQ(designators, expected);
+    }
+  }
+}
+
 TEST_F(SheetClipboard, APasteOfPackagedPartsShortOfMemoryAddsNothingOrPacksEveryPart) {
   int32_t refused = 0;
   for (int32_t at = 0;; ++at) {
