@@ -10,6 +10,10 @@
 // comparison and every change step). "GroundNet" imports a file whose one
 // net GND, which the sheet lacks, takes the bottom pin of every part of the
 // unwired half (1,000 and 4,000 pins): the connect step wires them into one.
+// "MergeNets" imports a file that puts every sixth small wired net (about 500
+// and 2,000) on one net GND: the sheet either lacks GND (one net is renamed,
+// the others merged into it one by one) or has it as the large ground net of
+// the unwired half (every one merged into it).
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing Qt6::Gui
 // bench-links: resources_common resources_circuiteditor
 #include <benchmark/benchmark.h>
@@ -126,11 +130,13 @@ BENCHMARK(BM_EcoImportComparison)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 // Imports the file's changes into a fresh copy of the sheet, each run (the
 // copy's building and disposal not timed); the changes made in all.
-int64_t TimeAppliedImports(benchmark::State& state, const std::string& file) {
+// With nets, the sheet's nets after the last import.
+template <typename Build>
+int64_t TimeAppliedImports(benchmark::State& state, const std::string& file, Build build, int64_t* nets = nullptr) {
   int64_t made = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SheetRecord* sheet = BuildEcoSheet(state.range(0), false);
+    SheetRecord* sheet = build();
     state.ResumeTiming();
     EcoImportRun run;
     run.single = sheet;
@@ -150,12 +156,18 @@ int64_t TimeAppliedImports(benchmark::State& state, const std::string& file) {
     if (ArmFailureFrame([&] { ProcessEcoSheets(&run); })) std::abort();
     made += run.changesMade;
     state.PauseTiming();
+    if (nets) *nets = 0;
+    for (SheetNet* net = sheet->firstNet; nets && net; net = net->next) ++*nets;
     DisposeEcoContext(&run.current);
     DisposeEcoContext(&run.file);
     DisposeSheetRecord(sheet);
     state.ResumeTiming();
   }
   return made;
+}
+
+int64_t TimeAppliedImports(benchmark::State& state, const std::string& file) {
+  return TimeAppliedImports(state, file, [&] { return BuildEcoSheet(state.range(0), false); });
 }
 
 void BM_EcoImportApplied(benchmark::State& state) {
@@ -171,14 +183,15 @@ BENCHMARK(BM_EcoImportApplied)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 // the junctions of a row are chained and the rows joined at their ends): the
 // import's connect step wires 1,000 (4,000) new pins into one net, each to its
 // nearest node, and joins the groups that leaves.
-void BM_EcoImportGroundNet(benchmark::State& state) {
-  const int32_t columns = int32_t(state.range(0));
-  SheetRecord* changed = BuildEcoSheet(columns, false);
+// Adds the net GND holding the bottom pin of every part right of the wired
+// block: each pin drops to a junction, the junctions of a row are chained and
+// the rows joined at their ends.
+void AddGroundNet(SheetRecord* sheet, int32_t columns) {
   SheetNet* ground = NewSheetNet();
-  AppendSheetNet(ground, &changed->firstNet, &changed->lastNet);
-  SetSheetNetNameToken(ground, sheet_fixture::Intern(changed, "GND"));
+  AppendSheetNet(ground, &sheet->firstNet, &sheet->lastNet);
+  SetSheetNetNameToken(ground, sheet_fixture::Intern(sheet, "GND"));
   std::vector<SheetComponent*> parts;
-  for (SheetComponent* part = changed->firstComponent; part; part = part->next) parts.push_back(part);
+  for (SheetComponent* part = sheet->firstComponent; part; part = part->next) parts.push_back(part);
   int16_t number = 30000;
   SheetNetNode* rowEnd = nullptr;
   for (int32_t r = 0; r < kRows; ++r) {
@@ -188,19 +201,69 @@ void BM_EcoImportGroundNet(benchmark::State& state) {
       const Point pin = bench::GridPinEnd(part->stored.position, 5), below = bench::GridAt(pin, 6, 0);
       SheetNetNode* p = sheet_fixture::AddNode(ground, pin, part);
       SheetNetNode* j = sheet_fixture::AddNode(ground, below, nullptr);
-      sheet_fixture::AddWire(changed, p, 4, j, 2, pin, below, --number);
-      if (previous) sheet_fixture::AddWire(changed, previous, 1, j, 3, previous->stored.position, below, --number);
+      sheet_fixture::AddWire(sheet, p, 4, j, 2, pin, below, --number);
+      if (previous) sheet_fixture::AddWire(sheet, previous, 1, j, 3, previous->stored.position, below, --number);
       previous = j;
     }
-    if (rowEnd) sheet_fixture::AddWire(changed, rowEnd, 4, previous, 1, rowEnd->stored.position, previous->stored.position, --number);
+    if (rowEnd) sheet_fixture::AddWire(sheet, rowEnd, 4, previous, 1, rowEnd->stored.position, previous->stored.position, --number);
     rowEnd = previous;
   }
   GetSheetNetBounds(ground);
+}
+
+// The file puts the bottom pin of every part right of the wired block on one
+// net, GND, which the sheet lacks: the import's connect step wires 1,000
+// (4,000) new pins into one net, each to its nearest node, and joins the
+// groups that leaves.
+void BM_EcoImportGroundNet(benchmark::State& state) {
+  const int32_t columns = int32_t(state.range(0));
+  SheetRecord* changed = BuildEcoSheet(columns, false);
+  AddGroundNet(changed, columns);
   const std::string file = ExportBytes(changed);
   DisposeSheetRecord(changed);
   state.counters["changes_made"] = double(TimeAppliedImports(state, file));
   state.counters["pins"] = double(kRows * (columns - columns / 2));
 }
 BENCHMARK(BM_EcoImportGroundNet)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The file puts every sixth small net of the sheet (two pins and a wire each,
+// spread over the wired block) on GND; with ground the sheet has GND already,
+// the large ground net of AddGroundNet, and the file has it too.
+void BM_EcoImportMergeNets(benchmark::State& state) {
+  const int32_t columns = int32_t(state.range(0));
+  const bool ground = state.range(1) != 0;
+  auto build = [&] {
+    SheetRecord* sheet = BuildEcoSheet(columns, false);
+    if (ground) AddGroundNet(sheet, columns);
+    return sheet;
+  };
+  SheetRecord* changed = build();
+  // The chosen nets' nodes (with their wires) move into one net record, GND.
+  SheetNet* into = ground ? static_cast<SheetNet*>(changed->lastNet) : nullptr;
+  int32_t joined = 0, n = 0;
+  for (SheetNet* net = changed->firstNet; net; net = net->next, ++n) {
+    if (n % 6 != 0 || net == into || !net->firstNode) continue;
+    ++joined;
+    if (!into) {
+      into = net;
+      SetSheetNetNameToken(into, sheet_fixture::Intern(changed, "GND"));
+      continue;
+    }
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) node->net = into;
+    into->lastNode->next = net->firstNode;
+    into->lastNode = net->lastNode;
+    net->firstNode = net->lastNode = nullptr;
+  }
+  const std::string file = ExportBytes(changed);
+  DisposeSheetRecord(changed);
+  int64_t nets = 0;
+  TimeAppliedImports(state, file, build, &nets);
+  state.counters["nets_joined"] = joined;
+  state.counters["nets_after"] = double(nets);
+}
+BENCHMARK(BM_EcoImportMergeNets)
+    ->ArgNames({"columns", "ground"})
+    ->ArgsProduct({{50, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

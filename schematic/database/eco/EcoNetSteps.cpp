@@ -30,6 +30,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetPaths.h"
 #include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/NodeGrid.h"
 #include "schematic/database/wiring/WireShapes.h"
 
 namespace {
@@ -290,19 +291,170 @@ bool MakeRoomOn(SheetNet* net) {
   return false;
 }
 
+uint64_t gMergeNodeTests = 0;
+
+// The nodes' distance, rounded to the nearest whole unit.
+int64_t RoundedDistance(Point x, Point y) {
+  const int64_t dv = x.v - y.v;
+  const int64_t dh = x.h - y.h;
+  return int64_t(std::floor(std::sqrt(double(dv * dv + dh * dh)) + 0.5));
+}
+
 // The pair of nodes with room, one of each net, nearest to each other; on
 // equal distance a later node wins over a full one.
 bool NearestNodes(SheetNet* a, SheetNet* b, SheetNetNode** fromA, SheetNetNode** fromB) {
   int64_t best = INT64_MAX;
   for (SheetNetNode* x = a->firstNode; x; x = x->next)
     for (SheetNetNode* y = b->firstNode; y; y = y->next) {
+      ++gMergeNodeTests;
       if (!HasRoom(x) || !HasRoom(y)) continue;
-      const int64_t dv = x->stored.position.v - y->stored.position.v;
-      const int64_t dh = x->stored.position.h - y->stored.position.h;
-      const int64_t d = int64_t(std::floor(std::sqrt(double(dv * dv + dh * dh)) + 0.5));
+      const int64_t d = RoundedDistance(x->stored.position, y->stored.position);
       if (d < best) best = d, *fromA = x, *fromB = y;
     }
   return best != INT64_MAX;
+}
+
+// The groups a net's wired nodes form, as GroupNetNodes counts them, without
+// labelling the nodes; with of, whether that node is counted (has a wire).
+struct NetPieces {
+  int32_t groups = 0;
+  bool counted = false;
+};
+NetPieces CountNetPieces(const SheetNet* net, const SheetNetNode* of) {
+  auto counted = [](const SheetNetNode* n) { return n->stored.wireCount >= 1 && !(IsPinNode(n) && !n->wireSlots[0]); };
+  NetPieces pieces;
+  std::unordered_set<const SheetNetNode*> seen;
+  std::vector<const SheetNetNode*> stack;
+  for (const SheetNetNode* start = net->firstNode; start; start = start->next) {
+    ++gMergeNodeTests;
+    if (start == of) pieces.counted = counted(start);
+    if (!counted(start) || !seen.insert(start).second) continue;
+    ++pieces.groups;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const SheetNetNode* node = stack.back();
+      stack.pop_back();
+      for (const SheetWire* wire : node->wireSlots) {
+        if (!wire) continue;
+        const SheetNetNode* other = FarNode(wire, node);
+        if (other && counted(other) && seen.insert(other).second) stack.push_back(other);
+      }
+    }
+  }
+  return pieces;
+}
+
+// The merge targets of one step, kept between merges so that joining many
+// nets into one costs what each joined net brings, not the growing target's
+// size each time. A target is kept once a merge carried out in full left it
+// normal (no node to tidy), with a pin and in one piece: its junctions (in a
+// normal net a pin holds its wire, so these are the nodes with room) stand
+// on a grid with their places in the list, and the flags and bounds its
+// wires give are noted. A merge into a kept target compares the joined net's
+// nodes with the grid, knows the target was in one piece, and normalises
+// only the joined nodes and the junction wired to them; a merge that would
+// reach further is carried out in full and the target taken up afresh.
+class MergeTargets {
+ public:
+  struct Target {
+    std::vector<std::pair<SheetNetNode*, uint32_t>> junctions;  // in list order, with places
+    std::unique_ptr<NodeGrid> grid;
+    size_t gridded = 0;  // the junctions on the grid when it was laid out
+    uint32_t places = 0;
+    NetPartSummary summary;
+  };
+
+  MergeTargets() : watch_(&Forget, this) {}
+
+  Target* Find(const SheetNet* net) {
+    auto found = targets_.find(net);
+    return found == targets_.end() ? nullptr : &found->second;
+  }
+  void Drop(const SheetNet* net) { targets_.erase(net); }
+
+  // The target after a merge carried out in full (none: gone), taken up if it qualifies.
+  void TakeUp(SheetNet* net) {
+    if (!net) return;
+    targets_.erase(net);
+    Target target;
+    for (SheetNetNode* n = net->firstNode; n; n = n->next, ++target.places) {
+      ++gMergeNodeTests;
+      // A pin with room (its wire not where a pin holds it) would be a candidate off the grid.
+      if (NetNodeNeedsTidy(n) || (IsPinNode(n) && HasRoom(n))) return;
+      if (IsPinNode(n))
+        ++target.summary.pins;
+      else
+        target.junctions.emplace_back(n, target.places);
+    }
+    if (!target.summary.pins || target.junctions.empty() || CountNetPieces(net, nullptr).groups != 1) return;
+    target.summary.flags = net->stored.flags[0];
+    target.summary.bounds = net->stored.bounds;
+    Grid(&target);
+    targets_.emplace(net, std::move(target));
+  }
+
+  // After a merge into the kept target: its nodes after last are the joined
+  // ones (touched: the junction wired to them), now normalised. False when
+  // the target no longer qualifies (and is dropped).
+  bool Grow(SheetNet* net, SheetNetNode* last, const SheetNetNode* touched, bool onePiece) {
+    Target* target = Find(net);
+    if (!target) return false;
+    if (!onePiece || (touched && NetNodeNeedsTidy(touched))) {
+      Drop(net);
+      return false;
+    }
+    for (SheetNetNode* n = last->next; n; n = n->next, ++target->places) {
+      ++gMergeNodeTests;
+      if (NetNodeNeedsTidy(n) || (IsPinNode(n) && HasRoom(n))) {
+        Drop(net);
+        return false;
+      }
+      if (IsPinNode(n)) {
+        ++target->summary.pins;
+        continue;
+      }
+      target->junctions.emplace_back(n, target->places);
+      target->grid->Add(n, target->places);
+    }
+    target->summary.flags = net->stored.flags[0];
+    target->summary.bounds = net->stored.bounds;
+    // Laid out afresh as the junctions double: the grid follows the net's growth.
+    if (target->junctions.size() > 2 * target->gridded) Grid(target);
+    return true;
+  }
+
+ private:
+  static void Grid(Target* target) {
+    GridSizer sizer;
+    for (auto& [n, place] : target->junctions)
+      sizer.Take(n->stored.position.v, n->stored.position.h, n->stored.position.v, n->stored.position.h);
+    target->grid = std::make_unique<NodeGrid>(sizer, &gMergeNodeTests, NodeGrid::Measure::kRounded);
+    for (auto& [n, place] : target->junctions) target->grid->Add(n, place);
+    target->gridded = target->junctions.size();
+  }
+  static void Forget(void* context, const SheetNet* net) { static_cast<MergeTargets*>(context)->Drop(net); }
+
+  std::unordered_map<const SheetNet*, Target> targets_;
+  SheetNetFreeWatch watch_;
+};
+
+// NearestNodes with a kept target as a: the grid answers for each node of b
+// with room (every junction has room); of equal distances the one first in
+// a's list wins, then the one first in b's, as the walk of every pair finds.
+bool NearestKeptNodes(const MergeTargets::Target& a, SheetNet* b, SheetNetNode** fromA, SheetNetNode** fromB) {
+  NodeGrid::Found best;
+  for (SheetNetNode* y = b->firstNode; y; y = y->next) {
+    ++gMergeNodeTests;
+    if (!HasRoom(y)) continue;
+    const NodeGrid::Found found = a.grid->NearestWhere(y->stored.position, [](const SheetNetNode*) { return true; });
+    if (!found.node) continue;
+    if (found.distance < best.distance || (found.distance == best.distance && found.place < best.place)) {
+      best = found;
+      *fromB = y;
+    }
+  }
+  *fromA = best.node;
+  return best.node != nullptr;
 }
 
 // The net leaves its bus: the link and flag go, the wire ends that rested
@@ -328,11 +480,14 @@ enum class SheetMerge {
 };
 
 // The net joins the sheet net of that name (wired to it when the two do not
-// touch), or takes the name when there is none.
-SheetMerge MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name) {
+// touch), or takes the name when there is none. With targets, a target kept
+// there is joined without a walk of it (the same nodes, wires and order).
+SheetMerge MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name, MergeTargets* targets = nullptr) {
   SheetRecord* sheet = run->sheet;
   SheetNet* target = SheetNetNamed(sheet, name);
   if (target == net) return SheetMerge::kJoined;
+  // The joining net changes, whatever becomes of it.
+  if (targets) targets->Drop(net);
   if (!target) {
     RenameSheetNet(run, net, name);
     return SheetMerge::kJoined;
@@ -342,6 +497,49 @@ SheetMerge MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name
   const bool memberA = (target->stored.flags[0] & kNetBusMember) != 0;
   const bool memberB = (net->stored.flags[0] & kNetBusMember) != 0;
   if (memberA && memberB && target->bus != net->bus) DetachNetFromBus(net);
+  MergeTargets::Target* kept = targets ? targets->Find(target) : nullptr;
+  if (kept) {
+    // A kept target has a junction: making room on it changes nothing.
+    if (!MakeRoomOn(net) || !NearestKeptNodes(*kept, net, &a, &b)) return SheetMerge::kRefused;
+    const NetPieces pieces = CountNetPieces(net, b);
+    SheetNetNode* last = target->lastNode;
+    const NetPartSummary before = kept->summary;
+    if (!CombineSheetNets(target, net, false)) return SheetMerge::kRefused;
+    run->netNumbers.erase(net);
+    // The target was in one piece: with the net it still is when the net has no wired node.
+    bool joined = pieces.groups == 0;
+    bool onePiece = joined;
+    SheetNetNode* touched = nullptr;
+    if (!joined) {
+      // A junction with no free slot splits one of its wires and takes the
+      // new wire at the node made there, which joins the list after the
+      // net's nodes. The split may move a wire's flags: at a junction with
+      // a bridge, bus end or net-symbol end the merge is finished in full.
+      bool plain = true;
+      for (const SheetWire* wire : a->wireSlots)
+        if (wire && (wire->flags[0] & (kWireBridge | kWireBusEnd | kWireNetSymbolEnd))) plain = false;
+      if (!FindFreeSheetNetSlot(a) && !plain) {
+        joined = ConnectNodesWithWire(a, b, {}) != nullptr;
+        GetSheetNetBounds(target);
+        NormalizeSheetNet(&target, false);
+        targets->TakeUp(target);
+        return joined ? SheetMerge::kJoined : SheetMerge::kCombinedNoWire;
+      }
+      joined = ConnectNodesWithWire(a, b, {}) != nullptr;
+      touched = joined ? a : nullptr;
+      // The wire joins b's piece (or b alone) to the target's.
+      onePiece = joined && pieces.groups - (pieces.counted ? 1 : 0) == 0;
+    }
+    if (touched && NetNodeNeedsTidy(touched)) {
+      GetSheetNetBounds(target);
+      NormalizeSheetNet(&target, false);
+      targets->TakeUp(target);
+    } else {
+      NormalizeSheetNetAfter(&target, last, touched, before);
+      targets->Grow(target, last, touched, onePiece);
+    }
+    return joined ? SheetMerge::kJoined : SheetMerge::kCombinedNoWire;
+  }
   if (!MakeRoomOn(target) || !MakeRoomOn(net) || !NearestNodes(target, net, &a, &b)) return SheetMerge::kRefused;
   if (!CombineSheetNets(target, net, false)) return SheetMerge::kRefused;
   // The combine freed the net: its number must not pass to a net made later at its address.
@@ -349,6 +547,7 @@ SheetMerge MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name
   const bool joined = IsSheetNetConnected(target, nullptr, true) || ConnectNodesWithWire(a, b, {}) != nullptr;
   GetSheetNetBounds(target);
   NormalizeSheetNet(&target, false);
+  if (targets) targets->TakeUp(target);
   return joined ? SheetMerge::kJoined : SheetMerge::kCombinedNoWire;
 }
 
@@ -784,6 +983,7 @@ void EcoRenameNets(EcoRun* run, EcoContext* current, EcoContext* file) {
 void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
   BeginEcoListing(run, "Nets to be Merged:");
   EcoStepTexts texts(run->sheet);
+  MergeTargets targets;
   for (Handle net = current->nets; net; net = EcoNetOf(net)->next) {
     PollEcoProgress(run);
     if (!(EcoNetOf(net)->marks & kEcoNetMerged)) continue;
@@ -804,7 +1004,7 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
       CurrentSheetFor on(run->sheet);
       run->netNumbers.erase(sheetNet);
       // Combined without a wire is still merged: the net is gone into the target.
-      merged = MergeSheetNetInto(run, sheetNet, target) != SheetMerge::kRefused;
+      merged = MergeSheetNetInto(run, sheetNet, target, &targets) != SheetMerge::kRefused;
     }
     if (externalNet) {
       MergeExternalNetInto(run, externalNet, target);
@@ -846,13 +1046,15 @@ void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file) {
     for (SheetNet* n : temporaryNets[prefix]) {
       if (freed.count(n) || NetNameOf(run->sheet, n).rfind(prefix, 0) != 0) continue;
       // A name no one can type must not outlive the import, joined or not.
-      if (MergeSheetNetInto(run, n, name) == SheetMerge::kRefused) RenameSheetNet(run, n, name);
+      if (MergeSheetNetInto(run, n, name, &targets) == SheetMerge::kRefused) RenameSheetNet(run, n, name);
     }
     for (EcoExternalNet& e : run->externalNets)
       if (e.name.rfind(prefix, 0) == 0) MergeExternalNetInto(run, &e, name);
     DropEmptyExternalNets(run);
   }
 }
+
+uint64_t EcoMergeNodeTests() { return gMergeNodeTests; }
 
 void EcoConnectPins(EcoRun* run, EcoContext* file) {
   BeginEcoListing(run, "Pins to be connected:");

@@ -212,6 +212,9 @@ void EcoDisconnectPins(EcoRun* run, EcoContext* current);
 void EcoRegroupPins(EcoRun* run, EcoContext* current, EcoContext* file);
 void EcoRenameNets(EcoRun* run, EcoContext* current, EcoContext* file);
 void EcoMergeNets(EcoRun* run, EcoContext* current, EcoContext* file);
+// How many net nodes (and grid cells) the merges of nets have looked at so
+// far: each merge looks at the joined net, not the whole growing target.
+uint64_t EcoMergeNodeTests();
 void EcoConnectPins(EcoRun* run, EcoContext* file);
 
 // ---- Helpers the steps share -----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/routing/GridCells.h"
 #include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/NodeGrid.h"
 #include "schematic/database/wiring/WireShapes.h"
 
 namespace {
@@ -136,89 +137,6 @@ class WireBuckets {
   GridCells grid_;
   std::vector<Cell> cells_;
   std::vector<Rect> entered_;
-};
-
-int32_t Distance(Point a, Point b) { return std::abs(a.h - b.h) + std::abs(a.v - b.v); }
-
-// Nodes of a net on a uniform grid by position, for the nearest one to a
-// point without a walk of the net. Each node comes with its place in the
-// net's list (nodes join a list only at its end while a pass runs), and of
-// the nodes nearest the point the one first in the list answers, as a walk
-// of the list would choose. A node outside the grid's box falls in the edge
-// cell nearest it, so two nodes k cells apart on an axis still lie at least
-// (k - 1) cell sides + 1 apart there: the search widens ring by ring around
-// the point's cell until a ring can hold nothing as near as the best found.
-class NodeGrid {
- public:
-  struct Found {
-    SheetNetNode* node = nullptr;
-    int32_t distance = INT32_MAX;
-    uint32_t place = UINT32_MAX;
-  };
-  explicit NodeGrid(const GridSizer& sizer) : grid_(sizer.Cells()), cells_(grid_.Count()) {}
-  void Add(SheetNetNode* node, uint32_t place) {
-    cells_[CellOf(node->stored.position)].push_back(Entry{node, node->stored.position, place});
-    ++count_;
-  }
-  void Remove(const SheetNetNode* node) {
-    std::vector<Entry>& cell = cells_[CellOf(node->stored.position)];
-    for (Entry& e : cell)
-      if (e.node == node) {
-        e = cell.back();
-        cell.pop_back();
-        --count_;
-        return;
-      }
-  }
-  size_t Count() const { return count_; }
-  // The nearest node to p other than except: the first in list order of
-  // those at the least distance.
-  Found Nearest(Point p, const SheetNetNode* except) const {
-    Found best;
-    for (int32_t k = 0; count_ && k <= Reach(p) && LeastDistance(k) <= int64_t(best.distance); ++k)
-      TakeRing(p, k, except, &best);
-    return best;
-  }
-  // The rings around p's cell that hold cells: 0 (the cell) to Reach.
-  int32_t Reach(Point p) const {
-    const int32_t row = grid_.Row(p.v), column = grid_.Column(p.h);
-    return std::max({row, grid_.rows - 1 - row, column, grid_.columns - 1 - column});
-  }
-  // No node in ring k lies nearer to the point than this.
-  int64_t LeastDistance(int32_t k) const { return k ? int64_t(k - 1) * grid_.cell + 1 : 0; }
-  // The nodes of the cells k rings around p's cell, taken into best.
-  void TakeRing(Point p, int32_t k, const SheetNetNode* except, Found* best) const {
-    const int32_t row = grid_.Row(p.v), column = grid_.Column(p.h);
-    auto take = [&](int32_t r, int32_t c) {
-      ++gNetPathPointTests;
-      for (const Entry& e : cells_[size_t(r) * size_t(grid_.columns) + size_t(c)]) {
-        if (e.node == except) continue;
-        ++gNetPathPointTests;
-        const int32_t d = Distance(e.at, p);
-        if (d < best->distance || (d == best->distance && e.place < best->place)) *best = Found{e.node, d, e.place};
-      }
-    };
-    const int32_t left = std::max(0, column - k), right = std::min(grid_.columns - 1, column + k);
-    for (int32_t r = std::max(0, row - k); r <= std::min(grid_.rows - 1, row + k); ++r) {
-      if (r == row - k || r == row + k) {
-        for (int32_t c = left; c <= right; ++c) take(r, c);
-      } else {
-        if (column - k >= 0) take(r, column - k);
-        if (column + k < grid_.columns) take(r, column + k);
-      }
-    }
-  }
-
- private:
-  struct Entry {
-    SheetNetNode* node;
-    Point at;
-    uint32_t place;
-  };
-  size_t CellOf(Point p) const { return size_t(grid_.Row(p.v)) * size_t(grid_.columns) + size_t(grid_.Column(p.h)); }
-  GridCells grid_;
-  std::vector<std::vector<Entry>> cells_;
-  size_t count_ = 0;
 };
 
 // A free slot of the node for a wire leaving in direction d.
@@ -366,7 +284,7 @@ bool ConnectPinToNet(SheetNet** netRef, bool reconnect) {
     GridSizer sizer;
     for (SheetNetNode* n = net->firstNode; n; n = n->next)
       sizer.Take(n->stored.position.v, n->stored.position.h, n->stored.position.v, n->stored.position.h);
-    NodeGrid nodes(sizer);
+    NodeGrid nodes(sizer, &gNetPathPointTests);
     SheetNetNode* seen = nullptr;
     uint32_t places = 0;
     for (SheetNetNode* n = net->firstNode; n && ok; n = n->next) {
@@ -407,7 +325,7 @@ bool ReconnectNetGroups(SheetNet* net) {
     if (!first) first = n->group;
     sizer.Take(n->stored.position.v, n->stored.position.h, n->stored.position.v, n->stored.position.h);
   }
-  NodeGrid others(sizer);
+  NodeGrid others(sizer, &gNetPathPointTests);
   std::unordered_map<int32_t, std::vector<uint32_t>> members;
   for (uint32_t i = 0; i < nodes.size(); ++i)
     if (group[i] >= 1 && group[i] != first) {

@@ -57,6 +57,94 @@ bool OneLabel(const SheetNet* net) {
   return true;
 }
 
+uint64_t gNodesNormalized = 0;
+
+// The node's wires, each once; how many.
+int32_t DistinctWires(const SheetNetNode* node, SheetWire* wires[kJunctionSlots]) {
+  int32_t count = 0;
+  for (SheetWire* wire : node->wireSlots)
+    if (wire && std::find(wires, wires + count, wire) == wires + count) wires[count++] = wire;
+  return count;
+}
+
+// A straight wire of no length leaving the node for nowhere.
+bool IsStubOf(const SheetWire* wire, const SheetNetNode* node) {
+  return !OtherEnd(wire, node) && wire->vertexCount == 0 && wire->start.v == wire->end.v &&
+         wire->start.h == wire->end.h;
+}
+
+// What the node's wires tell of their net's flags (old: the net's flags so far).
+uint8_t NodeWireFlags(const SheetNetNode* node, uint8_t old) {
+  ++gNodesNormalized;
+  uint8_t found = 0;
+  for (SheetWire* wire : node->wireSlots) {
+    if (!wire) continue;
+    uint8_t f = wire->flags[0];
+    if (f & (kWireBridge | kWireNetSymbolEnd)) found |= kNetTransparent;
+    if (f & kWireBridge) found |= kNetHasBridge;
+    if (f & kWireBusEnd) found |= kNetBusMember;
+    if (f & kWireNetSymbolEnd) {
+      found |= kNetHasNetSymbolEnd;
+      if ((old & kNetLinked) && WireEndsAtOffPageSymbol(wire)) found |= kNetLinked;
+    }
+  }
+  return found;
+}
+
+void UniteWireBounds(Rect* bounds, const SheetNetNode* node) {
+  for (SheetWire* wire : node->wireSlots) {
+    if (!wire) continue;
+    bounds->top = std::min(bounds->top, wire->bounds.top);
+    bounds->left = std::min(bounds->left, wire->bounds.left);
+    bounds->bottom = std::max(bounds->bottom, wire->bounds.bottom);
+    bounds->right = std::max(bounds->right, wire->bounds.right);
+  }
+}
+
+// Tidies the nodes after previous (none: every node), in list order.
+void TidyNodesAfter(SheetNet* net, SheetNetNode* previous, Rect* changed) {
+  for (SheetNetNode* node = previous ? previous->next : net->firstNode; node;) {
+    ++gNodesNormalized;
+    SheetNetNode* next = node->next;
+    if (!TidyNetNode(net, node, previous, changed)) previous = node;
+    node = next;
+  }
+}
+
+// The end of a normalisation, once the nodes are tidied: the flags found
+// on the wires (old: the net's before), the pins counted and the bounds
+// (none: taken from the wires) settle the net, or remove it.
+void SettleNormalizedNet(SheetNet** netRef, bool scrap, Rect changed, uint8_t old, uint8_t found, int32_t pins,
+                         const Rect* bounds) {
+  SheetNet* net = *netRef;
+  bool project = OnProjectSheet(net, scrap);
+  int32_t projectBus = project ? FindProjectNetOfNet(net) : -1;
+  std::string formerName = project ? NameOf(net, scrap) : std::string();
+  uint8_t dropped = uint8_t(old & ~found);
+  SheetRecord* owner = OwnerOf(scrap);
+  if (pins == 0 && !(net->stored.flags[0] & kNetHold)) {
+    if (!scrap) UniteChanged(&changed, net->stored.bounds);
+    RemoveSheetNet(net, true, scrap);
+    *netRef = nullptr;
+    if (!scrap && owner && owner->window) InvalWiringRect(changed);
+    return;
+  }
+  net->stored.flags[0] = uint8_t((net->stored.flags[0] & ~kNormalizedFlags) | found);
+  if (dropped & kNetBusMember) {
+    if (net->bus && net->bus != kBusNotOnSheet) RemoveNetFromBus(net->bus, net);
+    net->bus = 0;
+  }
+  if (project && (dropped & (kNetBusMember | kNetLinked))) {
+    UnregisterProjectNetName(formerName, projectBus, gCurrentSheet->projectSheetNumber);
+    if (found & (kNetBusMember | kNetLinked)) LinkNetToProject(net, gCurrentSheet);
+  }
+  if (bounds)
+    SetSheetNetBounds(net, *bounds);
+  else
+    GetSheetNetBounds(net);
+  if (!scrap && owner && owner->window) InvalWiringRect(changed);
+}
+
 }  // namespace
 
 int32_t FindProjectNetOfNet(const SheetNet* net) {
@@ -74,9 +162,7 @@ void DropNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect
 bool TidyNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect* changed) {
   if (node->stored.flags[0] & kNodeFixedJunction) return false;
   SheetWire* wires[kJunctionSlots];
-  int32_t count = 0;
-  for (SheetWire* wire : node->wireSlots)
-    if (wire && std::find(wires, wires + count, wire) == wires + count) wires[count++] = wire;
+  const int32_t count = DistinctWires(node, wires);
   if (count == 0) {
     DropNetNode(net, node, previous, changed);
     return true;
@@ -92,9 +178,7 @@ bool TidyNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect
   }
   if (count == 1) {
     SheetWire* wire = wires[0];
-    SheetNetNode* far = OtherEnd(wire, node);
-    bool stub = !far && wire->vertexCount == 0 && wire->start.v == wire->end.v && wire->start.h == wire->end.h;
-    if (!stub) return false;
+    if (!IsStubOf(wire, node)) return false;
     if (wire->flags[0] & kWireNetSymbolEnd) {
       ExtendNetSymbolStub(wire, node);
       return false;
@@ -194,55 +278,56 @@ void NormalizeSheetNet(SheetNet** netRef, bool scrap) {
   SheetNet* net = *netRef;
   if (!net) return;
   Rect changed = kEmptySheetRect;
-  SheetNetNode* previous = nullptr;
-  for (SheetNetNode* node = net->firstNode; node;) {
-    SheetNetNode* next = node->next;
-    if (!TidyNetNode(net, node, previous, &changed)) previous = node;
-    node = next;
-  }
-  bool project = OnProjectSheet(net, scrap);
-  int32_t projectBus = project ? FindProjectNetOfNet(net) : -1;
-  std::string formerName = project ? NameOf(net, scrap) : std::string();
-
+  TidyNodesAfter(net, nullptr, &changed);
   // Every node's wires are looked at, so that the flags always follow the
   // wires (a bridge added to a net whose flags already matched is found too).
-  uint8_t old = net->stored.flags[0] & kNormalizedFlags;
+  const uint8_t old = net->stored.flags[0] & kNormalizedFlags;
   uint8_t found = 0;
   int32_t pins = 0;
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
     if (IsPinNode(node)) ++pins;
-    for (SheetWire* wire : node->wireSlots) {
-      if (!wire) continue;
-      uint8_t f = wire->flags[0];
-      if (f & (kWireBridge | kWireNetSymbolEnd)) found |= kNetTransparent;
-      if (f & kWireBridge) found |= kNetHasBridge;
-      if (f & kWireBusEnd) found |= kNetBusMember;
-      if (f & kWireNetSymbolEnd) {
-        found |= kNetHasNetSymbolEnd;
-        if ((old & kNetLinked) && WireEndsAtOffPageSymbol(wire)) found |= kNetLinked;
-      }
-    }
+    found |= NodeWireFlags(node, old);
   }
-  uint8_t dropped = uint8_t(old & ~found);
-  SheetRecord* owner = OwnerOf(scrap);
-  if (pins == 0 && !(net->stored.flags[0] & kNetHold)) {
-    if (!scrap) UniteChanged(&changed, net->stored.bounds);
-    RemoveSheetNet(net, true, scrap);
-    *netRef = nullptr;
-    if (!scrap && owner && owner->window) InvalWiringRect(changed);
-    return;
+  SettleNormalizedNet(netRef, scrap, changed, old, found, pins, nullptr);
+}
+
+uint64_t NodesNormalized() { return gNodesNormalized; }
+
+bool NetNodeNeedsTidy(const SheetNetNode* node) {
+  if (node->stored.flags[0] & kNodeFixedJunction) return false;
+  SheetWire* wires[kJunctionSlots];
+  const int32_t count = DistinctWires(node, wires);
+  if (count == 0 || (count == 1 && !IsPinNode(node))) return true;
+  if (count == 1) return IsStubOf(wires[0], node);
+  return count == 2 && node->stored.wireCount == 2;
+}
+
+void NormalizeSheetNetAfter(SheetNet** netRef, SheetNetNode* last, SheetNetNode* touched, const NetPartSummary& before) {
+  SheetNet* net = *netRef;
+  if (!net) return;
+  Rect changed = kEmptySheetRect;
+  TidyNodesAfter(net, last, &changed);
+  const uint8_t old = net->stored.flags[0] & kNormalizedFlags;
+  // The part's flags answer unless the net became linked since: then only
+  // a walk tells whether one of the part's wires ends at an off-page symbol.
+  const bool known = !(old & kNetLinked) || (before.flags & kNetLinked);
+  uint8_t found = known ? uint8_t(before.flags & kNormalizedFlags) : 0;
+  int32_t pins = before.pins;
+  Rect bounds = before.bounds;
+  for (SheetNetNode* node = last->next; node; node = node->next) {
+    if (IsPinNode(node)) ++pins;
+    found |= NodeWireFlags(node, old);
+    UniteWireBounds(&bounds, node);
   }
-  net->stored.flags[0] = uint8_t((net->stored.flags[0] & ~kNormalizedFlags) | found);
-  if (dropped & kNetBusMember) {
-    if (net->bus && net->bus != kBusNotOnSheet) RemoveNetFromBus(net->bus, net);
-    net->bus = 0;
+  if (touched) {
+    found |= NodeWireFlags(touched, old);
+    UniteWireBounds(&bounds, touched);
   }
-  if (project && (dropped & (kNetBusMember | kNetLinked))) {
-    UnregisterProjectNetName(formerName, projectBus, gCurrentSheet->projectSheetNumber);
-    if (found & (kNetBusMember | kNetLinked)) LinkNetToProject(net, gCurrentSheet);
+  for (SheetNetNode* node = net->firstNode; !known && node; node = node->next) {
+    found |= NodeWireFlags(node, old);
+    if (node == last) break;
   }
-  GetSheetNetBounds(net);
-  if (!scrap && owner && owner->window) InvalWiringRect(changed);
+  SettleNormalizedNet(netRef, false, changed, old, found, pins, &bounds);
 }
 
 SheetNet* SplitOffNetPiece(SheetNet* net, int32_t keep, const unsigned char* name, bool renameOld, bool scrap) {

@@ -35,6 +35,24 @@ void MergeNamedNodeGroups(SheetNet* net, const SheetWire* leftOut, uint8_t mask)
 bool IsSheetNetConnected(SheetNet* net, const SheetWire* leftOut, bool plainOnly);
 
 void NormalizeSheetNet(SheetNet** net, bool scrap);
+// How many nodes normalising has tidied or read the wires of so far.
+uint64_t NodesNormalized();
+// True when normalising would change the node (drop it, join its wires, or
+// lengthen or drop a stub of no length).
+bool NetNodeNeedsTidy(const SheetNetNode* node);
+// What the nodes of a normal net up to one of them hold: the net's
+// normalised flags, its pins, and the bounds of their wires.
+struct NetPartSummary {
+  uint8_t flags = 0;
+  int32_t pins = 0;
+  Rect bounds{};
+};
+// NormalizeSheetNet of a net (not in the scrap) whose nodes up to last were
+// normal with the summary and are untouched since, but for touched (none:
+// none), which may have gained wires and must need no tidying: only the
+// nodes after last are tidied, and only their wires and touched's are
+// looked at. The result is the same as NormalizeSheetNet's.
+void NormalizeSheetNetAfter(SheetNet** net, SheetNetNode* last, SheetNetNode* touched, const NetPartSummary& before);
 
 // Splits the nodes outside group keep (0: the first node's group) off into a
 // new net at the head of the list; the copy (empty name) or, with renameOld,

@@ -814,6 +814,57 @@ TEST_F(EcoSteps, AMergeAcrossBusesLeavesTheJoiningNetsBus) {
   EXPECT_EQ(FindBusMemberIndex(x, buses[1]), 0);
 }
 
+// Many small nets merged into one cost what they bring, not the growing
+// target each time: the nodes the merges look at and the nodes normalising
+// looks at grow with the nets joined (four times the nets, about four times
+// the work), whether the nets come together under a new name or join a large
+// net the sheet has, which grows with them.
+TEST_F(EcoSteps, MergingManyNetsIntoOneIsLinear) {
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "into a large net of the sheet" : "under a new name");
+    uint64_t work[2] = {};
+    for (int size = 0; size < 2; ++size) {
+      TearDown();
+      SetUp();
+      const int k = size ? 80 : 20;
+      for (int i = 0; i < k; ++i) {
+        const Point at{int16_t(100 + 60 * (i / 10)), int16_t(100 + 200 * (i % 10))};
+        SheetComponent* a = Part(("A" + std::to_string(i)).c_str(), "RES", at, {"1", "2"});
+        SheetComponent* b = Part(("B" + std::to_string(i)).c_str(), "RES", Point{at.v, int16_t(at.h + 80)}, {"1", "2"});
+        Wired(("N" + std::to_string(i)).c_str(), {{a, 1}, {b, 1}});
+      }
+      if (existing) {
+        // GND: a pin of each part of a row below, each dropping to a junction, the junctions chained.
+        SheetNet* ground = Net("GND");
+        SheetNetNode* previous = nullptr;
+        for (int i = 0; i < k; ++i) {
+          const Point at{int16_t(900 + 60 * (i / 10)), int16_t(100 + 200 * (i % 10))};
+          SheetComponent* g = Part(("G" + std::to_string(i)).c_str(), "RES", at, {"1"});
+          SheetNetNode* pin = sheet_fixture::AddNode(ground, at, g);
+          SheetNetNode* j = Junction(ground, Point{int16_t(at.v + 30), at.h});
+          Wire(pin, 1, j, 2, at, j->stored.position);
+          if (previous) Wire(previous, 4, j, 1, previous->stored.position, j->stored.position,
+                             {Point{previous->stored.position.v, j->stored.position.h}});
+          previous = j;
+        }
+        GetSheetNetBounds(ground);
+      }
+      const State start = Gather();
+      State target;
+      target.parts = start.parts;
+      for (const auto& [part, pin, net] : start.pins) target.pins.insert({part, pin, "GND"});
+      const uint64_t looked = EcoMergeNodeTests(), normalized = NodesNormalized();
+      const std::vector<std::string> lines = Apply(target);
+      work[size] = EcoMergeNodeTests() - looked + NodesNormalized() - normalized;
+      EXPECT_EQ(Gather().pins, target.pins);
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [](const std::string& l) { return l.find("  into  GND") != std::string::npos; }),
+                existing ? k : k - 1);
+    }
+    EXPECT_LT(work[1], 6 * work[0]) << work[0] << " then " << work[1];
+  }
+}
+
 // A file equal to the sheet finds nothing to do on it: nothing listed,
 // nothing made, the sheet not modified.
 TEST_F(EcoStepCases, AnUnchangedFileFindsNothingToDo) {
