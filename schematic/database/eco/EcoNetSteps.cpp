@@ -347,13 +347,15 @@ NetPieces CountNetPieces(const SheetNet* net, const SheetNetNode* of) {
 // The merge targets of one step, kept between merges so that joining many
 // nets into one costs what each joined net brings, not the growing target's
 // size each time. A target is kept once a merge carried out in full left it
-// normal (no node to tidy), with a pin and in one piece: its junctions (in a
-// normal net a pin holds its wire, so these are the nodes with room) stand
-// on a grid with their places in the list, and the flags and bounds its
-// wires give are noted. A merge into a kept target compares the joined net's
-// nodes with the grid, knows the target was in one piece, and normalises
-// only the joined nodes and the junction wired to them; a merge that would
-// reach further is carried out in full and the target taken up afresh.
+// normal (no node to tidy) and with a pin: its junctions (in a normal net a
+// pin holds its wire, so these are the nodes with room) stand on a grid with
+// their places in the list, and the flags and bounds its wires give and
+// whether its wires hold it in one piece are noted. A merge into a kept
+// target compares the joined net's nodes with the grid, knows whether the
+// target was in one piece (a target in pieces stays so: its own nodes and
+// wires stay), and normalises only the joined nodes and the junction wired
+// to them; a merge that would reach further is carried out in full and the
+// target taken up afresh.
 class MergeTargets {
  public:
   struct Target {
@@ -362,6 +364,7 @@ class MergeTargets {
     size_t gridded = 0;  // the junctions on the grid when it was laid out
     uint32_t places = 0;
     NetPartSummary summary;
+    bool onePiece = false;  // its wired nodes in one piece, else in several
   };
 
   MergeTargets() : watch_(&Forget, this) {}
@@ -386,7 +389,9 @@ class MergeTargets {
       else
         target.junctions.emplace_back(n, target.places);
     }
-    if (!target.summary.pins || target.junctions.empty() || CountNetPieces(net, nullptr).groups != 1) return;
+    const int32_t groups = CountNetPieces(net, nullptr).groups;
+    if (!target.summary.pins || target.junctions.empty() || groups < 1) return;
+    target.onePiece = groups == 1;
     target.summary.flags = net->stored.flags[0];
     target.summary.bounds = net->stored.bounds;
     Grid(&target);
@@ -394,12 +399,13 @@ class MergeTargets {
   }
 
   // After a merge into the kept target: its nodes after last are the joined
-  // ones (touched: the junction wired to them), now normalised. False when
-  // the target no longer qualifies (and is dropped).
+  // ones (touched: the junction wired to them), now normalised; onePiece:
+  // a target in one piece still is. False when the target no longer
+  // qualifies (and is dropped).
   bool Grow(SheetNet* net, SheetNetNode* last, const SheetNetNode* touched, bool onePiece) {
     Target* target = Find(net);
     if (!target) return false;
-    if (!onePiece || (touched && NetNodeNeedsTidy(touched))) {
+    if ((target->onePiece && !onePiece) || (touched && NetNodeNeedsTidy(touched))) {
       Drop(net);
       return false;
     }
@@ -504,10 +510,11 @@ SheetMerge MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name
     const NetPieces pieces = CountNetPieces(net, b);
     SheetNetNode* last = target->lastNode;
     const NetPartSummary before = kept->summary;
+    const bool wasOnePiece = kept->onePiece;
     if (!CombineSheetNets(target, net, false)) return SheetMerge::kRefused;
     run->netNumbers.erase(net);
-    // The target was in one piece: with the net it still is when the net has no wired node.
-    bool joined = pieces.groups == 0;
+    // A target in one piece still is with a net of no wired node; one in pieces never is.
+    bool joined = wasOnePiece && pieces.groups == 0;
     bool onePiece = joined;
     SheetNetNode* touched = nullptr;
     if (!joined) {
@@ -528,7 +535,7 @@ SheetMerge MergeSheetNetInto(EcoRun* run, SheetNet* net, const std::string& name
       joined = ConnectNodesWithWire(a, b, {}) != nullptr;
       touched = joined ? a : nullptr;
       // The wire joins b's piece (or b alone) to the target's.
-      onePiece = joined && pieces.groups - (pieces.counted ? 1 : 0) == 0;
+      onePiece = wasOnePiece && joined && pieces.groups - (pieces.counted ? 1 : 0) == 0;
     }
     if (touched && NetNodeNeedsTidy(touched)) {
       GetSheetNetBounds(target);

@@ -818,10 +818,11 @@ TEST_F(EcoSteps, AMergeAcrossBusesLeavesTheJoiningNetsBus) {
 // target each time: the nodes the merges look at and the nodes normalising
 // looks at grow with the nets joined (four times the nets, about four times
 // the work), whether the nets come together under a new name or join a large
-// net the sheet has, which grows with them.
+// net the sheet has, which grows with them, in one piece or in two.
 TEST_F(EcoSteps, MergingManyNetsIntoOneIsLinear) {
-  for (bool existing : {false, true}) {
-    SCOPED_TRACE(existing ? "into a large net of the sheet" : "under a new name");
+  for (int pieces : {0, 1, 2}) {
+    SCOPED_TRACE(pieces ? "into a large net of the sheet in " + std::to_string(pieces) + " pieces" : "under a new name");
+    const bool existing = pieces > 0;
     uint64_t work[2] = {};
     for (int size = 0; size < 2; ++size) {
       TearDown();
@@ -834,7 +835,8 @@ TEST_F(EcoSteps, MergingManyNetsIntoOneIsLinear) {
         Wired(("N" + std::to_string(i)).c_str(), {{a, 1}, {b, 1}});
       }
       if (existing) {
-        // GND: a pin of each part of a row below, each dropping to a junction, the junctions chained.
+        // GND: a pin of each part of rows below, each dropping to a junction,
+        // the junctions chained (in two pieces: not from the first half to the second).
         SheetNet* ground = Net("GND");
         SheetNetNode* previous = nullptr;
         for (int i = 0; i < k; ++i) {
@@ -843,8 +845,9 @@ TEST_F(EcoSteps, MergingManyNetsIntoOneIsLinear) {
           SheetNetNode* pin = sheet_fixture::AddNode(ground, at, g);
           SheetNetNode* j = Junction(ground, Point{int16_t(at.v + 30), at.h});
           Wire(pin, 1, j, 2, at, j->stored.position);
-          if (previous) Wire(previous, 4, j, 1, previous->stored.position, j->stored.position,
-                             {Point{previous->stored.position.v, j->stored.position.h}});
+          if (previous && !(pieces == 2 && i == k / 2))
+            Wire(previous, 4, j, 1, previous->stored.position, j->stored.position,
+                 {Point{previous->stored.position.v, j->stored.position.h}});
           previous = j;
         }
         GetSheetNetBounds(ground);
