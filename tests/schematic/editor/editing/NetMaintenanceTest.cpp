@@ -20,6 +20,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/routing/WireRouter.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/NetMaintenance.h"

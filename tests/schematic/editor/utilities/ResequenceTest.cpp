@@ -18,6 +18,7 @@
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
