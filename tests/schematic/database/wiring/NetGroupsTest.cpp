@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
