@@ -53,6 +53,12 @@ int32_t FirstUsed(ElementArray array) {
   return array && NextUsedElement(array, &index, nullptr) ? index : 0;
 }
 
+uint64_t gMergeRecordsWalked = 0;
+
+void CountMergeWalk(ElementArray store) {
+  if (store) gMergeRecordsWalked += uint64_t(CountElements(store));
+}
+
 int32_t FreeHead(ElementArray array) { return array ? element_array_detail::Header(array)->freeHead : -1; }
 
 // Frees the copies of stores that DuplicateNet made (their corner lists too).
@@ -164,6 +170,7 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   std::vector<std::pair<uint32_t, uint32_t>> oldEnds;
   int32_t index = 0;
   void* p = nullptr;
+  CountMergeWalk(other->links);
   while (other->links && NextUsedElement(other->links, &index, &p)) {
     auto* l = static_cast<LinkRecord*>(p);
     uint32_t start = l->startTie, end = l->endTie;
@@ -213,6 +220,8 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   // The absorbed records now belong to the kept net: deleting the other net
   // must not free their corners, unlink their pins or give back their numbers.
   index = 0;
+  CountMergeWalk(other->links);
+  CountMergeWalk(other->ties);
   while (other->links && NextUsedElement(other->links, &index, &p)) {
     auto* l = static_cast<LinkRecord*>(p);
     l->corners = 0;
@@ -231,9 +240,12 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   UniteRect(&keep->bounds, other->bounds);
   StoreLayerSet(keep->layers, LoadLayerSet(keep->layers) | LoadLayerSet(other->layers));
   index = 0;
+  CountMergeWalk(keep->ties);
   while (NextUsedElement(keep->ties, &index, &p)) static_cast<TieRecord*>(p)->ownIndex = uint32_t(index);
+  CountMergeWalk(keep->ties);
   PointPinsAt(keep, keepIndex);
   index = 0;
+  CountMergeWalk(keep->links);
   while (NextUsedElement(keep->links, &index, &p)) static_cast<LinkRecord*>(p)->ownIndex = uint32_t(index);
   if (keeping) {
     // The kept net's index takes in the appended ties and links.
@@ -263,6 +275,8 @@ int32_t Root(std::vector<int32_t>& parent, int32_t x) {
 }
 
 }  // namespace
+
+uint64_t MergedNetRecordsWalked() { return gMergeRecordsWalked; }
 
 bool MergeNets(ElementArray netStore, int32_t keepIndex, int32_t otherIndex, bool ask, int32_t* firstTie,
                int32_t* appendBase) {

@@ -17,6 +17,11 @@
 // are then as they were).
 bool MergeNets(ElementArray netStore, int32_t keepIndex, int32_t otherIndex, bool ask, int32_t* firstTie,
                int32_t* appendBase);
+// The records of tie and link stores that merges have stepped through (of
+// the kept net and of the one absorbed): for tests that merging many nets
+// into one works in proportion to the nets absorbed, not to the kept net
+// once per merge.
+uint64_t MergedNetRecordsWalked();
 // A copy of the net record with copies of its tie and link stores and corner
 // lists (counted as records of their own). False when a copy cannot be made
 // (nothing is then left allocated).
