@@ -8,6 +8,8 @@
 namespace {
 
 uint64_t gChangeCount = 1;
+// Every change told to this file, kept index or not (NetChangeStamp).
+uint64_t gChangeStamp = 1;
 int32_t gScopeDepth = 0;
 bool gEnabled = true;
 
@@ -152,7 +154,12 @@ const Index* IndexOf(const NetRecord* net) {
 
 }  // namespace
 
-void NoteNetChange() { ++gChangeCount; }
+void NoteNetChange() {
+  ++gChangeCount;
+  ++gChangeStamp;
+}
+
+uint64_t NetChangeStamp() { return gChangeStamp; }
 
 NetIndexScope::NetIndexScope() {
   if (gScopeDepth++ == 0) ++gChangeCount;  // nothing built before the scope is trusted
@@ -178,6 +185,7 @@ NetIndexKeeping::~NetIndexKeeping() {
 }
 
 void NoteTieAdded(const NetRecord* net, int32_t tie) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   const TieRecord* t = static_cast<const TieRecord*>(ElementPointer(net->ties, tie));
   if (Kept* k = GoodKept(net)) {
@@ -187,6 +195,7 @@ void NoteTieAdded(const NetRecord* net, int32_t tie) {
 }
 
 void NoteTieFreed(const NetRecord* net, int32_t tie) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   const TieRecord* t = static_cast<const TieRecord*>(ElementPointer(net->ties, tie));
   if (Kept* k = GoodKept(net)) {
@@ -197,18 +206,21 @@ void NoteTieFreed(const NetRecord* net, int32_t tie) {
 }
 
 void NoteLinkAdded(const NetRecord* net, int32_t link) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   const LinkRecord* l = static_cast<const LinkRecord*>(ElementPointer(net->links, link));
   if (Kept* k = GoodKept(net)) AddLinkEnds(*k, link, l->startTie, l->endTie);
 }
 
 void NoteLinkFreed(const NetRecord* net, int32_t link) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   const LinkRecord* l = static_cast<const LinkRecord*>(ElementPointer(net->links, link));
   if (Kept* k = GoodKept(net)) RemoveLinkEnds(*k, link, l->startTie, l->endTie);
 }
 
 void NoteLinkEndsMoved(const NetRecord* net, int32_t link, uint32_t oldStart, uint32_t oldEnd) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   const LinkRecord* l = static_cast<const LinkRecord*>(ElementPointer(net->links, link));
   if (Kept* k = GoodKept(net)) {
@@ -218,6 +230,7 @@ void NoteLinkEndsMoved(const NetRecord* net, int32_t link, uint32_t oldStart, ui
 }
 
 void NoteNetFreed(ElementArray ties) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   gKept.erase(ties);
 }
@@ -255,6 +268,17 @@ void LinksAtTie(const NetRecord* net, int32_t tie, std::vector<int32_t>* links) 
     const auto* l = static_cast<const LinkRecord*>(p);
     if (l->startTie == uint32_t(tie) || l->endTie == uint32_t(tie)) links->push_back(index);
   }
+}
+
+int32_t IndexedLinkCount(const NetRecord* net, int32_t tie) {
+  if (!net || !net->links || tie < 1) return -1;
+  if (const Kept* k = KeptOf(net)) {
+    auto found = k->linksAt.find(uint32_t(tie));
+    return found == k->linksAt.end() ? 0 : int32_t(found->second.size());
+  }
+  if (const Index* x = IndexOf(net); x && tie < x->tieLimit)
+    return x->firstLink[size_t(tie) + 1] - x->firstLink[size_t(tie)];
+  return -1;
 }
 
 void TiesAtPoint(const NetRecord* net, Point point, std::vector<int32_t>* ties) {
