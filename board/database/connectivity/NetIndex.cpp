@@ -83,6 +83,9 @@ struct Kept {
   std::unordered_map<uint32_t, std::vector<int32_t>> linksAt;
 };
 int32_t gKeepingDepth = 0;
+// The most records (ties and links) of a net that is walked rather than
+// indexed while indexes are kept.
+constexpr int32_t kWalkedRecords = 16;
 std::unordered_map<ElementArray, Kept> gKept;
 
 uint64_t PointTie(uint32_t key, int32_t tie) { return (uint64_t(key) << 32) | uint32_t(tie); }
@@ -110,8 +113,13 @@ void RemoveLinkEnds(Kept& k, int32_t link, uint32_t start, uint32_t end) {
 Kept* KeptOf(const NetRecord* net) {
   if (!gEnabled || gKeepingDepth <= 0 || !net || !net->ties || !net->links) return nullptr;
   const ElementArray ties = net->ties;  // the record is packed: no reference to its field
-  Kept& k = gKept[ties];
-  if (k.links == net->links && k.builtAt == gChangeCount) return &k;
+  auto found = gKept.find(ties);
+  if (found != gKept.end() && found->second.links == net->links && found->second.builtAt == gChangeCount)
+    return &found->second;
+  // A net of a few records is walked: an index of it would cost more to make
+  // than the walks it saves (a pass that takes pins from many small nets).
+  if (CountElements(net->ties) + CountElements(net->links) <= kWalkedRecords + 2) return nullptr;
+  Kept& k = found != gKept.end() ? found->second : gKept[ties];
   k.links = net->links;
   k.builtAt = gChangeCount;
   k.byPoint.clear();

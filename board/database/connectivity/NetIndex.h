@@ -38,7 +38,8 @@ class NetIndexScope {
 // it, and DeleteNet drops only that net's: a pass that moves pins on and off
 // a net of thousands of ties one at a time, or merges small nets into it,
 // asks about that net without rebuilding its index each time. Any other
-// change (NoteNetChange) drops them all, as before.
+// change (NoteNetChange) drops them all, as before. A net of sixteen ties and
+// links or fewer is walked instead of indexed (the same answers).
 // Code inside it must make every change of a net's ties or link ends through
 // those operations or follow it with NoteNetChange.
 class NetIndexKeeping {
