@@ -19,6 +19,11 @@
 //     and opened again), the file being a back-and-forth on that net
 //     (eco_changes::BigNetBackAndForth: parts with a ground pin deleted, parts
 //     added with one, pins moved on and off it and onto nets of their own);
+//   EcoImportJoinNets/<nets>: the import of a file that joins that many small
+//     nets of a generated board into its biggest net (every pin of each moved
+//     onto it, as a schematic whose small nets were all renamed to its ground
+//     net makes), on a board of eleven elements per net joined (11,000 and
+//     44,000 elements);
 //   Resequence/<elements>: every reference designator of a fresh copy of the
 //     board renumbered by position (tiles of 1000 swept row by row from the
 //     top left), and the WAS-IS report appended beside the design.
@@ -182,6 +187,31 @@ void BM_EcoImportBigNet(benchmark::State& state) {
   state.counters["big_net_pins"] = double(big.bigNetPins);
 }
 BENCHMARK(BM_EcoImportBigNet)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The board that the join benchmark joins that many nets of: eleven elements
+// (and so a net and a tenth) per net joined.
+DesignRecord* JoinBoard(int64_t nets) { return FreshBoard(nets * 11); }
+
+// The file that joins that many nets into the biggest, written once per count.
+const FSSpec& JoinedFile(int64_t nets) {
+  static std::map<int64_t, FSSpec> files;
+  auto [it, fresh] = files.try_emplace(nets);
+  if (fresh) {
+    DesignRecord* design = JoinBoard(nets);
+    eco_boards::EcoFile file = eco_changes::OwnState(design);
+    DisposeDesign(design);
+    if (eco_changes::JoinIntoOneNet(&file, eco_changes::BiggestNet(file), int32_t(nets)) != nets) std::exit(1);
+    const std::string path = bench::PathIn("join" + std::to_string(nets) + ".ECO");
+    if (!file.Write(path)) std::exit(1);
+    it->second = bench::SpecOf(path);
+  }
+  return it->second;
+}
+
+void BM_EcoImportJoinNets(benchmark::State& state) {
+  TimeImport(state, JoinedFile(state.range(0)), [&] { return JoinBoard(state.range(0)); });
+}
+BENCHMARK(BM_EcoImportJoinNets)->ArgName("nets")->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_Resequence(benchmark::State& state) {
   int32_t pairs = 0;

@@ -8,6 +8,12 @@
 //     three) over as many parts as it needs, read in "Revise" mode: pins
 //     joined, each net's rat lines rebuilt; the parts are spread over the
 //     board first; 10,000 to 200,000 nets;
+//   NetListJoin/<nets> and NetListGather/<nets>: a board whose parts an
+//     earlier list tied into that many nets of three pins (and one more),
+//     then a list in "Revise" mode that names the pins of all of them on one
+//     net: a net of the board that takes the others in one merge per net
+//     (Join), or a net the list makes that takes their pins from them one at
+//     a time (Gather); 1,000 and 4,000 nets;
 //   ReconnectRatLines/<elements>: every net of a generated board rebuilt
 //     (Nets > Reconnect Nets); the counters give the pins and the rat lines.
 // bench-links: board_test_support board_routing board_footprints board_editing board_shell
@@ -157,6 +163,73 @@ BENCHMARK(BM_ImportNetList)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The nets of three pins, NET0 to NET<nets>, of the pins in order.
+std::string SmallNets(const std::vector<std::string>& pins, int nets) {
+  std::string list = "NET LIST\tBENCH\t1\t1\n";
+  for (int n = 0; n <= nets; ++n)
+    for (int k = 0; k < 3; ++k)
+      list += (k == 0 ? "NET" + std::to_string(n) : std::string()) + "\t" + pins[size_t(3 * n + k)] + "\n";
+  return list + "/END.\n";
+}
+
+// NET0 as it is, and the pins of NET1 to NET<nets> on one net: NET0 itself
+// (join) or a net of a new name (gather).
+std::string OneNetTakingAll(const std::vector<std::string>& pins, int nets, bool join) {
+  std::string list = "NET LIST\tBENCH\t1\t1\n";
+  for (int k = 0; k < 3; ++k) list += (k == 0 ? std::string("NET0") : std::string()) + "\t" + pins[size_t(k)] + "\n";
+  for (int k = 3; k < 3 * (nets + 1); ++k)
+    list += (k == 3 && !join ? std::string("GATHERED") : std::string()) + "\t" + pins[size_t(k)] + "\n";
+  return list + "/END.\n";
+}
+
+bool ReadNets(const std::string& list) {
+  ImportFile file;
+  OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
+  return ReadNetList(&file);
+}
+
+void TimeOneNetTakingAll(benchmark::State& state, bool join) {
+  const int nets = int(state.range(0));
+  const int parts = (3 * (nets + 1)) / ((kNetDipPins + 2) / 2) + 2;
+  const std::string partsList = PartsList(parts, kNetDipPins);
+  const std::vector<std::string> pins = Pins(parts);
+  const std::string before = SmallNets(pins, nets);
+  const std::string after = OneNetTakingAll(pins, nets, join);
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* g = NewDesign();
+    ReadParts(partsList);
+    Spread(g);
+    if (!ReadNets(before)) {
+      state.SkipWithError("the first net list was not read");
+      break;
+    }
+    gDesignDefaults->netListMergeMode = kNetListRevise;
+    state.ResumeTiming();
+    if (!ReadNets(after)) {
+      state.SkipWithError("the net list was not read");
+      break;
+    }
+    state.PauseTiming();
+    int32_t count = 0, ties = 0, n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(g->netStore, &n, &p)) {
+      ++count;
+      ties += CountElements(static_cast<NetRecord*>(p)->ties) - 1;
+    }
+    state.counters["nets"] = count;
+    state.counters["ties"] = ties;
+    DisposeDesign(g);
+    state.ResumeTiming();
+  }
+}
+
+void BM_NetListJoin(benchmark::State& state) { TimeOneNetTakingAll(state, true); }
+BENCHMARK(BM_NetListJoin)->ArgName("nets")->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_NetListGather(benchmark::State& state) { TimeOneNetTakingAll(state, false); }
+BENCHMARK(BM_NetListGather)->ArgName("nets")->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_ReconnectRatLines(benchmark::State& state) {
   DesignRecord* g = bench::Board(state.range(0));

@@ -8,6 +8,8 @@
 namespace {
 
 uint64_t gChangeCount = 1;
+// Every change told to this file, kept index or not (NetChangeStamp).
+uint64_t gChangeStamp = 1;
 int32_t gScopeDepth = 0;
 bool gEnabled = true;
 
@@ -81,6 +83,9 @@ struct Kept {
   std::unordered_map<uint32_t, std::vector<int32_t>> linksAt;
 };
 int32_t gKeepingDepth = 0;
+// The most records (ties and links) of a net that is walked rather than
+// indexed while indexes are kept.
+constexpr int32_t kWalkedRecords = 16;
 std::unordered_map<ElementArray, Kept> gKept;
 
 uint64_t PointTie(uint32_t key, int32_t tie) { return (uint64_t(key) << 32) | uint32_t(tie); }
@@ -108,8 +113,13 @@ void RemoveLinkEnds(Kept& k, int32_t link, uint32_t start, uint32_t end) {
 Kept* KeptOf(const NetRecord* net) {
   if (!gEnabled || gKeepingDepth <= 0 || !net || !net->ties || !net->links) return nullptr;
   const ElementArray ties = net->ties;  // the record is packed: no reference to its field
-  Kept& k = gKept[ties];
-  if (k.links == net->links && k.builtAt == gChangeCount) return &k;
+  auto found = gKept.find(ties);
+  if (found != gKept.end() && found->second.links == net->links && found->second.builtAt == gChangeCount)
+    return &found->second;
+  // A net of a few records is walked: an index of it would cost more to make
+  // than the walks it saves (a pass that takes pins from many small nets).
+  if (CountElements(net->ties) + CountElements(net->links) <= kWalkedRecords + 2) return nullptr;
+  Kept& k = found != gKept.end() ? found->second : gKept[ties];
   k.links = net->links;
   k.builtAt = gChangeCount;
   k.byPoint.clear();
@@ -152,7 +162,12 @@ const Index* IndexOf(const NetRecord* net) {
 
 }  // namespace
 
-void NoteNetChange() { ++gChangeCount; }
+void NoteNetChange() {
+  ++gChangeCount;
+  ++gChangeStamp;
+}
+
+uint64_t NetChangeStamp() { return gChangeStamp; }
 
 NetIndexScope::NetIndexScope() {
   if (gScopeDepth++ == 0) ++gChangeCount;  // nothing built before the scope is trusted
@@ -178,6 +193,7 @@ NetIndexKeeping::~NetIndexKeeping() {
 }
 
 void NoteTieAdded(const NetRecord* net, int32_t tie) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   const TieRecord* t = static_cast<const TieRecord*>(ElementPointer(net->ties, tie));
   if (Kept* k = GoodKept(net)) {
@@ -187,6 +203,7 @@ void NoteTieAdded(const NetRecord* net, int32_t tie) {
 }
 
 void NoteTieFreed(const NetRecord* net, int32_t tie) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   const TieRecord* t = static_cast<const TieRecord*>(ElementPointer(net->ties, tie));
   if (Kept* k = GoodKept(net)) {
@@ -197,18 +214,21 @@ void NoteTieFreed(const NetRecord* net, int32_t tie) {
 }
 
 void NoteLinkAdded(const NetRecord* net, int32_t link) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   const LinkRecord* l = static_cast<const LinkRecord*>(ElementPointer(net->links, link));
   if (Kept* k = GoodKept(net)) AddLinkEnds(*k, link, l->startTie, l->endTie);
 }
 
 void NoteLinkFreed(const NetRecord* net, int32_t link) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   const LinkRecord* l = static_cast<const LinkRecord*>(ElementPointer(net->links, link));
   if (Kept* k = GoodKept(net)) RemoveLinkEnds(*k, link, l->startTie, l->endTie);
 }
 
 void NoteLinkEndsMoved(const NetRecord* net, int32_t link, uint32_t oldStart, uint32_t oldEnd) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   const LinkRecord* l = static_cast<const LinkRecord*>(ElementPointer(net->links, link));
   if (Kept* k = GoodKept(net)) {
@@ -218,6 +238,7 @@ void NoteLinkEndsMoved(const NetRecord* net, int32_t link, uint32_t oldStart, ui
 }
 
 void NoteNetFreed(ElementArray ties) {
+  ++gChangeStamp;
   if (gKeepingDepth <= 0) return NoteNetChange();
   gKept.erase(ties);
 }
@@ -255,6 +276,17 @@ void LinksAtTie(const NetRecord* net, int32_t tie, std::vector<int32_t>* links) 
     const auto* l = static_cast<const LinkRecord*>(p);
     if (l->startTie == uint32_t(tie) || l->endTie == uint32_t(tie)) links->push_back(index);
   }
+}
+
+int32_t IndexedLinkCount(const NetRecord* net, int32_t tie) {
+  if (!net || !net->links || tie < 1) return -1;
+  if (const Kept* k = KeptOf(net)) {
+    auto found = k->linksAt.find(uint32_t(tie));
+    return found == k->linksAt.end() ? 0 : int32_t(found->second.size());
+  }
+  if (const Index* x = IndexOf(net); x && tie < x->tieLimit)
+    return x->firstLink[size_t(tie) + 1] - x->firstLink[size_t(tie)];
+  return -1;
 }
 
 void TiesAtPoint(const NetRecord* net, Point point, std::vector<int32_t>* ties) {

@@ -38,7 +38,8 @@ class NetIndexScope {
 // it, and DeleteNet drops only that net's: a pass that moves pins on and off
 // a net of thousands of ties one at a time, or merges small nets into it,
 // asks about that net without rebuilding its index each time. Any other
-// change (NoteNetChange) drops them all, as before.
+// change (NoteNetChange) drops them all, as before. A net of sixteen ties and
+// links or fewer is walked instead of indexed (the same answers).
 // Code inside it must make every change of a net's ties or link ends through
 // those operations or follow it with NoteNetChange.
 class NetIndexKeeping {
@@ -62,6 +63,9 @@ void NoteLinkFreed(const NetRecord* net, int32_t link);
 void NoteLinkEndsMoved(const NetRecord* net, int32_t link, uint32_t oldStart, uint32_t oldEnd);
 // A net whose tie store was this one was freed with its stores.
 void NoteNetFreed(ElementArray ties);
+// A count of the changes told above and by NoteNetChange, kept index or
+// not: equal at two moments when no change was told between them.
+uint64_t NetChangeStamp();
 // Whether a NetIndexKeeping lives (and the indexes are on).
 bool NetIndexKept();
 
@@ -75,6 +79,9 @@ void CountNetRecordsWalked(ElementArray store);
 
 // The links whose start or end is the tie, each once, in slot order.
 void LinksAtTie(const NetRecord* net, int32_t tie, std::vector<int32_t>* links);
+// How many links LinksAtTie gives for the tie when an index answers it (built
+// if need be); -1 when the answer would come from a walk.
+int32_t IndexedLinkCount(const NetRecord* net, int32_t tie);
 // The ties in use whose point is exactly the point, in slot order.
 void TiesAtPoint(const NetRecord* net, Point point, std::vector<int32_t>* ties);
 // The ties in use whose point lies in the rectangle (bottom and right

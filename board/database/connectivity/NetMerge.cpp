@@ -53,6 +53,12 @@ int32_t FirstUsed(ElementArray array) {
   return array && NextUsedElement(array, &index, nullptr) ? index : 0;
 }
 
+uint64_t gMergeRecordsWalked = 0;
+
+void CountMergeWalk(ElementArray store) {
+  if (store) gMergeRecordsWalked += uint64_t(CountElements(store));
+}
+
 int32_t FreeHead(ElementArray array) { return array ? element_array_detail::Header(array)->freeHead : -1; }
 
 // Frees the copies of stores that DuplicateNet made (their corner lists too).
@@ -113,6 +119,59 @@ void PointPinsAt(NetRecord* net, int32_t netIndex) {
   }
 }
 
+// The run under way (NetMergeRun): the net its last merge kept, and the
+// change stamp after that merge (or Settle).
+struct MergeRunState {
+  int32_t depth = 0;
+  bool held = false;
+  ElementArray store = 0;
+  int32_t keep = 0;
+  ElementArray ties = 0, links = 0;
+  uint64_t stamp = 0;
+};
+MergeRunState gRun;
+
+// Whether this merge follows the run's last into the same net with nothing
+// changed since: that net's ties and links are numbered and each element with
+// a pin tie in it names the net and the last such tie in slot order.
+bool FollowsRun(ElementArray store, int32_t keepIndex, const NetRecord* keep) {
+  return gRun.depth > 0 && gRun.held && gRun.store == store && gRun.keep == keepIndex && gRun.ties == keep->ties &&
+         gRun.links == keep->links && gRun.stamp == NetChangeStamp();
+}
+
+void HoldRun(ElementArray store, int32_t keepIndex, const NetRecord* keep) {
+  if (gRun.depth <= 0) return;
+  gRun.held = keep != nullptr;
+  if (!keep) return;
+  gRun.store = store;
+  gRun.keep = keepIndex;
+  gRun.ties = keep->ties;
+  gRun.links = keep->links;
+  gRun.stamp = NetChangeStamp();
+}
+
+// The appended pin ties (slot in the kept net, element) point their elements
+// at the kept net as PointPinsAt would over the whole net: an element ends at
+// its last pin tie in slot order, which is an appended one or the one it
+// names already (the last of its ties the net held before).
+void PointAppendedPins(NetRecord* keep, int32_t keepIndex, std::vector<std::pair<DesignElement*, int32_t>>* pins) {
+  std::sort(pins->begin(), pins->end());
+  for (size_t k = 0; k < pins->size();) {
+    DesignElement* e = (*pins)[k].first;
+    size_t end = k;
+    while (end < pins->size() && (*pins)[end].first == e) ++end;
+    int32_t last = (*pins)[end - 1].second;
+    if (e->net == keepIndex && e->tie > last) {
+      const TieRecord* held = GetNetTie(e->tie, keep);
+      if (held && held->kind == kTiePin && ObjectElement(Handle(held->object), int32_t(held->element)) == e)
+        last = e->tie;
+    }
+    e->net = keepIndex;
+    e->tie = last;
+    k = end;
+  }
+}
+
 // MergeNets; *mapTie (when given) is an index of the other net's tie store,
 // replaced by its index in the kept net (0 when it has none).
 bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, bool ask, int32_t* firstTie,
@@ -142,8 +201,11 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
     // The kept net has no ties: the other carries on under the chosen name.
     SwapNames(keep, other);
     DeleteNet(store, &keep, false);
+    HoldRun(store, 0, nullptr);
     return true;
   }
+  const bool appendOnly = FollowsRun(store, keepIndex, keep);
+  HoldRun(store, 0, nullptr);
 
   NetIndexScope scope;
   RebuildFreeList(keep->ties);
@@ -164,6 +226,7 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   std::vector<std::pair<uint32_t, uint32_t>> oldEnds;
   int32_t index = 0;
   void* p = nullptr;
+  CountMergeWalk(other->links);
   while (other->links && NextUsedElement(other->links, &index, &p)) {
     auto* l = static_cast<LinkRecord*>(p);
     uint32_t start = l->startTie, end = l->endTie;
@@ -184,8 +247,8 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   bool keeping = NetIndexKept();
   ElementArray linkMap = 0;
   if (appendedLinks > 0)
-    linksFailed =
-        ArmFailureFrame([&] { linkMap = AppendElementArray(other->links, keep->links, 1, keeping); }) != 0;
+    linksFailed = ArmFailureFrame(
+                      [&] { linkMap = AppendElementArray(other->links, keep->links, 1, keeping || appendOnly); }) != 0;
   keeping = keeping && (appendedTies <= 0 || tieMap) && (appendedLinks <= 0 || linkMap);
   if (linksFailed) {
     size_t k = 0;
@@ -213,6 +276,8 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   // The absorbed records now belong to the kept net: deleting the other net
   // must not free their corners, unlink their pins or give back their numbers.
   index = 0;
+  CountMergeWalk(other->links);
+  CountMergeWalk(other->ties);
   while (other->links && NextUsedElement(other->links, &index, &p)) {
     auto* l = static_cast<LinkRecord*>(p);
     l->corners = 0;
@@ -230,11 +295,36 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   }
   UniteRect(&keep->bounds, other->bounds);
   StoreLayerSet(keep->layers, LoadLayerSet(keep->layers) | LoadLayerSet(other->layers));
-  index = 0;
-  while (NextUsedElement(keep->ties, &index, &p)) static_cast<TieRecord*>(p)->ownIndex = uint32_t(index);
-  PointPinsAt(keep, keepIndex);
-  index = 0;
-  while (NextUsedElement(keep->links, &index, &p)) static_cast<LinkRecord*>(p)->ownIndex = uint32_t(index);
+  if (appendOnly && (appendedLinks <= 0 || linkMap)) {
+    // The kept net's own records are numbered and its pins point at it:
+    // only what was appended is.
+    std::vector<std::pair<DesignElement*, int32_t>> pins;
+    index = 0;
+    CountMergeWalk(other->ties);
+    while (other->ties && NextUsedElement(other->ties, &index, nullptr)) {
+      const int32_t m = mapped(index);
+      TieRecord* t = GetNetTie(m, keep);
+      if (!t) continue;
+      t->ownIndex = uint32_t(m);
+      if (t->kind != kTiePin) continue;
+      if (DesignElement* e = ObjectElement(Handle(t->object), int32_t(t->element))) pins.emplace_back(e, m);
+    }
+    PointAppendedPins(keep, keepIndex, &pins);
+    index = 0;
+    CountMergeWalk(other->links);
+    while (linkMap && other->links && NextUsedElement(other->links, &index, nullptr))
+      if (LinkRecord* l = L(keep, MapIndexByRanges(linkMap, index)))
+        l->ownIndex = uint32_t(MapIndexByRanges(linkMap, index));
+  } else {
+    index = 0;
+    CountMergeWalk(keep->ties);
+    while (NextUsedElement(keep->ties, &index, &p)) static_cast<TieRecord*>(p)->ownIndex = uint32_t(index);
+    CountMergeWalk(keep->ties);
+    PointPinsAt(keep, keepIndex);
+    index = 0;
+    CountMergeWalk(keep->links);
+    while (NextUsedElement(keep->links, &index, &p)) static_cast<LinkRecord*>(p)->ownIndex = uint32_t(index);
+  }
   if (keeping) {
     // The kept net's index takes in the appended ties and links.
     index = 0;
@@ -250,6 +340,7 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
   if (!keeping) NoteNetChange();
   if (firstTie) *firstTie = first;
   if (appendBase) *appendBase = base;
+  HoldRun(store, keepIndex, GetNet(store, keepIndex));
   return true;
 }
 
@@ -263,6 +354,18 @@ int32_t Root(std::vector<int32_t>& parent, int32_t x) {
 }
 
 }  // namespace
+
+NetMergeRun::NetMergeRun() { ++gRun.depth; }
+
+NetMergeRun::~NetMergeRun() {
+  if (--gRun.depth <= 0) gRun = MergeRunState{};
+}
+
+void NetMergeRun::Settle() {
+  if (gRun.depth > 0 && gRun.held) gRun.stamp = NetChangeStamp();
+}
+
+uint64_t MergedNetRecordsWalked() { return gMergeRecordsWalked; }
 
 bool MergeNets(ElementArray netStore, int32_t keepIndex, int32_t otherIndex, bool ask, int32_t* firstTie,
                int32_t* appendBase) {

@@ -17,6 +17,33 @@
 // are then as they were).
 bool MergeNets(ElementArray netStore, int32_t keepIndex, int32_t otherIndex, bool ask, int32_t* firstTie,
                int32_t* appendBase);
+// Merges one after another into the same kept net (an import joining many
+// small nets into one) in work that grows with the nets absorbed rather than
+// with the kept net once per merge. While a run lives, a merge into the net
+// that the run's previous merge kept, with no change told to any net since
+// (NetChangeStamp; Settle aside), numbers and points its pins at the kept net
+// only for the ties and links it appends: the kept net's own are as that
+// merge left them. Any other merge is made in full and starts the run afresh.
+// Code inside a run that changes a net otherwise than through the store
+// operations (a tie's kind or pin, an element's net or tie written directly)
+// must not merge again in the same run.
+class NetMergeRun {
+ public:
+  NetMergeRun();
+  ~NetMergeRun();
+  NetMergeRun(const NetMergeRun&) = delete;
+  NetMergeRun& operator=(const NetMergeRun&) = delete;
+  // The changes told since the run's last merge were the caller's own and
+  // kept the kept net's ties and links numbered and its pins pointing at it
+  // (links added between its ties, say): the next merge may still append only.
+  void Settle();
+};
+
+// The records of tie and link stores that merges have stepped through (of
+// the kept net and of the one absorbed): for tests that merging many nets
+// into one works in proportion to the nets absorbed, not to the kept net
+// once per merge.
+uint64_t MergedNetRecordsWalked();
 // A copy of the net record with copies of its tie and link stores and corner
 // lists (counted as records of their own). False when a copy cannot be made
 // (nothing is then left allocated).

@@ -114,8 +114,16 @@ int32_t NewNetTie(NetRecord* net, Point point) {
 
 int32_t FindLinkBetweenTies(const NetRecord* net, int32_t tieA, int32_t tieB) {
   if (!net || tieA == 0 || tieB == 0) return 0;
+  // Each tie's links hold every link between the two, in slot order: the
+  // shorter list is searched when an index tells their lengths.
+  int32_t from = tieA;
+  if (tieA > 0 && tieB > 0) {
+    const int32_t a = IndexedLinkCount(net, tieA);
+    const int32_t b = a > 0 ? IndexedLinkCount(net, tieB) : -1;
+    if (b >= 0 && b < a) from = tieB;
+  }
   std::vector<int32_t> links;
-  LinksAtTie(net, tieA, &links);
+  LinksAtTie(net, from, &links);
   for (int32_t index : links) {
     const LinkRecord* l = GetNetLink(index, net);
     if ((l->startTie == uint32_t(tieA) && l->endTie == uint32_t(tieB)) ||

@@ -247,7 +247,7 @@ int32_t NewNamedNet(ConstStringPtr name) {
   return int32_t(net->ownIndex);
 }
 
-int32_t MergeNetsJoined(int32_t keepIndex, int32_t otherIndex) {
+int32_t MergeNetsJoined(int32_t keepIndex, int32_t otherIndex, NetMergeRun* run) {
   DesignRecord* g = gCurrentDesign;
   // A pin of the absorbed net, found again after the merge renumbered its ties.
   Handle pinObject = 0;
@@ -299,15 +299,18 @@ int32_t MergeNetsJoined(int32_t keepIndex, int32_t otherIndex) {
       if (TieRecord* tie = GetNetTie(t, net))
         StoreLayerSet(tie->linkLayers, LoadLayerSet(tie->linkLayers) | LayerBit(gEcoLayerSlot));
   }
+  // The rat line joins two of the kept net's ties: nothing the next merge
+  // into it needs to number or point again.
+  if (run) run->Settle();
   return survivor;
 }
 
-bool MergeNetsByName(ConstStringPtr finalName, ConstStringPtr otherName) {
+bool MergeNetsByName(ConstStringPtr finalName, ConstStringPtr otherName, NetMergeRun* run) {
   NetRecord* final = FindEcoNetByName(finalName);
   NetRecord* other = FindEcoNetByName(otherName);
   const int32_t keep = final ? NetIndexOf(gCurrentDesign->netStore, final) : 0;
   const int32_t absorbed = other ? NetIndexOf(gCurrentDesign->netStore, other) : 0;
-  if (keep < 1 || absorbed < 1 || MergeNetsJoined(keep, absorbed) == 0) {
+  if (keep < 1 || absorbed < 1 || MergeNetsJoined(keep, absorbed, run) == 0) {
     ReportOrLogMessage("Unable to combine " + Text(otherName) + " into " + Text(finalName) + ".");
     return false;
   }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "board/database/connectivity/NetMerge.h"
 #include "board/database/records/DesignRecords.h"
 #include "platform/core/Types.h"
 
@@ -79,12 +80,13 @@ bool RemovePinFromNet(ConstStringPtr reference, ConstStringPtr pin, ConstStringP
 bool TransferPin(Handle device, ConstStringPtr pin, int32_t fromNet, int32_t toNet);
 // Merges the other net into the final one without asking and joins the two
 // by a link on the layer slot; false (reported) when either is missing or the
-// merge fails.
-bool MergeNetsByName(ConstStringPtr finalName, ConstStringPtr otherName);
+// merge fails. With a run, merges one after another into one net each
+// append to it (NetMergeRun).
+bool MergeNetsByName(ConstStringPtr finalName, ConstStringPtr otherName, NetMergeRun* run = nullptr);
 // MergeNets without asking, then a link on the layer slot between the kept
 // net's first tie and a tie of the absorbed one. The surviving net's slot,
 // 0 when the merge failed.
-int32_t MergeNetsJoined(int32_t keepIndex, int32_t otherIndex);
+int32_t MergeNetsJoined(int32_t keepIndex, int32_t otherIndex, NetMergeRun* run = nullptr);
 // A new net of the name (flags 0, all layers, empty bounds, its generated
 // number reserved); its slot, 0 without memory.
 int32_t NewNamedNet(ConstStringPtr name);

@@ -418,6 +418,9 @@ class EcoImport {
   }
 
   void MergeMarkedNets() {
+    // Many nets may join one (small nets all renamed to a ground net): each
+    // merge into the net the previous one kept appends to it.
+    NetMergeRun run;
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetMerged)) continue;
       const std::string target = KeptName(net);
@@ -425,7 +428,7 @@ class EcoImport {
       BoardNet(net, &absorbed);
       NetRecord* into = FindEcoNetByName(PStr(target));
       const int32_t keep = into ? NetIndexOf(gCurrentDesign->netStore, into) : 0;
-      if (absorbed > 0 && keep > 0 && keep != absorbed && MergeNetsJoined(keep, absorbed) > 0) {
+      if (absorbed > 0 && keep > 0 && keep != absorbed && MergeNetsJoined(keep, absorbed, &run) > 0) {
         Changed();
         Told("net " + NetName(board_, net) + " merged into " + target);
       } else
@@ -441,7 +444,7 @@ class EcoImport {
         if (EcoNetPartners(entry.net)[entry.reverse].shared != kEcoNetSplitInvolved) continue;
         if (!(EcoNetOf(entry.net)->marks & kEcoNetSplit)) continue;
         const std::string temporary = TemporaryName(entry.net, entry.reverse);
-        if (MergeNetsByName(PStr(final), PStr(temporary))) {
+        if (MergeNetsByName(PStr(final), PStr(temporary), &run)) {
           Changed();
           Told("part of net " + NetName(board_, entry.net) + " joins " + final);
         } else

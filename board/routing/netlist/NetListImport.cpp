@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/connectivity/RatLines.h"
@@ -146,6 +148,9 @@ struct NetListRun {
   // lines name is taken from that net, as on the net's first lines, rather
   // than merging the two.
   std::unordered_set<std::string> made;
+  // The merges into the current net (a net of the board that the list gives
+  // the pins of many others), each appending to it; one run per net.
+  std::optional<NetMergeRun> merges;
 };
 
 void IndexNet(NetListRun& run, int32_t index) {
@@ -266,8 +271,10 @@ void TakePinFromNet(NetListRun& run, DesignElement* pad, const unsigned char* pi
 
 // Finishes the previous net and makes the named one current.
 bool StartNet(NetListRun& run) {
+  run.merges.reset();
   if (run.net && !run.repeated.count(run.currentName))
     FinishImportedNet(run.store, run.net, run.planeNet, run.planeLayer);
+  run.merges.emplace();
   run.net = 0;
   run.previousTie = 0;
   NetRecord* net = FindRunNet(run, run.netName);
@@ -459,6 +466,10 @@ bool ReadNetList(ImportFile* file) {
   // by index after every change instead.
   const DesignIndex index(g);
   IndexNets(run);
+  // Pins join a net one at a time and nets of the board merge into it, some
+  // of them nets of thousands of ties: the nets' indexes are kept up to date
+  // meanwhile (until the nets are finished).
+  std::optional<NetIndexKeeping> keeping(std::in_place);
   bool header = true, ended = false;
   ListSource source;
   ImportLine line;
@@ -554,6 +565,7 @@ bool ReadNetList(ImportFile* file) {
     ResetReportOrLog();
     return false;
   }
+  run.merges.reset();
   if (run.net && !run.repeated.count(run.currentName))
     FinishImportedNet(run.store, run.net, run.planeNet, run.planeLayer);
   for (const std::string& name : run.repeated) {
@@ -565,6 +577,7 @@ bool ReadNetList(ImportFile* file) {
     const bool planeNet = FindPlaneLayerForNet(net, &planeLayer);
     FinishImportedNet(run.store, int32_t(net->ownIndex), planeNet, planeLayer);
   }
+  keeping.reset();
   FinishNetListImport(source);
   return true;
 }

@@ -144,6 +144,26 @@ inline void OntoOneNet(eco_boards::EcoFile* file, const std::string& big) {
   }
 }
 
+// Many small nets joined into one, as a schematic whose small nets were all
+// renamed to its ground net makes them: the first `count` nets of the file
+// other than big (in the file's order) that hold two pins or more have every
+// pin moved onto big, so that the import merges each of those board nets
+// into big. The number of nets so joined.
+inline int32_t JoinIntoOneNet(eco_boards::EcoFile* file, const std::string& big, int32_t count) {
+  std::unordered_map<std::string, int32_t> pins;
+  std::vector<std::string> order;
+  for (const eco_boards::Connection& c : file->connections)
+    if (!c.net.empty() && c.net != big && pins[c.net]++ == 0) order.push_back(c.net);
+  std::unordered_set<std::string> joined;
+  for (const std::string& net : order) {
+    if (int32_t(joined.size()) >= count) break;
+    if (pins[net] >= 2) joined.insert(net);
+  }
+  for (eco_boards::Connection& c : file->connections)
+    if (joined.count(c.net)) c.net = big;
+  return int32_t(joined.size());
+}
+
 // The parts the changes below add: two pads, their pin-number texts, placed
 // on a grid of their own off the generated parts (the real placement needs a
 // library of footprints).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/database/connectivity/NetIndex.h"
+#include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/devices/DeviceReferences.h"
@@ -644,6 +645,66 @@ TEST_F(BoardEcoTest, PinsLeaveAndJoinOneLargeNetInWorkLinearInTheBoard) {
   EXPECT_GT(small.bigNetPins * 2, small.changes) << "most changes are on the big net";
   // Four times the board, four times the work (with room for rounding), where
   // a walk of the big net per pin moved would make it sixteen.
+  EXPECT_LE(large.records, 5 * small.records) << small.records << " " << large.records;
+}
+
+// Small nets of a generated board joined into its biggest net (every pin of
+// each renamed to it, as a schematic whose small nets all became its ground
+// net says), on boards four times apart with four times the nets joined:
+// every joined net is told merged and its pins end on the one net, and the
+// merges step through the records of the nets they absorb, not the whole
+// growing net once per net joined.
+TEST_F(BoardEcoTest, ManyNetsJoinedIntoOneMergeInWorkLinearInTheNetsJoined) {
+  struct Work {
+    uint64_t records = 0;
+    int32_t joined = 0, merged = 0, pinsOnto = 0, pinsOn = 0, netsBefore = 0, netsAfter = 0;
+  };
+  auto countNets = [](DesignRecord* g) {
+    int32_t count = 0, n = 0;
+    while (NextUsedElement(g->netStore, &n, nullptr)) ++count;
+    return count;
+  };
+  auto import = [&](int32_t elements) {
+    DesignRecord* g = NewDesignWindow();
+    EXPECT_TRUE(board_generator::GenerateBoard(g, board_generator::ExchangeReady(elements)));
+    gCurrentDesign = g;
+    FSMakeFSSpecFromPath(scratch_.File("generated.QBD"), &g->fileSpec);
+    Work work;
+    eco_boards::EcoFile file = eco_changes::OwnState(g);
+    const std::string big = eco_changes::BiggestNet(file);
+    work.joined = eco_changes::JoinIntoOneNet(&file, big, elements * 3 / 40);
+    for (const eco_boards::Connection& c : file.connections) work.pinsOnto += c.net == big;
+    EXPECT_TRUE(file.Write(scratch_.File("join.ECO")));
+    EcoContext read{};
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File("join.ECO"), &spec);
+    EXPECT_EQ(ReadEcoFile(&spec, &read, false), noErr);
+    work.netsBefore = countNets(g);
+    std::vector<std::string> changes;
+    work.records = MergedNetRecordsWalked();
+    EXPECT_EQ(ApplyBoardEco(&read, EcoImportOptions{}, &changes), EcoApplyResult::kComplete);
+    work.records = MergedNetRecordsWalked() - work.records;
+    DisposeEcoContext(&read);
+    const std::string told = " merged into " + big;
+    for (const std::string& change : changes)
+      work.merged += change.size() > told.size() && change.compare(change.size() - told.size(), told.size(), told) == 0;
+    work.netsAfter = countNets(g);
+    Str255 name;
+    StringToPStr(big, name);
+    work.pinsOn = CountNetPins(FindNetByName(name));
+    return work;
+  };
+  const Work small = import(2000), large = import(8000);
+  for (const Work& w : {small, large}) {
+    EXPECT_EQ(w.merged, w.joined);
+    EXPECT_EQ(w.netsAfter, w.netsBefore - w.joined);
+    EXPECT_EQ(w.pinsOn, w.pinsOnto);
+  }
+  EXPECT_GE(small.joined, 140);
+  EXPECT_GE(large.joined, 4 * small.joined - 10);
+  // Four times the nets joined, four times the work (with room for
+  // rounding), where a walk of the growing net per merge would make it
+  // sixteen.
   EXPECT_LE(large.records, 5 * small.records) << small.records << " " << large.records;
 }
 

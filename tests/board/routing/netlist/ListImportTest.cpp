@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "board/database/connectivity/NetIndex.h"
+#include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/RatLines.h"
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/routing/netlist/NetListCommands.h"
 #include "board/routing/netlist/NetListImport.h"
 #include "board/routing/netlist/PartsListImport.h"
+#include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "platform/core/BitArrays.h"
@@ -530,6 +533,70 @@ TEST_F(ListImportTest, TheFirstListIntoABoardWithoutNetsBringsEveryNetAndPin) {
   // The next list revises the nets the first one brought.
   ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
   EXPECT_EQ(NetNamed("LONELY"), nullptr);
+}
+
+// A list whose one net names the pins of many small nets of the board: NET0
+// of the board takes them in (a merge per net), or a net the list makes
+// takes their pins from them one at a time, at two sizes four times apart.
+// The one net ends with every pin, the small nets go, and the records of the
+// nets' stores walked (indexes built, walks without one, merges) grow with
+// the list, not with the one net once per pin or per net.
+TEST_F(ListImportTest, OneNetTakingManySmallNetsCostsWorkInProportion) {
+  struct Work {
+    uint64_t records = 0;
+    std::set<std::string> nets;
+    size_t pins = 0;
+  };
+  auto pin = [](int k) { return "\tR" + std::to_string(k / 2 + 1) + "\t" + std::to_string(k % 2 + 1) + "\n"; };
+  auto read = [](const std::string& list, bool parts) {
+    ImportFile file;
+    OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
+    int32_t before = 0;
+    return parts ? ReadPartsList(&file, &before) : ReadNetList(&file);
+  };
+  auto run = [&](int nets, bool join) {
+    if (g_) DisposeDesign(g_);  // one design at a time
+    g_ = Design(0, 2);
+    std::string parts = "PART LIST\tDEMO\t1\t1\n";
+    const int count = (3 * (nets + 1) + 1) / 2;
+    for (int k = 1; k <= count; ++k) parts += "R\tR" + std::to_string(k) + "\t\t\tPADPR\t60\t30\t400\n";
+    EXPECT_TRUE(read(parts, true));
+    // In rows, apart.
+    int k = 0;
+    for (Handle o = g_->objectListHead; o; o = HandleAs<DesignObject>(o)->next, ++k)
+      OffsetObjectElements(Point{int16_t(-20000 + (k / 40) * 300), int16_t(-20000 + (k % 40) * 600)}, o, nullptr,
+                           nullptr, nullptr);
+    std::string before = "NET LIST\tDEMO\t1\t1\n", after = before;
+    for (int n = 0; n <= nets; ++n)
+      for (int p = 3 * n; p < 3 * n + 3; ++p) {
+        before += (p == 3 * n ? "NET" + std::to_string(n) : std::string()) + pin(p);
+        after += (p == 0 ? "NET0" : p == 3 && !join ? "GATHERED" : std::string()) + pin(p);
+      }
+    EXPECT_TRUE(read(before + "/END.\n", false));
+    gDesignDefaults->netListMergeMode = kNetListRevise;
+    Work work;
+    work.records = NetRecordsWalked() + MergedNetRecordsWalked();
+    EXPECT_TRUE(read(after + "/END.\n", false));
+    work.records = NetRecordsWalked() + MergedNetRecordsWalked() - work.records;
+    work.nets = NetNames();
+    work.pins = NetPins(join ? "NET0" : "GATHERED").size();
+    return work;
+  };
+  for (bool join : {true, false}) {
+    SCOPED_TRACE(join ? "join" : "gather");
+    const Work small = run(100, join), large = run(400, join);
+    for (auto [work, nets] : {std::pair{small, 100}, std::pair{large, 400}}) {
+      const std::set<std::string> left =
+          join ? std::set<std::string>{"NET0"} : std::set<std::string>{"NET0", "GATHERED"};
+      EXPECT_EQ(work.nets, left);
+      EXPECT_EQ(work.pins, size_t(join ? 3 * (nets + 1) : 3 * nets));
+    }
+    if (!join) EXPECT_EQ(NetPins("NET0"), (std::vector<std::string>{"R1-1", "R1-2", "R2-1"}));
+    // Four times the list, four times the work (with room for rounding),
+    // where a walk of the one net per pin would make it sixteen.
+    EXPECT_LE(large.records, 5 * small.records) << small.records << " " << large.records;
+  }
+  EXPECT_TRUE(DefaultHookAlerts().empty()) << ::testing::PrintToString(DefaultHookAlerts());
 }
 
 TEST_F(ListImportTest, APinOfAnotherNetIsTakenByANewNetAndMergedIntoAnOldOne) {
