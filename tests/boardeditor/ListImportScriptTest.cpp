@@ -88,27 +88,9 @@ std::set<std::string> PartsOf(DesignRecord* g) {
   return parts;
 }
 
-TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
-  SaveEmptyBoard();
-  CopyFixture("demo_crlf.prt");
-  CopyFixture("demo.net");
-  auto [code, errors] = scripted_run::RunBoardEditorScript(
-      scratch_,
-      ImportBothLists("demo_crlf.prt", "demo.net", PlaceholdersOfDemo()) +
-          "# the same list again: now the board has nets, and the question is asked\n"
-          "file \"demo.net\"\n"
-          "dialog 608\n  hit 7\n  hit 1\nend\n"
-          "dialog 606\n  hit 1\nend\n"
-          "choose 2256\n"
-          "command 2205\n"
-          "quit\n",
-      {"board.QBD"}, "lists");
-  ASSERT_EQ(code, 0) << errors;
-  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
-  ASSERT_NE(g, nullptr);
-  EXPECT_EQ(PartsOf(g), (std::set<std::string>{"U1", "U2", "R1", "TP1", "J1", "J2", "U3"}));
-  // Per net: its pins (reference and pin index), each pad pointing back at
-  // its net, and rat lines that join every pin into one tree.
+// Per net: its pins (reference and pin index), each pad pointing back at
+// its net, and rat lines that join every pin into one tree.
+std::map<std::string, std::set<std::string>> NetsJoinedByRatLines(DesignRecord* g) {
   std::map<std::string, std::set<std::string>> nets;
   int32_t n = 0;
   void* p = nullptr;
@@ -129,7 +111,8 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
       ++pins;
       const Handle o = Handle(tie->object);
       const DesignElement* e = ObjectElement(o, int32_t(tie->element));
-      ASSERT_NE(e, nullptr);
+      EXPECT_NE(e, nullptr);
+      if (!e) continue;
       EXPECT_EQ(e->net, n);
       EXPECT_EQ(e->tie, t);
       nets[name].insert(NameOf(g, HandleAs<DesignObject>(o)->refDes) + "." + std::to_string(e->pinIndex));
@@ -147,11 +130,64 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
     for (auto& [tie, up] : parent) roots.insert(root(tie));
     EXPECT_EQ(roots.size(), 1u) << name << " is joined by its rat lines";
   }
-  EXPECT_EQ(nets["VCC"], (std::set<std::string>{"U1.14", "U2.14", "TP1.1"}));
-  EXPECT_EQ(nets["GND"], (std::set<std::string>{"U1.7", "U2.7"}));
-  EXPECT_EQ(nets["N:3"], (std::set<std::string>{"U1.1", "R1.1", "U2.1"}));
-  EXPECT_EQ(nets["N:4"], (std::set<std::string>{"R1.2", "U1.3"}));
-  EXPECT_EQ(nets.size(), 4u);
+  return nets;
+}
+
+TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
+  SaveEmptyBoard();
+  CopyFixture("demo_crlf.prt");
+  CopyFixture("demo.net");
+  auto [code, errors] = scripted_run::RunBoardEditorScript(
+      scratch_,
+      ImportBothLists("demo_crlf.prt", "demo.net", PlaceholdersOfDemo()) +
+          "# the same list again: now the board has nets, and the question is asked\n"
+          "file \"demo.net\"\n"
+          "dialog 608\n  hit 7\n  hit 1\nend\n"
+          "dialog 606\n  hit 1\nend\n"
+          "choose 2256\n"
+          "command 2205\n"
+          "quit\n",
+      {"board.QBD"}, "lists");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(PartsOf(g), (std::set<std::string>{"U1", "U2", "R1", "TP1", "J1", "J2", "U3"}));
+  const std::map<std::string, std::set<std::string>> nets = NetsJoinedByRatLines(g);
+  EXPECT_EQ(nets, (std::map<std::string, std::set<std::string>>{{"VCC", {"U1.14", "U2.14", "TP1.1"}},
+                                                                {"GND", {"U1.7", "U2.7"}},
+                                                                {"N:3", {"U1.1", "R1.1", "U2.1"}},
+                                                                {"N:4", {"R1.2", "U1.3"}}}));
+}
+
+// A second list gives both of GND's pins to a new net, then names a pin of
+// N:4 under GND: the net left without pins is merged with N:4, which goes on
+// as GND (it once stopped the import with a memory error).
+TEST_F(ListImportScriptTest, ANetLeftWithoutPinsGoesOnInTheNetItIsMergedWith) {
+  SaveEmptyBoard();
+  CopyFixture("demo_crlf.prt");
+  CopyFixture("demo.net");
+  testing_platform::WriteWholeFile(scratch_.File("moved.net"),
+                                   "NET LIST\tDEMO\t1\t2\nNEW\tU1\t7\n\tU2\t7\nGND\tR1\t2\n/END.\n");
+  auto [code, errors] =
+      scripted_run::RunBoardEditorScript(scratch_,
+                                         ImportBothLists("demo_crlf.prt", "demo.net", PlaceholdersOfDemo()) +
+                                             "# Append Additions Only to List\n"
+                                             "file \"moved.net\"\n"
+                                             "dialog 608\n  hit 6\n  hit 1\nend\n"
+                                             "dialog 606\n  hit 1\nend\n"
+                                             "# the surviving name: GND, the first of the two\n"
+                                             "dialog 304\n  hit 2\nend\n"
+                                             "choose 2256\n"
+                                             "command 2205\n"
+                                             "quit\n",
+                                         {"board.QBD"}, "lists");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(NetsJoinedByRatLines(g), (std::map<std::string, std::set<std::string>>{{"VCC", {"U1.14", "U2.14", "TP1.1"}},
+                                                                                   {"NEW", {"U1.7", "U2.7"}},
+                                                                                   {"N:3", {"U1.1", "R1.1", "U2.1"}},
+                                                                                   {"GND", {"R1.2", "U1.3"}}}));
 }
 
 // The lists the schematic editor writes from a sheet (tests/programs,

@@ -322,11 +322,22 @@ bool AttachPad(NetListRun& run, Handle object, int32_t element, const unsigned c
       TakePinFromNet(run, pad, pin, reference);
     } else {
       int32_t firstTie = 0, appendBase = 0;
-      if (!MergeNets(run.store, run.net, pad->net, true, &firstTie, &appendBase)) {
+      const int32_t otherIndex = pad->net;
+      if (!MergeNets(run.store, run.net, otherIndex, true, &firstTie, &appendBase)) {
         Fail(run, kMergeFailure);
         return false;
       }
       if (firstTie) run.previousTie = firstTie;
+      if (!GetNet(run.store, run.net)) {
+        // This net had no ties left (its pins taken by a net made earlier in
+        // the list): the other carries on in its own slot under the name that
+        // survived, and the chain goes on from its first tie.
+        run.net = otherIndex;
+        NetRecord* survivor = GetNet(run.store, run.net);
+        int32_t first = 0;
+        run.previousTie = survivor && survivor->ties && NextUsedElement(survivor->ties, &first, nullptr) ? first : 0;
+        if (survivor) run.planeNet = FindPlaneLayerForNet(survivor, &run.planeLayer);
+      }
     }
     pad = ObjectElement(object, element);
   }

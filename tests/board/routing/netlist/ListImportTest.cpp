@@ -621,6 +621,25 @@ TEST_F(ListImportTest, APinOfAnotherNetIsTakenByANewNetAndMergedIntoAnOldOne) {
   EXPECT_NE(std::find(gnd.begin(), gnd.end(), "R1-1"), gnd.end());
 }
 
+TEST_F(ListImportTest, ANetLeftWithoutPinsCarriesOnInTheNetItIsMergedWith) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+  // NEW takes both of GND's pins, which leaves GND a net without ties; GND's
+  // own line then names a pin of N:4, so GND and N:4 are merged and N:4 goes
+  // on under the name GND.
+  const std::string list = "NET LIST\tDEMO\t1\t2\nNEW\tU1\t7\n\tU2\t7\nGND\tR1\t2\n/END.\n";
+  ImportFile file;
+  OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
+  gDesignDefaults->netListMergeMode = kNetListAppend;
+  EXPECT_TRUE(ReadNetList(&file));
+  EXPECT_TRUE(DefaultHookAlerts().empty()) << DefaultHookAlerts().front();
+  EXPECT_EQ(NetPins("NEW"), (std::vector<std::string>{"U1-7", "U2-7"}));
+  EXPECT_EQ(NetPins("GND"), (std::vector<std::string>{"R1-2", "U1-3"}));
+  EXPECT_EQ(NetNamed("N:4"), nullptr);
+  EXPECT_EQ(NetPins("VCC"), (std::vector<std::string>{"TP1-1", "U1-14", "U2-14"}));
+  ExpectRatTree("GND", 12);
+}
+
 TEST_F(ListImportTest, RefusalsStopTheImportWithTheirMessages) {
   ASSERT_TRUE(ImportParts("demo_lf.prt"));
   // A run stopped half-way says so after its refusal, with the line; the
