@@ -37,7 +37,27 @@ inline SheetRecord* LargeSheet(int64_t components) {
   return sheet;
 }
 
+// A sheet of packaged gates, two to a package (tests/schematic/support/
+// SheetFixtures.h, AddPackagedGates), whose every package hides a name of its
+// own besides the one they share, each name a connection of two pins: built
+// on first use and kept for the run (gone with the large sheets).
+inline std::map<int64_t, SheetRecord*>& OwnNamesSheets() {
+  static std::map<int64_t, SheetRecord*> sheets;
+  return sheets;
+}
+inline SheetRecord* OwnNamesSheet(int64_t packages) {
+  SheetRecord*& sheet = OwnNamesSheets()[packages];
+  if (sheet) return sheet;
+  sheet = NewSheetRecord();
+  sheet_fixture::AddPackagedGates(sheet, int32_t(2 * packages), 0, "SIG");
+  sheet_fixture::AppendToPackageNames(sheet, "\t7\t14");
+  return sheet;
+}
+inline void OwnNamesSizes(benchmark::internal::Benchmark* b) { b->ArgName("packages")->Arg(1000)->Arg(4000); }
+
 inline void DisposeLargeSheets() {
+  for (auto& [packages, sheet] : OwnNamesSheets()) DisposeSheetRecord(sheet);
+  OwnNamesSheets().clear();
   for (auto& [components, sheet] : LargeSheets()) DisposeSheetRecord(sheet);
   LargeSheets().clear();
 }

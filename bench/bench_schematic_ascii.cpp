@@ -15,6 +15,9 @@
 // one-pin parts strewn over a grid, one PIN record each and a LABEL on every
 // twentieth pin, so the net is wired pin to nearest pin, its groups are
 // joined and its labels find their wires; again with 2,000 pins.
+// "ExportOwnNames" and "ImportOwnNames" write and import a sheet of packaged
+// gates whose every package hides a connection of its own besides a shared
+// one (bench/BenchLargeSheets.h, OwnNamesSheet): 1,000 and 4,000 packages.
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <cmath>
 #include <map>
@@ -180,6 +183,33 @@ void BM_ImportPinNet(benchmark::State& state) {
 
 void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, WrittenSheet(state)); }
 
+void BM_ExportOwnNames(benchmark::State& state) {
+  SheetRecord* sheet = bench::OwnNamesSheet(state.range(0));
+  gCurrentSheet = sheet;
+  std::string path = bench::PathIn("ownNames.ASC");
+  FSSpec spec = bench::SpecOf(path);
+  for (auto _ : state)
+    if (!ExportSchematicAscii(sheet, &spec, AsciiExportOptions{})) state.SkipWithError("export failed");
+  bench::CountBytes(state, path);
+}
+
+void BM_ImportOwnNames(benchmark::State& state) {
+  const std::string path = bench::PathIn("ownNames" + std::to_string(state.range(0)) + ".ASC");
+  FSSpec spec = bench::SpecOf(path);
+  gCurrentSheet = bench::OwnNamesSheet(state.range(0));
+  if (!ExportSchematicAscii(gCurrentSheet, &spec, AsciiExportOptions{})) std::exit(1);
+  int64_t names = 0;
+  TimeImports(state, [&](AsciiImportResult* result) {
+    if (!ImportSchematicAsciiFile(&spec, result)) return false;
+    names = 0;
+    for (Handle h = result->sheet->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) ++names;
+    return true;
+  });
+  if (names != state.range(0) + 1) state.SkipWithError("not every package's own name came back");
+  state.counters["names"] = double(names);
+  bench::CountBytes(state, path);
+}
+
 void CombSizes(benchmark::internal::Benchmark* b) { b->ArgName("pieces")->Arg(2500)->Arg(625); }
 
 BENCHMARK(BM_Export)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
@@ -189,6 +219,8 @@ BENCHMARK(BM_Import)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ReadBytes)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeNetPaths)->Apply(CombSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportNetPaths)->Apply(CombSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportOwnNames)->Apply(bench::OwnNamesSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportOwnNames)->Apply(bench::OwnNamesSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportPinNet)->ArgName("pins")->Arg(8000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

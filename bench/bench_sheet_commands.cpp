@@ -12,6 +12,10 @@
 // "CutSelection" cuts the selection (these three on a sheet built untimed
 // each time). "CopyWiredBlock" copies a fifth of a grid of parts wired to
 // their neighbours (1,250 and 5,000 parts with about 3,700 and 15,000 wires).
+// "DeleteBarWithTaps" cuts the parts hanging off one long bar (a straight
+// chain of junctions, each with a short tap down to the pin of a part of its
+// own; 500 and 2,000 taps): the copy keeps the taps and drops the bar, so its
+// net falls apart into a piece a tap, each split off into a net of its own.
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -31,7 +35,9 @@
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/editor/utilities/ReplaceSymbol.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetTidy.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -171,6 +177,56 @@ void BM_CopyWiredBlock(benchmark::State& state) {
   DisposeSheetRecord(d.sheet);
 }
 
+// One net: a bar of junctions along a row, each with a tap to the pin of a
+// selected part below it, tidied as the editor keeps it (the bar's two end
+// junctions become bends).
+SheetRecord* BarWithTaps(int32_t taps) {
+  SheetRecord* sheet = NewSheetRecord();
+  gCurrentSheet = sheet;
+  SheetNet* net = NewSheetNet();
+  AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+  SheetNetNode* before = nullptr;
+  int16_t number = 0;
+  for (int32_t i = 0; i < taps; ++i) {
+    const Point at{100, int16_t(20 + 10 * i)}, pin{130, at.h};
+    SheetComponent* part = sheet_fixture::AddComponent(sheet, int16_t(i + 1), Point{140, at.h}, "PART");
+    AppendSheetElement(NewNodeElement(pin, Point{140, at.h}, 1, 1, 0, 1, 0, false), &part->firstElement,
+                       &part->lastElement);
+    SetSheetComponentBounds(part,
+                            Rect{int16_t(pin.v - 2), int16_t(pin.h - 4), int16_t(pin.v + 14), int16_t(pin.h + 4)});
+    part->stored.componentFlags[0] |= kComponentSelected;
+    SheetNetNode* junction = sheet_fixture::AddNode(net, at, nullptr);
+    SheetNetNode* end = sheet_fixture::AddNode(net, pin, part);
+    sheet_fixture::AddWire(sheet, junction, kDirDown, end, kDirUp, at, pin, ++number);
+    if (before)
+      sheet_fixture::AddWire(sheet, before, kDirRight, junction, kDirLeft, before->stored.position, at, ++number);
+    before = junction;
+  }
+  sheet->selectedComponentCount = taps;
+  NormalizeSheetNet(&net, false);
+  return sheet;
+}
+
+void BM_DeleteBarWithTaps(benchmark::State& state) {
+  const int32_t taps = int32_t(state.range(0));
+  int64_t nets = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = BarWithTaps(taps);
+    state.ResumeTiming();
+    if (!CutSheetSelection(sheet, kSheetWindowKind, false)) state.SkipWithError("cut failed");
+    state.PauseTiming();
+    nets = 0;
+    if (gScrapSheet)
+      for (SheetNet* net = gScrapSheet->firstNet; net; net = net->next) ++nets;
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    ClearSheetScrap();
+    state.ResumeTiming();
+  }
+  state.counters["nets"] = double(nets);
+}
+
 BENCHMARK(BM_MoveSelection)->Apply(Sizes)->Iterations(10);
 BENCHMARK(BM_FlipSelection)->Apply(Sizes)->Iterations(5);
 BENCHMARK(BM_HideShowSelected)->Apply(Sizes)->Iterations(3);
@@ -183,6 +239,7 @@ BENCHMARK(BM_CopyWiredBlock)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_ReplaceSelectedSymbols)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_DeleteBarWithTaps)->ArgName("taps")->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 // "Open" reads the file into a new sheet (its disposal is not timed). Beside
 // them the floors for a file of that size: its bytes read from the file
 // system, and the file copied with cp (a new process, as a person would
-// copy it).
+// copy it). "SaveOwnNames" is the save of a sheet of packaged gates whose
+// every package hides a name of its own besides a shared one
+// (bench/BenchLargeSheets.h, OwnNamesSheet): 1,000 and 4,000 packages.
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <map>
 #include <string>
@@ -46,6 +48,15 @@ void Save(benchmark::State& state, bool flush) {
   bench::CountBytes(state, path);
 }
 void BM_Save(benchmark::State& state) { Save(state, true); }
+
+void BM_SaveOwnNames(benchmark::State& state) {
+  SheetRecord* sheet = bench::OwnNamesSheet(state.range(0));
+  std::string path = bench::PathIn("ownNames" + std::to_string(state.range(0)) + ".SCM");
+  FSSpec spec = bench::SpecOf(path);
+  for (auto _ : state)
+    if (!SafeSaveSchematic(sheet, &spec, false)) state.SkipWithError("save failed");
+  bench::CountBytes(state, path);
+}
 void BM_SaveWithoutFlush(benchmark::State& state) { Save(state, false); }
 
 void BM_Open(benchmark::State& state) {
@@ -70,6 +81,7 @@ void BM_CopyWithCp(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Save)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOwnNames)->Apply(bench::OwnNamesSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWithoutFlush)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytes)->Apply(bench::LargeSheetSizes)->Unit(benchmark::kMillisecond);

@@ -538,7 +538,7 @@ void Import::HiddenPin(const std::string& pin) {
     Note("hidden connection cut to 255 characters: " + hidden_);
     hidden_.resize(255);
   }
-  int16_t index = FindOrAddPackageNameIn(hidden_, &sheet_->firstPackageName, &sheet_->lastPackageName);
+  int16_t index = packageNames_.FindOrAdd(hidden_, &sheet_->firstPackageName, &sheet_->lastPackageName);
   hidden_.clear();
   if (index < 1) throw Stop{kAsciiImportNoMemory};
   Handle& set = PackageOf(package_)->hiddenNames;

@@ -19,6 +19,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetRecords.h"
 #include "schematic/database/texts/SheetTexts.h"
 
 namespace ascii_import {
@@ -119,6 +120,9 @@ class Import : public AsciiBuilding {
   std::string swaps_;
   int32_t swapCount_ = 0;
   std::string hidden_;
+  // The sheet's package names, gathered once for the run rather than walked
+  // for each hidden connection read.
+  PackageNameIndex packageNames_;
   // Buses and nets: the current bus, the number of the current bus segment or
   // wire (labels take it), the current net with its numbered junctions, its
   // PIN nodes (not yet in the net), its PATH segments and its LABEL points.

@@ -163,6 +163,12 @@ class Writer {
   OSErr Nets();
   void FreeTexts();
 
+  // The package-name records whose index the set holds, in list order: the
+  // set's bits read a word at a time, and the records of each index found
+  // through the list gathered once by index, so that a package costs its own
+  // set and names, not a test of every name of the list.
+  std::vector<Handle> HiddenNameRecords(Handle hiddenNames);
+
   void ElementText(Output& o, const SheetElement* e, const SheetComponent* c);
   void TextElement(Output& o, const SheetText* t, Point offset);
   void TextAttributes(Output& o, const SheetText* t, Point offset);
@@ -204,6 +210,10 @@ class Writer {
   Output out_;
   // Texts by owner id; the first net-name and bus label by wire and segment number.
   const SheetOwnerTexts texts_;
+  // The package-name records of each index with their places in the list,
+  // gathered at the first package that hides names.
+  std::unordered_map<int32_t, std::vector<std::pair<size_t, Handle>>> namesByIndex_;
+  bool namesGathered_ = false;
   const SheetComponent* textsOf_ = nullptr;  // the component whose texts are at hand
   SheetOwnerTexts::Range componentTexts_{nullptr, nullptr};
   bool componentPinTexts_ = false;  // whether any of them is a pin's (of a kind from 0 up)
@@ -864,11 +874,11 @@ void Writer::Components() {
         out_.Text(")");
       }
     }
-    // Hidden connections: package names "NET\tPIN\tPIN...".
+    // Hidden connections: package names "NET\tPIN\tPIN...", in the list's
+    // order, of the records whose index the package's set holds.
     if (package->hiddenNames) {
-      for (Handle n = sheet_->firstPackageName; n; n = HandleAs<PackageNameRecord>(n)->next) {
+      for (Handle n : HiddenNameRecords(package->hiddenNames)) {
         const PackageNameRecord* r = HandleAs<PackageNameRecord>(n);
-        if (r->index < 1 || !BitArrayTest(package->hiddenNames, r->index - 1)) continue;
         std::vector<std::string> parts = SplitTabs(std::string(reinterpret_cast<const char*>(r->name + 1), r->name[0]));
         // A name without pins connects nothing, and the language wants one.
         if (parts.size() < 2) continue;
@@ -886,6 +896,42 @@ void Writer::Components() {
     }
     out_.Newline();
   }
+}
+
+std::vector<Handle> Writer::HiddenNameRecords(Handle hiddenNames) {
+  std::vector<Handle> records;
+  if (!IsValidHandle(hiddenNames)) return records;
+  if (!namesGathered_) {
+    namesGathered_ = true;
+    size_t place = 0;
+    for (Handle n = sheet_->firstPackageName; n; n = HandleAs<PackageNameRecord>(n)->next, ++place)
+      if (const int16_t index = HandleAs<PackageNameRecord>(n)->index; index >= 1)
+        namesByIndex_[index].emplace_back(place, n);
+  }
+  // Bit n of the set (the mask 0x80 >> n % 8 of byte n / 8) stands for index n + 1.
+  std::vector<std::pair<size_t, Handle>> found;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(hiddenNames));
+  const size_t size = size_t(std::max<Size>(GetHandleSize(hiddenNames), 0));
+  for (size_t at = 0; at < size;) {
+    if (at + sizeof(uint64_t) <= size) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + at, sizeof word);
+      if (!word) {
+        at += sizeof word;
+        continue;
+      }
+    }
+    for (int32_t b = 0; bytes[at] && b < 8; ++b) {
+      if (!(bytes[at] & (0x80 >> b))) continue;
+      const auto index = namesByIndex_.find(int32_t(at * 8) + b + 1);
+      if (index != namesByIndex_.end()) found.insert(found.end(), index->second.begin(), index->second.end());
+    }
+    ++at;
+  }
+  std::sort(found.begin(), found.end());
+  records.reserve(found.size());
+  for (const auto& [place, n] : found) records.push_back(n);
+  return records;
 }
 
 void Writer::NetSymbols() {

@@ -123,9 +123,10 @@ namespace {
 
 PackageNameRecord* NameRecord(Handle h) { return HandleAs<PackageNameRecord>(h); }
 
-// The project's package name of that text, added with the lowest free index when missing.
-int16_t FindOrAddProjectPackageName(const std::string& text) {
-  int16_t index = FindOrAddPackageNameIn(text, &gProject.firstPackageName, &gProject.lastPackageName);
+// The project's package name of that text, added with the lowest free index
+// when missing, through the index of the project's list kept for the pass.
+int16_t FindOrAddProjectPackageName(const std::string& text, PackageNameIndex* names) {
+  int16_t index = names->FindOrAdd(text, &gProject.firstPackageName, &gProject.lastPackageName);
   if (!index) RaiseFailure(kErrNoMemory);
   return index;
 }
@@ -622,11 +623,13 @@ bool PastedPackageCompletes(Handle p, Handle q) {
 }
 
 void MergePackagesIntoProject(Handle firstPackage, Handle firstPackageName, int32_t s) {
-  // Package names first: each incoming index maps to the project's index.
+  // Package names first: each incoming index maps to the project's index
+  // (the project's list gathered once for the sheet's names, not walked per name).
   std::map<int16_t, int16_t> indexOf;
+  PackageNameIndex names;
   for (Handle h = firstPackageName, next = 0; h; h = next) {
     next = NameRecord(h)->next;
-    indexOf[NameRecord(h)->index] = FindOrAddProjectPackageName(PackageNameText(h));
+    indexOf[NameRecord(h)->index] = FindOrAddProjectPackageName(PackageNameText(h), &names);
     DisposeHandle(h);
   }
   ForEachPackage(firstPackage, [&](Handle p) {

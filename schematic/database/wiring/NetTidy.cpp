@@ -1,10 +1,12 @@
 #include "schematic/database/wiring/NetTidy.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
@@ -12,6 +14,7 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
@@ -58,6 +61,7 @@ bool OneLabel(const SheetNet* net) {
 }
 
 uint64_t gNodesNormalized = 0;
+uint64_t gNetNodesGrouped = 0;
 
 // The node's wires, each once; how many.
 int32_t DistinctWires(const SheetNetNode* node, SheetWire* wires[kJunctionSlots]) {
@@ -209,6 +213,7 @@ bool TidyNetNode(SheetNet* net, SheetNetNode* node, SheetNetNode* previous, Rect
 bool GroupNetNodes(SheetNet* net, const SheetWire* leftOut) {
   int32_t next = 0;
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    ++gNetNodesGrouped;
     node->group = 0;
     if (node->stored.wireCount < 1) continue;
     if (IsPinNode(node) && node->wireSlots[0] == leftOut) continue;
@@ -292,6 +297,7 @@ void NormalizeSheetNet(SheetNet** netRef, bool scrap) {
 }
 
 uint64_t NodesNormalized() { return gNodesNormalized; }
+uint64_t NetNodesGrouped() { return gNetNodesGrouped; }
 
 bool NetNodeNeedsTidy(const SheetNetNode* node) {
   if (node->stored.flags[0] & kNodeFixedJunction) return false;
@@ -393,9 +399,169 @@ SheetNet* SplitOffNetPiece(SheetNet* net, int32_t keep, const unsigned char* nam
   return copy;
 }
 
+namespace {
+
+// Whether a text could read a name the splitting gives: an automatic name
+// (the prefix, or the start of it, and digits; blanks aside), or none.
+bool MayReadAutomaticName(const std::string& text, const unsigned char* prefix) {
+  std::string stem, start;
+  for (char c : text)
+    if (c != ' ') stem += char(std::toupper(static_cast<unsigned char>(c)));
+  while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.pop_back();
+  for (int32_t i = 1; i <= prefix[0]; ++i)
+    if (prefix[i] != ' ') start += char(std::toupper(prefix[i]));
+  return start.compare(0, stem.size(), stem) == 0 && stem.size() <= start.size();
+}
+
+// Links the nodes in order as the net's whole list.
+template <typename Nodes>
+void ChainNodes(SheetNet* net, const Nodes& nodes, size_t from, size_t to) {
+  net->firstNode = net->lastNode = nullptr;
+  for (size_t i = from; i < to; ++i) {
+    SheetNetNode* node = nodes[i];
+    node->next = nullptr;
+    node->net = net;
+    if (net->lastNode)
+      net->lastNode->next = node;
+    else
+      net->firstNode = node;
+    net->lastNode = node;
+  }
+}
+
+// The pieces of a net whose first piece was split off already (the rest
+// normalised then, its groups numbered just now), split off one after the
+// other as the loop of SplitOffNetPiece does, when nothing of that loop
+// can depend on the nodes of the pieces still to come: no node needs
+// tidying, no wire names the net (bus entries, bridges, net-symbol ends) and
+// the net carries none of the flags they give, and no net label or name text
+// of the sheet could read a name a piece takes on the way. Then each piece
+// is what the grouping found, and splitting it off changes only its own
+// nodes; the net left with the rest is given the bounds and pins of the rest
+// it would find, and its nodes are linked only when it is normalised for
+// good. Each piece takes the same net, name, number, place in the list and
+// node order as in the loop. False (nothing changed) when the pass might
+// differ from the loop; *netRef is otherwise what the loop would go on with.
+bool SplitStablePieces(SheetNet** netRef, bool scrap) {
+  SheetNet* net = *netRef;
+  SheetRecord* owner = OwnerOf(scrap);
+  if (!owner || !net || (net->stored.flags[0] & kNormalizedFlags)) return false;
+  constexpr uint8_t kNamingWires = kWireBusEnd | kWireBridge | kWireNetSymbolEnd;
+  std::vector<SheetNetNode*> nodes;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    if (node->group < 1 || NetNodeNeedsTidy(node)) return false;
+    for (const SheetWire* wire : node->wireSlots)
+      if (wire && (wire->flags[0] & kNamingWires)) return false;
+    nodes.push_back(node);
+  }
+  if (!scrap) {
+    const unsigned char* prefix = SheetNetNamePrefix(owner);
+    const std::string name = NameOf(net, false);
+    for (const SheetText* t = owner->firstText; t; t = t->next) {
+      if (t->stored.textKind != kTextNetLabel && t->stored.textKind != kTextName) continue;
+      const std::string text = SheetTextString(t, owner->namePool);
+      if (text == name || MayReadAutomaticName(text, prefix)) return false;
+    }
+  }
+  // The pieces in the order of their first nodes (a group's label is the
+  // place of its first node), each piece's nodes in list order.
+  std::vector<int32_t> pieceOfLabel(nodes.size() + 2, -1);
+  std::vector<int32_t> pieceOf(nodes.size());
+  int32_t pieces = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const size_t label = size_t(nodes[i]->group);
+    if (label >= pieceOfLabel.size()) return false;
+    if (pieceOfLabel[label] < 0) pieceOfLabel[label] = pieces++;
+    pieceOf[i] = pieceOfLabel[label];
+  }
+  if (pieces < 2) return false;
+  std::vector<size_t> start(size_t(pieces) + 1, 0);
+  for (int32_t piece : pieceOf) ++start[size_t(piece) + 1];
+  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  std::vector<SheetNetNode*> byPiece(nodes.size());
+  {
+    std::vector<size_t> at(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < nodes.size(); ++i) byPiece[at[size_t(pieceOf[i])]++] = nodes[i];
+  }
+  // The pins and the bounds of the wires of each piece and the pieces after it.
+  std::vector<int32_t> pinsFrom(size_t(pieces) + 1, 0);
+  std::vector<Rect> boundsFrom(size_t(pieces) + 1, Rect{32767, 32767, -32767, -32767});
+  for (int32_t k = pieces - 1; k >= 0; --k) {
+    pinsFrom[size_t(k)] = pinsFrom[size_t(k) + 1];
+    boundsFrom[size_t(k)] = boundsFrom[size_t(k) + 1];
+    for (size_t i = start[size_t(k)]; i < start[size_t(k) + 1]; ++i) {
+      if (IsPinNode(byPiece[i])) ++pinsFrom[size_t(k)];
+      UniteWireBounds(&boundsFrom[size_t(k)], byPiece[i]);
+    }
+  }
+  // The nodes of the pieces from k on, in list order.
+  auto restFrom = [&](int32_t k) {
+    std::vector<SheetNetNode*> rest;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (pieceOf[i] >= k) rest.push_back(nodes[i]);
+    return rest;
+  };
+  SheetNet* rest = net;  // holds the pieces from k on
+  for (int32_t k = 0; k + 1 < pieces; ++k) {
+    SheetNet* copy = NewSheetNet();
+    if (!copy) {
+      // The loop stops with the rest whole, grouped.
+      if (k > 0) {
+        std::vector<SheetNetNode*> left = restFrom(k);
+        ChainNodes(rest, left, 0, left.size());
+        GroupNetNodes(rest, nullptr);
+      }
+      *netRef = nullptr;
+      return true;
+    }
+    if (!scrap) ReleaseSheetNetNumber(rest);
+    SetStoredSheetNet(copy, rest->stored);
+    copy->stored.reserved20 = 0;
+    copy->bus = rest->bus;
+    PrependSheetNet(copy, &owner->firstNet, &owner->lastNet);
+    if (rest->bus != kBusNotOnSheet) copy->bus = 0;
+    // The rest keeps its first piece, numbered first as the grouping of the
+    // rest numbers it; the copy takes the others.
+    ChainNodes(rest, byPiece, start[size_t(k)], start[size_t(k) + 1]);
+    for (SheetNetNode* node = rest->firstNode; node; node = node->next) node->group = 1;
+    if (scrap) {
+      copy->stored.flags[0] |= kNetSplitInScrap;
+    } else {
+      EditSheetNetInfo(copy, false);
+      ReserveSheetNetNumber(rest);
+      if (owner->projectSheetNumber > 0 && (copy->stored.flags[0] & (kNetBusMember | kNetLinked)))
+        LinkNetToProject(copy, owner);
+    }
+    SheetNet* kept = rest;
+    NormalizeSheetNet(&kept, scrap);
+    const bool last = k + 2 == pieces;
+    if (last || (pinsFrom[size_t(k) + 1] == 0 && !(copy->stored.flags[0] & kNetHold))) {
+      // Normalised for good (or removed without a pin, ending the loop).
+      std::vector<SheetNetNode*> left = restFrom(k + 1);
+      ChainNodes(copy, left, 0, left.size());
+      NormalizeSheetNet(&copy, scrap);
+      *netRef = copy;
+      return true;
+    }
+    SetSheetNetBounds(copy, boundsFrom[size_t(k) + 1]);
+    rest = copy;
+  }
+  *netRef = rest;
+  return true;
+}
+
+}  // namespace
+
 void SplitDisconnectedNet(SheetNet* net, bool scrap) {
   bool split = false;
+  bool tried = false;
   while (net && !IsSheetNetConnected(net, nullptr, false)) {
+    // Once the first piece went, the rest is normalised: its pieces go in
+    // one pass when they can only go as the loop would take them.
+    if (split && !tried) {
+      tried = true;
+      if (SplitStablePieces(&net, scrap)) continue;
+    }
     split = true;
     net = SplitOffNetPiece(net, 0, nullptr, false, scrap);
   }

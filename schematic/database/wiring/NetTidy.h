@@ -37,6 +37,8 @@ bool IsSheetNetConnected(SheetNet* net, const SheetWire* leftOut, bool plainOnly
 void NormalizeSheetNet(SheetNet** net, bool scrap);
 // How many nodes normalising has tidied or read the wires of so far.
 uint64_t NodesNormalized();
+// How many nodes the grouping has labelled so far.
+uint64_t NetNodesGrouped();
 // True when normalising would change the node (drop it, join its wires, or
 // lengthen or drop a stub of no length).
 bool NetNodeNeedsTidy(const SheetNetNode* node);

@@ -101,6 +101,15 @@ SheetText* AddText(SheetRecord* sheet, int16_t kind, const char* string, int16_t
   return t;
 }
 
+void AppendToPackageNames(SheetRecord* sheet, const std::string& tail) {
+  for (Handle h = sheet->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next) {
+    const std::string text = PackageNameText(h) + tail;
+    SetHandleSize(h, std::max<Size>(kPackageNameMinimumSize, Size(kPackageNameHeadSize + 1 + text.size())));
+    HandleAs<PackageNameRecord>(h)->name[0] = uint8_t(text.size());
+    std::memcpy(HandleAs<PackageNameRecord>(h)->name + 1, text.data(), text.size());
+  }
+}
+
 void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackages, const char* ownNames) {
   StringPoolIndexing indexing;
   Handle name = NewPackageNameRecord(&sheet->firstPackageName, &sheet->lastPackageName);

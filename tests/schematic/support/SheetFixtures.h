@@ -49,6 +49,9 @@ SheetRecord* BuildLargeSheet(int32_t components, int32_t wireSegments);
 // selectedPackages packages are selected. With a prefix each package hides
 // besides a name of its own, the prefix and 1 on (index 2 on).
 void AddPackagedGates(SheetRecord* sheet, int32_t gates, int32_t selectedPackages, const char* ownNames = nullptr);
+// Appends the text to every package name of the sheet (pins, "\t7\t14", make
+// the names connections an ASCII database writes).
+void AppendToPackageNames(SheetRecord* sheet, const std::string& tail);
 
 // Adds `parts` plain parts (symbol "RES", components 1 on in rows of 200),
 // each with its designator "R1", "R2", ...; the first `selected` selected.

@@ -403,6 +403,43 @@ int WireCount(SheetNet* net) {
   return int(wires.size());
 }
 
+// Packages that each hide a connection of their own besides one they share:
+// the import finds and adds the names through an index of the sheet's name
+// list, walked once however many packages there are, and each package hides
+// the shared name and its own under the indexes they take in the order read.
+TEST_F(SchematicAsciiImportTest, HiddenConnectionsOfManyPackagesWalkTheNameListOnce) {
+  const int32_t packages[2] = {20, 80};
+  uint64_t walks[2] = {};
+  for (int32_t size : {0, 1}) {
+    SheetRecord* sheet = NewSheetRecord();
+    made_.push_back(sheet);
+    AddPackagedGates(sheet, 2 * packages[size], 0, "SIG");
+    AppendToPackageNames(sheet, "\t7\t14");
+    std::string text;
+    ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &text), noErr);
+    walks[size] = gPackageNameListWalks;
+    SheetRecord* imported = Import(text);
+    walks[size] = gPackageNameListWalks - walks[size];
+    ASSERT_NE(imported, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+    std::vector<std::string> names;
+    int16_t expected = 1;
+    for (Handle h = imported->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next, ++expected) {
+      EXPECT_EQ(HandleAs<PackageNameRecord>(h)->index, expected);
+      names.push_back(PackageNameText(h));
+    }
+    ASSERT_EQ(int32_t(names.size()), packages[size] + 1);
+    EXPECT_EQ(names[0], "GND\t7\t14");
+    for (int32_t k = 1; k <= packages[size]; ++k) EXPECT_EQ(names[size_t(k)], "SIG" + std::to_string(k) + "\t7\t14");
+    int32_t k = 0;
+    for (Handle p = imported->firstPackage; p; p = PackageOf(p)->next, ++k) {
+      Handle hidden = PackageOf(p)->hiddenNames;
+      for (int32_t n = 0; n < BitArrayBits(hidden); ++n) EXPECT_EQ(BitArrayTest(hidden, n), n == 0 || n == k + 1) << k;
+    }
+    EXPECT_EQ(k, packages[size]);
+  }
+  EXPECT_EQ(walks[1], walks[0]);
+}
+
 TEST_F(SchematicAsciiImportTest, PackagesBusesAndNetsAreRebuilt) {
   SheetRecord* sheet =
       Import(testing_platform::ReadWholeFile(testing_platform::FixturePath("schematic_ascii/nets.ASC")));

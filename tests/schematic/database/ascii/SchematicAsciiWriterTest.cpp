@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "kit/BitStrings.h"
 #include "platform/core/Testing.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
@@ -320,6 +323,67 @@ TEST(SchematicAsciiOutput, NumbersAndWordsAreWrittenAsTheLibraryWould) {
 
 // A wire with no node at either end has no form in the language: the
 // export refuses the sheet and leaves the target alone.
+// The hidden connections of each package are the names of the list whose
+// index its set holds, in the list's order: records out of index order, two
+// of one index, one of no index, a name without pins (never written), sets
+// of every length (not whole words), bits past the last name and empty sets.
+// Saving keeps the names some package hides, in the list's order.
+TEST_F(SchematicAsciiWriterTest, HiddenConnectionsFollowTheNameListWhateverTheSetsLength) {
+  SheetRecord* sheet = Keep(NewSheetRecord());
+  gCurrentSheet = sheet;
+  struct Set {
+    int32_t bytes;
+    std::vector<int32_t> bits;
+    std::vector<std::string> nets;  // the DEFNET lines' net names, in order
+  } sets[] = {{9, {0, 69}, {"A", "H", "A2"}},
+              {16, {2}, {"C"}},
+              {32, {200}, {}},
+              {3, {}, {}},
+              {12, {0, 2, 69, 8}, {"C", "A", "H", "A2"}},
+              {1, {7}, {}},
+              {24, {191, 0}, {"A", "A2", "L"}}};
+  const int32_t packages = int32_t(std::size(sets));
+  AddPackagedGates(sheet, 2 * packages, 0);
+  DisposePackageLists(0, sheet->firstPackageName);
+  sheet->firstPackageName = sheet->lastPackageName = 0;
+  struct Name {
+    int16_t index;
+    std::string text;
+  } names[] = {{3, "C\t1"}, {1, "A\t2"}, {70, "H\t3"}, {1, "A2\t4"}, {9, "N"}, {0, "Z\t5"}, {192, "L\t6"}};
+  for (const Name& n : names) {
+    Handle h = NewPackageNameRecord(&sheet->firstPackageName, &sheet->lastPackageName);
+    SetHandleSize(h, std::max<Size>(kPackageNameMinimumSize, Size(kPackageNameHeadSize + 1 + n.text.size())));
+    HandleAs<PackageNameRecord>(h)->index = n.index;
+    HandleAs<PackageNameRecord>(h)->name[0] = uint8_t(n.text.size());
+    std::memcpy(HandleAs<PackageNameRecord>(h)->name + 1, n.text.data(), n.text.size());
+  }
+  int32_t k = 0;
+  for (Handle p = sheet->firstPackage; p; p = PackageOf(p)->next, ++k) {
+    DisposeHandle(PackageOf(p)->hiddenNames);
+    PackageOf(p)->hiddenNames = NewHandleClear(sets[k].bytes);
+    for (int32_t bit : sets[k].bits) BitSet(HandleData(PackageOf(p)->hiddenNames), bit);
+  }
+  ASSERT_EQ(k, packages);
+  std::vector<std::vector<std::string>> written;
+  for (const std::string& line : Lines(Format(sheet, kAsciiVersion36))) {
+    if (line.rfind("*COMP PACKAGE", 0) == 0) written.emplace_back();
+    if (line.find("DEFNET:") == std::string::npos) continue;
+    ASSERT_FALSE(written.empty()) << line;
+    const size_t open = line.find('"'), close = line.find('"', open + 1);
+    written.back().push_back(line.substr(open + 1, close - open - 1));
+  }
+  ASSERT_EQ(int32_t(written.size()), packages);
+  for (k = 0; k < packages; ++k) EXPECT_EQ(written[size_t(k)], sets[k].nets) << k;
+
+  SheetRecord* back = nullptr;
+  ASSERT_EQ(ReadSheetBytes(WriteSheetBytes(sheet), &back), noErr);
+  Keep(back);
+  std::vector<std::string> kept;
+  for (Handle h = back->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next)
+    kept.push_back(std::to_string(HandleAs<PackageNameRecord>(h)->index) + " " + PackageNameText(h));
+  EXPECT_EQ(kept, (std::vector<std::string>{"3 C\t1", "1 A\t2", "70 H\t3", "1 A2\t4", "9 N", "192 L\t6"}));
+}
+
 TEST_F(SchematicAsciiWriterTest, AWireWithoutNodesIsRefused) {
   SmallSheet small = BuildSmallSheet();
   Keep(small.sheet);

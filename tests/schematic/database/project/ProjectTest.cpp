@@ -600,6 +600,47 @@ TEST_F(Project, HiddenNameSetsGrowPastTheirFirst128Names) {
   DisposeSheetRecord(small.sheet);
 }
 
+// A sheet whose packages each hide a name of their own joins the project: its
+// names are found and added through an index of the project's list, walked
+// once however many they are, and each package hides the shared name and its
+// own under the project's indexes (the project knows the shared one already).
+TEST_F(Project, MergingManyNamesWalksTheProjectsNameListOnce) {
+  const int32_t packages[2] = {20, 80};
+  uint64_t walks[2] = {};
+  for (int32_t size : {0, 1}) {
+    SetUpProjectState(Spec("p.SPR"));
+    gProject.sheets.resize(2);
+    Handle known = NewPackageNameRecord(&gProject.firstPackageName, &gProject.lastPackageName);
+    SetHandleSize(known, kPackageNameHeadSize + 4);
+    HandleAs<PackageNameRecord>(known)->index = 1;
+    std::memcpy(HandleAs<PackageNameRecord>(known)->name, "\x03GND", 4);
+    SheetRecord* sheet = NewSheetRecord();
+    sheet_fixture::AddPackagedGates(sheet, 2 * packages[size], 0, "SIG");
+    Handle list = sheet->firstPackage, names = sheet->firstPackageName;
+    sheet->firstPackage = sheet->lastPackage = 0;
+    sheet->firstPackageName = sheet->lastPackageName = 0;
+    walks[size] = gPackageNameListWalks;
+    MergePackagesIntoProject(list, names, 1);
+    walks[size] = gPackageNameListWalks - walks[size];
+    int16_t expected = 1;
+    for (Handle h = gProject.firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next, ++expected) {
+      EXPECT_EQ(HandleAs<PackageNameRecord>(h)->index, expected);
+      EXPECT_EQ(PackageNameText(h), expected == 1 ? "GND" : "SIG" + std::to_string(expected - 1));
+    }
+    EXPECT_EQ(expected, packages[size] + 2);
+    int32_t k = 0;
+    for (Handle p = gProject.firstPackage; p; p = PackageOf(p)->next, ++k) {
+      Handle hidden = PackageOf(p)->hiddenNames;
+      for (int32_t n = 0; n < int32_t(GetHandleSize(hidden)) * 8; ++n)
+        EXPECT_EQ(BitTst(HandleData(hidden), n), n == 0 || n == k + 1) << k;
+    }
+    EXPECT_EQ(k, packages[size]);
+    DisposeSheetRecord(sheet);
+    CloseProjectState();
+  }
+  EXPECT_EQ(walks[1], walks[0]);
+}
+
 // A sheet that leaves takes its packages along and, through the packaging
 // code, the package names no package uses any more.
 TEST_F(Project, ASheetThatLeavesTakesItsPackagesAndTheirNames) {

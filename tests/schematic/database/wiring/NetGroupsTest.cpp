@@ -213,6 +213,54 @@ TEST_F(NetGroups, ALargeNetInPiecesSplitsIntoWholePiecesAndSaves) {
   }
 }
 
+// A bar of junctions whose every junction has a tap down to a pin, the bar's
+// wires deleted (as a copy that keeps the parts and not the bar prunes it):
+// the net falls apart into a piece a tap, and splitting it off piece by piece
+// groups and normalises each node a number of times that does not grow with
+// the taps, each tap ending in a net of its own, in order.
+TEST_F(NetGroups, SplittingABarsTapsWalksEachNodeANumberOfTimesThatDoesNotGrowWithTheTaps) {
+  const int32_t taps[2] = {40, 160};
+  uint64_t work[2] = {};
+  for (int32_t size : {0, 1}) {
+    TearDown();
+    SetUp();
+    SheetNet* net = Net("GND");
+    std::vector<SheetWire*> bar;
+    SheetNetNode* before = nullptr;
+    for (int16_t i = 0; i < taps[size]; ++i) {
+      Point at{100, int16_t(20 * i)};
+      SheetNetNode* j = Junction(net, at);
+      SheetNetNode* pin = Pin(net, Component(Point{130, at.h}, kDirUp));
+      sheet_fixture::AddWire(sheet_, j, kDirDown, pin, kDirUp, at, pin->stored.position, nextWire_++);
+      if (before)
+        bar.push_back(
+            sheet_fixture::AddWire(sheet_, before, kDirRight, j, kDirLeft, before->stored.position, at, nextWire_++));
+      before = j;
+    }
+    for (SheetWire* w : bar) DeleteSheetWire(w, true);
+    GetSheetNetBounds(net);
+    const uint64_t start = NodesNormalized() + NetNodesGrouped();
+    SplitDisconnectedNet(net, false);
+    work[size] = NodesNormalized() + NetNodesGrouped() - start;
+    EXPECT_EQ(CheckSheetNets(sheet_), "");
+    ASSERT_EQ(NetCount(), taps[size]);
+    // The list runs from the last piece split off to the net that kept the
+    // first tap and its name; each piece took the next automatic name.
+    int32_t k = taps[size] - 1;
+    for (SheetNet* n = sheet_->firstNet; n; n = n->next, --k) {
+      ASSERT_EQ(NodeCount(n), 1) << k;
+      EXPECT_TRUE(IsPinNode(n->firstNode)) << k;
+      EXPECT_EQ(n->firstNode->stored.position.h, 20 * k);
+      EXPECT_EQ(WireCount(n), 1) << k;
+      EXPECT_EQ(Name(n), k == 0 ? "GND" : "N" + std::to_string(k)) << k;
+    }
+  }
+  // The work per tap the same at four times the taps, give or take the ends
+  // of the bar (a walk of the rest per piece would make it four times as much).
+  EXPECT_GT(work[0], 0u);
+  EXPECT_LT(double(work[1]) / taps[1], 1.1 * double(work[0]) / taps[0]) << work[0] << " " << work[1];
+}
+
 // Random nets below the 16-bit limit: the same groups, the same answer and
 // the same node order as the grouping first written.
 TEST_F(NetGroups, RandomNetsGroupAsBefore) {
