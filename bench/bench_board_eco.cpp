@@ -30,7 +30,8 @@
 //
 // The counters give what the runs changed: relabels, net changes and the
 // changes the import told; the pairs of the WAS-IS list.
-// bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui resources_common resources_boardeditor
+// bench-links: board_test_support board_routing board_editing board_shell Qt6::Gui resources_common
+// resources_boardeditor
 #include <cstdio>
 #include <map>
 #include <string>
@@ -64,22 +65,31 @@ DesignRecord* FreshBoard(int64_t elements) {
   return design;
 }
 
-// The board's own state with a user's back-and-forth of changes
-// (tests/board/support/EcoChanges.h), written once per size.
-const FSSpec& ChangedFile(int64_t elements) {
-  static std::map<int64_t, FSSpec> files;
-  auto [it, fresh] = files.try_emplace(elements);
+// The own state of a fresh board of that many elements with the change made
+// to it, written once under the name.
+template <typename Change>
+const FSSpec& WrittenEcoFile(const std::string& name, int64_t elements, Change change) {
+  static std::map<std::string, FSSpec> files;
+  auto [it, fresh] = files.try_emplace(name);
   if (fresh) {
     DesignRecord* design = FreshBoard(elements);
     eco_boards::EcoFile file = eco_changes::OwnState(design);
     DisposeDesign(design);
-    if (file.components.empty()) std::exit(1);
-    eco_changes::BackAndForth(&file);
-    const std::string path = bench::PathIn("changes" + std::to_string(elements) + ".ECO");
+    if (file.components.empty() || !change(&file)) std::exit(1);
+    const std::string path = bench::PathIn(name);
     if (!file.Write(path)) std::exit(1);
     it->second = bench::SpecOf(path);
   }
   return it->second;
+}
+
+// The board's own state with a user's back-and-forth of changes
+// (tests/board/support/EcoChanges.h).
+const FSSpec& ChangedFile(int64_t elements) {
+  return WrittenEcoFile("changes" + std::to_string(elements) + ".ECO", elements, [](eco_boards::EcoFile* file) {
+    eco_changes::BackAndForth(file);
+    return true;
+  });
 }
 
 void ReadFile(const FSSpec& spec, EcoContext* state) {
@@ -190,22 +200,15 @@ BENCHMARK(BM_EcoImportBigNet)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 // The board that the join benchmark joins that many nets of: eleven elements
 // (and so a net and a tenth) per net joined.
-DesignRecord* JoinBoard(int64_t nets) { return FreshBoard(nets * 11); }
+constexpr int64_t kElementsPerJoinedNet = 11;
+DesignRecord* JoinBoard(int64_t nets) { return FreshBoard(nets * kElementsPerJoinedNet); }
 
-// The file that joins that many nets into the biggest, written once per count.
+// The file that joins that many nets into the biggest.
 const FSSpec& JoinedFile(int64_t nets) {
-  static std::map<int64_t, FSSpec> files;
-  auto [it, fresh] = files.try_emplace(nets);
-  if (fresh) {
-    DesignRecord* design = JoinBoard(nets);
-    eco_boards::EcoFile file = eco_changes::OwnState(design);
-    DisposeDesign(design);
-    if (eco_changes::JoinIntoOneNet(&file, eco_changes::BiggestNet(file), int32_t(nets)) != nets) std::exit(1);
-    const std::string path = bench::PathIn("join" + std::to_string(nets) + ".ECO");
-    if (!file.Write(path)) std::exit(1);
-    it->second = bench::SpecOf(path);
-  }
-  return it->second;
+  return WrittenEcoFile(
+      "join" + std::to_string(nets) + ".ECO", nets * kElementsPerJoinedNet, [nets](eco_boards::EcoFile* file) {
+        return eco_changes::JoinIntoOneNet(file, eco_changes::BiggestNet(*file), int32_t(nets)) == nets;
+      });
 }
 
 void BM_EcoImportJoinNets(benchmark::State& state) {

@@ -41,6 +41,10 @@ class ListImportScriptTest : public board_script::BoardEditorRunTest {
     testing_platform::WriteWholeFile(scratch_.File(name),
                                      testing_platform::ReadWholeFile(testing_platform::FixturePath(folder + name)));
   }
+  // The board editor imports the demo's parts list and net list into an
+  // empty board, runs the further steps, saves and quits; the saved design
+  // (none when the run or the opening failed).
+  DesignRecord* DemoBoardAfter(const std::string& steps);
 };
 
 std::string NameOf(DesignRecord* g, const NameEntry& entry) {
@@ -86,6 +90,17 @@ std::set<std::string> PartsOf(DesignRecord* g) {
   for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next)
     parts.insert(NameOf(g, HandleAs<DesignObject>(o)->refDes));
   return parts;
+}
+
+DesignRecord* ListImportScriptTest::DemoBoardAfter(const std::string& steps) {
+  SaveEmptyBoard();
+  CopyFixture("demo_crlf.prt");
+  CopyFixture("demo.net");
+  auto [code, errors] = scripted_run::RunBoardEditorScript(
+      scratch_, ImportBothLists("demo_crlf.prt", "demo.net", PlaceholdersOfDemo()) + steps + "command 2205\nquit\n",
+      {"board.QBD"}, "lists");
+  EXPECT_EQ(code, 0) << errors;
+  return code == 0 ? scripted_run::OpenSavedDesign(scratch_, "board.QBD") : nullptr;
 }
 
 // Per net: its pins (reference and pin index), each pad pointing back at
@@ -134,22 +149,12 @@ std::map<std::string, std::set<std::string>> NetsJoinedByRatLines(DesignRecord* 
 }
 
 TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
-  SaveEmptyBoard();
-  CopyFixture("demo_crlf.prt");
-  CopyFixture("demo.net");
-  auto [code, errors] = scripted_run::RunBoardEditorScript(
-      scratch_,
-      ImportBothLists("demo_crlf.prt", "demo.net", PlaceholdersOfDemo()) +
-          "# the same list again: now the board has nets, and the question is asked\n"
-          "file \"demo.net\"\n"
-          "dialog 608\n  hit 7\n  hit 1\nend\n"
-          "dialog 606\n  hit 1\nend\n"
-          "choose 2256\n"
-          "command 2205\n"
-          "quit\n",
-      {"board.QBD"}, "lists");
-  ASSERT_EQ(code, 0) << errors;
-  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  DesignRecord* g = DemoBoardAfter(
+      "# the same list again: now the board has nets, and the question is asked\n"
+      "file \"demo.net\"\n"
+      "dialog 608\n  hit 7\n  hit 1\nend\n"
+      "dialog 606\n  hit 1\nend\n"
+      "choose 2256\n");
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(PartsOf(g), (std::set<std::string>{"U1", "U2", "R1", "TP1", "J1", "J2", "U3"}));
   const std::map<std::string, std::set<std::string>> nets = NetsJoinedByRatLines(g);
@@ -163,26 +168,16 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
 // N:4 under GND: the net left without pins is merged with N:4, which goes on
 // as GND (it once stopped the import with a memory error).
 TEST_F(ListImportScriptTest, ANetLeftWithoutPinsGoesOnInTheNetItIsMergedWith) {
-  SaveEmptyBoard();
-  CopyFixture("demo_crlf.prt");
-  CopyFixture("demo.net");
   testing_platform::WriteWholeFile(scratch_.File("moved.net"),
                                    "NET LIST\tDEMO\t1\t2\nNEW\tU1\t7\n\tU2\t7\nGND\tR1\t2\n/END.\n");
-  auto [code, errors] =
-      scripted_run::RunBoardEditorScript(scratch_,
-                                         ImportBothLists("demo_crlf.prt", "demo.net", PlaceholdersOfDemo()) +
-                                             "# Append Additions Only to List\n"
-                                             "file \"moved.net\"\n"
-                                             "dialog 608\n  hit 6\n  hit 1\nend\n"
-                                             "dialog 606\n  hit 1\nend\n"
-                                             "# the surviving name: GND, the first of the two\n"
-                                             "dialog 304\n  hit 2\nend\n"
-                                             "choose 2256\n"
-                                             "command 2205\n"
-                                             "quit\n",
-                                         {"board.QBD"}, "lists");
-  ASSERT_EQ(code, 0) << errors;
-  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "board.QBD");
+  DesignRecord* g = DemoBoardAfter(
+      "# Append Additions Only to List\n"
+      "file \"moved.net\"\n"
+      "dialog 608\n  hit 6\n  hit 1\nend\n"
+      "dialog 606\n  hit 1\nend\n"
+      "# the surviving name: GND, the first of the two\n"
+      "dialog 304\n  hit 2\nend\n"
+      "choose 2256\n");
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(NetsJoinedByRatLines(g), (std::map<std::string, std::set<std::string>>{{"VCC", {"U1.14", "U2.14", "TP1.1"}},
                                                                                    {"NEW", {"U1.7", "U2.7"}},
