@@ -11,7 +11,9 @@
 // "ReplaceSelectedSymbols" replaces every selected part by another symbol;
 // "CutSelection" cuts the selection (these three on a sheet built untimed
 // each time). "CopyWiredBlock" copies a fifth of a grid of parts wired to
-// their neighbours (1,250 and 5,000 parts with about 3,700 and 15,000 wires).
+// their neighbours (1,250 and 5,000 parts with about 3,700 and 15,000 wires);
+// "ReplaceWiredGrid" replaces every part of such a grid by a symbol with as
+// many pins, each pin keeping its wire (a grid built untimed each time).
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -171,6 +173,28 @@ void BM_CopyWiredBlock(benchmark::State& state) {
   DisposeSheetRecord(d.sheet);
 }
 
+void BM_ReplaceWiredGrid(benchmark::State& state) {
+  const int32_t rows = int32_t(state.range(0)), columns = int32_t(state.range(1));
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("CAP", 6, 3);
+  int64_t replaced = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::GridSheet d = bench::BuildGridSheet(rows, columns, rows, columns);
+    gCurrentSheet = d.sheet;
+    state.ResumeTiming();
+    ReplaceSelectedSymbols(d.sheet, symbol);
+    state.PauseTiming();
+    replaced = 0;
+    for (SheetComponent* c = d.sheet->firstComponent; c; c = c->next)
+      replaced += PoolStringOf(c->stored.symbolName, d.sheet->namePool) == "CAP";
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(d.sheet);
+    state.ResumeTiming();
+  }
+  state.counters["replaced"] = double(replaced);
+  DisposeLibrarySymbol(&symbol);
+}
+
 BENCHMARK(BM_MoveSelection)->Apply(Sizes)->Iterations(10);
 BENCHMARK(BM_FlipSelection)->Apply(Sizes)->Iterations(5);
 BENCHMARK(BM_HideShowSelected)->Apply(Sizes)->Iterations(3);
@@ -183,6 +207,12 @@ BENCHMARK(BM_CopyWiredBlock)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_ReplaceSelectedSymbols)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_ReplaceWiredGrid)
+    ->ArgNames({"rows", "columns"})
+    ->Args({25, 50})
+    ->Args({50, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
