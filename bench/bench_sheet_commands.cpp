@@ -14,6 +14,10 @@
 // their neighbours (1,250 and 5,000 parts with about 3,700 and 15,000 wires);
 // "ReplaceWiredGrid" replaces every part of such a grid by a symbol with as
 // many pins, each pin keeping its wire (a grid built untimed each time).
+// "QuickConnectAttachAll" joins every pin labelled CLK of a sheet of one-pin
+// parts (half CLK, half D; 2,000 and 8,000 parts) to the net CLK with Quick
+// connect's Attach All, each by a labelled stub (a sheet built untimed each
+// time).
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -32,6 +36,7 @@
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/editor/utilities/QuickConnect.h"
 #include "schematic/editor/utilities/ReplaceSymbol.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -195,6 +200,35 @@ void BM_ReplaceWiredGrid(benchmark::State& state) {
   DisposeLibrarySymbol(&symbol);
 }
 
+void BM_QuickConnectAttachAll(benchmark::State& state) {
+  const int32_t parts = int32_t(state.range(0));
+  int64_t attached = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = NewSheetRecord();
+    for (int32_t i = 0; i < parts; ++i) {
+      const int16_t id = int16_t(i + 1);
+      const Point at{int16_t(60 + (i / 200) * 60), int16_t(40 + (i % 200) * 40)};
+      SheetComponent* c = sheet_fixture::AddComponent(sheet, id, at, "FF");
+      AppendSheetElement(NewNodeElement(at, Point{int16_t(at.v + 10), at.h}, 1, 1, 0, 1, 0, false), &c->firstElement,
+                         &c->lastElement);
+      sheet_fixture::AddText(sheet, kTextRefDes, ("U" + std::to_string(id)).c_str(), id);
+      sheet_fixture::AddText(sheet, 1, i % 2 ? "D" : "CLK", id);
+    }
+    gCurrentSheet = sheet;
+    QuickConnectSearch search{sheet};
+    SheetNet* net = QuickConnectNet(sheet, "CLK");
+    const bool found = FindNextQuickConnectPin(&search, "CLK", false);
+    state.ResumeTiming();
+    attached = found && net ? AttachAllQuickConnectPins(&search, "CLK", false, net) : 0;
+    state.PauseTiming();
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    state.ResumeTiming();
+  }
+  state.counters["attached"] = double(attached);
+}
+
 BENCHMARK(BM_MoveSelection)->Apply(Sizes)->Iterations(10);
 BENCHMARK(BM_FlipSelection)->Apply(Sizes)->Iterations(5);
 BENCHMARK(BM_HideShowSelected)->Apply(Sizes)->Iterations(3);
@@ -207,6 +241,7 @@ BENCHMARK(BM_CopyWiredBlock)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_ReplaceSelectedSymbols)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_QuickConnectAttachAll)->ArgName("parts")->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReplaceWiredGrid)
     ->ArgNames({"rows", "columns"})
     ->Args({25, 50})

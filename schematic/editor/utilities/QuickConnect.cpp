@@ -181,7 +181,12 @@ SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name) {
   return net;
 }
 
-bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
+namespace {
+
+// The attach, told whether the net's bounds are current (GetSheetNetBounds's);
+// once it has made its stub or failed to, they are (the stub measured or grew
+// them, or they are measured), and it says so.
+bool AttachPin(QuickConnectSearch* s, SheetNet* net, bool* netBoundsCurrent) {
   if (!s->pin || !s->component || s->connected) return false;
   CurrentSheetFor current(s->sheet);
   Point at = s->pin->head.points[0];
@@ -193,7 +198,7 @@ bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
     node->stored.slotCount = 1;
     node->component = s->component;
     node->componentId = s->component->stored.componentId;
-    ok = CreateSheetWire(at, net, node, s->direction, false) != nullptr;
+    ok = CreateSheetWire(at, net, node, s->direction, false, *netBoundsCurrent) != nullptr;
     if (ok) {
       s->connected = true;
       MarkSheetModified(s->sheet);
@@ -206,16 +211,27 @@ bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
       FreeSheetNetNode(node);
     }
   }
-  GetSheetNetBounds(net);
+  if (!ok) GetSheetNetBounds(net);
+  *netBoundsCurrent = true;
   return ok;
+}
+
+}  // namespace
+
+bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
+  bool netBoundsCurrent = false;
+  return AttachPin(s, net, &netBoundsCurrent);
 }
 
 int32_t AttachAllQuickConnectPins(QuickConnectSearch* s, const std::string& label, bool caseSensitive, SheetNet* net) {
   int32_t count = 0;
   bool more = s->pin != nullptr;
+  // The net's bounds as they come may be stale: the first attach measures
+  // them, each further one grows them by its stub.
+  bool boundsCurrent = false;
   while (more) {
     SpinBusyCursor();
-    if (!s->connected && AttachQuickConnectPin(s, net)) ++count;
+    if (!s->connected && AttachPin(s, net, &boundsCurrent)) ++count;
     more = FindNextQuickConnectPin(s, label, caseSensitive);
   }
   return count;
