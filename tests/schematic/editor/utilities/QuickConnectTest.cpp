@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/StringPool.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetElements.h"
@@ -122,9 +123,10 @@ TEST_F(QuickConnectTest, TheDialogFindsAttachesAllAndTellsWhatItDid) {
 // Attach All joins every further matching pin by its stub, and the net's
 // bounds end as those of all its stubs, the one attached before included,
 // though the bounds it came with were stale; the net is measured over all
-// its wires a number of times that does not grow with the pins attached.
-TEST_F(QuickConnectTest, AttachAllMeasuresTheNetANumberOfTimesThatDoesNotGrow) {
-  uint64_t walks[2] = {};
+// its wires, the sheet's texts are walked and the name pool searched a
+// number of times that does not grow with the pins attached.
+TEST_F(QuickConnectTest, AttachAllWalksTheSheetAndMeasuresTheNetANumberOfTimesThatDoesNotGrow) {
+  uint64_t walks[2] = {}, textWalks[2] = {}, poolBytes[2] = {};
   for (int32_t size : {0, 1}) {
     const int32_t pins = size ? 80 : 20;
     std::vector<std::string> labels;
@@ -138,8 +140,12 @@ TEST_F(QuickConnectTest, AttachAllMeasuresTheNetANumberOfTimesThatDoesNotGrow) {
     SetSheetNetBounds(net, Rect{0, 0, 1, 1});
     ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", false));
     walks[size] = SheetNetBoundsWalks();
+    textWalks[size] = SheetListWalks(kSheetTextList);
+    poolBytes[size] = PoolBytesSearched();
     EXPECT_EQ(AttachAllQuickConnectPins(&search, "CLK", false, net), pins - 1);
     walks[size] = SheetNetBoundsWalks() - walks[size];
+    textWalks[size] = SheetListWalks(kSheetTextList) - textWalks[size];
+    poolBytes[size] = PoolBytesSearched() - poolBytes[size];
     Rect stubs{32767, 32767, -32767, -32767};
     int32_t attached = 0;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
@@ -156,6 +162,8 @@ TEST_F(QuickConnectTest, AttachAllMeasuresTheNetANumberOfTimesThatDoesNotGrow) {
               std::vector<int16_t>({stubs.top, stubs.left, stubs.bottom, stubs.right}));
   }
   EXPECT_EQ(walks[1], walks[0]) << "walks of the net to measure it";
+  EXPECT_EQ(textWalks[1], textWalks[0]) << "walks of the sheet's texts";
+  EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
 }
 
 }  // namespace
