@@ -11,12 +11,19 @@
 // "ReplaceSelectedSymbols" replaces every selected part by another symbol;
 // "CutSelection" cuts the selection (these three on a sheet built untimed
 // each time). "CopyWiredBlock" copies a fifth of a grid of parts wired to
-// their neighbours (1,250 and 5,000 parts with about 3,700 and 15,000 wires).
+// their neighbours (1,250 and 5,000 parts with about 3,700 and 15,000 wires);
+// "ReplaceWiredGrid" replaces every part of such a grid by a symbol with as
+// many pins, each pin keeping its wire (a grid built untimed each time).
+// "QuickConnectAttachAll" joins every pin labelled CLK of a sheet of one-pin
+// parts (half CLK, half D; 2,000 and 8,000 parts) to the net CLK with Quick
+// connect's Attach All, each by a labelled stub (a sheet built untimed each
+// time).
 // "DeleteBarWithTaps" cuts the parts hanging off one long bar (a straight
 // chain of junctions, each with a short tap down to the pin of a part of its
 // own; 500 and 2,000 taps): the copy keeps the taps and drops the bar, so its
 // net falls apart into a piece a tap, each split off into a net of its own.
-// bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor Qt6::Gui
+// bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor
+// Qt6::Gui
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -26,18 +33,19 @@
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/pintexts/PinTexts.h"
-#include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/undo/SheetUndo.h"
-#include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/editor/utilities/QuickConnect.h"
 #include "schematic/editor/utilities/ReplaceSymbol.h"
-#include "schematic/database/queries/SheetQueries.h"
-#include "schematic/database/texts/SheetTexts.h"
-#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -227,6 +235,57 @@ void BM_DeleteBarWithTaps(benchmark::State& state) {
   state.counters["nets"] = double(nets);
 }
 
+void BM_ReplaceWiredGrid(benchmark::State& state) {
+  const int32_t rows = int32_t(state.range(0)), columns = int32_t(state.range(1));
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("CAP", 6, 3);
+  int64_t replaced = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::GridSheet d = bench::BuildGridSheet(rows, columns, rows, columns);
+    gCurrentSheet = d.sheet;
+    state.ResumeTiming();
+    ReplaceSelectedSymbols(d.sheet, symbol);
+    state.PauseTiming();
+    replaced = 0;
+    for (SheetComponent* c = d.sheet->firstComponent; c; c = c->next)
+      replaced += PoolStringOf(c->stored.symbolName, d.sheet->namePool) == "CAP";
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(d.sheet);
+    state.ResumeTiming();
+  }
+  state.counters["replaced"] = double(replaced);
+  DisposeLibrarySymbol(&symbol);
+}
+
+void BM_QuickConnectAttachAll(benchmark::State& state) {
+  const int32_t parts = int32_t(state.range(0));
+  int64_t attached = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = NewSheetRecord();
+    for (int32_t i = 0; i < parts; ++i) {
+      const int16_t id = int16_t(i + 1);
+      const Point at{int16_t(60 + (i / 200) * 60), int16_t(40 + (i % 200) * 40)};
+      SheetComponent* c = sheet_fixture::AddComponent(sheet, id, at, "FF");
+      AppendSheetElement(NewNodeElement(at, Point{int16_t(at.v + 10), at.h}, 1, 1, 0, 1, 0, false), &c->firstElement,
+                         &c->lastElement);
+      sheet_fixture::AddText(sheet, kTextRefDes, ("U" + std::to_string(id)).c_str(), id);
+      sheet_fixture::AddText(sheet, 1, i % 2 ? "D" : "CLK", id);
+    }
+    gCurrentSheet = sheet;
+    QuickConnectSearch search{sheet};
+    SheetNet* net = QuickConnectNet(sheet, "CLK");
+    const bool found = FindNextQuickConnectPin(&search, "CLK", false);
+    state.ResumeTiming();
+    attached = found && net ? AttachAllQuickConnectPins(&search, "CLK", false, net) : 0;
+    state.PauseTiming();
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    state.ResumeTiming();
+  }
+  state.counters["attached"] = double(attached);
+}
+
 BENCHMARK(BM_MoveSelection)->Apply(Sizes)->Iterations(10);
 BENCHMARK(BM_FlipSelection)->Apply(Sizes)->Iterations(5);
 BENCHMARK(BM_HideShowSelected)->Apply(Sizes)->Iterations(3);
@@ -240,6 +299,18 @@ BENCHMARK(BM_CopyWiredBlock)
     ->Iterations(5);
 BENCHMARK(BM_ReplaceSelectedSymbols)->Apply(Sizes)->Iterations(1);
 BENCHMARK(BM_DeleteBarWithTaps)->ArgName("taps")->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QuickConnectAttachAll)
+    ->ArgName("parts")
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ReplaceWiredGrid)
+    ->ArgNames({"rows", "columns"})
+    ->Args({25, 50})
+    ->Args({50, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

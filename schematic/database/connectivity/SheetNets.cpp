@@ -287,17 +287,34 @@ SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* e
   return nullptr;
 }
 
+namespace {
+
+uint64_t gSheetNetBoundsWalks = 0;
+
+void Unite(Rect* bounds, const Rect& r) {
+  bounds->top = std::min(bounds->top, r.top);
+  bounds->left = std::min(bounds->left, r.left);
+  bounds->bottom = std::max(bounds->bottom, r.bottom);
+  bounds->right = std::max(bounds->right, r.right);
+}
+
+}  // namespace
+
 void GetSheetNetBounds(SheetNet* net) {
+  ++gSheetNetBoundsWalks;
   Rect bounds{32767, 32767, -32767, -32767};
-  for (SheetWire* wire : SheetNetWires(net)) {
-    const Rect& r = wire->bounds;
-    bounds.top = std::min(bounds.top, r.top);
-    bounds.left = std::min(bounds.left, r.left);
-    bounds.bottom = std::max(bounds.bottom, r.bottom);
-    bounds.right = std::max(bounds.right, r.right);
-  }
+  for (SheetWire* wire : SheetNetWires(net)) Unite(&bounds, wire->bounds);
   SetSheetNetBounds(net, bounds);
 }
+
+void GrowSheetNetBounds(SheetNet* net, const SheetWire* wire) {
+  // The walk's union taken one wire further: the same rectangle.
+  Rect bounds = net->stored.bounds;
+  Unite(&bounds, wire->bounds);
+  SetSheetNetBounds(net, bounds);
+}
+
+uint64_t SheetNetBoundsWalks() { return gSheetNetBoundsWalks; }
 
 namespace {
 

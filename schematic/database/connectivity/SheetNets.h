@@ -251,6 +251,13 @@ SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* e
 
 // The union of the bounds of the wires in its nodes' slots (empty without wires).
 void GetSheetNetBounds(SheetNet* net);
+// The same after a wire joined the net whose bounds GetSheetNetBounds gave
+// before it (or this, since): those bounds grown by the wire's. A pass that
+// adds many wires to one net grows its bounds wire by wire instead of a walk
+// of the whole net per wire, which grows with the square of the net.
+void GrowSheetNetBounds(SheetNet* net, const SheetWire* wire);
+// How many walks of a net's wires GetSheetNetBounds began so far (the tests count).
+uint64_t SheetNetBoundsWalks();
 // The distinct wires in the slots of the net's nodes, in node order and slot order.
 std::vector<SheetWire*> SheetNetWires(const SheetNet* net);
 // The distinct wires in the slots of the nodes not made by the change import:

@@ -39,8 +39,10 @@ void ForEachLoadedProjectSheet(F f) {
     if (SheetRecord* sheet = gProject.sheets[size_t(s)].sheet) f(sheet);
 }
 
-void CollectProjectDesignators(Handle set, const std::string& prefix) {
-  ForEachLoadedProjectSheet([&](SheetRecord* sheet) { CollectSheetRefDesNumbers(set, prefix, sheet); });
+void CollectProjectDesignators(Handle set, const std::string& prefix, const SheetRecord* except) {
+  ForEachLoadedProjectSheet([&](SheetRecord* sheet) {
+    if (sheet != except) CollectSheetRefDesNumbers(set, prefix, sheet);
+  });
   if (!gProject.open) return;
   for (Handle p = gProject.firstPackage; p; p = PackageOf(p)->next)
     CollectSheetDesignatorNumbers(set, prefix, GetTabField(PackageOf(p)->packageFields, 2));

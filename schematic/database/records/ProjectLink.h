@@ -26,10 +26,11 @@ struct ProjectLink {
   std::string (*fileName)();
   std::string (*refDesPrefix)();
   const unsigned char* (*netPrefix)();
-  // Sets, for every REFDES text of every loaded sheet of the project and
-  // every package designator of the project, the designator's number in the
-  // set; and the number of every automatic net name of every loaded sheet.
-  void (*collectDesignators)(Handle set, const std::string& prefix);
+  // Sets, for every REFDES text of every loaded sheet of the project but
+  // `except` (none: every one) and every package designator of the project,
+  // the designator's number in the set; and the number of every automatic net
+  // name of every loaded sheet.
+  void (*collectDesignators)(Handle set, const std::string& prefix, const SheetRecord* except);
   void (*collectNetNumbers)(Handle set);
   // A component that is neither a net symbol nor a plain graphic is entered
   // into (and taken out of) the project's component table.

@@ -417,7 +417,7 @@ Handle RefDesNumbers(const SheetRecord* sheet, const std::string& upper) {
   // The sheet's own designators always count, whether or not the project
   // holds the sheet loaded.
   if (sheet) CollectSheetRefDesNumbers(set, upper, sheet);
-  if (OnProject(sheet) && OpenProjectLink()) OpenProjectLink()->collectDesignators(set, upper);
+  if (OnProject(sheet) && OpenProjectLink()) OpenProjectLink()->collectDesignators(set, upper, nullptr);
   return set;
 }
 
@@ -433,7 +433,10 @@ std::string MakeAutoSheetRefDes(const SheetRecord* sheet, std::string_view prefi
 }
 
 AutoSheetRefDes::~AutoSheetRefDes() {
-  for (auto& [prefix, set] : sets_) DisposeHandle(set);
+  for (auto& [prefix, numbers] : sets_) {
+    DisposeHandle(numbers.taken);
+    if (numbers.elsewhere) DisposeHandle(numbers.elsewhere);
+  }
 }
 
 std::string AutoSheetRefDes::Make(std::string_view prefix) {
@@ -441,15 +444,51 @@ std::string AutoSheetRefDes::Make(std::string_view prefix) {
   const std::string upper = UpperAscii(given);
   auto found = sets_.find(upper);
   if (found == sets_.end()) {
-    Handle set = RefDesNumbers(sheet_, upper);
-    if (!set) return {};
-    found = sets_.emplace(upper, set).first;
+    // The numbers RefDesNumbers collects, the sheet's own counted by holder
+    // and the rest of the project's kept apart, so that a designator taken
+    // away frees its number exactly when a new collection would.
+    Numbers numbers;
+    numbers.taken = BitArrayNew(128);
+    if (!numbers.taken) return {};
+    if (sheet_)
+      for (const SheetText* t = WalkSheetTexts(sheet_); t; t = t->next)
+        if (CountsAsSheetDesignator(t))
+          if (const int32_t n = SheetDesignatorNumber(upper, SheetTextString(t, sheet_->namePool))) {
+            BitArraySet(numbers.taken, n - 1);
+            if (numbers.holders.size() <= size_t(n)) numbers.holders.resize(size_t(n) + 1);
+            ++numbers.holders[size_t(n)];
+          }
+    if (OnProject(sheet_) && OpenProjectLink()) {
+      numbers.elsewhere = BitArrayNew(128);
+      if (!numbers.elsewhere) {
+        DisposeHandle(numbers.taken);
+        return {};
+      }
+      OpenProjectLink()->collectDesignators(numbers.elsewhere, upper, sheet_);
+      for (int32_t bit = 0, bits = BitArrayBits(numbers.elsewhere); bit < bits; ++bit)
+        if (BitArrayTest(numbers.elsewhere, bit)) BitArraySet(numbers.taken, bit);
+    }
+    found = sets_.emplace(upper, numbers).first;
   }
-  return given + std::to_string(NextFreeNumber(found->second));
+  return given + std::to_string(NextFreeNumber(found->second.taken));
 }
 
 void AutoSheetRefDes::Placed(std::string_view designator) {
-  for (auto& [prefix, set] : sets_) CollectSheetDesignatorNumbers(set, prefix, designator);
+  for (auto& [prefix, numbers] : sets_)
+    if (const int32_t n = SheetDesignatorNumber(prefix, designator)) {
+      BitArraySet(numbers.taken, n - 1);
+      if (numbers.holders.size() <= size_t(n)) numbers.holders.resize(size_t(n) + 1);
+      ++numbers.holders[size_t(n)];
+    }
+}
+
+void AutoSheetRefDes::Removed(std::string_view designator) {
+  for (auto& [prefix, numbers] : sets_) {
+    const int32_t n = SheetDesignatorNumber(prefix, designator);
+    if (!n || numbers.holders.size() <= size_t(n) || numbers.holders[size_t(n)] == 0) continue;
+    if (--numbers.holders[size_t(n)] == 0 && !(numbers.elsewhere && BitArrayTest(numbers.elsewhere, n - 1)))
+      BitArrayClear(numbers.taken, n - 1);
+  }
 }
 
 std::string MakeAutoSheetNetName(SheetRecord* sheet) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "schematic/database/records/SheetRecords.h"
 
@@ -118,7 +119,12 @@ std::string GivenRefDesPrefix(const SheetRecord* sheet, std::string_view prefix)
 // The same for a pass that places many components on the sheet and changes
 // no other designator meanwhile: the numbers of each prefix are collected at
 // its first ask and kept, and each designator a placed component ends up
-// with is told (Placed), so that it counts from then on.
+// with is told (Placed), so that it counts from then on. A pass that also
+// takes designators away (a component's texts taken out, a designator given
+// another string) tells each one that leaves (Removed): its number is free
+// again once no other designator of the sheet holds it (nor, for a project
+// sheet, one of the project's other sheets or packages), as a fresh
+// collection would find it.
 class AutoSheetRefDes {
  public:
   explicit AutoSheetRefDes(const SheetRecord* sheet) : sheet_(sheet) {}
@@ -127,10 +133,16 @@ class AutoSheetRefDes {
   AutoSheetRefDes& operator=(const AutoSheetRefDes&) = delete;
   std::string Make(std::string_view prefix);
   void Placed(std::string_view designator);
+  void Removed(std::string_view designator);
 
  private:
+  struct Numbers {
+    Handle taken = 0;      // number n - 1: held by some designator
+    Handle elsewhere = 0;  // held outside the sheet (the rest of the project); none off a project
+    std::vector<int32_t> holders;  // by number: how many of the sheet's designators hold it
+  };
   const SheetRecord* sheet_;
-  std::unordered_map<std::string, Handle> sets_;  // by upper-case prefix
+  std::unordered_map<std::string, Numbers> sets_;  // by upper-case prefix
 };
 // The net prefix followed by the lowest number no automatic net name takes,
 // over the sheet and, for a project sheet, every loaded sheet of the project.

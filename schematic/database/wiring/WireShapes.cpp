@@ -116,7 +116,8 @@ SheetText* AddSheetWireLabel(SheetWire* wire, SheetNet* net) {
   return label;
 }
 
-SheetWire* CreateSheetWire(Point point, SheetNet* net, SheetNetNode* node, int16_t d, bool arrow) {
+SheetWire* CreateSheetWire(Point point, SheetNet* net, SheetNetNode* node, int16_t d, bool arrow,
+                           bool netBoundsCurrent) {
   // A junction whose slot d is taken gives the stub another free slot rather
   // than dropping the wire that holds it.
   int32_t slot = SlotFor(node, d);
@@ -132,7 +133,10 @@ SheetWire* CreateSheetWire(Point point, SheetNet* net, SheetNetNode* node, int16
   wire->startSlot = uint8_t(IsPinNode(node) ? d : slot);
   GetSheetWireBounds(wire);
   PutIntoSlot(node, slot, wire);
-  GetSheetNetBounds(net);
+  if (netBoundsCurrent)
+    GrowSheetNetBounds(net, wire);
+  else
+    GetSheetNetBounds(net);
   if (SheetText* label = AddSheetWireLabel(wire, net)) {
     if (gSchematicDatabaseHooks.drawSheetWire) gSchematicDatabaseHooks.drawSheetWire(wire, false, false);
     if (gSchematicDatabaseHooks.addToDirtyBounds) gSchematicDatabaseHooks.addToDirtyBounds(&label->stored.bounds);

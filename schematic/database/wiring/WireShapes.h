@@ -35,8 +35,11 @@ SheetRecord* SheetOfWire(const SheetWire* wire);
 
 // A new bridge stub from node (standing at point) in direction d, with a
 // label of the net's name; the net gains the transparent and bridge flags.
-// None when memory is short.
-SheetWire* CreateSheetWire(Point point, SheetNet* net, SheetNetNode* node, int16_t d, bool arrow);
+// None when memory is short. The net's bounds are measured again over the
+// net, or, when the caller knows them current (as GetSheetNetBounds gave
+// them), grown by the stub.
+SheetWire* CreateSheetWire(Point point, SheetNet* net, SheetNetNode* node, int16_t d, bool arrow,
+                           bool netBoundsCurrent = false);
 // A text of the kind showing the string, in the sheet's current style, at
 // (0, 0) with its measured rectangle. None when memory is short.
 SheetText* AddSheetTextOfKind(SheetRecord* sheet, int16_t kind, const std::string& string);

@@ -1,5 +1,8 @@
 #include "schematic/editor/utilities/QuickConnect.h"
 
+#include <unordered_map>
+
+#include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
@@ -34,10 +37,27 @@ enum : int16_t {
 
 bool IsPinLabel(const SheetText* t) { return t->stored.textKind > 0 && !(TextFlagsWord(t) & kTextFlagFree); }
 
+// What Attach All looks up for every match, gathered once for the run: the
+// components by id (the first of each id, as a search from the head finds
+// it; none come or go meanwhile) and the texts by owner (the run only adds
+// the labels of its stubs, at the end of the list).
+struct HitLookups {
+  explicit HitLookups(SheetRecord* sheet) : texts(sheet) {
+    for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) byId.emplace(c->stored.componentId, c);
+  }
+  SheetComponent* Component(int32_t id) const {
+    auto found = byId.find(id);
+    return found == byId.end() ? nullptr : found->second;
+  }
+  GrowingOwnerTexts texts;
+  std::unordered_map<int32_t, SheetComponent*> byId;
+};
+
 // The search's pin and its state from the label text found.
-bool TakeHit(QuickConnectSearch* s, SheetText* t) {
+bool TakeHit(QuickConnectSearch* s, SheetText* t, HitLookups* lookups) {
   SheetRecord* sheet = s->sheet;
-  SheetComponent* c = FindSheetComponentById(sheet->firstComponent, t->stored.ownerId);
+  SheetComponent* c = lookups ? lookups->Component(t->stored.ownerId)
+                              : FindSheetComponentById(sheet->firstComponent, t->stored.ownerId);
   if (!c) return false;
   SheetElement* pin = FindSheetComponentPin(sheet, c, t->stored.textKind, std::string());
   if (!pin) return false;
@@ -47,8 +67,15 @@ bool TakeHit(QuickConnectSearch* s, SheetText* t) {
   s->component = c;
   s->pin = pin;
   s->direction = GetSymbolPinDirection(pin);
-  s->refDes = GetSheetComponentRefDes(c, sheet, false);
-  s->pinNumber = GetOwnerTextString(sheet->firstText, sheet->namePool, c->stored.componentId, t->stored.textKind);
+  const int32_t id = c->stored.componentId;
+  if (lookups) {
+    const SheetOwnerTexts::Range owned = lookups->texts.Of(id);
+    s->refDes = GetSheetComponentRefDes(c, sheet, false, owned);
+    s->pinNumber = GetOwnerTextString(owned, sheet->namePool, id, t->stored.textKind);
+  } else {
+    s->refDes = GetSheetComponentRefDes(c, sheet, false);
+    s->pinNumber = GetOwnerTextString(sheet->firstText, sheet->namePool, id, t->stored.textKind);
+  }
   s->nodeLabel = name;
   Point p = pin->head.points[0];
   s->connected = FindSheetNetAtPoint(sheet, &p, true, -c->stored.componentId) != nullptr;
@@ -147,19 +174,27 @@ int16_t QuickConnectProc(DialogRef d, const DialogMessage* m) {
 
 }  // namespace
 
-bool FindNextQuickConnectPin(QuickConnectSearch* s, const std::string& label, bool caseSensitive) {
+namespace {
+
+bool FindNextPin(QuickConnectSearch* s, const std::string& label, bool caseSensitive, HitLookups* lookups) {
   const std::string wanted = caseSensitive ? label : UpperAscii(label);
   for (SheetText* t = s->at ? s->at->next : s->sheet->firstText; t; t = t->next) {
     if (!IsPinLabel(t)) continue;
     std::string name, attributes;
     SplitNameAtSeparator(SheetTextString(t, s->sheet->namePool), &name, &attributes);
     if ((caseSensitive ? name : UpperAscii(name)).find(wanted) == std::string::npos) continue;
-    if (TakeHit(s, t)) return true;
+    if (TakeHit(s, t, lookups)) return true;
   }
   s->at = nullptr;
   s->component = nullptr;
   s->pin = nullptr;
   return false;
+}
+
+}  // namespace
+
+bool FindNextQuickConnectPin(QuickConnectSearch* s, const std::string& label, bool caseSensitive) {
+  return FindNextPin(s, label, caseSensitive, nullptr);
 }
 
 SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name) {
@@ -181,7 +216,12 @@ SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name) {
   return net;
 }
 
-bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
+namespace {
+
+// The attach, told whether the net's bounds are current (GetSheetNetBounds's);
+// once it has made its stub or failed to, they are (the stub measured or grew
+// them, or they are measured), and it says so.
+bool AttachPin(QuickConnectSearch* s, SheetNet* net, bool* netBoundsCurrent) {
   if (!s->pin || !s->component || s->connected) return false;
   CurrentSheetFor current(s->sheet);
   Point at = s->pin->head.points[0];
@@ -193,7 +233,7 @@ bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
     node->stored.slotCount = 1;
     node->component = s->component;
     node->componentId = s->component->stored.componentId;
-    ok = CreateSheetWire(at, net, node, s->direction, false) != nullptr;
+    ok = CreateSheetWire(at, net, node, s->direction, false, *netBoundsCurrent) != nullptr;
     if (ok) {
       s->connected = true;
       MarkSheetModified(s->sheet);
@@ -206,17 +246,32 @@ bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
       FreeSheetNetNode(node);
     }
   }
-  GetSheetNetBounds(net);
+  if (!ok) GetSheetNetBounds(net);
+  *netBoundsCurrent = true;
   return ok;
+}
+
+}  // namespace
+
+bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
+  bool netBoundsCurrent = false;
+  return AttachPin(s, net, &netBoundsCurrent);
 }
 
 int32_t AttachAllQuickConnectPins(QuickConnectSearch* s, const std::string& label, bool caseSensitive, SheetNet* net) {
   int32_t count = 0;
   bool more = s->pin != nullptr;
+  // The net's bounds as they come may be stale: the first attach measures
+  // them, each further one grows them by its stub. Each match's component
+  // and texts are looked up in what the run gathered, and the stubs' labels
+  // intern their name through the pool's index.
+  bool boundsCurrent = false;
+  StringPoolIndexing interning;
+  HitLookups lookups(s->sheet);
   while (more) {
     SpinBusyCursor();
-    if (!s->connected && AttachQuickConnectPin(s, net)) ++count;
-    more = FindNextQuickConnectPin(s, label, caseSensitive);
+    if (!s->connected && AttachPin(s, net, &boundsCurrent)) ++count;
+    more = FindNextPin(s, label, caseSensitive, &lookups);
   }
   return count;
 }

@@ -21,7 +21,7 @@ struct TestProjectLink {
         static const unsigned char none[1] = {0};
         return static_cast<const unsigned char*>(none);
       },
-      [](Handle, const std::string&) {},
+      [](Handle, const std::string&, const SheetRecord*) {},
       [](Handle) {},
       [](SheetRecord*, SheetComponent*) {},
       [](SheetRecord*, SheetComponent*) {},

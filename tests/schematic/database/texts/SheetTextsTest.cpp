@@ -244,6 +244,48 @@ TEST_F(SheetTexts, KeptDesignatorNumbersGiveWhatTheSheetsTextsGive) {
   }
 }
 
+// A pass that also takes designators away: a number is free again once no
+// designator of the sheet holds it, nor one the rest of the project holds
+// (here a package's R5 and, as a loaded sheet, this very sheet, which the
+// kept numbers count apart), exactly as a fresh collection finds it.
+TEST_F(SheetTexts, KeptDesignatorNumbersFreeANumberWhenItsLastHolderLeaves) {
+  for (bool project : {false, true}) {
+    SCOPED_TRACE(project ? "project sheet" : "sheet");
+    DisposeSheetRecord(sheet_);
+    SetUp();
+    static SheetRecord* loaded;
+    loaded = sheet_;
+    TestProjectLink link;
+    if (project) {
+      sheet_->projectSheetNumber = 1;
+      link.link.collectDesignators = [](Handle set, const std::string& prefix, const SheetRecord* except) {
+        if (except != loaded) CollectSheetRefDesNumbers(set, prefix, loaded);
+        CollectSheetDesignatorNumbers(set, prefix, "R5");
+      };
+    }
+    std::vector<SheetText*> texts;
+    for (const char* d : {"R1", "R2", "R2", "R3", "R5", "U1", "r4.B"}) texts.push_back(AddText(sheet_, kTextRefDes, d, 1));
+    AutoSheetRefDes kept(sheet_);
+    EXPECT_EQ(kept.Make("R"), MakeAutoSheetRefDes(sheet_, "R"));
+    const struct {
+      size_t text;          // the text taken away, in the order of the rows
+      const char* placed;   // then a designator placed ("" none)
+    } rows[] = {{1, ""}, {2, ""}, {0, "R1"}, {4, ""}, {6, "R2"}, {5, ""}, {3, "U9"}};
+    for (const auto& row : rows) {
+      const std::string leaving = SheetTextString(texts[row.text], sheet_->namePool);
+      SCOPED_TRACE(leaving);
+      DeleteSheetText(texts[row.text], &sheet_->firstText, &sheet_->lastText);
+      kept.Removed(leaving);
+      if (*row.placed) {
+        AddText(sheet_, kTextRefDes, row.placed, 2);
+        kept.Placed(row.placed);
+      }
+      for (const char* prefix : {"R", "U", ""}) EXPECT_EQ(kept.Make(prefix), MakeAutoSheetRefDes(sheet_, prefix)) << prefix;
+    }
+    sheet_->projectSheetNumber = 0;
+  }
+}
+
 TEST_F(SheetTexts, DesignatorsBeyond4095StillCountSoR4096IsNotGivenTwice) {
   for (int32_t n = 1; n <= 5000; ++n) AddText(sheet_, kTextRefDes, ("R" + std::to_string(n)).c_str(), 1);
   EXPECT_EQ(MakeAutoSheetRefDes(sheet_, "R"), "R5001");
@@ -258,7 +300,7 @@ TEST_F(SheetTexts, FreeTextsAreNoDesignators) {
 TEST_F(SheetTexts, AProjectSheetCountsTheDesignatorsOfTheWholeProject) {
   sheet_->projectSheetNumber = 2;
   TestProjectLink project;
-  project.link.collectDesignators = [](Handle set, const std::string& prefix) {
+  project.link.collectDesignators = [](Handle set, const std::string& prefix, const SheetRecord*) {
     for (const char* d : {"R1", "R2", "R3"}) CollectSheetDesignatorNumbers(set, prefix, d);
   };
   EXPECT_EQ(MakeAutoSheetRefDes(sheet_, "R"), "R4");

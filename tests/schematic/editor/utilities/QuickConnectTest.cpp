@@ -3,9 +3,11 @@
 // Attach All over every further match; the dialog's messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "kit/StringPool.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetElements.h"
@@ -116,6 +118,52 @@ TEST_F(QuickConnectTest, TheDialogFindsAttachesAllAndTellsWhatItDid) {
   EXPECT_EQ(gQuickConnectLabel, "NONE");
   EXPECT_EQ(gQuickConnectNet, "CLOCK");
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Attach All joins every further matching pin by its stub, and the net's
+// bounds end as those of all its stubs, the one attached before included,
+// though the bounds it came with were stale; the net is measured over all
+// its wires, the sheet's texts are walked and the name pool searched a
+// number of times that does not grow with the pins attached.
+TEST_F(QuickConnectTest, AttachAllWalksTheSheetAndMeasuresTheNetANumberOfTimesThatDoesNotGrow) {
+  uint64_t walks[2] = {}, textWalks[2] = {}, poolBytes[2] = {};
+  for (int32_t size : {0, 1}) {
+    const int32_t pins = size ? 80 : 20;
+    std::vector<std::string> labels;
+    for (int32_t i = 0; i < 2 * pins; ++i) labels.push_back(i % 2 ? "DATA" : "CLK");
+    SheetRecord* sheet = FrontSheet(labels);
+    QuickConnectSearch search{sheet};
+    ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", false));
+    SheetNet* net = QuickConnectNet(sheet, "CLOCK");
+    ASSERT_NE(net, nullptr);
+    ASSERT_TRUE(AttachQuickConnectPin(&search, net));
+    SetSheetNetBounds(net, Rect{0, 0, 1, 1});
+    ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", false));
+    walks[size] = SheetNetBoundsWalks();
+    textWalks[size] = SheetListWalks(kSheetTextList);
+    poolBytes[size] = PoolBytesSearched();
+    EXPECT_EQ(AttachAllQuickConnectPins(&search, "CLK", false, net), pins - 1);
+    walks[size] = SheetNetBoundsWalks() - walks[size];
+    textWalks[size] = SheetListWalks(kSheetTextList) - textWalks[size];
+    poolBytes[size] = PoolBytesSearched() - poolBytes[size];
+    Rect stubs{32767, 32767, -32767, -32767};
+    int32_t attached = 0;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      ASSERT_NE(node->wireSlots[0], nullptr);
+      const Rect& r = node->wireSlots[0]->bounds;
+      stubs = Rect{std::min(stubs.top, r.top), std::min(stubs.left, r.left), std::max(stubs.bottom, r.bottom),
+                   std::max(stubs.right, r.right)};
+      EXPECT_EQ(node->component->stored.componentId % 2, 1) << "a CLK pin";
+      ++attached;
+    }
+    EXPECT_EQ(attached, pins);
+    const Rect& bounds = net->stored.bounds;
+    EXPECT_EQ(std::vector<int16_t>({bounds.top, bounds.left, bounds.bottom, bounds.right}),
+              std::vector<int16_t>({stubs.top, stubs.left, stubs.bottom, stubs.right}));
+  }
+  EXPECT_EQ(walks[1], walks[0]) << "walks of the net to measure it";
+  EXPECT_EQ(textWalks[1], textWalks[0]) << "walks of the sheet's texts";
+  EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
 }
 
 }  // namespace

@@ -114,4 +114,83 @@ TEST_F(ReplaceSymbolTest, TheCommandTakesTheOpenLibrarysCurrentSymbol) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+// Replacing every selected part of a sheet keeps each designator and leaves
+// no moved mark (automatic rerouting off), and walks the sheet's lists and
+// searches the name pool as often for a selection four times as large in a
+// sheet four times as large: parts with their designators only, and parts
+// whose two pins are wired to open ends.
+TEST_F(ReplaceSymbolTest, ReplacingASelectionWalksTheSheetANumberOfTimesThatDoesNotGrow) {
+  const struct {
+    const char* shape;
+    bool wired;
+  } shapes[] = {{"designated parts", false}, {"wired parts", true}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.shape);
+    uint64_t walks[2][kSheetListKinds] = {};
+    uint64_t poolBytes[2] = {};
+    for (int32_t size : {0, 1}) {
+      const int32_t selected = size ? 80 : 20;
+      SheetRecord* sheet = NewUntitledSheet();
+      if (shape.wired) {
+        LibrarySymbolRecord old = sheet_fixture::BuildTestSymbol("OLD", 2, 3);
+        int16_t number = 1;
+        for (int32_t i = 0; i < 2 * selected; ++i) {
+          SheetComponent* c = PlaceSymbolOnSheet(
+              sheet, &old, Point{int16_t(60 + (i / 20) * 80), int16_t(60 + (i % 20) * 90)}, PlacementOptions{true, true});
+          ASSERT_NE(c, nullptr);
+          if (i % 2 == 0) c->stored.componentFlags[0] |= kComponentSelected;
+          for (SheetElement* e = c->firstElement; e; e = e->next) {
+            if (e->head.kind != kElementNode) continue;
+            SheetNet* net = NewSheetNet();
+            AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+            const Point at = e->head.points[0];
+            const int16_t d = GetSymbolPinDirection(e);
+            SheetNetNode* node = sheet_fixture::AddNode(net, at, c);
+            sheet_fixture::AddWire(sheet, node, uint8_t(d), nullptr, 0, at, MovedInDirection(at, d, 30), number++);
+            GetSheetNetBounds(net);
+          }
+        }
+        DisposeLibrarySymbol(&old);
+      } else {
+        sheet_fixture::AddDesignatedParts(sheet, 4 * selected, selected);
+      }
+      std::vector<std::string> designators;
+      for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+        designators.push_back(GetSheetComponentRefDes(c, sheet, false));
+      LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("NEW", 2, 3);
+      for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+      poolBytes[size] = PoolBytesSearched();
+      EXPECT_TRUE(ReplaceSelectedSymbols(sheet, symbol).empty());
+      for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+      poolBytes[size] = PoolBytesSearched() - poolBytes[size];
+      DisposeLibrarySymbol(&symbol);
+      // The parts left stay in front in their order, the new ones follow in
+      // the order of the parts they replace, each with that part's designator.
+      std::vector<std::string> expected, names;
+      for (int32_t pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < designators.size(); ++i) {
+          const bool replaced = shape.wired ? i % 2 == 0 : int32_t(i) < selected;
+          if (replaced == (pass == 1)) expected.push_back(designators[i]);
+        }
+      int32_t replaced = 0;
+      for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+        names.push_back(GetSheetComponentRefDes(c, sheet, false));
+        replaced += GetSheetComponentSymbolName(c, sheet->namePool) == "NEW";
+      }
+      EXPECT_EQ(names, expected);
+      EXPECT_EQ(replaced, selected);
+      int32_t wires = 0;
+      for (SheetNet* net = sheet->firstNet; net; net = net->next)
+        for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+          if (!IsPinNode(node) || !node->wireSlots[0]) continue;
+          ++wires;
+          EXPECT_EQ(node->wireSlots[0]->flags[0] & 0x60, 0) << "moved marks";
+        }
+      EXPECT_EQ(wires, shape.wired ? 4 * selected : 0);
+    }
+    for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << "list " << k;
+    EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
+  }
+}
+
 }  // namespace
