@@ -18,6 +18,10 @@
 // "ExportOwnNames" and "ImportOwnNames" write and import a sheet of packaged
 // gates whose every package hides a connection of its own besides a shared
 // one (bench/BenchLargeSheets.h, OwnNamesSheet): 1,000 and 4,000 packages.
+// "ImportCombNet" imports a ground net written as junctions and wires: 300
+// combs of 55 teeth (16,500 one-pin parts, 33,000 wired nodes and 32,700
+// wires, near the most a sheet's 16-bit wire numbers allow), read into a net
+// per comb; again with 75 combs.
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <cmath>
 #include <map>
@@ -181,6 +185,12 @@ void BM_ImportPinNet(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_ImportCombNet(benchmark::State& state) {
+  constexpr int32_t kTeeth = 55;
+  TimeTextImports(state, sheet_fixture::CombNetAscii(int32_t(state.range(0)), kTeeth), "combs.ASC");
+  state.SetItemsProcessed(state.iterations() * state.range(0) * (2 * kTeeth - 1));  // wires
+}
+
 void BM_ReadBytes(benchmark::State& state) { bench::MeasureReadFloor(state, WrittenSheet(state)); }
 
 void BM_ExportOwnNames(benchmark::State& state) {
@@ -222,6 +232,7 @@ BENCHMARK(BM_ImportNetPaths)->Apply(CombSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOwnNames)->Apply(bench::OwnNamesSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportOwnNames)->Apply(bench::OwnNamesSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportPinNet)->ArgName("pins")->Arg(8000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCombNet)->ArgName("combs")->Arg(300)->Arg(75)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -285,4 +285,48 @@ TEST(WiringRun, AnAsciiNetListedByItsPinsAloneIsReadAsOneNet) {
   DisposeSheetRecord(sheet);
 }
 
+// A sheet read from an ASCII file whose ground net is written as 300 combs
+// of junctions and wires (33,000 wired nodes, more than a 16-bit count
+// holds): the net falls apart into one net per comb, each whole, and the
+// sheet saves and reads back so.
+TEST(WiringRun, AnAsciiNetOfThreeHundredCombsIsReadAsANetPerComb) {
+  constexpr int32_t kCombs = 300, kTeeth = 55;
+  ScratchFolder scratch;
+  testing_platform::WriteWholeFile(scratch.File("COMBS.ASC"), sheet_fixture::CombNetAscii(kCombs, kTeeth));
+  auto [imported, importErrors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
+                                                                 "file \"COMBS.ASC\" filter 2\n"
+                                                                 "dialog 1043\n  hit 1\nend\n"
+                                                                 "choose 202\n"
+                                                                 "file \"COMBS.SCM\"\n"
+                                                                 "choose 205\n"
+                                                                 "quit\n",
+                                                                 {}, "ce");
+  ASSERT_EQ(imported, 0) << importErrors;
+  EXPECT_EQ(importErrors, "");
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "COMBS.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  // Each net one comb: its teeth's pins, all wired, in one piece.
+  int32_t nets = 0, whole = 0;
+  std::set<std::string> parts;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next, ++nets) {
+    int32_t pins = 0, wired = 0;
+    std::set<int32_t> rows;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (IsPinNode(node) && node->component) {
+        ++pins;
+        wired += node->wireSlots[0] != nullptr;
+        rows.insert(node->stored.position.v);
+        parts.insert(GetSheetComponentRefDes(node->component, sheet, false));
+      }
+    whole += pins == kTeeth && wired == kTeeth && rows.size() == 1 && IsSheetNetConnected(net, nullptr, true);
+  }
+  EXPECT_EQ(nets, kCombs);
+  EXPECT_EQ(whole, kCombs);
+  EXPECT_EQ(parts.size(), size_t(kCombs * kTeeth));
+  DisposeSheetRecord(sheet);
+}
+
 }  // namespace

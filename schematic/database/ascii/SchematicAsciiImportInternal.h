@@ -21,6 +21,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetTidy.h"
 
 namespace ascii_import {
 
@@ -111,6 +112,8 @@ class Import : public AsciiBuilding {
                         bool* otherNet);
   SheetNetNode* JunctionAtPin(SheetNetNode* pin);
   void AttachStart(SheetWire* wire, SheetNetNode* node);
+  void NormalizeAfterWire(SheetNetNode* first, SheetNetNode* second, bool alone);
+  void TakeUpNormalNet();
   void FreeNetState();
   std::vector<Point> ScaleVertices(const std::vector<AsciiPoint>& vertices) const;
 
@@ -134,6 +137,14 @@ class Import : public AsciiBuilding {
   SheetNetNode* pinTail_ = nullptr;
   ElementArray segments_ = 0;
   std::vector<std::pair<Point, SheetText*>> labels_;
+  // The current net as the normalisation after its last wire left it: every
+  // node up to normalLast_ needs no tidying, and those nodes give the
+  // summary's flags, pins and bounds (normalLast_ none: not known). Until a
+  // wire changes them they stay so: the net's other records add nodes after
+  // them (junctions, which hold no wire) or nodes of their own list (PIN).
+  SheetNetNode* normalLast_ = nullptr;
+  NetPartSummary normal_;
+  bool pinJunction_ = false;  // the wire being read made a junction on a pin
   // Indexes for the net records: components by id and by designator (made
   // again when components were added), pin nodes by component and point
   // (kept as nodes are made; the nodes of a net leave it while the net's end

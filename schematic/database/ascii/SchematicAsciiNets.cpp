@@ -56,12 +56,6 @@ int16_t PinNumberName(const std::string& pin) {
   return number >= 1 && number <= kMaxSymbolPinNumber ? int16_t(number) : int16_t(0);
 }
 
-bool NodeInNet(const SheetNet* net, const SheetNetNode* node) {
-  for (const SheetNetNode* n = net->firstNode; n; n = n->next)
-    if (n == node) return true;
-  return false;
-}
-
 }  // namespace
 
 std::vector<Point> Import::ScaleVertices(const std::vector<AsciiPoint>& vertices) const {
@@ -83,6 +77,7 @@ void Import::FreeNetState() {
   segments_ = 0;
   labels_.clear();  // the texts are the sheet's
   junctions_.clear();
+  normalLast_ = nullptr;
 }
 
 void Import::Bus(const AsciiRecord& r) {
@@ -234,6 +229,7 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
 // pin (JunctionOnPin): a junction on the pin's point takes the rest of the
 // wire and the new end, and a wire of no length ties the pin to it.
 SheetNetNode* Import::JunctionAtPin(SheetNetNode* pin) {
+  pinJunction_ = true;
   SheetNetNode* junction = JunctionOnPin(pin);
   if (!junction) throw Stop{kAsciiImportNoMemory};
   return junction;
@@ -292,8 +288,11 @@ SheetNetNode* Import::ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool p
   switch (end.kind) {
     case AsciiEndKind::junction: {
       if (pinRecord) throw Stop{kAsciiImportBadPin};
+      // A net's junctions stay in its node list while its records are read
+      // (fixed, no tidying drops them), so a junction of the net is one
+      // that names it.
       auto found = junctions_.find(end.number);
-      if (found == junctions_.end() || !NodeInNet(net_, found->second)) throw Stop{kAsciiImportUndefinedJunction};
+      if (found == junctions_.end() || found->second->net != net_) throw Stop{kAsciiImportUndefinedJunction};
       return found->second;
     }
     case AsciiEndKind::componentPin: {
@@ -444,6 +443,7 @@ void Import::ConnectStart(SheetWire* wire, const AsciiEnd& end) {
 
 void Import::Wire(const AsciiRecord& r) {
   if (!net_) return;
+  pinJunction_ = false;
   std::vector<Point> vertices = ScaleVertices(r.vertices);
   SheetWire* wire = NewSheetWire();
   if (!wire) throw Stop{kAsciiImportNoMemory};
@@ -493,8 +493,53 @@ void Import::Wire(const AsciiRecord& r) {
   ReverseSheetWire(wire);
   GetSheetWireBounds(wire);
   InvalSheetWire(wire);
-  JoinCollinearWires(wire);
-  NormalizeSheetNet(&net_, false);
+  bool alone = false;
+  JoinCollinearWires(wire, &alone);
+  NormalizeAfterWire(first, second, alone);
+}
+
+// The net after a wire, as a normalisation of the whole net leaves it. A
+// wire that met no other wire at its ends and made no junction on a pin
+// changed nothing but its end nodes: when those and the nodes the net gained
+// since it was last known normal need no tidying, only they are looked at.
+// Otherwise the whole net is normalised and looked at again.
+void Import::NormalizeAfterWire(SheetNetNode* first, SheetNetNode* second, bool alone) {
+  bool local = normalLast_ && alone && !pinJunction_ && first->net == net_ && !NetNodeNeedsTidy(first) &&
+               (!second || (second->net == net_ && !NetNodeNeedsTidy(second)));
+  int32_t pins = 0;
+  for (SheetNetNode* n = local ? normalLast_->next : nullptr; n && local; n = n->next) {
+    local = !NetNodeNeedsTidy(n);
+    if (IsPinNode(n)) ++pins;
+  }
+  if (!local) {
+    NormalizeSheetNet(&net_, false);
+    TakeUpNormalNet();
+    return;
+  }
+  NormalizeSheetNetAfter(&net_, normalLast_, {first, second}, normal_);
+  if (!net_ || !net_->lastNode) {
+    normalLast_ = nullptr;
+    return;
+  }
+  normal_.pins += pins;
+  normal_.flags = net_->stored.flags[0];
+  normal_.bounds = net_->stored.bounds;
+  normalLast_ = net_->lastNode;
+}
+
+// Notes the net's summary when every node needs no tidying.
+void Import::TakeUpNormalNet() {
+  normalLast_ = nullptr;
+  if (!net_) return;
+  NetPartSummary summary;
+  for (SheetNetNode* n = net_->firstNode; n; n = n->next) {
+    if (NetNodeNeedsTidy(n)) return;
+    if (IsPinNode(n)) ++summary.pins;
+  }
+  summary.flags = net_->stored.flags[0];
+  summary.bounds = net_->stored.bounds;
+  normal_ = summary;
+  normalLast_ = net_->lastNode;
 }
 
 void Import::Pin(const AsciiRecord& r) {
@@ -600,6 +645,7 @@ void Import::NetEnd() {
   for (SheetNet* n = sheet_->firstNet; n && n != formerFirst; n = n->next) IndexPinNodesOf(n);
   if (net_) IndexPinNodesOf(net_);
   net_ = nullptr;
+  normalLast_ = nullptr;
 }
 
 }  // namespace ascii_import

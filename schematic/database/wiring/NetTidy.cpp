@@ -309,6 +309,11 @@ bool NetNodeNeedsTidy(const SheetNetNode* node) {
 }
 
 void NormalizeSheetNetAfter(SheetNet** netRef, SheetNetNode* last, SheetNetNode* touched, const NetPartSummary& before) {
+  NormalizeSheetNetAfter(netRef, last, std::initializer_list<SheetNetNode*>{touched}, before);
+}
+
+void NormalizeSheetNetAfter(SheetNet** netRef, SheetNetNode* last, std::initializer_list<SheetNetNode*> touched,
+                            const NetPartSummary& before) {
   SheetNet* net = *netRef;
   if (!net) return;
   Rect changed = kEmptySheetRect;
@@ -325,9 +330,10 @@ void NormalizeSheetNetAfter(SheetNet** netRef, SheetNetNode* last, SheetNetNode*
     found |= NodeWireFlags(node, old);
     UniteWireBounds(&bounds, node);
   }
-  if (touched) {
-    found |= NodeWireFlags(touched, old);
-    UniteWireBounds(&bounds, touched);
+  for (SheetNetNode* node : touched) {
+    if (!node) continue;
+    found |= NodeWireFlags(node, old);
+    UniteWireBounds(&bounds, node);
   }
   for (SheetNetNode* node = net->firstNode; !known && node; node = node->next) {
     found |= NodeWireFlags(node, old);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetRecords.h"
@@ -55,6 +56,9 @@ struct NetPartSummary {
 // nodes after last are tidied, and only their wires and touched's are
 // looked at. The result is the same as NormalizeSheetNet's.
 void NormalizeSheetNetAfter(SheetNet** net, SheetNetNode* last, SheetNetNode* touched, const NetPartSummary& before);
+// The same with several touched nodes (none among them skipped).
+void NormalizeSheetNetAfter(SheetNet** net, SheetNetNode* last, std::initializer_list<SheetNetNode*> touched,
+                            const NetPartSummary& before);
 
 // Splits the nodes outside group keep (0: the first node's group) off into a
 // new net at the head of the list; the copy (empty name) or, with renameOld,

@@ -36,8 +36,10 @@ bool FinishWireConnection(bool reuseName);
 // Settles both ends of a new wire into the direction slots of their nodes,
 // merging it with the wires it runs along there: a wire lying wholly on
 // others goes, a covered open wire goes, a shared stretch is cut back to where
-// the wires part. True when something was merged.
-bool JoinCollinearWires(SheetWire* wire);
+// the wires part. True when something was merged. *alone (when given) tells
+// that no wire ran its way at either end and no bridge was put in its place:
+// then the wire is as it was and only the slots of its end nodes changed.
+bool JoinCollinearWires(SheetWire* wire, bool* alone = nullptr);
 // The connection tool: joins two wires that cross at the point.
 void JoinWireEndAtPoint(Point point);
 // The first wire of the node whose segment at the node runs in direction d

@@ -156,8 +156,10 @@ Trace TraceSharedWirePath(SheetWire* w, SheetWire* o) {
 }
 
 // Settles the wire's start: returns whether something was merged; *gone when
-// the wire was deleted, *bridgeAtEnd when a bridge is to be re-added.
-bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd) {
+// the wire was deleted, *bridgeAtEnd when a bridge is to be re-added, *met
+// when a wire ran its way there or a bridge was put in its place (otherwise
+// only the slots of the start's node changed).
+bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd, bool* met) {
   SheetRecord* sheet = SheetOfWire(wire);
   int16_t d = SheetWireSegmentDirection(wire, 1, false);
   int32_t s = wire->startSlot;
@@ -179,6 +181,7 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd) {
   }
   bool merged = false;
   if (o) {
+    *met = true;
     TurnToStartAt(o, node);
     if (o == wire) ReportSchematicError(-24101);
     if (o->flags[0] & kWireBridge) {
@@ -245,6 +248,7 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd) {
   PutIntoSlot(node, slot, wire);
   wire->startSlot = uint8_t(slot);
   if (wire->flags[0] & kWireBridge) {
+    *met = true;
     TakeOutOfSlot(node, wire);
     wire->startNode = nullptr;
     DeleteSheetWire(wire, true);
@@ -256,15 +260,16 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd) {
 
 }  // namespace
 
-bool JoinCollinearWires(SheetWire* wire) {
-  bool gone = false, bridgeAtEnd = false;
-  bool merged = SettleStart(wire, &gone, &bridgeAtEnd);
+bool JoinCollinearWires(SheetWire* wire, bool* alone) {
+  bool gone = false, bridgeAtEnd = false, met = false;
+  bool merged = SettleStart(wire, &gone, &bridgeAtEnd, &met);
   if (!gone) {
     ReverseSheetWire(wire);
-    merged = SettleStart(wire, &gone, &bridgeAtEnd) || merged;
+    merged = SettleStart(wire, &gone, &bridgeAtEnd, &met) || merged;
     if (!gone) ReverseSheetWire(wire);
   }
   if (!gone && bridgeAtEnd) AddBridgeAtWireMiddle(wire, false);
+  if (alone) *alone = !met;
   return merged;
 }
 

@@ -450,6 +450,27 @@ std::string TwinOf(const std::string& bytes) {
   return twin;
 }
 
+std::string CombNetAscii(int32_t combs, int32_t teeth) {
+  std::string text =
+      "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n*UNITS 72\r\n*STYLE (1) \"Arial\"\r\n"
+      "*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,10]\r\n  PINNUMBER [3,5] \"1\"\r\n";
+  auto point = [](int32_t h, int32_t v) { return "[" + std::to_string(h) + "," + std::to_string(v) + "]"; };
+  const int32_t count = combs * teeth;
+  for (int32_t k = 0; k < count; ++k)
+    text += "*COMP \"P" + std::to_string(k + 1) + "\" DECAL=1 " + point(100 + 20 * (k % teeth), 130 + 60 * (k / teeth)) +
+            " INDEX=" + std::to_string(k + 1) + "\r\n";
+  text += "*NET \"GND\"\r\n";
+  for (int32_t k = 0; k < count; ++k)
+    text += "   JUNCTION (" + std::to_string(k + 1) + ") " + point(100 + 20 * (k % teeth), 100 + 60 * (k / teeth)) +
+            "\r\n";
+  for (int32_t k = 0; k < count; ++k) {
+    const std::string j = std::to_string(k + 1);
+    text += "   (J:" + j + ") (" + j + ":\"1\")\r\n";
+    if (k % teeth) text += "   (J:" + std::to_string(k) + ") (J:" + j + ")\r\n";
+  }
+  return text + "*END\r\n";
+}
+
 std::string FirstDifference(const std::string& a, const std::string& b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i)

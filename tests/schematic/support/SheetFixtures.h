@@ -111,6 +111,14 @@ OSErr ReadSheetBytes(const std::string& bytes, SheetRecord** sheet);
 // Writes a sheet through the counting and real passes and the page setup into memory.
 std::string WriteSheetBytes(SheetRecord* sheet);
 
+// The text of an ASCII sheet of one-pin parts (P1, P2, ..., pin "1") and one
+// net GND of that many combs, as a ground net of a large sheet is written:
+// comb c is a row of junctions 20 apart along v = 100 + 60 c, each with a
+// part's pin 30 below it, wired down to the pin and along the row to the
+// next; the junctions first, then each comb's wires. The combs do not touch,
+// so the net is read as one net per comb.
+std::string CombNetAscii(int32_t combs, int32_t teeth);
+
 // ---- Symbols and libraries ------------------------------------------------------------------
 
 // A symbol built in code: a rectangle from (0, 0) to (40, 30) and a line

@@ -647,6 +647,34 @@ TEST_F(SchematicAsciiImportTest, ANetListingOnlyItsPinsIsJoinedIntoOne) {
   EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
 }
 
+// A net written as junctions and wires, as a large ground net is: each
+// wire is tidied into the net where it changed it, so the nodes normalising
+// looks at grow with the net, not with its square. Each comb is read as a
+// net of its own, in one piece, holding its pins, its end junctions become
+// bends.
+TEST_F(SchematicAsciiImportTest, ANetOfManyWiresIsNormalizedWhereEachWireChangedIt) {
+  constexpr int32_t kCombs = 3;
+  uint64_t work[2] = {};
+  for (int size = 0; size < 2; ++size) {
+    const int32_t teeth = size ? 160 : 40;
+    SCOPED_TRACE(teeth);
+    const uint64_t normalized = NodesNormalized();
+    SheetRecord* sheet = Import(CombNetAscii(kCombs, teeth));
+    work[size] = NodesNormalized() - normalized;
+    ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+    ASSERT_EQ(Nets().size(), size_t(kCombs));
+    for (SheetNet* net : Nets()) {
+      EXPECT_TRUE(IsSheetNetConnected(net, nullptr, true));
+      int pins = 0, nodes = 0;
+      for (SheetNetNode* n = net->firstNode; n; n = n->next, ++nodes) pins += IsPinNode(n) ? 1 : 0;
+      EXPECT_EQ(pins, teeth);
+      EXPECT_EQ(nodes, 2 * teeth - 2);
+    }
+    EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+  }
+  EXPECT_LT(work[1], 6 * work[0]) << work[0] << " then " << work[1];
+}
+
 TEST_F(SchematicAsciiImportTest, EveryNetErrorStopsWithItsLine) {
   struct Case {
     std::string nets;
