@@ -512,7 +512,12 @@ void Import::NormalizeAfterWire(SheetNetNode* first, SheetNetNode* second, bool 
     if (IsPinNode(n)) ++pins;
   }
   if (!local) {
+    // The whole net's tidying may free a pin's node (a wire of no length
+    // dropped from a pin that held nothing else): the net's pin nodes are
+    // indexed again from those it keeps.
+    UnindexPinNodes(net_);
     NormalizeSheetNet(&net_, false);
+    IndexPinNodesOf(net_);
     TakeUpNormalNet();
     return;
   }

@@ -566,6 +566,37 @@ TEST_F(SchematicAsciiImportTest, WireEndsOfEveryKind) {
   }
 }
 
+// A wire of no length from a pin (its only corner the pin's own point) is
+// dropped by the tidying, and with it the pin's node when the pin holds
+// nothing else: a later wire from the same pin makes the pin's node afresh
+// (it once reached the freed node). Read again, the sheet gives the same text.
+TEST_F(SchematicAsciiImportTest, AWireOfNoLengthFromAPinLeavesThePinFreeForTheNext) {
+  const std::string nets[] = {
+      "*NET \"N\" (1:\"1\") [105,100] (UNTERMINATED)\r\n  (1:\"1\") [105,60] (UNTERMINATED)",
+      "*NET \"N\" (1:\"1\") [105,100] (UNTERMINATED)\r\n  (1:\"1\") [105,100] (UNTERMINATED)\r\n"
+      "  (1:\"1\") [105,60] [205,60] (2:\"1\")",
+  };
+  const int wires[] = {1, 1};
+  const int pins[] = {1, 2};
+  for (size_t k = 0; k < std::size(nets); ++k) {
+    SCOPED_TRACE(nets[k]);
+    SheetRecord* sheet = Import(Sheet(TwoResistors(nets[k])));
+    ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+    SheetNet* net = NetNamed("N");
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(WireCount(net), wires[k]);
+    int pinNodes = 0;
+    for (SheetNetNode* n = net->firstNode; n; n = n->next) pinNodes += IsPinNode(n) ? 1 : 0;
+    EXPECT_EQ(pinNodes, pins[k]);
+    EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+    std::string text, again;
+    ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &text), noErr);
+    ASSERT_NE(Import(text), nullptr);
+    ASSERT_EQ(FormatSchematicAscii(made_.back(), AsciiExportOptions{}, &again), noErr);
+    EXPECT_EQ(again, text);
+  }
+}
+
 // Files of other programs end two wires (or more) at one pin. The second
 // end splits the pin's wire there: a junction on the pin takes both wires,
 // tied to the pin by a wire of no length, so every wire reaches the pin's net.
