@@ -8,6 +8,7 @@
 #include <queue>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Coordinates.h"
@@ -508,10 +509,18 @@ void FinishNetFromPaths(SheetNet** netRef, Handle bus, const std::vector<Point>&
     if (!(lone && TidyNetNode(net, node, previous, &changed))) previous = node;
     node = next;
   }
-  std::set<SheetWire*> wires;
-  for (SheetNetNode* n = net->firstNode; n; n = n->next)
-    for (SheetWire* w : n->wireSlots)
-      if (w && !(IsPinNode(n) && w != n->wireSlots[0])) wires.insert(w);
+  // The net's wires by their numbers (then in the order the walk meets
+  // them): which of two wires a label on both goes to must not hang on where
+  // each wire happens to stand in memory.
+  std::vector<SheetWire*> wires;
+  {
+    std::unordered_set<SheetWire*> seen;
+    for (SheetNetNode* n = net->firstNode; n; n = n->next)
+      for (SheetWire* w : n->wireSlots)
+        if (w && !(IsPinNode(n) && w != n->wireSlots[0]) && seen.insert(w).second) wires.push_back(w);
+    std::stable_sort(wires.begin(), wires.end(),
+                     [](const SheetWire* a, const SheetWire* b) { return a->number < b->number; });
+  }
   auto contains = [](const std::vector<Point>& points, Point p) {
     for (Point q : points)
       if (SamePoint(p, q)) return true;
@@ -540,9 +549,9 @@ void FinishNetFromPaths(SheetNet** netRef, Handle bus, const std::vector<Point>&
     }
   }
   if (labels && !labels->empty()) {
-    // A label goes to the first wire, in the set's order, that it lies on;
-    // the wires are found on a grid by their bounds, in that order.
-    const std::vector<SheetWire*> ordered(wires.begin(), wires.end());
+    // A label goes to the first wire, in that order, that it lies on; the
+    // wires are found on a grid by their bounds, in that order.
+    const std::vector<SheetWire*>& ordered = wires;
     WireBuckets buckets;
     buckets.Reset(ordered);
     size_t kept = 0;

@@ -597,6 +597,31 @@ TEST_F(SchematicAsciiImportTest, AWireOfNoLengthFromAPinLeavesThePinFreeForTheNe
   }
 }
 
+// A label where three wires of a net of PATH and PIN records meet goes to
+// the same wire however the wires stand in memory: the same text imported
+// again, after the wires of the import before were freed, writes the same
+// text.
+TEST_F(SchematicAsciiImportTest, ALabelOnSeveralWiresGoesToTheSameOneEachTime) {
+  const std::string text =
+      Sheet(TwoResistors("*NET \"N\"\r\n   PATH [105,100] [105,60] [305,60]\r\n   PATH [205,60] [205,100]\r\n"
+                         "   PIN (1:\"1\")\r\n   PIN (2:\"1\")\r\n   LABEL [205,60]"));
+  std::vector<std::string> written;
+  for (int round = 0; round < 4; ++round) {
+    SheetRecord* sheet = Import(text);
+    ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+    std::string out;
+    ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &out), noErr);
+    // Each import draws a drawing number of its own.
+    const size_t number = out.find("*DRAWING_NUMBER");
+    ASSERT_NE(number, std::string::npos);
+    out.erase(number, out.find('\n', number) - number);
+    written.push_back(out);
+    made_.pop_back();
+    DisposeSheetRecord(sheet);
+  }
+  for (int round = 1; round < 4; ++round) EXPECT_EQ(written[size_t(round)], written[0]) << round;
+}
+
 // Files of other programs end two wires (or more) at one pin. The second
 // end splits the pin's wire there: a junction on the pin takes both wires,
 // tied to the pin by a wire of no length, so every wire reaches the pin's net.
@@ -658,8 +683,8 @@ TEST_F(SchematicAsciiImportTest, ANetListingOnlyItsPinsIsJoinedIntoOne) {
   std::string body = "*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,-10]\r\n  PINNUMBER [3,-5] \"1\"\r\n";
   const int across[] = {100, 110, 300, 310};
   for (int i = 1; i <= 4; ++i)
-    body += "*COMP \"P" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(across[i - 1]) + ",100] INDEX=" +
-            std::to_string(i) + "\r\n";
+    body += "*COMP \"P" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(across[i - 1]) +
+            ",100] INDEX=" + std::to_string(i) + "\r\n";
   body += "*NET \"GND\"\r\n";
   for (int i = 1; i <= 4; ++i) body += " PIN (" + std::to_string(i) + ":\"1\")\r\n";
   SheetRecord* sheet = Import(Sheet(body));
