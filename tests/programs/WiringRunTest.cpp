@@ -237,6 +237,24 @@ TEST(WiringRun, ThePinsOfTheExampleLibraryAreWiredAtTheirFreeEnds) {
             (std::vector<std::string>{"N:1 R1:2 R2:1"}));
 }
 
+// The circuit editor imports the ASCII file and saves the sheet under the
+// name, saying nothing; the saved sheet read back (its nets whole and in
+// order), or none when the run or the reading failed.
+SheetRecord* ImportedAndSaved(const ScratchFolder& scratch, const std::string& ascii, const std::string& saved) {
+  const std::string script = "file \"" + ascii + "\" filter 2\ndialog 1043\n  hit 1\nend\nchoose 202\nfile \"" + saved +
+                             "\"\nchoose 205\nquit\n";
+  auto [imported, importErrors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(imported, 0) << importErrors;
+  EXPECT_EQ(importErrors, "");
+  if (imported != 0) return nullptr;
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), saved, &spec);
+  SheetRecord* sheet = nullptr;
+  EXPECT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  if (sheet) EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  return sheet;
+}
+
 // A sheet read from an ASCII file whose ground net lists its pins alone:
 // each pin is wired to its nearest, and the two pairs that leaves are joined
 // into one net. The import once stopped there with "Out of memory".
@@ -247,28 +265,15 @@ TEST(WiringRun, AnAsciiNetListedByItsPinsAloneIsReadAsOneNet) {
       "*STYLE (1) \"Arial\" SIZE=10\r\n*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,-10]\r\n  PINNUMBER [3,-5] \"1\"\r\n";
   const int across[] = {100, 110, 300, 310};
   for (int i = 1; i <= 4; ++i)
-    text += "*COMP \"P" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(across[i - 1]) + ",100] INDEX=" +
-            std::to_string(i) + "\r\n";
+    text += "*COMP \"P" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(across[i - 1]) +
+            ",100] INDEX=" + std::to_string(i) + "\r\n";
   text += "*NET \"GND\"\r\n";
   for (int i = 1; i <= 4; ++i) text += " PIN (" + std::to_string(i) + ":\"1\")\r\n";
   text += "*END\r\n";
   testing_platform::WriteWholeFile(scratch.File("GROUND.ASC"), text);
-  auto [imported, importErrors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
-                                                                 "file \"GROUND.ASC\" filter 2\n"
-                                                                 "dialog 1043\n  hit 1\nend\n"
-                                                                 "choose 202\n"
-                                                                 "file \"GROUND.SCM\"\n"
-                                                                 "choose 205\n"
-                                                                 "quit\n",
-                                                                 {}, "ce");
-  ASSERT_EQ(imported, 0) << importErrors;
-  EXPECT_EQ(importErrors, "");
+  SheetRecord* sheet = ImportedAndSaved(scratch, "GROUND.ASC", "GROUND.SCM");
+  ASSERT_NE(sheet, nullptr);
   // One net of the four parts' pins, in one piece, each pin wired.
-  FSSpec spec{};
-  FSMakeFSSpec(scratch.Path(), "GROUND.SCM", &spec);
-  SheetRecord* sheet = nullptr;
-  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
-  EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
   ASSERT_TRUE(sheet->firstNet && !sheet->firstNet->next);
   Str255 name;
   GetSheetNetName(sheet->firstNet, sheet->namePool, name);
@@ -293,21 +298,8 @@ TEST(WiringRun, AnAsciiNetOfThreeHundredCombsIsReadAsANetPerComb) {
   constexpr int32_t kCombs = 300, kTeeth = 55;
   ScratchFolder scratch;
   testing_platform::WriteWholeFile(scratch.File("COMBS.ASC"), sheet_fixture::CombNetAscii(kCombs, kTeeth));
-  auto [imported, importErrors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
-                                                                 "file \"COMBS.ASC\" filter 2\n"
-                                                                 "dialog 1043\n  hit 1\nend\n"
-                                                                 "choose 202\n"
-                                                                 "file \"COMBS.SCM\"\n"
-                                                                 "choose 205\n"
-                                                                 "quit\n",
-                                                                 {}, "ce");
-  ASSERT_EQ(imported, 0) << importErrors;
-  EXPECT_EQ(importErrors, "");
-  FSSpec spec{};
-  FSMakeFSSpec(scratch.Path(), "COMBS.SCM", &spec);
-  SheetRecord* sheet = nullptr;
-  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
-  EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  SheetRecord* sheet = ImportedAndSaved(scratch, "COMBS.ASC", "COMBS.SCM");
+  ASSERT_NE(sheet, nullptr);
   // Each net one comb: its teeth's pins, all wired, in one piece.
   int32_t nets = 0, whole = 0;
   std::set<std::string> parts;

@@ -21,6 +21,21 @@
 
 namespace {
 
+// Each pin of the component wired, in a net of its own, to an open end 30
+// points away in its direction; the wires numbered from *number on.
+void WireEachPin(SheetRecord* sheet, SheetComponent* c, int16_t* number) {
+  for (SheetElement* e = c->firstElement; e; e = e->next) {
+    if (e->head.kind != kElementNode) continue;
+    SheetNet* net = NewSheetNet();
+    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+    const Point at = e->head.points[0];
+    const int16_t d = GetSymbolPinDirection(e);
+    SheetNetNode* node = sheet_fixture::AddNode(net, at, c);
+    sheet_fixture::AddWire(sheet, node, uint8_t(d), nullptr, 0, at, MovedInDirection(at, d, 30), (*number)++);
+    GetSheetNetBounds(net);
+  }
+}
+
 class ReplaceSymbolTest : public EditorTest {
  protected:
   void TearDown() override {
@@ -38,16 +53,7 @@ class ReplaceSymbolTest : public EditorTest {
     SetSheetTextString(FindComponentRefDesText(sheet->firstText, c->stored.componentId), sheet->namePool, "R5");
     c->stored.componentFlags[0] |= uint8_t(kComponentSelected | flags);
     int16_t number = 1;
-    for (SheetElement* e = c->firstElement; e; e = e->next) {
-      if (e->head.kind != kElementNode) continue;
-      SheetNet* net = NewSheetNet();
-      AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-      const Point at = e->head.points[0];
-      const int16_t d = GetSymbolPinDirection(e);
-      SheetNetNode* node = sheet_fixture::AddNode(net, at, c);
-      sheet_fixture::AddWire(sheet, node, uint8_t(d), nullptr, 0, at, MovedInDirection(at, d, 30), number++);
-      GetSheetNetBounds(net);
-    }
+    WireEachPin(sheet, c, &number);
     return sheet;
   }
   static std::vector<SheetNetNode*> PinNodes(SheetRecord* sheet) {
@@ -135,20 +141,12 @@ TEST_F(ReplaceSymbolTest, ReplacingASelectionWalksTheSheetANumberOfTimesThatDoes
         LibrarySymbolRecord old = sheet_fixture::BuildTestSymbol("OLD", 2, 3);
         int16_t number = 1;
         for (int32_t i = 0; i < 2 * selected; ++i) {
-          SheetComponent* c = PlaceSymbolOnSheet(
-              sheet, &old, Point{int16_t(60 + (i / 20) * 80), int16_t(60 + (i % 20) * 90)}, PlacementOptions{true, true});
+          SheetComponent* c =
+              PlaceSymbolOnSheet(sheet, &old, Point{int16_t(60 + (i / 20) * 80), int16_t(60 + (i % 20) * 90)},
+                                 PlacementOptions{true, true});
           ASSERT_NE(c, nullptr);
           if (i % 2 == 0) c->stored.componentFlags[0] |= kComponentSelected;
-          for (SheetElement* e = c->firstElement; e; e = e->next) {
-            if (e->head.kind != kElementNode) continue;
-            SheetNet* net = NewSheetNet();
-            AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-            const Point at = e->head.points[0];
-            const int16_t d = GetSymbolPinDirection(e);
-            SheetNetNode* node = sheet_fixture::AddNode(net, at, c);
-            sheet_fixture::AddWire(sheet, node, uint8_t(d), nullptr, 0, at, MovedInDirection(at, d, 30), number++);
-            GetSheetNetBounds(net);
-          }
+          WireEachPin(sheet, c, &number);
         }
         DisposeLibrarySymbol(&old);
       } else {
