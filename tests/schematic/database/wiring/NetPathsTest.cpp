@@ -4,7 +4,7 @@
 // nearest nodes, the groups left joined, and labels finding their wires.
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/Coordinates.h"
@@ -243,7 +243,8 @@ TEST_F(NetPaths, GroupsAreJoinedByTheFirstListedOfTheNearestPairs) {
     for (size_t i : {size_t(0), size_t(2)}) ASSERT_NE(ConnectNodesWithWire(nodes[i], nodes[i + 1], {}), nullptr);
     ASSERT_TRUE(ReconnectNetGroups(net));
     for (SheetNetNode* node : nodes) {
-      const bool joined = SamePoint(node->stored.position, moved(c.from)) || SamePoint(node->stored.position, moved(c.to));
+      const bool joined =
+          SamePoint(node->stored.position, moved(c.from)) || SamePoint(node->stored.position, moved(c.to));
       EXPECT_EQ(node->stored.wireCount, joined ? 2 : 1) << node->stored.position.v << "," << node->stored.position.h;
     }
     EXPECT_EQ(WireCount(net), 3);
@@ -251,9 +252,9 @@ TEST_F(NetPaths, GroupsAreJoinedByTheFirstListedOfTheNearestPairs) {
 }
 
 // A label on two wires at once (where they cross) is taken by the wire of
-// the lower address, as the walk of the wires in address order finds it;
-// a label on one wire only is that wire's.
-TEST_F(NetPaths, ALabelOnTwoWiresGoesToTheWireOfLowerAddress) {
+// the lower number, wherever the two stand in memory; a label on one wire
+// only is that wire's.
+TEST_F(NetPaths, ALabelOnTwoWiresGoesToTheWireOfLowerNumber) {
   SheetNet* net = Net("X");
   SheetNetNode* left = Pin(net, Component(Point{0, 0}, kDirRight));
   SheetNetNode* right = Pin(net, Component(Point{0, 100}, kDirLeft));
@@ -261,7 +262,8 @@ TEST_F(NetPaths, ALabelOnTwoWiresGoesToTheWireOfLowerAddress) {
   SheetNetNode* down = Pin(net, Component(Point{50, 50}, kDirUp));
   SheetWire* across = Wire(left, kDirRight, right, kDirLeft, Point{0, 0}, Point{0, 100});
   SheetWire* upright = Wire(up, kDirDown, down, kDirUp, Point{-50, 50}, Point{50, 50});
-  const int16_t lower = (std::less<SheetWire*>()(across, upright) ? across : upright)->number;
+  ASSERT_NE(across->number, upright->number);
+  const int16_t lower = std::min(across->number, upright->number);
   const int16_t acrossNumber = across->number;
   SheetText* crossing = AddSheetTextOfKind(sheet_, kTextNetLabel, "X");
   SheetText* alone = AddSheetTextOfKind(sheet_, kTextNetLabel, "X");
