@@ -622,22 +622,41 @@ TEST_F(ListImportTest, APinOfAnotherNetIsTakenByANewNetAndMergedIntoAnOldOne) {
 }
 
 TEST_F(ListImportTest, ANetLeftWithoutPinsCarriesOnInTheNetItIsMergedWith) {
-  ASSERT_TRUE(ImportParts("demo_lf.prt"));
-  ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
   // NEW takes both of GND's pins, which leaves GND a net without ties; GND's
   // own line then names a pin of N:4, so GND and N:4 are merged and N:4 goes
-  // on under the name GND.
-  const std::string list = "NET LIST\tDEMO\t1\t2\nNEW\tU1\t7\n\tU2\t7\nGND\tR1\t2\n/END.\n";
-  ImportFile file;
-  OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
-  gDesignDefaults->netListMergeMode = kNetListAppend;
-  EXPECT_TRUE(ReadNetList(&file));
-  EXPECT_TRUE(DefaultHookAlerts().empty()) << DefaultHookAlerts().front();
-  EXPECT_EQ(NetPins("NEW"), (std::vector<std::string>{"U1-7", "U2-7"}));
-  EXPECT_EQ(NetPins("GND"), (std::vector<std::string>{"R1-2", "U1-3"}));
-  EXPECT_EQ(NetNamed("N:4"), nullptr);
-  EXPECT_EQ(NetPins("VCC"), (std::vector<std::string>{"TP1-1", "U1-14", "U2-14"}));
-  ExpectRatTree("GND", 12);
+  // on under the name the question leaves.
+  static int16_t answer = 0;
+  const struct Restore {
+    decltype(gDatabaseHooks.connectivity.askCombineChoice) saved = gDatabaseHooks.connectivity.askCombineChoice;
+    ~Restore() { gDatabaseHooks.connectivity.askCombineChoice = saved; }
+  } restore;
+  gDatabaseHooks.connectivity.askCombineChoice = [](ConstStringPtr, ConstStringPtr, ConstStringPtr) { return answer; };
+  const struct {
+    int16_t answer;
+    const char* survivor;
+    const char* gone;
+  } cases[] = {{1, "GND", "N:4"}, {2, "N:4", "GND"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.survivor);
+    if (g_) DisposeDesign(g_);
+    g_ = Design(0, 2);
+    DefaultHookAlerts().clear();
+    answer = 1;
+    ASSERT_TRUE(ImportParts("demo_lf.prt"));
+    ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+    answer = c.answer;
+    const std::string list = "NET LIST\tDEMO\t1\t2\nNEW\tU1\t7\n\tU2\t7\nGND\tR1\t2\n/END.\n";
+    ImportFile file;
+    OpenImportMemory(reinterpret_cast<const uint8_t*>(list.data()), int32_t(list.size()), &file);
+    gDesignDefaults->netListMergeMode = kNetListAppend;
+    EXPECT_TRUE(ReadNetList(&file));
+    EXPECT_TRUE(DefaultHookAlerts().empty()) << DefaultHookAlerts().front();
+    EXPECT_EQ(NetPins("NEW"), (std::vector<std::string>{"U1-7", "U2-7"}));
+    EXPECT_EQ(NetPins(c.survivor), (std::vector<std::string>{"R1-2", "U1-3"}));
+    EXPECT_EQ(NetNamed(c.gone), nullptr);
+    EXPECT_EQ(NetPins("VCC"), (std::vector<std::string>{"TP1-1", "U1-14", "U2-14"}));
+    ExpectRatTree(c.survivor, 12);
+  }
 }
 
 TEST_F(ListImportTest, RefusalsStopTheImportWithTheirMessages) {
