@@ -329,9 +329,10 @@ bool AttachPad(NetListRun& run, Handle object, int32_t element, const unsigned c
       }
       if (firstTie) run.previousTie = firstTie;
       if (!GetNet(run.store, run.net)) {
-        // This net had no ties left (its pins taken by a net made earlier in
-        // the list): the other carries on in its own slot under the name that
-        // survived, and the chain goes on from its first tie.
+        // This net had no ties (a net of the board without pins, or one whose
+        // pins a net made earlier in the list took): the other carries on in
+        // its own slot under the name that survived, and the chain goes on
+        // from its first tie.
         run.net = otherIndex;
         NetRecord* survivor = GetNet(run.store, run.net);
         int32_t first = 0;
