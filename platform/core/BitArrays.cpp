@@ -49,6 +49,26 @@ void BitArrayClearAll(Handle array) {
   std::memset(HandleData(array), 0, size_t(GetHandleSize(array)));
 }
 
+void BitArraySetBits(Handle array, std::vector<int32_t>* bits) {
+  bits->clear();
+  if (!IsValidHandle(array)) return;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(array));
+  const Size size = GetHandleSize(array);
+  for (Size i = 0; i < size;) {
+    if (i + 8 <= size) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + i, 8);
+      if (word == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    for (int32_t b = 0; bytes[i] && b < 8; ++b)
+      if (bytes[i] & (0x80 >> b)) bits->push_back(int32_t(i) * 8 + b);
+    ++i;
+  }
+}
+
 int32_t BitArrayFindFree(Handle array) {
   if (!IsValidHandle(array)) return -1;
   const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(array));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Memory.h"
 
@@ -21,6 +22,9 @@ void BitArrayClear(Handle array, int32_t n);
 bool BitArrayTest(Handle array, int32_t n);
 // Clears every bit (the size stays).
 void BitArrayClearAll(Handle array);
+// The set bits in ascending order, replacing *bits; eight clear bytes are
+// passed over at a time, so a long set that holds a few bits costs its words.
+void BitArraySetBits(Handle array, std::vector<int32_t>* bits);
 // The lowest clear bit, -1 when every bit is set (or there is no array).
 int32_t BitArrayFindFree(Handle array);
 // The lowest clear bit, which is then set. When every bit is set the array

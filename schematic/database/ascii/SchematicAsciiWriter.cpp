@@ -180,7 +180,7 @@ class Writer {
   struct DecalForm {
     bool transparent = false;
     uint32_t classId = 0;
-    std::string_view name;  // in the sheet's pool
+    std::string_view name;         // in the sheet's pool
     std::vector<int32_t> numbers;  // with shared definitions
     Output lines;
     std::vector<std::string_view> elementLines;  // each element's or text's lines, in order
@@ -225,7 +225,8 @@ class Writer {
         negative_.emplace(number, t);
         return;
       }
-      if (size_t(number) >= byNumber_.size()) byNumber_.resize(std::max(size_t(number) + 1, 2 * byNumber_.size()), nullptr);
+      if (size_t(number) >= byNumber_.size())
+        byNumber_.resize(std::max(size_t(number) + 1, 2 * byNumber_.size()), nullptr);
       if (!byNumber_[size_t(number)]) byNumber_[size_t(number)] = t;
     }
     const SheetText* Of(int32_t number) const {
@@ -908,25 +909,13 @@ std::vector<Handle> Writer::HiddenNameRecords(Handle hiddenNames) {
       if (const int16_t index = HandleAs<PackageNameRecord>(n)->index; index >= 1)
         namesByIndex_[index].emplace_back(place, n);
   }
-  // Bit n of the set (the mask 0x80 >> n % 8 of byte n / 8) stands for index n + 1.
+  // Bit n of the set stands for index n + 1.
   std::vector<std::pair<size_t, Handle>> found;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(hiddenNames));
-  const size_t size = size_t(std::max<Size>(GetHandleSize(hiddenNames), 0));
-  for (size_t at = 0; at < size;) {
-    if (at + sizeof(uint64_t) <= size) {
-      uint64_t word = 0;
-      std::memcpy(&word, bytes + at, sizeof word);
-      if (!word) {
-        at += sizeof word;
-        continue;
-      }
-    }
-    for (int32_t b = 0; bytes[at] && b < 8; ++b) {
-      if (!(bytes[at] & (0x80 >> b))) continue;
-      const auto index = namesByIndex_.find(int32_t(at * 8) + b + 1);
-      if (index != namesByIndex_.end()) found.insert(found.end(), index->second.begin(), index->second.end());
-    }
-    ++at;
+  std::vector<int32_t> bits;
+  BitArraySetBits(hiddenNames, &bits);
+  for (int32_t b : bits) {
+    const auto index = namesByIndex_.find(b + 1);
+    if (index != namesByIndex_.end()) found.insert(found.end(), index->second.begin(), index->second.end());
   }
   std::sort(found.begin(), found.end());
   records.reserve(found.size());

@@ -5,12 +5,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
 #include "kit/FailureFrames.h"
 #include "kit/FileTag.h"
 #include "kit/files/ChangedOnDisk.h"
 #include "kit/files/FileRewrite.h"
+#include "platform/core/BitArrays.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Printing.h"
@@ -305,22 +305,11 @@ std::unordered_set<int32_t> SheetWriter::WritePackages() {
     WholeBlock(fields);
     WholeBlock(hidden);
     if (IsValidHandle(hidden)) {
-      // The set read a word at a time: a set as long as the name list that
+      // The set's bits a word at a time: a set as long as the name list that
       // holds a few names costs its words, not a test of each bit.
-      const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(hidden));
-      const int32_t size = std::max<int32_t>(GetHandleSize(hidden), 0);
-      for (int32_t at = 0; at < size;) {
-        uint64_t word = 0;
-        const bool whole = at + int32_t(sizeof word) <= size;
-        if (whole) std::memcpy(&word, bytes + at, sizeof word);
-        if (whole && word == 0) {
-          at += int32_t(sizeof word);
-          continue;
-        }
-        for (int32_t b = 0; bytes[at] && b < 8; ++b)
-          if (BitTst(bytes, at * 8 + b)) names.insert(at * 8 + b + 1);
-        ++at;
-      }
+      std::vector<int32_t> bits;
+      BitArraySetBits(hidden, &bits);
+      for (int32_t b : bits) names.insert(b + 1);
     }
     for (int32_t k = 0; k < stored.sectionCount; ++k) {
       const ComponentSection& section = SectionsOf(table)[k];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/BitArrays.h"
 #include "platform/testing/Testing.h"
@@ -70,6 +71,24 @@ TEST(BitArrays, TheLowestFreeBitIsFoundAnywhere) {
     EXPECT_EQ(BitArrayFindFree(array), -1);
     DisposeHandle(array);
   }
+}
+
+// The set bits in order wherever they lie: in the first byte, behind whole
+// clear words, in the last bytes of an array whose size is no multiple of a
+// word; none of an empty array or of no array.
+TEST(BitArrays, TheSetBitsAreListedInOrderPastClearWords) {
+  const std::vector<std::vector<int32_t>> cases = {
+      {}, {0}, {0, 7, 8}, {63, 64}, {70, 127, 128, 160}, {1, 65, 129, 167}, {167}};
+  std::vector<int32_t> bits{99};
+  for (const std::vector<int32_t>& set : cases) {
+    Handle array = BitArrayNew(168);  // 21 bytes
+    for (int32_t n : set) BitArraySet(array, n);
+    BitArraySetBits(array, &bits);
+    EXPECT_EQ(bits, set);
+    DisposeHandle(array);
+  }
+  BitArraySetBits(0, &bits);
+  EXPECT_TRUE(bits.empty());
 }
 
 TEST(BitArrays, AFullArrayThatCannotGrowTakesNothing) {
