@@ -225,8 +225,13 @@ namespace {
 void FindAttributeFieldIn(std::string_view key, std::string_view s, int32_t* start, int32_t* length) {
   *start = 0;
   *length = 0;
-  const std::string k = UpperAscii(key.substr(0, 2)) + "{";
-  size_t at = s.find(k);
+  // The field's two-letter key in upper case and its brace, made without a
+  // string of its own: a design's flattening asks this of every component.
+  char k[3];
+  size_t n0 = 0;
+  for (char c : key.substr(0, 2)) k[n0++] = UpperAscii(c);
+  k[n0++] = '{';
+  size_t at = s.find(std::string_view(k, n0));
   if (at == std::string::npos) return;
   size_t from = at + 3;
   size_t close = s.find('}', from);
