@@ -298,8 +298,17 @@ SheetWire* FindSheetWireByNumber(SheetNet* firstNet, int16_t number, SheetNet** 
 
 // ---- Points ---------------------------------------------------------------------------------
 
+namespace {
+
+uint64_t gSheetNetNodeWalks = 0;
+
+}  // namespace
+
+uint64_t SheetNetNodeWalks() { return gSheetNetNodeWalks; }
+
 SheetNetNode* FindNetNodeAtPoint(const SheetNet* net, Point* point, bool exact, int32_t pinSelector) {
   if (!BoundsHold(net->stored.bounds, *point)) return nullptr;
+  ++gSheetNetNodeWalks;
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
     int16_t slots = node->stored.slotCount;
     bool candidate = pinSelector == 0 || (pinSelector > 0 && slots == pinSelector) ||
@@ -328,6 +337,28 @@ SheetNetNode* FindSheetNetAtPointIndexed(const SheetRecord* sheet, Point* point,
   for (SheetNet* net : nets)
     if (SheetNetNode* node = FindNetNodeAtPoint(net, point, exact, pinSelector)) return node;
   return nullptr;
+}
+
+GrowingPinNodes::GrowingPinNodes(const SheetRecord* sheet) : sheet_(sheet) {
+  for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
+    ++gSheetNetNodeWalks;
+    for (const SheetNetNode* node = net->firstNode; node; node = node->next) Add(net, node);
+  }
+}
+
+void GrowingPinNodes::Add(const SheetNet* net, const SheetNetNode* node) {
+  // A node of another kind, or of an id no selector of a pin asks after, is
+  // never the answer.
+  if (IsPinNode(node) && node->componentId > 0) nets_.emplace(Key(node->componentId, node->stored.position), net);
+}
+
+bool GrowingPinNodes::Wired(int32_t componentId, Point point) const {
+  if (componentId <= 0) return FindSheetNetAtPoint(sheet_, &point, true, -componentId) != nullptr;
+  // The walk's answer: a net holding such a node whose bounds hold the point.
+  auto [first, last] = nets_.equal_range(Key(componentId, point));
+  for (auto at = first; at != last; ++at)
+    if (BoundsHold(at->second->stored.bounds, point)) return true;
+  return false;
 }
 
 int16_t HitTestSheetWire(const SheetWire* wire, bool thin, Point* point, Point* segmentStart, Point* segmentEnd,

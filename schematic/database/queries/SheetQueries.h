@@ -154,6 +154,34 @@ inline bool BoundsHold(const Rect& r, Point p) {
 SheetNetNode* FindSheetNetAtPoint(const SheetRecord* sheet, Point* point, bool exact, int32_t pinSelector);
 // The same in one net (none when its bounds do not hold the point).
 SheetNetNode* FindNetNodeAtPoint(const SheetNet* net, Point* point, bool exact, int32_t pinSelector);
+// How many walks of a net's nodes the finds of a node at a point (the two
+// above, and GrowingPinNodes for them) began so far (the tests count): a pass
+// that asks after every pin of a sheet must not walk a net's nodes per pin.
+uint64_t SheetNetNodeWalks();
+
+// Whether a component's pin at a point is wired, for a pass that asks it of
+// many pins while it wires some of them (Quick connect's Attach All): the pin
+// nodes of the sheet by component and position, gathered in one walk of the
+// nets, then the pass's own pin nodes as it tells of them. Wired(id, point)
+// is FindSheetNetAtPoint(sheet, &point, true, -id) != nullptr as long as the
+// pass adds no net and removes, moves or renumbers no node, and tells Add of
+// every pin node it appends; the nets' bounds are read as they stand at each
+// question, so the pass may grow or measure them again. Ids of 0 or less
+// (whose selector asks after other nodes than pins) are walked for as before.
+class GrowingPinNodes {
+ public:
+  explicit GrowingPinNodes(const SheetRecord* sheet);
+  bool Wired(int32_t componentId, Point point) const;
+  void Add(const SheetNet* net, const SheetNetNode* node);
+
+ private:
+  static uint64_t Key(int32_t componentId, Point point) {
+    return (uint64_t(uint32_t(componentId)) << 32) | (uint32_t(uint16_t(point.v)) << 16) | uint16_t(point.h);
+  }
+  const SheetRecord* sheet_;
+  std::unordered_multimap<uint64_t, const SheetNet*> nets_;  // a pin node's net by its component and position
+};
+
 // The 1-based segment of the wire hit (0 none), with its ends and direction.
 int16_t HitTestSheetWire(const SheetWire* wire, bool thin, Point* point, Point* segmentStart, Point* segmentEnd,
                          int16_t* direction, bool snap);

@@ -39,10 +39,12 @@ bool IsPinLabel(const SheetText* t) { return t->stored.textKind > 0 && !(TextFla
 
 // What Attach All looks up for every match, gathered once for the run: the
 // components by id (the first of each id, as a search from the head finds
-// it; none come or go meanwhile) and the texts by owner (the run only adds
-// the labels of its stubs, at the end of the list).
+// it; none come or go meanwhile), the texts by owner (the run only adds
+// the labels of its stubs, at the end of the list) and the pin nodes by
+// component and position (the run only adds the pin nodes of its stubs,
+// told of each, and grows the net's bounds).
 struct HitLookups {
-  explicit HitLookups(SheetRecord* sheet) : texts(sheet) {
+  explicit HitLookups(SheetRecord* sheet) : texts(sheet), pins(sheet) {
     for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) byId.emplace(c->stored.componentId, c);
   }
   SheetComponent* Component(int32_t id) const {
@@ -50,6 +52,7 @@ struct HitLookups {
     return found == byId.end() ? nullptr : found->second;
   }
   GrowingOwnerTexts texts;
+  GrowingPinNodes pins;
   std::unordered_map<int32_t, SheetComponent*> byId;
 };
 
@@ -78,7 +81,8 @@ bool TakeHit(QuickConnectSearch* s, SheetText* t, HitLookups* lookups) {
   }
   s->nodeLabel = name;
   Point p = pin->head.points[0];
-  s->connected = FindSheetNetAtPoint(sheet, &p, true, -c->stored.componentId) != nullptr;
+  s->connected = lookups ? lookups->pins.Wired(c->stored.componentId, p)
+                         : FindSheetNetAtPoint(sheet, &p, true, -c->stored.componentId) != nullptr;
   return true;
 }
 
@@ -220,8 +224,8 @@ namespace {
 
 // The attach, told whether the net's bounds are current (GetSheetNetBounds's);
 // once it has made its stub or failed to, they are (the stub measured or grew
-// them, or they are measured), and it says so.
-bool AttachPin(QuickConnectSearch* s, SheetNet* net, bool* netBoundsCurrent) {
+// them, or they are measured), and it says so. The pin node it made, if asked.
+bool AttachPin(QuickConnectSearch* s, SheetNet* net, bool* netBoundsCurrent, SheetNetNode** made = nullptr) {
   if (!s->pin || !s->component || s->connected) return false;
   CurrentSheetFor current(s->sheet);
   Point at = s->pin->head.points[0];
@@ -237,6 +241,7 @@ bool AttachPin(QuickConnectSearch* s, SheetNet* net, bool* netBoundsCurrent) {
     if (ok) {
       s->connected = true;
       MarkSheetModified(s->sheet);
+      if (made) *made = node;
     } else {
       // The node was appended last: it goes again.
       SheetNetNode* previous = nullptr;
@@ -262,15 +267,20 @@ int32_t AttachAllQuickConnectPins(QuickConnectSearch* s, const std::string& labe
   int32_t count = 0;
   bool more = s->pin != nullptr;
   // The net's bounds as they come may be stale: the first attach measures
-  // them, each further one grows them by its stub. Each match's component
-  // and texts are looked up in what the run gathered, and the stubs' labels
-  // intern their name through the pool's index.
+  // them, each further one grows them by its stub. Each match's component,
+  // texts and whether its pin is wired are looked up in what the run
+  // gathered (taking in each stub's pin node as it is made), and the stubs'
+  // labels intern their name through the pool's index.
   bool boundsCurrent = false;
   StringPoolIndexing interning;
   HitLookups lookups(s->sheet);
   while (more) {
     SpinBusyCursor();
-    if (!s->connected && AttachPin(s, net, &boundsCurrent)) ++count;
+    SheetNetNode* made = nullptr;
+    if (!s->connected && AttachPin(s, net, &boundsCurrent, &made)) {
+      ++count;
+      lookups.pins.Add(net, made);
+    }
     more = FindNextPin(s, label, caseSensitive, &lookups);
   }
   return count;

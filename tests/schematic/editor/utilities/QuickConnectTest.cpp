@@ -10,6 +10,7 @@
 #include "kit/StringPool.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/utilities/QuickConnect.h"
@@ -120,13 +121,52 @@ TEST_F(QuickConnectTest, TheDialogFindsAttachesAllAndTellsWhatItDid) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+// Attach All passes over a match whose pin a node of its own component
+// wires already: in another net, or by the stub the run itself made for the
+// same pin under an earlier label; a pin of another part wired at the same
+// point does not count.
+TEST_F(QuickConnectTest, AttachAllPassesOverPinsWiredAlready) {
+  // U1 to U4 labelled CLK; U5's pin at U3's, labelled DATA; then a second
+  // CLK label of U4's pin.
+  SheetRecord* sheet = FrontSheet({"CLK", "CLK", "CLK", "CLK"});
+  SheetComponent* u5 = sheet_fixture::AddComponent(sheet, 5, Point{100, 300}, "GATE");
+  AppendSheetElement(NewNodeElement(Point{100, 300}, Point{110, 300}, 1, 1, 0, 1, 0, false), &u5->firstElement,
+                     &u5->lastElement);
+  sheet_fixture::AddText(sheet, kTextRefDes, "U5", 5);
+  sheet_fixture::AddText(sheet, 1, "DATA", 5);
+  sheet_fixture::AddText(sheet, 1, "CLK", 4);
+  // U2 and U5 wired to the net OTHER first.
+  SheetNet* other = QuickConnectNet(sheet, "OTHER");
+  ASSERT_NE(other, nullptr);
+  QuickConnectSearch search{sheet};
+  ASSERT_TRUE(FindNextQuickConnectPin(&search, "DATA", true));
+  ASSERT_TRUE(AttachQuickConnectPin(&search, other));
+  search = QuickConnectSearch{sheet};
+  ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", true));
+  ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", true));
+  ASSERT_EQ(search.refDes, "U2");
+  ASSERT_TRUE(AttachQuickConnectPin(&search, other));
+
+  search = QuickConnectSearch{sheet};
+  ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", true));
+  SheetNet* net = QuickConnectNet(sheet, "CLOCK");
+  ASSERT_NE(net, nullptr);
+  EXPECT_EQ(AttachAllQuickConnectPins(&search, "CLK", true, net), 3);
+  std::vector<int32_t> attached;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) attached.push_back(node->componentId);
+  EXPECT_EQ(attached, std::vector<int32_t>({1, 3, 4}));
+  std::vector<int32_t> wiredBefore;
+  for (SheetNetNode* node = other->firstNode; node; node = node->next) wiredBefore.push_back(node->componentId);
+  EXPECT_EQ(wiredBefore, std::vector<int32_t>({5, 2}));
+}
+
 // Attach All joins every further matching pin by its stub, and the net's
 // bounds end as those of all its stubs, the one attached before included,
 // though the bounds it came with were stale; the net is measured over all
-// its wires, the sheet's texts are walked and the name pool searched a
-// number of times that does not grow with the pins attached.
+// its wires, the sheet's texts and nets are walked and the name pool
+// searched a number of times that does not grow with the pins attached.
 TEST_F(QuickConnectTest, AttachAllWalksTheSheetAndMeasuresTheNetANumberOfTimesThatDoesNotGrow) {
-  uint64_t walks[2] = {}, textWalks[2] = {}, poolBytes[2] = {};
+  uint64_t walks[2] = {}, textWalks[2] = {}, poolBytes[2] = {}, netWalks[2] = {};
   for (int32_t size : {0, 1}) {
     const int32_t pins = size ? 80 : 20;
     std::vector<std::string> labels;
@@ -142,10 +182,12 @@ TEST_F(QuickConnectTest, AttachAllWalksTheSheetAndMeasuresTheNetANumberOfTimesTh
     walks[size] = SheetNetBoundsWalks();
     textWalks[size] = SheetListWalks(kSheetTextList);
     poolBytes[size] = PoolBytesSearched();
+    netWalks[size] = SheetListWalks(kSheetNetList);
     EXPECT_EQ(AttachAllQuickConnectPins(&search, "CLK", false, net), pins - 1);
     walks[size] = SheetNetBoundsWalks() - walks[size];
     textWalks[size] = SheetListWalks(kSheetTextList) - textWalks[size];
     poolBytes[size] = PoolBytesSearched() - poolBytes[size];
+    netWalks[size] = SheetListWalks(kSheetNetList) - netWalks[size];
     Rect stubs{32767, 32767, -32767, -32767};
     int32_t attached = 0;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
@@ -164,6 +206,38 @@ TEST_F(QuickConnectTest, AttachAllWalksTheSheetAndMeasuresTheNetANumberOfTimesTh
   EXPECT_EQ(walks[1], walks[0]) << "walks of the net to measure it";
   EXPECT_EQ(textWalks[1], textWalks[0]) << "walks of the sheet's texts";
   EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
+  EXPECT_EQ(netWalks[1], netWalks[0]) << "walks of the sheet's nets";
+}
+
+// Whether each match's pin is wired already is answered without a walk of
+// the net's nodes per match, though the net's bounds hold every pin once its
+// first stub of the run joins the last pin's, attached before: the nodes of
+// a net are walked a number of times that does not grow with the pins.
+TEST_F(QuickConnectTest, AttachAllWalksTheNodesOfTheNetANumberOfTimesThatDoesNotGrow) {
+  uint64_t nodeWalks[2] = {};
+  for (int32_t size : {0, 1}) {
+    const int32_t pins = size ? 80 : 20;
+    std::vector<std::string> labels;
+    for (int32_t i = 0; i < 2 * pins; ++i) labels.push_back(i % 2 ? "DATA" : "CLK");
+    SheetRecord* sheet = FrontSheet(labels);
+    SheetNet* net = QuickConnectNet(sheet, "CLOCK");
+    ASSERT_NE(net, nullptr);
+    QuickConnectSearch search{sheet};
+    for (int32_t i = 0; i < pins; ++i) ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", false));
+    ASSERT_TRUE(AttachQuickConnectPin(&search, net));
+    search = QuickConnectSearch{sheet};
+    ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", false));
+    nodeWalks[size] = SheetNetNodeWalks();
+    EXPECT_EQ(AttachAllQuickConnectPins(&search, "CLK", false, net), pins - 1);
+    nodeWalks[size] = SheetNetNodeWalks() - nodeWalks[size];
+    int32_t attached = 0;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      EXPECT_TRUE(BoundsHold(net->stored.bounds, node->stored.position)) << "the net's bounds hold every pin";
+      ++attached;
+    }
+    EXPECT_EQ(attached, pins);
+  }
+  EXPECT_EQ(nodeWalks[1], nodeWalks[0]) << "walks of a net's nodes";
 }
 
 }  // namespace
