@@ -207,6 +207,11 @@ TEST_F(ProjectSheetsTest, TheEditorsSheetsNameComponentsAndNetsOverTheWholeProje
 
 TEST_F(ProjectSheetsTest, ALoadedSheetsTitleBlockShowsItsPlaceInTheProject) {
   InstallDesignSheetHooks();
+  // A sheet read expands its title block again through the hook the circuit
+  // editor installs at start-up: installed here, so that the case does not
+  // rely on one run before it.
+  auto* const refresh = gSchematicDatabaseHooks.refreshTitleBlockTexts;
+  gSchematicDatabaseHooks.refreshTitleBlockTexts = RefreshTitleBlockTexts;
   SheetRecord* sheet = sheet_fixture::BuildSmallSheet().sheet;
   sheet->stored.drawingNumber = 12;
   SheetText* t = sheet_fixture::AddText(sheet, kTextLoose, "Sheet \\SHT# of \\TOT#", 0);
@@ -227,4 +232,5 @@ TEST_F(ProjectSheetsTest, ALoadedSheetsTitleBlockShowsItsPlaceInTheProject) {
   ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
   gSchematicDatabaseHooks.loadDesignSheet = nullptr;
   gSchematicDatabaseHooks.closeDesignSheet = nullptr;
+  gSchematicDatabaseHooks.refreshTitleBlockTexts = refresh;
 }
