@@ -401,6 +401,8 @@ void MergeNetNodes(SheetNet* net, SheetNetNode* node, SheetNetNode* previous) {
 
 // ---- Nodes ------------------------------------------------------------------------------
 
+uint64_t gPinSearchNodeWalks = 0;
+
 SheetNetNode* NewSheetNetNode(SheetNetNode** first, SheetNetNode** last) {
   auto* node = static_cast<SheetNetNode*>(AllocSheetBlock(kNodePool, sizeof(SheetNetNode)));
   if (!node) return nullptr;

@@ -124,6 +124,20 @@ struct SheetNetNode {
 };
 inline bool IsPinNode(const SheetNetNode* node) { return node->stored.slotCount == 1; }
 
+// Every walk of a net's nodes in search of the pins of components starts from
+// the head this hands out, and is counted: a pass over many components looks
+// in the nets each one touches, not in every net of the sheet for each
+// component, which grows with the square of the sheet (the tests count).
+//
+//   for (SheetNetNode* node = WalkNetNodesForPins(net); node; node = node->next) ...
+extern uint64_t gPinSearchNodeWalks;
+inline SheetNetNode* WalkNetNodesForPins(const SheetNet* net) {
+  ++gPinSearchNodeWalks;
+  return net->firstNode;
+}
+// How many such walks were begun so far.
+inline uint64_t PinSearchNodeWalks() { return gPinSearchNodeWalks; }
+
 // ---- Wires ------------------------------------------------------------------------------
 
 enum : uint8_t {

@@ -166,7 +166,7 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
   // The connected pins, by their number strings.
   std::vector<PinSlot> slots;
   for (SheetNet* net = sheet->firstNet; net; net = net->next)
-    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+    for (SheetNetNode* node = WalkNetNodesForPins(net); node; node = node->next) {
       if (!IsPinNode(node) || node->component != c) continue;
       PinSource pins = ComponentPins(sheet, c);
       pins.ownerTexts = &ownedRange;
