@@ -205,6 +205,9 @@ SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last);
 // Puts the net in front of the list.
 void PrependSheetNet(SheetNet* net, NetLink* first, NetLink* last);
 void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* last);
+// How many nets were appended or put in front of a list so far: a pass that
+// keeps nets and their nodes by address learns from it whether a net joined.
+uint64_t SheetNetsLinked();
 // The only writers of a net's bounds and of its whole stored part.
 void SetSheetNetBounds(SheetNet* net, const Rect& bounds);
 void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from);
@@ -293,6 +296,8 @@ void MergeNetNodes(SheetNet* net, SheetNetNode* node, SheetNetNode* previous);
 // A zero-filled junction node (slot count 4) appended to the list; none when
 // the pool is exhausted.
 SheetNetNode* NewSheetNetNode(SheetNetNode** first, SheetNetNode** last);
+// How many nodes were made so far (for a pass that keeps nodes by address).
+uint64_t SheetNetNodesMade();
 void FreeSheetNetNode(SheetNetNode* node);
 // The highest-numbered empty slot among 1..slot count; 0 when all are taken.
 int32_t FindFreeSheetNetSlot(const SheetNetNode* node);
