@@ -48,7 +48,18 @@ uint32_t InternOrNone(StringPool pool, const unsigned char* text) {
 
 SheetNet* NewSheetNet() { return static_cast<SheetNet*>(AllocSheetBlock(kNetPool, sizeof(SheetNet))); }
 
+namespace {
+
+uint64_t gSheetNetsLinked = 0;
+uint64_t gSheetNetNodesMade = 0;
+
+}  // namespace
+
+uint64_t SheetNetsLinked() { return gSheetNetsLinked; }
+uint64_t SheetNetNodesMade() { return gSheetNetNodesMade; }
+
 SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
+  ++gSheetNetsLinked;
   SheetNet* previous = *last;
   const NetLayoutChange change = NetListChangeBefore(net, previous, first);
   net->next = nullptr;
@@ -62,6 +73,7 @@ SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
 }
 
 void PrependSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
+  ++gSheetNetsLinked;
   const NetLayoutChange change = NetListChangeBefore(net, *first, first);
   net->next = *first;
   *first = net;
@@ -401,9 +413,12 @@ void MergeNetNodes(SheetNet* net, SheetNetNode* node, SheetNetNode* previous) {
 
 // ---- Nodes ------------------------------------------------------------------------------
 
+uint64_t gPinSearchNodeWalks = 0;
+
 SheetNetNode* NewSheetNetNode(SheetNetNode** first, SheetNetNode** last) {
   auto* node = static_cast<SheetNetNode*>(AllocSheetBlock(kNodePool, sizeof(SheetNetNode)));
   if (!node) return nullptr;
+  ++gSheetNetNodesMade;
   node->stored.slotCount = kJunctionSlots;
   if (first && last) {
     if (*last)

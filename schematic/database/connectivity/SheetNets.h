@@ -124,6 +124,20 @@ struct SheetNetNode {
 };
 inline bool IsPinNode(const SheetNetNode* node) { return node->stored.slotCount == 1; }
 
+// Every walk of a net's nodes in search of the pins of components starts from
+// the head this hands out, and is counted: a pass over many components looks
+// in the nets each one touches, not in every net of the sheet for each
+// component, which grows with the square of the sheet (the tests count).
+//
+//   for (SheetNetNode* node = WalkNetNodesForPins(net); node; node = node->next) ...
+extern uint64_t gPinSearchNodeWalks;
+inline SheetNetNode* WalkNetNodesForPins(const SheetNet* net) {
+  ++gPinSearchNodeWalks;
+  return net->firstNode;
+}
+// How many such walks were begun so far.
+inline uint64_t PinSearchNodeWalks() { return gPinSearchNodeWalks; }
+
 // ---- Wires ------------------------------------------------------------------------------
 
 enum : uint8_t {
@@ -191,6 +205,9 @@ SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last);
 // Puts the net in front of the list.
 void PrependSheetNet(SheetNet* net, NetLink* first, NetLink* last);
 void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* last);
+// How many nets were appended or put in front of a list so far: a pass that
+// keeps nets and their nodes by address learns from it whether a net joined.
+uint64_t SheetNetsLinked();
 // The only writers of a net's bounds and of its whole stored part.
 void SetSheetNetBounds(SheetNet* net, const Rect& bounds);
 void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from);
@@ -279,6 +296,8 @@ void MergeNetNodes(SheetNet* net, SheetNetNode* node, SheetNetNode* previous);
 // A zero-filled junction node (slot count 4) appended to the list; none when
 // the pool is exhausted.
 SheetNetNode* NewSheetNetNode(SheetNetNode** first, SheetNetNode** last);
+// How many nodes were made so far (for a pass that keeps nodes by address).
+uint64_t SheetNetNodesMade();
 void FreeSheetNetNode(SheetNetNode* node);
 // The highest-numbered empty slot among 1..slot count; 0 when all are taken.
 int32_t FindFreeSheetNetSlot(const SheetNetNode* node);

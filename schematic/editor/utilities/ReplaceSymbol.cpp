@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/StringPool.h"
@@ -33,12 +34,33 @@ struct PinSlot {
   bool used = false;
 };
 
+// A wired pin of a component: its net and its node there.
+struct NetPin {
+  SheetNet* net;
+  SheetNetNode* node;
+};
+
 // What a replacement of many components keeps from one to the next, so that
 // each costs what its own component, texts and nets hold, not a walk of the
 // sheet: the texts by owner with the one before each (to take a
 // component's texts out of the list), the designator numbers taken (each new
 // component's designator is made from them), the component before each one
-// still to be replaced, and whether the moved marks are still to go.
+// still to be replaced, the wired pins of the components still to be
+// replaced, and whether the moved marks are still to go.
+//
+// Each component's wired pins are kept in the order a walk of the sheet's
+// nets and of each net's nodes meets them: the order its pins are settled
+// and its nets normalised in, which can decide the order of the nets in the
+// list and so the file. They are gathered in one walk of the sheet. A
+// replacement changes only the nets of the replaced component's pins: it
+// takes nodes out of them (the pins that lose their namesakes, the nodes
+// normalising drops) and may remove such a net whole, but makes no node and
+// no net and moves no node into another net or out of its order. So after
+// each replacement the pins of the other components in those nets are taken
+// from a walk of what is left of each, and the rest stand. Should anything
+// else be seen (a node or a net made, a net freed that the replacement did
+// not touch, a pin newly in a touched net or out of its order), the pins are
+// gathered from the whole sheet again before the next replacement.
 struct ReplacePass {
   explicit ReplacePass(SheetRecord* sheet) : texts(sheet), designators(sheet) {}
   StringPoolIndexing interning;
@@ -46,7 +68,147 @@ struct ReplacePass {
   AutoSheetRefDes designators;
   std::unordered_map<SheetComponent*, SheetComponent*> before;  // none known: searched
   bool clearMarks = false;
+  // The components still to be replaced, and the wired pins of those that
+  // have any (valid while pinsKnown).
+  std::unordered_set<const SheetComponent*> pending;
+  std::unordered_map<const SheetComponent*, std::vector<NetPin>> pins;
+  bool pinsKnown = false;
+  // The nets the replacement under way works on; a net freed that is not
+  // among them leaves the pins to be gathered again.
+  std::vector<SheetNet*> touching;
+  SheetNetFreeWatch netsFreed{&HeardNetFreed, this};
+
+  static void HeardNetFreed(void* context, const SheetNet* net) {
+    auto* pass = static_cast<ReplacePass*>(context);
+    if (std::find(pass->touching.begin(), pass->touching.end(), net) == pass->touching.end()) pass->pinsKnown = false;
+  }
 };
+
+// The wired pins of every component still to be replaced, from a walk of the
+// whole sheet.
+void GatherPins(SheetRecord* sheet, ReplacePass& pass) {
+  pass.pins.clear();
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
+    for (SheetNetNode* node = WalkNetNodesForPins(net); node; node = node->next)
+      if (IsPinNode(node) && pass.pending.count(node->component)) pass.pins[node->component].push_back({net, node});
+  pass.pinsKnown = true;
+}
+
+// The nets the replacement of a component works on (those of its wired pins,
+// in the order of the pins), whether normalising removed each, the other
+// components still to be replaced with pins in them, and the counts that
+// tell whether the replacement made a node or a net.
+struct TouchedNets {
+  std::vector<SheetNet*> nets;                // in the order of the component's pins
+  std::vector<bool> removed;                  // by the normalising
+  std::vector<const SheetComponent*> others;  // with pins in them, each once
+  uint64_t nodesMade = 0, netsLinked = 0;
+};
+
+// The component's wired pins, which leave the pass with it (it is pending no
+// more), and the nets they lie in with the other pending components there.
+// The kept pins are checked against a walk of those nets; should they differ,
+// they are gathered from the whole sheet.
+std::vector<NetPin> TakeWiredPins(SheetRecord* sheet, ReplacePass& pass, SheetComponent* c, TouchedNets* touched) {
+  std::vector<NetPin> wired;
+  for (bool gathered = false;; gathered = true) {
+    if (!pass.pinsKnown) {
+      GatherPins(sheet, pass);
+      gathered = true;
+    }
+    auto found = pass.pins.find(c);
+    wired = found == pass.pins.end() ? std::vector<NetPin>() : found->second;
+    touched->nets.clear();
+    for (const NetPin& p : wired)
+      if (std::find(touched->nets.begin(), touched->nets.end(), p.net) == touched->nets.end())
+        touched->nets.push_back(p.net);
+    std::vector<NetPin> seen;
+    std::unordered_set<const SheetComponent*> others;
+    touched->others.clear();
+    for (SheetNet* net : touched->nets)
+      for (SheetNetNode* node = WalkNetNodesForPins(net); node; node = node->next) {
+        if (!IsPinNode(node)) continue;
+        if (node->component == c)
+          seen.push_back({net, node});
+        else if (pass.pending.count(node->component) && others.insert(node->component).second)
+          touched->others.push_back(node->component);
+      }
+    const bool same = std::equal(seen.begin(), seen.end(), wired.begin(), wired.end(),
+                                 [](const NetPin& a, const NetPin& b) { return a.net == b.net && a.node == b.node; });
+    if (same || gathered) break;
+    pass.pinsKnown = false;
+  }
+  pass.pins.erase(c);
+  pass.pending.erase(c);
+  touched->removed.assign(touched->nets.size(), false);
+  touched->nodesMade = SheetNetNodesMade();
+  touched->netsLinked = SheetNetsLinked();
+  pass.touching = touched->nets;
+  return wired;
+}
+
+// After a replacement: the pins of the other pending components in the nets
+// it touched are what a walk of each finds left (none in a net removed),
+// each net's in the place its pins held.
+void RefreshTouchedPins(ReplacePass& pass, const TouchedNets& touched) {
+  pass.touching.clear();
+  if (!pass.pinsKnown) return;
+  if (SheetNetNodesMade() != touched.nodesMade || SheetNetsLinked() != touched.netsLinked) {
+    pass.pinsKnown = false;
+    return;
+  }
+  const std::unordered_set<const SheetComponent*> others(touched.others.begin(), touched.others.end());
+  std::unordered_map<const SheetComponent*, std::vector<NetPin>> left;
+  for (size_t i = 0; i < touched.nets.size(); ++i) {
+    if (touched.removed[i]) continue;
+    SheetNet* net = touched.nets[i];
+    for (SheetNetNode* node = WalkNetNodesForPins(net); node; node = node->next) {
+      if (!IsPinNode(node) || !pass.pending.count(node->component)) continue;
+      if (!others.count(node->component)) {
+        pass.pinsKnown = false;  // a pending component's pin that was not there
+        return;
+      }
+      left[node->component].push_back({net, node});
+    }
+  }
+  for (const SheetComponent* k : touched.others) {
+    std::vector<NetPin>& kept = pass.pins[k];
+    const std::vector<NetPin>& now = left[k];
+    std::vector<NetPin> renewed;
+    size_t matched = 0;  // of now
+    for (size_t i = 0; i < kept.size();) {
+      SheetNet* net = kept[i].net;
+      size_t end = i;
+      while (end < kept.size() && kept[end].net == net) ++end;
+      if (std::find(touched.nets.begin(), touched.nets.end(), net) == touched.nets.end()) {
+        renewed.insert(renewed.end(), kept.begin() + std::ptrdiff_t(i), kept.begin() + std::ptrdiff_t(end));
+      } else {
+        // What is left of the net's pins must be among those kept, in order.
+        size_t at = i;
+        for (const NetPin& p : now) {
+          if (p.net != net) continue;
+          while (at < end && kept[at].node != p.node) ++at;
+          if (at == end) {
+            pass.pinsKnown = false;
+            return;
+          }
+          ++at;
+          ++matched;
+          renewed.push_back(p);
+        }
+      }
+      i = end;
+    }
+    if (matched != now.size()) {  // pins in a net the component had none in
+      pass.pinsKnown = false;
+      return;
+    }
+    if (renewed.empty())
+      pass.pins.erase(k);
+    else
+      kept = std::move(renewed);
+  }
+}
 
 // A component's own texts (not loose texts and labels that name it), in list
 // order. The index keeps no texts of owner 0, which only a component read
@@ -164,16 +326,15 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
   const std::vector<SheetText*> owned = OwnedTexts(sheet, pass, id);
   const SheetOwnerTexts::Range ownedRange = RangeOf(owned);
   // The connected pins, by their number strings.
+  TouchedNets touched;
   std::vector<PinSlot> slots;
-  for (SheetNet* net = sheet->firstNet; net; net = net->next)
-    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-      if (!IsPinNode(node) || node->component != c) continue;
-      PinSource pins = ComponentPins(sheet, c);
-      pins.ownerTexts = &ownedRange;
-      SheetElement* pin = FindSymbolPinElement(pins, 0, std::string(), node->stored.position, true, nullptr);
-      int16_t number = pin ? SheetElementData(pin)[kNodePinNumber] : 0;
-      slots.push_back({net, node, UpperAscii(GetOwnerTextString(ownedRange, sheet->namePool, id, number))});
-    }
+  for (const NetPin& wired : TakeWiredPins(sheet, pass, c, &touched)) {
+    PinSource pins = ComponentPins(sheet, c);
+    pins.ownerTexts = &ownedRange;
+    SheetElement* pin = FindSymbolPinElement(pins, 0, std::string(), wired.node->stored.position, true, nullptr);
+    int16_t number = pin ? SheetElementData(pin)[kNodePinNumber] : 0;
+    slots.push_back({wired.net, wired.node, UpperAscii(GetOwnerTextString(ownedRange, sheet->namePool, id, number))});
+  }
   // The designator and whether it shows.
   std::string designator;
   bool hidden = false;
@@ -192,6 +353,7 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
     AddComponentToSheet(sheet, c);
     PutTextsBack(sheet, oldTexts);
     TellDesignators(sheet, pass, oldTexts);
+    pass.touching.clear();
     return nullptr;
   }
   TellDesignators(sheet, pass, lastKept ? lastKept->next : sheet->firstText);
@@ -226,13 +388,13 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
     moved |= SettleWireAtPin(s.net, s.node, at, GetSymbolPinDirection(pin));
     s.node->stored.position = at;
   }
-  std::vector<SheetNet*> nets;
-  for (const PinSlot& s : slots)
-    if (std::find(nets.begin(), nets.end(), s.net) == nets.end()) nets.push_back(s.net);
-  for (SheetNet* net : nets) {
-    SheetNet* n = net;
+  // The nets of the pins, in the order of the pins.
+  for (size_t i = 0; i < touched.nets.size(); ++i) {
+    SheetNet* n = touched.nets[i];
     NormalizeSheetNet(&n, false);
+    touched.removed[i] = n == nullptr;
   }
+  RefreshTouchedPins(pass, touched);
 
   // The designator carries over, at the same top left.
   if (SheetText* t = FindComponentRefDesText(madeRange, made->stored.componentId); t && !designator.empty()) {
@@ -263,6 +425,7 @@ void FinishPass(SheetRecord* sheet, ReplacePass& pass) {
 
 SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* c, const LibrarySymbolRecord& symbol) {
   ReplacePass pass(sheet);
+  pass.pending.insert(c);
   SheetComponent* made = ReplaceInPass(pass, sheet, c, symbol);
   FinishPass(sheet, pass);
   return made;
@@ -283,6 +446,7 @@ std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const Librar
     else
       chosen.push_back(c);
   }
+  pass.pending.insert(chosen.begin(), chosen.end());
   for (SheetComponent* c : chosen)
     if (SheetComponent* made = ReplaceInPass(pass, sheet, c, symbol))
       made->stored.componentFlags[0] |= kComponentSelected;

@@ -36,6 +36,24 @@ void WireEachPin(SheetRecord* sheet, SheetComponent* c, int16_t* number) {
   }
 }
 
+// Pin "2" of each part wired to pin "1" of the next part in its row of 20 (a
+// net of two pins for each such pair).
+void WireRowNeighbours(SheetRecord* sheet, const std::vector<SheetComponent*>& parts, int16_t* number) {
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (i % 20 == 19) continue;
+    SheetElement* from = FindSheetComponentPin(sheet, parts[i], 0, "2");
+    SheetElement* to = FindSheetComponentPin(sheet, parts[i + 1], 0, "1");
+    ASSERT_TRUE(from && to);
+    SheetNet* net = NewSheetNet();
+    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+    SheetNetNode* a = sheet_fixture::AddNode(net, from->head.points[0], parts[i]);
+    SheetNetNode* b = sheet_fixture::AddNode(net, to->head.points[0], parts[i + 1]);
+    sheet_fixture::AddWire(sheet, a, uint8_t(GetSymbolPinDirection(from)), b, uint8_t(GetSymbolPinDirection(to)),
+                           from->head.points[0], to->head.points[0], (*number)++);
+    GetSheetNetBounds(net);
+  }
+}
+
 class ReplaceSymbolTest : public EditorTest {
  protected:
   void TearDown() override {
@@ -188,6 +206,74 @@ TEST_F(ReplaceSymbolTest, ReplacingASelectionWalksTheSheetANumberOfTimesThatDoes
     }
     for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << "list " << k;
     EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
+  }
+}
+
+// Each replaced part's wired pins are found among the nets it touches, not
+// by a walk of every net of the sheet: replacing four times as many parts of
+// a sheet four times as large walks nets' nodes at most four times as often,
+// and the sheet's lists as often. Parts with each pin wired to an open end
+// (every other one replaced), parts that share nets with their neighbours,
+// and such parts whose pin "2" has no namesake on the new symbol, so that
+// each shared net loses both its pins, one as the part before it is
+// replaced, and goes.
+TEST_F(ReplaceSymbolTest, ReplacingWiredPartsWalksTheNetsTheyTouch) {
+  const struct {
+    const char* shape;
+    bool shared;
+    int32_t newPins;
+  } shapes[] = {{"parts wired to open ends", false, 2},
+                {"parts sharing nets", true, 2},
+                {"parts sharing nets through pins without namesakes", true, 1}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.shape);
+    uint64_t nodeWalks[2] = {};
+    uint64_t walks[2][kSheetListKinds] = {};
+    for (int32_t size : {0, 1}) {
+      const int32_t selected = size ? 80 : 20;
+      const int32_t parts = shape.shared ? selected : 2 * selected;
+      SheetRecord* sheet = NewUntitledSheet();
+      LibrarySymbolRecord old = sheet_fixture::BuildTestSymbol("OLD", 2, 3);
+      std::vector<SheetComponent*> placed;
+      int16_t number = 1;
+      for (int32_t i = 0; i < parts; ++i) {
+        SheetComponent* c = PlaceSymbolOnSheet(
+            sheet, &old, Point{int16_t(60 + (i / 20) * 80), int16_t(60 + (i % 20) * 90)}, PlacementOptions{true, true});
+        ASSERT_NE(c, nullptr);
+        if (shape.shared || i % 2 == 0) c->stored.componentFlags[0] |= kComponentSelected;
+        if (!shape.shared) WireEachPin(sheet, c, &number);
+        placed.push_back(c);
+      }
+      DisposeLibrarySymbol(&old);
+      if (shape.shared) WireRowNeighbours(sheet, placed, &number);
+      LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("NEW", shape.newPins, 3);
+      nodeWalks[size] = PinSearchNodeWalks();
+      for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+      EXPECT_TRUE(ReplaceSelectedSymbols(sheet, symbol).empty());
+      nodeWalks[size] = PinSearchNodeWalks() - nodeWalks[size];
+      for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+      DisposeLibrarySymbol(&symbol);
+      int32_t replaced = 0;
+      for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+        replaced += GetSheetComponentSymbolName(c, sheet->namePool) == "NEW";
+      EXPECT_EQ(replaced, selected);
+      // Every pin left in a net keeps its wire, a replaced part's on the new
+      // symbol; a shared net keeps both its pins when they find their
+      // namesakes, and goes when they do not.
+      int32_t wiredPins = 0;
+      for (SheetNet* net = sheet->firstNet; net; net = net->next)
+        for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+          if (!IsPinNode(node)) continue;
+          EXPECT_NE(node->wireSlots[0], nullptr);
+          const bool selected = (node->component->stored.componentFlags[0] & kComponentSelected) != 0;
+          EXPECT_EQ(GetSheetComponentSymbolName(node->component, sheet->namePool), selected ? "NEW" : "OLD");
+          ++wiredPins;
+        }
+      const int32_t links = parts - (parts + 19) / 20;
+      EXPECT_EQ(wiredPins, !shape.shared ? 2 * parts : shape.newPins == 2 ? 2 * links : 0);
+    }
+    EXPECT_LE(nodeWalks[1], 4 * nodeWalks[0]) << "walks of nets' nodes: " << nodeWalks[0] << ", " << nodeWalks[1];
+    for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << "list " << k;
   }
 }
 
