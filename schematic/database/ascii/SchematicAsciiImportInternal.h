@@ -16,6 +16,7 @@
 #include "schematic/database/ascii/AsciiBuilding.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiReader.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
@@ -130,6 +131,9 @@ class Import : public AsciiBuilding {
   // wire (labels take it), the current net with its numbered junctions, its
   // PIN nodes (not yet in the net), its PATH segments and its LABEL points.
   Handle bus_ = 0;
+  // The new sheet's buses by name, as the Bus records make them: a net record
+  // finds the bus it names here rather than by a walk of every bus.
+  BusNameIndex busNames_;
   int16_t number_ = 0;
   SheetNet* net_ = nullptr;
   std::map<int32_t, SheetNetNode*> junctions_;

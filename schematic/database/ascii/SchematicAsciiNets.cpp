@@ -86,6 +86,7 @@ void Import::Bus(const AsciiRecord& r) {
   if (r.text.size() > size_t(kMaxBusNameLength)) Note("bus name cut to 17 characters: " + r.text);
   StringToPStr(UpperCut(r.text, kMaxBusNameLength), BusOf(bus)->name);
   AppendSheetBus(bus, &sheet_->firstBus, &sheet_->lastBus);
+  busNames_.Add(bus);
   BusOf(bus)->priority = Range(r.number);
   bus_ = bus;
   net_ = nullptr;
@@ -134,7 +135,7 @@ void Import::NetHead(const AsciiRecord& r) {
     if (net_->bus && net_->bus != kBusNotOnSheet) {
       if (PStrToString(BusOf(net_->bus)->name) != PStrToString(busName)) throw Stop{kAsciiImportNetInOtherBus};
     } else {
-      bus_ = FindBusByName(busName, 0);
+      bus_ = busNames_.Find(busName);
       if (!bus_) throw Stop{kAsciiImportUndefinedBus};
     }
   }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -273,20 +274,54 @@ void RebuildBusNumberMap(SheetRecord* sheet) {
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) ReserveBusNumber(bus);
 }
 
-Handle FindBusByName(const unsigned char* name, Handle except) {
-  if (!gCurrentSheet) return 0;
-  Str255 wanted;
+namespace {
+
+uint64_t gBusNameSearches = 0;
+
+// The name looked for, upper-cased.
+void WantedBusName(const unsigned char* name, Str255 wanted) {
   std::memcpy(wanted, name, size_t(name[0]) + 1);
   PStrToUpper(wanted);
+}
+
+// The bus's own name as it is compared: cut to the longest a bus name is, upper-cased.
+void OwnBusName(Handle bus, Str255 own) {
+  std::memcpy(own, BusOf(bus)->name, size_t(std::min<int32_t>(BusOf(bus)->name[0], kMaxBusNameLength)) + 1);
+  own[0] = uint8_t(std::min<int32_t>(own[0], kMaxBusNameLength));
+  PStrToUpper(own);
+}
+
+std::string NameKey(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+}  // namespace
+
+Handle FindBusByName(const unsigned char* name, Handle except) {
+  if (!gCurrentSheet) return 0;
+  ++gBusNameSearches;
+  Str255 wanted;
+  WantedBusName(name, wanted);
   for (Handle bus = gCurrentSheet->firstBus; bus; bus = BusOf(bus)->next) {
     if (bus == except) continue;
     Str255 own;
-    std::memcpy(own, BusOf(bus)->name, size_t(std::min<int32_t>(BusOf(bus)->name[0], kMaxBusNameLength)) + 1);
-    own[0] = uint8_t(std::min<int32_t>(own[0], kMaxBusNameLength));
-    PStrToUpper(own);
+    OwnBusName(bus, own);
     if (PStrEqual(own, wanted)) return bus;
   }
   return 0;
+}
+
+uint64_t BusNameSearches() { return gBusNameSearches; }
+
+void BusNameIndex::Add(Handle bus) {
+  Str255 own;
+  OwnBusName(bus, own);
+  byName_.emplace(NameKey(own), bus);
+}
+
+Handle BusNameIndex::Find(const unsigned char* name) const {
+  Str255 wanted;
+  WantedBusName(name, wanted);
+  auto found = byName_.find(NameKey(wanted));
+  return found == byName_.end() ? 0 : found->second;
 }
 
 void RemoveSheetBus(Handle bus, bool releaseProject, bool scrap) {

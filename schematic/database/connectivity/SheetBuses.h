@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetRecords.h"
@@ -112,6 +114,21 @@ void ReleaseBusNumber(Handle bus);
 void RebuildBusNumberMap(SheetRecord* sheet);
 // The bus of the current sheet with the (upper-cased) name, skipping except.
 Handle FindBusByName(const unsigned char* name, Handle except);
+// How many walks of a bus list FindBusByName began so far (the tests count).
+uint64_t BusNameSearches();
+// A sheet's buses by name, for a run that looks a name up for each of many
+// nets while it only appends buses (the ASCII import): Find answers as
+// FindBusByName(name, 0) does with the sheet current, as long as every bus
+// appended to the sheet's list is added here in list order, and none is
+// renamed or taken out while the index is used.
+class BusNameIndex {
+ public:
+  void Add(Handle bus);
+  Handle Find(const unsigned char* name) const;
+
+ private:
+  std::unordered_map<std::string, Handle> byName_;  // the first bus of each name
+};
 // Takes the bus out of the sheet's (or the scrap's) list and frees it; nets
 // that still name it as their bus lose the link and the member flag.
 void RemoveSheetBus(Handle bus, bool releaseProject, bool scrap);

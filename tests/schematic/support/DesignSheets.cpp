@@ -9,8 +9,10 @@
 #include "kit/BitStrings.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/SheetFixtures.h"
@@ -201,6 +203,88 @@ SheetRecord* BuildPairedSheet(int32_t s, int32_t components, const PairedShape& 
   }
   sheet.sheet->stored.drawingNumber = uint32_t(1000 + s);
   return sheet.sheet;
+}
+
+SheetRecord* BuildBusSheet(int32_t components) {
+  constexpr int32_t kGroupsPerColumn = 15, kHalf = kBusGroupParts / 2, kDataWidth = 32, kAddressWidth = 16;
+  static_assert(kDataWidth + kAddressWidth == 3 * kHalf, "pins 1 to 3 of a half reach its two bars");
+  StringPoolIndexing indexing;  // every part's, net's and label's names are interned
+  DesignSheet sheet;
+  SheetRecord* record = sheet.sheet;
+  const int32_t groups = components / kBusGroupParts;
+  std::vector<SheetComponent*> parts;
+  for (int32_t i = 0; i < groups * kBusGroupParts; ++i) {
+    const int32_t group = i / kBusGroupParts;
+    const int32_t row = group % kGroupsPerColumn * kBusGroupParts + i % kBusGroupParts;
+    const Point at{int16_t(100 + 60 * row), int16_t(200 + 300 * (group / kGroupsPerColumn))};
+    SheetComponent* part = sheet.PartAt(at, ("U" + std::to_string(i + 1)).c_str(), "MEM", {1, 2, 3, 4});
+    sheet.Text(part, kTextInterface, "SH{SO8}", 0);
+    parts.push_back(part);
+  }
+  int16_t nextSegment = 1;
+  for (int32_t g = 0; g < groups; ++g) {
+    SheetComponent* const* group = &parts[size_t(g * kBusGroupParts)];
+    const int16_t x = group[0]->stored.position.h;
+    // Pin k (0 to 47) of half h: pin k % 3 + 1 of the half's part k / 3.
+    auto pinOf = [&](int32_t h, int32_t k) { return std::pair{group[h * kHalf + k / 3], int16_t(k % 3 + 1)}; };
+    struct Width {
+      const char* name;
+      const char* member;
+      int32_t first, count;
+      int16_t bar;  // the bars' left edge
+    };
+    for (const Width& w : {Width{"DATA", "D", 0, kDataWidth, int16_t(x - 30)},
+                           Width{"ADDR", "A", kDataWidth, kAddressWidth, int16_t(x - 45)}}) {
+      const std::string busName = w.name + std::to_string(g);
+      Handle bus = NewSheetBus();
+      StringToPStr(busName, BusOf(bus)->name);
+      int16_t segments[2];
+      for (int32_t h = 0; h < 2; ++h) {
+        const int16_t top = int16_t(DesignSheet::PinPoint(pinOf(h, w.first).first, pinOf(h, w.first).second).v - 10);
+        const int32_t last = w.first + w.count - 1;
+        const int16_t bottom = int16_t(DesignSheet::PinPoint(pinOf(h, last).first, pinOf(h, last).second).v + 5);
+        Rect bar{top, w.bar, bottom, w.bar};
+        MakeBusSegmentRect(&bar);
+        BusSegment segment;
+        InitBusSegment(&segment, bar);
+        segment.number = segments[h] = nextSegment++;
+        ReserveNumber(record->busSegmentNumberSet, segment.number, kMaxSixteenBitNumber);
+        AddBusSegment(bus, segment);
+        SheetText* label = sheet_fixture::AddText(record, kTextBusLabel, busName.c_str(), 0);
+        SetSheetTextOwnerNumber(label, segment.number);
+        label->stored.bounds = Rect{int16_t(top - 12), int16_t(w.bar - 40), top, w.bar};
+      }
+      AppendSheetBus(bus, &record->firstBus, &record->lastBus);
+      for (int32_t m = 0; m < w.count; ++m) {
+        const std::string name = busName + "_" + w.member + std::to_string(m);
+        SheetNet* net = NewSheetNet();
+        AppendSheetNet(net, &record->firstNet, &record->lastNet);
+        Str255 pname;
+        StringToPStr(name, pname);
+        SetSheetNetName(net, record->namePool, pname);
+        net->stored.priority = BusOf(bus)->priority;
+        for (int32_t h = 0; h < 2; ++h) {
+          const auto [part, pin] = pinOf(h, w.first + m);
+          const Point p = DesignSheet::PinPoint(part, pin);
+          SheetNetNode* node = sheet_fixture::AddNode(net, p, part);
+          // Left from the pin to a corner, then slanted onto the bar.
+          SheetWire* entry =
+              sheet_fixture::AddWire(record, node, 3, nullptr, 0, p, Point{int16_t(p.v - 9), w.bar}, sheet.nextWire++);
+          InsertSheetWireVertex(entry, 0x7FFF, Point{p.v, int16_t(w.bar + 9)});
+          GetSheetWireBounds(entry);
+          entry->flags[0] |= kWireBusEnd;
+          entry->busSegment = segments[h];
+          SheetText* label = sheet_fixture::AddText(record, kTextNetLabel, name.c_str(), 0);
+          SetSheetTextOwnerNumber(label, entry->number);
+          label->stored.bounds = Rect{int16_t(p.v - 12), int16_t(w.bar + 12), p.v, int16_t(w.bar + 42)};
+        }
+        AddNetToBus(bus, net);
+        GetSheetNetBounds(net);
+      }
+    }
+  }
+  record->stored.drawingNumber = 2001;
+  return record;
 }
 
 namespace {

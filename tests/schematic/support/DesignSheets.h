@@ -81,6 +81,22 @@ inline constexpr PairedShape kRejoinedShape{100, true, false};
 // every sheet joins one net. The caller owns the sheet.
 SheetRecord* BuildPairedSheet(int32_t s, int32_t components, const PairedShape& shape = {});
 
+// A sheet of buses, as a processor's data and address lines are drawn: parts
+// of four pins ("U1" on, footprint "SH{SO8}", two texts a part) in groups of
+// kBusGroupParts down columns; each group has a data bus "DATA<g>" of 32
+// members ("DATA<g>_D0" .. "DATA<g>_D31") and an address bus "ADDR<g>" of 16
+// ("ADDR<g>_A0" .. "ADDR<g>_A15"), g from 0. Each bus has two segments,
+// vertical bars beside the group's upper and lower half, each labelled with
+// the bus's name; in each half pins 1 to 3 of the parts in turn reach the
+// data bar (the first 32 pins) and then the address bar through bus entries
+// (a wire from the pin with one corner and a slanted end on the bar, labelled
+// with its net's name), so that every member net is one pin on each segment,
+// its two pieces held together by the bus; pin 4 is left open. components is
+// rounded down to whole groups; up to 10,880 (a sheet numbers its wires in
+// 16 bits). The caller owns the sheet.
+inline constexpr int32_t kBusGroupParts = 32;
+SheetRecord* BuildBusSheet(int32_t components);
+
 // A sheet of two resistors with footprints ("SH{RC0805}") on one net, as the
 // ECO exchange accepts it, saved as the file; false when it could not be.
 bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* second, const char* net);

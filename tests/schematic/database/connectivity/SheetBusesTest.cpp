@@ -1,14 +1,21 @@
 // Buses: automatic names and their numbers, segments as bars, members,
-// merging overlapping segments, counting the wires of a segment, removal.
+// merging overlapping segments, counting the wires of a segment, removal; the
+// grown sheet of buses that the benchmarks measure is one the files keep.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/ascii/SchematicAsciiImport.h"
+#include "schematic/database/ascii/SchematicAsciiWriter.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/records/NumberSets.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 using namespace sheet_fixture;
@@ -256,6 +263,74 @@ TEST_F(SheetBuses, TheWiresOfASegmentAreCountedAndNarrowTheSpan) {
   EXPECT_EQ(wires.span.bottom, 140);  // and the one from below
   EXPECT_EQ(wires.bounds.top, 100);
   EXPECT_EQ(wires.bounds.bottom, 101);
+}
+
+// The grown sheet of buses: every bus of its group's name with two labelled
+// segments and its members in order, every member a pin on each segment
+// through a labelled bus entry; the sheet saves and reads back the same, and
+// its ASCII form imports back to the same text, buses and members whole.
+TEST(BusSheet, EveryMemberReachesBothSegmentsAndTheSheetSurvivesItsFiles) {
+  SheetRecord* sheet = design_test::BuildBusSheet(2 * design_test::kBusGroupParts + 5);  // two whole groups
+  gCurrentSheet = sheet;
+  int32_t parts = 0, buses = 0, busLabels = 0, netLabels = 0, members = 0;
+  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) ++parts;
+  EXPECT_EQ(parts, 2 * design_test::kBusGroupParts);
+  for (const SheetText* t = sheet->firstText; t; t = t->next) {
+    busLabels += t->stored.textKind == kTextBusLabel;
+    netLabels += t->stored.textKind == kTextNetLabel;
+  }
+  const char* const names[] = {"DATA0", "ADDR0", "DATA1", "ADDR1"};
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next, ++buses) {
+    ASSERT_LT(buses, 4);
+    EXPECT_EQ(PStrToString(BusOf(bus)->name), names[buses]);
+    ASSERT_EQ(BusOf(bus)->segmentCount, 2);
+    const int32_t width = buses % 2 ? 16 : 32;
+    ASSERT_EQ(BusOf(bus)->memberCount, width);
+    for (int32_t m = 0; m < width; ++m) {
+      SheetNet* net = MembersOf(bus)[m];
+      EXPECT_EQ(PoolStringOf(net->stored.name, sheet->namePool),
+                std::string(names[buses]) + "_" + (buses % 2 ? "A" : "D") + std::to_string(m));
+      EXPECT_EQ(net->bus, bus);
+      std::vector<int16_t> segments;
+      for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
+        EXPECT_TRUE(IsPinNode(node));
+        for (const SheetWire* w : node->wireSlots)
+          if (w && (w->flags[0] & kWireBusEnd)) segments.push_back(w->busSegment);
+      }
+      EXPECT_EQ(segments, (std::vector<int16_t>{SegmentsOf(bus)[0].number, SegmentsOf(bus)[1].number}));
+      ++members;
+    }
+  }
+  EXPECT_EQ(buses, 4);
+  EXPECT_EQ(busLabels, 8);
+  EXPECT_EQ(netLabels, 2 * members);
+
+  const std::string bytes = WriteSheetBytes(sheet);
+  ASSERT_FALSE(bytes.empty());
+  SheetRecord* read = nullptr;
+  ASSERT_EQ(ReadSheetBytes(bytes, &read), noErr);
+  EXPECT_EQ(DescribeSheet(read), DescribeSheet(sheet));
+  EXPECT_EQ(FirstDifference(WriteSheetBytes(read), bytes), "same");
+  DisposeSheetRecord(read);
+
+  std::string text;
+  ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &text), noErr);
+  AsciiInput input;
+  input.bytes = reinterpret_cast<const uint8_t*>(text.data());
+  input.length = int32_t(text.size());
+  AsciiImportResult imported;
+  ASSERT_TRUE(ImportSchematicAscii(input, "buses.ASC", &imported)) << AsciiImportErrorText(imported.errorCode);
+  EXPECT_TRUE(imported.notes.empty());
+  int32_t importedMembers = 0;
+  for (Handle bus = imported.sheet->firstBus; bus; bus = BusOf(bus)->next) importedMembers += BusOf(bus)->memberCount;
+  EXPECT_EQ(importedMembers, members);
+  gCurrentSheet = imported.sheet;
+  std::string again;
+  ASSERT_EQ(FormatSchematicAscii(imported.sheet, AsciiExportOptions{}, &again), noErr);
+  EXPECT_EQ(again, text);
+  gCurrentSheet = nullptr;
+  DisposeSheetRecord(imported.sheet);
+  DisposeSheetRecord(sheet);
 }
 
 }  // namespace

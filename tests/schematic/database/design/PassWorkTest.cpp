@@ -1,8 +1,8 @@
 // The passes over a whole sheet (the ASCII export and import, the design
 // database, the net list, the ECO state) find each component's texts, each
-// net's labels and each pin's net from indexes made once a pass: the walks
-// of the sheet's text, net and component lists and the builds of the sheet's
-// layout index they make do not grow with the sheet. Counted, not timed: a
+// net's labels, each pin's net and each member net's bus from indexes made
+// once a pass: the walks of the sheet's text, net, component and bus lists and
+// the builds of the sheet's layout index they make do not grow with the sheet. Counted, not timed: a
 // walk per component, per net or per pin that came back would make the work
 // grow with the square of the sheet.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "kit/EcoContext.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/ascii/SchematicAsciiWriter.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/design/DesignDatabase.h"
 #include "schematic/database/eco/EcoCollect.h"
@@ -24,9 +25,11 @@
 
 namespace {
 
-// The work a pass did: the walks begun of each list, and the index builds.
+// The work a pass did: the walks begun of each list, the searches of the bus
+// list by name, and the index builds.
 struct Work {
   uint64_t walks[kSheetListKinds] = {};
+  uint64_t busSearches = 0;
   uint64_t layoutBuilds = 0;
 };
 
@@ -112,27 +115,33 @@ const Pass kPasses[] = {
 // of two names, so that the import joins and splits most of them again,
 // renaming their labels, with pins named by their pin-number texts; and every
 // pair of parts the two sections of a package, whose designators the import
-// writes into each section.
+// writes into each section; and a sheet of buses (BuildBusSheet), whose
+// member nets each name their bus.
 struct Shape {
   const char* name;
   design_test::PairedShape shape;
+  bool buses = false;
 };
 const Shape kShapes[] = {
     {"distinct nets", {}},
     {"rejoined labelled nets", {2, true, true}},
     {"packaged pairs", {0, false, false, true}},
+    {"buses", {}, true},
 };
 
 // The work of one pass over a sheet of that many components.
 Work WorkOf(const Pass& pass, const Shape& shape, int32_t components) {
-  SheetRecord* sheet = design_test::BuildPairedSheet(1, components, shape.shape);
+  SheetRecord* sheet =
+      shape.buses ? design_test::BuildBusSheet(components) : design_test::BuildPairedSheet(1, components, shape.shape);
   gCurrentSheet = sheet;
   Work work;
   uint64_t walks[kSheetListKinds];
   for (int32_t k = 0; k < kSheetListKinds; ++k) walks[k] = SheetListWalks(SheetListKind(k));
+  const uint64_t busSearches = BusNameSearches();
   const uint64_t builds = SheetLayoutIndexBuilds();
   EXPECT_TRUE(pass.run(sheet)) << pass.name << " on " << shape.name;
   for (int32_t k = 0; k < kSheetListKinds; ++k) work.walks[k] = SheetListWalks(SheetListKind(k)) - walks[k];
+  work.busSearches = BusNameSearches() - busSearches;
   work.layoutBuilds = SheetLayoutIndexBuilds() - builds;
   gCurrentSheet = nullptr;
   DisposeSheetRecord(sheet);
@@ -145,6 +154,7 @@ TEST(PassWorkTest, WalksAndIndexBuildsDoNotGrowWithTheSheet) {
       const Work small = WorkOf(pass, shape, 40), large = WorkOf(pass, shape, 400);
       for (int32_t k = 0; k < kSheetListKinds; ++k)
         EXPECT_EQ(large.walks[k], small.walks[k]) << pass.name << " on " << shape.name << ": " << kListNames[k];
+      EXPECT_EQ(large.busSearches, small.busSearches) << pass.name << " on " << shape.name << ": bus list";
       EXPECT_EQ(large.layoutBuilds, small.layoutBuilds) << pass.name << " on " << shape.name;
       EXPECT_LE(large.layoutBuilds, 2u) << pass.name << " on " << shape.name;
     }
