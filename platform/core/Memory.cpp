@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -664,6 +665,8 @@ struct FixedPoolRec {
   int32_t live;
   std::vector<void*> freeBlocks;
 #ifndef QUORL_ASAN
+  // Blocks freed since the free list was last put in order of address.
+  size_t freedSinceOrdered = 0;
   int32_t stride = 0;    // a block and the room to the next one
   char* next = nullptr;  // the newest page's room not yet cut
   char* end = nullptr;
@@ -746,6 +749,18 @@ void* FixedPoolAlloc(FixedPool pool) {
       gMemError = kErrNoMemory;
       return nullptr;
     }
+#ifndef QUORL_ASAN
+    // Blocks are taken again lowest address first once many came back (a
+    // design closed, a large selection deleted): the records made next lie
+    // in memory in the order they are made and walked, as in a fresh pool,
+    // not in the order the last ones happened to be freed. Each ordering
+    // is paid for by as many frees as half the list, so a block costs a
+    // bounded share of it.
+    if (pool->freedSinceOrdered > pool->freeBlocks.size() / 2) {
+      std::sort(pool->freeBlocks.begin(), pool->freeBlocks.end(), std::greater<void*>());
+      pool->freedSinceOrdered = 0;
+    }
+#endif
     b = pool->freeBlocks.back();
     pool->freeBlocks.pop_back();
     pool->zone->blocks++;
@@ -777,6 +792,9 @@ void FixedPoolFree(FixedPool pool, void* block) {
   if (!pool || !block) return;
   pool->live--;
   pool->freeBlocks.push_back(block);
+#ifndef QUORL_ASAN
+  pool->freedSinceOrdered++;
+#endif
   pool->zone->blocks--;  // waiting in the pool, not in use
   POISON(block, pool->blockSize);
 }
