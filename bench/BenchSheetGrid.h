@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetRecords.h"
+#include "schematic/database/wiring/NetTidy.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -92,6 +94,45 @@ inline GridSheet BuildGridSheet(int32_t rows, int32_t columns, int32_t blockRows
       }
       if (r + 1 < rows) join(part, 5, d.parts[size_t((r + 1) * columns + c)], 4);
     }
+  return d;
+}
+
+// The grid of BuildGridSheet (every component in the block) with one more pin
+// on each component, "7" (its name text says so), at the lower left corner
+// and pointing down, and every such pin in one ground net: a short tap down
+// from the pin to a junction of a bar under its row, the bars of the rows
+// joined at their left ends. The net is normalised as a person would leave
+// it (the bars' right ends joined into their last taps).
+inline GridSheet BuildGroundedGridSheet(int32_t rows, int32_t columns) {
+  GridSheet d = BuildGridSheet(rows, columns, rows, columns);
+  SheetRecord* sheet = d.sheet;
+  SheetNet* ground = NewSheetNet();
+  AppendSheetNet(ground, &sheet->firstNet, &sheet->lastNet);
+  int16_t number = int16_t(d.attached);
+  SheetNetNode* rowStart = nullptr;
+  for (int32_t r = 0; r < rows; ++r) {
+    SheetNetNode* before = nullptr;
+    for (int32_t c = 0; c < columns; ++c) {
+      SheetComponent* part = d.parts[size_t(r * columns + c)];
+      const Point centre = part->stored.position;
+      const Point pin = GridAt(centre, 14, -8), tap = GridAt(centre, 20, -8);
+      AppendSheetElement(NewNodeElement(pin, GridAt(pin, -4, 0), 1, 7, 0, 0, 0, false), &part->firstElement,
+                         &part->lastElement);
+      GetComponentBounds(part);
+      sheet_fixture::AddText(sheet, 7, "7", part->stored.componentId);
+      SheetNetNode* junction = sheet_fixture::AddNode(ground, tap, nullptr);
+      SheetNetNode* end = sheet_fixture::AddNode(ground, pin, part);
+      sheet_fixture::AddWire(sheet, end, kDirDown, junction, kDirUp, pin, tap, ++number);
+      if (before)
+        sheet_fixture::AddWire(sheet, before, kDirRight, junction, kDirLeft, before->stored.position, tap, ++number);
+      else if (rowStart)
+        sheet_fixture::AddWire(sheet, rowStart, kDirDown, junction, kDirUp, rowStart->stored.position, tap, ++number);
+      if (!before) rowStart = junction;
+      before = junction;
+      ++d.attached;
+    }
+  }
+  NormalizeSheetNet(&ground, false);
   return d;
 }
 

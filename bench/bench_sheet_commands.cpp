@@ -13,7 +13,10 @@
 // each time). "CopyWiredBlock" copies a fifth of a grid of parts wired to
 // their neighbours (1,250 and 5,000 parts with about 3,700 and 15,000 wires);
 // "ReplaceWiredGrid" replaces every part of such a grid by a symbol with as
-// many pins, each pin keeping its wire (a grid built untimed each time).
+// many pins, each pin keeping its wire (a grid built untimed each time);
+// "ReplaceGroundedGrid" does so to a grid whose every part also has a pin
+// "7" tapped to one ground net (bars under the rows, joined at their left
+// ends), which the new symbol's pin "7" keeps.
 // "QuickConnectAttachAll" joins every pin labelled CLK of a sheet of one-pin
 // parts (half CLK, half D; 2,000 and 8,000 parts) to the net CLK with Quick
 // connect's Attach All, each by a labelled stub (a sheet built untimed each
@@ -257,6 +260,32 @@ void BM_ReplaceWiredGrid(benchmark::State& state) {
   DisposeLibrarySymbol(&symbol);
 }
 
+void BM_ReplaceGroundedGrid(benchmark::State& state) {
+  const int32_t rows = int32_t(state.range(0)), columns = int32_t(state.range(1));
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("CAP", 7, 3);
+  int64_t replaced = 0, grounded = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::GridSheet d = bench::BuildGroundedGridSheet(rows, columns);
+    gCurrentSheet = d.sheet;
+    state.ResumeTiming();
+    ReplaceSelectedSymbols(d.sheet, symbol);
+    state.PauseTiming();
+    replaced = grounded = 0;
+    for (SheetComponent* c = d.sheet->firstComponent; c; c = c->next)
+      replaced += PoolStringOf(c->stored.symbolName, d.sheet->namePool) == "CAP";
+    for (SheetNet* net = d.sheet->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        grounded += IsPinNode(node) && node->wireSlots[0];
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(d.sheet);
+    state.ResumeTiming();
+  }
+  state.counters["replaced"] = double(replaced);
+  state.counters["wired_pins"] = double(grounded);
+  DisposeLibrarySymbol(&symbol);
+}
+
 void BM_QuickConnectAttachAll(benchmark::State& state) {
   const int32_t parts = int32_t(state.range(0));
   int64_t attached = 0;
@@ -306,6 +335,12 @@ BENCHMARK(BM_QuickConnectAttachAll)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_ReplaceWiredGrid)
+    ->ArgNames({"rows", "columns"})
+    ->Args({25, 50})
+    ->Args({50, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ReplaceGroundedGrid)
     ->ArgNames({"rows", "columns"})
     ->Args({25, 50})
     ->Args({50, 100})

@@ -296,6 +296,14 @@ void NormalizeSheetNet(SheetNet** netRef, bool scrap) {
   SettleNormalizedNet(netRef, scrap, changed, old, found, pins, nullptr);
 }
 
+uint8_t NormalizedNodeFlags(const SheetNetNode* node, uint8_t netFlags) { return NodeWireFlags(node, netFlags); }
+
+void SettleTidiedSheetNet(SheetNet** netRef, Rect changed, uint8_t found, int32_t pins, const Rect& bounds) {
+  SheetNet* net = *netRef;
+  if (!net) return;
+  SettleNormalizedNet(netRef, false, changed, net->stored.flags[0] & kNormalizedFlags, found, pins, &bounds);
+}
+
 uint64_t NodesNormalized() { return gNodesNormalized; }
 uint64_t NetNodesGrouped() { return gNetNodesGrouped; }
 
@@ -308,7 +316,8 @@ bool NetNodeNeedsTidy(const SheetNetNode* node) {
   return count == 2 && node->stored.wireCount == 2;
 }
 
-void NormalizeSheetNetAfter(SheetNet** netRef, SheetNetNode* last, SheetNetNode* touched, const NetPartSummary& before) {
+void NormalizeSheetNetAfter(SheetNet** netRef, SheetNetNode* last, SheetNetNode* touched,
+                            const NetPartSummary& before) {
   NormalizeSheetNetAfter(netRef, last, std::initializer_list<SheetNetNode*>{touched}, before);
 }
 

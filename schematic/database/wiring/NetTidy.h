@@ -56,6 +56,16 @@ struct NetPartSummary {
 // nodes after last are tidied, and only their wires and touched's are
 // looked at. The result is the same as NormalizeSheetNet's.
 void NormalizeSheetNetAfter(SheetNet** net, SheetNetNode* last, SheetNetNode* touched, const NetPartSummary& before);
+// What a node of a net gives the net's flags as normalising reads them
+// (netFlags: the net's flags before; only whether it is linked counts).
+uint8_t NormalizedNodeFlags(const SheetNetNode* node, uint8_t netFlags);
+// The end of NormalizeSheetNet for a net of the sheet (not the scrap) whose
+// nodes the caller has tidied as the walk of them would (changed: the areas
+// the tidying touched), given what a read of its nodes would find: the flags
+// of its nodes (NormalizedNodeFlags), its pins and the bounds of its wires
+// (the union GetSheetNetBounds takes). The net is settled or removed as
+// NormalizeSheetNet would.
+void SettleTidiedSheetNet(SheetNet** net, Rect changed, uint8_t found, int32_t pins, const Rect& bounds);
 // The same with several touched nodes (none among them skipped).
 void NormalizeSheetNetAfter(SheetNet** net, SheetNetNode* last, std::initializer_list<SheetNetNode*> touched,
                             const NetPartSummary& before);

@@ -1,6 +1,8 @@
 #include "schematic/editor/utilities/ReplaceSymbol.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -11,8 +13,8 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
-#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
@@ -61,6 +63,98 @@ struct NetPin {
 // else be seen (a node or a net made, a net freed that the replacement did
 // not touch, a pin newly in a touched net or out of its order), the pins are
 // gathered from the whole sheet again before the next replacement.
+//
+// A large net that many replaced components share (a ground or a supply net)
+// is not walked for each of them. Once normalising has left it so that no
+// node needs tidying, the pass keeps a summary of it: each node's place in
+// the list, the node before it and what it gives the net's flags, pins and
+// bounds. A replacement changes only its pins' nodes and the nodes at the
+// other ends of their wires, and tidying a node changes only the nodes at the
+// other ends of its wires; every other node still needs no tidying and gives
+// what it gave. So the walk of the net's nodes that normalising is comes down
+// to those nodes, taken in list order (a node the walk has passed is not
+// tidied again, here as there), and the net is settled from the summary. The
+// pins of the pending components in such a net are not looked for again:
+// what the replacement took out of the net is taken out of them. Should a
+// node be made or a net linked, the summaries go; a net the summary of which
+// no longer tells its nodes (a node left needing tidying, a node of it
+// changed while another net was normalised) is normalised whole again.
+struct ReplacePass;
+
+// What a node of a summarised net gives it: its flags, whether it is a pin,
+// and the bounds of its wires (one for each filled slot, in slot order).
+struct NodeShare {
+  uint64_t place = 0;  // rising along the list
+  SheetNetNode* previous = nullptr;
+  uint8_t flags = 0;
+  bool pin = false;
+  int32_t wires = 0;
+  Rect bounds[kJunctionSlots] = {};
+};
+
+struct NetSummary {
+  SheetNet* net = nullptr;
+  uint8_t linked = 0;  // the net's linked flag the nodes' flags were read with
+  int32_t pins = 0;
+  int32_t flagNodes[8] = {};  // nodes giving each flag
+  // How many wire ends have each top, left, bottom and right.
+  std::map<int16_t, int32_t> tops, lefts, bottoms, rights;
+  std::unordered_map<const SheetNetNode*, NodeShare> shares;
+
+  static void Count(std::map<int16_t, int32_t>& sides, int16_t side, int32_t by) {
+    auto at = sides.emplace(side, 0).first;
+    if ((at->second += by) == 0) sides.erase(at);
+  }
+
+  void Give(const SheetNetNode* node, NodeShare& share) {
+    share.flags = NormalizedNodeFlags(node, linked);
+    share.pin = IsPinNode(node);
+    share.wires = 0;
+    for (const SheetWire* wire : node->wireSlots)
+      if (wire) share.bounds[share.wires++] = wire->bounds;
+    pins += share.pin;
+    for (int32_t bit = 0; bit < 8; ++bit) flagNodes[bit] += (share.flags >> bit) & 1;
+    for (int32_t k = 0; k < share.wires; ++k) {
+      const Rect& r = share.bounds[k];
+      Count(tops, r.top, 1);
+      Count(lefts, r.left, 1);
+      Count(bottoms, r.bottom, 1);
+      Count(rights, r.right, 1);
+    }
+  }
+  void TakeBack(const NodeShare& share) {
+    pins -= share.pin;
+    for (int32_t bit = 0; bit < 8; ++bit) flagNodes[bit] -= (share.flags >> bit) & 1;
+    for (int32_t k = 0; k < share.wires; ++k) {
+      const Rect& r = share.bounds[k];
+      Count(tops, r.top, -1);
+      Count(lefts, r.left, -1);
+      Count(bottoms, r.bottom, -1);
+      Count(rights, r.right, -1);
+    }
+  }
+  uint8_t Flags() const {
+    uint8_t found = 0;
+    for (int32_t bit = 0; bit < 8; ++bit)
+      if (flagNodes[bit] > 0) found |= uint8_t(1u << bit);
+    return found;
+  }
+  // The union GetSheetNetBounds takes of the net's wires.
+  Rect Bounds() const {
+    Rect bounds{32767, 32767, -32767, -32767};
+    if (!tops.empty()) {
+      bounds.top = std::min(bounds.top, tops.begin()->first);
+      bounds.left = std::min(bounds.left, lefts.begin()->first);
+      bounds.bottom = std::max(bounds.bottom, bottoms.rbegin()->first);
+      bounds.right = std::max(bounds.right, rights.rbegin()->first);
+    }
+    return bounds;
+  }
+};
+
+// Nets of fewer nodes are walked whole: a walk costs no more than a summary.
+constexpr size_t kSummarisedNodes = 32;
+
 struct ReplacePass {
   explicit ReplacePass(SheetRecord* sheet) : texts(sheet), designators(sheet) {}
   StringPoolIndexing interning;
@@ -76,13 +170,155 @@ struct ReplacePass {
   // The nets the replacement under way works on; a net freed that is not
   // among them leaves the pins to be gathered again.
   std::vector<SheetNet*> touching;
+  // The summarised nets, the net each of their nodes is summarised in, and
+  // the counts of nodes made and nets linked they were last checked at.
+  std::unordered_map<const SheetNet*, std::unique_ptr<NetSummary>> summaries;
+  std::unordered_map<const SheetNetNode*, NetSummary*> summaryOf;
+  uint64_t summaryNodesMade = 0, summaryNetsLinked = 0;
+  // The pins of pending components the replacement under way took out of
+  // summarised nets.
+  std::vector<std::pair<const SheetComponent*, const SheetNetNode*>> pinsTaken;
   SheetNetFreeWatch netsFreed{&HeardNetFreed, this};
 
   static void HeardNetFreed(void* context, const SheetNet* net) {
     auto* pass = static_cast<ReplacePass*>(context);
     if (std::find(pass->touching.begin(), pass->touching.end(), net) == pass->touching.end()) pass->pinsKnown = false;
+    pass->DropSummary(net, false);
+  }
+
+  NetSummary* SummaryOf(const SheetNet* net) {
+    auto found = summaries.find(net);
+    return found == summaries.end() ? nullptr : found->second.get();
+  }
+  // The net's summary goes (its nodes are not read). regather: the pins of
+  // the pending components are gathered again, since what the net loses from
+  // now on is not told to them.
+  void DropSummary(const SheetNet* net, bool regather) {
+    auto found = summaries.find(net);
+    if (found == summaries.end()) return;
+    for (const auto& entry : found->second->shares) summaryOf.erase(entry.first);
+    summaries.erase(found);
+    if (regather) pinsKnown = false;
+  }
+  // Every summary goes when a node was made or a net linked since they were
+  // last checked.
+  void CheckSummaries() {
+    if (SheetNetNodesMade() == summaryNodesMade && SheetNetsLinked() == summaryNetsLinked) return;
+    if (!summaries.empty()) pinsKnown = false;
+    summaries.clear();
+    summaryOf.clear();
+    summaryNodesMade = SheetNetNodesMade();
+    summaryNetsLinked = SheetNetsLinked();
+  }
+  // The node left its summarised net (it is not read: it may be freed; next:
+  // the node that was after it; component: the component it was a pin of,
+  // if any); a pending component's pin among them is told to the pass.
+  void TakeOutOfSummary(NetSummary* summary, const SheetNetNode* node, const SheetNetNode* next,
+                        const SheetComponent* component) {
+    auto found = summary->shares.find(node);
+    if (found == summary->shares.end()) return;
+    if (next) {
+      auto after = summary->shares.find(next);
+      if (after != summary->shares.end()) after->second.previous = found->second.previous;
+    }
+    if (component && pending.count(component)) pinsTaken.emplace_back(component, node);
+    summary->TakeBack(found->second);
+    summary->shares.erase(found);
+    summaryOf.erase(node);
   }
 };
+
+// A summary of the net, when it is large and no node of it needs tidying.
+void SummariseNet(ReplacePass& pass, SheetNet* net) {
+  pass.CheckSummaries();
+  if (!net || pass.summaries.count(net)) return;
+  size_t count = 0;
+  for (const SheetNetNode* node = net->firstNode; node; node = node->next, ++count)
+    if (NetNodeNeedsTidy(node)) return;
+  if (count < kSummarisedNodes) return;
+  auto summary = std::make_unique<NetSummary>();
+  summary->net = net;
+  summary->linked = net->stored.flags[0] & kNetLinked;
+  uint64_t place = 0;
+  SheetNetNode* previous = nullptr;
+  for (SheetNetNode* node = net->firstNode; node; previous = node, node = node->next) {
+    NodeShare& share = summary->shares[node];
+    share.place = ++place;
+    share.previous = previous;
+    summary->Give(node, share);
+    pass.summaryOf[node] = summary.get();
+  }
+  pass.summaries[net] = std::move(summary);
+}
+
+// NormalizeSheetNet of a summarised net whose nodes other than `changed`
+// (those of the summary among them) are as the summary has them: the nodes
+// that may need tidying are tidied in list order, each read again, and the
+// net settled from the summary. The summary stays when no node it read
+// again is left needing tidying.
+void NormalizeSummarisedNet(ReplacePass& pass, NetSummary* summary, SheetNet** netRef,
+                            const std::vector<SheetNetNode*>& changed) {
+  SheetNet* net = summary->net;
+  auto placeOf = [&](const SheetNetNode* node) { return summary->shares.at(node).place; };
+  auto later = [&](const SheetNetNode* a, const SheetNetNode* b) { return placeOf(a) > placeOf(b); };
+  std::vector<SheetNetNode*> queue;  // a heap, the first in the list on top
+  std::unordered_set<SheetNetNode*> queued, reread;
+  for (SheetNetNode* node : changed)
+    if (pass.summaryOf.count(node) && pass.summaryOf[node] == summary && queued.insert(node).second)
+      queue.push_back(node);
+  std::make_heap(queue.begin(), queue.end(), later);
+  Rect area = kEmptySheetRect;
+  while (!queue.empty()) {
+    std::pop_heap(queue.begin(), queue.end(), later);
+    SheetNetNode* node = queue.back();
+    queue.pop_back();
+    reread.insert(node);
+    if (!NetNodeNeedsTidy(node)) continue;
+    const uint64_t place = placeOf(node);
+    std::vector<SheetNetNode*> ends;
+    for (SheetWire* wire : node->wireSlots)
+      if (wire)
+        for (SheetNetNode* end : {wire->startNode, wire->endNode})
+          if (end && end != node) ends.push_back(end);
+    SheetNetNode* next = node->next;
+    const SheetComponent* component = IsPinNode(node) ? node->component : nullptr;
+    if (TidyNetNode(net, node, summary->shares.at(node).previous, &area)) {
+      reread.erase(node);
+      pass.TakeOutOfSummary(summary, node, next, component);
+    }
+    for (SheetNetNode* end : ends) {
+      auto in = pass.summaryOf.find(end);
+      if (in == pass.summaryOf.end()) continue;
+      if (in->second != summary) {
+        // A node of another summarised net changed: that net is walked whole
+        // when it is next normalised.
+        pass.DropSummary(in->second->net, true);
+        continue;
+      }
+      reread.insert(end);
+      if (placeOf(end) > place && queued.insert(end).second) {
+        queue.push_back(end);
+        std::push_heap(queue.begin(), queue.end(), later);
+      }
+    }
+  }
+  const uint8_t linked = net->stored.flags[0] & kNetLinked;
+  if (linked != summary->linked) {
+    // The nodes' flags are read again with the net's linked flag as it is now.
+    summary->linked = linked;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) reread.insert(node);
+  }
+  bool settled = true;
+  for (SheetNetNode* node : reread) {
+    NodeShare& share = summary->shares.at(node);
+    summary->TakeBack(share);
+    summary->Give(node, share);
+    if (NetNodeNeedsTidy(node)) settled = false;
+  }
+  SettleTidiedSheetNet(netRef, area, summary->Flags(), summary->pins, summary->Bounds());
+  // A net removed took its summary with it.
+  if (*netRef && !settled) pass.DropSummary(net, false);
+}
 
 // The wired pins of every component still to be replaced, from a walk of the
 // whole sheet.
@@ -102,7 +338,13 @@ struct TouchedNets {
   std::vector<SheetNet*> nets;                // in the order of the component's pins
   std::vector<bool> removed;                  // by the normalising
   std::vector<const SheetComponent*> others;  // with pins in them, each once
+  std::vector<bool> summarised;               // not walked: their pins are kept up as they lose nodes
   uint64_t nodesMade = 0, netsLinked = 0;
+  bool Walked(const SheetNet* net) const {
+    for (size_t i = 0; i < nets.size(); ++i)
+      if (nets[i] == net) return !summarised[i];
+    return false;
+  }
 };
 
 // The component's wired pins, which leave the pass with it (it is pending no
@@ -111,6 +353,7 @@ struct TouchedNets {
 // they are gathered from the whole sheet.
 std::vector<NetPin> TakeWiredPins(SheetRecord* sheet, ReplacePass& pass, SheetComponent* c, TouchedNets* touched) {
   std::vector<NetPin> wired;
+  pass.CheckSummaries();
   for (bool gathered = false;; gathered = true) {
     if (!pass.pinsKnown) {
       GatherPins(sheet, pass);
@@ -119,13 +362,33 @@ std::vector<NetPin> TakeWiredPins(SheetRecord* sheet, ReplacePass& pass, SheetCo
     auto found = pass.pins.find(c);
     wired = found == pass.pins.end() ? std::vector<NetPin>() : found->second;
     touched->nets.clear();
+    touched->summarised.clear();
     for (const NetPin& p : wired)
-      if (std::find(touched->nets.begin(), touched->nets.end(), p.net) == touched->nets.end())
+      if (std::find(touched->nets.begin(), touched->nets.end(), p.net) == touched->nets.end()) {
         touched->nets.push_back(p.net);
-    std::vector<NetPin> seen;
+        touched->summarised.push_back(pass.SummaryOf(p.net) != nullptr);
+      }
+    // The kept pins of a summarised net are nodes of its summary; those of
+    // the other nets are what a walk of them finds.
+    bool same = true;
+    for (const NetPin& p : wired) {
+      if (touched->Walked(p.net)) continue;
+      auto in = pass.summaryOf.find(p.node);
+      if (in != pass.summaryOf.end() && in->second->net == p.net && p.node->component == c) continue;
+      // Not as the summary has it: the net is walked (its pins gathered).
+      same = false;
+      pass.DropSummary(p.net, true);
+      for (size_t i = 0; i < touched->nets.size(); ++i)
+        if (touched->nets[i] == p.net) touched->summarised[i] = false;
+    }
+    std::vector<NetPin> seen, kept;
+    for (const NetPin& p : wired)
+      if (touched->Walked(p.net)) kept.push_back(p);
     std::unordered_set<const SheetComponent*> others;
     touched->others.clear();
-    for (SheetNet* net : touched->nets)
+    for (size_t i = 0; i < touched->nets.size(); ++i) {
+      if (touched->summarised[i]) continue;
+      SheetNet* net = touched->nets[i];
       for (SheetNetNode* node = WalkNetNodesForPins(net); node; node = node->next) {
         if (!IsPinNode(node)) continue;
         if (node->component == c)
@@ -133,8 +396,9 @@ std::vector<NetPin> TakeWiredPins(SheetRecord* sheet, ReplacePass& pass, SheetCo
         else if (pass.pending.count(node->component) && others.insert(node->component).second)
           touched->others.push_back(node->component);
       }
-    const bool same = std::equal(seen.begin(), seen.end(), wired.begin(), wired.end(),
-                                 [](const NetPin& a, const NetPin& b) { return a.net == b.net && a.node == b.node; });
+    }
+    same = same && std::equal(seen.begin(), seen.end(), kept.begin(), kept.end(),
+                              [](const NetPin& a, const NetPin& b) { return a.net == b.net && a.node == b.node; });
     if (same || gathered) break;
     pass.pinsKnown = false;
   }
@@ -144,6 +408,7 @@ std::vector<NetPin> TakeWiredPins(SheetRecord* sheet, ReplacePass& pass, SheetCo
   touched->nodesMade = SheetNetNodesMade();
   touched->netsLinked = SheetNetsLinked();
   pass.touching = touched->nets;
+  pass.pinsTaken.clear();
   return wired;
 }
 
@@ -160,7 +425,7 @@ void RefreshTouchedPins(ReplacePass& pass, const TouchedNets& touched) {
   const std::unordered_set<const SheetComponent*> others(touched.others.begin(), touched.others.end());
   std::unordered_map<const SheetComponent*, std::vector<NetPin>> left;
   for (size_t i = 0; i < touched.nets.size(); ++i) {
-    if (touched.removed[i]) continue;
+    if (touched.removed[i] || touched.summarised[i]) continue;
     SheetNet* net = touched.nets[i];
     for (SheetNetNode* node = WalkNetNodesForPins(net); node; node = node->next) {
       if (!IsPinNode(node) || !pass.pending.count(node->component)) continue;
@@ -180,7 +445,7 @@ void RefreshTouchedPins(ReplacePass& pass, const TouchedNets& touched) {
       SheetNet* net = kept[i].net;
       size_t end = i;
       while (end < kept.size() && kept[end].net == net) ++end;
-      if (std::find(touched.nets.begin(), touched.nets.end(), net) == touched.nets.end()) {
+      if (!touched.Walked(net)) {
         renewed.insert(renewed.end(), kept.begin() + std::ptrdiff_t(i), kept.begin() + std::ptrdiff_t(end));
       } else {
         // What is left of the net's pins must be among those kept, in order.
@@ -208,6 +473,16 @@ void RefreshTouchedPins(ReplacePass& pass, const TouchedNets& touched) {
     else
       kept = std::move(renewed);
   }
+  // The pins the summarised nets lost.
+  for (const auto& [component, node] : pass.pinsTaken) {
+    auto found = pass.pins.find(component);
+    if (found == pass.pins.end()) continue;
+    std::vector<NetPin>& kept = found->second;
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [&, node = node](const NetPin& p) { return p.node == node; }),
+               kept.end());
+    if (kept.empty()) pass.pins.erase(found);
+  }
+  pass.pinsTaken.clear();
 }
 
 // A component's own texts (not loose texts and labels that name it), in list
@@ -328,7 +603,18 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
   // The connected pins, by their number strings.
   TouchedNets touched;
   std::vector<PinSlot> slots;
-  for (const NetPin& wired : TakeWiredPins(sheet, pass, c, &touched)) {
+  const std::vector<NetPin> wiredPins = TakeWiredPins(sheet, pass, c, &touched);
+  // The nodes the replacement may change: the pins' own and those at the
+  // other ends of their wires.
+  std::vector<SheetNetNode*> changedNodes;
+  for (const NetPin& wired : wiredPins) {
+    changedNodes.push_back(wired.node);
+    for (SheetWire* w : wired.node->wireSlots)
+      if (w)
+        for (SheetNetNode* end : {w->startNode, w->endNode})
+          if (end && end != wired.node) changedNodes.push_back(end);
+  }
+  for (const NetPin& wired : wiredPins) {
     PinSource pins = ComponentPins(sheet, c);
     pins.ownerTexts = &ownedRange;
     SheetElement* pin = FindSymbolPinElement(pins, 0, std::string(), wired.node->stored.position, true, nullptr);
@@ -346,8 +632,7 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
   RemoveComponentFromSheet(sheet, c, Predecessor(sheet, pass, c));
   SheetText* oldTexts = TakeOwnedTexts(sheet, pass, owned);
   SheetText* lastKept = sheet->lastText;
-  SheetComponent* made =
-      PlaceSymbolOnSheet(sheet, &symbol, position, PlacementOptions{true, true, &pass.designators});
+  SheetComponent* made = PlaceSymbolOnSheet(sheet, &symbol, position, PlacementOptions{true, true, &pass.designators});
   if (!made) {
     pass.before[c] = sheet->lastComponent;
     AddComponentToSheet(sheet, c);
@@ -379,7 +664,15 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
     if (!pin) {
       for (SheetWire* w : s.node->wireSlots)
         if (w) InvalSheetWire(w);
-      MergeNetNodes(s.net, s.node, SearchPredecessor<SheetNetNode>());
+      pass.CheckSummaries();
+      if (NetSummary* summary = pass.SummaryOf(s.net); summary && summary->shares.count(s.node)) {
+        SheetNetNode* next = s.node->next;
+        SheetNetNode* previous = summary->shares.at(s.node).previous;
+        pass.TakeOutOfSummary(summary, s.node, next, nullptr);  // the replaced component's own
+        MergeNetNodes(s.net, s.node, previous);
+      } else {
+        MergeNetNodes(s.net, s.node, SearchPredecessor<SheetNetNode>());
+      }
       continue;
     }
     const Point at = pin->head.points[0];
@@ -388,10 +681,28 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
     moved |= SettleWireAtPin(s.net, s.node, at, GetSymbolPinDirection(pin));
     s.node->stored.position = at;
   }
-  // The nets of the pins, in the order of the pins.
+  // A summarised net the replacement changed without normalising it is
+  // walked whole when it is next normalised.
+  pass.CheckSummaries();
+  for (SheetNetNode* node : changedNodes) {
+    auto in = pass.summaryOf.find(node);
+    if (in != pass.summaryOf.end() &&
+        std::find(touched.nets.begin(), touched.nets.end(), in->second->net) == touched.nets.end())
+      pass.DropSummary(in->second->net, true);
+  }
+  // The nets of the pins, in the order of the pins: a summarised one from
+  // the nodes the replacement changed, the others whole (and summarised
+  // when large and left with no node to tidy).
   for (size_t i = 0; i < touched.nets.size(); ++i) {
     SheetNet* n = touched.nets[i];
-    NormalizeSheetNet(&n, false);
+    pass.CheckSummaries();
+    if (NetSummary* summary = pass.SummaryOf(n)) {
+      NormalizeSummarisedNet(pass, summary, &n, changedNodes);
+    } else {
+      if (touched.summarised[i]) pass.pinsKnown = false;
+      NormalizeSheetNet(&n, false);
+      SummariseNet(pass, n);
+    }
     touched.removed[i] = n == nullptr;
   }
   RefreshTouchedPins(pass, touched);

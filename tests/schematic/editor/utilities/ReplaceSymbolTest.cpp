@@ -4,6 +4,7 @@
 // over, and packaged components and net symbols are skipped with a message.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/utilities/ReplaceSymbol.h"
@@ -52,6 +54,45 @@ void WireRowNeighbours(SheetRecord* sheet, const std::vector<SheetComponent*>& p
                            from->head.points[0], to->head.points[0], (*number)++);
     GetSheetNetBounds(net);
   }
+}
+
+// Pin `ground` of every part tapped to one ground net: a tap of 10 points
+// from the pin in its direction to a junction (which it enters from the
+// opposite side), the junctions joined one after the other into a bar across
+// the taps. The other pin is wired to an open end. Returns the net.
+SheetNet* WireToGround(SheetRecord* sheet, const std::vector<SheetComponent*>& parts, const char* ground,
+                       int16_t* number) {
+  SheetNet* net = NewSheetNet();
+  AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+  SheetNetNode* before = nullptr;
+  for (SheetComponent* c : parts) {
+    for (SheetElement* e = c->firstElement; e; e = e->next) {
+      if (e->head.kind != kElementNode) continue;
+      const Point at = e->head.points[0];
+      const int16_t d = GetSymbolPinDirection(e);
+      if (e != FindSheetComponentPin(sheet, c, 0, ground)) {
+        SheetNet* own = NewSheetNet();
+        AppendSheetNet(own, &sheet->firstNet, &sheet->lastNet);
+        SheetNetNode* pin = sheet_fixture::AddNode(own, at, c);
+        sheet_fixture::AddWire(sheet, pin, uint8_t(d), nullptr, 0, at, MovedInDirection(at, d, 30), (*number)++);
+        GetSheetNetBounds(own);
+        continue;
+      }
+      // Slots 1 to 4: right, up, left, down.
+      const uint8_t opposite = uint8_t((d + 1) % 4 + 1);
+      const uint8_t across = uint8_t(d % 2 ? 4 : 1), back = uint8_t((across + 1) % 4 + 1);
+      SheetNetNode* pin = sheet_fixture::AddNode(net, at, c);
+      const Point end = MovedInDirection(at, d, 10);
+      SheetNetNode* junction = sheet_fixture::AddNode(net, end, nullptr);
+      sheet_fixture::AddWire(sheet, pin, uint8_t(d), junction, opposite, at, end, (*number)++);
+      if (before)
+        sheet_fixture::AddWire(sheet, before, across, junction, back, before->stored.position, end, (*number)++);
+      before = junction;
+    }
+  }
+  GetSheetNetBounds(net);
+  NormalizeSheetNet(&net, false);
+  return net;
 }
 
 class ReplaceSymbolTest : public EditorTest {
@@ -273,6 +314,94 @@ TEST_F(ReplaceSymbolTest, ReplacingWiredPartsWalksTheNetsTheyTouch) {
       EXPECT_EQ(wiredPins, !shape.shared ? 2 * parts : shape.newPins == 2 ? 2 * links : 0);
     }
     EXPECT_LE(nodeWalks[1], 4 * nodeWalks[0]) << "walks of nets' nodes: " << nodeWalks[0] << ", " << nodeWalks[1];
+    for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << "list " << k;
+  }
+}
+
+// A ground net every replaced part is tapped to is not walked for each part:
+// replacing all parts of a ground net reads no more nodes in normalising
+// than two normalisations of the whole net and a few for each part, for 20
+// parts and for 80 (and walks the sheet's lists as often for both). Ground pins that find their namesakes keep
+// their taps; ground pins that do not leave the net, each junction they
+// leave behind joining the bar's wires, until the net has no pin and goes.
+TEST_F(ReplaceSymbolTest, ReplacingPartsOnOneGroundNetReadsItsNodesOnce) {
+  const struct {
+    const char* shape;
+    const char* ground;
+    int32_t newPins;
+  } shapes[] = {{"ground pins that keep their namesakes", "1", 2}, {"ground pins without namesakes", "2", 1}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.shape);
+    uint64_t walks[2][kSheetListKinds] = {};
+    for (int32_t size : {0, 1}) {
+      const int32_t parts = size ? 80 : 20;
+      SCOPED_TRACE(parts);
+      SheetRecord* sheet = NewUntitledSheet();
+      LibrarySymbolRecord old = sheet_fixture::BuildTestSymbol("OLD", 2, 3);
+      std::vector<SheetComponent*> placed;
+      for (int32_t i = 0; i < parts; ++i) {
+        SheetComponent* c = PlaceSymbolOnSheet(
+            sheet, &old, Point{int16_t(60 + (i / 20) * 80), int16_t(60 + (i % 20) * 90)}, PlacementOptions{true, true});
+        ASSERT_NE(c, nullptr);
+        c->stored.componentFlags[0] |= kComponentSelected;
+        placed.push_back(c);
+      }
+      DisposeLibrarySymbol(&old);
+      int16_t number = 1;
+      SheetNet* ground = WireToGround(sheet, placed, shape.ground, &number);
+      ASSERT_NE(ground, nullptr);
+      int32_t nodesBefore = 0;
+      for (SheetNetNode* node = ground->firstNode; node; node = node->next) ++nodesBefore;
+      // What a normalisation of the whole net reads (the net is normal: it
+      // stays as it is).
+      uint64_t wholeNet = NodesNormalized();
+      NormalizeSheetNet(&ground, false);
+      ASSERT_NE(ground, nullptr);
+      wholeNet = NodesNormalized() - wholeNet;
+      LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("NEW", shape.newPins, 3);
+      uint64_t nodesRead = NodesNormalized();
+      for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+      EXPECT_TRUE(ReplaceSelectedSymbols(sheet, symbol).empty());
+      nodesRead = NodesNormalized() - nodesRead;
+      EXPECT_LE(nodesRead, 2 * wholeNet + 8 * uint64_t(parts)) << "a normalisation of the net reads " << wholeNet;
+      for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+      DisposeLibrarySymbol(&symbol);
+      int32_t replaced = 0;
+      for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+        replaced += GetSheetComponentSymbolName(c, sheet->namePool) == "NEW";
+      EXPECT_EQ(replaced, parts);
+      // Each pin left is wired, at its pin of the new symbol; the ground net
+      // keeps its nodes, or is gone.
+      int32_t wiredPins = 0, groundPins = 0, groundNodes = 0;
+      bool groundLeft = false;
+      for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+        groundLeft |= net == ground;
+        for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+          groundNodes += net == ground;
+          if (!IsPinNode(node)) continue;
+          ASSERT_NE(node->wireSlots[0], nullptr);
+          SheetWire* w = node->wireSlots[0];
+          const Point start = w->startNode == node ? w->start : w->end;
+          EXPECT_EQ(start.h, node->stored.position.h);
+          EXPECT_EQ(start.v, node->stored.position.v);
+          ++wiredPins;
+          groundPins += net == ground;
+        }
+      }
+      EXPECT_EQ(wiredPins, shape.newPins == 2 ? 2 * parts : parts);
+      EXPECT_EQ(groundLeft, shape.newPins == 2);
+      EXPECT_EQ(groundPins, shape.newPins == 2 ? parts : 0);
+      if (groundLeft) {
+        // As normalising the whole net again would leave it.
+        const Rect bounds = ground->stored.bounds;
+        const uint8_t flags = ground->stored.flags[0];
+        NormalizeSheetNet(&ground, false);
+        ASSERT_NE(ground, nullptr);
+        EXPECT_EQ(std::memcmp(&bounds, &ground->stored.bounds, sizeof bounds), 0);
+        EXPECT_EQ(flags, ground->stored.flags[0]);
+        EXPECT_EQ(groundNodes, nodesBefore);
+      }
+    }
     for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << "list " << k;
   }
 }
