@@ -166,6 +166,53 @@ TEST(Memory, FixedPoolCutsManyBlocksFromPages) {
   MemPoolFree(zone);
 }
 
+// Once many blocks came back in no order (a sheet closed), they are taken
+// again lowest address first, so that the records made next lie in memory in
+// the order they are made; a few freed since come back last in, first out.
+// The sanitizer build gives each block an allocation of its own instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define MEMORY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEMORY_TEST_ASAN 1
+#endif
+#endif
+TEST(Memory, FixedPoolGivesManyFreedBlocksBackInOrderOfAddress) {
+#ifdef MEMORY_TEST_ASAN
+  GTEST_SKIP() << "the sanitizer build keeps no pages";
+#else
+  Zone zone = NewZonePool(4096);
+  FixedPool pool = NewFixedPool(zone, 40, 512);
+  std::vector<char*> blocks;
+  for (int i = 0; i < 600; ++i) blocks.push_back(static_cast<char*>(FixedPoolAlloc(pool)));
+  // Freed in a scrambled order: every seventh, then the rest backwards.
+  std::vector<char*> order;
+  for (size_t i = 0; i < blocks.size(); i += 7) order.push_back(blocks[i]);
+  for (size_t i = blocks.size(); i-- > 0;)
+    if (i % 7 != 0) order.push_back(blocks[i]);
+  for (char* b : order) FixedPoolFree(pool, b);
+  std::vector<char*> again;
+  for (size_t i = 0; i < blocks.size(); ++i) again.push_back(static_cast<char*>(FixedPoolAlloc(pool)));
+  EXPECT_TRUE(std::is_sorted(again.begin(), again.end())) << "taken again lowest address first";
+  std::vector<char*> sorted = blocks;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(again, sorted) << "the same blocks, none cut anew";
+  // All freed again and half taken back (the lowest): a few freed after
+  // that, fewer than half the free list, come back last in, first out,
+  // without the list being put in order once more.
+  for (char* b : order) FixedPoolFree(pool, b);
+  std::vector<char*> low;
+  for (size_t i = 0; i < blocks.size() / 2; ++i) low.push_back(static_cast<char*>(FixedPoolAlloc(pool)));
+  EXPECT_TRUE(std::equal(low.begin(), low.end(), sorted.begin()));
+  FixedPoolFree(pool, low[1]);
+  FixedPoolFree(pool, low[5]);
+  EXPECT_EQ(FixedPoolAlloc(pool), low[5]);
+  EXPECT_EQ(FixedPoolAlloc(pool), low[1]);
+  DisposeFixedPool(pool);
+  MemPoolFree(zone);
+#endif
+}
+
 namespace {
 
 Handle gKeptPool = 0;
