@@ -21,6 +21,7 @@
 
 #include "kit/TextStyle.h"
 #include "platform/core/BitArrays.h"
+#include "platform/core/Memory.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -142,7 +143,7 @@ class Writer {
         pool_(sheet->namePool),
         version_(std::min(options.version, kAsciiVersion36)),
         reduce_(options.reduceElements),
-        texts_(WalkSheetTexts(sheet)) {}
+        texts_(nullptr) {}
 
   OSErr Run(std::string* text);
   // What Run writes goes to the sink as it is made (text is left empty).
@@ -208,8 +209,9 @@ class Writer {
   int32_t version_;
   bool reduce_;
   Output out_;
-  // Texts by owner id; the first net-name and bus label by wire and segment number.
-  const SheetOwnerTexts texts_;
+  // Texts by owner id (made when the writing begins); the first net-name and
+  // bus label by wire and segment number.
+  SheetOwnerTexts texts_;
   // The package-name records of each index with their places in the list,
   // gathered at the first package that hides names.
   std::unordered_map<int32_t, std::vector<std::pair<size_t, Handle>>> namesByIndex_;
@@ -1148,6 +1150,13 @@ OSErr Writer::Run(std::string* text) {
     ++components_;
     lastComponentId_ = std::max(lastComponentId_, int32_t(c->stored.componentId));
   }
+  // What the writing asks for as it goes, megabytes on a large sheet: the
+  // texts by owner, and by component its place, its decal's index entry and
+  // its pins' (most have a few). Readied at once, those blocks come from
+  // memory the heap keeps, not from pages the system makes one at a time as
+  // each is first touched; and a second export finds them there again.
+  PrepareForBlocks(int64_t(texts) * 48 + int64_t(components_) * 256);
+  texts_ = SheetOwnerTexts(WalkSheetTexts(sheet_));
   // Room for more than a sheet's text is likely to take, asked for at once
   // rather than the text being copied as it grows (what is not written is
   // never touched); with a sink, for a piece.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <climits>
@@ -442,6 +443,41 @@ TEST_F(SchematicAsciiWriterTest, ALargeSheetGoesOutWholeOrNotAtAll) {
   ASSERT_EQ(presenter.Messages().size(), 2u);
   EXPECT_NE(presenter.Messages()[1].request.text.find("out.ASC"), std::string::npos)
       << presenter.Messages()[1].request.text;
+}
+
+// What the writing makes as it goes (the texts by owner, each component's
+// place, decal entry and pins: megabytes on a large sheet) is readied at once
+// from memory the heap keeps, so that a second export of a large sheet finds
+// it there rather than having the system make its pages one at a time again.
+#if defined(__SANITIZE_ADDRESS__)
+#define ASCII_WRITER_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ASCII_WRITER_TEST_ASAN 1
+#endif
+#endif
+TEST_F(SchematicAsciiWriterTest, ASecondExportOfALargeSheetMakesNoPagesAfresh) {
+#ifdef ASCII_WRITER_TEST_ASAN
+  GTEST_SKIP() << "the sanitizer build gives every block memory of its own";
+#else
+  SheetRecord* sheet = Keep(design_test::BuildPairedSheet(1, 8000, design_test::kRejoinedShape));
+  gCurrentSheet = sheet;
+  testing_platform::ScratchFolder folder;
+  FSSpec spec;
+  ASSERT_EQ(FSMakeFSSpec(folder.Path(), "out.ASC", &spec), noErr);
+  auto pagesMade = [] {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+  };
+  ASSERT_TRUE(ExportSchematicAscii(sheet, &spec, AsciiExportOptions{}));
+  const long before = pagesMade();
+  ASSERT_TRUE(ExportSchematicAscii(sheet, &spec, AsciiExportOptions{}));
+  const long made = pagesMade() - before;
+  // Made afresh, they take some 290 pages here (run as the process's first
+  // case, before anything else readied the heap).
+  EXPECT_LT(made, 60) << "pages made by the second export";
+#endif
 }
 
 TEST_F(SchematicAsciiWriterTest, ExportWritesTheCurrentSheetOnly) {
