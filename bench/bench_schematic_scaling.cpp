@@ -30,12 +30,16 @@
 //     each shape, timed in pairs one right after the other (MeasurePaired),
 //     last of all.
 //
+// Beside each time, "pages": the pages the system made for the benchmark's
+// process per run (CountingPages).
+//
 // After the table every benchmark's 20k/5k ratio is printed for each shape:
 // about 4 when it grows linearly; of the medians of the runs, and of the
 // least of them (the runs least disturbed by other work on the machine);
 // then the ratios of the pairs.
 // bench-links: schematic_test_support schematic_database Qt6::Gui
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -476,6 +480,20 @@ void BM_EcoExportPaired(benchmark::State& state) {
   MeasurePaired(state, [](const PairSide& side) { return Timed([&] { return ExportEcoOnce(side.sheet) > 0; }); });
 }
 
+// The benchmark run, with the pages the system made for this process while
+// it ran, per iteration, as the counter "pages": fresh memory an operation
+// touched (the first benchmark of a design also counts the design's
+// building; the pages of a fresh process are its own, not counted here).
+void CountingPages(void (*run)(benchmark::State&), benchmark::State& state) {
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  run(state);
+  ::getrusage(RUSAGE_SELF, &after);
+  state.counters["pages"] =
+      double(after.ru_minflt + after.ru_majflt - before.ru_minflt - before.ru_majflt) /
+      double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 // Every benchmark of a design after the other, design by design.
 void RegisterAll() {
   struct Size {
@@ -505,7 +523,7 @@ void RegisterAll() {
   for (int shape = 0; shape < 2; ++shape)
     for (const Size& size : sizes)
       for (const Operation& o : operations) {
-        auto* b = benchmark::RegisterBenchmark(o.name, o.run)
+        auto* b = benchmark::RegisterBenchmark(o.name, [run = o.run](benchmark::State& state) { CountingPages(run, state); })
                       ->ArgNames({"sheets", "components", "rejoined"})
                       ->Args({size.sheets, size.components, shape})
                       ->Unit(benchmark::kMillisecond);
