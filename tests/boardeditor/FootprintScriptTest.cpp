@@ -151,13 +151,14 @@ class FootprintScriptTest : public board_script::BoardEditorRunTest {
     return scripted_run::RunBoardEditorScript(scratch_, script, {"board.QBD", "Parts.PLB"}, "fp");
   }
   DesignRecord* Saved() { return scripted_run::OpenSavedDesign(scratch_, "board.QBD"); }
-  // Parts.PLB as the run left it, opened in channel EXT1: the names of its
+  // Parts.PLB (or file) as the run left it, opened in channel EXT1: the names of its
   // footprints in order and the entry of the one named (none if missing).
-  PlbEntry* OpenSavedLibrary(const std::string& wanted, std::vector<std::string>* names) {
+  PlbEntry* OpenSavedLibrary(const std::string& wanted, std::vector<std::string>* names,
+                             const std::string& file = "Parts.PLB") {
     SaveLibraryChannelBuffer();
     gLibraryChannelIndex = kChannelExternal1;
     LoadLibraryChannelBuffer();
-    FSSpec spec = Spec("Parts.PLB");
+    FSSpec spec = Spec(file);
     if (!OpenFootprintLibrary(&spec)) {
       ADD_FAILURE() << "the library does not open";
       return nullptr;
@@ -185,6 +186,18 @@ class FootprintScriptTest : public board_script::BoardEditorRunTest {
         names.push_back(PStrToString(s));
     }
     return names;
+  }
+
+  // A footprint's texts as (owner, text), sorted.
+  static std::vector<std::pair<int, std::string>> SymbolTexts(const LoadedSymbol& symbol) {
+    std::vector<std::pair<int, std::string>> texts;
+    for (TextRecord* t = symbol.textHead; t; t = t->next) {
+      Str255 s;
+      GetTextString(t, symbol.stringPool, s);
+      texts.push_back({int(t->stored.pinNode), PStrToString(s)});
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
   }
 
   DesignRecord* design_ = nullptr;
@@ -565,13 +578,7 @@ TEST_F(FootprintScriptTest, ANewFootprintIsDrawnNamedSavedIntoTheLibraryAndPlace
   EXPECT_EQ(line.param[2], 0);
   // The texts: the name, the first pin's number and label, the second
   // pin's generated number.
-  std::vector<std::pair<int, std::string>> texts;
-  for (TextRecord* t = symbol.textHead; t; t = t->next) {
-    Str255 s;
-    GetTextString(t, symbol.stringPool, s);
-    texts.push_back({int(t->stored.pinNode), PStrToString(s)});
-  }
-  std::sort(texts.begin(), texts.end());
+  const std::vector<std::pair<int, std::string>> texts = SymbolTexts(symbol);
   EXPECT_EQ(texts, (std::vector<std::pair<int, std::string>>{{-4, "QPAD2"}, {1, "A1"}, {1, "VIN"}, {2, "2"}}));
   EXPECT_EQ(first.pinIndex, 1);
   EXPECT_EQ(second.pinIndex, 2);
@@ -591,6 +598,132 @@ TEST_F(FootprintScriptTest, ANewFootprintIsDrawnNamedSavedIntoTheLibraryAndPlace
   EXPECT_EQ(placed.point.h - o->datum.h, first.point.h);
   EXPECT_EQ(placed.point.v - o->datum.v, first.point.v);
   EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"A1", "2"}));
+}
+
+// A person with no library at all: Libs > New... makes LIB.PLB and opens it
+// on EXT1, which puts the channel in library mode. A double click on the
+// empty preview opens an empty footprint, and so does File > New Library
+// Footprint...; two pads and an outline of four lines are drawn, the
+// footprint named and saved into the library. File > Close Library ends
+// library mode; the library opened again shows the footprint, which is
+// placed on the board.
+TEST_F(FootprintScriptTest, AFirstFootprintIsMadeInANewLibraryAndPlaced) {
+  SaveBoard();
+  const std::pair<int, int> corners[] = {{-100, -100}, {-100, 400}, {200, 400}, {200, -100}, {-100, -100}};
+  std::string outline;
+  for (int i = 0; i < 4; ++i)
+    outline += "drag 265 " + EditorPixel(corners[i].first, corners[i].second) + " " +
+               EditorPixel(corners[i + 1].first, corners[i + 1].second) + "\n";
+  auto [code, errors] =
+      scripted_run::RunBoardEditorScript(scratch_,
+                                         std::string("expect-window 264 1\n"
+                                                     "expect-item-text 2201 \"New PCB Design ...\"\n"
+                                                     "# Libs > New... from the library book\n"
+                                                     "popup 6601\n"
+                                                     "file \"LIB.PLB\" prompt \"Create Library:\"\n"
+                                                     "click 264 ") +
+                                             kBook +
+                                             "\n"
+                                             "expect-file \"LIB.PLB\"\n"
+                                             "expect-item-text 6401 \"EMPTY\"\n"
+                                             "expect-item-text 2201 \"New Library Footprint...\"\n"
+                                             "expect-item 2201 enabled\n"
+                                             "expect-item-text 2203 \"Close Library\"\n"
+                                             "# the empty preview opens an empty footprint\n"
+                                             "click 264 20 300 double\n"
+                                             "expect-window 265 1\n"
+                                             "expect-title 265 \"New Symbol 1\"\n"
+                                             "close 265\n"
+                                             "expect-no-window 265\n"
+                                             "choose 2201\n"
+                                             "expect-window 265 1\n"
+                                             "expect-title 265 \"New Symbol 1\"\n"
+                                             "# the pads page, its rectangular pad tool, two pads\n"
+                                             "click 265 37 71\n"
+                                             "click 265 12 31\n"
+                                             "click 265 " +
+                                             EditorPixel(0, 0) + "\n" + "click 265 " + EditorPixel(0, 300) + "\n" +
+                                             "# the main page, its line tool, the outline\n"
+                                             "click 265 37 10\n"
+                                             "click 265 12 31\n" +
+                                             outline +
+                                             "# the name tool asks for the footprint's name\n"
+                                             "click 265 12 10\n"
+                                             "dialog 136\n"
+                                             "  paste 3 \"LIBFIRST\"\n"
+                                             "  hit 1\n"
+                                             "end\n"
+                                             "click 265 24 170\n"
+                                             "idle 2\n"
+                                             "click 265 12 10\n"
+                                             "dialog 1008\n"
+                                             "  expect-text 3 \"LIBFIRST\"\n"
+                                             "  hit 1\n"
+                                             "end\n"
+                                             "expect-item-text 2206 \"Save Library Footprint As...\"\n"
+                                             "choose 2206\n"
+                                             "expect-title 265 \"LIBFIRST\"\n"
+                                             "close 265\n"
+                                             "expect-no-window 265\n"
+                                             "expect-item-text 6401 \"LIBFIRST\"\n"
+                                             "# File > Close Library, and the library opened again\n"
+                                             "choose 2203\n"
+                                             "expect-window 264 1\n"
+                                             "expect-no-item 6401\n"
+                                             "expect-item-text 2201 \"New PCB Design ...\"\n"
+                                             "popup 6602\n"
+                                             "file \"LIB.PLB\"\n"
+                                             "click 264 " +
+                                             kBook +
+                                             "\n"
+                                             "expect-item-text 6401 \"LIBFIRST\"\n"
+                                             "expect-item-text 2201 \"New Library Footprint...\"\n"
+                                             "click 264 20 300 double\n"
+                                             "expect-title 265 \"LIBFIRST\"\n"
+                                             "close 265\n"
+                                             "expect-no-window 265\n"
+                                             "# placed on the board from EXT1's cell\n"
+                                             "click 264 " +
+                                             kExt1Cell +
+                                             "\n"
+                                             "choose 6401\n"
+                                             "click 264 350 237\n"
+                                             "choose 2205\n"
+                                             "quit\n",
+                                         {"board.QBD"}, "first");
+  ASSERT_EQ(code, 0) << errors;
+
+  // The library holds the one footprint: its two pads, the four lines of
+  // its outline, its name, the place of its reference designator and the
+  // pins' numbers.
+  std::vector<std::string> names;
+  PlbEntry* saved = OpenSavedLibrary("LIBFIRST", &names, "LIB.PLB");
+  ASSERT_EQ(names, std::vector<std::string>{"LIBFIRST"});
+  ASSERT_NE(saved, nullptr);
+  LoadedSymbol symbol{};
+  ASSERT_TRUE(LoadLibrarySymbol(saved, &symbol));
+  int pads = 0, lines = 0;
+  for (int32_t i = 0; i < symbol.elementCount; ++i) {
+    const DesignElement& e = HandleAs<DesignElement>(symbol.elements)[i];
+    if (e.kind >= 1 && e.kind <= 6) ++pads;
+    if (e.kind == 7) ++lines;
+  }
+  EXPECT_EQ(pads, 2);
+  EXPECT_EQ(lines, 4);
+  const std::vector<std::pair<int, std::string>> texts = SymbolTexts(symbol);
+  EXPECT_EQ(texts, (std::vector<std::pair<int, std::string>>{{-4, "LIBFIRST"}, {-1, "\\L"}, {1, "1"}, {2, "2"}}));
+  FreeLoadedSymbol(&symbol, true);
+  CloseLibraryChannel();
+
+  // The board: one device of the footprint, with its pads and pin numbers.
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  const std::vector<Handle> objects = Objects(g);
+  ASSERT_EQ(objects.size(), 1u);
+  const DesignObject* o = HandleAs<DesignObject>(objects[0]);
+  EXPECT_EQ(String(o->name, g->labelPool), "LIBFIRST");
+  EXPECT_EQ(o->elementCount, 6);
+  EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"1", "2"}));
 }
 
 // What the items do that shows nothing, in the state the audit leaves the

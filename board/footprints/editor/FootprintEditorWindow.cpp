@@ -297,11 +297,14 @@ TextStyle* EditorStyleLike(FootprintEditorRecord* editor, TextStyle* style) {
   return found ? found : editor->currentTextStyle;
 }
 
-// The design window's palette opens the editor on the channel's footprint:
-// the channel goes into library mode (File > New, Open, Close and Save As
-// then act on the library).
+// The design window's palette opens the editor on the channel's footprint,
+// or on a new empty one when the channel's library shows none (a new
+// library has none to show): the channel goes into library mode (File > New,
+// Open, Close and Save As then act on the library).
 void OpenForPlacementHook() {
-  if (!OpenFootprintEditorForPlacement()) return;
+  LibraryChannel* shown = WorkingLibraryChannel();
+  const bool empty = ChannelHasLibrary(shown) && !shown->selectedEntry;
+  if (!(empty ? NewFootprintEditorRecord(nullptr) : OpenFootprintEditorForPlacement())) return;
   if (LibraryChannel* channel = WorkingLibraryChannel()) {
     channel->editingLibrary = 1;
     SaveLibraryChannelBuffer();

@@ -208,6 +208,9 @@ bool CloseLibraryChannel() {
   std::memset(channel->searchName, 0, sizeof channel->searchName);
   channel->channelIdentity = 0;
   channel->fileIdentity = FileIdentity{};
+  // Library mode without a library would leave File > New showing "New
+  // Library Footprint..." disabled for every design.
+  channel->editingLibrary = 0;
   SaveLibraryChannelBuffer();
   return true;
 }

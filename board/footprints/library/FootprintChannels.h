@@ -33,8 +33,8 @@ constexpr int16_t kLibraryDialogLocation = 1;
 // for upgrade (older libraries, OldLibrary.h); a damaged directory is offered
 // for recovery (LibraryRepair.h).
 bool OpenFootprintLibrary(const FSSpec* spec);
-// Closes the current channel's library and clears the channel: false (and
-// nothing done) for the internal channel.
+// Closes the current channel's library and clears the channel, its library
+// mode with it: false (and nothing done) for the internal channel.
 bool CloseLibraryChannel();
 // Before another library comes onto the channel: the one it holds is closed,
 // the placement buffer emptied and the placement shadow asked for again.

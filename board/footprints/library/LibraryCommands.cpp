@@ -25,10 +25,32 @@ uint8_t gFindPartialMatch = 0;
 
 namespace {
 
+// A library a person makes, opens or chooses on an external channel is one
+// to work on: the channel goes into library mode, so that File > New makes a
+// footprint for it (a new library has none to open). The internal channel
+// and a channel without a library stay as they are. A library handed over
+// by the desktop is one to place from until its cell is chosen: the design's
+// File menu stays as it was.
+void EnterLibraryMode() {
+  if (gLibraryChannelIndex != kChannelExternal1 && gLibraryChannelIndex != kChannelExternal2) return;
+  LibraryChannel* channel = WorkingLibraryChannel();
+  if (!ChannelHasLibrary(channel)) return;
+  channel->editingLibrary = 1;
+  SaveLibraryChannelBuffer();
+}
+
 // Opens a file chosen or listed into the current channel; the working
 // buffer is kept in its slot afterwards.
 void OpenIntoChannel(const FSSpec* spec) {
-  if (OpenFootprintLibrary(spec)) SaveLibraryChannelBuffer();
+  if (!OpenFootprintLibrary(spec)) return;
+  SaveLibraryChannelBuffer();
+  EnterLibraryMode();
+}
+
+// A channel's cell (or the library book) makes it current.
+void ChooseChannel(int16_t n) {
+  SwitchLibraryChannel(n);
+  EnterLibraryMode();
 }
 
 void NewLibraryCommand() {
@@ -154,7 +176,7 @@ void InstallFootprintLibraries() {
   gBoardShellHooks.rebuildFootprintMenu = RebuildFootprintMenu;
   gBoardShellHooks.libraryMaintenance = RunLibraryMaintenance;
   gDatabaseHooks.documents.openFootprintLibrary = OpenHandedLibrary;
-  gBoardEditingHooks.switchLibraryChannel = SwitchLibraryChannel;
+  gBoardEditingHooks.switchLibraryChannel = ChooseChannel;
   gBoardEditingHooks.showLibraryPopUp = ShowLibraryPopUp;
   gBoardEditingHooks.libraryCommand = DoLibraryCommand;
   gBoardEditingHooks.renameLibraryFootprint = RenameLibraryFootprint;

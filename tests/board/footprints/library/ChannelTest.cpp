@@ -1,6 +1,7 @@
 // The library channels: opening, switching and closing, the footprint menu,
 // selecting, deleting and the purge question, the save guard, the preview,
 // handed-over libraries and the File menu in library mode.
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/LibraryCommands.h"
 #include "board/shell/app/MenuAdjust.h"
@@ -275,6 +276,79 @@ TEST_F(Channels, CloseInLibraryModeClosesTheLibraryAndEndsTheMode) {
   EXPECT_TRUE(MenuItems().empty());
   EXPECT_EQ(HandleAs<LibraryChannel>(gLibraryChannelSlots[1])->fileRef, 0);
   EXPECT_EQ(Channel()->placementRotation, 1);
+}
+
+// Library mode comes with a library a person makes or opens on EXT1 or EXT2
+// (Libs > New..., Libs > Open...) or whose cell is chosen: File > New then
+// makes a footprint. A channel without a library, INT and a library handed
+// over by the desktop stay out of it; closing the library ends it.
+int gNewFootprintRequests = 0;
+
+TEST_F(Channels, ALibraryMadeOpenedOrChosenOnAnExternalChannelIsWorkedOn) {
+  InstallFootprintLibraries();
+  gBoardShellHooks.newFootprintEditor = [] { ++gNewFootprintRequests; };
+  gCurrentDesign = NewBareDesign();
+  const std::string existing = Library("Kept.PLB", 2);
+  enum How { kMade, kOpened, kCellChosen, kHanded };
+  struct Case {
+    const char* what;
+    int16_t channel;
+    How how;
+    bool withLibrary;
+    bool libraryMode;
+  } cases[] = {
+      {"made on EXT1", kChannelExternal1, kMade, true, true},
+      {"made on EXT2", kChannelExternal2, kMade, true, true},
+      {"opened on EXT2", kChannelExternal2, kOpened, true, true},
+      {"EXT1's cell chosen", kChannelExternal1, kCellChosen, true, true},
+      {"EXT2's cell chosen without a library", kChannelExternal2, kCellChosen, false, false},
+      {"INT's cell chosen", kChannelInternal, kCellChosen, false, false},
+      {"handed over", kChannelExternal1, kHanded, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearChannels();
+    gNewFootprintRequests = 0;
+    FSSpec spec = SpecOf(existing);
+    switch (c.how) {
+      case kMade:
+        UseChannel(c.channel);
+        files_.SaveFile(scratch_.File("New.PLB")).ExpectPrompt("Create Library:");
+        EXPECT_EQ(DoLibraryCommand(6601), 1);
+        break;
+      case kOpened:
+        UseChannel(c.channel);
+        files_.OpenFile(existing).ExpectPrompt("Select Library");
+        EXPECT_EQ(DoLibraryCommand(6602), 1);
+        break;
+      case kCellChosen:
+        if (c.withLibrary) {
+          ASSERT_TRUE(OpenOn(c.channel, existing));
+        }
+        UseChannel(c.channel == kChannelInternal ? kChannelExternal1 : kChannelInternal);
+        EXPECT_EQ(Channel()->editingLibrary, 0);
+        gBoardEditingHooks.switchLibraryChannel(c.channel);
+        break;
+      case kHanded:
+        OpenHandedLibrary(&spec);
+        break;
+    }
+    ASSERT_EQ(gLibraryChannelIndex, c.channel);
+    EXPECT_EQ(ChannelHasLibrary(Channel()), c.withLibrary);
+    EXPECT_EQ(Channel()->editingLibrary, c.libraryMode ? 1 : 0);
+    EXPECT_EQ(HandleAs<LibraryChannel>(gLibraryChannelSlots[c.channel])->editingLibrary, Channel()->editingLibrary);
+    if (c.libraryMode) {
+      DoFileMenu(kDesignWindowKind, 2201, nullptr);
+      EXPECT_EQ(gNewFootprintRequests, 1);
+      // Closed however (Close All closes the channels one by one), the
+      // library takes its mode with it.
+      CloseLibraryChannel();
+      EXPECT_EQ(Channel()->editingLibrary, 0);
+    }
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  gBoardShellHooks.newFootprintEditor = nullptr;
+  gBoardEditingHooks.switchLibraryChannel = BoardEditingHooks{}.switchLibraryChannel;
 }
 
 // ---- The purge question of the placement preparation --------------------------------------
