@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/core/Coordinates.h"
+#include "platform/core/Files.h"
+#include "platform/core/SafeWrite.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
@@ -200,6 +204,29 @@ void DescribeMenu(MenuRef menu, int depth, std::string* out) {
     *out += GetMenuItemText(menu, i) + (IsMenuItemEnabled(menu, i) ? "+" : "-") +
             (IsMenuItemChecked(menu, i) ? "v" : "") + "\n";
     if (int16_t sub = GetMenuItemSubmenu(menu, i)) DescribeMenu(GetMenuHandle(sub), depth + 1, out);
+  }
+}
+
+// A menu text as a person reads it: "&&" is one "&", another "&" marks the
+// mnemonic and is not shown.
+std::string ShownMenuText(const std::string& text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return Win1252ToUtf8(shown);
+}
+
+// Every item of the menu and its submenus as its path from the menu bar
+// ("File > Import > Netlist..."), one a line; separators left out.
+void ListMenuPaths(MenuRef menu, const std::string& path, int depth, std::string* out) {
+  if (!menu || depth > 8) return;
+  for (int16_t i = 1; i <= CountMenuItems(menu); ++i) {
+    if (IsMenuItemSeparator(menu, i)) continue;
+    const std::string item = path + " > " + ShownMenuText(GetMenuItemText(menu, i));
+    *out += item + "\n";
+    if (int16_t sub = GetMenuItemSubmenu(menu, i)) ListMenuPaths(GetMenuHandle(sub), item, depth + 1, out);
   }
 }
 
@@ -439,6 +466,10 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     } else if (v == "expect-status") {
       ok = a.size() == 1 && a[0].quoted;
       why = "expect-status takes a text";
+    } else if (v == "list-menus") {
+      ok = !a.empty() && a[0].quoted;
+      for (size_t k = 1; ok && k < a.size(); ++k) ok = Int(a[k], 1, 32767, n);
+      why = "list-menus takes a quoted path, then the ids of pop-up menus to list too";
     } else if (v == "expect-cursor") {
       ok = a.size() == 1 && !a[0].quoted && (CursorOf(a[0].text) >= 0 || Int(a[0], 0, 32767, n));
       why = "expect-cursor takes arrow, ibeam, cross, plus, watch or a cursor id";
@@ -781,6 +812,33 @@ bool ScriptRunner::RunStep(const Step& step) {
                             (checked ? "checked" : "unchecked") + ", expected " + want);
         return false;
       }
+    }
+  } else if (v == "list-menus") {
+    AdjustMenuBar(false);
+    const std::string path = PathOf(a[0].text);
+    std::string listing;
+    if (std::ifstream in{path, std::ios::binary}) listing.assign(std::istreambuf_iterator<char>(in), {});
+    std::vector<MenuRef> menus = GetMenuBarMenus();
+    for (size_t k = 1; k < a.size(); ++k) {
+      ParseResourceInt(a[k].text, 1, 32767, n);
+      if (MenuRef popUp = GetMenuHandle(int16_t(n))) {
+        menus.push_back(popUp);
+      } else {
+        Fail(step.line, "no menu " + std::to_string(n) + " is loaded");
+        return false;
+      }
+    }
+    for (MenuRef menu : menus) {
+      const std::string title = ShownMenuText(GetMenuTitle(menu));
+      listing += title + "\n";
+      ListMenuPaths(menu, title, 0, &listing);
+    }
+    FSSpec spec{};
+    OSErr err = FSMakeFSSpecFromPath(path, &spec);
+    if (!err) err = SafeWriteWholeFile(&spec, listing.data(), int32_t(listing.size()));
+    if (err) {
+      Fail(step.line, "the menus could not be written to " + Quote(path) + " (error " + std::to_string(err) + ")");
+      return false;
     }
   } else if (v == "expect-no-item") {
     ParseResourceInt(a[0].text, 0, 65535, n);

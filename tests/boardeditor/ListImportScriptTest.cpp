@@ -224,23 +224,27 @@ TEST_F(ListImportScriptTest, TheSchematicEditorsListsBecomeABoard) {
 // "Place Parts Option" as a person chooses it: "Right 1/3 design area" puts
 // the new parts in a strip along the design area's right edge, "Bottom 1/3
 // design area" in one along its bottom edge (not along the top, where the
-// right strip starts), each part whole inside its strip. Escape cancels the
-// import: no file is asked for and no part comes in.
+// right strip starts), each part whole inside its strip. The dialog opens
+// with "Bottom 1/3 design area" marked but the area from (1000, 1000) to the
+// far corner: Continue without a click puts the parts at that area's top
+// left. Escape cancels the import: no file is asked for and no part comes in.
 TEST_F(ListImportScriptTest, TheStripChoicesPlaceThePartsAlongTheirEdgeAndEscapeCancels) {
   CopyFixture("DEMO.PRT", "reports/");
   struct Case {
-    int radio;
+    int radio;   // 0: Continue at once
     Rect strip;  // top, left, bottom, right
-  } cases[] = {{7, Rect{0, 29500, 31500, 31500}}, {8, Rect{29500, 0, 31500, 31500}}};
+  } cases[] = {
+      {7, Rect{0, 29500, 31500, 31500}}, {8, Rect{29500, 0, 31500, 31500}}, {0, Rect{1000, 1000, 4000, 31500}}};
   for (const Case& c : cases) {
     SaveEmptyBoard();
+    const std::string choice = c.radio ? "  hit " + std::to_string(c.radio) + "\n" : std::string();
     auto [code, errors] = scripted_run::RunBoardEditorScript(scratch_,
                                                              "dialog 605\n  escape\nend\n"
                                                              "choose 2255\n"
                                                              "expect-item 2256 disabled\n"
-                                                             "dialog 605\n  hit " +
-                                                                 std::to_string(c.radio) +
-                                                                 "\n  hit 2\nend\n"
+                                                             "dialog 605\n" +
+                                                                 choice +
+                                                                 "  hit 2\nend\n"
                                                                  "file \"DEMO.PRT\"\n"
                                                                  "choose 2255\n"
                                                                  "expect-item 2256 enabled\n"

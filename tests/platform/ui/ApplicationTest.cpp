@@ -744,6 +744,39 @@ TEST(ScriptedRun, AWholeProgramFollowsItsScriptAndQuits) {
   EXPECT_EQ(r.log.back(), "quit");
 }
 
+// list-menus appends the bar's titles and items (submenus walked, disabled
+// items too, separators left out) as paths from the bar, texts as shown, and
+// the pop-up menus named after them; a menu that is not loaded fails the step.
+TEST(ScriptedRun, TheMenusAreListedAsPathsAndAppended) {
+  testing_platform::ScratchFolder scratch;
+  ScriptResult r = RunScript(scratch,
+                             "list-menus \"menus.txt\"\n"
+                             "list-menus \"menus.txt\" 9010\n"
+                             "quit\n");
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  const std::string listing = testing_platform::ReadWholeFile(scratch.File("menus.txt"));
+  EXPECT_EQ(listing.rfind("File\nFile > New Window\nFile > Open...\nFile > Ask Value...\nFile > Recent\n"
+                          "File > Recent > First\nFile > Recent > Second\nFile > Exit\nEdit\nEdit > Cut\n",
+                          0),
+            0u)
+      << listing;
+  EXPECT_NE(listing.find("\nEdit > Disabled Thing\nEdit > Close Window\nText\nText > Plain\nText > Font\n"
+                         "Text > Font > Default Font\n"),
+            std::string::npos)
+      << listing;
+  const std::string popUp = "Recent\nRecent > First\nRecent > Second\n";
+  ASSERT_GT(listing.size(), popUp.size());
+  EXPECT_EQ(listing.substr(listing.size() - popUp.size()), popUp);
+  // The bar twice over: the second step appended to the first's.
+  const size_t first = listing.find("File > Exit\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(listing.find("File > Exit\n", first + 1), std::string::npos);
+
+  ScriptResult missing = RunScript(scratch, "list-menus \"other.txt\" 9999\nquit\n");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.errors.find("no menu 9999 is loaded"), std::string::npos) << missing.errors;
+}
+
 TEST(ScriptedRun, ColoursFoldersAndModelessDialogsAreAnsweredByTheScript) {
   testing_platform::ScratchFolder scratch;
   std::filesystem::create_directory(scratch.File("libs"));

@@ -1,0 +1,200 @@
+// The menu items the guides name are items the menus show. The guides mark
+// each name they give: the quick references as <span class="menu">...</span>,
+// examples/README.md in emphasis (*...*); a name is an item ("Close Library")
+// or a path of menus to it ("File > Import > Netlist...", "Attributes >
+// Footprint Labels..."). The five programs run under scripts through the
+// states the guides describe and write their menus as the menu-adjust pass
+// leaves them (list-menus); every marked name must be among them, so that a
+// renamed item fails here, not in a reader's hands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/testing/Testing.h"
+#include "tests/schematic/support/SheetFixtures.h"
+#include "tests/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ReadWholeFile;
+using testing_platform::ScratchFolder;
+
+// One guide's marked names, whitespace (line breaks) made single spaces.
+std::string OneSpaced(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string Unescaped(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&gt;", ">"}, {"&lt;", "<"}, {"&quot;", "\""}, {"&amp;", "&"}};
+  for (const auto& [entity, plain] : entities)
+    for (size_t at = 0; (at = text.find(entity, at)) != std::string::npos; at += std::string(plain).size())
+      text.replace(at, std::string(entity).size(), plain);
+  return text;
+}
+
+std::vector<std::string> MarkedInPage(const std::string& page) {
+  std::vector<std::string> names;
+  const std::string open = "<span class=\"menu\">", close = "</span>";
+  for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at)) {
+    at += open.size();
+    const size_t end = page.find(close, at);
+    if (end == std::string::npos) break;
+    names.push_back(OneSpaced(Unescaped(page.substr(at, end - at))));
+  }
+  return names;
+}
+
+// Emphasis of single asterisks; a guide of this kind uses no other.
+std::vector<std::string> MarkedInText(const std::string& text) {
+  std::vector<std::string> names;
+  for (size_t at = text.find('*'); at != std::string::npos; at = text.find('*', at)) {
+    const size_t end = text.find('*', at + 1);
+    if (end == std::string::npos) {
+      names.push_back("(an emphasis that does not end: " + text.substr(at, 40) + ")");
+      break;
+    }
+    names.push_back(OneSpaced(text.substr(at + 1, end - at - 1)));
+    at = end + 1;
+  }
+  return names;
+}
+
+// The menus a program showed, one path a line ("File > Export > ECO...");
+// menu titles stand alone. Spaces are read as a person reads them: an item
+// ending in a space ("Copy ") or holding two in a row is named with one.
+std::set<std::string> Paths(const std::string& listing) {
+  std::set<std::string> paths;
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    if (end > start) paths.insert(OneSpaced(listing.substr(start, end - start)));
+    start = end + 1;
+  }
+  return paths;
+}
+
+// A name is shown when a path reads it whole or ends with it after a " > ".
+bool Shown(const std::set<std::string>& paths, const std::string& name) {
+  for (const std::string& p : paths)
+    if (p == name || (p.size() > name.size() + 3 && p.compare(p.size() - name.size(), name.size(), name) == 0 &&
+                      p.compare(p.size() - name.size() - 3, 3, " > ") == 0))
+      return true;
+  return false;
+}
+
+class GuideMenuNames : public ::testing::Test {
+ protected:
+  // The program's run; its menus end up in menus-<tag>.txt.
+  void Run(const char* program, const char* tag, const std::string& script, const QStringList& arguments = {}) {
+    auto [code, errors] = scripted_run::RunProgramScript(program, scratch_, script, arguments, tag);
+    ASSERT_EQ(code, 0) << tag << ": " << errors;
+  }
+  std::set<std::string> Menus(const char* tag) { return Paths(ReadWholeFile(scratch_.File(Listing(tag)))); }
+  static std::string Listing(const char* tag) { return std::string("menus-") + tag + ".txt"; }
+  // The step that lists the menus of the bar, and the pop-up menus named.
+  static std::string List(const char* tag, const std::string& popUps = "") {
+    return "list-menus \"" + Listing(tag) + "\"" + popUps + "\n";
+  }
+  static std::string Source(const char* path) { return ReadWholeFile(std::string(QUORL_SOURCE_DIR "/") + path); }
+
+  ScratchFolder scratch_;
+};
+
+TEST_F(GuideMenuNames, EveryItemTheGuidesNameIsShownByTheMenus) {
+  const std::string fixtures = QUORL_SOURCE_DIR "/tests/fixtures/reports/";
+  testing_platform::WriteWholeFile(scratch_.File("DEMO.PRT"), ReadWholeFile(fixtures + "DEMO.PRT"));
+  testing_platform::WriteWholeFile(scratch_.File("DEMO.NET"), ReadWholeFile(fixtures + "DEMO.NET"));
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Parts.SLB"), {"BASE"}));
+
+  // The board editor: the design window's first page (and the library
+  // book's pop-up, Libs), its trace tools with nothing, everything and one part (found) selected, a new footprint
+  // library (library mode) and the footprint editor on its first footprint, and no window open.
+  Run(QUORL_BOARDEDITOR, "board",
+      List("board", " 6600") +
+          "dialog 605\n  hit 7\n  hit 2\nend\n"
+          "file \"DEMO.PRT\"\n"
+          "choose 2255\n"
+          "file \"DEMO.NET\"\n"
+          "dialog 606\n  hit 1\nend\n"
+          "choose 2256\n"
+          "click 264 13 72\n"
+          "click 264 24 37\n" +
+          List("board") + "choose 2307\n" + List("board") +
+          "click 264 37 11\n"
+          "dialog 137\n  hit 4\n  paste 7 \"R1\"\n  hit 1\nend\n"
+          "choose 3701\n"
+          "click 264 13 72\n"
+          "click 264 24 37\n" +
+          List("board") +
+          "click 264 37 11\n"
+          "file \"B.QBD\"\n"
+          "choose 2205\n"
+          "popup 6601\n"
+          "file \"LIB.PLB\"\n"
+          "click 264 100 12\n" +
+          List("board") + "choose 2201\n" + "expect-window 265 1\n" + List("board") +
+          "close 265\n"
+          "choose 2203\n"
+          "close 264\n"
+          "expect-no-window 0\n" +
+          List("board") + "quit\n");
+  // The photoplotter on that design.
+  Run(QUORL_PHOTOPLOTTER, "films", List("films") + "quit\n", {"B.QBD"});
+  // The schematic editor: a sheet (and the tool strip's pop-up, Libs), the
+  // symbol editor, a project.
+  Run(QUORL_CIRCUITEDITOR, "sheet",
+      List("sheet", " 1300") +
+          "file \"Parts.SLB\"\n"
+          "command 1302\n"
+          "click 101 25 136 double\n"
+          "expect-window 102 1\n" +
+          List("sheet") +
+          "close 102\n"
+          "file \"Board.SPR\"\n"
+          "choose 401\n"
+          "expect-front 103\n" +
+          List("sheet") + "quit\n");
+  // The packager and the symbol utility as they start.
+  Run(QUORL_PACKAGER, "packages", List("packages") + "quit\n");
+  Run(QUORL_SYMBOLUTILITY, "symbols", "dialog 1040\n  hit 1\nend\nidle\n" + List("symbols") + "quit\n");
+
+  std::set<std::string> all;
+  for (const char* tag : {"board", "films", "sheet", "packages", "symbols"}) {
+    const std::set<std::string> one = Menus(tag);
+    EXPECT_GT(one.size(), 10u) << tag;
+    all.insert(one.begin(), one.end());
+  }
+  const std::set<std::string> board = Menus("board"), films = Menus("films");
+  struct Guide {
+    const char* path;
+    const std::set<std::string>* menus;  // the program it guides; all five when none
+    bool page;
+    size_t least;  // a guide that lost its marks must not pass for having none
+  } guides[] = {
+      {"boardeditor/Help/W_LAQuickRef.html", &board, true, 40},
+      {"photoplotter/Help/W_LAQuickRef.html", &films, true, 15},
+      {"circuiteditor/Help/QuickRef.htm", &all, true, 30},
+      {"examples/README.md", &all, false, 40},
+  };
+  for (const Guide& g : guides) {
+    SCOPED_TRACE(g.path);
+    const std::string text = Source(g.path);
+    const std::vector<std::string> names = g.page ? MarkedInPage(text) : MarkedInText(text);
+    EXPECT_GE(names.size(), g.least);
+    for (const std::string& name : names) EXPECT_TRUE(Shown(*g.menus, name)) << "\"" << name << "\"";
+  }
+}
+
+}  // namespace
