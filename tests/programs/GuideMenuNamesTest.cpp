@@ -150,12 +150,22 @@ TEST_F(GuideMenuNames, EveryItemTheGuidesNameIsShownByTheMenus) {
           "close 264\n"
           "expect-no-window 0\n" +
           List("board") + "quit\n");
-  // The photoplotter on that design.
-  Run(QUORL_PHOTOPLOTTER, "films", List("films") + "quit\n", {"B.QBD"});
+  // The photoplotter on that design, with its Gerber items read both ways
+  // (one aperture chosen in the options, the code format switched).
+  Run(QUORL_PHOTOPLOTTER, "films",
+      List("films") +
+          "dialog 431\n  hit 5\n  hit 1\nend\n"
+          "choose 5204\n"
+          "choose 5203\n" +
+          List("films") + "quit\n",
+      {"B.QBD"});
   // The schematic editor: a sheet (and the tool strip's pop-up, Libs), the
-  // symbol editor, a project.
+  // symbol editor, a project and a sheet of it (the sheet it starts with,
+  // saved), out of the library view the preview's click put it in.
   Run(QUORL_CIRCUITEDITOR, "sheet",
       List("sheet", " 1300") +
+          "file \"One.SCM\"\n"
+          "choose 205\n"
           "file \"Parts.SLB\"\n"
           "command 1302\n"
           "click 101 25 136 double\n"
@@ -165,6 +175,13 @@ TEST_F(GuideMenuNames, EveryItemTheGuidesNameIsShownByTheMenus) {
           "file \"Board.SPR\"\n"
           "choose 401\n"
           "expect-front 103\n" +
+          List("sheet") +
+          "close 101\n"
+          "file \"One.SCM\"\n"
+          "choose 408\n"
+          "click 103 60 21 double\n"
+          "expect-front 101\n"
+          "key 101 escape\n" +
           List("sheet") + "quit\n");
   // The packager and the symbol utility as they start.
   Run(QUORL_PACKAGER, "packages", List("packages") + "quit\n");
