@@ -70,28 +70,26 @@ std::vector<std::string> MarkedInText(const std::string& text) {
   return names;
 }
 
-// The menus a program showed, one path a line ("File > Export > ECO...");
-// menu titles stand alone. Spaces are read as a person reads them: an item
-// ending in a space ("Copy ") or holding two in a row is named with one.
-std::set<std::string> Paths(const std::string& listing) {
-  std::set<std::string> paths;
+// The names the menus a program showed answer to, from its listing of one
+// path a line ("File > Export > ECO...", menu titles alone): each path whole
+// and each of its tails after a " > " ("Export > ECO...", "ECO..."). Spaces
+// are read as a person reads them: an item ending in a space ("Copy ") or
+// holding two in a row is named with one.
+std::set<std::string> Names(const std::string& listing) {
+  std::set<std::string> names;
   size_t start = 0;
   while (start < listing.size()) {
     size_t end = listing.find('\n', start);
     if (end == std::string::npos) end = listing.size();
-    if (end > start) paths.insert(OneSpaced(listing.substr(start, end - start)));
+    const std::string path = OneSpaced(listing.substr(start, end - start));
+    for (size_t at = 0; at != std::string::npos && !path.empty();) {
+      names.insert(path.substr(at));
+      at = path.find(" > ", at);
+      if (at != std::string::npos) at += 3;
+    }
     start = end + 1;
   }
-  return paths;
-}
-
-// A name is shown when a path reads it whole or ends with it after a " > ".
-bool Shown(const std::set<std::string>& paths, const std::string& name) {
-  for (const std::string& p : paths)
-    if (p == name || (p.size() > name.size() + 3 && p.compare(p.size() - name.size(), name.size(), name) == 0 &&
-                      p.compare(p.size() - name.size() - 3, 3, " > ") == 0))
-      return true;
-  return false;
+  return names;
 }
 
 class GuideMenuNames : public ::testing::Test {
@@ -101,7 +99,7 @@ class GuideMenuNames : public ::testing::Test {
     auto [code, errors] = scripted_run::RunProgramScript(program, scratch_, script, arguments, tag);
     ASSERT_EQ(code, 0) << tag << ": " << errors;
   }
-  std::set<std::string> Menus(const char* tag) { return Paths(ReadWholeFile(scratch_.File(Listing(tag)))); }
+  std::set<std::string> Menus(const char* tag) { return Names(ReadWholeFile(scratch_.File(Listing(tag)))); }
   static std::string Listing(const char* tag) { return std::string("menus-") + tag + ".txt"; }
   // The step that lists the menus of the bar, and the pop-up menus named.
   static std::string List(const char* tag, const std::string& popUps = "") {
@@ -119,8 +117,9 @@ TEST_F(GuideMenuNames, EveryItemTheGuidesNameIsShownByTheMenus) {
   ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Parts.SLB"), {"BASE"}));
 
   // The board editor: the design window's first page (and the library
-  // book's pop-up, Libs), its trace tools with nothing, everything and one part (found) selected, a new footprint
-  // library (library mode) and the footprint editor on its first footprint, and no window open.
+  // book's pop-up, Libs), its trace tools with nothing, everything and one
+  // part (found) selected, a new footprint library (library mode) and the
+  // footprint editor on its first footprint, and no window open.
   Run(QUORL_BOARDEDITOR, "board",
       List("board", " 6600") +
           "dialog 605\n  hit 7\n  hit 2\nend\n"
@@ -210,7 +209,7 @@ TEST_F(GuideMenuNames, EveryItemTheGuidesNameIsShownByTheMenus) {
     const std::string text = Source(g.path);
     const std::vector<std::string> names = g.page ? MarkedInPage(text) : MarkedInText(text);
     EXPECT_GE(names.size(), g.least);
-    for (const std::string& name : names) EXPECT_TRUE(Shown(*g.menus, name)) << "\"" << name << "\"";
+    for (const std::string& name : names) EXPECT_EQ(g.menus->count(name), 1u) << "\"" << name << "\"";
   }
 }
 
