@@ -77,6 +77,12 @@ bool IsStubOf(const SheetWire* wire, const SheetNetNode* node) {
          wire->start.h == wire->end.h;
 }
 
+// A linked net stays linked through this wire: it ends at an off-page net
+// symbol (a connector).
+bool WireKeepsLink(const SheetWire* wire) {
+  return (wire->flags[0] & kWireNetSymbolEnd) && WireEndsAtOffPageSymbol(wire);
+}
+
 // What the node's wires tell of their net's flags (old: the net's flags so far).
 uint8_t NodeWireFlags(const SheetNetNode* node, uint8_t old) {
   ++gNodesNormalized;
@@ -87,10 +93,8 @@ uint8_t NodeWireFlags(const SheetNetNode* node, uint8_t old) {
     if (f & (kWireBridge | kWireNetSymbolEnd)) found |= kNetTransparent;
     if (f & kWireBridge) found |= kNetHasBridge;
     if (f & kWireBusEnd) found |= kNetBusMember;
-    if (f & kWireNetSymbolEnd) {
-      found |= kNetHasNetSymbolEnd;
-      if ((old & kNetLinked) && WireEndsAtOffPageSymbol(wire)) found |= kNetLinked;
-    }
+    if (f & kWireNetSymbolEnd) found |= kNetHasNetSymbolEnd;
+    if ((old & kNetLinked) && WireKeepsLink(wire)) found |= kNetLinked;
   }
   return found;
 }
@@ -297,6 +301,13 @@ void NormalizeSheetNet(SheetNet** netRef, bool scrap) {
 }
 
 uint8_t NormalizedNodeFlags(const SheetNetNode* node, uint8_t netFlags) { return NodeWireFlags(node, netFlags); }
+
+bool SheetNetKeepsLink(const SheetNet* net) {
+  for (const SheetNetNode* node = net->firstNode; node; node = node->next)
+    for (const SheetWire* wire : node->wireSlots)
+      if (wire && WireKeepsLink(wire)) return true;
+  return false;
+}
 
 void SettleTidiedSheetNet(SheetNet** netRef, Rect changed, uint8_t found, int32_t pins, const Rect& bounds) {
   SheetNet* net = *netRef;

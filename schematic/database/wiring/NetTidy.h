@@ -36,6 +36,10 @@ void MergeNamedNodeGroups(SheetNet* net, const SheetWire* leftOut, uint8_t mask)
 bool IsSheetNetConnected(SheetNet* net, const SheetWire* leftOut, bool plainOnly);
 
 void NormalizeSheetNet(SheetNet** net, bool scrap);
+// Whether the net's link to the other sheets outlives its normalising: only
+// a wire ending at an off-page net symbol (a connector) keeps it, so a link
+// set on any other net is cleared by the next tidy.
+bool SheetNetKeepsLink(const SheetNet* net);
 // How many nodes normalising has tidied or read the wires of so far.
 uint64_t NodesNormalized();
 // How many nodes the grouping has labelled so far.

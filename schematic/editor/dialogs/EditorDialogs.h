@@ -85,7 +85,8 @@ struct ItemNameRecord {
   bool showSectionOption = false;
   bool hasAttributes = false;  // dialog 1010 with the attributes' field
   // Dialog 1010's "Link to other sheets" (item 12): shown for a net of a
-  // project sheet that is linked or lies in a bus; linked is in and out.
+  // project sheet that an off-page connector ends (the only nets whose link
+  // lasts); linked is in and out.
   bool showLink = false;
   bool linked = false;
   bool showArrows = false;

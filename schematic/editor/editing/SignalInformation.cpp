@@ -333,7 +333,11 @@ void EditNetInformationOf(SheetRecord* sheet, SheetComponent* component, LocateR
   record.showVisible = wire != nullptr || symbol != nullptr;
   record.showSheets = sheet->projectSheetNumber > 0;
   record.showSectionOption = wire != nullptr && !symbol;
-  record.showLink = sheet->projectSheetNumber > 0 && (net->stored.flags[0] & (kNetLinked | kNetBusMember));
+  // "Link to other sheets" is offered only where both answers last: a net
+  // keeps its link through the tidying that ends this dialog only while an
+  // off-page connector ends one of its wires, so on any other net (a bus
+  // member among them) a tick would be taken back before the dialog closed.
+  record.showLink = sheet->projectSheetNumber > 0 && SheetNetKeepsLink(net);
   record.linked = (net->stored.flags[0] & kNetLinked) != 0;
   SheetNet* duplicate = nullptr;
   for (;;) {
@@ -384,8 +388,9 @@ void EditNetInformationOf(SheetRecord* sheet, SheetComponent* component, LocateR
   }
   // "Link to other sheets": the net (under its new name) joins the nets of
   // its name on the other sheets, or leaves them; the project's net table
-  // follows.
-  if (record.showLink && record.linked != ((net->stored.flags[0] & kNetLinked) != 0)) {
+  // follows. The net may have changed above (a piece split off, a duplicate
+  // it joined): the choice holds for it while a connector still ends it.
+  if (record.showLink && SheetNetKeepsLink(net) && record.linked != ((net->stored.flags[0] & kNetLinked) != 0)) {
     if (record.linked)
       LinkNetToOtherSheets(net, false);
     else

@@ -316,6 +316,76 @@ bool SaveSpanningSheet(const FSSpec& file, uint32_t drawingNumber, const char* f
   return SaveResistorPair(file, drawingNumber, first, second, 1, net, global);
 }
 
+bool SaveLinkSheet(const FSSpec& file, uint32_t drawingNumber, const char* refDes, LinkShape shape, bool linked) {
+  DesignSheet design;
+  SheetRecord* sheet = design.sheet;
+  sheet->stored.drawingNumber = drawingNumber;
+  SheetComponent* part = design.PartAt(Point{100, 300}, refDes, "RES", {1});
+  SheetNet* net = NewSheetNet();
+  AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+  Str255 name;
+  StringToPStr("NET1", name);
+  SetSheetNetName(net, sheet->namePool, name);
+  const Point pin{110, 300}, corner{110, 200}, connector{110, 150}, onBus{150, 200};
+  SheetNetNode* pinNode = sheet_fixture::AddNode(net, pin, part);
+  const bool bus = shape == LinkShape::kBusMember || shape == LinkShape::kBoth;
+  const bool atConnector = shape == LinkShape::kAtConnector || shape == LinkShape::kBoth;
+  SheetNetNode* connectorNode = nullptr;
+  if (atConnector) {
+    SheetComponent* c = design.PartAt(Point{100, 150}, "", "NET1", {1});
+    SetSheetComponentBounds(c, Rect{100, 110, 120, 150});  // its body left of its pin
+    c->stored.componentFlags[0] |= kComponentNetSymbol | kComponentOffPage;
+    connectorNode = sheet_fixture::AddNode(net, connector, c);
+    net->stored.flags[0] |= kNetTransparent | kNetHasNetSymbolEnd;
+  }
+  auto toBus = [&](SheetWire* w) {
+    w->flags[0] |= kWireBusEnd;
+    w->busSegment = 1;
+    net->stored.flags[0] |= kNetBusMember;
+  };
+  switch (shape) {
+    case LinkShape::kNeither:
+      sheet_fixture::AddWire(sheet, pinNode, 3, nullptr, 0, pin, corner, 1);
+      break;
+    case LinkShape::kBusMember: {
+      SheetWire* w = sheet_fixture::AddWire(sheet, pinNode, 3, nullptr, 0, pin, onBus, 1);
+      InsertSheetWireVertex(w, 0x7FFF, corner);
+      GetSheetWireBounds(w);
+      toBus(w);
+      break;
+    }
+    case LinkShape::kAtConnector:
+      sheet_fixture::AddWire(sheet, pinNode, 3, connectorNode, 1, pin, connector, 1)->flags[0] |= kWireNetSymbolEnd;
+      break;
+    case LinkShape::kBoth: {
+      SheetNetNode* junction = sheet_fixture::AddNode(net, corner, nullptr);
+      sheet_fixture::AddWire(sheet, pinNode, 3, junction, 1, pin, corner, 1);
+      sheet_fixture::AddWire(sheet, junction, 3, connectorNode, 1, corner, connector, 2)->flags[0] |= kWireNetSymbolEnd;
+      toBus(sheet_fixture::AddWire(sheet, junction, 4, nullptr, 0, corner, onBus, 3));
+      break;
+    }
+  }
+  if (bus) {
+    Handle data = NewSheetBus();
+    Rect bar{150, 100, 150, 300};
+    MakeBusSegmentRect(&bar);
+    BusSegment segment;
+    InitBusSegment(&segment, bar);
+    segment.number = 1;
+    ReserveNumber(sheet->busSegmentNumberSet, 1, kMaxSixteenBitNumber);
+    AddBusSegment(data, segment);
+    StringToPStr("DATA", BusOf(data)->name);
+    AppendSheetBus(data, &sheet->firstBus, &sheet->lastBus);
+    AddNetToBus(data, net);
+    net->bus = data;
+  }
+  if (linked) net->stored.flags[0] |= kNetLinked;
+  GetSheetNetBounds(net);
+  const bool saved = SafeSaveSchematic(sheet, &file, false);
+  design.Dispose();
+  return saved;
+}
+
 std::string EcoConnectionsText(const EcoContext& state, uint16_t component) {
   std::string text;
   const int32_t last = LastEcoAttributeIndex(state.connections);

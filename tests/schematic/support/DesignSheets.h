@@ -107,6 +107,19 @@ bool SaveTwoResistorSheet(const FSSpec& file, const char* first, const char* sec
 bool SaveSpanningSheet(const FSSpec& file, uint32_t drawingNumber, const char* first, const char* second,
                        const char* net, bool global);
 
+// What ends net NET1 of a link sheet (SaveLinkSheet) besides its part's pin.
+enum class LinkShape { kNeither, kBusMember, kAtConnector, kBoth };
+
+// A sheet whose part (designator given, pin 1 at (110, 300)) starts net NET1:
+// a wire left to an open end at (110, 200) (kNeither); a wire left and down
+// onto bus DATA, a bar at v = 150 (kBusMember); a wire left to the pin of an
+// off-page connector at (110, 150) (kAtConnector); or a junction at
+// (110, 200) with the connector to its left and the bus below it (kBoth).
+// linked: the net carries the link to the other sheets (a connector placed
+// links its net; a sheet written elsewhere may hold the flag on any net).
+// False when it could not be saved.
+bool SaveLinkSheet(const FSSpec& file, uint32_t drawingNumber, const char* refDes, LinkShape shape, bool linked);
+
 // The connections of an ECO component in connection order: " NET:PIN" each,
 // with "*" after a default connection of its package.
 std::string EcoConnectionsText(const EcoContext& state, uint16_t component);

@@ -480,11 +480,11 @@ TEST_F(BusInformation, OkRenamesTheBusAndMovesItsProjectLinks) {
   EXPECT_EQ(NetInvariantFaults(sheet), "");
 }
 
-// Signal Information on a net of a project sheet that lies in a bus offers
-// "Link to other sheets": ticked, the net is linked and the project's entry
-// marks this sheet linked; cleared again, the entry keeps the sheet only as
-// using the net. The net's pin is an off-page connector's, which keeps the
-// link through the net's tidying.
+// Signal Information on a bus member of a project sheet that an off-page
+// connector ends offers "Link to other sheets": ticked, the net is linked and
+// the project's entry marks this sheet linked; cleared again, the entry keeps
+// the sheet only as using the net. The net's pin is the connector's, which
+// keeps the link through the net's tidying.
 TEST_F(BusInformation, TheLinkOptionLinksTheNetToTheOtherSheetsAndBack) {
   SheetRecord* sheet = sheets_[0].sheet;
   SheetNet* net = sheets_[0].net;
