@@ -56,8 +56,8 @@ int16_t gRunMergeMode = 0;
 
 int16_t MergeMode() {
   if (gRunMergeMode) return gRunMergeMode;
-  const int16_t mode = gDesignDefaults ? gDesignDefaults->netListMergeMode : kNetListRevise;
-  return mode >= kNetListReplace && mode <= kNetListDeleteNets ? mode : kNetListRevise;
+  const int16_t mode = gDesignDefaults ? gDesignDefaults->netListMergeMode : int16_t(kNetListRevise);
+  return mode >= kNetListReplace && mode <= kNetListDeleteNets ? mode : int16_t(kNetListRevise);
 }
 
 // A board without nets has nothing to merge the list with: the run takes the
