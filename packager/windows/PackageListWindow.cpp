@@ -169,18 +169,6 @@ void RevealSelection(PackageDocument* document) {
   InvalidateList(document);
 }
 
-void SelectRange(PackageDocument* document, int32_t a, int32_t b, bool select) {
-  if (a > b) std::swap(a, b);
-  int32_t row = 0;
-  for (PackageListEntry* e = document->firstEntry; e; e = e->next, ++row) {
-    if (row < a || row > b) continue;
-    if (select)
-      e->flags |= kEntrySelected;
-    else
-      e->flags &= uint16_t(~kEntrySelected);
-  }
-}
-
 // The entry row under a point of the list (-1 for none): below the last entry
 // is none for a click; while dragging, points above or below the visible rows
 // count as the first or last visible row and points past the last entry as

@@ -31,12 +31,8 @@
 #define UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-namespace {
-
-constexpr uint32_t kIndexBits = 24;
-constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-constexpr uint32_t kPtrMagic = 0x51505452;  // "QPTR"
-
+// The header in front of every block NewPtr gives out. Outside the anonymous
+// namespace because ZoneRec, declared in the header, keeps a list of them.
 struct PtrHeader {
   ZoneRec* zone;
   PtrHeader* prev;
@@ -45,6 +41,12 @@ struct PtrHeader {
   uint32_t magic;
 };
 static_assert(sizeof(PtrHeader) % 16 == 0);
+
+namespace {
+
+constexpr uint32_t kIndexBits = 24;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kPtrMagic = 0x51505452;  // "QPTR"
 
 struct MasterEntry {
   char* data = nullptr;

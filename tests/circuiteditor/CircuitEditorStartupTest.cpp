@@ -14,9 +14,12 @@
 #include "circuiteditor/CircuitEditorHooks.h"
 #include "platform/core/HookRecords.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/menus/MenuTables.h"
 #include "schematic/editor/project/ProjectWindow.h"
+#include "schematic/editor/textwindows/TextWindows.h"
+#include "schematic/editor/tools/SheetPalette.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/support/HookRecordChecks.h"
@@ -63,6 +66,12 @@ TEST_F(CircuitEditorStartup, HandsTheRoomsBelowWhatTheRoomsAboveOffer) {
   EXPECT_NE(SheetUndoKeepingInUse(), nullptr);
   EXPECT_NE(FindPartsInUse(), nullptr);
   EXPECT_NE(ProjectWindowActionsInUse(), nullptr);
+  EXPECT_TRUE(TextsBeingTypedHanded());
+  EXPECT_TRUE(SheetPageInfoHanded());
+  EXPECT_NE(PaletteSymbolEditingInUse(), nullptr);
+  // Without it the project palette's previous and next sheet buttons only beep.
+  EXPECT_TRUE(PaletteProjectSheetsHanded());
+  EXPECT_TRUE(TextSaveQuestionHanded());
 }
 
 }  // namespace

@@ -425,7 +425,9 @@ TEST(ElementArrayStore, SlotsWithoutBytesStayWithinTheReadAllowance) {
     SetElementArrayReadAllowance(c.allowance);
     Array back;
     EXPECT_EQ(ReadInto(nullptr, bytes, &back.a), c.expected) << c.allowance;
-    if (c.expected == noErr) EXPECT_EQ(CountElements(back.a), 1000);
+    if (c.expected == noErr) {
+      EXPECT_EQ(CountElements(back.a), 1000);
+    }
   }
 }
 

@@ -251,7 +251,9 @@ SheetRecord* ImportedAndSaved(const ScratchFolder& scratch, const std::string& a
   FSMakeFSSpec(scratch.Path(), saved, &spec);
   SheetRecord* sheet = nullptr;
   EXPECT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
-  if (sheet) EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  if (sheet) {
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  }
   return sheet;
 }
 

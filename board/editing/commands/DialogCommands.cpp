@@ -233,7 +233,7 @@ void ApplyLabel(DesignRecord* g, TextRecord* text, const unsigned char* string, 
 void InstallDialogCommands() {
   PutInFront<2300, 2400, 2500, 2600, 3400, 3700, 6000>();
   gBoardShellHooks.applyTextVisibility = ApplyTextVisibility;
-  gLayerRemapDialogProc = LayerRemapDialog;
+  gBoardShellHooks.layerRemapDialog = LayerRemapDialog;
 }
 
 bool EditCurrentTraceNetData(DesignRecord* design) {

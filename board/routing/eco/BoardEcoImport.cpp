@@ -595,7 +595,7 @@ EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& opti
   // 6. The comparison.
   if (BitTst(design->designFlags, kDesignEcoByReferenceBit)) {
     gBoardEcoState.flags = kEcoWriterMode;
-    fileState->flags = options.byReference ? 0 : kEcoCompareValues;
+    fileState->flags = options.byReference ? 0u : uint32_t(kEcoCompareValues);
   } else {
     fileState->flags = kEcoComparePackages;
   }

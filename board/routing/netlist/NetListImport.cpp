@@ -56,8 +56,8 @@ int16_t gRunMergeMode = 0;
 
 int16_t MergeMode() {
   if (gRunMergeMode) return gRunMergeMode;
-  const int16_t mode = gDesignDefaults ? gDesignDefaults->netListMergeMode : kNetListRevise;
-  return mode >= kNetListReplace && mode <= kNetListDeleteNets ? mode : kNetListRevise;
+  const int16_t mode = gDesignDefaults ? gDesignDefaults->netListMergeMode : int16_t(kNetListRevise);
+  return mode >= kNetListReplace && mode <= kNetListDeleteNets ? mode : int16_t(kNetListRevise);
 }
 
 // A board without nets has nothing to merge the list with: the run takes the
@@ -89,7 +89,7 @@ int32_t RealTies(const NetRecord* net) { return net && net->ties ? CountElements
 // built once, so that each connection costs no walk of the design's lists.
 class DesignIndex {
  public:
-  explicit DesignIndex(DesignRecord* g) : g_(g) {
+  explicit DesignIndex(DesignRecord* g) {
     Str255 name;
     for (Handle o = g->objectListHead; o; o = HandleAs<DesignObject>(o)->next) {
       GetNameEntryPString(HandleAs<DesignObject>(o)->refDes, g->labelPool, name);
@@ -114,7 +114,6 @@ class DesignIndex {
   }
 
  private:
-  DesignRecord* g_;
   std::unordered_map<std::string, Handle> parts_;
   std::map<std::pair<int16_t, std::string>, int32_t> pins_;
 };

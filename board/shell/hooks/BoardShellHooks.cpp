@@ -46,6 +46,7 @@ const HookMember kBoardShellHookMembers[] = {
     QUORL_HOOK(BoardShellHooks, openFootprintEditor, nullptr),
     QUORL_HOOK(BoardShellHooks, closeFootprintEditor, nullptr),
     QUORL_HOOK(BoardShellHooks, saveFootprintEditor, nullptr),
+    QUORL_HOOK(BoardShellHooks, layerRemapDialog, nullptr),
 };
 
 }  // namespace

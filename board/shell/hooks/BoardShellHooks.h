@@ -129,6 +129,10 @@ struct BoardShellHooks {
   void (*openFootprintEditor)() = nullptr;
   void (*closeFootprintEditor)() = nullptr;
   void (*saveFootprintEditor)(bool saveAs) = nullptr;
+  // The layer remapping dialog of pastes and instantiations: shows the
+  // 32-entry map and lets the user change it in place; returns the item that
+  // ended it. The editing code installs it; without it the map stands as built.
+  int16_t (*layerRemapDialog)(int16_t* map) = nullptr;
 };
 extern BoardShellHooks gBoardShellHooks;
 

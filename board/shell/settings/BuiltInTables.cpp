@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "kit/BitStrings.h"
 #include "kit/TextStyle.h"
 #include "platform/core/Memory.h"
@@ -89,8 +90,6 @@ void BuildFontTable() {
 
 // ---- Paste layer order -------------------------------------------------------------
 
-LayerRemapDialogProc gLayerRemapDialogProc = nullptr;
-
 void InitLayerOrderIdentity(int16_t* map) {
   for (int16_t i = 1; i <= kLayerMapSize; ++i) map[i - 1] = i;
 }
@@ -158,5 +157,5 @@ void RemapPasteLayersWithKeys(const int16_t* sourceTypes, const int16_t* targetT
     if (layer) freeList[layer - 1] = 0;
   }
 
-  if ((unmatched || controlHeld) && gLayerRemapDialogProc) gLayerRemapDialogProc(map);
+  if ((unmatched || controlHeld) && gBoardShellHooks.layerRemapDialog) gBoardShellHooks.layerRemapDialog(map);
 }

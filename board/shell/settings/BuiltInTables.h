@@ -59,15 +59,9 @@ int16_t FirstFreeLayer(const int16_t* freeList);
 // held; a layer left over keeps its number when that layer of the target is
 // still free, else takes the lowest free layer (0 when none is left). When a
 // used layer found no layer of its type, or Control is held, the remapping
-// dialog (gLayerRemapDialogProc) shows the map for the user to change.
+// dialog (gBoardShellHooks.layerRemapDialog) shows the map for the user to change.
 // Reads Shift and Control from the keyboard.
 void RemapPasteLayers(const int16_t* sourceTypes, const int16_t* targetTypes, uint32_t usedLayers, int16_t* map);
 // The same with the state of the two keys given.
 void RemapPasteLayersWithKeys(const int16_t* sourceTypes, const int16_t* targetTypes, uint32_t usedLayers, int16_t* map,
                               bool shiftHeld, bool controlHeld);
-
-// The layer remapping dialog: shows the 32-entry map and lets the user change
-// it in place; returns the item that ended it. Installed at start-up; while
-// none is installed the map stands as built.
-using LayerRemapDialogProc = int16_t (*)(int16_t* map);
-extern LayerRemapDialogProc gLayerRemapDialogProc;

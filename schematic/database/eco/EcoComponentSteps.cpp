@@ -260,7 +260,7 @@ void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file) {
   // The current components by number, the first of each (as FindEcoComponent finds them).
   std::unordered_map<uint16_t, const EcoComponent*> currentByNumber;
   for (const EcoComponent* c = current->components; c; c = c->next) currentByNumber.emplace(c->number, c);
-  const uint32_t wanted = kEcoMarkPackageChanged | (run->updateNames ? kEcoMarkValueChanged : 0);
+  const uint32_t wanted = kEcoMarkPackageChanged | (run->updateNames ? uint32_t(kEcoMarkValueChanged) : 0u);
   for (EcoComponent* f = file->components; f; f = f->next) {
     PollEcoProgress(run);
     if (!(f->marks & wanted)) continue;
@@ -306,7 +306,7 @@ void EcoUpdateComponents(EcoRun* run, EcoContext* current, EcoContext* file) {
 
 void NoteMissedEcoUpdates(EcoRun* run, const EcoContext* file) {
   if (run->preview) return;
-  const uint32_t wanted = kEcoMarkPackageChanged | (run->updateNames ? kEcoMarkValueChanged : 0);
+  const uint32_t wanted = kEcoMarkPackageChanged | (run->updateNames ? uint32_t(kEcoMarkValueChanged) : 0u);
   for (const EcoComponent* f = file->components; f; f = f->next)
     if ((f->marks & wanted) && f->matchedNumber != kEcoNone && !(f->marks & kEcoDoneUpdate)) run->failed = true;
 }

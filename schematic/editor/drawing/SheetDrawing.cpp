@@ -196,6 +196,7 @@ bool (*gPageInfo)(SheetRecord* sheet, PrinterPageInfo* info) = nullptr;
 }  // namespace
 
 void HandSheetPageInfo(bool (*pageInfo)(SheetRecord* sheet, PrinterPageInfo* info)) { gPageInfo = pageInfo; }
+bool SheetPageInfoHanded() { return gPageInfo != nullptr; }
 
 void DrawPageBreaks(SheetRecord* sheet) {
   if (!sheet) return;

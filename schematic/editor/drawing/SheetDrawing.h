@@ -59,6 +59,7 @@ struct PrinterPageInfo {
   int32_t resolution;
 };
 void HandSheetPageInfo(bool (*pageInfo)(SheetRecord* sheet, PrinterPageInfo* info));
+bool SheetPageInfoHanded();
 // The page in sheet points (v = height, h = width) at the output scale
 // (percent; 0 means 100): dots / (resolution / ((100 / scale) x 72)), in
 // floating point. False when the page or the resolution is not positive.

@@ -318,6 +318,7 @@ void HandTextsBeingTyped(SheetTextEditState* (*textEdit)(SheetRecord* sheet)) { 
 void HandFind(const FindParts* find) { gFind = find; }
 const SheetUndoKeeping* SheetUndoKeepingInUse() { return gUndoKeeping; }
 const FindParts* FindPartsInUse() { return gFind; }
+bool TextsBeingTypedHanded() { return gTextEdit != nullptr; }
 
 // ---- Modified marks ----------------------------------------------------------------------
 
@@ -489,7 +490,9 @@ void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>&
   std::unordered_set<const SheetNet*> listed;
   for (SheetNet* at = WalkSheetNets(sheet); at; at = at->next) listed.insert(at);
   SheetNetFreeWatch watch(
-      [](void* context, const SheetNet* net) { static_cast<std::unordered_set<const SheetNet*>*>(context)->erase(net); },
+      [](void* context, const SheetNet* net) {
+        static_cast<std::unordered_set<const SheetNet*>*>(context)->erase(net);
+      },
       &listed);
   for (SheetNet* net : nets) {
     if (!listed.count(net)) continue;

@@ -78,6 +78,7 @@ void HandFind(const FindParts* find);
 // What the rooms above handed down, for the editing code's callers.
 const SheetUndoKeeping* SheetUndoKeepingInUse();
 const FindParts* FindPartsInUse();
+bool TextsBeingTypedHanded();
 
 // ---- Selection -----------------------------------------------------------------------------
 

@@ -219,9 +219,7 @@ void TrackPinTool(SymbolEditorRecord* r, const WindowMessage* m) {
   r->gridLock = lock;
   if (start.h == end.h && start.v == end.v) return;
   if (row) {
-    gSymbolRowPinTextProc = GiveRowPinNumberText;
-    if (AddSymbolPinRow(r, start, end, r->gridSize) > 0) InvalEditorAll(r);
-    gSymbolRowPinTextProc = nullptr;
+    if (AddSymbolPinRow(r, start, end, r->gridSize, GiveRowPinNumberText) > 0) InvalEditorAll(r);
     return;
   }
   SheetElement* pin = NewSymbolPin(r, start, end);

@@ -17,8 +17,6 @@
 #include "schematic/editor/symbols/SymbolEditor.h"
 #include "schematic/editor/windows/SheetWindows.h"
 
-SymbolRowPinTextProc gSymbolRowPinTextProc = nullptr;
-
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -622,7 +620,8 @@ void AddSymbolPin(SymbolEditorRecord* record, SheetElement* pin) {
   MarkSymbolModified(record, true);
 }
 
-int32_t AddSymbolPinRow(SymbolEditorRecord* record, Point start, Point end, int16_t grid) {
+int32_t AddSymbolPinRow(SymbolEditorRecord* record, Point start, Point end, int16_t grid,
+                        SymbolRowPinTextProc giveTexts) {
   if (grid < 1 || SamePoint(start, end)) return 0;
   const int32_t width = std::abs(end.h - start.h), height = std::abs(end.v - start.v);
   const bool vertical = width > height;
@@ -642,7 +641,7 @@ int32_t AddSymbolPinRow(SymbolEditorRecord* record, Point start, Point end, int1
       break;
     }
     AddSymbolPin(record, pin);
-    if (gSymbolRowPinTextProc) gSymbolRowPinTextProc(record, pin);
+    if (giveTexts) giveTexts(record, pin);
     ++made;
   }
   return made;

@@ -103,12 +103,13 @@ void AddSymbolPin(SymbolEditorRecord* record, SheetElement* pin);
 // Gives a new pin of a row its texts (the pin texts' own code); none: the
 // pin keeps its number alone.
 using SymbolRowPinTextProc = void (*)(SymbolEditorRecord* record, SheetElement* pin);
-extern SymbolRowPinTextProc gSymbolRowPinTextProc;
 // A row of pins over the dragged rectangle from start to end: wider than
 // tall, one vertical pin per grid step across (width / grid + 1), each from
 // the start's row to the end's; otherwise one horizontal pin per step down.
-// Stops when the symbol is full and says so. The number of pins made.
-int32_t AddSymbolPinRow(SymbolEditorRecord* record, Point start, Point end, int16_t grid);
+// Stops when the symbol is full and says so; each pin made is handed to
+// giveTexts, when given. The number of pins made.
+int32_t AddSymbolPinRow(SymbolEditorRecord* record, Point start, Point end, int16_t grid,
+                        SymbolRowPinTextProc giveTexts = nullptr);
 // Tells the person the symbol holds 128 pins already.
 void ReportSymbolPinsFull();
 

@@ -21,6 +21,7 @@ int16_t (*gAskSaveText)(std::string_view title) = nullptr;
 }  // namespace
 
 void HandTextSaveQuestion(int16_t (*ask)(std::string_view title)) { gAskSaveText = ask; }
+bool TextSaveQuestionHanded() { return gAskSaveText != nullptr; }
 
 namespace {
 

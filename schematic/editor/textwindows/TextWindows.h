@@ -57,6 +57,7 @@ bool CloseTextWindow(TextWindowRecord* record);
 // discard, 0 cancel. The sheet windows above hand theirs down at start-up;
 // none: the window is kept (nothing is lost).
 void HandTextSaveQuestion(int16_t (*ask)(std::string_view title));
+bool TextSaveQuestionHanded();
 void DisposeTextWindow(TextWindowRecord* record);
 // The preferences' tab size changed.
 void ApplyTextTabSize();

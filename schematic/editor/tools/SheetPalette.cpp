@@ -39,6 +39,8 @@ bool (*gShowProjectSheet)(int32_t sheet, WindowRef window) = nullptr;
 }  // namespace
 
 void HandPaletteSymbolEditing(const PaletteSymbolEditing* editing) { gSymbolEditing = editing; }
+const PaletteSymbolEditing* PaletteSymbolEditingInUse() { return gSymbolEditing; }
+bool PaletteProjectSheetsHanded() { return gShowProjectSheet != nullptr; }
 void HandPaletteProjectSheets(bool (*showProjectSheet)(int32_t sheet, WindowRef window)) {
   gShowProjectSheet = showProjectSheet;
 }

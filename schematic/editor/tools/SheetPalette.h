@@ -60,6 +60,9 @@ struct PaletteSymbolEditing {
 };
 void HandPaletteSymbolEditing(const PaletteSymbolEditing* editing);
 void HandPaletteProjectSheets(bool (*showProjectSheet)(int32_t sheet, WindowRef window));
+// What the rooms above handed down (the program's start-up test reads them).
+const PaletteSymbolEditing* PaletteSymbolEditingInUse();
+bool PaletteProjectSheetsHanded();
 uint8_t SheetToolStripHandler(WindowRef pane, const WindowMessage* message);
 // "Sheet n of m" (both 1 outside a project).
 std::string SheetCaption(int16_t sheetNumber, int32_t sheetCount);

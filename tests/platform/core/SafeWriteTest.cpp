@@ -232,7 +232,9 @@ TEST(SafeWrite, AJobsFilesTakeTheirNamesAtItsEndUpToAFailedFlush) {
     }
     platform_testing_hooks::SetFailingFileFlush(-1);
     EXPECT_EQ(ended, c.failing < 0 ? noErr : kErrDeviceIO) << label;
-    if (c.failing >= 0) EXPECT_EQ(failedPath, target(c.failing)) << label;
+    if (c.failing >= 0) {
+      EXPECT_EQ(failedPath, target(c.failing)) << label;
+    }
     const int named = c.failing < 0 ? c.files : c.failing;
     for (int k = 0; k < c.files; ++k) {
       std::string now = std::filesystem::exists(target(k)) ? ReadWholeFile(target(k)) : "";

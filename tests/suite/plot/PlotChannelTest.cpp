@@ -166,7 +166,9 @@ TEST_F(PlotChannelTest, ANewDiscNeedsFiveKAndAFileTheCallerTakes) {
                                     : ChooseNewDiscFile(ask, nullptr, &chosen, &freeBytes);
     EXPECT_EQ(result, c.chosen);
     EXPECT_EQ(freeBytes, c.freeBytes);
-    if (c.chosen) EXPECT_EQ(NameOf(chosen), "T1.PLT." + std::to_string(asked));
+    if (c.chosen) {
+      EXPECT_EQ(NameOf(chosen), "T1.PLT." + std::to_string(asked));
+    }
     EXPECT_EQ(asked, c.picks.size());
     ASSERT_EQ(presenter.Messages().size(), size_t(c.alerts));
     for (const auto& message : presenter.Messages()) EXPECT_EQ(message.request.text, fiveK);

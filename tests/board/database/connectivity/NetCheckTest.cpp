@@ -510,10 +510,12 @@ void ExpectCleanNets(TestBoard& board, uint32_t seed) {
       EXPECT_TRUE(link->startTie || link->endTie) << "seed " << seed << " link " << l;
       for (uint32_t t : {link->startTie, link->endTie})
         if (t) ++ends[int32_t(t)];
-      if (const TieRecord* s = board.Tie(n, int32_t(link->startTie)))
+      if (const TieRecord* s = board.Tie(n, int32_t(link->startTie))) {
         EXPECT_TRUE(SamePoint(s->point, link->startPoint)) << "seed " << seed;
-      if (const TieRecord* e = board.Tie(n, int32_t(link->endTie)))
+      }
+      if (const TieRecord* e = board.Tie(n, int32_t(link->endTie))) {
         EXPECT_TRUE(SamePoint(e->point, link->endPoint)) << "seed " << seed;
+      }
       int32_t corners = LinkCornerCount(link);
       const TrackEnd& first = corners ? LinkCorners(link)[0].track : link->end;
       EXPECT_EQ(link->start.layer, first.layer) << "seed " << seed;

@@ -39,7 +39,7 @@ class DialogCommands : public menu_command_test::MenuCommandTest {
     RemoveGroupHandlers({2300, 2400, 2500, 2600, 3400, 3700, 6000});
     gBoardShellHooks.applyTextVisibility = nullptr;
     gBoardEditingHooks.moveElementsToLayer = nullptr;
-    gLayerRemapDialogProc = nullptr;
+    gBoardShellHooks.layerRemapDialog = nullptr;
     MenuCommandTest::TearDown();
   }
   LinkRecord* Link(int32_t net, int32_t link) {
@@ -82,8 +82,8 @@ TEST_F(DialogCommands, LayerAttributesFromTheArtMenu) {
 TEST_F(DialogCommands, SetTextVisibilityHidesTheChosenClassesOnTheCurrentLayer) {
   DrawFields(design_)->currentLayer = 1;
   presenter_.ExpectDialog(kTextVisibilityDialogId)
-      .Toggle(kTextFirstClass + kTextClassReferences)
-      .Toggle(kTextFirstClass + kTextClassFree)
+      .Toggle(int(kTextFirstClass) + kTextClassReferences)
+      .Toggle(int(kTextFirstClass) + kTextClassFree)
       .Hit(kTextHide)
       .Toggle(kTextCurrentLayerOnly)
       .Hit(kTextUpdate)

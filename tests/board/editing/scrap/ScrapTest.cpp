@@ -43,12 +43,6 @@ Handle FindDevice(DesignRecord* g, const std::string& reference, int nth = 1) {
   return 0;
 }
 
-int CountObjects(DesignRecord* g) {
-  int n = 0;
-  for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) ++n;
-  return n;
-}
-
 class ScrapTest : public selection_test::SelectionWindowTest {
  protected:
   // The first trace of net n1 made current and copied.
@@ -361,7 +355,9 @@ TEST_F(ScrapTest, APastedTraceJoinsWhatItsEndsLandOnOrStaysInProgress) {
       EXPECT_TRUE(tied);
       Edit()->traceInProgress = 0;
     }
-    if (&c != &cases.back()) EXPECT_EQ(Problems(), "");
+    if (&c != &cases.back()) {
+      EXPECT_EQ(Problems(), "");
+    }
   }
   // U4.1 and U5.1 are one net now, with a name of its own.
   const int32_t joined = Pad(u4, 1).net;

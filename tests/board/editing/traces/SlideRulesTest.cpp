@@ -148,7 +148,9 @@ TEST(SlideDiagonalTable, EachRuleKeepsBothNeighboursAndTheDiagonal) {
     EXPECT_EQ(SlideP(a), c.a) << c.what;
     EXPECT_EQ(SlideP(b), c.b) << c.what;
     EXPECT_EQ(cursor, c.cursor) << c.what;
-    if (allowed) EXPECT_EQ(std::abs(a.v - b.v), std::abs(a.h - b.h)) << c.what;
+    if (allowed) {
+      EXPECT_EQ(std::abs(a.v - b.v), std::abs(a.h - b.h)) << c.what;
+    }
   }
 }
 

@@ -135,7 +135,9 @@ TEST_F(CreateByToolTest, TheHoleIsFittedToThePadWithItsRing) {
     EXPECT_EQ(Create(c.kind, Pt(1000, 1000)), c.made);
     EXPECT_EQ(CountObjects(g_), before + (c.made ? 1 : 0));
     EXPECT_EQ(!DefaultHookAlerts().empty(), c.told);
-    if (c.told) EXPECT_EQ(DefaultHookAlerts()[0], kPadIdMessage);
+    if (c.told) {
+      EXPECT_EQ(DefaultHookAlerts()[0], kPadIdMessage);
+    }
     if (!c.made) continue;
     const DesignElement e = LastElements().at(0);
     EXPECT_EQ(e.kind, c.kind);
@@ -153,7 +155,9 @@ TEST_F(CreateByToolTest, TheSurfaceMountToolMakesNoHoles) {
     SCOPED_TRACE(kind);
     ASSERT_TRUE(Create(kind, Pt(2000, 2000)));
     for (const DesignElement& e : LastElements())
-      if (IsPadKind(e.kind)) EXPECT_EQ(e.param[1], 0);
+      if (IsPadKind(e.kind)) {
+        EXPECT_EQ(e.param[1], 0);
+      }
   }
 }
 

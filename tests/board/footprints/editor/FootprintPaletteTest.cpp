@@ -49,10 +49,14 @@ TEST_F(EditorPaletteTest, EveryToolCellOfEveryPageChoosesItsTool) {
     EXPECT_EQ(editor_->toolElementKind, c.kind);
     EXPECT_EQ(editor_->toolMode, c.mode);
     EXPECT_EQ(editor_->paletteSubCell, c.subCell);
-    if (c.subCell) EXPECT_EQ(editor_->paletteSubValue, c.subValue);
+    if (c.subCell) {
+      EXPECT_EQ(editor_->paletteSubValue, c.subValue);
+    }
     EXPECT_EQ(gSurfaceMountTool, c.surfaceMount ? 1 : 0);
     EXPECT_TRUE(Lit(c.cell));
-    if (c.subCell && OnPage(c.subCell)) EXPECT_TRUE(Framed(c.subCell));
+    if (c.subCell && OnPage(c.subCell)) {
+      EXPECT_TRUE(Framed(c.subCell));
+    }
   }
 }
 

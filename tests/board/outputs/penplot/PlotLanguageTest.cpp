@@ -163,7 +163,9 @@ TEST_F(PlotLanguage, TheLineEndsAfterTheCommandThatReachesColumn80) {
   const std::vector<std::string> lines = penplot_test::PlotLines(pad);
   ASSERT_GE(lines.size(), 2u);
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (i + 1 < lines.size()) EXPECT_GE(lines[i].size(), 80u) << lines[i];
+    if (i + 1 < lines.size()) {
+      EXPECT_GE(lines[i].size(), 80u) << lines[i];
+    }
     EXPECT_EQ(lines[i].find(" PU;PA"), 0u) << lines[i];
   }
 }

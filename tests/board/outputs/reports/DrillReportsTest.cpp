@@ -152,8 +152,9 @@ TEST_F(DrillReports, EveryLineOfEveryReportEndsInOneLineEndForEitherTarget) {
         EXPECT_TRUE(at > 0 && m.text[at - 1] == '\r') << "a bare LF at " << at;
       }
       EXPECT_EQ(lineEnds, size_t(std::count(m.text.begin(), m.text.end(), '\r')));
-      if (std::string(m.report) != "IPC-D-356A")  // its end record "999" has no line end
+      if (std::string(m.report) != "IPC-D-356A") {  // its end record "999" has no line end
         EXPECT_EQ(m.text.substr(m.text.size() - 2), "\r\n");
+      }
     }
   }
 }

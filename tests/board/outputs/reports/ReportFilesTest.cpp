@@ -238,8 +238,6 @@ TEST_F(ReportFiles, WithoutADrillTemplateTheUserIsToldFirstAndNothingIsReplaced)
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
-}  // namespace
-
 // A program without the pen plotter (the photoplotter) answers the export
 // dialog's pen-plot choice with a note instead of doing nothing.
 TEST_F(ReportFiles, ThePenPlotChoiceWithoutAPlotterSaysWhereToPlot) {
@@ -250,3 +248,5 @@ TEST_F(ReportFiles, ThePenPlotChoiceWithoutAPlotterSaysWhereToPlot) {
   ASSERT_EQ(presenter_.Messages().size(), 1u);
   EXPECT_EQ(presenter_.Messages()[0].request.text, "Pen plots are made in the board editor.");
 }
+
+}  // namespace

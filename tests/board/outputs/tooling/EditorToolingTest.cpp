@@ -374,9 +374,9 @@ TEST_F(EditorTooling, SetTextVisibilityHidesTheEditorsTextsAndMarksOnlyAChange) 
     bool modified;
   };
   const std::vector<Case> cases = {
-      {"free text on the current layer", kTextFirstClass + kTextClassFree, true, {true, false, false}, true},
-      {"the same again", kTextFirstClass + kTextClassFree, true, {true, false, false}, false},
-      {"references everywhere", kTextFirstClass + kTextClassReferences, false, {true, true, false}, true},
+      {"free text on the current layer", int(kTextFirstClass) + kTextClassFree, true, {true, false, false}, true},
+      {"the same again", int(kTextFirstClass) + kTextClassFree, true, {true, false, false}, false},
+      {"references everywhere", int(kTextFirstClass) + kTextClassReferences, false, {true, true, false}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

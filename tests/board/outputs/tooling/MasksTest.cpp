@@ -306,7 +306,9 @@ TEST_F(MaskTest, MasksWithMoreShapesThanOneObjectHoldsAreMadeInSeveralObjects) {
         }
     }
     EXPECT_EQ(total, ofTheBoard + 2 * kPads);
-    if (plane) EXPECT_EQ(darks, 1u);
+    if (plane) {
+      EXPECT_EQ(darks, 1u);
+    }
     EXPECT_TRUE(MessageTexts().empty());
     ExpectNumbersUnique();
     CloseDesigns();

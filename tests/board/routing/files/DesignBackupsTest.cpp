@@ -245,13 +245,17 @@ TEST_F(DesignBackupsTest, BackupsKeepWhatSaveKeeps) {
     // Private, with a group of its own.
     fresh();
     ASSERT_EQ(::chmod(scratch_.File("board.QBD").c_str(), 0640), 0);
-    if (root) ASSERT_EQ(::chown(scratch_.File("board.QBD").c_str(), uid_t(-1), other), 0);
+    if (root) {
+      ASSERT_EQ(::chown(scratch_.File("board.QBD").c_str(), uid_t(-1), other), 0);
+    }
     ASSERT_TRUE(backUp());
     for (const std::string& name : {std::string("board.QBD"), copyName}) {
       struct stat st;
       ASSERT_EQ(::stat(scratch_.File(name).c_str(), &st), 0) << name;
       EXPECT_EQ(st.st_mode & 0777u, 0640u) << name;
-      if (root) EXPECT_EQ(st.st_gid, other) << name;
+      if (root) {
+        EXPECT_EQ(st.st_gid, other) << name;
+      }
     }
     EXPECT_EQ(File(copyName), kOldDesign);
 

@@ -148,7 +148,9 @@ class ListImportTest : public FootprintTest {
     EXPECT_EQ(lines, pins - 1) << name;
     std::set<uint32_t> roots;
     for (auto& [tie, up] : parent) roots.insert(root(tie));
-    if (pins > 1) EXPECT_EQ(roots.size(), 1u) << name << " is one tree";
+    if (pins > 1) {
+      EXPECT_EQ(roots.size(), 1u) << name << " is one tree";
+    }
   }
 
   DesignRecord* g_ = nullptr;
@@ -271,7 +273,9 @@ TEST_F(ListImportTest, EachPartHasThePadSizesItsListGives) {
       EXPECT_NEAR(e.bounds.right - e.bounds.left, c.width, 1);
       EXPECT_NEAR(e.bounds.bottom - e.bounds.top, c.height, 1);
     }
-    if (c.pitch) EXPECT_EQ(pads[1].point.v - pads[0].point.v, c.pitch);
+    if (c.pitch) {
+      EXPECT_EQ(pads[1].point.v - pads[0].point.v, c.pitch);
+    }
     // No two pads of a part touch.
     for (size_t i = 0; i < pads.size(); ++i)
       for (size_t j = i + 1; j < pads.size(); ++j) {
@@ -591,7 +595,9 @@ TEST_F(ListImportTest, OneNetTakingManySmallNetsCostsWorkInProportion) {
       EXPECT_EQ(work.nets, left);
       EXPECT_EQ(work.pins, size_t(join ? 3 * (nets + 1) : 3 * nets));
     }
-    if (!join) EXPECT_EQ(NetPins("NET0"), (std::vector<std::string>{"R1-1", "R1-2", "R2-1"}));
+    if (!join) {
+      EXPECT_EQ(NetPins("NET0"), (std::vector<std::string>{"R1-1", "R1-2", "R2-1"}));
+    }
     // Four times the list, four times the work (with room for rounding),
     // where a walk of the one net per pin would make it sixteen.
     EXPECT_LE(large.records, 5 * small.records) << small.records << " " << large.records;

@@ -596,8 +596,12 @@ TEST_F(AutorouterTest, ATraceTheClearancePassesTheCheckPassesToo) {
           RouteClearance copper;
           copper.Build(board_->Design(), 10);
           const bool clear = copper.SegmentClear(net, a, b, width, 3);
-          if (kind == kRoundPadKind && skew == 0 && pitch == 50 && width <= 10) EXPECT_TRUE(clear);
-          if (clear) EXPECT_TRUE(CheckAll().empty()) << LastMessage();
+          if (kind == kRoundPadKind && skew == 0 && pitch == 50 && width <= 10) {
+            EXPECT_TRUE(clear);
+          }
+          if (clear) {
+            EXPECT_TRUE(CheckAll().empty()) << LastMessage();
+          }
         }
 }
 

@@ -363,8 +363,6 @@ bool SameRect(const Rect& a, const Rect& b) {
   return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
 
-}  // namespace
-
 TEST_F(DesignState, BoundsOfSelectionContentsAndBoard) {
   Handle a = AddObject("U1", Rect{100, 100, 200, 200});
   Handle b = AddObject("U2", Rect{300, 300, 400, 400});
@@ -432,3 +430,5 @@ TEST_F(DesignState, MovingAnObjectTakesItsElementsAndTexts) {
   FreeTextList(design_->textListHead);
   design_->textListHead = design_->textListTail = nullptr;
 }
+
+}  // namespace

@@ -166,8 +166,8 @@ TEST_F(PlacementOptionDialogs, TextVisibilityAppliesTheChosenClassesOnEachUpdate
   };
   presenter_.ExpectDialog(kTextVisibilityDialogId)
       .ExpectValue(kTextShow, 1)
-      .Toggle(kTextFirstClass + kTextClassPinNumbers)
-      .Toggle(kTextFirstClass + kTextClassFree)
+      .Toggle(int(kTextFirstClass) + kTextClassPinNumbers)
+      .Toggle(int(kTextFirstClass) + kTextClassFree)
       .Hit(kTextHide)
       .Hit(kTextUpdate)
       .ExpectOpen()

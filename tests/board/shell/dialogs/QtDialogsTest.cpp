@@ -47,8 +47,6 @@ class QtDialogs : public ::testing::Test {
   Presenter* previous_ = nullptr;
 };
 
-}  // namespace
-
 TEST_F(QtDialogs, ConfirmAlertAnswersReturnAndEscape) {
   WhenDialogShows("confirm-alert.png", [](QWidget* d) { Press(d, Qt::Key_Return); });
   EXPECT_EQ(ConfirmAlert("Delete the selected net?", "", ""), 1);
@@ -77,3 +75,5 @@ TEST_F(QtDialogs, HorizontalAndVerticalValuesComeFromTheFields) {
   EXPECT_EQ(p.h, 250);
   EXPECT_EQ(p.v, 730);
 }
+
+}  // namespace

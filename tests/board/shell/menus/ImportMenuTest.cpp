@@ -18,8 +18,6 @@ std::string EmptyFirstGenFile() {
   return std::string(reinterpret_cast<const char*>(&header), sizeof header);
 }
 
-}  // namespace
-
 TEST_F(ImportMenuTest, PlyOneImportOpensAWindowWithTheDefaultNames) {
   Write("old board.PLY", EmptyFirstGenFile());
   testing_platform::ScriptedFiles files(&presenter_);
@@ -81,3 +79,5 @@ TEST_F(ImportMenuTest, OpenTellsWhatIsWrongWithAFileThatIsNoBoard) {
     EXPECT_TRUE(DesignWindows().empty());
   }
 }
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board/shell/hooks/BoardShellHooks.h"
 #include "board/shell/settings/BuiltInTables.h"
 #include "platform/core/Resources.h"
 #include "platform/draw/Fonts.h"
@@ -168,9 +169,9 @@ class PasteLayersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gDialogCalls = 0;
-    gLayerRemapDialogProc = CountingDialog;
+    gBoardShellHooks.layerRemapDialog = CountingDialog;
   }
-  void TearDown() override { gLayerRemapDialogProc = nullptr; }
+  void TearDown() override { gBoardShellHooks.layerRemapDialog = nullptr; }
   int16_t map_[kLayerMapSize];
 };
 
@@ -268,7 +269,7 @@ TEST_F(PasteLayersTest, ControlAlwaysShowsTheDialog) {
   EXPECT_EQ(gDialogCalls, 2);
 
   // Without a dialog installed the map simply stands.
-  gLayerRemapDialogProc = nullptr;
+  gBoardShellHooks.layerRemapDialog = nullptr;
   RemapPasteLayersWithKeys(source.types, target.types, -1, map_, false, true);
   EXPECT_EQ(map_[0], 2);
 }

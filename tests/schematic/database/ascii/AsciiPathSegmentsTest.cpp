@@ -131,7 +131,9 @@ TEST(AsciiPathSegmentsTest, AShortMemoryLeavesNoHalfMergedNet) {
       testing_platform::FailingAllocation failing(after, true);
       ok = true;
       const std::vector<Point> got = MergePathSegments(segments, &ok);
-      if (ok) EXPECT_EQ(Describe(got), Describe(crossings));
+      if (ok) {
+        EXPECT_EQ(Describe(got), Describe(crossings));
+      }
     }
     const std::vector<std::string> now = contents(segments);
     if (ok) {

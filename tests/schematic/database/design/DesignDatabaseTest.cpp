@@ -107,7 +107,9 @@ TEST_F(DesignDatabaseTest, DesignatorsDecideWhichPartsShareAnEntry) {
     EXPECT_EQ(db.components[0].flags & (kDbKeyEmpty | kDbNoFootprint), kDbKeyEmpty | kDbNoFootprint) << k.name;
     for (size_t i = 1; i < db.components.size(); ++i)
       EXPECT_EQ((db.components[i].flags & kDbKeyRepeated) != 0, k.entries == 2) << k.name;
-    if (k.entries == 1) EXPECT_EQ(db.components[1].pins.size(), 2u) << k.name;
+    if (k.entries == 1) {
+      EXPECT_EQ(db.components[1].pins.size(), 2u) << k.name;
+    }
     DisposeDesignDatabase(&db);
     sheet.Dispose();
   }
@@ -239,10 +241,10 @@ TEST(DbNameIndexTest, ChainsHoldEachNamesEntriesInOrderThroughRemovalsAndGrowth)
 // the order they came: keys alike in their first eight bytes, keys that are
 // the first bytes of others, bytes above 0x7F and an empty key.
 TEST_F(DesignDatabaseTest, DeferredOrderIsTheByteOrderOfTheKeysAndKeepsEqualKeysInOrder) {
-  const std::vector<std::string> keys = {"U10",      "U1",          "ABCDEFGHIJ2", "ABCDEFGHIJ1", "ABCDEFGH", "ABCDEFG",
-                                         "U1",       "\xC3\x89TAGE", "ZETA",        "",            "ABCDEFGH", "ABCDEFGH\x01",
-                                         "ABCDEFGZ", "\x7F",         "ABCDEFGHIJ1", "\xC4",        "\xC3\xBF",   "A\xC3Z",
-                                         "A\xC3",    "AZ"};
+  const std::vector<std::string> keys = {"U10",      "U1",           "ABCDEFGHIJ2",  "ABCDEFGHIJ1", "ABCDEFGH",
+                                         "ABCDEFG",  "U1",           "\xC3\x89TAGE", "ZETA",        "",
+                                         "ABCDEFGH", "ABCDEFGH\x01", "ABCDEFGZ",     "\x7F",        "ABCDEFGHIJ1",
+                                         "\xC4",     "\xC3\xBF",     "A\xC3Z",       "A\xC3",       "AZ"};
   db_.DeferDbOrder();
   for (size_t i = 0; i < keys.size(); ++i) {
     db_.AppendDbComponent(keys[i], Handle(100 + i), false);

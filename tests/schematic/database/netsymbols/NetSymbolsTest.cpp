@@ -265,7 +265,9 @@ TEST_F(NetSymbols, AFailedStoreKeepsTheOldRecord) {
       ASSERT_EQ(LoadNetSymbolFromPrefs(31, &loaded, kReadNetSymbolAll), noErr);
       EXPECT_EQ(Describe(loaded), expectOld);
       ClearNetSymbolEntry(&loaded);
-      if (!sticky) EXPECT_EQ(CountRecords(kNetSymbolRecordKind), 1);
+      if (!sticky) {
+        EXPECT_EQ(CountRecords(kNetSymbolRecordKind), 1);
+      }
     }
     EXPECT_GT(failures, 0);
     // With memory back, one store leaves the edited symbol as the only record.

@@ -78,7 +78,9 @@ class ReportFormatCompilerTest : public ::testing::Test {
 TEST_F(ReportFormatCompilerTest, KeywordTableIsSortedAndEveryEntryIsFound) {
   const ReportKeyword* table = ReportKeywords();
   for (int i = 0; i < kReportKeywordCount; ++i) {
-    if (i > 0) EXPECT_LT(std::strcmp(table[i - 1].text, table[i].text), 0) << table[i].text;
+    if (i > 0) {
+      EXPECT_LT(std::strcmp(table[i - 1].text, table[i].text), 0) << table[i].text;
+    }
     ReportKeyword found = LookupReportKeyword(table[i].text);
     EXPECT_EQ(found.keywordClass, table[i].keywordClass) << table[i].text;
     EXPECT_EQ(found.code, table[i].code) << table[i].text;
@@ -184,7 +186,9 @@ TEST_F(ReportFormatCompilerTest, EveryKeywordCompilesToItsCodes) {
   for (int kind = 0; kind < kReportKindCount; ++kind)
     for (int section = 0; section < kReportSectionCount; ++section) {
       Handle h = ReportSection(format_, kind, section);
-      if (h) EXPECT_TRUE(CheckReportCodes(HandleAs<int16_t>(h), int32_t(GetHandleSize(h) / 2)));
+      if (h) {
+        EXPECT_TRUE(CheckReportCodes(HandleAs<int16_t>(h), int32_t(GetHandleSize(h) / 2)));
+      }
     }
   // The net list is offered only inside custom reports.
   EXPECT_EQ(std::vector<uint8_t>(format_.offered, format_.offered + 4), (std::vector<uint8_t>{0, 1, 1, 1}));

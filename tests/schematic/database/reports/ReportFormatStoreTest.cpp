@@ -81,7 +81,9 @@ TEST_F(ReportFormatStoreTest, TheStoredFormReadsBackToTheSameFormat) {
     for (int section = 0; section < kReportSectionCount; ++section) {
       Handle a = ReportSection(format_, kind, section), b = ReportSection(back, kind, section);
       ASSERT_EQ(a == 0, b == 0) << kind << " " << section;
-      if (a) EXPECT_EQ(Bytes(a), Bytes(b)) << kind << " " << section;
+      if (a) {
+        EXPECT_EQ(Bytes(a), Bytes(b)) << kind << " " << section;
+      }
     }
   Handle a = format_.customReports, b = back.customReports;
   int reports = 0;
@@ -92,7 +94,9 @@ TEST_F(ReportFormatStoreTest, TheStoredFormReadsBackToTheSameFormat) {
     EXPECT_EQ(std::memcmp(x->suffix, y->suffix, 64), 0);
     EXPECT_EQ(x->includeMask, y->includeMask);
     ASSERT_EQ(x->members == 0, y->members == 0);
-    if (x->members) EXPECT_EQ(Bytes(x->members), Bytes(y->members));
+    if (x->members) {
+      EXPECT_EQ(Bytes(x->members), Bytes(y->members));
+    }
   }
   EXPECT_EQ(a, 0u);
   EXPECT_EQ(b, 0u);

@@ -114,7 +114,9 @@ TEST_F(NetPaths, NoWireIsMadeWhenEveryWireNumberIsTaken) {
     pin->stored.flags[0] |= kNodeAsciiMark;
     EXPECT_EQ(ConnectPinToNet(&lone, false), !full);
     EXPECT_EQ(pin->wireSlots[0] != nullptr, !full);
-    if (!full) EXPECT_GE(pin->wireSlots[0]->number, 1);
+    if (!full) {
+      EXPECT_GE(pin->wireSlots[0]->number, 1);
+    }
 
     SheetNet* two = Net("TWO");
     SheetNetNode* a = Pin(two, Component(Point{100, h}, kDirRight));

@@ -127,7 +127,9 @@ class SheetClipboard : public editing_test::EditingSheet {
     AddPackageName(1, "GND");
     PackageOf(package)->hiddenNames = NewHandleClear(16);
     BitSet(HandleData(PackageOf(package)->hiddenNames), 0);
-    if (fields) EXPECT_EQ(AttachComponentToPackage(sheet_, package, false), noErr);  // "U3.A", "U3.B"
+    if (fields) {
+      EXPECT_EQ(AttachComponentToPackage(sheet_, package, false), noErr);
+    }  // "U3.A", "U3.B"
     return package;
   }
   void AddPackageName(int16_t index, const std::string& text) {
@@ -444,7 +446,9 @@ TEST_P(SheetClipboardPackages, PastedSectionsJoinTheSheetsPackages) {
   ASSERT_NE(name, Handle(0));
   EXPECT_EQ(PackageNameText(name), "GND");
   // A new package wrote its designator into its sections.
-  if (!row.cut) EXPECT_EQ(GetSheetComponentRefDes(pastedA, sheet_, false), std::string(row.designator) + ".A");
+  if (!row.cut) {
+    EXPECT_EQ(GetSheetComponentRefDes(pastedA, sheet_, false), std::string(row.designator) + ".A");
+  }
   EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
 }
 
@@ -743,16 +747,18 @@ TEST_P(SheetClipboardShortOfMemory, ARefusedPasteLeavesTheSheetAndTheScrapAsThey
           EXPECT_EQ(gSheetScrap.origin.v, state.origin.v);
           EXPECT_EQ(gSheetScrap.origin.h, state.origin.h);
           EXPECT_EQ(AlertsSince(messages, kPasteNoMemoryMessage), 1);
-          if (GetParam().sheet == ShortSheet::kAutoNamedBus)
+          if (GetParam().sheet == ShortSheet::kAutoNamedBus) {
             EXPECT_FALSE(NumberInUse(sheet_->busNumberSet, kClipboardAutoBusNumber));
+          }
           // Tried again with memory to spare, it pastes as a first try does.
           ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
         } else {
           EXPECT_EQ(presenter_.Messages().size(), messages);
         }
         // The automatic name of a bus that came whole is the sheet's.
-        if (GetParam().sheet == ShortSheet::kAutoNamedBus)
+        if (GetParam().sheet == ShortSheet::kAutoNamedBus) {
           EXPECT_TRUE(NumberInUse(sheet_->busNumberSet, kClipboardAutoBusNumber));
+        }
         EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), whole), "same");
       });
   EXPECT_GT(refused, 0);
@@ -1103,9 +1109,12 @@ TEST_F(SheetClipboard, APasteJoiningABusThatRunsOutOfMemoryLeavesASoundSheetAndS
     EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
     EXPECT_FALSE(sheet_fixture::WriteSheetBytes(sheet_).empty());
     // Whatever is told is the paste's shortage (a refused paste always tells).
-    if (!pasted) ASSERT_GT(presenter_.Messages().size(), messages);
-    if (presenter_.Messages().size() > messages)
+    if (!pasted) {
+      ASSERT_GT(presenter_.Messages().size(), messages);
+    }
+    if (presenter_.Messages().size() > messages) {
       EXPECT_EQ(presenter_.Messages().back().request.text, kPasteNoMemoryMessage);
+    }
     if (!met) break;
     if (pasted) {
       ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));  // the pasted pair out again

@@ -278,7 +278,9 @@ TEST_F(SymbolEditorWindowTest, CloseQuestionKeepsOrDropsTheSymbol) {
     UserCloseBox(window);
     EXPECT_EQ(IsValidWindow(window), !c.closed);
     EXPECT_EQ(gOpenSymbolLibrary.entries.size(), c.saved);
-    if (c.saved) EXPECT_EQ(PStrToString(gOpenSymbolLibrary.entries.back().stored.name), c.name);
+    if (c.saved) {
+      EXPECT_EQ(PStrToString(gOpenSymbolLibrary.entries.back().stored.name), c.name);
+    }
     if (!c.closed) DisposeSymbolEditor(r_);
   }
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();

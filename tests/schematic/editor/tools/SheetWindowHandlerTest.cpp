@@ -1401,8 +1401,6 @@ QImage MainPaneRedrawn(WindowRef window) {
   return MainPaneNow(window);
 }
 
-}  // namespace
-
 // A wire selected alone: Edit offers Cut, Copy and Delete (not Paste);
 // Edit > Delete and the Delete key take it off the sheet while it blinks, and
 // the window then shows what a whole redraw shows (the pins' stubs whole).
@@ -1578,3 +1576,5 @@ TEST_F(SheetWindowHandlerTest, TheSymbolAboutToBePlacedIsMirroredAndDraggedByIts
   RunNullEvent();
   SetSheetTool(sheet_, kSelectTool);
 }
+
+}  // namespace
