@@ -57,16 +57,21 @@ inline const char* Describe(StrayRelease where) {
 }
 
 // Once a modal box is up (the program opens it in the meantime), the keyboard
-// lets go of `key` (Ctrl, after Ctrl+O also O) at `where`, and the box is
-// cancelled. Returns the flag that tells whether a box was met.
+// lets go of the shortcut's letter (when given) and of Ctrl at `where`, and
+// the box is cancelled. Returns the flag that tells whether a box was met.
 inline std::shared_ptr<bool> LetGoWhileTheNextBoxIsUp(MainWindowView* main, StrayRelease where,
                                                       Qt::Key letter = Qt::Key_unknown) {
   auto met = std::make_shared<bool>(false);
   auto* poll = new QTimer;
   QPointer<MainWindowView> owner(main);
   QObject::connect(poll, &QTimer::timeout, [poll, owner, where, letter, met] {
+    if (!owner) {  // the view went without a box: nothing to wait for
+      poll->stop();
+      poll->deleteLater();
+      return;
+    }
     QWidget* box = QApplication::activeModalWidget();
-    if (!box || !box->isVisible() || !owner) return;
+    if (!box || !box->isVisible()) return;
     poll->stop();
     poll->deleteLater();
     *met = true;
