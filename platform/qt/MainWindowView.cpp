@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -107,6 +108,12 @@ int16_t VirtualButtonOf(Qt::MouseButton b) {
 }
 
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// The model's Shift, Ctrl and Alt as the keyboard holds them now. A release
+// the window system gave to a window that a modal dialog blocked (the window
+// manager had not yet moved the keyboard to the dialog) is dropped by Qt
+// before any widget or filter sees it; so is one let go in another program.
+void TakeModifiersFromKeyboard() { UserModifierKeys(KitModifiers(QGuiApplication::queryKeyboardModifiers())); }
 
 }  // namespace
 
@@ -369,8 +376,10 @@ MainWindowView::MainWindowView() {
       if (e.container == sub && IsValidWindow(w)) UserActivateWindow(w);
   });
   // Whether the person works in this program or in another one.
-  connect(qApp, &QGuiApplication::applicationStateChanged, this,
-          [](Qt::ApplicationState state) { UserProgramActive(state == Qt::ApplicationActive); });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+    UserProgramActive(state == Qt::ApplicationActive);
+    TakeModifiersFromKeyboard();
+  });
   idle_.setInterval(20);
   connect(&idle_, &QTimer::timeout, this, [] { RunNullEvent(); });
   syncTimer_.setSingleShot(true);
@@ -605,10 +614,15 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
     if (int16_t vk = VirtualKeyOf(k->key())) UserKeyState(vk, type == QEvent::KeyPress);
   }
   // A modal dialog (the kit's own, a file dialog, a message box) has closed:
-  // the keyboard goes back to the front window once Qt has settled its focus.
+  // the keyboard goes back to the front window once Qt has settled its focus,
+  // and a modifier let go while the dialog was up is held no more.
   if (type == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
-      static_cast<QWidget*>(watched)->isModal())
+      static_cast<QWidget*>(watched)->isModal()) {
+    TakeModifiersFromKeyboard();
     QTimer::singleShot(0, this, [this] { FocusFrontWindow(); });
+  }
+  if (type == QEvent::WindowActivate && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+    TakeModifiersFromKeyboard();
   // While the kit is busy inside an event, a person's clicks and keys reach
   // nothing of ours (only their state counts); modal dialogs take their own.
   if (KitDispatchDepth() > 0 && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&

@@ -175,6 +175,21 @@ void QtPresenter::Pump(QEventLoop::ProcessEventsFlags flags) {
   QCoreApplication::processEvents(flags, 5);
 }
 
+bool QtPresenter::ReadModifierKeys(uint8_t* modifiers) {
+  if (!modifiers) return false;
+  // Qt's own state follows every event of the window system, also those it
+  // drops (a key for a window a modal dialog blocks), but on X11 a modifier's
+  // own press or release reports the state before it; the query is exact.
+  const Qt::KeyboardModifiers seen = QGuiApplication::keyboardModifiers();
+  if (!lastModifierRead_.isValid() || lastModifierRead_.elapsed() >= 4 || seen != modifiersSeen_) {
+    modifiersSeen_ = seen;
+    modifiersRead_ = KitModifiers(QGuiApplication::queryKeyboardModifiers());
+    lastModifierRead_.start();
+  }
+  *modifiers = modifiersRead_;
+  return true;
+}
+
 void QtPresenter::RunModalDialog(DialogRef dialog) {
   if (DialogHasEnded(dialog)) return;
   DialogView view(dialog, DialogParent(this));

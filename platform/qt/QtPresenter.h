@@ -35,6 +35,10 @@ class QtPresenter final : public Presenter {
   void PumpEvents() override;
   void PumpEventsHoldingInput() override;
   uint16_t RunPopUpMenu(MenuRecord* menu, Point where) override;
+  // Qt's query of the window system (a round trip to an X display): loops
+  // that read a key per element ask again only when Qt has seen the keys
+  // change or a few milliseconds have passed.
+  bool ReadModifierKeys(uint8_t* modifiers) override;
   // The desktop's own opener (xdg-open) when it is installed, watched until
   // it ends so that its "could not open" reaches the program; else Qt's
   // guess of a browser.
@@ -67,6 +71,9 @@ class QtPresenter final : public Presenter {
   std::map<DialogRef, DialogView*> modeless_;
   std::unique_ptr<MainWindowView> mainWindow_;
   QElapsedTimer lastPump_;
+  QElapsedTimer lastModifierRead_;
+  Qt::KeyboardModifiers modifiersSeen_;  // Qt's own state at the last query
+  uint8_t modifiersRead_ = 0;
   QWidget* statusWindow_ = nullptr;
   QLabel* statusLabel_ = nullptr;
 };

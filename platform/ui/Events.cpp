@@ -34,6 +34,17 @@ void SyncModifiers(uint8_t modifiers) {
   gInput.keys[kVKMenu] = (modifiers & kEventAlt) != 0;
 }
 
+// The modifier keys as the keyboard holds them now, when the presenter can
+// tell (Presenter.h): a release the view never heard of leaves no key held.
+void ReadModifiersFromKeyboard() {
+  uint8_t held = 0;
+  if (GetPresenter()->ReadModifierKeys(&held)) SyncModifiers(held);
+}
+
+bool IsModifierKey(int16_t virtualKey) {
+  return virtualKey == kVKShift || virtualKey == kVKControl || virtualKey == kVKMenu;
+}
+
 // Set while a null event's idle work runs (RunNullEvent).
 bool gInIdleWork = false;
 
@@ -236,6 +247,7 @@ void GetMouse(Point* where) {
 
 bool IsKeyDown(int16_t virtualKey) {
   PumpForKeyState(virtualKey);
+  if (IsModifierKey(virtualKey)) ReadModifiersFromKeyboard();
   switch (virtualKey) {
     case kVKLeftButton:
       return gInput.buttons[kPrimaryButton];
@@ -254,6 +266,7 @@ bool IsKeyDown(int16_t virtualKey) {
 bool IsEscapeKeyDown() { return IsKeyDown(kVKEscape); }
 
 uint8_t GetModifierKeys() {
+  ReadModifiersFromKeyboard();
   uint8_t m = 0;
   if (gInput.keys[kVKShift]) m |= kEventShift;
   if (gInput.keys[kVKControl]) m |= kEventControl;
@@ -436,6 +449,8 @@ bool UserMouseUp(Point global, uint16_t button) {
 }
 
 void UserMouseMoved(Point global) { gInput.global = global; }
+
+void UserModifierKeys(uint8_t modifiers) { SyncModifiers(modifiers); }
 
 void UserMouseHeld(Point global, uint16_t button) {
   button = std::min<uint16_t>(button, 2);

@@ -110,10 +110,13 @@ bool WaitMouseUp();
 // no window's), as last delivered (StillDown and the others let it through).
 void GetMouse(Point* where);
 // Whether the key is held (virtual key codes above, letters and digits by
-// their upper-case character).
+// their upper-case character). Shift, Ctrl and Alt are as the keyboard holds
+// them at the moment of the call when the presenter can ask the window system
+// (Presenter.h ReadModifierKeys), else as last recorded.
 bool IsKeyDown(int16_t virtualKey);
 bool IsEscapeKeyDown();
-// The modifier bits held now.
+// The modifier bits held now (read as IsKeyDown reads them; no input is let
+// through).
 uint8_t GetModifierKeys();
 
 // Drags a gray (XOR) rectangle in the current port from start (local) while the
@@ -168,6 +171,10 @@ void UserMouseHeld(Point global, uint16_t button);
 bool UserKeyDown(WindowRef window, int16_t key, uint8_t modifiers, bool autoRepeat = false);
 // A held key changed (virtual key code); only the state changes.
 void UserKeyState(int16_t virtualKey, bool down);
+// The modifier keys held are these (kEventShift | kEventControl | kEventAlt),
+// learnt other than from a key of theirs (a presenter asked the keyboard);
+// only the state changes.
+void UserModifierKeys(uint8_t modifiers);
 bool UserWheel(WindowRef window, Point content, int16_t scrollBar, int32_t pixels, uint8_t modifiers);
 bool UserScrollBar(WindowRef window, int16_t scrollBar, int16_t part, int32_t thumb);
 bool UserCloseBox(WindowRef window);

@@ -37,6 +37,7 @@ void Presenter::QuitEventLoop() {}
 void Presenter::PumpEvents() {}
 void Presenter::PumpEventsHoldingInput() {}
 uint16_t Presenter::RunPopUpMenu(MenuRecord*, Point) { return 0; }
+bool Presenter::ReadModifierKeys(uint8_t*) { return false; }
 void Presenter::ShowModelessDialog(DialogRef) {}
 void Presenter::ServeModelessDialog(DialogRef) {}
 void Presenter::ModelessDialogClosed(DialogRef) {}

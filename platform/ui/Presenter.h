@@ -123,6 +123,14 @@ class Presenter {
   // Shows a pop-up menu at a point of the screen and returns the command id
   // of the item chosen, 0 for none. The default chooses nothing.
   virtual uint16_t RunPopUpMenu(MenuRecord* menu, Point where);
+  // The modifier keys (Events.h kEventShift | kEventControl | kEventAlt) the
+  // keyboard holds at this moment, when the presenter can ask the window
+  // system: true with *modifiers set. A key's release need not reach the view
+  // (the window system gave it to a window a modal dialog blocks, or to
+  // another program), so the model asks here whenever the modifier keys are
+  // read. The default answers false: the state the person's side calls
+  // recorded stands (a script's or a test's held keys).
+  virtual bool ReadModifierKeys(uint8_t* modifiers);
 };
 
 // The presenter in use. Never null: until one is set, a headless presenter

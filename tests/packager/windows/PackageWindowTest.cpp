@@ -24,6 +24,7 @@
 #include "platform/ui/ViewSupport.h"
 #include "tests/packager/PackagerTestSupport.h"
 #include "tests/packager/windows/WindowTestSupport.h"
+#include "tests/support/QtKeyboard.h"
 
 using namespace packager;
 using namespace packager_test;
@@ -45,6 +46,15 @@ class PackageWindowTest : public PackagerWindowTest {
     AddOpenDocument(document_);
     gCurrentDocument = document_;
     OpenPackageListWindow(document_);
+  }
+  // The package's window with every section deleted (nullptr when that failed).
+  WindowRef OpenPackageWithoutSections() {
+    WindowRef w = OpenPackageWindow(entry_);
+    if (!w) return nullptr;
+    SendCommand(w, kSelectAllCommand, 0);
+    SendCommand(w, kDeleteRowsCommand, 0);
+    EXPECT_EQ(packager::PackageOf(PackageWindowPackage(w))->sectionCount, 0);
+    return w;
   }
   void Type(WindowRef w, const std::string& keys) {
     for (char c : keys) UserKeyDown(w, int16_t(uint8_t(c)), 0);
@@ -115,11 +125,8 @@ TEST_F(PackageWindowTest, TheFormEditsThePackageAndCommitsIntoTheList) {
 }
 
 TEST_F(PackageWindowTest, ClosingAPackageWithoutSectionsAsksAndRemovesIt) {
-  WindowRef w = OpenPackageWindow(entry_);
+  WindowRef w = OpenPackageWithoutSections();
   ASSERT_TRUE(w);
-  SendCommand(w, kSelectAllCommand, 0);
-  SendCommand(w, kDeleteRowsCommand, 0);
-  EXPECT_EQ(packager::PackageOf(PackageWindowPackage(w))->sectionCount, 0);
   presenter_.ExpectDialog(kConfirmProceedDialogId)
       .ExpectText(2, "A package must have a valid component section.  If you proceed, the package will be deleted.")
       .Hit(1);
@@ -129,6 +136,32 @@ TEST_F(PackageWindowTest, ClosingAPackageWithoutSectionsAsksAndRemovesIt) {
   EXPECT_TRUE(ClosePackageWindow(entry_, true));
   EXPECT_EQ(document_->entryCount, 0);
 }
+
+// Ctrl let go while a shortcut's dialog was up, where the view never heard
+// of it: closing the unfinished package's window still asks before it
+// deletes the package (Ctrl held skips the question), and Cancel keeps it.
+class CtrlLetGoBehindADialog : public PackageWindowTest,
+                               public ::testing::WithParamInterface<qt_keyboard::StrayRelease> {};
+
+TEST_P(CtrlLetGoBehindADialog, ClosingAnUnfinishedPackageStillAsks) {
+  WindowRef w = OpenPackageWithoutSections();
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(qt_keyboard::LetGoOfCtrlBehindAModalBoxInTheView(GetParam()));
+  presenter_.ExpectDialog(kConfirmProceedDialogId)
+      .ExpectText(2, "A package must have a valid component section.  If you proceed, the package will be deleted.")
+      .Hit(1);
+  UserCloseBox(w);
+  UpdateWindows();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(document_->entryCount, 1) << "the package was deleted without the question";
+  EXPECT_TRUE(IsValidWindow(w)) << "Cancel keeps the window";
+  presenter_.ExpectDialog(kConfirmProceedDialogId).Hit(3);
+  EXPECT_TRUE(ClosePackageWindow(entry_, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(StrayRelease, CtrlLetGoBehindADialog,
+                         ::testing::Values(qt_keyboard::StrayRelease::kToTheBlockedWindow,
+                                           qt_keyboard::StrayRelease::kToTheModalBox));
 
 TEST(RowWindowRules, Keys) {
   struct Key {

@@ -16,7 +16,7 @@ namespace {
 // has one when the person clicks while the idle work runs. The input pump
 // hands it over at once (inside the idle work); the holding pump leaves it for
 // the event loop's next turn.
-class WaitingClickPresenter : public Presenter {
+class WaitingClickPresenter : public QuietTestPresenter {
  public:
   WaitingClickPresenter() : previous_(SetPresenter(this)) {}
   ~WaitingClickPresenter() override { SetPresenter(previous_); }
@@ -33,11 +33,6 @@ class WaitingClickPresenter : public Presenter {
     HandOver();
   }
   void PumpEventsHoldingInput() override { ++holdingPumps; }
-  // Nothing of these comes up here.
-  void RunModalDialog(DialogRef dialog) override { ForceEndDialog(dialog, 2); }
-  int16_t ShowMessageBox(const MessageBoxRequest&) override { return 1; }
-  void StatusMessageChanged(const StatusMessageState&) override {}
-  void Delay(int32_t) override {}
 
   int inputPumps = 0;
   int holdingPumps = 0;

@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Presenter.h"
 #include "platform/ui/ViewSupport.h"
 #include "platform/ui/Windows.h"
 
@@ -25,6 +26,16 @@ inline std::string ScreenshotPath(const testing_platform::ScratchFolder& scratch
   const char* keep = std::getenv("QUORL_SCREENSHOT_DIR");
   return (keep && *keep ? std::string(keep) : scratch.Path()) + "/" + name;
 }
+
+// A presenter for tests of the model's input state, where no dialog, box or
+// status comes up: a dialog is cancelled, a box answered with its first button.
+class QuietTestPresenter : public Presenter {
+ public:
+  void RunModalDialog(DialogRef dialog) override { ForceEndDialog(dialog, 2); }
+  int16_t ShowMessageBox(const MessageBoxRequest&) override { return 1; }
+  void StatusMessageChanged(const StatusMessageState&) override {}
+  void Delay(int32_t) override {}
+};
 
 struct MessageLog {
   struct Entry {

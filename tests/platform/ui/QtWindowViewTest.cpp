@@ -20,6 +20,7 @@
 #include "platform/qt/MainWindowView.h"
 #include "platform/qt/QtPresenter.h"
 #include "tests/platform/ui/KitTestSupport.h"
+#include "tests/support/QtKeyboard.h"
 
 namespace {
 
@@ -379,6 +380,124 @@ TEST(QtWindowView, AHiddenWindowThatGoesLeavesTheFrontWindowInFront) {
   DisposeWindow(first);
   main->SyncNow();
   EndTestApplication(presenter, previous);
+}
+
+// A Ctrl shortcut opens a modal dialog, and the person lets go of Ctrl while
+// it is up: the release goes to the window the dialog blocks (Qt drops it
+// there) or to the dialog. Afterwards Ctrl is not held: a menu item chosen
+// with the mouse takes its plain branch, whichever way the program reads the
+// key; with Ctrl really held when it is chosen, it takes the Ctrl branch.
+struct HeldReading {
+  bool keyDown = false;    // IsKeyDown(kVKControl)
+  bool modifiers = false;  // GetModifierKeys() & kEventControl
+};
+std::vector<HeldReading> gHeldReadings;
+int gShortcutBoxes = 0;
+uint8_t KeyReadingHandler(WindowRef, MenuCommandRecord* r) {
+  if (r->command == 9002) {  // Open..., Ctrl+O: a modal dialog
+    ++gShortcutBoxes;
+    MessageBoxRequest request;
+    request.text = "Open a file";
+    GetPresenter()->ShowMessageBox(request);
+  } else if (r->command == 9001) {
+    gHeldReadings.push_back({IsKeyDown(kVKControl), (GetModifierKeys() & kEventControl) != 0});
+  }
+  return 1;
+}
+
+TEST(QtWindowView, ACtrlLetGoWhileItsShortcutsDialogIsUpIsNotHeldAfterwards) {
+  using qt_keyboard::StrayRelease;
+  for (StrayRelease where : {StrayRelease::kToTheBlockedWindow, StrayRelease::kToTheModalBox}) {
+    SCOPED_TRACE(qt_keyboard::Describe(where));
+    QtPresenter presenter;
+    Presenter* previous = SetPresenter(&presenter);
+    MessageLog log;
+    ShowTestMainWindow(presenter, log);
+    SetCommandHandler(KeyReadingHandler);
+    gHeldReadings.clear();
+    gShortcutBoxes = 0;
+    Rect bounds{30, 8, 490, 758};
+    WindowRef w = NewDocumentWindow(&bounds, "Untitled 1", true, 264, 55, DrawingProc, nullptr);
+    ASSERT_NE(w, nullptr);
+    UpdateWindows();
+    MainWindowView* main = qt_keyboard::ShowMainWindow(presenter);
+    ASSERT_EQ(QApplication::focusWidget(), main->ViewOf(w));
+
+    // Ctrl+O at the design window; Ctrl (and O) let go while Open's box is up.
+    QWindow* window = main->windowHandle();
+    qt_keyboard::Key(window, true, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(IsKeyDown(kVKControl));
+    std::shared_ptr<bool> met = qt_keyboard::LetGoWhileTheNextBoxIsUp(main, where, Qt::Key_O);
+    qt_keyboard::Key(window, true, Qt::Key_O, Qt::ControlModifier, QStringLiteral("\x0f"));
+    qt_keyboard::Settle();
+    EXPECT_EQ(gShortcutBoxes, 1) << "Ctrl+O chose Open...";
+    EXPECT_TRUE(*met) << "the box came up";
+
+    // File > New Window chosen with the mouse.
+    QMenu* file = main->BarMenu(9000);
+    ASSERT_NE(file, nullptr);
+    Q_EMIT file->aboutToShow();
+    file->actions()[0]->trigger();
+    qt_keyboard::Settle();
+    // The same with Ctrl held as it is chosen.
+    qt_keyboard::Key(window, true, Qt::Key_Control, Qt::ControlModifier);
+    file->actions()[0]->trigger();
+    qt_keyboard::Settle();
+    qt_keyboard::Key(window, false, Qt::Key_Control, Qt::NoModifier);
+    ASSERT_EQ(gHeldReadings.size(), 2u);
+    EXPECT_FALSE(gHeldReadings[0].keyDown) << "Ctrl is read as held after its release";
+    EXPECT_FALSE(gHeldReadings[0].modifiers) << "Ctrl is read as held after its release";
+    EXPECT_TRUE(gHeldReadings[1].keyDown);
+    EXPECT_TRUE(gHeldReadings[1].modifiers);
+    EXPECT_FALSE(IsKeyDown(kVKControl));
+
+    DisposeWindow(w);
+    main->SyncNow();
+    EndTestApplication(presenter, previous);
+  }
+}
+
+// Tests and scripts fix the keys through the person's side calls: a
+// presenter that cannot read the keyboard leaves their state in force, while
+// one that can (the Qt view) answers for Shift, Ctrl and Alt, and only those.
+class KeyboardReadingPresenter : public QuietTestPresenter {
+ public:
+  bool ReadModifierKeys(uint8_t* modifiers) override {
+    ++reads;
+    *modifiers = held;
+    return true;
+  }
+  uint8_t held = 0;
+  int reads = 0;
+};
+
+TEST(KeyStateReads, TheKeyboardsOwnStateWinsOverARecordedModifierAndTheSeamsStay) {
+  testing_platform::ScriptedPresenter scripted;
+  Presenter* previous = SetPresenter(&scripted);
+  UserKeyState(kVKControl, true);
+  UserKeyState(kVKEscape, true);
+  EXPECT_TRUE(IsKeyDown(kVKControl)) << "a script's held Ctrl stays held";
+  EXPECT_EQ(GetModifierKeys(), kEventControl);
+
+  KeyboardReadingPresenter keyboard;
+  SetPresenter(&keyboard);
+  EXPECT_FALSE(IsKeyDown(kVKControl)) << "the keyboard holds no Ctrl";
+  EXPECT_EQ(GetModifierKeys(), 0);
+  EXPECT_TRUE(IsKeyDown(kVKEscape)) << "Escape is not the keyboard's to answer";
+  keyboard.held = kEventShift | kEventAlt;
+  EXPECT_TRUE(IsKeyDown(kVKShift));
+  EXPECT_TRUE(IsKeyDown(kVKMenu));
+  EXPECT_EQ(GetModifierKeys(), kEventShift | kEventAlt);
+  const int reads = keyboard.reads;
+  EXPECT_FALSE(IsKeyDown(kVKLeftButton));
+  EXPECT_FALSE(IsKeyDown('A'));
+  EXPECT_EQ(keyboard.reads, reads) << "other keys are read as recorded";
+
+  // What the keyboard said last is the recorded state.
+  SetPresenter(&scripted);
+  EXPECT_EQ(GetModifierKeys(), kEventShift | kEventAlt);
+  for (int16_t vk : {kVKShift, kVKControl, kVKMenu, kVKEscape}) UserKeyState(vk, false);
+  SetPresenter(previous);
 }
 
 }  // namespace

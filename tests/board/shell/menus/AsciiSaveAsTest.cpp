@@ -11,7 +11,9 @@
 #include "board/shell/dialogs/AsciiExportDialog.h"
 #include "board/shell/menus/FileMenu.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 #include "tests/board/support/AppShellSupport.h"
+#include "tests/support/QtKeyboard.h"
 
 namespace {
 
@@ -90,5 +92,30 @@ TEST_P(AsciiSaveAsCommands, TheChosenLevelIsWrittenAndOfferedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExportAndSaveAs, AsciiSaveAsCommands, ::testing::Values(2245, 2206));
+
+// Ctrl let go while a shortcut's dialog was up, where the view never heard
+// of it: File > Save PCB File As... chosen from the menu afterwards asks for
+// the design's own file, not the ASCII database's options and name.
+class SaveAsAfterCtrlLetGoBehindADialog : public AsciiSaveAs,
+                                          public ::testing::WithParamInterface<qt_keyboard::StrayRelease> {};
+
+TEST_P(SaveAsAfterCtrlLetGoBehindADialog, AsksForTheDesignsFile) {
+  EXPECT_TRUE(qt_keyboard::LetGoOfCtrlBehindAModalBoxInTheView(GetParam()));
+  ScriptedFiles files(&presenter_);
+  files.CancelFileDialog().ExpectKind(kSaveFileDialog).ExpectFilters({"Lamina Files"});
+  AdjustMenuBar(false);
+  MenuRef menu = nullptr;
+  int16_t item = 0;
+  for (MenuRef m : GetMenuBarMenus())
+    if ((item = FindMenuItemByCommand(m, 2206, &menu)) != 0) break;
+  ASSERT_NE(item, 0) << "File > Save PCB File As...";
+  EXPECT_TRUE(ChooseMenuItem(GetMenuID(menu), item, 0));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_TRUE(files.Clean()) << files.Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(StrayRelease, SaveAsAfterCtrlLetGoBehindADialog,
+                         ::testing::Values(qt_keyboard::StrayRelease::kToTheBlockedWindow,
+                                           qt_keyboard::StrayRelease::kToTheModalBox));
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/support/MenuAudit.h"
+#include "tests/support/QtKeyboard.h"
 
 namespace {
 
@@ -257,6 +258,39 @@ TEST_F(SchematicMenusTest, AProjectSheetInFrontOffersACopyAndNamesItselfInThePro
   EXPECT_EQ(ItemOf(406).text, "Purge File");
   EXPECT_FALSE(ItemOf(406).enabled);
 }
+
+// Ctrl let go while a shortcut's dialog was up, where the view never heard
+// of it: Edit > Select All chosen from the menu afterwards selects the whole
+// sheet, not only its texts (its Ctrl variant).
+int32_t ComponentsOf(const SheetRecord* s) {
+  int32_t n = 0;
+  for (const SheetComponent* c = s->firstComponent; c; c = c->next) ++n;
+  return n;
+}
+
+class SelectAllAfterCtrlLetGoBehindADialog : public SchematicMenusTest,
+                                             public ::testing::WithParamInterface<qt_keyboard::StrayRelease> {};
+
+TEST_P(SelectAllAfterCtrlLetGoBehindADialog, SelectsEverything) {
+  WriteSheetFile("Keys.SCM");
+  const FSSpec spec = SpecOf("Keys.SCM");
+  SheetRecord* sheet = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_GT(ComponentsOf(sheet), 0);
+  EXPECT_TRUE(qt_keyboard::LetGoOfCtrlBehindAModalBoxInTheView(GetParam()));
+  AdjustMenuBar(false);
+  MenuRef menu = nullptr;
+  int16_t item = 0;
+  for (MenuRef m : GetMenuBarMenus())
+    if ((item = FindMenuItemByCommand(m, kSelectAllCommand, &menu)) != 0) break;
+  ASSERT_NE(item, 0) << "Edit > Select All";
+  EXPECT_TRUE(ChooseMenuItem(GetMenuID(menu), item, 0));
+  EXPECT_EQ(sheet->selectedComponentCount, ComponentsOf(sheet)) << "only the texts were selected";
+}
+
+INSTANTIATE_TEST_SUITE_P(StrayRelease, SelectAllAfterCtrlLetGoBehindADialog,
+                         ::testing::Values(qt_keyboard::StrayRelease::kToTheBlockedWindow,
+                                           qt_keyboard::StrayRelease::kToTheModalBox));
 
 TEST_F(SchematicMenusTest, TheWindowMenuListsWindowsInNaturalOrderAndChecksTheFrontOne) {
   SheetRecord* a = NewUntitledSheet();
