@@ -145,7 +145,7 @@ TEST(CircuitEditorRun, NamesAnAsciiFileItCannotImportInItsErrorDialog) {
 // An ASCII file of its command line whose wire names a pin "" of a part with
 // four pins without a pin number is imported, and the import's log window
 // ("Quad.LOG") comes up behind the new sheet to say which pin it took;
-// quitting, neither the log nor the untitled sheet is kept.
+// quitting asks only about the untitled sheet, which is not kept.
 TEST(CircuitEditorRun, ShowsTheLogOfAnAsciiImportThatTookAPinItWasNotToldExactly) {
   ScratchFolder scratch;
   testing_platform::WriteWholeFile(
@@ -158,7 +158,7 @@ TEST(CircuitEditorRun, ShowsTheLogOfAnAsciiImportThatTookAPinItWasNotToldExactly
       "*END\r\n");
   const std::string script =
       "dialog 1043\n  hit 1\nend\nexpect-front 101\nexpect-window 104 1\nexpect-title 104 \"Quad.LOG\"\n"
-      "dialog 1042\n  hit 3\nend\ndialog 1042\n  hit 3\nend\nquit\n";
+      "dialog 1042\n  hit 3\nend\nquit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Quad.ASC"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");

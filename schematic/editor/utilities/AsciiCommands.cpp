@@ -204,6 +204,9 @@ void ShowAsciiImportNotes(const std::vector<std::string>& notes, const FSSpec& f
   if (OpenEcoLog(name, &file) != noErr) return;
   WriteEcoLogLine(kAsciiImportLogHead, FSSpecPath(file), false);
   for (const std::string& note : notes) WriteEcoLogLine("", note, false);
+  // What it tells is the file's and comes again with the next import: closing
+  // the log (or quitting) does not ask to keep it; Save As still can.
+  gEcoLog.unsaved = false;
   ShowEcoLog();
 }
 

@@ -39,7 +39,8 @@ OSErr PollAsciiImport(int32_t done, int32_t total);
 void ShowAsciiImportError(const AsciiImportResult& result, const FSSpec& file);
 // What an import that succeeded says of what it cut, chose or split (its
 // notes): in a log window ("<name>.LOG", as the ECO import's log, which it
-// replaces), headed by the file; nothing without notes.
+// replaces), headed by the file, which closes without asking to be saved;
+// nothing without notes.
 void ShowAsciiImportNotes(const std::vector<std::string>& notes, const FSSpec& file);
 inline constexpr const char kAsciiImportLogHead[] = "ASCII Import:  ";
 
