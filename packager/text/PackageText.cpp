@@ -9,6 +9,7 @@
 #include "packager/model/PackageModel.h"
 #include "packager/model/StoredPackage.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
@@ -466,6 +467,19 @@ bool ImportPackageText(const FSSpec* file, PackageDocument* document) {
   if (ClassifyTextHead(bytes.data(), std::min<size_t>(bytes.size(), kSniffedHeadBytes)) == TextHead::kUtf16) {
     ShowInfoMessage(FileErrorText(kErrInvalidParameter, FSSpecPath(*file), "read", kUtf16TextCause));
     return false;
+  }
+  // An editor that saves UTF-8 may put its byte-order mark in front: taken as
+  // text, it would begin the first package's name. The text after it is
+  // UTF-8, so it is read as the Windows-1252 it stands for; a character that
+  // has no such form is refused rather than read as another.
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    bytes.erase(0, 3);
+    const std::string single = Utf8ToWin1252(bytes);
+    if (Win1252ToUtf8(single) != bytes) {
+      ShowInfoMessage(FileErrorText(kErrInvalidParameter, FSSpecPath(*file), "read", kUtf8TextCause));
+      return false;
+    }
+    bytes = single;
   }
   // The reader ends lines at CR only: a text whose lines end with LF alone
   // would read as one line and fail at a line it cannot name.

@@ -60,5 +60,10 @@ inline constexpr const char kLineFeedTextCause[] =
 // And of a text in UTF-16.
 inline constexpr const char kUtf16TextCause[] =
     "It is UTF-16 text; a packaging text is written in single bytes (ASCII or Windows-1252).";
+// And of a UTF-8 text (one with its byte-order mark) holding a character
+// Windows-1252 has not.
+inline constexpr const char kUtf8TextCause[] =
+    "It is UTF-8 text with characters a packaging text cannot hold; a packaging text is written in single bytes "
+    "(ASCII or Windows-1252).";
 
 }  // namespace packager

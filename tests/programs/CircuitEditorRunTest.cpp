@@ -142,6 +142,28 @@ TEST(CircuitEditorRun, NamesAnAsciiFileItCannotImportInItsErrorDialog) {
   EXPECT_EQ(errors, "");
 }
 
+// An ASCII file of its command line whose wire names a pin "" of a part with
+// four pins without a pin number is imported, and the import's log window
+// ("Quad.LOG") comes up behind the new sheet to say which pin it took;
+// quitting asks only about the untitled sheet, which is not kept.
+TEST(CircuitEditorRun, ShowsTheLogOfAnAsciiImportThatTookAPinItWasNotToldExactly) {
+  ScratchFolder scratch;
+  testing_platform::WriteWholeFile(
+      scratch.File("Quad.ASC"),
+      "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n*STYLE (1) \"Arial\"\r\n"
+      "*DECAL (1) \"QUAD\" RECT [10,-5,40,35]\r\n"
+      "  NODE [0,0] [10,0]\r\n  NODE [0,10] [10,10]\r\n  NODE [0,20] [10,20]\r\n  NODE [0,30] [10,30]\r\n"
+      "*COMP \"U1\" DECAL=1 [100,100] INDEX=1\r\n"
+      "*NET \"A\" JUNCTION (1) [50,130]\r\n  (J:1) (1:\"\")\r\n  (J:1) [50,180] (UNTERMINATED)\r\n"
+      "*END\r\n");
+  const std::string script =
+      "dialog 1043\n  hit 1\nend\nexpect-front 101\nexpect-window 104 1\nexpect-title 104 \"Quad.LOG\"\n"
+      "dialog 1042\n  hit 3\nend\nquit\n";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Quad.ASC"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
 // "-p" before a sheet: the page set-up, then the print dialog, whose PDF file
 // holds the sheet; the sheet loaded for it does not stay open.
 TEST(CircuitEditorRun, PrintsTheSheetsAfterItsPrintOption) {

@@ -141,10 +141,12 @@ void Import::DecalEnd() {
   if (!d || d->hasContents || !d->definitions.empty()) return;
   if (d->name.empty()) throw Stop{kAsciiImportEmptyDecal};
   SheetText* texts = nullptr;
+  std::string note;
   SheetComponent* symbol = gSchematicDatabaseHooks.asciiLibrarySymbol
-                               ? gSchematicDatabaseHooks.asciiLibrarySymbol(sheet_, d->name, &texts)
+                               ? gSchematicDatabaseHooks.asciiLibrarySymbol(sheet_, d->name, &texts, &note)
                                : nullptr;
   if (!symbol) throw Stop{kAsciiImportLibrarySymbolMissing};
+  if (!note.empty()) Note("line " + std::to_string(d->line) + ": " + note);
   symbol->stored.componentFlags[0] |= d->prototype->stored.componentFlags[0];
   DisposeSheetComponent(d->prototype);
   d->prototype = symbol;
@@ -270,6 +272,7 @@ void Import::Place(const AsciiPlacement& p, uint8_t kindFlag, const std::string&
 }
 
 int16_t Import::OnRecord(const AsciiRecord& r) {
+  line_ = r.line;
   try {
     switch (r.kind) {
       case kAsciiVersionRecord:
@@ -302,6 +305,7 @@ int16_t Import::OnRecord(const AsciiRecord& r) {
         d->prototype->stored.classId = uint32_t(r.value);
         if (r.flag) d->prototype->stored.componentFlags[0] |= kComponentTransparent;
         d->offset = r.points[0];
+        d->line = r.line;
         decal_ = d.get();
         decals_[r.number] = std::move(d);  // a later decal of the number replaces it
         definition_ = 0;

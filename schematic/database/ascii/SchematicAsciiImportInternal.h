@@ -53,6 +53,7 @@ struct Decal {
   AsciiPoint offset;
   bool hasContents = false;
   std::string name;
+  int32_t line = 0;  // of its head
   ~Decal() {
     if (prototype) DisposeSheetComponent(prototype);
     DisposeTextList(firstText);
@@ -108,7 +109,7 @@ class Import : public AsciiBuilding {
   void Label(const AsciiRecord& r);
   void NetEnd();
   void ConnectStart(SheetWire* wire, const AsciiEnd& end);
-  SheetNetNode* ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool pin);
+  SheetNetNode* ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool pin, const Point* neighbour = nullptr);
   SheetNetNode* PinNode(SheetComponent* component, const std::string& pin, SheetWire* wire, bool pinRecord,
                         bool* otherNet);
   SheetNetNode* JunctionAtPin(SheetNetNode* pin);
@@ -149,6 +150,16 @@ class Import : public AsciiBuilding {
   SheetNetNode* normalLast_ = nullptr;
   NetPartSummary normal_;
   bool pinJunction_ = false;  // the wire being read made a junction on a pin
+  // The component pin end being found: the point next to it on its wire
+  // (none when not known), and whether a pin it leaves open is told of.
+  struct PinEnd {
+    const Point* neighbour = nullptr;
+    bool tell = false;
+    std::string note;  // what the import says of the pin it took
+  };
+  PinEnd pinEnd_;
+  int32_t line_ = 0;     // the line of the record being read
+  int32_t netLine_ = 0;  // and of the current net's head
   // Indexes for the net records: components by id and by designator (made
   // again when components were added), pin nodes by component and point
   // (kept as nodes are made; the nodes of a net leave it while the net's end
@@ -169,6 +180,7 @@ class Import : public AsciiBuilding {
   std::set<int16_t> labelledWires_;  // wire numbers that have a label
   std::map<int32_t, SheetComponent*> byId_;
   std::multimap<std::string, SheetComponent*> byDesignator_;
+  std::unordered_map<const SheetComponent*, std::string> designators_;
   std::map<std::pair<const SheetComponent*, int32_t>, SheetNetNode*> pinNodes_;
   std::map<std::pair<const SheetComponent*, int32_t>, SheetNetNode*> chainNodes_;  // the PIN chain's
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
@@ -54,6 +56,17 @@ int16_t PinNumberName(const std::string& pin) {
     number = number * 10 + (pin[i] - '0');
   }
   return number >= 1 && number <= kMaxSymbolPinNumber ? int16_t(number) : int16_t(0);
+}
+
+// Whether a wire whose next point is at leaves the pin's connection point
+// straight (across or along), and not back over the pin into its symbol.
+bool LinesUpWithPin(const SheetElement* pin, Point at) {
+  const Point p = pin->head.points[0], far = pin->head.points[1];
+  auto away = [](int32_t step, int32_t inward) { return inward == 0 || (step < 0) != (inward < 0); };
+  if (at.v == p.v && at.h == p.h) return true;
+  if (at.v == p.v) return away(at.h - p.h, far.h - p.h);
+  if (at.h == p.h) return away(at.v - p.v, far.v - p.v);
+  return false;
 }
 
 }  // namespace
@@ -114,6 +127,7 @@ void Import::BusSegment(const AsciiRecord& r) {
 
 void Import::NetHead(const AsciiRecord& r) {
   FreeNetState();
+  netLine_ = r.line;
   if (r.text.size() > size_t(kMaxBusNameLength)) Note("net name cut to 17 characters: " + r.text);
   std::string name = UpperCut(BlanksToUnderscores(r.text), kMaxBusNameLength);
   unsigned char pname[256];
@@ -186,14 +200,36 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
     if (!e)
       if (int16_t number = PinNumberName(pin)) e = FindSheetComponentPin(sheet_, c, number, std::string());
   } else {
-    // Files of earlier writers give a pin without a pin-number text as "":
-    // the first such pin of the component that no wire holds yet.
-    for (SheetElement* n = c->firstElement; n && !e; n = n->next) {
+    // Files of other writers give a pin without a pin-number text as "".
+    // A component with several such pins leaves it open which one a wire
+    // end means: the one its wire's next point lines up with, when that is
+    // only one of them; otherwise the first such pin no wire holds yet.
+    // Either way the import says which it took.
+    SheetElement* firstFree = nullptr;
+    SheetElement* level = nullptr;
+    int32_t candidates = 0, lined = 0;
+    for (SheetElement* n = c->firstElement; n; n = n->next) {
       if (n->head.kind != kElementNode) continue;
       int16_t number = SheetElementData(n)[kNodePinNumber];
       if (pinTexts_.count({c->stored.componentId, number})) continue;
-      SheetNetNode* node = existing(n->head.points[0]);
-      if (!node || !node->wireSlots[0]) e = n;
+      ++candidates;
+      if (!firstFree) {
+        SheetNetNode* node = existing(n->head.points[0]);
+        if (!node || !node->wireSlots[0]) firstFree = n;
+      }
+      if (pinEnd_.neighbour && LinesUpWithPin(n, *pinEnd_.neighbour)) {
+        ++lined;
+        level = n;
+      }
+    }
+    e = candidates > 1 && lined == 1 ? level : firstFree;
+    if (e && candidates > 1 && pinEnd_.tell) {
+      auto designator = designators_.find(c);
+      pinEnd_.note = "line " + std::to_string(line_) + ": pin \"\" of " +
+                     (designator != designators_.end() ? designator->second : std::string()) + " (component " +
+                     std::to_string(c->stored.componentId) + ") may be any of its " + std::to_string(candidates) +
+                     " pins without a pin number; took pin " + std::to_string(SheetElementData(e)[kNodePinNumber]) +
+                     (lined == 1 ? ", which the wire lines up with" : ", the first no wire held");
     }
   }
   if (!e) return nullptr;
@@ -240,6 +276,7 @@ void Import::IndexComponents() {
   if (indexedLast_ == sheet_->lastComponent) return;
   byId_.clear();
   byDesignator_.clear();
+  designators_.clear();
   pinTexts_.clear();
   for (SheetText* t = WalkSheetTexts(sheet_); t; t = t->next)
     if (t->stored.textKind > 0 && (TextFlagsWord(t) & kTextFlagFree))
@@ -248,7 +285,9 @@ void Import::IndexComponents() {
   const SheetOwnerTexts texts(WalkSheetTexts(sheet_));
   for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
     byId_[c->stored.componentId] = c;
-    byDesignator_.insert({GetSheetComponentRefDes(c, sheet_, false, texts), c});
+    const std::string& designator =
+        designators_.insert_or_assign(c, GetSheetComponentRefDes(c, sheet_, false, texts)).first->second;
+    byDesignator_.insert({designator, c});
     auto& names = pinNames_[c];
     for (SheetElement* e = c->firstElement; e; e = e->next)
       if (e->head.kind == kElementNode)
@@ -279,9 +318,16 @@ void Import::IndexPinNodesOf(SheetNet* net) {
     if (IsPinNode(node) && node->component) pinNodes_[PinKey(node->component, node->stored.position)] = node;
 }
 
-// The node a reference end names (J:, a pin, a net symbol).
-SheetNetNode* Import::ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool pinRecord) {
+// The node a reference end names (J:, a pin, a net symbol). A wire's end
+// gives the point next to it on the wire, when known.
+SheetNetNode* Import::ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool pinRecord, const Point* neighbour) {
   IndexComponents();
+  // Only a component's pin named by its pin string is told of.
+  struct PinEndScope {
+    PinEnd& pinEnd;
+    ~PinEndScope() { pinEnd = PinEnd{}; }
+  } scope{pinEnd_};
+  if (end.kind == AsciiEndKind::componentPin || end.kind == AsciiEndKind::namedPin) pinEnd_ = PinEnd{neighbour, true};
   auto componentById = [&](int32_t id) -> SheetComponent* {
     auto found = id >= 1 && id <= INT16_MAX ? byId_.find(id) : byId_.end();
     return found == byId_.end() ? nullptr : found->second;
@@ -302,6 +348,7 @@ SheetNetNode* Import::ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool p
       bool otherNet = false;
       SheetNetNode* node = PinNode(c, end.pin, wire, pinRecord, &otherNet);
       if (!node) throw Stop{otherNet ? kAsciiImportPinTaken : kAsciiImportPinNotFound};
+      if (!pinEnd_.note.empty()) Note(pinEnd_.note);
       return node;
     }
     case AsciiEndKind::namedPin: {
@@ -310,7 +357,11 @@ SheetNetNode* Import::ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool p
       for (auto it = from; it != to; ++it) {
         SheetComponent* c = it->second;
         tried = true;
-        if (SheetNetNode* node = PinNode(c, end.pin, wire, pinRecord, &otherNet)) return node;
+        pinEnd_.note.clear();
+        if (SheetNetNode* node = PinNode(c, end.pin, wire, pinRecord, &otherNet)) {
+          if (!pinEnd_.note.empty()) Note(pinEnd_.note);
+          return node;
+        }
       }
       if (!tried) throw Stop{kAsciiImportUndefinedComponent};
       throw Stop{otherNet ? kAsciiImportPinTaken : kAsciiImportPinNotFound};
@@ -462,8 +513,19 @@ void Import::Wire(const AsciiRecord& r) {
   // the wire nowhere.
   SheetNetNode* first = nullptr;
   SheetNetNode* second = nullptr;
+  // A pin end's neighbour: the wire's corner next to it, or without
+  // corners its other end when that is known (a junction, or the end found
+  // first).
+  std::optional<Point> neighbour;
+  auto junctionAt = [&](const AsciiEnd& end) -> std::optional<Point> {
+    if (end.kind != AsciiEndKind::junction) return std::nullopt;
+    auto found = junctions_.find(end.number);
+    if (found == junctions_.end()) return std::nullopt;
+    return found->second->stored.position;
+  };
   try {
-    first = ReferenceNode(wire, r.ends[0], false);
+    neighbour = !vertices.empty() ? std::optional<Point>(vertices.front()) : junctionAt(r.ends[1]);
+    first = ReferenceNode(wire, r.ends[0], false, neighbour ? &*neighbour : nullptr);
     switch (r.ends[1].kind) {
       case AsciiEndKind::bus:
       case AsciiEndKind::bridge:
@@ -472,7 +534,8 @@ void Import::Wire(const AsciiRecord& r) {
         if (vertices.empty()) throw Stop{kAsciiImportNoEndPoint};
         break;
       default:
-        second = ReferenceNode(wire, r.ends[1], false);
+        neighbour = !vertices.empty() ? vertices.back() : first->stored.position;
+        second = ReferenceNode(wire, r.ends[1], false, &*neighbour);
         if (second == first) throw Stop{kAsciiImportSameJunction};
         break;
     }
@@ -648,8 +711,24 @@ void Import::NetEnd() {
   NormalizeSheetNet(&net_, false);
   if (net_) SplitDisconnectedNet(net_, false);
   // The pieces split off stand in front of the list: only they are walked.
-  for (SheetNet* n = sheet_->firstNet; n && n != formerFirst; n = n->next) IndexPinNodesOf(n);
+  // A net whose pieces do not meet is split (the pieces take names of their
+  // own) rather than joined by its name: the import says so.
+  std::string pieces;
+  int32_t split = 0;
+  for (SheetNet* n = sheet_->firstNet; n && n != formerFirst; n = n->next) {
+    IndexPinNodesOf(n);
+    unsigned char name[256];
+    GetSheetNetName(n, sheet_->namePool, name);
+    pieces += ", " + PStrToString(name);
+    ++split;
+  }
   if (net_) IndexPinNodesOf(net_);
+  if (net_ && split > 0) {
+    unsigned char name[256];
+    GetSheetNetName(net_, sheet_->namePool, name);
+    Note("line " + std::to_string(netLine_) + ": net \"" + PStrToString(name) + "\" is in " +
+         std::to_string(split + 1) + " pieces that do not meet; split into " + PStrToString(name) + pieces);
+  }
   net_ = nullptr;
   normalLast_ = nullptr;
 }

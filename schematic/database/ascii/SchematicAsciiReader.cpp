@@ -544,6 +544,7 @@ int32_t Reader::LexLogicText() {
 
 int32_t Reader::Pass(AsciiRecord& record) {
   if (stop_) return error_ ? error_ : 1;
+  record.line = rememberedLine_;
   int16_t code = recordProc_ ? recordProc_(record, user_) : 0;
   if (code != 0) return Fail(code);
   return 0;

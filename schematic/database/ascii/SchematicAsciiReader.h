@@ -166,6 +166,9 @@ enum : uint8_t {
 
 struct AsciiRecord {
   int16_t kind = 0;
+  // The line on or before which the record was found (the last remembered,
+  // as an error would name it).
+  int32_t line = 0;
   bool library = false;
   bool flag = false;
   int32_t number = 0;

@@ -126,8 +126,10 @@ struct SchematicDatabaseHooks {
   // and texts relative to its origin, strings in the sheet's pool, styles
   // the sheet's); none when there is no such symbol. Empty: a decal that
   // names a library symbol stops the import ("The library reference for the
-  // decal could not be found.").
-  SheetComponent* (*asciiLibrarySymbol)(SheetRecord* sheet, const std::string& name, SheetText** texts) = nullptr;
+  // decal could not be found."). When the libraries hold other symbols of
+  // the name that differ from the one taken, *note says which was taken.
+  SheetComponent* (*asciiLibrarySymbol)(SheetRecord* sheet, const std::string& name, SheetText** texts,
+                                        std::string* note) = nullptr;
   // The import's progress (lines read of the total, 0 when the input is not
   // a file): 0 goes on; another code stops the import, which leaves no
   // sheet: kErrCancelled (a Cancel, told nobody) or kErrNoMemory.

@@ -254,6 +254,43 @@ OSErr RestoreSheetFromCopy(const FSSpec& copy, const FSSpec& file, const EcoJour
 
 }  // namespace
 
+std::string EcoSheetChangedSinceCopyQuestion(const FSSpec& file) {
+  return "\"" + FSSpecName(file) +
+         "\" was changed on disk after the ECO import made its copy. Import into the sheet as it is now?";
+}
+
+bool SheetMatchesEcoCopy(int32_t s, const EcoBackupTable& backups) {
+  if (s < 1 || size_t(s) >= backups.made.size() || !backups.made[size_t(s)]) return true;
+  FSSpec file{};
+  if (!GetProjectSheetFileSpec(s, &file)) return true;
+  // The import's own save (or the file as it was copied, untouched).
+  if (size_t(s) < backups.known.size() && !FileChangedSince(file, backups.known[size_t(s)])) return true;
+  for (const EcoJournalCopy& c : backups.record.copies)
+    if (c.sheet == s) return HoldsCopyBytes(file, c);
+  return true;
+}
+
+OSErr RetakeEcoCopy(int32_t s, EcoBackupTable* backups) {
+  FSSpec file{};
+  if (!GetProjectSheetFileSpec(s, &file)) return kErrFileNotFound;
+  for (EcoJournalCopy& c : backups->record.copies) {
+    if (c.sheet != s) continue;
+    const FSSpec& copy = backups->copies[size_t(s)];
+    backups->known[size_t(s)] = CurrentFileIdentity(file);
+    OSErr err = CopyFileToDerivedName(&file, &copy);
+    int64_t modified = 0, created = 0;
+    if (!err) err = FSpGetFileTimes(&file, &modified, &created);
+    if (!err) err = FSpSetModifiedTime(&copy, modified);
+    if (!err) err = EcoFileDigest(copy, &c.size, &c.digest);
+    // The record says what the copy now holds: a cut before it is written
+    // finds a copy that is not the one recorded, which restores nothing and
+    // says so.
+    if (!err) err = WriteEcoJournal(backups->journal, backups->record);
+    return err;
+  }
+  return kErrFileNotFound;
+}
+
 OSErr BackupSheetsForEco(const EcoSheetSet& set, EcoBackupTable* backups, bool create) {
   for (int32_t pass = 0; pass < 2; ++pass) {
     bool someUnloaded = false, someModified = false;
@@ -537,6 +574,20 @@ void BeginEcoSheet(int32_t s, EcoImportRun* run) {
         RaiseFailure(kErrCancelled);  // told
       }
       run->loadedByImport = true;
+      // Another copy of the program saved the sheet after the import copied
+      // it: a revert would put the copy back over that save. The person is
+      // asked; going on, the copy is made again from the sheet as it was
+      // loaded, so a revert comes back to the other copy's save.
+      if (!SheetMatchesEcoCopy(s, run->backups)) {
+        FSSpec file{};
+        GetProjectSheetFileSpec(s, &file);
+        if (!ConfirmAlert(EcoSheetChangedSinceCopyQuestion(file), "Proceed", "Cancel")) RaiseFailure(kErrCancelled);
+        if (OSErr err = RetakeEcoCopy(s, &run->backups)) RaiseFailure(err);
+        WriteEcoLogLine("",
+                        "Copied " + FSSpecPath(file) +
+                            " again, as another copy of the program saved it after the import copied it.",
+                        true);
+      }
     }
   }
   if (!sheet) RaiseFailure(kErrInvalidParameter);

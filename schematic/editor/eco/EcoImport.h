@@ -115,6 +115,18 @@ OSErr BackupSheetsForEco(const EcoSheetSet& set, EcoBackupTable* backups, bool c
 // saved during the import is kept as it saved it, and the log says so; a copy
 // that cannot be put back is kept (no longer the import's) and named.
 void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups);
+// Whether sheet s's file is as the import last knew it (copied or saved
+// by the import) or holds the bytes its copy was made with (the length and
+// digest the record has); true for a sheet without a copy. False: another
+// copy of the program saved it since.
+bool SheetMatchesEcoCopy(int32_t s, const EcoBackupTable& backups);
+// Sheet s's copy made again from its file as it is now (another copy of the
+// program saved it after the first copy), with the record naming the new
+// length and digest and the file known as it is now.
+OSErr RetakeEcoCopy(int32_t s, EcoBackupTable* backups);
+// What the import asks when a sheet it is about to load was saved by another
+// copy of the program after it was copied ("Proceed" or "Cancel").
+std::string EcoSheetChangedSinceCopyQuestion(const FSSpec& file);
 // The import is over: the record says so, the copies still the import's go,
 // and the record goes last.
 void DeleteEcoBackups(EcoBackupTable* backups);

@@ -1,6 +1,7 @@
 #include "schematic/editor/outputs/SheetPlotterDialogs.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "platform/ui/Alerts.h"
@@ -164,9 +165,16 @@ int16_t OutputProc(DialogRef d, const DialogMessage* m) {
       return 0;
     case kDialogItemHit:
       if (m->item == kOffsetXField || m->item == kOffsetYField)
-        GetDialogItemNumberInRange(d, m->item, -kLargestPlotOffset, kLargestPlotOffset, true);
+        GetDialogItemNumberInRange(d, m->item, -kLargestPlotOffsetTyped, kLargestPlotOffsetTyped, true);
       if (m->item == kAlignXField || m->item == kAlignYField)
         GetDialogItemNumberInRange(d, m->item, -kLargestPlotAlignment, kLargestPlotAlignment, true);
+      if (m->item == 1)
+        for (const int16_t field : {kOffsetXField, kOffsetYField})
+          if (std::abs(GetDialogItemNumber(d, field)) > kLargestPlotOffset) {
+            ShowAlertMessage(kStopAlert, kPlotOffsetRangeMessage);
+            SelectDialogItemText(d, field, 0, 32767);
+            return 1;
+          }
       return 0;
     case kDialogEnd: {
       if (m->item != 1) return 0;

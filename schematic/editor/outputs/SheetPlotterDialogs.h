@@ -25,7 +25,13 @@ inline constexpr const char kPlotFilePrompt[] = "Save PLOT File As:";
 constexpr OSType kPlotFileType = FourCC("PLT ");
 
 // The largest offset the dialog takes: the sheet keeps offsets in 16 bits.
+// The fields take up to 50000 as typed; OK refuses what the sheet cannot keep
+// (with the message below, the dialog staying open) rather than storing the
+// nearest value it can.
 constexpr int32_t kLargestPlotOffset = 32767;
+constexpr int32_t kLargestPlotOffsetTyped = 50000;
+inline constexpr const char kPlotOffsetRangeMessage[] =
+    "An offset must lie between -32767 and 32767 (thousandths of an inch).";
 constexpr int32_t kLargestPlotAlignment = 99;
 
 // Dialog 1046 on a copy of the settings; true, and the settings changed, on OK.

@@ -1,7 +1,10 @@
 #include "schematic/editor/utilities/AsciiCommands.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "kit/FailureFrames.h"
 #include "platform/ui/Dialogs.h"
@@ -11,6 +14,7 @@
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/ProgressDialogs.h"
+#include "schematic/editor/eco/EcoLog.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 
 AsciiExportOptions gAsciiExportOptions;
@@ -53,23 +57,60 @@ std::unique_ptr<SymbolNameList> gImportSymbolNames;
 ProgressRecord* gImportProgress = nullptr;
 constexpr int32_t kImportProgressSteps = 100;
 
+// The symbol a name record stands for, read from its library.
+bool ReadNamedSymbol(const SymbolNameList& names, const SymbolNameRecord& record, LibrarySymbolRecord* symbol) {
+  if (record.library >= names.libraries.size()) return false;
+  SymbolLibrary library;
+  library.spec = names.libraries[record.library].file;
+  if (ReadSymbolLibraryFile(&library.spec, &library.header, &library.entries) != noErr) return false;
+  library.open = true;
+  return ReadLibrarySymbol(library, int16_t(record.ordinal), symbol) == noErr;
+}
+
+// Whether two symbols draw alike: the same class, flags and elements (their
+// kinds, places, pens and data, the pins' points among them).
+bool SameSymbolDrawing(const LibrarySymbolRecord& a, const LibrarySymbolRecord& b) {
+  if (a.classId != b.classId || std::memcmp(a.componentFlags, b.componentFlags, sizeof a.componentFlags) != 0)
+    return false;
+  const SheetElement* x = a.firstElement;
+  const SheetElement* y = b.firstElement;
+  for (; x && y; x = x->next, y = y->next)
+    if (std::memcmp(&x->head, &y->head, sizeof x->head) != 0 ||
+        std::memcmp(SheetElementData(x), SheetElementData(y), size_t(2 * std::max<int16_t>(x->head.dataWords, 0))) != 0)
+      return false;
+  return !x && !y;
+}
+
 // A library symbol for a decal that names it: placed on the sheet to take
 // its texts into the sheet's pool and styles, then taken off again, so the
-// import gets a component relative to the origin with its texts.
-SheetComponent* LoadSymbolByName(SheetRecord* sheet, const std::string& name, SheetText** texts) {
+// import gets a component relative to the origin with its texts. The
+// libraries are searched as their folders are known (the first known folder
+// first, each folder's libraries as the Libs menu lists them): the first
+// symbol of the name is taken, whichever library is open. When another of
+// the name draws otherwise, the note says which one was taken.
+SheetComponent* LoadSymbolByName(SheetRecord* sheet, const std::string& name, SheetText** texts, std::string* note) {
   *texts = nullptr;
   if (!gImportSymbolNames) {
     gImportSymbolNames = std::make_unique<SymbolNameList>();
     CollectLibrarySymbolNames(&gSymbolLibraryFolders, gImportSymbolNames.get());
   }
-  const SymbolNameRecord* found = FindSymbolName(*gImportSymbolNames, name);
-  if (!found || found->library >= gImportSymbolNames->libraries.size()) return nullptr;
-  SymbolLibrary library;
-  library.spec = gImportSymbolNames->libraries[found->library].file;
-  if (ReadSymbolLibraryFile(&library.spec, &library.header, &library.entries) != noErr) return nullptr;
-  library.open = true;
+  const SymbolNameList& names = *gImportSymbolNames;
+  const SymbolNameRecord* found = FindSymbolName(names, name);
   LibrarySymbolRecord symbol{};
-  if (ReadLibrarySymbol(library, int16_t(found->ordinal), &symbol) != noErr) return nullptr;
+  if (!found || !ReadNamedSymbol(names, *found, &symbol)) return nullptr;
+  std::vector<std::string> others;
+  for (const SymbolNameRecord* other = found + 1;
+       other < names.names.data() + names.names.size() && other->name == found->name; ++other) {
+    LibrarySymbolRecord alike{};
+    if (ReadNamedSymbol(names, *other, &alike) && !SameSymbolDrawing(symbol, alike))
+      others.push_back(FSSpecPath(names.libraries[other->library].file));
+    DisposeLibrarySymbol(&alike);
+  }
+  if (!others.empty()) {
+    *note = "symbol " + found->name + " taken from " + FSSpecPath(names.libraries[found->library].file) +
+            "; another of the name that differs is in ";
+    for (size_t i = 0; i < others.size(); ++i) *note += (i ? ", " : "") + others[i];
+  }
   SheetComponent* c = PlaceSymbolOnSheet(sheet, &symbol, Point{0, 0}, PlacementOptions{});
   DisposeLibrarySymbol(&symbol);
   if (!c) return nullptr;
@@ -143,6 +184,7 @@ SheetRecord* ImportAsciiDatabase(const FSSpec* file) {
     // The imported sheet is untitled: closing it asks before what was read
     // goes, whether its symbols came from the file or from a library.
     MarkSheetModified(result.sheet);
+    ShowAsciiImportNotes(result.notes, *file);
     return result.sheet;
   }
   if (result.errorCode == kErrCancelled) return nullptr;  // the person stopped it: no sheet, nothing to tell
@@ -153,6 +195,19 @@ SheetRecord* ImportAsciiDatabase(const FSSpec* file) {
   else if (result.errorCode != 0)
     ReportSchematicFileError(OSErr(result.errorCode), *file, "imported");
   return nullptr;
+}
+
+void ShowAsciiImportNotes(const std::vector<std::string>& notes, const FSSpec& file) {
+  if (notes.empty()) return;
+  std::string name = FSSpecName(file);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  if (OpenEcoLog(name, &file) != noErr) return;
+  WriteEcoLogLine(kAsciiImportLogHead, FSSpecPath(file), false);
+  for (const std::string& note : notes) WriteEcoLogLine("", note, false);
+  // What it tells is the file's and comes again with the next import: closing
+  // the log (or quitting) does not ask to keep it; Save As still can.
+  gEcoLog.unsaved = false;
+  ShowEcoLog();
 }
 
 void ShowAsciiImportError(const AsciiImportResult& result, const FSSpec& file) {

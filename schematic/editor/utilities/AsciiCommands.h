@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Files.h"
 #include "schematic/database/ascii/SchematicAsciiImport.h"
@@ -36,6 +37,12 @@ constexpr int32_t kAsciiImportProgressDialog = 1021;
 OSErr PollAsciiImport(int32_t done, int32_t total);
 // Dialog 1022: the file with the message, the line's text and its number.
 void ShowAsciiImportError(const AsciiImportResult& result, const FSSpec& file);
+// What an import that succeeded says of what it cut, chose or split (its
+// notes): in a log window ("<name>.LOG", as the ECO import's log, which it
+// replaces), headed by the file, which closes without asking to be saved;
+// nothing without notes.
+void ShowAsciiImportNotes(const std::vector<std::string>& notes, const FSSpec& file);
+inline constexpr const char kAsciiImportLogHead[] = "ASCII Import:  ";
 
 inline constexpr const char kAsciiOpenQuestion[] =
     "The document \"%s\" is an ASCII file, and will be opened as an Untitled drawing.";

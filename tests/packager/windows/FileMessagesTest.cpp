@@ -134,4 +134,40 @@ TEST_F(PackagerFileMessages, ATextOfLineFeedsAloneOrInUtf16IsNamedAndNotImported
   }
 }
 
+// A UTF-8 text with its byte-order mark converts as the text after the mark:
+// the first package is named LM358, not the mark and LM358, and a character
+// Windows-1252 has (the micro sign) reads as its single byte. One it has not
+// (an omega) is named with what is wrong and makes no packaging file.
+TEST_F(PackagerFileMessages, AUtf8TextWithItsMarkConvertsWithoutTheMark) {
+  const std::string mark = "\xEF\xBB\xBF";
+  testing_platform::WriteWholeFile(scratch_.File("bom.txt"),
+                                   mark + "LM358,U,DIP8\r\n\t100,0\r\nDIP14,U\xC2\xB5,S\r\n\t100,0\r\n");
+  FSSpec text = Spec("bom.txt"), target = Spec("bom.qpk");
+  PackageDocument* document = NewUnsavedPackageDocument(&target);
+  ASSERT_NE(document, nullptr);
+  const size_t before = presenter_.Messages().size();
+  EXPECT_TRUE(ImportPackageText(&text, document));
+  EXPECT_EQ(presenter_.Messages().size(), before);
+  ASSERT_EQ(CountEntries(document), 2);
+  EXPECT_EQ(EntryName(EntryAt(document, 0)), "LM358");
+  EXPECT_EQ(EntryName(EntryAt(document, 1)), "DIP14");
+  Handle stored = GetEntryRecord(EntryAt(document, 1));
+  ASSERT_NE(stored, Handle(0));
+  std::string written;
+  ASSERT_TRUE(WritePackageText(stored, &written));
+  EXPECT_EQ(written.substr(0, written.find('\r')), "DIP14,U\xB5,S") << "one Windows-1252 byte";
+  DisposePackageDocument(document);
+
+  testing_platform::WriteWholeFile(scratch_.File("omega.txt"), mark + "LM358,U\xCE\xA9,DIP8\r\n\t100,0\r\n");
+  FSSpec omega = Spec("omega.txt"), refused = Spec("omega.qpk");
+  document = NewUnsavedPackageDocument(&refused);
+  ASSERT_NE(document, nullptr);
+  EXPECT_FALSE(ImportPackageText(&omega, document));
+  DisposePackageDocument(document);
+  ASSERT_EQ(presenter_.Messages().size(), before + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "\"" + FSSpecPath(omega) + "\" could not be read. " + kUtf8TextCause);
+  EXPECT_FALSE(FSpExists(&refused));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -33,7 +34,7 @@ namespace {
 using namespace sheet_fixture;
 
 // The libraries hold one symbol, "GND": a line.
-SheetComponent* LibrarySymbol(SheetRecord* sheet, const std::string& name, SheetText** texts) {
+SheetComponent* LibrarySymbol(SheetRecord* sheet, const std::string& name, SheetText** texts, std::string*) {
   *texts = nullptr;
   if (name != "GND") return nullptr;
   SheetComponent* c = NewSheetComponent();
@@ -897,3 +898,135 @@ TEST_F(SchematicAsciiImportTest, EveryNetKeepsItsPinsThroughAnExport) {
 }
 
 }  // namespace
+
+namespace {
+
+// A four-pin part whose pins have no pin-number text, as other writers make
+// them: every wire end names a pin "" of it. Pins 1 to 4 stand on its left
+// side, one below the other (at 100, 110, 120 and 130 when placed at
+// [100,100]), their far ends inside the body.
+std::string QuadWithoutPinNumbers(const std::string& nets) {
+  return "*DECAL (1) \"QUAD\" RECT [10,-5,40,35]\r\n"
+         "  NODE [0,0] [10,0]\r\n  NODE [0,10] [10,10]\r\n  NODE [0,20] [10,20]\r\n  NODE [0,30] [10,30]\r\n"
+         "*COMP \"U1\" DECAL=1 [100,100] INDEX=1\r\n" +
+         nets;
+}
+
+// The pin numbers of the component's pins in the net, from the pins' points.
+std::set<int16_t> PinsInNet(const SheetNet* net, const SheetComponent* c) {
+  std::set<int16_t> pins;
+  for (const SheetNetNode* n = net ? net->firstNode : nullptr; n; n = n->next) {
+    if (!IsPinNode(n) || n->component != c) continue;
+    for (const SheetElement* e = c->firstElement; e; e = e->next)
+      if (e->head.kind == kElementNode && e->head.points[0].h == n->stored.position.h &&
+          e->head.points[0].v == n->stored.position.v)
+        pins.insert(SheetElementData(e)[kNodePinNumber]);
+  }
+  return pins;
+}
+
+// The line (from 1) of the text where what begins.
+int32_t LineOf(const std::string& text, const std::string& what) {
+  const size_t at = text.find(what);
+  return at == std::string::npos ? 0 : int32_t(std::count(text.begin(), text.begin() + long(at), '\n')) + 1;
+}
+
+}  // namespace
+
+// Wire ends that name a pin "" of a part with four such pins: the pin whose
+// point the wire's neighbouring junction or corner lines up with (and not
+// back through the part) is taken, else the first pin no wire holds yet; in
+// each case the import says which pin it took of which part, on which line.
+// On the former code every end took the first free pin: 1, 2 and 3 here.
+TEST_F(SchematicAsciiImportTest, AnAmbiguousPinIsTakenWhereTheWireLinesUpAndTold) {
+  const std::string a = "  (J:1) (1:\"\")";
+  const std::string b = "  (J:1) (\"U1\":\"\")";
+  const std::string c = "  (1:\"\") [70,95] [70,60] (UNTERMINATED)";
+  const std::string text =
+      Sheet(QuadWithoutPinNumbers("*NET \"A\" JUNCTION (1) [50,130]\r\n" + a +
+                                  "\r\n  (J:1) [50,180] (UNTERMINATED)\r\n  (J:1) [20,130] (UNTERMINATED)\r\n"
+                                  "*NET \"B\" JUNCTION (1) [50,110]\r\n" +
+                                  b +
+                                  "\r\n  (J:1) [50,60] (UNTERMINATED)\r\n  (J:1) [20,110] (UNTERMINATED)\r\n"
+                                  "*NET \"C\"\r\n" +
+                                  c));
+  SheetRecord* sheet = Import(text);
+  ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+  SheetComponent* u1 = FindSheetComponentById(sheet->firstComponent, 1);
+  ASSERT_NE(u1, nullptr);
+  EXPECT_EQ(PinsInNet(NetNamed("A"), u1), (std::set<int16_t>{4})) << "level with the junction";
+  EXPECT_EQ(PinsInNet(NetNamed("B"), u1), (std::set<int16_t>{2})) << "level with the junction";
+  EXPECT_EQ(PinsInNet(NetNamed("C"), u1), (std::set<int16_t>{1})) << "nothing lines up: the first free";
+  EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+  const std::string took = "pin \"\" of U1 (component 1) may be any of its 4 pins without a pin number; took pin ";
+  EXPECT_EQ(result_.notes,
+            (std::vector<std::string>{
+                "line " + std::to_string(LineOf(text, a)) + ": " + took + "4, which the wire lines up with",
+                "line " + std::to_string(LineOf(text, b)) + ": " + took + "2, which the wire lines up with",
+                "line " + std::to_string(LineOf(text, c)) + ": " + took + "1, the first no wire held"}));
+}
+
+// A junction level with two of the pins, one of them behind the part (its
+// wire would cross the part to reach it): the pin on the junction's side is
+// taken. A pin "" of a part with one pin without a pin-number text, and
+// pins named by their numbers, are no guess and are not told of.
+TEST_F(SchematicAsciiImportTest, APinBehindThePartDoesNotLineUpAndClearPinsAreNotTold) {
+  const std::string twoSides =
+      "*DECAL (1) \"DUAL\" RECT [10,-5,40,5]\r\n  NODE [0,0] [10,0]\r\n  NODE [50,0] [40,0]\r\n"
+      "*DECAL (2) \"ONE\" RECT [10,-5,40,5]\r\n  NODE [0,0] [10,0] PINNUMBER [2,-4] \"A\"\r\n  NODE [50,0] [40,0]\r\n"
+      "*COMP \"D1\" DECAL=1 [100,100] INDEX=1\r\n*COMP \"D2\" DECAL=2 [100,200] INDEX=2\r\n"
+      "*NET \"R\" JUNCTION (1) [200,100]\r\n  (J:1) (1:\"\")\r\n  (J:1) [200,140] (UNTERMINATED)\r\n"
+      "*NET \"S\" (2:\"\") [200,200] (UNTERMINATED)\r\n*NET \"SA\" (2:\"A\") [60,200] (UNTERMINATED)\r\n"
+      "*NET \"T\" (1:\"#1\") [60,100] (UNTERMINATED)";
+  SheetRecord* sheet = Import(Sheet(twoSides));
+  ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+  EXPECT_EQ(PinsInNet(NetNamed("R"), FindSheetComponentById(sheet->firstComponent, 1)), (std::set<int16_t>{2}));
+  EXPECT_EQ(PinsInNet(NetNamed("S"), FindSheetComponentById(sheet->firstComponent, 2)), (std::set<int16_t>{2}));
+  EXPECT_EQ(PinsInNet(NetNamed("SA"), FindSheetComponentById(sheet->firstComponent, 2)), (std::set<int16_t>{1}));
+  EXPECT_EQ(PinsInNet(NetNamed("T"), FindSheetComponentById(sheet->firstComponent, 1)), (std::set<int16_t>{1}));
+  ASSERT_EQ(result_.notes.size(), 1u) << testing::PrintToString(result_.notes);
+  EXPECT_NE(result_.notes[0].find("pin \"\" of D1 (component 1) may be any of its 2 pins without a pin number; took "
+                                  "pin 2, which the wire lines up with"),
+            std::string::npos)
+      << result_.notes[0];
+}
+
+// A net whose wires fall into pieces that do not meet is split, each piece
+// split off taking a name of its own (the nets are joined by their names
+// only through buses, bridges and net symbols); the import says which net
+// was split into which. A net in one piece says nothing.
+TEST_F(SchematicAsciiImportTest, ANetInSeparatePiecesIsSplitAndTold) {
+  const std::string head = "*NET \"GND\"";
+  const std::string text = Sheet(QuadWithoutPinNumbers(
+      head +
+      " (1:\"#1\") [60,100] (UNTERMINATED)\r\n  (1:\"#3\") [60,120] (UNTERMINATED)\r\n"
+      "  (1:\"#4\") [60,130] [60,160] (UNTERMINATED)\r\n*NET \"ONE\" (1:\"#2\") [60,110] [30,110] (UNTERMINATED)"));
+  SheetRecord* sheet = Import(text);
+  ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+  std::vector<std::string> names;
+  for (SheetNet* n : Nets()) {
+    unsigned char name[256];
+    GetSheetNetName(n, sheet->namePool, name);
+    names.push_back(PStrToString(name));
+  }
+  ASSERT_EQ(names.size(), 4u) << testing::PrintToString(names);
+  SheetComponent* u1 = FindSheetComponentById(sheet->firstComponent, 1);
+  EXPECT_EQ(PinsInNet(NetNamed("ONE"), u1), (std::set<int16_t>{2}));
+  ASSERT_NE(NetNamed("GND"), nullptr);
+  std::vector<std::string> pieces;
+  std::set<int16_t> all = PinsInNet(NetNamed("GND"), u1);
+  for (const std::string& name : names)
+    if (name != "GND" && name != "ONE") {
+      pieces.push_back(name);
+      const std::set<int16_t> pins = PinsInNet(NetNamed(name), u1);
+      EXPECT_EQ(pins.size(), 1u) << name;
+      all.insert(pins.begin(), pins.end());
+    }
+  EXPECT_EQ(PinsInNet(NetNamed("GND"), u1).size(), 1u);
+  EXPECT_EQ(all, (std::set<int16_t>{1, 3, 4}));
+  ASSERT_EQ(pieces.size(), 2u);
+  ASSERT_EQ(result_.notes.size(), 1u) << testing::PrintToString(result_.notes);
+  EXPECT_EQ(result_.notes[0], "line " + std::to_string(LineOf(text, head)) +
+                                  ": net \"GND\" is in 3 pieces that do not meet; split into GND, " + pieces[0] + ", " +
+                                  pieces[1]);
+}

@@ -20,6 +20,7 @@
 
 #include "kit/FailureFrames.h"
 #include "kit/files/ChangedOnDisk.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/Testing.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
@@ -304,6 +305,99 @@ TEST_F(EcoImportCutTest, CancelAtTheChangedOnDiskQuestionKeepsTheOtherCopysSheet
   const std::string kept =
       "Kept " + scratch_.File("b.SCM") + " as another copy of the program saved it during the import.";
   EXPECT_NE(std::find(lines.begin(), lines.end(), kept), lines.end()) << testing::PrintToString(lines);
+}
+
+// Another copy of the program, in a process of its own, saves b.SCM once the
+// import's copies are whole and before the import loads b.SCM (at the first
+// change the import makes after its record says the copies are whole): b.SCM
+// then no longer holds its copy's bytes.
+pid_t gOtherCopy = 0;
+std::string gOtherCopyFolder;
+std::string gOtherCopyBytes;  // what it saves
+
+void SaveAsTheOtherCopy() {
+  if (gOtherCopy != 0) return;
+  FSSpec project{}, sheet{};
+  FSMakeFSSpec(gOtherCopyFolder, "p.SPR", &project);
+  EcoJournal record;
+  if (ReadEcoJournal(EcoJournalSpec(project), &record) != noErr || record.stage != EcoJournalStage::kReady) return;
+  gOtherCopy = ::fork();
+  if (gOtherCopy == 0) {
+    platform_testing_hooks::SetFileChangeProbe(nullptr);
+    ::alarm(60);
+    FSMakeFSSpec(gOtherCopyFolder, "b.SCM", &sheet);
+    ::_exit(SafeWriteWholeFile(&sheet, gOtherCopyBytes.data(), int32_t(gOtherCopyBytes.size())) == noErr ? 0 : 1);
+  }
+  int status = 0;
+  if (gOtherCopy < 0 || ::waitpid(gOtherCopy, &status, 0) != gOtherCopy || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    gOtherCopy = -1;
+}
+
+// The import has copied both sheets; another copy of the program saves b.SCM
+// before the import loads it. Loading it, the import asks. Cancel ends the
+// import there; Proceed imports into the sheet as the other copy saved it
+// and copies it again. Either way the import then reverted leaves b.SCM as
+// the other copy saved it, and the log says why; a.SCM is put back.
+TEST_F(EcoImportCutTest, ASaveByAnotherCopyBeforeTheLoadIsAskedAboutAndNeverUndoneInSilence) {
+  MakeProjectAndChanges();
+  ASSERT_FALSE(HasFatalFailure());
+  const FolderFiles before = FilesOf(scratch_.Path());
+  ASSERT_TRUE(design_test::SaveSpanningSheet(SpecOf("b.SCM"), 12, "R3", "R4", "OTHER", false));
+  const std::string other = Bytes("b.SCM");
+  testing_platform::WriteWholeFile(scratch_.File("b.SCM"), before.at("b.SCM"));
+  const std::string question =
+      "\"b.SCM\" was changed on disk after the ECO import made its copy. Import into the sheet as it is now?";
+  for (const bool proceed : {false, true}) {
+    SCOPED_TRACE(proceed ? "Proceed" : "Cancel");
+    for (const char* name : {"a.SCM", "b.SCM"}) testing_platform::WriteWholeFile(scratch_.File(name), before.at(name));
+    const FSSpec eco = SpecOf("q.ECO");
+    ASSERT_EQ(OpenEcoLog("q", &eco), noErr);
+    EcoImportRun run;
+    run.project = true;
+    run.sheets = CollectProjectSheetSet();
+    ASSERT_EQ(BackupSheetsForEco(run.sheets, &run.backups, true), noErr);
+    gOtherCopy = 0;
+    gOtherCopyFolder = scratch_.Path();
+    gOtherCopyBytes = other;
+    platform_testing_hooks::SetFileChangeProbe(SaveAsTheOtherCopy);
+    BeginEcoSheet(1, &run);
+    gCurrentSheet->stored.lineWidth = uint16_t(gCurrentSheet->stored.lineWidth + 1);
+    MarkSheetModified(gCurrentSheet);
+    EndEcoSheet(&run, false);
+    platform_testing_hooks::SetFileChangeProbe(nullptr);
+    ASSERT_GT(gOtherCopy, 0) << "the other copy saved b.SCM";
+    ASSERT_EQ(Bytes("b.SCM"), other);
+
+    presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, question).Hit(proceed ? 1 : 2);
+    const OSErr begun = ArmFailureFrame([&] { BeginEcoSheet(2, &run); });
+    if (proceed) {
+      ASSERT_EQ(begun, noErr);
+      gCurrentSheet->stored.lineWidth = uint16_t(gCurrentSheet->stored.lineWidth + 1);
+      MarkSheetModified(gCurrentSheet);
+      EndEcoSheet(&run, false);
+      EXPECT_NE(Bytes("b.SCM"), other) << "the import saved its changes into the other copy's sheet";
+    } else {
+      EXPECT_EQ(begun, kErrCancelled);
+      EndEcoSheet(&run, true);
+    }
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    WriteEcoLogLine("", "Revert design to pre-ECO state.", true);
+    RevertProjectFromBackups(run.sheets, &run.backups);
+    EndEcoImport(&run, kErrCancelled);
+    const FolderFiles after = FilesOf(scratch_.Path());
+    EXPECT_EQ(NamesOf(after), NamesOf(before)) << "no copy or record is left";
+    EXPECT_TRUE(after.at("a.SCM") == before.at("a.SCM")) << "the import's save is reverted";
+    EXPECT_TRUE(after.at("b.SCM") == other) << "the other copy's save is kept";
+    const std::vector<std::string> lines = EcoLogLines();
+    const std::string said =
+        proceed ? "Copied " + scratch_.File("b.SCM") +
+                      " again, as another copy of the program saved it after the import copied it."
+                : "Kept " + scratch_.File("b.SCM") + " as another copy of the program saved it during the import.";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end()) << testing::PrintToString(lines);
+    CloseEcoLog();
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
 }
 
 // Sheets reached through symbolic links (a.SCM to real/a.SCM, b.SCM to

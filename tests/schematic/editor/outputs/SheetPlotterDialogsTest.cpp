@@ -118,7 +118,7 @@ TEST_F(SheetPlotterDialogsTest, PenPlotterOutputKeepsItsValuesToWhatTheSheetStor
     SheetPlotOffsets expected;  // offsetY, offsetX, alignX, alignY
   } cases[] = {
       {1, "120", "-40", "5", "-7", {-40, 120, 5, -7}},
-      {1, "50000", "-50000", "150", "-150", {-32767, 32767, 99, -99}},
+      {1, "32767", "-32767", "150", "-150", {-32767, 32767, 99, -99}},
   };
   for (const Case& c : cases) {
     SheetPlotOffsets offsets{};
@@ -133,6 +133,40 @@ TEST_F(SheetPlotterDialogsTest, PenPlotterOutputKeepsItsValuesToWhatTheSheetStor
   SheetPlotOffsets offsets{};
   presenter_.ExpectDialog(kPenPlotterOutputDialogId).ExpectEnabled(8, false).ExpectEnabled(9, false).Hit(2);
   EXPECT_FALSE(PenPlotterOutputDialog(2, &offsets));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// An offset the sheet cannot keep in 16 bits is refused on OK with a word,
+// the dialog staying open, never stored as the nearest value it can keep;
+// the field takes no more than 50000 as typed.
+TEST_F(SheetPlotterDialogsTest, AnOffsetBeyond32767IsRefusedAndTheDialogStaysOpen) {
+  const struct {
+    int16_t item;
+    const char* typed;
+    const char* shown;
+  } rows[] = {{3, "40000", "40000"}, {4, "-40000", "-40000"}, {3, "60000", "50000"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    const size_t before = MessageTexts().size();
+    SheetPlotOffsets offsets{};
+    presenter_.ExpectDialog(kPenPlotterOutputDialogId)
+        .Type(row.item, row.typed)
+        .ExpectText(row.item, row.shown)
+        .Hit(1)
+        .ExpectOpen()
+        .Erase(row.item)
+        .Type(row.item, "32767")
+        .Hit(1);
+    ASSERT_TRUE(PenPlotterOutputDialog(1, &offsets));
+    EXPECT_EQ(row.item == 3 ? offsets.offsetX : offsets.offsetY, 32767);
+    ASSERT_EQ(MessageTexts().size(), before + 1);
+    EXPECT_EQ(MessageTexts().back(), kPlotOffsetRangeMessage);
+  }
+  // Refused, then cancelled: the offsets are as they were.
+  SheetPlotOffsets offsets{-12, 345, 6, -7};
+  presenter_.ExpectDialog(kPenPlotterOutputDialogId).Erase(3).Type(3, "40000").Hit(1).ExpectOpen().Hit(2);
+  EXPECT_FALSE(PenPlotterOutputDialog(1, &offsets));
+  EXPECT_EQ(offsets.offsetX, 345);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 

@@ -4,15 +4,20 @@
 // untitled sheet window; a failed import tells the message and the line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
+#include <vector>
 
 #include "platform/testing/Testing.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/editor/eco/EcoLog.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/utilities/AsciiCommands.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/eco/EcoLogLines.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -168,6 +173,90 @@ TEST_F(AsciiCommandsTest, ADecalNamingALibrarySymbolIsReadFromTheLibraries) {
   EXPECT_EQ(nodes, 1);
   EXPECT_EQ(GetSheetComponentRefDes(c, sheet, false), "R7");
   EXPECT_EQ(c->next, nullptr);  // nothing of the library's placement is left on the sheet
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// A library of one symbol RES whose one pin is moved right by shift (within
+// the symbol's body, so that its bounds stay as they are).
+void WriteShiftedRes(const std::string& path, int16_t shift) {
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(path, &spec), noErr);
+  ASSERT_EQ(CreateSymbolLibraryFile(&spec, nullptr), noErr);
+  ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("RES", 1, 3);
+  for (SheetElement* e = symbol.firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode)
+      for (Point& p : e->head.points) p.h = int16_t(p.h + shift);
+  SymbolSaveState state;
+  EXPECT_EQ(SaveLibrarySymbol(&symbol, &state, nullptr), noErr);
+  DisposeLibrarySymbol(&symbol);
+  CloseSymbolLibrary();
+}
+
+// Where the imported component's body (its rectangle) begins, left to right:
+// the symbol is placed by its pin, so a pin moved right moves the body left.
+int16_t BodyLeftOf(const SheetComponent* c) {
+  for (const SheetElement* e = c ? c->firstElement : nullptr; e; e = e->next)
+    if (e->head.kind == kElementRect) return e->head.points[0].h;
+  return -1;
+}
+
+// Two libraries hold a symbol RES, one with its pin 5 further right: the
+// import takes the first of the name in the order the folders became known
+// (each folder's libraries as the Libs menu lists them), whichever library
+// is open, and its log names the library taken and the other. With the
+// sheet's folder known first, its own RES is taken, though the other is open.
+TEST_F(AsciiCommandsTest, OfTwoLibrarySymbolsOfTheNameTheFirstKnownIsTakenAndTheLogSaysWhich) {
+  ASSERT_EQ(::mkdir(scratch_.File("open").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(scratch_.File("sheet").c_str(), 0700), 0);
+  WriteShiftedRes(scratch_.File("open/Moved.SLB"), 5);
+  WriteShiftedRes(scratch_.File("sheet/Parts.SLB"), 0);
+  ASSERT_FALSE(HasFatalFailure());
+  testing_platform::WriteWholeFile(scratch_.File("sheet/s.ASC"),
+                                   "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n"
+                                   "*DECAL (1) \"RES\"\r\n*COMP \"R1\" DECAL=1 [200,100] INDEX=1\r\n*END\r\n");
+  FSSpec sheetFile{}, moved{}, parts{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("sheet/s.ASC"), &sheetFile), noErr);
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("open/Moved.SLB"), &moved), noErr);
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("sheet/Parts.SLB"), &parts), noErr);
+  const struct {
+    const char* what;
+    bool sheetFolderFirst;
+    int16_t bodyLeft;
+    std::string taken, other;
+  } rows[] = {
+      {"the open library's folder known first", false, 200 - 5, FSSpecPath(moved), FSSpecPath(parts)},
+      {"the sheet's folder known first", true, 200, FSSpecPath(parts), FSSpecPath(moved)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ResetLibraryFolders(&gSymbolLibraryFolders);
+    if (row.sheetFolderFirst) ListFolderLibraries(&gSymbolLibraryFolders, &sheetFile, 3);
+    ASSERT_EQ(OpenSymbolLibrary(&moved), noErr);
+    NoteSymbolLibraryOpened(&gSymbolLibraryFolders);
+    presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+    SheetRecord* sheet = OpenSheetDocumentInWindow(&sheetFile);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(BodyLeftOf(sheet->firstComponent), row.bodyLeft);
+    const std::vector<std::string> lines = EcoLogLines();
+    EXPECT_EQ(lines, (std::vector<std::string>{kAsciiImportLogHead + FSSpecPath(sheetFile),
+                                               "line 4: symbol RES taken from " + row.taken +
+                                                   "; another of the name that differs is in " + row.other}));
+    CloseEcoLog();
+    CloseSymbolLibrary();
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
+  ResetLibraryFolders(&gSymbolLibraryFolders);
+}
+
+// An import that took no guess and cut nothing opens no log.
+TEST_F(AsciiCommandsTest, AnImportWithoutNotesOpensNoLog) {
+  testing_platform::WriteWholeFile(scratch_.File("plain.ASC"),
+                                   "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*DRAWING_NUMBER 7\r\n*END\r\n");
+  FSSpec spec = SpecOf("plain.ASC");
+  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+  ASSERT_NE(OpenSheetDocumentInWindow(&spec), nullptr);
+  EXPECT_EQ(gEcoLog.window, nullptr);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
