@@ -151,7 +151,14 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       Point end = p;
       BusEntryPoint(state.anchor, &end, &p, true);
     }
-    pinDirection = FindWireTargetAtPoint(&p, &target, false);
+    WireTargetSpot spot = LocateWireTarget(p);
+    // A corner of the stretch on a pin, a junction or another wire's open end
+    // would look joined to it: the stretch ends there, joined, instead.
+    Point corner{};
+    for (int k = 0; k < 4 && spot.kind != WireTargetSpot::kFull && FindStretchCornerTarget(state.anchor, spot, &corner);
+         ++k)
+      spot = LocateWireTarget(corner);
+    pinDirection = TakeWireTarget(spot, &p, &target, false);
     // A click on a junction or wire that can take no end is not free space:
     // the wire stays open and the person is told.
     if (target.noRoom) {

@@ -23,6 +23,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
@@ -1578,3 +1579,123 @@ TEST_F(SheetWindowHandlerTest, TheSymbolAboutToBePlacedIsMirroredAndDraggedByIts
   RunNullEvent();
   SetSheetTool(sheet_, kSelectTool);
 }
+
+namespace {
+
+// A wire ends on a pin, a junction or another wire's open end when the click
+// that ends it comes within a few pixels of it, the same number of pixels at
+// every zoom, and stays open (out of the net) beyond. The wire comes from a
+// pin at (100, 160) along v 100 towards the target at (100, 100); the click
+// lands offset pixels right of the target's pixel.
+TEST_F(SheetWindowHandlerTest, AWireEndsOnWhatItsClickComesWithinAFewPixelsOfAtEveryZoom) {
+  enum Target { kPinTarget, kJunctionTarget, kOpenEndTarget };
+  const Point target{100, 100};
+  // The components whose pins the target joins.
+  auto build = [&](Target kind) -> std::vector<int32_t> {
+    SetSheetTool(sheet_, kStraightWireTool);
+    switch (kind) {
+      case kPinTarget:
+        PinComponent(2, target);
+        return {2};
+      case kJunctionTarget:
+        // Wires up, down and left of a junction; its right side is free.
+        FacingPin(3, Point{60, 100}, Point{50, 100});
+        FacingPin(4, Point{140, 100}, Point{150, 100});
+        PinComponent(5, Point{100, 40});
+        Click(Point{60, 100});
+        Click(Point{140, 100});
+        Click(Point{100, 40});
+        Click(target);
+        return {3, 4, 5};
+      case kOpenEndTarget:
+        PinComponent(6, Point{100, 40});
+        Click(Point{100, 40});
+        Click(target);
+        UserKeyDown(window_, kEscapeKey, 0);
+        return {6};
+    }
+    return {};
+  };
+  // The components whose pins share a net with the pin of component 1.
+  auto joinedToStart = [&]() {
+    std::vector<int32_t> ids;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next) {
+      bool start = false;
+      std::vector<int32_t> here;
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        if (IsPinNode(node)) {
+          start |= node->componentId == 1;
+          if (node->componentId != 1) here.push_back(node->componentId);
+        }
+      if (start) ids = here;
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  for (int16_t zoom : {50, 100, 200})
+    for (Target kind : {kPinTarget, kJunctionTarget, kOpenEndTarget})
+      for (int16_t offset = 0; offset <= 12; ++offset) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom) + "%, target " + std::to_string(kind) + ", " +
+                     std::to_string(offset) + " px");
+        EmptySheet();
+        SetViewScale(100, kSheetWindowKind);
+        FacingPin(1, Point{100, 160}, Point{100, 170});
+        const std::vector<int32_t> targetPins = build(kind);
+        SetSheetTool(sheet_, kSelectTool);
+        SetViewScale(zoom, kSheetWindowKind);
+        ASSERT_EQ(sheet_->viewScale, zoom);
+        SetSheetTool(sheet_, kStraightWireTool);
+        Click(Point{100, 160});
+        ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
+        const Point pixel = Content(target);
+        Rect b;
+        GetWindowBounds(window_, &b);
+        const Point at{pixel.v, int16_t(pixel.h + offset)};
+        presenter_.QueueMousePath({Point{int16_t(b.top + at.v), int16_t(b.left + at.h)}});
+        UserMouseDown(window_, at, kPrimaryButton, 0, 1);
+        UpdateWindows();
+        const bool within = offset <= kWireTargetPixels;
+        EXPECT_EQ(ToolStateOf(sheet_).editInProgress, !within);
+        UserKeyDown(window_, kEscapeKey, 0);
+        EXPECT_EQ(joinedToStart(), within ? targetPins : std::vector<int32_t>{});
+        EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+        EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      }
+  SetViewScale(100, kSheetWindowKind);
+}
+
+// A stretch whose corner falls on a pin's connection point would be drawn
+// through the pin's diamond: it ends there, on the pin, wherever the click
+// beyond it landed, and Escape leaves nothing drawn past the pin.
+TEST_F(SheetWindowHandlerTest, AStretchTurningOnAPinEndsOnThatPin) {
+  FacingPin(1, Point{100, 160}, Point{100, 170});
+  PinComponent(2, Point{100, 100});
+  for (int16_t zoom : {50, 100, 200}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
+    SetViewScale(zoom, kSheetWindowKind);
+    UpdateWindows();
+    SetSheetTool(sheet_, kStraightWireTool);
+    Click(Point{100, 160});
+    // Leaving its pin horizontally, the stretch turns at (100, 100): on pin 2.
+    Click(Point{140, 100});
+    EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+    UserKeyDown(window_, kEscapeKey, 0);
+    UpdateWindows();
+    ASSERT_EQ(NetCount(), 1);
+    int32_t pins = 0;
+    for (SheetNetNode* node = sheet_->firstNet->firstNode; node; node = node->next) pins += IsPinNode(node);
+    EXPECT_EQ(pins, 2);
+    for (SheetWire* w : SheetNetWires(sheet_->firstNet)) {
+      EXPECT_EQ(w->vertexCount, 0);
+      EXPECT_LE(std::max(w->start.v, w->end.v), 100);
+    }
+    // Nothing drawn below the pin, where the click was.
+    EXPECT_FALSE(InkAt(Point{120, 100}));
+    EXPECT_FALSE(InkAt(Point{140, 100}));
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  }
+  SetViewScale(100, kSheetWindowKind);
+}
+
+}  // namespace
