@@ -1664,6 +1664,56 @@ TEST_F(SheetWindowHandlerTest, AWireEndsOnWhatItsClickComesWithinAFewPixelsOfAtE
   SetViewScale(100, kSheetWindowKind);
 }
 
+// A part copied without the part its wire leads to is pasted without that
+// wire, which would end in free space: wired straight to another pin, or
+// through a junction whose other wires stay behind. Copied with it, the wire
+// comes along.
+TEST_F(SheetWindowHandlerTest, APastedPartBringsNoWireThatWouldEndInFreeSpace) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  struct Case {
+    const char* name;
+    bool junction;       // a third pin wired to the middle of the wire
+    bool bothCopied;     // the part at the wire's other end copied too
+    int32_t pastedNets;  // nets the paste adds
+  };
+  const Case cases[] = {
+      {"to another pin", false, false, 0},
+      {"through a junction", true, false, 0},
+      {"with the other part", false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmptySheet();
+    PinComponent(2, Point{100, 100});  // bounds 95..105, 80..100
+    FacingPin(3, Point{100, 200}, Point{100, 220});
+    SetSheetTool(sheet_, kWireTool);
+    Click(Point{100, 100});
+    Click(Point{100, 200});
+    if (c.junction) {
+      FacingPin(4, Point{160, 150}, Point{170, 150});
+      Click(Point{160, 150});
+      Click(Point{100, 150});
+    }
+    SetSheetTool(sheet_, kSelectTool);
+    ASSERT_EQ(NetCount(), 1);
+    Click(Point{100, 90});
+    if (c.bothCopied) Drag({Point{100, 215}}, kEventShift);
+    ASSERT_EQ(sheet_->selectedComponentCount, c.bothCopied ? 2 : 1);
+    UserKeyDown(window_, 'C', kEventControl);
+    UserKeyDown(window_, 'V', kEventControl);
+    EXPECT_EQ(NetCount(), 1 + c.pastedNets);
+    // No wire end lies open: each rests on a pin or a junction.
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetWire* w : SheetNetWires(net)) {
+        EXPECT_NE(w->startNode, nullptr) << w->start.v << "," << w->start.h;
+        EXPECT_NE(w->endNode, nullptr) << w->end.v << "," << w->end.h;
+      }
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
+}
+
 // A stretch whose corner falls on a pin's connection point would be drawn
 // through the pin's diamond: it ends there, on the pin, wherever the click
 // beyond it landed, and Escape leaves nothing drawn past the pin.
