@@ -82,6 +82,9 @@ SheetWire* WireUnder(const SheetRecord* sheet, Point point, int16_t tolerance, c
 
 }  // namespace
 
+const char* const kWireTurnsOnWireEndMessage =
+    "A wire cannot turn on a pin, a junction or a wire end it does not connect to. Click a point on the way first.";
+
 const char* const kNoRoomForWireEndMessage =
     "A wire cannot be connected here. Click a pin, a junction with a free side, or a wire.";
 

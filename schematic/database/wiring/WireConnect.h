@@ -65,6 +65,8 @@ int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner);
 // exactly on a node, a free pin or another wire's open end: a wire turning
 // there would look joined to it.
 bool FindStretchCornerTarget(Point start, const WireTargetSpot& end, Point* corner);
+// What the wire tools say when a stretch would turn on such a point either way.
+extern const char* const kWireTurnsOnWireEndMessage;
 // The bridge stub hung on a new junction at the wire's first corner (or its
 // middle); none when nothing could be split.
 SheetWire* AddBridgeAtWireMiddle(SheetWire* wire, bool arrow);

@@ -1715,9 +1715,10 @@ TEST_F(SheetWindowHandlerTest, APastedPartBringsNoWireThatWouldEndInFreeSpace) {
 }
 
 // A stretch whose corner falls on a pin's connection point would be drawn
-// through the pin's diamond: it ends there, on the pin, wherever the click
-// beyond it landed, and Escape leaves nothing drawn past the pin.
-TEST_F(SheetWindowHandlerTest, AStretchTurningOnAPinEndsOnThatPin) {
+// through the pin's diamond, looking joined: it turns the other way instead,
+// and when that way turns on a pin too it is not drawn and the person is
+// told; the wire stays open at its last point.
+TEST_F(SheetWindowHandlerTest, AStretchNeverTurnsOnAPinItDoesNotJoin) {
   FacingPin(1, Point{100, 160}, Point{100, 170});
   PinComponent(2, Point{100, 100});
   for (int16_t zoom : {50, 100, 200}) {
@@ -1727,25 +1728,40 @@ TEST_F(SheetWindowHandlerTest, AStretchTurningOnAPinEndsOnThatPin) {
     UpdateWindows();
     SetSheetTool(sheet_, kStraightWireTool);
     Click(Point{100, 160});
-    // Leaving its pin horizontally, the stretch turns at (100, 100): on pin 2.
+    // Leaving its pin horizontally the stretch would turn at (100, 100), on
+    // pin 2: it runs down first and turns at (140, 160).
     Click(Point{140, 100});
-    EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+    EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
     UserKeyDown(window_, kEscapeKey, 0);
     UpdateWindows();
     ASSERT_EQ(NetCount(), 1);
     int32_t pins = 0;
     for (SheetNetNode* node = sheet_->firstNet->firstNode; node; node = node->next) pins += IsPinNode(node);
-    EXPECT_EQ(pins, 2);
+    EXPECT_EQ(pins, 1);
     for (SheetWire* w : SheetNetWires(sheet_->firstNet)) {
-      EXPECT_EQ(w->vertexCount, 0);
-      EXPECT_LE(std::max(w->start.v, w->end.v), 100);
+      ASSERT_EQ(w->vertexCount, 1);
+      EXPECT_EQ(WireVertices(w)[0].v, 140);
+      EXPECT_EQ(WireVertices(w)[0].h, 160);
     }
-    // Nothing drawn below the pin, where the click was.
-    EXPECT_FALSE(InkAt(Point{120, 100}));
-    EXPECT_FALSE(InkAt(Point{140, 100}));
+    // Nothing drawn between the pins along v 100.
+    EXPECT_FALSE(InkAt(Point{100, 130}));
     EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
   }
+  // With a pin at the other corner too the stretch is refused.
+  while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
+  FacingPin(3, Point{140, 160}, Point{150, 160});
   SetViewScale(100, kSheetWindowKind);
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 160});
+  const size_t messages = presenter_.Messages().size();
+  Click(Point{140, 100});
+  ASSERT_EQ(presenter_.Messages().size(), messages + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kWireTurnsOnWireEndMessage);
+  EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
+  EXPECT_EQ(ToolStateOf(sheet_).anchor.h, 160);
+  EXPECT_EQ(NetCount(), 0);
+  UserKeyDown(window_, kEscapeKey, 0);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 }  // namespace
