@@ -1764,4 +1764,27 @@ TEST_F(SheetWindowHandlerTest, AStretchNeverTurnsOnAPinItDoesNotJoin) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+// Escape ends a wire whose rubber line follows the mouse onto a pin: the
+// line goes with it, so nothing is left drawn onto the pin's diamond.
+TEST_F(SheetWindowHandlerTest, EscapeLeavesNoRubberLineOnThePinTheMouseIsOn) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  FacingPin(1, Point{100, 160}, Point{100, 170});
+  PinComponent(2, Point{60, 80});
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 160});
+  Click(Point{140, 130});
+  ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
+  // The rubber line runs across from (140, 130) to h 80, then up to the pin.
+  MoveMouseTo(Point{60, 80});
+  UpdateWindows();
+  ASSERT_TRUE(InkAt(Point{140, 100}));
+  ASSERT_TRUE(InkAt(Point{100, 80}));
+  UserKeyDown(window_, kEscapeKey, 0);
+  UpdateWindows();
+  EXPECT_FALSE(InkAt(Point{140, 100}));
+  EXPECT_FALSE(InkAt(Point{100, 80}));
+  EXPECT_FALSE(InkAt(Point{70, 80}));
+}
+
 }  // namespace
