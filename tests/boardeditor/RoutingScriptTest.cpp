@@ -236,6 +236,45 @@ TEST_F(RoutingScriptTest, TheRouterEngagedForOneDesignLeavesADragInAnotherAlone)
   EXPECT_EQ(connectivity_check::ConnectivityProblems(b), "");
 }
 
+// Route > Engage Router shows the router of the design in front: three
+// designs opened one after another, each with everything selected, are each
+// routed by Route Selected Area once the item is ticked there. In a design
+// opened after the router was engaged for another the item reads unticked,
+// and choosing it engages the router for the design in front.
+TEST_F(RoutingScriptTest, RouteSelectedAreaRoutesEachDesignItsRouterIsEngagedFor) {
+  for (const char* name : {"a", "b", "c"})
+    SaveBoard(
+        std::string(name) + ".QBD", [](DesignRecord* g) { routing_boards::BuildColumns(g, 1); }, Rect{10, 10, 600, 800},
+        name);
+  std::string script = "expect-title 264 \"a.QBD\"\n";
+  for (const char* name : {"a", "b", "c"}) {
+    if (std::string(name) != "a")
+      script += std::string("file \"") + name + ".QBD\"\ncommand 2202\nexpect-title 264 \"" + name + ".QBD\"\n";
+    script +=
+        "# the routing page's trace tool: the bar with the Route menu\n"
+        "click 264 13 72\n"
+        "click 264 24 37\n"
+        "choose 2307\n"
+        "expect-item 3601 unchecked\n"
+        "choose 3601\n"
+        "expect-item 3601 checked\n"
+        "expect-item-text 3603 \"Route Selected Area\"\n"
+        "choose 3603\n"
+        "idle 3\n"
+        "command 2205\n";
+  }
+  script += "quit\n";
+  auto [code, errors] = scripted_run::RunBoardEditorScript(scratch_, script, {"a.QBD"}, "route");
+  ASSERT_EQ(code, 0) << errors;
+  for (const char* name : {"a", "b", "c"}) {
+    DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, std::string(name) + ".QBD");
+    ASSERT_NE(g, nullptr) << name;
+    EXPECT_EQ(Routes(g), "routed") << name;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "") << name;
+    DisposeDesign(g);
+  }
+}
+
 TEST_F(RoutingScriptTest, TheCheckFindsAClashAndItsProblemsAreBrowsedAndRemoved) {
   Save(1, true);
   auto [code, errors] = Run("expect-window 264 1\n" + std::string(kFullCheck) +

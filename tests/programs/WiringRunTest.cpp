@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,11 +231,51 @@ TEST(WiringRun, ThePinsOfTheExampleLibraryAreWiredAtTheirFreeEnds) {
                                                                  {}, "ce");
   ASSERT_EQ(imported, 0) << importErrors;
   // R1's pin 2 ends 10 points below its body (h 105, v 130), R2's pin 1 10
-  // points above its body (h 205, v 90).
+  // points above its body (h 205, v 90). Straight from one to the other the
+  // wire would turn on R1's pin 1 (up first) or on R2's pin 2 (across
+  // first), looking joined to it: it is refused, and goes by a point between.
   EXPECT_EQ(WireAndSave(scratch, "TWO.SCM",
                         "click 101 155 164\n"
+                        "click 101 255 124\n"
+                        "expect-message \"A wire cannot turn on a pin\"\n"
+                        "click 101 200 184\n"
                         "click 101 255 124\n"),
             (std::vector<std::string>{"N:1 R1:2 R2:1"}));
+}
+
+// A wire ended by a click 5 pixels beside a pin at 100 % ends on that pin and
+// the net list lists the pin; one ended 12 pixels beside a pin stays open
+// (Escape ends it there) and the net list leaves that pin out. From A1 the
+// wire ends 5 px left of B1 (at h 395, where it once turned at (100, 395)
+// and stayed open); from C1 it ends 12 px left of C2.
+TEST(WiringRun, AWireEndedAFewPixelsBesideAPinIsInTheNetList) {
+  ScratchFolder scratch;
+  WriteThreePartSheet(scratch, "Beside.SCM");
+  const std::string format =
+      (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+  EXPECT_EQ(WireAndSave(scratch, "Beside.SCM",
+                        "click 101 250 134\n"
+                        "click 101 445 234\n"
+                        "click 101 250 374\n"
+                        "click 101 438 434\n"
+                        "key 101 escape\n"
+                        "command 204\n"
+                        "file \"" +
+                            format +
+                            "\"\n"
+                            "dialog 1036\n"
+                            "  hit 3\n"
+                            "  pick 4 0\n"
+                            "  hit 1\n"
+                            "end\n"
+                            "file \"Beside.NET\" name \"Beside.NET\"\n"
+                            "choose 222\n"),
+            (std::vector<std::string>{"N:1 A:1 B:1", "N:2 C:1"}));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Beside.NET")),
+            "NET LIST\tBeside.SCM\t1\t1\r\n"
+            "N:1\tA\t1\r\n\tB\t1\r\n"
+            "N:2\tC\t1\r\n"
+            "/END.\r\n");
 }
 
 // The circuit editor imports the ASCII file and saves the sheet under the

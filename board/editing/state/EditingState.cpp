@@ -40,6 +40,8 @@ uint8_t gChannelPlacementArmed = 0;
 // ---- The hook defaults that work on the editing state ---------------------------------------
 
 void DropPendingRoute(DesignRecord*) { gRoutePending = 0; }
+
+bool RouterEngagedFor(const DesignRecord* design) { return design && gRouterEngaged && gRouterDesign == design; }
 void CloseNoDrcReport(DesignRecord* design) {
   if (design) ViewState(design)->drcReportOpen = 0;
 }

@@ -275,6 +275,9 @@ extern uint8_t gRouterEngaged;
 // The design the router was engaged for ("Engage Router"): it routes that
 // design only, not one whose part is dragged while another is engaged.
 extern DesignRecord* gRouterDesign;
+// Whether the router is engaged for the design: what Route > Engage Router
+// shows ticked with that design in front.
+bool RouterEngagedFor(const DesignRecord* design);
 extern uint8_t gTraceAvoidance;
 extern uint8_t gRelativeReadout;
 extern uint8_t gReadoutReset;

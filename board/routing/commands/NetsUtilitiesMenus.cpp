@@ -125,7 +125,8 @@ void AdjustRouteMenu(int16_t kind, MenuAdjustRecord* r, bool) {
   DesignRecord* design = kind == kDesignWindowKind ? gCurrentDesign : nullptr;
   switch (r->command) {
     case 3601:
-      r->checked = gRouterEngaged;
+      // Engaged for the design in front, not merely for one of the open designs.
+      r->checked = RouterEngagedFor(design);
       break;
     case 3606:
       r->checked = gTraceAvoidance;

@@ -94,13 +94,16 @@ bool RouteCommandHook(int16_t kind, int16_t id) {
   switch (id) {
     case 3601:
       if (!design) break;
-      gRouterEngaged = gRouterEngaged ? 0 : 1;
+      // The item shows the front design's router: unticked there while the
+      // router is engaged for another design, so choosing it engages the
+      // router for this one (and takes it from the other).
+      gRouterEngaged = RouterEngagedFor(design) ? 0 : 1;
       gTraceAvoidance = gRouterEngaged;
       gRouterDesign = design;
       break;
     case 3603:
       // Only the design the router is engaged for is routed.
-      if (!design || (gRouterEngaged && design != gRouterDesign)) break;
+      if (!design || (gRouterEngaged && !RouterEngagedFor(design))) break;
       gRoutePending = 1;
       if (!Empty(EditFields(design)->selectionBounds)) gRerouteArea = EditFields(design)->selectionBounds;
       break;

@@ -1,5 +1,7 @@
 #include "schematic/database/wiring/WireConnect.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/core/Coordinates.h"
@@ -12,22 +14,67 @@
 
 namespace {
 
-// The wire (other than skip) under the point, with the segment hit and its
-// direction: the first in the sheet's net order, found among the nets near the point.
-SheetWire* WireUnder(const SheetRecord* sheet, Point point, const SheetWire* skip, Point* hit, int16_t* direction) {
+// The nets whose bounds may come within the tolerance of the point: those of
+// the cells at the corners of the square around it, each once, in list order.
+void NetsWithin(const SheetRecord* sheet, Point point, int16_t tolerance, std::vector<SheetNet*>* nets) {
+  std::vector<SheetNet*> near;
+  nets->clear();
+  for (int16_t dv : {int16_t(-tolerance), tolerance})
+    for (int16_t dh : {int16_t(-tolerance), tolerance}) {
+      SheetNetsNear(sheet, Point{Clamp16(point.v + dv), Clamp16(point.h + dh)}, &near);
+      for (SheetNet* net : near)
+        if (std::find(nets->begin(), nets->end(), net) == nets->end()) nets->push_back(net);
+    }
+}
+
+// The points of a wire in order: start, vertices, end.
+Point WireCorner(const SheetWire* wire, int32_t i) {
+  if (i == 0) return wire->start;
+  if (i > wire->vertexCount) return wire->end;
+  return WireVertices(wire)[i - 1];
+}
+
+// How far outside a component's bounds its pins are looked for (as
+// FindPinNearComponent does).
+constexpr int16_t kTargetPinReach = 72;
+
+bool Within(Rect r, Point point, int16_t tolerance) {
+  InsetRect(&r, int16_t(-tolerance - 1), int16_t(-tolerance - 1));
+  return PtInRect(point, &r);
+}
+
+// The wire (other than skip) passing within the tolerance of the point, with
+// the point on it and the direction of the segment there: the first in the
+// sheet's net order. A slanting segment is hit where it is drawn.
+SheetWire* WireUnder(const SheetRecord* sheet, Point point, int16_t tolerance, const SheetWire* skip, Point* hit,
+                     int16_t* direction) {
   std::vector<SheetNet*> nets;
-  SheetNetsNear(sheet, point, &nets);
+  NetsWithin(sheet, point, tolerance, &nets);
   for (SheetNet* net : nets) {
-    if (!BoundsHold(net->stored.bounds, point)) continue;
+    if (!Within(net->stored.bounds, point, tolerance)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       for (SheetWire* wire : node->wireSlots) {
-        if (!wire || wire == skip || !BoundsHold(wire->bounds, point)) continue;
-        Point p = point;
-        int16_t d = 0;
-        if (!HitTestSheetWire(wire, false, &p, nullptr, nullptr, &d, false)) continue;
-        *hit = p;
-        *direction = d;
-        return wire;
+        if (!wire || wire == skip || !Within(wire->bounds, point, tolerance)) continue;
+        for (int32_t n = 1; n <= wire->vertexCount + 1; ++n) {
+          const Point a = WireCorner(wire, n - 1), b = WireCorner(wire, n);
+          const bool vertical = a.h == b.h, horizontal = !vertical && a.v == b.v;
+          Point p = point;
+          int16_t d = 0;
+          if (vertical || horizontal) {
+            p = Point{std::clamp(point.v, std::min(a.v, b.v), std::max(a.v, b.v)),
+                      std::clamp(point.h, std::min(a.h, b.h), std::max(a.h, b.h))};
+            if (std::abs(point.v - p.v) > tolerance || std::abs(point.h - p.h) > tolerance) continue;
+            if (vertical)
+              d = a.v == b.v ? int16_t(kDirNone) : (b.v < a.v ? int16_t(kDirUp) : int16_t(kDirDown));
+            else
+              d = b.h < a.h ? int16_t(kDirLeft) : int16_t(kDirRight);
+          } else {
+            if (HitTestSheetWire(wire, false, &p, nullptr, nullptr, &d, false) != n) continue;
+          }
+          *hit = p;
+          *direction = d;
+          return wire;
+        }
       }
   }
   return nullptr;
@@ -35,56 +82,182 @@ SheetWire* WireUnder(const SheetRecord* sheet, Point point, const SheetWire* ski
 
 }  // namespace
 
+const char* const kWireTurnsOnWireEndMessage =
+    "A wire cannot turn on a pin, a junction or a wire end it does not connect to. Click a point on the way first.";
+
 const char* const kNoRoomForWireEndMessage =
     "A wire cannot be connected here. Click a pin, a junction with a free side, or a wire.";
 
-int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) {
-  *target = WireTarget{};
-  SheetRecord* sheet = gCurrentSheet;
-  if (!sheet) return 0;
-  for (;;) {
-    Point at = *point;
-    SheetNetNode* node = FindSheetNetAtPointIndexed(sheet, &at, false, 0);
-    if (node && FindFreeSheetNetSlot(node)) {
-      target->node = node;
-      *point = at;
-      return 0;
+int16_t WireTargetTolerance(const SheetRecord* sheet) {
+  const int32_t scale = sheet && sheet->viewScale > 0 ? sheet->viewScale : 100;
+  return int16_t(std::clamp<int32_t>(kWireTargetPixels * 100 / scale, kWireTargetMinimum, kWireTargetMaximum));
+}
+
+WireTargetSpot LocateWireEnd(const SheetRecord* sheet, Point point, int16_t tolerance, const SheetWire* skip) {
+  WireTargetSpot best;
+  int32_t bestDistance = tolerance + 1, bestSquare = 0;
+  // Whether c lies within the tolerance and nearer than the best so far (the
+  // first found wins a tie).
+  auto nearer = [&](const WireTargetSpot& c, int32_t* distance, int32_t* square) {
+    const int32_t dv = std::abs(c.at.v - point.v), dh = std::abs(c.at.h - point.h);
+    *distance = std::max(dv, dh);
+    *square = dv * dv + dh * dh;
+    return *distance <= tolerance && (*distance < bestDistance || (*distance == bestDistance && *square < bestSquare));
+  };
+  auto consider = [&](const WireTargetSpot& c) {
+    int32_t distance = 0, square = 0;
+    if (!nearer(c, &distance, &square)) return;
+    best = c;
+    bestDistance = distance;
+    bestSquare = square;
+  };
+  std::vector<SheetNet*> nets;
+  NetsWithin(sheet, point, tolerance, &nets);
+  for (SheetNet* net : nets) {
+    if (!Within(net->stored.bounds, point, tolerance)) continue;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      WireTargetSpot c;
+      c.kind = WireTargetSpot::kNode;
+      c.node = node;
+      c.at = node->stored.position;
+      consider(c);
+      for (SheetWire* wire : node->wireSlots) {
+        if (!wire || wire == skip) continue;
+        // A net-name stub's free end and a bus entry's end take no wire.
+        if (wire->flags[0] & (kWireBridge | kWireBusEnd)) continue;
+        for (int k = 0; k < 2; ++k) {
+          if ((k == 0 ? wire->startNode : wire->endNode) != nullptr) continue;
+          WireTargetSpot e;
+          e.kind = WireTargetSpot::kOpenEnd;
+          e.wire = wire;
+          e.at = k == 0 ? wire->start : wire->end;
+          consider(e);
+        }
+      }
     }
-    if (node && IsPinNode(node)) {
+  }
+  std::vector<SheetComponent*> components;
+  SheetComponentsNear(sheet, point, &components);
+  for (SheetComponent* component : components) {
+    // Pins are looked for as far from the component's bounds as the pin search goes.
+    if (!Within(component->stored.bounds, point, kTargetPinReach)) continue;
+    for (SheetElement* e = component->firstElement; e; e = e->next) {
+      if (e->head.kind != kElementNode) continue;
+      WireTargetSpot c;
+      c.kind = WireTargetSpot::kPin;
+      c.component = component;
+      c.at = e->head.points[0];
+      c.pinDirection = GetSymbolPinDirection(e);
+      int32_t distance = 0, square = 0;
+      if (!nearer(c, &distance, &square)) continue;
+      // A wired pin is found as its node.
+      Point exact = c.at;
+      if (FindSheetNetAtPointIndexed(sheet, &exact, true, -component->stored.componentId)) continue;
+      best = c;
+      bestDistance = distance;
+      bestSquare = square;
+    }
+  }
+  return best;
+}
+
+WireTargetSpot LocateWireTarget(Point point) {
+  WireTargetSpot spot;
+  const SheetRecord* sheet = gCurrentSheet;
+  if (!sheet) {
+    spot.at = point;
+    return spot;
+  }
+  const int16_t tolerance = WireTargetTolerance(sheet);
+  for (;;) {
+    spot = LocateWireEnd(sheet, point, tolerance, sheet->currentWire);
+    // A junction that can take no more wires gives way to a wire passing there.
+    const bool fullJunction =
+        spot.kind == WireTargetSpot::kNode && !FindFreeSheetNetSlot(spot.node) && !IsPinNode(spot.node);
+    if (spot.kind != WireTargetSpot::kNone && !fullJunction) return spot;
+    Point hit{};
+    int16_t d = 0;
+    if (SheetWire* wire = WireUnder(sheet, point, tolerance, sheet->currentWire, &hit, &d)) {
+      Point snapped = point;
+      SnapWiringPoint(&snapped);
+      Point split = (d == 1 || d == 3) ? Point{hit.v, snapped.h} : Point{snapped.v, hit.h};
+      Point check = split;
+      if (!HitTestSheetWire(wire, true, &check, nullptr, nullptr, nullptr, false) || !SamePoint(check, split))
+        split = hit;
+      spot = WireTargetSpot{};
+      spot.kind = WireTargetSpot::kWire;
+      spot.wire = wire;
+      spot.at = split;
+      spot.hit = hit;
+      spot.wireDirection = d;
+      return spot;
+    }
+    if (fullJunction) {
+      // A junction with no free slot and no wire of its own under the point.
+      spot.kind = WireTargetSpot::kFull;
+      return spot;
+    }
+    Point snapped = point;
+    SnapWiringPoint(&snapped);
+    if (SamePoint(snapped, point)) {
+      spot = WireTargetSpot{};
+      spot.at = point;
+      return spot;
+    }
+    point = snapped;
+  }
+}
+
+int16_t TakeWireTarget(const WireTargetSpot& spot, Point* point, WireTarget* target, bool setCorner) {
+  *target = WireTarget{};
+  *point = spot.at;
+  SheetRecord* sheet = gCurrentSheet;
+  switch (spot.kind) {
+    case WireTargetSpot::kNone:
+      return 0;
+    case WireTargetSpot::kFull:
+      *point = spot.node->stored.position;
+      target->noRoom = true;
+      return 0;
+    case WireTargetSpot::kNode: {
+      SheetNetNode* node = spot.node;
+      if (FindFreeSheetNetSlot(node)) {
+        target->node = node;
+        return 0;
+      }
       // A pin that holds a wire takes another at a junction on its point,
       // which leaves the pin as a free pin would (along it).
       target->node = JunctionOnPin(node);
       target->noRoom = !target->node;
-      *point = at;
       if (target->node && setCorner && node->component) {
-        Point pinAt = at;
+        Point pinAt = node->stored.position;
         int16_t pinDirection = 0;
         FindPinNearComponent(sheet, node->component, &pinAt, true, &pinDirection);
         gWireCornerChoice = (pinDirection == 2 || pinDirection == 4) ? 1 : 0;
       }
       return 0;
     }
-    Point pinAt = *point;
-    int16_t pinDirection = 0;
-    SheetComponent* pin = FindSymbolPinAtPointIndexed(sheet, &pinAt, false, nullptr, &pinDirection);
-    if (pin) {
-      Point exact = pinAt;
-      if (FindSheetNetAtPointIndexed(sheet, &exact, true, -pin->stored.componentId)) pin = nullptr;
+    case WireTargetSpot::kPin:
+      target->component = spot.component;
+      return spot.pinDirection;
+    case WireTargetSpot::kOpenEnd: {
+      // The open end becomes a node; a wire drawn from it goes on along it.
+      SheetWire* wire = spot.wire;
+      const bool atStart = SamePoint(wire->start, spot.at) && !wire->startNode;
+      const int16_t d = SheetWireSegmentDirection(wire, atStart ? 1 : wire->vertexCount + 1, false);
+      SheetNetNode* made = SplitSheetWire(wire, spot.at);
+      target->node = made;
+      target->noRoom = !made;
+      if (made && setCorner) gWireCornerChoice = (d == 2 || d == 4) ? 1 : 0;
+      return 0;
     }
-    Point hit{};
-    int16_t d = 0;
-    if (SheetWire* wire = WireUnder(sheet, *point, sheet->currentWire, &hit, &d)) {
-      Point snapped = *point;
-      SnapWiringPoint(&snapped);
-      if (setCorner) gWireCornerChoice = uint8_t(d & 1);
-      Point split = (d == 1 || d == 3) ? Point{hit.v, snapped.h} : Point{snapped.v, hit.h};
-      Point check = split;
-      if (!HitTestSheetWire(wire, true, &check, nullptr, nullptr, nullptr, false) || !SamePoint(check, split))
-        split = hit;
-      SheetNetNode* made = SplitSheetWire(wire, split);
+    case WireTargetSpot::kWire: {
+      if (setCorner) gWireCornerChoice = uint8_t(spot.wireDirection & 1);
+      Point split = spot.at;
+      SheetNetNode* made = SplitSheetWire(spot.wire, split);
       // The grid put the point on the wire's end in a node that is full (a
       // short wire): the point clicked splits it instead.
-      if (!made && !SamePoint(split, hit) && (made = SplitSheetWire(wire, hit))) split = hit;
+      if (!made && !SamePoint(split, spot.hit) && (made = SplitSheetWire(spot.wire, spot.hit))) split = spot.hit;
       target->node = made;
       target->noRoom = !made;
       *point = split;
@@ -92,21 +265,14 @@ int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) 
         gSchematicDatabaseHooks.drawNetJunction(made, false, false);
       return 0;
     }
-    if (pin) {
-      target->component = pin;
-      *point = pinAt;
-      return pinDirection;
-    }
-    // A junction with no free slot and no wire of its own under the point.
-    if (node) {
-      target->noRoom = true;
-      return 0;
-    }
-    Point snapped = *point;
-    SnapWiringPoint(&snapped);
-    if (SamePoint(snapped, *point)) return 0;
-    *point = snapped;
   }
+  return 0;
+}
+
+int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner) {
+  *target = WireTarget{};
+  if (!gCurrentSheet) return 0;
+  return TakeWireTarget(LocateWireTarget(*point), point, target, setCorner);
 }
 
 SheetWire* AddBridgeAtWireMiddle(SheetWire* wire, bool arrow) {

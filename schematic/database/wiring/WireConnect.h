@@ -15,11 +15,58 @@
 
 #include "schematic/database/wiring/NetNames.h"
 
-// Repeated until the point stops moving: a node with a free slot within 4
-// points, else a wire under the point (split there, the corner choice set
-// from its direction when asked), else a free pin, else the snapped point.
-// The pin's direction for a pin, else 0.
+// How near a wire end must come to a pin's connection point, a junction or
+// another wire's open end to be joined to it: the same few pixels at every
+// zoom, and never less than the half size of the pin's diamond and of the
+// junction's dot (a wire ending on them looks joined).
+constexpr int32_t kWireTargetPixels = 5;
+constexpr int16_t kWireTargetMinimum = 2;
+constexpr int16_t kWireTargetMaximum = 64;
+// That distance in sheet points at the sheet's view scale.
+int16_t WireTargetTolerance(const SheetRecord* sheet);
+
+// What a wire end at a point would be joined to, found without changing the
+// sheet: the nearest within the tolerance of a node (a pin's node, a junction,
+// a plain node), a free pin's connection point and an open wire end (not of
+// skip); else a wire under the point, split there; else nothing.
+struct WireTargetSpot {
+  enum Kind : uint8_t {
+    kNone,     // free space (at: the point, snapped)
+    kNode,     // node; a pin's node that holds its wire takes the end at a junction on it
+    kPin,      // a free pin of component, leaving in pinDirection
+    kOpenEnd,  // the open end of wire
+    kWire,     // wire passes at (split there, or at hit)
+    kFull,     // node is a junction that can take no more wires
+  } kind = kNone;
+  Point at{};
+  SheetNetNode* node = nullptr;
+  SheetComponent* component = nullptr;
+  SheetWire* wire = nullptr;
+  Point hit{};
+  int16_t pinDirection = 0;
+  int16_t wireDirection = 0;
+};
+// The nearest node, free pin or open wire end (not of skip) within tolerance
+// points of the point (kNone when none).
+WireTargetSpot LocateWireEnd(const SheetRecord* sheet, Point point, int16_t tolerance, const SheetWire* skip);
+// Repeated until the point stops moving: a node, free pin or open wire end
+// within the tolerance (the nearest), else a wire under the point, else the
+// snapped point. The current wire is never a target.
+WireTargetSpot LocateWireTarget(Point point);
+// Makes what the spot found ready to take a wire end: a split wire's or an
+// open end's node, a pin's junction. The point moves onto it. The pin's
+// direction for a pin, else 0; the corner choice set from what is joined
+// when asked.
+int16_t TakeWireTarget(const WireTargetSpot& spot, Point* point, WireTarget* target, bool setCorner);
+// The two above at once.
 int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner);
+// The first corner of the stretch that FinishWireConnection would lay from
+// start to the spot's point (the sheet's wire fields as they stand) that lies
+// exactly on a node, a free pin or another wire's open end: a wire turning
+// there would look joined to it.
+bool FindStretchCornerTarget(Point start, const WireTargetSpot& end, Point* corner);
+// What the wire tools say when a stretch would turn on such a point either way.
+extern const char* const kWireTurnsOnWireEndMessage;
 // The bridge stub hung on a new junction at the wire's first corner (or its
 // middle); none when nothing could be split.
 SheetWire* AddBridgeAtWireMiddle(SheetWire* wire, bool arrow);

@@ -92,7 +92,48 @@ bool NextSequenceName(SheetRecord* sheet, unsigned char* name) {
   return true;
 }
 
+// The directions a stretch leaves its start and reaches its end, as preset
+// (below 1: for the wiring to choose) or chosen from the wire it continues,
+// the nodes at its ends, a bus, or the way it runs.
+void StretchDirections(SheetRecord* sheet, const SheetWire* wire, const SheetNetNode* startNode,
+                       const SheetNetNode* endNode, bool bus, Point start, Point end, int16_t* ds, int16_t* de) {
+  if (*ds < 1) {
+    if (wire)
+      *ds = SheetWireSegmentDirection(wire, wire->vertexCount + 1, false);
+    else if (startNode)
+      *ds = DirectionAt(sheet, startNode, start, end);
+  }
+  if (*de < 1) {
+    if (endNode) {
+      *de = DirectionAt(sheet, endNode, end, start);
+    } else if (bus) {
+      *de = -1;
+    } else if (*ds == kDirRight || *ds == kDirLeft) {
+      *de = end.v > start.v ? int16_t(kDirUp) : end.v < start.v ? int16_t(kDirDown) : OppositeDirection(*ds);
+    } else {
+      *de = end.h > start.h ? int16_t(kDirLeft) : end.h < start.h ? int16_t(kDirRight) : OppositeDirection(*ds);
+    }
+  }
+}
+
 }  // namespace
+
+bool FindStretchCornerTarget(Point start, const WireTargetSpot& end, Point* corner) {
+  SheetRecord* sheet = gCurrentSheet;
+  if (!sheet || SamePoint(start, end.at)) return false;
+  int16_t ds = sheet->wireStartDirection, de = end.kind == WireTargetSpot::kPin ? end.pinDirection : int16_t(0);
+  const SheetNetNode* endNode = end.kind == WireTargetSpot::kNode ? end.node : nullptr;
+  StretchDirections(sheet, sheet->currentWire, sheet->wireStartNode, endNode, false, start, end.at, &ds, &de);
+  Point path[kMaxWirePathPoints];
+  int16_t count = 0;
+  MakeWirePath(path, &count, start, end.at, ds, de);
+  for (int16_t i = 1; i + 1 < count; ++i)
+    if (LocateWireEnd(sheet, path[i], 0, sheet->currentWire).kind != WireTargetSpot::kNone) {
+      *corner = path[i];
+      return true;
+    }
+  return false;
+}
 
 void MakeWirePath(Point* out, int16_t* count, Point a, Point b, int16_t ds, int16_t de) {
   if (de == -1) {
@@ -226,23 +267,7 @@ bool FinishWireConnection(bool reuseName) {
     return true;
   }
   int16_t ds = sheet->wireStartDirection, de = sheet->wireEndDirection;
-  if (ds < 1) {
-    if (wire)
-      ds = SheetWireSegmentDirection(wire, wire->vertexCount + 1, false);
-    else if (startNode)
-      ds = DirectionAt(sheet, startNode, start, end);
-  }
-  if (de < 1) {
-    if (endNode) {
-      de = DirectionAt(sheet, endNode, end, start);
-    } else if (bus) {
-      de = -1;
-    } else if (ds == kDirRight || ds == kDirLeft) {
-      de = end.v > start.v ? int16_t(kDirUp) : end.v < start.v ? int16_t(kDirDown) : OppositeDirection(ds);
-    } else {
-      de = end.h > start.h ? int16_t(kDirLeft) : end.h < start.h ? int16_t(kDirRight) : OppositeDirection(ds);
-    }
-  }
+  StretchDirections(sheet, wire, startNode, endNode, bus != 0, start, end, &ds, &de);
   Point path[kMaxWirePathPoints];
   int16_t count = 0;
   MakeWirePath(path, &count, start, end, ds, de);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -170,9 +171,45 @@ std::set<int32_t> PruneBuses(SheetRecord* copy) {
   return kept;
 }
 
+// A wire the copy would leave ending in free space where the sheet has it
+// joined does not come: one that reaches a pin of a part left behind, and then
+// one left alone at a junction whose other wires stayed behind (the junction
+// would turn into its open end), and so on along the wires. A wire already
+// open in the sheet comes as it is.
+template <typename Taken>
+void DropWiresLeftOpen(SheetNet* net, const Taken& isTaken) {
+  auto leftOpen = [&](const SheetNetNode* node) {
+    if (IsPinNode(node)) return !isTaken(node->componentId);
+    const SheetWire* only = nullptr;
+    for (const SheetWire* w : node->wireSlots) {
+      if (!w || w == only) continue;
+      if (only) return false;
+      only = w;
+    }
+    return only != nullptr;
+  };
+  std::vector<SheetNetNode*> work;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next) work.push_back(node);
+  while (!work.empty()) {
+    SheetNetNode* node = work.back();
+    work.pop_back();
+    if (!leftOpen(node)) continue;
+    SheetWire* wires[kJunctionSlots] = {};
+    std::copy(std::begin(node->wireSlots), std::end(node->wireSlots), wires);
+    for (int32_t k = 0; k < kJunctionSlots; ++k) {
+      SheetWire* w = wires[k];
+      if (!w || std::find(wires, wires + k, w) != wires + k) continue;
+      SheetNetNode* other = w->startNode == node ? w->endNode : w->startNode;
+      DeleteSheetWire(w, true);
+      if (other && other != node) work.push_back(other);
+    }
+  }
+}
+
 // Prunes a copy of the source to what the selection takes: the taken
-// components, the wires at their pins and at selected junctions (pins of
-// components left behind become open ends), the texts of step by step
+// components, the wires at their pins and at selected junctions (but none
+// that would end open where the sheet has it joined, at a pin of a part left
+// behind or at a junction), the texts of step by step
 // rules, the packages of taken components, the bus segments that are
 // selected or carry its wires (none without wiring). A split that
 // finds no memory leaves its net whole, which is still a sound scrap.
@@ -197,6 +234,7 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
     };
     for (SheetWire* w : SheetNetWires(net))
       if (!nodeTaken(w->startNode) && !nodeTaken(w->endNode)) DeleteSheetWire(w, true);
+    DropWiresLeftOpen(net, isTaken);
     for (SheetNetNode* node = net->firstNode; node;) {
       SheetNetNode* next = node->next;
       const bool pinLeft = IsPinNode(node) && !isTaken(node->componentId);

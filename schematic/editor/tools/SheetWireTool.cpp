@@ -151,7 +151,22 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       Point end = p;
       BusEntryPoint(state.anchor, &end, &p, true);
     }
-    pinDirection = FindWireTargetAtPoint(&p, &target, false);
+    const WireTargetSpot spot = LocateWireTarget(p);
+    // A stretch turning on a pin, a junction or another wire's open end would
+    // look joined to it without being so: it turns the other way when that
+    // way is clear, else it is not drawn and the person is told (joining what
+    // it turned on would wire up what was not clicked).
+    Point corner{};
+    if (spot.kind != WireTargetSpot::kFull && FindStretchCornerTarget(state.anchor, spot, &corner)) {
+      gWireCornerChoice ^= 1;
+      if (FindStretchCornerTarget(state.anchor, spot, &corner)) {
+        gWireCornerChoice ^= 1;
+        MessageBeep(0);
+        ShowInfoMessage(kWireTurnsOnWireEndMessage);
+        return;
+      }
+    }
+    pinDirection = TakeWireTarget(spot, &p, &target, false);
     // A click on a junction or wire that can take no end is not free space:
     // the wire stays open and the person is told.
     if (target.noRoom) {

@@ -116,6 +116,7 @@ class EditingTest : public ::testing::Test {
     gCrossHairShown = 0;
     gBendStyle = 0;
     gRoutePending = gRouterEngaged = gTraceAvoidance = 0;
+    gRouterDesign = nullptr;
     gValidateRequested = 0;
     gChannelPlacementArmed = 0;
     gDrcMarkAll = 0;

@@ -201,11 +201,14 @@ TEST_F(NetsUtilitiesMenus, NetsMenuAdjust) {
 
 TEST_F(NetsUtilitiesMenus, RouteMenuAdjust) {
   ExpectRows({
+      // Engaged for another design (here none shown): not ticked in this one.
       {[] {
          gRouterEngaged = 1;
+         gRouterDesign = nullptr;
          gTraceAvoidance = 0;
        },
-       3601, nullptr, true, true},
+       3601, nullptr, true, false},
+      {[&] { gRouterDesign = design_; }, 3601, nullptr, true, true},
       {nullptr, 3606, nullptr, true, false},
       {nullptr, 3603, "Route", false, false},
       {[&] {

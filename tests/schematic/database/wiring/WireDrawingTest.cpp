@@ -149,7 +149,10 @@ TEST_F(WireDrawing, WireEndsFindRoomAtWiredPinsShortWiresAndNotAtFullJunctions) 
   SheetNetNode* pa = Pin(net, a);
   SheetNetNode* pb = Pin(net, b);
   SheetWire* shortWire = Wire(pa, 1, pb, 3, Point{0, 0}, Point{0, 9});
-  // The grid (9) puts a click 4 points along the wire on its start.
+  // The grid (9) puts a click 4 points along the wire on its start. At 200 %
+  // the click lies 8 pixels from the pin, beyond the few pixels that would
+  // end the wire on it.
+  sheet_->viewScale = 200;
   gSchematicDatabaseHooks.snapSheetPoint = [](Point* p) {
     p->v = int16_t((p->v + 4) / 9 * 9);
     p->h = int16_t((p->h + 4) / 9 * 9);
@@ -164,6 +167,7 @@ TEST_F(WireDrawing, WireEndsFindRoomAtWiredPinsShortWiresAndNotAtFullJunctions) 
   NormalizeSheetNet(&net, false);
   EXPECT_EQ(WireCount(net), 1);
   gSchematicDatabaseHooks.snapSheetPoint = nullptr;
+  sheet_->viewScale = 100;
 
   // The pin a, its one wire taken: the end lands on a junction on it.
   Point atPin{1, 1};

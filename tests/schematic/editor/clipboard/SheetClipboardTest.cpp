@@ -280,15 +280,16 @@ TEST_F(SheetClipboard, WithoutWiringTheComponentsGoAloneAndWithItTheirWiresAndNe
   Select(c);
   ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
   EXPECT_EQ(CountComponents(gScrapSheet), 3);  // a, c and c's net symbol
-  // Two nets apart: a's wire, ending open where b's pin was, and c's to the symbol.
-  ASSERT_EQ(CountNets(gScrapSheet), 2);
+  // c's wire to the symbol; a's wire, which would end open where b's pin was,
+  // stays behind with b.
+  ASSERT_EQ(CountNets(gScrapSheet), 1);
   int32_t wires = 0, openEnds = 0;
   for (SheetNet* net = gScrapSheet->firstNet; net; net = net->next)
     for (SheetNetNode* n = net->firstNode; n; n = n->next)
       for (SheetWire* w : n->wireSlots)
         if (w && (w->startNode == n || !w->startNode)) ++wires, openEnds += !w->endNode || !w->startNode;
-  EXPECT_EQ(wires, 2);
-  EXPECT_EQ(openEnds, 1);
+  EXPECT_EQ(wires, 1);
+  EXPECT_EQ(openEnds, 0);
   EXPECT_EQ(CountComponents(sheet_), 4);  // a copy takes nothing away
 }
 

@@ -23,6 +23,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
@@ -1575,6 +1576,211 @@ TEST_F(SheetWindowHandlerTest, TheSymbolAboutToBePlacedIsMirroredAndDraggedByIts
   UserMouseMoved(Point{0, 0});
   RunNullEvent();
   SetSheetTool(sheet_, kSelectTool);
+}
+
+// A wire ends on a pin, a junction or another wire's open end when the click
+// that ends it comes within a few pixels of it, the same number of pixels at
+// every zoom, and stays open (out of the net) beyond. The wire comes from a
+// pin at (100, 160) along v 100 towards the target at (100, 100); the click
+// lands offset pixels right of the target's pixel.
+TEST_F(SheetWindowHandlerTest, AWireEndsOnWhatItsClickComesWithinAFewPixelsOfAtEveryZoom) {
+  enum Target { kPinTarget, kJunctionTarget, kOpenEndTarget };
+  const Point target{100, 100};
+  // The components whose pins the target joins.
+  auto build = [&](Target kind) -> std::vector<int32_t> {
+    SetSheetTool(sheet_, kStraightWireTool);
+    switch (kind) {
+      case kPinTarget:
+        PinComponent(2, target);
+        return {2};
+      case kJunctionTarget:
+        // Wires up, down and left of a junction; its right side is free.
+        FacingPin(3, Point{60, 100}, Point{50, 100});
+        FacingPin(4, Point{140, 100}, Point{150, 100});
+        PinComponent(5, Point{100, 40});
+        Click(Point{60, 100});
+        Click(Point{140, 100});
+        Click(Point{100, 40});
+        Click(target);
+        return {3, 4, 5};
+      case kOpenEndTarget:
+        PinComponent(6, Point{100, 40});
+        Click(Point{100, 40});
+        Click(target);
+        UserKeyDown(window_, kEscapeKey, 0);
+        return {6};
+    }
+    return {};
+  };
+  // The components whose pins share a net with the pin of component 1.
+  auto joinedToStart = [&]() {
+    std::vector<int32_t> ids;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next) {
+      bool start = false;
+      std::vector<int32_t> here;
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        if (IsPinNode(node)) {
+          start |= node->componentId == 1;
+          if (node->componentId != 1) here.push_back(node->componentId);
+        }
+      if (start) ids = here;
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  for (int16_t zoom : {50, 100, 200})
+    for (Target kind : {kPinTarget, kJunctionTarget, kOpenEndTarget})
+      for (int16_t offset = 0; offset <= 12; ++offset) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom) + "%, target " + std::to_string(kind) + ", " +
+                     std::to_string(offset) + " px");
+        EmptySheet();
+        SetViewScale(100, kSheetWindowKind);
+        FacingPin(1, Point{100, 160}, Point{100, 170});
+        const std::vector<int32_t> targetPins = build(kind);
+        SetSheetTool(sheet_, kSelectTool);
+        SetViewScale(zoom, kSheetWindowKind);
+        ASSERT_EQ(sheet_->viewScale, zoom);
+        SetSheetTool(sheet_, kStraightWireTool);
+        Click(Point{100, 160});
+        ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
+        const Point pixel = Content(target);
+        Rect b;
+        GetWindowBounds(window_, &b);
+        const Point at{pixel.v, int16_t(pixel.h + offset)};
+        presenter_.QueueMousePath({Point{int16_t(b.top + at.v), int16_t(b.left + at.h)}});
+        UserMouseDown(window_, at, kPrimaryButton, 0, 1);
+        UpdateWindows();
+        const bool within = offset <= kWireTargetPixels;
+        EXPECT_EQ(ToolStateOf(sheet_).editInProgress, !within);
+        UserKeyDown(window_, kEscapeKey, 0);
+        EXPECT_EQ(joinedToStart(), within ? targetPins : std::vector<int32_t>{});
+        EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+        EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      }
+  SetViewScale(100, kSheetWindowKind);
+}
+
+// A part copied without the part its wire leads to is pasted without that
+// wire, which would end in free space: wired straight to another pin, or
+// through a junction whose other wires stay behind. Copied with it, the wire
+// comes along.
+TEST_F(SheetWindowHandlerTest, APastedPartBringsNoWireThatWouldEndInFreeSpace) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  struct Case {
+    const char* name;
+    bool junction;       // a third pin wired to the middle of the wire
+    bool bothCopied;     // the part at the wire's other end copied too
+    int32_t pastedNets;  // nets the paste adds
+  };
+  const Case cases[] = {
+      {"to another pin", false, false, 0},
+      {"through a junction", true, false, 0},
+      {"with the other part", false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmptySheet();
+    PinComponent(2, Point{100, 100});  // bounds 95..105, 80..100
+    FacingPin(3, Point{100, 200}, Point{100, 220});
+    SetSheetTool(sheet_, kWireTool);
+    Click(Point{100, 100});
+    Click(Point{100, 200});
+    if (c.junction) {
+      FacingPin(4, Point{160, 150}, Point{170, 150});
+      Click(Point{160, 150});
+      Click(Point{100, 150});
+    }
+    SetSheetTool(sheet_, kSelectTool);
+    ASSERT_EQ(NetCount(), 1);
+    Click(Point{100, 90});
+    if (c.bothCopied) Drag({Point{100, 215}}, kEventShift);
+    ASSERT_EQ(sheet_->selectedComponentCount, c.bothCopied ? 2 : 1);
+    UserKeyDown(window_, 'C', kEventControl);
+    UserKeyDown(window_, 'V', kEventControl);
+    EXPECT_EQ(NetCount(), 1 + c.pastedNets);
+    // No wire end lies open: each rests on a pin or a junction.
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetWire* w : SheetNetWires(net)) {
+        EXPECT_NE(w->startNode, nullptr) << w->start.v << "," << w->start.h;
+        EXPECT_NE(w->endNode, nullptr) << w->end.v << "," << w->end.h;
+      }
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
+}
+
+// A stretch whose corner falls on a pin's connection point would be drawn
+// through the pin's diamond, looking joined: it turns the other way instead,
+// and when that way turns on a pin too it is not drawn and the person is
+// told; the wire stays open at its last point.
+TEST_F(SheetWindowHandlerTest, AStretchNeverTurnsOnAPinItDoesNotJoin) {
+  FacingPin(1, Point{100, 160}, Point{100, 170});
+  PinComponent(2, Point{100, 100});
+  for (int16_t zoom : {50, 100, 200}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
+    SetViewScale(zoom, kSheetWindowKind);
+    UpdateWindows();
+    SetSheetTool(sheet_, kStraightWireTool);
+    Click(Point{100, 160});
+    // Leaving its pin horizontally the stretch would turn at (100, 100), on
+    // pin 2: it runs down first and turns at (140, 160).
+    Click(Point{140, 100});
+    EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
+    UserKeyDown(window_, kEscapeKey, 0);
+    UpdateWindows();
+    ASSERT_EQ(NetCount(), 1);
+    int32_t pins = 0;
+    for (SheetNetNode* node = sheet_->firstNet->firstNode; node; node = node->next) pins += IsPinNode(node);
+    EXPECT_EQ(pins, 1);
+    for (SheetWire* w : SheetNetWires(sheet_->firstNet)) {
+      ASSERT_EQ(w->vertexCount, 1);
+      EXPECT_EQ(WireVertices(w)[0].v, 140);
+      EXPECT_EQ(WireVertices(w)[0].h, 160);
+    }
+    // Nothing drawn between the pins along v 100.
+    EXPECT_FALSE(InkAt(Point{100, 130}));
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  }
+  // With a pin at the other corner too the stretch is refused.
+  while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
+  FacingPin(3, Point{140, 160}, Point{150, 160});
+  SetViewScale(100, kSheetWindowKind);
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 160});
+  const size_t messages = presenter_.Messages().size();
+  Click(Point{140, 100});
+  ASSERT_EQ(presenter_.Messages().size(), messages + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kWireTurnsOnWireEndMessage);
+  EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
+  EXPECT_EQ(ToolStateOf(sheet_).anchor.h, 160);
+  EXPECT_EQ(NetCount(), 0);
+  UserKeyDown(window_, kEscapeKey, 0);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Escape ends a wire whose rubber line follows the mouse onto a pin: the
+// line goes with it, so nothing is left drawn onto the pin's diamond.
+TEST_F(SheetWindowHandlerTest, EscapeLeavesNoRubberLineOnThePinTheMouseIsOn) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  FacingPin(1, Point{100, 160}, Point{100, 170});
+  PinComponent(2, Point{60, 80});
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 160});
+  Click(Point{140, 130});
+  ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
+  // The rubber line runs across from (140, 130) to h 80, then up to the pin.
+  MoveMouseTo(Point{60, 80});
+  UpdateWindows();
+  ASSERT_TRUE(InkAt(Point{140, 100}));
+  ASSERT_TRUE(InkAt(Point{100, 80}));
+  UserKeyDown(window_, kEscapeKey, 0);
+  UpdateWindows();
+  EXPECT_FALSE(InkAt(Point{140, 100}));
+  EXPECT_FALSE(InkAt(Point{100, 80}));
+  EXPECT_FALSE(InkAt(Point{70, 80}));
 }
 
 }  // namespace
