@@ -14,6 +14,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -245,6 +246,49 @@ TEST(BoardEditor, OpenAndImportNameTheFileAndSayWhatItIs) {
       "end\n"
       "quit\n");
   EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+// A board looked at in a folder that may not be written keeps no log
+// beside it and shows no box about that: the messages logged while it is in
+// front (here an error alert) go to the application log. Run without root's
+// permission override where the tests run as root.
+TEST(BoardEditor, ABoardInAReadOnlyFolderLogsToTheApplicationLogWithoutABox) {
+  ScratchFolder scratch;
+  ASSERT_EQ(::mkdir(scratch.File("shared").c_str(), 0755), 0);
+  RunResult made = RunScript(scratch, "make.script",
+                             "file \"shared/board.QBD\"\n"
+                             "choose 2206\n"
+                             "expect-file \"shared/board.QBD\"\n"
+                             "quit\n");
+  ASSERT_EQ(made.exitCode, 0) << made.errors;
+  for (const char* log : {"shared/board_Log.txt", "home/.config/quorl-suite/Quorl/LA_logfile.txt"})
+    ::unlink(scratch.File(log).c_str());
+  ASSERT_EQ(::chmod(scratch.File("shared/board.QBD").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(scratch.File("shared").c_str(), 0555), 0);
+  QString program = QUORL_BOARDEDITOR;
+  QStringList arguments = {"shared/board.QBD"};
+  if (::geteuid() == 0) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to run without root's override";
+    arguments.prepend(program);
+    arguments.prepend("--bounding-set=-dac_override,-dac_read_search,-fowner");
+    program = "/usr/bin/setpriv";
+  }
+  WriteWholeFile(scratch.File("view.script"),
+                 "expect-window 264 1\n"
+                 "expect-title 264 \"board.QBD\"\n"
+                 "file \"other.QBD\"\n"
+                 "choose 2202\n"
+                 "expect-message \"\\\"other.QBD\\\" could not be opened. It is not a board design.\"\n"
+                 "quit\n");
+  WriteWholeFile(scratch.File("other.QBD"), "\x8a\x17\xf3\x00\x5c\x91");
+  QProcessEnvironment env = scripted_run::RunEnvironment(scratch, scripted_run::UniqueRunTag("be"));
+  env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File("view.script")));
+  auto [code, errors] = scripted_run::RunProgram(program.toUtf8().constData(), scratch, env, arguments);
+  ::chmod(scratch.File("shared").c_str(), 0755);
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_FALSE(std::filesystem::exists(scratch.File("shared/board_Log.txt")));
+  const std::string log = ReadWholeFile(scratch.File("home/.config/quorl-suite/Quorl/LA_logfile.txt"));
+  EXPECT_NE(log.find("\"other.QBD\" could not be opened. It is not a board design.\r\n"), std::string::npos) << log;
 }
 
 TEST(BoardEditor, QuittingWithAChangedDesignAsksAndCancelKeepsItRunning) {
