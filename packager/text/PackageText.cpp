@@ -293,12 +293,14 @@ struct ErrorShown {
   int16_t code;
   int32_t line;
   std::string text;
+  std::string path;  // of the text file, "" when it has none
 };
 
 int16_t TextErrorProc(DialogRef dialog, const DialogMessage* message) {
   auto* shown = static_cast<ErrorShown*>(GetDialogUserData(dialog));
   if (message->kind != kDialogInit) return 0;
-  SetDialogItemText(dialog, 2, PackageTextErrorMessage(shown->code));
+  const std::string what = PackageTextErrorMessage(shown->code);
+  SetDialogItemText(dialog, 2, shown->path.empty() ? what : "\"" + shown->path + "\" could not be converted. " + what);
   std::string line = shown->text;
   for (char& c : line)
     if (c == '\t') c = char(134);
@@ -307,14 +309,15 @@ int16_t TextErrorProc(DialogRef dialog, const DialogMessage* message) {
   return 0;
 }
 
-void ShowTextError(void*, int16_t code, int32_t line, const std::string& text) {
-  ErrorShown shown{code, line, text};
-  RunModalDialog(kTextErrorDialogId, 2, TextErrorProc, &shown);
-}
-
 struct Import {
   EntryAppender append;
+  std::string path;  // the text file converted
 };
+
+void ShowTextError(void* user, int16_t code, int32_t line, const std::string& text) {
+  ErrorShown shown{code, line, text, user ? static_cast<Import*>(user)->path : std::string()};
+  RunModalDialog(kTextErrorDialogId, 2, TextErrorProc, &shown);
+}
 
 bool AddImportedPackage(void* user, Handle package) {
   auto* import = static_cast<Import*>(user);
@@ -487,7 +490,7 @@ bool ImportPackageText(const FSSpec* file, PackageDocument* document) {
     ShowInfoMessage(FileErrorText(kErrInvalidParameter, FSSpecPath(*file), "read", kLineFeedTextCause));
     return false;
   }
-  Import import{EntryAppender(document)};
+  Import import{EntryAppender(document), FSSpecPath(*file)};
   PackageTextSink sink;
   sink.package = AddImportedPackage;
   sink.error = ShowTextError;

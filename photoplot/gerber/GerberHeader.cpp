@@ -141,11 +141,18 @@ OSErr BeginLog(PlotOutputFile* log) {
 }
 
 // Ends the log: kept when nothing failed; an error the writer did not show
-// is reported.
+// is reported, naming the log.
 void FinishLog(PlotOutputFile* log, OSErr err, bool reported) {
+  FSSpec spec{};
+  const bool named = FSMakeFSSpec(gPlotSpec.folder, ApertureLogName(), &spec) == noErr;
   OSErr finished = FinishPlotOutput(log, !err);
   if (!err && finished) err = finished;
-  if (err && !reported && finished) ReportOSError(finished);
+  if (err && !reported && finished) {
+    if (named)
+      ReportFileError(finished, spec, "written");
+    else
+      ReportOSError(finished);
+  }
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ void CloseGerberFile() {
   if (err && keep) {
     // A film of the job that failed to be flushed is named at the job's end;
     // this one was not made because of it.
-    if (!SafeWriteJobFailed()) ReportOSError(err);
+    if (!SafeWriteJobFailed()) ReportFileError(err, gPlotSpec, "written");
     gPlotOutputFailed = true;
   }
   gPlotFile = nullptr;

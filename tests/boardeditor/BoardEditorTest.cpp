@@ -14,6 +14,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -192,6 +193,102 @@ TEST(BoardEditor, OpenTellsWhatIsWrongWithADamagedAsciiBoard) {
                           "expect-window 264 1\n"
                           "quit\n");
   EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+// File > Open of files that are no design a reader can take says what each
+// one is and names it: an ASCII board whose head holds bytes that are no
+// text, a file of other bytes, a design cut after its first 8 bytes, an older
+// design of a version this program does not know, an ASCII board the parser
+// stops in. Then the parts list import's refusal of a header names the list.
+TEST(BoardEditor, OpenAndImportNameTheFileAndSayWhatItIs) {
+  ScratchFolder scratch;
+  WriteWholeFile(scratch.File("head.QBD"), std::string("*QUORL_LAM\x00\xff\x13\x80\x02garbage", 20));
+  WriteWholeFile(scratch.File("random.QBD"), std::string("\x8a\x17\xf3\x00\x5c\x91\xee\x02\x7f\x10", 10));
+  std::string eight(8, '\0');
+  const uint16_t version = kDesignFileVersion;
+  const uint32_t type = kDesignFileType;
+  std::memcpy(eight.data(), &version, 2);
+  eight[2] = eight[3] = char(0xFF);
+  std::memcpy(eight.data() + 4, &type, 4);
+  WriteWholeFile(scratch.File("eight.QBD"), eight);
+  WriteWholeFile(scratch.File("older.QBD"), "\x03\xff" + std::string(40, '\0'));
+  WriteWholeFile(scratch.File("syntax.ASC"), "*QUORL_LAMINA_LAYOUT\r\n*BOGUS 1\r\n*END\r\n");
+  WriteWholeFile(scratch.File("other.net"), "PARTS\tDEMO\t1\t2\r/END.\r");
+  RunResult r = RunScript(
+      scratch, "hostile.script",
+      "expect-window 264 1\n"
+      "file \"head.QBD\"\n"
+      "choose 2202\n"
+      "expect-message \"\\\"head.QBD\\\" could not be opened. It begins as an ASCII board database does\"\n"
+      "file \"random.QBD\"\n"
+      "choose 2202\n"
+      "expect-message \"\\\"random.QBD\\\" could not be opened. It is not a board design.\"\n"
+      "file \"eight.QBD\"\n"
+      "choose 2202\n"
+      "expect-message \"\\\"eight.QBD\\\" could not be opened. It ends after 8 bytes, inside the head of a board "
+      "design: it is truncated.\"\n"
+      "file \"older.QBD\"\n"
+      "choose 2202\n"
+      "expect-message \"In \\\"older.QBD\\\": Can Not Open..Design File Created under newer design version : 2DD .\"\n"
+      "file \"syntax.ASC\" filter 2\n"
+      "dialog 303\n"  // the parser's report, with its choice of the log for the rest
+      "  expect-text 3 \"In \\\"syntax.ASC\\\": syntax error:  *BOGUS 1\"\n"
+      "  hit 2\n"
+      "end\n"
+      "choose 2202\n"
+      "expect-window 264 1\n"
+      "dialog 605\n  hit 8\n  hit 2\nend\n"
+      "file \"other.net\"\n"
+      "choose 2255\n"
+      "expect-message \"In \\\"other.net\\\": File Header on first line does not match -- PART LIST --\"\n"
+      "dialog 260\n"
+      "  hit 2\n"  // No: quit without saving
+      "end\n"
+      "quit\n");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+// A board looked at in a folder that may not be written keeps no log
+// beside it and shows no box about that: the messages logged while it is in
+// front (here an error alert) go to the application log. Run without root's
+// permission override where the tests run as root.
+TEST(BoardEditor, ABoardInAReadOnlyFolderLogsToTheApplicationLogWithoutABox) {
+  ScratchFolder scratch;
+  ASSERT_EQ(::mkdir(scratch.File("shared").c_str(), 0755), 0);
+  RunResult made = RunScript(scratch, "make.script",
+                             "file \"shared/board.QBD\"\n"
+                             "choose 2206\n"
+                             "expect-file \"shared/board.QBD\"\n"
+                             "quit\n");
+  ASSERT_EQ(made.exitCode, 0) << made.errors;
+  for (const char* log : {"shared/board_Log.txt", "home/.config/quorl-suite/Quorl/LA_logfile.txt"})
+    ::unlink(scratch.File(log).c_str());
+  ASSERT_EQ(::chmod(scratch.File("shared/board.QBD").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(scratch.File("shared").c_str(), 0555), 0);
+  QString program = QUORL_BOARDEDITOR;
+  QStringList arguments = {"shared/board.QBD"};
+  if (::geteuid() == 0) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to run without root's override";
+    arguments.prepend(program);
+    arguments.prepend("--bounding-set=-dac_override,-dac_read_search,-fowner");
+    program = "/usr/bin/setpriv";
+  }
+  WriteWholeFile(scratch.File("view.script"),
+                 "expect-window 264 1\n"
+                 "expect-title 264 \"board.QBD\"\n"
+                 "file \"other.QBD\"\n"
+                 "choose 2202\n"
+                 "expect-message \"\\\"other.QBD\\\" could not be opened. It is not a board design.\"\n"
+                 "quit\n");
+  WriteWholeFile(scratch.File("other.QBD"), "\x8a\x17\xf3\x00\x5c\x91");
+  QProcessEnvironment env = scripted_run::RunEnvironment(scratch, scripted_run::UniqueRunTag("be"));
+  env.insert("QUORL_SCRIPT", QString::fromStdString(scratch.File("view.script")));
+  auto [code, errors] = scripted_run::RunProgram(program.toUtf8().constData(), scratch, env, arguments);
+  ::chmod(scratch.File("shared").c_str(), 0755);
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_FALSE(std::filesystem::exists(scratch.File("shared/board_Log.txt")));
+  const std::string log = ReadWholeFile(scratch.File("home/.config/quorl-suite/Quorl/LA_logfile.txt"));
+  EXPECT_NE(log.find("\"other.QBD\" could not be opened. It is not a board design.\r\n"), std::string::npos) << log;
 }
 
 TEST(BoardEditor, QuittingWithAChangedDesignAsksAndCancelKeepsItRunning) {

@@ -167,6 +167,31 @@ TEST_F(ListImportScriptTest, APartsListAndANetListBecomeABoardWithRatLines) {
 // A second list gives both of GND's pins to a new net, then names a pin of
 // N:4 under GND: the net left without pins is merged with N:4, which goes on
 // as GND (it once stopped the import with a memory error).
+// The net list import's refusals name the list: one whose header is another
+// list's, one cut short before its "/END." line, one that names a part the
+// board does not have (stopped at its line).
+TEST_F(ListImportScriptTest, TheNetListsRefusalsNameTheList) {
+  testing_platform::WriteWholeFile(scratch_.File("other.net"), "PARTS\tDEMO\t1\t2\r/END.\r");
+  testing_platform::WriteWholeFile(scratch_.File("cut.net"), "NET LIST\tDEMO\t1\t2\rN1\tU1\t1\r");
+  testing_platform::WriteWholeFile(scratch_.File("stranger.net"), "NET LIST\tDEMO\t1\t2\rN1\tU1\t1\r\tU99\t1\r/END.\r");
+  std::string steps;
+  for (const auto& [file, says] : std::vector<std::pair<std::string, std::string>>{
+           {"other.net", "In \\\"other.net\\\": File Header on first line does not match -- NET List --"},
+           {"cut.net", "In \\\"cut.net\\\": The net list is incomplete: it has no \\\"/END.\\\" line"},
+           {"stranger.net", "In \\\"stranger.net\\\": Matching REF Designator Not Found -- U99 --"},
+           {"stranger.net", "The net list import stopped at line 3 of \\\"stranger.net\\\"."}})
+    steps +=
+        file == "stranger.net" && says.rfind("In", 0) != 0
+            ? "expect-message \"" + says + "\"\n"
+            : "file \"" + file +
+                  "\"\ndialog 608\n  hit 7\n  hit 1\nend\ndialog 606\n  hit 1\nend\nchoose 2256\nexpect-message \"" +
+                  says + "\"\n";
+  // The stopped run left the design marked damaged: its save asks first.
+  DesignRecord* g = DemoBoardAfter(steps + "dialog 303\n  hit 1\nend\n");
+  ASSERT_NE(g, nullptr);
+  DisposeDesign(g);
+}
+
 TEST_F(ListImportScriptTest, ANetLeftWithoutPinsGoesOnInTheNetItIsMergedWith) {
   testing_platform::WriteWholeFile(scratch_.File("moved.net"),
                                    "NET LIST\tDEMO\t1\t2\nNEW\tU1\t7\n\tU2\t7\nGND\tR1\t2\n/END.\n");

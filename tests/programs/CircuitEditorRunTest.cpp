@@ -7,6 +7,8 @@
 // its preferences only in the user's configuration folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -1107,6 +1109,32 @@ quit
   EXPECT_EQ(parts, (std::vector<std::string>{"R1 IN:1", "R2 IN:2", "R3 OUT:1", "R4 OUT:2"}));
   const std::string log = testing_platform::ReadWholeFile(scratch.File("Import.TXT"));
   EXPECT_NE(log.find("No changes necessary!\r\n\r\nDone.\r\n"), std::string::npos) << log;
+}
+
+// The import's record of its backups cannot be written (a link stands under
+// its name): the message names that file and says it is the import's, not
+// the ECO file, and the import stops with every sheet as it was.
+TEST(CircuitEditorRun, AnEcoImportWhoseBackupRecordCannotBeWrittenNamesIt) {
+  ScratchFolder scratch;
+  WriteEcoSheet(scratch, "In.SCM", "R1", "R2", "IN");
+  WriteEcoSheet(scratch, "Out.SCM", "R3", "R4", "OUT");
+  const std::string in = testing_platform::ReadWholeFile(scratch.File("In.SCM"));
+  ASSERT_EQ(::symlink(scratch.File("elsewhere").c_str(), scratch.File("ZQ_ECOBK.Board.SPR").c_str()), 0);
+  const std::string script =
+      std::string(kEcoRoundTrip) + R"(expect-message "ZQ_ECOBK.Board.SPR\" could not be written. "
+expect-message "It is the ECO import's record of its backups."
+expect-no-file "ZQ_ECOBK.001"
+expect-no-file "elsewhere"
+# the log is not kept
+dialog 1042
+  hit 3
+end
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("In.SCM")), in);
 }
 
 // The ECO log's window audited as the other windows are (see

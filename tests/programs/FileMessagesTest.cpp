@@ -3,18 +3,21 @@
 // schematic import and the symbol utility's conversion, the ASCII export and
 // the PDF print on a full disk, the errors appended to a format file (which
 // was changed), a report member refused as a link (its own file, not the
-// report chosen) and the catalogue of a damaged library.
+// report chosen), the catalogue of a damaged library and the library whose
+// current symbol cannot be read.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Resources.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/reports/ReportFormat.h"
+#include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/menus/ReportCommands.h"
 #include "schematic/editor/outputs/LibraryCatalogue.h"
 #include "schematic/editor/outputs/SheetPrinting.h"
@@ -60,6 +63,21 @@ class NamedFileMessages : public EditorTest {
     PrintChoice choice;
     choice.pdfPath = pdf;
     files_.ConfirmPrint(choice);
+  }
+
+  // A library of the symbols whose first symbol's block is damaged in the
+  // file; the library, which holds the bytes it was opened with, is opened
+  // again on them.
+  void OpenLibraryWithItsFirstSymbolDamaged(const std::string& name, const std::vector<std::string>& symbols) {
+    EXPECT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File(name), symbols));
+    const FSSpec spec = SpecOf(name);
+    EXPECT_EQ(OpenSymbolLibrary(&spec), noErr);
+    std::string bytes = testing_platform::ReadWholeFile(scratch_.File(name));
+    const size_t block = size_t(gOpenSymbolLibrary.entries.at(0).stored.blockOffset);
+    for (size_t i = block; i < block + 16 && i < bytes.size(); ++i) bytes[i] = char(0xFF);
+    testing_platform::WriteWholeFile(scratch_.File(name), bytes);
+    CloseSymbolLibrary();
+    EXPECT_EQ(OpenSymbolLibrary(&spec), noErr);
   }
 
   design_test::DesignSheet sheet_;
@@ -135,20 +153,17 @@ TEST_F(NamedFileMessages, EachWriterAndReaderNamesItsFileAndWhatWentWrong) {
       {"the catalogue of a damaged library", "\"" + scratch_.File("Parts.SLB") + "\" could not be read whole.",
        "The catalog leaves out 1 of its symbols.",
        [&] {
-         EXPECT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("Parts.SLB"), {"NAND", "NOR"}));
-         const FSSpec spec = SpecOf("Parts.SLB");
-         EXPECT_EQ(OpenSymbolLibrary(&spec), noErr);
-         // The first symbol's block is damaged in the file; the library, which
-         // holds the bytes it was opened with, is opened again on them.
-         std::string bytes = testing_platform::ReadWholeFile(scratch_.File("Parts.SLB"));
-         const size_t block = size_t(gOpenSymbolLibrary.entries.at(0).stored.blockOffset);
-         for (size_t i = block; i < block + 16 && i < bytes.size(); ++i) bytes[i] = char(0xFF);
-         testing_platform::WriteWholeFile(scratch_.File("Parts.SLB"), bytes);
-         CloseSymbolLibrary();
-         EXPECT_EQ(OpenSymbolLibrary(&spec), noErr);
+         OpenLibraryWithItsFirstSymbolDamaged("Parts.SLB", {"NAND", "NOR"});
          presenter_.ExpectDialog(kPrintLibraryDialogId).Hit(kCatalogueListItem);
          PrintTo(scratch_.File("catalogue.pdf"));
          PrintLibraryCatalog();
+         return LastMessage();
+       }},
+      {"the library whose current symbol's block is damaged", "\"" + scratch_.File("Cur.SLB") + "\" could not be read.",
+       "The library is damaged",
+       [&] {
+         OpenLibraryWithItsFirstSymbolDamaged("Cur.SLB", {"AND", "OR"});
+         EXPECT_FALSE(SelectLibrarySymbol(1));
          return LastMessage();
        }},
   };

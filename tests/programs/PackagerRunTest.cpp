@@ -131,10 +131,12 @@ TEST(PackagerRun, ABadTextFileIsNotConvertedAndShowsWhere) {
   WriteWholeFile(scratch.File("wide.txt"), std::string("\xff\xfe"
                                                        "P\0,\0U\0,\0S\0\r\0\n\0",
                                                        16));
+  // The error dialog names the text file before its message.
   const std::string script = R"(file "bad.txt" filter 2
 file "bad.qpk"
 dialog 1003
-  expect-text 2 "Syntax."
+  expect-text 2 "\")" + scratch.File("bad.txt") +
+                             R"(\" could not be converted. Syntax."
   expect-text 3 "\x861,0"
   expect-text 4 "Error encountered on or before line 2."
   hit 1
@@ -143,6 +145,8 @@ choose 202
 file "one.txt" filter 2
 file "one.qpk"
 dialog 1003
+  expect-text 2 "\")" + scratch.File("one.txt") +
+                             R"(\" could not be converted. Syntax."
   expect-text 3 "P,U"
   expect-text 4 "Error encountered on or before line 1."
   hit 1

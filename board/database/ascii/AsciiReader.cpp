@@ -298,6 +298,7 @@ enum class LabelFamily { layers, fabrication, check };
 struct ReaderState {
   DesignRecord* design = nullptr;
   AsciiErrorProc errorProc = nullptr;
+  std::string fileName;  // of the file read, for its messages; "" for bytes
   int32_t unitParameter = 1000;
   uint8_t buffer[kReadBufferSize];  // the lexer's read buffer
   AsciiLexer lexer;
@@ -410,7 +411,9 @@ void ReportBoardAsciiError(YaccRun&, const char* message) {
   std::string_view text(bytes, size_t(std::max(0, count)));
   if (!text.empty() && text[0] == '\n') text.remove_prefix(1);
   text = text.substr(0, text.find_first_of("\r\n"));
-  Report(std::string(message) + ":  " + std::string(text));
+  // The file's name first: the report keeps 255 bytes, and the line may be long.
+  const std::string where = r.fileName.empty() ? std::string() : "In \"" + r.fileName + "\": ";
+  Report(where + message + ":  " + std::string(text));
   r.abort = true;
 }
 
@@ -1514,7 +1517,8 @@ int32_t BoardAsciiActions(YaccRun& run, int32_t* values, int32_t rule) {
 
 // ---- The parse ----------------------------------------------------------------------------------
 
-bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitParameter, DesignRecord* design) {
+bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitParameter, DesignRecord* design,
+              const FSSpec* spec = nullptr) {
   if (!design) return false;
   // Every object's name, reference and footprint is interned in the label
   // pool: searched through an index, not through all the pool's bytes.
@@ -1533,6 +1537,7 @@ bool RunParse(const AsciiInput& input, AsciiErrorProc errorProc, int32_t unitPar
   state->design = design;
   state->errorProc = errorProc;
   state->unitParameter = unitParameter;
+  if (spec) state->fileName = FSSpecName(*spec);
   state->lexer.Start(input, {.buffer = state->buffer,
                              .bufferSize = kReadBufferSize,
                              .text = state->word,
@@ -1669,7 +1674,7 @@ OSErr Import(const AsciiInput& input, const FSSpec* spec) {
   g->defaultStyle = nullptr;
 
   ShowStatus("Processing ASCII data input.");
-  bool ok = RunParse(input, gDatabaseHooks.shell.showErrorCodeAlert, 1000, g);
+  bool ok = RunParse(input, gDatabaseHooks.shell.showErrorCodeAlert, 1000, g, spec);
   if (!ok) {
     LogSessionMessageC("Parse Failure... unable to decode the selected file.", 0);
     ShowStatus(nullptr);
@@ -1723,7 +1728,7 @@ bool ParseBoardAscii(const FSSpec* spec, AsciiErrorProc errorProc, int32_t unitP
   }
   AsciiInput input;
   input.file = file;
-  bool ok = RunParse(input, errorProc, unitParameter, design);
+  bool ok = RunParse(input, errorProc, unitParameter, design, spec);
   FSClose(file);
   return ok;
 }

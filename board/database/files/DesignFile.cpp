@@ -743,18 +743,19 @@ void ReadDesignBody(StreamRef stream, DesignRecord* design, const DesignDirector
 
 namespace {
 
-// Shows the messages of the open for the codes that have one; gives 995 for
-// them, the code otherwise.
-OSErr TellOpenFailure(OSErr code) {
+// Shows the messages of the open for the codes that have one, naming the
+// file when there is one; gives 995 for them, the code otherwise.
+OSErr TellOpenFailure(OSErr code, const FSSpec* spec) {
+  const std::string where = spec && spec->name[0] ? "In \"" + FSSpecName(*spec) + "\": " : std::string();
   switch (code) {
     case kErrDesignTooOld:
-      ShowInfoMessageText("Can Not Open.. File Created under very old design version.");
+      ShowInfoMessageText(where + "Can Not Open.. File Created under very old design version.");
       return kErrCancelled;
     case kErrDesignTooNew:
-      ShowInfoMessageText("Unable to open the file because it was created by a newer version.");
+      ShowInfoMessageText(where + "Unable to open the file because it was created by a newer version.");
       return kErrCancelled;
     case kErrDesignTooLarge:
-      ShowInfoMessageText("The file size exceeds the maximum database capacity of this software.");
+      ShowInfoMessageText(where + "The file size exceeds the maximum database capacity of this software.");
       return kErrCancelled;
     default:
       return code;
@@ -788,10 +789,10 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
   int32_t tagEnd = 0;
   Boolean swapped = 0;
   OSErr err = ReadDesignHeaderFromStream(stream, &header, &tagEnd, &swapped);
-  if (err) return TellOpenFailure(err);
+  if (err) return TellOpenFailure(err, spec);
   // The stored header's version decides, and is not trusted beyond the tag's range.
-  if (header.fileVersion < kOldestDesignFileVersion) return TellOpenFailure(kErrDesignTooOld);
-  if (header.fileVersion > kDesignFileVersion) return TellOpenFailure(kErrDesignTooNew);
+  if (header.fileVersion < kOldestDesignFileVersion) return TellOpenFailure(kErrDesignTooOld, spec);
+  if (header.fileVersion > kDesignFileVersion) return TellOpenFailure(kErrDesignTooNew, spec);
   uint16_t version = header.fileVersion;
   if (version < kDesignFileVersion &&
       ConfirmAlertText("This document is an older Format. Do you wish to upgrade it?", "Upgrade", "Cancel") != 1)
@@ -839,7 +840,7 @@ OSErr OpenDesignFromStream(StreamRef stream, const FSSpec* spec, DesignRecord** 
   if (code) {
     if (gDatabaseHooks.shell.disposeDesign) gDatabaseHooks.shell.disposeDesign(design);
     gCurrentDesign = previous;
-    return TellOpenFailure(code);
+    return TellOpenFailure(code, spec);
   }
   gCurrentDesign = design;
   RememberDesignFileIdentity(design);
@@ -913,7 +914,7 @@ OSErr LoadDesignFile(const FSSpec* spec, DesignRecord** out) {
   }
   if (stream) CloseStream(stream);
   FSClose(file);
-  if (err) return TellOpenFailure(err);
+  if (err) return TellOpenFailure(err, spec);
   *out = design;
   return noErr;
 }

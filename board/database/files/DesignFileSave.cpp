@@ -351,7 +351,8 @@ bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
   int64_t need = int64_t(length / 1024) * 1024 + 2048;
   if (FreeBytesOfVolume(spec->folder) < need) {
     restoreHeader();
-    ShowInfoMessageText("There is not enough space available on the volume to save the file.");
+    ShowInfoMessageText("The design could not be saved to \"" + FSSpecName(*spec) +
+                        "\". There is not enough space available on the volume to save the file.");
     return false;
   }
 

@@ -19,6 +19,7 @@
 #include "kit/ByteOrder.h"
 #include "kit/CheckedStreamReader.h"
 #include "kit/FailureFrames.h"
+#include "kit/FileTag.h"
 #include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Coordinates.h"
@@ -538,27 +539,31 @@ void FinishLegacyRead(DesignRecord* design) {
 
 enum class VersionVerdict { read, refused, declined };
 
-// Steps of the version word: the refusals and the conversion question.
-VersionVerdict CheckVersion(uint16_t version, int16_t* generation, OSErr* result) {
+// Steps of the version word: the refusals and the conversion question. The
+// refusals name the file when its name is known.
+VersionVerdict CheckVersion(uint16_t version, int16_t* generation, OSErr* result, ConstStringPtr file = nullptr) {
+  const std::string where = file && file[0] ? "In \"" + PStrToString(file) + "\": " : std::string();
   std::string name;
   int32_t v = version;
   if (v < kOldestLegacyVersion) {
-    ShowErrorAlertText("Can Not Open..Design File Created under Unknown design version : " + HexText(v - 512) + " .");
+    ShowErrorAlertText(where + "Can Not Open..Design File Created under Unknown design version : " + HexText(v - 512) +
+                       " .");
     *result = kErrOlderDesignUnknown;
     return VersionVerdict::refused;
   }
   if (v > kDesignFileVersion) {
-    ShowErrorAlertText("Can Not Open..Design File Created under newer design version : " + HexText(v - 290) + " .");
+    ShowErrorAlertText(where + "Can Not Open..Design File Created under newer design version : " + HexText(v - 290) +
+                       " .");
     *result = kErrOlderDesignUnknown;
     return VersionVerdict::refused;
   }
   LegacyDesignVersion(version, &name, generation);
   *result = noErr;
   if (v < kFirstConvertedVersion) {
-    ShowErrorAlertText(
-        "This document must first be upgraded to 2.0 format on an appropriate Macintosh Design "
-        "system : " +
-        name + " .");
+    ShowErrorAlertText(where +
+                       "This document must first be upgraded to 2.0 format on an appropriate Macintosh Design "
+                       "system : " +
+                       name + " .");
     return VersionVerdict::refused;
   }
   if (v < kDesignFileVersion) {
@@ -754,7 +759,7 @@ OSErr OpenOlderDesignFromStream(StreamRef stream, ConstStringPtr name, bool newW
   if (OSErr err = ReadLegacyHeader(stream, &version, false)) return err;
   int16_t generation = 0;
   OSErr result = noErr;
-  if (CheckVersion(version, &generation, &result) != VersionVerdict::read) return result;
+  if (CheckVersion(version, &generation, &result, name) != VersionVerdict::read) return result;
   return ReadLegacyDesignFromStream(stream, name, newWindow, generation, out);
 }
 
@@ -816,11 +821,46 @@ OSErr OpenOlderDesign(const FSSpec* spec, bool newWindow) {
     ReportCode(err);
   else
     err = ReadLegacyHeader(stream, &version, false);
-  if (!err) verdict = CheckVersion(version, &generation, &result);
+  if (!err) verdict = CheckVersion(version, &generation, &result, spec->name);
   if (!err && verdict == VersionVerdict::read) err = ReadLegacyHeader(stream, &version, true);
   if (stream) CloseStream(stream);
   FSClose(file);
   if (err) return err;
   if (verdict != VersionVerdict::read) return result;
   return ReadLegacyDesign(spec, newWindow, readOnly, generation);
+}
+
+std::string UnreadableDesignHeadCause(const FSSpec* spec) {
+  constexpr char kAsciiHeadMark = '*';  // every ASCII database's first byte
+  constexpr int32_t kLegacyHeadSize = 20;
+  if (!spec) return {};
+  int16_t file = 0;
+  if (FSpOpenDF(spec, fsRdPerm, &file) != noErr) return {};
+  uint8_t head[kFileTagSize] = {};
+  int32_t count = int32_t(sizeof head), length = 0;
+  const OSErr read = FSRead(file, &count, head);
+  const OSErr measured = GetEOF(file, &length);
+  FSClose(file);
+  if ((read && read != kErrEndOfFile) || measured) return {};
+  // The current generation's tag: the version word, the byte-order mark and
+  // the file type, then the tag's own mark.
+  uint32_t type = 0;
+  std::memcpy(&type, head + 4, sizeof type);
+  const bool marked = count >= 4 && ((head[2] == 0xFF && head[3] == 0xFF) || (head[2] == 0 && head[3] == 0));
+  const uint32_t swapped = (type >> 24) | ((type >> 8) & 0xFF00u) | ((type << 8) & 0xFF0000u) | (type << 24);
+  const bool typed = count >= 8 && (type == kDesignFileType || swapped == kDesignFileType);
+  if (marked && (count < 8 || typed)) {
+    if (length < kFileTagSize)
+      return "It ends after " + std::to_string(length) + " bytes, inside the head of a board design: it is truncated.";
+    return "It begins as a board design does, but its head is damaged.";
+  }
+  if (count >= 1 && head[0] == uint8_t(kAsciiHeadMark))
+    return "It begins as an ASCII board database does (\"*\"), but its head is damaged: it is no ASCII board "
+           "database or design.";
+  // An older design's first word is its version, big-endian: 0x0200 to
+  // 0x03FF for every generation, known or not. Its head takes 20 bytes.
+  if (count < 2 || (head[0] != 2 && head[0] != 3)) return "It is not a board design.";
+  if (length < kLegacyHeadSize)
+    return "It is " + std::to_string(length) + " bytes long, shorter than the head of a board design: it is truncated.";
+  return {};
 }

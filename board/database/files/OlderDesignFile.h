@@ -178,6 +178,13 @@ void ConvertLegacyText(TextStyleList styles, TextRecord* text, const LegacyText*
 // when the user declines to open a locked file; the open's code (shown) when
 // the file cannot be opened; otherwise ReadLegacyDesign's result.
 OSErr OpenOlderDesign(const FSSpec* spec, bool newWindow);
+// What a file without a valid tag is when it cannot be a design of any
+// generation, as a sentence: shorter than any design's head (truncated), a
+// current design's head cut short or damaged, an ASCII database whose head
+// is damaged, or no design at all (a first word that is no version of the
+// older generations). "" when it may be an older design (or cannot be read:
+// the reader then tells why).
+std::string UnreadableDesignHeadCause(const FSSpec* spec);
 // Reads the file into a new design named after the file (or into the current
 // design when newWindow is false and there is one), which becomes current.
 // 0 on success; 1 when a failure ended the read; 8 when no design could be had.

@@ -308,8 +308,19 @@ std::string OnImportLine(int32_t lineNumber, const std::string& message) {
 
 void ImportBeep() { MessageBeep(0); }
 
-void ShowListErrorAlert(int16_t code, const std::string& context) {
+std::string ImportFileName(const ImportFile* file) {
+  if (!file) return {};
+  const size_t slash = file->path.rfind('/');
+  return slash == std::string::npos ? file->path : file->path.substr(slash + 1);
+}
+
+std::string InImportFile(const ImportFile* file, const std::string& message) {
+  const std::string name = ImportFileName(file);
+  return name.empty() ? message : "In \"" + name + "\": " + message;
+}
+
+void ShowListErrorAlert(const ImportFile* file, int16_t code, const std::string& context) {
   Str255 text;
   FileErrorText(text, code);
-  ShowErrorAlertText(PStrToString(text) + " -- " + context + " --");
+  ShowErrorAlertText(InImportFile(file, PStrToString(text) + " -- " + context + " --"));
 }

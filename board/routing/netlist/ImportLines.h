@@ -132,10 +132,17 @@ bool ReadListHeader(const ImportLine& line, int32_t firstFieldEnd, ListSource* s
 
 // The message of a refusal or cut, with the line it came from.
 std::string OnImportLine(int32_t lineNumber, const std::string& message);
+// The name of the list's file (its path's last part); "" for a list read
+// from memory.
+std::string ImportFileName(const ImportFile* file);
+// A message about a list with the name of its file before it (the alerts
+// keep 255 bytes: a path would crowd out the message): In "<name>":
+// <message>. A list read from memory has no name to give.
+std::string InImportFile(const ImportFile* file, const std::string& message);
 // The list errors 1 to 4 ("Matching REF Designator Not Found", "Pin Number
 // Not Found", "Unable to locate Matching Object Index with appropriate Pin
 // Index.", "File Header on first line does not match"), then " -- ", the
-// context and " --", through the error alert.
-void ShowListErrorAlert(int16_t code, const std::string& context);
+// context and " --", through the error alert, naming the list's file.
+void ShowListErrorAlert(const ImportFile* file, int16_t code, const std::string& context);
 // The beep of a footprint that no library holds.
 void ImportBeep();

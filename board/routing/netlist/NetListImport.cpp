@@ -131,6 +131,7 @@ struct NetListRun {
   bool planeNet = false;
   int16_t planeLayer = 0;
   bool failed = false;
+  const ImportFile* file = nullptr;  // the list being read, for its messages
   // Nets by name, as FindNetByName finds them (the exact name first, then
   // the name upper-cased), so that a list of many nets is not a walk of the
   // store per net. Entries are checked against the store when used.
@@ -231,14 +232,16 @@ void ClearNetListedMarks(ElementArray store) {
 }
 
 // What a failed run leaves, shown after the failure itself.
-std::string StoppedImportText(int32_t lineNumber) {
-  return "The net list import stopped at line " + std::to_string(lineNumber) +
+std::string StoppedImportText(const ImportFile* file) {
+  const std::string name = ImportFileName(file);
+  return "The net list import stopped at line " + std::to_string(file->lineNumber) +
+         (name.empty() ? std::string() : " of \"" + name + "\"") +
          ". The nets read before it are in the design but unfinished (rat lines as read, unlisted "
          "pins kept). The design stays marked changed: check it or close it without saving.";
 }
 
 void Fail(NetListRun& run, const std::string& message) {
-  if (!message.empty()) ShowErrorAlertText(message);
+  if (!message.empty()) ShowErrorAlertText(InImportFile(run.file, message));
   run.failed = true;
 }
 
@@ -462,6 +465,7 @@ bool ReadNetList(ImportFile* file) {
   DesignRecord* g = gCurrentDesign;
   if (!g || !g->netStore) return false;
   NetListRun run;
+  run.file = file;
   run.g = g;
   run.store = g->netStore;
   run.ratsLayer = RatsNestLayer(g);
@@ -498,14 +502,15 @@ bool ReadNetList(ImportFile* file) {
       NextImportField(line, &at, 1, first);
       UpperCaseField(first);
       if (PStrToString(first) != "NET LIST") {
-        ShowListErrorAlert(4, "NET List");
+        ShowListErrorAlert(file, 4, "NET List");
         ResetReportOrLog();
         return false;
       }
       if (!complete) {
         ShowErrorAlertText(
-            "The net list is incomplete: it has no \"/END.\" line, so it was cut short. Nothing "
-            "of it was applied.");
+            InImportFile(file,
+                         "The net list is incomplete: it has no \"/END.\" line, so it was cut short. Nothing "
+                         "of it was applied."));
         ResetReportOrLog();
         return false;
       }
@@ -538,20 +543,20 @@ bool ReadNetList(ImportFile* file) {
     }
     const Handle object = index.Part(c.reference);
     if (!object) {
-      ShowListErrorAlert(1, Text(c.reference));
+      ShowListErrorAlert(file, 1, Text(c.reference));
       Fail(run, "");
       break;
     }
     const std::string context = "NET:" + Text(run.netName) + ": " + Text(c.reference) + " -- " + Text(c.pin);
     const int32_t pinIndex = index.Pin(HandleAs<DesignObject>(object)->number, c.pin);
     if (pinIndex < 0) {
-      ShowListErrorAlert(2, context);
+      ShowListErrorAlert(file, 2, context);
       Fail(run, "");
       break;
     }
     const int32_t element = PadOfPin(object, pinIndex);
     if (!element) {
-      ShowListErrorAlert(3, context);
+      ShowListErrorAlert(file, 3, context);
       Fail(run, "");
       break;
     }
@@ -568,7 +573,7 @@ bool ReadNetList(ImportFile* file) {
     // the design is not called clean (closing it would then drop the edits
     // made before the import without a question), and the user is told.
     MarkDesignDamaged();
-    ShowErrorAlertText(StoppedImportText(file->lineNumber));
+    ShowErrorAlertText(StoppedImportText(file));
     ResetReportOrLog();
     return false;
   }

@@ -632,7 +632,7 @@ bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
       if (first[0] > 0 && (first[1] == '<' || first[1] == '>' || first[1] == '#')) continue;
       if (header) {
         if (PStrToString(first) != "PART LIST") {
-          ShowListErrorAlert(4, "PART LIST");
+          ShowListErrorAlert(file, 4, "PART LIST");
           return;
         }
         ReadListHeader(line, at, &source);

@@ -269,7 +269,9 @@ bool OpenDesignWindow(const FSSpec* spec) {
       // Files of the generations without a file tag are read by the older
       // reader, converted on the way; an empty file or a text is none of them.
       if (code == kErrNotDesignFile || code == OSErr(0x20002B5C)) {
-        if (const std::string cause = NotABoardFileCause(spec); !cause.empty()) {
+        std::string cause = NotABoardFileCause(spec);
+        if (cause.empty()) cause = UnreadableDesignHeadCause(spec);
+        if (!cause.empty()) {
           ShowErrorAlert("\"" + FSSpecName(*spec) + "\" could not be opened. " + cause);
           return false;
         }

@@ -74,13 +74,19 @@ void ReportLogFailure(OSErr err, const FSSpec& spec) {
   ShowInfoMessage("The session log could not be written to \"" + FSSpecPath(spec) + "\". " + cause);
 }
 
-// The permission bits of a file, for a new file that belongs with it (a
-// private design keeps a private log); the usual ones when it is not there.
-uint32_t ModeOfFile(const FSSpec& spec) {
+// The permission bits of a design's new log: what the design keeps from
+// others it keeps from them too (a private design keeps a private log), but
+// the owner may always write it, so that the next session can add to it
+// even when the design itself is read-only. The folder's usual mask applies.
+uint32_t LogModeOfDesign(const FSSpec& spec) {
   struct stat st;
-  if (spec.name[0] && ::stat(FSSpecPath(spec).c_str(), &st) == 0) return uint32_t(st.st_mode) & 0666u;
+  if (spec.name[0] && ::stat(FSSpecPath(spec).c_str(), &st) == 0) return (uint32_t(st.st_mode) & 0066u) | 0600u;
   return 0666u;
 }
+
+// Whether a log could not be opened because its folder (or what stands
+// under its names) may not be written: a design only looked at.
+bool LogWriteDenied(OSErr err) { return err == kErrAccessDenied; }
 
 }  // namespace
 
@@ -123,8 +129,12 @@ void CloseLogTarget(SessionLogTarget* target) {
   target->file = 0;
 }
 
-void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const FSSpec* fileToOpen,
-                     uint32_t newFileMode) {
+namespace {
+
+// WriteLogEntryTo; with tellDenied false, a log that may not be written is
+// not told: the open's error comes back for the caller to write elsewhere.
+OSErr WriteLogEntryOpening(SessionLogTarget* target, std::string_view message, const FSSpec* fileToOpen,
+                           uint32_t newFileMode, bool tellDenied) {
   // Work on a copy of the four fields and store them back at the end, as the
   // target may be moved by what the alerts below do.
   SessionLogTarget t = *target;
@@ -135,15 +145,15 @@ void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const F
       t.file = 0;
     }
     *target = t;
-    return;
+    return noErr;
   }
   std::string line = FrameLogLine(message, t.open != 0);
   if (t.open) {
     ReportLogFailure(WriteLine(int16_t(t.file), line), t.spec);
     *target = t;
-    return;
+    return noErr;
   }
-  if (!fileToOpen) return;
+  if (!fileToOpen) return noErr;
 
   // A log's name is derived from a document, so whatever stands under it may
   // have been put there by someone else: it is opened only as a regular file
@@ -161,10 +171,11 @@ void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const F
     }
   }
   if (err != noErr) {
+    *target = t;
+    if (!tellDenied && LogWriteDenied(err)) return err;
     // The usual name, however many were tried; once until it opens again.
     if (UnopenedLogsTold().insert(FSSpecPath(*fileToOpen)).second) ReportLogFailure(err, *fileToOpen);
-    *target = t;
-    return;
+    return noErr;
   }
   UnopenedLogsTold().erase(FSSpecPath(*fileToOpen));
   t.open = 1;
@@ -179,6 +190,14 @@ void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const F
   if (err == noErr) err = WriteLine(ref, line);
   ReportLogFailure(err, spec);
   *target = t;
+  return noErr;
+}
+
+}  // namespace
+
+void WriteLogEntryTo(SessionLogTarget* target, std::string_view message, const FSSpec* fileToOpen,
+                     uint32_t newFileMode) {
+  WriteLogEntryOpening(target, message, fileToOpen, newFileMode, true);
 }
 
 namespace {
@@ -205,22 +224,35 @@ bool DesignHasFile(const DesignRecord* design) { return design->fileSpec.name[0]
 
 const char* gApplicationLogName = kApplicationLogName;
 
-void WriteLogEntry(std::string_view message, bool applicationLog) {
-  DesignRecord* design = gCurrentDesign;
+namespace {
+
+void WriteApplicationLogEntry(std::string_view message) {
   FSSpec spec;
   const FSSpec* file = nullptr;
+  std::string folder = gApplicationLog.open ? std::string() : SessionLogFolder();
+  if (!folder.empty() && FSMakeFSSpec(folder, gApplicationLogName, &spec) == noErr) file = &spec;
+  WriteLogEntryTo(&gApplicationLog, message, file, 0600);
+}
+
+}  // namespace
+
+void WriteLogEntry(std::string_view message, bool applicationLog) {
+  DesignRecord* design = gCurrentDesign;
   if (applicationLog || !design || (!design->logOpen && !DesignHasFile(design))) {
-    std::string folder = gApplicationLog.open ? std::string() : SessionLogFolder();
-    if (!folder.empty() && FSMakeFSSpec(folder, gApplicationLogName, &spec) == noErr) file = &spec;
-    WriteLogEntryTo(&gApplicationLog, message, file, 0600);
+    WriteApplicationLogEntry(message);
     return;
   }
+  FSSpec spec;
+  const FSSpec* file = nullptr;
   SessionLogTarget target = LoadDesignLog(design);
   if (!target.open && DesignHasFile(design) &&
       FSMakeFSSpec(design->fileSpec.folder, DesignLogName(FSSpecName(design->fileSpec)), &spec) == noErr)
     file = &spec;
-  WriteLogEntryTo(&target, message, file, ModeOfFile(design->fileSpec));
+  const OSErr denied = WriteLogEntryOpening(&target, message, file, LogModeOfDesign(design->fileSpec), false);
   StoreDesignLog(design, target);
+  // A design in a folder that may not be written (one only looked at) has no
+  // log beside it: its messages go to the application log, without a box.
+  if (denied) WriteApplicationLogEntry(message);
 }
 
 void WriteLogEntry(ConstStringPtr message, bool applicationLog) {

@@ -69,7 +69,11 @@ std::string SessionLogFolder();
 // name is refused with a message saying so. When the usual file cannot be
 // had because access is denied or something that is no file is in the way,
 // the log goes on under the first of the names with "A".."Z" as their second
-// character that opens.
+// character that opens. A design's log that none of them gives because
+// access is denied (a design in a folder only looked at) is not told: the
+// message goes to the application log. A design's new log keeps from others
+// what its design keeps from them, but its owner may always write it (the
+// next session adds to it), whatever the design's own permissions.
 void WriteLogEntry(std::string_view message, bool applicationLog);
 void WriteLogEntry(ConstStringPtr message, bool applicationLog);
 

@@ -176,7 +176,10 @@ OSErr MakeBackupFile(const FSSpec& sheetFile, EcoJournalCopy* entry, EcoBackupTa
     const OSErr err = FSpCreate(backup, 0, 0, 0);
     if (err != kErrFileExists) return err;
     entry->name = FreeBackupName(sheetFile.folder, entry->sheet, attempt);
-    if (OSErr written = WriteEcoJournal(backups->journal, backups->record)) return written;
+    if (OSErr written = WriteEcoJournal(backups->journal, backups->record)) {
+      backups->failed = backups->journal;
+      return written;
+    }
   }
   return kErrFileExists;
 }
@@ -189,7 +192,10 @@ OSErr CopySheetToBackup(EcoJournalCopy* entry, EcoBackupTable* backups) {
   FSSpec file{};
   if (!GetProjectSheetFileSpec(s, &file)) return kErrFileNotFound;
   FSSpec backup{};
-  if (OSErr err = MakeBackupFile(file, entry, backups, &backup)) return err;
+  if (OSErr err = MakeBackupFile(file, entry, backups, &backup)) {
+    if (!backups->failed.name[0]) backups->failed = backup;
+    return err;
+  }
   backups->known[size_t(s)] = CurrentFileIdentity(file);
   OSErr err = CopyFileToDerivedName(&file, &backup);
   int64_t modified = 0, created = 0;
@@ -198,6 +204,11 @@ OSErr CopySheetToBackup(EcoJournalCopy* entry, EcoBackupTable* backups) {
   if (!err) err = EcoFileDigest(backup, &entry->size, &entry->digest);
   if (err) {
     FSpDelete(&backup);
+    // A sheet that cannot be read is its own fault, not the copy's.
+    int16_t ref = 0;
+    backups->failedSheet = FSpOpenDF(&file, fsRdPerm, &ref) != noErr;
+    if (!backups->failedSheet) FSClose(ref);
+    backups->failed = backups->failedSheet ? file : backup;
     return err;
   }
   backups->copies[size_t(s)] = backup;
@@ -222,13 +233,31 @@ OSErr MakeEcoBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
   if (backups->record.copies.empty()) return noErr;
   backups->journal = EcoJournalSpec(gProject.file);
   if (OSErr err = WriteEcoJournal(backups->journal, backups->record)) {
+    backups->failed = backups->journal;
     backups->journal = FSSpec{};
     return err;
   }
   for (EcoJournalCopy& entry : backups->record.copies)
     if (OSErr err = CopySheetToBackup(&entry, backups)) return err;
   backups->record.stage = EcoJournalStage::kReady;
-  return WriteEcoJournal(backups->journal, backups->record);
+  const OSErr err = WriteEcoJournal(backups->journal, backups->record);
+  if (err) backups->failed = backups->journal;
+  return err;
+}
+
+// A backup (or the import's record of them) that could not be made: that
+// file is named, not the ECO file, which was never the trouble.
+void TellEcoBackupFailure(OSErr err, const EcoBackupTable& backups) {
+  const FSSpec& file = backups.failed;
+  if (backups.failedSheet) {
+    ReportSchematicFileError(err, file, "read",
+                             SchematicErrorText(err) + " The ECO import could not copy it to its backup.");
+    return;
+  }
+  std::string what = "It is the ECO import's record of its backups.";
+  for (const EcoJournalCopy& c : backups.record.copies)
+    if (FSSpecName(file) == c.name) what = "It is the ECO import's backup of " + SheetFileText(c.sheet) + ".";
+  ReportSchematicFileError(err, file, "written", SchematicErrorText(err) + " " + what);
 }
 
 // The sheet file takes the copy's bytes through the safe writer (through a
@@ -888,7 +917,11 @@ void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ec
 
   CompareWithFile(run, ecoFile);
   if (run->project && !run->preview)
-    if (OSErr err = BackupSheetsForEco(run->sheets, &run->backups, true)) RaiseFailure(err);
+    if (OSErr err = BackupSheetsForEco(run->sheets, &run->backups, true)) {
+      if (err == kErrNoMemory || err == kErrCancelled || !run->backups.failed.name[0]) RaiseFailure(err);
+      TellEcoBackupFailure(err, run->backups);
+      RaiseFailure(kErrCancelled);  // told
+    }
   ProcessEcoSheets(run);
   if (!run->preview)
     LogFailedEcoChanges(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0, failed);

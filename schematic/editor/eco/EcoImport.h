@@ -101,6 +101,10 @@ struct EcoBackupTable {
   std::vector<FileIdentity> known;
   FSSpec journal{};   // the import's record; no name while there is none
   EcoJournal record;  // what it says
+  // The file a failed BackupSheetsForEco could not make or write (a copy or
+  // the record), or the sheet it could not read; no name otherwise.
+  FSSpec failed{};
+  bool failedSheet = false;  // failed is a sheet, not one of the import's files
 };
 // create false: every modified loaded sheet is saved (asking first); create
 // true: the sheets not in memory are copied, named in the import's record

@@ -50,7 +50,11 @@ bool SelectLibrarySymbol(int16_t n) {
   RefreshSymbolPreview();
   if (err != noErr) {
     DisposeLibrarySymbol(&gPlacementSymbol);
-    ReportSchematicError(err);
+    // What is wrong lies in the library's file: the message names it.
+    if (err == kErrNoMemory)
+      ReportSchematicError(err);
+    else
+      ReportSchematicFileError(err, library.spec, "read");
     return false;
   }
   return true;

@@ -170,4 +170,33 @@ TEST_F(PackagerFileMessages, AUtf8TextWithItsMarkConvertsWithoutTheMark) {
   EXPECT_FALSE(FSpExists(&refused));
 }
 
+// A text the reader stops in shows its error dialog with the text file's
+// name before what is wrong, whatever the error; nothing is converted.
+TEST_F(PackagerFileMessages, ATextThatCannotBeConvertedIsNamedInItsErrorDialog) {
+  constexpr int32_t kTextErrorDialog = 1003;
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int16_t code;  // the reader's error the dialog shows
+  } rows[] = {
+      {"syntax.txt", "P,U,S\r\n\t1,0\r\nQ,V\r\n\t2,0\r\n", kTextSyntax},
+      {"long field.txt", "P,U," + std::string(300, 'S') + "\r\n\t1,0\r\n", kTextFieldTooLong},
+      {"cut.txt", "P,U", kTextSyntax},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_platform::WriteWholeFile(scratch_.File(row.name), row.bytes);
+    FSSpec text = Spec(row.name), target = Spec("converted.qpk");
+    PackageDocument* document = NewUnsavedPackageDocument(&target);
+    ASSERT_NE(document, nullptr);
+    std::string shown;
+    presenter_.ExpectDialog(kTextErrorDialog).Inspect([&](DialogRef d) { shown = GetDialogItemText(d, 2); }).Hit(1);
+    EXPECT_FALSE(ImportPackageText(&text, document));
+    DisposePackageDocument(document);
+    EXPECT_EQ(shown, "\"" + FSSpecPath(text) + "\" could not be converted. " + PackageTextErrorMessage(row.code));
+    EXPECT_FALSE(FSpExists(&target));
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
+}
+
 }  // namespace

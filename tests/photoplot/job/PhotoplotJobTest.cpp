@@ -355,10 +355,18 @@ TEST_F(PhotoplotJob, AFullDiscIsReportedAndThePartialFileRemoved) {
   EXPECT_FALSE(fs::exists(out_ + "/GrbT2_GOLD.gbr"));
   std::vector<std::string> left = FilesIn(out_);
   for (const std::string& n : left) EXPECT_NE(n[0], '.') << n;  // no temporary file
-  bool told = false;
-  for (const auto& m : presenter_.Messages())
-    told = told || m.request.text.find("The disk is full.") != std::string::npos;
+  // Each full-disk message names the file it is about, the log's too.
+  bool told = false, logNamed = false;
+  for (const auto& m : presenter_.Messages()) {
+    const std::string& text = m.request.text;
+    if (text.find("The disk is full.") == std::string::npos) continue;
+    told = true;
+    EXPECT_EQ(text.find("error code"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("\"" + out_ + "/", 0), 0u) << text;
+    logNamed = logNamed || text.rfind("\"" + out_ + "/AprtLOG_GOLD\" could not be written.", 0) == 0;
+  }
   EXPECT_TRUE(told);
+  EXPECT_TRUE(logNamed);
 }
 
 // The films and the log are flushed together at the job's end. A flush that

@@ -229,7 +229,8 @@ TEST_F(DesignFileDamage, CorruptedFieldsAreRefusedOrRepaired) {
     EXPECT_EQ(code, c.code);
     if (code == kErrCancelled) {
       ASSERT_EQ(DefaultHookInfoMessages().size(), 1u);
-      EXPECT_EQ(DefaultHookInfoMessages()[0], "The file size exceeds the maximum database capacity of this software.");
+      EXPECT_EQ(DefaultHookInfoMessages()[0],
+                "In \"damaged.QBD\": The file size exceeds the maximum database capacity of this software.");
     }
     if (!code) {
       if (c.check) c.check(gCurrentDesign);

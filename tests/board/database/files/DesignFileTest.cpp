@@ -273,7 +273,7 @@ TEST_F(DesignFileTest, VersionsOutsideTheRangeAndOtherFilesAreTold) {
     EXPECT_EQ(Footprint(), before);
     if (c.message) {
       ASSERT_EQ(DefaultHookInfoMessages().size(), 1u);
-      EXPECT_EQ(DefaultHookInfoMessages()[0], c.message);
+      EXPECT_EQ(DefaultHookInfoMessages()[0], "In \"case.QBD\": " + std::string(c.message)) << "names the file";
     } else {
       EXPECT_TRUE(DefaultHookInfoMessages().empty());
     }

@@ -397,7 +397,7 @@ TEST_F(OlderDesignFileTest, VersionsThatCannotBeConvertedAreRefusedBeforeAnyRead
     EXPECT_EQ(Footprint(), before);
     EXPECT_TRUE(gAsked.empty());
     ASSERT_EQ(DefaultHookAlerts().size(), 1u);
-    EXPECT_EQ(DefaultHookAlerts()[0], c.message);
+    EXPECT_EQ(DefaultHookAlerts()[0], "In \"refused.QBD\": " + std::string(c.message)) << "names the file";
   }
   EXPECT_EQ(kErrOlderDesignUnknown, 0x2712);
 
@@ -415,6 +415,43 @@ TEST_F(OlderDesignFileTest, VersionsThatCannotBeConvertedAreRefusedBeforeAnyRead
   EXPECT_EQ(code, kErrOlderReadEnded);
   EXPECT_EQ(Footprint(), before);
   EXPECT_EQ(DefaultHookErrorCodes(), std::vector<std::string>{"# 38"});
+}
+
+// A file without a valid tag that cannot be a design of any generation is
+// told for what it is before the older reader would call its first bytes a
+// version; one that may be an older design is left to that reader.
+TEST_F(OlderDesignFileTest, AFileThatIsNoDesignOfAnyGenerationIsToldForWhatItIs) {
+  DesignRecord* g = BuildTwin();
+  const std::string older = WriteTwins(g, "older.QBD");
+  DisposeDesign(g);
+  const std::string current = testing_platform::ReadWholeFile(scratch_.File("twin.QBD"));
+  std::string retagged = current;
+  retagged[9] = char(retagged[9] ^ 0x20);  // the tag's own mark
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* cause;  // "" when the older reader is to have it
+  } rows[] = {
+      {"eight.QBD", current.substr(0, 8), "It ends after 8 bytes, inside the head of a board design: it is truncated."},
+      {"three.QBD", current.substr(0, 3), "It is not a board design."},
+      {"retagged.QBD", retagged, "It begins as a board design does, but its head is damaged."},
+      {"ascii head.QBD", std::string("*QUORL_LAMIN\x00\x01\xfe\xff", 16), "ASCII board database does"},
+      {"random.QBD", std::string("\x5a\xc3\x11\x00\x9e\x44\x21\xb0\x07\x66", 10), "It is not a board design."},
+      {"short older.QBD", older.substr(0, 12), "12 bytes long, shorter than the head of a board design"},
+      {"older.QBD", older, ""},
+      {"newer older.QBD", "\x03\xff" + older.substr(2), ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Write(row.name, row.bytes);
+    const FSSpec spec = Spec(row.name);
+    const std::string cause = UnreadableDesignHeadCause(&spec);
+    if (!*row.cause) {
+      EXPECT_EQ(cause, "");
+    } else {
+      EXPECT_NE(cause.find(row.cause), std::string::npos) << cause;
+    }
+  }
 }
 
 // Opening for writing fails for a file marked immutable, even for root.

@@ -125,7 +125,9 @@ TEST_F(SafeSave, AFullVolumeIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(SaveDesignFile(g, &spec));
   }
   ASSERT_EQ(DefaultHookInfoMessages().size(), 1u);
-  EXPECT_EQ(DefaultHookInfoMessages()[0], "There is not enough space available on the volume to save the file.");
+  EXPECT_EQ(DefaultHookInfoMessages()[0],
+            "The design could not be saved to \"board.QBD\". There is not enough space available on the volume to "
+            "save the file.");
   EXPECT_TRUE(Bytes("board.QBD") == oldBytes);
   EXPECT_EQ(TemporaryFiles(), 0);
   {

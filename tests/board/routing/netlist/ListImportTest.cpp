@@ -387,7 +387,8 @@ TEST_F(ListImportTest, AHeaderThatIsNoPartsListIsRefused) {
   FSSpec spec = Fixture("demo.net");
   int32_t before = 0;
   EXPECT_FALSE(ImportPartsListFile(&spec, &before));
-  EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{"File Header on first line does not match -- PART LIST --"});
+  EXPECT_EQ(DefaultHookAlerts(),
+            std::vector<std::string>{"In \"demo.net\": File Header on first line does not match -- PART LIST --"});
   EXPECT_EQ(CountObjects(g_), 0);
 }
 
@@ -687,10 +688,11 @@ TEST_F(ListImportTest, RefusalsStopTheImportWithTheirMessages) {
     BitClr(g_->designFlags, kDesignDamagedBit);
     BitSet(g_->designFlags, 0);  // an edit before the import
     EXPECT_FALSE(ImportNets(r.file, kNetListRevise));
-    std::vector<std::string> alerts{r.alert};
+    // Each names the list's file.
+    std::vector<std::string> alerts{"In \"" + std::string(r.file) + "\": " + r.alert};
     if (r.stoppedAt)
-      alerts.push_back("The net list import stopped at line " + std::to_string(r.stoppedAt) +
-                       ". The nets read before it are in the design but unfinished (rat lines as "
+      alerts.push_back("The net list import stopped at line " + std::to_string(r.stoppedAt) + " of \"" + r.file +
+                       "\". The nets read before it are in the design but unfinished (rat lines as "
                        "read, unlisted pins kept). The design stays marked changed: check it or "
                        "close it without saving.");
     EXPECT_EQ(DefaultHookAlerts(), alerts);
@@ -731,7 +733,7 @@ TEST_F(ListImportTest, ANetListWithoutItsEndLineIsRefusedWhole) {
         imported = ReadNetList(&file);
       }
       EXPECT_FALSE(imported);
-      EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{refusal});
+      EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{(fromFile ? "In \"cut.net\": " : "") + refusal});
       EXPECT_EQ(NetPins("N:3"), n3);
       EXPECT_FALSE(BitTst(g_->designFlags, 0));
     }

@@ -1,7 +1,9 @@
 // The design's own session log beside its design file, and its closing when
 // the design is disposed.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -136,6 +138,86 @@ TEST_F(DesignLog, ANewLogTakesThePermissionsOfItsDesign) {
   ASSERT_EQ(::stat(scratch_.File("private_Log.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077u, 0u);
   CloseDesignLog(design.record.get());
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+}
+
+// While alive, the process (root on the build machines) loses the
+// capabilities that let it write where permission bits say no, so that a
+// folder of mode 0555 is as read-only to it as to a person.
+class PermissionBitsBindRoot {
+ public:
+  PermissionBitsBindRoot() {
+    if (::geteuid() != 0) return;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+    lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~PermissionBitsBindRoot() {
+    if (lowered_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  PermissionBitsBindRoot(const PermissionBitsBindRoot&) = delete;
+  PermissionBitsBindRoot& operator=(const PermissionBitsBindRoot&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool lowered_ = false;
+};
+
+// A design looked at in a folder that may not be written has no log beside
+// it: no box says so, and its messages go to the application log.
+TEST_F(DesignLog, ADesignInAReadOnlyFolderLogsToTheApplicationLogWithoutABox) {
+  ScriptedPresenter presenter;
+  const std::string folder = scratch_.File("shared");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  testing_platform::WriteWholeFile(folder + "/viewed.QBD", "a design");
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  TestDesign design;
+  design.GiveFile(folder, "viewed.QBD");
+  gCurrentDesign = design.record.get();
+  {
+    PermissionBitsBindRoot bound;
+    WriteLogEntry("only looked at", false);
+    WriteLogEntry("and again", false);
+  }
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_TRUE(presenter.Messages().empty()) << presenter.Messages().front().request.text;
+  EXPECT_FALSE(fs::exists(folder + "/viewed_Log.txt"));
+  EXPECT_FALSE(design.record->logOpen);
+  const std::string log = ApplicationLogText();
+  EXPECT_NE(log.find("only looked at\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("and again\r\n"), std::string::npos) << log;
+  CloseDesignLog(design.record.get());
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+}
+
+// A read-only design's log is still its owner's to write: the next session
+// adds to it.
+TEST_F(DesignLog, AReadOnlyDesignsLogCanBeAddedToByTheNextSession) {
+  ScriptedPresenter presenter;
+  testing_platform::WriteWholeFile(scratch_.File("locked.QBD"), "a design");
+  ASSERT_EQ(::chmod(scratch_.File("locked.QBD").c_str(), 0444), 0);
+  for (const char* session : {"first session", "second session"}) {
+    SCOPED_TRACE(session);
+    TestDesign design;
+    design.GiveFile(scratch_.Path(), "locked.QBD");
+    gCurrentDesign = design.record.get();
+    {
+      PermissionBitsBindRoot bound;
+      WriteLogEntry(session, false);
+      CloseDesignLog(design.record.get());
+    }
+    gCurrentDesign = nullptr;
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(scratch_.File("locked_Log.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0600u, 0600u);
+  EXPECT_EQ(st.st_mode & 0022u, 0u) << "no more than the design gives others";
+  const std::string log = ReadWholeFile(scratch_.File("locked_Log.txt"));
+  EXPECT_NE(log.find("first session\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("second session\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(presenter.Messages().empty()) << presenter.Messages().front().request.text;
   EXPECT_TRUE(presenter.Clean()) << presenter.Report();
 }
 

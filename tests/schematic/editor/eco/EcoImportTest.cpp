@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -373,6 +375,72 @@ TEST_F(EcoImportTest, AnImportThatFailsHalfWayLeavesEverySheetFileAsItWas) {
   EXPECT_EQ(gProject.sheets[1].sheet, nullptr);
   EXPECT_EQ(gProject.sheets[2].sheet, nullptr);
   EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
+// A backup of the import's own, or its record of them, that cannot be made
+// is what the message names and calls the import's, not the ECO file.
+TEST_F(EcoImportTest, ABackupThatCannotBeMadeIsNamedAsTheImportsOwn) {
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(SpecOf("a.SCM"), "R1", "R2", "IN"));
+  ASSERT_TRUE(design_test::SaveTwoResistorSheet(SpecOf("b.SCM"), "R3", "R4", "OUT"));
+  MakeProject({"a.SCM", "b.SCM"});
+  files_.SaveFile("p.ECO");
+  EXPECT_EQ(DoMenuCommandId(nullptr, kExportEcoCommand), 1);
+  const std::string record = FSSpecPath(EcoJournalSpec(SpecOf("p.SPR")));
+  // The messages of one import with that many FSWrite calls succeeding (-1: all).
+  auto importWith = [&](int32_t writes) {
+    const size_t before = MessageTexts().size();
+    files_.OpenFile("p.ECO");
+    presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(kEcoItemImport);
+    presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoUnloadedSheetsQuestion).Hit(1);
+    {
+      std::optional<testing_platform::FailingWrites> full;
+      if (writes >= 0) full.emplace(writes, true);
+      EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+    }
+    const std::vector<std::string> all = MessageTexts();
+    return std::vector<std::string>(all.begin() + std::ptrdiff_t(before), all.end());
+  };
+  struct Row {
+    const char* what;
+    std::string file;   // the path the message names
+    std::string cause;  // and what it says of it
+    std::function<std::vector<std::string>()> run;
+  } rows[] = {
+      {"the record on a full disk", record, "The disk is full. It is the ECO import's record of its backups.",
+       [&] { return importWith(0); }},
+      {"a copy on a full disk", scratch_.File("ZQ_ECOBK.001"),
+       "The disk is full. It is the ECO import's backup of " + scratch_.File("a.SCM") + ".",
+       [&] {
+         // The record is written first, in writes of its own: the first
+         // failing write past them is the copy's.
+         std::vector<std::string> told;
+         for (int32_t writes = 1; writes < 64; ++writes) {
+           told = importWith(writes);
+           if (told.size() != 1 || told[0].find(record) == std::string::npos) break;
+         }
+         return told;
+       }},
+      {"the record's name taken by a link", record, "It is the ECO import's record of its backups.",
+       [&] {
+         EXPECT_EQ(::symlink(scratch_.File("elsewhere").c_str(), record.c_str()), 0);
+         return importWith(-1);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<std::string> told = row.run();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("\"" + row.file + "\" could not be written. ", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(row.cause), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("p.ECO"), std::string::npos) << told[0];
+    for (const char* name : {"ZQ_ECOBK.001", "ZQ_ECOBK.002"}) {
+      const FSSpec copy = SpecOf(name);
+      EXPECT_FALSE(FSpExists(&copy)) << name;
+    }
+    ::unlink(record.c_str());
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    EXPECT_TRUE(files_.Clean()) << files_.Report();
+  }
 }
 
 TEST_F(EcoImportTest, ASheetTheImportLoadsIsSavedWhenChangedAndUnloadedAgain) {
