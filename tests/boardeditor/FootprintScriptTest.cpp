@@ -625,14 +625,6 @@ const std::vector<scripted_run::QuietItem> kQuietInTheEditor = {
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
 };
 
-// With no window open.
-const std::vector<scripted_run::QuietItem> kQuietWithNoWindow = {
-    {2204, "Close All has no window to close"},
-    {2312, "Make Special Tooling makes its tooling in the front design, and there is none"},
-    {2322, "Paste W/O Layer Remaping pastes into the front design, and there is none"},
-    {2323, "Paste As Board Outline pastes into the front design, and there is none"},
-};
-
 // The menu audits of the whole program: with the design window, then the
 // footprint editor holding a footprint of the library in front, then with no
 // window open, every item the menus show enabled is chosen (what it asks
@@ -661,7 +653,7 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
                             "end\n"
                             "choose 2204\n"
                             "expect-no-window 0\n" +
-                            scripted_run::AuditMenusStep(0, {2201, 2218}, kQuietWithNoWindow) + "quit\n");
+                            scripted_run::AuditMenusStep(0, {2201, 2218}) + "quit\n");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;
 }
