@@ -11,6 +11,7 @@
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/BoardScriptFixture.h"
+#include "tests/support/ScriptedRun.h"
 
 namespace {
 
@@ -202,6 +203,31 @@ TEST_F(MenuScriptTest, PrintAndPageBreaksComeWithPrinterSetupAsTheQuickReference
                       "done since the program started"),
             std::string::npos)
       << page;
+}
+
+// The menu audit of a design as it was opened, unchanged: Cut and Copy are
+// left out, so that Paste finds the program's clipboard empty. Each Paste
+// must then leave the design as it is: the Save item turned on, with
+// nothing else to show, is a save question for nothing and fails the audit
+// even for an item listed as quiet.
+const std::vector<scripted_run::QuietItem> kQuietInTheUnchangedDesign = {
+    {2321, "Paste with the program's clipboard empty (Cut and Copy are left out) pastes nothing"},
+    {2322, "Paste W/O Layer Remaping: the same"},
+    {2323, "Paste As Board Outline: the same"},
+    {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
+};
+
+TEST_F(MenuScriptTest, TheMenuAuditOfAnUnchangedDesignFindsNoSaveQuestionForNothing) {
+  auto [code, errors] = Run(
+      std::string(kPrologue) + "expect-item 2205 disabled\n" +
+          scripted_run::AuditMenusStep(264, {2201, 2203, 2204, 2218, 2302, 2351, 2352}, kQuietInTheUnchangedDesign) +
+          "# what the items after Paste changed is not saved\n"
+          "dialog 260\n"
+          "  hit 2\n"
+          "end\n"
+          "quit\n",
+      {"board.QBD"});
+  EXPECT_EQ(code, 0) << errors;
 }
 
 }  // namespace
