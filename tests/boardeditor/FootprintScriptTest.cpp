@@ -593,6 +593,23 @@ TEST_F(FootprintScriptTest, ANewFootprintIsDrawnNamedSavedIntoTheLibraryAndPlace
   EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"A1", "2"}));
 }
 
+// Paste in the footprint editor with nothing to paste leaves the footprint
+// unchanged: closing the editor asks nothing about saving.
+TEST_F(FootprintScriptTest, PasteWithNothingToPasteLeavesTheEditorUnchanged) {
+  WriteLibrary();
+  SaveBoard();
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") + "click 264 " + kExt1Cell + "\n" +
+                            "choose 6402\n"
+                            "click 264 20 300 double\n"
+                            "expect-window 265 1\n"
+                            "choose 2321\n"
+                            "choose 2322\n"
+                            "close 265\n"
+                            "expect-no-window 265\n"
+                            "quit\n");
+  EXPECT_EQ(code, 0) << errors;
+}
+
 // What the items do that shows nothing, in the state the audit leaves the
 // design window in (everything selected first, then the Edit menu's items
 // chosen in their order: Cut takes the selection away before Copy and Paste).
