@@ -192,14 +192,22 @@ std::vector<std::pair<int16_t, int16_t>> EnabledMenuBarItems() {
   return items;
 }
 
+// The Save item: Ctrl+S, its text beginning with "Save" (mnemonic aside).
+bool IsSaveItem(MenuRef menu, int16_t item) {
+  if (std::toupper(static_cast<unsigned char>(GetMenuItemKey(menu, item))) != 'S') return false;
+  std::string text = GetMenuItemText(menu, item);
+  text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+  return text.rfind("Save", 0) == 0;
+}
+
 // The menus of the bar and their submenus as a person sees them: titles,
-// items' texts, enabled states and marks; the Save item's (Ctrl+S) enabled
-// state goes to *saveOn instead.
+// items' texts, enabled states and marks; the Save item's enabled state goes
+// to *saveOn instead.
 void DescribeMenu(MenuRef menu, int depth, std::string* out, bool* saveOn) {
   if (!menu || depth > 8) return;
   *out += std::to_string(GetMenuID(menu)) + (IsMenuEnabled(menu) ? "+" : "-") + GetMenuTitle(menu) + "\n";
   for (int16_t i = 1; i <= CountMenuItems(menu); ++i) {
-    const bool save = std::toupper(static_cast<unsigned char>(GetMenuItemKey(menu, i))) == 'S';
+    const bool save = IsSaveItem(menu, i);
     const bool enabled = IsMenuItemEnabled(menu, i);
     if (save) *saveOn = *saveOn || enabled;
     *out += GetMenuItemText(menu, i) +

@@ -62,7 +62,7 @@ class ScriptRunner {
   // colour choosers, status lines, beeps, pages handed to the desktop), how
   // often windows drew or changed, the clipboard's changes, and the menus as
   // the adjust pass leaves them. Equal sights before and after a command mean
-  // the command showed nothing. The Save item (the one of Ctrl+S) turned on
+  // the command showed nothing. The Save item (Ctrl+S, "Save...") turned on
   // and nothing else shows nothing either (OnlySaveTurnedOn): it only tells
   // that the document changed, and an item must show what it changed.
   struct Sight {
