@@ -2,9 +2,11 @@
 
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/editing/commands/DialogCommands.h"
+#include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/outputs/printing/PrintCommands.h"
 #include "board/outputs/reports/ReportExport.h"
+#include "board/outputs/tooling/DrillTable.h"
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/checks/FindByName.h"
 #include "board/routing/commands/RoutingCommands.h"
@@ -31,6 +33,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/Windows.h"
@@ -47,7 +50,10 @@ constexpr uint16_t kExportDrillCommand = 2237;  // Utilities > Export Drill && O
 // The board code's handlers of the groups the photoplotter passes on (put in
 // place by the program's install before the photoplotter's own).
 MenuGroupHandler gBoardEdit = nullptr;
+MenuGroupHandler gBoardLayout = nullptr;
 MenuGroupHandler gBoardUtilities = nullptr;
+
+constexpr uint16_t kGetDrillTableCommand = 2551;  // Layout > Design Info > Get Drill Table
 
 // A command passed on that no board handler takes is not handled, so that
 // it is never taken in silence.
@@ -68,7 +74,11 @@ uint8_t FileHandler(MenuCommandContext* c) {
 
 uint8_t EditHandler(MenuCommandContext* c) {
   switch (c->id) {
-    case 2302:
+    case kEditCutCommand:
+      // Cut copies the selection and leaves it in the design: the
+      // photoplotter can neither paste nor undo what a cut would take.
+      return DoScrapCommand(c->kind, c->id, (c->record && c->record->shiftDown) || IsKeyDown(kVKShift),
+                            IsKeyDown(kVKControl), true);
     case 2305:
     case 2307:
     case 2318:
@@ -78,6 +88,12 @@ uint8_t EditHandler(MenuCommandContext* c) {
     default:
       return 1;  // Undo, Paste, Copy and the editing commands: no effect
   }
+}
+
+uint8_t LayoutHandler(MenuCommandContext* c) {
+  if (c->id != kGetDrillTableCommand) return Delegate(gBoardLayout, c);
+  if (c->kind == kDesignWindowKind && gCurrentDesign && MakeDrillTable()) ShowNoteAlert(kPhotoplotDrillTableMessage);
+  return 1;
 }
 
 uint8_t UtilitiesHandler(MenuCommandContext* c) {
@@ -161,9 +177,11 @@ void InitPhotoplotGlobals() {
 
 void InstallPhotoplotMenuHandlers() {
   gBoardEdit = GetMenuGroupHandler(2300);
+  gBoardLayout = GetMenuGroupHandler(2500);
   gBoardUtilities = GetMenuGroupHandler(3700);
   SetMenuGroupHandler(2200, FileHandler);
   SetMenuGroupHandler(2300, EditHandler);
+  SetMenuGroupHandler(2500, LayoutHandler);
   SetMenuGroupHandler(3700, UtilitiesHandler);
   SetMenuGroupHandler(5200, GerberHandler);
 }

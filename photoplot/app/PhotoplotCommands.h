@@ -22,9 +22,18 @@ extern bool gMirrorHorizontal;
 extern bool gSerialPortPrinter;
 extern int32_t gSerialBaudRate;
 
-// The photoplotter's own menu handlers (File, Edit, Utilities, Gerber) in
-// front of those the board code installed, which keep the commands passed on.
+// The photoplotter's own menu handlers (File, Edit, Layout, Utilities,
+// Gerber) in front of those the board code installed, which keep the
+// commands passed on.
 void InstallPhotoplotMenuHandlers();
+
+// Layout > Design Info > Get Drill Table builds the table as the board
+// editor does (its checks of the drill templates and their messages), but
+// the photoplotter has no tool to place it: it says so instead of offering
+// the table for placement.
+inline constexpr const char kPhotoplotDrillTableMessage[] =
+    "The Drill Table is built, but the photoplotter has no tool to place it: place it on the board with "
+    "the board editor's Layout > Design Info > Get Drill Table.";
 // Option defaults, the aperture table, the scrap documents and the normal
 // menu bar.
 void InitPhotoplotGlobals();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -195,15 +196,30 @@ std::vector<std::pair<int16_t, int16_t>> EnabledMenuBarItems() {
   return items;
 }
 
+// The Save item: Ctrl+S, its text beginning with "Save" (mnemonic aside).
+bool IsSaveItem(MenuRef menu, int16_t item) {
+  if (std::toupper(static_cast<unsigned char>(GetMenuItemKey(menu, item))) != 'S') return false;
+  std::string text = GetMenuItemText(menu, item);
+  text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+  return text.rfind("Save", 0) == 0;
+}
+
 // The menus of the bar and their submenus as a person sees them: titles,
-// items' texts, enabled states and marks.
-void DescribeMenu(MenuRef menu, int depth, std::string* out) {
+// items' texts, enabled states and marks; the Save item's enabled state goes
+// to *saveOn instead.
+void DescribeMenu(MenuRef menu, int depth, std::string* out, bool* saveOn) {
   if (!menu || depth > 8) return;
   *out += std::to_string(GetMenuID(menu)) + (IsMenuEnabled(menu) ? "+" : "-") + GetMenuTitle(menu) + "\n";
   for (int16_t i = 1; i <= CountMenuItems(menu); ++i) {
-    *out += GetMenuItemText(menu, i) + (IsMenuItemEnabled(menu, i) ? "+" : "-") +
+    const bool save = IsSaveItem(menu, i);
+    const bool enabled = IsMenuItemEnabled(menu, i);
+    if (save) *saveOn = *saveOn || enabled;
+    *out += GetMenuItemText(menu, i) +
+            (save      ? ""
+             : enabled ? "+"
+                       : "-") +
             (IsMenuItemChecked(menu, i) ? "v" : "") + "\n";
-    if (int16_t sub = GetMenuItemSubmenu(menu, i)) DescribeMenu(GetMenuHandle(sub), depth + 1, out);
+    if (int16_t sub = GetMenuItemSubmenu(menu, i)) DescribeMenu(GetMenuHandle(sub), depth + 1, out, saveOn);
   }
 }
 
@@ -249,7 +265,7 @@ ScriptRunner::Sight ScriptRunner::Look() const {
     for (size_t n : {files_->FileDialogs().size(), files_->PrintDialogs().size(), files_->PageSetups().size()})
       sight.counts.push_back(int64_t(n));
   AdjustMenuBar(false);
-  for (MenuRef menu : GetMenuBarMenus()) DescribeMenu(menu, 0, &sight.menus);
+  for (MenuRef menu : GetMenuBarMenus()) DescribeMenu(menu, 0, &sight.menus, &sight.saveOn);
   return sight;
 }
 
@@ -902,10 +918,15 @@ bool ScriptRunner::RunStep(const Step& step) {
                             Quote(presenter_->Messages()[k].request.text));
       // An item that shows nothing at all did nothing a person could tell:
       // no handler took it, or one said it did and left no trace. Only the
-      // items the script lists as quiet may do so.
-      if (!listed(quiet, command) && Look() == seen)
+      // items the script lists as quiet may do so, and none may change the
+      // document with nothing else to show (a save question for nothing).
+      const Sight after = Look();
+      const bool onlySave = OnlySaveTurnedOn(seen, after);
+      if ((!listed(quiet, command) && after == seen) || onlySave)
         silent.push_back(std::to_string(command) + " " + Quote(GetMenuItemText(menu, item)) +
-                         (handled ? " (taken, but it showed nothing)" : " (no handler took it)"));
+                         (onlySave  ? " (it only turned the Save item on)"
+                          : handled ? " (taken, but it showed nothing)"
+                                    : " (no handler took it)"));
       // The dialogs, file dialogs and questions it brought up were cancelled:
       // no failure of the run.
       seenFailures_ = presenter_->Failures().size();

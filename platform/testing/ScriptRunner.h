@@ -62,12 +62,18 @@ class ScriptRunner {
   // colour choosers, status lines, beeps, pages handed to the desktop), how
   // often windows drew or changed, the clipboard's changes, and the menus as
   // the adjust pass leaves them. Equal sights before and after a command mean
-  // the command showed nothing.
+  // the command showed nothing. The Save item (Ctrl+S, "Save...") turned on
+  // and nothing else shows nothing either (OnlySaveTurnedOn): it only tells
+  // that the document changed, and an item must show what it changed.
   struct Sight {
     std::vector<int64_t> counts;
-    std::string menus;
+    std::string menus;    // the Save item without its enabled state
+    bool saveOn = false;  // the Save item is enabled
     bool operator==(const Sight&) const = default;
   };
+  static bool OnlySaveTurnedOn(const Sight& before, const Sight& after) {
+    return after.counts == before.counts && after.menus == before.menus && after.saveOn && !before.saveOn;
+  }
   Sight Look() const;
 
   bool Parse(std::string_view text, std::string* error);

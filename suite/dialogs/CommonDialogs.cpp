@@ -334,7 +334,10 @@ namespace {
 struct SaveBeforeCloseRecord {
   uint8_t save;
   uint8_t proceed;
+  std::string_view document;
 };
+
+constexpr int16_t kSaveQuestionItem = 104;
 
 constexpr int16_t kCancelButton = 3;
 
@@ -344,6 +347,11 @@ int16_t SaveBeforeCloseProc(DialogRef dialog, const DialogMessage* message) {
     case kDialogInit:
       rec->save = 1;
       rec->proceed = 0;
+      // With several documents open (a quit asks about each in turn) the
+      // question names the one it is about.
+      if (!rec->document.empty())
+        SetDialogItemText(dialog, kSaveQuestionItem,
+                          "\"" + std::string(rec->document) + "\"\n" + GetDialogItemText(dialog, kSaveQuestionItem));
       return 0;
     case kDialogEnd:
       rec->proceed = message->item == 1 || message->item == 2;
@@ -367,8 +375,8 @@ int16_t EndWithCancelButton(DialogRef dialog, const DialogMessage* message, int1
   return 0;
 }
 
-bool AskSaveBeforeClose(uint8_t* save) {
-  SaveBeforeCloseRecord rec{0, 0};
+bool AskSaveBeforeClose(uint8_t* save, std::string_view document) {
+  SaveBeforeCloseRecord rec{0, 0, document};
   RunModalDialog(kSaveBeforeCloseDialogId, kSaveQuestionDialogFlags, SaveBeforeCloseProc, &rec);
   *save = rec.save;
   return rec.proceed != 0;

@@ -97,8 +97,9 @@ void AskHorzVertValues(int16_t minimum, int16_t maximum, Point* point);
 
 // Dialog 260 "Save changes before closing?": "Yes" gives proceed 1 and save
 // 1, "No" proceed 1 and save 0, "Cancel", Escape and the close box proceed 0
-// and save 0. Writes *save and returns proceed.
-bool AskSaveBeforeClose(uint8_t* save);
+// and save 0. Writes *save and returns proceed. A document name, when given,
+// stands in quotes on the line above the question.
+bool AskSaveBeforeClose(uint8_t* save, std::string_view document = {});
 
 // ---- Helpers of dialog procedures ----------------------------------------------
 // Asks for the item to be drawn again. The view draws dialogs from the model,

@@ -726,6 +726,23 @@ TEST_F(FootprintScriptTest, AFirstFootprintIsMadeInANewLibraryAndPlaced) {
   EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"1", "2"}));
 }
 
+// Paste in the footprint editor with nothing to paste leaves the footprint
+// unchanged: closing the editor asks nothing about saving.
+TEST_F(FootprintScriptTest, PasteWithNothingToPasteLeavesTheEditorUnchanged) {
+  WriteLibrary();
+  SaveBoard();
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") + "click 264 " + kExt1Cell + "\n" +
+                            "choose 6402\n"
+                            "click 264 20 300 double\n"
+                            "expect-window 265 1\n"
+                            "choose 2321\n"
+                            "choose 2322\n"
+                            "close 265\n"
+                            "expect-no-window 265\n"
+                            "quit\n");
+  EXPECT_EQ(code, 0) << errors;
+}
+
 // What the items do that shows nothing, in the state the audit leaves the
 // design window in (everything selected first, then the Edit menu's items
 // chosen in their order: Cut takes the selection away before Copy and Paste).
@@ -758,14 +775,6 @@ const std::vector<scripted_run::QuietItem> kQuietInTheEditor = {
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
 };
 
-// With no window open.
-const std::vector<scripted_run::QuietItem> kQuietWithNoWindow = {
-    {2204, "Close All has no window to close"},
-    {2312, "Make Special Tooling makes its tooling in the front design, and there is none"},
-    {2322, "Paste W/O Layer Remaping pastes into the front design, and there is none"},
-    {2323, "Paste As Board Outline pastes into the front design, and there is none"},
-};
-
 // The menu audits of the whole program: with the design window, then the
 // footprint editor holding a footprint of the library in front, then with no
 // window open, every item the menus show enabled is chosen (what it asks
@@ -794,7 +803,7 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
                             "end\n"
                             "choose 2204\n"
                             "expect-no-window 0\n" +
-                            scripted_run::AuditMenusStep(0, {2201, 2218}, kQuietWithNoWindow) + "quit\n");
+                            scripted_run::AuditMenusStep(0, {2201, 2218}) + "quit\n");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;
 }

@@ -4,12 +4,14 @@
 // designs are saved and read back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "board/editing/state/EditingState.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/BoardScriptFixture.h"
+#include "tests/support/ScriptedRun.h"
 
 namespace {
 
@@ -108,6 +110,124 @@ TEST_F(MenuScriptTest, SaveAsAsciiAsksTheDetailLevel) {
   ASSERT_EQ(code, 0) << errors;
   const std::string text = testing_platform::ReadWholeFile(scratch_.File("board.ASC"));
   EXPECT_FALSE(text.empty());
+}
+
+// With no window open, the items that act on the front design or footprint
+// have nothing to act on and are off; with a design they are on again.
+TEST_F(MenuScriptTest, ItemsWithNothingToActOnAreOffWithNoWindowOpen) {
+  std::string script = std::string(kPrologue) + "close 264\nexpect-no-window 0\n";
+  for (const char* id : {"2204", "2312", "2313", "2322", "2323"})
+    script += std::string("expect-item ") + id + " disabled\n";
+  script += "file \"board.QBD\"\nchoose 2202\nexpect-window 264 1\n";
+  for (const char* id : {"2204", "2312", "2313", "2322", "2323"})
+    script += std::string("expect-item ") + id + " enabled\n";
+  auto [code, errors] = Run(script + "quit\n", {"board.QBD"});
+  EXPECT_EQ(code, 0) << errors;
+}
+
+// Paste of each kind with nothing to paste changes nothing: Save stays off
+// and quitting asks no question.
+TEST_F(MenuScriptTest, PasteWithNothingToPasteLeavesTheDesignUnchanged) {
+  auto [code, errors] = Run(std::string(kPrologue) +
+                                "expect-item 2205 disabled\n"
+                                "choose 2321\n"
+                                "expect-item 2205 disabled\n"
+                                "choose 2322\n"
+                                "choose 2323\n"
+                                "expect-item 2205 disabled\n"
+                                "quit\n",
+                            {"board.QBD"});
+  EXPECT_EQ(code, 0) << errors;
+}
+
+// Save As onto the file another window shows is refused, and says why: the
+// new design keeps its name and the file what it held.
+TEST_F(MenuScriptTest, SaveAsOntoTheFileAnotherWindowShowsSaysWhy) {
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("board.QBD"));
+  auto [code, errors] = Run(std::string(kPrologue) +
+                                "choose 2201\n"
+                                "expect-title 0 \"Untitled 2\"\n"
+                                "file \"board.QBD\"\n"
+                                "choose 2206\n"
+                                "expect-message \"Unable to save as \\\"board.QBD\\\": another window shows that "
+                                "file. Close that window first, or save under another name.\"\n"
+                                "expect-title 0 \"Untitled 2\"\n"
+                                "expect-window 264 2\n"
+                                "quit\n",
+                            {"board.QBD"});
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("board.QBD")), before);
+}
+
+// Quitting with two changed designs asks about each by its window's name.
+TEST_F(MenuScriptTest, TheQuitQuestionNamesTheDesignItAsksAbout) {
+  auto [code, errors] = Run(std::string(kPrologue) + R"(command 2711
+choose 2201
+command 2711
+dialog 260
+  expect-text 104 "\"Untitled 2\"\nSave changes before closing?"
+  hit 2
+end
+dialog 260
+  expect-text 104 "\"board.QBD\"\nSave changes before closing?"
+  hit 2
+end
+quit
+)",
+                            {"board.QBD"});
+  EXPECT_EQ(code, 0) << errors;
+}
+
+// Print and Show Page Breaks wait for Printer Setup... in the run, as the
+// quick reference beside the program says.
+TEST_F(MenuScriptTest, PrintAndPageBreaksComeWithPrinterSetupAsTheQuickReferenceSays) {
+  auto [code, errors] = Run(std::string(kPrologue) +
+                                "expect-item 2514 disabled\n"
+                                "page-setup\n"
+                                "dialog 1041\n"
+                                "  hit 1\n"
+                                "end\n"
+                                "choose 2213\n"
+                                "expect-item 2514 enabled\n"
+                                "# the Print submenu is on: its Parts List... can be chosen\n"
+                                "print-cancel\n"
+                                "choose 2276\n"
+                                "choose 2514\n"
+                                "expect-item 2514 checked\n"
+                                "quit\n",
+                            {"board.QBD"});
+  EXPECT_EQ(code, 0) << errors;
+  const std::string page = testing_platform::ReadWholeFile(std::filesystem::path(QUORL_BOARDEDITOR).parent_path() /
+                                                           "Help/W_LAQuickRef.html");
+  EXPECT_NE(page.find("File &gt; Print and Layout &gt; Show Page Breaks stay off until Printer Setup... has been "
+                      "done since the program started"),
+            std::string::npos)
+      << page;
+}
+
+// The menu audit of a design as it was opened, unchanged: Cut and Copy are
+// left out, so that Paste finds the program's clipboard empty. Each Paste
+// must then leave the design as it is: the Save item turned on, with
+// nothing else to show, is a save question for nothing and fails the audit
+// even for an item listed as quiet.
+const std::vector<scripted_run::QuietItem> kQuietInTheUnchangedDesign = {
+    {2321, "Paste with the program's clipboard empty (Cut and Copy are left out) pastes nothing"},
+    {2322, "Paste W/O Layer Remaping: the same"},
+    {2323, "Paste As Board Outline: the same"},
+    {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
+};
+
+TEST_F(MenuScriptTest, TheMenuAuditOfAnUnchangedDesignFindsNoSaveQuestionForNothing) {
+  auto [code, errors] = Run(
+      std::string(kPrologue) + "expect-item 2205 disabled\n" +
+          scripted_run::AuditMenusStep(264, {2201, 2203, 2204, 2218, 2302, 2351, 2352}, kQuietInTheUnchangedDesign) +
+          "# what the items after Paste changed is not saved\n"
+          "dialog 260\n"
+          "  hit 2\n"
+          "end\n"
+          "quit\n",
+      {"board.QBD"});
+  EXPECT_EQ(code, 0) << errors;
 }
 
 }  // namespace

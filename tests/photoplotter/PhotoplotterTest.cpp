@@ -173,6 +173,42 @@ TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
   EXPECT_EQ(r.errors.find(".script:"), std::string::npos) << r.errors;
 }
 
+// Edit > Cut copies the selection and leaves it in the design (the
+// photoplotter can neither paste nor undo): the selection is still there to
+// delete, and closing asks nothing about saving.
+TEST(Photoplotter, CutCopiesTheSelectionAndLeavesTheDesignAsItWas) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("reports.QBD"), false, true);
+  RunResult r = RunScript(scratch,
+                          "expect-window 264 1\n"
+                          "# Find selects the devices whose references hold a 1\n"
+                          "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
+                          "choose 3701\n"
+                          "expect-item 2305 enabled\n"
+                          "choose 2302\n"
+                          "expect-item 2305 enabled\n"
+                          "choose 2203\n"
+                          "expect-no-window 264\n"
+                          "quit\n",
+                          {"reports.QBD"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+// Layout > Design Info > Get Drill Table builds the table of the board's
+// drill template, but offers no placement the photoplotter has no tool for.
+TEST(Photoplotter, GetDrillTableSaysWhereTheTableCanBePlaced) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("reports.QBD"), false, true);
+  RunResult r = RunScript(scratch,
+                          "expect-window 264 1\n"
+                          "choose 2551\n"
+                          "expect-message \"The Drill Table is built, but the photoplotter has no tool to place it: "
+                          "place it on the board with the board editor's Layout > Design Info > Get Drill Table.\"\n"
+                          "quit\n",
+                          {"reports.QBD"});
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 TEST(Photoplotter, ExitFromTheFileMenuQuitsThroughTheKit) {
   ScratchFolder scratch;
   RunResult r = RunScript(scratch, "file-cancel\nchoose 2218\n");

@@ -606,6 +606,31 @@ quit
   DisposeSheetRecord(sheet);
 }
 
+// Project > Add file... with a file of a name the project holds already
+// says so, as Add Window does; the project keeps its one sheet.
+TEST(CircuitEditorRun, AddFileWithANameInTheProjectSaysSo) {
+  ScratchFolder scratch;
+  WriteSheet(scratch, "Amp.SCM");
+  const std::string script = R"(file "Board.SPR"
+choose 401
+file "Amp.SCM"
+choose 408
+expect-front 103
+file "Amp.SCM"
+choose 408
+expect-message "There is already a file with that name in the project."
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  FSSpec project{};
+  FSMakeFSSpec(scratch.Path(), "Board.SPR", &project);
+  ASSERT_TRUE(OpenProject(&project, false));
+  EXPECT_EQ(ProjectSheetCount(), 1);
+  CloseProjectState();
+}
+
 // Runs the editor on the script with the arguments; it must end clean. Then
 // opens the project Board.SPR the run left, in this process.
 void RunCleanThenOpenBoardProject(const ScratchFolder& scratch, const std::string& script,

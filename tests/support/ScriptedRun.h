@@ -86,7 +86,9 @@ struct QuietItem {
 // The script step that audits the menus with a window of the kind in front
 // (kind 0 with no window open: the program's menus alone): every enabled
 // item is chosen, none may say that it is not available in this version, and
-// none may show nothing but the quiet ones (docs/testing.md, audit-menus).
+// none may show nothing but the quiet ones; the Save item turned on alone
+// shows nothing, and fails a quiet item too: a quiet item must not change
+// the document (docs/testing.md, audit-menus).
 // The skipped items are never chosen (they end the window audited).
 inline std::string AuditMenusStep(int kind, std::initializer_list<uint16_t> skipped,
                                   const std::vector<QuietItem>& quiet = {}) {

@@ -179,8 +179,11 @@ void AdjustEditMenu(int16_t kind, MenuAdjustRecord* r, bool) {
       r->enabled = doc;
       break;
     case 2312:
+    case 2313:
     case kPasteWithoutRemapCommand:
-      r->enabled = 1;
+      // Special tooling, moving elements between layers and pasting act on
+      // the front design or footprint: without one they have nothing to act on.
+      r->enabled = doc;
       break;
     case 2314:
       r->enabled = f.design && count >= 2;
@@ -212,7 +215,7 @@ void AdjustEditMenu(int16_t kind, MenuAdjustRecord* r, bool) {
       break;
     case kPasteAsOutlineCommand: {
       const ScrapDocument* scrap = ScrapOf(gScrapDocument);
-      r->enabled = !(scrap && scrap->hasTrace);
+      r->enabled = doc && !(scrap && scrap->hasTrace);
       break;
     }
     case 2332:

@@ -84,7 +84,7 @@ bool ClipboardChangedElsewhere() {
   return gRememberedScrapCount >= 0 && GetScrapChangeCount() != gRememberedScrapCount;
 }
 
-uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctrlDown) {
+uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctrlDown, bool cutCopies) {
   switch (id) {
     case kEditCutCommand:
     case kEditDeleteCommand:
@@ -110,7 +110,10 @@ uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctr
     case kEditCutCommand:
       if (design) EditState(design)->cutRemovesTraces = ctrlDown ? 0 : 1;
       if (shiftDown) PictureToClipboard(windowKind);
-      ClearBoardSelection(windowKind);
+      if (cutCopies)
+        CopyBoardSelection(windowKind, true);
+      else
+        ClearBoardSelection(windowKind);
       if (!shiftDown) ZeroScrap();
       RememberClipboard();
       break;

@@ -29,5 +29,7 @@ bool ClipboardChangedElsewhere();
 // With the text tool these commands work on its entry field instead: Cut,
 // Copy and Delete take its line, Paste adds the clipboard's text.
 // 1 when the id is one of the commands above (whatever it did), else 0.
-// shiftDown and ctrlDown: the keys held with the command.
-uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctrlDown);
+// shiftDown and ctrlDown: the keys held with the command. cutCopies: Cut
+// copies the selection as Cut would take it and leaves it in the design (a
+// program that can neither paste nor undo must not take anything away).
+uint8_t DoScrapCommand(int16_t windowKind, uint16_t id, bool shiftDown, bool ctrlDown, bool cutCopies = false);

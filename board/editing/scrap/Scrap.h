@@ -61,7 +61,11 @@ bool ClearBoardSelection(int16_t windowKind);
 void DeleteBoardSelection(int16_t windowKind, bool cutRemovesTraces);
 // Edit > Paste: "Normal" (remapLayers), "W/O Layer Remaping", "As Board
 // Outline" (asOutline, lines and arcs become outline lines and arcs).
+// An empty scrap pastes nothing and leaves the window as it is (the design
+// is not marked changed).
 void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline);
+// Whether the scrap holds nothing to paste: no object, text, net or trace.
+bool ScrapHoldsNothing(const ScrapDocument* scrap);
 
 // Frees everything the scrap holds and leaves every field empty or zero (a
 // new empty style list, empty number sets, empty rectangles).

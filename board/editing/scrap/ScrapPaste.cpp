@@ -327,6 +327,10 @@ Point NextPasteBase(ScrapDocument* s) {
   return base;
 }
 
+bool ScrapHoldsNothing(const ScrapDocument* s) {
+  return !s || (!s->hasTrace && !s->objectListHead && !s->textListHead && !s->netStore);
+}
+
 void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
   if (windowKind == kFootprintWindowKind) {
     // Outlines are a design's: in the editor that paste is a plain one.
@@ -335,7 +339,7 @@ void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
   }
   DesignRecord* g = gCurrentDesign;
   ScrapDocument* s = ScrapOf(gScrapDocument);
-  if (windowKind != kDesignWindowKind || !g || !s) return;
+  if (windowKind != kDesignWindowKind || !g || ScrapHoldsNothing(s)) return;
   int16_t* map = ToolState(g)->layerRemap;
   InitLayerOrderIdentity(map);
   const Point base = NextPasteBase(s);

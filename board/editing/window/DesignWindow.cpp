@@ -473,7 +473,9 @@ bool CloseDesignWindow(WindowRef window, bool skipSaveQuestion) {
   gBoardEditingHooks.endDrcReport(design);
   if (BitTst(design->designFlags, kDesignChangedBit) && !skipSaveQuestion) {
     uint8_t save = 0;
-    if (!AskSaveBeforeClose(&save)) return false;
+    WindowRef shown = window;
+    while (GetWindowParent(shown)) shown = GetWindowParent(shown);
+    if (!AskSaveBeforeClose(&save, GetWTitle(shown))) return false;
     if (save) {
       DesignRecord* previous = gCurrentDesign;
       gCurrentDesign = design;

@@ -384,7 +384,7 @@ void PasteNetsAsLines(EditorPaste& p) {
 void PasteIntoEditor(bool remapLayers) {
   FootprintEditorRecord* editor = gFootprintEditor;
   ScrapDocument* s = ScrapOf(gScrapDocument);
-  if (!editor || !s) return;
+  if (!editor || ScrapHoldsNothing(s)) return;
   EndToolMode(kFootprintWindowKind);
   int16_t map[32];
   InitLayerOrderIdentity(map);

@@ -230,7 +230,8 @@ void AdjustFileMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       }
       break;
     case 2204:
-      r->enabled = 1;
+      // Close All has nothing to close with no window open.
+      r->enabled = FindWindowOfKind(nullptr, kAnyWindowKind, 0) != nullptr;
       break;
     case 2205:
       if (editor) {

@@ -262,8 +262,13 @@ bool BoardSaveAsDialog(DesignRecord* design, int16_t kind, FSSpec* spec) {
   StandardFileReply reply;
   CustomPutFile(request, &reply);
   if (!reply.sfGood) return false;
+  // Writing over the file another window shows would leave that window
+  // showing a design its file no longer holds.
   DesignRecord* shown = FindDesignWindowForFile(&reply.sfFile);
-  if (shown && shown != design) return false;
+  if (shown && shown != design) {
+    ShowInfoMessage(SaveOverShownFileMessage(FSSpecName(reply.sfFile)));
+    return false;
+  }
   RememberDialogLocation(kDesignFileLocation, &reply.sfFile, 0);
   *spec = reply.sfFile;
   return true;
@@ -315,7 +320,7 @@ bool CloseDesignWindowAsking(WindowRef window, int16_t) {
   DesignRecord* design = DesignOfWindow(window);
   if (design && BitTst(design->designFlags, kDesignChangedBit)) {
     uint8_t save = 0;
-    if (!AskSaveBeforeClose(&save)) return false;
+    if (!AskSaveBeforeClose(&save, GetWTitle(window))) return false;
     if (save) {
       DesignRecord* previous = gCurrentDesign;
       gCurrentDesign = design;

@@ -26,8 +26,14 @@ bool SaveDesignCommand(DesignRecord* design, int16_t kind, bool askName);
 // The save dialog "Save as:" for a design: offers the design's file name (or
 // "Untitled" in the remembered folder) with ".ASC", ".PIC" or ".DXF" for kinds
 // 3, 4 and 5, filtered to ASCII files for kind 3 and design files otherwise.
-// A file that another design window shows is refused. Remembers the folder.
+// A file that another design window shows is refused with
+// SaveOverShownFileMessage. Remembers the folder.
 bool BoardSaveAsDialog(DesignRecord* design, int16_t kind, FSSpec* spec);
+// Why a save onto the file another window shows was refused.
+inline std::string SaveOverShownFileMessage(const std::string& fileName) {
+  return "Unable to save as \"" + fileName +
+         "\": another window shows that file. Close that window first, or save under another name.";
+}
 // The open dialog "Select Lamina document": design files, ASCII files (when
 // asked) and all files, starting in the remembered folder with the
 // remembered filter. True when a file was chosen (it is remembered).

@@ -77,7 +77,12 @@ bool FindProjectSheetByFile(const FSSpec* file, SheetRecord** windowSheet, bool 
   *windowSheet = nullptr;
   int16_t number = 0;
   SheetRecord* open = FindSheetWindowByFile(file, &number);
-  if ((open && number > 0) || FindProjectSheetByName(FSSpecName(*file).c_str())) return false;
+  if ((open && number > 0) || FindProjectSheetByName(FSSpecName(*file).c_str())) {
+    // The same file, or another of the same name: a project names its
+    // sheets by their file names, so it cannot hold both.
+    if (messages) ShowInfoMessage(kSheetNameInProjectMessage);
+    return false;
+  }
   if (open) {
     *windowSheet = open;
     return true;

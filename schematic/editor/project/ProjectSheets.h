@@ -25,8 +25,9 @@ inline constexpr const char kSomeFilesNotAddedMessage[] =
 // Adds a loaded sheet to the project (saving an untitled one first, giving a
 // drawing number that another sheet has a new one). False when not added.
 bool AddFileToProject(SheetRecord* sheet);
-// Whether the file can be added: false when it is in the project already or
-// its header is not a sheet of this version (told when messages is set).
+// Whether the file can be added: false when the project holds a file of its
+// name already or its header is not a sheet of this version (told when
+// messages is set).
 // *windowSheet is the open sheet showing the file outside the project, if any.
 bool FindProjectSheetByFile(const FSSpec* file, SheetRecord** windowSheet, bool messages);
 // Adds the files one by one (messages for a single file; for several, one

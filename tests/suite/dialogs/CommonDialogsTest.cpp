@@ -263,6 +263,16 @@ TEST_F(CommonDialogs, SaveBeforeCloseAnswers) {
   }
 }
 
+// Given the document's name, the question names it on the line above.
+TEST_F(CommonDialogs, SaveBeforeCloseNamesTheDocumentWhenGivenOne) {
+  ScriptedPresenter presenter;
+  presenter.ExpectDialog(kSaveBeforeCloseDialogId).ExpectText(104, "\"board\"\nSave changes before closing?").Hit(2);
+  uint8_t save = 7;
+  EXPECT_TRUE(AskSaveBeforeClose(&save, "board"));
+  EXPECT_EQ(save, 0);
+  EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+}
+
 TEST_F(CommonDialogs, EveryLayoutLoadsWithTheItemsItsProcedureUses) {
   const dialog_checks::LayoutItems cases[] = {
       {303, {{1, kButtonDialogItem}, {2, kButtonDialogItem}, {3, kStaticDialogItem}, {104, kIconDialogItem}}},

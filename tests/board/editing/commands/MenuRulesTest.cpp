@@ -213,8 +213,15 @@ TEST_F(MenuRules, Edit) {
                             {"no keys", D, nullptr, 2307, "Select All Visible", true, false},
                             {"no window", 0, nullptr, 2301, "Undo", false, false},
                             {"no window", 0, nullptr, 2302, kUnchanged, false, false},
-                            {"no window", 0, nullptr, 2312, kUnchanged, true, false},
-                            {"no window", 0, nullptr, 2322, kUnchanged, true, false},
+                            // With nothing to act on, these are off.
+                            {"no window", 0, nullptr, 2312, kUnchanged, false, false},
+                            {"no window", 0, nullptr, 2313, kUnchanged, false, false},
+                            {"no window", 0, nullptr, 2322, kUnchanged, false, false},
+                            {"no window", 0, nullptr, 2323, kUnchanged, false, false},
+                            {"a design", D, nullptr, 2312, kUnchanged, true, false},
+                            {"a design", D, nullptr, 2313, kUnchanged, true, false},
+                            {"a design", D, nullptr, 2322, kUnchanged, true, false},
+                            {"a design", D, nullptr, 2323, kUnchanged, true, false},
                         });
   EditState(design_)->textEntry = nullptr;
 }
