@@ -275,11 +275,12 @@ void RebuildSheetHilite(SheetRecord* sheet) {
   Rect old;
   GetHiliteBounds(hilite, &old);
   if (!EmptyRect(&old)) InvalSheetArea(sheet, old);
-  ClearSelectionHilite(hilite);
+  std::vector<Rect> rects;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
-    if (c->stored.componentFlags[0] & kComponentSelected) AddHiliteRect(hilite, c->stored.bounds);
+    if (c->stored.componentFlags[0] & kComponentSelected) rects.push_back(c->stored.bounds);
   for (SheetText* t = sheet->firstText; t; t = t->next)
-    if (TextIsSelected(t)) AddHiliteRect(hilite, t->stored.bounds);
+    if (TextIsSelected(t)) rects.push_back(t->stored.bounds);
+  FillSelectionHilite(hilite, std::move(rects));
   Rect now;
   GetHiliteBounds(hilite, &now);
   if (!EmptyRect(&now)) InvalSheetArea(sheet, now);
@@ -489,7 +490,9 @@ void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>&
   std::unordered_set<const SheetNet*> listed;
   for (SheetNet* at = WalkSheetNets(sheet); at; at = at->next) listed.insert(at);
   SheetNetFreeWatch watch(
-      [](void* context, const SheetNet* net) { static_cast<std::unordered_set<const SheetNet*>*>(context)->erase(net); },
+      [](void* context, const SheetNet* net) {
+        static_cast<std::unordered_set<const SheetNet*>*>(context)->erase(net);
+      },
       &listed);
   for (SheetNet* net : nets) {
     if (!listed.count(net)) continue;
