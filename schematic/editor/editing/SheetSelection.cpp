@@ -15,6 +15,7 @@
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
@@ -86,6 +87,9 @@ void LeaveComponentPackage(SheetRecord* sheet, SheetComponent* c, std::optional<
 // segments with theirs. What the cut takes, without a scrap.
 void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
   CurrentSheetFor current(sheet);
+  // Each wire that goes takes its label: the sheet's labels by wire number,
+  // rather than a walk of every text per wire.
+  SheetLabelIndex labels(sheet);
   // The components going, each with the component before it once the ones
   // before it went (found in the same walk), and their ids: a deletion of
   // many parts asks of every node and text whether its part goes.

@@ -2,8 +2,9 @@
 // rather than timed on the "rejoined" sheet (every net labelled, global nets
 // of shared names) at two sizes, four times apart: the comparisons of hilite
 // rectangles and regions, and the walks of the sheet's lists. A comparison of
-// each selected item's rectangle with every region made before it would make
-// the larger sheet's count grow with the square of the sheet.
+// each selected item's rectangle with every region made before it, or a walk
+// of every text per deleted wire, would make the larger sheet's count grow
+// with the square of the sheet.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -94,6 +95,17 @@ TEST_F(SelectionWorkTest, SelectAllAndDragSelectCompareEachRectangleWithAFewOthe
         SelectInSheetRect(sheet, Rect{-32000, -32000, 32000, 32000}, false);
       },
       true);
+}
+
+TEST_F(SelectionWorkTest, DeleteOfEverythingFindsTheWiresLabelsWithoutAWalkPerWire) {
+  ExpectLinear(
+      "Delete", SelectAll,
+      [](SheetRecord* sheet) {
+        DeleteSheetSelection(sheet, false);
+        EXPECT_EQ(sheet->firstComponent, nullptr);
+        EXPECT_EQ(sheet->firstNet, nullptr);
+      },
+      false);
 }
 
 TEST_F(SelectionWorkTest, PasteOfAWholeSheetAndUndoOfItsMoveHiliteInLinearWork) {
