@@ -140,9 +140,9 @@ const std::vector<uint64_t>& PointsOf(Kept& k) {
   return k.byPoint;
 }
 
-// The kept index of the net, built when it is not good; null when none is kept.
-Kept* KeptOf(const NetRecord* net) {
-  if (!gEnabled || gKeepingDepth <= 0 || !net || !net->ties || !net->links) return nullptr;
+// The kept index of the net, built when it is not good.
+Kept* KeptIndexOf(const NetRecord* net) {
+  if (!gEnabled || !net || !net->ties || !net->links) return nullptr;
   const ElementArray ties = net->ties;  // the record is packed: no reference to its field
   auto found = gKept.find(ties);
   if (found != gKept.end() && found->second.links == net->links && found->second.builtAt == gChangeCount)
@@ -173,6 +173,10 @@ Kept* KeptOf(const NetRecord* net) {
   }
   return &k;
 }
+
+// The kept index of the net; null when none is kept. Asked before every
+// lookup, so that outside a keeping (the net check) it costs a test.
+inline Kept* KeptOf(const NetRecord* net) { return gKeepingDepth > 0 ? KeptIndexOf(net) : nullptr; }
 
 // The kept index of the net when it is good now (a change is brought into it
 // only then: one it does not hold is built afresh when next asked).
