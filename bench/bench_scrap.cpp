@@ -6,7 +6,10 @@
 //   PasteAll/<elements>: the scrap pasted into an empty design (objects
 //     renumbered, names and texts into its pools, nets with new link
 //     numbers and names checked against the design's);
-//   CopyAndPaste/<elements>: both, as a user copies a board into another.
+//   CopyAndPaste/<elements>: both, as a user copies a board into another;
+//   SelectAllDelete/<elements>: Select All Visible Layers and Delete with
+//     its traces (a board generated untimed each time), 10,000 and 100,000
+//     elements: every net's ties and links go one tie at a time.
 //
 // The empty design that receives a paste is made and disposed outside the
 // timing.
@@ -93,6 +96,22 @@ void CopyAndPaste(benchmark::State& state) {
   Done(state);
 }
 BENCHMARK(CopyAndPaste)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
+
+void SelectAllDelete(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
+    gCurrentDesign = design;
+    state.ResumeTiming();
+    SelectAllVisible(kDesignWindowKind, 1);
+    DeleteBoardSelection(kDesignWindowKind, true);
+    state.PauseTiming();
+    DisposeDesign(design);
+    gCurrentDesign = nullptr;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(SelectAllDelete)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -15,6 +15,8 @@ DxfWriter* gDxfWriter = nullptr;
 
 namespace {
 
+uint64_t gBlockLookups = 0;
+
 constexpr Rect kEmptyExtents = {32767, 32767, -32768, -32768};
 constexpr double kPi = 3.14159265358979323846;
 
@@ -142,13 +144,13 @@ void IncludeEntity(DxfWriter* w, const DxfEntity& e) {
       break;
     }
     case kDxfInsert:
-      for (DxfBlockEntry& b : w->blocks) {
-        if (b.number != e.block) continue;
+      ++gBlockLookups;
+      if (auto found = w->firstBlock.find(e.block); found != w->firstBlock.end()) {
+        DxfBlockEntry& b = w->blocks[found->second];
         b.inserted = true;
         if (IsEmptyExtents(b.bounds)) break;
         Include(bounds, b.bounds.left + e.p1.h, b.bounds.top + e.p1.v);
         Include(bounds, b.bounds.right + e.p1.h, b.bounds.bottom + e.p1.v);
-        break;
       }
       break;
   }
@@ -398,6 +400,8 @@ OSErr DxfFinish(DxfWriter* writer) {
   return err;
 }
 
+uint64_t DxfBlockLookups() { return gBlockLookups; }
+
 void DxfBeginBlock(DxfWriter* writer, int32_t number) {
   if (writer->flags & kDxfInBlock) {
     ShowInfoMessage(kDxfNestedBlockMessage);
@@ -407,6 +411,7 @@ void DxfBeginBlock(DxfWriter* writer, int32_t number) {
     ShowInfoMessage(kDxfBlockInEntitiesMessage);
     return;
   }
+  writer->firstBlock.emplace(number, writer->blocks.size());
   writer->blocks.push_back({number, kEmptyExtents, false});
   Group(writer, 0, "BLOCK");
   LayerGroups(writer);

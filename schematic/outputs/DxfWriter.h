@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/SafeWrite.h"
@@ -51,6 +52,7 @@ struct DxfWriter {
   Rect extents{};
   std::vector<DxfArcPair> arcs;  // numbered from 1 in order of first use
   std::vector<DxfBlockEntry> blocks;
+  std::unordered_map<int32_t, size_t> firstBlock;  // the place in blocks of each number's first block
   uint16_t flags = 0;
   std::vector<Point> lastFramedPolygon;  // so that the paint after it is not written twice
   OSErr error = 0;                       // the first write error
@@ -99,6 +101,10 @@ OSErr DxfFinish(DxfWriter* writer);
 void DxfAbandon(DxfWriter* writer);
 
 void DxfBeginBlock(DxfWriter* writer, int32_t number);
+// How many blocks the inserts have looked up so far (each insert finds its
+// block by its number, not by a search of the blocks): for tests that an
+// export's work grows with the sheet.
+uint64_t DxfBlockLookups();
 void DxfEndBlock(DxfWriter* writer);
 void DxfInsertBlock(DxfWriter* writer, int32_t number, Point position);
 void DxfWriteEntity(DxfWriter* writer, const DxfEntity& entity);

@@ -79,7 +79,8 @@ void Build(const NetRecord* net) {
 struct Kept {
   ElementArray links = 0;
   uint64_t builtAt = 0;
-  std::vector<uint64_t> byPoint;  // sorted
+  std::vector<uint64_t> byPoint;      // sorted
+  std::vector<uint64_t> freedPoints;  // entries of byPoint freed since it was last asked
   std::unordered_map<uint32_t, std::vector<int32_t>> linksAt;
 };
 int32_t gKeepingDepth = 0;
@@ -109,9 +110,39 @@ void RemoveLinkEnds(Kept& k, int32_t link, uint32_t start, uint32_t end) {
   }
 }
 
-// The kept index of the net, built when it is not good; null when none is kept.
-Kept* KeptOf(const NetRecord* net) {
-  if (!gEnabled || gKeepingDepth <= 0 || !net || !net->ties || !net->links) return nullptr;
+// The kept ties by point, without the ties freed since it was last asked:
+// those are taken out in one pass, so that a pass freeing many ties one
+// after the other (a cut) does not move the list's tail once per tie.
+const std::vector<uint64_t>& PointsOf(Kept& k) {
+  if (k.freedPoints.empty()) return k.byPoint;
+  if (k.freedPoints.size() <= 8) {
+    // A few, as a pass that asks between its changes has them: each erased.
+    for (const uint64_t entry : k.freedPoints) {
+      auto it = std::lower_bound(k.byPoint.begin(), k.byPoint.end(), entry);
+      if (it != k.byPoint.end() && *it == entry) k.byPoint.erase(it);
+    }
+    k.freedPoints.clear();
+    return k.byPoint;
+  }
+  std::sort(k.freedPoints.begin(), k.freedPoints.end());
+  auto freed = k.freedPoints.cbegin();
+  size_t kept = 0;
+  for (const uint64_t entry : k.byPoint) {
+    while (freed != k.freedPoints.cend() && *freed < entry) ++freed;
+    if (freed != k.freedPoints.cend() && *freed == entry) {
+      ++freed;
+      continue;
+    }
+    k.byPoint[kept++] = entry;
+  }
+  k.byPoint.resize(kept);
+  k.freedPoints.clear();
+  return k.byPoint;
+}
+
+// The kept index of the net, built when it is not good.
+Kept* KeptIndexOf(const NetRecord* net) {
+  if (!gEnabled || !net || !net->ties || !net->links) return nullptr;
   const ElementArray ties = net->ties;  // the record is packed: no reference to its field
   auto found = gKept.find(ties);
   if (found != gKept.end() && found->second.links == net->links && found->second.builtAt == gChangeCount)
@@ -123,6 +154,7 @@ Kept* KeptOf(const NetRecord* net) {
   k.links = net->links;
   k.builtAt = gChangeCount;
   k.byPoint.clear();
+  k.freedPoints.clear();
   k.linksAt.clear();
   CountNetRecordsWalked(net->ties);
   CountNetRecordsWalked(net->links);
@@ -141,6 +173,10 @@ Kept* KeptOf(const NetRecord* net) {
   }
   return &k;
 }
+
+// The kept index of the net; null when none is kept. Asked before every
+// lookup, so that outside a keeping (the net check) it costs a test.
+inline Kept* KeptOf(const NetRecord* net) { return gKeepingDepth > 0 ? KeptIndexOf(net) : nullptr; }
 
 // The kept index of the net when it is good now (a change is brought into it
 // only then: one it does not hold is built afresh when next asked).
@@ -198,6 +234,7 @@ void NoteTieAdded(const NetRecord* net, int32_t tie) {
   const TieRecord* t = static_cast<const TieRecord*>(ElementPointer(net->ties, tie));
   if (Kept* k = GoodKept(net)) {
     const uint64_t entry = PointTie(PointKey(t->point), tie);
+    PointsOf(*k);
     k->byPoint.insert(std::lower_bound(k->byPoint.begin(), k->byPoint.end(), entry), entry);
   }
 }
@@ -207,9 +244,7 @@ void NoteTieFreed(const NetRecord* net, int32_t tie) {
   if (gKeepingDepth <= 0) return NoteNetChange();
   const TieRecord* t = static_cast<const TieRecord*>(ElementPointer(net->ties, tie));
   if (Kept* k = GoodKept(net)) {
-    const uint64_t entry = PointTie(PointKey(t->point), tie);
-    auto it = std::lower_bound(k->byPoint.begin(), k->byPoint.end(), entry);
-    if (it != k->byPoint.end() && *it == entry) k->byPoint.erase(it);
+    k->freedPoints.push_back(PointTie(PointKey(t->point), tie));
   }
 }
 
@@ -292,10 +327,11 @@ int32_t IndexedLinkCount(const NetRecord* net, int32_t tie) {
 void TiesAtPoint(const NetRecord* net, Point point, std::vector<int32_t>* ties) {
   ties->clear();
   if (!net || !net->ties) return;
-  if (const Kept* k = KeptOf(net)) {
+  if (Kept* k = KeptOf(net)) {
     const uint32_t key = PointKey(point);
-    for (auto it = std::lower_bound(k->byPoint.begin(), k->byPoint.end(), PointTie(key, 0));
-         it != k->byPoint.end() && uint32_t(*it >> 32) == key; ++it)
+    const std::vector<uint64_t>& points = PointsOf(*k);
+    for (auto it = std::lower_bound(points.begin(), points.end(), PointTie(key, 0));
+         it != points.end() && uint32_t(*it >> 32) == key; ++it)
       ties->push_back(int32_t(uint32_t(*it)));
     return;
   }
@@ -317,9 +353,10 @@ void TiesAtPoint(const NetRecord* net, Point point, std::vector<int32_t>* ties) 
 void TiesInRect(const NetRecord* net, const Rect& rect, std::vector<int32_t>* ties) {
   ties->clear();
   if (!net || !net->ties || rect.left >= rect.right || rect.top >= rect.bottom) return;
-  if (const Kept* k = KeptOf(net)) {
+  if (Kept* k = KeptOf(net)) {
     const uint64_t from = PointTie(PointKey(Point{INT16_MIN, rect.left}), 0);
-    for (auto it = std::lower_bound(k->byPoint.begin(), k->byPoint.end(), from); it != k->byPoint.end(); ++it) {
+    const std::vector<uint64_t>& points = PointsOf(*k);
+    for (auto it = std::lower_bound(points.begin(), points.end(), from); it != points.end(); ++it) {
       const auto key = uint32_t(*it >> 32);
       if (int16_t(uint16_t(key >> 16) ^ 0x8000) >= rect.right) break;
       const int16_t v = int16_t(uint16_t(key) ^ 0x8000);

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
@@ -36,6 +38,15 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
   std::vector<int32_t> ties;
   int32_t t = 0;
   while (NextUsedElement(net->ties, &t, nullptr)) ties.push_back(t);
+  // The net's links by tie, kept up to date as ties and links go, so that
+  // each tie's links are found without a walk of all the net's links. The
+  // first tie whose traces go has the links walked whole once, which also
+  // frees any link the net held already without ends; after that no link
+  // without ends is left standing, and the links at each tie are all there
+  // is to look at.
+  std::optional<NetIndexKeeping> keeping(std::in_place);
+  bool walkedWhole = false;
+  std::vector<int32_t> atTie;
   for (int32_t index : ties) {
     net = GetNet(g->netStore, netIndex);
     TieRecord* tie = GetNetTie(index, net);
@@ -57,16 +68,26 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
       tie->element = 0;
     }
     if (keepTraces) continue;
+    if (!net->links) continue;
+    atTie.clear();
+    if (walkedWhole) {
+      LinksAtTie(net, index, &atTie);
+    } else {
+      CountNetRecordsWalked(net->links);
+      int32_t l = 0;
+      while (NextUsedElement(net->links, &l, nullptr)) atTie.push_back(l);
+      walkedWhole = true;
+    }
     std::vector<int32_t> freed;
-    int32_t l = 0;
-    void* p = nullptr;
-    while (net->links && NextUsedElement(net->links, &l, &p)) {
-      auto* link = static_cast<LinkRecord*>(p);
+    for (int32_t l : atTie) {
+      auto* link = static_cast<LinkRecord*>(ElementPointer(net->links, l));
       // The record is packed: its ends are reached by name, never by address.
-      const int ends = (int32_t(link->startTie) == index) + (int32_t(link->endTie) == index);
-      if (int32_t(link->startTie) == index) link->startTie = 0;
-      if (int32_t(link->endTie) == index) link->endTie = 0;
+      const uint32_t oldStart = link->startTie, oldEnd = link->endTie;
+      const int ends = (int32_t(oldStart) == index) + (int32_t(oldEnd) == index);
+      if (int32_t(oldStart) == index) link->startTie = 0;
+      if (int32_t(oldEnd) == index) link->endTie = 0;
       if (ends) {
+        NoteLinkEndsMoved(net, l, oldStart, oldEnd);
         tie = GetNetTie(index, net);
         tie->connectionCount = int16_t(std::max(0, tie->connectionCount - ends));
       }
@@ -74,6 +95,8 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
     }
     for (int32_t link : freed) DeleteLink(net, link, 0);
   }
+  // The net's split makes its changes as the passes outside a keeping do.
+  keeping.reset();
   SplitNetIntoGroups(g->netStore, netIndex, false);
 }
 

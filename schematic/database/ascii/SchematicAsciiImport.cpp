@@ -555,7 +555,14 @@ struct ImportRun {
   Import* import;
   const AsciiInput* input;
   int32_t total;
+  int32_t done = 0;           // the file's position when last asked
+  int32_t untilPosition = 0;  // records until it is asked again
 };
+// The file's position, a call to the system, is asked at the first records
+// (until the reader has taken in some of the file) and then every this many:
+// it moves only as the reader takes in its next buffer, many records at a
+// time.
+constexpr int32_t kRecordsPerPosition = 64;
 
 int16_t HandleRecord(const AsciiRecord& record, void* user) {
   auto* run = static_cast<ImportRun*>(user);
@@ -563,9 +570,11 @@ int16_t HandleRecord(const AsciiRecord& record, void* user) {
   if (code || !gSchematicDatabaseHooks.asciiImportPoll || record.kind == kAsciiErrorRecord ||
       record.kind == kAsciiEndRecord)
     return code;
-  int32_t done = 0;
-  if (run->input->file && GetFPos(run->input->file, &done) != noErr) done = 0;
-  switch (gSchematicDatabaseHooks.asciiImportPoll(std::min(done, run->total), run->total)) {
+  if (run->input->file && (run->untilPosition-- <= 0 || run->done == 0)) {
+    run->untilPosition = kRecordsPerPosition - 1;
+    if (GetFPos(run->input->file, &run->done) != noErr) run->done = 0;
+  }
+  switch (gSchematicDatabaseHooks.asciiImportPoll(std::min(run->done, run->total), run->total)) {
     case noErr:
       return 0;
     case kErrCancelled:

@@ -37,6 +37,8 @@ void RedrawBar() {
   if (r) DrawDialogItemPicture(gProgressDialog, 1, DrawBar, r);
 }
 
+uint64_t gProgressPolls = 0;
+
 // Whether memory is running short: a reserve block cannot be had.
 bool MemoryIsLow() {
   Ptr probe = NewPtr(kLowMemoryReserve);
@@ -46,6 +48,8 @@ bool MemoryIsLow() {
 }
 
 }  // namespace
+
+uint64_t ProgressPolls() { return gProgressPolls; }
 
 int16_t ProgressDialogEvent(DialogRef dialog, const DialogMessage* message) {
   ProgressRecord* r = RecordOf(dialog);
@@ -100,6 +104,7 @@ void SetProgressStatus(const std::string& text) {
 }
 
 void PollProgressCancel(bool allowCancel, bool finish) {
+  ++gProgressPolls;
   if (allowCancel && MemoryIsLow()) RaiseFailure(kErrNoMemory);
   DialogRef dialog = CurrentProgressDialog();
   uint32_t now = TickCount();

@@ -43,3 +43,6 @@ void SetProgressStatus(const std::string& text);
 // "Cancelling...", fills the bar, pauses 30 ticks and raises 995. With finish
 // the bar is filled.
 void PollProgressCancel(bool allowCancel, bool finish);
+// How many polls were made so far (each with allowCancel asks for memory):
+// for tests that a long loop polls as often as it should, not per item.
+uint64_t ProgressPolls();

@@ -452,13 +452,13 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
   // Pass 1 applies.
   Rect dirty = kEmptySheetRect;
   SelectionHilite* hilite = SheetHilite(sheet);
-  if (hilite) ClearSelectionHilite(hilite);
+  std::vector<Rect> hilited;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
     UniteChanged(&dirty, c->stored.bounds);
     TransformSheetComponent(c, centre, code);
     UniteChanged(&dirty, c->stored.bounds);
-    if (hilite) AddHiliteRect(hilite, c->stored.bounds);
+    if (hilite) hilited.push_back(c->stored.bounds);
     SetComponentMoved(c);
   }
   for (SheetText* t = sheet->firstText; t; t = t->next) {
@@ -466,9 +466,10 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
     UniteChanged(&dirty, t->stored.bounds);
     TransformSheetText(t, centre, code);
     UniteChanged(&dirty, t->stored.bounds);
-    if (hilite && (TextFlagsWord(t) & kTextFlagSelected)) AddHiliteRect(hilite, t->stored.bounds);
+    if (hilite && (TextFlagsWord(t) & kTextFlagSelected)) hilited.push_back(t->stored.bounds);
     SetTextMoved(t);
   }
+  if (hilite) FillSelectionHilite(hilite, std::move(hilited));
   FollowWithWiring(sheet, centre, code, &dirty, wholeSet, &busSets);
   const int16_t reverse = code == kRotate90        ? int16_t(kRotateMinus90)
                           : code == kRotateMinus90 ? int16_t(kRotate90)

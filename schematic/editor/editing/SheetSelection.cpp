@@ -15,6 +15,7 @@
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
@@ -86,6 +87,9 @@ void LeaveComponentPackage(SheetRecord* sheet, SheetComponent* c, std::optional<
 // segments with theirs. What the cut takes, without a scrap.
 void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
   CurrentSheetFor current(sheet);
+  // Each wire that goes takes its label: the sheet's labels by wire number,
+  // rather than a walk of every text per wire.
+  SheetLabelIndex labels(sheet);
   // The components going, each with the component before it once the ones
   // before it went (found in the same walk), and their ids: a deletion of
   // many parts asks of every node and text whether its part goes.
@@ -275,11 +279,12 @@ void RebuildSheetHilite(SheetRecord* sheet) {
   Rect old;
   GetHiliteBounds(hilite, &old);
   if (!EmptyRect(&old)) InvalSheetArea(sheet, old);
-  ClearSelectionHilite(hilite);
+  std::vector<Rect> rects;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
-    if (c->stored.componentFlags[0] & kComponentSelected) AddHiliteRect(hilite, c->stored.bounds);
+    if (c->stored.componentFlags[0] & kComponentSelected) rects.push_back(c->stored.bounds);
   for (SheetText* t = sheet->firstText; t; t = t->next)
-    if (TextIsSelected(t)) AddHiliteRect(hilite, t->stored.bounds);
+    if (TextIsSelected(t)) rects.push_back(t->stored.bounds);
+  FillSelectionHilite(hilite, std::move(rects));
   Rect now;
   GetHiliteBounds(hilite, &now);
   if (!EmptyRect(&now)) InvalSheetArea(sheet, now);

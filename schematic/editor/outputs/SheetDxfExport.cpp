@@ -1,5 +1,9 @@
 #include "schematic/editor/outputs/SheetDxfExport.h"
 
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Alerts.h"
 #include "schematic/database/connectivity/SheetBuses.h"
@@ -20,14 +24,27 @@ constexpr double kSheetTextScale = 0.72;
 
 bool Hidden(const SheetText* t) { return (TextFlagsWord(t) & kTextFlagHidden) != 0; }
 
-bool OnSheet(const SheetRecord* sheet, int16_t componentId) {
-  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next)
-    if (c->stored.componentId == componentId) return true;
-  return false;
+// The sheet's shown texts by owner id, in list order, and the ids of its
+// components: gathered once, so that the export does not walk every text
+// for each component.
+struct SheetOwners {
+  std::unordered_map<int16_t, std::vector<SheetText*>> texts;
+  std::unordered_set<int16_t> components;
+};
+
+SheetOwners GatherOwners(const SheetRecord* sheet) {
+  SheetOwners owners;
+  for (const SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next)
+    owners.components.insert(c->stored.componentId);
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
+    if (!Hidden(t)) owners.texts[t->stored.ownerId].push_back(t);
+  return owners;
 }
 
+bool OnSheet(const SheetOwners& owners, int16_t componentId) { return owners.components.count(componentId) != 0; }
+
 // A component's graphics and texts, drawn relative to its position.
-void DrawComponentBlock(SheetRecord* sheet, SheetComponent* c) {
+void DrawComponentBlock(SheetRecord* sheet, SheetComponent* c, const SheetOwners& owners) {
   Point position = c->stored.position;
   Point back{int16_t(-position.v), int16_t(-position.h)};
   for (SheetElement* e = c->firstElement; e; e = e->next) {
@@ -36,8 +53,9 @@ void DrawComponentBlock(SheetRecord* sheet, SheetComponent* c) {
     DrawSheetElement(e, false, false);
     OffsetSheetElement(e, position);
   }
-  for (SheetText* t = sheet->firstText; t; t = t->next) {
-    if (t->stored.ownerId != c->stored.componentId || Hidden(t)) continue;
+  const auto owned = owners.texts.find(c->stored.componentId);
+  if (owned == owners.texts.end()) return;
+  for (SheetText* t : owned->second) {
     SpinBusyCursor();
     OffsetRect(&t->stored.bounds, back.h, back.v);
     DrawSheetText(t, sheet->namePool);
@@ -45,8 +63,8 @@ void DrawComponentBlock(SheetRecord* sheet, SheetComponent* c) {
   }
 }
 
-void DrawSheetBody(SheetRecord* sheet) {
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+void DrawSheetBody(SheetRecord* sheet, const SheetOwners& owners) {
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
       SpinBusyCursor();
       DrawNetJunction(node, false, false);
@@ -59,9 +77,9 @@ void DrawSheetBody(SheetRecord* sheet) {
   }
   // Texts of no component (labels, free text), and any whose component is
   // gone, are drawn on the sheet itself so that none is lost.
-  for (SheetText* t = sheet->firstText; t; t = t->next) {
+  for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next) {
     if (Hidden(t)) continue;
-    if (t->stored.ownerId >= 1 && OnSheet(sheet, t->stored.ownerId)) continue;
+    if (t->stored.ownerId >= 1 && OnSheet(owners, t->stored.ownerId)) continue;
     SpinBusyCursor();
     DrawSheetText(t, sheet->namePool);
   }
@@ -87,14 +105,15 @@ bool ExportSheetDxf(SheetRecord* sheet, const FSSpec* file) {
   DxfSetTextScale(kSheetTextScale);
   bool pushed = PushSheetDrawFlags();
   gSheetDrawFlags &= ~uint32_t(kSheetDrawColor | kSheetDrawPinMarkers);
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+  const SheetOwners owners = GatherOwners(sheet);
+  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
     DxfBeginBlock(&writer, c->stored.componentId);
-    DrawComponentBlock(sheet, c);
+    DrawComponentBlock(sheet, c, owners);
     DxfEndBlock(&writer);
   }
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next)
     DxfInsertBlock(&writer, c->stored.componentId, c->stored.position);
-  DrawSheetBody(sheet);
+  DrawSheetBody(sheet, owners);
   SetPort(saved);
   DisposeDxfPort(port);
   OSErr err = DxfFinish(&writer);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "platform/core/Ticks.h"
 #include "platform/ui/Dialogs.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
@@ -56,6 +57,12 @@ std::unique_ptr<SymbolNameList> gImportSymbolNames;
 // The record of the import's progress window while one is open.
 ProgressRecord* gImportProgress = nullptr;
 constexpr int32_t kImportProgressSteps = 100;
+// The window gets its pass, and memory is checked (an allocation), once a
+// tick of the clock, or after this many records within one tick: not after
+// every record, which cost the import as much again as a third of its work.
+constexpr int32_t kRecordsPerPass = 256;
+uint32_t gLastPassTick = 0;
+int32_t gRecordsSincePass = 0;
 
 // The symbol a name record stands for, read from its library.
 bool ReadNamedSymbol(const SymbolNameList& names, const SymbolNameRecord& record, LibrarySymbolRecord* symbol) {
@@ -148,6 +155,10 @@ OSErr PollAsciiImport(int32_t done, int32_t total) {
   if (!gImportProgress) return noErr;
   const int32_t at = total > 0 ? int32_t(int64_t(std::clamp(done, 0, total)) * kImportProgressSteps / total) : 0;
   if (at > gImportProgress->done) AdvanceProgress(at - gImportProgress->done);
+  const uint32_t now = TickCount();
+  if (now == gLastPassTick && ++gRecordsSincePass < kRecordsPerPass) return noErr;
+  gLastPassTick = now;
+  gRecordsSincePass = 0;
   return ArmFailureFrame([] { PollProgressCancel(true, false); });
 }
 
@@ -165,21 +176,26 @@ bool ExportAsciiDatabase(SheetRecord* sheet, const FSSpec* file) {
   return ExportSchematicAscii(sheet, file, gAsciiExportOptions);
 }
 
-SheetRecord* ImportAsciiDatabase(const FSSpec* file) {
-  std::string question = kAsciiOpenQuestion;
-  question.replace(question.find("%s"), 2, FSSpecName(*file));
-  if (!AskConfirmation(question, "Proceed")) return nullptr;
-  AsciiImportResult result;
+bool ImportAsciiWithProgress(const FSSpec* file, AsciiImportResult* result) {
   ProgressRecord progress{FSSpecName(*file), kImportProgressSteps};
   DialogRef window = GetNewDialog(kAsciiImportProgressDialog, 2, ProgressDialogEvent, &progress);
   if (window) {
     ShowModelessDialog(window);
     gImportProgress = &progress;
   }
-  bool ok = ImportSchematicAsciiFile(file, &result);
+  const bool ok = ImportSchematicAsciiFile(file, result);
   gImportProgress = nullptr;
   if (window) DisposeProgressDialog(window);
   gImportSymbolNames.reset();
+  return ok;
+}
+
+SheetRecord* ImportAsciiDatabase(const FSSpec* file) {
+  std::string question = kAsciiOpenQuestion;
+  question.replace(question.find("%s"), 2, FSSpecName(*file));
+  if (!AskConfirmation(question, "Proceed")) return nullptr;
+  AsciiImportResult result;
+  const bool ok = ImportAsciiWithProgress(file, &result);
   if (ok) {
     // The imported sheet is untitled: closing it asks before what was read
     // goes, whether its symbols came from the file or from a library.

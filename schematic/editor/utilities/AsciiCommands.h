@@ -29,10 +29,14 @@ bool ExportAsciiDatabase(SheetRecord* sheet, const FSSpec* file);
 // Asks first, then imports the file into a new sheet (not yet shown); a
 // failed import is told. None when declined or failed.
 SheetRecord* ImportAsciiDatabase(const FSSpec* file);
+// The import itself, under its progress window (the poll below): what
+// ImportAsciiDatabase does once the person said to proceed, nothing told.
+bool ImportAsciiWithProgress(const FSSpec* file, AsciiImportResult* result);
 // The import's progress window: "Reading:", the file's name, the bar and Cancel.
 constexpr int32_t kAsciiImportProgressDialog = 1021;
 // The import's poll (installed as gSchematicDatabaseHooks.asciiImportPoll):
-// moves the window's bar to the bytes read and gives the window its pass; kErrCancelled after
+// moves the window's bar to the bytes read and, once a tick of the clock (or
+// every few hundred records), gives the window its pass; kErrCancelled after
 // Cancel, kErrNoMemory when memory runs out. Nothing without the window.
 OSErr PollAsciiImport(int32_t done, int32_t total);
 // Dialog 1022: the file with the message, the line's text and its number.

@@ -34,6 +34,14 @@ void DisposeSelectionHilite(SelectionHilite* hilite);
 void ClearSelectionHilite(SelectionHilite* hilite);
 // Inserts the rectangle and unites it with the regions it overlaps.
 void AddHiliteRect(SelectionHilite* hilite, const Rect& rect);
+// Empties the hilite and adds the rectangles, as AddHiliteRect would one by
+// one in this order (the same regions in the same order), in work that grows
+// with the rectangles rather than with their square.
+void FillSelectionHilite(SelectionHilite* hilite, std::vector<Rect> rects);
+// How many times two regions, or two rectangles, were compared for shared
+// pixels so far: for tests that filling a hilite compares each rectangle
+// with a few others, never with every region made before it.
+uint64_t HiliteOverlapTests();
 // Removes the rectangle (nothing when it is not there) and keeps hilited
 // what the other rectangles still cover.
 void RemoveHiliteRect(SelectionHilite* hilite, const Rect& rect);

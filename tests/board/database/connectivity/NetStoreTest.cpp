@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/hooks/DatabaseHooks.h"
 #include "kit/BitStrings.h"
@@ -283,6 +286,50 @@ TEST(NetStore, CurrentNetAndLink) {
   EXPECT_FALSE(GetCurrentNetTie(board.Design(), &net, &link));
   EXPECT_EQ(NetState(board.Design())->currentNet, 0);
   EXPECT_TRUE(LinkWorkMarked(nullptr));
+}
+
+// While indexes are kept, ties freed one after another (as a cut frees a
+// large net's) leave the kept ties by point only when next asked, and the
+// answers are those of the walks: after many frees, after a few, and after
+// new ties at the points of freed ones.
+TEST(NetStore, KeptTiesByPointAnswerAsTheWalksAfterManyFrees) {
+  TestBoard board;
+  const int32_t gnd = board.AddNet("GND");
+  std::vector<int32_t> vias;
+  for (int16_t i = 0; i < 60; ++i)
+    vias.push_back(board.AddVia(gnd, Pt(int16_t((i % 7) * 100), int16_t((i % 11) * 100))));
+  for (size_t i = 1; i < vias.size(); ++i) board.AddTrace(gnd, vias[i - 1], vias[i]);
+  auto answers = [&] {
+    std::vector<std::vector<int32_t>> all;
+    std::vector<int32_t> ties;
+    for (int16_t v = 0; v < 700; v += 100)
+      for (int16_t h = 0; h < 1100; h += 100) {
+        TiesAtPoint(board.Net(gnd), Pt(v, h), &ties);
+        all.push_back(ties);
+      }
+    for (const Rect& r : {Rect{0, 0, 350, 450}, Rect{150, 250, 700, 1100}, Rect{-10, -10, 1000, 1200}}) {
+      TiesInRect(board.Net(gnd), r, &ties);
+      all.push_back(ties);
+    }
+    return all;
+  };
+  auto expectWalked = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const auto kept = answers();
+    SetNetIndexEnabled(false);
+    const auto walked = answers();
+    SetNetIndexEnabled(true);
+    EXPECT_EQ(kept, walked);
+  };
+  NetIndexKeeping keeping;
+  ASSERT_TRUE(NetIndexKept());
+  expectWalked("built");
+  for (size_t i = 0; i < vias.size(); i += 2) DeleteTieAndLinks(board.Net(gnd), vias[i], true, true);
+  expectWalked("thirty freed");
+  for (size_t i = 1; i < 7; i += 2) DeleteTieAndLinks(board.Net(gnd), vias[i], true, true);
+  expectWalked("three freed");
+  for (int16_t i = 0; i < 12; ++i) board.AddVia(gnd, Pt(int16_t((i % 7) * 100), int16_t((i % 11) * 100)));
+  expectWalked("twelve added where ties were");
 }
 
 }  // namespace

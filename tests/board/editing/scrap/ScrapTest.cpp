@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "board/database/connectivity/NetIndex.h"
 #include "board/editing/commands/MenuRules.h"
 #include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/scrap/Scrap.h"
+#include "board/editing/selection/Selection.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -569,6 +571,37 @@ TEST_F(GeneratedBoardScrapTest, ACopyPastedBesideTheBoardIsWholeAndConnected) {
   EXPECT_EQ(Snapshot(other), before);
   gCurrentDesign = other;
   EXPECT_EQ(connectivity_check::ConnectivityProblems(other), "");
+}
+
+// The records of the nets' stores walked by a Select All and a Delete of a
+// whole generated board with its traces, at 1,500 and 6,000 elements: its
+// plane net (GND) grows with the board, and each of its ties leaving the net
+// must not walk all the net's links (at most five times the walks for four
+// times the board).
+class BoardDeleteWorkTest : public editing_test::EditingTest {
+ protected:
+  uint64_t DeleteWork(int32_t elements) {
+    DesignRecord* design = NewDesignWindow(10);
+    board_generator::Options options;
+    options.elements = elements;
+    EXPECT_TRUE(board_generator::GenerateBoard(design, options));
+    gCurrentDesign = design;
+    SelectAllVisible(kDesignWindowKind, 1);
+    const uint64_t before = NetRecordsWalked();
+    DeleteBoardSelection(kDesignWindowKind, true);
+    const uint64_t walked = NetRecordsWalked() - before;
+    EXPECT_EQ(design->objectListHead, 0u);
+    gCurrentDesign = design;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "");
+    return walked;
+  }
+};
+
+TEST_F(BoardDeleteWorkTest, DeletingAWholeBoardWalksEachLargeNetInWorkThatGrowsWithIt) {
+  ASSERT_TRUE(NewScrapDocument());
+  const uint64_t small = DeleteWork(1500);
+  const uint64_t large = DeleteWork(6000);
+  EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " records walked";
 }
 
 }  // namespace

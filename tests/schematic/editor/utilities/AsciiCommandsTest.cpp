@@ -13,6 +13,7 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/editor/dialogs/ProgressDialogs.h"
 #include "schematic/editor/eco/EcoLog.h"
 #include "schematic/editor/libraries/SymbolLibraryMenus.h"
 #include "schematic/editor/utilities/AsciiCommands.h"
@@ -121,6 +122,56 @@ TEST_F(AsciiCommandsTest, CancelInTheImportsProgressWindowLeavesNoSheet) {
   EXPECT_EQ(components, 200);
   gSchematicDatabaseHooks.asciiImportPoll = PollAsciiImport;
   gImportTicks = nullptr;
+}
+
+// The import's window gets its pass (and memory its check, an allocation)
+// once a tick of the clock, or after every few hundred records within one
+// tick: a file of 1,000 parts read within one tick polls once per 256
+// records, not after every one; read while the clock runs, a tick a record,
+// it polls after every record, so that Cancel answers as soon as it did.
+testing_platform::FixedTicks* gPollTicks = nullptr;
+uint32_t gTicksARecord = 0;
+uint64_t gRecordsPolled = 0;
+
+TEST_F(AsciiCommandsTest, TheImportsWindowIsPolledOnceATickNotAfterEveryRecord) {
+  std::string text = "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n*DECAL (1) LINE [0,0] [5,0]\r\n";
+  for (int i = 1; i <= 1000; ++i)
+    text += "*COMP \"R" + std::to_string(i) + "\" DECAL=1 [" + std::to_string(10 * (i % 100)) + "," +
+            std::to_string(10 * (i / 100)) + "]\r\n";
+  testing_platform::WriteWholeFile(scratch_.File("polls.ASC"), text + "*END\r\n");
+  FSSpec spec = SpecOf("polls.ASC");
+  testing_platform::FixedTicks ticks(1000);
+  gPollTicks = &ticks;
+  gSchematicDatabaseHooks.asciiImportPoll = [](int32_t done, int32_t total) {
+    ++gRecordsPolled;
+    gPollTicks->Advance(gTicksARecord);
+    return PollAsciiImport(done, total);
+  };
+  const uint32_t cases[] = {0, 1};
+  for (uint32_t ticksARecord : cases) {
+    SCOPED_TRACE(ticksARecord);
+    gTicksARecord = ticksARecord;
+    gRecordsPolled = 0;
+    presenter_.ExpectDialog(kAsciiImportProgressDialog);
+    const uint64_t before = ProgressPolls();
+    AsciiImportResult result;
+    ASSERT_TRUE(ImportAsciiWithProgress(&spec, &result));
+    const uint64_t polls = ProgressPolls() - before;
+    EXPECT_GE(gRecordsPolled, 1000u);
+    if (ticksARecord == 0) {
+      EXPECT_GE(polls, gRecordsPolled / 256);
+      EXPECT_LE(polls, gRecordsPolled / 256 + 2);
+    } else {
+      EXPECT_EQ(polls, gRecordsPolled);
+    }
+    int components = 0;
+    for (SheetComponent* comp = result.sheet->firstComponent; comp; comp = comp->next) ++components;
+    EXPECT_EQ(components, 1000);
+    DisposeSheetRecord(result.sheet);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
+  gSchematicDatabaseHooks.asciiImportPoll = PollAsciiImport;
+  gPollTicks = nullptr;
 }
 
 TEST_F(AsciiCommandsTest, AFailedImportTellsTheFileTheMessageAndTheLine) {
