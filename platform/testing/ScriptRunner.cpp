@@ -602,418 +602,607 @@ void ScriptRunner::Begin() {
   while (next_ < steps_.size() && IsInstant(steps_[next_])) RunStep(steps_[next_++]);
 }
 
+// The handler of each kind of step, by its verb.
+const std::vector<ScriptRunner::StepKind>& ScriptRunner::StepKinds() {
+  static const std::vector<StepKind> kinds = {
+      {"dialog", &ScriptRunner::StepDialog},
+      {"answer", &ScriptRunner::StepAnswer},
+      {"file", &ScriptRunner::StepFile},
+      {"file-cancel", &ScriptRunner::StepFileCancel},
+      {"popup", &ScriptRunner::StepPopup},
+      {"popup-cancel", &ScriptRunner::StepPopupCancel},
+      {"color", &ScriptRunner::StepColor},
+      {"color-cancel", &ScriptRunner::StepColorCancel},
+      {"print", &ScriptRunner::StepPrint},
+      {"print-cancel", &ScriptRunner::StepPrintCancel},
+      {"page-setup", &ScriptRunner::StepPageSetup},
+      {"page-setup-cancel", &ScriptRunner::StepPageSetupCancel},
+      {"hold", &ScriptRunner::StepHold},
+      {"release", &ScriptRunner::StepHold},
+      {"command", &ScriptRunner::StepCommand},
+      {"choose", &ScriptRunner::StepCommand},
+      {"click", &ScriptRunner::StepClick},
+      {"drag", &ScriptRunner::StepClick},
+      {"key", &ScriptRunner::StepKey},
+      {"select", &ScriptRunner::StepSelect},
+      {"close", &ScriptRunner::StepClose},
+      {"idle", &ScriptRunner::StepIdle},
+      {"quit", &ScriptRunner::StepQuit},
+      {"expect-window", &ScriptRunner::StepExpectWindow},
+      {"expect-no-window", &ScriptRunner::StepExpectNoWindow},
+      {"expect-title", &ScriptRunner::StepExpectTitle},
+      {"expect-front", &ScriptRunner::StepExpectFront},
+      {"expect-file", &ScriptRunner::StepExpectFile},
+      {"expect-no-file", &ScriptRunner::StepExpectFile},
+      {"expect-item", &ScriptRunner::StepExpectItem},
+      {"expect-item-text", &ScriptRunner::StepExpectItem},
+      {"list-menus", &ScriptRunner::StepListMenus},
+      {"expect-no-item", &ScriptRunner::StepExpectNoItem},
+      {"audit-menus", &ScriptRunner::StepAuditMenus},
+      {"expect-status", &ScriptRunner::StepExpectStatus},
+      {"expect-message", &ScriptRunner::StepExpectMessage},
+      {"expect-desktop-open", &ScriptRunner::StepExpectDesktopOpen},
+      {"expect-running", &ScriptRunner::StepExpectRunning},
+      {"expect-cursor", &ScriptRunner::StepExpectCursor},
+  };
+  return kinds;
+}
+
+int16_t ScriptRunner::KindArg(const Step& step, size_t i) {
+  int64_t k = 0;
+  ParseResourceInt(step.args[i].text, 0, 32767, k);
+  return int16_t(k);
+}
+
+WindowRef ScriptRunner::StepWindow(const Step& step, int16_t kind) {
+  WindowRef w = WindowOfKind(kind);
+  if (!w) Fail(step.line, kind ? "no window of kind " + std::to_string(kind) + " is open" : "no window is open");
+  return w;
+}
+
 bool ScriptRunner::RunStep(const Step& step) {
+  for (const StepKind& kind : StepKinds())
+    if (step.verb == kind.verb) {
+      if (!(this->*kind.run)(step)) return false;
+      break;
+    }
+  return !TakePresenterFailures(step.line, step.verb);
+}
+
+bool ScriptRunner::StepDialog(const Step& step) {
+  QueueDialog(step);
+  return true;
+}
+
+bool ScriptRunner::StepAnswer(const Step& step) {
+  const auto& a = step.args;
+  int64_t n = 0;
+  ParseResourceInt(a[0].text, 1, 32, n);
+  presenter_->AnswerMessage(int16_t(n));
+  return true;
+}
+
+bool ScriptRunner::StepFile(const Step& step) {
+  const auto& a = step.args;
+  int64_t n = 0;
+  if (a.size() > 1 && a[1].quoted) {
+    std::vector<std::string> paths;
+    for (const auto& arg : a) paths.push_back(PathOf(arg.text));
+    files_->OpenFiles(paths);
+  } else {
+    FileAnswer& f = files_->ChooseFile(PathOf(a[0].text));
+    for (size_t k = 1; k + 1 < a.size(); k += 2) {
+      if (a[k].text == "prompt")
+        f.ExpectPrompt(a[k + 1].text);
+      else if (a[k].text == "name")
+        f.ExpectName(a[k + 1].text);
+      else if (ParseResourceInt(a[k + 1].text, 1, 999, n))
+        f.Filter(int16_t(n));
+    }
+  }
+  return true;
+}
+
+bool ScriptRunner::StepFileCancel(const Step& step) {
+  files_->CancelFileDialog();
+  return true;
+}
+
+bool ScriptRunner::StepPopup(const Step& step) {
+  const auto& a = step.args;
+  int64_t n = 0;
+  ParseResourceInt(a[0].text, 1, 65535, n);
+  presenter_->ChoosePopUp(uint16_t(n));
+  return true;
+}
+
+bool ScriptRunner::StepPopupCancel(const Step& step) {
+  presenter_->ChoosePopUp(0);
+  return true;
+}
+
+bool ScriptRunner::StepColor(const Step& step) {
+  const auto& a = step.args;
+  int64_t n = 0;
+  uint32_t rgb = 0;
+  for (size_t k = 0; k < 3; ++k) {
+    ParseResourceInt(a[k].text, 0, 255, n);
+    rgb = (rgb << 8) | uint32_t(n);
+  }
+  presenter_->ChooseColor(rgb);
+  return true;
+}
+
+bool ScriptRunner::StepColorCancel(const Step& step) {
+  presenter_->CancelColorChooser();
+  return true;
+}
+
+bool ScriptRunner::StepPrint(const Step& step) {
+  const auto& a = step.args;
+  int64_t n = 0;
+  PrintChoice choice;
+  choice.pdfPath = PathOf(a[0].text);
+  for (size_t k = 1; k < a.size();) {
+    if (a[k].text == "pages") {
+      ParseResourceInt(a[k + 1].text, 1, 9999, n);
+      choice.firstPage = int16_t(n);
+      ParseResourceInt(a[k + 2].text, 1, 9999, n);
+      choice.lastPage = int16_t(n);
+      k += 3;
+    } else {
+      ParseResourceInt(a[k + 1].text, 1, 999, n);
+      choice.copies = int16_t(n);
+      k += 2;
+    }
+  }
+  files_->ConfirmPrint(choice);
+  return true;
+}
+
+bool ScriptRunner::StepPrintCancel(const Step& step) {
+  files_->CancelPrint();
+  return true;
+}
+
+bool ScriptRunner::StepPageSetup(const Step& step) {
+  files_->ConfirmPageSetup();
+  return true;
+}
+
+bool ScriptRunner::StepPageSetupCancel(const Step& step) {
+  files_->CancelPageSetup();
+  return true;
+}
+
+bool ScriptRunner::StepHold(const Step& step) {
+  const auto& a = step.args;
+  const std::string& v = step.verb;
+  int16_t vk = 0;
+  HeldKeyOf(a[0].text, vk);
+  UserKeyState(vk, v == "hold");
+  return true;
+}
+
+bool ScriptRunner::StepCommand(const Step& step) {
   const auto& a = step.args;
   const std::string& v = step.verb;
   int64_t n = 0;
-  auto kindArg = [&](size_t i) {
-    int64_t k = 0;
-    ParseResourceInt(a[i].text, 0, 32767, k);
-    return int16_t(k);
-  };
-  auto window = [&](int16_t kind) -> WindowRef {
-    WindowRef w = WindowOfKind(kind);
-    if (!w) Fail(step.line, kind ? "no window of kind " + std::to_string(kind) + " is open" : "no window is open");
-    return w;
-  };
   Modifiers m;
   std::string bad;
-  if (v == "dialog") {
-    QueueDialog(step);
-  } else if (v == "answer") {
-    ParseResourceInt(a[0].text, 1, 32, n);
-    presenter_->AnswerMessage(int16_t(n));
-  } else if (v == "file") {
-    if (a.size() > 1 && a[1].quoted) {
-      std::vector<std::string> paths;
-      for (const auto& arg : a) paths.push_back(PathOf(arg.text));
-      files_->OpenFiles(paths);
-    } else {
-      FileAnswer& f = files_->ChooseFile(PathOf(a[0].text));
-      for (size_t k = 1; k + 1 < a.size(); k += 2) {
-        if (a[k].text == "prompt")
-          f.ExpectPrompt(a[k + 1].text);
-        else if (a[k].text == "name")
-          f.ExpectName(a[k + 1].text);
-        else if (ParseResourceInt(a[k + 1].text, 1, 999, n))
-          f.Filter(int16_t(n));
-      }
-    }
-  } else if (v == "file-cancel") {
-    files_->CancelFileDialog();
-  } else if (v == "popup") {
-    ParseResourceInt(a[0].text, 1, 65535, n);
-    presenter_->ChoosePopUp(uint16_t(n));
-  } else if (v == "popup-cancel") {
-    presenter_->ChoosePopUp(0);
-  } else if (v == "color") {
-    uint32_t rgb = 0;
-    for (size_t k = 0; k < 3; ++k) {
-      ParseResourceInt(a[k].text, 0, 255, n);
-      rgb = (rgb << 8) | uint32_t(n);
-    }
-    presenter_->ChooseColor(rgb);
-  } else if (v == "color-cancel") {
-    presenter_->CancelColorChooser();
-  } else if (v == "print") {
-    PrintChoice choice;
-    choice.pdfPath = PathOf(a[0].text);
-    for (size_t k = 1; k < a.size();) {
-      if (a[k].text == "pages") {
-        ParseResourceInt(a[k + 1].text, 1, 9999, n);
-        choice.firstPage = int16_t(n);
-        ParseResourceInt(a[k + 2].text, 1, 9999, n);
-        choice.lastPage = int16_t(n);
-        k += 3;
-      } else {
-        ParseResourceInt(a[k + 1].text, 1, 999, n);
-        choice.copies = int16_t(n);
-        k += 2;
-      }
-    }
-    files_->ConfirmPrint(choice);
-  } else if (v == "print-cancel") {
-    files_->CancelPrint();
-  } else if (v == "page-setup") {
-    files_->ConfirmPageSetup();
-  } else if (v == "page-setup-cancel") {
-    files_->CancelPageSetup();
-  } else if (v == "hold" || v == "release") {
-    int16_t vk = 0;
-    HeldKeyOf(a[0].text, vk);
-    UserKeyState(vk, v == "hold");
-  } else if (v == "command" || v == "choose") {
-    ParseResourceInt(a[0].text, 0, 65535, n);
-    ModifiersOf(a, 1, m, &bad);
-    if (v == "command") {
-      SendCommand(nullptr, uint16_t(n), m.bits);
-    } else {
-      AdjustMenuBar(false);
-      int16_t menuId = 0, item = 0;
-      bool found = false;
-      for (MenuRef menu : GetMenuBarMenus())
-        if (FindEnabledCommand(menu, uint16_t(n), 0, &menuId, &item)) {
-          found = true;
-          break;
-        }
-      if (!found) {
-        Fail(step.line, "no enabled menu item carries command " + std::to_string(n));
-        return false;
-      }
-      ChooseMenuItem(menuId, item, m.bits);
-    }
-  } else if (v == "click" || v == "drag") {
-    WindowRef w = window(kindArg(0));
-    if (!w) return false;
-    int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    ParseResourceInt(a[1].text, -32767, 32767, x1);
-    ParseResourceInt(a[2].text, -32767, 32767, y1);
-    x2 = x1;
-    y2 = y1;
-    if (v == "drag") {
-      ParseResourceInt(a[3].text, -32767, 32767, x2);
-      ParseResourceInt(a[4].text, -32767, 32767, y2);
-    }
-    ModifiersOf(a, v == "drag" ? 5 : 3, m, &bad);
-    StepModifierScope pressed(m);
-    Rect b;
-    GetWindowBounds(w, &b);
-    auto global = [&](int64_t x, int64_t y) {
-      return Point{Clamp16Symmetric(b.top + y), Clamp16Symmetric(b.left + x)};
-    };
-    int clicks = m.doubleClick ? 2 : 1;
-    for (int c = 1; c <= clicks; ++c) {
-      std::vector<Point> path;
-      int64_t steps = std::clamp<int64_t>(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) / 8, 1, 64);
-      if (x1 == x2 && y1 == y2) steps = 1;
-      for (int64_t s = 1; s <= steps; ++s)
-        path.push_back(global(x1 + (x2 - x1) * s / steps, y1 + (y2 - y1) * s / steps));
-      presenter_->QueueMousePath(path, m.button);
-      UserMouseDown(w, Point{int16_t(y1), int16_t(x1)}, m.button, m.bits, uint8_t(c));
-      if (presenter_->MousePathPending() || IsMouseButtonHeld()) {
-        presenter_->QueueMousePath({}, m.button);
-        UserMouseUp(path.back(), m.button);
-      }
-      if (!IsValidWindow(w) && c < clicks) break;
-    }
-  } else if (v == "key") {
-    int16_t kind = kindArg(0);
-    WindowRef w = kind ? window(kind) : FrontWindow();
-    if (kind && !w) return false;
-    int16_t key = 0;
-    KeyOf(a[1], key);
-    ModifiersOf(a, 2, m, &bad);
-    StepModifierScope pressed(m);
-    UserKeyDown(w, key, m.bits);
-  } else if (v == "select") {
-    WindowRef w = window(kindArg(0));
-    if (!w) return false;
-    SelectWindow(w);
-    UpdateWindows();
-  } else if (v == "close") {
-    WindowRef w = window(kindArg(0));
-    if (!w) return false;
-    UserCloseBox(w);
-  } else if (v == "idle") {
-    int64_t rounds = 1;
-    if (!a.empty()) ParseResourceInt(a[0].text, 1, kMaxIdleRounds, rounds);
-    for (int64_t r = 0; r < rounds && !QuitRequested(); ++r) RunNullEvent();
-  } else if (v == "quit") {
-    UserQuitRequest();
-  } else if (v == "expect-window") {
-    int16_t kind = kindArg(0);
-    int count = CountWindowsOfKind(kind);
-    if (a.size() == 2) {
-      ParseResourceInt(a[1].text, 0, 10000, n);
-      if (count != n) {
-        Fail(step.line, std::to_string(count) + " windows of kind " + std::to_string(kind) + " are open, expected " +
-                            std::to_string(n));
-        return false;
-      }
-    } else if (count == 0) {
-      Fail(step.line, "no window of kind " + std::to_string(kind) + " is open");
-      return false;
-    }
-  } else if (v == "expect-no-window") {
-    int16_t kind = kindArg(0);
-    if (int count = CountWindowsOfKind(kind)) {
-      Fail(step.line, std::to_string(count) + " windows of kind " + std::to_string(kind) + " are open, expected none");
-      return false;
-    }
-  } else if (v == "expect-title") {
-    WindowRef w = window(kindArg(0));
-    if (!w) return false;
-    if (GetWTitle(w) != a[1].text) {
-      Fail(step.line, "the window is titled " + Quote(GetWTitle(w)) + ", expected " + Quote(a[1].text));
-      return false;
-    }
-  } else if (v == "expect-front") {
-    int16_t kind = kindArg(0);
-    WindowRef front = FrontWindow();
-    if (!front || (kind && GetWindowKind(front) != kind)) {
-      Fail(step.line, "the front window is of kind " + std::to_string(front ? GetWindowKind(front) : 0) +
-                          ", expected " + std::to_string(kind));
-      return false;
-    }
-  } else if (v == "expect-file" || v == "expect-no-file") {
-    std::string path = PathOf(a[0].text);
-    bool exists = FileExists(path);
-    if (exists != (v == "expect-file")) {
-      Fail(step.line, Quote(path) + (exists ? " exists" : " does not exist"));
-      return false;
-    }
-  } else if (v == "expect-item" || v == "expect-item-text") {
-    ParseResourceInt(a[0].text, 0, 65535, n);
+  ParseResourceInt(a[0].text, 0, 65535, n);
+  ModifiersOf(a, 1, m, &bad);
+  if (v == "command") {
+    SendCommand(nullptr, uint16_t(n), m.bits);
+  } else {
     AdjustMenuBar(false);
-    MenuRef found = nullptr;
-    int16_t item = 0;
+    int16_t menuId = 0, item = 0;
+    bool found = false;
     for (MenuRef menu : GetMenuBarMenus())
-      if ((item = FindMenuItemByCommand(menu, uint16_t(n), &found))) break;
-    if (!item) {
-      Fail(step.line, "no item of the menu bar carries command " + std::to_string(n));
-      return false;
-    }
-    if (v == "expect-item-text") {
-      if (GetMenuItemText(found, item) != a[1].text) {
-        Fail(step.line, "item " + std::to_string(n) + " reads " + Quote(GetMenuItemText(found, item)) + ", expected " +
-                            Quote(a[1].text));
-        return false;
+      if (FindEnabledCommand(menu, uint16_t(n), 0, &menuId, &item)) {
+        found = true;
+        break;
       }
-    } else {
-      const std::string& want = a[1].text;
-      bool enabled = IsMenuItemEnabled(found, item), checked = IsMenuItemChecked(found, item);
-      bool ok = want == "enabled" ? enabled : want == "disabled" ? !enabled : want == "checked" ? checked : !checked;
-      if (!ok) {
-        Fail(step.line, "item " + std::to_string(n) + " is " + (enabled ? "enabled" : "disabled") + " and " +
-                            (checked ? "checked" : "unchecked") + ", expected " + want);
-        return false;
-      }
-    }
-  } else if (v == "list-menus") {
-    AdjustMenuBar(false);
-    const std::string path = PathOf(a[0].text);
-    std::string listing;
-    if (std::ifstream in{path, std::ios::binary}) listing.assign(std::istreambuf_iterator<char>(in), {});
-    std::vector<MenuRef> menus = GetMenuBarMenus();
-    for (size_t k = 1; k < a.size(); ++k) {
-      ParseResourceInt(a[k].text, 1, 32767, n);
-      if (MenuRef popUp = GetMenuHandle(int16_t(n))) {
-        menus.push_back(popUp);
-      } else {
-        Fail(step.line, "no menu " + std::to_string(n) + " is loaded");
-        return false;
-      }
-    }
-    for (MenuRef menu : menus) {
-      const std::string title = ShownMenuText(GetMenuTitle(menu));
-      listing += title + "\n";
-      ListMenuPaths(menu, title, 0, &listing);
-    }
-    FSSpec spec{};
-    OSErr err = FSMakeFSSpecFromPath(path, &spec);
-    if (!err) err = SafeWriteWholeFile(&spec, listing.data(), int32_t(listing.size()));
-    if (err) {
-      Fail(step.line, "the menus could not be written to " + Quote(path) + " (error " + std::to_string(err) + ")");
-      return false;
-    }
-  } else if (v == "expect-no-item") {
-    ParseResourceInt(a[0].text, 0, 65535, n);
-    AdjustMenuBar(false);
-    for (MenuRef menu : GetMenuBarMenus())
-      if (FindMenuItemByCommand(menu, uint16_t(n))) {
-        Fail(step.line, "an item of the menu bar carries command " + std::to_string(n));
-        return false;
-      }
-  } else if (v == "audit-menus") {
-    const int16_t kind = kindArg(0);
-    std::vector<uint16_t> skipped, quiet;
-    std::vector<uint16_t>* list = nullptr;
-    for (size_t k = 2; k < a.size(); ++k) {
-      if (a[k].text == "skip" || a[k].text == "quiet") {
-        list = a[k].text == "skip" ? &skipped : &quiet;
-        continue;
-      }
-      ParseResourceInt(a[k].text, 0, 65535, n);
-      list->push_back(uint16_t(n));
-    }
-    // Kind 0 with no window open audits the menus of the program alone.
-    WindowRef w = kind == 0 && !FrontWindow() ? nullptr : window(kind);
-    const bool windowless = !w;
-    if (!windowless) SelectWindow(w);
-    std::vector<std::string> refused, silent;
-    auto listed = [](const std::vector<uint16_t>& ids, uint16_t id) {
-      return std::find(ids.begin(), ids.end(), id) != ids.end();
-    };
-    uint16_t last = 0;  // the item chosen last
-    for (const auto& [menuId, item] : EnabledMenuBarItems()) {
-      MenuRef menu = GetMenuHandle(menuId);
-      const uint16_t command = menu ? GetMenuItemCommandID(menu, item) : 0;
-      if (!menu || listed(skipped, command)) continue;
-      if (windowless) {
-        if (FrontWindow()) {
-          Fail(step.line, "item " + std::to_string(last) + " left a window open (skip it)");
-          return false;
-        }
-      } else {
-        // The window audited stays the one in front, also when an item made
-        // another of its kind (New); another takes its place only when it
-        // was closed.
-        const bool kept = IsValidWindow(w) && (kind == 0 || GetWindowKind(w) == kind);
-        if (!kept && !(w = window(kind))) return false;
-        SelectWindow(w);
-      }
-      UpdateWindows();
-      // What an earlier item did may have turned this one off.
-      const auto now = EnabledMenuBarItems();
-      if (std::find(now.begin(), now.end(), std::make_pair(menuId, item)) == now.end()) continue;
-      const size_t before = presenter_->Messages().size();
-      const Sight seen = Look();
-      bool handled = false;
-      ChooseMenuItem(menuId, item, 0, &handled);
-      last = command;
-      UpdateWindows();
-      for (size_t k = before; k < presenter_->Messages().size(); ++k)
-        if (presenter_->Messages()[k].request.text.find(a[1].text) != std::string::npos)
-          refused.push_back(std::to_string(command) + " " + Quote(GetMenuItemText(menu, item)) + ": " +
-                            Quote(presenter_->Messages()[k].request.text));
-      // An item that shows nothing at all did nothing a person could tell:
-      // no handler took it, or one said it did and left no trace. Only the
-      // items the script lists as quiet may do so, and none may change the
-      // document with nothing else to show (a save question for nothing).
-      const Sight after = Look();
-      const bool onlySave = OnlySaveTurnedOn(seen, after);
-      if ((!listed(quiet, command) && after == seen) || onlySave)
-        silent.push_back(std::to_string(command) + " " + Quote(GetMenuItemText(menu, item)) +
-                         (onlySave  ? " (it only turned the Save item on)"
-                          : handled ? " (taken, but it showed nothing)"
-                                    : " (no handler took it)"));
-      // The dialogs, file dialogs and questions it brought up were cancelled:
-      // no failure of the run.
-      seenFailures_ = presenter_->Failures().size();
-      if (QuitRequested()) {
-        Fail(step.line, "item " + std::to_string(command) + " quit the program");
-        return false;
-      }
-    }
-    if (windowless && FrontWindow()) {
-      Fail(step.line, "item " + std::to_string(last) + " left a window open (skip it)");
-      return false;
-    }
-    const std::string where =
-        windowless ? std::string("with no window open") : "with a window of kind " + std::to_string(kind) + " in front";
-    if (!refused.empty()) {
-      std::string joined;
-      for (const std::string& r : refused) joined += (joined.empty() ? "" : "; ") + r;
-      Fail(step.line, where + ", " + joined);
-      return false;
-    }
-    if (!silent.empty()) {
-      std::string joined;
-      for (const std::string& r : silent) joined += (joined.empty() ? "" : "; ") + r;
-      Fail(step.line, where + ", these items did nothing that shows: " + joined);
-      return false;
-    }
-  } else if (v == "expect-status") {
-    // Shown at some moment since the start or the last expect-status: the
-    // status window of a long operation is gone again when the step ends.
-    const std::vector<StatusMessageState>& changes = presenter_->StatusChanges();
-    size_t found = seenStatus_;
-    while (found < changes.size() && !(changes[found].shown && changes[found].text == a[0].text)) ++found;
-    if (found == changes.size()) {
-      std::string shown;
-      for (size_t k = seenStatus_; k < changes.size(); ++k)
-        if (changes[k].shown) shown += (shown.empty() ? "" : ", ") + Quote(changes[k].text);
-      Fail(step.line, "the status window did not show " + Quote(a[0].text) +
-                          (shown.empty() ? std::string(" (it showed nothing)") : " (it showed " + shown + ")"));
-      return false;
-    }
-    seenStatus_ = found + 1;
-  } else if (v == "expect-message") {
-    // A message box holds the text (a part of it: a path or a cause): one
-    // shown since the start, or since the box the last expect-message found,
-    // that one included (the kit gathers the messages about the documents of
-    // one command line into one box).
-    const std::vector<ShownMessage>& shown = presenter_->Messages();
-    size_t found = seenMessages_;
-    while (found < shown.size() && shown[found].request.text.find(a[0].text) == std::string::npos) ++found;
-    if (found == shown.size()) {
-      std::string texts;
-      for (size_t k = seenMessages_; k < shown.size(); ++k)
-        texts += (texts.empty() ? "" : ", ") + Quote(shown[k].request.text);
-      Fail(step.line, "no message box showed " + Quote(a[0].text) +
-                          (texts.empty() ? std::string(" (none was shown)") : " (they showed " + texts + ")"));
-      return false;
-    }
-    seenMessages_ = found;
-  } else if (v == "expect-desktop-open") {
-    // A file handed to the desktop's viewer (a help page) since the start,
-    // whose path ends with the text.
-    const std::vector<std::string>& opened = presenter_->DesktopOpens();
-    const std::string& end = a[0].text;
-    const bool found = std::any_of(opened.begin(), opened.end(), [&](const std::string& path) {
-      return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
-    });
     if (!found) {
-      std::string paths;
-      for (const std::string& path : opened) paths += (paths.empty() ? "" : ", ") + Quote(path);
-      Fail(step.line, "no file ending with " + Quote(end) + " was handed to the desktop" +
-                          (paths.empty() ? std::string(" (none was)") : " (" + paths + " were)"));
+      Fail(step.line, "no enabled menu item carries command " + std::to_string(n));
       return false;
     }
-  } else if (v == "expect-running") {
-    if (QuitRequested()) {
-      Fail(step.line, "the program is quitting");
+    ChooseMenuItem(menuId, item, m.bits);
+  }
+  return true;
+}
+
+bool ScriptRunner::StepClick(const Step& step) {
+  const auto& a = step.args;
+  const std::string& v = step.verb;
+  Modifiers m;
+  std::string bad;
+  WindowRef w = StepWindow(step, KindArg(step, 0));
+  if (!w) return false;
+  int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ParseResourceInt(a[1].text, -32767, 32767, x1);
+  ParseResourceInt(a[2].text, -32767, 32767, y1);
+  x2 = x1;
+  y2 = y1;
+  if (v == "drag") {
+    ParseResourceInt(a[3].text, -32767, 32767, x2);
+    ParseResourceInt(a[4].text, -32767, 32767, y2);
+  }
+  ModifiersOf(a, v == "drag" ? 5 : 3, m, &bad);
+  StepModifierScope pressed(m);
+  Rect b;
+  GetWindowBounds(w, &b);
+  auto global = [&](int64_t x, int64_t y) { return Point{Clamp16Symmetric(b.top + y), Clamp16Symmetric(b.left + x)}; };
+  int clicks = m.doubleClick ? 2 : 1;
+  for (int c = 1; c <= clicks; ++c) {
+    std::vector<Point> path;
+    int64_t steps = std::clamp<int64_t>(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) / 8, 1, 64);
+    if (x1 == x2 && y1 == y2) steps = 1;
+    for (int64_t s = 1; s <= steps; ++s) path.push_back(global(x1 + (x2 - x1) * s / steps, y1 + (y2 - y1) * s / steps));
+    presenter_->QueueMousePath(path, m.button);
+    UserMouseDown(w, Point{int16_t(y1), int16_t(x1)}, m.button, m.bits, uint8_t(c));
+    if (presenter_->MousePathPending() || IsMouseButtonHeld()) {
+      presenter_->QueueMousePath({}, m.button);
+      UserMouseUp(path.back(), m.button);
+    }
+    if (!IsValidWindow(w) && c < clicks) break;
+  }
+  return true;
+}
+
+bool ScriptRunner::StepKey(const Step& step) {
+  const auto& a = step.args;
+  Modifiers m;
+  std::string bad;
+  int16_t kind = KindArg(step, 0);
+  WindowRef w = kind ? StepWindow(step, kind) : FrontWindow();
+  if (kind && !w) return false;
+  int16_t key = 0;
+  KeyOf(a[1], key);
+  ModifiersOf(a, 2, m, &bad);
+  StepModifierScope pressed(m);
+  UserKeyDown(w, key, m.bits);
+  return true;
+}
+
+bool ScriptRunner::StepSelect(const Step& step) {
+  WindowRef w = StepWindow(step, KindArg(step, 0));
+  if (!w) return false;
+  SelectWindow(w);
+  UpdateWindows();
+  return true;
+}
+
+bool ScriptRunner::StepClose(const Step& step) {
+  WindowRef w = StepWindow(step, KindArg(step, 0));
+  if (!w) return false;
+  UserCloseBox(w);
+  return true;
+}
+
+bool ScriptRunner::StepIdle(const Step& step) {
+  const auto& a = step.args;
+  int64_t rounds = 1;
+  if (!a.empty()) ParseResourceInt(a[0].text, 1, kMaxIdleRounds, rounds);
+  for (int64_t r = 0; r < rounds && !QuitRequested(); ++r) RunNullEvent();
+  return true;
+}
+
+bool ScriptRunner::StepQuit(const Step& step) {
+  UserQuitRequest();
+  return true;
+}
+
+bool ScriptRunner::StepExpectWindow(const Step& step) {
+  const auto& a = step.args;
+  int64_t n = 0;
+  int16_t kind = KindArg(step, 0);
+  int count = CountWindowsOfKind(kind);
+  if (a.size() == 2) {
+    ParseResourceInt(a[1].text, 0, 10000, n);
+    if (count != n) {
+      Fail(step.line, std::to_string(count) + " windows of kind " + std::to_string(kind) + " are open, expected " +
+                          std::to_string(n));
       return false;
     }
-  } else if (v == "expect-cursor") {
-    int64_t wanted = CursorOf(a[0].text);
-    if (wanted < 0) ParseResourceInt(a[0].text, 0, 32767, wanted);
-    if (GetCursorID() != wanted) {
-      Fail(step.line, "the cursor is " + std::to_string(GetCursorID()) + ", expected " + std::to_string(wanted));
+  } else if (count == 0) {
+    Fail(step.line, "no window of kind " + std::to_string(kind) + " is open");
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::StepExpectNoWindow(const Step& step) {
+  int16_t kind = KindArg(step, 0);
+  if (int count = CountWindowsOfKind(kind)) {
+    Fail(step.line, std::to_string(count) + " windows of kind " + std::to_string(kind) + " are open, expected none");
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::StepExpectTitle(const Step& step) {
+  const auto& a = step.args;
+  WindowRef w = StepWindow(step, KindArg(step, 0));
+  if (!w) return false;
+  if (GetWTitle(w) != a[1].text) {
+    Fail(step.line, "the window is titled " + Quote(GetWTitle(w)) + ", expected " + Quote(a[1].text));
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::StepExpectFront(const Step& step) {
+  int16_t kind = KindArg(step, 0);
+  WindowRef front = FrontWindow();
+  if (!front || (kind && GetWindowKind(front) != kind)) {
+    Fail(step.line, "the front window is of kind " + std::to_string(front ? GetWindowKind(front) : 0) + ", expected " +
+                        std::to_string(kind));
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::StepExpectFile(const Step& step) {
+  const auto& a = step.args;
+  const std::string& v = step.verb;
+  std::string path = PathOf(a[0].text);
+  bool exists = FileExists(path);
+  if (exists != (v == "expect-file")) {
+    Fail(step.line, Quote(path) + (exists ? " exists" : " does not exist"));
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::StepExpectItem(const Step& step) {
+  const auto& a = step.args;
+  const std::string& v = step.verb;
+  int64_t n = 0;
+  ParseResourceInt(a[0].text, 0, 65535, n);
+  AdjustMenuBar(false);
+  MenuRef found = nullptr;
+  int16_t item = 0;
+  for (MenuRef menu : GetMenuBarMenus())
+    if ((item = FindMenuItemByCommand(menu, uint16_t(n), &found))) break;
+  if (!item) {
+    Fail(step.line, "no item of the menu bar carries command " + std::to_string(n));
+    return false;
+  }
+  if (v == "expect-item-text") {
+    if (GetMenuItemText(found, item) != a[1].text) {
+      Fail(step.line, "item " + std::to_string(n) + " reads " + Quote(GetMenuItemText(found, item)) + ", expected " +
+                          Quote(a[1].text));
+      return false;
+    }
+  } else {
+    const std::string& want = a[1].text;
+    bool enabled = IsMenuItemEnabled(found, item), checked = IsMenuItemChecked(found, item);
+    bool ok = want == "enabled" ? enabled : want == "disabled" ? !enabled : want == "checked" ? checked : !checked;
+    if (!ok) {
+      Fail(step.line, "item " + std::to_string(n) + " is " + (enabled ? "enabled" : "disabled") + " and " +
+                          (checked ? "checked" : "unchecked") + ", expected " + want);
       return false;
     }
   }
-  return !TakePresenterFailures(step.line, v);
+  return true;
+}
+
+bool ScriptRunner::StepListMenus(const Step& step) {
+  const auto& a = step.args;
+  int64_t n = 0;
+  AdjustMenuBar(false);
+  const std::string path = PathOf(a[0].text);
+  std::string listing;
+  if (std::ifstream in{path, std::ios::binary}) listing.assign(std::istreambuf_iterator<char>(in), {});
+  std::vector<MenuRef> menus = GetMenuBarMenus();
+  for (size_t k = 1; k < a.size(); ++k) {
+    ParseResourceInt(a[k].text, 1, 32767, n);
+    if (MenuRef popUp = GetMenuHandle(int16_t(n))) {
+      menus.push_back(popUp);
+    } else {
+      Fail(step.line, "no menu " + std::to_string(n) + " is loaded");
+      return false;
+    }
+  }
+  for (MenuRef menu : menus) {
+    const std::string title = ShownMenuText(GetMenuTitle(menu));
+    listing += title + "\n";
+    ListMenuPaths(menu, title, 0, &listing);
+  }
+  FSSpec spec{};
+  OSErr err = FSMakeFSSpecFromPath(path, &spec);
+  if (!err) err = SafeWriteWholeFile(&spec, listing.data(), int32_t(listing.size()));
+  if (err) {
+    Fail(step.line, "the menus could not be written to " + Quote(path) + " (error " + std::to_string(err) + ")");
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::StepExpectNoItem(const Step& step) {
+  const auto& a = step.args;
+  int64_t n = 0;
+  ParseResourceInt(a[0].text, 0, 65535, n);
+  AdjustMenuBar(false);
+  for (MenuRef menu : GetMenuBarMenus())
+    if (FindMenuItemByCommand(menu, uint16_t(n))) {
+      Fail(step.line, "an item of the menu bar carries command " + std::to_string(n));
+      return false;
+    }
+  return true;
+}
+
+bool ScriptRunner::StepAuditMenus(const Step& step) {
+  const auto& a = step.args;
+  int64_t n = 0;
+  const int16_t kind = KindArg(step, 0);
+  std::vector<uint16_t> skipped, quiet;
+  std::vector<uint16_t>* list = nullptr;
+  for (size_t k = 2; k < a.size(); ++k) {
+    if (a[k].text == "skip" || a[k].text == "quiet") {
+      list = a[k].text == "skip" ? &skipped : &quiet;
+      continue;
+    }
+    ParseResourceInt(a[k].text, 0, 65535, n);
+    list->push_back(uint16_t(n));
+  }
+  // Kind 0 with no window open audits the menus of the program alone.
+  WindowRef w = kind == 0 && !FrontWindow() ? nullptr : StepWindow(step, kind);
+  const bool windowless = !w;
+  if (!windowless) SelectWindow(w);
+  std::vector<std::string> refused, silent;
+  auto listed = [](const std::vector<uint16_t>& ids, uint16_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  uint16_t last = 0;  // the item chosen last
+  for (const auto& [menuId, item] : EnabledMenuBarItems()) {
+    MenuRef menu = GetMenuHandle(menuId);
+    const uint16_t command = menu ? GetMenuItemCommandID(menu, item) : 0;
+    if (!menu || listed(skipped, command)) continue;
+    if (windowless) {
+      if (FrontWindow()) {
+        Fail(step.line, "item " + std::to_string(last) + " left a window open (skip it)");
+        return false;
+      }
+    } else {
+      // The window audited stays the one in front, also when an item made
+      // another of its kind (New); another takes its place only when it
+      // was closed.
+      const bool kept = IsValidWindow(w) && (kind == 0 || GetWindowKind(w) == kind);
+      if (!kept && !(w = StepWindow(step, kind))) return false;
+      SelectWindow(w);
+    }
+    UpdateWindows();
+    // What an earlier item did may have turned this one off.
+    const auto now = EnabledMenuBarItems();
+    if (std::find(now.begin(), now.end(), std::make_pair(menuId, item)) == now.end()) continue;
+    const size_t before = presenter_->Messages().size();
+    const Sight seen = Look();
+    bool handled = false;
+    ChooseMenuItem(menuId, item, 0, &handled);
+    last = command;
+    UpdateWindows();
+    for (size_t k = before; k < presenter_->Messages().size(); ++k)
+      if (presenter_->Messages()[k].request.text.find(a[1].text) != std::string::npos)
+        refused.push_back(std::to_string(command) + " " + Quote(GetMenuItemText(menu, item)) + ": " +
+                          Quote(presenter_->Messages()[k].request.text));
+    // An item that shows nothing at all did nothing a person could tell:
+    // no handler took it, or one said it did and left no trace. Only the
+    // items the script lists as quiet may do so, and none may change the
+    // document with nothing else to show (a save question for nothing).
+    const Sight after = Look();
+    const bool onlySave = OnlySaveTurnedOn(seen, after);
+    if ((!listed(quiet, command) && after == seen) || onlySave)
+      silent.push_back(std::to_string(command) + " " + Quote(GetMenuItemText(menu, item)) +
+                       (onlySave  ? " (it only turned the Save item on)"
+                        : handled ? " (taken, but it showed nothing)"
+                                  : " (no handler took it)"));
+    // The dialogs, file dialogs and questions it brought up were cancelled:
+    // no failure of the run.
+    seenFailures_ = presenter_->Failures().size();
+    if (QuitRequested()) {
+      Fail(step.line, "item " + std::to_string(command) + " quit the program");
+      return false;
+    }
+  }
+  if (windowless && FrontWindow()) {
+    Fail(step.line, "item " + std::to_string(last) + " left a window open (skip it)");
+    return false;
+  }
+  const std::string where =
+      windowless ? std::string("with no window open") : "with a window of kind " + std::to_string(kind) + " in front";
+  if (!refused.empty()) {
+    std::string joined;
+    for (const std::string& r : refused) joined += (joined.empty() ? "" : "; ") + r;
+    Fail(step.line, where + ", " + joined);
+    return false;
+  }
+  if (!silent.empty()) {
+    std::string joined;
+    for (const std::string& r : silent) joined += (joined.empty() ? "" : "; ") + r;
+    Fail(step.line, where + ", these items did nothing that shows: " + joined);
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::StepExpectStatus(const Step& step) {
+  const auto& a = step.args;
+  // Shown at some moment since the start or the last expect-status: the
+  // status window of a long operation is gone again when the step ends.
+  const std::vector<StatusMessageState>& changes = presenter_->StatusChanges();
+  size_t found = seenStatus_;
+  while (found < changes.size() && !(changes[found].shown && changes[found].text == a[0].text)) ++found;
+  if (found == changes.size()) {
+    std::string shown;
+    for (size_t k = seenStatus_; k < changes.size(); ++k)
+      if (changes[k].shown) shown += (shown.empty() ? "" : ", ") + Quote(changes[k].text);
+    Fail(step.line, "the status window did not show " + Quote(a[0].text) +
+                        (shown.empty() ? std::string(" (it showed nothing)") : " (it showed " + shown + ")"));
+    return false;
+  }
+  seenStatus_ = found + 1;
+  return true;
+}
+
+bool ScriptRunner::StepExpectMessage(const Step& step) {
+  const auto& a = step.args;
+  // A message box holds the text (a part of it: a path or a cause): one
+  // shown since the start, or since the box the last expect-message found,
+  // that one included (the kit gathers the messages about the documents of
+  // one command line into one box).
+  const std::vector<ShownMessage>& shown = presenter_->Messages();
+  size_t found = seenMessages_;
+  while (found < shown.size() && shown[found].request.text.find(a[0].text) == std::string::npos) ++found;
+  if (found == shown.size()) {
+    std::string texts;
+    for (size_t k = seenMessages_; k < shown.size(); ++k)
+      texts += (texts.empty() ? "" : ", ") + Quote(shown[k].request.text);
+    Fail(step.line, "no message box showed " + Quote(a[0].text) +
+                        (texts.empty() ? std::string(" (none was shown)") : " (they showed " + texts + ")"));
+    return false;
+  }
+  seenMessages_ = found;
+  return true;
+}
+
+bool ScriptRunner::StepExpectDesktopOpen(const Step& step) {
+  const auto& a = step.args;
+  // A file handed to the desktop's viewer (a help page) since the start,
+  // whose path ends with the text.
+  const std::vector<std::string>& opened = presenter_->DesktopOpens();
+  const std::string& end = a[0].text;
+  const bool found = std::any_of(opened.begin(), opened.end(), [&](const std::string& path) {
+    return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+  });
+  if (!found) {
+    std::string paths;
+    for (const std::string& path : opened) paths += (paths.empty() ? "" : ", ") + Quote(path);
+    Fail(step.line, "no file ending with " + Quote(end) + " was handed to the desktop" +
+                        (paths.empty() ? std::string(" (none was)") : " (" + paths + " were)"));
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::StepExpectRunning(const Step& step) {
+  if (QuitRequested()) {
+    Fail(step.line, "the program is quitting");
+    return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::StepExpectCursor(const Step& step) {
+  const auto& a = step.args;
+  int64_t wanted = CursorOf(a[0].text);
+  if (wanted < 0) ParseResourceInt(a[0].text, 0, 32767, wanted);
+  if (GetCursorID() != wanted) {
+    Fail(step.line, "the cursor is " + std::to_string(GetCursorID()) + ", expected " + std::to_string(wanted));
+    return false;
+  }
+  return true;
 }
 
 void ScriptRunner::RunLoop() {

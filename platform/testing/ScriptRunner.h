@@ -80,8 +80,53 @@ class ScriptRunner {
   bool ParseDialogStep(const Step& step, std::string* why) const;
   static bool IsInstant(const Step& step);
   void RunLoop();
-  // Runs one step; false when it failed (the failure is recorded).
+  // Runs one step through the handler of its kind; false when it failed
+  // (the failure is recorded). Each handler runs its step and answers false
+  // for a failure it recorded; the presenters' own failures are taken after.
   bool RunStep(const Step& step);
+  struct StepKind {
+    const char* verb;
+    bool (ScriptRunner::*run)(const Step& step);
+  };
+  static const std::vector<StepKind>& StepKinds();
+  // The window kind in argument i of a step.
+  static int16_t KindArg(const Step& step, size_t i);
+  // The front window of that kind (any kind for 0); none is a failure.
+  WindowRef StepWindow(const Step& step, int16_t kind);
+  bool StepDialog(const Step& step);             // dialog
+  bool StepAnswer(const Step& step);             // answer
+  bool StepFile(const Step& step);               // file
+  bool StepFileCancel(const Step& step);         // file-cancel
+  bool StepPopup(const Step& step);              // popup
+  bool StepPopupCancel(const Step& step);        // popup-cancel
+  bool StepColor(const Step& step);              // color
+  bool StepColorCancel(const Step& step);        // color-cancel
+  bool StepPrint(const Step& step);              // print
+  bool StepPrintCancel(const Step& step);        // print-cancel
+  bool StepPageSetup(const Step& step);          // page-setup
+  bool StepPageSetupCancel(const Step& step);    // page-setup-cancel
+  bool StepHold(const Step& step);               // hold, release
+  bool StepCommand(const Step& step);            // command, choose
+  bool StepClick(const Step& step);              // click, drag
+  bool StepKey(const Step& step);                // key
+  bool StepSelect(const Step& step);             // select
+  bool StepClose(const Step& step);              // close
+  bool StepIdle(const Step& step);               // idle
+  bool StepQuit(const Step& step);               // quit
+  bool StepExpectWindow(const Step& step);       // expect-window
+  bool StepExpectNoWindow(const Step& step);     // expect-no-window
+  bool StepExpectTitle(const Step& step);        // expect-title
+  bool StepExpectFront(const Step& step);        // expect-front
+  bool StepExpectFile(const Step& step);         // expect-file, expect-no-file
+  bool StepExpectItem(const Step& step);         // expect-item, expect-item-text
+  bool StepListMenus(const Step& step);          // list-menus
+  bool StepExpectNoItem(const Step& step);       // expect-no-item
+  bool StepAuditMenus(const Step& step);         // audit-menus
+  bool StepExpectStatus(const Step& step);       // expect-status
+  bool StepExpectMessage(const Step& step);      // expect-message
+  bool StepExpectDesktopOpen(const Step& step);  // expect-desktop-open
+  bool StepExpectRunning(const Step& step);      // expect-running
+  bool StepExpectCursor(const Step& step);       // expect-cursor
   void QueueDialog(const Step& step);
   void Fail(int line, const std::string& what);
   // Records the presenters' failures that came since the last look.

@@ -931,8 +931,6 @@ int32_t LineOf(const std::string& text, const std::string& what) {
   return at == std::string::npos ? 0 : int32_t(std::count(text.begin(), text.begin() + long(at), '\n')) + 1;
 }
 
-}  // namespace
-
 // Wire ends that name a pin "" of a part with four such pins: the pin whose
 // point the wire's neighbouring junction or corner lines up with (and not
 // back through the part) is taken, else the first pin no wire holds yet; in
@@ -1030,3 +1028,5 @@ TEST_F(SchematicAsciiImportTest, ANetInSeparatePiecesIsSplitAndTold) {
                                   ": net \"GND\" is in 3 pieces that do not meet; split into GND, " + pieces[0] + ", " +
                                   pieces[1]);
 }
+
+}  // namespace
