@@ -11,6 +11,7 @@
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -44,14 +45,10 @@ namespace {
 
 constexpr uint16_t kExportDrillCommand = 2237;  // Utilities > Export Drill && Other...
 
-// The board code's handlers of the groups the photoplotter passes on (put in
-// place by the program's install before the photoplotter's own).
-MenuGroupHandler gBoardEdit = nullptr;
-MenuGroupHandler gBoardUtilities = nullptr;
-
-// A command passed on that no board handler takes is not handled, so that
-// it is never taken in silence.
-uint8_t Delegate(MenuGroupHandler handler, MenuCommandContext* c) { return handler ? handler(c) : 0; }
+// The photoplotter's handlers sit in front of the board code's of their
+// groups and pass on (answer 0) only the commands the board code answers for
+// it: a command passed on that no board handler takes is not handled, so
+// that it is never taken in silence.
 
 uint8_t FileHandler(MenuCommandContext* c) {
   switch (c->id) {
@@ -60,7 +57,7 @@ uint8_t FileHandler(MenuCommandContext* c) {
     case 2204:
     case 2218:
     case 2237:
-      return DoFileMenu(c->kind, c->id, &c->copy->settings);
+      return 0;  // the shell's File menu handler
     default:
       return 1;  // New, Save, Save As, Printer Setup and the rest: no effect
   }
@@ -74,7 +71,7 @@ uint8_t EditHandler(MenuCommandContext* c) {
     case 2318:
     case 2361:
     case 2362:
-      return Delegate(gBoardEdit, c);
+      return 0;
     default:
       return 1;  // Undo, Paste, Copy and the editing commands: no effect
   }
@@ -85,7 +82,7 @@ uint8_t UtilitiesHandler(MenuCommandContext* c) {
     case 3701:
     case 3702:
     case 3704:
-      return Delegate(gBoardUtilities, c);
+      return 0;
     default:
       return 1;
   }
@@ -160,12 +157,10 @@ void InitPhotoplotGlobals() {
 }
 
 void InstallPhotoplotMenuHandlers() {
-  gBoardEdit = GetMenuGroupHandler(2300);
-  gBoardUtilities = GetMenuGroupHandler(3700);
-  SetMenuGroupHandler(2200, FileHandler);
-  SetMenuGroupHandler(2300, EditHandler);
-  SetMenuGroupHandler(3700, UtilitiesHandler);
-  SetMenuGroupHandler(5200, GerberHandler);
+  MenuGroupHandlers(2200).PutInFront("photoplotter file", FileHandler);
+  MenuGroupHandlers(2300).PutInFront("photoplotter edit", EditHandler);
+  MenuGroupHandlers(3700).PutInFront("photoplotter utilities", UtilitiesHandler);
+  MenuGroupHandlers(5200).PutInFront("gerber", GerberHandler);
 }
 
 // ---- Commands ------------------------------------------------------------------------------
