@@ -13,6 +13,7 @@
 #include "board/shell/app/AppStartup.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -47,17 +48,12 @@ namespace {
 
 constexpr uint16_t kExportDrillCommand = 2237;  // Utilities > Export Drill && Other...
 
-// The board code's handlers of the groups the photoplotter passes on (put in
-// place by the program's install before the photoplotter's own).
-MenuGroupHandler gBoardEdit = nullptr;
-MenuGroupHandler gBoardLayout = nullptr;
-MenuGroupHandler gBoardUtilities = nullptr;
+// The photoplotter's handlers sit in front of the board code's of their
+// groups and pass on (answer 0) only the commands the board code answers for
+// it: a command passed on that no board handler takes is not handled, so
+// that it is never taken in silence.
 
 constexpr uint16_t kGetDrillTableCommand = 2551;  // Layout > Design Info > Get Drill Table
-
-// A command passed on that no board handler takes is not handled, so that
-// it is never taken in silence.
-uint8_t Delegate(MenuGroupHandler handler, MenuCommandContext* c) { return handler ? handler(c) : 0; }
 
 uint8_t FileHandler(MenuCommandContext* c) {
   switch (c->id) {
@@ -66,7 +62,7 @@ uint8_t FileHandler(MenuCommandContext* c) {
     case 2204:
     case 2218:
     case 2237:
-      return DoFileMenu(c->kind, c->id, &c->copy->settings);
+      return 0;  // the shell's File menu handler
     default:
       return 1;  // New, Save, Save As, Printer Setup and the rest: no effect
   }
@@ -84,14 +80,14 @@ uint8_t EditHandler(MenuCommandContext* c) {
     case 2318:
     case 2361:
     case 2362:
-      return Delegate(gBoardEdit, c);
+      return 0;
     default:
       return 1;  // Undo, Paste, Copy and the editing commands: no effect
   }
 }
 
 uint8_t LayoutHandler(MenuCommandContext* c) {
-  if (c->id != kGetDrillTableCommand) return Delegate(gBoardLayout, c);
+  if (c->id != kGetDrillTableCommand) return 0;
   if (c->kind == kDesignWindowKind && gCurrentDesign && MakeDrillTable()) ShowNoteAlert(kPhotoplotDrillTableMessage);
   return 1;
 }
@@ -101,7 +97,7 @@ uint8_t UtilitiesHandler(MenuCommandContext* c) {
     case 3701:
     case 3702:
     case 3704:
-      return Delegate(gBoardUtilities, c);
+      return 0;
     default:
       return 1;
   }
@@ -176,14 +172,11 @@ void InitPhotoplotGlobals() {
 }
 
 void InstallPhotoplotMenuHandlers() {
-  gBoardEdit = GetMenuGroupHandler(2300);
-  gBoardLayout = GetMenuGroupHandler(2500);
-  gBoardUtilities = GetMenuGroupHandler(3700);
-  SetMenuGroupHandler(2200, FileHandler);
-  SetMenuGroupHandler(2300, EditHandler);
-  SetMenuGroupHandler(2500, LayoutHandler);
-  SetMenuGroupHandler(3700, UtilitiesHandler);
-  SetMenuGroupHandler(5200, GerberHandler);
+  MenuGroupHandlers(2200).PutInFront("photoplotter file", FileHandler);
+  MenuGroupHandlers(2300).PutInFront("photoplotter edit", EditHandler);
+  MenuGroupHandlers(2500).PutInFront("photoplotter layout", LayoutHandler);
+  MenuGroupHandlers(3700).PutInFront("photoplotter utilities", UtilitiesHandler);
+  MenuGroupHandlers(5200).PutInFront("gerber", GerberHandler);
 }
 
 // ---- Commands ------------------------------------------------------------------------------

@@ -11,12 +11,16 @@
 //   disposing.PutInFront("undo", ForgetUndo); // front to back
 //   disposing.Run(sheet);
 //
+// A third kind, HookChain<uint8_t(...)>, is the first kind for handlers that
+// answer a number: the first answer other than 0 ends the call.
+//
 // An entry whose name is in the chain already is not put again (a second
 // start-up in one process changes nothing); Names tells the order, front
 // first, for the start-up tests. A chain holds its entries only: it is a
 // program's object of its own, not a member of a hook record.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,7 @@ class Entries {
       }
     return false;
   }
+  bool Empty() const { return entries_.empty(); }
   bool Has(const std::string& name) const {
     for (const Entry& e : entries_)
       if (name == e.name) return true;
@@ -79,6 +84,20 @@ class HookChain<bool(Args...)> : public hook_chain_detail::Entries<bool (*)(Args
     for (const auto& e : this->entries_)
       if (e.handler(args...)) return true;
     return false;
+  }
+};
+
+// Entries that answer a number, 0 for "not mine": the first other answer
+// ends the call and is its answer.
+template <typename... Args>
+class HookChain<uint8_t(Args...)> : public hook_chain_detail::Entries<uint8_t (*)(Args...)> {
+ public:
+  using Handler = uint8_t (*)(Args...);
+  // 0 when no entry took the call.
+  uint8_t Run(Args... args) const {
+    for (const auto& e : this->entries_)
+      if (uint8_t answer = e.handler(args...)) return answer;
+    return 0;
   }
 };
 

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/shell/app/AppStartup.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 #include "boardeditor/BoardEditorHooks.h"
 #include "platform/core/HookRecords.h"
@@ -63,6 +65,49 @@ TEST_F(BoardEditorStartup, LeavesNoHookEmptyThatIsNotOptional) {
   // editing code's own; each of the two other windows keeps its texts.
   EXPECT_EQ(gDesignContentClicks.Names(), std::vector<std::string>{"footprint tools"});
   EXPECT_EQ(gTextOwners.Names(), (std::vector<std::string>{"footprint editor", "internal footprint"}));
+}
+
+// Who answers a menu command first: each group's handlers, front first, as
+// the install order of the board editor's libraries leaves them. The value
+// menus, the nets menu and the footprint editor's last word take every
+// command of their groups, so they sit behind the handlers already there.
+TEST_F(BoardEditorStartup, PutsEachMenuGroupsHandlersInTheirOrder) {
+  for (const auto& [group, names] : MenuGroupChainNames()) SetMenuGroupHandler(group, nullptr);
+  records_.emplace(BoardEditorHookRecords());
+  gBoardShellHooks.programStart = InstallBoardEditorHooks;
+  AppEarlyInit();
+  ASSERT_TRUE(AppStartCallback());
+  using Names = std::vector<std::string>;
+  const Names values{"footprint values"};
+  const std::map<uint16_t, Names> expected{
+      {2200, {"design settings", "file menu"}},
+      {2300,
+       {"dialogs", "footprint editor info", "replace footprint", "merge objects", "edit menu", "editor not available"}},
+      {2400, {"dialogs", "text menu", "text menu rest", "editor not available"}},
+      {2500,
+       {"dialogs", "footprint editor layout", "drill table", "layout menu", "visible layers", "layout menu rest",
+        "editor not available"}},
+      {2600, {"dialogs", "art tools"}},
+      {2700, {"scale menu", "editor not available"}},
+      {2800, values},
+      {2900, values},
+      {3000, values},
+      {3100, values},
+      {3200, values},
+      {3300, values},
+      {3400, {"dialogs", "footprint values"}},
+      {3700, {"dialogs", "resequence", "find and sort", "footprint editor info"}},
+      {3800, values},
+      {5000, values},
+      {5100, values},
+      {5300, values},
+      {5400, values},
+      {5500, values},
+      {5600, values},
+      {5800, {"reconnect nets", "find", "nets menu"}},
+      {6000, {"dialogs", "footprint values"}},
+  };
+  EXPECT_EQ(MenuGroupChainNames(), expected);
 }
 
 }  // namespace

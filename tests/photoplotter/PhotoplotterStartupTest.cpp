@@ -4,11 +4,13 @@
 // hook only tests set would be a feature the person cannot reach.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/shell/app/AppStartup.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "photoplot/app/PhotoplotCommands.h"
 #include "photoplotter/PhotoplotterStart.h"
 #include "platform/core/HookRecords.h"
@@ -87,6 +89,48 @@ TEST_F(PhotoplotterStartup, LeavesNoHookEmptyThatIsNotOptional) {
   // above the editing code takes a click, and no other window keeps texts.
   EXPECT_TRUE(gDesignContentClicks.Names().empty());
   EXPECT_TRUE(gTextOwners.Names().empty());
+  EXPECT_TRUE(files.Clean()) << files.Report();
+}
+
+// Who answers a menu command first: the photoplotter's own handlers in front
+// of the board code's, which pass on only the commands the board code
+// answers for it; behind them the board code's in its install order.
+TEST_F(PhotoplotterStartup, PutsEachMenuGroupsHandlersInTheirOrder) {
+  for (const auto& [group, names] : MenuGroupChainNames()) SetMenuGroupHandler(group, nullptr);
+  hook_checks::HookRecordsAtDefaults records(PhotoplotterHookRecords());
+  testing_platform::ScriptedFiles files(&presenter_);
+  files.CancelFileDialog();
+  AppEarlyInit(kPhotoplotterName);
+  ASSERT_TRUE(PhotoplotStartCallback());
+  using Names = std::vector<std::string>;
+  const Names values{"footprint values"};
+  const std::map<uint16_t, Names> expected{
+      {2200, {"photoplotter file", "file menu"}},
+      {2300, {"photoplotter edit", "dialogs", "edit menu"}},
+      {2400, {"dialogs", "text menu", "text menu rest"}},
+      {2500, {"photoplotter layout", "dialogs", "drill table", "layout menu", "visible layers", "layout menu rest"}},
+      {2600, {"dialogs", "art tools"}},
+      {2700, {"scale menu"}},
+      {2800, values},
+      {2900, values},
+      {3000, values},
+      {3100, values},
+      {3200, values},
+      {3300, values},
+      {3400, {"dialogs", "footprint values"}},
+      {3700, {"photoplotter utilities", "dialogs", "find and sort"}},
+      {3800, values},
+      {5000, values},
+      {5100, values},
+      {5200, {"gerber"}},
+      {5300, values},
+      {5400, values},
+      {5500, values},
+      {5600, values},
+      {5800, {"find"}},
+      {6000, {"dialogs", "footprint values"}},
+  };
+  EXPECT_EQ(MenuGroupChainNames(), expected);
   EXPECT_TRUE(files.Clean()) << files.Report();
 }
 

@@ -166,11 +166,6 @@ uint8_t DialogCommand(MenuCommandContext* c) {
   }
 }
 
-template <uint16_t... Groups>
-void PutInFront() {
-  (MenuHandlerChain<Groups, DialogCommand>::PutInFront(), ...);
-}
-
 // ---- Net Data on the current trace -------------------------------------------------------
 
 // The track of segment k (1..corners + 1) of a link: corner k's, the end's for the last.
@@ -231,7 +226,8 @@ void ApplyLabel(DesignRecord* g, TextRecord* text, const unsigned char* string, 
 }  // namespace
 
 void InstallDialogCommands() {
-  PutInFront<2300, 2400, 2500, 2600, 3400, 3700, 6000>();
+  for (uint16_t group : {2300, 2400, 2500, 2600, 3400, 3700, 6000})
+    MenuGroupHandlers(group).PutInFront("dialogs", DialogCommand);
   gBoardShellHooks.applyTextVisibility = ApplyTextVisibility;
   gBoardShellHooks.layerRemapDialog = LayerRemapDialog;
 }

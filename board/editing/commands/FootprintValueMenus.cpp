@@ -1,7 +1,6 @@
 #include "board/editing/commands/FootprintValueMenus.h"
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/LibraryChannels.h"
@@ -361,28 +361,15 @@ void AdjustPadsGap(int16_t kind, MenuAdjustRecord* r) {
   if (r->itemText) StringToPStr(FormatThousandths(gap) + "  Thermal Pad GAP", r->itemText);
 }
 
-std::map<uint16_t, MenuGroupHandler>& Behind() {
-  static std::map<uint16_t, MenuGroupHandler> behind;
-  return behind;
-}
+uint8_t ValueMenuHandler(MenuCommandContext* c) { return DoFootprintValueMenu(c->kind, c->id, c->copy); }
 
-template <uint16_t Group>
-uint8_t ValueMenuHandler(MenuCommandContext* c) {
-  if (MenuGroupHandler before = Behind()[Group])
-    if (before(c)) return 1;
-  return DoFootprintValueMenu(c->kind, c->id, c->copy);
-}
-
+// The value menus answer every command of their groups: the handlers already
+// there answer first.
 template <uint16_t... Groups>
 void InstallGroups() {
   (
       [] {
-        MenuGroupHandler mine = ValueMenuHandler<Groups>;
-        MenuGroupHandler current = GetMenuGroupHandler(Groups);
-        if (current != mine) {
-          Behind()[Groups] = current;
-          SetMenuGroupHandler(Groups, mine);
-        }
+        MenuGroupHandlers(Groups).PutBehind("footprint values", ValueMenuHandler);
         SetMenuAdjustRoutine(Groups, AdjustFootprintValueMenu);
       }(),
       ...);

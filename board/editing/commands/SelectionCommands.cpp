@@ -24,6 +24,7 @@
 #include "board/editing/validation/DesignValidation.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/dialogs/RotationDialog.h"
@@ -167,5 +168,5 @@ void InstallSelectionCommands() {
   gBoardShellHooks.freeScrapContents = FreeScrapContents;
   InstallMenuRules();
   InstallViewCommands();
-  if (!GetMenuGroupHandler(kEditGroup)) SetMenuGroupHandler(kEditGroup, EditGroupHandler);
+  if (MenuGroupHandlers(kEditGroup).Empty()) MenuGroupHandlers(kEditGroup).PutInFront("edit menu", EditGroupHandler);
 }

@@ -19,6 +19,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -35,9 +36,6 @@ constexpr int32_t kGrids[] = {10, 20, 25, 50, 100, 125, 150, 156};
 constexpr int16_t kMenuTextSizes[] = {90, 100, 120, 140, 180, 240};  // items 2416..2421
 constexpr int16_t kBoardDatum = 1;                                   // the datum the outputs measure from
 constexpr int32_t kFontMask = 1, kSizeMask = 2, kFaceMask = 4;
-
-MenuGroupHandler gPreviousLayout = nullptr;
-MenuGroupHandler gPreviousText = nullptr;
 
 DesignRecord* DesignOf(int16_t kind) { return kind == kDesignWindowKind ? gCurrentDesign : nullptr; }
 
@@ -130,19 +128,12 @@ void EditViaAttributes(DesignRecord* g, DesignEditState* edit) {
   }
 }
 
-// The footprint editor's commands are its own handlers' (before or behind
-// these); for other windows every command of the menus counts as handled.
-uint8_t LayoutHandler(MenuCommandContext* c) {
-  if (DoLayoutCommand(c)) return 1;
-  if (gPreviousLayout && gPreviousLayout(c)) return 1;
-  return c->kind == kFootprintWindowKind ? 0 : 1;
-}
+uint8_t LayoutHandler(MenuCommandContext* c) { return DoLayoutCommand(c) ? 1 : 0; }
+uint8_t TextHandler(MenuCommandContext* c) { return DoTextCommand(c) ? 1 : 0; }
 
-uint8_t TextHandler(MenuCommandContext* c) {
-  if (DoTextCommand(c)) return 1;
-  if (gPreviousText && gPreviousText(c)) return 1;
-  return c->kind == kFootprintWindowKind ? 0 : 1;
-}
+// The footprint editor's commands are its own handlers' (in front or
+// behind); for other windows every command of the menus counts as handled.
+uint8_t TakenOutsideEditor(MenuCommandContext* c) { return c->kind == kFootprintWindowKind ? 0 : 1; }
 
 }  // namespace
 
@@ -400,12 +391,9 @@ uint8_t DoAttributesCommand(MenuCommandContext* c) {
 }
 
 void InstallViewCommands() {
-  if (GetMenuGroupHandler(2500) != LayoutHandler) {
-    gPreviousLayout = GetMenuGroupHandler(2500);
-    SetMenuGroupHandler(2500, LayoutHandler);
-  }
-  if (GetMenuGroupHandler(2400) != TextHandler) {
-    gPreviousText = GetMenuGroupHandler(2400);
-    SetMenuGroupHandler(2400, TextHandler);
-  }
+  // Ours first, then those already there, then the design windows' rest.
+  MenuGroupHandlers(2500).PutInFront("layout menu", LayoutHandler);
+  MenuGroupHandlers(2500).PutBehind("layout menu rest", TakenOutsideEditor);
+  MenuGroupHandlers(2400).PutInFront("text menu", TextHandler);
+  MenuGroupHandlers(2400).PutBehind("text menu rest", TakenOutsideEditor);
 }

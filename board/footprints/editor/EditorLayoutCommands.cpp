@@ -162,25 +162,22 @@ std::string ItemTextOfCommand(uint16_t command) {
   return "Command " + std::to_string(command);
 }
 
-// The last word on a command of the group with an editor in front: the
-// handlers behind it first; what none of them takes belongs to a design
-// window (the menus disable those items for the editor).
-template <uint16_t Group>
+// The last word on a command of the group with an editor in front, behind
+// every other handler: what none of them takes belongs to a design window
+// (the menus disable those items for the editor).
 uint8_t EditorNotAvailable(MenuCommandContext* c) {
   if (c->kind != kFootprintWindowKind || !gFootprintEditor) return 0;
-  using Chain = MenuHandlerChain<Group, EditorNotAvailable<Group>>;
-  if (Chain::previous && Chain::previous(c)) return 1;
   ShowInfoMessage("\"" + ItemTextOfCommand(c->id) + "\" works only in a design window.");
   return 1;
 }
 
-template <uint16_t... Groups>
-void PutNotAvailableInFront() {
-  (MenuHandlerChain<Groups, EditorNotAvailable<Groups>>::PutInFront(), ...);
-}
-
 }  // namespace
 
-void InstallEditorLayoutCommands() { MenuHandlerChain<2500, EditorLayoutCommand>::PutInFront(); }
+void InstallEditorLayoutCommands() {
+  MenuGroupHandlers(2500).PutInFront("footprint editor layout", EditorLayoutCommand);
+}
 
-void InstallEditorMenuFallbacks() { PutNotAvailableInFront<2300, 2400, 2500, 2700>(); }
+void InstallEditorMenuFallbacks() {
+  for (uint16_t group : {2300, 2400, 2500, 2700})
+    MenuGroupHandlers(group).PutBehind("editor not available", EditorNotAvailable);
+}

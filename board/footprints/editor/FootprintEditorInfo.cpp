@@ -43,6 +43,6 @@ uint8_t EditorCommand(MenuCommandContext* c) {
 
 void InstallFootprintEditorInfo() {
   gBoardEditingHooks.editorReadoutWindow = EditorReadoutWindow;
-  MenuHandlerChain<2300, EditorCommand>::PutInFront();
-  MenuHandlerChain<3700, EditorCommand>::PutInFront();
+  MenuGroupHandlers(2300).PutInFront("footprint editor info", EditorCommand);
+  MenuGroupHandlers(3700).PutInFront("footprint editor info", EditorCommand);
 }

@@ -21,6 +21,7 @@
 #include "board/footprints/placement/FootprintPlacement.h"
 #include "board/footprints/placement/ReplaceFootprint.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "kit/BitStrings.h"
@@ -32,8 +33,6 @@ namespace {
 constexpr uint16_t kEditGroup = 2300;
 constexpr uint16_t kReplaceFootprintCommand = 2315;
 constexpr int32_t kDesignNeedsValidationBit = 5;
-
-MenuGroupHandler gOtherEditCommands = nullptr;
 
 bool IsCreationMode(int16_t mode) {
   return mode == kToolPlace || mode == kToolDrawFlagged || mode == kToolDragSized || mode == kToolDraw;
@@ -73,7 +72,7 @@ uint8_t EditCommands(MenuCommandContext* context) {
     if (context->kind == kDesignWindowKind) ReplaceFootprint();
     return 1;
   }
-  return gOtherEditCommands ? gOtherEditCommands(context) : 0;
+  return 0;
 }
 
 }  // namespace
@@ -201,9 +200,6 @@ void InstallFootprintCreation() {
   gBoardEditingHooks.buildToolFootprint = RebuildToolFootprint;
   gBoardEditingHooks.useGeneratedFootprint = UseGeneratedFootprint;
   gBoardEditingHooks.preparePlacementFootprint = PreparePlacementFootprint;
-  if (GetMenuGroupHandler(kEditGroup) != EditCommands) {
-    gOtherEditCommands = GetMenuGroupHandler(kEditGroup);
-    SetMenuGroupHandler(kEditGroup, EditCommands);
-  }
+  MenuGroupHandlers(kEditGroup).PutInFront("replace footprint", EditCommands);
   InstallFirstGenCreation();
 }

@@ -15,6 +15,7 @@
 #include "board/outputs/tooling/Templates.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
@@ -38,14 +39,12 @@ namespace {
 constexpr uint16_t kLayoutGroup = 2500;
 constexpr uint16_t kGetDrillTableCommand = 2551;
 
-MenuGroupHandler gOtherLayoutCommands = nullptr;
-
 uint8_t LayoutCommands(MenuCommandContext* context) {
   if (context->id == kGetDrillTableCommand && context->kind == kDesignWindowKind) {
     GetDrillTableCommand();
     return 1;
   }
-  return gOtherLayoutCommands ? gOtherLayoutCommands(context) : 0;
+  return 0;
 }
 
 // The output selector of the design and of the defaults.
@@ -173,8 +172,5 @@ void InstallPrintCommands() {
                                               const MoveLayerChoices& choices) {
     return MoveElementsToLayer(kind, destination, source, choices.footprints, choices.nets, choices.texts);
   };
-  if (GetMenuGroupHandler(kLayoutGroup) != LayoutCommands) {
-    gOtherLayoutCommands = GetMenuGroupHandler(kLayoutGroup);
-    SetMenuGroupHandler(kLayoutGroup, LayoutCommands);
-  }
+  MenuGroupHandlers(kLayoutGroup).PutInFront("drill table", LayoutCommands);
 }

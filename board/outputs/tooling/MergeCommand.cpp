@@ -9,6 +9,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/outputs/tooling/ObjectMerge.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -21,8 +22,6 @@ constexpr int32_t kObjectSelectedBit = 0;
 constexpr int32_t kObjectGraphicBit = 2;
 constexpr int32_t kObjectKeepsNameBit = 5;
 
-MenuGroupHandler gPreviousEdit = nullptr;
-
 DesignObject* ObjectOf(Handle h) { return HandleAs<DesignObject>(h); }
 bool IsSelected(Handle h) { return BitTst(ObjectOf(h)->flags, kObjectSelectedBit); }
 
@@ -31,7 +30,7 @@ uint8_t EditHandler(MenuCommandContext* c) {
     MergeSelectedObjects();
     return 1;
   }
-  return gPreviousEdit ? gPreviousEdit(c) : 0;
+  return 0;
 }
 
 }  // namespace
@@ -124,8 +123,4 @@ void MergeSelectedObjects() {
   RefreshWindowControls(kDesignWindowKind, 1);
 }
 
-void InstallMergeCommand() {
-  if (GetMenuGroupHandler(2300) == EditHandler) return;
-  gPreviousEdit = GetMenuGroupHandler(2300);
-  SetMenuGroupHandler(2300, EditHandler);
-}
+void InstallMergeCommand() { MenuGroupHandlers(2300).PutInFront("merge objects", EditHandler); }

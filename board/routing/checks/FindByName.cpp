@@ -13,6 +13,7 @@
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/checks/LibrarySort.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"
@@ -217,10 +218,7 @@ bool FindNet(DesignRecord* g, bool openTraces) {
   return false;
 }
 
-uint8_t (*gPreviousUtilities)(MenuCommandContext*) = nullptr;
-uint8_t (*gPreviousNets)(MenuCommandContext*) = nullptr;
-
-uint8_t FindCommand(MenuCommandContext* c, uint16_t find, uint16_t next, MenuGroupHandler previous) {
+uint8_t FindCommand(MenuCommandContext* c, uint16_t find, uint16_t next) {
   if (c->id == find || c->id == next) {
     if (c->kind == kDesignWindowKind) {
       FindObjectsByName(c->id == find);
@@ -228,7 +226,7 @@ uint8_t FindCommand(MenuCommandContext* c, uint16_t find, uint16_t next, MenuGro
     }
     return 1;
   }
-  return previous ? previous(c) : 0;  // the shell answers its own commands
+  return 0;  // the handlers behind, and the shell, answer the others
 }
 
 uint8_t UtilitiesHandler(MenuCommandContext* c) {
@@ -236,9 +234,9 @@ uint8_t UtilitiesHandler(MenuCommandContext* c) {
     SortCurrentLibrary();
     return 1;
   }
-  return FindCommand(c, 3701, 3702, gPreviousUtilities);
+  return FindCommand(c, 3701, 3702);
 }
-uint8_t NetsHandler(MenuCommandContext* c) { return FindCommand(c, 5807, 5808, gPreviousNets); }
+uint8_t NetsHandler(MenuCommandContext* c) { return FindCommand(c, 5807, 5808); }
 
 }  // namespace
 
@@ -281,12 +279,6 @@ void FindObjectsByName(bool newSearch) {
 }
 
 void InstallFindCommands() {
-  if (GetMenuGroupHandler(3700) != UtilitiesHandler) {
-    gPreviousUtilities = GetMenuGroupHandler(3700);
-    SetMenuGroupHandler(3700, UtilitiesHandler);
-  }
-  if (GetMenuGroupHandler(5800) != NetsHandler) {
-    gPreviousNets = GetMenuGroupHandler(5800);
-    SetMenuGroupHandler(5800, NetsHandler);
-  }
+  MenuGroupHandlers(3700).PutInFront("find and sort", UtilitiesHandler);
+  MenuGroupHandlers(5800).PutInFront("find", NetsHandler);
 }

@@ -11,6 +11,7 @@
 #include "board/routing/checks/FindByName.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/LibraryChannels.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int32_t kNetNoRouteBit = 0;  // the net's traces are not to be routed
 
-MenuGroupHandler gNetsBehind = nullptr;
-
 void SetText(MenuAdjustRecord* r, const char* text) {
   if (r->itemText) StringToPStr(text, r->itemText);
 }
@@ -35,7 +34,6 @@ bool Confirm(const char* what) {
 }
 
 uint8_t NetsHandler(MenuCommandContext* c) {
-  if (gNetsBehind && gNetsBehind(c)) return 1;
   DoNetsMenuCommand(c->kind, c->id);
   return 1;
 }
@@ -221,10 +219,8 @@ void AdjustUtilitiesMenu(int16_t kind, MenuAdjustRecord* r, bool) {
 }
 
 void InstallNetsUtilitiesMenus() {
-  if (GetMenuGroupHandler(5800) != NetsHandler) {
-    gNetsBehind = GetMenuGroupHandler(5800);
-    SetMenuGroupHandler(5800, NetsHandler);
-  }
+  // It takes every command: the handlers already there answer first.
+  MenuGroupHandlers(5800).PutBehind("nets menu", NetsHandler);
   SetMenuAdjustRoutine(5800, AdjustNetsMenu);
   SetMenuAdjustRoutine(3600, AdjustRouteMenu);
   SetMenuAdjustRoutine(3700, AdjustUtilitiesMenu);

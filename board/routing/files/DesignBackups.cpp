@@ -11,6 +11,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DrcReport.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
@@ -101,9 +102,6 @@ void CopySettings(const DesignRecord* from, DesignRecord* to) {
   to->layerDisplayTable = from->layerDisplayTable;
 }
 
-// The File menu's handler before ours.
-MenuGroupHandler gPreviousFileHandler = nullptr;
-
 uint8_t FileServicesHandler(MenuCommandContext* c) {
   if (c->id == kGetPrefsCommand && c->kind == kDesignWindowKind && gCurrentDesign) {
     DesignRecord* design = gCurrentDesign;
@@ -119,7 +117,7 @@ uint8_t FileServicesHandler(MenuCommandContext* c) {
     }
     return 1;
   }
-  return gPreviousFileHandler ? gPreviousFileHandler(c) : 0;
+  return 0;
 }
 
 }  // namespace
@@ -251,8 +249,5 @@ bool CopySettingsFromDesign(const FSSpec* spec) {
 void InstallDesignFileServices() {
   gBoardEditingHooks.makeInitialBackup = MakeFirstBackup;
   gBoardEditingHooks.rotateBackups = RotateBackups;
-  if (GetMenuGroupHandler(2200) != FileServicesHandler) {
-    gPreviousFileHandler = GetMenuGroupHandler(2200);
-    SetMenuGroupHandler(2200, FileServicesHandler);
-  }
+  MenuGroupHandlers(2200).PutInFront("design settings", FileServicesHandler);
 }

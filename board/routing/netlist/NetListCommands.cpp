@@ -6,6 +6,7 @@
 #include "board/database/connectivity/RatLines.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr uint16_t kReconnectNetsCommand = 5801;
 
-MenuGroupHandler gPreviousNets = nullptr;
-
 uint8_t NetsHandler(MenuCommandContext* c) {
   if (c->id == kReconnectNetsCommand) {
     if (c->kind != kDesignWindowKind) return 1;
@@ -27,7 +26,7 @@ uint8_t NetsHandler(MenuCommandContext* c) {
     RefreshWindowControls(c->kind, 0);
     return 1;
   }
-  return gPreviousNets ? gPreviousNets(c) : 0;
+  return 0;
 }
 
 }  // namespace
@@ -47,9 +46,4 @@ bool ReconnectNetsCommand() {
   return true;
 }
 
-void InstallNetListCommands() {
-  if (GetMenuGroupHandler(5800) != NetsHandler) {
-    gPreviousNets = GetMenuGroupHandler(5800);
-    SetMenuGroupHandler(5800, NetsHandler);
-  }
-}
+void InstallNetListCommands() { MenuGroupHandlers(5800).PutInFront("reconnect nets", NetsHandler); }

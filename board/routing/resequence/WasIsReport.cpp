@@ -6,6 +6,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/routing/resequence/Resequence.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/menus/FileMenu.h"
@@ -199,20 +200,14 @@ void ResequenceCommand() {
 
 namespace {
 
-MenuGroupHandler gPreviousUtilities = nullptr;
-
 uint8_t ResequenceHandler(MenuCommandContext* c) {
   if (c->id == kResequenceCommandId) {
     if (c->kind == kDesignWindowKind) ResequenceCommand();
     return 1;
   }
-  return gPreviousUtilities ? gPreviousUtilities(c) : 0;
+  return 0;
 }
 
 }  // namespace
 
-void InstallResequenceCommand() {
-  if (GetMenuGroupHandler(3700) == ResequenceHandler) return;
-  gPreviousUtilities = GetMenuGroupHandler(3700);
-  SetMenuGroupHandler(3700, ResequenceHandler);
-}
+void InstallResequenceCommand() { MenuGroupHandlers(3700).PutInFront("resequence", ResequenceHandler); }

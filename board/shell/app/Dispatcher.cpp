@@ -7,6 +7,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/records/FabTools.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/Zoom.h"
@@ -40,13 +41,25 @@ constexpr const char* kCompressMessage =
     "You must run FULL *DATA COMPRESS* (in Utilities Menu) before editing is allowed. Then "
     "save under a new name.";
 
-std::map<uint16_t, MenuGroupHandler>& Handlers() {
-  static std::map<uint16_t, MenuGroupHandler> handlers;
-  return handlers;
-}
-
 uint8_t FileHandler(MenuCommandContext* c) { return DoFileMenu(c->kind, c->id, &c->copy->settings); }
 uint8_t ScaleHandler(MenuCommandContext* c) { return DoScaleMenu(c->kind, c->id, &c->copy->settings); }
+
+// The shell's own handler of a group, the last of its chain.
+void PutBuiltInHandler(uint16_t group, MenuGroupChain& chain) {
+  if (group == 2200) chain.PutBehind("file menu", FileHandler);
+  if (group == 2500) chain.PutBehind("visible layers", DoSetVisibleLayersCommand);
+  if (group == 2600) chain.PutBehind("art tools", DoArtToolCommand);
+  if (group == 2700) chain.PutBehind("scale menu", ScaleHandler);
+}
+
+std::map<uint16_t, MenuGroupChain>& Chains() {
+  static std::map<uint16_t, MenuGroupChain> chains = [] {
+    std::map<uint16_t, MenuGroupChain> builtIn;
+    for (uint16_t group : {2200, 2500, 2600, 2700}) PutBuiltInHandler(group, builtIn[group]);
+    return builtIn;
+  }();
+  return chains;
+}
 
 uint8_t WindowMenuCommand(uint16_t id) {
   size_t entry = size_t(id - 6101);
@@ -118,8 +131,9 @@ uint8_t CallHandler(MenuCommandContext* context) {
   const uint16_t id = context->id;
   uint16_t group = CommandGroup(id);
   if (id == kFontCommand) group = 2400;
-  if (MenuGroupHandler h = GetMenuGroupHandler(group)) {
-    if (uint8_t handled = h(context)) return handled;
+  const MenuGroupChain& chain = MenuGroupHandlers(group);
+  if (!chain.Empty()) {
+    if (uint8_t handled = chain.Run(context)) return handled;
     // The shell's own Utilities commands (library maintenance, the design-rule
     // items) stay reachable under a handler that does not take them.
     if (group != 3700) return 0;
@@ -158,21 +172,22 @@ uint8_t CallHandler(MenuCommandContext* context) {
 
 }  // namespace
 
-void SetMenuGroupHandler(uint16_t group, MenuGroupHandler handler) {
-  if (handler)
-    Handlers()[group] = handler;
-  else
-    Handlers().erase(group);
+MenuGroupChain& MenuGroupHandlers(uint16_t group) { return Chains()[group]; }
+
+std::map<uint16_t, std::vector<std::string>> MenuGroupChainNames() {
+  std::map<uint16_t, std::vector<std::string>> names;
+  for (const auto& [group, chain] : Chains())
+    if (!chain.Empty()) names[group] = chain.Names();
+  return names;
 }
 
-MenuGroupHandler GetMenuGroupHandler(uint16_t group) {
-  auto it = Handlers().find(group);
-  if (it != Handlers().end()) return it->second;
-  if (group == 2200) return FileHandler;
-  if (group == 2500) return DoSetVisibleLayersCommand;
-  if (group == 2600) return DoArtToolCommand;
-  if (group == 2700) return ScaleHandler;
-  return nullptr;
+void SetMenuGroupHandler(uint16_t group, MenuGroupHandler handler) {
+  MenuGroupChain& chain = MenuGroupHandlers(group);
+  chain.Clear();
+  if (handler)
+    chain.PutInFront("set in place", handler);
+  else
+    PutBuiltInHandler(group, chain);
 }
 
 bool CompressGateAllows(uint16_t id) {

@@ -21,14 +21,12 @@ extern uint8_t gStatusRefresh;
 extern NetRecord* gCurrentNetReference;
 extern LinkRecord* gCurrentLinkReference;
 
-// Puts the handler of a hundred-block in place (the menus whose handlers
-// come with later code: Edit 2300, Text 2400, Layout 2500, ...); nullptr
-// takes it away. The File (2200) and Scale (2700) handlers are built in, and
-// so are Layout > Set Visible Layers (2500: DoSetVisibleLayersCommand) and
-// the tools' part of the Art menu (2600: DoArtToolCommand); a handler put in
-// place for them replaces them.
+// Makes the handler the only one of a hundred-block (its chain is in
+// board/shell/app/MenuHandlerChain.h); nullptr puts back the shell's own
+// handlers alone: File 2200, Layout > Set Visible Layers 2500
+// (DoSetVisibleLayersCommand), the tools' part of the Art menu 2600
+// (DoArtToolCommand) and Scale 2700, the other groups none.
 void SetMenuGroupHandler(uint16_t group, MenuGroupHandler handler);
-MenuGroupHandler GetMenuGroupHandler(uint16_t group);
 
 // The group of a command: command / 100 * 100.
 constexpr uint16_t CommandGroup(uint16_t command) { return uint16_t(command / 100 * 100); }

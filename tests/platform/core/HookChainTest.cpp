@@ -3,6 +3,7 @@
 // doing chain runs them all; each name is put in once.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,41 @@ TEST(HookChain, OffersTheCallFrontFirstUntilAnEntryTakesIt) {
   gHeard.clear();
   EXPECT_TRUE(chain.Run(3));
   EXPECT_EQ(gHeard, (std::vector<std::string>{"even", "all"}));
+}
+
+// A handler that answers a number passes the call on with 0; the first other
+// answer ends the call and is the call's answer, not just "taken".
+uint8_t AnswersTwoForTen(int n) {
+  gHeard.push_back("ten");
+  return n == 10 ? 2 : 0;
+}
+uint8_t AnswersOneForOdd(int n) {
+  gHeard.push_back("odd");
+  return n % 2 ? 1 : 0;
+}
+
+TEST(HookChain, GivesTheFirstAnswerOtherThanZero) {
+  HookChain<uint8_t(int)> chain;
+  EXPECT_TRUE(chain.Empty());
+  EXPECT_EQ(chain.Run(10), 0);
+  chain.PutInFront("odd", AnswersOneForOdd);
+  chain.PutBehind("ten", AnswersTwoForTen);
+  EXPECT_FALSE(chain.Empty());
+  EXPECT_EQ(chain.Names(), (std::vector<std::string>{"odd", "ten"}));
+  const struct {
+    int call;
+    uint8_t answer;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {10, 2, {"odd", "ten"}},
+      {3, 1, {"odd"}},
+      {4, 0, {"odd", "ten"}},
+  };
+  for (const auto& c : cases) {
+    gHeard.clear();
+    EXPECT_EQ(chain.Run(c.call), c.answer) << c.call;
+    EXPECT_EQ(gHeard, c.heard) << c.call;
+  }
 }
 
 TEST(HookChain, RunsEveryEntryOfADoingChain) {

@@ -15,6 +15,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/Preferences.h"
@@ -338,7 +339,7 @@ TEST(ViewCommandsChain, TheEditorsLayoutCommandsReachTheHandlerBehindAndTheTextM
   uint8_t refresh = 0;
   for (uint16_t id : {2402, 2410, 2418, 8000, 2501, 2506, 2524, 2563}) {
     MenuCommandContext c{kFootprintWindowKind, id, nullptr, nullptr, &refresh};
-    EXPECT_EQ(GetMenuGroupHandler(id == 8000 ? 2400 : CommandGroup(id))(&c), 1) << id;
+    EXPECT_EQ(MenuGroupHandlers(id == 8000 ? 2400 : CommandGroup(id)).Run(&c), 1) << id;
   }
   // The Text menu works on the editor's texts through the editor's own hook.
   EXPECT_EQ(seen, (std::vector<uint16_t>{2501, 2506, 2524, 2563}));

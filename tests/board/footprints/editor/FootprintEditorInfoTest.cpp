@@ -6,6 +6,7 @@
 #include "board/editing/window/StatusReadouts.h"
 #include "board/footprints/editor/ElementInfo.h"
 #include "board/footprints/editor/FootprintNaming.h"
+#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
@@ -24,8 +25,8 @@ class EditorInfo : public editor_test::FootprintEditorTest {
     FootprintEditorTest::SetUp();
     // The editor's Edit and Utilities handlers go in front of what the menu
     // groups had; the next test gets the groups back as they were.
-    editGroup_ = GetMenuGroupHandler(2300);
-    utilitiesGroup_ = GetMenuGroupHandler(3700);
+    editGroup_ = MenuGroupHandlers(2300);
+    utilitiesGroup_ = MenuGroupHandlers(3700);
     InstallFootprintEditorInfo();
     ResetStatusReadouts();
     SetCommandHandler(DoMenuCommand);
@@ -36,8 +37,8 @@ class EditorInfo : public editor_test::FootprintEditorTest {
   }
   void TearDown() override {
     SetCommandHandler(nullptr);
-    SetMenuGroupHandler(2300, editGroup_);
-    SetMenuGroupHandler(3700, utilitiesGroup_);
+    MenuGroupHandlers(2300) = editGroup_;
+    MenuGroupHandlers(3700) = utilitiesGroup_;
     gBoardEditingHooks.editorReadoutWindow = [](ReadoutWindow*) { return false; };
     ResetStatusReadouts();
     FootprintEditorTest::TearDown();
@@ -48,8 +49,8 @@ class EditorInfo : public editor_test::FootprintEditorTest {
     return OpenFootprintEditorForPlacement();
   }
   std::string Bytes() { return testing_platform::ReadWholeFile(path_); }
-  MenuGroupHandler editGroup_ = nullptr;
-  MenuGroupHandler utilitiesGroup_ = nullptr;
+  MenuGroupChain editGroup_;
+  MenuGroupChain utilitiesGroup_;
   // Dark pixels of a child window within a box of its own pixels.
   static int DarkPixels(WindowRef window, Rect box) {
     const QImage* image = GetWindowPaneImage(window, kMainPane);
