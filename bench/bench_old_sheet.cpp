@@ -6,7 +6,8 @@
 // case: every net named in lower case with a label showing its name, so that
 // every net is renamed and every label follows its net. Beside them the floor
 // for a file of that size: its bytes read from the file system.
-// bench-links: symbolutility_lib schematic_editor schematic_database quorl_suite kit platform_ui platform_draw platform_core Qt6::Gui
+// bench-links: symbolutility_lib schematic_editor schematic_database quorl_suite kit platform_ui platform_draw
+// platform_core Qt6::Gui
 #include <cstdint>
 #include <map>
 #include <string>

@@ -205,7 +205,9 @@ void AddGroundNet(SheetRecord* sheet, int32_t columns) {
       if (previous) sheet_fixture::AddWire(sheet, previous, 1, j, 3, previous->stored.position, below, --number);
       previous = j;
     }
-    if (rowEnd) sheet_fixture::AddWire(sheet, rowEnd, 4, previous, 1, rowEnd->stored.position, previous->stored.position, --number);
+    if (rowEnd)
+      sheet_fixture::AddWire(sheet, rowEnd, 4, previous, 1, rowEnd->stored.position, previous->stored.position,
+                             --number);
     rowEnd = previous;
   }
   GetSheetNetBounds(ground);

@@ -368,8 +368,8 @@ void DropPair() {
 }
 PairSide BuildPairSide(int shape, int32_t components) {
   PairSide side;
-  side.sheet = design_test::BuildPairedSheet(1, components,
-                                             shape ? design_test::kRejoinedShape : design_test::PairedShape{});
+  side.sheet =
+      design_test::BuildPairedSheet(1, components, shape ? design_test::kRejoinedShape : design_test::PairedShape{});
   const std::string name = bench::PathIn("pair" + std::to_string(components) + "r" + std::to_string(shape));
   side.file = name + ".SCM";
   side.ascii = name + ".ASC";
@@ -489,9 +489,8 @@ void CountingPages(void (*run)(benchmark::State&), benchmark::State& state) {
   ::getrusage(RUSAGE_SELF, &before);
   run(state);
   ::getrusage(RUSAGE_SELF, &after);
-  state.counters["pages"] =
-      double(after.ru_minflt + after.ru_majflt - before.ru_minflt - before.ru_majflt) /
-      double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["pages"] = double(after.ru_minflt + after.ru_majflt - before.ru_minflt - before.ru_majflt) /
+                            double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 // Every benchmark of a design after the other, design by design.
@@ -523,10 +522,11 @@ void RegisterAll() {
   for (int shape = 0; shape < 2; ++shape)
     for (const Size& size : sizes)
       for (const Operation& o : operations) {
-        auto* b = benchmark::RegisterBenchmark(o.name, [run = o.run](benchmark::State& state) { CountingPages(run, state); })
-                      ->ArgNames({"sheets", "components", "rejoined"})
-                      ->Args({size.sheets, size.components, shape})
-                      ->Unit(benchmark::kMillisecond);
+        auto* b =
+            benchmark::RegisterBenchmark(o.name, [run = o.run](benchmark::State& state) { CountingPages(run, state); })
+                ->ArgNames({"sheets", "components", "rejoined"})
+                ->Args({size.sheets, size.components, shape})
+                ->Unit(benchmark::kMillisecond);
         if (o.fresh) b->UseManualTime();
         const bool compared = size.sheets == 1 && (size.components == 5000 || size.components == 20000);
         if (o.fresh || o.cp)

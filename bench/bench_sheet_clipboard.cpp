@@ -78,8 +78,8 @@ void Sizes(benchmark::internal::Benchmark* b) { b->ArgNames({"rows", "columns"})
 // A block copied out of a large sheet that `fill` builds (block, sheet size
 // from the arguments) and pasted into a copy of that sheet, built untimed;
 // `count` tells what the paste did, read from the pasted sheet.
-void PasteBlockIntoItsSheet(benchmark::State& state, void (*fill)(SheetRecord*, int32_t, int32_t),
-                            const char* counter, int64_t (*count)(SheetRecord*, int32_t)) {
+void PasteBlockIntoItsSheet(benchmark::State& state, void (*fill)(SheetRecord*, int32_t, int32_t), const char* counter,
+                            int64_t (*count)(SheetRecord*, int32_t)) {
   const int32_t block = int32_t(state.range(0)), size = int32_t(state.range(1));
   SheetRecord* source = NewSheetRecord();
   fill(source, size, block);
@@ -134,13 +134,15 @@ void BM_PastePackagedBlockOwnNames(benchmark::State& state) {
 
 void BM_DuplicateDesignatedBlock(benchmark::State& state) {
   if (!gSchematicPrefs) SetPreferenceDefaults();  // the preference is on by default
-  PasteBlockIntoItsSheet(state, sheet_fixture::AddDesignatedParts, "renumbered", [](SheetRecord* target, int32_t parts) {
-    int64_t renumbered = 0;
-    for (SheetText* t = target->firstText; t; t = t->next)
-      if (t->stored.textKind == kTextRefDes && SheetDesignatorNumber("R", SheetTextString(t, target->namePool)) > parts)
-        ++renumbered;
-    return renumbered;
-  });
+  PasteBlockIntoItsSheet(state, sheet_fixture::AddDesignatedParts, "renumbered",
+                         [](SheetRecord* target, int32_t parts) {
+                           int64_t renumbered = 0;
+                           for (SheetText* t = target->firstText; t; t = t->next)
+                             if (t->stored.textKind == kTextRefDes &&
+                                 SheetDesignatorNumber("R", SheetTextString(t, target->namePool)) > parts)
+                               ++renumbered;
+                           return renumbered;
+                         });
 }
 
 BENCHMARK(BM_CopyAndPaste)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);

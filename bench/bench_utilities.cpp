@@ -56,8 +56,8 @@ const FSSpec& ProjectSpec(const ProjectKey& key) {
   const auto [sheets, components, shape] = key;
   const bool linked = shape == ProjectShape::kLinked;
   const int32_t nets = NetsFor(components);
-  const std::string stem = "reseq" + std::to_string(sheets) + "x" + std::to_string(components) + "s" +
-                           std::to_string(int(shape));
+  const std::string stem =
+      "reseq" + std::to_string(sheets) + "x" + std::to_string(components) + "s" + std::to_string(int(shape));
   FSSpec& project = projects[key] = [&] {
     RegisterSheetFileTypes();
     FSSpec spec = bench::SpecOf(bench::PathIn(stem + ".SPR"));
@@ -112,8 +112,7 @@ void ResequenceProject(benchmark::State& state, const ProjectKey& key) {
   const FSSpec& spec = ProjectSpec(key);
   for (auto _ : state) {
     state.PauseTiming();
-    for (const auto& [name, bytes] : SheetFiles(key))
-      bench::WriteWholeFile(bench::PathIn(name), bytes, false);
+    for (const auto& [name, bytes] : SheetFiles(key)) bench::WriteWholeFile(bench::PathIn(name), bytes, false);
     if (!OpenProject(&spec, true)) {
       state.SkipWithError("open failed");
       break;

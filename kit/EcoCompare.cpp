@@ -632,7 +632,7 @@ class Diff {
   EcoContext* new_;
   std::vector<EcoComponent*> oldComponents_, newComponents_;
   std::unordered_map<const EcoComponent*, size_t> places_;  // of the new components
-  std::vector<int32_t> scores_;  // BestScored's counts by candidate, zero between calls
+  std::vector<int32_t> scores_;                             // BestScored's counts by candidate, zero between calls
   std::unordered_map<const EcoComponent*, std::vector<EcoPin*>> pinsOf_;
 };
 

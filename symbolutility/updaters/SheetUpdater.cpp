@@ -719,8 +719,7 @@ void OldSheetReader::ReadPackageSections(Handle package, int16_t count, bool who
   // by id once for all packages, not walked again for each.
   if (!packagedGathered_) {
     for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next)
-      if (c->stored.componentFlags[0] & kComponentPackaged)
-        packagedById_[uint16_t(c->stored.componentId)].push_back(c);
+      if (c->stored.componentFlags[0] & kComponentPackaged) packagedById_[uint16_t(c->stored.componentId)].push_back(c);
     packagedGathered_ = true;
   }
   std::unordered_map<uint16_t, size_t> placed;  // of each id, the components that have a section

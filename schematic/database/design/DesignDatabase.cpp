@@ -298,9 +298,7 @@ void DesignDatabase::MarkDuplicateComponents(bool firstOnly, bool checkFootprint
 
 // ---- Nets ----------------------------------------------------------------------------------
 
-int32_t DesignDatabase::FindFirstNetByName(const std::string& name) const {
-  return netsByName_.First(nets, name);
-}
+int32_t DesignDatabase::FindFirstNetByName(const std::string& name) const { return netsByName_.First(nets, name); }
 
 void DesignDatabase::Match(const std::string& name, int32_t projectNet, int16_t sheet, bool global, int32_t* result,
                            int32_t* noted) const {

@@ -169,8 +169,7 @@ void SplitExternalNets(EcoRun* run, EcoContext* current) {
   std::map<std::pair<int32_t, std::string>, std::vector<EcoExternalNode*>> nodesByPin;
   for (EcoExternalNet& net : run->externalNets)
     for (EcoExternalNode& n : net.nodes)
-      if (n.package >= 0)
-        nodesByPin[{run->packages[size_t(n.package)].ecoComponent, UpperAscii(n.pin)}].push_back(&n);
+      if (n.package >= 0) nodesByPin[{run->packages[size_t(n.package)].ecoComponent, UpperAscii(n.pin)}].push_back(&n);
   const int32_t last = LastEcoAttributeIndex(current->connections);
   for (int32_t i = 0; i <= last; ++i) {
     const EcoConnection* a = EcoAttributePointer(current, i);

@@ -739,8 +739,8 @@ class NetSymbolPins {
   struct Symbol {
     Point pin{};
     size_t order = 0;
-    std::unordered_set<const SheetNet*> nets;                // nets holding any node of it
-    std::unordered_map<const SheetNet*, int32_t> pinNets;    // nodes at its pin, by net
+    std::unordered_set<const SheetNet*> nets;              // nets holding any node of it
+    std::unordered_map<const SheetNet*, int32_t> pinNets;  // nodes at its pin, by net
   };
 
   // The net's nodes of symbols, counted afresh.

@@ -407,7 +407,8 @@ SheetElement* PreviewSymbolElements(const LibrarySymbolRecord* symbol) {
 bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string& designator,
                        const std::string& packageName, GrowingOwnerTexts* texts) {
   const int32_t id = c->stored.componentId;
-  SheetText* refDes = texts ? FindComponentRefDesText(texts->Of(id), id) : FindComponentRefDesText(WalkSheetTexts(sheet), id);
+  SheetText* refDes =
+      texts ? FindComponentRefDesText(texts->Of(id), id) : FindComponentRefDesText(WalkSheetTexts(sheet), id);
   SheetText* name = texts ? FindComponentNameText(c, texts->Of(id)) : FindComponentNameText(c, WalkSheetTexts(sheet));
   if (!refDes) {
     refDes = NewSheetText(nullptr, nullptr);

@@ -920,7 +920,8 @@ OSErr AttachPackageSections(Handle package, bool projectWide, bool onlySelected,
     if (!c || !sheet) continue;
     if (onlySelected && !(c->stored.componentFlags[0] & kComponentSelected)) continue;
     std::vector<std::string> before = run ? run->DesignatorsOf(sheet, c) : std::vector<std::string>{};
-    if (!MakeSectionRefDes(sheet, c, SectionRefDes(designator, count, k + 1), name, run ? run->TextsOf(sheet) : nullptr))
+    if (!MakeSectionRefDes(sheet, c, SectionRefDes(designator, count, k + 1), name,
+                           run ? run->TextsOf(sheet) : nullptr))
       return kErrNoMemory;
     if (run) run->Renumbered(sheet, before, run->DesignatorsOf(sheet, c));
     MarkModified(sheet);
@@ -954,8 +955,9 @@ void AssignPackageRefDes(Handle package, int16_t type, PackagingRun* run) {
     SheetRecord* sheet = SectionSheetRecord(package, k);
     if (!c || !sheet) continue;
     // A packaged component's designator without its section letter.
-    std::string designator = run ? GetSheetComponentRefDes(c, sheet, true, run->TextsOf(sheet)->Of(c->stored.componentId))
-                                 : GetSheetComponentRefDes(c, sheet, true);
+    std::string designator =
+        run ? GetSheetComponentRefDes(c, sheet, true, run->TextsOf(sheet)->Of(c->stored.componentId))
+            : GetSheetComponentRefDes(c, sheet, true);
     std::string itsPrefix, number;
     SplitSheetRefDesPrefix(designator, &itsPrefix, &number);
     if (designator.empty() || number.empty() || !EqualNoCase(itsPrefix, prefix)) continue;
@@ -1249,7 +1251,8 @@ void AutoPackage(bool fromProjectWindow) {
     };
     std::unordered_map<uint32_t, ClassGates> gatesOfClass;
     for (size_t yi = 0; yi < scope.size(); ++yi)
-      if (Qualifies(scope[yi], fromProjectWindow)) gatesOfClass[scope[yi].component->stored.classId].gates.push_back(yi);
+      if (Qualifies(scope[yi], fromProjectWindow))
+        gatesOfClass[scope[yi].component->stored.classId].gates.push_back(yi);
     // A package the pass turns down for one gate it turns down for every
     // later one: the gates it could take only become fewer. So each class's
     // packages are tried from past those turned down already, and the pass

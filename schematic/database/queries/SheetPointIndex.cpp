@@ -94,9 +94,9 @@ void SheetPointIndex::IndexComponents() const {
 }
 
 const SheetPointIndex::NodeEntry* SheetPointIndex::FindEntryAtPoint(Point* point, bool exact,
-                                                                   int32_t pinSelector) const {
+                                                                    int32_t pinSelector) const {
   if (slots_.empty()) IndexPositions();
-  const NodeEntry* best = nullptr;  // its place in nodes_ is its order in the walk
+  const NodeEntry* best = nullptr;      // its place in nodes_ is its order in the walk
   const int32_t reach = exact ? 0 : 3;  // the walk takes nodes less than 4 points off both ways
   for (int32_t dv = -reach; dv <= reach; ++dv)
     for (int32_t dh = -reach; dh <= reach; ++dh) {

@@ -450,9 +450,9 @@ SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, con
       if (pin == pinNumber) found = e;
     } else if (!name.empty()) {
       const std::string text =
-          pins.ownerTexts ? GetOwnerTextString(*pins.ownerTexts, pins.pool, pins.owner, pin)
-                          : GetOwnerTextString(pins.sheet ? WalkSheetTexts(pins.sheet) : pins.texts, pins.pool,
-                                               pins.owner, pin);
+          pins.ownerTexts
+              ? GetOwnerTextString(*pins.ownerTexts, pins.pool, pins.owner, pin)
+              : GetOwnerTextString(pins.sheet ? WalkSheetTexts(pins.sheet) : pins.texts, pins.pool, pins.owner, pin);
       if (UpperAscii(text) == upperName) found = e;
     } else if (PtInRect(point, &e->head.bounds)) {
       Point c = e->head.points[0];

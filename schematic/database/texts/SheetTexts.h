@@ -137,8 +137,8 @@ class AutoSheetRefDes {
 
  private:
   struct Numbers {
-    Handle taken = 0;      // number n - 1: held by some designator
-    Handle elsewhere = 0;  // held outside the sheet (the rest of the project); none off a project
+    Handle taken = 0;              // number n - 1: held by some designator
+    Handle elsewhere = 0;          // held outside the sheet (the rest of the project); none off a project
     std::vector<int32_t> holders;  // by number: how many of the sheet's designators hold it
   };
   const SheetRecord* sheet_;

@@ -73,7 +73,8 @@ class NodeGrid {
   int64_t LeastDistance(int32_t k) const { return k ? int64_t(k - 1) * grid_.cell + 1 : 0; }
   // The nodes of the cells k rings around p's cell, taken into best.
   void TakeRing(Point p, int32_t k, const SheetNetNode* except, Found* best) const {
-    TakeRingWhere(p, k, [except](const SheetNetNode* n) { return n != except; }, best);
+    TakeRingWhere(
+        p, k, [except](const SheetNetNode* n) { return n != except; }, best);
   }
   template <typename Take>
   void TakeRingWhere(Point p, int32_t k, Take take, Found* best) const {

@@ -457,12 +457,12 @@ std::string CombNetAscii(int32_t combs, int32_t teeth) {
   auto point = [](int32_t h, int32_t v) { return "[" + std::to_string(h) + "," + std::to_string(v) + "]"; };
   const int32_t count = combs * teeth;
   for (int32_t k = 0; k < count; ++k)
-    text += "*COMP \"P" + std::to_string(k + 1) + "\" DECAL=1 " + point(100 + 20 * (k % teeth), 130 + 60 * (k / teeth)) +
-            " INDEX=" + std::to_string(k + 1) + "\r\n";
+    text += "*COMP \"P" + std::to_string(k + 1) + "\" DECAL=1 " +
+            point(100 + 20 * (k % teeth), 130 + 60 * (k / teeth)) + " INDEX=" + std::to_string(k + 1) + "\r\n";
   text += "*NET \"GND\"\r\n";
   for (int32_t k = 0; k < count; ++k)
-    text += "   JUNCTION (" + std::to_string(k + 1) + ") " + point(100 + 20 * (k % teeth), 100 + 60 * (k / teeth)) +
-            "\r\n";
+    text +=
+        "   JUNCTION (" + std::to_string(k + 1) + ") " + point(100 + 20 * (k % teeth), 100 + 60 * (k / teeth)) + "\r\n";
   for (int32_t k = 0; k < count; ++k) {
     const std::string j = std::to_string(k + 1);
     text += "   (J:" + j + ") (" + j + ":\"1\")\r\n";

@@ -325,7 +325,6 @@ inline OldSheet SmallSheet(uint16_t version) {
   return s;
 }
 
-
 // A sheet of that many two-pin components in rows, joined in pairs by nets
 // of one wire, a name text each. lowerCase: the nets are named in lower case,
 // as before names were upper case, and each has a label showing its name, so
@@ -349,7 +348,8 @@ inline OldSheet PairedSheet(int32_t components, bool lowerCase) {
                  {1, {int16_t(b.position[0] + 20), int16_t(b.position[1] - 10)}, b.id, 2}};
     const int16_t v = net.nodes[0].position[0], h = net.nodes[0].position[1];
     net.wires = {{int16_t(n + 1), 1, 2, {v, h}, {net.nodes[1].position[0], net.nodes[1].position[1]}, 0, 0, {}}};
-    if (lowerCase) s.texts.push_back({-5, net.name, 0, 0, 0, 10, 0, {int16_t(v - 12), int16_t(h + 4), v, int16_t(h + 40)}});
+    if (lowerCase)
+      s.texts.push_back({-5, net.name, 0, 0, 0, 10, 0, {int16_t(v - 12), int16_t(h + 4), v, int16_t(h + 40)}});
     s.nets.push_back(net);
   }
   return s;

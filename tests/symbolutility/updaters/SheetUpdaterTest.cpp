@@ -214,7 +214,8 @@ TEST_F(SheetUpdater, ALargeSheetWhoseNetsAreAllRenamedGrowsWithTheSheet) {
     OldSheetExtras extras;
     EXPECT_EQ(ReadOldSheet(bytes, &sheet, &extras), noErr) << OldRecordDamageReason();
     const Work done{SheetListWalks(kSheetTextList) - before.textWalks,
-                    SheetListWalks(kSheetComponentList) - before.componentWalks, PoolBytesSearched() - before.poolBytes};
+                    SheetListWalks(kSheetComponentList) - before.componentWalks,
+                    PoolBytesSearched() - before.poolBytes};
     if (!sheet) return done;
     std::vector<std::string> nets, labels;
     for (SheetNet* n = sheet->firstNet; n; n = n->next) nets.push_back(NetName(n, sheet->namePool));
@@ -241,8 +242,11 @@ TEST_F(SheetUpdater, PackagedComponentsTakeTheSectionsNamingTheirIdInOrder) {
   s.components.push_back(s.components[1]);
   for (OldComponent& c : s.components) c.flags0 = 0x10;
   OldPackage pack{"7400\tU1", {0x80}, {}};
-  pack.sections = {{0xFFFF0002u, 7, 0, ""}, {0xFFFFFFFFu, 7, 0, ""}, {0xFFFF0001u, 7, 0, ""},
-                   {0xFFFF0002u, 7, 0, ""}, {0xFFFF0002u, 7, 0, ""}};
+  pack.sections = {{0xFFFF0002u, 7, 0, ""},
+                   {0xFFFFFFFFu, 7, 0, ""},
+                   {0xFFFF0001u, 7, 0, ""},
+                   {0xFFFF0002u, 7, 0, ""},
+                   {0xFFFF0002u, 7, 0, ""}};
   s.packages = {pack};
   SheetRecord* sheet = nullptr;
   OldSheetExtras extras;

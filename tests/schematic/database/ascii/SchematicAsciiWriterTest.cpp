@@ -270,9 +270,20 @@ TEST_F(SchematicAsciiWriterTest, BannersAreEightyWide) {
 // The output's own number and word writing against the library's: every
 // length of word with and without a CR, numbers at each width's ends.
 TEST(SchematicAsciiOutput, NumbersAndWordsAreWrittenAsTheLibraryWould) {
-  const int64_t numbers[] = {0,     1,     9,      10,     99,     100,     999,       1000,      9999,     10000,
-                             10001, 32767, -1,     -9,     -10,    -99,     -100,      -9999,     -10000,   -32768,
-                             65535, 99999, 100000, INT32_MAX, INT32_MIN, int64_t(UINT32_MAX), 4000000000LL};
+  const int64_t numbers[] = {0,           1,
+                             9,           10,
+                             99,          100,
+                             999,         1000,
+                             9999,        10000,
+                             10001,       32767,
+                             -1,          -9,
+                             -10,         -99,
+                             -100,        -9999,
+                             -10000,      -32768,
+                             65535,       99999,
+                             100000,      INT32_MAX,
+                             INT32_MIN,   int64_t(UINT32_MAX),
+                             4000000000LL};
   for (int64_t n : numbers) {
     AsciiOutput o;
     if (n >= INT32_MIN && n <= INT32_MAX) {

@@ -821,7 +821,8 @@ TEST_F(EcoSteps, AMergeAcrossBusesLeavesTheJoiningNetsBus) {
 // net the sheet has, which grows with them, in one piece or in two.
 TEST_F(EcoSteps, MergingManyNetsIntoOneIsLinear) {
   for (int pieces : {0, 1, 2}) {
-    SCOPED_TRACE(pieces ? "into a large net of the sheet in " + std::to_string(pieces) + " pieces" : "under a new name");
+    SCOPED_TRACE(pieces ? "into a large net of the sheet in " + std::to_string(pieces) + " pieces"
+                        : "under a new name");
     const bool existing = pieces > 0;
     uint64_t work[2] = {};
     for (int size = 0; size < 2; ++size) {

@@ -393,7 +393,8 @@ TEST_F(PackageReferenceFile, RebuildingTheIndexWritesTheFileABufferAtATime) {
     const std::string inPlace = ReadWholeFile(scratch_.File("lib.QPK"));
     WriteWholeFile(scratch_.File("lib.QPK"), file.bytes);
     ASSERT_EQ(WritePackageIndexIntoFile(&spec_), noErr);
-    EXPECT_TRUE(inPlace == ReadWholeFile(scratch_.File("lib.QPK"))) << "the index written in place and in memory differ";
+    EXPECT_TRUE(inPlace == ReadWholeFile(scratch_.File("lib.QPK")))
+        << "the index written in place and in memory differ";
     for (const Chain& chain : ExpectedChains(library, file.packagePositions))
       for (size_t i = 0; i + 1 < chain.entries.size(); ++i)
         ASSERT_EQ(BE32At(inPlace, size_t(chain.entries[i])), uint32_t(chain.entries[i + 1])) << chain.classId;

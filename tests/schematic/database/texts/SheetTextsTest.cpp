@@ -264,12 +264,13 @@ TEST_F(SheetTexts, KeptDesignatorNumbersFreeANumberWhenItsLastHolderLeaves) {
       };
     }
     std::vector<SheetText*> texts;
-    for (const char* d : {"R1", "R2", "R2", "R3", "R5", "U1", "r4.B"}) texts.push_back(AddText(sheet_, kTextRefDes, d, 1));
+    for (const char* d : {"R1", "R2", "R2", "R3", "R5", "U1", "r4.B"})
+      texts.push_back(AddText(sheet_, kTextRefDes, d, 1));
     AutoSheetRefDes kept(sheet_);
     EXPECT_EQ(kept.Make("R"), MakeAutoSheetRefDes(sheet_, "R"));
     const struct {
-      size_t text;          // the text taken away, in the order of the rows
-      const char* placed;   // then a designator placed ("" none)
+      size_t text;         // the text taken away, in the order of the rows
+      const char* placed;  // then a designator placed ("" none)
     } rows[] = {{1, ""}, {2, ""}, {0, "R1"}, {4, ""}, {6, "R2"}, {5, ""}, {3, "U9"}};
     for (const auto& row : rows) {
       const std::string leaving = SheetTextString(texts[row.text], sheet_->namePool);
@@ -280,7 +281,8 @@ TEST_F(SheetTexts, KeptDesignatorNumbersFreeANumberWhenItsLastHolderLeaves) {
         AddText(sheet_, kTextRefDes, row.placed, 2);
         kept.Placed(row.placed);
       }
-      for (const char* prefix : {"R", "U", ""}) EXPECT_EQ(kept.Make(prefix), MakeAutoSheetRefDes(sheet_, prefix)) << prefix;
+      for (const char* prefix : {"R", "U", ""})
+        EXPECT_EQ(kept.Make(prefix), MakeAutoSheetRefDes(sheet_, prefix)) << prefix;
     }
     sheet_->projectSheetNumber = 0;
   }

@@ -210,4 +210,3 @@ TEST_F(EcoImportWorkTest, WalksIndexBuildsAndPoolSearchesDoNotGrowWithTheSheet) 
 }
 
 }  // namespace
-

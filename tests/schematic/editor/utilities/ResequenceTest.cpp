@@ -267,8 +267,8 @@ TEST_F(ResequenceSheetTest, PackagedSectionsOfALargeSheetAreFoundWithoutAWalkPer
       for (int k = 0; k < 4; ++k) {
         const int j = i + k;
         const std::string ref = old + "." + char('A' + k);
-        gates.push_back(d.PartAt(Point{int16_t(100 + j / 100 * 60), int16_t(100 + j % 100 * 60)}, ref.c_str(),
-                                 "NAND", {1}));
+        gates.push_back(
+            d.PartAt(Point{int16_t(100 + j / 100 * 60), int16_t(100 + j % 100 * 60)}, ref.c_str(), "NAND", {1}));
       }
       d.Package(("7400\t" + old).c_str(), {gates[0], gates[1], gates[2], gates[3]}, {});
     }
