@@ -16,7 +16,7 @@ fi
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config bison
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev lld clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig locales
