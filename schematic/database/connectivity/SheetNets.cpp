@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -51,11 +52,15 @@ SheetNet* NewSheetNet() { return static_cast<SheetNet*>(AllocSheetBlock(kNetPool
 namespace {
 
 uint64_t gSheetNetsLinked = 0;
+uint64_t gSheetNetsUnlinked = 0;
+uint64_t gSheetNetNamesWritten = 0;
 uint64_t gSheetNetNodesMade = 0;
 
 }  // namespace
 
 uint64_t SheetNetsLinked() { return gSheetNetsLinked; }
+uint64_t SheetNetsUnlinked() { return gSheetNetsUnlinked; }
+uint64_t SheetNetNamesWritten() { return gSheetNetNamesWritten; }
 uint64_t SheetNetNodesMade() { return gSheetNetNodesMade; }
 
 SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
@@ -105,6 +110,7 @@ void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* 
     return;
   if (*last == net) *last = previous;
   net->next = nullptr;
+  ++gSheetNetsUnlinked;
   NetUnlinkedAfter(change, net);
 }
 
@@ -118,6 +124,7 @@ void SetSheetNetBounds(SheetNet* net, const Rect& bounds) {
 void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from) {
   const NetLayoutChange change = NetChangeBefore(net);
   std::memcpy(static_cast<void*>(&net->stored), &from, sizeof from);
+  ++gSheetNetNamesWritten;
   ++gSheetLayoutCount;
   NetChangedAfter(change, net);
 }
@@ -219,6 +226,7 @@ void SetSheetNetName(SheetNet* net, StringPool pool, const unsigned char* name) 
 void SetSheetNetNameToken(SheetNet* net, uint32_t token) {
   const NetLayoutChange change = NetChangeBefore(net);
   net->stored.nameWritten_ = token;
+  ++gSheetNetNamesWritten;
   ++gSheetLayoutCount;
   NetChangedAfter(change, net);
 }
@@ -297,6 +305,92 @@ SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* e
     }
   }
   return nullptr;
+}
+
+namespace {
+
+std::string UpperNetNameKey(const SheetNet* net, StringPool pool) {
+  Str255 own;
+  GetSheetNetName(net, pool, own);
+  PStrToUpper(own);
+  return std::string(reinterpret_cast<const char*>(own + 1), own[0]);
+}
+
+}  // namespace
+
+SheetNetNameIndex::SheetNetNameIndex() { Build(); }
+
+void SheetNetNameIndex::Build() {
+  byName_.clear();
+  keyOf_.clear();
+  sheet_ = gCurrentSheet;
+  if (sheet_) {
+    uint64_t order = 0;
+    for (SheetNet* net = WalkSheetNets(sheet_); net; net = net->next, ++order) {
+      std::string key = UpperNetNameKey(net, sheet_->namePool);
+      if (!key.empty()) byName_[key].push_back({order, net});
+      keyOf_.emplace(net, Key{std::move(key), order});
+    }
+  }
+  Stamp();
+}
+
+void SheetNetNameIndex::Stamp() {
+  linked_ = SheetNetsLinked();
+  unlinked_ = SheetNetsUnlinked();
+  written_ = SheetNetNamesWritten();
+}
+
+bool SheetNetNameIndex::Vouches(uint64_t unlinked, uint64_t written) const {
+  return sheet_ == gCurrentSheet && SheetNetsLinked() == linked_ && SheetNetsUnlinked() == unlinked_ + unlinked &&
+         SheetNetNamesWritten() == written_ + written;
+}
+
+void SheetNetNameIndex::Drop(const SheetNet* net) {
+  const auto at = keyOf_.find(net);
+  if (at == keyOf_.end()) return;
+  if (!at->second.name.empty()) {
+    std::vector<Entry>& same = byName_[at->second.name];
+    same.erase(std::find_if(same.begin(), same.end(), [net](const Entry& e) { return e.net == net; }));
+  }
+  keyOf_.erase(at);
+}
+
+SheetNet* SheetNetNameIndex::Find(const unsigned char* name, const SheetNet* except) {
+  if (!Vouches(0, 0)) Build();
+  if (!sheet_ || !name[0]) return nullptr;
+  Str255 wanted;
+  std::memcpy(wanted, name, size_t(name[0]) + 1);
+  PStrToUpper(wanted);
+  const auto same = byName_.find(std::string(reinterpret_cast<const char*>(wanted + 1), wanted[0]));
+  if (same == byName_.end()) return nullptr;
+  for (const Entry& e : same->second)
+    if (e.net != except) return e.net;
+  return nullptr;
+}
+
+void SheetNetNameIndex::Renamed(SheetNet* net) {
+  // Only one name written since, and no net linked or taken out: that of
+  // this net, which keeps its place in the list.
+  if (!Vouches(0, 1) || !keyOf_.count(net)) return;
+  const uint64_t order = keyOf_[net].order;
+  Drop(net);
+  std::string key = UpperNetNameKey(net, sheet_->namePool);
+  if (!key.empty()) {
+    std::vector<Entry>& same = byName_[key];
+    same.insert(
+        std::upper_bound(same.begin(), same.end(), order, [](uint64_t o, const Entry& e) { return o < e.order; }),
+        Entry{order, net});
+  }
+  keyOf_.emplace(net, Key{std::move(key), order});
+  Stamp();
+}
+
+void SheetNetNameIndex::Removed(const SheetNet* net) {
+  // Only one net taken out since, and no name written nor net linked.
+  if (!Vouches(1, 0) || !keyOf_.count(net)) return;
+  Drop(net);
+  Stamp();
 }
 
 namespace {

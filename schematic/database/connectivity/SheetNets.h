@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/ElementArray.h"
@@ -208,6 +210,11 @@ void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* 
 // How many nets were appended or put in front of a list so far: a pass that
 // keeps nets and their nodes by address learns from it whether a net joined.
 uint64_t SheetNetsLinked();
+// How many nets were taken out of a list, and how many times a net's name
+// (or its whole stored part) was written, so far: a pass that keeps nets by
+// name learns from them whether a net left or was renamed behind its back.
+uint64_t SheetNetsUnlinked();
+uint64_t SheetNetNamesWritten();
 // The only writers of a net's bounds and of its whole stored part.
 void SetSheetNetBounds(SheetNet* net, const Rect& bounds);
 void SetStoredSheetNet(SheetNet* net, const StoredSheetNet& from);
@@ -265,6 +272,39 @@ void RebuildSheetNetNumberMap(SheetRecord* sheet);
 // Another net of the current sheet with the upper-cased name, except `except`;
 // with report, "A Net with that name already exists!" is shown.
 SheetNet* FindDuplicateSheetNetName(const unsigned char* name, const SheetNet* except, bool report);
+// The current sheet's nets by upper-cased name, for a pass that looks a name
+// up for each of many nets (naming pasted nets): Find answers as
+// FindDuplicateSheetNetName(name, except, false) does, from one walk of the
+// list. The pass tells it of a net it renamed (Renamed, right after the one
+// name written) or took out (Removed, right after it left the list); any other
+// net linked, taken out or renamed since it last vouched for itself has the
+// index built again from the list at the next Find.
+class SheetNetNameIndex {
+ public:
+  SheetNetNameIndex();
+  SheetNet* Find(const unsigned char* name, const SheetNet* except);
+  void Renamed(SheetNet* net);
+  void Removed(const SheetNet* net);
+
+ private:
+  struct Entry {
+    uint64_t order;  // the place in the list when built
+    SheetNet* net;
+  };
+  struct Key {
+    std::string name;
+    uint64_t order;
+  };
+  void Build();
+  void Stamp();
+  bool Vouches(uint64_t unlinked, uint64_t written) const;
+  void Drop(const SheetNet* net);
+
+  SheetRecord* sheet_ = nullptr;
+  uint64_t linked_ = 0, unlinked_ = 0, written_ = 0;
+  std::unordered_map<std::string, std::vector<Entry>> byName_;  // in list order
+  std::unordered_map<const SheetNet*, Key> keyOf_;
+};
 
 // The union of the bounds of the wires in its nodes' slots (empty without wires).
 void GetSheetNetBounds(SheetNet* net);

@@ -578,10 +578,13 @@ Handle BusAfterPaste(const SheetRecord* pasted, const SheetNet* net) {
 void NamePastedNets(SheetRecord* sheet, const SheetRecord* pasted, const std::vector<SheetNet*>& nets,
                     std::vector<std::pair<SheetNet*, SheetNet*>>* joins) {
   const std::set<const SheetNet*> ours(nets.begin(), nets.end());
+  // The sheet's names looked up from one walk of its nets, kept through the
+  // joins and renames below.
+  SheetNetNameIndex names;
   for (SheetNet* net : nets) {
     Str255 name;
     GetSheetNetName(net, sheet->namePool, name);
-    SheetNet* same = name[0] ? FindDuplicateSheetNetName(name, net, false) : nullptr;
+    SheetNet* same = name[0] ? names.Find(name, net) : nullptr;
     const uint8_t both = same ? uint8_t(same->stored.flags[0] & net->stored.flags[0]) : 0;
     // Members of different buses never join.
     const bool joined = (both & (kNetTransparent | kNetBusMember)) &&
@@ -590,9 +593,13 @@ void NamePastedNets(SheetRecord* sheet, const SheetRecord* pasted, const std::ve
       joins->push_back({same, net});
       continue;
     }
-    if (joined && CombineSheetNets(same, net, false)) continue;
+    if (joined && CombineSheetNets(same, net, false)) {
+      names.Removed(net);
+      continue;
+    }
     if (same || (net->stored.flags[0] & kNetSplitInScrap)) {
       EditSheetNetInfo(net, false);
+      names.Renamed(net);
       // No memory for the automatic name leaves the net without one.
       if (IsSheetNetUnnamed(net)) RaiseFailure(kErrNoMemory);
     } else

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include <QImage>
@@ -502,6 +503,44 @@ TEST_F(SheetClipboard, PastingPackagedGatesWalksTheSheetANumberOfTimesThatDoesNo
   for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
   EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
   EXPECT_EQ(nameWalks[1], nameWalks[0]) << "walks of the package names";
+}
+
+// A whole sheet of named nets (each a wire between the pins of two parts)
+// copied and pasted into itself, at two sizes: every pasted net finds its
+// name taken and gets a fresh automatic one, and the sheet's nets are walked
+// a number of times that does not grow with the nets named (a look-up of
+// each name in the whole net list made it grow with their square).
+TEST_F(SheetClipboard, PastingNamedNetsIntoTheirSheetWalksItsNetsANumberOfTimesThatDoesNotGrow) {
+  uint64_t walks[2][kSheetListKinds] = {};
+  for (int32_t size : {0, 1}) {
+    const int32_t nets = size ? 300 : 75;  // 600 and 150 components
+    RenewSheet();
+    for (int32_t k = 0; k < nets; ++k) {
+      SheetNet* net = Net(("S" + std::to_string(k)).c_str());
+      const Point from{int16_t(100 + 40 * (k / 20)), int16_t(100 + 80 * (k % 20))};
+      const Point to{from.v, int16_t(from.h + 40)};
+      SheetNetNode *pa = nullptr, *pb = nullptr;
+      Select(Part(int16_t(2 * k + 1), from, net, &pa));
+      Select(Part(int16_t(2 * k + 2), to, net, &pb));
+      sheet_fixture::AddWire(sheet_, pa, 1, pb, 1, from, to, int16_t(k + 1));
+      GetSheetNetBounds(net);
+    }
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+    std::set<std::string> names;
+    int32_t n = 0;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next, ++n) {
+      const std::string name = PoolStringOf(net->stored.name, sheet_->namePool);
+      if (n < nets) {
+        ASSERT_EQ(name, "S" + std::to_string(n)) << size;
+      }
+      EXPECT_TRUE(names.insert(name).second) << name;
+    }
+    EXPECT_EQ(n, 2 * nets);
+  }
+  EXPECT_EQ(walks[1][kSheetNetList], walks[0][kSheetNetList]);
 }
 
 // Duplicating a block of designated parts with the preference "Make pasted
