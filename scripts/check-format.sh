@@ -12,7 +12,12 @@ if ! command -v clang-format >/dev/null; then
   exit 1
 fi
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  list() { git ls-files -z -- '*.cpp' '*.h' '*.cc' '*.hpp'; }
+  # Files not yet added count too, so that a developer's own run catches a new file before
+  # CI does; a file deleted but not yet committed is left out.
+  list() {
+    git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' '*.cc' '*.hpp' |
+      while IFS= read -r -d '' f; do if [ -f "$f" ]; then printf '%s\0' "$f"; fi; done
+  }
 else
   list() { find . -path ./build -prune -o -path './build-*' -prune -o \
     \( -name '*.cpp' -o -name '*.h' -o -name '*.cc' -o -name '*.hpp' \) -print0; }
