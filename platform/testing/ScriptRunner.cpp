@@ -246,6 +246,178 @@ void ListMenuPaths(MenuRef menu, const std::string& path, int depth, std::string
   }
 }
 
+// ---- The shapes of steps' arguments ------------------------------------------------------
+// Each answers whether the arguments fit; a modifier word not understood goes to *bad.
+
+using Args = std::vector<ResourceToken>;
+
+bool Nothing(const Args& a, std::string*) { return a.empty(); }
+
+bool OneText(const Args& a, std::string*) { return a.size() == 1 && a[0].quoted; }
+
+// One number from Lo to Hi.
+template <int64_t Lo, int64_t Hi>
+bool OneNumber(const Args& a, std::string*) {
+  int64_t n = 0;
+  return a.size() == 1 && Int(a[0], Lo, Hi, n);
+}
+constexpr auto OneKind = &OneNumber<0, 32767>;
+constexpr auto OneCommand = &OneNumber<0, 65535>;
+constexpr auto OneDialogId = &OneNumber<1, 32767>;
+constexpr auto OneButton = &OneNumber<1, 32>;
+constexpr auto OnePopupCommand = &OneNumber<1, 65535>;
+constexpr auto OneItem = &OneNumber<1, 32767>;  // a dialog's item
+
+// A number from Lo to Hi and a text.
+template <int64_t Lo, int64_t Hi>
+bool NumberAndText(const Args& a, std::string*) {
+  int64_t n = 0;
+  return a.size() == 2 && Int(a[0], Lo, Hi, n) && a[1].quoted;
+}
+constexpr auto KindAndText = &NumberAndText<0, 32767>;
+constexpr auto CommandAndText = &NumberAndText<0, 65535>;
+constexpr auto ItemAndText = &NumberAndText<1, 32767>;
+
+bool FileAnswerArgs(const Args& a, std::string*) {
+  int64_t n = 0;
+  bool ok = !a.empty() && a[0].quoted;
+  if (ok && a.size() > 1 && a[1].quoted) {
+    for (const auto& arg : a) ok = ok && arg.quoted;
+  } else {
+    for (size_t k = 1; ok && k < a.size(); k += 2)
+      ok = k + 1 < a.size() && !a[k].quoted &&
+           ((a[k].text == "filter" && Int(a[k + 1], 1, 999, n)) ||
+            ((a[k].text == "prompt" || a[k].text == "name") && a[k + 1].quoted));
+  }
+  return ok;
+}
+
+bool ColorArgs(const Args& a, std::string*) {
+  int64_t n = 0;
+  return a.size() == 3 && Int(a[0], 0, 255, n) && Int(a[1], 0, 255, n) && Int(a[2], 0, 255, n);
+}
+
+bool PrintArgs(const Args& a, std::string*) {
+  int64_t n = 0;
+  bool ok = !a.empty() && a[0].quoted;
+  for (size_t k = 1; ok && k < a.size();) {
+    if (a[k].text == "pages" && k + 2 < a.size() && Int(a[k + 1], 1, 9999, n) && Int(a[k + 2], 1, 9999, n)) {
+      k += 3;
+    } else if (a[k].text == "copies" && k + 1 < a.size() && Int(a[k + 1], 1, 999, n)) {
+      k += 2;
+    } else {
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool OneHeldKey(const Args& a, std::string*) {
+  int16_t vk = 0;
+  return a.size() == 1 && !a[0].quoted && HeldKeyOf(a[0].text, vk);
+}
+
+bool CommandAndModifiers(const Args& a, std::string* bad) {
+  int64_t n = 0;
+  Modifiers m;
+  return !a.empty() && Int(a[0], 0, 65535, n) && ModifiersOf(a, 1, m, bad);
+}
+
+bool ClickArgs(const Args& a, std::string* bad) {
+  int64_t n = 0;
+  Modifiers m;
+  return a.size() >= 3 && Int(a[0], 0, 32767, n) && Int(a[1], -32767, 32767, n) && Int(a[2], -32767, 32767, n) &&
+         ModifiersOf(a, 3, m, bad);
+}
+
+bool DragArgs(const Args& a, std::string* bad) {
+  int64_t n = 0;
+  Modifiers m;
+  bool ok = a.size() >= 5 && Int(a[0], 0, 32767, n);
+  for (size_t k = 1; ok && k < 5; ++k) ok = Int(a[k], -32767, 32767, n);
+  return ok && ModifiersOf(a, 5, m, bad);
+}
+
+bool KindKeyAndModifiers(const Args& a, std::string* bad) {
+  int64_t n = 0;
+  int16_t k = 0;
+  Modifiers m;
+  return a.size() >= 2 && Int(a[0], 0, 32767, n) && KeyOf(a[1], k) && ModifiersOf(a, 2, m, bad);
+}
+
+bool KindAndCount(const Args& a, std::string*) {
+  int64_t n = 0;
+  return (a.size() == 1 || a.size() == 2) && Int(a[0], 0, 32767, n) && (a.size() == 1 || Int(a[1], 0, 10000, n));
+}
+
+bool IdleArgs(const Args& a, std::string*) {
+  int64_t n = 0;
+  return a.empty() || (a.size() == 1 && Int(a[0], 1, kMaxIdleRounds, n));
+}
+
+bool CommandAndState(const Args& a, std::string*) {
+  int64_t n = 0;
+  return a.size() == 2 && Int(a[0], 0, 65535, n) &&
+         (a[1].text == "enabled" || a[1].text == "disabled" || a[1].text == "checked" || a[1].text == "unchecked");
+}
+
+bool AuditMenusArgs(const Args& a, std::string*) {
+  int64_t n = 0;
+  bool ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
+  // Each list word is followed by at least one id.
+  for (size_t k = 2; ok && k < a.size(); ++k)
+    if (a[k].text == "skip" || a[k].text == "quiet")
+      ok = !a[k].quoted && k + 1 < a.size() && Int(a[k + 1], 0, 65535, n);
+    else
+      ok = k > 2 && Int(a[k], 0, 65535, n);
+  return ok;
+}
+
+bool ListMenusArgs(const Args& a, std::string*) {
+  int64_t n = 0;
+  bool ok = !a.empty() && a[0].quoted;
+  for (size_t k = 1; ok && k < a.size(); ++k) ok = Int(a[k], 1, 32767, n);
+  return ok;
+}
+
+bool CursorArgs(const Args& a, std::string*) {
+  int64_t n = 0;
+  return a.size() == 1 && !a[0].quoted && (CursorOf(a[0].text) >= 0 || Int(a[0], 0, 32767, n));
+}
+
+// A dialog block's steps.
+
+bool ItemAndRow(const Args& a, std::string*) {
+  int64_t n = 0;
+  return a.size() == 2 && Int(a[0], 1, 32767, n) && Int(a[1], 0, 32767, n);
+}
+
+bool ItemAndValue(const Args& a, std::string*) {
+  int64_t n = 0;
+  return a.size() == 2 && Int(a[0], 1, 32767, n) && Int(a[1], -32768, 32767, n);
+}
+
+bool KeyAndModifiers(const Args& a, std::string* bad) {
+  int16_t k = 0;
+  Modifiers m;
+  return !a.empty() && KeyOf(a[0], k) && ModifiersOf(a, 1, m, bad);
+}
+
+// A dialog step's first argument as a number (a command id reaches 65535).
+int64_t WideItemArg(const Args& a) {
+  int64_t item = 0;
+  if (!a.empty() && !a[0].quoted) ParseResourceInt(a[0].text, -32768, 65535, item);
+  return item;
+}
+
+int16_t ItemArg(const Args& a) { return int16_t(WideItemArg(a)); }
+
+int32_t RowArg(const Args& a) {
+  int64_t n = 0;
+  ParseResourceInt(a[1].text, 0, 32767, n);
+  return int32_t(n);
+}
+
 }  // namespace
 
 ScriptRunner::Sight ScriptRunner::Look() const {
@@ -307,49 +479,7 @@ std::string ScriptRunner::PathOf(const std::string& path) const {
   return folder_ + "/" + path;
 }
 
-bool ScriptRunner::IsInstant(const Step& step) {
-  return step.verb == "dialog" || step.verb == "answer" || step.verb == "file" || step.verb == "file-cancel" ||
-         step.verb == "hold" || step.verb == "release" || step.verb == "popup" || step.verb == "popup-cancel" ||
-         step.verb == "print" || step.verb == "print-cancel" || step.verb == "page-setup" ||
-         step.verb == "page-setup-cancel" || step.verb == "color" || step.verb == "color-cancel";
-}
-
-bool ScriptRunner::ParseDialogStep(const Step& step, std::string* why) const {
-  const auto& a = step.args;
-  const std::string& v = step.verb;
-  int64_t n = 0;
-  auto item = [&](size_t i) { return i < a.size() && Int(a[i], 1, 32767, n); };
-  auto text = [&](size_t i) { return i < a.size() && a[i].quoted; };
-  if (v == "type" || v == "paste" || v == "expect-text") {
-    if (a.size() == 2 && item(0) && text(1)) return true;
-    *why = v + " takes an item and a text";
-  } else if (v == "erase" || v == "hit" || v == "toggle" || v == "expect-enabled" || v == "expect-disabled" ||
-             v == "expect-shown" || v == "expect-hidden" || v == "expect-selected") {
-    if (a.size() == 1 && item(0)) return true;
-    *why = v + " takes an item";
-  } else if (v == "pick" || v == "double") {
-    if (a.size() == 2 && item(0) && Int(a[1], 0, 32767, n)) return true;
-    *why = v + " takes an item and a row";
-  } else if (v == "expect-value") {
-    if (a.size() == 2 && item(0) && Int(a[1], -32768, 32767, n)) return true;
-    *why = "expect-value takes an item and a value";
-  } else if (v == "key") {
-    int16_t k = 0;
-    Modifiers m;
-    std::string bad;
-    if (!a.empty() && KeyOf(a[0], k) && ModifiersOf(a, 1, m, &bad)) return true;
-    *why = "key takes a key and modifiers";
-  } else if (v == "return" || v == "escape" || v == "closebox" || v == "expect-open" || v == "wait") {
-    if (a.empty()) return true;
-    *why = v + " takes nothing";
-  } else if (v == "command") {
-    if (a.size() == 1 && Int(a[0], 0, 65535, n)) return true;
-    *why = "command takes a command id";
-  } else {
-    *why = "unknown dialog step \"" + v + "\"";
-  }
-  return false;
-}
+bool ScriptRunner::IsInstant(const Step& step) { return step.kind && step.kind->instant; }
 
 bool ScriptRunner::Parse(std::string_view text, std::string* error) {
   steps_.clear();
@@ -370,140 +500,29 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     step.line = int(i + 1);
     step.verb = t[0].text;
     step.args.assign(t.begin() + 1, t.end());
+    std::string bad;
     if (block) {
       if (step.verb == "end") {
         if (!step.args.empty()) return fail(i + 1, "end takes nothing");
         block = nullptr;
         continue;
       }
-      if (!ParseDialogStep(step, &why)) return fail(i + 1, why);
+      for (const DialogStepKind& kind : DialogStepKinds())
+        if (step.verb == kind.verb) step.dialogKind = &kind;
+      if (!step.dialogKind) return fail(i + 1, "unknown dialog step \"" + step.verb + "\"");
+      if (!step.dialogKind->fits(step.args, &bad)) return fail(i + 1, step.dialogKind->shape);
       block->body.push_back(std::move(step));
       continue;
     }
-    const auto& a = step.args;
-    const std::string& v = step.verb;
-    int64_t n = 0;
-    Modifiers m;
-    std::string bad;
-    bool ok = true;
-    if (v == "dialog") {
-      ok = a.size() == 1 && Int(a[0], 1, 32767, n);
-      why = "dialog takes a dialog id";
-    } else if (v == "answer") {
-      ok = a.size() == 1 && Int(a[0], 1, 32, n);
-      why = "answer takes a button number";
-    } else if (v == "file") {
-      ok = !a.empty() && a[0].quoted;
-      if (ok && a.size() > 1 && a[1].quoted) {
-        for (const auto& arg : a) ok = ok && arg.quoted;
-      } else {
-        for (size_t k = 1; ok && k < a.size(); k += 2)
-          ok = k + 1 < a.size() && !a[k].quoted &&
-               ((a[k].text == "filter" && Int(a[k + 1], 1, 999, n)) ||
-                ((a[k].text == "prompt" || a[k].text == "name") && a[k + 1].quoted));
-      }
-      why = "file takes a quoted path (and: filter <n>, prompt \"<text>\", name \"<text>\"), or several quoted paths";
-    } else if (v == "popup") {
-      ok = a.size() == 1 && Int(a[0], 1, 65535, n);
-      why = "popup takes a command id";
-    } else if (v == "color") {
-      ok = a.size() == 3 && Int(a[0], 0, 255, n) && Int(a[1], 0, 255, n) && Int(a[2], 0, 255, n);
-      why = "color takes red, green and blue, each 0 to 255";
-    } else if (v == "print") {
-      ok = !a.empty() && a[0].quoted;
-      for (size_t k = 1; ok && k < a.size();) {
-        if (a[k].text == "pages" && k + 2 < a.size() && Int(a[k + 1], 1, 9999, n) && Int(a[k + 2], 1, 9999, n)) {
-          k += 3;
-        } else if (a[k].text == "copies" && k + 1 < a.size() && Int(a[k + 1], 1, 999, n)) {
-          k += 2;
-        } else {
-          ok = false;
-        }
-      }
-      why = "print takes a quoted PDF path (and: pages <first> <last>, copies <n>)";
-    } else if (v == "file-cancel" || v == "popup-cancel" || v == "print-cancel" || v == "page-setup" ||
-               v == "page-setup-cancel" || v == "quit" || v == "expect-running" || v == "color-cancel") {
-      ok = a.empty();
-      why = v + " takes nothing";
-    } else if (v == "hold" || v == "release") {
-      int16_t vk = 0;
-      ok = a.size() == 1 && !a[0].quoted && HeldKeyOf(a[0].text, vk);
-      why = v + " takes ctrl, shift, alt, escape or button";
-    } else if (v == "command" || v == "choose") {
-      ok = !a.empty() && Int(a[0], 0, 65535, n) && ModifiersOf(a, 1, m, &bad);
-      why = v + " takes a command id, then shift or alt";
-    } else if (v == "click") {
-      ok = a.size() >= 3 && Int(a[0], 0, 32767, n) && Int(a[1], -32767, 32767, n) && Int(a[2], -32767, 32767, n) &&
-           ModifiersOf(a, 3, m, &bad);
-      why = "click takes a window kind, x, y and modifiers";
-    } else if (v == "drag") {
-      ok = a.size() >= 5 && Int(a[0], 0, 32767, n);
-      for (size_t k = 1; ok && k < 5; ++k) ok = Int(a[k], -32767, 32767, n);
-      ok = ok && ModifiersOf(a, 5, m, &bad);
-      why = "drag takes a window kind, x1, y1, x2, y2 and modifiers";
-    } else if (v == "key") {
-      int16_t k = 0;
-      ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && KeyOf(a[1], k) && ModifiersOf(a, 2, m, &bad);
-      why = "key takes a window kind, a key and modifiers";
-    } else if (v == "select" || v == "close" || v == "expect-front" || v == "expect-no-window") {
-      ok = a.size() == 1 && Int(a[0], 0, 32767, n);
-      why = v + " takes a window kind";
-    } else if (v == "expect-window") {
-      ok = (a.size() == 1 || a.size() == 2) && Int(a[0], 0, 32767, n) && (a.size() == 1 || Int(a[1], 0, 10000, n));
-      why = "expect-window takes a window kind and a count";
-    } else if (v == "expect-title") {
-      ok = a.size() == 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
-      why = "expect-title takes a window kind and a text";
-    } else if (v == "idle") {
-      ok = a.empty() || (a.size() == 1 && Int(a[0], 1, kMaxIdleRounds, n));
-      why = "idle takes a count";
-    } else if (v == "expect-file" || v == "expect-no-file") {
-      ok = a.size() == 1 && a[0].quoted;
-      why = v + " takes a quoted path";
-    } else if (v == "expect-item") {
-      ok = a.size() == 2 && Int(a[0], 0, 65535, n) &&
-           (a[1].text == "enabled" || a[1].text == "disabled" || a[1].text == "checked" || a[1].text == "unchecked");
-      why = "expect-item takes a command id and enabled, disabled, checked or unchecked";
-    } else if (v == "expect-no-item") {
-      ok = a.size() == 1 && Int(a[0], 0, 65535, n);
-      why = "expect-no-item takes a command id";
-    } else if (v == "expect-item-text") {
-      ok = a.size() == 2 && Int(a[0], 0, 65535, n) && a[1].quoted;
-      why = "expect-item-text takes a command id and a text";
-    } else if (v == "audit-menus") {
-      ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
-      // Each list word is followed by at least one id.
-      for (size_t k = 2; ok && k < a.size(); ++k)
-        if (a[k].text == "skip" || a[k].text == "quiet")
-          ok = !a[k].quoted && k + 1 < a.size() && Int(a[k + 1], 0, 65535, n);
-        else
-          ok = k > 2 && Int(a[k], 0, 65535, n);
-      why = "audit-menus takes a window kind, a quoted text, and: skip <id> ..., quiet <id> ...";
-    } else if (v == "expect-status") {
-      ok = a.size() == 1 && a[0].quoted;
-      why = "expect-status takes a text";
-    } else if (v == "list-menus") {
-      ok = !a.empty() && a[0].quoted;
-      for (size_t k = 1; ok && k < a.size(); ++k) ok = Int(a[k], 1, 32767, n);
-      why = "list-menus takes a quoted path, then the ids of pop-up menus to list too";
-    } else if (v == "expect-cursor") {
-      ok = a.size() == 1 && !a[0].quoted && (CursorOf(a[0].text) >= 0 || Int(a[0], 0, 32767, n));
-      why = "expect-cursor takes arrow, ibeam, cross, plus, watch or a cursor id";
-    } else if (v == "expect-message") {
-      ok = a.size() == 1 && a[0].quoted;
-      why = "expect-message takes a text";
-    } else if (v == "expect-desktop-open") {
-      ok = a.size() == 1 && a[0].quoted;
-      why = "expect-desktop-open takes a text";
-    } else if (v == "end") {
-      ok = false;
-      why = "end without dialog";
-    } else {
-      ok = false;
-      why = "unknown step \"" + v + "\"";
+    if (step.verb == "end") return fail(i + 1, "end without dialog");
+    for (const StepKind& kind : StepKinds())
+      if (step.verb == kind.verb) step.kind = &kind;
+    if (!step.kind) return fail(i + 1, "unknown step \"" + step.verb + "\"");
+    if (!step.kind->fits(step.args, &bad)) {
+      const std::string shape = step.kind->shape;
+      return fail(i + 1, bad.empty() ? shape : shape + " (not " + bad + ")");
     }
-    if (!ok) return fail(i + 1, bad.empty() ? why : why + " (not " + bad + ")");
-    const bool opensBlock = v == "dialog";
+    const bool opensBlock = step.verb == "dialog";
     steps_.push_back(std::move(step));
     if (opensBlock) block = &steps_.back();
   }
@@ -536,62 +555,11 @@ void ScriptRunner::QueueDialog(const Step& step) {
   ParseResourceInt(step.args[0].text, 1, 32767, id);
   DialogScript& d = presenter_->ExpectDialog(int32_t(id));
   for (const Step& s : step.body) {
-    const auto& a = s.args;
-    int64_t item = 0, n = 0;
-    if (!a.empty() && !a[0].quoted) ParseResourceInt(a[0].text, -32768, 65535, item);
-    const std::string& v = s.verb;
-    int16_t it = int16_t(item);
-    if (v == "type")
-      d.Type(it, a[1].text);
-    else if (v == "paste")
-      d.Paste(it, a[1].text);
-    else if (v == "erase")
-      d.Erase(it);
-    else if (v == "hit")
-      d.Hit(it);
-    else if (v == "toggle")
-      d.Toggle(it);
-    else if (v == "pick" || v == "double") {
-      ParseResourceInt(a[1].text, 0, 32767, n);
-      if (v == "pick")
-        d.PickRow(it, int32_t(n));
-      else
-        d.DoubleClickRow(it, int32_t(n));
-    } else if (v == "key") {
-      int16_t k = 0;
-      Modifiers m;
-      std::string bad;
-      KeyOf(a[0], k);
-      ModifiersOf(a, 1, m, &bad);
-      d.Key(k, m.bits);
-    } else if (v == "return")
-      d.Return();
-    else if (v == "escape")
-      d.Escape();
-    else if (v == "closebox")
-      d.CloseBox();
-    else if (v == "command")
-      d.Command(int32_t(item));
-    else if (v == "expect-open")
-      d.ExpectOpen();
-    else if (v == "wait")
-      d.Wait();
-    else if (v == "expect-text")
-      d.ExpectText(it, a[1].text);
-    else if (v == "expect-enabled")
-      d.ExpectEnabled(it, true);
-    else if (v == "expect-disabled")
-      d.ExpectEnabled(it, false);
-    else if (v == "expect-shown")
-      d.ExpectVisible(it, true);
-    else if (v == "expect-hidden")
-      d.ExpectVisible(it, false);
-    else if (v == "expect-selected")
-      d.ExpectSelectedWhole(it);
-    else if (v == "expect-value") {
-      ParseResourceInt(a[1].text, -32768, 32767, n);
-      d.ExpectValue(it, int16_t(n));
+    if (!s.dialogKind) {
+      Fail(s.line, "no row runs the dialog step \"" + s.verb + "\"");
+      return;
     }
+    s.dialogKind->run(d, s.args);
   }
 }
 
@@ -602,50 +570,126 @@ void ScriptRunner::Begin() {
   while (next_ < steps_.size() && IsInstant(steps_[next_])) RunStep(steps_[next_++]);
 }
 
-// The handler of each kind of step, by its verb.
+// The steps of the language, one row per verb (docs/testing.md lists them).
 const std::vector<ScriptRunner::StepKind>& ScriptRunner::StepKinds() {
+  using R = ScriptRunner;
   static const std::vector<StepKind> kinds = {
-      {"dialog", &ScriptRunner::StepDialog},
-      {"answer", &ScriptRunner::StepAnswer},
-      {"file", &ScriptRunner::StepFile},
-      {"file-cancel", &ScriptRunner::StepFileCancel},
-      {"popup", &ScriptRunner::StepPopup},
-      {"popup-cancel", &ScriptRunner::StepPopupCancel},
-      {"color", &ScriptRunner::StepColor},
-      {"color-cancel", &ScriptRunner::StepColorCancel},
-      {"print", &ScriptRunner::StepPrint},
-      {"print-cancel", &ScriptRunner::StepPrintCancel},
-      {"page-setup", &ScriptRunner::StepPageSetup},
-      {"page-setup-cancel", &ScriptRunner::StepPageSetupCancel},
-      {"hold", &ScriptRunner::StepHold},
-      {"release", &ScriptRunner::StepHold},
-      {"command", &ScriptRunner::StepCommand},
-      {"choose", &ScriptRunner::StepCommand},
-      {"click", &ScriptRunner::StepClick},
-      {"drag", &ScriptRunner::StepClick},
-      {"key", &ScriptRunner::StepKey},
-      {"select", &ScriptRunner::StepSelect},
-      {"close", &ScriptRunner::StepClose},
-      {"idle", &ScriptRunner::StepIdle},
-      {"quit", &ScriptRunner::StepQuit},
-      {"expect-window", &ScriptRunner::StepExpectWindow},
-      {"expect-no-window", &ScriptRunner::StepExpectNoWindow},
-      {"expect-title", &ScriptRunner::StepExpectTitle},
-      {"expect-front", &ScriptRunner::StepExpectFront},
-      {"expect-file", &ScriptRunner::StepExpectFile},
-      {"expect-no-file", &ScriptRunner::StepExpectFile},
-      {"expect-item", &ScriptRunner::StepExpectItem},
-      {"expect-item-text", &ScriptRunner::StepExpectItem},
-      {"list-menus", &ScriptRunner::StepListMenus},
-      {"expect-no-item", &ScriptRunner::StepExpectNoItem},
-      {"audit-menus", &ScriptRunner::StepAuditMenus},
-      {"expect-status", &ScriptRunner::StepExpectStatus},
-      {"expect-message", &ScriptRunner::StepExpectMessage},
-      {"expect-desktop-open", &ScriptRunner::StepExpectDesktopOpen},
-      {"expect-running", &ScriptRunner::StepExpectRunning},
-      {"expect-cursor", &ScriptRunner::StepExpectCursor},
+      // Answers, queued for what the program shows next.
+      {"dialog", "dialog takes a dialog id", OneDialogId, &R::StepDialog, true},
+      {"answer", "answer takes a button number", OneButton, &R::StepAnswer, true},
+      {"file",
+       "file takes a quoted path (and: filter <n>, prompt \"<text>\", name \"<text>\"), or several quoted paths",
+       FileAnswerArgs, &R::StepFile, true},
+      {"file-cancel", "file-cancel takes nothing", Nothing, &R::StepFileCancel, true},
+      {"popup", "popup takes a command id", OnePopupCommand, &R::StepPopup, true},
+      {"popup-cancel", "popup-cancel takes nothing", Nothing, &R::StepPopupCancel, true},
+      {"color", "color takes red, green and blue, each 0 to 255", ColorArgs, &R::StepColor, true},
+      {"color-cancel", "color-cancel takes nothing", Nothing, &R::StepColorCancel, true},
+      {"print", "print takes a quoted PDF path (and: pages <first> <last>, copies <n>)", PrintArgs, &R::StepPrint,
+       true},
+      {"print-cancel", "print-cancel takes nothing", Nothing, &R::StepPrintCancel, true},
+      {"page-setup", "page-setup takes nothing", Nothing, &R::StepPageSetup, true},
+      {"page-setup-cancel", "page-setup-cancel takes nothing", Nothing, &R::StepPageSetupCancel, true},
+      {"hold", "hold takes ctrl, shift, alt, escape or button", OneHeldKey, &R::StepHold, true},
+      {"release", "release takes ctrl, shift, alt, escape or button", OneHeldKey, &R::StepHold, true},
+      // Menus, commands and input.
+      {"command", "command takes a command id, then shift or alt", CommandAndModifiers, &R::StepCommand},
+      {"choose", "choose takes a command id, then shift or alt", CommandAndModifiers, &R::StepCommand},
+      {"click", "click takes a window kind, x, y and modifiers", ClickArgs, &R::StepClick},
+      {"drag", "drag takes a window kind, x1, y1, x2, y2 and modifiers", DragArgs, &R::StepClick},
+      {"key", "key takes a window kind, a key and modifiers", KindKeyAndModifiers, &R::StepKey},
+      {"select", "select takes a window kind", OneKind, &R::StepSelect},
+      {"close", "close takes a window kind", OneKind, &R::StepClose},
+      {"idle", "idle takes a count", IdleArgs, &R::StepIdle},
+      {"quit", "quit takes nothing", Nothing, &R::StepQuit},
+      // Checks.
+      {"expect-window", "expect-window takes a window kind and a count", KindAndCount, &R::StepExpectWindow},
+      {"expect-no-window", "expect-no-window takes a window kind", OneKind, &R::StepExpectNoWindow},
+      {"expect-title", "expect-title takes a window kind and a text", KindAndText, &R::StepExpectTitle},
+      {"expect-front", "expect-front takes a window kind", OneKind, &R::StepExpectFront},
+      {"expect-file", "expect-file takes a quoted path", OneText, &R::StepExpectFile},
+      {"expect-no-file", "expect-no-file takes a quoted path", OneText, &R::StepExpectFile},
+      {"expect-item", "expect-item takes a command id and enabled, disabled, checked or unchecked", CommandAndState,
+       &R::StepExpectItem},
+      {"expect-item-text", "expect-item-text takes a command id and a text", CommandAndText, &R::StepExpectItem},
+      {"expect-no-item", "expect-no-item takes a command id", OneCommand, &R::StepExpectNoItem},
+      {"list-menus", "list-menus takes a quoted path, then the ids of pop-up menus to list too", ListMenusArgs,
+       &R::StepListMenus},
+      {"audit-menus", "audit-menus takes a window kind, a quoted text, and: skip <id> ..., quiet <id> ...",
+       AuditMenusArgs, &R::StepAuditMenus},
+      {"expect-status", "expect-status takes a text", OneText, &R::StepExpectStatus},
+      {"expect-message", "expect-message takes a text", OneText, &R::StepExpectMessage},
+      {"expect-desktop-open", "expect-desktop-open takes a text", OneText, &R::StepExpectDesktopOpen},
+      {"expect-running", "expect-running takes nothing", Nothing, &R::StepExpectRunning},
+      {"expect-cursor", "expect-cursor takes arrow, ibeam, cross, plus, watch or a cursor id", CursorArgs,
+       &R::StepExpectCursor},
   };
   return kinds;
+}
+
+// The steps of a dialog block, one row per verb; each queues its part of
+// the dialog's script.
+const std::vector<ScriptRunner::DialogStepKind>& ScriptRunner::DialogStepKinds() {
+  static const std::vector<DialogStepKind> kinds = {
+      {"type", "type takes an item and a text", ItemAndText,
+       [](DialogScript& d, const Args& a) { d.Type(ItemArg(a), a[1].text); }},
+      {"paste", "paste takes an item and a text", ItemAndText,
+       [](DialogScript& d, const Args& a) { d.Paste(ItemArg(a), a[1].text); }},
+      {"erase", "erase takes an item", OneItem, [](DialogScript& d, const Args& a) { d.Erase(ItemArg(a)); }},
+      {"hit", "hit takes an item", OneItem, [](DialogScript& d, const Args& a) { d.Hit(ItemArg(a)); }},
+      {"toggle", "toggle takes an item", OneItem, [](DialogScript& d, const Args& a) { d.Toggle(ItemArg(a)); }},
+      {"pick", "pick takes an item and a row", ItemAndRow,
+       [](DialogScript& d, const Args& a) { d.PickRow(ItemArg(a), RowArg(a)); }},
+      {"double", "double takes an item and a row", ItemAndRow,
+       [](DialogScript& d, const Args& a) { d.DoubleClickRow(ItemArg(a), RowArg(a)); }},
+      {"key", "key takes a key and modifiers", KeyAndModifiers,
+       [](DialogScript& d, const Args& a) {
+         int16_t k = 0;
+         Modifiers m;
+         std::string bad;
+         KeyOf(a[0], k);
+         ModifiersOf(a, 1, m, &bad);
+         d.Key(k, m.bits);
+       }},
+      {"return", "return takes nothing", Nothing, [](DialogScript& d, const Args&) { d.Return(); }},
+      {"escape", "escape takes nothing", Nothing, [](DialogScript& d, const Args&) { d.Escape(); }},
+      {"closebox", "closebox takes nothing", Nothing, [](DialogScript& d, const Args&) { d.CloseBox(); }},
+      {"command", "command takes a command id", OneCommand,
+       [](DialogScript& d, const Args& a) { d.Command(int32_t(WideItemArg(a))); }},
+      {"expect-open", "expect-open takes nothing", Nothing, [](DialogScript& d, const Args&) { d.ExpectOpen(); }},
+      {"wait", "wait takes nothing", Nothing, [](DialogScript& d, const Args&) { d.Wait(); }},
+      {"expect-text", "expect-text takes an item and a text", ItemAndText,
+       [](DialogScript& d, const Args& a) { d.ExpectText(ItemArg(a), a[1].text); }},
+      {"expect-enabled", "expect-enabled takes an item", OneItem,
+       [](DialogScript& d, const Args& a) { d.ExpectEnabled(ItemArg(a), true); }},
+      {"expect-disabled", "expect-disabled takes an item", OneItem,
+       [](DialogScript& d, const Args& a) { d.ExpectEnabled(ItemArg(a), false); }},
+      {"expect-shown", "expect-shown takes an item", OneItem,
+       [](DialogScript& d, const Args& a) { d.ExpectVisible(ItemArg(a), true); }},
+      {"expect-hidden", "expect-hidden takes an item", OneItem,
+       [](DialogScript& d, const Args& a) { d.ExpectVisible(ItemArg(a), false); }},
+      {"expect-selected", "expect-selected takes an item", OneItem,
+       [](DialogScript& d, const Args& a) { d.ExpectSelectedWhole(ItemArg(a)); }},
+      {"expect-value", "expect-value takes an item and a value", ItemAndValue,
+       [](DialogScript& d, const Args& a) {
+         int64_t n = 0;
+         ParseResourceInt(a[1].text, -32768, 32767, n);
+         d.ExpectValue(ItemArg(a), int16_t(n));
+       }},
+  };
+  return kinds;
+}
+
+std::vector<std::string> ScriptRunner::StepVerbs() {
+  std::vector<std::string> verbs;
+  for (const StepKind& kind : StepKinds()) verbs.emplace_back(kind.verb);
+  return verbs;
+}
+
+std::vector<std::string> ScriptRunner::DialogStepVerbs() {
+  std::vector<std::string> verbs;
+  for (const DialogStepKind& kind : DialogStepKinds()) verbs.emplace_back(kind.verb);
+  return verbs;
 }
 
 int16_t ScriptRunner::KindArg(const Step& step, size_t i) {
@@ -661,11 +705,11 @@ WindowRef ScriptRunner::StepWindow(const Step& step, int16_t kind) {
 }
 
 bool ScriptRunner::RunStep(const Step& step) {
-  for (const StepKind& kind : StepKinds())
-    if (step.verb == kind.verb) {
-      if (!(this->*kind.run)(step)) return false;
-      break;
-    }
+  if (!step.kind) {
+    Fail(step.line, "no row runs the step \"" + step.verb + "\"");
+    return false;
+  }
+  if (!(this->*step.kind->run)(step)) return false;
   return !TakePresenterFailures(step.line, step.verb);
 }
 

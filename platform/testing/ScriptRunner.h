@@ -49,13 +49,47 @@ class ScriptRunner {
   const std::vector<std::string>& Failures() const { return failures_; }
   ScriptedPresenter* Presenter() { return presenter_.get(); }
 
+  // The verbs of the steps the language has, and of the steps of a dialog
+  // block: one row each in the tables below.
+  static std::vector<std::string> StepVerbs();
+  static std::vector<std::string> DialogStepVerbs();
+
  private:
+  struct StepKind;
+  struct DialogStepKind;
   struct Step {
     int line = 0;
     std::string verb;
     std::vector<ResourceToken> args;
-    std::vector<Step> body;  // the steps of a dialog block
+    std::vector<Step> body;                      // the steps of a dialog block
+    const StepKind* kind = nullptr;              // its row, once read
+    const DialogStepKind* dialogKind = nullptr;  // a dialog block's step: its row
   };
+  using Args = std::vector<ResourceToken>;
+  // Whether a step's arguments fit its verb; a modifier word not understood
+  // goes to *bad.
+  using ArgsFit = bool (*)(const Args& args, std::string* bad);
+  // One row per verb: its name, the shape its arguments must have (the
+  // script error, "<script>:<line>: <shape>", when they do not), the check of
+  // that shape, and the handler that runs the step. A script naming a verb
+  // without a row is not valid ("unknown step").
+  struct StepKind {
+    const char* verb;
+    const char* shape;
+    ArgsFit fits;
+    bool (ScriptRunner::*run)(const Step& step);
+    // An answer (dialog, message box, file, print, pop-up, colour, held key):
+    // those before the program's first action are queued before it starts.
+    bool instant = false;
+  };
+  struct DialogStepKind {
+    const char* verb;
+    const char* shape;
+    ArgsFit fits;
+    void (*run)(DialogScript& dialog, const Args& args);
+  };
+  static const std::vector<StepKind>& StepKinds();
+  static const std::vector<DialogStepKind>& DialogStepKinds();
 
   // What a person can see of the program at a moment: how much the
   // presenters have shown (boxes, dialogs, file and print dialogs, pop-ups,
@@ -77,18 +111,12 @@ class ScriptRunner {
   Sight Look() const;
 
   bool Parse(std::string_view text, std::string* error);
-  bool ParseDialogStep(const Step& step, std::string* why) const;
   static bool IsInstant(const Step& step);
   void RunLoop();
-  // Runs one step through the handler of its kind; false when it failed
-  // (the failure is recorded). Each handler runs its step and answers false
-  // for a failure it recorded; the presenters' own failures are taken after.
+  // Runs one step through the handler of its row; false when it failed (the
+  // failure is recorded). Each handler runs its step and answers false for a
+  // failure it recorded; the presenters' own failures are taken after.
   bool RunStep(const Step& step);
-  struct StepKind {
-    const char* verb;
-    bool (ScriptRunner::*run)(const Step& step);
-  };
-  static const std::vector<StepKind>& StepKinds();
   // The window kind in argument i of a step.
   static int16_t KindArg(const Step& step, size_t i);
   // The front window of that kind (any kind for 0); none is a failure.

@@ -1,37 +1,52 @@
-// A menu group's handler put in front of the one the group had: the new
-// handler sees each command first, and the commands it does not take (its
-// answer 0) go on to the handler before it.
+// A program's menu handlers on named chains: each group of commands (a
+// hundred-block, or what else the program's dispatcher reads as one group)
+// has one chain of named handlers, offered the group's commands front to
+// back until one answers other than 0. "In front" means asked first; a
+// handler that lets the others answer first goes behind them. Context is
+// what the program's handlers are given. The board side and the schematic
+// side each keep one table of their own:
 //
-// A program keeps one handler per group of commands (a hundred-block) in a
-// table of its own, read and written through Get and Set; Context is what
-// its handlers are given. A program names its chain once:
+//   MenuGroupChains<Context> chains;
+//   uint8_t EditorCommands(Context* c);  // 1 when taken, 0 passes it on
+//   chains.Group(2300).PutInFront("footprint editor info", EditorCommands);
+//   uint8_t taken = chains.Run(2300, &context);  // 0: no handler took it
 //
-//   template <uint16_t Group, GroupHandler Handler>
-//   using MenuHandlerChain = MenuHandlerChainOf<Context, GetGroupHandler,
-//                                               SetGroupHandler, Group, Handler>;
-//   uint8_t EditorCommands(Context* c);  // 1 when taken
-//   MenuHandlerChain<2300, EditorCommands>::PutInFront();
+// An entry whose name is in its chain already is not put again (a second
+// start-up in one process changes nothing); Names tells each group's order,
+// front first, for the start-up tests.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/HookChain.h"
 
 template <typename Context>
-using ChainedMenuHandler = uint8_t (*)(Context* context);
+class MenuGroupChains {
+ public:
+  using Chain = HookChain<uint8_t(Context*)>;
+  using Handler = typename Chain::Handler;
 
-template <typename Context, ChainedMenuHandler<Context> (*Get)(uint16_t group),
-          void (*Set)(uint16_t group, ChainedMenuHandler<Context> handler), uint16_t Group,
-          ChainedMenuHandler<Context> Handler>
-struct MenuHandlerChainOf {
-  static uint8_t Run(Context* c) {
-    if (Handler(c)) return 1;
-    return previous ? previous(c) : 0;
+  // The group's chain, made empty when the group had none.
+  Chain& Group(uint16_t group) { return chains_[group]; }
+  // The group's answer: the first of its handlers' answers other than 0, or
+  // 0 when none took the command (or the group has no handler).
+  uint8_t Run(uint16_t group, Context* context) const {
+    auto found = chains_.find(group);
+    return found == chains_.end() ? 0 : found->second.Run(context);
   }
-  // Puts Run in front once; a second call changes nothing.
-  static void PutInFront() {
-    ChainedMenuHandler<Context> current = Get(Group);
-    if (current == Run) return;
-    previous = current;
-    Set(Group, Run);
+  // Each group's handlers by name, front first; groups without any left out.
+  std::map<uint16_t, std::vector<std::string>> Names() const {
+    std::map<uint16_t, std::vector<std::string>> names;
+    for (const auto& [group, chain] : chains_)
+      if (!chain.Empty()) names[group] = chain.Names();
+    return names;
   }
-  static inline ChainedMenuHandler<Context> previous = nullptr;
+  // Takes every handler of every group out.
+  void Clear() { chains_.clear(); }
+
+ private:
+  std::map<uint16_t, Chain> chains_;
 };

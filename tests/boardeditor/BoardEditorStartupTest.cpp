@@ -14,7 +14,7 @@
 
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/shell/app/AppStartup.h"
-#include "board/shell/app/MenuHandlerChain.h"
+#include "board/shell/app/Dispatcher.h"
 #include "board/shell/hooks/BoardShellHooks.h"
 #include "boardeditor/BoardEditorHooks.h"
 #include "platform/core/HookRecords.h"

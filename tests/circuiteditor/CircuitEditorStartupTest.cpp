@@ -7,6 +7,7 @@
 // the rooms above offer them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/menus/MenuTables.h"
+#include "schematic/editor/menus/SchematicCommands.h"
 #include "schematic/editor/project/ProjectWindow.h"
 #include "schematic/editor/textwindows/TextWindows.h"
 #include "schematic/editor/tools/SheetPalette.h"
@@ -57,6 +59,28 @@ TEST_F(CircuitEditorStartup, PutsTheChainsEntriesInTheirOrder) {
   EXPECT_EQ(gSheetDisposals.Names(), (std::vector<std::string>{"text being typed", "undo"}));
   EXPECT_EQ(gProjectSheetWindowClosings.Names(), (std::vector<std::string>{"editing", "undo"}));
   EXPECT_EQ(gMenuStateParts.Names(), (std::vector<std::string>{"project", "packaging"}));
+}
+
+// Who answers a menu command first: each group's handlers, front first, as
+// the rooms' install order leaves them; the editor's own handler of a group
+// is its last.
+TEST_F(CircuitEditorStartup, PutsEachMenuGroupsHandlersInTheirOrder) {
+  using Names = std::vector<std::string>;
+  const std::map<uint16_t, Names> expected{
+      {200, {"symbol editor", "file menu"}},
+      {300, {"symbol editor", "replace selection", "edit menu"}},
+      {400, {"project", "not available yet"}},
+      {500, {"text menu"}},
+      {600, {"layout menu"}},
+      {700, {"grid menu"}},
+      {800, {"packaging", "utilities", "find", "not available yet"}},
+      {900, {"window menu"}},
+      {1200, {"help menu"}},
+      {1300, {"libs menu"}},
+      {1400, {"libs menu"}},
+      {1500, {"library symbols"}},
+  };
+  EXPECT_EQ(SchematicMenuGroupChainNames(), expected);
 }
 
 TEST_F(CircuitEditorStartup, HandsTheRoomsBelowWhatTheRoomsAboveOffer) {

@@ -10,7 +10,7 @@
 
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/shell/app/AppStartup.h"
-#include "board/shell/app/MenuHandlerChain.h"
+#include "board/shell/app/Dispatcher.h"
 #include "photoplot/app/PhotoplotCommands.h"
 #include "photoplotter/PhotoplotterStart.h"
 #include "platform/core/HookRecords.h"

@@ -10,7 +10,7 @@
 #include "board/footprints/editor/FootprintSave.h"
 #include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/library/FootprintChannels.h"
-#include "board/shell/app/MenuHandlerChain.h"
+#include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"
 #include "board/shell/settings/DefaultsRecord.h"

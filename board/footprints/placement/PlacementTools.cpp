@@ -21,7 +21,6 @@
 #include "board/footprints/placement/FootprintPlacement.h"
 #include "board/footprints/placement/ReplaceFootprint.h"
 #include "board/shell/app/Dispatcher.h"
-#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "kit/BitStrings.h"

@@ -15,7 +15,6 @@
 #include "board/outputs/tooling/Templates.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
-#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"

@@ -9,7 +9,6 @@
 #include "board/editing/state/EditingState.h"
 #include "board/outputs/tooling/ObjectMerge.h"
 #include "board/shell/app/Dispatcher.h"
-#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"

@@ -13,7 +13,6 @@
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/checks/LibrarySort.h"
 #include "board/shell/app/Dispatcher.h"
-#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "kit/BitStrings.h"

@@ -11,7 +11,6 @@
 #include "board/editing/state/EditingState.h"
 #include "board/routing/checking/DrcReport.h"
 #include "board/shell/app/Dispatcher.h"
-#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"

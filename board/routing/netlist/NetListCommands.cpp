@@ -6,7 +6,6 @@
 #include "board/database/connectivity/RatLines.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/shell/app/Dispatcher.h"
-#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"

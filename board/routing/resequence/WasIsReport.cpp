@@ -6,7 +6,6 @@
 #include "board/editing/state/EditingState.h"
 #include "board/routing/resequence/Resequence.h"
 #include "board/shell/app/Dispatcher.h"
-#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/menus/FileMenu.h"

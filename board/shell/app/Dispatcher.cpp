@@ -7,7 +7,6 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/records/FabTools.h"
 #include "board/shell/app/MenuAdjust.h"
-#include "board/shell/app/MenuHandlerChain.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/designs/Zoom.h"
@@ -52,10 +51,10 @@ void PutBuiltInHandler(uint16_t group, MenuGroupChain& chain) {
   if (group == 2700) chain.PutBehind("scale menu", ScaleHandler);
 }
 
-std::map<uint16_t, MenuGroupChain>& Chains() {
-  static std::map<uint16_t, MenuGroupChain> chains = [] {
-    std::map<uint16_t, MenuGroupChain> builtIn;
-    for (uint16_t group : {2200, 2500, 2600, 2700}) PutBuiltInHandler(group, builtIn[group]);
+MenuGroupChains<MenuCommandContext>& Chains() {
+  static MenuGroupChains<MenuCommandContext> chains = [] {
+    MenuGroupChains<MenuCommandContext> builtIn;
+    for (uint16_t group : {2200, 2500, 2600, 2700}) PutBuiltInHandler(group, builtIn.Group(group));
     return builtIn;
   }();
   return chains;
@@ -172,14 +171,9 @@ uint8_t CallHandler(MenuCommandContext* context) {
 
 }  // namespace
 
-MenuGroupChain& MenuGroupHandlers(uint16_t group) { return Chains()[group]; }
+MenuGroupChain& MenuGroupHandlers(uint16_t group) { return Chains().Group(group); }
 
-std::map<uint16_t, std::vector<std::string>> MenuGroupChainNames() {
-  std::map<uint16_t, std::vector<std::string>> names;
-  for (const auto& [group, chain] : Chains())
-    if (!chain.Empty()) names[group] = chain.Names();
-  return names;
-}
+std::map<uint16_t, std::vector<std::string>> MenuGroupChainNames() { return Chains().Names(); }
 
 void SetMenuGroupHandler(uint16_t group, MenuGroupHandler handler) {
   MenuGroupChain& chain = MenuGroupHandlers(group);

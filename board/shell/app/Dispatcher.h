@@ -7,11 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/DesignSettings.h"
 #include "board/shell/settings/CommandContext.h"
 #include "platform/ui/Menus.h"
+#include "suite/menus/MenuHandlerChain.h"
 
 // The working copy and the handlers' context: board/shell/settings/CommandContext.h.
 
@@ -21,9 +25,27 @@ extern uint8_t gStatusRefresh;
 extern NetRecord* gCurrentNetReference;
 extern LinkRecord* gCurrentLinkReference;
 
-// Makes the handler the only one of a hundred-block (its chain is in
-// board/shell/app/MenuHandlerChain.h); nullptr puts back the shell's own
-// handlers alone: File 2200, Layout > Set Visible Layers 2500
+// The board side's menu handlers: each hundred-block of commands (Edit 2300,
+// Text 2400, Layout 2500, ...) has one chain of named handlers that the
+// dispatcher offers the block's commands to, front to back, until one
+// answers other than 0 (suite/menus/MenuHandlerChain.h). "In front" means
+// asked first:
+//
+//   uint8_t EditorCommands(MenuCommandContext* c);  // 1 when taken
+//   MenuGroupHandlers(2300).PutInFront("footprint editor info", EditorCommands);
+//
+// A handler that lets the others answer first goes behind them (PutBehind).
+// The File (2200), Layout (2500), Art (2600) and Scale (2700) chains start
+// with the shell's own handlers ("file menu", "visible layers", "art tools",
+// "scale menu").
+using MenuGroupChain = MenuGroupChains<MenuCommandContext>::Chain;
+MenuGroupChain& MenuGroupHandlers(uint16_t group);
+// Each group's handlers by name, front first (groups without any left out),
+// for the start-up tests.
+std::map<uint16_t, std::vector<std::string>> MenuGroupChainNames();
+
+// Makes the handler the only one of a hundred-block; nullptr puts back the
+// shell's own handlers alone: File 2200, Layout > Set Visible Layers 2500
 // (DoSetVisibleLayersCommand), the tools' part of the Art menu 2600
 // (DoArtToolCommand) and Scale 2700, the other groups none.
 void SetMenuGroupHandler(uint16_t group, MenuGroupHandler handler);

@@ -41,7 +41,7 @@ uint8_t FindCommands(SchematicCommandContext* c) {
 void InstallSchematicEditorRooms() {
   // The menus: the editor's own groups, then each room's handlers in front.
   InstallSchematicCommands();
-  SchematicMenuHandlerChain<800, FindCommands>::PutInFront();
+  SchematicMenuGroupHandlers(800).PutInFront("find", FindCommands);
   InstallUtilityCommands();
   // Before packaging: its menu state goes on top of the project's.
   InstallProjectCommands();

@@ -260,7 +260,7 @@ void GatherProjectMenuState(int16_t kind, WindowRef, SchematicMenuState* state) 
 void InstallProjectCommands() {
   RegisterFileType(kProjectFileType, ".SPR", kProjectFilesDescription);
   gMenuStateParts.PutBehind("project", GatherProjectMenuState);
-  SchematicMenuHandlerChain<400, ProjectMenuCommands>::PutInFront();
+  SchematicMenuGroupHandlers(400).PutInFront("project", ProjectMenuCommands);
   static const ProjectWindowActions kActions = {[](int32_t s) { return ShowProjectSheet(s, nullptr); },
                                                 [] { CloseCurrentProject(); }};
   HandProjectWindowActions(&kActions);

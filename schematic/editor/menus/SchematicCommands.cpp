@@ -51,9 +51,9 @@
 
 namespace {
 
-std::map<uint16_t, SchematicGroupHandler>& GroupHandlers() {
-  static std::map<uint16_t, SchematicGroupHandler> handlers;
-  return handlers;
+MenuGroupChains<SchematicCommandContext>& GroupHandlers() {
+  static MenuGroupChains<SchematicCommandContext> chains;
+  return chains;
 }
 
 SheetRecord* FrontSheet(const SchematicCommandContext* c) {
@@ -660,31 +660,25 @@ uint16_t SchematicCommandGroup(uint16_t command) {
   return uint16_t(command / 100 * 100);
 }
 
-void SetSchematicGroupHandler(uint16_t group, SchematicGroupHandler handler) {
-  if (handler)
-    GroupHandlers()[group] = handler;
-  else
-    GroupHandlers().erase(group);
-}
+SchematicMenuGroupChain& SchematicMenuGroupHandlers(uint16_t group) { return GroupHandlers().Group(group); }
 
-SchematicGroupHandler GetSchematicGroupHandler(uint16_t group) {
-  auto it = GroupHandlers().find(group);
-  return it == GroupHandlers().end() ? nullptr : it->second;
-}
+std::map<uint16_t, std::vector<std::string>> SchematicMenuGroupChainNames() { return GroupHandlers().Names(); }
 
 void InstallSchematicCommands() {
-  GroupHandlers().clear();
-  SetSchematicGroupHandler(200, FileCommands);
-  SetSchematicGroupHandler(300, EditCommands);
-  SetSchematicGroupHandler(600, LayoutCommands);
-  SetSchematicGroupHandler(700, GridCommands);
-  SetSchematicGroupHandler(900, WindowCommands);
-  SetSchematicGroupHandler(1200, HelpCommands);
-  SetSchematicGroupHandler(500, TextCommands);
-  SetSchematicGroupHandler(1300, LibsCommands);
-  SetSchematicGroupHandler(1400, LibsCommands);
-  for (uint16_t group : {400, 800}) SetSchematicGroupHandler(group, LaterCommands);
-  SetSchematicGroupHandler(1500, LibrarySymbolCommands);
+  GroupHandlers().Clear();
+  const struct {
+    uint16_t group;
+    const char* name;
+    SchematicGroupHandler handler;
+  } kBuiltIn[] = {
+      {200, "file menu", FileCommands},          {300, "edit menu", EditCommands},
+      {400, "not available yet", LaterCommands}, {500, "text menu", TextCommands},
+      {600, "layout menu", LayoutCommands},      {700, "grid menu", GridCommands},
+      {800, "not available yet", LaterCommands}, {900, "window menu", WindowCommands},
+      {1200, "help menu", HelpCommands},         {1300, "libs menu", LibsCommands},
+      {1400, "libs menu", LibsCommands},         {1500, "library symbols", LibrarySymbolCommands},
+  };
+  for (const auto& b : kBuiltIn) SchematicMenuGroupHandlers(b.group).PutBehind(b.name, b.handler);
   SetCommandHandler(DoSchematicMenuCommand);
 }
 
@@ -718,8 +712,7 @@ uint8_t DoSchematicMenuCommand(WindowRef, MenuCommandRecord* record) {
     if (SheetRecord* sheet = SheetOfWindow(front)) ShowSheetDocument(sheet);
     SetPortWindowPort(front);
   }
-  SchematicGroupHandler handler = GetSchematicGroupHandler(SchematicCommandGroup(record->command));
-  return handler ? handler(&context) : 0;
+  return GroupHandlers().Run(SchematicCommandGroup(record->command), &context);
 }
 
 std::string MenuItemTextOf(uint16_t command) {

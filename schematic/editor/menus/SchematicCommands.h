@@ -6,18 +6,21 @@
 // 1300 and library symbols 1500). The Window menu's items activate their
 // windows.
 //
-// Each menu's handler is a chain (suite/menus/MenuHandlerChain.h): the code of
-// a later part puts its handler in front, and what no handler takes reaches
-// the built-in one, which tells a command whose code is not in this program
-// yet that it is not available. Close (203), Exit (208) and the edit
-// commands of a dialog in front are left to the kit.
+// Each menu's handlers sit on a named chain (suite/menus/MenuHandlerChain.h),
+// asked front to back: the code of a later part puts its handler in front,
+// and what no handler takes reaches the built-in one at the back, which
+// tells a command whose code is not in this program yet that it is not
+// available. Close (203), Exit (208) and the edit commands of a dialog in
+// front are left to the kit.
 //
 //   uint8_t ProjectCommands(SchematicCommandContext* c);  // 1 when taken
-//   SchematicMenuHandlerChain<400, ProjectCommands>::PutInFront();
+//   SchematicMenuGroupHandlers(400).PutInFront("project", ProjectCommands);
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "kit/TextStyle.h"
 #include "platform/ui/Menus.h"
@@ -35,12 +38,16 @@ using SchematicGroupHandler = uint8_t (*)(SchematicCommandContext* context);
 
 // The group of a command: its menu's id (8000 reads 500; 1501-1799 read 1500).
 uint16_t SchematicCommandGroup(uint16_t command);
-void SetSchematicGroupHandler(uint16_t group, SchematicGroupHandler handler);
-SchematicGroupHandler GetSchematicGroupHandler(uint16_t group);
-
-template <uint16_t Group, SchematicGroupHandler Handler>
-using SchematicMenuHandlerChain =
-    MenuHandlerChainOf<SchematicCommandContext, GetSchematicGroupHandler, SetSchematicGroupHandler, Group, Handler>;
+// The group's chain of handlers. The built-in ones are its last entries:
+// "file menu" (200), "edit menu" (300), "not available yet" (400, 800),
+// "text menu" (500), "layout menu" (600), "grid menu" (700), "window menu"
+// (900), "help menu" (1200), "libs menu" (1300, 1400) and "library symbols"
+// (1500).
+using SchematicMenuGroupChain = MenuGroupChains<SchematicCommandContext>::Chain;
+SchematicMenuGroupChain& SchematicMenuGroupHandlers(uint16_t group);
+// Each group's handlers by name, front first (groups without any left out),
+// for the start-up tests.
+std::map<uint16_t, std::vector<std::string>> SchematicMenuGroupChainNames();
 
 // The front window of the kit's documents and modeless dialogs, and its kind.
 WindowRef FrontSchematicWindow();
@@ -48,7 +55,7 @@ int16_t FrontSchematicKind();
 
 // The command handler the kit calls; 1 when the command was handled.
 uint8_t DoSchematicMenuCommand(WindowRef window, MenuCommandRecord* record);
-// Puts the built-in handlers in place (and takes back any put in front).
+// Puts the built-in handlers in place (and takes out any put in front).
 void InstallSchematicCommands();
 
 // "<item>" is not available in this version of the schematic editor.

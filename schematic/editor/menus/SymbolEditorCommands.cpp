@@ -183,6 +183,6 @@ void GatherSymbolEditorMenuState(int16_t kind, WindowRef front, SchematicMenuSta
 void InstallSymbolEditorCommands() {
   static const PaletteSymbolEditing kEditing = {EditCurrentSymbol, EditNetSymbol, RenameCurrentLibrarySymbol};
   HandPaletteSymbolEditing(&kEditing);
-  SchematicMenuHandlerChain<200, SymbolFileCommands>::PutInFront();
-  SchematicMenuHandlerChain<300, SymbolEditCommands>::PutInFront();
+  SchematicMenuGroupHandlers(200).PutInFront("symbol editor", SymbolFileCommands);
+  SchematicMenuGroupHandlers(300).PutInFront("symbol editor", SymbolEditCommands);
 }

@@ -92,7 +92,7 @@ uint8_t PackagingCommands(SchematicCommandContext* c) {
 
 void InstallPackagingCommands() {
   gMenuStateParts.PutBehind("packaging", GatherPackagingMenuState);
-  SchematicMenuHandlerChain<800, PackagingCommands>::PutInFront();
+  SchematicMenuGroupHandlers(800).PutInFront("packaging", PackagingCommands);
 }
 
 void GatherPackagingMenuState(int16_t kind, WindowRef front, SchematicMenuState* state) {

@@ -141,8 +141,8 @@ std::string SheetFileName(int32_t s) { return gProject.sheets[size_t(s)].name; }
 }  // namespace
 
 void InstallUtilityCommands() {
-  SchematicMenuHandlerChain<800, UtilityCommands>::PutInFront();
-  SchematicMenuHandlerChain<300, EditCommands>::PutInFront();
+  SchematicMenuGroupHandlers(800).PutInFront("utilities", UtilityCommands);
+  SchematicMenuGroupHandlers(300).PutInFront("replace selection", EditCommands);
 }
 
 void CompressSheetCommand(SheetRecord* sheet) {

@@ -6,7 +6,7 @@
 #include "board/editing/window/StatusReadouts.h"
 #include "board/footprints/editor/ElementInfo.h"
 #include "board/footprints/editor/FootprintNaming.h"
-#include "board/shell/app/MenuHandlerChain.h"
+#include "board/shell/app/Dispatcher.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/dialogs/PlacementOptionDialogs.h"

@@ -138,7 +138,7 @@ uint8_t TakeImportEco(SchematicCommandContext* c) {
 }
 
 TEST_F(SchematicMenusTest, AHandlerPutInFrontTakesItsCommandsAndLeavesTheOthers) {
-  SchematicMenuHandlerChain<200, TakeImportEco>::PutInFront();
+  SchematicMenuGroupHandlers(200).PutInFront("import eco", TakeImportEco);
   gTaken = 0;
   EXPECT_EQ(DoMenuCommandId(nullptr, 210), 1);
   EXPECT_EQ(gTaken, 1);
