@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as the ECO import's record beside a project. A record
 // that reads names its copies only by a copy's own name (never a path or
-// another file), sheets from 1 and lengths from -1; written again and read
-// back, it is the same record.
+// another file), sheets from 1 and lengths from -1 (the import's saves from
+// 0); written again and read back (in this version), it is the same record.
 #include <cctype>
 #include <string>
 
@@ -27,11 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(WriteEcoJournal(spec, record) == noErr);
   EcoJournal again;
   FUZZ_CHECK(ReadEcoJournal(spec, &again) == noErr);
-  FUZZ_CHECK(again.stage == record.stage && again.copies.size() == record.copies.size());
+  FUZZ_CHECK(again.stage == record.stage && again.copies.size() == record.copies.size() &&
+             again.saves.size() == record.saves.size());
   for (size_t i = 0; i < record.copies.size(); ++i) {
     const EcoJournalCopy& a = record.copies[i];
     const EcoJournalCopy& b = again.copies[i];
     FUZZ_CHECK(a.sheet == b.sheet && a.name == b.name && a.size == b.size && a.digest == b.digest);
+  }
+  for (size_t i = 0; i < record.saves.size(); ++i) {
+    const EcoJournalSave& a = record.saves[i];
+    const EcoJournalSave& b = again.saves[i];
+    FUZZ_CHECK(a.sheet >= 1 && a.size >= 0 && a.sheet == b.sheet && a.size == b.size && a.digest == b.digest);
   }
   return 0;
 }

@@ -1176,34 +1176,8 @@ TEST(CircuitEditorRun, EveryEnabledItemOfTheEcoLogActs) {
   EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;
 }
 
-// An import killed between the saves of the project's two sheets left Out.SCM
-// changed, its copy from before beside it, the import's record naming the
-// copy and the temporary file of a save cut short: the project opened from
-// the command line says so, and Restore puts the sheet back; the copy, the
-// record and the temporary file go.
-TEST(CircuitEditorRun, OpeningAProjectOffersToRestoreTheSheetsOfAnEcoImportCutShort) {
-  ScratchFolder scratch;
-  WriteEcoSheet(scratch, "In.SCM", "R1", "R2", "IN");
-  WriteEcoSheet(scratch, "Out.SCM", "R3", "R4", "OUT");
-  FSSpec project{};
-  FSMakeFSSpec(scratch.Path(), "Board.SPR", &project);
-  ASSERT_TRUE(CreateProject(&project));
-  for (const char* name : {"In.SCM", "Out.SCM"}) {
-    FSSpec sheet{};
-    FSMakeFSSpec(scratch.Path(), name, &sheet);
-    int32_t s = 0;
-    ASSERT_EQ(AddSheetToProject(&sheet, nullptr, &s), noErr);
-  }
-  ASSERT_EQ(UpdateProjectFile(), noErr);
-  CloseProject();
-  const std::string before = testing_platform::ReadWholeFile(scratch.File("Out.SCM"));
-  testing_platform::WriteWholeFile(scratch.File("ZQ_ECOBK.002"), before);
-  EcoJournal record{EcoJournalStage::kReady, {EcoJournalCopy{2, "ZQ_ECOBK.002"}}};
-  FSSpec copy{};
-  FSMakeFSSpec(scratch.Path(), "ZQ_ECOBK.002", &copy);
-  ASSERT_EQ(EcoFileDigest(copy, &record.copies[0].size, &record.copies[0].digest), noErr);
-  ASSERT_EQ(WriteEcoJournal(EcoJournalSpec(project), record), noErr);
-  testing_platform::WriteWholeFile(scratch.File(".In.SCM.0badf00d.tmp"), "a save cut short");
+// Out.SCM opened on its own, its line width changed, and saved.
+void SaveOutChanged(const ScratchFolder& scratch) {
   FSSpec out{};
   FSMakeFSSpec(scratch.Path(), "Out.SCM", &out);
   SheetRecord* changed = nullptr;
@@ -1211,14 +1185,55 @@ TEST(CircuitEditorRun, OpeningAProjectOffersToRestoreTheSheetsOfAnEcoImportCutSh
   changed->stored.lineWidth = uint16_t(changed->stored.lineWidth + 1);
   ASSERT_TRUE(SafeSaveSchematic(changed, &out, false));
   DisposeSheetRecord(changed);
-  ASSERT_NE(testing_platform::ReadWholeFile(scratch.File("Out.SCM")), before);
+}
 
-  const std::string script = std::string(R"(dialog 303
-  expect-text 3 ")") + kEcoLeftBackupsQuestion +
-                             R"("
-  hit 1
-end
-expect-front 103
+// What an import killed between the saves of the project's two sheets left:
+// Out.SCM changed (the import's save noted in its record), its copy from
+// before beside it, the import's record naming the copy and the temporary
+// file of a save cut short. Out.SCM's bytes before the import come back.
+std::string LeaveEcoImportCutShort(const ScratchFolder& scratch) {
+  WriteEcoSheet(scratch, "In.SCM", "R1", "R2", "IN");
+  WriteEcoSheet(scratch, "Out.SCM", "R3", "R4", "OUT");
+  FSSpec project{};
+  FSMakeFSSpec(scratch.Path(), "Board.SPR", &project);
+  EXPECT_TRUE(CreateProject(&project));
+  for (const char* name : {"In.SCM", "Out.SCM"}) {
+    FSSpec sheet{};
+    FSMakeFSSpec(scratch.Path(), name, &sheet);
+    int32_t s = 0;
+    EXPECT_EQ(AddSheetToProject(&sheet, nullptr, &s), noErr);
+  }
+  EXPECT_EQ(UpdateProjectFile(), noErr);
+  CloseProject();
+  const std::string before = testing_platform::ReadWholeFile(scratch.File("Out.SCM"));
+  testing_platform::WriteWholeFile(scratch.File("ZQ_ECOBK.002"), before);
+  EcoJournal record{EcoJournalStage::kReady, {EcoJournalCopy{2, "ZQ_ECOBK.002"}}, {EcoJournalSave{2}}};
+  FSSpec copy{};
+  FSMakeFSSpec(scratch.Path(), "ZQ_ECOBK.002", &copy);
+  EXPECT_EQ(EcoFileDigest(copy, &record.copies[0].size, &record.copies[0].digest), noErr);
+  testing_platform::WriteWholeFile(scratch.File(".In.SCM.0badf00d.tmp"), "a save cut short");
+  SaveOutChanged(scratch);
+  EXPECT_NE(testing_platform::ReadWholeFile(scratch.File("Out.SCM")), before);
+  // The import noted its save before it took the sheet's name.
+  FSSpec out{};
+  FSMakeFSSpec(scratch.Path(), "Out.SCM", &out);
+  EXPECT_EQ(EcoFileDigest(out, &record.saves[0].size, &record.saves[0].digest), noErr);
+  EXPECT_EQ(WriteEcoJournal(EcoJournalSpec(project), record), noErr);
+  return before;
+}
+
+// The script's answer to what the cut left: Restore.
+std::string RestoreAnswered() {
+  return std::string("dialog 303\n  expect-text 3 \"") + kEcoLeftBackupsQuestion + "\"\n  hit 1\nend\n";
+}
+
+// The project opened from the command line says what the cut left, and
+// Restore puts the sheet back; the copy, the record and the temporary file go.
+TEST(CircuitEditorRun, OpeningAProjectOffersToRestoreTheSheetsOfAnEcoImportCutShort) {
+  ScratchFolder scratch;
+  const std::string before = LeaveEcoImportCutShort(scratch);
+  ASSERT_FALSE(testing::Test::HasFailure());
+  const std::string script = RestoreAnswered() + R"(expect-front 103
 expect-no-file "ZQ_ECOBK.002"
 expect-no-file "ZQ_ECOBK.Board.SPR"
 expect-no-file ".In.SCM.0badf00d.tmp"
@@ -1228,6 +1243,30 @@ quit
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors, "");
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Out.SCM")), before);
+}
+
+// After the cut the person opened Out.SCM on its own, changed and saved it:
+// Restore keeps that save and says so, naming the sheet and its copy from
+// before the import, which is kept too.
+TEST(CircuitEditorRun, RestoringAnEcoImportCutShortKeepsASheetSavedSince) {
+  ScratchFolder scratch;
+  const std::string before = LeaveEcoImportCutShort(scratch);
+  ASSERT_FALSE(testing::Test::HasFailure());
+  SaveOutChanged(scratch);
+  const std::string edited = testing_platform::ReadWholeFile(scratch.File("Out.SCM"));
+  const std::string script = RestoreAnswered() + R"(expect-message "Kept )" + scratch.File("Out.SCM") +
+                             R"( as it was saved after the ECO import. Its copy from before the import is kept as )" +
+                             scratch.File("ZQ_ECOBK.002") + R"(."
+expect-front 103
+expect-file "ZQ_ECOBK.002"
+expect-no-file "ZQ_ECOBK.Board.SPR"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Board.SPR"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Out.SCM")), edited);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("ZQ_ECOBK.002")), before);
 }
 
 // The project of the round trip through the board editor (tests/boardeditor,

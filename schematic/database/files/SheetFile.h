@@ -23,7 +23,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "kit/DataStream.h"
@@ -164,6 +166,17 @@ OSErr WriteSheetToStream(SheetRecord* sheet, StreamRef stream);
 // the target as its file (a sheet outside a project). Any failure is told and
 // leaves the old file, the save count and the modified bit as they were.
 bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy);
+// What a caller adds to a save: a look at the new file, whole and flushed
+// under its temporary name, just before it takes the target's name (an error
+// from it ends the save with the target as it was, told as the save's
+// failure; kErrCancelled: the look told it itself), and the words a failed
+// save ends with in place of kSaveAsHint (a caller that does not keep the
+// sheet open).
+struct SheetSaveCaller {
+  std::function<OSErr(const FSSpec& written)> beforeRename;
+  std::string failureHint;
+};
+bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy, const SheetSaveCaller& caller);
 inline constexpr const char kNoVolumeSpaceMessage[] =
     "There is not enough space available on the volume to save the file.";
 // Rewrites only the page-setup block of the sheet's file (through the safe

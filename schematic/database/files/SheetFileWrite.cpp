@@ -429,22 +429,27 @@ OSErr WriteSheetToStream(SheetRecord* sheet, StreamRef stream) {
 
 namespace {
 
-// A save that failed names the file and tells the way out.
-void TellSaveFailure(OSErr code, const FSSpec& target) {
+// A save that failed names the file and tells the way out (or the caller's words).
+void TellSaveFailure(OSErr code, const FSSpec& target, const SheetSaveCaller& caller) {
   std::string words = SchematicErrorText(code);
-  ReportSchematicFileError(code, target, "saved", words + " " + kSaveAsHint);
+  ReportSchematicFileError(code, target, "saved",
+                           words + " " + (caller.failureHint.empty() ? kSaveAsHint : caller.failureHint));
 }
 
 }  // namespace
 
 bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy) {
+  return SafeSaveSchematic(sheet, target, saveAsCopy, SheetSaveCaller{});
+}
+
+bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy, const SheetSaveCaller& caller) {
   if (!sheet || !target) return false;
   // A locked or busy file fails before anything is written.
   if (FSpExists(target)) {
     int16_t file = 0;
     OSErr err = FSpOpenDF(target, fsRdWrPerm, &file);
     if (err) {
-      TellSaveFailure(err, *target);
+      TellSaveFailure(err, *target, caller);
       return false;
     }
     FSClose(file);
@@ -459,7 +464,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   int32_t length = 0;
   OSErr code = CountSheetFile(sheet, &directory, &length);
   if (code) {
-    TellSaveFailure(code, *target);
+    TellSaveFailure(code, *target, caller);
     return false;
   }
   Probe(kSheetProbeCounted);
@@ -475,7 +480,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   SafeWrite output;
   code = BeginSafeWrite(target, &output);
   if (code) {
-    TellSaveFailure(code, *target);
+    TellSaveFailure(code, *target, caller);
     return false;
   }
   Probe(kSheetProbeTemporaryMade);
@@ -498,6 +503,13 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
   if (!code) code = FlushStream(stream, true);
   if (!code) Probe(kSheetProbeWritten);
   if (stream) CloseStream(stream);
+  bool told = false;
+  if (!code && caller.beforeRename) {
+    FSSpec written{};
+    code = FSMakeFSSpecFromPath(output.temporaryPath, &written);
+    if (!code) code = caller.beforeRename(written);
+    told = code == kErrCancelled;
+  }
   if (!code) {
     Probe(kSheetProbeBeforeRename);
     code = CommitSafeWrite(&output);
@@ -508,7 +520,7 @@ bool SafeSaveSchematic(SheetRecord* sheet, const FSSpec* target, bool saveAsCopy
     sheet->stored = before;
     sheet->printBlock.flags = printFlagsBefore;
     if (project > 0 && OpenProjectLink()) OpenProjectLink()->sheetSaveCount(project, before.saveCount);
-    TellSaveFailure(code, *target);
+    if (!told) TellSaveFailure(code, *target, caller);
     return false;
   }
   Probe(kSheetProbeRenamed);

@@ -22,6 +22,7 @@
 #include "schematic/database/eco/EcoCollect.h"
 #include "schematic/database/eco/EcoSteps.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/files/SheetFile.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
@@ -141,9 +142,9 @@ std::string SheetFileText(int32_t s) {
   return GetProjectSheetFileSpec(s, &file) ? FSSpecPath(file) : "sheet " + std::to_string(s);
 }
 
-std::string JoinTexts(const std::vector<std::string>& texts) {
+std::string JoinTexts(const std::vector<std::string>& texts, const char* between = ", ") {
   std::string out;
-  for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;
+  for (const std::string& t : texts) out += (out.empty() ? "" : between) + t;
   return out;
 }
 
@@ -152,6 +153,21 @@ bool HoldsCopyBytes(const FSSpec& file, const EcoJournalCopy& copy) {
   int64_t size = 0;
   uint64_t digest = 0;
   return copy.size >= 0 && EcoFileDigest(file, &size, &digest) == noErr && size == copy.size && digest == copy.digest;
+}
+
+// Whether sheet s's file holds what one of the import's saves left, as the
+// record noted it before the save took the sheet's name.
+bool HoldsImportSave(const FSSpec& file, const EcoJournal& record, int32_t s) {
+  int64_t size = 0;
+  uint64_t digest = 0;
+  bool read = false;
+  for (const EcoJournalSave& w : record.saves) {
+    if (w.sheet != s) continue;
+    if (!read && EcoFileDigest(file, &size, &digest) != noErr) return false;
+    read = true;
+    if (w.size == size && w.digest == digest) return true;
+  }
+  return false;
 }
 
 // The first name for sheet s's copy from the n-th on with nothing under it
@@ -258,6 +274,26 @@ void TellEcoBackupFailure(OSErr err, const EcoBackupTable& backups) {
   for (const EcoJournalCopy& c : backups.record.copies)
     if (FSSpecName(file) == c.name) what = "It is the ECO import's backup of " + SheetFileText(c.sheet) + ".";
   ReportSchematicFileError(err, file, "written", SchematicErrorText(err) + " " + what);
+}
+
+// Before one of the import's saves of a copied sheet takes the sheet's name,
+// the record notes what that save leaves (written: the new file under its
+// temporary name): a restore after a cut then tells the import's saves from
+// a save made since, which it keeps. A cut before the note leaves the sheet
+// as it was; after it, the sheet as the record says.
+OSErr NoteEcoSave(int32_t s, const FSSpec& written, EcoBackupTable* backups) {
+  if (!backups->journal.name[0] || size_t(s) >= backups->made.size() || !backups->made[size_t(s)]) return noErr;
+  EcoJournalSave save{s};
+  if (OSErr err = EcoFileDigest(written, &save.size, &save.digest)) return err;
+  for (const EcoJournalSave& w : backups->record.saves)
+    if (w.sheet == s && w.size == save.size && w.digest == save.digest) return noErr;
+  backups->record.saves.push_back(save);
+  if (OSErr err = WriteEcoJournal(backups->journal, backups->record)) {
+    backups->failed = backups->journal;
+    TellEcoBackupFailure(err, *backups);
+    return kErrCancelled;  // told
+  }
+  return noErr;
 }
 
 // The sheet file takes the copy's bytes through the safe writer (through a
@@ -466,6 +502,34 @@ void TellEcoBackupsWanting(EcoBackupTable* left, const std::vector<std::string>&
   DeleteEcoBackups(left);
 }
 
+// A restore after a cut puts back only the sheets the import may have
+// changed: a sheet file that holds neither its copy's bytes nor what one of
+// the import's saves left was saved since (the person opened the sheet on
+// its own, or another copy of the program saved it while the import ran).
+// It is kept, and so is its copy (no longer the import's); what is said of
+// each comes back. With a record of the former version, which did not note
+// the import's saves, every sheet that is not its copy is kept so.
+std::vector<std::string> KeepSheetsSavedSince(EcoBackupTable* left) {
+  std::vector<std::string> kept;
+  for (const EcoJournalCopy& c : left->record.copies) {
+    const size_t s = size_t(c.sheet);
+    FSSpec file{};
+    if (s >= left->made.size() || !left->made[s] || !GetProjectSheetFileSpec(c.sheet, &file) || !FSpExists(&file))
+      continue;
+    if (HoldsCopyBytes(file, c) || HoldsImportSave(file, left->record, c.sheet)) continue;
+    const std::string copy = " Its copy from before the import is kept as " + FSSpecPath(left->copies[s]) + ".";
+    left->made[s] = false;
+    left->copies[s] = FSSpec{};  // said here, not as a copy that could not be put back
+    kept.push_back(left->record.savesNoted
+                       ? "Kept " + FSSpecPath(file) + " as it was saved after the ECO import." + copy
+                       : "Kept " + FSSpecPath(file) +
+                             " as it is: the ECO import's record, from an earlier version, does not say which "
+                             "saves were the import's." +
+                             copy);
+  }
+  return kept;
+}
+
 }  // namespace
 
 bool OfferLeftEcoBackups() {
@@ -508,6 +572,7 @@ bool OfferLeftEcoBackups() {
     TellEcoBackupsWanting(&left, wanting);
     return true;
   }
+  const std::vector<std::string> kept = KeepSheetsSavedSince(&left);
   const std::vector<FSSpec> copies = left.copies;
   RevertProjectFromBackups(CollectProjectSheetSet(), &left);
   for (size_t s = 1; s < left.made.size(); ++s)
@@ -515,6 +580,7 @@ bool OfferLeftEcoBackups() {
       ShowAlertMessage(kStopAlert, "Could not restore " + SheetFileText(int32_t(s)) +
                                        "; its copy from before the ECO import is kept as " + FSSpecPath(copies[s]) +
                                        ".");
+  if (!kept.empty()) ShowAlertMessage(kCautionAlert, JoinTexts(kept, " "));
   DeleteEcoBackups(&left);
   return true;
 }
@@ -610,7 +676,10 @@ void BeginEcoSheet(int32_t s, EcoImportRun* run) {
       if (!SheetMatchesEcoCopy(s, run->backups)) {
         FSSpec file{};
         GetProjectSheetFileSpec(s, &file);
-        if (!ConfirmAlert(EcoSheetChangedSinceCopyQuestion(file), "Proceed", "Cancel")) RaiseFailure(kErrCancelled);
+        if (!ConfirmAlert(EcoSheetChangedSinceCopyQuestion(file), "Proceed", "Cancel")) {
+          run->declinedSheet = file;
+          RaiseFailure(kErrCancelled);
+        }
         if (OSErr err = RetakeEcoCopy(s, &run->backups)) RaiseFailure(err);
         WriteEcoLogLine("",
                         "Copied " + FSSpecPath(file) +
@@ -643,7 +712,17 @@ void EndEcoSheet(EcoImportRun* run, bool failed) {
   run->openedWindow = nullptr;
   if (run->project && run->loadedByImport && sheet) {
     if (SheetIsModified(sheet) && !failed) {
-      if (!SaveDocument(sheet, kSheetDocument, false)) RaiseFailure(kErrCancelled);
+      // A save that fails ends the import, which is undone: the sheet is not
+      // kept open to be saved elsewhere.
+      SheetSaveCaller caller;
+      caller.failureHint = kEcoSheetNotSavedHint;
+      caller.beforeRename = [run, s](const FSSpec& written) { return NoteEcoSave(s, written, &run->backups); };
+      const FSSpec target = sheet->fileSpec;
+      if (!SheetHasFile(sheet) || !SafeSaveSchematic(sheet, &target, false, caller)) {
+        CloseProjectSheets(s, kCloseDiscarding | kCloseKeepDatabase);
+        run->loadedByImport = false;
+        RaiseFailure(kErrCancelled);
+      }
       // The file is the import's now: a revert puts the copy back over it.
       FSSpec file{};
       if (size_t(s) < run->backups.known.size() && GetProjectSheetFileSpec(s, &file))
@@ -1013,7 +1092,14 @@ void RunEcoImport(EcoImportRun* run, const std::string& name, const FSSpec& ecoF
   });
   if (err) {
     EndEcoSheet(run, true);
-    if (run->changesMade) RevertEcoImport(run);
+    if (run->changesMade) {
+      RevertEcoImport(run);  // which names a sheet another copy saved as kept
+    } else if (run->declinedSheet.name[0]) {
+      WriteEcoLogLine("",
+                      "Kept " + FSSpecPath(run->declinedSheet) +
+                          " as another copy of the program saved it after the import copied it.",
+                      true);
+    }
     if (gEcoLog.window) WriteEcoLogLine("", "ECO Aborted.", true);
   }
   // What is left to tell is the ECO file's: its data stopped the import.

@@ -141,13 +141,19 @@ void DeleteEcoBackups(EcoBackupTable* backups);
 // the import's changes, the person is told and chooses to restore them all
 // from their copies (as an import's revert does; only when every copy is
 // whole, else the sheets that cannot be restored are named and nothing is
-// restored) or keep them as they are. The temporary files of writes the cut
+// restored) or keep them as they are. A sheet saved since the import's last
+// save of it (on its own, or by another copy of the program) is not restored:
+// it is kept with its copy, and both are named. The temporary files of writes the cut
 // left half done (the record's, the copies', the sheets', the project's) go
 // too. False when there was no record.
 bool OfferLeftEcoBackups();
 inline constexpr const char kEcoLeftBackupsQuestion[] =
     "An ECO import into this project was cut short: some of its sheets may hold the import's changes and others "
     "not. Restore the sheets from the copies made before the import, or keep them as they are?";
+
+// What a failed save of a sheet the import loaded says after its cause: the
+// import ends, undone, and the sheet is closed.
+inline constexpr const char kEcoSheetNotSavedHint[] = "The ECO import was undone and the sheet left as it was.";
 
 // One import: what it opened and loaded, the project's sheets as they were,
 // the copies, the two states, and what it did.
@@ -168,6 +174,9 @@ struct EcoImportRun {
   bool changeFailed = false;  // a step could not make a change it set out to make
   bool packageMembershipChanged = false;
   bool singleSaved = false;  // the single sheet's file held all of it when the import began
+  // The sheet file another copy of the program saved after the import copied
+  // it, into which the person chose not to import (Cancel): kept as it is.
+  FSSpec declinedSheet{};
 };
 
 // Sheet s (the single sheet: 1) becomes current, loaded first when it is

@@ -1,8 +1,11 @@
 // The ECO import's record (see EcoJournal.h). One text line each:
 //
-//   QUORL ECO IMPORT 1
+//   QUORL ECO IMPORT 2
 //   stage copying|ready|done
 //   copy <sheet> <length> <digest, 16 hex digits> <name>
+//   save <sheet> <length> <digest, 16 hex digits>
+//
+// The former version ("QUORL ECO IMPORT 1") has no save lines.
 #include "schematic/editor/eco/EcoJournal.h"
 
 #include <cctype>
@@ -16,7 +19,8 @@
 namespace {
 
 constexpr char kJournalPrefix[] = "ZQ_ECOBK.";
-constexpr char kJournalHeading[] = "QUORL ECO IMPORT 1";
+constexpr char kJournalHeading[] = "QUORL ECO IMPORT 2";
+constexpr char kFormerJournalHeading[] = "QUORL ECO IMPORT 1";
 // Far beyond what the sheets of a project need: a longer file is no record.
 constexpr int32_t kJournalLimit = 1 << 20;
 
@@ -43,6 +47,15 @@ bool IsBackupName(const std::string& name) {
   if (name[at] != '-' || at + 1 == name.size() || name.size() - at > 6) return false;
   for (++at; at < name.size(); ++at)
     if (!std::isdigit(static_cast<unsigned char>(name[at]))) return false;
+  return true;
+}
+
+// Sixteen hex digits: the digest; false for anything else.
+bool ReadDigest(const std::string& text, uint64_t* digest) {
+  if (text.size() != 16) return false;
+  for (const char d : text)
+    if (!std::isxdigit(static_cast<unsigned char>(d))) return false;
+  *digest = std::strtoull(text.c_str(), nullptr, 16);
   return true;
 }
 
@@ -83,6 +96,11 @@ OSErr WriteEcoJournal(const FSSpec& spec, const EcoJournal& journal) {
     std::snprintf(line, sizeof line, "copy %d %" PRId64 " %016" PRIx64 " ", int(c.sheet), c.size, c.digest);
     text += line + c.name + "\n";
   }
+  for (const EcoJournalSave& w : journal.saves) {
+    char line[80];
+    std::snprintf(line, sizeof line, "save %d %" PRId64 " %016" PRIx64 "\n", int(w.sheet), w.size, w.digest);
+    text += line;
+  }
   return SafeWriteWholeFile(&spec, text.data(), int32_t(text.size()), SafeWriteName::kDerived);
 }
 
@@ -93,7 +111,9 @@ OSErr ReadEcoJournal(const FSSpec& spec, EcoJournal* journal) {
   if (OSErr err = ReadSmallFile(spec, &text)) return err;
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != kJournalHeading) return kErrInvalidParameter;
+  if (!std::getline(in, line) || (line != kJournalHeading && line != kFormerJournalHeading))
+    return kErrInvalidParameter;
+  journal->savesNoted = line == kJournalHeading;
   bool staged = false;
   while (std::getline(in, line)) {
     std::istringstream words(line);
@@ -112,14 +132,19 @@ OSErr ReadEcoJournal(const FSSpec& spec, EcoJournal* journal) {
         return kErrInvalidParameter;
       continue;
     }
+    std::string digest, rest;
+    if (word == "save" && journal->savesNoted) {
+      EcoJournalSave w;
+      if (!(words >> w.sheet >> w.size >> digest) || (words >> rest) || w.sheet < 1 || w.size < 0 ||
+          !ReadDigest(digest, &w.digest))
+        return kErrInvalidParameter;
+      journal->saves.push_back(w);
+      continue;
+    }
     EcoJournalCopy c;
-    std::string digest;
     if (word != "copy" || !(words >> c.sheet >> c.size >> digest >> c.name) || c.sheet < 1 || c.size < -1 ||
-        digest.size() != 16 || !IsBackupName(c.name))
+        !ReadDigest(digest, &c.digest) || !IsBackupName(c.name))
       return kErrInvalidParameter;
-    for (const char d : digest)
-      if (!std::isxdigit(static_cast<unsigned char>(d))) return kErrInvalidParameter;
-    c.digest = std::strtoull(digest.c_str(), nullptr, 16);
     journal->copies.push_back(c);
   }
   return staged ? noErr : kErrInvalidParameter;

@@ -1,10 +1,14 @@
 // An ECO import into a project that is cut short (the program killed before
 // any change it makes on disk, once more after a first import cut while the
 // copies were made) is restored whole or kept as it was at the next open,
-// with no copy, record or temporary file left; a revert keeps a sheet file
-// another copy of the program saved during the import, and restores a sheet
-// reached through a symbolic link in the link's target; copies that are not
-// whole restore nothing and say which sheets they are.
+// with no copy, record or temporary file left; a Restore keeps a sheet saved
+// since the import's save of it (on its own after the cut, or by another copy
+// before it) and names it; a revert keeps a sheet file another copy of the
+// program saved during the import, and restores a sheet reached through a
+// symbolic link in the link's target; copies that are not whole restore
+// nothing and say which sheets they are; a sheet the import cannot save ends
+// it undone, and says so.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -80,6 +86,38 @@ void CountCutChange() {
   if (!gCutFirstCopyAt && (FSpExists(&gCutCopies[0]) || FSpExists(&gCutCopies[1]))) gCutFirstCopyAt = n;
 }
 
+// Another copy of the program, in a process of its own, saves the sheet
+// with the bytes given as a safe save does, a new file renamed over it (and
+// is waited for). False when it could not.
+bool SaveAsAnotherCopy(const FSSpec& sheet, const std::string& bytes) {
+  const std::string path = FSSpecPath(sheet), temporary = path + ".other";
+  const pid_t other = ::fork();
+  if (other == 0) {
+    // System calls only: a lock of the file layer may be held by another
+    // thread of the process forked, which the new process does not have.
+    ::alarm(60);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (fd >= 0) ::close(fd);
+    ::_exit(written && ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return other > 0 && ::waitpid(other, &status, 0) == other && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The import killed at its first change on disk after its save of the
+// watched sheet; just before, another copy of the program saves a sheet when
+// one is named.
+std::string gCutWatch, gCutWatchBefore;
+FSSpec gCutOtherSheet{};
+std::string gCutOtherBytes;
+
+void KillAfterTheWatchedSave() {
+  if (testing_platform::ReadWholeFile(gCutWatch) == gCutWatchBefore) return;
+  if (gCutOtherSheet.name[0] && !SaveAsAnotherCopy(gCutOtherSheet, gCutOtherBytes)) ::_exit(3);
+  ::raise(SIGKILL);
+}
+
 struct ChildImport {
   int64_t changes = -1;
   int64_t firstCopyAt = 0;
@@ -99,6 +137,28 @@ class EcoImportCutTest : public EditorTest {
   }
   FSSpec ProjectSpec() const { return SpecOf("p.SPR"); }
   std::string Bytes(const char* name) const { return testing_platform::ReadWholeFile(scratch_.File(name)); }
+  // The sheet file opened on its own, changed and saved.
+  void SaveChanged(const char* name) {
+    SheetRecord* sheet = nullptr;
+    const FSSpec spec = SpecOf(name);
+    ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+    sheet->stored.lineWidth = uint16_t(sheet->stored.lineWidth + 1);
+    ASSERT_TRUE(SafeSaveSchematic(sheet, &spec, false));
+    DisposeSheetRecord(sheet);
+  }
+  // The project (closed first when open) opened again, Restore answered to
+  // what a cut left: the one message that followed (empty when there was
+  // none or more).
+  std::string RestoreAtOpen() {
+    const size_t told = presenter_.Messages().size();
+    if (gProject.open) EXPECT_TRUE(CloseCurrentProject());
+    presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, kEcoLeftBackupsQuestion).Hit(kRestoreAnswer);
+    const FSSpec project = ProjectSpec();
+    EXPECT_TRUE(OpenProjectWithWindow(&project));
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    EXPECT_EQ(presenter_.Messages().size(), told + 1);
+    return presenter_.Messages().size() == told + 1 ? presenter_.Messages().back().request.text : "";
+  }
 
   // p.SPR of a.SCM (R1, R2 on IN) and b.SCM (R3, R4 on OUT), neither in
   // memory, and q.ECO, which names the nets INX and OUTX: an import changes
@@ -143,8 +203,8 @@ class EcoImportCutTest : public EditorTest {
   }
 
   // File > Import ECO... of q.ECO in a child process, killed before its
-  // killAt-th change on disk (0: never).
-  ChildImport ImportInChild(int64_t killAt) {
+  // killAt-th change on disk (0: never), or by the probe given.
+  ChildImport ImportInChild(int64_t killAt, void (*killer)() = nullptr) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
       ADD_FAILURE() << "no pipe";
@@ -160,7 +220,7 @@ class EcoImportCutTest : public EditorTest {
       gCutKillAt = killAt;
       gCutChanges = 0;
       gCutFirstCopyAt = 0;
-      platform_testing_hooks::SetFileChangeProbe(CountCutChange);
+      platform_testing_hooks::SetFileChangeProbe(killer ? killer : CountCutChange);
       DoMenuCommandId(nullptr, kImportEcoCommand);
       platform_testing_hooks::SetFileChangeProbe(nullptr);
       const std::vector<std::string> lines = EcoLogLines();
@@ -176,7 +236,7 @@ class EcoImportCutTest : public EditorTest {
     ::close(pipeFds[0]);
     int status = 0;
     EXPECT_EQ(::waitpid(child, &status, 0), child);
-    if (killAt > 0) {
+    if (killAt > 0 || killer) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the import never got to change " << killAt;
       return {};
     }
@@ -272,6 +332,97 @@ TEST_F(EcoImportCutTest, AnImportCutAtAnyChangeOnDiskIsRestoredWholeOrKeptAsItWa
   }
 }
 
+// An import cut short once it saved a sheet (killed at its next change on
+// disk), and a save it did not make: the person's, of a sheet opened on its
+// own after the cut, or another copy's, in a process of its own, while the
+// import ran and before it died (of a sheet the import had saved, or not yet
+// written). Restore puts the other sheet back and keeps the one saved since,
+// naming it and its copy from before the import, which stays.
+TEST_F(EcoImportCutTest, RestoreKeepsASheetSavedSinceTheImportAndNamesIt) {
+  MakeProjectAndChanges();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(CloseCurrentProject());
+  const std::string folder = scratch_.Path();
+  const FolderFiles before = FilesOf(folder);
+  // What a save since writes: the sheet with its net named OTHER.
+  ASSERT_EQ(::mkdir(scratch_.File("other").c_str(), 0700), 0);
+  FSSpec otherA{}, otherB{};
+  ASSERT_EQ(FSMakeFSSpec(scratch_.File("other"), "a.SCM", &otherA), noErr);
+  ASSERT_EQ(FSMakeFSSpec(scratch_.File("other"), "b.SCM", &otherB), noErr);
+  ASSERT_TRUE(design_test::SaveSpanningSheet(otherA, 11, "R1", "R2", "OTHER", false));
+  ASSERT_TRUE(design_test::SaveSpanningSheet(otherB, 12, "R3", "R4", "OTHER", false));
+  const struct {
+    const char* cutAfter;  // the import is killed once it saved this sheet
+    const char* saved;     // the sheet saved since
+    bool otherCopy;        // by another copy before the kill, else on its own after it
+  } rows[] = {{"a.SCM", "a.SCM", false},
+              {"b.SCM", "b.SCM", false},
+              {"b.SCM", "a.SCM", false},
+              {"a.SCM", "a.SCM", true},
+              {"a.SCM", "b.SCM", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("cut after ") + row.cutAfter + ", " + row.saved + " saved " +
+                 (row.otherCopy ? "by another copy" : "on its own"));
+    const std::string saved = row.saved, other = saved == "a.SCM" ? "b.SCM" : "a.SCM";
+    const std::string copy = saved == "a.SCM" ? "ZQ_ECOBK.001" : "ZQ_ECOBK.002";
+    const std::string since = testing_platform::ReadWholeFile(scratch_.File("other/" + saved));
+    OpenAsLeft(before);
+    gCutWatch = scratch_.File(row.cutAfter);
+    gCutWatchBefore = before.at(row.cutAfter);
+    gCutOtherSheet = row.otherCopy ? SpecOf(row.saved) : FSSpec{};
+    gCutOtherBytes = since;
+    ImportInChild(0, KillAfterTheWatchedSave);
+    ASSERT_TRUE(CloseCurrentProject());
+    if (!row.otherCopy) testing_platform::WriteWholeFile(scratch_.File(saved), since);
+    ASSERT_EQ(Bytes(row.saved), since);
+
+    EXPECT_EQ(RestoreAtOpen(),
+              "Kept " + scratch_.File(saved) +
+                  " as it was saved after the ECO import. Its copy from before the import is kept as " +
+                  scratch_.File(copy) + ".");
+    ASSERT_TRUE(CloseCurrentProject());
+    const FolderFiles after = FilesOf(folder);
+    EXPECT_TRUE(after.at(saved) == since) << "the save since is kept";
+    EXPECT_TRUE(after.at(other) == before.at(other)) << "the other sheet is restored";
+    EXPECT_TRUE(after.count(copy) && after.at(copy) == before.at(saved)) << "the copy is kept";
+    FolderFiles expected = before;
+    expected[copy] = "";
+    EXPECT_EQ(NamesOf(after), NamesOf(expected)) << "no record or temporary file is left";
+  }
+}
+
+// A project sheet that may not be written (read-only; as the superuser, whom
+// permission bits do not stop, its write fails): the import's save of it
+// fails, and the message says that the import was undone and the sheet left
+// as it was, which it is: closed, its file untouched, nothing left beside it.
+TEST_F(EcoImportCutTest, ASheetThatCannotBeSavedUndoesTheImportAndSaysSo) {
+  MakeProjectAndChanges();
+  ASSERT_FALSE(HasFatalFailure());
+  const FolderFiles before = FilesOf(scratch_.Path());
+  ASSERT_EQ(::chmod(scratch_.File("a.SCM").c_str(), 0444), 0);
+  if (::geteuid() == 0)
+    gSheetSaveProbe = [](int32_t point) {
+      if (point == kSheetProbeTemporaryMade) platform_testing_hooks::SetFailingWrite(0, false);
+    };
+  ExpectImport();
+  DoMenuCommandId(nullptr, kImportEcoCommand);
+  gSheetSaveProbe = nullptr;
+  platform_testing_hooks::SetFailingWrite(-1, false);
+  ::chmod(scratch_.File("a.SCM").c_str(), 0644);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  const std::string& text = presenter_.Messages()[0].request.text;
+  const std::string head = "\"" + scratch_.File("a.SCM") + "\" could not be saved. ";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  EXPECT_EQ(text.substr(text.size() - std::strlen(kEcoSheetNotSavedHint)), kEcoSheetNotSavedHint) << text;
+  EXPECT_EQ(text.find("Save As"), std::string::npos) << text;
+  EXPECT_EQ(gProject.sheets[1].sheet, nullptr) << "the sheet is closed";
+  EXPECT_EQ(gProject.sheets[2].sheet, nullptr);
+  EXPECT_TRUE(FilesOf(scratch_.Path()) == before) << "every file as it was, nothing beside them";
+  const std::vector<std::string> lines = EcoLogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "ECO Aborted."), lines.end()) << testing::PrintToString(lines);
+}
+
 // The import has saved a.SCM and holds b.SCM changed when another copy of
 // the program saves b.SCM; the import's save asks, and Cancel ends the
 // import (as the import ends on it: the sheet ended, the project reverted,
@@ -311,9 +462,10 @@ TEST_F(EcoImportCutTest, CancelAtTheChangedOnDiskQuestionKeepsTheOtherCopysSheet
 // import's copies are whole and before the import loads b.SCM (at the first
 // change the import makes after its record says the copies are whole): b.SCM
 // then no longer holds its copy's bytes.
-pid_t gOtherCopy = 0;
+int gOtherCopy = 0;  // 1 once it saved, -1 when it could not
 std::string gOtherCopyFolder;
-std::string gOtherCopyBytes;  // what it saves
+std::string gOtherCopySheet = "b.SCM";  // the sheet it saves
+std::string gOtherCopyBytes;            // and what
 
 void SaveAsTheOtherCopy() {
   if (gOtherCopy != 0) return;
@@ -321,17 +473,8 @@ void SaveAsTheOtherCopy() {
   FSMakeFSSpec(gOtherCopyFolder, "p.SPR", &project);
   EcoJournal record;
   if (ReadEcoJournal(EcoJournalSpec(project), &record) != noErr || record.stage != EcoJournalStage::kReady) return;
-  gOtherCopy = ::fork();
-  if (gOtherCopy == 0) {
-    platform_testing_hooks::SetFileChangeProbe(nullptr);
-    ::alarm(60);
-    FSMakeFSSpec(gOtherCopyFolder, "b.SCM", &sheet);
-    ::_exit(SafeWriteWholeFile(&sheet, gOtherCopyBytes.data(), int32_t(gOtherCopyBytes.size())) == noErr ? 0 : 1);
-  }
-  int status = 0;
-  if (gOtherCopy < 0 || ::waitpid(gOtherCopy, &status, 0) != gOtherCopy || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    gOtherCopy = -1;
+  FSMakeFSSpec(gOtherCopyFolder, gOtherCopySheet, &sheet);
+  gOtherCopy = SaveAsAnotherCopy(sheet, gOtherCopyBytes) ? 1 : -1;
 }
 
 // The import has copied both sheets; another copy of the program saves b.SCM
@@ -451,22 +594,12 @@ TEST_F(EcoImportCutTest, CopiesThatAreNotAllWholeRestoreNothingAndSayWhichSheets
   testing_platform::WriteWholeFile(scratch_.File("ZQ_ECOBK.002"), Bytes("ZQ_ECOBK.002").substr(0, 100));
   // The import's changes: both sheets saved anew.
   for (const char* name : {"a.SCM", "b.SCM"}) {
-    SheetRecord* sheet = nullptr;
-    const FSSpec spec = SpecOf(name);
-    ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
-    sheet->stored.lineWidth = uint16_t(sheet->stored.lineWidth + 1);
-    ASSERT_TRUE(SafeSaveSchematic(sheet, &spec, false));
-    DisposeSheetRecord(sheet);
+    SaveChanged(name);
+    ASSERT_FALSE(HasFatalFailure());
   }
   const std::string changedA = Bytes("a.SCM"), changedB = Bytes("b.SCM");
 
-  ASSERT_TRUE(CloseCurrentProject());
-  presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, kEcoLeftBackupsQuestion).Hit(kRestoreAnswer);
-  const FSSpec project = ProjectSpec();
-  ASSERT_TRUE(OpenProjectWithWindow(&project));
-  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  ASSERT_EQ(presenter_.Messages().size(), 1u);
-  EXPECT_EQ(presenter_.Messages()[0].request.text,
+  EXPECT_EQ(RestoreAtOpen(),
             "The sheets were not restored: the copies made before the ECO import of " + scratch_.File("b.SCM") +
                 " are missing or damaged. Every sheet is kept as it is. The whole copies are kept as " +
                 scratch_.File("ZQ_ECOBK.001") + ".");
@@ -475,6 +608,86 @@ TEST_F(EcoImportCutTest, CopiesThatAreNotAllWholeRestoreNothingAndSayWhichSheets
   EXPECT_EQ(Bytes("ZQ_ECOBK.001"), copyA);
   for (const FSSpec& gone : {SpecOf("ZQ_ECOBK.002"), EcoJournalSpec(ProjectSpec())})
     EXPECT_FALSE(FSpExists(&gone)) << FSSpecName(gone);
+}
+
+// Another copy of the program saves a.SCM once the import's copies are whole;
+// loading it first, the import asks, and Cancel ends the import before any
+// change: the log says that the sheet is kept as the other copy saved it,
+// then "ECO Aborted.".
+TEST_F(EcoImportCutTest, CancelForTheFirstSheetSavedByAnotherCopySaysItIsKept) {
+  MakeProjectAndChanges();
+  ASSERT_FALSE(HasFatalFailure());
+  const FolderFiles before = FilesOf(scratch_.Path());
+  ASSERT_TRUE(design_test::SaveSpanningSheet(SpecOf("a.SCM"), 11, "R1", "R2", "OTHER", false));
+  const std::string other = Bytes("a.SCM");
+  testing_platform::WriteWholeFile(scratch_.File("a.SCM"), before.at("a.SCM"));
+  ExpectImport();
+  presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, EcoSheetChangedSinceCopyQuestion(SpecOf("a.SCM"))).Hit(2);
+  gOtherCopy = 0;
+  gOtherCopyFolder = scratch_.Path();
+  gOtherCopySheet = "a.SCM";
+  gOtherCopyBytes = other;
+  platform_testing_hooks::SetFileChangeProbe(SaveAsTheOtherCopy);
+  DoMenuCommandId(nullptr, kImportEcoCommand);
+  platform_testing_hooks::SetFileChangeProbe(nullptr);
+  gOtherCopySheet = "b.SCM";
+  ASSERT_EQ(gOtherCopy, 1) << "the other copy saved a.SCM";
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_TRUE(presenter_.Messages().empty()) << presenter_.Messages().front().request.text;
+  const FolderFiles after = FilesOf(scratch_.Path());
+  EXPECT_EQ(NamesOf(after), NamesOf(before)) << "no copy or record is left";
+  EXPECT_TRUE(after.at("a.SCM") == other) << "the other copy's save is kept";
+  EXPECT_TRUE(after.at("b.SCM") == before.at("b.SCM"));
+  const std::vector<std::string> lines = EcoLogLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"Kept " + scratch_.File("a.SCM") +
+                                          " as another copy of the program saved it after the import copied it.",
+                                      "ECO Aborted."}))
+      << testing::PrintToString(lines);
+}
+
+// A record of the version before the import noted its saves cannot tell
+// them from a save since: Restore keeps a sheet that is not its copy, and
+// the copy, and says why; a sheet that is its copy is left as it is. A save
+// line in such a record makes it no record at all.
+TEST_F(EcoImportCutTest, ARecordOfTheFormerVersionRestoresNoSheetThatIsNotItsCopy) {
+  MakeProject({"a.SCM", "b.SCM"});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string a = Bytes("a.SCM"), b = Bytes("b.SCM");
+  std::string text = "QUORL ECO IMPORT 1\nstage ready\n";
+  for (const int32_t s : {1, 2}) {
+    const std::string copy = EcoBackupName(s, 0);
+    testing_platform::WriteWholeFile(scratch_.File(copy), s == 1 ? a : b);
+    int64_t size = 0;
+    uint64_t digest = 0;
+    ASSERT_EQ(EcoFileDigest(SpecOf(copy), &size, &digest), noErr);
+    char line[96];
+    std::snprintf(line, sizeof line, "copy %d %lld %016llx ", int(s), static_cast<long long>(size),
+                  static_cast<unsigned long long>(digest));
+    text += line + copy + "\n";
+  }
+  const FSSpec journal = EcoJournalSpec(ProjectSpec());
+  EcoJournal record;
+  testing_platform::WriteWholeFile(FSSpecPath(journal), text + "save 2 10 0011223344556677\n");
+  EXPECT_EQ(ReadEcoJournal(journal, &record), kErrInvalidParameter);
+  testing_platform::WriteWholeFile(FSSpecPath(journal), text);
+  ASSERT_EQ(ReadEcoJournal(journal, &record), noErr);
+  EXPECT_FALSE(record.savesNoted);
+  EXPECT_EQ(record.copies.size(), 2u);
+  SaveChanged("b.SCM");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string changed = Bytes("b.SCM");
+
+  EXPECT_EQ(RestoreAtOpen(),
+            "Kept " + scratch_.File("b.SCM") +
+                " as it is: the ECO import's record, from an earlier version, does not say which saves were the "
+                "import's. Its copy from before the import is kept as " +
+                scratch_.File("ZQ_ECOBK.002") + ".");
+  EXPECT_EQ(Bytes("a.SCM"), a);
+  EXPECT_EQ(Bytes("b.SCM"), changed);
+  EXPECT_EQ(Bytes("ZQ_ECOBK.002"), b);
+  for (const FSSpec& gone : {SpecOf("ZQ_ECOBK.001"), journal}) EXPECT_FALSE(FSpExists(&gone)) << FSSpecName(gone);
 }
 
 }  // namespace

@@ -490,11 +490,10 @@ TEST_F(EcoImportTest, CopiesLeftByAnImportCutShortAreSettledAtTheNextOpenOrImpor
       MakeProject({"a.SCM", "b.SCM"});
       const std::string before = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
       // What the import had done when it was killed: the copy made and
-      // recorded, b.SCM saved changed.
+      // recorded, b.SCM saved changed and that save noted.
       testing_platform::WriteWholeFile(scratch_.File("ZQ_ECOBK.002"), before);
-      EcoJournal record{EcoJournalStage::kReady, {EcoJournalCopy{2, "ZQ_ECOBK.002"}}};
+      EcoJournal record{EcoJournalStage::kReady, {EcoJournalCopy{2, "ZQ_ECOBK.002"}}, {EcoJournalSave{2}}};
       ASSERT_EQ(EcoFileDigest(SpecOf("ZQ_ECOBK.002"), &record.copies[0].size, &record.copies[0].digest), noErr);
-      ASSERT_EQ(WriteEcoJournal(EcoJournalSpec(SpecOf("p.SPR")), record), noErr);
       SheetRecord* changed = nullptr;
       FSSpec b = SpecOf("b.SCM");
       ASSERT_EQ(OpenSchematicFile(&b, 0, &changed), noErr);
@@ -503,6 +502,8 @@ TEST_F(EcoImportTest, CopiesLeftByAnImportCutShortAreSettledAtTheNextOpenOrImpor
       DisposeSheetRecord(changed);
       const std::string after = testing_platform::ReadWholeFile(scratch_.File("b.SCM"));
       ASSERT_NE(after, before);
+      ASSERT_EQ(EcoFileDigest(b, &record.saves[0].size, &record.saves[0].digest), noErr);
+      ASSERT_EQ(WriteEcoJournal(EcoJournalSpec(SpecOf("p.SPR")), record), noErr);
       testing_platform::WriteWholeFile(scratch_.File("ZQ_ECOBK.001"), "someone's own");
 
       presenter_.ExpectDialog(kConfirmAlertDialog).ExpectText(3, kEcoLeftBackupsQuestion).Hit(restore ? 1 : 2);
