@@ -354,7 +354,10 @@ bool ScriptRunner::ParseDialogStep(const Step& step, std::string* why) const {
 bool ScriptRunner::Parse(std::string_view text, std::string* error) {
   steps_.clear();
   std::vector<std::string> lines = SplitResourceLines(text);
-  Step* block = nullptr;
+  // The blocks being read, the innermost last: a dialog block, or the fresh
+  // block of an audit (which may hold dialog blocks). A block's steps go
+  // into its body; the vector they are in does not grow while it is open.
+  std::vector<Step*> open;
   auto fail = [&](size_t line, const std::string& why) {
     if (error) *error = name_ + ":" + std::to_string(line) + ": " + why;
     steps_.clear();
@@ -370,146 +373,162 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     step.line = int(i + 1);
     step.verb = t[0].text;
     step.args.assign(t.begin() + 1, t.end());
-    if (block) {
-      if (step.verb == "end") {
-        if (!step.args.empty()) return fail(i + 1, "end takes nothing");
-        block = nullptr;
-        continue;
-      }
-      if (!ParseDialogStep(step, &why)) return fail(i + 1, why);
-      block->body.push_back(std::move(step));
+    if (!open.empty() && step.verb == "end") {
+      if (!step.args.empty()) return fail(i + 1, "end takes nothing");
+      if (open.back()->verb != "dialog" && open.back()->body.empty())
+        return fail(size_t(open.back()->line), "a fresh block holds at least one step");
+      open.pop_back();
       continue;
     }
-    const auto& a = step.args;
-    const std::string& v = step.verb;
-    int64_t n = 0;
-    Modifiers m;
-    std::string bad;
-    bool ok = true;
-    if (v == "dialog") {
-      ok = a.size() == 1 && Int(a[0], 1, 32767, n);
-      why = "dialog takes a dialog id";
-    } else if (v == "answer") {
-      ok = a.size() == 1 && Int(a[0], 1, 32, n);
-      why = "answer takes a button number";
-    } else if (v == "file") {
-      ok = !a.empty() && a[0].quoted;
-      if (ok && a.size() > 1 && a[1].quoted) {
-        for (const auto& arg : a) ok = ok && arg.quoted;
-      } else {
-        for (size_t k = 1; ok && k < a.size(); k += 2)
-          ok = k + 1 < a.size() && !a[k].quoted &&
-               ((a[k].text == "filter" && Int(a[k + 1], 1, 999, n)) ||
-                ((a[k].text == "prompt" || a[k].text == "name") && a[k + 1].quoted));
-      }
-      why = "file takes a quoted path (and: filter <n>, prompt \"<text>\", name \"<text>\"), or several quoted paths";
-    } else if (v == "popup") {
-      ok = a.size() == 1 && Int(a[0], 1, 65535, n);
-      why = "popup takes a command id";
-    } else if (v == "color") {
-      ok = a.size() == 3 && Int(a[0], 0, 255, n) && Int(a[1], 0, 255, n) && Int(a[2], 0, 255, n);
-      why = "color takes red, green and blue, each 0 to 255";
-    } else if (v == "print") {
-      ok = !a.empty() && a[0].quoted;
-      for (size_t k = 1; ok && k < a.size();) {
-        if (a[k].text == "pages" && k + 2 < a.size() && Int(a[k + 1], 1, 9999, n) && Int(a[k + 2], 1, 9999, n)) {
-          k += 3;
-        } else if (a[k].text == "copies" && k + 1 < a.size() && Int(a[k + 1], 1, 999, n)) {
-          k += 2;
-        } else {
-          ok = false;
-        }
-      }
-      why = "print takes a quoted PDF path (and: pages <first> <last>, copies <n>)";
-    } else if (v == "file-cancel" || v == "popup-cancel" || v == "print-cancel" || v == "page-setup" ||
-               v == "page-setup-cancel" || v == "quit" || v == "expect-running" || v == "color-cancel") {
-      ok = a.empty();
-      why = v + " takes nothing";
-    } else if (v == "hold" || v == "release") {
-      int16_t vk = 0;
-      ok = a.size() == 1 && !a[0].quoted && HeldKeyOf(a[0].text, vk);
-      why = v + " takes ctrl, shift, alt, escape or button";
-    } else if (v == "command" || v == "choose") {
-      ok = !a.empty() && Int(a[0], 0, 65535, n) && ModifiersOf(a, 1, m, &bad);
-      why = v + " takes a command id, then shift or alt";
-    } else if (v == "click") {
-      ok = a.size() >= 3 && Int(a[0], 0, 32767, n) && Int(a[1], -32767, 32767, n) && Int(a[2], -32767, 32767, n) &&
-           ModifiersOf(a, 3, m, &bad);
-      why = "click takes a window kind, x, y and modifiers";
-    } else if (v == "drag") {
-      ok = a.size() >= 5 && Int(a[0], 0, 32767, n);
-      for (size_t k = 1; ok && k < 5; ++k) ok = Int(a[k], -32767, 32767, n);
-      ok = ok && ModifiersOf(a, 5, m, &bad);
-      why = "drag takes a window kind, x1, y1, x2, y2 and modifiers";
-    } else if (v == "key") {
-      int16_t k = 0;
-      ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && KeyOf(a[1], k) && ModifiersOf(a, 2, m, &bad);
-      why = "key takes a window kind, a key and modifiers";
-    } else if (v == "select" || v == "close" || v == "expect-front" || v == "expect-no-window") {
-      ok = a.size() == 1 && Int(a[0], 0, 32767, n);
-      why = v + " takes a window kind";
-    } else if (v == "expect-window") {
-      ok = (a.size() == 1 || a.size() == 2) && Int(a[0], 0, 32767, n) && (a.size() == 1 || Int(a[1], 0, 10000, n));
-      why = "expect-window takes a window kind and a count";
-    } else if (v == "expect-title") {
-      ok = a.size() == 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
-      why = "expect-title takes a window kind and a text";
-    } else if (v == "idle") {
-      ok = a.empty() || (a.size() == 1 && Int(a[0], 1, kMaxIdleRounds, n));
-      why = "idle takes a count";
-    } else if (v == "expect-file" || v == "expect-no-file") {
-      ok = a.size() == 1 && a[0].quoted;
-      why = v + " takes a quoted path";
-    } else if (v == "expect-item") {
-      ok = a.size() == 2 && Int(a[0], 0, 65535, n) &&
-           (a[1].text == "enabled" || a[1].text == "disabled" || a[1].text == "checked" || a[1].text == "unchecked");
-      why = "expect-item takes a command id and enabled, disabled, checked or unchecked";
-    } else if (v == "expect-no-item") {
-      ok = a.size() == 1 && Int(a[0], 0, 65535, n);
-      why = "expect-no-item takes a command id";
-    } else if (v == "expect-item-text") {
-      ok = a.size() == 2 && Int(a[0], 0, 65535, n) && a[1].quoted;
-      why = "expect-item-text takes a command id and a text";
-    } else if (v == "audit-menus") {
-      ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
-      // Each list word is followed by at least one id.
-      for (size_t k = 2; ok && k < a.size(); ++k)
-        if (a[k].text == "skip" || a[k].text == "quiet")
-          ok = !a[k].quoted && k + 1 < a.size() && Int(a[k + 1], 0, 65535, n);
-        else
-          ok = k > 2 && Int(a[k], 0, 65535, n);
-      why = "audit-menus takes a window kind, a quoted text, and: skip <id> ..., quiet <id> ...";
-    } else if (v == "expect-status") {
-      ok = a.size() == 1 && a[0].quoted;
-      why = "expect-status takes a text";
-    } else if (v == "list-menus") {
-      ok = !a.empty() && a[0].quoted;
-      for (size_t k = 1; ok && k < a.size(); ++k) ok = Int(a[k], 1, 32767, n);
-      why = "list-menus takes a quoted path, then the ids of pop-up menus to list too";
-    } else if (v == "expect-cursor") {
-      ok = a.size() == 1 && !a[0].quoted && (CursorOf(a[0].text) >= 0 || Int(a[0], 0, 32767, n));
-      why = "expect-cursor takes arrow, ibeam, cross, plus, watch or a cursor id";
-    } else if (v == "expect-message") {
-      ok = a.size() == 1 && a[0].quoted;
-      why = "expect-message takes a text";
-    } else if (v == "expect-desktop-open") {
-      ok = a.size() == 1 && a[0].quoted;
-      why = "expect-desktop-open takes a text";
-    } else if (v == "end") {
-      ok = false;
-      why = "end without dialog";
-    } else {
-      ok = false;
-      why = "unknown step \"" + v + "\"";
+    if (!open.empty() && open.back()->verb == "dialog") {
+      if (!ParseDialogStep(step, &why)) return fail(i + 1, why);
+      open.back()->body.push_back(std::move(step));
+      continue;
     }
-    if (!ok) return fail(i + 1, bad.empty() ? why : why + " (not " + bad + ")");
-    const bool opensBlock = v == "dialog";
-    steps_.push_back(std::move(step));
-    if (opensBlock) block = &steps_.back();
+    if (!CheckStep(step, &why)) return fail(i + 1, why);
+    if (!open.empty() && (step.verb == "audit-menus" || step.verb == "quit"))
+      return fail(i + 1, "a fresh block cannot hold " + step.verb);
+    const bool opensBlock = step.verb == "dialog" || (step.verb == "audit-menus" && step.args.back().text == "fresh" &&
+                                                      !step.args.back().quoted);
+    std::vector<Step>& into = open.empty() ? steps_ : open.back()->body;
+    into.push_back(std::move(step));
+    if (opensBlock) open.push_back(&into.back());
   }
-  if (block) return fail(size_t(block->line), "dialog without its end");
+  if (!open.empty())
+    return fail(size_t(open.back()->line),
+                open.back()->verb == "dialog" ? "dialog without its end" : "audit-menus fresh without its end");
   loaded_ = true;
   return true;
+}
+
+bool ScriptRunner::CheckStep(const Step& step, std::string* whyOut) const {
+  std::string why;
+  const auto& a = step.args;
+  const std::string& v = step.verb;
+  int64_t n = 0;
+  Modifiers m;
+  std::string bad;
+  bool ok = true;
+  if (v == "dialog") {
+    ok = a.size() == 1 && Int(a[0], 1, 32767, n);
+    why = "dialog takes a dialog id";
+  } else if (v == "answer") {
+    ok = a.size() == 1 && Int(a[0], 1, 32, n);
+    why = "answer takes a button number";
+  } else if (v == "file") {
+    ok = !a.empty() && a[0].quoted;
+    if (ok && a.size() > 1 && a[1].quoted) {
+      for (const auto& arg : a) ok = ok && arg.quoted;
+    } else {
+      for (size_t k = 1; ok && k < a.size(); k += 2)
+        ok = k + 1 < a.size() && !a[k].quoted &&
+             ((a[k].text == "filter" && Int(a[k + 1], 1, 999, n)) ||
+              ((a[k].text == "prompt" || a[k].text == "name") && a[k + 1].quoted));
+    }
+    why = "file takes a quoted path (and: filter <n>, prompt \"<text>\", name \"<text>\"), or several quoted paths";
+  } else if (v == "popup") {
+    ok = a.size() == 1 && Int(a[0], 1, 65535, n);
+    why = "popup takes a command id";
+  } else if (v == "color") {
+    ok = a.size() == 3 && Int(a[0], 0, 255, n) && Int(a[1], 0, 255, n) && Int(a[2], 0, 255, n);
+    why = "color takes red, green and blue, each 0 to 255";
+  } else if (v == "print") {
+    ok = !a.empty() && a[0].quoted;
+    for (size_t k = 1; ok && k < a.size();) {
+      if (a[k].text == "pages" && k + 2 < a.size() && Int(a[k + 1], 1, 9999, n) && Int(a[k + 2], 1, 9999, n)) {
+        k += 3;
+      } else if (a[k].text == "copies" && k + 1 < a.size() && Int(a[k + 1], 1, 999, n)) {
+        k += 2;
+      } else {
+        ok = false;
+      }
+    }
+    why = "print takes a quoted PDF path (and: pages <first> <last>, copies <n>)";
+  } else if (v == "file-cancel" || v == "popup-cancel" || v == "print-cancel" || v == "page-setup" ||
+             v == "page-setup-cancel" || v == "quit" || v == "expect-running" || v == "color-cancel") {
+    ok = a.empty();
+    why = v + " takes nothing";
+  } else if (v == "hold" || v == "release") {
+    int16_t vk = 0;
+    ok = a.size() == 1 && !a[0].quoted && HeldKeyOf(a[0].text, vk);
+    why = v + " takes ctrl, shift, alt, escape or button";
+  } else if (v == "command" || v == "choose") {
+    ok = !a.empty() && Int(a[0], 0, 65535, n) && ModifiersOf(a, 1, m, &bad);
+    why = v + " takes a command id, then shift or alt";
+  } else if (v == "click") {
+    ok = a.size() >= 3 && Int(a[0], 0, 32767, n) && Int(a[1], -32767, 32767, n) && Int(a[2], -32767, 32767, n) &&
+         ModifiersOf(a, 3, m, &bad);
+    why = "click takes a window kind, x, y and modifiers";
+  } else if (v == "drag") {
+    ok = a.size() >= 5 && Int(a[0], 0, 32767, n);
+    for (size_t k = 1; ok && k < 5; ++k) ok = Int(a[k], -32767, 32767, n);
+    ok = ok && ModifiersOf(a, 5, m, &bad);
+    why = "drag takes a window kind, x1, y1, x2, y2 and modifiers";
+  } else if (v == "key") {
+    int16_t k = 0;
+    ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && KeyOf(a[1], k) && ModifiersOf(a, 2, m, &bad);
+    why = "key takes a window kind, a key and modifiers";
+  } else if (v == "select" || v == "close" || v == "expect-front" || v == "expect-no-window") {
+    ok = a.size() == 1 && Int(a[0], 0, 32767, n);
+    why = v + " takes a window kind";
+  } else if (v == "expect-window") {
+    ok = (a.size() == 1 || a.size() == 2) && Int(a[0], 0, 32767, n) && (a.size() == 1 || Int(a[1], 0, 10000, n));
+    why = "expect-window takes a window kind and a count";
+  } else if (v == "expect-title") {
+    ok = a.size() == 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
+    why = "expect-title takes a window kind and a text";
+  } else if (v == "idle") {
+    ok = a.empty() || (a.size() == 1 && Int(a[0], 1, kMaxIdleRounds, n));
+    why = "idle takes a count";
+  } else if (v == "expect-file" || v == "expect-no-file") {
+    ok = a.size() == 1 && a[0].quoted;
+    why = v + " takes a quoted path";
+  } else if (v == "expect-item") {
+    ok = a.size() == 2 && Int(a[0], 0, 65535, n) &&
+         (a[1].text == "enabled" || a[1].text == "disabled" || a[1].text == "checked" || a[1].text == "unchecked");
+    why = "expect-item takes a command id and enabled, disabled, checked or unchecked";
+  } else if (v == "expect-no-item") {
+    ok = a.size() == 1 && Int(a[0], 0, 65535, n);
+    why = "expect-no-item takes a command id";
+  } else if (v == "expect-item-text") {
+    ok = a.size() == 2 && Int(a[0], 0, 65535, n) && a[1].quoted;
+    why = "expect-item-text takes a command id and a text";
+  } else if (v == "audit-menus") {
+    ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
+    // Each list word is followed by at least one id; fresh ends the line.
+    for (size_t k = 2; ok && k < a.size(); ++k)
+      if (a[k].text == "fresh" && !a[k].quoted)
+        ok = k + 1 == a.size();
+      else if (a[k].text == "skip" || a[k].text == "quiet")
+        ok = !a[k].quoted && k + 1 < a.size() && Int(a[k + 1], 0, 65535, n);
+      else
+        ok = k > 2 && Int(a[k], 0, 65535, n);
+    why = "audit-menus takes a window kind, a quoted text, and: skip <id> ..., quiet <id> ..., fresh";
+  } else if (v == "expect-status") {
+    ok = a.size() == 1 && a[0].quoted;
+    why = "expect-status takes a text";
+  } else if (v == "list-menus") {
+    ok = !a.empty() && a[0].quoted;
+    for (size_t k = 1; ok && k < a.size(); ++k) ok = Int(a[k], 1, 32767, n);
+    why = "list-menus takes a quoted path, then the ids of pop-up menus to list too";
+  } else if (v == "expect-cursor") {
+    ok = a.size() == 1 && !a[0].quoted && (CursorOf(a[0].text) >= 0 || Int(a[0], 0, 32767, n));
+    why = "expect-cursor takes arrow, ibeam, cross, plus, watch or a cursor id";
+  } else if (v == "expect-message") {
+    ok = a.size() == 1 && a[0].quoted;
+    why = "expect-message takes a text";
+  } else if (v == "expect-desktop-open") {
+    ok = a.size() == 1 && a[0].quoted;
+    why = "expect-desktop-open takes a text";
+  } else if (v == "end") {
+    ok = false;
+    why = "end without dialog";
+  } else {
+    ok = false;
+    why = "unknown step \"" + v + "\"";
+  }
+  if (!ok) *whyOut = bad.empty() ? why : why + " (not " + bad + ")";
+  return ok;
 }
 
 void ScriptRunner::Fail(int line, const std::string& what) {
@@ -1040,6 +1059,7 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
   std::vector<uint16_t> skipped, quiet;
   std::vector<uint16_t>* list = nullptr;
   for (size_t k = 2; k < a.size(); ++k) {
+    if (a[k].text == "fresh") break;
     if (a[k].text == "skip" || a[k].text == "quiet") {
       list = a[k].text == "skip" ? &skipped : &quiet;
       continue;
@@ -1047,6 +1067,12 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
     ParseResourceInt(a[k].text, 0, 65535, n);
     list->push_back(uint16_t(n));
   }
+  // With a fresh block, every item is chosen in the state the block makes
+  // (run before each item, and once more after the last, so that the audit
+  // leaves that state): what an earlier item did (the document marked
+  // changed, a style or a scale set) cannot hide what a later one does.
+  const bool fresh = !step.body.empty();
+  if (fresh && !RunFreshBlock(step)) return false;
   // Kind 0 with no window open audits the menus of the program alone.
   WindowRef w = kind == 0 && !FrontWindow() ? nullptr : StepWindow(step, kind);
   const bool windowless = !w;
@@ -1056,10 +1082,17 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   };
   uint16_t last = 0;  // the item chosen last
+  bool first = true;
   for (const auto& [menuId, item] : EnabledMenuBarItems()) {
     MenuRef menu = GetMenuHandle(menuId);
     const uint16_t command = menu ? GetMenuItemCommandID(menu, item) : 0;
     if (!menu || listed(skipped, command)) continue;
+    if (fresh && !first) {
+      if (!RunFreshBlock(step)) return false;
+      // The block made the window audited afresh.
+      if (!windowless && !(w = StepWindow(step, kind))) return false;
+    }
+    first = false;
     if (windowless) {
       if (FrontWindow()) {
         Fail(step.line, "item " + std::to_string(last) + " left a window open (skip it)");
@@ -1106,6 +1139,7 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
       return false;
     }
   }
+  if (fresh && !first && !RunFreshBlock(step)) return false;
   if (windowless && FrontWindow()) {
     Fail(step.line, "item " + std::to_string(last) + " left a window open (skip it)");
     return false;
@@ -1124,6 +1158,20 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
     Fail(step.line, where + ", these items did nothing that shows: " + joined);
     return false;
   }
+  return true;
+}
+
+bool ScriptRunner::RunFreshBlock(const Step& audit) {
+  // What the item before brought up was cancelled: no failure of the run.
+  seenFailures_ = presenter_->Failures().size();
+  for (const Step& s : audit.body) {
+    if (!RunStep(s)) return false;
+    UpdateWindows();
+  }
+  // An answer the block gives for a question only some states ask (Don't
+  // Save when the item changed the document) is not left for a later item.
+  presenter_->DropUnusedAnswers();
+  if (files_) files_->DropUnusedAnswers();
   return true;
 }
 

@@ -54,7 +54,7 @@ class ScriptRunner {
     int line = 0;
     std::string verb;
     std::vector<ResourceToken> args;
-    std::vector<Step> body;  // the steps of a dialog block
+    std::vector<Step> body;  // the steps of a dialog block or of an audit's fresh block
   };
 
   // What a person can see of the program at a moment: how much the
@@ -78,6 +78,11 @@ class ScriptRunner {
 
   bool Parse(std::string_view text, std::string* error);
   bool ParseDialogStep(const Step& step, std::string* why) const;
+  // Checks a step outside a dialog block; false with the reason.
+  bool CheckStep(const Step& step, std::string* why) const;
+  // Runs the fresh block of an audit (its steps, as the script's own), then
+  // drops the answers it queued that were not needed. False when a step failed.
+  bool RunFreshBlock(const Step& audit);
   static bool IsInstant(const Step& step);
   void RunLoop();
   // Runs one step through the handler of its kind; false when it failed
