@@ -23,6 +23,8 @@
 namespace packager {
 
 constexpr int kMaxSections = 26;
+// What a section refused at that count is told with.
+inline constexpr const char kTooManySectionsText[] = "A package cannot have more than 26 component sections.";
 constexpr int kMaxHiddenText = 255;
 
 enum PackageTextField : int {

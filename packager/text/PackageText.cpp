@@ -352,7 +352,7 @@ std::string PackageTextErrorMessage(int16_t code) {
     case kTextNoMemory:
       return "Not enough memory available to continue.";
     case kTextTooManySections:
-      return "A package cannot have more than 26 component sections.";
+      return kTooManySectionsText;
     default:
       return {};
   }

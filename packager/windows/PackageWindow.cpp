@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "packager/forms/FieldForm.h"
 #include "packager/model/PackageModel.h"
@@ -16,6 +17,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Scrap.h"
@@ -508,15 +510,27 @@ void PasteRows(PackageWindowState* s, Handle from) {
   bool connections = PackageOf(from)->firstHiddenConnection != 0;
   SwitchPackageList(s, connections ? kConnectionList : kSectionList, true);
   DeselectRows(s);
+  bool added = connections;
   if (!connections) {
-    for (int n = 1; n <= PackageOf(from)->sectionCount; ++n) {
+    const int offered = PackageOf(from)->sectionCount;
+    int n = 1;
+    for (; n <= offered && PackageOf(s->package)->sectionCount < kMaxSections; ++n) {
       PackageSection section;
       if (!CopyPackageSection(from, n, &section)) break;
       section.flags |= kSectionSelected;
       if (!InsertPackageSection(s->package, &section, 0)) {
         if (section.pinSwaps) DisposeHandle(section.pinSwaps);
-        break;  // at most 26
+        break;
       }
+      added = true;
+    }
+    // The sections beyond 26 are not pasted, and the person is told so.
+    if (n <= offered && PackageOf(s->package)->sectionCount >= kMaxSections) {
+      const int dropped = offered - n + 1;
+      ShowInfoMessage(
+          std::string(kTooManySectionsText) + " " +
+          (dropped == 1 ? std::string("1 pasted section was") : std::to_string(dropped) + " pasted sections were") +
+          " not added.");
     }
   } else {
     for (Handle node = PackageOf(from)->firstHiddenConnection; node; node = HandleAs<HiddenConnection>(node)->next) {
@@ -526,7 +540,7 @@ void PasteRows(PackageWindowState* s, Handle from) {
       AppendHiddenConnection(s->package, copy);
     }
   }
-  MarkModified(s);
+  if (added) MarkModified(s);
   InvalidateRows(s);
 }
 
@@ -616,11 +630,21 @@ void DoPackageWindowCommand(PackageWindowState* s, uint16_t command) {
       return;
     }
     case kCreateCommand:
+      // A package of 26 sections takes no other: it is left as it is.
+      if (s->currentList == kSectionList && PackageOf(s->package)->sectionCount >= kMaxSections) {
+        ShowInfoMessage(kTooManySectionsText);
+        return;
+      }
       SetFocus(s, false);
       DeselectRows(s);
       if (s->currentList == kSectionList) {
         PackageSection section{kSectionSelected, 0, 0, 0};
-        InsertPackageSection(s->package, &section, 0);
+        if (!InsertPackageSection(s->package, &section, 0)) {
+          gOperationAborted = true;
+          ReportInsufficientMemory();
+          InvalidateRows(s);
+          return;
+        }
       } else if (Handle node = NewHiddenConnection("")) {
         HandleAs<HiddenConnection>(node)->flags[1] |= kHiddenSelected;
         AppendHiddenConnection(s->package, node);

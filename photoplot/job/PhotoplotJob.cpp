@@ -131,17 +131,52 @@ void DoGeneratePhotoplotCommand(int16_t windowKind) {
   SetAppCursor(kArrowCursor);
 }
 
-bool AskGerberFileName(int16_t tool, bool prompt) {
-  std::string design = PStrToString(gPlotDesignName);
-  std::string name = "GrbT" + std::to_string(tool) + "_" + design;
+namespace {
+
+// The film name of a tool, without its extension: "GrbT" + the tool + "_" +
+// the design's name, cut at its first ".".
+std::string FilmName(int16_t tool) {
+  std::string name = "GrbT" + std::to_string(tool) + "_" + PStrToString(gPlotDesignName);
   size_t dot = name.find('.');
   if (dot != std::string::npos) name.resize(dot);
-  name = CleanPlotFileName(name);
+  return CleanPlotFileName(name);
+}
+
+// Only the first film passes through the save dialog; the films of the
+// job's later tools are made beside it under their own names, which another
+// design whose name begins with the same 20 characters shares. One question
+// for all of them: false when some already exist and the person keeps them.
+bool MayReplaceLaterFilms(int16_t firstTool, const FSSpec& first) {
+  const DesignRecord* d = gCurrentDesign;
+  if (!d) return true;
+  std::vector<std::string> existing;
+  for (int16_t tool = int16_t(firstTool + 1); tool <= kToolsOffered; ++tool) {
+    if (!ToolIsSelected(d->fabTools[tool - 1])) continue;
+    FSSpec film{};
+    if (FSMakeFSSpec(first.folder, FilmName(tool) + ".gbr", &film) == noErr && FSpExists(&film))
+      existing.push_back(FSSpecName(film));
+  }
+  if (existing.empty()) return true;
+  const std::string others = existing.size() == 1   ? std::string()
+                             : existing.size() == 2 ? " and 1 other film"
+                                                    : " and " + std::to_string(existing.size() - 1) + " other films";
+  const bool one = existing.size() == 1;
+  return ConfirmAlert("\"" + existing[0] + "\"" + others + (one ? " already exists" : " already exist") +
+                          " in the folder of \"" + FSSpecName(first) + "\". Replace " + (one ? "it" : "them") +
+                          " with this plot's " + (one ? "film?" : "films?"),
+                      "Replace", "Cancel") != 0;
+}
+
+}  // namespace
+
+bool AskGerberFileName(int16_t tool, bool prompt) {
+  const std::string name = FilmName(tool);
   FSSpec spec{};
   if (prompt) {
     const DesignRecord* d = gCurrentDesign;
     std::string folder = d && !IsEmptyFileSpec(d->fileSpec) ? d->fileSpec.folder : "";
     if (!AskGerberSaveFile("Save Gerber File As:", name + ".gbr", folder, &spec)) return false;
+    if (!MayReplaceLaterFilms(tool, spec)) return false;
   } else {
     OSErr err = FSMakeFSSpec(gJobFolder, name + ".gbr", &spec);
     if (err) {

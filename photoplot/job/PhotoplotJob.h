@@ -30,7 +30,9 @@ enum : int16_t {
   kPlotOriginHorizontal = 6,
   kPlotOriginVertical = 8,
 };
-constexpr int32_t kPlotOriginLimit = 32100;
+// The offsets the dialog takes: the range its text states ("OFFSET RANGE:
+// -32000 to +32000"), the range every offset point is clamped to as well.
+constexpr int32_t kPlotOriginLimit = 32000;
 
 // What a person who finds the aperture wheel unfit for the design is told.
 inline constexpr const char kBuildApertureWheelNote[] =
@@ -50,7 +52,7 @@ extern Rect gPlotDesignBounds;
 // Command 5201 "Generate Gerber Plot " from a window of this kind.
 void DoGeneratePhotoplotCommand(int16_t windowKind);
 // Dialog 405 "Plotter Origin": the horizontal and vertical offset, each
-// -32100..32100; OK stores them in gPlotOrigin. True on OK.
+// -32000..32000 (kPlotOriginLimit); OK stores them in gPlotOrigin. True on OK.
 bool RunPlotOriginDialog();
 int16_t PlotOriginDialogProc(DialogRef dialog, const DialogMessage* message);
 // The job: one Gerber file per enabled fabrication tool of the current design.

@@ -364,9 +364,11 @@ bool CommandAndState(const Args& a, std::string*) {
 bool AuditMenusArgs(const Args& a, std::string*) {
   int64_t n = 0;
   bool ok = a.size() >= 2 && Int(a[0], 0, 32767, n) && a[1].quoted;
-  // Each list word is followed by at least one id.
+  // Each list word is followed by at least one id; fresh ends the line.
   for (size_t k = 2; ok && k < a.size(); ++k)
-    if (a[k].text == "skip" || a[k].text == "quiet")
+    if (a[k].text == "fresh" && !a[k].quoted)
+      ok = k + 1 == a.size();
+    else if (a[k].text == "skip" || a[k].text == "quiet")
       ok = !a[k].quoted && k + 1 < a.size() && Int(a[k + 1], 0, 65535, n);
     else
       ok = k > 2 && Int(a[k], 0, 65535, n);
@@ -484,7 +486,10 @@ bool ScriptRunner::IsInstant(const Step& step) { return step.kind && step.kind->
 bool ScriptRunner::Parse(std::string_view text, std::string* error) {
   steps_.clear();
   std::vector<std::string> lines = SplitResourceLines(text);
-  Step* block = nullptr;
+  // The blocks being read, the innermost last: a dialog block, or the fresh
+  // block of an audit (which may hold dialog blocks). A block's steps go
+  // into its body; the vector they are in does not grow while it is open.
+  std::vector<Step*> open;
   auto fail = [&](size_t line, const std::string& why) {
     if (error) *error = name_ + ":" + std::to_string(line) + ": " + why;
     steps_.clear();
@@ -501,17 +506,19 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
     step.verb = t[0].text;
     step.args.assign(t.begin() + 1, t.end());
     std::string bad;
-    if (block) {
-      if (step.verb == "end") {
-        if (!step.args.empty()) return fail(i + 1, "end takes nothing");
-        block = nullptr;
-        continue;
-      }
+    if (!open.empty() && step.verb == "end") {
+      if (!step.args.empty()) return fail(i + 1, "end takes nothing");
+      if (open.back()->verb != "dialog" && open.back()->body.empty())
+        return fail(size_t(open.back()->line), "a fresh block holds at least one step");
+      open.pop_back();
+      continue;
+    }
+    if (!open.empty() && open.back()->verb == "dialog") {
       for (const DialogStepKind& kind : DialogStepKinds())
         if (step.verb == kind.verb) step.dialogKind = &kind;
       if (!step.dialogKind) return fail(i + 1, "unknown dialog step \"" + step.verb + "\"");
       if (!step.dialogKind->fits(step.args, &bad)) return fail(i + 1, step.dialogKind->shape);
-      block->body.push_back(std::move(step));
+      open.back()->body.push_back(std::move(step));
       continue;
     }
     if (step.verb == "end") return fail(i + 1, "end without dialog");
@@ -522,11 +529,17 @@ bool ScriptRunner::Parse(std::string_view text, std::string* error) {
       const std::string shape = step.kind->shape;
       return fail(i + 1, bad.empty() ? shape : shape + " (not " + bad + ")");
     }
-    const bool opensBlock = step.verb == "dialog";
-    steps_.push_back(std::move(step));
-    if (opensBlock) block = &steps_.back();
+    if (!open.empty() && (step.verb == "audit-menus" || step.verb == "quit"))
+      return fail(i + 1, "a fresh block cannot hold " + step.verb);
+    const bool opensBlock = step.verb == "dialog" || (step.verb == "audit-menus" && step.args.back().text == "fresh" &&
+                                                      !step.args.back().quoted);
+    std::vector<Step>& into = open.empty() ? steps_ : open.back()->body;
+    into.push_back(std::move(step));
+    if (opensBlock) open.push_back(&into.back());
   }
-  if (block) return fail(size_t(block->line), "dialog without its end");
+  if (!open.empty())
+    return fail(size_t(open.back()->line),
+                open.back()->verb == "dialog" ? "dialog without its end" : "audit-menus fresh without its end");
   loaded_ = true;
   return true;
 }
@@ -615,7 +628,7 @@ const std::vector<ScriptRunner::StepKind>& ScriptRunner::StepKinds() {
       {"expect-no-item", "expect-no-item takes a command id", OneCommand, &R::StepExpectNoItem},
       {"list-menus", "list-menus takes a quoted path, then the ids of pop-up menus to list too", ListMenusArgs,
        &R::StepListMenus},
-      {"audit-menus", "audit-menus takes a window kind, a quoted text, and: skip <id> ..., quiet <id> ...",
+      {"audit-menus", "audit-menus takes a window kind, a quoted text, and: skip <id> ..., quiet <id> ..., fresh",
        AuditMenusArgs, &R::StepAuditMenus},
       {"expect-status", "expect-status takes a text", OneText, &R::StepExpectStatus},
       {"expect-message", "expect-message takes a text", OneText, &R::StepExpectMessage},
@@ -1084,6 +1097,7 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
   std::vector<uint16_t> skipped, quiet;
   std::vector<uint16_t>* list = nullptr;
   for (size_t k = 2; k < a.size(); ++k) {
+    if (a[k].text == "fresh") break;
     if (a[k].text == "skip" || a[k].text == "quiet") {
       list = a[k].text == "skip" ? &skipped : &quiet;
       continue;
@@ -1091,6 +1105,12 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
     ParseResourceInt(a[k].text, 0, 65535, n);
     list->push_back(uint16_t(n));
   }
+  // With a fresh block, every item is chosen in the state the block makes
+  // (run before each item, and once more after the last, so that the audit
+  // leaves that state): what an earlier item did (the document marked
+  // changed, a style or a scale set) cannot hide what a later one does.
+  const bool fresh = !step.body.empty();
+  if (fresh && !RunFreshBlock(step)) return false;
   // Kind 0 with no window open audits the menus of the program alone.
   WindowRef w = kind == 0 && !FrontWindow() ? nullptr : StepWindow(step, kind);
   const bool windowless = !w;
@@ -1100,10 +1120,17 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   };
   uint16_t last = 0;  // the item chosen last
+  bool first = true;
   for (const auto& [menuId, item] : EnabledMenuBarItems()) {
     MenuRef menu = GetMenuHandle(menuId);
     const uint16_t command = menu ? GetMenuItemCommandID(menu, item) : 0;
     if (!menu || listed(skipped, command)) continue;
+    if (fresh && !first) {
+      if (!RunFreshBlock(step)) return false;
+      // The block made the window audited afresh.
+      if (!windowless && !(w = StepWindow(step, kind))) return false;
+    }
+    first = false;
     if (windowless) {
       if (FrontWindow()) {
         Fail(step.line, "item " + std::to_string(last) + " left a window open (skip it)");
@@ -1150,6 +1177,7 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
       return false;
     }
   }
+  if (fresh && !first && !RunFreshBlock(step)) return false;
   if (windowless && FrontWindow()) {
     Fail(step.line, "item " + std::to_string(last) + " left a window open (skip it)");
     return false;
@@ -1168,6 +1196,20 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
     Fail(step.line, where + ", these items did nothing that shows: " + joined);
     return false;
   }
+  return true;
+}
+
+bool ScriptRunner::RunFreshBlock(const Step& audit) {
+  // What the item before brought up was cancelled: no failure of the run.
+  seenFailures_ = presenter_->Failures().size();
+  for (const Step& s : audit.body) {
+    if (!RunStep(s)) return false;
+    UpdateWindows();
+  }
+  // An answer the block gives for a question only some states ask (Don't
+  // Save when the item changed the document) is not left for a later item.
+  presenter_->DropUnusedAnswers();
+  if (files_) files_->DropUnusedAnswers();
   return true;
 }
 

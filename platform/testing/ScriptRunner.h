@@ -61,7 +61,7 @@ class ScriptRunner {
     int line = 0;
     std::string verb;
     std::vector<ResourceToken> args;
-    std::vector<Step> body;                      // the steps of a dialog block
+    std::vector<Step> body;                      // the steps of a dialog block or of an audit's fresh block
     const StepKind* kind = nullptr;              // its row, once read
     const DialogStepKind* dialogKind = nullptr;  // a dialog block's step: its row
   };
@@ -111,6 +111,9 @@ class ScriptRunner {
   Sight Look() const;
 
   bool Parse(std::string_view text, std::string* error);
+  // Runs the fresh block of an audit (its steps, as the script's own), then
+  // drops the answers it queued that were not needed. False when a step failed.
+  bool RunFreshBlock(const Step& audit);
   static bool IsInstant(const Step& step);
   void RunLoop();
   // Runs one step through the handler of its row; false when it failed (the

@@ -136,6 +136,12 @@ bool ScriptedFiles::Clean() const {
          nextPrintAnswer_ == printAnswers_.size();
 }
 
+void ScriptedFiles::DropUnusedAnswers() {
+  nextFileAnswer_ = fileAnswers_.size();
+  nextPageAnswer_ = pageAnswers_.size();
+  nextPrintAnswer_ = printAnswers_.size();
+}
+
 std::string ScriptedFiles::Report() const {
   std::string out;
   for (const auto& f : failures_) out += f + "\n";

@@ -131,6 +131,8 @@ class ScriptedFiles final : public FileDialogPresenter, public PrintPresenter {
   const std::vector<std::string>& Failures() const { return failures_; }
   // No failures, and every queued answer was used.
   bool Clean() const;
+  // Drops the answers queued and not used yet: no later dialog takes them.
+  void DropUnusedAnswers();
   // The failures and the unused answers, one a line.
   std::string Report() const;
   void Fail(const std::string& message);

@@ -327,6 +327,13 @@ bool ScriptedPresenter::Clean() const {
   return true;
 }
 
+void ScriptedPresenter::DropUnusedAnswers() {
+  for (const auto& s : scripts_) s->used_ = true;
+  nextAnswer_ = answers_.size();
+  nextPopUp_ = popUpChoices_.size();
+  nextColorChoice_ = colorChoices_.size();
+}
+
 std::string ScriptedPresenter::Report() const {
   std::string out;
   for (const auto& f : failures_) out += f + "\n";

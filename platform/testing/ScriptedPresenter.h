@@ -217,6 +217,9 @@ class ScriptedPresenter final : public Presenter {
   const std::vector<std::string>& Failures() const { return failures_; }
   // No failures, and every queued script and answer was used.
   bool Clean() const;
+  // Drops the scripts and answers queued and not used yet: no later dialog,
+  // message box, pop-up menu or colour chooser takes them.
+  void DropUnusedAnswers();
   // The failures and the unused scripts and answers, one a line.
   std::string Report() const;
   // Records a failure (also printed to standard error at once).

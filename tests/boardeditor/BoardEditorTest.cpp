@@ -536,6 +536,30 @@ TEST(BoardEditor, AResequenceThatChangesNothingAsksNothingToBeSaved) {
   EXPECT_NE(report.find("<\tEND WAS-IS data.\r\n"), std::string::npos) << report;
 }
 
+// Commands that change nothing in a new design mark nothing: after each,
+// File > Save stays off, and closing at the end asks nothing (a save
+// question would find no answer). Each row is chosen as a person chooses it.
+TEST(BoardEditor, CommandsThatChangeNothingInANewDesignAskNothingToBeSaved) {
+  const struct {
+    uint16_t command;
+    const char* what;
+  } rows[] = {
+      {2302, "Edit > Cut with nothing selected"},
+      {2401, "Text > Plain, the text plain already"},
+      {8000, "Font > Arial, the font Arial already"},
+      {2701, "Scale > Custom %, the custom scale Normal and the window at Normal"},
+      {2705, "Scale > Normal at Normal"},
+  };
+  std::string script = "expect-window 264 1\nexpect-item 2205 disabled\nexpect-item-text 8000 \"Arial\"\n";
+  for (const auto& row : rows)
+    script +=
+        "# " + std::string(row.what) + "\nchoose " + std::to_string(row.command) + "\nexpect-item 2205 disabled\n";
+  script += "close 264\nexpect-no-window 264\nquit\n";
+  ScratchFolder scratch;
+  RunResult r = RunScript(scratch, "nothing.script", script);
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 // Printing the report board through the File menu into PDF files: the
 // first fabrication tool, the parts list and the net list, each checked by
 // qpdf and read by pdftotext; a cancelled print dialog prints nothing; then

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -107,6 +108,25 @@ TEST_F(EcoScriptTest, ExportThenImportTheOwnExportChangesNothing) {
   EXPECT_EQ(CountEcoComponentNames(&read), 4);
   EXPECT_EQ(LastEcoAttributeIndex(read.connections), 6);
   DisposeEcoContext(&read);
+}
+
+// An export chosen where the file cannot be written (a link into a folder
+// that does not exist) names the file and why, writes nothing and leaves
+// the design unmarked.
+TEST_F(EcoScriptTest, AnExportThatCannotBeWrittenNamesTheFile) {
+  std::filesystem::create_symlink(scratch_.File("missing/board.ECO"), scratch_.File("board.ECO"));
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "file \"board.ECO\"\n"
+          "choose 2231\n"
+          "expect-message \"\\\"" +
+          scratch_.File("board.ECO") +
+          "\\\" could not be written. The file was not found.\"\n"
+          "expect-no-file \"missing\"\n"
+          "expect-item 2205 disabled\n"
+          "close 264\n"
+          "quit\n");
+  EXPECT_EQ(code, 0) << errors;
 }
 
 TEST_F(EcoScriptTest, ChangesKeptAreSaved) {

@@ -11,6 +11,7 @@
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/BoardScriptFixture.h"
+#include "tests/board/support/ScriptedRun.h"
 #include "tests/support/ScriptedRun.h"
 
 namespace {
@@ -209,24 +210,33 @@ TEST_F(MenuScriptTest, PrintAndPageBreaksComeWithPrinterSetupAsTheQuickReference
 // left out, so that Paste finds the program's clipboard empty. Each Paste
 // must then leave the design as it is: the Save item turned on, with
 // nothing else to show, is a save question for nothing and fails the audit
-// even for an item listed as quiet.
+// even for an item listed as quiet. The items that choose what the design
+// has already (its text style, scale and line width) change nothing. Each
+// item is chosen in the design as it was opened (the window before closed
+// unsaved and the file opened again), so that no item's change hides a later
+// item that changes nothing.
 const std::vector<scripted_run::QuietItem> kQuietInTheUnchangedDesign = {
     {2321, "Paste with the program's clipboard empty (Cut and Copy are left out) pastes nothing"},
     {2322, "Paste W/O Layer Remaping: the same"},
     {2323, "Paste As Board Outline: the same"},
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
+    {2705, "Normal: the window is at Normal already"},
+    {2401, "Plain: the text the Text menu reflects is plain already"},
+    {2404, "Right Reading: texts read right already, and none is selected to change"},
+    {8000, "Font: the item of the font the text has (Arial) changes nothing; the other fonts check theirs"},
+    {2416, "0.090: the size the text has already"},
+    {2906, "Line > .020: the line width the design has already"},
 };
 
 TEST_F(MenuScriptTest, TheMenuAuditOfAnUnchangedDesignFindsNoSaveQuestionForNothing) {
-  auto [code, errors] = Run(
-      std::string(kPrologue) + "expect-item 2205 disabled\n" +
-          scripted_run::AuditMenusStep(264, {2201, 2203, 2204, 2218, 2302, 2351, 2352}, kQuietInTheUnchangedDesign) +
-          "# what the items after Paste changed is not saved\n"
-          "dialog 260\n"
-          "  hit 2\n"
-          "end\n"
-          "quit\n",
-      {"board.QBD"});
+  auto [code, errors] =
+      Run(std::string(kPrologue) + "expect-item 2205 disabled\n" +
+              scripted_run::AuditMenusStep(264, {2201, 2203, 2204, 2218, 2302, 2351, 2352}, kQuietInTheUnchangedDesign,
+                                           scripted_run::ReopenDesignSteps("board.QBD")) +
+              "expect-window 264 1\n"
+              "expect-item 2205 disabled\n"
+              "quit\n",
+          {"board.QBD"});
   EXPECT_EQ(code, 0) << errors;
 }
 

@@ -275,6 +275,30 @@ TEST_F(RoutingScriptTest, RouteSelectedAreaRoutesEachDesignItsRouterIsEngagedFor
   }
 }
 
+// Route Selected Area where the router is not engaged says how to engage
+// it, routes nothing and marks nothing: closing asks nothing.
+TEST_F(RoutingScriptTest, RouteSelectedAreaWithoutTheRouterSaysToEngageItFirst) {
+  Save(1);
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("board.QBD"));
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "# the routing page's trace tool: the bar with the Route menu\n"
+          "click 264 13 72\n"
+          "click 264 24 37\n"
+          "choose 2307\n"
+          "expect-item 3601 unchecked\n"
+          "expect-item-text 3603 \"Route Selected Area\"\n"
+          "choose 3603\n"
+          "expect-message \"The router is not engaged for this design: choose Route > Engage Router first\"\n"
+          "idle 3\n"
+          "expect-item 2205 disabled\n"
+          "close 264\n"
+          "expect-no-window 264\n"
+          "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("board.QBD")), before);
+}
+
 TEST_F(RoutingScriptTest, TheCheckFindsAClashAndItsProblemsAreBrowsedAndRemoved) {
   Save(1, true);
   auto [code, errors] = Run("expect-window 264 1\n" + std::string(kFullCheck) +

@@ -146,6 +146,7 @@ const std::vector<scripted_run::QuietItem> kQuietWithADesign = {
     {2352, "Copy > To External does nothing in the photoplotter"},
     {2321, "Paste does nothing in the photoplotter"},
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
+    {2705, "Normal: the window is at Normal already"},
     {5210, "Print Current Aperture Table checks the print record against the current printer and prints no page"},
 };
 
@@ -154,21 +155,21 @@ const std::vector<scripted_run::QuietItem> kQuietWithADesign = {
 // asks cancelled); none answers that it is not available in this version,
 // and each shows what it did (a dialog, a message, a drawing, a changed
 // menu) but the quiet ones above. Close, Close All and Exit are left out:
-// they end the window audited.
+// they end the window audited. Each item of the design window is chosen in
+// the design as it was opened (closed unsaved after the item before, and
+// opened again), so that what one item changed cannot hide the next.
 TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
   ScratchFolder scratch;
   SaveBoard(scratch.File("board.QBD"), false);
-  RunResult r =
-      RunScript(scratch,
-                "expect-window 264 1\n" + scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADesign) +
-                    "# what the audit changed is not saved\n"
-                    "dialog 260\n"
-                    "  hit 2\n"
-                    "end\n"
-                    "choose 2203\n"
-                    "expect-no-window 0\n" +
-                    scripted_run::AuditMenusStep(0, {2218}) + "quit\n",
-                {"board.QBD"});
+  RunResult r = RunScript(scratch,
+                          "expect-window 264 1\n" +
+                              scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADesign,
+                                                           scripted_run::ReopenDesignSteps("board.QBD")) +
+                              "# the design as it was opened: closing asks nothing\n"
+                              "choose 2203\n"
+                              "expect-no-window 0\n" +
+                              scripted_run::AuditMenusStep(0, {2218}) + "quit\n",
+                          {"board.QBD"});
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(r.errors.find(".script:"), std::string::npos) << r.errors;
 }
@@ -260,6 +261,40 @@ TEST(Photoplotter, ADesignIsCompiledSetAndPlottedToolByTool) {
   }
   // Tool 1 flashes the pads of layers 2 and 3 with the compiled apertures.
   EXPECT_NE(ReadWholeFile(scratch.File("GrbT1_board.gbr")).find("D03*"), std::string::npos);
+}
+
+// Films of another design whose name shares its first 20 characters carry
+// the same names: only the first passes through the save dialog, so the
+// others are replaced only when the person says so, in one question for the
+// set. Cancel writes no film; Replace writes them all.
+TEST(Photoplotter, FilmsThatExistAreReplacedOnlyWhenThePersonSaysSo) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("board.QBD"), false);
+  const std::string other = "G04 the film of another design*\r\nM02*\r\n";
+  WriteWholeFile(scratch.File("GrbT2_board.gbr"), other);
+  WriteWholeFile(scratch.File("GrbT3_board.gbr"), other);
+  auto plot = [&](int button) {
+    return "file \"board.QBD\"\n" + GenerateAnswers("GrbT1_board.gbr") +
+           "dialog 303\n"
+           "  expect-text 3 \"\\\"GrbT2_board.gbr\\\" and 1 other film already exist in the folder of "
+           "\\\"GrbT1_board.gbr\\\". Replace them with this plot's films?\"\n"
+           "  hit " +
+           std::to_string(button) +
+           "\n"
+           "end\n"
+           "choose 5201\n";
+  };
+  RunResult kept = RunScript(scratch, plot(2) + "expect-no-file \"GrbT1_board.gbr\"\nquit\n");
+  ASSERT_EQ(kept.exitCode, 0) << kept.errors;
+  EXPECT_EQ(ReadWholeFile(scratch.File("GrbT2_board.gbr")), other);
+  EXPECT_EQ(ReadWholeFile(scratch.File("GrbT3_board.gbr")), other);
+  RunResult replaced = RunScript(scratch, plot(1) + "expect-file \"GrbT1_board.gbr\"\nquit\n");
+  ASSERT_EQ(replaced.exitCode, 0) << replaced.errors;
+  for (const char* name : {"GrbT2_board.gbr", "GrbT3_board.gbr"}) {
+    const std::string film = ReadWholeFile(scratch.File(name));
+    EXPECT_NE(film, other) << name;
+    EXPECT_EQ(film.substr(film.size() - 6), "M02*\r\n") << name;
+  }
 }
 
 TEST(Photoplotter, AnAsciiDatabaseChosenAtStartIsImported) {

@@ -216,6 +216,46 @@ quit
   packager::DisposePackageDocument(document);
 }
 
+// A package of 26 sections takes no other: Create New Section, and a paste
+// or a duplicate of its sections, say why and leave the package as it is,
+// so that closing its window and the program asks nothing.
+TEST(PackagerRun, APackageOf26SectionsSaysItTakesNoMoreAndStaysUnchanged) {
+  ScratchFolder scratch;
+  std::string text = "BIG,U,HDIP,14,300\r\n";
+  for (int i = 0; i < 26; ++i) text += "\t" + std::to_string(100 + i) + ",0\r\n";
+  WriteWholeFile(scratch.File("big.txt"), text);
+  const std::string script = R"(file "big.txt" filter 2
+file "big.qpk"
+choose 202
+expect-item 204 disabled
+dialog 1001
+  type 5 "BIG"
+  hit 1
+end
+choose 404
+choose 402
+expect-window 102 1
+expect-item-text 401 "Create New Section"
+choose 401
+expect-message "A package cannot have more than 26 component sections."
+expect-no-window 103
+choose 306
+choose 303
+choose 304
+expect-message "A package cannot have more than 26 component sections. 26 pasted sections were not added."
+choose 306
+choose 310
+expect-message "A package cannot have more than 26 component sections. 26 pasted sections were not added."
+close 102
+expect-no-window 102
+expect-item 204 disabled
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
 // The menu audits of the whole program: with the list window of a file, a
 // package's window, a section's row window in front in turn, then with no
 // window open, every item the menus show enabled is chosen (what it asks

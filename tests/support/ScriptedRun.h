@@ -89,9 +89,12 @@ struct QuietItem {
 // none may show nothing but the quiet ones; the Save item turned on alone
 // shows nothing, and fails a quiet item too: a quiet item must not change
 // the document (docs/testing.md, audit-menus).
-// The skipped items are never chosen (they end the window audited).
+// The skipped items are never chosen (they end the window audited). With
+// fresh steps, each item is chosen in the state they make (run before every
+// item and once after the last; docs/testing.md, audit-menus fresh), so that
+// what one item did cannot hide what the next does.
 inline std::string AuditMenusStep(int kind, std::initializer_list<uint16_t> skipped,
-                                  const std::vector<QuietItem>& quiet = {}) {
+                                  const std::vector<QuietItem>& quiet = {}, const std::string& fresh = "") {
   std::string step = "audit-menus " + std::to_string(kind) + " \"is not available in this version\"";
   if (skipped.size()) {
     step += " skip";
@@ -101,6 +104,7 @@ inline std::string AuditMenusStep(int kind, std::initializer_list<uint16_t> skip
     step += " quiet";
     for (const QuietItem& item : quiet) step += " " + std::to_string(item.command);
   }
+  if (!fresh.empty()) return step + " fresh\n" + fresh + "end\n";
   return step + "\n";
 }
 

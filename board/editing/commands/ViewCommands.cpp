@@ -206,7 +206,9 @@ void ApplyTextMenuChoice(const MenuCommandRecord* record, int16_t kind, int16_t 
     ApplyStyleToSelectedTexts(style, what, kind);
   } else if (gTextEditActive && w.textEntry) {
     RestyleTextEntry(w.textEntry, style, what);
-  } else if (gMenuTextStyle) {
+  } else if (gMenuTextStyle && !TextStylesMatch(style, gMenuTextStyle, what)) {
+    // The font, size or face the text already has is no change: the
+    // document is marked only when the reflected text's style changes.
     CopyTextStyleParts(style, gMenuTextStyle, what);
     MarkWindowDocumentDirty(kind);
   }

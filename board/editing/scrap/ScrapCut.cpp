@@ -100,8 +100,9 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
   SplitNetIntoGroups(g->netStore, netIndex, false);
 }
 
-// Takes the copied selection out of the design (the scrap holds its copy).
-void RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
+// Takes the copied selection out of the design (the scrap holds its copy);
+// true when anything of the design changed (a net, an object or a text).
+bool RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
   DesignEditState* edit = EditState(g);
   Rect redraw = OutsetRect(EditFields(g)->selectionBounds, 5);
   std::unordered_set<Handle> cut(copy.objects.begin(), copy.objects.end());
@@ -109,8 +110,10 @@ void RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
   std::vector<int32_t> nets(copy.sourceNets);
   std::sort(nets.begin(), nets.end());
   nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+  bool changed = !copy.objects.empty() || !copy.texts.empty();
   for (int32_t net : nets)
     if (net > 0) {
+      changed = true;
       IdleSpinCursor();
       CutFromNet(g, net, edit->cutRemovesTraces != 0, cut);
     }
@@ -147,6 +150,7 @@ void RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
   for (TextRecord* t = g->textListHead; t; t = t->next) {
     const int16_t type = t->stored.pinNode;
     if (TextFlag(t, kTextSelected2) && (type >= kTextAttribute || type == kTextObjectName)) {
+      changed = changed || !TextFlag(t, kTextNotVisible);
       SetTextFlag(t, kTextNotVisible, true);
       redraw = UnionBounds(redraw, OutsetRect(t->stored.bounds, 10));
     }
@@ -158,6 +162,7 @@ void RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
   edit->currentObject = 0;
   InvalidateDesignArea(g, redraw);
   ResetDesignEditState();
+  return changed;
 }
 
 }  // namespace
@@ -182,10 +187,10 @@ bool ClearBoardSelection(int16_t windowKind) {
     ShowErrorAlert(kCutFailedMessage);
     return false;
   }
-  MarkDesignChanged();
   BitSet(s->scrapFlags, kScrapWasCut);
   BitClr(s->scrapFlags, kScrapPasted);
   if (copy.trace) {
+    MarkDesignChanged();
     DeleteTraceSplitNet(false);
     NetState(g)->currentLink = 0;
     NetState(g)->currentNet = 0;
@@ -193,7 +198,9 @@ bool ClearBoardSelection(int16_t windowKind) {
   }
   s->hasSelection = 0;
   EditState(g)->scrapSelection = 0;
-  RemoveCutSelection(g, copy);
+  // A Cut with nothing selected takes nothing: the design is not marked, so
+  // that closing it asks nothing for it.
+  if (RemoveCutSelection(g, copy)) MarkDesignChanged();
   return true;
 }
 

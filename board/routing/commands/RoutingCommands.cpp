@@ -102,8 +102,14 @@ bool RouteCommandHook(int16_t kind, int16_t id) {
       gRouterDesign = design;
       break;
     case 3603:
-      // Only the design the router is engaged for is routed.
-      if (!design || (gRouterEngaged && !RouterEngagedFor(design))) break;
+      if (!design) break;
+      // Only the design the router is engaged for is routed (the autorouter
+      // tool engages it for its own design while it runs): anywhere else
+      // the command would do nothing, so the person is told why.
+      if (!RouterEngagedFor(design) && (gRouterEngaged || ToolMode(design) != kToolAutoTrace)) {
+        ShowErrorAlert(kRouterNotEngagedMessage);
+        break;
+      }
       gRoutePending = 1;
       if (!Empty(EditFields(design)->selectionBounds)) gRerouteArea = EditFields(design)->selectionBounds;
       break;

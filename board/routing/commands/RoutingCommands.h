@@ -11,6 +11,10 @@
 
 // (window kind, command id) -> true. Ids outside 3601..3622 are ignored.
 bool RouteCommandHook(int16_t kind, int16_t id);
+// What Route > ReRoute (Route Link, Re-Route To Selection, Route Selected
+// Area) says where the router is not engaged for the design in front.
+inline constexpr const char kRouterNotEngagedMessage[] =
+    "The router is not engaged for this design: choose Route > Engage Router first, then route again.";
 // (window kind, command id) -> true. The Dynamic Place commands 3721..3724
 // go to the device pick-up; other ids outside 3731..3748 are ignored.
 bool DesignRuleCommandHook(int16_t kind, int16_t id);

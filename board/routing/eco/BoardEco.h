@@ -64,7 +64,8 @@ void DisposeBoardEcoState(OSErr code);
 // File > Export > "ECO...".
 void ExportBoardEco();
 // The save dialog "Save PCB ECO As..." and the write of gBoardEcoState; a
-// file error raises its code. Cancel writes nothing.
+// file error is shown naming the file and raises the cancel code (nothing
+// more to show). Cancel writes nothing.
 void SaveEcoFileAs(DesignRecord* design);
 // The open dialog "Select ECO document" (dialog-location slot 7): 0 with the
 // file, or kErrCancelled.

@@ -289,12 +289,19 @@ void SaveEcoFileAs(DesignRecord* design) {
   if (!reply.sfGood) return;
   RememberDialogLocation(kEcoSaveLocation, &reply.sfFile, 0);
   SetAppCursor(kWatchCursor);
+  // A file that cannot be made or written is named with its cause; the
+  // failure then ends the export without a second message.
+  auto fail = [&](OSErr err) {
+    SetAppCursor(kArrowCursor);
+    ReportFileError(err, reply.sfFile, "written");
+    RaiseFailure(kErrCancelled);
+  };
   OSErr err = FSpCreate(&reply.sfFile, kBoardCreator, kEcoFileType, 0);
-  if (err != noErr && err != kErrFileExists) RaiseFailure(err);
+  if (err != noErr && err != kErrFileExists) fail(err);
   if (BitTst(design->designFlags, kDesignEcoByReferenceBit)) gBoardEcoState.flags |= kEcoWriterMode;
   err = WriteEcoFile(&reply.sfFile, &gBoardEcoState);
   SetAppCursor(kArrowCursor);
-  if (err != noErr) RaiseFailure(err);
+  if (err != noErr) fail(err);
   if (!(design->printTrailer.flags & kDesignEcoExportedFlag)) {
     // The flag is kept with the design: it changed.
     design->printTrailer.flags |= kDesignEcoExportedFlag;

@@ -53,9 +53,12 @@ Point VisibleTopLeft(WindowRef window) {
 
 // Applies a scale chosen in the Scale menu to the front design.
 void ApplyScale(DesignRecord* design, int16_t scale) {
-  MarkChanged(design);
   DesignDrawFields* draw = DrawFields(design);
-  if (scale != draw->currentScale) design->viewScale = ClampScale(draw->currentScale);
+  // The scale the window has already changes nothing: the design is not
+  // marked, so that closing it asks nothing for it.
+  if (scale == draw->currentScale) return;
+  MarkChanged(design);
+  design->viewScale = ClampScale(draw->currentScale);
   draw->currentScale = scale;
   if (WindowRef w = WindowOf(design)) SetWindowScale(w, scale, scale);
 }
@@ -229,6 +232,8 @@ void AskCustomScale(WindowSettings* settings, int16_t kind) {
   gSetCustomValueRequested = 0;
   int32_t percent = settings->customScale > 0 ? settings->customScale * 10 : 100;
   if (!AskLimitedNumber(20, 1000, &percent, "")) return;
+  // The custom scale it has already is no change.
+  if (percent / 10 == settings->customScale) return;
   settings->customScale = percent / 10;
   MarkPreferencesDirty(kPrefsDefaultsBit);
   MarkWindowDocumentDirty(kind);

@@ -83,4 +83,19 @@ inline DesignRecord* OpenSavedDesign(const testing_platform::ScratchFolder& scra
   return gCurrentDesign;
 }
 
+// The steps of a menu audit's fresh block (AuditMenusStep) that give each
+// item the design file as it was: the design window closed without saving
+// what the item before changed (its question, dialog 260, answered No; not
+// asked when nothing changed), then the file opened again (command 2202).
+inline std::string ReopenDesignSteps(const std::string& file) {
+  return "  dialog 260\n"
+         "    hit 2\n"
+         "  end\n"
+         "  close 264\n"
+         "  file \"" +
+         file +
+         "\"\n"
+         "  command 2202\n";
+}
+
 }  // namespace scripted_run

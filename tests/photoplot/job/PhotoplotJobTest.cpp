@@ -69,6 +69,12 @@ class PhotoplotJob : public PhotoplotTest {
         .ExpectText(3, "Do you wish all text to be plotted only with a single pen pass?")
         .Hit(2);
   }
+  // The one question for the films of the job's later tools that exist in
+  // the folder of the first (the design plotted there before), answered
+  // Replace.
+  void AnswerReplaceFilms(const std::string& text) {
+    presenter_.ExpectDialog(kConfirmDialogId).ExpectText(3, text).Hit(1);
+  }
 
   void Run() { DoGeneratePhotoplotCommand(kDesignWindowKind); }
 
@@ -168,6 +174,8 @@ TEST_F(PhotoplotJob, EveryLayerOfAToolIsWrittenInEveryPass) {
 
   gDesignDefaults->photoRS274XHeader = 0;  // RS-274-D: pass 3 only, no header, no polarity
   AnswerQuestions();
+  AnswerReplaceFilms(
+      "\"GrbT2_GOLD.gbr\" already exists in the folder of \"GrbT1_GOLD.gbr\". Replace it with this plot's film?");
   files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
   Run();
   std::string d = testing_platform::ReadWholeFile(out_ + "/GrbT1_GOLD.gbr");
@@ -195,11 +203,13 @@ TEST_F(PhotoplotJob, NoToTheApertureWheelOrCancelInTheOriginDialogWritesNothing)
   EXPECT_EQ(presenter_.Messages()[0].request.icon, kInfoMessageIcon);
 }
 
-TEST_F(PhotoplotJob, TheOriginTakesValuesUpTo32100) {
+// The fields take the range the dialog states, "OFFSET RANGE: -32000 to
+// +32000", and refuse what lies beyond it.
+TEST_F(PhotoplotJob, TheOriginTakesTheRangeItsDialogStates) {
   const struct {
     const char* typed;
     int16_t kept;
-  } rows[] = {{"32100", 32100}, {"-32100", -32100}, {"32101", 32100}, {"-500", -500}};
+  } rows[] = {{"32000", 32000}, {"-32000", -32000}, {"32001", 32000}, {"-32001", -32000}, {"-500", -500}};
   for (const auto& r : rows) {
     gPlotOrigin = Pt(0, 0);
     presenter_.ExpectDialog(kPlotOriginDialogId)
@@ -379,6 +389,8 @@ TEST_F(PhotoplotJob, AFlushThatFailsAtTheEndKeepsTheFilesBeforeIt) {
   for (int failing = 0; failing < int(order.size()); ++failing) {
     for (const std::string& name : order) testing_platform::WriteWholeFile(out_ + "/" + name, older);
     AnswerQuestions();
+    AnswerReplaceFilms(
+        "\"GrbT2_GOLD.gbr\" already exists in the folder of \"GrbT1_GOLD.gbr\". Replace it with this plot's film?");
     files_.SaveFile(out_ + "/GrbT1_GOLD.gbr");
     const size_t shown = presenter_.Messages().size();
     platform_testing_hooks::SetFailingFileFlush(failing);

@@ -859,6 +859,10 @@ TEST(ScriptedRun, AFailureExitsNonzeroNamingTheScriptLine) {
       {"expect-desktop-open \"/Help/page.html\"\nquit\n", 1,
        "test.script:1: no file ending with \"/Help/page.html\" was handed to the desktop (none was)"},
       {"audit-menus 9264 \"x\" quiet\nquit\n", 2, "audit-menus takes a window kind, a quoted text"},
+      {"audit-menus 9264 \"x\" fresh skip 203\nquit\n", 2, "audit-menus takes a window kind, a quoted text"},
+      {"audit-menus 9264 \"x\" fresh\ncommand 9001\n", 2, "test.script:1: audit-menus fresh without its end"},
+      {"audit-menus 9264 \"x\" fresh\nend\nquit\n", 2, "test.script:1: a fresh block holds at least one step"},
+      {"audit-menus 9264 \"x\" fresh\nquit\nend\n", 2, "test.script:2: a fresh block cannot hold quit"},
   };
   for (const auto& c : cases) {
     ScriptResult r = RunScript(scratch, c.script);
@@ -890,6 +894,33 @@ TEST(ScriptedRun, TheMenuAuditFailsOnAnItemThatShowsNothingUnlessItIsQuiet) {
   EXPECT_EQ(windowless.exitCode, 1) << windowless.errors;
   EXPECT_NE(windowless.errors.find("test.script:2: item 9001 left a window open (skip it)"), std::string::npos)
       << windowless.errors;
+}
+
+// With a fresh block, each item is chosen in the state the block makes:
+// here a new window for every item, the one before closed, and once more
+// after the last, so that the audit ends with one window. The block's
+// answer that no state asked for is dropped. A step of the block that fails
+// fails the audit at its line: a second window that New Window (9001) left
+// breaks the block's count.
+TEST(ScriptedRun, TheMenuAuditChoosesEachItemInTheStateItsFreshBlockMakes) {
+  testing_platform::ScratchFolder scratch;
+  const std::string quiet = " quiet 9011 9012 302 303 304 305 9032 9033 8000 fresh\n";
+  ScriptResult fresh = RunScript(scratch, "audit-menus 9264 \"not available\" skip 203 208 9001 9005" + quiet +
+                                              "  close 9264\n"
+                                              "  command 9001\n"
+                                              "  answer 1\n"
+                                              "end\n"
+                                              "expect-window 9264 1\n"
+                                              "quit\n");
+  EXPECT_EQ(fresh.exitCode, 0) << fresh.errors;
+  ScriptResult broken = RunScript(scratch, "audit-menus 9264 \"not available\" skip 203 208 9005" + quiet +
+                                               "  close 9264\n"
+                                               "  command 9001\n"
+                                               "  expect-window 9264 1\n"
+                                               "end\n"
+                                               "quit\n");
+  EXPECT_EQ(broken.exitCode, 1) << broken.errors;
+  EXPECT_NE(broken.errors.find("test.script:4: "), std::string::npos) << broken.errors;
 }
 
 TEST(ScriptedRun, ARefusedQuitKeepsTheProgramRunning) {

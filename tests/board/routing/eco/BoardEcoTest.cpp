@@ -270,7 +270,11 @@ TEST_F(BoardEcoTest, CancelledOrFailedExportWritesNothing) {
   ExportBoardEco();
   EXPECT_FALSE(design_->printTrailer.flags & kDesignEcoExportedFlag);
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("missing")));
-  EXPECT_EQ(DefaultHookErrorCodes().size(), 1u) << "the write error is shown";
+  // The write error is shown once, naming the file.
+  EXPECT_TRUE(DefaultHookErrorCodes().empty());
+  const auto alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "\"" + scratch_.File("out.ECO") + "\" could not be written. The file was not found.");
   EXPECT_EQ(gBoardEcoState.pool, 0u);
 }
 
