@@ -29,10 +29,12 @@ namespace {
 using testing_platform::ScratchFolder;
 
 // A pin of a part: its connection point (the free end) and the side its body
-// lies on (+1: the body 10 points right of it, -1: left).
+// lies on (+1: the body 10 points right of it, -1: left; or, with body 0,
+// below: 10 points below it, above: -1).
 struct WiringPin {
   Point at;
   int16_t body;
+  int16_t below = 0;
 };
 
 // A part of pins numbered from 1, with a designator.
@@ -42,11 +44,11 @@ SheetComponent* AddWiringPart(SheetRecord* sheet, int16_t id, const char* design
   Rect bounds = kEmptySheetRect;
   int16_t number = 1;
   for (const WiringPin& pin : pins) {
-    const Point body{pin.at.v, int16_t(pin.at.h + pin.body * 10)};
+    const Point body{int16_t(pin.at.v + pin.below * 10), int16_t(pin.at.h + pin.body * 10)};
     AppendSheetElement(NewNodeElement(pin.at, body, 1, number, 0, 1, int16_t(number - 1), false), &c->firstElement,
                        &c->lastElement);
-    bounds = Rect{std::min(bounds.top, int16_t(pin.at.v - 5)), std::min(bounds.left, std::min(pin.at.h, body.h)),
-                  std::max(bounds.bottom, int16_t(pin.at.v + 5)), std::max(bounds.right, std::max(pin.at.h, body.h))};
+    bounds = Rect{std::min({bounds.top, int16_t(pin.at.v - 5), body.v}), std::min({bounds.left, pin.at.h, body.h}),
+                  std::max({bounds.bottom, int16_t(pin.at.v + 5), body.v}), std::max({bounds.right, pin.at.h, body.h})};
     ++number;
   }
   SetSheetComponentBounds(c, bounds);
@@ -243,6 +245,15 @@ TEST(WiringRun, ThePinsOfTheExampleLibraryAreWiredAtTheirFreeEnds) {
             (std::vector<std::string>{"N:1 R1:2 R2:1"}));
 }
 
+// The steps that save the sheet and write its net list with the shipped
+// format (the one the board imports) under the name.
+std::string NetListWritten(const std::string& name) {
+  const std::string format =
+      (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+  return "command 204\nfile \"" + format + "\"\ndialog 1036\n  hit 3\n  pick 4 0\n  hit 1\nend\nfile \"" + name +
+         "\" name \"" + name + "\"\nchoose 222\n";
+}
+
 // A wire ended by a click 5 pixels beside a pin at 100 % ends on that pin and
 // the net list lists the pin; one ended 12 pixels beside a pin stays open
 // (Escape ends it there) and the net list leaves that pin out. From A1 the
@@ -251,30 +262,52 @@ TEST(WiringRun, ThePinsOfTheExampleLibraryAreWiredAtTheirFreeEnds) {
 TEST(WiringRun, AWireEndedAFewPixelsBesideAPinIsInTheNetList) {
   ScratchFolder scratch;
   WriteThreePartSheet(scratch, "Beside.SCM");
-  const std::string format =
-      (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
   EXPECT_EQ(WireAndSave(scratch, "Beside.SCM",
                         "click 101 250 134\n"
                         "click 101 445 234\n"
                         "click 101 250 374\n"
                         "click 101 438 434\n"
-                        "key 101 escape\n"
-                        "command 204\n"
-                        "file \"" +
-                            format +
-                            "\"\n"
-                            "dialog 1036\n"
-                            "  hit 3\n"
-                            "  pick 4 0\n"
-                            "  hit 1\n"
-                            "end\n"
-                            "file \"Beside.NET\" name \"Beside.NET\"\n"
-                            "choose 222\n"),
+                        "key 101 escape\n" +
+                            NetListWritten("Beside.NET")),
             (std::vector<std::string>{"N:1 A:1 B:1", "N:2 C:1"}));
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Beside.NET")),
             "NET LIST\tBeside.SCM\t1\t1\r\n"
             "N:1\tA\t1\r\n\tB\t1\r\n"
             "N:2\tC\t1\r\n"
+            "/END.\r\n");
+}
+
+// A stretch across a pin it does not end at is refused, and the person is
+// told to click that pin to connect it or a point beside it: from U1's pin 1
+// straight to U2's pin 3 across the end of R2's pin 1, which hangs down onto
+// the line, and then, clicking that pin, to R2; from C's pin to 8 px beyond
+// D's pin, which hangs onto its line the same way, ended by Escape (the grid
+// takes the click 2 points above the line: turned either way, the stretch
+// runs across the pin or through its diamond). The former code drew both
+// across the pins without joining them: its net list said N:1 U1 1 / U2 3,
+// and left D out.
+TEST(WiringRun, AStretchAcrossAPinItDoesNotEndAtIsRefused) {
+  ScratchFolder scratch;
+  SheetRecord* sheet = NewWiringSheet();
+  AddWiringPart(sheet, 1, "U1", {{Point{100, 200}, -1}});
+  AddWiringPart(sheet, 2, "R2", {{Point{100, 300}, 0, -1}, {Point{60, 300}, 0, 1}});
+  AddWiringPart(sheet, 3, "U2", {{Point{60, 400}, 1}, {Point{80, 400}, 1}, {Point{100, 400}, 1}});
+  AddWiringPart(sheet, 4, "C", {{Point{200, 200}, -1}});
+  AddWiringPart(sheet, 5, "D", {{Point{200, 300}, 0, -1}});
+  SaveWiringSheet(scratch, sheet, "Cross.SCM");
+  EXPECT_EQ(WireAndSave(scratch, "Cross.SCM",
+                        "click 101 250 134\n"
+                        "click 101 450 134\n"
+                        "expect-message \"A wire cannot run across a pin\"\n"
+                        "click 101 350 134\n"
+                        "click 101 250 234\n"
+                        "click 101 358 234\n"
+                        "key 101 escape\n" +
+                            NetListWritten("Cross.NET")),
+            (std::vector<std::string>{"N:1 R2:1 U1:1"}));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Cross.NET")),
+            "NET LIST\tCross.SCM\t1\t1\r\n"
+            "N:1\tR2\t1\r\n\tU1\t1\r\n"
             "/END.\r\n");
 }
 

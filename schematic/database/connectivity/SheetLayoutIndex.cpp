@@ -78,6 +78,19 @@ class LayoutGrid {
     out->insert(out->end(), large_.begin(), large_.end());
     std::sort(out->begin(), out->end(), [this](T* a, T* b) { return entries_.at(a).order < entries_.at(b).order; });
   }
+  // The items of every cell the rectangle reaches, each once, in list order.
+  void Meeting(const Rect& area, std::vector<T*>* out) const {
+    out->clear();
+    const Entry e = Reach(area, 0);
+    for (int32_t row = e.top; row <= e.bottom; ++row)
+      for (int32_t column = e.left; column <= e.right; ++column) {
+        auto found = cells_.find(LayoutCellKey(row, column));
+        if (found != cells_.end()) out->insert(out->end(), found->second.begin(), found->second.end());
+      }
+    out->insert(out->end(), large_.begin(), large_.end());
+    std::sort(out->begin(), out->end(), [this](T* a, T* b) { return entries_.at(a).order < entries_.at(b).order; });
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+  }
 
  private:
   struct Entry {
@@ -314,6 +327,16 @@ void SheetComponentsNear(const SheetRecord* sheet, Point p, std::vector<SheetCom
 void SheetNetsNear(const SheetRecord* sheet, Point p, std::vector<SheetNet*>* out) {
   LayoutFor(sheet);
   gLayout.nets.Near(p, out);
+}
+
+void SheetComponentsMeeting(const SheetRecord* sheet, const Rect& area, std::vector<SheetComponent*>* out) {
+  LayoutFor(sheet);
+  gLayout.components.Meeting(area, out);
+}
+
+void SheetNetsMeeting(const SheetRecord* sheet, const Rect& area, std::vector<SheetNet*>* out) {
+  LayoutFor(sheet);
+  gLayout.nets.Meeting(area, out);
 }
 
 NetLayoutChange NetListChangeBefore(const SheetNet* net, const SheetNet* neighbour, const NetLink* first) {

@@ -36,6 +36,10 @@
 // point, in list order (a superset: the caller tests each).
 void SheetComponentsNear(const SheetRecord* sheet, Point p, std::vector<SheetComponent*>* out);
 void SheetNetsNear(const SheetRecord* sheet, Point p, std::vector<SheetNet*>* out);
+// The same for every point of a rectangle (right and bottom edges left out,
+// as in the records' bounds), each once.
+void SheetComponentsMeeting(const SheetRecord* sheet, const Rect& area, std::vector<SheetComponent*>* out);
+void SheetNetsMeeting(const SheetRecord* sheet, const Rect& area, std::vector<SheetNet*>* out);
 
 // How the index sees a change of the net list or of a net that is about to be
 // made: taken before the first write, handed to the matching After call.

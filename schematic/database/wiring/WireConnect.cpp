@@ -85,6 +85,10 @@ SheetWire* WireUnder(const SheetRecord* sheet, Point point, int16_t tolerance, c
 const char* const kWireTurnsOnWireEndMessage =
     "A wire cannot turn on a pin, a junction or a wire end it does not connect to. Click a point on the way first.";
 
+const char* const kWireRunsAcrossWireEndMessage =
+    "A wire cannot run across a pin, a junction or a wire end it does not connect to. Click that point to connect "
+    "it, or a point beside it first.";
+
 const char* const kNoRoomForWireEndMessage =
     "A wire cannot be connected here. Click a pin, a junction with a free side, or a wire.";
 
@@ -159,6 +163,65 @@ WireTargetSpot LocateWireEnd(const SheetRecord* sheet, Point point, int16_t tole
     }
   }
   return best;
+}
+
+bool FindWireEndAcross(const SheetRecord* sheet, Point a, Point b, const SheetWire* skip, const SheetNet* joined,
+                       const SheetNet* alsoJoined, Point* at) {
+  if (!sheet || SamePoint(a, b)) return false;
+  const Rect box{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+  bool found = false;
+  int32_t nearest = 0;
+  // Whether p, not an end, lies on the segment or, beside a level or upright
+  // one, so near it that the pin's diamond or the junction's dot drawn there
+  // touches it.
+  auto across = [&](Point p) {
+    if (SamePoint(p, a) || SamePoint(p, b)) return false;
+    if (a.v == b.v || a.h == b.h)
+      return std::abs(p.v - std::clamp(p.v, box.top, box.bottom)) <= kWireTargetMinimum &&
+             std::abs(p.h - std::clamp(p.h, box.left, box.right)) <= kWireTargetMinimum;
+    if (p.v < box.top || p.v > box.bottom || p.h < box.left || p.h > box.right) return false;
+    return int32_t(b.v - a.v) * (p.h - a.h) == int32_t(b.h - a.h) * (p.v - a.v);
+  };
+  // Kept when nearer a than the one found so far.
+  auto consider = [&](Point p) {
+    const int32_t distance = std::max(std::abs(p.v - a.v), std::abs(p.h - a.h));
+    if (found && distance >= nearest) return;
+    found = true;
+    nearest = distance;
+    *at = p;
+  };
+  // The look-up reaches as far past the segment as a point may lie (the
+  // records' bounds leave their right and bottom edges out); each candidate
+  // is tested as above.
+  Rect area = box;
+  InsetRect(&area, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
+  std::vector<SheetNet*> nets;
+  SheetNetsMeeting(sheet, area, &nets);
+  for (SheetNet* net : nets) {
+    const Rect& r = net->stored.bounds;
+    if (net == joined || net == alsoJoined || r.left > area.right || area.left > r.right || r.top > area.bottom ||
+        area.top > r.bottom)
+      continue;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      if (across(node->stored.position)) consider(node->stored.position);
+      for (SheetWire* wire : node->wireSlots) {
+        if (!wire || wire == skip || (wire->flags[0] & (kWireBridge | kWireBusEnd))) continue;
+        if (!wire->startNode && across(wire->start)) consider(wire->start);
+        if (!wire->endNode && across(wire->end)) consider(wire->end);
+      }
+    }
+  }
+  std::vector<SheetComponent*> components;
+  SheetComponentsMeeting(sheet, area, &components);
+  for (SheetComponent* component : components)
+    for (SheetElement* e = component->firstElement; e; e = e->next) {
+      if (e->head.kind != kElementNode || !across(e->head.points[0])) continue;
+      // A wired pin is its node, found above with its net.
+      Point exact = e->head.points[0];
+      if (FindSheetNetAtPointIndexed(sheet, &exact, true, -component->stored.componentId)) continue;
+      consider(e->head.points[0]);
+    }
+  return found;
 }
 
 WireTargetSpot LocateWireTarget(Point point) {

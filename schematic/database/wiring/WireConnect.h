@@ -60,13 +60,34 @@ WireTargetSpot LocateWireTarget(Point point);
 int16_t TakeWireTarget(const WireTargetSpot& spot, Point* point, WireTarget* target, bool setCorner);
 // The two above at once.
 int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner);
-// The first corner of the stretch that FinishWireConnection would lay from
-// start to the spot's point (the sheet's wire fields as they stand) that lies
-// exactly on a node, a free pin or another wire's open end: a wire turning
-// there would look joined to it.
-bool FindStretchCornerTarget(Point start, const WireTargetSpot& end, Point* corner);
-// What the wire tools say when a stretch would turn on such a point either way.
+// The point nearest a where a wire end would be joined (a node, a pin's
+// connection point, or an open end of a wire other than skip; a net-name
+// stub's and a bus entry's ends left out), of neither of the nets joined,
+// that lies on the segment from a to b (its two ends left out) or, beside a
+// level or upright segment, within kWireTargetMinimum of it: a wire drawn
+// there runs through the pin's diamond or the junction's dot, looking joined
+// to it without being so. False when there is none. Looks only at the nets
+// and components near the segment.
+bool FindWireEndAcross(const SheetRecord* sheet, Point a, Point b, const SheetWire* skip, const SheetNet* joined,
+                       const SheetNet* alsoJoined, Point* at);
+// What a stretch would be drawn over without joining it.
+enum class StretchBlock : uint8_t {
+  kNone,
+  kCorner,    // it turns on a node, a free pin or another wire's open end
+  kCrossing,  // it runs across one, of a net other than those at its ends
+};
+// What the stretch that FinishWireConnection would lay from start to the
+// spot's point (the sheet's wire fields and the corner choice as they stand;
+// with bus, into the current bus by the bus-entry corner) is drawn over: its
+// first corner that lies exactly on a node, a free pin or another wire's open
+// end, else the first such point across which one of its segments runs (see
+// FindWireEndAcross; the nets of the wire being drawn, of its start and of
+// what the spot joins do not count). *at is that point.
+StretchBlock FindStretchBlock(Point start, const WireTargetSpot& end, bool bus, Point* at);
+// What the wire tools say when a stretch would turn on such a point, or run
+// across one, whichever way its corner goes.
 extern const char* const kWireTurnsOnWireEndMessage;
+extern const char* const kWireRunsAcrossWireEndMessage;
 // The bridge stub hung on a new junction at the wire's first corner (or its
 // middle); none when nothing could be split.
 SheetWire* AddBridgeAtWireMiddle(SheetWire* wire, bool arrow);

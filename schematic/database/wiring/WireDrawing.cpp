@@ -118,21 +118,39 @@ void StretchDirections(SheetRecord* sheet, const SheetWire* wire, const SheetNet
 
 }  // namespace
 
-bool FindStretchCornerTarget(Point start, const WireTargetSpot& end, Point* corner) {
+StretchBlock FindStretchBlock(Point start, const WireTargetSpot& end, bool bus, Point* at) {
   SheetRecord* sheet = gCurrentSheet;
-  if (!sheet || SamePoint(start, end.at)) return false;
+  if (!sheet || SamePoint(start, end.at)) return StretchBlock::kNone;
   int16_t ds = sheet->wireStartDirection, de = end.kind == WireTargetSpot::kPin ? end.pinDirection : int16_t(0);
   const SheetNetNode* endNode = end.kind == WireTargetSpot::kNode ? end.node : nullptr;
-  StretchDirections(sheet, sheet->currentWire, sheet->wireStartNode, endNode, false, start, end.at, &ds, &de);
+  StretchDirections(sheet, sheet->currentWire, sheet->wireStartNode, endNode, bus, start, end.at, &ds, &de);
   Point path[kMaxWirePathPoints];
   int16_t count = 0;
   MakeWirePath(path, &count, start, end.at, ds, de);
   for (int16_t i = 1; i + 1 < count; ++i)
     if (LocateWireEnd(sheet, path[i], 0, sheet->currentWire).kind != WireTargetSpot::kNone) {
-      *corner = path[i];
-      return true;
+      *at = path[i];
+      return StretchBlock::kCorner;
     }
-  return false;
+  // What the stretch joins at its ends: a wire drawn across a point of those
+  // nets draws over what it is connected to (and runs on along a wire of its
+  // own net that the settling merges with it).
+  auto netOf = [](const SheetWire* wire) -> const SheetNet* {
+    if (!wire) return nullptr;
+    if (wire->startNode) return wire->startNode->net;
+    return wire->endNode ? wire->endNode->net : nullptr;
+  };
+  const SheetNet* startNet = netOf(sheet->currentWire);
+  if (!startNet) startNet = sheet->wireStartNode ? sheet->wireStartNode->net : sheet->currentNet;
+  const SheetNet* endNet = nullptr;
+  if (end.kind == WireTargetSpot::kNode)
+    endNet = end.node->net;
+  else if (end.kind == WireTargetSpot::kWire || end.kind == WireTargetSpot::kOpenEnd)
+    endNet = netOf(end.wire);
+  for (int16_t i = 1; i < count; ++i)
+    if (FindWireEndAcross(sheet, path[i - 1], path[i], sheet->currentWire, startNet, endNet, at))
+      return StretchBlock::kCrossing;
+  return StretchBlock::kNone;
 }
 
 void MakeWirePath(Point* out, int16_t* count, Point a, Point b, int16_t ds, int16_t de) {

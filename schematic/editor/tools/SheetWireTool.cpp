@@ -47,6 +47,26 @@ void SayNoRoomForWireEnd() {
   ShowInfoMessage(kNoRoomForWireEndMessage);
 }
 
+// A stretch turning on a pin, a junction or another wire's open end, or
+// running across one it does not join, would look joined to it without being
+// so: it turns the other way when that way is clear, else it is not drawn
+// and the person is told where to click (joining what it met would wire up
+// what was not clicked). False when it is refused.
+bool StretchTouchesOnlyWhatItJoins(Point anchor, const WireTargetSpot& end, bool bus) {
+  Point at{};
+  const StretchBlock shown = FindStretchBlock(anchor, end, bus, &at);
+  if (shown == StretchBlock::kNone) return true;
+  // A bus entry has no other way.
+  if (!bus) {
+    gWireCornerChoice ^= 1;
+    if (FindStretchBlock(anchor, end, bus, &at) == StretchBlock::kNone) return true;
+    gWireCornerChoice ^= 1;
+  }
+  MessageBeep(0);
+  ShowInfoMessage(shown == StretchBlock::kCorner ? kWireTurnsOnWireEndMessage : kWireRunsAcrossWireEndMessage);
+  return false;
+}
+
 }  // namespace
 
 void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
@@ -115,6 +135,10 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
     // The symbol goes at the wire's free end, which ends the wire; refused
     // (at the stretch's start), the placement stays pending.
     sheet->wireStartPoint = state.anchor;
+    WireTargetSpot symbolEnd;
+    symbolEnd.at = p;
+    SnapWiringPoint(&symbolEnd.at);
+    if (!StretchTouchesOnlyWhatItJoins(state.anchor, symbolEnd, false)) return;
     if (!PlaceNetSymbolAtWireEnd(p)) return;
     EraseToolFeedback(sheet);
     if (sheet->currentWire) InvalSheetRect(sheet, sheet->currentWire->bounds, 4);
@@ -144,6 +168,13 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
     BusEntryPoint(state.anchor, &p, &elbow, false);
     if (SamePoint(p, state.anchor)) return;
     gBusEntryCorner = elbow;
+    WireTargetSpot entryEnd;
+    entryEnd.at = p;
+    if (!StretchTouchesOnlyWhatItJoins(state.anchor, entryEnd, true)) {
+      sheet->currentBus = 0;
+      sheet->currentSegment = 0;
+      return;
+    }
   } else {
     sheet->currentBus = 0;
     sheet->currentSegment = 0;
@@ -152,20 +183,7 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       BusEntryPoint(state.anchor, &end, &p, true);
     }
     const WireTargetSpot spot = LocateWireTarget(p);
-    // A stretch turning on a pin, a junction or another wire's open end would
-    // look joined to it without being so: it turns the other way when that
-    // way is clear, else it is not drawn and the person is told (joining what
-    // it turned on would wire up what was not clicked).
-    Point corner{};
-    if (spot.kind != WireTargetSpot::kFull && FindStretchCornerTarget(state.anchor, spot, &corner)) {
-      gWireCornerChoice ^= 1;
-      if (FindStretchCornerTarget(state.anchor, spot, &corner)) {
-        gWireCornerChoice ^= 1;
-        MessageBeep(0);
-        ShowInfoMessage(kWireTurnsOnWireEndMessage);
-        return;
-      }
-    }
+    if (spot.kind != WireTargetSpot::kFull && !StretchTouchesOnlyWhatItJoins(state.anchor, spot, false)) return;
     pinDirection = TakeWireTarget(spot, &p, &target, false);
     // A click on a junction or wire that can take no end is not free space:
     // the wire stays open and the person is told.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "platform/core/Strings.h"
@@ -22,6 +23,8 @@
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/reports/ReportFormat.h"
+#include "schematic/database/reports/ReportGenerator.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
@@ -238,6 +241,100 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
     ASSERT_TRUE(SelectLibrarySymbol(1));
     ClickPalette(kPlaceSymbolTool);
+  }
+  // The net list the board imports, written as File > Export > Report writes
+  // it with the shipped format.
+  std::string WrittenNetList() {
+    ReportFormat format{};
+    FSSpec spec{};
+    EXPECT_EQ(FSMakeFSSpecFromPath(std::string(QUORL_CIRCUITEDITOR_SOURCE) + "/Formats/Board.FRM", &spec), noErr);
+    EXPECT_EQ(LoadReportFormat(&spec, &format), noErr);
+    ReportRequest request;
+    request.sheet = sheet_;
+    request.selection = kNetListReport;
+    request.format = &format;
+    request.toMemory = true;
+    EXPECT_EQ(FSMakeFSSpecFromPath(scratch_.File("SHEET.NET"), &request.reportFile), noErr);
+    ReportOutcome outcome;
+    EXPECT_EQ(GenerateReportFiles(request, &outcome), noErr);
+    DisposeReportFormat(&format);
+    return outcome.texts.empty() ? std::string() : outcome.texts.front();
+  }
+  // The pins ("U1 1") of the net of the written net list that lists the pin,
+  // sorted; none when no net lists it.
+  static std::vector<std::string> ListedWith(const std::string& netList, const std::string& pin) {
+    std::vector<std::vector<std::string>> nets;
+    std::istringstream lines(netList);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::vector<std::string> fields{""};
+      for (char c : line) {
+        if (c == '\t')
+          fields.emplace_back();
+        else
+          fields.back() += c;
+      }
+      // A net's first pin follows its name; its other pins a tab.
+      if (fields.size() != 3) continue;
+      if (!fields[0].empty() || nets.empty()) nets.emplace_back();
+      nets.back().push_back(fields[1] + " " + fields[2]);
+    }
+    for (std::vector<std::string>& net : nets)
+      if (std::find(net.begin(), net.end(), pin) != net.end()) {
+        std::sort(net.begin(), net.end());
+        return net;
+      }
+    return {};
+  }
+  // The pins' connection points, nodes and open wire ends of other nets (a
+  // pin without a node belongs to none) on which a wire of the sheet is drawn,
+  // or beside a level or upright wire within the 2 points of the pin's
+  // diamond and the junction's dot, the wire's two ends left out: each looks
+  // joined to the wire without being so.
+  std::vector<std::string> DrawnAcrossUnjoined() const {
+    struct Spot {
+      Point at;
+      const SheetNet* net;
+    };
+    std::vector<Spot> spots;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+        spots.push_back({node->stored.position, net});
+        for (SheetWire* w : node->wireSlots) {
+          if (!w || (w->flags[0] & (kWireBridge | kWireBusEnd))) continue;
+          if (!w->startNode) spots.push_back({w->start, net});
+          if (!w->endNode) spots.push_back({w->end, net});
+        }
+      }
+    const size_t wired = spots.size();
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      for (SheetElement* e = c->firstElement; e; e = e->next) {
+        if (e->head.kind != kElementNode) continue;
+        const Point at = e->head.points[0];
+        if (std::none_of(spots.begin(), spots.begin() + std::ptrdiff_t(wired),
+                         [&](const Spot& s) { return EqualPt(s.at, at); }))
+          spots.push_back({at, nullptr});
+      }
+    std::vector<std::string> found;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetWire* w : SheetNetWires(net)) {
+        std::vector<Point> points{w->start};
+        for (int16_t i = 0; i < w->vertexCount; ++i) points.push_back(WireVertices(w)[i]);
+        points.push_back(w->end);
+        for (size_t i = 1; i < points.size(); ++i) {
+          const Point a = points[i - 1], b = points[i];
+          for (const Spot& s : spots) {
+            const Point p = s.at;
+            if (s.net == net || EqualPt(p, w->start) || EqualPt(p, w->end)) continue;
+            const int16_t near = a.v == b.v || a.h == b.h ? 2 : 0;
+            if (p.v < std::min(a.v, b.v) - near || p.v > std::max(a.v, b.v) + near || p.h < std::min(a.h, b.h) - near ||
+                p.h > std::max(a.h, b.h) + near || (!near && (b.v - a.v) * (p.h - a.h) != (b.h - a.h) * (p.v - a.v)))
+              continue;
+            found.push_back(std::to_string(p.v) + "," + std::to_string(p.h));
+          }
+        }
+      }
+    return found;
   }
   // The mouse moved to the sheet point, and the idle that follows it.
   void MoveMouseTo(Point p) {
@@ -1757,6 +1854,136 @@ TEST_F(SheetWindowHandlerTest, AStretchNeverTurnsOnAPinItDoesNotJoin) {
   EXPECT_EQ(ToolStateOf(sheet_).anchor.h, 160);
   EXPECT_EQ(NetCount(), 0);
   UserKeyDown(window_, kEscapeKey, 0);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// A stretch drawn across a pin's connection point, a junction or another
+// wire's open end that it does not end at would look joined to it without
+// being so, and the net list would leave it out. A stretch with a corner
+// turns the other way instead; a straight one is refused and the person told
+// where to click, whichever way the wire is then ended. From U1's pin at
+// (100, 100), leaving right, along v 100 across the point (100, 200) of each
+// kind (or 2 points beside it, a pin's diamond touching the line): straight,
+// or turning towards v 140; to U2's pin at h 300, or to free space 8 px
+// beyond the point, ended by Escape or by a double click there.
+TEST_F(SheetWindowHandlerTest, AStretchNeverRunsAcrossAPointItDoesNotJoin) {
+  enum Crossed { kFreePin, kPinBeside, kWiredPin, kJunction, kOpenEnd };
+  enum Ending { kClickOnAPin, kEscape, kDoubleClick };
+  const Point crossed{100, 200};
+  auto part = [&](int16_t id, const char* designator, Point pin, Point body) {
+    FacingPin(id, pin, body);
+    sheet_fixture::AddText(sheet_, kTextRefDes, designator, id);
+  };
+  auto build = [&](Crossed kind) {
+    part(1, "U1", Point{100, 100}, Point{100, 90});
+    SetSheetTool(sheet_, kStraightWireTool);
+    switch (kind) {
+      case kFreePin:
+        // R2's pin hangs down onto the line.
+        part(3, "R2", crossed, Point{90, 200});
+        break;
+      case kPinBeside:
+        // R2's pin reaches up to 2 points below the line: its diamond touches it.
+        part(3, "R2", Point{102, 200}, Point{112, 200});
+        break;
+      case kWiredPin:
+        // The same pin wired down to R3's.
+        part(3, "R2", crossed, Point{90, 200});
+        part(4, "R3", Point{160, 200}, Point{170, 200});
+        Click(crossed);
+        Click(Point{160, 200});
+        break;
+      case kJunction:
+        // R2 wired down to R3 across the line, where R4's wire, coming down
+        // at h 180 and turning onto the line, joins it in a T.
+        part(3, "R2", Point{40, 200}, Point{30, 200});
+        part(4, "R3", Point{160, 200}, Point{170, 200});
+        part(5, "R4", Point{60, 180}, Point{50, 180});
+        Click(Point{40, 200});
+        Click(Point{160, 200});
+        Click(Point{60, 180});
+        Click(crossed);
+        break;
+      case kOpenEnd:
+        // R2's wire comes down onto the line and ends there.
+        part(3, "R2", Point{40, 200}, Point{30, 200});
+        Click(Point{40, 200});
+        Click(crossed);
+        UserKeyDown(window_, kEscapeKey, 0);
+        break;
+    }
+    SetSheetTool(sheet_, kSelectTool);
+  };
+  for (int16_t zoom : {50, 100, 200})
+    for (Crossed kind : {kFreePin, kPinBeside, kWiredPin, kJunction, kOpenEnd})
+      for (Ending ending : {kClickOnAPin, kEscape, kDoubleClick})
+        for (bool straight : {true, false}) {
+          SCOPED_TRACE("zoom " + std::to_string(zoom) + "%, crossed " + std::to_string(kind) + ", ending " +
+                       std::to_string(ending) + (straight ? ", straight" : ", turning"));
+          EmptySheet();
+          SetViewScale(100, kSheetWindowKind);
+          build(kind);
+          ASSERT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+          const int16_t beyond = int16_t(crossed.h + 8 * 100 / zoom);
+          const Point end{straight ? int16_t(100) : int16_t(140), ending == kClickOnAPin ? int16_t(300) : beyond};
+          if (ending == kClickOnAPin) part(2, "U2", end, Point{end.v, int16_t(end.h + 10)});
+          SetViewScale(zoom, kSheetWindowKind);
+          ASSERT_EQ(sheet_->viewScale, zoom);
+          SetSheetTool(sheet_, kStraightWireTool);
+          Click(Point{100, 100});
+          ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
+          const size_t messages = presenter_.Messages().size();
+          Click(end);
+          if (ending == kEscape) UserKeyDown(window_, kEscapeKey, 0);
+          if (ending == kDoubleClick) {
+            presenter_.QueueMousePath({Global(end)});
+            UserMouseDown(window_, Content(end), kPrimaryButton, 0, 2);
+            UpdateWindows();
+          }
+          EXPECT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+          const std::vector<std::string> withU1 = ListedWith(WrittenNetList(), "U1 1");
+          if (straight) {
+            // Refused, and told (once a click), the wire open at U1 until Escape.
+            EXPECT_EQ(withU1, std::vector<std::string>{});
+            EXPECT_GT(presenter_.Messages().size(), messages);
+            for (size_t m = messages; m < presenter_.Messages().size(); ++m)
+              EXPECT_EQ(presenter_.Messages()[m].request.text, kWireRunsAcrossWireEndMessage);
+            EXPECT_EQ(ToolStateOf(sheet_).editInProgress, ending != kEscape);
+          } else {
+            // Down first, then along v 140.
+            EXPECT_EQ(presenter_.Messages().size(), messages);
+            const std::vector<std::string> expected =
+                ending == kClickOnAPin ? std::vector<std::string>{"U1 1", "U2 1"} : std::vector<std::string>{"U1 1"};
+            EXPECT_EQ(withU1, expected);
+          }
+          UserKeyDown(window_, kEscapeKey, 0);
+          EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+          EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+        }
+  SetViewScale(100, kSheetWindowKind);
+}
+
+// A wire drawn from a pin along the pin's own wire and on past that wire's
+// open end runs across a point of its own net: it is drawn, and takes the
+// old wire into it.
+TEST_F(SheetWindowHandlerTest, AStretchAlongItsOwnWirePastItsOpenEndIsDrawn) {
+  FacingPin(1, Point{100, 100}, Point{100, 90});
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 100});
+  Click(Point{100, 200});
+  UserKeyDown(window_, kEscapeKey, 0);
+  SetSheetTool(sheet_, kStraightWireTool);
+  const size_t messages = presenter_.Messages().size();
+  Click(Point{100, 100});
+  Click(Point{100, 260});
+  EXPECT_EQ(presenter_.Messages().size(), messages);
+  UserKeyDown(window_, kEscapeKey, 0);
+  ASSERT_EQ(NetCount(), 1);
+  const std::vector<SheetWire*> wires = SheetNetWires(sheet_->firstNet);
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(std::max(wires[0]->start.h, wires[0]->end.h), 260);
+  EXPECT_EQ(wires[0]->vertexCount, 0);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
