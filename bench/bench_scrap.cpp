@@ -9,7 +9,10 @@
 //   CopyAndPaste/<elements>: both, as a user copies a board into another;
 //   SelectAllDelete/<elements>: Select All Visible Layers and Delete with
 //     its traces (a board generated untimed each time), 10,000 and 100,000
-//     elements: every net's ties and links go one tie at a time.
+//     elements: every net's ties and links go one tie at a time;
+//   SelectAllDeleteKeepingTraces/<elements>: the same with Ctrl held (the
+//     traces stay, each tie inside becomes a via), 10,000, 20,000, 40,000
+//     and 100,000 elements: every net falls into its connected groups.
 //
 // The empty design that receives a paste is made and disposed outside the
 // timing.
@@ -97,21 +100,34 @@ void CopyAndPaste(benchmark::State& state) {
 }
 BENCHMARK(CopyAndPaste)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
 
-void SelectAllDelete(benchmark::State& state) {
+// Select All and Delete on a board generated untimed each time.
+void DeleteWholeBoard(benchmark::State& state, bool removeTraces) {
   for (auto _ : state) {
     state.PauseTiming();
     DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
     gCurrentDesign = design;
     state.ResumeTiming();
     SelectAllVisible(kDesignWindowKind, 1);
-    DeleteBoardSelection(kDesignWindowKind, true);
+    DeleteBoardSelection(kDesignWindowKind, removeTraces);
     state.PauseTiming();
     DisposeDesign(design);
     gCurrentDesign = nullptr;
     state.ResumeTiming();
   }
 }
+
+void SelectAllDelete(benchmark::State& state) { DeleteWholeBoard(state, true); }
 BENCHMARK(SelectAllDelete)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void SelectAllDeleteKeepingTraces(benchmark::State& state) { DeleteWholeBoard(state, false); }
+BENCHMARK(SelectAllDeleteKeepingTraces)
+    ->ArgName("elements")
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
