@@ -9,7 +9,15 @@
 //   CopyAndPaste/<elements>: both, as a user copies a board into another;
 //   SelectAllDelete/<elements>: Select All Visible Layers and Delete with
 //     its traces (a board generated untimed each time), 10,000 and 100,000
-//     elements: every net's ties and links go one tie at a time.
+//     elements: every net's ties and links go one tie at a time;
+//   SelectAllDeleteKeepingTraces/<elements>: the same with Ctrl held (the
+//     traces stay, each tie inside becomes a via), 10,000, 20,000, 40,000
+//     and 100,000 elements: every net falls into its connected groups;
+//   BandDeleteKeepingTraces/<elements>: Delete with Ctrl held of what a band
+//     across the middle quarter of the board selects, 10,000, 40,000 and
+//     100,000 elements: the nets crossing it (the plane net among them) are
+//     copied into the spare scrap without the ties outside the band, and
+//     split into their groups in the design.
 //
 // The empty design that receives a paste is made and disposed outside the
 // timing.
@@ -23,6 +31,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/shell/designs/DesignState.h"
+#include "platform/draw/Geometry.h"
 
 namespace {
 
@@ -97,21 +106,65 @@ void CopyAndPaste(benchmark::State& state) {
 }
 BENCHMARK(CopyAndPaste)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
 
-void SelectAllDelete(benchmark::State& state) {
+// Select All and Delete on a board generated untimed each time.
+void DeleteWholeBoard(benchmark::State& state, bool removeTraces) {
   for (auto _ : state) {
     state.PauseTiming();
     DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
     gCurrentDesign = design;
     state.ResumeTiming();
     SelectAllVisible(kDesignWindowKind, 1);
-    DeleteBoardSelection(kDesignWindowKind, true);
+    DeleteBoardSelection(kDesignWindowKind, removeTraces);
     state.PauseTiming();
     DisposeDesign(design);
     gCurrentDesign = nullptr;
     state.ResumeTiming();
   }
 }
+
+void SelectAllDelete(benchmark::State& state) { DeleteWholeBoard(state, true); }
 BENCHMARK(SelectAllDelete)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void SelectAllDeleteKeepingTraces(benchmark::State& state) { DeleteWholeBoard(state, false); }
+BENCHMARK(SelectAllDeleteKeepingTraces)
+    ->ArgName("elements")
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BandDeleteKeepingTraces(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
+    gCurrentDesign = design;
+    Rect board = HandleAs<DesignObject>(design->objectListHead)->bounds;
+    for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+      UnionRect(&board, &HandleAs<DesignObject>(h)->bounds, &board);
+    const int32_t height = board.bottom - board.top;
+    gClickCtrl = gClickShift = 0;
+    gAllLayersClick = 1;
+    SelectionContext context = NewSelectionContext(design, Point{board.top, board.left});
+    EditFields(design)->selectionBounds =
+        Rect{int16_t(board.top + height * 3 / 8), board.left, int16_t(board.top + height * 5 / 8), board.right};
+    SelectObjectsInBand(&context);
+    state.ResumeTiming();
+    DeleteBoardSelection(kDesignWindowKind, false);
+    state.PauseTiming();
+    DisposeDesign(design);
+    gCurrentDesign = nullptr;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BandDeleteKeepingTraces)
+    ->ArgName("elements")
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

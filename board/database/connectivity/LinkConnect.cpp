@@ -654,19 +654,25 @@ bool JoinLinksAtTie(NetRecord* net, NetRecord*, int32_t first, int32_t second, i
   corners.push_back(TrackCorner{junction, firstEnd});
   std::vector<TrackCorner> more = CopyCorners(b);
   corners.insert(corners.end(), more.begin(), more.end());
+  // The record is packed: its ends are reached by name, never by address.
+  const uint32_t oldStart = a->startTie, oldEnd = a->endTie;
   a->endTie = b->endTie;
   a->endPoint = b->endPoint;
   a->end = b->end;
   a->endAngle = b->endAngle;
-  if (corners.size() > size_t(INT16_MAX) || !SetCornerList(a, corners.data(), int32_t(corners.size()))) return false;
+  if (corners.size() > size_t(INT16_MAX) || !SetCornerList(a, corners.data(), int32_t(corners.size()))) {
+    NoteLinkEndsMoved(net, first, oldStart, oldEnd);
+    return false;
+  }
   if (!BitTst(b->flags, kLinkUnnumberedBit)) ReleaseLinkNumber(b->reference);
   Rect both = a->bounds;
   UniteRect(&both, b->bounds);
   if (b->corners) DisposeHandle(b->corners);
   b->corners = 0;
   CountRecordsOut(&DesignRecordCounts::links);
+  NoteLinkFreed(net, second);
   DeleteElement(net->links, second);
-  NoteNetChange();
+  NoteLinkEndsMoved(net, first, oldStart, oldEnd);
   a = L(net, first);
   if (a->startTie == 0 && a->endTie == 0) {
     if (!BitTst(a->flags, kLinkUnnumberedBit)) InvalidateBoardRect(both);

@@ -297,9 +297,10 @@ bool CheckTie(NetRecord* net, int32_t tieIndex, int16_t, Rect* invalRect, int16_
       LinksAtTie(net, tieIndex, &links);
       for (int32_t index : links) {
         LinkRecord* l = L(net, index);
+        const uint32_t oldStart = l->startTie, oldEnd = l->endTie;
         if (l->startTie == uint32_t(tieIndex)) l->startTie = 0;
         if (l->endTie == uint32_t(tieIndex)) l->endTie = 0;
-        NoteNetChange();
+        NoteLinkEndsMoved(net, index, oldStart, oldEnd);
         if (l->startTie == 0 && l->endTie == 0) DeleteLink(net, index, 0);
       }
       DeleteTieAndLinks(net, tieIndex, true, true);
@@ -556,11 +557,13 @@ void AttachFreeEnds(NetRecord* net, int32_t linkIndex) {
     if ((side == 0 ? l->startTie : l->endTie) != 0) continue;
     TiesAtPoint(net, side == 0 ? l->startPoint : l->endPoint, &here);
     if (here.empty()) continue;
+    // The record is packed: its ends are reached by name, never by address.
+    const uint32_t oldStart = l->startTie, oldEnd = l->endTie;
     if (side == 0)
       l->startTie = uint32_t(here.front());
     else
       l->endTie = uint32_t(here.front());
-    NoteNetChange();
+    NoteLinkEndsMoved(net, linkIndex, oldStart, oldEnd);
   }
 }
 

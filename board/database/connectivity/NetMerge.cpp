@@ -487,6 +487,7 @@ int16_t SplitNetIntoGroups(ElementArray store, int32_t netIndex, bool inScrap) {
   if (netIndex < 1) return 0;
   NetRecord* net = GetNet(store, netIndex);
   if (!net) return -1;
+  NetIndexKeeping keeping;
   if (NetIsOneGroup(net, 0)) return CheckNet(&net, inScrap, false, false, Rect{0, 0, 0, 0});
   int32_t made = SplitOffNetGroup(store, net, 0, inScrap);
   // Each new net holds every group but the first of the net it came from.

@@ -7,6 +7,7 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
@@ -35,24 +36,49 @@ bool Contains(const Rect& r, Point p) { return p.h >= r.left && p.h <= r.right &
 
 bool ObjectSelected(Handle object) { return IsValidHandle(object) && BitTst(HandleAs<DesignObject>(object)->flags, 0); }
 
-// The link ends on the tie are taken off it (the tie loses its connections);
-// a link left with neither end tied is removed with its corners.
-void DetachLinksFromTie(NetRecord* net, int32_t tieIndex) {
-  if (!net->links) return;
-  std::vector<int32_t> removed;
+// The link ends on the ties (listed in slot order) are taken off them (each
+// tie loses its connections); a link left with neither end tied is removed
+// with its corners. One walk of the links does it: the links go in the order
+// in which taking the ties off one after the other, each with a walk of the
+// links, left them untied (by the tie that did, then by slot; one without a
+// tied end goes with the first tie), so that the store's free slots come out
+// as they did.
+void DetachLinksFromTies(NetRecord* net, const std::vector<int32_t>& ties) {
+  if (!net->links || ties.empty()) return;
+  // Each listed tie's place in the list, from 1 (0: not listed).
+  std::vector<int32_t> place;
+  for (size_t k = 0; k < ties.size(); ++k) {
+    if (place.size() <= size_t(ties[k])) place.resize(size_t(ties[k]) + 1, 0);
+    place[size_t(ties[k])] = int32_t(k) + 1;
+  }
+  auto placeOf = [&](uint32_t tie) { return tie >= 1 && tie < place.size() ? place[tie] : 0; };
+  auto untie = [&](uint32_t tie, int ends) {
+    if (TieRecord* t = GetNetTie(int32_t(tie), net))
+      t->connectionCount = int16_t(std::max(0, t->connectionCount - ends));
+  };
+  std::vector<std::pair<int32_t, int32_t>> removed;  // (place of the tie that untied it, link)
+  CountNetRecordsWalked(net->links);
   int32_t l = 0;
   void* p = nullptr;
   while (NextUsedElement(net->links, &l, &p)) {
     auto* link = static_cast<LinkRecord*>(p);
     // The record is packed: its ends are reached by name, never by address.
-    const int ends = (int32_t(link->startTie) == tieIndex) + (int32_t(link->endTie) == tieIndex);
-    if (int32_t(link->startTie) == tieIndex) link->startTie = 0;
-    if (int32_t(link->endTie) == tieIndex) link->endTie = 0;
-    if (TieRecord* tie = ends ? GetNetTie(tieIndex, net) : nullptr)
-      tie->connectionCount = int16_t(std::max(0, tie->connectionCount - ends));
-    if (link->startTie == 0 && link->endTie == 0) removed.push_back(l);
+    const uint32_t start = link->startTie, end = link->endTie;
+    const int32_t atStart = placeOf(start), atEnd = placeOf(end);
+    if (atStart && start == end) {
+      untie(start, 2);
+    } else {
+      if (atStart) untie(start, 1);
+      if (atEnd) untie(end, 1);
+    }
+    if (atStart) link->startTie = 0;
+    if (atEnd) link->endTie = 0;
+    if (link->startTie != 0 || link->endTie != 0) continue;
+    const int32_t by = std::max({start ? atStart : 1, end ? atEnd : 1});
+    removed.emplace_back(by, l);
   }
-  for (int32_t index : removed) {
+  std::stable_sort(removed.begin(), removed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [by, index] : removed) {
     auto* link = static_cast<LinkRecord*>(ElementPointer(net->links, index));
     if (link->corners) DisposeHandle(link->corners);
     link->corners = 0;
@@ -140,10 +166,8 @@ bool CopyNets(DesignRecord* g, ScrapDocument* s, Point origin, bool boundsTest,
       }
       if (!BitTst(tie->viaFlags, kTieMovingBit)) outside.push_back(t);
     }
-    for (int32_t o : outside) {
-      DetachLinksFromTie(c, o);
-      MakeVia(GetNetTie(o, c));
-    }
+    DetachLinksFromTies(c, outside);
+    for (int32_t o : outside) MakeVia(GetNetTie(o, c));
     // The links of the copy hold no number of the design's pool.
     int32_t l = 0;
     while (c->links && NextUsedElement(c->links, &l, &q)) {

@@ -95,7 +95,7 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
     }
     for (int32_t link : freed) DeleteLink(net, link, 0);
   }
-  // The net's split makes its changes as the passes outside a keeping do.
+  // The net's split keeps the indexes of the nets it makes and checks itself.
   keeping.reset();
   SplitNetIntoGroups(g->netStore, netIndex, false);
 }

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "board/database/connectivity/NetIndex.h"
+#include "board/database/files/DesignFile.h"
+#include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/commands/MenuRules.h"
 #include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/selection/Selection.h"
+#include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -580,7 +583,7 @@ TEST_F(GeneratedBoardScrapTest, ACopyPastedBesideTheBoardIsWholeAndConnected) {
 // times the board).
 class BoardDeleteWorkTest : public editing_test::EditingTest {
  protected:
-  uint64_t DeleteWork(int32_t elements) {
+  uint64_t DeleteWork(int32_t elements, bool removeTraces = true) {
     DesignRecord* design = NewDesignWindow(10);
     board_generator::Options options;
     options.elements = elements;
@@ -588,7 +591,7 @@ class BoardDeleteWorkTest : public editing_test::EditingTest {
     gCurrentDesign = design;
     SelectAllVisible(kDesignWindowKind, 1);
     const uint64_t before = NetRecordsWalked();
-    DeleteBoardSelection(kDesignWindowKind, true);
+    DeleteBoardSelection(kDesignWindowKind, removeTraces);
     const uint64_t walked = NetRecordsWalked() - before;
     EXPECT_EQ(design->objectListHead, 0u);
     gCurrentDesign = design;
@@ -602,6 +605,89 @@ TEST_F(BoardDeleteWorkTest, DeletingAWholeBoardWalksEachLargeNetInWorkThatGrowsW
   const uint64_t small = DeleteWork(1500);
   const uint64_t large = DeleteWork(6000);
   EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " records walked";
+}
+
+// With Ctrl held every tie inside becomes a via and the traces stay: the
+// check after each net's split connects the cleared trace ends to the vias
+// again and joins the traces at each via between two of them, all in the
+// plane net's one check.
+TEST_F(BoardDeleteWorkTest, DeletingAWholeBoardKeepingTracesChecksEachNetInWorkThatGrowsWithIt) {
+  ASSERT_TRUE(NewScrapDocument());
+  const uint64_t small = DeleteWork(1500, false);
+  const uint64_t large = DeleteWork(6000, false);
+  EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " records walked";
+}
+
+// Deletes and cuts that keep the traces, of random bands of random generated
+// boards (nets falling into several groups, ties joined at vias, fragments
+// renamed), write the same design whether the connectivity lookups come from
+// the kept indexes or from plain walks of the stores, as every former check
+// answered them.
+class KeepTracesDeleteTest : public editing_test::EditingTest {
+ protected:
+  // The design's saved bytes after the seed's edits, lookups indexed or not.
+  std::string EditedBytes(uint32_t seed, bool indexed) {
+    board_generator::Random random(seed);
+    DesignRecord* design = NewDesignWindow(10);
+    board_generator::Options options;
+    options.elements = 300 + random.Below(1200);
+    options.seed = seed;
+    options.unroutedPercent = random.Below(20);
+    board_generator::Summary made;
+    EXPECT_TRUE(board_generator::GenerateBoard(design, options, &made));
+    gCurrentDesign = design;
+    SetNetIndexEnabled(indexed);
+    const Rect board = made.outline;
+    const int32_t height = board.bottom - board.top, width = board.right - board.left;
+    for (int edit = 0, edits = 1 + random.Below(3); edit < edits; ++edit) {
+      gCurrentDesign = design;
+      const int16_t top = int16_t(board.top + random.Below(height));
+      const int16_t left = int16_t(board.left + random.Below(width));
+      const int16_t bottom = int16_t(std::min<int32_t>(board.bottom, top + 1 + random.Below(height / 2 + 1)));
+      const int16_t right = int16_t(std::min<int32_t>(board.right, left + 1 + random.Below(width / 2 + 1)));
+      gClickCtrl = gClickShift = 0;
+      gAllLayersClick = 1;
+      SelectionContext context = NewSelectionContext(design, Point{top, left});
+      EditFields(design)->selectionBounds = Rect{top, left, bottom, right};
+      SelectObjectsInBand(&context);
+      if (random.Percent(50)) {
+        DeleteBoardSelection(kDesignWindowKind, false);
+      } else {
+        EditState(design)->cutRemovesTraces = 0;
+        ClearBoardSelection(kDesignWindowKind);
+        // The scrap's nets were split too: they come back shifted.
+        gCurrentDesign = design;
+        PasteBoardScrap(kDesignWindowKind, false, false);
+      }
+    }
+    SetNetIndexEnabled(true);
+    FSSpec spec;
+    FSMakeFSSpecFromPath(scratch_.File("edited"), &spec);
+    gCurrentDesign = design;
+    // What differs from run to run: the serial each new design draws, and
+    // the master references the pastes made, stamped with the clock.
+    design->designSerial = 0;
+    DisposeMasterReferenceTable(design->masterReferenceTable);
+    design->masterReferenceTable = 0;
+    EXPECT_TRUE(SaveDesignFile(design, &spec));
+    CloseDesignWindow(WindowOf(design), true);
+    return testing_platform::ReadWholeFile(scratch_.File("edited"));
+  }
+  void TearDown() override {
+    SetNetIndexEnabled(true);
+    editing_test::EditingTest::TearDown();
+  }
+  testing_platform::ScratchFolder scratch_;
+};
+
+TEST_F(KeepTracesDeleteTest, RandomBandsGiveTheSameDesignIndexedOrWalked) {
+  ASSERT_TRUE(NewScrapDocument());
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    const std::string walked = EditedBytes(seed, false);
+    const std::string indexed = EditedBytes(seed, true);
+    ASSERT_GT(walked.size(), 1000u);
+    EXPECT_TRUE(walked == indexed) << "seed " << seed;
+  }
 }
 
 }  // namespace
