@@ -15,6 +15,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
+#include "platform/draw/Geometry.h"
 #include "platform/draw/Metafile.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/ui/Alerts.h"
@@ -347,11 +348,33 @@ void UniteInto(Rect* into, const Rect& r) {
   into->right = std::max(into->right, r.right);
 }
 
+// What a component covers: its stored bounds (its graphics without the
+// pins); a part drawn by its pins alone (no graphic element, as the ASCII
+// sheets of other writers hold such parts) has them empty (the import's empty
+// marker, or none left after a turn) and covers its pins, and a part of no
+// element at all its position, so that every part counts in the boxes below.
+Rect ComponentExtent(const SheetComponent* c) {
+  const Rect& stored = c->stored.bounds;
+  if (!EmptyRect(&stored)) return stored;
+  Rect pins = kEmptySheetRect;
+  for (const SheetElement* e = c->firstElement; e; e = e->next) {
+    if (e->head.kind != kElementNode) continue;
+    const Point a = e->head.points[0], b = e->head.points[1];
+    UniteInto(&pins, Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)});
+    UniteInto(&pins, e->head.bounds);
+  }
+  if (pins.left > pins.right) {
+    const Point at = c->stored.position;
+    pins = Rect{at.v, at.h, at.v, at.h};
+  }
+  return pins;
+}
+
 // The bounds of the selection: components, selected texts, selected bus segments.
 Rect SelectionBounds(SheetRecord* sheet) {
   Rect bounds = kEmptySheetRect;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
-    if (c->stored.componentFlags[0] & kComponentSelected) UniteInto(&bounds, c->stored.bounds);
+    if (c->stored.componentFlags[0] & kComponentSelected) UniteInto(&bounds, ComponentExtent(c));
   for (SheetText* t = sheet->firstText; t; t = t->next)
     if (TextSelected(t)) UniteInto(&bounds, t->stored.bounds);
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
@@ -363,7 +386,7 @@ Rect SelectionBounds(SheetRecord* sheet) {
 // The contents' bounds (components, wires, texts) of a scrap relative to its origin.
 Rect ContentBounds(SheetRecord* scrap) {
   Rect bounds = kEmptySheetRect;
-  for (SheetComponent* c = scrap->firstComponent; c; c = c->next) UniteInto(&bounds, c->stored.bounds);
+  for (SheetComponent* c = scrap->firstComponent; c; c = c->next) UniteInto(&bounds, ComponentExtent(c));
   for (SheetText* t = scrap->firstText; t; t = t->next)
     if (!(TextFlagsWord(t) & kTextFlagHidden)) UniteInto(&bounds, t->stored.bounds);
   for (SheetNet* net = scrap->firstNet; net; net = net->next) UniteInto(&bounds, net->stored.bounds);

@@ -14,6 +14,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Testing.h"
+#include "platform/draw/Geometry.h"
 #include "platform/draw/Metafile.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Scrap.h"
@@ -223,6 +224,136 @@ TEST_F(SheetClipboard, CutThenPastePutsEverythingBackAndEachFurtherPasteLands36P
   }
   EXPECT_EQ(CountComponents(sheet_), 6);
 }
+
+// Parts drawn by their pins alone (a pin and no graphic element, their
+// stored bounds empty, as the ASCII import leaves them for such decals),
+// parts with a body, and both on one sheet: A and B wired as net "N1", C
+// alone. Each row selects all (or C alone), cuts or copies, and pastes: every
+// selected part is taken whatever it is drawn with. Checked are the sheet's
+// parts and its net list (each net as the points of its pins) after the cut
+// and after the paste. The parts of pins alone were once left out: with only
+// them selected the selection's box was empty, so that Copy took nothing and
+// Cut removed nothing, and beside a part with a body their empty bounds,
+// moved into the scrap, wrapped round into a box far off that the paste
+// was then pinned back from.
+struct PinPartsRow {
+  const char* name;
+  bool pinOnly[3];  // A, B, C
+  bool cut;
+  bool aloneC;  // C alone selected, else all
+};
+
+class SheetClipboardPinParts : public SheetClipboard, public ::testing::WithParamInterface<PinPartsRow> {
+ protected:
+  // A part whose pin stands at `pin` (its far end 10 left), with a 40 x 40
+  // body left of it or none, its node in the net when one is given.
+  SheetComponent* AddPart(int16_t id, Point pin, bool pinOnly, SheetNet* net) {
+    SheetComponent* c = sheet_fixture::AddComponent(sheet_, id, pin, pinOnly ? "PIN" : "PART");
+    if (!pinOnly) {
+      const Point a{int16_t(pin.v - 20), int16_t(pin.h - 50)}, b{int16_t(pin.v + 20), int16_t(pin.h - 10)};
+      AppendSheetElement(NewRectElement(kElementRect, a, b, 1, 0, 0, false), &c->firstElement, &c->lastElement);
+    }
+    AppendSheetElement(NewNodeElement(pin, Point{pin.v, int16_t(pin.h - 10)}, 1, 1, 0, 0, 0, false), &c->firstElement,
+                       &c->lastElement);
+    GetComponentBounds(c);
+    EXPECT_EQ(EmptyRect(&c->stored.bounds), pinOnly);
+    if (net) sheet_fixture::AddNode(net, pin, c);
+    return c;
+  }
+  static std::string PartLine(SheetRecord* s, const SheetComponent* c, int16_t step) {
+    return PoolStringOf(c->stored.symbolName, s->namePool) + " " + std::to_string(c->stored.position.v + step) + "," +
+           std::to_string(c->stored.position.h + step);
+  }
+  // The parts as their symbols and positions (moved by step both ways), sorted.
+  static std::vector<std::string> Parts(SheetRecord* s, int16_t step = 0) {
+    std::vector<std::string> parts;
+    for (SheetComponent* c = s->firstComponent; c; c = c->next) parts.push_back(PartLine(s, c, step));
+    std::sort(parts.begin(), parts.end());
+    return parts;
+  }
+  // Each net as the points of its pins (moved by step; "?" for a pin node
+  // whose part draws no pin there), sorted; the nets sorted.
+  static std::vector<std::string> PinNets(SheetRecord* s, int16_t step = 0) {
+    std::vector<std::string> nets;
+    for (SheetNet* net = s->firstNet; net; net = net->next) {
+      std::vector<std::string> pins;
+      for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+        if (!IsPinNode(node)) continue;
+        bool drawn = false;
+        for (const SheetElement* e = node->component ? node->component->firstElement : nullptr; e; e = e->next)
+          drawn |= e->head.kind == kElementNode && EqualPt(e->head.points[0], node->stored.position);
+        const Point at = node->stored.position;
+        pins.push_back(drawn ? std::to_string(at.v + step) + "," + std::to_string(at.h + step) : "?");
+      }
+      std::sort(pins.begin(), pins.end());
+      std::string line;
+      for (const std::string& p : pins) line += (line.empty() ? "" : " ") + p;
+      nets.push_back(line);
+    }
+    std::sort(nets.begin(), nets.end());
+    return nets;
+  }
+  static std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    return a;
+  }
+};
+
+TEST_P(SheetClipboardPinParts, EverySelectedPartIsCutOrCopiedAndPastedWithItsNet) {
+  const PinPartsRow& row = GetParam();
+  SheetNet* net = Net("N1");
+  AddPart(1, Point{100, 100}, row.pinOnly[0], net);
+  AddPart(2, Point{100, 300}, row.pinOnly[1], net);
+  SheetComponent* c = AddPart(3, Point{200, 200}, row.pinOnly[2], nullptr);
+  sheet_fixture::AddWire(sheet_, net->firstNode, 1, net->firstNode->next, 1, Point{100, 100}, Point{100, 300}, 1);
+  GetSheetNetBounds(net);
+  // The sheet as it is, and each part and net 36 points down and right.
+  const std::vector<std::string> parts = Parts(sheet_), nets = PinNets(sheet_);
+  std::vector<std::string> moved = Parts(sheet_, 36), movedNets = PinNets(sheet_, 36), left;
+  ASSERT_EQ(nets, (std::vector<std::string>{"100,100 100,300"}));
+  if (row.aloneC) {
+    Select(c);
+    moved = {PartLine(sheet_, c, 36)};
+    movedNets = {};
+    for (const std::string& p : parts)
+      if (p != PartLine(sheet_, c, 0)) left.push_back(p);
+  } else {
+    SelectAllInSheet(sheet_, kSheetWindowKind, false);
+  }
+
+  ASSERT_TRUE(row.cut ? CutSheetSelection(sheet_, kSheetWindowKind, false)
+                      : CopySheetSelection(sheet_, kSheetWindowKind, false));
+  EXPECT_EQ(CountComponents(gScrapSheet), int32_t(moved.size()));
+  if (row.cut) {
+    EXPECT_EQ(Parts(sheet_), left);
+    EXPECT_EQ(PinNets(sheet_), row.aloneC ? nets : std::vector<std::string>{});
+  }
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  EXPECT_EQ(sheet_->selectedComponentCount, int16_t(moved.size()));
+  if (row.cut) {
+    // Back where it was.
+    EXPECT_EQ(Parts(sheet_), parts);
+    EXPECT_EQ(PinNets(sheet_), nets);
+  } else {
+    // 36 points down and right, beside what was taken: the whole sheet
+    // pasted into itself, or C once more.
+    EXPECT_EQ(Parts(sheet_), Joined(parts, moved));
+    EXPECT_EQ(PinNets(sheet_), Joined(nets, movedNets));
+  }
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SheetClipboardPinParts,
+                         ::testing::Values(PinPartsRow{"PinsCopied", {true, true, true}, false, false},
+                                           PinPartsRow{"PinsCut", {true, true, true}, true, false},
+                                           PinPartsRow{"BodiesCopied", {false, false, false}, false, false},
+                                           PinPartsRow{"BodiesCut", {false, false, false}, true, false},
+                                           PinPartsRow{"BothCopied", {true, false, true}, false, false},
+                                           PinPartsRow{"BothCut", {true, false, true}, true, false},
+                                           PinPartsRow{"APinPartCopiedAlone", {false, true, true}, false, true},
+                                           PinPartsRow{"APinPartCutAlone", {false, true, true}, true, true}),
+                         [](const ::testing::TestParamInfo<PinPartsRow>& info) { return info.param.name; });
 
 struct PastePlace {
   const char* name;
