@@ -636,16 +636,22 @@ TEST_F(SheetClipboard, PastingPackagedGatesWalksTheSheetANumberOfTimesThatDoesNo
   EXPECT_EQ(nameWalks[1], nameWalks[0]) << "walks of the package names";
 }
 
-// A whole sheet of named nets (each a wire between the pins of two parts)
-// copied and pasted into itself, at two sizes: every pasted net finds its
-// name taken and gets a fresh automatic one, and the sheet's nets are walked
-// a number of times that does not grow with the nets named (a look-up of
-// each name in the whole net list made it grow with their square).
+// A whole sheet of named nets (each wired between the pins of two parts,
+// with a stub up from a junction on the way that ends open) copied and
+// pasted into itself, at two sizes: every pasted net finds its name taken and
+// gets a fresh automatic one, the pasted stubs of every other net end on a
+// pin of the net they were copied from (36 points down and right) and are
+// left out, the others end on nothing and stay; and the sheet's nets are walked a
+// number of times that does not grow with the nets named and the open ends
+// (a look-up of each name in the whole net list, and then a walk of the net
+// list for each open end to find what lies there, made it grow with their
+// square).
 TEST_F(SheetClipboard, PastingNamedNetsIntoTheirSheetWalksItsNetsANumberOfTimesThatDoesNotGrow) {
   uint64_t walks[2][kSheetListKinds] = {};
   for (int32_t size : {0, 1}) {
     const int32_t nets = size ? 300 : 75;  // 600 and 150 components
     RenewSheet();
+    std::set<std::pair<int16_t, int16_t>> openEnds;
     for (int32_t k = 0; k < nets; ++k) {
       SheetNet* net = Net(("S" + std::to_string(k)).c_str());
       const Point from{int16_t(100 + 40 * (k / 20)), int16_t(100 + 80 * (k % 20))};
@@ -653,7 +659,17 @@ TEST_F(SheetClipboard, PastingNamedNetsIntoTheirSheetWalksItsNetsANumberOfTimesT
       SheetNetNode *pa = nullptr, *pb = nullptr;
       Select(Part(int16_t(2 * k + 1), from, net, &pa));
       Select(Part(int16_t(2 * k + 2), to, net, &pb));
-      sheet_fixture::AddWire(sheet_, pa, 1, pb, 1, from, to, int16_t(k + 1));
+      // The wire turns into a selected junction 4 points on, whence the stub
+      // goes up 36 (its copy ends on this net's second pin) or 27 (on nothing).
+      const Point fork{from.v, int16_t(from.h + 4)};
+      SheetNetNode* junction = sheet_fixture::AddNode(net, fork, nullptr);
+      junction->stored.flags[0] |= kNodeSelected;
+      sheet_fixture::AddWire(sheet_, pa, 1, junction, 3, from, fork, int16_t(k + 1));
+      sheet_fixture::AddWire(sheet_, junction, 1, pb, 1, fork, to, int16_t(nets + k + 1));
+      const Point stubEnd{int16_t(fork.v - (k % 2 ? 27 : 36)), fork.h};
+      sheet_fixture::AddWire(sheet_, junction, 2, nullptr, 0, fork, stubEnd, int16_t(2 * nets + k + 1));
+      openEnds.insert({stubEnd.v, stubEnd.h});
+      if (k % 2) openEnds.insert({int16_t(stubEnd.v + 36), int16_t(stubEnd.h + 36)});
       GetSheetNetBounds(net);
     }
     ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
@@ -661,6 +677,7 @@ TEST_F(SheetClipboard, PastingNamedNetsIntoTheirSheetWalksItsNetsANumberOfTimesT
     ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
     for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
     std::set<std::string> names;
+    std::set<std::pair<int16_t, int16_t>> ends;
     int32_t n = 0;
     for (SheetNet* net = sheet_->firstNet; net; net = net->next, ++n) {
       const std::string name = PoolStringOf(net->stored.name, sheet_->namePool);
@@ -668,8 +685,12 @@ TEST_F(SheetClipboard, PastingNamedNetsIntoTheirSheetWalksItsNetsANumberOfTimesT
         ASSERT_EQ(name, "S" + std::to_string(n)) << size;
       }
       EXPECT_TRUE(names.insert(name).second) << name;
+      for (SheetWire* w : SheetNetWires(net))
+        if (!w->endNode) ends.insert({w->end.v, w->end.h});
     }
     EXPECT_EQ(n, 2 * nets);
+    EXPECT_EQ(ends, openEnds) << size;
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
   }
   EXPECT_EQ(walks[1][kSheetNetList], walks[0][kSheetNetList]);
 }
