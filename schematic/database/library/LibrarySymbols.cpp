@@ -271,7 +271,10 @@ void TransformSheetComponent(SheetComponent* c, Point centre, int16_t code) {
 
 void OffsetSheetComponent(SheetComponent* c, Point offset) {
   Rect bounds = c->stored.bounds;
-  OffsetRect(&bounds, offset.h, offset.v);
+  // Empty bounds (a part drawn by its pins alone) stay as they are: moved,
+  // the empty marker {32767, 32767, -32768, -32768} would wrap round into a
+  // box of one point far off.
+  if (!EmptyRect(&bounds)) OffsetRect(&bounds, offset.h, offset.v);
   SetSheetComponentBounds(c, bounds);
   c->stored.position.v = int16_t(c->stored.position.v + offset.v);
   c->stored.position.h = int16_t(c->stored.position.h + offset.h);

@@ -15,6 +15,7 @@
 #include "kit/FailureFrames.h"
 #include "kit/StringPool.h"
 #include "platform/core/Memory.h"
+#include "platform/draw/Geometry.h"
 #include "platform/draw/Metafile.h"
 #include "platform/draw/QtBridge.h"
 #include "platform/ui/Alerts.h"
@@ -347,11 +348,33 @@ void UniteInto(Rect* into, const Rect& r) {
   into->right = std::max(into->right, r.right);
 }
 
+// What a component covers: its stored bounds (its graphics without the
+// pins); a part drawn by its pins alone (no graphic element, as the ASCII
+// sheets of other writers hold such parts) has them empty (the import's empty
+// marker, or none left after a turn) and covers its pins, and a part of no
+// element at all its position, so that every part counts in the boxes below.
+Rect ComponentExtent(const SheetComponent* c) {
+  const Rect& stored = c->stored.bounds;
+  if (!EmptyRect(&stored)) return stored;
+  Rect pins = kEmptySheetRect;
+  for (const SheetElement* e = c->firstElement; e; e = e->next) {
+    if (e->head.kind != kElementNode) continue;
+    const Point a = e->head.points[0], b = e->head.points[1];
+    UniteInto(&pins, Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)});
+    UniteInto(&pins, e->head.bounds);
+  }
+  if (pins.left > pins.right) {
+    const Point at = c->stored.position;
+    pins = Rect{at.v, at.h, at.v, at.h};
+  }
+  return pins;
+}
+
 // The bounds of the selection: components, selected texts, selected bus segments.
 Rect SelectionBounds(SheetRecord* sheet) {
   Rect bounds = kEmptySheetRect;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
-    if (c->stored.componentFlags[0] & kComponentSelected) UniteInto(&bounds, c->stored.bounds);
+    if (c->stored.componentFlags[0] & kComponentSelected) UniteInto(&bounds, ComponentExtent(c));
   for (SheetText* t = sheet->firstText; t; t = t->next)
     if (TextSelected(t)) UniteInto(&bounds, t->stored.bounds);
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
@@ -363,7 +386,7 @@ Rect SelectionBounds(SheetRecord* sheet) {
 // The contents' bounds (components, wires, texts) of a scrap relative to its origin.
 Rect ContentBounds(SheetRecord* scrap) {
   Rect bounds = kEmptySheetRect;
-  for (SheetComponent* c = scrap->firstComponent; c; c = c->next) UniteInto(&bounds, c->stored.bounds);
+  for (SheetComponent* c = scrap->firstComponent; c; c = c->next) UniteInto(&bounds, ComponentExtent(c));
   for (SheetText* t = scrap->firstText; t; t = t->next)
     if (!(TextFlagsWord(t) & kTextFlagHidden)) UniteInto(&bounds, t->stored.bounds);
   for (SheetNet* net = scrap->firstNet; net; net = net->next) UniteInto(&bounds, net->stored.bounds);
@@ -872,37 +895,145 @@ bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWirin
 
 namespace {
 
-// Whether copper of a net other than the one given lies at the point: one of
-// its nodes (a pin, a junction, a wire's end) or a wire passing over it.
-bool OtherNetCopperAt(const SheetRecord* sheet, const SheetNet* own, Point p) {
-  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
-    if (net == own || !BoundsHold(net->stored.bounds, p)) continue;
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      if (EqualPt(node->stored.position, p)) return true;
-    for (SheetWire* w : SheetNetWires(net)) {
-      Point at = p, from{}, to{};
-      int16_t direction = 0;
-      if (BoundsHold(w->bounds, p) && HitTestSheetWire(w, true, &at, &from, &to, &direction, false) > 0 &&
-          EqualPt(at, p))
-        return true;
+// The nets whose copper lies at each of a set of points: one of their nodes
+// (a pin, a junction, a wire's end) or a wire passing over the point, tested
+// as a walk of the whole net list tests each net (only where its bounds hold
+// the point, a wire only where its own do), for a pass that asks about many
+// points: the wire ends a paste leaves open. A walk of the list per point
+// made the paste grow with the product of the open ends and the sheet; this
+// is built from one walk for all the points together, each wire segment
+// finding the points it may pass over by a search among the points sorted
+// by row and by column. It keeps for each point the first two nets in list
+// order that have copper there, which answer whether one other than a given
+// net has. It is meant for a pass that changes nothing between its
+// look-ups, and vouches for itself: once a list link, or a net's or a
+// component's bounds or name, changed since it was built (gSheetLayoutCount
+// moved), or the sheet is another, it is built again at the next look-up;
+// so is it when asked about a point it was not given.
+class NetCopperAtPoints {
+ public:
+  NetCopperAtPoints(const SheetRecord* sheet, std::vector<Point> points) : sheet_(sheet), points_(std::move(points)) {}
+  // Whether copper of a net other than own lies at the point.
+  bool OtherNetAt(const SheetNet* own, Point p) {
+    auto at = holders_.find(Key(p));
+    if (at == holders_.end() || !Vouches()) {
+      if (at == holders_.end()) points_.push_back(p);
+      Build();
+      at = holders_.find(Key(p));
     }
+    const Holders& h = at->second;
+    return (h.first && h.first != own) || (h.second && h.second != own);
   }
-  return false;
-}
+
+ private:
+  struct Holders {
+    SheetNet* first = nullptr;
+    SheetNet* second = nullptr;
+  };
+  static uint32_t Key(Point p) { return uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h); }
+  bool Vouches() const { return built_ && sheet_ == builtFor_ && gSheetLayoutCount == stamp_; }
+  static bool ByRow(Point a, Point b) { return a.v != b.v ? a.v < b.v : a.h < b.h; }
+  static bool ByColumn(Point a, Point b) { return a.h != b.h ? a.h < b.h : a.v < b.v; }
+
+  // The net's copper is at p (the list is walked in order: the first two
+  // nets noted are the first two of the list).
+  void Note(Point p, SheetNet* net) {
+    Holders& h = holders_[Key(p)];
+    if (h.first == net || h.second == net) return;
+    if (!h.first)
+      h.first = net;
+    else if (!h.second)
+      h.second = net;
+  }
+  // Whether a point still needs this net tested: it has fewer than two
+  // other nets noted.
+  bool Open(Point p, const SheetNet* net) {
+    const Holders& h = holders_[Key(p)];
+    return !h.second && h.first != net;
+  }
+  // The wire passes over p as the hit test of a whole walk finds it.
+  static bool WireHolds(const SheetWire* w, Point p) {
+    Point at = p, from{}, to{};
+    int16_t direction = 0;
+    return BoundsHold(w->bounds, p) && HitTestSheetWire(w, true, &at, &from, &to, &direction, false) > 0 &&
+           EqualPt(at, p);
+  }
+  static Point WirePointAt(const SheetWire* w, int32_t i) {
+    if (i == 0) return w->start;
+    if (i > w->vertexCount) return w->end;
+    return WireVertices(w)[i - 1];
+  }
+  // The given points that the segment a-b may pass over (those inside the
+  // box it spans, ends included), each handed to test.
+  template <typename Test>
+  void PointsOnSegment(Point a, Point b, Test test) const {
+    const int16_t top = std::min(a.v, b.v), bottom = std::max(a.v, b.v);
+    const int16_t left = std::min(a.h, b.h), right = std::max(a.h, b.h);
+    if (a.h == b.h) {
+      const auto from = std::lower_bound(byColumn_.begin(), byColumn_.end(), Point{top, left}, ByColumn);
+      const auto to = std::upper_bound(from, byColumn_.end(), Point{bottom, left}, ByColumn);
+      for (auto q = from; q != to; ++q) test(*q);
+      return;
+    }
+    const auto from = std::lower_bound(byRow_.begin(), byRow_.end(), Point{top, left}, ByRow);
+    const auto to = std::upper_bound(from, byRow_.end(), Point{bottom, right}, ByRow);
+    for (auto q = from; q != to; ++q)
+      if (q->h >= left && q->h <= right) test(*q);
+  }
+  void Build() {
+    holders_.clear();
+    for (Point p : points_) holders_[Key(p)];
+    byRow_.clear();
+    for (const auto& entry : holders_)
+      byRow_.push_back(Point{int16_t(entry.first >> 16), int16_t(entry.first & 0xFFFF)});
+    byColumn_ = byRow_;
+    std::sort(byRow_.begin(), byRow_.end(), ByRow);
+    std::sort(byColumn_.begin(), byColumn_.end(), ByColumn);
+    for (SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) {
+      const Rect bounds = net->stored.bounds;
+      for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+        const Point p = node->stored.position;
+        if (holders_.count(Key(p)) && BoundsHold(bounds, p)) Note(p, net);
+      }
+      for (SheetWire* w : SheetNetWires(net))
+        for (int32_t n = 1; n <= w->vertexCount + 1; ++n)
+          PointsOnSegment(WirePointAt(w, n - 1), WirePointAt(w, n), [&](Point p) {
+            if (Open(p, net) && BoundsHold(bounds, p) && WireHolds(w, p)) Note(p, net);
+          });
+    }
+    builtFor_ = sheet_;
+    stamp_ = gSheetLayoutCount;
+    built_ = true;
+  }
+
+  const SheetRecord* sheet_;
+  std::vector<Point> points_;
+  const SheetRecord* builtFor_ = nullptr;
+  uint64_t stamp_ = 0;
+  bool built_ = false;
+  std::unordered_map<uint32_t, Holders> holders_;
+  std::vector<Point> byRow_, byColumn_;
+};
 
 // A pasted wire whose open end (an end without a node) lands on another
 // net's copper would look joined to it without being so: such a wire is left
 // out of the paste, and what remains of its net is tidied (divided where it
 // falls apart, gone when no pin is left).
 void DropPastedWiresOnOtherNets(SheetRecord* sheet, const std::set<int32_t>& pastedWires) {
-  std::vector<std::pair<SheetNet*, SheetWire*>> dropped;
-  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+  std::vector<std::pair<SheetNet*, SheetWire*>> open;
+  std::vector<Point> ends;
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
     for (SheetWire* w : SheetNetWires(net)) {
-      if (!pastedWires.count(w->number) || (w->flags[0] & kWireBusEnd)) continue;
-      if ((!w->startNode && OtherNetCopperAt(sheet, net, w->start)) ||
-          (!w->endNode && OtherNetCopperAt(sheet, net, w->end)))
-        dropped.emplace_back(net, w);
+      if (!pastedWires.count(w->number) || (w->flags[0] & kWireBusEnd) || (w->startNode && w->endNode)) continue;
+      open.emplace_back(net, w);
+      if (!w->startNode) ends.push_back(w->start);
+      if (!w->endNode) ends.push_back(w->end);
     }
+  NetCopperAtPoints copper(sheet, std::move(ends));
+  std::vector<std::pair<SheetNet*, SheetWire*>> dropped;
+  for (auto [net, w] : open)
+    if ((!w->startNode && copper.OtherNetAt(net, w->start)) || (!w->endNode && copper.OtherNetAt(net, w->end)))
+      dropped.emplace_back(net, w);
   std::vector<SheetNet*> touched;
   for (auto [net, w] : dropped) {
     InvalSheetArea(sheet, w->bounds);

@@ -14,6 +14,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Testing.h"
+#include "platform/draw/Geometry.h"
 #include "platform/draw/Metafile.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Scrap.h"
@@ -223,6 +224,136 @@ TEST_F(SheetClipboard, CutThenPastePutsEverythingBackAndEachFurtherPasteLands36P
   }
   EXPECT_EQ(CountComponents(sheet_), 6);
 }
+
+// Parts drawn by their pins alone (a pin and no graphic element, their
+// stored bounds empty, as the ASCII import leaves them for such decals),
+// parts with a body, and both on one sheet: A and B wired as net "N1", C
+// alone. Each row selects all (or C alone), cuts or copies, and pastes: every
+// selected part is taken whatever it is drawn with. Checked are the sheet's
+// parts and its net list (each net as the points of its pins) after the cut
+// and after the paste. The parts of pins alone were once left out: with only
+// them selected the selection's box was empty, so that Copy took nothing and
+// Cut removed nothing, and beside a part with a body their empty bounds,
+// moved into the scrap, wrapped round into a box far off that the paste
+// was then pinned back from.
+struct PinPartsRow {
+  const char* name;
+  bool pinOnly[3];  // A, B, C
+  bool cut;
+  bool aloneC;  // C alone selected, else all
+};
+
+class SheetClipboardPinParts : public SheetClipboard, public ::testing::WithParamInterface<PinPartsRow> {
+ protected:
+  // A part whose pin stands at `pin` (its far end 10 left), with a 40 x 40
+  // body left of it or none, its node in the net when one is given.
+  SheetComponent* AddPart(int16_t id, Point pin, bool pinOnly, SheetNet* net) {
+    SheetComponent* c = sheet_fixture::AddComponent(sheet_, id, pin, pinOnly ? "PIN" : "PART");
+    if (!pinOnly) {
+      const Point a{int16_t(pin.v - 20), int16_t(pin.h - 50)}, b{int16_t(pin.v + 20), int16_t(pin.h - 10)};
+      AppendSheetElement(NewRectElement(kElementRect, a, b, 1, 0, 0, false), &c->firstElement, &c->lastElement);
+    }
+    AppendSheetElement(NewNodeElement(pin, Point{pin.v, int16_t(pin.h - 10)}, 1, 1, 0, 0, 0, false), &c->firstElement,
+                       &c->lastElement);
+    GetComponentBounds(c);
+    EXPECT_EQ(EmptyRect(&c->stored.bounds), pinOnly);
+    if (net) sheet_fixture::AddNode(net, pin, c);
+    return c;
+  }
+  static std::string PartLine(SheetRecord* s, const SheetComponent* c, int16_t step) {
+    return PoolStringOf(c->stored.symbolName, s->namePool) + " " + std::to_string(c->stored.position.v + step) + "," +
+           std::to_string(c->stored.position.h + step);
+  }
+  // The parts as their symbols and positions (moved by step both ways), sorted.
+  static std::vector<std::string> Parts(SheetRecord* s, int16_t step = 0) {
+    std::vector<std::string> parts;
+    for (SheetComponent* c = s->firstComponent; c; c = c->next) parts.push_back(PartLine(s, c, step));
+    std::sort(parts.begin(), parts.end());
+    return parts;
+  }
+  // Each net as the points of its pins (moved by step; "?" for a pin node
+  // whose part draws no pin there), sorted; the nets sorted.
+  static std::vector<std::string> PinNets(SheetRecord* s, int16_t step = 0) {
+    std::vector<std::string> nets;
+    for (SheetNet* net = s->firstNet; net; net = net->next) {
+      std::vector<std::string> pins;
+      for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+        if (!IsPinNode(node)) continue;
+        bool drawn = false;
+        for (const SheetElement* e = node->component ? node->component->firstElement : nullptr; e; e = e->next)
+          drawn |= e->head.kind == kElementNode && EqualPt(e->head.points[0], node->stored.position);
+        const Point at = node->stored.position;
+        pins.push_back(drawn ? std::to_string(at.v + step) + "," + std::to_string(at.h + step) : "?");
+      }
+      std::sort(pins.begin(), pins.end());
+      std::string line;
+      for (const std::string& p : pins) line += (line.empty() ? "" : " ") + p;
+      nets.push_back(line);
+    }
+    std::sort(nets.begin(), nets.end());
+    return nets;
+  }
+  static std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    return a;
+  }
+};
+
+TEST_P(SheetClipboardPinParts, EverySelectedPartIsCutOrCopiedAndPastedWithItsNet) {
+  const PinPartsRow& row = GetParam();
+  SheetNet* net = Net("N1");
+  AddPart(1, Point{100, 100}, row.pinOnly[0], net);
+  AddPart(2, Point{100, 300}, row.pinOnly[1], net);
+  SheetComponent* c = AddPart(3, Point{200, 200}, row.pinOnly[2], nullptr);
+  sheet_fixture::AddWire(sheet_, net->firstNode, 1, net->firstNode->next, 1, Point{100, 100}, Point{100, 300}, 1);
+  GetSheetNetBounds(net);
+  // The sheet as it is, and each part and net 36 points down and right.
+  const std::vector<std::string> parts = Parts(sheet_), nets = PinNets(sheet_);
+  std::vector<std::string> moved = Parts(sheet_, 36), movedNets = PinNets(sheet_, 36), left;
+  ASSERT_EQ(nets, (std::vector<std::string>{"100,100 100,300"}));
+  if (row.aloneC) {
+    Select(c);
+    moved = {PartLine(sheet_, c, 36)};
+    movedNets = {};
+    for (const std::string& p : parts)
+      if (p != PartLine(sheet_, c, 0)) left.push_back(p);
+  } else {
+    SelectAllInSheet(sheet_, kSheetWindowKind, false);
+  }
+
+  ASSERT_TRUE(row.cut ? CutSheetSelection(sheet_, kSheetWindowKind, false)
+                      : CopySheetSelection(sheet_, kSheetWindowKind, false));
+  EXPECT_EQ(CountComponents(gScrapSheet), int32_t(moved.size()));
+  if (row.cut) {
+    EXPECT_EQ(Parts(sheet_), left);
+    EXPECT_EQ(PinNets(sheet_), row.aloneC ? nets : std::vector<std::string>{});
+  }
+  ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+  EXPECT_EQ(sheet_->selectedComponentCount, int16_t(moved.size()));
+  if (row.cut) {
+    // Back where it was.
+    EXPECT_EQ(Parts(sheet_), parts);
+    EXPECT_EQ(PinNets(sheet_), nets);
+  } else {
+    // 36 points down and right, beside what was taken: the whole sheet
+    // pasted into itself, or C once more.
+    EXPECT_EQ(Parts(sheet_), Joined(parts, moved));
+    EXPECT_EQ(PinNets(sheet_), Joined(nets, movedNets));
+  }
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SheetClipboardPinParts,
+                         ::testing::Values(PinPartsRow{"PinsCopied", {true, true, true}, false, false},
+                                           PinPartsRow{"PinsCut", {true, true, true}, true, false},
+                                           PinPartsRow{"BodiesCopied", {false, false, false}, false, false},
+                                           PinPartsRow{"BodiesCut", {false, false, false}, true, false},
+                                           PinPartsRow{"BothCopied", {true, false, true}, false, false},
+                                           PinPartsRow{"BothCut", {true, false, true}, true, false},
+                                           PinPartsRow{"APinPartCopiedAlone", {false, true, true}, false, true},
+                                           PinPartsRow{"APinPartCutAlone", {false, true, true}, true, true}),
+                         [](const ::testing::TestParamInfo<PinPartsRow>& info) { return info.param.name; });
 
 struct PastePlace {
   const char* name;
@@ -505,16 +636,22 @@ TEST_F(SheetClipboard, PastingPackagedGatesWalksTheSheetANumberOfTimesThatDoesNo
   EXPECT_EQ(nameWalks[1], nameWalks[0]) << "walks of the package names";
 }
 
-// A whole sheet of named nets (each a wire between the pins of two parts)
-// copied and pasted into itself, at two sizes: every pasted net finds its
-// name taken and gets a fresh automatic one, and the sheet's nets are walked
-// a number of times that does not grow with the nets named (a look-up of
-// each name in the whole net list made it grow with their square).
+// A whole sheet of named nets (each wired between the pins of two parts,
+// with a stub up from a junction on the way that ends open) copied and
+// pasted into itself, at two sizes: every pasted net finds its name taken and
+// gets a fresh automatic one, the pasted stubs of every other net end on a
+// pin of the net they were copied from (36 points down and right) and are
+// left out, the others end on nothing and stay; and the sheet's nets are walked a
+// number of times that does not grow with the nets named and the open ends
+// (a look-up of each name in the whole net list, and then a walk of the net
+// list for each open end to find what lies there, made it grow with their
+// square).
 TEST_F(SheetClipboard, PastingNamedNetsIntoTheirSheetWalksItsNetsANumberOfTimesThatDoesNotGrow) {
   uint64_t walks[2][kSheetListKinds] = {};
   for (int32_t size : {0, 1}) {
     const int32_t nets = size ? 300 : 75;  // 600 and 150 components
     RenewSheet();
+    std::set<std::pair<int16_t, int16_t>> openEnds;
     for (int32_t k = 0; k < nets; ++k) {
       SheetNet* net = Net(("S" + std::to_string(k)).c_str());
       const Point from{int16_t(100 + 40 * (k / 20)), int16_t(100 + 80 * (k % 20))};
@@ -522,7 +659,17 @@ TEST_F(SheetClipboard, PastingNamedNetsIntoTheirSheetWalksItsNetsANumberOfTimesT
       SheetNetNode *pa = nullptr, *pb = nullptr;
       Select(Part(int16_t(2 * k + 1), from, net, &pa));
       Select(Part(int16_t(2 * k + 2), to, net, &pb));
-      sheet_fixture::AddWire(sheet_, pa, 1, pb, 1, from, to, int16_t(k + 1));
+      // The wire turns into a selected junction 4 points on, whence the stub
+      // goes up 36 (its copy ends on this net's second pin) or 27 (on nothing).
+      const Point fork{from.v, int16_t(from.h + 4)};
+      SheetNetNode* junction = sheet_fixture::AddNode(net, fork, nullptr);
+      junction->stored.flags[0] |= kNodeSelected;
+      sheet_fixture::AddWire(sheet_, pa, 1, junction, 3, from, fork, int16_t(k + 1));
+      sheet_fixture::AddWire(sheet_, junction, 1, pb, 1, fork, to, int16_t(nets + k + 1));
+      const Point stubEnd{int16_t(fork.v - (k % 2 ? 27 : 36)), fork.h};
+      sheet_fixture::AddWire(sheet_, junction, 2, nullptr, 0, fork, stubEnd, int16_t(2 * nets + k + 1));
+      openEnds.insert({stubEnd.v, stubEnd.h});
+      if (k % 2) openEnds.insert({int16_t(stubEnd.v + 36), int16_t(stubEnd.h + 36)});
       GetSheetNetBounds(net);
     }
     ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
@@ -530,6 +677,7 @@ TEST_F(SheetClipboard, PastingNamedNetsIntoTheirSheetWalksItsNetsANumberOfTimesT
     ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
     for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
     std::set<std::string> names;
+    std::set<std::pair<int16_t, int16_t>> ends;
     int32_t n = 0;
     for (SheetNet* net = sheet_->firstNet; net; net = net->next, ++n) {
       const std::string name = PoolStringOf(net->stored.name, sheet_->namePool);
@@ -537,8 +685,12 @@ TEST_F(SheetClipboard, PastingNamedNetsIntoTheirSheetWalksItsNetsANumberOfTimesT
         ASSERT_EQ(name, "S" + std::to_string(n)) << size;
       }
       EXPECT_TRUE(names.insert(name).second) << name;
+      for (SheetWire* w : SheetNetWires(net))
+        if (!w->endNode) ends.insert({w->end.v, w->end.h});
     }
     EXPECT_EQ(n, 2 * nets);
+    EXPECT_EQ(ends, openEnds) << size;
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
   }
   EXPECT_EQ(walks[1][kSheetNetList], walks[0][kSheetNetList]);
 }

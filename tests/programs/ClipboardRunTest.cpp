@@ -1,0 +1,119 @@
+// The schematic editor's Edit menu on parts drawn by their pins alone, in a
+// whole run of the program: a sheet read from an ASCII file whose parts'
+// decal is a pin and nothing else (as other writers' files hold them) is
+// selected whole, copied and pasted, and the sheet saved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Strings.h"
+#include "platform/draw/Geometry.h"
+#include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
+#include "tests/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ScratchFolder;
+
+// P1 and P2 wired as net "SIG", P3 alone: each part's decal a pin with its
+// number and nothing else.
+constexpr const char* kPinPartsAscii =
+    "*QUORL_VODEVAVORE\r\n*VERSION        03.60\r\n*PLATFORM       WINDOWS\r\n*UNITS          72\r\n"
+    "*GRID           9\r\n*NET_PREFIX     \"N:\"\r\n"
+    "*STYLE (1) \"Arial\" SIZE=10\r\n*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,-10]\r\n  PINNUMBER [3,-5] \"1\"\r\n"
+    "*COMP \"P1\" DECAL=1 [99,99] INDEX=1\r\n"
+    "*COMP \"P2\" DECAL=1 [297,99] INDEX=2\r\n"
+    "*COMP \"P3\" DECAL=1 [198,198] INDEX=3\r\n"
+    "*NET \"SIG\"\r\n PIN (1:\"1\")\r\n PIN (2:\"1\")\r\n*END\r\n";
+
+// The parts of the saved sheet by designator, and each net as its name and
+// its pins ("SIG P1:1 P2:1"); the nets must hold together.
+struct ClipboardSavedSheet {
+  std::vector<std::string> parts;
+  std::vector<std::string> nets;
+};
+
+ClipboardSavedSheet ReadClipboardSheet(const ScratchFolder& scratch, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  SheetRecord* sheet = nullptr;
+  ClipboardSavedSheet saved;
+  if (OpenSchematicFile(&spec, 0, &sheet) != noErr) return saved;
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    saved.parts.push_back(GetSheetComponentRefDes(c, sheet, false));
+  std::sort(saved.parts.begin(), saved.parts.end());
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    Str255 netName;
+    GetSheetNetName(net, sheet->namePool, netName);
+    std::vector<std::string> pins;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      if (!IsPinNode(node) || !node->component) continue;
+      // The number of the pin its part draws there ("?" when none).
+      std::string number = "?";
+      for (const SheetElement* e = node->component->firstElement; e; e = e->next)
+        if (e->head.kind == kElementNode && EqualPt(e->head.points[0], node->stored.position))
+          number = std::to_string(SheetElementData(e)[kNodePinNumber]);
+      pins.push_back(GetSheetComponentRefDes(node->component, sheet, false) + ":" + number);
+    }
+    std::sort(pins.begin(), pins.end());
+    std::string line = PStrToString(netName);
+    for (const std::string& p : pins) line += " " + p;
+    saved.nets.push_back(line);
+  }
+  std::sort(saved.nets.begin(), saved.nets.end());
+  DisposeSheetRecord(sheet);
+  return saved;
+}
+
+// Select All, Copy and Paste take the parts of pins alone: the saved sheet
+// holds each part twice, the copies with designators of their own (the
+// preference "Make pasted Reference Designators unique" is on from the
+// start), and the copy of SIG as a net of its own, under a fresh automatic
+// name, joining the copies' pins. Once the selection's box held nothing of
+// such parts: Copy took nothing, Paste only beeped, and the sheet was saved
+// as it was read.
+TEST(ClipboardRun, PartsDrawnByTheirPinsAloneAreCopiedAndPasted) {
+  ScratchFolder scratch;
+  testing_platform::WriteWholeFile(scratch.File("PINS.ASC"), kPinPartsAscii);
+  const std::string script =
+      "file \"PINS.ASC\" filter 2\n"
+      "dialog 1043\n  hit 1\nend\n"
+      "choose 202\n"
+      "select 101\n"
+      "choose 306\n"
+      "choose 303\n"
+      "choose 304\n"
+      "file \"PINS.SCM\"\n"
+      "choose 205\n"
+      "expect-file \"PINS.SCM\"\n"
+      "quit\n";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+  const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
+  EXPECT_EQ(saved.parts, (std::vector<std::string>{"P1", "P2", "P3", "P4", "P5", "P6"}));
+  ASSERT_EQ(saved.nets.size(), 2u);
+  EXPECT_EQ(saved.nets[1], "SIG P1:1 P2:1");
+  // The copy of SIG: a fresh name, the pins of two of the copies.
+  const std::string copy = saved.nets[0];
+  EXPECT_EQ(copy.rfind("N:", 0), 0u) << copy;
+  std::set<std::string> pins;
+  for (size_t at = copy.find(' '); at != std::string::npos;) {
+    const size_t next = copy.find(' ', at + 1);
+    pins.insert(copy.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+    at = next;
+  }
+  EXPECT_EQ(pins.size(), 2u) << copy;
+  for (const std::string& pin : pins) EXPECT_TRUE(pin == "P4:1" || pin == "P5:1" || pin == "P6:1") << copy;
+}
+
+}  // namespace
