@@ -151,7 +151,9 @@ class EcoImportCutTest : public EditorTest {
   // none or more).
   std::string RestoreAtOpen() {
     const size_t told = presenter_.Messages().size();
-    if (gProject.open) EXPECT_TRUE(CloseCurrentProject());
+    if (gProject.open) {
+      EXPECT_TRUE(CloseCurrentProject());
+    }
     presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, kEcoLeftBackupsQuestion).Hit(kRestoreAnswer);
     const FSSpec project = ProjectSpec();
     EXPECT_TRUE(OpenProjectWithWindow(&project));
