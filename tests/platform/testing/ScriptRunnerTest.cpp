@@ -129,6 +129,13 @@ expect-cursor ibeam
 expect-cursor 128
 list-menus "menus.txt" 1300
 audit-menus 0 "not available" skip 208 203 quiet 2301
+audit-menus 9264 "not available" quiet 2301 fresh
+  close 9264
+  dialog 9001
+    hit 1
+  end
+  command 9001
+end
 quit
 )";
   ScriptRunner runner("every.script");
@@ -154,7 +161,10 @@ TEST(ScriptRunner, RefusesAStepWithoutARowOrWithArgumentsThatDoNotFitNamingItsLi
       {"idle 0\n", "t.script:1: idle takes a count"},
       {"audit-menus 0 \"x\" 208\n",
        "t.script:1: audit-menus takes a window kind, a quoted text, and: skip <id> ..., "
-       "quiet <id> ..."},
+       "quiet <id> ..., fresh"},
+      {"audit-menus 0 \"x\" fresh quiet 2301\n",
+       "t.script:1: audit-menus takes a window kind, a quoted text, and: skip <id> ..., "
+       "quiet <id> ..., fresh"},
       {"\"quit\"\n", "t.script:1: a step starts with a word"},
       {"dialog 9001\n  hit 1\n  bogus 2\nend\n", "t.script:3: unknown dialog step \"bogus\""},
       {"dialog 9001\n  type 4\nend\n", "t.script:2: type takes an item and a text"},
