@@ -409,7 +409,9 @@ TEST_F(FootprintScriptTest, ALibraryFootprintIsLabelledCheckedSavedUnderANewName
                             "  hit 1\n"
                             "end\n"
                             "command 2342\n"
+                            "# the question names the footprint\n"
                             "dialog 260\n"
+                            "  expect-text 104 \"\\\"TO3X\\\"\\nSave changes before closing?\"\n"
                             "  hit 3\n"
                             "end\n"
                             "close 265\n"
@@ -600,15 +602,39 @@ TEST_F(FootprintScriptTest, ANewFootprintIsDrawnNamedSavedIntoTheLibraryAndPlace
   EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"A1", "2"}));
 }
 
-// A person with no library at all: Libs > New... makes LIB.PLB and opens it
-// on EXT1, which puts the channel in library mode. A double click on the
-// empty preview opens an empty footprint, and so does File > New Library
-// Footprint...; two pads and an outline of four lines are drawn, the
-// footprint named and saved into the library. File > Close Library ends
-// library mode; the library opened again shows the footprint, which is
-// placed on the board.
-TEST_F(FootprintScriptTest, AFirstFootprintIsMadeInANewLibraryAndPlaced) {
+// The editor's layer cell of layer 1 (its status bar): outlines go there.
+constexpr const char* kEditorLayer1Cell = "378 9";
+
+// The pad of a device whose pin-number text reads the name, 0 if none.
+const DesignElement* PadNamed(DesignRecord* g, Handle device, const std::string& name) {
+  const DesignObject* o = HandleAs<DesignObject>(device);
+  for (int16_t i = 0; i < o->elementCount; ++i) {
+    const DesignElement& e = HandleAs<DesignElement>(o->elements)[i];
+    Str255 s;
+    if (e.kind >= 1 && e.kind <= 6 && FindNodeText(g->textListHead, g->labelPool, o->number, e.pinIndex, s) &&
+        PStrToString(s) == name)
+      return &e;
+  }
+  return nullptr;
+}
+
+// A person with no library at all walks the guides' road on a board whose
+// parts list gave it an 8-pin part, U1: Libs > New... makes LIB.PLB and
+// opens it on EXT1 in library mode. A double click on the empty preview
+// opens an empty footprint, and so does File > New Library Footprint...;
+// two pads are drawn, then an outline of four lines on layer 1 (its cell in
+// the editor's status bar), the footprint named and saved into the library.
+// File > Close Library ends library mode; the library opened again to place
+// from leaves the File menu the design's. The footprint is placed on the
+// board, and a net list naming its pins 1 and 2 joins them to U1's: the new
+// footprint's pads are numbered from 1, not on from U1's 8, and its outline
+// lies on the top legend, which no copper film takes.
+TEST_F(FootprintScriptTest, AFirstFootprintIsMadeInANewLibraryPlacedAndWired) {
   SaveBoard();
+  testing_platform::WriteWholeFile(scratch_.File("parts.prt"),
+                                   "PART LIST\tFIRST\t1\t1\r\nLM358\tU1\tDUAL OP AMP\t\tVDIP\t8\r\n");
+  testing_platform::WriteWholeFile(
+      scratch_.File("nets.net"), "NET LIST\tFIRST\t1\t1\r\nIN\tU1\t3\r\n\t#2\t1\r\nOUT\tU1\t1\r\n\t#2\t2\r\n/END.\r\n");
   const std::pair<int, int> corners[] = {{-100, -100}, {-100, 400}, {200, 400}, {200, -100}, {-100, -100}};
   std::string outline;
   for (int i = 0; i < 4; ++i)
@@ -617,6 +643,13 @@ TEST_F(FootprintScriptTest, AFirstFootprintIsMadeInANewLibraryAndPlaced) {
   auto [code, errors] =
       scripted_run::RunBoardEditorScript(scratch_,
                                          std::string("expect-window 264 1\n"
+                                                     "# the parts list gives the board U1, an 8-pin part\n"
+                                                     "dialog 605\n"
+                                                     "  hit 8\n"
+                                                     "  hit 2\n"
+                                                     "end\n"
+                                                     "file \"parts.prt\"\n"
+                                                     "choose 2255\n"
                                                      "expect-item-text 2201 \"New PCB Design ...\"\n"
                                                      "# Libs > New... from the library book\n"
                                                      "popup 6601\n"
@@ -643,10 +676,11 @@ TEST_F(FootprintScriptTest, AFirstFootprintIsMadeInANewLibraryAndPlaced) {
                                              "click 265 12 31\n"
                                              "click 265 " +
                                              EditorPixel(0, 0) + "\n" + "click 265 " + EditorPixel(0, 300) + "\n" +
-                                             "# the main page, its line tool, the outline\n"
+                                             "# the main page, its line tool, layer 1, the outline\n"
                                              "click 265 37 10\n"
-                                             "click 265 12 31\n" +
-                                             outline +
+                                             "click 265 12 31\n"
+                                             "click 265 " +
+                                             kEditorLayer1Cell + "\n" + outline +
                                              "# the name tool asks for the footprint's name\n"
                                              "click 265 12 10\n"
                                              "dialog 136\n"
@@ -666,7 +700,7 @@ TEST_F(FootprintScriptTest, AFirstFootprintIsMadeInANewLibraryAndPlaced) {
                                              "close 265\n"
                                              "expect-no-window 265\n"
                                              "expect-item-text 6401 \"LIBFIRST\"\n"
-                                             "# File > Close Library, and the library opened again\n"
+                                             "# File > Close Library, and the library opened again to place from\n"
                                              "choose 2203\n"
                                              "expect-window 264 1\n"
                                              "expect-no-item 6401\n"
@@ -677,53 +711,162 @@ TEST_F(FootprintScriptTest, AFirstFootprintIsMadeInANewLibraryAndPlaced) {
                                              kBook +
                                              "\n"
                                              "expect-item-text 6401 \"LIBFIRST\"\n"
-                                             "expect-item-text 2201 \"New Library Footprint...\"\n"
-                                             "click 264 20 300 double\n"
-                                             "expect-title 265 \"LIBFIRST\"\n"
-                                             "close 265\n"
-                                             "expect-no-window 265\n"
+                                             "expect-item-text 2201 \"New PCB Design ...\"\n"
                                              "# placed on the board from EXT1's cell\n"
                                              "click 264 " +
                                              kExt1Cell +
                                              "\n"
                                              "choose 6401\n"
                                              "click 264 350 237\n"
+                                             "idle 3\n"
+                                             "click 264 13 11\n"
+                                             "idle 3\n"
+                                             "choose 2510\n"
+                                             "idle 3\n"
+                                             "# the net list joins its pins 1 and 2 to U1's\n"
+                                             "dialog 606\n"
+                                             "  hit 1\n"
+                                             "end\n"
+                                             "file \"nets.net\"\n"
+                                             "choose 2256\n"
                                              "choose 2205\n"
                                              "quit\n",
                                          {"board.QBD"}, "first");
   ASSERT_EQ(code, 0) << errors;
 
   // The library holds the one footprint: its two pads, the four lines of
-  // its outline, its name, the place of its reference designator and the
-  // pins' numbers.
+  // its outline on layer 1, its name, the place of its reference designator
+  // and the pins' numbers, 1 and 2.
   std::vector<std::string> names;
   PlbEntry* saved = OpenSavedLibrary("LIBFIRST", &names, "LIB.PLB");
   ASSERT_EQ(names, std::vector<std::string>{"LIBFIRST"});
   ASSERT_NE(saved, nullptr);
   LoadedSymbol symbol{};
   ASSERT_TRUE(LoadLibrarySymbol(saved, &symbol));
-  int pads = 0, lines = 0;
+  int pads = 0;
+  std::vector<int> lineLayers;
   for (int32_t i = 0; i < symbol.elementCount; ++i) {
     const DesignElement& e = HandleAs<DesignElement>(symbol.elements)[i];
     if (e.kind >= 1 && e.kind <= 6) ++pads;
-    if (e.kind == 7) ++lines;
+    if (e.kind == 7) lineLayers.push_back(e.layer);
   }
   EXPECT_EQ(pads, 2);
-  EXPECT_EQ(lines, 4);
+  EXPECT_EQ(lineLayers, (std::vector<int>{1, 1, 1, 1}));
   const std::vector<std::pair<int, std::string>> texts = SymbolTexts(symbol);
   EXPECT_EQ(texts, (std::vector<std::pair<int, std::string>>{{-4, "LIBFIRST"}, {-1, "\\L"}, {1, "1"}, {2, "2"}}));
   FreeLoadedSymbol(&symbol, true);
   CloseLibraryChannel();
 
-  // The board: one device of the footprint, with its pads and pin numbers.
+  // The board: U1 and the device of the footprint, its pads 1 and 2 on the
+  // nets the list named, its outline on a layer no copper film takes.
   DesignRecord* g = Saved();
   ASSERT_NE(g, nullptr);
   const std::vector<Handle> objects = Objects(g);
-  ASSERT_EQ(objects.size(), 1u);
-  const DesignObject* o = HandleAs<DesignObject>(objects[0]);
+  ASSERT_EQ(objects.size(), 2u);
+  Handle fresh = objects[1];
+  const DesignObject* o = HandleAs<DesignObject>(fresh);
   EXPECT_EQ(String(o->name, g->labelPool), "LIBFIRST");
+  EXPECT_EQ(String(o->refDes, g->labelPool), "#2");
   EXPECT_EQ(o->elementCount, 6);
-  EXPECT_EQ(PinNames(g, objects[0]), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(PinNames(g, fresh), (std::vector<std::string>{"1", "2"}));
+  const int copperTools[] = {3, 4, 5, 6, 13, 14, 15, 16};
+  for (int tool : copperTools) EXPECT_TRUE(ToolHasLayer(g->fabTools[tool - 1], 2)) << "tool " << tool;
+  for (int16_t i = 0; i < o->elementCount; ++i) {
+    const DesignElement& e = HandleAs<DesignElement>(o->elements)[i];
+    if (e.kind != 7) continue;
+    for (int tool : copperTools) EXPECT_FALSE(ToolHasLayer(g->fabTools[tool - 1], e.layer)) << "tool " << tool;
+  }
+  for (const char* pin : {"1", "2"}) {
+    SCOPED_TRACE(pin);
+    const DesignElement* pad = PadNamed(g, fresh, pin);
+    ASSERT_NE(pad, nullptr);
+    const NetRecord* net = GetNet(g->netStore, pad->net);
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(PStrToString(net->name), std::string(pin) == "1" ? "IN" : "OUT");
+  }
+}
+
+// The File menu and Import > Netlist... as a design window shows them: the
+// design's, or, in library mode, the library's (the net list greyed).
+std::string ExpectDesignFileMenu() {
+  return "expect-item-text 2201 \"New PCB Design ...\"\n"
+         "expect-item-text 2202 \"Open File...\"\n"
+         "expect-item-text 2203 \"Close PCB File\"\n"
+         "expect-item-text 2206 \"Save PCB File As...\"\n"
+         "expect-item 2255 enabled\n"
+         "expect-item 2256 enabled\n"
+         "# Ctrl+O opens a design\n"
+         "file-cancel\n"
+         "key 264 \"o\" ctrl\n";
+}
+std::string ExpectLibraryFileMenu() {
+  return "expect-item-text 2201 \"New Library Footprint...\"\n"
+         "expect-item-text 2202 \"Open Library Footprint...\"\n"
+         "expect-item-text 2203 \"Close Library\"\n"
+         "expect-item-text 2206 \"Delete Library Footprint\"\n"
+         "expect-item 2255 disabled\n"
+         "expect-item 2256 disabled\n";
+}
+
+// Library mode comes only where the person works on the library: with
+// Libs > New... and with a library footprint opened to edit (the preview's
+// double click). A library handed over, opened with Libs > Open... or taken
+// from by a parts-list import is there to place from: the design's File menu
+// (Ctrl+O a design, Ctrl+W the design's close) and imports stay. Leaving the
+// channel (INT's cell) or File > Close Library ends library mode, and coming
+// back to the channel does not bring it back.
+TEST_F(FootprintScriptTest, LibraryModeOnlyWhereThePersonWorksOnTheLibrary) {
+  WriteLibrary();
+  testing_platform::WriteWholeFile(scratch_.File("Other.PLB"),
+                                   testing_platform::ReadWholeFile(scratch_.File("Parts.PLB")));
+  testing_platform::WriteWholeFile(scratch_.File("parts.prt"),
+                                   "PART LIST\tMODE\t1\t1\r\nBC547\tQ1\tNPN\t\t\\F.TO3\r\n");
+  // Two devices on the board: the net list can be imported.
+  gCurrentDesign = design_;
+  Generate(9);
+  ASSERT_EQ(InstantiateFootprint(0, Point{1000, 1000}, true), noErr);
+  ASSERT_EQ(InstantiateFootprint(0, Point{1000, 3000}, true), noErr);
+  ToolElementKind(design_) = 0;
+  SaveBoard();
+  const std::string intCell = "64 7";
+  struct Case {
+    const char* what;
+    std::string in;    // the way in (Parts.PLB handed over on EXT1)
+    bool libraryMode;  // what the File menu is then
+    std::string out;   // a way out, or back to the channel: the design's menu after it
+  } cases[] = {
+      {"EXT1's cell, its library handed over", "click 264 " + std::string(kExt1Cell) + "\n", false, ""},
+      {"Libs > Open... on EXT2",
+       "click 264 " + std::string(kExt2Cell) + "\npopup 6602\nfile \"Other.PLB\"\nclick 264 " + kBook + "\n", false,
+       ""},
+      {"a parts-list import taking TO3 from the library opened on EXT1, after INT's cell",
+       "click 264 " + std::string(kExt1Cell) + "\npopup 6602\nfile \"Other.PLB\"\nclick 264 " + kBook + "\nclick 264 " +
+           intCell + "\ndialog 605\n  hit 8\n  hit 2\nend\nfile \"parts.prt\"\nchoose 2255\n",
+       false, ""},
+      {"Libs > New... on EXT2",
+       "click 264 " + std::string(kExt2Cell) + "\npopup 6601\nfile \"New.PLB\" prompt \"Create Library:\"\nclick 264 " +
+           kBook + "\n",
+       true, "click 264 " + intCell + "\n" + ExpectDesignFileMenu() + "click 264 " + kExt2Cell + "\n"},
+      {"a library footprint opened to edit",
+       "click 264 " + std::string(kExt1Cell) +
+           "\nchoose 6402\nclick 264 20 300 double\nexpect-title 265 \"TO3\"\n"
+           "close 265\n",
+       true, "choose 2203\nexpect-no-item 6401\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string script = "expect-window 264 1\n" + c.in + "expect-window 264 1\n" +
+                         (c.libraryMode ? ExpectLibraryFileMenu() : ExpectDesignFileMenu());
+    if (!c.out.empty()) script += c.out + ExpectDesignFileMenu();
+    auto [code, errors] = Run(script + "command 2205\nquit\n");
+    EXPECT_EQ(code, 0) << errors;
+  }
+  // The import placed Q1 with the library's footprint.
+  DesignRecord* g = Saved();
+  ASSERT_NE(g, nullptr);
+  const std::vector<Handle> objects = Objects(g);
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(String(HandleAs<DesignObject>(objects[2])->footprint, g->labelPool), "\\F.TO3\t\t\t");
 }
 
 // Paste in the footprint editor with nothing to paste leaves the footprint

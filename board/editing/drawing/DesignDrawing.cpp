@@ -13,6 +13,7 @@
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
@@ -349,6 +350,7 @@ void DrawDesignContent(DesignRecord* design, const WindowMessage* message) {
     gCrossHairShown = 0;
     gCrossHairPoint = kNoPoint;
   }
+  NotePlacementShadowWiped();
   if (!edit->frameAnimationHeld && edit->selectionFrameShown) DrawSelectionFrame(design, false);
   if (view->statusBarStrip && view->statusBarStrip->shown && !FrontDialog()) {
     if (mode == kToolText) {

@@ -30,6 +30,10 @@ constexpr int16_t kShadowDivisorLimit = 9;
 WindowRef gRulerMarksWindow = nullptr;
 // Where the shadow stands while shown.
 Point gShadowShownAt = kNoPoint;
+// The shadow's picture is in the design area (drawn and not yet erased or
+// wiped by a redraw): whatever tool is chosen meanwhile, it is erased with
+// the picture it was drawn with.
+bool gShadowOnScreen = false;
 
 bool HasRulerPanes(WindowRef window) {
   Rect r;
@@ -275,9 +279,15 @@ void DrawPlacementShadow(DesignRecord* design, Point from, Point to) {
   BackColorPacked(kPackedWhite);
   PenPat(&qd.black);
   // The old shadow is erased with the picture it was drawn with.
-  if ((from.h != kNoPoint.h || from.v != kNoPoint.v) && ShadowBelongs(design)) ShadowAt(from);
+  if ((from.h != kNoPoint.h || from.v != kNoPoint.v) && gShadowOnScreen) {
+    ShadowAt(from);
+    gShadowOnScreen = false;
+  }
   if (rebuild) BuildPlacementShadow(design);
-  if ((to.h != kNoPoint.h || to.v != kNoPoint.v) && ShadowBelongs(design)) ShadowAt(to);
+  if ((to.h != kNoPoint.h || to.v != kNoPoint.v) && ShadowBelongs(design)) {
+    ShadowAt(to);
+    gShadowOnScreen = true;
+  }
   SetPenState(&pen);
   ForeColorPacked(fore);
   BackColorPacked(back);
@@ -290,20 +300,41 @@ void DrawToolCursorShape(DesignRecord* design, Point from, Point to) {
   DrawPlacementShadow(design, from, to);
 }
 
+namespace {
+
+// Draws in the design window's main pane (the port and pane given back after).
+template <typename Draw>
+void InMainPane(DesignRecord* design, Draw draw) {
+  if (!design || !design->window || !IsValidWindow(static_cast<WindowRef>(design->window))) return;
+  GrafPtr saved = GetPort();
+  WindowRef window = static_cast<WindowRef>(design->window);
+  int16_t pane = GetWindowPane(window);
+  SetWindowPane(window, kMainPane);
+  SetPortWindowPort(window);
+  draw();
+  SetWindowPane(window, pane);
+  SetPort(saved);
+}
+
+// A tool without a shadow was chosen while the shadow stood in the design
+// area (no idle pass saw the mouse leave it): the shadow is erased, or it
+// stays XORed over the devices below it (half pads, gaps) until they are
+// drawn again.
+void EraseLeftShadow(DesignRecord* design) {
+  if (!gShadowOnScreen) return;
+  InMainPane(design, [&] { DrawPlacementShadow(design, gShadowShownAt, kNoPoint); });
+  gShadowOnScreen = false;
+}
+
+}  // namespace
+
 void EraseCursorCrossHair(DesignRecord* design) {
   if (!gCrossHairShown) return;
-  if (design && design->window && IsValidWindow(static_cast<WindowRef>(design->window))) {
-    GrafPtr saved = GetPort();
-    WindowRef window = static_cast<WindowRef>(design->window);
-    int16_t pane = GetWindowPane(window);
-    SetWindowPane(window, kMainPane);
-    SetPortWindowPort(window);
-    DrawToolCursorShape(design, gShadowShownAt, kNoPoint);
-    SetWindowPane(window, pane);
-    SetPort(saved);
-  }
+  InMainPane(design, [&] { DrawToolCursorShape(design, gShadowShownAt, kNoPoint); });
   gCrossHairShown = 0;
 }
+
+void NotePlacementShadowWiped() { gShadowOnScreen = false; }
 
 void TrackToolCursor(DesignRecord* design, Point point, bool force) {
   if (!design || !design->window) return;
@@ -317,6 +348,7 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
   const int16_t mode = ToolMode(design);
   const bool tracing = mode == kToolTrace && EditState(design)->traceInProgress;
   if ((mode != kToolPlace && mode != kToolTrace && mode != kToolPlaceDevice) || (mode == kToolTrace && !tracing)) {
+    EraseLeftShadow(design);
     gCrossHairShown = 0;
     return;
   }

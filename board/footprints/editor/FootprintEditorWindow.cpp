@@ -214,6 +214,11 @@ bool EditorBeginObject(Handle* object) {
     o->datum = editor->rulerOrigin;
     o->bounds = Rect{0, 0, 0, 0};
     editor->footprintObject = made;
+    // A footprint begun from nothing numbers its pads from 1, whatever the
+    // pads of a design's part or another footprint left the running number
+    // at; within the footprint the numbering carries on.
+    gPadNumberCounter = 0;
+    gPadNumberPrefix[0] = 0;
   }
   DesignObject* o = FootprintOf(editor);
   editor->creationFirstElement = int16_t(o->elementCount + 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/DesignRecords.h"
@@ -20,6 +21,7 @@
 #include "board/shell/dialogs/NamingDialogs.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
+#include "platform/ui/Windows.h"
 
 namespace {
 
@@ -60,6 +62,11 @@ void SetEditorTitle(FootprintEditorRecord* editor, const unsigned char* name) {
   std::memcpy(editor->footprintName + 1, name + 1, length);
   if (editor->window && IsValidWindow(editor->window))
     SetWTitle(editor->window, Win1252ToUtf8(PStrToString(editor->footprintName)));
+}
+
+std::string EditorTitle(const FootprintEditorRecord* editor) {
+  if (editor->window && IsValidWindow(editor->window)) return GetWTitle(editor->window);
+  return Win1252ToUtf8(PStrToString(editor->footprintName));
 }
 
 }  // namespace
@@ -129,7 +136,9 @@ bool AskAndSaveBeforeClose(FootprintEditorRecord* editor) {
   StoreFootprintLayerSet(editor, FootprintLayerSet(editor));
   uint8_t save = 0;
   bool proceed = true;
-  if (IsEditorModified(editor)) proceed = AskSaveBeforeClose(&save);
+  // The question names the footprint as its window's title does ("New
+  // Symbol 1" before it has a name): a quit asks about each editor in turn.
+  if (IsEditorModified(editor)) proceed = AskSaveBeforeClose(&save, EditorTitle(editor));
   StoreFootprintViewState();
   if (proceed && save) {
     proceed = SaveEditorToLibrary(false);

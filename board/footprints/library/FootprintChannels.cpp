@@ -277,6 +277,12 @@ bool CreateLibraryFile(FSSpec* spec) {
 
 void SwitchLibraryChannel(int16_t n) {
   if (n < kChannelInternal || n > kChannelExternal2) return;
+  // Library mode is the work on the current channel's library: the channel
+  // left takes none with it, so that coming back to place from it (its cell,
+  // a parts-list import taking a footprint from it) leaves the design's File
+  // menu and imports as they are.
+  if (n != gLibraryChannelIndex)
+    if (LibraryChannel* left = WorkingLibraryChannel()) left->editingLibrary = 0;
   SaveLibraryChannelBuffer();
   gLibraryChannelIndex = n;
   LoadLibraryChannelBuffer();

@@ -48,9 +48,9 @@ bool SelectLibraryFile(FSSpec* spec);
 // The save dialog "Create Library:" with the name given; true when a name
 // was given.
 bool CreateLibraryFile(FSSpec* spec);
-// The working buffer goes into its slot, the channel becomes current and is
-// loaded; its footprint is loaded, the footprint menu rebuilt and the
-// library list marked changed.
+// The working buffer goes into its slot (the channel left out of library
+// mode), the channel becomes current and is loaded; its footprint is loaded,
+// the footprint menu rebuilt and the library list marked changed.
 void SwitchLibraryChannel(int16_t channel);
 // The library's name as the channel shows it: the file's name less a
 // trailing ".PLB" in any case.

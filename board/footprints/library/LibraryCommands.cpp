@@ -25,12 +25,12 @@ uint8_t gFindPartialMatch = 0;
 
 namespace {
 
-// A library a person makes, opens or chooses on an external channel is one
-// to work on: the channel goes into library mode, so that File > New makes a
-// footprint for it (a new library has none to open). The internal channel
-// and a channel without a library stay as they are. A library handed over
-// by the desktop is one to place from until its cell is chosen: the design's
-// File menu stays as it was.
+// A library a person makes on an external channel is one to work on: the
+// channel goes into library mode, so that File > New makes a footprint for
+// it (a new library has none to open). A library opened, listed or handed
+// over to place from, and a channel's cell, leave the design's File menu and
+// imports as they are: library mode otherwise comes only with a library
+// footprint opened to edit (the palette's preview).
 void EnterLibraryMode() {
   if (gLibraryChannelIndex != kChannelExternal1 && gLibraryChannelIndex != kChannelExternal2) return;
   LibraryChannel* channel = WorkingLibraryChannel();
@@ -41,16 +41,10 @@ void EnterLibraryMode() {
 
 // Opens a file chosen or listed into the current channel; the working
 // buffer is kept in its slot afterwards.
-void OpenIntoChannel(const FSSpec* spec) {
-  if (!OpenFootprintLibrary(spec)) return;
+bool OpenIntoChannel(const FSSpec* spec) {
+  if (!OpenFootprintLibrary(spec)) return false;
   SaveLibraryChannelBuffer();
-  EnterLibraryMode();
-}
-
-// A channel's cell (or the library book) makes it current.
-void ChooseChannel(int16_t n) {
-  SwitchLibraryChannel(n);
-  EnterLibraryMode();
+  return true;
 }
 
 void NewLibraryCommand() {
@@ -58,7 +52,7 @@ void NewLibraryCommand() {
   StringToPStr("New PCB Library", spec.name);
   if (!CreateLibraryFile(&spec)) return;
   NewLibraryFile(&spec);
-  OpenIntoChannel(&spec);
+  if (OpenIntoChannel(&spec)) EnterLibraryMode();
 }
 
 void FindLibraryCommand() {
@@ -176,7 +170,7 @@ void InstallFootprintLibraries() {
   gBoardShellHooks.rebuildFootprintMenu = RebuildFootprintMenu;
   gBoardShellHooks.libraryMaintenance = RunLibraryMaintenance;
   gDatabaseHooks.documents.openFootprintLibrary = OpenHandedLibrary;
-  gBoardEditingHooks.switchLibraryChannel = ChooseChannel;
+  gBoardEditingHooks.switchLibraryChannel = SwitchLibraryChannel;
   gBoardEditingHooks.showLibraryPopUp = ShowLibraryPopUp;
   gBoardEditingHooks.libraryCommand = DoLibraryCommand;
   gBoardEditingHooks.renameLibraryFootprint = RenameLibraryFootprint;

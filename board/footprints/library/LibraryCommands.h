@@ -14,9 +14,9 @@
 
 // The commands of the library pop-up: 6601 New, 6602 Open, 6603 Find, 6604 to
 // 6699 the library of that Libs menu item, 6701 to 6799 that folder. 1 when
-// handled. A library made or opened on EXT1 or EXT2 puts the channel in
-// library mode (File > New makes a footprint for it), as does choosing the
-// cell of a channel that holds one.
+// handled. A library made on EXT1 or EXT2 puts the channel in library mode
+// (File > New makes a footprint for it); one opened or listed is there to
+// place from and leaves the design's File menu as it is.
 uint8_t DoLibraryCommand(uint16_t command);
 // The library pop-up at a point of the screen; the chosen command is run.
 void ShowLibraryPopUp(Point where);
@@ -24,8 +24,8 @@ void ShowLibraryPopUp(Point where);
 extern uint8_t gFindPartialMatch;
 
 // A footprint library handed over by the system: EXT1 becomes current, its
-// library is closed and the file opened there (library mode comes with a
-// click on the channel's cell).
+// library is closed and the file opened there, to place from (no library
+// mode).
 void OpenHandedLibrary(const FSSpec* spec);
 // File > Close in library mode: the channel's library is closed and library
 // mode ends.

@@ -10,6 +10,7 @@
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
+#include "board/editing/selection/MoveSelection.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/footprints/creation/InternalFootprint.h"
@@ -116,8 +117,11 @@ void CopyElements(DesignRecord* g, Handle object, Point p, const int16_t* map) {
 }
 
 // The design's copies of the buffer's texts, numbered for the object, moved
-// by p, on the mapped layers.
-void CopyTexts(DesignRecord* g, int16_t number, Point p, const int16_t* map, PlacedLabels* labels) {
+// by p, on the mapped layers. With labels to follow, the reference and name
+// texts are not drawn here: their strings, visibility and places are the
+// labels' (the footprint's "\L" and its own name drawn under "#2" gave a
+// garbled name that stayed on the screen).
+void CopyTexts(DesignRecord* g, int16_t number, Point p, const int16_t* map, bool labelsFollow, PlacedLabels* labels) {
   std::unordered_map<TextStyle*, TextStyle*> styles;
   for (const TextRecord* from = gPlacementBuffer.textHead; from; from = from->next) {
     Str255 string;
@@ -142,12 +146,30 @@ void CopyTexts(DesignRecord* g, int16_t number, Point p, const int16_t* map, Pla
     } else if (t->stored.pinNode == kTextRefDes) {
       labels->reference = t;
       labels->referenceAt = Point{t->stored.bounds.top, t->stored.bounds.left};
+      if (labelsFollow) continue;
     } else if (t->stored.pinNode == kTextObjectName) {
       labels->name = t;
       labels->nameAt = Point{t->stored.bounds.top, t->stored.bounds.left};
+      if (labelsFollow) continue;
     }
     DrawPlacedText(g, t);
   }
+}
+
+// The new device's area (its elements and the texts made after `after`) is
+// drawn again by the next update, as a redraw draws it: each text in its
+// layer's colour, hidden ones not at all.
+void RedrawPlacedDevice(DesignRecord* g, Handle object, TextRecord* after) {
+  Rect area = HandleAs<DesignObject>(object)->bounds;
+  auto add = [&](const Rect& r) {
+    if (EmptyRect(&r)) return;
+    if (EmptyRect(&area))
+      area = r;
+    else
+      UnionRect(&area, &r, &area);
+  };
+  for (TextRecord* t = after ? after->next : g->textListHead; t; t = t->next) add(t->stored.bounds);
+  if (!EmptyRect(&area)) InvalidateDesignArea(g, OutsetRect(area, 10));
 }
 
 // The device's name as placement gives it: the selected entry's name (cut
@@ -330,7 +352,7 @@ OSErr PlaceBufferAsDevice(Point p, bool withLabels, bool assignMasterReference, 
     UpdateObjectLayerSet(object);
     HandleAs<DesignObject>(object)->datum = p;
     PlacedLabels labels;
-    CopyTexts(g, HandleAs<DesignObject>(object)->number, p, map, &labels);
+    CopyTexts(g, HandleAs<DesignObject>(object)->number, p, map, withLabels, &labels);
     uint8_t changed = 1;
     NormalizeObjectFlags(object, g->labelPool, &changed);
     if (assignMasterReference && !AssignMasterReference(object, &g->masterReferenceSerial)) RaiseFailure(kErrNoMemory);
@@ -349,6 +371,7 @@ OSErr PlaceBufferAsDevice(Point p, bool withLabels, bool assignMasterReference, 
   MarkDesignChanged();
   BitSet(g->textLayerSet, 0);
   for (int i = 0; i < 4; ++i) g->textLayerSet[i] |= gPlacementBuffer.textLayers[i];
+  if (g->window) RedrawPlacedDevice(g, object, textTail);
   if (placed) *placed = object;
   return noErr;
 }

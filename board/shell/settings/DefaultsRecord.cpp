@@ -191,7 +191,9 @@ void FillFactoryDefaults() {
   d->photoNoPositiveThermals = 1;
   d->presetByte = 1;
   d->presetWord930 = 1;
-  d->footprintEditorFrame = {40, 25, 350, 300};
+  // Wide enough for the status bar's 32 layer cells, where the layer a new
+  // footprint's outline goes on (the top legend, layer 1) is chosen.
+  d->footprintEditorFrame = {40, 25, 460, 705};
   d->plotOrigin = {0, 0};
   d->plotCompensationX = 0;
   d->plotCompensationY = 0;

@@ -175,4 +175,14 @@ TEST_F(FootprintClose, TheSaveQuestionDecidesWhetherTheCloseGoesOnAndWhatIsWritt
   EXPECT_EQ(gFootprintEditor, editor_);
 }
 
+// With several editors open (a quit asks about each in turn) the question
+// names the footprint it is about, in quotes above its words.
+TEST_F(FootprintClose, TheSaveQuestionNamesTheFootprint) {
+  CToPStr("QPAD2", editor_->footprintName);
+  SetEditorModified(editor_, true);
+  presenter_.ExpectDialog(kSaveBeforeCloseDialogId).ExpectText(104, "\"QPAD2\"\nSave changes before closing?").Hit(3);
+  EXPECT_FALSE(AskAndSaveBeforeClose(editor_));
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
 }  // namespace

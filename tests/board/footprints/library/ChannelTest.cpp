@@ -278,18 +278,19 @@ TEST_F(Channels, CloseInLibraryModeClosesTheLibraryAndEndsTheMode) {
   EXPECT_EQ(Channel()->placementRotation, 1);
 }
 
-// Library mode comes with a library a person makes or opens on EXT1 or EXT2
-// (Libs > New..., Libs > Open...) or whose cell is chosen: File > New then
-// makes a footprint. A channel without a library, INT and a library handed
-// over by the desktop stay out of it; closing the library ends it.
+// Library mode comes with a library a person makes on EXT1 or EXT2 (Libs >
+// New...): File > New then makes a footprint. A library opened (Libs >
+// Open...) or handed over by the desktop is there to place from, as is one
+// whose cell is chosen; INT and a channel without a library stay out of it;
+// leaving the channel or closing the library ends it.
 int gNewFootprintRequests = 0;
 
-TEST_F(Channels, ALibraryMadeOpenedOrChosenOnAnExternalChannelIsWorkedOn) {
+TEST_F(Channels, OnlyALibraryMadeOnAnExternalChannelIsWorkedOn) {
   InstallFootprintLibraries();
   gBoardShellHooks.newFootprintEditor = [] { ++gNewFootprintRequests; };
   gCurrentDesign = NewBareDesign();
   const std::string existing = Library("Kept.PLB", 2);
-  enum How { kMade, kOpened, kCellChosen, kHanded };
+  enum How { kMade, kOpened, kCellChosen, kHanded, kMadeLeftAndBack };
   struct Case {
     const char* what;
     int16_t channel;
@@ -299,8 +300,9 @@ TEST_F(Channels, ALibraryMadeOpenedOrChosenOnAnExternalChannelIsWorkedOn) {
   } cases[] = {
       {"made on EXT1", kChannelExternal1, kMade, true, true},
       {"made on EXT2", kChannelExternal2, kMade, true, true},
-      {"opened on EXT2", kChannelExternal2, kOpened, true, true},
-      {"EXT1's cell chosen", kChannelExternal1, kCellChosen, true, true},
+      {"opened on EXT2", kChannelExternal2, kOpened, true, false},
+      {"EXT1's cell chosen", kChannelExternal1, kCellChosen, true, false},
+      {"made on EXT1, INT's cell chosen and EXT1's again", kChannelExternal1, kMadeLeftAndBack, true, false},
       {"EXT2's cell chosen without a library", kChannelExternal2, kCellChosen, false, false},
       {"INT's cell chosen", kChannelInternal, kCellChosen, false, false},
       {"handed over", kChannelExternal1, kHanded, true, false},
@@ -331,6 +333,15 @@ TEST_F(Channels, ALibraryMadeOpenedOrChosenOnAnExternalChannelIsWorkedOn) {
         break;
       case kHanded:
         OpenHandedLibrary(&spec);
+        break;
+      case kMadeLeftAndBack:
+        UseChannel(c.channel);
+        files_.SaveFile(scratch_.File("New.PLB")).ExpectPrompt("Create Library:");
+        EXPECT_EQ(DoLibraryCommand(6601), 1);
+        EXPECT_EQ(Channel()->editingLibrary, 1);
+        gBoardEditingHooks.switchLibraryChannel(kChannelInternal);
+        EXPECT_EQ(Channel()->editingLibrary, 0);
+        gBoardEditingHooks.switchLibraryChannel(c.channel);
         break;
     }
     ASSERT_EQ(gLibraryChannelIndex, c.channel);

@@ -1,11 +1,14 @@
 // Placing footprints as devices (from the internal footprint of channel INT
-// and from a library channel) and replacing a device's footprint with its
-// connections kept by pin name.
+// and from a library channel), what a placement leaves on the screen, and
+// replacing a device's footprint with its connections kept by pin name.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "board/database/hooks/DatabaseHooks.h"
+#include "board/editing/drawing/PlacementShadow.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/footprints/hooks/FootprintHooks.h"
 #include "board/footprints/placement/ReplaceFootprint.h"
 #include "platform/testing/Testing.h"
@@ -191,6 +194,133 @@ TEST_F(PlacementTest, APlacementBeyondTheBoardIsRefused) {
   EXPECT_NE(InstantiateFootprint(0, Pt(32000, 32000), true), noErr);
   EXPECT_EQ(CountObjects(g_), 0);
   EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{kPlacementOutOfRangeMessage});
+}
+
+// ---- What a placement leaves on the screen --------------------------------------------------
+
+// A library footprint as the footprint editor saves one: two round pads on
+// layer 2, an outline of four lines on layer 1, and its name and the place
+// of its reference designator, both at one place below the outline.
+constexpr uint32_t kGreen = 0x00FF00, kWhite = 0xFFFFFF;
+
+class PlacementDrawing : public FootprintTest {
+ protected:
+  void SetUp() override {
+    FootprintTest::SetUp();
+    InstallPlacementShadow();
+    library_test::TestFootprint footprint(1, 2);
+    LibraryFootprint& f = footprint.Get();
+    const Point o = f.origin;  // (1000, 1000)
+    auto line = [&](int v, int h, int dv, int dh) {
+      DesignElement e = Element(7, Pt(o.v + v, o.h + h), 10, int16_t(dh), int16_t(dv), 0, 0, 1);
+      e.bounds = Rect{int16_t(o.v + v - 6), int16_t(o.h + h - 6), int16_t(o.v + v + dv + 6), int16_t(o.h + h + dh + 6)};
+      return e;
+    };
+    const DesignElement elements[] = {Element(1, Pt(o.v, o.h), 60, 0, 60, 0, 1, 2),
+                                      Element(1, Pt(o.v, o.h + 300), 60, 0, 60, 0, 2, 2),
+                                      line(-100, -100, 0, 500),
+                                      line(-100, 400, 300, 0),
+                                      line(200, -100, 0, 500),
+                                      line(-100, -100, 300, 0)};
+    SetHandleSize(f.elements, sizeof elements);
+    std::memcpy(HandleData(f.elements), elements, sizeof elements);
+    f.elementCount = int32_t(std::size(elements));
+    const std::pair<int16_t, const char*> labels[] = {{kTextObjectName, "DUO"}, {kTextRefDes, "\\L"}};
+    TextRecord* t = f.texts;
+    for (const auto& [kind, string] : labels) {
+      Str255 s;
+      CToPStr(string, s);
+      InternTextString(s, t, f.pool);
+      t->stored.pinNode = kind;
+      SetTextStyleSize(t->style, 90);  // as the editor's texts: 9 pixels high here
+      t->stored.bounds = Rect{int16_t(o.v + 260), int16_t(o.h - 100), int16_t(o.v + 350), int16_t(o.h + 100)};
+      t = t->next;
+    }
+    library_test::WriteLibrary(scratch_.File("drawn.plb"), {{"DUO", &f}});
+  }
+  void TearDown() override {
+    DisposePlacementShadow();
+    FootprintTest::TearDown();
+  }
+  static uint8_t Idle(DesignRecord* d) {
+    WindowMessage m{};
+    m.kind = kIdleMessage;
+    m.pane = kMainPane;
+    SetPortWindowPort(WindowOf(d));
+    return DesignWindowProc(WindowOf(d), &m);
+  }
+  // The design area as shown now, and as a redraw of the whole window shows it.
+  static std::pair<QImage, QImage> ShownAndRedrawn(DesignRecord* d) {
+    Redraw();
+    QImage shown = MainImage(d).copy();
+    RedrawAll(d);
+    return {shown, MainImage(d).copy()};
+  }
+};
+
+// The footprint of EXT1 placed with a click, the mouse kept still, as a
+// person does who then chooses the selection tool: what the design area
+// shows is what a redraw shows, after the click (the reference designator
+// alone where the footprint had its name and "\L") and after the tool
+// changed (the shadow that stood on the device is gone with the place tool).
+TEST_F(PlacementDrawing, AFootprintPlacedFromALibraryIsDrawnWhole) {
+  DesignRecord* d = NewDesignWindow(10);
+  gCurrentDesign = d;
+  d->snapToGridFlag = 0;
+  d->gridShown = 0;
+  SetLayerColour(d, 1, kColourGreen);
+  d->layerDisplayTable.colourBackground = kColourWhite;
+  std::memset(d->visibleLayers, 0xFF, 4);
+  ASSERT_TRUE(OpenOn(kChannelExternal1, scratch_.File("drawn.plb")));
+  ToolMode(d) = kToolPlace;
+  const Point at = Pt(2000, 2500);
+  UserMouseMoved(BoardToGlobal(d, at));
+  Idle(d);  // the shadow follows the mouse
+  UserMouseDown(WindowOf(d), BoardToContent(d, at), kPrimaryButton, 0, 1);
+  UserMouseUp(BoardToGlobal(d, at), kPrimaryButton);
+  ASSERT_EQ(CountObjects(d), 1);
+  auto [shown, redrawn] = ShownAndRedrawn(d);
+  EXPECT_TRUE(shown == redrawn) << "after the placing click";
+  Idle(d);  // the shadow stands on the device again
+  ClickCell(d, 1);
+  ASSERT_EQ(ToolMode(d), kToolSelect);
+  Idle(d);
+  std::tie(shown, redrawn) = ShownAndRedrawn(d);
+  EXPECT_TRUE(shown == redrawn) << "after the selection tool was chosen";
+  // Probes of what shows: the pads whole and the outline (green) as drawn,
+  // nothing between the pads, the reference designator (green) where the
+  // labels stood.
+  const Handle device = LastObject(d);
+  const std::vector<DesignElement> e = Elements(device);
+  ASSERT_EQ(e.size(), 6u);
+  struct Probe {
+    const char* what;
+    Point p;
+    uint32_t colour;
+    bool is;  // the pixel is of the colour, or of another
+  } probes[] = {
+      {"the first pad's centre", e[0].point, kWhite, false},
+      {"the first pad's left edge", Pt(e[0].point.v, e[0].point.h - 20), kWhite, false},
+      {"the first pad's right edge", Pt(e[0].point.v, e[0].point.h + 20), kWhite, false},
+      {"the second pad's centre", e[1].point, kWhite, false},
+      {"the second pad's top edge", Pt(e[1].point.v - 20, e[1].point.h), kWhite, false},
+      {"the second pad's bottom edge", Pt(e[1].point.v + 20, e[1].point.h), kWhite, false},
+      {"the outline's top", Pt(e[2].point.v, e[2].point.h + 250), kGreen, true},
+      {"the outline's right", Pt(e[3].point.v + 150, e[3].point.h), kGreen, true},
+      {"the outline's bottom", Pt(e[4].point.v, e[4].point.h + 100), kGreen, true},
+      {"between the pads", Pt(e[0].point.v + 50, e[0].point.h + 150), kWhite, true},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(BoardPixel(d, p.p) == p.colour, p.is) << p.what;
+  const TextRecord* reference = nullptr;
+  for (const TextRecord* t = d->textListHead; t; t = t->next)
+    if (t->stored.pinNode == kTextRefDes) reference = t;
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(Entry(d, HandleAs<DesignObject>(device)->refDes), "#1");
+  int green = 0;
+  const Rect r = reference->stored.bounds;
+  for (int v = r.top; v < r.bottom; v += 10)
+    for (int h = r.left; h < r.right; h += 10) green += BoardPixel(d, Pt(v, h)) == kGreen;
+  EXPECT_GT(green, 0);
 }
 
 // ---- Replacing ----------------------------------------------------------------------------------

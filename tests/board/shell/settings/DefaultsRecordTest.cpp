@@ -148,8 +148,8 @@ const Factory kFactory[] = {
     {930, I16, 1},
     {932, I16, 40},
     {934, I16, 25},
-    {936, I16, 350},
-    {938, I16, 300},
+    {936, I16, 460},  // the footprint editor wide enough for its layer cells
+    {938, I16, 705},
     {940, I32, 0},
     {944, I32, 0},
     {948, I32, 0},
