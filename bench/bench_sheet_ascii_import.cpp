@@ -12,10 +12,20 @@
 // The sheets read are disposed of untimed. After the table the editor's
 // import is printed as a share of the library's (least times), which should
 // be close to 1: the poll costs next to nothing.
+//
+// A sheet as other writers make them, of parts whose four pins have no
+// pin-number text (every wire end names a pin "", and the import notes the
+// pin it took: 2.2 notes a part), 5,000 and 20,000 of them:
+//
+//   NotedImport: the editor's import of it and its notes shown in the log
+//     window, as File > Open does once the person said to proceed (the
+//     counter showing_ms: the least time the log took);
+//   NotesUnshown: the same import, its notes not shown (what they cost).
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor
 // bench-links: Qt6::Gui
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -28,6 +38,7 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/app/EditorRooms.h"
 #include "schematic/editor/app/SchematicApp.h"
+#include "schematic/editor/eco/EcoLog.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/utilities/AsciiCommands.h"
 #include "tests/schematic/support/DesignSheets.h"
@@ -58,6 +69,46 @@ FSSpec AsciiFile(int32_t components) {
   return spec;
 }
 
+// The ASCII file of that many four-pin parts without pin-number texts, 200
+// to a row, their pins' connection points on one vertical line and each pin
+// reaching 10 to the right: pin 1 wired to pin 2, the wire leaving each
+// level with it across the pin's far end, and pin 4 of every fifth part to
+// a junction of its row's global net, the junctions chained below the row.
+FSSpec NotedAsciiFile(int32_t parts) {
+  static std::map<int32_t, FSSpec> files;
+  auto found = files.find(parts);
+  if (found != files.end()) return found->second;
+  std::string text =
+      "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n"
+      "*DECAL (1) \"QUAD\" RECT [10,-5,40,35]\r\n"
+      "  NODE [0,0] [10,0]\r\n  NODE [0,10] [10,10]\r\n  NODE [0,20] [10,20]\r\n  NODE [0,30] [10,30]\r\n";
+  auto at = [](int32_t i, int32_t dx, int32_t dy) {
+    return "[" + std::to_string(100 * (i % 200) + dx) + "," + std::to_string(100 * (i / 200) + dy) + "]";
+  };
+  for (int32_t i = 0; i < parts; ++i)
+    text +=
+        "*COMP \"U" + std::to_string(i + 1) + "\" DECAL=1 " + at(i, 0, 0) + " INDEX=" + std::to_string(i + 1) + "\r\n";
+  for (int32_t i = 0; i < parts; ++i) {
+    const std::string id = std::to_string(i + 1);
+    text += "*NET \"A" + id + "\" (" + id + ":\"\") " + at(i, 50, 0) + " " + at(i, 50, 10) + " (" + id + ":\"\")\r\n";
+  }
+  // A global net a row, its junctions chained 70 below the row.
+  for (int32_t i = 0; i < parts; i += 5) {
+    const std::string j = std::to_string(i % 200 / 5 + 1);
+    if (i % 200 == 0) text += "*NET \"G" + std::to_string(i / 200 + 1) + "\"\r\n";
+    text += "  JUNCTION (" + j + ") " + at(i, 60, 30) + "\r\n  (J:" + j + ") (" + std::to_string(i + 1) + ":\"\")\r\n";
+    if (i % 200 != 0)
+      text +=
+          "  (J:" + std::to_string(i % 200 / 5) + ") " + at(i - 5, 60, 70) + " " + at(i, 60, 70) + " (J:" + j + ")\r\n";
+  }
+  text += "*END\r\n";
+  const std::string path = bench::PathIn("noted" + std::to_string(parts) + ".ASC");
+  if (!bench::WriteWholeFile(path, text, false)) std::exit(1);
+  FSSpec spec = bench::SpecOf(path);
+  files[parts] = spec;
+  return spec;
+}
+
 std::map<std::string, double>& Least() {
   static std::map<std::string, double> least;
   return least;
@@ -83,7 +134,36 @@ void Import(benchmark::State& state, bool editor) {
   gSchematicDatabaseHooks.asciiImportPoll = poll;
 }
 
+void NotedImport(benchmark::State& state, bool shown) {
+  StartEditor();
+  const FSSpec spec = NotedAsciiFile(int32_t(state.range(0)));
+  const auto poll = gSchematicDatabaseHooks.asciiImportPoll;
+  gSchematicDatabaseHooks.asciiImportPoll = PollAsciiImport;
+  size_t notes = 0;
+  double leastShowing = 1e9;  // seconds
+  for (auto _ : state) {
+    AsciiImportResult result;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = ImportAsciiWithProgress(&spec, &result);
+    const auto read = std::chrono::steady_clock::now();
+    if (ok && shown) ShowAsciiImportNotes(result.notes, result.noteKinds, spec);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double> showing = std::chrono::steady_clock::now() - read;
+    leastShowing = std::min(leastShowing, showing.count());
+    state.SetIterationTime(took.count());
+    if (!ok) state.SkipWithError(("not imported: " + AsciiImportErrorText(result.errorCode)).c_str());
+    notes = result.notes.size();
+    CloseEcoLog();
+    if (result.sheet) DisposeSheetRecord(result.sheet);
+  }
+  state.counters["notes"] = double(notes);
+  if (shown) state.counters["showing_ms"] = leastShowing * 1e3;  // the least time the log took
+  gSchematicDatabaseHooks.asciiImportPoll = poll;
+}
+
 void BM_LibraryImport(benchmark::State& state) { Import(state, false); }
+void BM_NotedImport(benchmark::State& state) { NotedImport(state, true); }
+void BM_NotesUnshown(benchmark::State& state) { NotedImport(state, false); }
 void BM_EditorImport(benchmark::State& state) { Import(state, true); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -92,6 +172,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_LibraryImport)->Apply(Sizes);
 BENCHMARK(BM_EditorImport)->Apply(Sizes);
+BENCHMARK(BM_NotedImport)->Apply(Sizes);
+BENCHMARK(BM_NotesUnshown)->Apply(Sizes);
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,8 +80,13 @@ uint16_t ButtonOf(Qt::MouseButton b) {
   }
 }
 
-int16_t VirtualKeyOf(int qtKey) {
-  switch (qtKey) {
+// The virtual key code (Events.h) whose held state a key of the keyboard
+// gives the model: the modifiers, and the other keys the programs read while
+// they work (Escape, Tab, the space bar, the input methods' Convert key,
+// letters and digits of the main block); 0 for the rest.
+int16_t VirtualKeyOf(const QKeyEvent* e) {
+  const int key = e->key();
+  switch (key) {
     case Qt::Key_Shift:
       return kVKShift;
     case Qt::Key_Control:
@@ -89,9 +95,40 @@ int16_t VirtualKeyOf(int qtKey) {
       return kVKMenu;
     case Qt::Key_Escape:
       return kVKEscape;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:  // Tab with Shift held
+      return kVKTab;
+    case Qt::Key_Space:
+      return kVKSpace;
+    case Qt::Key_Henkan:
+      return kVKConvert;
     default:
-      return 0;
+      break;
   }
+  if (e->modifiers() & Qt::KeypadModifier) return 0;  // the keypad's digits have codes of their own
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return int16_t(key);
+  return 0;
+}
+
+// The model's held keys from the view's own presses and releases. A release
+// names the key the window system reports then, which a modifier pressed
+// meanwhile can change (8 pressed, then Shift, is let go as *): where the
+// event tells the physical key, the release lets go of what its press took.
+void TakeKeyState(const QKeyEvent* e, bool press) {
+  static std::map<quint32, int16_t> pressedByScanCode;
+  if (!press && e->isAutoRepeat()) return;  // a held key repeating is still held
+  const quint32 scanCode = e->nativeScanCode();
+  int16_t vk = VirtualKeyOf(e);
+  if (scanCode != 0) {
+    if (press) {
+      if (vk) pressedByScanCode[scanCode] = vk;
+    } else if (auto found = pressedByScanCode.find(scanCode); found != pressedByScanCode.end()) {
+      if (vk && vk != found->second) UserKeyState(vk, false);
+      vk = found->second;
+      pressedByScanCode.erase(found);
+    }
+  }
+  if (vk) UserKeyState(vk, press);
 }
 
 int16_t VirtualButtonOf(Qt::MouseButton b) {
@@ -114,6 +151,14 @@ QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.b
 // manager had not yet moved the keyboard to the dialog) is dropped by Qt
 // before any widget or filter sees it; so is one let go in another program.
 void TakeModifiersFromKeyboard() { UserModifierKeys(KitModifiers(QGuiApplication::queryKeyboardModifiers())); }
+
+// The same moments for the other keys, whose state the window system cannot
+// be asked for: a window was activated or a modal window closed, so a key is
+// held only once the view hears it pressed again.
+void TakeKeysFromKeyboard() {
+  TakeModifiersFromKeyboard();
+  UserKeysLetGo();
+}
 
 }  // namespace
 
@@ -339,15 +384,13 @@ void WindowView::wheelEvent(QWheelEvent* e) {
 }
 
 void WindowView::keyPressEvent(QKeyEvent* e) {
-  if (int16_t vk = VirtualKeyOf(e->key())) UserKeyState(vk, true);
+  TakeKeyState(e, true);
   int16_t code = KitKeyCode(e);
   if (!code) return;
   UserKeyDown(window_, code, KitModifiers(e->modifiers()), e->isAutoRepeat());
 }
 
-void WindowView::keyReleaseEvent(QKeyEvent* e) {
-  if (int16_t vk = VirtualKeyOf(e->key())) UserKeyState(vk, false);
-}
+void WindowView::keyReleaseEvent(QKeyEvent* e) { TakeKeyState(e, false); }
 
 void WindowView::dragEnterEvent(QDragEnterEvent* e) { TakeFileDrag(e, window_); }
 
@@ -610,19 +653,18 @@ bool MainWindowView::eventFilter(QObject* watched, QEvent* event) {
       if (!dynamic_cast<WindowView*>(watched)) UserKeyState(vk, false);
     }
   } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
-    auto* k = static_cast<QKeyEvent*>(event);
-    if (int16_t vk = VirtualKeyOf(k->key())) UserKeyState(vk, type == QEvent::KeyPress);
+    TakeKeyState(static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
   }
   // A modal dialog (the kit's own, a file dialog, a message box) has closed:
   // the keyboard goes back to the front window once Qt has settled its focus,
-  // and a modifier let go while the dialog was up is held no more.
+  // and a key let go while the dialog was up is held no more.
   if (type == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
       static_cast<QWidget*>(watched)->isModal()) {
-    TakeModifiersFromKeyboard();
+    TakeKeysFromKeyboard();
     QTimer::singleShot(0, this, [this] { FocusFrontWindow(); });
   }
   if (type == QEvent::WindowActivate && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-    TakeModifiersFromKeyboard();
+    TakeKeysFromKeyboard();
   // While the kit is busy inside an event, a person's clicks and keys reach
   // nothing of ours (only their state counts); modal dialogs take their own.
   if (KitDispatchDepth() > 0 && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&

@@ -260,6 +260,7 @@ bool IsKeyDown(int16_t virtualKey) {
   }
   if (virtualKey >= 'a' && virtualKey <= 'z') virtualKey = int16_t(virtualKey - 'a' + 'A');
   if (virtualKey < 0 || virtualKey > 255) return false;
+  if (virtualKey == kVKJunja || virtualKey == kVKConvert) return gInput.keys[virtualKey] || gInput.keys[kVKSpace];
   return gInput.keys[virtualKey];
 }
 
@@ -451,6 +452,11 @@ bool UserMouseUp(Point global, uint16_t button) {
 void UserMouseMoved(Point global) { gInput.global = global; }
 
 void UserModifierKeys(uint8_t modifiers) { SyncModifiers(modifiers); }
+
+void UserKeysLetGo() {
+  for (int16_t vk = 0; vk < 256; ++vk)
+    if (!IsModifierKey(vk)) gInput.keys[vk] = false;
+}
 
 void UserMouseHeld(Point global, uint16_t button) {
   button = std::min<uint16_t>(button, 2);

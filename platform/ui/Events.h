@@ -87,6 +87,12 @@ enum : int16_t {
   kVKMenu = 0x12,  // Alt
   kVKEscape = 0x1B,
   kVKTab = 0x09,
+  // Two keys of input methods that most keyboards lack: Junja (a mode key no
+  // keyboard has) and Convert (beside the space bar of Japanese keyboards).
+  // IsKeyDown reads both from the space bar as well, which lies where such
+  // keys lie on the keyboards that have them.
+  kVKJunja = 0x17,
+  kVKConvert = 0x1C,
   kVKSpace = 0x20,
 };
 
@@ -112,7 +118,8 @@ void GetMouse(Point* where);
 // Whether the key is held (virtual key codes above, letters and digits by
 // their upper-case character). Shift, Ctrl and Alt are as the keyboard holds
 // them at the moment of the call when the presenter can ask the window system
-// (Presenter.h ReadModifierKeys), else as last recorded.
+// (Presenter.h ReadModifierKeys), else as last recorded; every other key as
+// its presses and releases were recorded (UserKeyState, UserKeysLetGo).
 bool IsKeyDown(int16_t virtualKey);
 bool IsEscapeKeyDown();
 // The modifier bits held now (read as IsKeyDown reads them; no input is let
@@ -175,6 +182,11 @@ void UserKeyState(int16_t virtualKey, bool down);
 // learnt other than from a key of theirs (a presenter asked the keyboard);
 // only the state changes.
 void UserModifierKeys(uint8_t modifiers);
+// Every key but Shift, Ctrl, Alt and the mouse buttons is let go: a window
+// was activated or a modal window closed, and a key's release may have gone
+// where the presenter never hears of it (a window a dialog blocked). Only the
+// state changes.
+void UserKeysLetGo();
 bool UserWheel(WindowRef window, Point content, int16_t scrollBar, int32_t pixels, uint8_t modifiers);
 bool UserScrollBar(WindowRef window, int16_t scrollBar, int16_t part, int32_t thumb);
 bool UserCloseBox(WindowRef window);

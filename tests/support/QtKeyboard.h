@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
 
 #include "platform/qt/MainWindowView.h"
@@ -57,14 +58,16 @@ inline const char* Describe(StrayRelease where) {
 }
 
 // Once a modal box is up (the program opens it in the meantime), the keyboard
-// lets go of the shortcut's letter (when given) and of Ctrl at `where`, and
-// the box is cancelled. Returns the flag that tells whether a box was met.
+// lets go of the shortcut's letter (when given) and of the held key (Ctrl,
+// or another) at `where`, and the box is cancelled. Returns the flag that
+// tells whether a box was met.
 inline std::shared_ptr<bool> LetGoWhileTheNextBoxIsUp(MainWindowView* main, StrayRelease where,
-                                                      Qt::Key letter = Qt::Key_unknown) {
+                                                      Qt::Key letter = Qt::Key_unknown,
+                                                      Qt::Key held = Qt::Key_Control) {
   auto met = std::make_shared<bool>(false);
   auto* poll = new QTimer;
   QPointer<MainWindowView> owner(main);
-  QObject::connect(poll, &QTimer::timeout, [poll, owner, where, letter, met] {
+  QObject::connect(poll, &QTimer::timeout, [poll, owner, where, letter, held, met] {
     if (!owner) {  // the view went without a box: nothing to wait for
       poll->stop();
       poll->deleteLater();
@@ -76,8 +79,9 @@ inline std::shared_ptr<bool> LetGoWhileTheNextBoxIsUp(MainWindowView* main, Stra
     poll->deleteLater();
     *met = true;
     QWindow* target = where == StrayRelease::kToTheBlockedWindow ? owner->windowHandle() : box->windowHandle();
-    if (letter != Qt::Key_unknown) Key(target, false, letter, Qt::ControlModifier);
-    Key(target, false, Qt::Key_Control, Qt::NoModifier);
+    const Qt::KeyboardModifiers whileHeld = held == Qt::Key_Control ? Qt::ControlModifier : Qt::NoModifier;
+    if (letter != Qt::Key_unknown) Key(target, false, letter, whileHeld);
+    Key(target, false, held, Qt::NoModifier);
     CancelFrontModalBox();
   });
   poll->start(5);
@@ -111,6 +115,21 @@ inline bool LetGoOfCtrlBehindAModalBoxInTheView(StrayRelease where) {
   view.DestroyMainWindow();
   SetPresenter(scripted);
   return met;
+}
+
+// The Qt view put in place of a test's scripted presenter while `keys` works
+// the keyboard at the main window (the front window's view has the keyboard),
+// then taken away again: what follows runs with the key state the view left
+// the model with. What `keys` runs meanwhile (the program's idle work, say)
+// runs under the view.
+inline void WithTheKeyboardInTheView(const std::function<void(QWindow* window)>& keys) {
+  QtPresenter view;
+  Presenter* scripted = SetPresenter(&view);
+  MainWindowView* main = ShowMainWindow(view);
+  keys(main->windowHandle());
+  Settle();
+  view.DestroyMainWindow();
+  SetPresenter(scripted);
 }
 
 }  // namespace qt_keyboard

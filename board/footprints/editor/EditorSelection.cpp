@@ -10,6 +10,7 @@
 #include "board/editing/texts/PadTexts.h"
 #include "board/footprints/editor/EditorTools.h"
 #include "board/footprints/editor/EditorToolsInternal.h"
+#include "board/footprints/editor/ElementInfo.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
@@ -179,6 +180,7 @@ uint8_t PickEditorText(FootprintEditorRecord* editor, const WindowMessage* messa
       SetTextFlag(picked, kTextSelected, true);
       SetScrapSelection(nullptr, true);
     }
+    LogTextRecordInfo(picked);
     editor->selectedCount = int16_t(editor->selectedCount + 1);
     editor->selectedTextCount = int16_t(editor->selectedTextCount + 1);
     TakeTextStyleForNewTexts(editor, picked);

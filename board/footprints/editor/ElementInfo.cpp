@@ -209,7 +209,7 @@ void UpdateElementInfo(FootprintEditorRecord* editor) {
 }
 
 void LogTextRecordInfo(const TextRecord* text) {
-  if (!text || !IsKeyDown(23) || !IsKeyDown(56)) return;
+  if (!text || !IsKeyDown(kVKJunja) || !IsKeyDown('8')) return;
   auto log = [](const std::string& line) { LogSessionMessageC(line.c_str(), 0); };
   const StoredTextRecord& s = text->stored;
   log("======= TXT INFO ======");

@@ -35,7 +35,8 @@ void HideElementInfo(FootprintEditorRecord* editor);
 void UpdateElementInfo(FootprintEditorRecord* editor);
 
 // The text's fields to the session log, while the keys with virtual-key
-// codes 23 and 56 are both held.
+// codes 23 (Junja, which no keyboard has: read from the space bar, Events.h)
+// and 56 (the digit 8) are both held; the pointer tool's pick of a text asks.
 void LogTextRecordInfo(const TextRecord* text);
 
 // gFootprintEditor's status bar and datum for the read-outs; false without

@@ -46,9 +46,10 @@ constexpr int32_t kMarkArrayBytes = 16;  // 128 bits
 constexpr const char* kSizeWarning =
     "This library footprint exceeds the recommended limit of 6000 elements. Please reduce its "
     "size.";
-// The key (virtual-key code 28) that, held with Shift in the pointer tool,
-// selects the degenerate elements.
-constexpr int16_t kDegenerateSelectKey = 28;
+// The key (virtual-key code 28, Convert) that, held with Shift in the pointer
+// tool, selects the degenerate elements: on keyboards without it, the space
+// bar (Events.h).
+constexpr int16_t kDegenerateSelectKey = kVKConvert;
 constexpr uint32_t kFrameStepTicks = 5;
 
 // Kind 28 keys and Shift-held, read from the keyboard.

@@ -146,7 +146,7 @@ void Import::DecalEnd() {
                                ? gSchematicDatabaseHooks.asciiLibrarySymbol(sheet_, d->name, &texts, &note)
                                : nullptr;
   if (!symbol) throw Stop{kAsciiImportLibrarySymbolMissing};
-  if (!note.empty()) Note("line " + std::to_string(d->line) + ": " + note);
+  if (!note.empty()) Note("line " + std::to_string(d->line) + ": " + note, "symbol from a library");
   symbol->stored.componentFlags[0] |= d->prototype->stored.componentFlags[0];
   DisposeSheetComponent(d->prototype);
   d->prototype = symbol;
@@ -300,7 +300,8 @@ int16_t Import::OnRecord(const AsciiRecord& r) {
         d->prototype = NewSheetComponent();
         if (!d->prototype) return kAsciiImportNoMemory;
         d->name = r.text.substr(0, kSymbolNameMax);
-        if (r.text.size() > size_t(kSymbolNameMax)) Note("symbol name cut to 17 characters: " + r.text);
+        if (r.text.size() > size_t(kSymbolNameMax))
+          Note("symbol name cut to 17 characters: " + r.text, "symbol name cut");
         SetSheetComponentSymbolName(d->prototype, sheet_->namePool, d->name);
         d->prototype->stored.classId = uint32_t(r.value);
         if (r.flag) d->prototype->stored.componentFlags[0] |= kComponentTransparent;
@@ -352,7 +353,8 @@ int16_t Import::OnRecord(const AsciiRecord& r) {
         break;
       case kAsciiSymbolRecord: {
         std::string designator = r.text.substr(0, kDesignatorMax);
-        if (r.text.size() > size_t(kDesignatorMax)) Note("symbol designator cut to 63 characters");
+        if (r.text.size() > size_t(kDesignatorMax))
+          Note("symbol designator cut to 63 characters", "symbol designator cut");
         Place(r.placement, kComponentPlainGraphic, designator);
         break;
       }
@@ -378,7 +380,7 @@ int16_t Import::OnRecord(const AsciiRecord& r) {
       case kAsciiNetPrefixRecord:
       case kAsciiRefPrefixRecord: {
         std::string prefix = r.text.substr(0, kPrefixMax);
-        if (r.text.size() > size_t(kPrefixMax)) Note("prefix cut to 7 characters: " + r.text);
+        if (r.text.size() > size_t(kPrefixMax)) Note("prefix cut to 7 characters: " + r.text, "prefix cut");
         if (r.kind == kAsciiNetPrefixRecord) prefix = UpperAscii(prefix);
         uint8_t* field = r.kind == kAsciiNetPrefixRecord ? sheet_->stored.netNamePrefix : sheet_->stored.refDesPrefix;
         StringToPStr(prefix, field);
@@ -459,7 +461,7 @@ void Import::Finish() {
 // A *COMP head: the designator, and a package when it has package fields.
 void Import::ComponentHead(const AsciiRecord& r) {
   designator_ = r.text.substr(0, kDesignatorMax);
-  if (r.text.size() > size_t(kDesignatorMax)) Note("designator cut to 63 characters: " + r.text);
+  if (r.text.size() > size_t(kDesignatorMax)) Note("designator cut to 63 characters: " + r.text, "designator cut");
   package_ = 0;
   if (r.text2.empty()) return;
   // The fields: the string's with the designator as the second.
@@ -539,7 +541,7 @@ void Import::HiddenPin(const std::string& pin) {
   }
   if (!package_ || hidden_.empty()) return;
   if (hidden_.size() > 255) {
-    Note("hidden connection cut to 255 characters: " + hidden_);
+    Note("hidden connection cut to 255 characters: " + hidden_, "hidden connection cut");
     hidden_.resize(255);
   }
   int16_t index = packageNames_.FindOrAdd(hidden_, &sheet_->firstPackageName, &sheet_->lastPackageName);

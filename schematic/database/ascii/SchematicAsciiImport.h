@@ -62,6 +62,9 @@ struct AsciiImportResult {
   int32_t errorLine = 0;         // the line on or before which it was found
   std::string errorLineText;
   std::vector<std::string> notes;  // what was cut or left out, by line
+  // Beside each note, its kind ("net name cut"): notes of one kind differ only
+  // in where and what, so that a kind that comes many times can be summed up.
+  std::vector<std::string> noteKinds;
 };
 
 bool ImportSchematicAscii(const AsciiInput& input, const std::string& name, AsciiImportResult* result);

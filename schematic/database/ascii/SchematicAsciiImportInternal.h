@@ -79,7 +79,10 @@ class Import : public AsciiBuilding {
   void Finish();
 
  private:
-  void Note(const std::string& what) { result_->notes.push_back(what); }
+  void Note(const std::string& what, const char* kind) {
+    result_->notes.push_back(what);
+    result_->noteKinds.push_back(kind);
+  }
   void Style(const AsciiRecord& r);
   void Element(const AsciiRecord& r);
   SheetText* NewText(int16_t kind, const AsciiTextAttributes& a, SheetText** head, SheetText** tail, bool withOffset,
@@ -156,6 +159,7 @@ class Import : public AsciiBuilding {
     const Point* neighbour = nullptr;
     bool tell = false;
     std::string note;  // what the import says of the pin it took
+    const char* noteKind = "";
   };
   PinEnd pinEnd_;
   int32_t line_ = 0;     // the line of the record being read

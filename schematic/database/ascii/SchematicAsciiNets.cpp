@@ -58,9 +58,16 @@ int16_t PinNumberName(const std::string& pin) {
   return number >= 1 && number <= kMaxSymbolPinNumber ? int16_t(number) : int16_t(0);
 }
 
-// Whether a wire whose next point is at leaves the pin's connection point
-// straight (across or along), and not back over the pin into its symbol.
-bool LinesUpWithPin(const SheetElement* pin, Point at) {
+// Whether a wire whose next point is at lies level with the pin's connection
+// point (across or along the pin), whichever way it leaves.
+bool LevelWithPin(const SheetElement* pin, Point at) {
+  const Point p = pin->head.points[0];
+  return at.v == p.v || at.h == p.h;
+}
+
+// Whether such a wire leaves the pin's connection point outward, and not
+// back over the pin into its symbol.
+bool LeavesPinOutward(const SheetElement* pin, Point at) {
   const Point p = pin->head.points[0], far = pin->head.points[1];
   auto away = [](int32_t step, int32_t inward) { return inward == 0 || (step < 0) != (inward < 0); };
   if (at.v == p.v && at.h == p.h) return true;
@@ -96,7 +103,7 @@ void Import::FreeNetState() {
 void Import::Bus(const AsciiRecord& r) {
   Handle bus = NewSheetBus();
   if (!bus) throw Stop{kAsciiImportNoMemory};
-  if (r.text.size() > size_t(kMaxBusNameLength)) Note("bus name cut to 17 characters: " + r.text);
+  if (r.text.size() > size_t(kMaxBusNameLength)) Note("bus name cut to 17 characters: " + r.text, "bus name cut");
   StringToPStr(UpperCut(r.text, kMaxBusNameLength), BusOf(bus)->name);
   AppendSheetBus(bus, &sheet_->firstBus, &sheet_->lastBus);
   busNames_.Add(bus);
@@ -128,7 +135,7 @@ void Import::BusSegment(const AsciiRecord& r) {
 void Import::NetHead(const AsciiRecord& r) {
   FreeNetState();
   netLine_ = r.line;
-  if (r.text.size() > size_t(kMaxBusNameLength)) Note("net name cut to 17 characters: " + r.text);
+  if (r.text.size() > size_t(kMaxBusNameLength)) Note("net name cut to 17 characters: " + r.text, "net name cut");
   std::string name = UpperCut(BlanksToUnderscores(r.text), kMaxBusNameLength);
   unsigned char pname[256];
   StringToPStr(name, pname);
@@ -203,11 +210,14 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
     // Files of other writers give a pin without a pin-number text as "".
     // A component with several such pins leaves it open which one a wire
     // end means: the one its wire's next point lines up with, when that is
-    // only one of them; otherwise the first such pin no wire holds yet.
-    // Either way the import says which it took.
+    // only one of them, whichever way the wire leaves it (a wire may run
+    // from the connection point across the pin's far end); when it lines up
+    // with several, the only one it leaves outward; otherwise the first such
+    // pin no wire holds yet. Either way the import says which it took.
     SheetElement* firstFree = nullptr;
     SheetElement* level = nullptr;
-    int32_t candidates = 0, lined = 0;
+    SheetElement* outward = nullptr;
+    int32_t candidates = 0, levels = 0, outwards = 0;
     for (SheetElement* n = c->firstElement; n; n = n->next) {
       if (n->head.kind != kElementNode) continue;
       int16_t number = SheetElementData(n)[kNodePinNumber];
@@ -217,19 +227,24 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
         SheetNetNode* node = existing(n->head.points[0]);
         if (!node || !node->wireSlots[0]) firstFree = n;
       }
-      if (pinEnd_.neighbour && LinesUpWithPin(n, *pinEnd_.neighbour)) {
-        ++lined;
-        level = n;
+      if (!pinEnd_.neighbour || !LevelWithPin(n, *pinEnd_.neighbour)) continue;
+      ++levels;
+      level = n;
+      if (LeavesPinOutward(n, *pinEnd_.neighbour)) {
+        ++outwards;
+        outward = n;
       }
     }
-    e = candidates > 1 && lined == 1 ? level : firstFree;
+    const bool lined = candidates > 1 && (levels == 1 || (levels > 1 && outwards == 1));
+    e = !lined ? firstFree : levels == 1 ? level : outward;
     if (e && candidates > 1 && pinEnd_.tell) {
       auto designator = designators_.find(c);
       pinEnd_.note = "line " + std::to_string(line_) + ": pin \"\" of " +
                      (designator != designators_.end() ? designator->second : std::string()) + " (component " +
                      std::to_string(c->stored.componentId) + ") may be any of its " + std::to_string(candidates) +
                      " pins without a pin number; took pin " + std::to_string(SheetElementData(e)[kNodePinNumber]) +
-                     (lined == 1 ? ", which the wire lines up with" : ", the first no wire held");
+                     (lined ? ", which the wire lines up with" : ", the first no wire held");
+      pinEnd_.noteKind = lined ? "pin \"\" taken where the wire lines up" : "pin \"\" taken as the first no wire held";
     }
   }
   if (!e) return nullptr;
@@ -348,7 +363,7 @@ SheetNetNode* Import::ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool p
       bool otherNet = false;
       SheetNetNode* node = PinNode(c, end.pin, wire, pinRecord, &otherNet);
       if (!node) throw Stop{otherNet ? kAsciiImportPinTaken : kAsciiImportPinNotFound};
-      if (!pinEnd_.note.empty()) Note(pinEnd_.note);
+      if (!pinEnd_.note.empty()) Note(pinEnd_.note, pinEnd_.noteKind);
       return node;
     }
     case AsciiEndKind::namedPin: {
@@ -359,7 +374,7 @@ SheetNetNode* Import::ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool p
         tried = true;
         pinEnd_.note.clear();
         if (SheetNetNode* node = PinNode(c, end.pin, wire, pinRecord, &otherNet)) {
-          if (!pinEnd_.note.empty()) Note(pinEnd_.note);
+          if (!pinEnd_.note.empty()) Note(pinEnd_.note, pinEnd_.noteKind);
           return node;
         }
       }
@@ -727,7 +742,8 @@ void Import::NetEnd() {
     unsigned char name[256];
     GetSheetNetName(net_, sheet_->namePool, name);
     Note("line " + std::to_string(netLine_) + ": net \"" + PStrToString(name) + "\" is in " +
-         std::to_string(split + 1) + " pieces that do not meet; split into " + PStrToString(name) + pieces);
+             std::to_string(split + 1) + " pieces that do not meet; split into " + PStrToString(name) + pieces,
+         "net split into pieces");
   }
   net_ = nullptr;
   normalLast_ = nullptr;

@@ -155,6 +155,13 @@ void WriteEcoLogLine(std::string_view prefix, std::string_view text, bool refres
   gEcoLog.unsaved = true;
 }
 
+void WriteEcoLogLines(std::string_view lines, bool refresh) {
+  if (!gEcoLog.window || lines.empty()) return;
+  if (gEcoLog.preview && !refresh) IdleSpinCursor();
+  AppendTextLogLine(gEcoLog.window, lines, refresh);
+  gEcoLog.unsaved = true;
+}
+
 OSErr EcoLogText(std::string* text) {
   text->clear();
   StreamRef s = gEcoLog.stream;

@@ -41,6 +41,9 @@ void CloseEcoLog();
 void ShowEcoLog();
 // prefix + text + CR LF at the end of the log; refresh scrolls it into view.
 void WriteEcoLogLine(std::string_view prefix, std::string_view text, bool refresh);
+// Whole lines, each ended by kEcoLogLineEnd, at the end of the log in one
+// write (many lines cost one pass of the file, not one each).
+void WriteEcoLogLines(std::string_view lines, bool refresh);
 // The save dialog, then the whole log through the safe writer; false when
 // cancelled or failed (the failure is told).
 bool SaveEcoLogAs();

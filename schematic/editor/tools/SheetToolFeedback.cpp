@@ -5,6 +5,7 @@
 #include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/library/SymbolLibrary.h"
@@ -27,6 +28,8 @@ namespace {
 
 // The bus tool's rubber band is as wide as a bus.
 constexpr int16_t kBusPen = 2;
+// Ticks a flip of the wire's corner side (Tab) stays before the next.
+constexpr int32_t kCornerFlipPause = 12;
 
 // ---- The place tool's drag image --------------------------------------------------------------
 
@@ -214,9 +217,13 @@ void TrackToolFeedback(SheetRecord* sheet, Point mouse, bool tab) {
     }
     FocusSheet(sheet);
   }
-  // Tab held with the straight-wire tool flips the side the corner takes.
-  if (tab && sheet->currentTool == kStraightWireTool) gWireCornerChoice = gWireCornerChoice ? 0 : 1;
+  // Tab held with the straight-wire tool flips the side the corner takes;
+  // the flip stays in view a moment, so that a tap of the key flips it once
+  // and a key held flips it back and forth at that pace.
+  const bool flip = tab && sheet->currentTool == kStraightWireTool;
+  if (flip) gWireCornerChoice = gWireCornerChoice ? 0 : 1;
   DrawToolFeedback(sheet, p);
   state.feedback = p;
   state.feedbackShown = true;
+  if (flip) Delay(kCornerFlipPause);
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/FailureFrames.h"
@@ -200,7 +202,7 @@ SheetRecord* ImportAsciiDatabase(const FSSpec* file) {
     // The imported sheet is untitled: closing it asks before what was read
     // goes, whether its symbols came from the file or from a library.
     MarkSheetModified(result.sheet);
-    ShowAsciiImportNotes(result.notes, *file);
+    ShowAsciiImportNotes(result.notes, result.noteKinds, *file);
     return result.sheet;
   }
   if (result.errorCode == kErrCancelled) return nullptr;  // the person stopped it: no sheet, nothing to tell
@@ -213,13 +215,34 @@ SheetRecord* ImportAsciiDatabase(const FSSpec* file) {
   return nullptr;
 }
 
-void ShowAsciiImportNotes(const std::vector<std::string>& notes, const FSSpec& file) {
+void ShowAsciiImportNotes(const std::vector<std::string>& notes, const std::vector<std::string>& kinds,
+                          const FSSpec& file) {
   if (notes.empty()) return;
   std::string name = FSSpecName(file);
   if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   if (OpenEcoLog(name, &file) != noErr) return;
-  WriteEcoLogLine(kAsciiImportLogHead, FSSpecPath(file), false);
-  for (const std::string& note : notes) WriteEcoLogLine("", note, false);
+  // Notes without kinds (or not one each) are each their own.
+  const bool kinded = kinds.size() == notes.size();
+  std::unordered_map<std::string_view, size_t> count, shown;
+  if (kinded)
+    for (const std::string& kind : kinds)
+      if (!kind.empty()) ++count[kind];
+  std::string lines = std::string(kAsciiImportLogHead) + FSSpecPath(file) + kEcoLogLineEnd;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (kinded && !kinds[i].empty()) {
+      const size_t many = count[kinds[i]];
+      if (many > kAsciiNotesOfAKindInFull) {
+        size_t& told = shown[kinds[i]];
+        if (told == 0)
+          lines += kinds[i] + ": " + std::to_string(many) + " notes, the first " +
+                   std::to_string(kAsciiNotesShownOfAKind) + " of them follow" + kEcoLogLineEnd;
+        if (told++ >= kAsciiNotesShownOfAKind) continue;
+      }
+    }
+    lines += notes[i];
+    lines += kEcoLogLineEnd;
+  }
+  WriteEcoLogLines(lines, false);
   // What it tells is the file's and comes again with the next import: closing
   // the log (or quitting) does not ask to keep it; Save As still can.
   gEcoLog.unsaved = false;

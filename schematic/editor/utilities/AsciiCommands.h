@@ -44,8 +44,14 @@ void ShowAsciiImportError(const AsciiImportResult& result, const FSSpec& file);
 // What an import that succeeded says of what it cut, chose or split (its
 // notes): in a log window ("<name>.LOG", as the ECO import's log, which it
 // replaces), headed by the file, which closes without asking to be saved;
-// nothing without notes.
-void ShowAsciiImportNotes(const std::vector<std::string>& notes, const FSSpec& file);
+// nothing without notes. A kind of note (kinds, beside the notes) that comes
+// more than kAsciiNotesOfAKindInFull times is summed up: a line with the kind
+// and its count, then its first kAsciiNotesShownOfAKind notes. The log is
+// written in one piece.
+void ShowAsciiImportNotes(const std::vector<std::string>& notes, const std::vector<std::string>& kinds,
+                          const FSSpec& file);
+constexpr size_t kAsciiNotesOfAKindInFull = 20;
+constexpr size_t kAsciiNotesShownOfAKind = 10;
 inline constexpr const char kAsciiImportLogHead[] = "ASCII Import:  ";
 
 inline constexpr const char kAsciiOpenQuestion[] =

@@ -457,6 +457,94 @@ TEST(QtWindowView, ACtrlLetGoWhileItsShortcutsDialogIsUpIsNotHeldAfterwards) {
   }
 }
 
+// The test program's main window on screen with a design window in front,
+// whose view has the keyboard; all put away again at the end.
+struct KeyboardAtADesignWindow {
+  KeyboardAtADesignWindow() {
+    ShowTestMainWindow(presenter, log);
+    Rect bounds{30, 8, 490, 758};
+    window = NewDocumentWindow(&bounds, "Untitled 1", true, 264, 55, DrawingProc, nullptr);
+    UpdateWindows();
+    main = qt_keyboard::ShowMainWindow(presenter);
+  }
+  ~KeyboardAtADesignWindow() {
+    if (window) DisposeWindow(window);
+    main->SyncNow();
+    EndTestApplication(presenter, previous);
+  }
+  QtPresenter presenter;
+  Presenter* previous = SetPresenter(&presenter);
+  MessageLog log;
+  WindowRef window = nullptr;
+  MainWindowView* main = nullptr;
+};
+
+// Escape pressed at the design window, a modal box opened while it is held,
+// Escape let go while the box is up where the view hears it (the box) or
+// not (the window the box blocks, where Qt drops it): once the box has
+// gone, Escape is not held, so that a loop the program stops on Escape does
+// not stop at once. On the former code the release to the blocked window
+// left Escape held.
+TEST(QtWindowView, AnEscapeLetGoWhileADialogIsUpIsNotHeldAfterwards) {
+  using qt_keyboard::StrayRelease;
+  for (StrayRelease where : {StrayRelease::kToTheBlockedWindow, StrayRelease::kToTheModalBox}) {
+    SCOPED_TRACE(qt_keyboard::Describe(where));
+    KeyboardAtADesignWindow at;
+    ASSERT_EQ(QApplication::focusWidget(), at.main->ViewOf(at.window));
+    qt_keyboard::Key(at.main->windowHandle(), true, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_TRUE(IsKeyDown(kVKEscape));
+    std::shared_ptr<bool> met = qt_keyboard::LetGoWhileTheNextBoxIsUp(at.main, where, Qt::Key_unknown, Qt::Key_Escape);
+    MessageBoxRequest request;
+    request.text = "A box Escape's work opened.";
+    at.presenter.ShowMessageBox(request);
+    qt_keyboard::Settle();
+    EXPECT_TRUE(*met) << "the box came up";
+    EXPECT_FALSE(IsKeyDown(kVKEscape)) << "Escape is read as held after its release";
+    EXPECT_FALSE(IsEscapeKeyDown());
+  }
+}
+
+// The keys the programs read while they work, pressed and let go at a design
+// window: each is held from its press to its release, as the codes the
+// programs ask for (the space bar also for the input methods' keys most
+// keyboards lack), and a window activated lets go of every one. On the
+// former code only Escape among them was ever held.
+TEST(QtWindowView, TheKeysTheProgramsReadAreHeldFromTheirPressToTheirRelease) {
+  KeyboardAtADesignWindow at;
+  QWindow* window = at.main->windowHandle();
+  const std::vector<int16_t> codes = {kVKTab, kVKEscape, kVKSpace, kVKJunja, kVKConvert, '8', 'A'};
+  const struct {
+    Qt::Key key;
+    QString text;
+    std::vector<int16_t> held;
+  } rows[] = {
+      {Qt::Key_Tab, QStringLiteral("\t"), {kVKTab}},
+      {Qt::Key_Escape, QStringLiteral("\x1b"), {kVKEscape}},
+      {Qt::Key_Space, QStringLiteral(" "), {kVKSpace, kVKJunja, kVKConvert}},
+      {Qt::Key_Henkan, QString(), {kVKConvert}},
+      {Qt::Key_8, QStringLiteral("8"), {'8'}},
+      {Qt::Key_A, QStringLiteral("a"), {'A'}},
+  };
+  auto heldNow = [&] {
+    std::vector<int16_t> held;
+    for (int16_t code : codes)
+      if (IsKeyDown(code)) held.push_back(code);
+    return held;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    qt_keyboard::Key(window, true, row.key, Qt::NoModifier, row.text);
+    EXPECT_EQ(heldNow(), row.held);
+    qt_keyboard::Key(window, false, row.key, Qt::NoModifier, row.text);
+    EXPECT_EQ(heldNow(), std::vector<int16_t>{});
+  }
+  qt_keyboard::Key(window, true, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(at.main, &activate);
+  EXPECT_EQ(heldNow(), std::vector<int16_t>{}) << "a window activated";
+  qt_keyboard::Key(window, false, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+}
+
 // Tests and scripts fix the keys through the person's side calls: a
 // presenter that cannot read the keyboard leaves their state in force, while
 // one that can (the Qt view) answers for Shift, Ctrl and Alt, and only those.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/editing/clicks/TextEntryField.h"
 #include "board/editing/commands/DialogCommands.h"
 #include "board/editing/commands/ScrapCommands.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/Scrap.h"
 #include "tests/board/support/FootprintEditorFixture.h"
 #include "tests/support/MenuAudit.h"
+#include "tests/support/QtKeyboard.h"
 
 namespace {
 
@@ -189,6 +191,62 @@ TEST_F(EditorToolsTest, ABandTakesWhatItTouchesAndAFrameOnlyWhole) {
     EXPECT_EQ(Editor()->selectedCount, taken);
     EXPECT_EQ(Editor()->selectedTextCount, r.label + r.name + r.pinLabel);
   }
+}
+
+// Shift with the space bar (the key in the place of Convert, which the
+// editor reads) pressed at the editor window through the Qt view, in the
+// pointer tool: the degenerate elements (here a line whose bounds are
+// empty) are selected, and nothing else; the space bar alone selects
+// nothing. On the former code the view never let the key into the key
+// state, and the chord did nothing.
+TEST_F(EditorToolsTest, ShiftAndTheSpaceBarThroughTheViewSelectTheDegenerateElements) {
+  const int32_t pad = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  const int32_t flat = AddLine(7, Pt(2000, 2000), 100, 0);
+  HandleAs<DesignElement>(HandleAs<DesignObject>(Editor()->footprintObject)->elements)[flat - 1].bounds = Rect{};
+  for (const bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "Shift and the space bar" : "the space bar alone");
+    Click(Pt(5000, 5000));  // nothing there: everything is dropped
+    qt_keyboard::WithTheKeyboardInTheView([shift](QWindow* window) {
+      const Qt::KeyboardModifiers held = shift ? Qt::ShiftModifier : Qt::NoModifier;
+      if (shift) qt_keyboard::Key(window, true, Qt::Key_Shift, held);
+      qt_keyboard::Key(window, true, Qt::Key_Space, held, QStringLiteral(" "));
+      qt_keyboard::Key(window, false, Qt::Key_Space, held, QStringLiteral(" "));
+      if (shift) qt_keyboard::Key(window, false, Qt::Key_Shift, Qt::NoModifier);
+    });
+    EXPECT_EQ(Selected(flat), shift);
+    EXPECT_FALSE(Selected(pad));
+  }
+}
+
+// A text clicked with the pointer while the space bar (in the place of the
+// key no keyboard has, code 23) and 8 are held, as the Qt view records them,
+// goes to the session log; without them, or with one of them, nothing is
+// logged. On the former code no click logged anything.
+TEST_F(EditorToolsTest, ATextClickedWhileTheSpaceBarAndEightAreHeldIsLogged) {
+  TextRecord* label = AddText("DIP8", Pt(3000, 1000), kTextObjectName);
+  Redraw();
+  static std::vector<std::string> lines;
+  lines.clear();
+  const auto write = gDatabaseHooks.shell.writeLogEntry;
+  gDatabaseHooks.shell.writeLogEntry = [](ConstStringPtr message, uint8_t) { lines.push_back(PStrToString(message)); };
+  const Point on{int16_t((label->stored.bounds.top + label->stored.bounds.bottom) / 2),
+                 int16_t((label->stored.bounds.left + label->stored.bounds.right) / 2)};
+  const struct {
+    bool space, eight, logged;
+  } rows[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "space " << row.space << ", 8 " << row.eight);
+    lines.clear();
+    Click(Pt(5000, 5000));
+    UserKeyState(kVKSpace, row.space);
+    UserKeyState('8', row.eight);
+    Click(on);
+    EXPECT_EQ(Editor()->currentText, label) << "the text was picked";
+    EXPECT_EQ(!lines.empty() && lines.front() == "======= TXT INFO ======", row.logged) << lines.size();
+  }
+  UserKeyState(kVKSpace, false);
+  UserKeyState('8', false);
+  gDatabaseHooks.shell.writeLogEntry = write;
 }
 
 TEST_F(EditorToolsTest, AClickSelectsTheElementUnderItAndShiftAddsOrRemoves) {

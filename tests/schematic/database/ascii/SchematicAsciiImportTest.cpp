@@ -27,6 +27,7 @@
 #include "schematic/database/wiring/NetTidy.h"
 #include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
+#include "tests/schematic/support/NetListReport.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -987,6 +988,39 @@ TEST_F(SchematicAsciiImportTest, APinBehindThePartDoesNotLineUpAndClearPinsAreNo
                                   "pin 2, which the wire lines up with"),
             std::string::npos)
       << result_.notes[0];
+}
+
+// Two four-pin parts whose pins have no pin-number text (their connection
+// points on one vertical line, each pin reaching 10 to the right), U2 200 to
+// the right of U1, wired pin to pin: each wire leaves its pin level with it,
+// from U1 across the pin's far end, to a corner or a junction between the
+// parts. Each end takes the pin its wire lines up with, whichever way the
+// wire leaves it, and the net list joins the pins the drawing shows. On the
+// former code only wires leaving a pin outward lined up: U1's ends took the
+// first pins no wire held (GND on pin 1, N3 on 2, N2 on 3, N1 on 4).
+TEST_F(SchematicAsciiImportTest, AWireLevelWithOnePinTakesItWhicheverWayItLeaves) {
+  const std::string text =
+      Sheet(QuadWithoutPinNumbers("*COMP \"U2\" DECAL=1 [300,100] INDEX=2\r\n"
+                                  "*NET \"GND\" JUNCTION (1) [200,130]\r\n  (J:1) (1:\"\")\r\n  (J:1) (2:\"\")\r\n"
+                                  "  (J:1) [200,180] (UNTERMINATED)\r\n"
+                                  "*NET \"N3\" (1:\"\") [200,120] (2:\"\")\r\n"
+                                  "*NET \"N2\" (1:\"\") [200,110] (2:\"\")\r\n"
+                                  "*NET \"N1\" (1:\"\") [200,100] (2:\"\")"));
+  SheetRecord* sheet = Import(text);
+  ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+  EXPECT_EQ(report_test::BoardNetListOf(sheet),
+            "NET LIST\tDESIGN.SCM\t1\tA\r\n"
+            "GND\tU1\t4\r\n\tU2\t4\r\n"
+            "N1\tU1\t1\r\n\tU2\t1\r\n"
+            "N2\tU1\t2\r\n\tU2\t2\r\n"
+            "N3\tU1\t3\r\n\tU2\t3\r\n"
+            "/END.\r\n");
+  EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+  ASSERT_EQ(result_.notes.size(), 8u) << testing::PrintToString(result_.notes);
+  for (size_t i = 0; i < result_.notes.size(); ++i) {
+    EXPECT_NE(result_.notes[i].find("which the wire lines up with"), std::string::npos) << result_.notes[i];
+    EXPECT_EQ(result_.noteKinds[i], "pin \"\" taken where the wire lines up");
+  }
 }
 
 // A net whose wires fall into pieces that do not meet is split, each piece

@@ -24,28 +24,18 @@
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "tests/schematic/support/DesignSheets.h"
+#include "tests/schematic/support/NetListReport.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
 using design_test::DesignSheet;
 
-// Code words from literal texts and code words.
-std::vector<int16_t> Words(std::initializer_list<std::variant<const char*, int>> pieces) {
-  std::vector<int16_t> codes;
-  for (const auto& piece : pieces) {
-    if (std::holds_alternative<int>(piece)) {
-      codes.push_back(int16_t(std::get<int>(piece)));
-      continue;
-    }
-    for (const char* c = std::get<const char*>(piece); *c; ++c)
-      codes.push_back(int16_t(static_cast<unsigned char>(*c)));
-  }
-  return codes;
-}
+using report_test::BoardNetList;
+using report_test::kCrChar;
+using report_test::kTabChar;
+using report_test::Words;
 
-constexpr int kTabChar = '\t';
-constexpr int kCrChar = '\r';
 constexpr int kBsChar = 8;
 
 // Compiles a format file of that text written into the folder.
@@ -99,17 +89,6 @@ class ReportGeneratorTest : public ::testing::Test {
   DesignDatabase db_;
   ReportJob job_;
 };
-
-// The layout the board editor imports: header, net, designator and pin, a
-// blank name continuing the net, and the end line.
-ReportKindSections BoardNetList() {
-  ReportKindSections s;
-  s.sections[kSectionHeader] = Words({"NET LIST", kTabChar, kFieldDrawing, kTabChar, "1", kTabChar, "A", kCrChar});
-  s.sections[kSectionFirstPin] = Words({kFieldNetName, kTabChar, kFieldRefDes, kTabChar, kFieldPinNumber, kCrChar});
-  s.sections[kSectionPins] = Words({kTabChar, kFieldRefDes, kTabChar, kFieldPinNumber, kCrChar});
-  s.sections[kSectionFooter] = Words({"/END.", kCrChar});
-  return s;
-}
 
 TEST_F(ReportGeneratorTest, NetListRunsNetsByNameWithTheirPins) {
   EXPECT_EQ(Run(kNetListReport, BoardNetList()),
@@ -591,17 +570,7 @@ TEST(UnnamedNetsWritten, EveryWriterGivesThemTheNextAutomaticNames) {
       for (std::string line; std::getline(lines, line);)
         if (line.rfind("*NET ", 0) == 0) written += line.substr(5, line.find('"', 6) - 4) + ";";
     } else {
-      DesignDatabase db;
-      ASSERT_EQ(BuildDesignDatabase(design.sheet, false, nullptr, &db), noErr);
-      ReportJob job;
-      const ReportKindSections sections = BoardNetList();
-      job.db = &db;
-      job.kind = kNetListReport;
-      job.sections = &sections;
-      job.drawingName = "DESIGN.SCM";
-      EXPECT_EQ(RunReportKind(&job), noErr);
-      DisposeDesignDatabase(&db);
-      written = job.output;
+      written = report_test::BoardNetListOf(design.sheet);
     }
     const std::map<Writer, std::string> expected{{kSheetFile, "N:1;N:2;N:3;label N:2"},
                                                  {kAsciiDatabase, "\"N:1\";\"N:2\";\"N:3\";"},

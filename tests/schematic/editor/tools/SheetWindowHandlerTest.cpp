@@ -46,6 +46,7 @@
 #include "schematic/editor/undo/SheetUndo.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
+#include "tests/support/QtKeyboard.h"
 #include "tests/support/WindowPictures.h"
 
 namespace {
@@ -401,6 +402,41 @@ TEST_F(SheetWindowHandlerTest, AWireRunsFromPinToPinWithOneBend) {
   EXPECT_EQ(WireVertices(wire)[0].v, 100);
   EXPECT_EQ(WireVertices(wire)[0].h, 300);
   EXPECT_TRUE(SheetIsModified(sheet_));
+}
+
+// Tab tapped through the Qt view while a straight wire is drawn from a
+// horizontal pin: the window's idle work reads it held and flips the side of
+// the corner, once for the tap (the flip stays in view a moment), and the
+// next click draws the stretch vertically first. On the former code the view
+// never let Tab into the key state: the stretch ran horizontally first.
+TEST_F(SheetWindowHandlerTest, TabThroughTheViewFlipsTheCornerOfTheNextStretch) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  PinComponent(1, Point{100, 100});
+  FacingPin(2, Point{200, 300}, Point{200, 310});
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 100});
+  ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
+  const uint8_t leaving = gWireCornerChoice;
+  qt_keyboard::WithTheKeyboardInTheView([&](QWindow* window) {
+    UserMouseMoved(Global(Point{200, 300}));
+    qt_keyboard::Key(window, true, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    RunNullEvent();
+    qt_keyboard::Key(window, false, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    RunNullEvent();
+  });
+  EXPECT_NE(gWireCornerChoice, leaving) << "Tab did not flip the corner";
+  EXPECT_FALSE(IsKeyDown(kVKTab));
+  ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
+  Click(Point{200, 300});
+  EXPECT_FALSE(ToolStateOf(sheet_).editInProgress);
+  ASSERT_EQ(NetCount(), 1);
+  SheetWire* wire = nullptr;
+  for (SheetNetNode* node = sheet_->firstNet->firstNode; node && !wire; node = node->next) wire = node->wireSlots[0];
+  ASSERT_NE(wire, nullptr);
+  ASSERT_EQ(wire->vertexCount, 1);
+  EXPECT_EQ(WireVertices(wire)[0].v, 200) << "the stretch runs vertically first";
+  EXPECT_EQ(WireVertices(wire)[0].h, 100);
 }
 
 TEST_F(SheetWindowHandlerTest, AWireGoesOnThroughFreeSpaceUntilItLands) {

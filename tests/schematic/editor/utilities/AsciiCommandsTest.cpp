@@ -300,6 +300,48 @@ TEST_F(AsciiCommandsTest, OfTwoLibrarySymbolsOfTheNameTheFirstKnownIsTakenAndThe
   ResetLibraryFolders(&gSymbolLibraryFolders);
 }
 
+// An import whose notes are mostly of one kind: 25 parts whose four pins
+// have no pin-number text, each wired from its last pin, between two nets
+// whose names are cut. The log lists the two cut names where they come, and
+// sums up the 25 pin notes with their count and their first 10, in place of
+// the first; on the former code it listed all 27 notes.
+TEST_F(AsciiCommandsTest, ANoteOfAKindThatComesManyTimesIsSummedUpWithItsFirstFew) {
+  std::string text =
+      "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n"
+      "*DECAL (1) \"QUAD\" RECT [10,-5,40,35]\r\n"
+      "  NODE [0,0] [10,0]\r\n  NODE [0,10] [10,10]\r\n  NODE [0,20] [10,20]\r\n  NODE [0,30] [10,30]\r\n";
+  const int parts = 25;
+  for (int i = 1; i <= parts; ++i)
+    text += "*COMP \"U" + std::to_string(i) + "\" DECAL=1 [100," + std::to_string(100 * i) +
+            "] INDEX=" + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= parts; ++i) {
+    const std::string name = i == 1       ? "FIRST_NET_NAME_TOO_LONG"
+                             : i == parts ? "LAST_NET_NAME_TOO_LONG"
+                                          : "N" + std::to_string(i);
+    text += "*NET \"" + name + "\" (" + std::to_string(i) + ":\"\") [60," + std::to_string(100 * i + 30) +
+            "] (UNTERMINATED)\r\n";
+  }
+  text += "*END\r\n";
+  testing_platform::WriteWholeFile(scratch_.File("many.ASC"), text);
+  FSSpec spec = SpecOf("many.ASC");
+  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+  ASSERT_NE(OpenSheetDocumentInWindow(&spec), nullptr);
+  const std::vector<std::string> lines = EcoLogLines();
+  ASSERT_EQ(lines.size(), 1u + 1 + 1 + kAsciiNotesShownOfAKind + 1) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], kAsciiImportLogHead + FSSpecPath(spec));
+  EXPECT_EQ(lines[1], "net name cut to 17 characters: FIRST_NET_NAME_TOO_LONG");
+  EXPECT_EQ(lines[2], "pin \"\" taken where the wire lines up: 25 notes, the first 10 of them follow");
+  for (size_t i = 0; i < kAsciiNotesShownOfAKind; ++i)
+    EXPECT_NE(
+        lines[3 + i].find(": pin \"\" of U" + std::to_string(i + 1) + " (component " + std::to_string(i + 1) +
+                          ") may be any of its 4 pins without a pin number; took pin 4, which the wire lines up with"),
+        std::string::npos)
+        << lines[3 + i];
+  EXPECT_EQ(lines.back(), "net name cut to 17 characters: LAST_NET_NAME_TOO_LONG");
+  CloseEcoLog();
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
 // An import that took no guess and cut nothing opens no log.
 TEST_F(AsciiCommandsTest, AnImportWithoutNotesOpensNoLog) {
   testing_platform::WriteWholeFile(scratch_.File("plain.ASC"),
