@@ -6,6 +6,12 @@
 // into its two groups (MergeNets, SplitNetIntoGroups), and the hit tests that
 // a click runs (the trace, the tie and the pin under a point) at 1,024
 // points, half on copper of the board and half anywhere on it.
+//
+//   BM_SplitIntoManyGroups/<elements>: the ground plane net (its pins joined
+//     pin to pin by rat lines) with every other rat line deleted falls into
+//     a group for each pair of pins, each of which keeps its pins: the split
+//     of that one net into all its groups, each new net named; 5,000 and
+//     20,000 elements (the board generated untimed each time).
 // bench-links: board_test_support board_shell Qt6::Gui
 #include <cstdlib>
 #include <vector>
@@ -176,8 +182,35 @@ void BM_HitTestPin(benchmark::State& state) {
   });
 }
 
+void BM_SplitIntoManyGroups(benchmark::State& state) {
+  int32_t made = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
+    gCurrentDesign = design;
+    const int32_t plane = LargestNet(design, 0);
+    board_generator::DeleteEveryOtherPinLink(design, plane);
+    const int32_t before = CountElements(design->netStore);
+    state.ResumeTiming();
+    SplitNetIntoGroups(design->netStore, plane, false);
+    state.PauseTiming();
+    made = CountElements(design->netStore) - before;
+    DefaultHookLogEntries().clear();
+    DisposeDesign(design);
+    gCurrentDesign = nullptr;
+    state.ResumeTiming();
+  }
+  state.counters["new_nets"] = double(made);
+}
+
 BENCHMARK(BM_CheckAllNets)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeSplitCycle)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitIntoManyGroups)
+    ->ArgName("elements")
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_HitTestTrace)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HitTestTie)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HitTestPin)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);

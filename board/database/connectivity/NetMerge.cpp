@@ -467,6 +467,7 @@ int32_t SplitOffNetGroup(ElementArray store, NetRecord* net, int16_t, bool inScr
   std::memcpy(p, &copy, sizeof copy);
   CountIn(&DesignRecordCounts::nets, 1);
   NetRecord* part = GetNet(store, made);
+  NoteNetNamed(store, made);
   if (inScrap) {
     BitSet(part->flags, kNetScrapPartBit);
   } else {
@@ -488,6 +489,8 @@ int16_t SplitNetIntoGroups(ElementArray store, int32_t netIndex, bool inScrap) {
   NetRecord* net = GetNet(store, netIndex);
   if (!net) return -1;
   NetIndexKeeping keeping;
+  // Each new net is named: the names in use are learnt once.
+  NetNameIndexKeeping names;
   if (NetIsOneGroup(net, 0)) return CheckNet(&net, inScrap, false, false, Rect{0, 0, 0, 0});
   int32_t made = SplitOffNetGroup(store, net, 0, inScrap);
   // Each new net holds every group but the first of the net it came from.

@@ -1,6 +1,8 @@
 #include "board/database/connectivity/NetStore.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -431,6 +433,75 @@ void RebuildNetNumbers() {
   while (NextUsedElement(gCurrentDesign->netStore, &index, &p)) ReserveNetNumber(static_cast<NetRecord*>(p));
 }
 
+namespace {
+
+// The current design's nets by name while a NetNameIndexKeeping lives: every
+// slot that bore the name when it was noted (stale entries are told by the
+// slot's present name).
+struct NetNameIndex {
+  int32_t depth = 0;
+  bool built = false;
+  ElementArray store = 0;
+  std::unordered_multimap<std::string, int32_t> slots;
+};
+NetNameIndex gNames;
+uint64_t gNameRecordsWalked = 0;
+
+std::string NameKey(const NetRecord* net) {
+  return std::string(reinterpret_cast<const char*>(net->name + 1), size_t(NetNameLength(net)));
+}
+
+bool NameIndexInUse() { return gNames.depth > 0 && NetIndexEnabled() && gCurrentDesign && gCurrentDesign->netStore; }
+
+// Whether a net of the current design bears the name, as NetAlreadyExists
+// without an excepted net answers it.
+bool NameTaken(ConstStringPtr name) {
+  if (!NameIndexInUse() || name[0] == 0 || NameIsQuestion(name)) {
+    if (gCurrentDesign && gCurrentDesign->netStore)
+      gNameRecordsWalked += uint64_t(CountElements(gCurrentDesign->netStore));
+    return NetAlreadyExists(name, nullptr, false) != nullptr;
+  }
+  ElementArray store = gCurrentDesign->netStore;
+  if (!gNames.built || gNames.store != store) {
+    gNames.slots.clear();
+    gNameRecordsWalked += uint64_t(CountElements(store));
+    int32_t index = 0;
+    void* p = nullptr;
+    while (NextUsedElement(store, &index, &p)) gNames.slots.emplace(NameKey(static_cast<NetRecord*>(p)), index);
+    gNames.store = store;
+    gNames.built = true;
+  }
+  auto [from, to] = gNames.slots.equal_range(std::string(reinterpret_cast<const char*>(name + 1), size_t(name[0])));
+  for (auto it = from; it != to; ++it)
+    if (const NetRecord* net = GetNet(store, it->second); net && SameName(name, net)) return true;
+  return false;
+}
+
+// The net (of the current design) bears its name from now on.
+void NoteNamed(const NetRecord* net) {
+  if (!NameIndexInUse() || !gNames.built || gNames.store != gCurrentDesign->netStore) return;
+  const int32_t index = int32_t(net->ownIndex);
+  if (GetNet(gNames.store, index) == net)
+    gNames.slots.emplace(NameKey(net), index);
+  else
+    gNames.built = false;  // not found where it says: learnt again at the next lookup
+}
+
+}  // namespace
+
+NetNameIndexKeeping::NetNameIndexKeeping() { ++gNames.depth; }
+
+NetNameIndexKeeping::~NetNameIndexKeeping() {
+  if (--gNames.depth <= 0) gNames = NetNameIndex{};
+}
+
+void NoteNetNamed(ElementArray netStore, int32_t netIndex) {
+  if (gCurrentDesign && netStore == gCurrentDesign->netStore)
+    if (const NetRecord* net = GetNet(netStore, netIndex)) NoteNamed(net);
+}
+
+uint64_t NetNameRecordsWalked() { return gNameRecordsWalked; }
+
 void AssignNetNumberName(NetRecord* net, bool askUser) {
   if (!net) return;
   Handle pool = DesignNetPool();
@@ -443,7 +514,7 @@ void AssignNetNumberName(NetRecord* net, bool askUser) {
     Str255 digits;
     NumToString(bit + 1, digits);
     PStrCat(name, digits);
-    if (!NetAlreadyExists(name, nullptr, false)) break;
+    if (!NameTaken(name)) break;
     if (!BitArraySet(pool, bit)) break;  // no memory: take the name as it is
   }
   if (askUser && gDatabaseHooks.connectivity.autoNameNets && !gDatabaseHooks.connectivity.autoNameNets() &&
@@ -458,6 +529,7 @@ void AssignNetNumberName(NetRecord* net, bool askUser) {
   }
   CopyNameMax17(name, net->name);
   ReserveNetNumber(net);
+  NoteNamed(net);
 }
 
 int32_t CountNetPins(const NetRecord* net) {

@@ -102,6 +102,24 @@ NetRecord* NetAlreadyExists(ConstStringPtr name, const NetRecord* exceptNet, boo
 // Gives the net the lowest free generated name "N:<n>" (asking the user
 // when the document does not name nets automatically and askUser is set).
 void AssignNetNumberName(NetRecord* net, bool askUser);
+// While one lives (and the net indexes are on), AssignNetNumberName tells
+// whether a generated name is in use in the current design from an index of
+// the design's net names, built at its first use, instead of a walk of every
+// net for each name it tries: a split that names many new nets walks the
+// nets once. A net deleted or renamed since is seen by its slot's present
+// name; a net that comes to bear a name by other means than
+// AssignNetNumberName while one lives is reported with NoteNetNamed.
+class NetNameIndexKeeping {
+ public:
+  NetNameIndexKeeping();
+  ~NetNameIndexKeeping();
+  NetNameIndexKeeping(const NetNameIndexKeeping&) = delete;
+  NetNameIndexKeeping& operator=(const NetNameIndexKeeping&) = delete;
+};
+void NoteNetNamed(ElementArray netStore, int32_t netIndex);
+// Nets walked so far to learn whether a generated name is in use (a work
+// count for the tests).
+uint64_t NetNameRecordsWalked();
 // Set and clear the pool bit of a generated name; other names hold none.
 void ReserveNetNumber(const NetRecord* net);
 void ReleaseNetNumber(const NetRecord* net);

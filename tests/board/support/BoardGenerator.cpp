@@ -979,6 +979,23 @@ bool GenerateBoard(DesignRecord* design, const Options& options, Summary* summar
   return builder.Run(summary);
 }
 
+int32_t DeleteEveryOtherPinLink(DesignRecord* design, int32_t netIndex) {
+  NetRecord* net = GetNet(design->netStore, netIndex);
+  if (!net) return 0;
+  std::vector<int32_t> chain;
+  int32_t l = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->links, &l, &p)) {
+    const auto* link = static_cast<const LinkRecord*>(p);
+    const TieRecord* a = GetNetTie(int32_t(link->startTie), net);
+    const TieRecord* b = GetNetTie(int32_t(link->endTie), net);
+    if (a && b && a->kind == kTiePin && b->kind == kTiePin) chain.push_back(l);
+  }
+  int32_t deleted = 0;
+  for (size_t k = 1; k < chain.size(); k += 2, ++deleted) DeleteLink(net, chain[k], 0);
+  return deleted;
+}
+
 void UseCopperTools(DesignRecord* design) {
   for (LayerSet6& tool : design->fabTools) std::memset(tool.bits, 0, sizeof tool.bits);
   for (int16_t layer : {kCommonPadLayer, kTopLayer, kTopPadLayer}) BitSet(design->fabTools[0].bits, layer);

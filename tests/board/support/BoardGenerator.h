@@ -98,6 +98,11 @@ void UseCopperTools(DesignRecord* design);
 // elements and nets cannot be had on a board inside the coordinate range.
 bool GenerateBoard(DesignRecord* design, const Options& options, Summary* summary = nullptr);
 
+// Deletes every other link of the net (in slot order) that joins two pin
+// ties, so that a net whose pins are joined pin to pin (the plane net by its
+// rat lines) falls into groups of two pins; the links deleted.
+int32_t DeleteEveryOtherPinLink(DesignRecord* design, int32_t net);
+
 // The options of a board of that many elements and a net for every ten,
 // ready for an exchange.
 inline Options ExchangeReady(int32_t elements) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "board/database/connectivity/NetIndex.h"
+#include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetStore.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/commands/MenuRules.h"
@@ -625,18 +627,26 @@ TEST_F(BoardDeleteWorkTest, DeletingAWholeBoardKeepingTracesChecksEachNetInWorkT
 // answered them.
 class KeepTracesDeleteTest : public editing_test::EditingTest {
  protected:
+  // A board of the seed, of 300 and up to `more` elements more and up to
+  // `unrouted` % rat lines (drawn from the seed's sequence), made current,
+  // the lookups indexed or not.
+  DesignRecord* RandomBoard(uint32_t seed, board_generator::Random* random, int32_t more, int32_t unrouted,
+                            bool indexed, board_generator::Summary* made) {
+    DesignRecord* design = NewDesignWindow(10);
+    board_generator::Options options;
+    options.elements = 300 + random->Below(more);
+    options.seed = seed;
+    options.unroutedPercent = random->Below(unrouted);
+    EXPECT_TRUE(board_generator::GenerateBoard(design, options, made));
+    gCurrentDesign = design;
+    SetNetIndexEnabled(indexed);
+    return design;
+  }
   // The design's saved bytes after the seed's edits, lookups indexed or not.
   std::string EditedBytes(uint32_t seed, bool indexed) {
     board_generator::Random random(seed);
-    DesignRecord* design = NewDesignWindow(10);
-    board_generator::Options options;
-    options.elements = 300 + random.Below(1200);
-    options.seed = seed;
-    options.unroutedPercent = random.Below(20);
     board_generator::Summary made;
-    EXPECT_TRUE(board_generator::GenerateBoard(design, options, &made));
-    gCurrentDesign = design;
-    SetNetIndexEnabled(indexed);
+    DesignRecord* design = RandomBoard(seed, &random, 1200, 20, indexed, &made);
     const Rect board = made.outline;
     const int32_t height = board.bottom - board.top, width = board.right - board.left;
     for (int edit = 0, edits = 1 + random.Below(3); edit < edits; ++edit) {
@@ -661,6 +671,38 @@ class KeepTracesDeleteTest : public editing_test::EditingTest {
       }
     }
     SetNetIndexEnabled(true);
+    return SavedAndClosed(design);
+  }
+  // Nets of random generated boards broken into many groups (every other link
+  // between two pins deleted, or links at random) and split, each new net
+  // named: the saved design is the same whether the split finds the names in
+  // use from an index or from walks of every net.
+  std::string SplitBytes(uint32_t seed, bool indexed) {
+    board_generator::Random random(seed);
+    board_generator::Summary made;
+    DesignRecord* design = RandomBoard(seed, &random, 1500, 40, indexed, &made);
+    std::vector<int32_t> nets;
+    int32_t n = 0;
+    while (NextUsedElement(design->netStore, &n, nullptr)) nets.push_back(n);
+    for (int32_t index : nets) {
+      NetRecord* net = GetNet(design->netStore, index);
+      if (!net || !random.Percent(40)) continue;
+      if (random.Percent(50)) {
+        board_generator::DeleteEveryOtherPinLink(design, index);
+      } else {
+        std::vector<int32_t> links;
+        int32_t l = 0;
+        while (NextUsedElement(net->links, &l, nullptr)) links.push_back(l);
+        for (int32_t link : links)
+          if (random.Percent(30)) DeleteLink(net, link, 0);
+      }
+      SplitNetIntoGroups(design->netStore, index, false);
+    }
+    SetNetIndexEnabled(true);
+    return SavedAndClosed(design);
+  }
+  // The design's saved bytes; the design is closed.
+  std::string SavedAndClosed(DesignRecord* design) {
     FSSpec spec;
     FSMakeFSSpecFromPath(scratch_.File("edited"), &spec);
     gCurrentDesign = design;
@@ -673,6 +715,15 @@ class KeepTracesDeleteTest : public editing_test::EditingTest {
     CloseDesignWindow(WindowOf(design), true);
     return testing_platform::ReadWholeFile(scratch_.File("edited"));
   }
+  // Both saves of each of 24 seeds are the same.
+  void ExpectSameIndexedOrWalked(const std::function<std::string(uint32_t, bool)>& bytes) {
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+      const std::string walked = bytes(seed, false);
+      const std::string indexed = bytes(seed, true);
+      ASSERT_GT(walked.size(), 1000u);
+      EXPECT_TRUE(walked == indexed) << "seed " << seed;
+    }
+  }
   void TearDown() override {
     SetNetIndexEnabled(true);
     editing_test::EditingTest::TearDown();
@@ -682,12 +733,40 @@ class KeepTracesDeleteTest : public editing_test::EditingTest {
 
 TEST_F(KeepTracesDeleteTest, RandomBandsGiveTheSameDesignIndexedOrWalked) {
   ASSERT_TRUE(NewScrapDocument());
-  for (uint32_t seed = 1; seed <= 24; ++seed) {
-    const std::string walked = EditedBytes(seed, false);
-    const std::string indexed = EditedBytes(seed, true);
-    ASSERT_GT(walked.size(), 1000u);
-    EXPECT_TRUE(walked == indexed) << "seed " << seed;
-  }
+  ExpectSameIndexedOrWalked([this](uint32_t seed, bool indexed) { return EditedBytes(seed, indexed); });
+}
+
+TEST_F(KeepTracesDeleteTest, RandomSplitsIntoManyGroupsGiveTheSameDesignIndexedOrWalked) {
+  ASSERT_TRUE(NewScrapDocument());
+  ExpectSameIndexedOrWalked([this](uint32_t seed, bool indexed) { return SplitBytes(seed, indexed); });
+}
+
+// The ground plane net of a generated board (its pins joined pin to pin by
+// rat lines) with every other rat line deleted falls into a group for each
+// pair of pins, each of which keeps its pins: the split names every new net
+// after one walk of the nets, not a walk of every net for each name.
+TEST_F(KeepTracesDeleteTest, NamingManyNewNetsWalksTheNetsOnce) {
+  auto work = [&](int32_t elements, int32_t* made) {
+    DesignRecord* design = NewDesignWindow(10);
+    board_generator::Options options;
+    options.elements = elements;
+    board_generator::Summary summary;
+    EXPECT_TRUE(board_generator::GenerateBoard(design, options, &summary));
+    gCurrentDesign = design;
+    EXPECT_GT(board_generator::DeleteEveryOtherPinLink(design, summary.planeNet), 10);
+    const int32_t before = CountElements(design->netStore);
+    const uint64_t walked = NetNameRecordsWalked();
+    SplitNetIntoGroups(design->netStore, summary.planeNet, false);
+    *made = CountElements(design->netStore) - before;
+    return NetNameRecordsWalked() - walked;
+  };
+  int32_t fewer = 0, more = 0;
+  const uint64_t small = work(1500, &fewer);
+  const uint64_t large = work(6000, &more);
+  EXPECT_GT(fewer, 20) << "the plane net falls into many groups";
+  EXPECT_GT(more, 2 * fewer);
+  EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " nets walked for " << fewer << " and " << more
+                                   << " new nets";
 }
 
 }  // namespace
