@@ -1,10 +1,12 @@
-// The schematic editor's Edit menu on parts drawn by their pins alone, in a
-// whole run of the program: a sheet read from an ASCII file whose parts'
-// decal is a pin and nothing else (as other writers' files hold them) is
-// selected whole, copied and pasted, and the sheet saved.
+// The schematic editor on parts drawn by their pins alone, in whole runs of
+// the program: a sheet read from an ASCII file whose parts' decal is a pin
+// and nothing else (as other writers' files hold them) is selected whole,
+// copied and pasted, and the sheet saved; or a part's pin is wired to
+// another's and the net list written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -114,6 +116,35 @@ TEST(ClipboardRun, PartsDrawnByTheirPinsAloneAreCopiedAndPasted) {
   }
   EXPECT_EQ(pins.size(), 2u) << copy;
   for (const std::string& pin : pins) EXPECT_TRUE(pin == "P4:1" || pin == "P5:1" || pin == "P6:1") << copy;
+}
+
+// The wire tool, on the sheet read, from P3's pin to P2's: the net list
+// written with the shipped format (the board editor's) lists P3 with SIG's
+// pins. The drawing starts at content pixel (50, 34), one pixel a point: P2's
+// pin at (v 99, h 297) is pixel (347, 133), P3's at (198, 198) pixel (248,
+// 232). Once the pins of such parts were searched for nowhere (in their
+// empty bounds): the wire was drawn from and to free space and the net list
+// listed SIG alone.
+TEST(PinPartsRun, AWireDrawnOntoThePinOfAPartOfPinsAloneIsInTheNetList) {
+  ScratchFolder scratch;
+  testing_platform::WriteWholeFile(scratch.File("PINS.ASC"), kPinPartsAscii);
+  const std::string format =
+      (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+  const std::string script =
+      "file \"PINS.ASC\" filter 2\ndialog 1043\n  hit 1\nend\nchoose 202\nselect 101\n"
+      "click 101 16 103\nclick 101 36 14\n"  // the wire tool: palette page 2, its cell
+      "click 101 248 232\nclick 101 347 133\nkey 101 escape\n"
+      "file \"PINS.SCM\"\nchoose 205\nfile \"" +
+      format +
+      "\"\ndialog 1036\n  hit 3\n  pick 4 0\n  hit 1\nend\n"
+      "file \"PINS.NET\"\nchoose 222\nquit\n";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
+            "NET LIST\tPINS.SCM\t1\t1\r\n"
+            "SIG\tP1\t1\r\n\tP2\t1\r\n\tP3\t1\r\n"
+            "/END.\r\n");
+  EXPECT_EQ(ReadClipboardSheet(scratch, "PINS.SCM").nets, (std::vector<std::string>{"SIG P1:1 P2:1 P3:1"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/core/BitArrays.h"
 #include "platform/core/Coordinates.h"
 #include "platform/core/Strings.h"
+#include "schematic/database/records/SheetElements.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ class LayoutGrid {
 };
 
 Rect PinSearchArea(const SheetComponent* c) {
-  const Rect& b = c->stored.bounds;
+  const Rect b = ComponentExtent(c);
   return Rect{Clamp16(b.top - 72), Clamp16(b.left - 72), Clamp16(b.bottom + 72), Clamp16(b.right + 72)};
 }
 

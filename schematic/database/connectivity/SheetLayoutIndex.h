@@ -1,10 +1,12 @@
 // Where the components and nets of a sheet lie, for the wire tool's point
 // lookups, which run once or more per click and would otherwise walk every
 // component and net of the sheet: a grid whose cells hold the components whose
-// pin-search area (bounds grown by 72) and the nets whose bounds reach into
-// the cell, each kept in list order. A lookup takes the candidates of the
-// point's cell and tests each as the plain walk does, live, so the answer is
-// the plain walk's first match.
+// pin-search area (extent grown by 72: ComponentExtent in
+// records/SheetElements.h, the bounds, or the pins of a part drawn by its pins
+// alone, which move only along with a write of its bounds) and the nets whose
+// bounds reach into the cell, each kept in list order. A lookup takes the
+// candidates of the point's cell and tests each as the plain walk does, live,
+// so the answer is the plain walk's first match.
 //
 //   std::vector<SheetNet*> nets;
 //   SheetNetsNear(sheet, point, &nets);   // in list order

@@ -7,6 +7,7 @@
 
 #include "platform/draw/Geometry.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ uint32_t CellKey(int32_t row, int32_t column) { return (uint32_t(row) << 16) | u
 
 // The area a component's pins are searched in, as the plain walk grows it.
 Rect SearchArea(const SheetComponent* c) {
-  Rect r = c->stored.bounds;
+  Rect r = ComponentExtent(c);
   InsetRect(&r, -72, -72);
   return r;
 }

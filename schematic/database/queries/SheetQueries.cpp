@@ -10,6 +10,7 @@
 #include "platform/draw/HitImage.h"
 #include "platform/draw/QuickDraw.h"
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 
@@ -471,7 +472,9 @@ SheetElement* FindSheetComponentPin(const SheetRecord* sheet, const SheetCompone
 
 SheetElement* FindPinNearComponent(const SheetRecord* sheet, const SheetComponent* component, Point* point, bool exact,
                                    int16_t* direction) {
-  Rect r = component->stored.bounds;
+  // The pins are looked for in the component's extent grown by 72: the
+  // graphics' bounds, or the pins of a part drawn by its pins alone.
+  Rect r = ComponentExtent(component);
   InsetRect(&r, -72, -72);
   if (!PtInRect(*point, &r)) return nullptr;
   SheetElement* e = FindSymbolPinElement(ComponentPins(sheet, component), 0, std::string(), *point, exact, direction);
@@ -508,7 +511,7 @@ SheetComponent* FindSymbolPinAtPointIndexed(const SheetRecord* sheet, Point* poi
 SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* first, Point* point, bool exact,
                                      SheetElement** pin, int16_t* direction) {
   for (SheetComponent* c = first; c; c = c->next) {
-    if (!MayHoldPin(c->stored.bounds, *point)) continue;
+    if (!MayHoldPin(ComponentExtent(c), *point)) continue;
     if (SheetElement* e = FindPinNearComponent(sheet, c, point, exact, direction)) {
       if (pin) *pin = e;
       return c;

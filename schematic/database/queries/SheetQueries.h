@@ -211,12 +211,13 @@ SheetElement* FindSheetComponentPin(const SheetRecord* sheet, const SheetCompone
 SheetElement* FindSymbolPinElement(const PinSource& pins, int16_t pinNumber, const std::string& name, Point point,
                                    bool exact, int16_t* direction);
 // The component's pin at the point when the point lies in the component's
-// bounds grown by 72; the point moves onto the pin. Sets *direction whenever
+// extent (ComponentExtent: its bounds, or the pins of a part drawn by its pins
+// alone) grown by 72; the point moves onto the pin. Sets *direction whenever
 // the pins were searched.
 SheetElement* FindPinNearComponent(const SheetRecord* sheet, const SheetComponent* component, Point* point, bool exact,
                                    int16_t* direction);
 // The component from firstComponent whose pin lies at the point (searched in
-// components whose bounds grown by 72 hold it); the point moves onto the pin.
+// components whose extent grown by 72 holds it); the point moves onto the pin.
 SheetComponent* FindSymbolPinAtPoint(const SheetRecord* sheet, SheetComponent* firstComponent, Point* point, bool exact,
                                      SheetElement** pin, int16_t* direction);
 

@@ -392,6 +392,28 @@ void GetSheetElementBounds(SheetElement* e) {
   e->head.bounds = r.Narrow();
 }
 
+Rect ComponentExtent(const SheetComponent* c) {
+  const Rect& stored = c->stored.bounds;
+  if (!EmptyRect(&stored)) return stored;
+  Rect pins = kEmptySheetRect;
+  auto unite = [&pins](const Rect& r) {
+    if (r.left > r.right || r.top > r.bottom) return;
+    pins = Rect{std::min(pins.top, r.top), std::min(pins.left, r.left), std::max(pins.bottom, r.bottom),
+                std::max(pins.right, r.right)};
+  };
+  for (const SheetElement* e = c->firstElement; e; e = e->next) {
+    if (e->head.kind != kElementNode) continue;
+    const Point a = e->head.points[0], b = e->head.points[1];
+    unite(Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)});
+    unite(e->head.bounds);
+  }
+  if (pins.left > pins.right) {
+    const Point at = c->stored.position;
+    pins = Rect{at.v, at.h, at.v, at.h};
+  }
+  return pins;
+}
+
 void GetArrowHeadShape(int16_t pen, int16_t* size, int16_t* angle) {
   switch (pen) {
     case 1:

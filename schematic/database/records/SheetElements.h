@@ -64,6 +64,16 @@ void OffsetSheetElement(SheetElement* element, Point offset);
 // Recomputes the bounds by kind: the area the element covers with its pen
 // and a small margin. Other kinds keep theirs.
 void GetSheetElementBounds(SheetElement* element);
+// What a component covers on its sheet: its stored bounds (its graphics
+// without the pins) when they hold a point; a part drawn by its pins alone
+// (no graphic element, as the ASCII sheets of other writers hold such parts)
+// has them empty (the import's empty marker, none left after a turn, or a
+// point where a symbol of pins alone was placed) and covers its pins instead,
+// and a part of no element at all its position. Hit tests, the selection,
+// redraws and the sheet's extent take a component by this, so that a part of
+// pins alone is found, selected, drawn and counted as one with a body is; the
+// stored bounds stay as they are (the files keep them empty).
+Rect ComponentExtent(const SheetComponent* component);
 // Default arrow heads by pen width: 1 -> (10, 23), 2 -> (13, 21), 3 -> (19, 19),
 // other -> (26, 17).
 void GetArrowHeadShape(int16_t pen, int16_t* size, int16_t* angle);

@@ -9,6 +9,7 @@
 #include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 
@@ -34,7 +35,7 @@ Point WireCorner(const SheetWire* wire, int32_t i) {
   return WireVertices(wire)[i - 1];
 }
 
-// How far outside a component's bounds its pins are looked for (as
+// How far outside a component's extent its pins are looked for (as
 // FindPinNearComponent does).
 constexpr int16_t kTargetPinReach = 72;
 
@@ -143,8 +144,8 @@ WireTargetSpot LocateWireEnd(const SheetRecord* sheet, Point point, int16_t tole
   std::vector<SheetComponent*> components;
   SheetComponentsNear(sheet, point, &components);
   for (SheetComponent* component : components) {
-    // Pins are looked for as far from the component's bounds as the pin search goes.
-    if (!Within(component->stored.bounds, point, kTargetPinReach)) continue;
+    // Pins are looked for as far from the component's extent as the pin search goes.
+    if (!Within(ComponentExtent(component), point, kTargetPinReach)) continue;
     for (SheetElement* e = component->firstElement; e; e = e->next) {
       if (e->head.kind != kElementNode) continue;
       WireTargetSpot c;

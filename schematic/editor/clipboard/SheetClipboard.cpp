@@ -33,6 +33,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/ProjectLink.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
@@ -346,28 +347,6 @@ void UniteInto(Rect* into, const Rect& r) {
   into->left = std::min(into->left, r.left);
   into->bottom = std::max(into->bottom, r.bottom);
   into->right = std::max(into->right, r.right);
-}
-
-// What a component covers: its stored bounds (its graphics without the
-// pins); a part drawn by its pins alone (no graphic element, as the ASCII
-// sheets of other writers hold such parts) has them empty (the import's empty
-// marker, or none left after a turn) and covers its pins, and a part of no
-// element at all its position, so that every part counts in the boxes below.
-Rect ComponentExtent(const SheetComponent* c) {
-  const Rect& stored = c->stored.bounds;
-  if (!EmptyRect(&stored)) return stored;
-  Rect pins = kEmptySheetRect;
-  for (const SheetElement* e = c->firstElement; e; e = e->next) {
-    if (e->head.kind != kElementNode) continue;
-    const Point a = e->head.points[0], b = e->head.points[1];
-    UniteInto(&pins, Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)});
-    UniteInto(&pins, e->head.bounds);
-  }
-  if (pins.left > pins.right) {
-    const Point at = c->stored.position;
-    pins = Rect{at.v, at.h, at.v, at.h};
-  }
-  return pins;
 }
 
 // The bounds of the selection: components, selected texts, selected bus segments.

@@ -9,6 +9,7 @@
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "suite/drawing/PageBreaks.h"
@@ -420,7 +421,7 @@ void DrawSheet(SheetRecord* sheet, const Rect* update, const SheetDrawState* dra
   if (sheet->stored.showPageBreaks) DrawPageBreaks(sheet);
   DrawMediaFrame(sheet);
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
-    if (Meets(Grown(c->stored.bounds, 32), area)) DrawSheetComponent(c);
+    if (Meets(Grown(ComponentExtent(c), 32), area)) DrawSheetComponent(c);
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
     if (state.mousePressed && bus == sheet->currentBus && sheet->currentSegment > 0) {
       int32_t skip = sheet->currentSegment;

@@ -11,6 +11,7 @@
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/records/NumberSets.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/routing/WireRouter.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
@@ -376,9 +377,9 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
     movedIds.insert(c->stored.componentId);
-    UniteChanged(&dirty, c->stored.bounds);
+    UniteChanged(&dirty, ComponentExtent(c));
     OffsetSheetComponent(c, Point{dv, dh});
-    UniteChanged(&dirty, c->stored.bounds);
+    UniteChanged(&dirty, ComponentExtent(c));
     SetComponentMoved(c);
   }
   for (SheetText* t = sheet->firstText; t; t = t->next) {
@@ -404,7 +405,7 @@ Rect MeasureSelection(SheetRecord* sheet, MovedIds* movedIds) {
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
     if (c->stored.componentFlags[0] & kComponentSelected) {
       movedIds->insert(c->stored.componentId);
-      UniteChanged(&bounds, c->stored.bounds);
+      UniteChanged(&bounds, ComponentExtent(c));
     }
   for (SheetText* t = sheet->firstText; t; t = t->next)
     if (TextMoves(t, *movedIds) && !(TextFlagsWord(t) & kTextFlagHidden)) UniteChanged(&bounds, t->stored.bounds);
@@ -455,10 +456,10 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
   std::vector<Rect> hilited;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
-    UniteChanged(&dirty, c->stored.bounds);
+    UniteChanged(&dirty, ComponentExtent(c));
     TransformSheetComponent(c, centre, code);
-    UniteChanged(&dirty, c->stored.bounds);
-    if (hilite) hilited.push_back(c->stored.bounds);
+    UniteChanged(&dirty, ComponentExtent(c));
+    if (hilite) hilited.push_back(ComponentExtent(c));
     SetComponentMoved(c);
   }
   for (SheetText* t = sheet->firstText; t; t = t->next) {

@@ -15,6 +15,7 @@
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetTidy.h"
@@ -150,7 +151,7 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
   }
   std::optional<PackageSectionIndex> packages;
   for (SheetComponent* c : going) {
-    InvalSheetArea(sheet, c->stored.bounds);
+    InvalSheetArea(sheet, ComponentExtent(c));
     LeaveComponentPackage(sheet, c, &packages);
     RemoveComponentFromSheet(sheet, c, before[c]);
     DisposeSheetComponent(c);
@@ -281,7 +282,7 @@ void RebuildSheetHilite(SheetRecord* sheet) {
   if (!EmptyRect(&old)) InvalSheetArea(sheet, old);
   std::vector<Rect> rects;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
-    if (c->stored.componentFlags[0] & kComponentSelected) rects.push_back(c->stored.bounds);
+    if (c->stored.componentFlags[0] & kComponentSelected) rects.push_back(ComponentExtent(c));
   for (SheetText* t = sheet->firstText; t; t = t->next)
     if (TextIsSelected(t)) rects.push_back(t->stored.bounds);
   FillSelectionHilite(hilite, std::move(rects));
@@ -457,7 +458,7 @@ Rect GetComponentBounds(SheetComponent* component) {
 
 bool GetSheetContentBounds(SheetRecord* sheet, Rect* rect, bool clip) {
   Rect bounds = kEmptySheetRect;
-  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) UniteChanged(&bounds, c->stored.bounds);
+  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) UniteChanged(&bounds, ComponentExtent(c));
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     GetSheetNetBounds(net);
     UniteChanged(&bounds, net->stored.bounds);

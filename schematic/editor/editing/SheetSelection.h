@@ -99,8 +99,8 @@ void DeleteSheetSelection(SheetRecord* sheet, bool shiftHeld);
 // component (the component's designator and name go only with it).
 bool IsRemovableSheetText(const SheetText* text);
 
-// Rebuilds the hilite set from the selected components' bounds and the
-// selected texts' rectangles.
+// Rebuilds the hilite set from the selected components' extents
+// (ComponentExtent) and the selected texts' rectangles.
 void RebuildSheetHilite(SheetRecord* sheet);
 // Brings the area into the sheet's window: scrolled to its centre when that
 // is out of view, and drawn again.
@@ -138,8 +138,8 @@ SheetText* SetPlacedComponentText(SheetRecord* sheet, SheetText* text, std::stri
 // The union of the bounds of the component's graphic elements (pins left
 // out), stored as its bounds.
 Rect GetComponentBounds(SheetComponent* component);
-// The union of every component, net, bus segment and visible text (SPICE and
-// INTERFACE texts left out); cut to the drawing area with clip. False when
+// The union of every component (its extent), net, bus segment and visible
+// text (SPICE and INTERFACE texts left out); cut to the drawing area with clip. False when
 // the sheet holds nothing.
 bool GetSheetContentBounds(SheetRecord* sheet, Rect* rect, bool clip);
 

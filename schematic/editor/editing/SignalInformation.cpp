@@ -14,6 +14,7 @@
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
@@ -113,7 +114,7 @@ void LocateOnSheet(const LocateRequest& locate) {
     sheet->selectedComponentCount = 1;
     sheet->singleSelectedComponent = c;
     RebuildSheetHilite(sheet);
-    ShowSheetArea(sheet, c->stored.bounds);
+    ShowSheetArea(sheet, ComponentExtent(c));
     return;
   }
   if (const FindParts* find = FindPartsInUse()) find->selectNetWireByName(name);

@@ -9,6 +9,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/project/ProjectSheets.h"
@@ -53,7 +54,7 @@ void SelectFound(SheetRecord* sheet, const FoundObject& found) {
   switch (found.kind) {
     case Found::kComponent:
       found.component->stored.componentFlags[0] |= kComponentSelected;
-      r = found.component->stored.bounds;
+      r = ComponentExtent(found.component);
       break;
     case Found::kText:
       SetTextFlagsWord(found.text, TextFlagsWord(found.text) | kTextFlagSelected);

@@ -19,6 +19,7 @@
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/project/ProjectSheets.h"
@@ -55,7 +56,7 @@ std::string SheetTitle(const SheetRecord* sheet) {
 
 Rect SheetContentBounds(const SheetRecord* sheet) {
   Rect bounds = kEmptySheetRect;
-  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) Unite(&bounds, c->stored.bounds);
+  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) Unite(&bounds, ComponentExtent(c));
   for (const SheetText* t = sheet->firstText; t; t = t->next) Unite(&bounds, t->stored.bounds);
   for (const SheetNet* n = sheet->firstNet; n; n = n->next) Unite(&bounds, n->stored.bounds);
   for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
@@ -67,7 +68,7 @@ Rect SheetContentBounds(const SheetRecord* sheet) {
 void RenderSheetForPrint(SheetRecord* sheet, const Rect* clip) {
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
     SpinBusyCursor();
-    if (RectsOverlap(Grown(c->stored.bounds, kPinReach), *clip)) DrawSheetComponent(c);
+    if (RectsOverlap(Grown(ComponentExtent(c), kPinReach), *clip)) DrawSheetComponent(c);
   }
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     SpinBusyCursor();

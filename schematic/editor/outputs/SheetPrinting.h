@@ -18,7 +18,8 @@ inline constexpr const char kPrintScaleTooHighMessage[] =
 // The result of a print that was cancelled (shown as nothing).
 constexpr OSErr kPrintCancelledCode = 995;
 
-// The union of the bounds of the sheet's components, texts, nets and buses;
+// The union of the extents of the sheet's components and the bounds of its
+// texts, nets and buses;
 // empty (kEmptySheetRect) for an empty sheet.
 Rect SheetContentBounds(const SheetRecord* sheet);
 

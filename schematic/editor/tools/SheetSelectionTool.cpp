@@ -9,6 +9,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/labels/SheetLabels.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/NetMaintenance.h"
@@ -25,7 +26,7 @@ using namespace tool_tracking;
 
 SheetComponent* FindComponentAtPoint(SheetComponent* first, Point p, int16_t tolerance) {
   for (SheetComponent* c = first; c; c = c->next) {
-    Rect b = c->stored.bounds;
+    Rect b = ComponentExtent(c);
     InsetRect(&b, int16_t(-tolerance), int16_t(-tolerance));
     if (p.h >= b.left && p.h <= b.right && p.v >= b.top && p.v <= b.bottom) return c;
   }
@@ -226,7 +227,8 @@ void SelectInSheetRect(SheetRecord* sheet, Rect r, bool alt) {
     const int16_t before = sheet->selectedComponentCount;
     for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
       const bool enclosedRule = (c->stored.componentFlags[0] & kComponentDrawnOnSheet) != 0;
-      const bool taken = enclosedRule ? Inside(c->stored.bounds, r) : Meets(c->stored.bounds, r);
+      const Rect extent = ComponentExtent(c);
+      const bool taken = enclosedRule ? Inside(extent, r) : Meets(extent, r);
       if (taken) SetComponentSelected(sheet, c, !(c->stored.componentFlags[0] & kComponentSelected));
     }
     for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {

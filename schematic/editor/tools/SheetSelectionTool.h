@@ -22,7 +22,8 @@ void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message);
 // a net-name label moved by hand given back to its wire. False when none of
 // these is at the point.
 bool HandleSheetDoubleClick(SheetRecord* sheet, const WindowMessage* message);
-// The first component (from first) whose bounds grown by the tolerance hold the point.
+// The first component (from first) whose extent (ComponentExtent) grown by
+// the tolerance holds the point.
 SheetComponent* FindComponentAtPoint(SheetComponent* first, Point p, int16_t tolerance);
 // Drags the selection from start while the button is held, the clicked
 // component's position on the grid, never past the drawing area's edge.

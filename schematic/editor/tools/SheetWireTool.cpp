@@ -111,7 +111,7 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       sheet->wireStartDirection = pin ? GetSymbolPinDirection(pin) : int16_t(0);
       state.anchor = p;
       state.editInProgress = true;
-      InvalSheetRect(sheet, symbol->stored.bounds, 4);
+      InvalSheetRect(sheet, ComponentExtent(symbol), 4);
       return;
     }
     if (netSymbol && !RenameSheetNetOrCombine(target, pinDirection)) {
@@ -142,7 +142,7 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
     if (!PlaceNetSymbolAtWireEnd(p)) return;
     EraseToolFeedback(sheet);
     if (sheet->currentWire) InvalSheetRect(sheet, sheet->currentWire->bounds, 4);
-    if (sheet->lastComponent) InvalSheetRect(sheet, sheet->lastComponent->stored.bounds, 4);
+    if (sheet->lastComponent) InvalSheetRect(sheet, ComponentExtent(sheet->lastComponent), 4);
     EndEdit(sheet);
     sheet->placingNetSymbol = 0;
     sheet->currentNet = nullptr;

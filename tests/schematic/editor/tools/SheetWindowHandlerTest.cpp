@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/Strings.h"
+#include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Scrap.h"
@@ -35,6 +36,7 @@
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetSelectionTool.h"
@@ -44,6 +46,8 @@
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/tools/SheetWireDrag.h"
 #include "schematic/editor/undo/SheetUndo.h"
+#include "schematic/editor/windows/SelectionHilite.h"
+#include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/QtKeyboard.h"
@@ -2044,6 +2048,128 @@ TEST_F(SheetWindowHandlerTest, EscapeLeavesNoRubberLineOnThePinTheMouseIsOn) {
   EXPECT_FALSE(InkAt(Point{140, 100}));
   EXPECT_FALSE(InkAt(Point{100, 80}));
   EXPECT_FALSE(InkAt(Point{70, 80}));
+}
+
+}  // namespace
+
+namespace {
+
+// A part drawn by its pin alone (a pin and no graphic element, its stored
+// bounds empty, as the ASCII import leaves the parts of other writers'
+// sheets) is drawn, wired, selected, moved, turned and deleted in the window
+// as a part with a body is, and counts in the sheet's content: U1's pin at
+// (100, 100) reaching left, P2's at (100, 300) reaching right to (100, 310),
+// P2 drawn by its pin alone or with a body beyond the pin. Each row wires
+// straight between the pins (either way round) and reads the written net
+// list, or selects P2 with a marquee round it or a click on it and deletes
+// it with the Delete key, drags it 40 points down and right, or turns it
+// with the tool strip; the selection is lit, and the window then shows what
+// a whole redraw shows. Once the pin alone was found nowhere (its search
+// area was its empty bounds grown): the window never drew it, a wire ended
+// on it was left open and the net list left P2 out, no click or marquee took
+// P2, and the sheet's content left it out.
+TEST_F(SheetWindowHandlerTest, APartDrawnByItsPinAloneIsWiredSelectedAndChangedAsAPartWithABody) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  UserKeyState(kVKEscape, false);  // Escape, pressed by earlier cases, is up: it would cancel the marquee
+  enum Action { kWireToIt, kWireFromIt, kMarqueeAndDelete, kClickAndDelete, kDragToMove, kClickAndTurn };
+  const Point u1Pin{100, 100}, p2Pin{100, 300}, onPin{100, 305};
+  for (bool pinAlone : {true, false})
+    for (Action action : {kWireToIt, kWireFromIt, kMarqueeAndDelete, kClickAndDelete, kDragToMove, kClickAndTurn}) {
+      SCOPED_TRACE(std::string(pinAlone ? "pin alone" : "with a body") + ", action " + std::to_string(action));
+      EmptySheet();
+      ClearSheetSelection(sheet_);
+      FacingPin(1, u1Pin, Point{100, 90});
+      sheet_fixture::AddText(sheet_, kTextRefDes, "U1", 1);
+      SheetComponent* p2 = NewSheetComponent();
+      p2->stored.componentId = 2;
+      p2->stored.position = p2Pin;
+      if (!pinAlone)
+        AppendSheetElement(NewRectElement(kElementRect, Point{90, 310}, Point{110, 330}, 1, 0, 0, false),
+                           &p2->firstElement, &p2->lastElement);
+      AddPin(p2, p2Pin, -1);
+      GetComponentBounds(p2);
+      ASSERT_EQ(EmptyRect(&p2->stored.bounds), pinAlone);
+      AppendSheetComponent(p2, &sheet_->firstComponent, &sheet_->lastComponent);
+      // P2's designator above its pin (a turn keeps it in the drawing area).
+      OffsetRect(&sheet_fixture::AddText(sheet_, kTextRefDes, "P2", 2)->stored.bounds, 280, 60);
+      Rect content{};
+      GetSheetContentBounds(sheet_, &content, false);
+      EXPECT_TRUE(PtInRect(onPin, &content));
+      content = SheetContentBounds(sheet_);  // what a print tiles
+      EXPECT_TRUE(PtInRect(onPin, &content));
+      MainPaneRedrawn(window_);
+      EXPECT_TRUE(InkAt(onPin));
+      const Point grip{100, 308};  // on the pin's line (and on the body's edge)
+      switch (action) {
+        case kWireToIt:
+        case kWireFromIt:
+          SetSheetTool(sheet_, kStraightWireTool);
+          Click(action == kWireToIt ? u1Pin : p2Pin);
+          Click(action == kWireToIt ? p2Pin : u1Pin);
+          SetSheetTool(sheet_, kSelectTool);
+          EXPECT_EQ(ListedWith(WrittenNetList(), "U1 1"), (std::vector<std::string>{"P2 1", "U1 1"}));
+          EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+          continue;
+        case kMarqueeAndDelete:
+          Click(Point{250, 250});
+          Drag({Point{80, 280}, Point{120, 340}});
+          break;
+        case kClickAndDelete:
+        case kClickAndTurn:
+          Click(grip);
+          break;
+        case kDragToMove:
+          Drag({grip, Point{120, 328}, Point{140, 348}});
+          break;
+      }
+      EXPECT_EQ(sheet_->selectedComponentCount, 1);
+      EXPECT_NE(p2->stored.componentFlags[0] & kComponentSelected, 0);
+      Rect lit{};
+      GetHiliteBounds(SheetHilite(sheet_), &lit);
+      // Lit: the pin, or the body (which alone the bounds of a part with one hold).
+      const Point shown = pinAlone ? (action == kDragToMove ? Point{140, 345} : onPin) : Point{100, 320};
+      const int16_t moved = action == kDragToMove ? 40 : 0;
+      EXPECT_TRUE(
+          PtInRect(Point{int16_t(shown.v + (pinAlone ? 0 : moved)), int16_t(shown.h + (pinAlone ? 0 : moved))}, &lit))
+          << lit.top << "," << lit.left << " " << lit.bottom << "," << lit.right;
+      const SheetElement* pin = p2->lastElement;
+      switch (action) {
+        case kMarqueeAndDelete:
+        case kClickAndDelete:
+          UserKeyDown(window_, kDeleteKey, 0);
+          ASSERT_EQ(ComponentCount(), 1);
+          EXPECT_EQ(sheet_->firstComponent->stored.componentId, 1);
+          break;
+        case kDragToMove:
+          EXPECT_TRUE(EqualPt(pin->head.points[0], Point{140, 340}));
+          EXPECT_TRUE(EqualPt(pin->head.points[1], Point{140, 350}));
+          break;
+        case kClickAndTurn:
+          ClickCell(kSheetToolStripKind, ToolStripCells(), kRotateRightEntry);
+          // Upright now.
+          EXPECT_EQ(pin->head.points[0].h, pin->head.points[1].h);
+          EXPECT_NE(pin->head.points[0].v, pin->head.points[1].v);
+          break;
+        default:
+          break;
+      }
+      const QImage after = MainPaneNow(window_);
+      EXPECT_TRUE(after == MainPaneRedrawn(window_));
+      // The selection's hilite inverts the pin; let go, the pin is drawn where
+      // it now is, and nowhere else.
+      Click(Point{250, 250});
+      if (action == kDragToMove || action == kClickAndTurn) {
+        const Point middle{int16_t((pin->head.points[0].v + pin->head.points[1].v) / 2),
+                           int16_t((pin->head.points[0].h + pin->head.points[1].h) / 2)};
+        EXPECT_TRUE(InkAt(middle));
+      }
+      if (action != kClickAndTurn) {
+        EXPECT_FALSE(InkAt(onPin));
+      }
+      EXPECT_TRUE(MainPaneNow(window_) == MainPaneRedrawn(window_));
+    }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 }  // namespace
