@@ -303,8 +303,11 @@ OSErr FSWrite(int16_t refNum, int32_t* count, const void* buffer) {
     *count = 0;
     return kErrDiskFull;
   }
+  // The probe may open files of its own (a test playing another program),
+  // which can move this file's entry: its descriptor is taken first.
+  const int fd = f->fd;
   if (want > 0) NoteFileChange();
-  const OSErr err = WriteToDescriptor(f->fd, buffer, want, &done);
+  const OSErr err = WriteToDescriptor(fd, buffer, want, &done);
   *count = done;
   return err;
 }
@@ -316,8 +319,9 @@ OSErr ReadyFileWrite(int16_t refNum, int32_t count, int* fd) {
   if (f->readOnly) return kErrAccessDenied;
   if (count < 0) return kErrInvalidParameter;
   if (count > 0 && WriteShouldFail()) return kErrDiskFull;
+  const int descriptor = f->fd;  // before the probe, as FSWrite does
   if (count > 0) NoteFileChange();
-  *fd = f->fd;
+  *fd = descriptor;
   return noErr;
 }
 
@@ -379,8 +383,9 @@ OSErr SetEOF(int16_t refNum, int32_t length) {
   if (!f) return kErrInvalidHandle;
   if (f->readOnly) return kErrAccessDenied;
   if (length < 0) return kErrInvalidParameter;
+  const int fd = f->fd;  // before the probe, as FSWrite does
   NoteFileChange();
-  if (::ftruncate(f->fd, length) != 0) return ErrnoToResult(errno);
+  if (::ftruncate(fd, length) != 0) return ErrnoToResult(errno);
   return noErr;
 }
 
@@ -389,8 +394,9 @@ OSErr FSFlushFile(int16_t refNum) {
   if (!f) return kErrInvalidHandle;
   if (f->readOnly) return noErr;
   CountDiskFlush();
+  const int fd = f->fd;  // before the probe, as FSWrite does
   NoteFileChange();
-  if (::fsync(f->fd) != 0) return ErrnoToResult(errno);
+  if (::fsync(fd) != 0) return ErrnoToResult(errno);
   return noErr;
 }
 

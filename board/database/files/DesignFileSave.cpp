@@ -8,6 +8,7 @@
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
 #include "board/database/records/DesignServices.h"
+#include "board/database/records/MasterReferenceTable.h"
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/BitStrings.h"
@@ -52,6 +53,13 @@ void Agree(void* slot, uint32_t value, bool secondPass) {
 struct OwnedArray {
   ElementArray array = 0;
   ~OwnedArray() { DisposeElementArray(array); }
+};
+
+// The same for a master-reference table, whose pair bytes are a block of
+// their own that goes with it.
+struct OwnedMasterReferenceTable {
+  ElementArray array = 0;
+  ~OwnedMasterReferenceTable() { DisposeMasterReferenceTable(array); }
 };
 
 // The stored form keeps the free-list bookkeeping of an array; a reader
@@ -273,7 +281,7 @@ void WriteDesignBody(DesignRecord* design, StreamRef stream, DesignDirectory* di
   if (design->masterReferenceTable) {
     Check(WriteMasterReferenceTable(design->masterReferenceTable, stream));
   } else {
-    OwnedArray empty{NewMasterReferenceTable()};
+    OwnedMasterReferenceTable empty{NewMasterReferenceTable()};
     if (!empty.array) RaiseFailure(kErrNoMemory);
     Check(WriteMasterReferenceTable(empty.array, stream));
   }
