@@ -2,13 +2,14 @@
 // the program: a sheet read from an ASCII file whose parts' decal is a pin
 // and nothing else (as other writers' files hold them) is selected whole,
 // copied and pasted, and the sheet saved; or a part's pin is wired to
-// another's and the net list written.
+// another's and the net list written; or the parts' designators are shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Strings.h"
@@ -19,6 +20,7 @@
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/support/ScriptedRun.h"
 
@@ -36,6 +38,14 @@ constexpr const char* kPinPartsAscii =
     "*COMP \"P2\" DECAL=1 [297,99] INDEX=2\r\n"
     "*COMP \"P3\" DECAL=1 [198,198] INDEX=3\r\n"
     "*NET \"SIG\"\r\n PIN (1:\"1\")\r\n PIN (2:\"1\")\r\n*END\r\n";
+
+// Runs the circuit editor on PINS.ASC (kPinPartsAscii), written into the
+// scratch folder and read as the front sheet, and then the steps.
+std::pair<int, std::string> RunOnPinParts(const ScratchFolder& scratch, const std::string& steps) {
+  testing_platform::WriteWholeFile(scratch.File("PINS.ASC"), kPinPartsAscii);
+  const std::string script = "file \"PINS.ASC\" filter 2\ndialog 1043\n  hit 1\nend\nchoose 202\nselect 101\n" + steps;
+  return scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+}
 
 // The parts of the saved sheet by designator, and each net as its name and
 // its pins ("SIG P1:1 P2:1"); the nets must hold together.
@@ -86,20 +96,14 @@ ClipboardSavedSheet ReadClipboardSheet(const ScratchFolder& scratch, const char*
 // as it was read.
 TEST(ClipboardRun, PartsDrawnByTheirPinsAloneAreCopiedAndPasted) {
   ScratchFolder scratch;
-  testing_platform::WriteWholeFile(scratch.File("PINS.ASC"), kPinPartsAscii);
-  const std::string script =
-      "file \"PINS.ASC\" filter 2\n"
-      "dialog 1043\n  hit 1\nend\n"
-      "choose 202\n"
-      "select 101\n"
-      "choose 306\n"
-      "choose 303\n"
-      "choose 304\n"
-      "file \"PINS.SCM\"\n"
-      "choose 205\n"
-      "expect-file \"PINS.SCM\"\n"
-      "quit\n";
-  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  auto [code, errors] = RunOnPinParts(scratch,
+                                      "choose 306\n"
+                                      "choose 303\n"
+                                      "choose 304\n"
+                                      "file \"PINS.SCM\"\n"
+                                      "choose 205\n"
+                                      "expect-file \"PINS.SCM\"\n"
+                                      "quit\n");
   ASSERT_EQ(code, 0) << errors;
   const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
   EXPECT_EQ(saved.parts, (std::vector<std::string>{"P1", "P2", "P3", "P4", "P5", "P6"}));
@@ -127,24 +131,64 @@ TEST(ClipboardRun, PartsDrawnByTheirPinsAloneAreCopiedAndPasted) {
 // listed SIG alone.
 TEST(PinPartsRun, AWireDrawnOntoThePinOfAPartOfPinsAloneIsInTheNetList) {
   ScratchFolder scratch;
-  testing_platform::WriteWholeFile(scratch.File("PINS.ASC"), kPinPartsAscii);
   const std::string format =
       (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
-  const std::string script =
-      "file \"PINS.ASC\" filter 2\ndialog 1043\n  hit 1\nend\nchoose 202\nselect 101\n"
-      "click 101 16 103\nclick 101 36 14\n"  // the wire tool: palette page 2, its cell
-      "click 101 248 232\nclick 101 347 133\nkey 101 escape\n"
-      "file \"PINS.SCM\"\nchoose 205\nfile \"" +
-      format +
-      "\"\ndialog 1036\n  hit 3\n  pick 4 0\n  hit 1\nend\n"
-      "file \"PINS.NET\"\nchoose 222\nquit\n";
-  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
+  auto [code, errors] = RunOnPinParts(scratch,
+                                      "click 101 16 103\nclick 101 36 14\n"  // the wire tool: palette page 2, its cell
+                                      "click 101 248 232\nclick 101 347 133\nkey 101 escape\n"
+                                      "file \"PINS.SCM\"\nchoose 205\nfile \"" +
+                                          format +
+                                          "\"\ndialog 1036\n  hit 3\n  pick 4 0\n  hit 1\nend\n"
+                                          "file \"PINS.NET\"\nchoose 222\nquit\n");
   ASSERT_EQ(code, 0) << errors;
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
             "NET LIST\tPINS.SCM\t1\t1\r\n"
             "SIG\tP1\t1\r\n\tP2\t1\r\n\tP3\t1\r\n"
             "/END.\r\n");
   EXPECT_EQ(ReadClipboardSheet(scratch, "PINS.SCM").nets, (std::vector<std::string>{"SIG P1:1 P2:1 P3:1"}));
+}
+
+// Text > Hide/Show text shows the designators of the sheet read: the import
+// gave each part a hidden designator, placed left above the part's pin (its
+// right edge 2 left of the pin, its bottom 10 above it), inside the drawing
+// area, where the saved sheet keeps it shown. Once the import placed them by
+// the parts' empty bounds, near (32767, 32767): shown, they were nowhere on
+// the sheet.
+TEST(PinPartsRun, DesignatorsShownOnPartsOfPinsAloneStandBesideTheirPins) {
+  ScratchFolder scratch;
+  auto [code, errors] = RunOnPinParts(scratch,
+                                      "dialog 1012\n  hit 7\n  toggle 2\n  hit 11\nend\nchoose 553\n"
+                                      "file \"PINS.SCM\"\nchoose 205\nquit\n");
+  ASSERT_EQ(code, 0) << errors;
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "PINS.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  std::vector<std::string> shown;
+  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    const SheetElement* pin = c->firstElement;
+    ASSERT_NE(pin, nullptr);
+    const Point at = pin->head.points[0];
+    for (const SheetText* t = sheet->firstText; t; t = t->next) {
+      if (t->stored.ownerId != c->stored.componentId || t->stored.textKind != kTextRefDes) continue;
+      const std::string name = SheetTextString(t, sheet->namePool);
+      const Rect& r = t->stored.bounds;
+      SCOPED_TRACE(name);
+      if (!(TextFlagsWord(t) & kTextFlagHidden)) shown.push_back(name);
+      const Rect pins = ComponentExtent(c);
+      EXPECT_TRUE(PtInRect(at, &pins));
+      EXPECT_EQ(r.right, pins.left - 2);
+      EXPECT_EQ(r.bottom, pins.top - 10);
+      EXPECT_TRUE(r.top >= kDrawingArea.top && r.left >= kDrawingArea.left && r.bottom <= kDrawingArea.bottom &&
+                  r.right <= kDrawingArea.right)
+          << r.top << "," << r.left << " " << r.bottom << "," << r.right;
+      EXPECT_LT(at.v - r.bottom, 40);
+      EXPECT_LT(at.h - r.right, 40);
+    }
+  }
+  DisposeSheetRecord(sheet);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"P1", "P2", "P3"}));
 }
 
 }  // namespace

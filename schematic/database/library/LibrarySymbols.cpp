@@ -289,15 +289,19 @@ Rect SheetComponentBounds(const SheetComponent* c) {
 
 // ---- Placing -----------------------------------------------------------------------------
 
+// Texts go beside what the component covers (ComponentExtent): its bounds, or
+// the pins of a part drawn by its pins alone, whose empty bounds would put the
+// text near (32767, 32767), outside the drawing area.
 void PlaceTextLeftAboveComponent(const SheetComponent* c, SheetText* t) {
   const Rect& r = t->stored.bounds;
-  MoveTextTo(t, int16_t(c->stored.bounds.top - 10 - (r.bottom - r.top)),
-             int16_t(c->stored.bounds.left - 2 - (r.right - r.left)));
+  const Rect b = ComponentExtent(c);
+  MoveTextTo(t, int16_t(b.top - 10 - (r.bottom - r.top)), int16_t(b.left - 2 - (r.right - r.left)));
 }
 
 void PlaceTextAboveComponent(const SheetComponent* c, SheetText* t) {
   const Rect& r = t->stored.bounds;
-  MoveTextTo(t, int16_t(c->stored.bounds.top - 10 - (r.bottom - r.top)), int16_t(c->stored.bounds.left + 4));
+  const Rect b = ComponentExtent(c);
+  MoveTextTo(t, int16_t(b.top - 10 - (r.bottom - r.top)), int16_t(b.left + 4));
 }
 
 SheetComponent* PlaceSymbolOnSheet(SheetRecord* sheet, const LibrarySymbolRecord* symbol, Point position,
@@ -443,7 +447,7 @@ bool MakeSectionRefDes(SheetRecord* sheet, SheetComponent* c, const std::string&
     const int16_t right = int16_t(refDes->stored.bounds.left + ComputeSheetTextBounds(refDes, sheet->namePool).right);
     SetSheetTextString(refDes, sheet->namePool, designator);
     constexpr uint16_t kTurned = kTextFlagRotated90 | kTextFlagRotated180 | kTextFlagRotated270;
-    const int16_t edge = c->stored.bounds.left;
+    const int16_t edge = ComponentExtent(c).left;
     if (changed && !(TextFlagsWord(refDes) & kTurned) && right <= edge && refDes->stored.bounds.right > edge)
       OffsetRect(&refDes->stored.bounds, int16_t(right - refDes->stored.bounds.right), 0);
   }

@@ -73,6 +73,10 @@ SheetComponent* PlaceSymbolOnSheet(SheetRecord* sheet, const LibrarySymbolRecord
 // then moved to (174, 2). None when memory runs short.
 SheetElement* PreviewSymbolElements(const LibrarySymbolRecord* symbol);
 
+// A new text's place beside its component, by the component's extent
+// (ComponentExtent: its bounds, or the pins of a part drawn by its pins alone):
+// right edge 2 left of it and bottom 10 above it; or left edge 4 right of its
+// left and bottom 10 above it.
 void PlaceTextLeftAboveComponent(const SheetComponent* component, SheetText* text);
 void PlaceTextAboveComponent(const SheetComponent* component, SheetText* text);
 

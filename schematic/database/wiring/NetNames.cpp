@@ -13,6 +13,7 @@
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
@@ -340,7 +341,7 @@ SheetText* AddNetSymbolNameText(SheetComponent* component) {
   SetSheetTextOwnerId(text, component->stored.componentId);
   Rect r = ComputeSheetTextBounds(text, sheet->namePool);
   int32_t w = r.right - r.left, h = r.bottom - r.top;
-  const Rect& b = component->stored.bounds;
+  const Rect b = ComponentExtent(component);
   int32_t middle = (b.top + b.bottom) / 2, centre = (b.left + b.right) / 2;
   int32_t top = b.bottom + 1, left = b.left;
   SheetElement* pin = FindSheetComponentPin(sheet, component, 1, std::string());

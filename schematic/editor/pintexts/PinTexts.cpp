@@ -10,6 +10,7 @@
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
@@ -127,8 +128,11 @@ OwnerTexts FindOwnerTexts(const PinTextContext& c) {
   return found;
 }
 
+// What new texts of the owner are placed below: the component's extent (its
+// bounds, or the pins of a part drawn by its pins alone), or the union of the
+// edited symbol's elements.
 Rect OwnerBounds(const PinTextContext& c) {
-  if (c.component) return c.component->stored.bounds;
+  if (c.component) return ComponentExtent(c.component);
   Rect bounds = kEmptySheetRect;
   for (const SheetElement* e = c.firstElement; e; e = e->next) {
     const Rect& b = e->head.bounds;

@@ -187,6 +187,22 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     const Point body{pin.v, int16_t(pin.h - away * 10)};
     AppendSheetElement(NewNodeElement(pin, body, 1, 1, 0, 1, 0, false), &c->firstElement, &c->lastElement);
   }
+  // P2, whose pin at (100, 300) reaches right to (100, 310): drawn by its pin
+  // alone (no graphic element, its stored bounds empty, as the ASCII import
+  // leaves the parts of other writers' sheets), or with a body beyond the pin
+  // from (90, 310) to (110, 330).
+  SheetComponent* PartP2(bool pinAlone) {
+    SheetComponent* p2 = NewSheetComponent();
+    p2->stored.componentId = 2;
+    p2->stored.position = Point{100, 300};
+    if (!pinAlone)
+      AppendSheetElement(NewRectElement(kElementRect, Point{90, 310}, Point{110, 330}, 1, 0, 0, false),
+                         &p2->firstElement, &p2->lastElement);
+    AddPin(p2, Point{100, 300}, -1);
+    GetComponentBounds(p2);
+    AppendSheetComponent(p2, &sheet_->firstComponent, &sheet_->lastComponent);
+    return p2;
+  }
   // The first net-symbol tool holds a GND symbol (one pin, at its origin,
   // reaching down) while the object lives.
   struct GroundSymbol {
@@ -2081,16 +2097,8 @@ TEST_F(SheetWindowHandlerTest, APartDrawnByItsPinAloneIsWiredSelectedAndChangedA
       ClearSheetSelection(sheet_);
       FacingPin(1, u1Pin, Point{100, 90});
       sheet_fixture::AddText(sheet_, kTextRefDes, "U1", 1);
-      SheetComponent* p2 = NewSheetComponent();
-      p2->stored.componentId = 2;
-      p2->stored.position = p2Pin;
-      if (!pinAlone)
-        AppendSheetElement(NewRectElement(kElementRect, Point{90, 310}, Point{110, 330}, 1, 0, 0, false),
-                           &p2->firstElement, &p2->lastElement);
-      AddPin(p2, p2Pin, -1);
-      GetComponentBounds(p2);
+      SheetComponent* p2 = PartP2(pinAlone);
       ASSERT_EQ(EmptyRect(&p2->stored.bounds), pinAlone);
-      AppendSheetComponent(p2, &sheet_->firstComponent, &sheet_->lastComponent);
       // P2's designator above its pin (a turn keeps it in the drawing area).
       OffsetRect(&sheet_fixture::AddText(sheet_, kTextRefDes, "P2", 2)->stored.bounds, 280, 60);
       Rect content{};
@@ -2170,6 +2178,105 @@ TEST_F(SheetWindowHandlerTest, APartDrawnByItsPinAloneIsWiredSelectedAndChangedA
       EXPECT_TRUE(MainPaneNow(window_) == MainPaneRedrawn(window_));
     }
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+}  // namespace
+
+namespace {
+
+// The texts a person makes appear on a part drawn by its pin alone land
+// beside its pin, as those of a part with a body land beside the body: P2's
+// pin at (100, 300) reaching right to (100, 310), alone or with a body beyond
+// it. A double click on P2 opens its item dialog, where the designator, the
+// name and the value are typed and shown; or Text > Hide/Show text shows the
+// names, which gives P2 a name text. The designator goes left above the part
+// (right edge 2 left of it, bottom 10 above it), the name above it (left edge
+// 4 right of its left), the value below it (top 4 below it); each is drawn in
+// the window, inside the drawing area. Once the texts of a part of a pin alone
+// were placed by its empty bounds: near (32767, 32767) or above the sheet's
+// top, outside the drawing area.
+TEST_F(SheetWindowHandlerTest, TextsShownOnAPartDrawnByItsPinAloneLandBesideThePart) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  enum Route { kItemDialog, kHideShowNames };
+  const Point p2Pin{100, 300};
+  for (bool pinAlone : {true, false})
+    for (Route route : {kItemDialog, kHideShowNames}) {
+      SCOPED_TRACE(std::string(pinAlone ? "pin alone" : "with a body") +
+                   (route == kItemDialog ? ", item dialog" : ", Hide/Show text"));
+      EmptySheet();
+      ClearSheetSelection(sheet_);
+      SheetComponent* p2 = PartP2(pinAlone);
+      ASSERT_EQ(EmptyRect(&p2->stored.bounds), pinAlone);
+      p2->stored.symbolName = InternPoolText(sheet_->namePool, "CONN", 4, nullptr);
+      MainPaneRedrawn(window_);
+      // What the texts go beside: the pin's line and its drawn bounds, or the body.
+      const SheetElement* pin = p2->lastElement;
+      Rect part = p2->stored.bounds;
+      if (pinAlone) {
+        part = pin->head.bounds;
+        for (const Point p : pin->head.points)
+          part = Rect{std::min(part.top, p.v), std::min(part.left, p.h), std::max(part.bottom, p.v),
+                      std::max(part.right, p.h)};
+      }
+      if (route == kItemDialog) {
+        presenter_.ExpectDialog(kComponentInfoDialogId)
+            .ExpectText(3, "CONN")
+            .Paste(4, "P2")
+            .Toggle(8)
+            .Toggle(9)
+            .Paste(5, "10K")
+            .Toggle(10)
+            .Hit(1);
+        const Point onPart{100, 308};  // on the pin's line, clear of its end (and on the body's edge)
+        presenter_.QueueMousePath({Global(onPart)});
+        UserMouseDown(window_, Content(onPart), kPrimaryButton, 0, 2);
+        UpdateWindows();
+      } else {
+        presenter_.ExpectDialog(kHideShowTextDialogId).Hit(kScopeAllText).Toggle(1).Hit(kShowTexts);
+        EXPECT_EQ(SendCommand(window_, kHideShowTextCommand, 0), 1);
+      }
+      ASSERT_TRUE(presenter_.Clean()) << presenter_.Report();
+      SheetText *refDes = nullptr, *name = nullptr, *value = nullptr;
+      for (SheetText* t = sheet_->firstText; t; t = t->next) {
+        if (t->stored.ownerId != 2) continue;
+        if (t->stored.textKind == kTextRefDes) refDes = t;
+        if (t->stored.textKind == kTextName) name = t;
+        if (t->stored.textKind == kTextValue) value = t;
+      }
+      ASSERT_NE(name, nullptr);
+      EXPECT_EQ(SheetTextString(name, sheet_->namePool), "CONN");
+      EXPECT_EQ(name->stored.bounds.bottom, part.top - 10);
+      EXPECT_EQ(name->stored.bounds.left, part.left + 4);
+      std::vector<SheetText*> shown{name};
+      if (route == kItemDialog) {
+        ASSERT_NE(refDes, nullptr);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(refDes->stored.bounds.bottom, part.top - 10);
+        EXPECT_EQ(refDes->stored.bounds.right, part.left - 2);
+        EXPECT_EQ(value->stored.bounds.top, part.bottom + 4);
+        EXPECT_EQ(value->stored.bounds.left, part.left);
+        shown.push_back(refDes);
+        shown.push_back(value);
+      }
+      UpdateWindows();
+      for (SheetText* t : shown) {
+        const Rect& r = t->stored.bounds;
+        SCOPED_TRACE(SheetTextString(t, sheet_->namePool));
+        EXPECT_FALSE(TextFlagsWord(t) & kTextFlagHidden);
+        // Next to the pin, inside the drawing area.
+        EXPECT_TRUE(r.top >= kDrawingArea.top && r.left >= kDrawingArea.left && r.bottom <= kDrawingArea.bottom &&
+                    r.right <= kDrawingArea.right)
+            << r.top << "," << r.left << " " << r.bottom << "," << r.right;
+        EXPECT_LT(std::max(std::abs(r.top - p2Pin.v), std::abs(r.bottom - p2Pin.v)), 60);
+        EXPECT_LT(std::max(std::abs(r.left - p2Pin.h), std::abs(r.right - p2Pin.h)), 80);
+        bool ink = false;
+        for (int16_t v = r.top; v < r.bottom && !ink; ++v)
+          for (int16_t h = r.left; h < r.right && !ink; ++h) ink = InkAt(Point{v, h});
+        EXPECT_TRUE(ink);
+      }
+      EXPECT_TRUE(MainPaneNow(window_) == MainPaneRedrawn(window_));
+    }
 }
 
 }  // namespace
