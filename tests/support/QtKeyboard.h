@@ -19,10 +19,13 @@
 #include <QtTest/QTest>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/MainWindowView.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtPresenter.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Windows.h"
 
@@ -122,7 +125,19 @@ inline bool LetGoOfCtrlBehindAModalBoxInTheView(StrayRelease where) {
 // then taken away again: what follows runs with the key state the view left
 // the model with. What `keys` runs meanwhile (the program's idle work, say)
 // runs under the view.
+// The view lays the document windows out in its own main window, which sizes
+// them and the client area new windows are fitted to: each window still open
+// afterwards, and the client area, get their sizes back, so that the cases
+// after this one find their windows as the fixture makes them.
 inline void WithTheKeyboardInTheView(const std::function<void(QWindow* window)>& keys) {
+  Rect client{};
+  GetMDIClientRect(&client);
+  std::vector<std::pair<WindowRef, Rect>> places;
+  for (WindowRef w = FrontWindow(); w; w = GetNextWindow(w)) {
+    Rect bounds{};
+    GetWindowBounds(w, &bounds);
+    places.emplace_back(w, bounds);
+  }
   QtPresenter view;
   Presenter* scripted = SetPresenter(&view);
   MainWindowView* main = ShowMainWindow(view);
@@ -130,6 +145,9 @@ inline void WithTheKeyboardInTheView(const std::function<void(QWindow* window)>&
   Settle();
   view.DestroyMainWindow();
   SetPresenter(scripted);
+  UserClientAreaSize(client.right, client.bottom);
+  for (const auto& [w, bounds] : places)
+    if (IsValidWindow(w)) SetWindowBounds(w, &bounds);
 }
 
 }  // namespace qt_keyboard

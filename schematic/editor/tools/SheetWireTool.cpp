@@ -206,6 +206,10 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
   sheet->wireEndDirection = bus ? int16_t(-1) : target.component ? pinDirection : int16_t(0);
   const bool made = FinishWireConnection(option);
   SheetWire* wire = made ? sheet->currentWire : nullptr;
+  // Where the edit goes on from: the new end's node, which the settling
+  // below keeps up to date in wireStartNode (the wire itself may be merged
+  // away into the one it runs along).
+  SheetNetNode* continueFrom = nullptr;
   if (wire) {
     const bool ended = landed;
     Rect area = wire->bounds;
@@ -237,6 +241,7 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
       sheet->currentWire = nullptr;
     }
     InvalSheetRect(sheet, area, 4);
+    continueFrom = sheet->wireStartNode;
   } else {
     EndEdit(sheet);
     sheet->currentNet = nullptr;
@@ -245,5 +250,5 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
   sheet->currentBus = 0;
   sheet->currentSegment = 0;
   ClearWireFields(sheet);
-  if (state.editInProgress) sheet->wireStartNode = wire ? wire->endNode : nullptr;
+  if (state.editInProgress) sheet->wireStartNode = continueFrom;
 }

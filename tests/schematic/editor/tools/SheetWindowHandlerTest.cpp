@@ -438,6 +438,12 @@ TEST_F(SheetWindowHandlerTest, TabThroughTheViewFlipsTheCornerOfTheNextStretch) 
   Click(Point{100, 100});
   ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
   const uint8_t leaving = gWireCornerChoice;
+  // The corner side is the program's, kept from one wire to the next: the
+  // cases after this one find it as they would have.
+  struct PutBack {
+    uint8_t side;
+    ~PutBack() { gWireCornerChoice = side; }
+  } putBack{leaving};
   qt_keyboard::WithTheKeyboardInTheView([&](QWindow* window) {
     UserMouseMoved(Global(Point{200, 300}));
     qt_keyboard::Key(window, true, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
