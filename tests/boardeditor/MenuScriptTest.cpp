@@ -92,6 +92,32 @@ TEST_F(MenuScriptTest, GridSnapScaleAndLayerAttributesAreKeptInTheDesign) {
   EXPECT_EQ(g->layerAttributes[8], 26);
 }
 
+// After a Ctrl shortcut the next plain choice of a custom item takes the
+// remembered value without a question (the former code asked: the shortcut's
+// adjust pass had left a request behind); chosen with Ctrl held, it asks.
+TEST_F(MenuScriptTest, ACustomItemAsksOnlyWhenChosenWithCtrlHeld) {
+  auto [code, errors] = Run(std::string(kPrologue) +
+                                "key 264 \"a\" ctrl\n"  // Select All Visible Layers by its key
+                                "choose 2901\n"         // the remembered custom line: no dialog
+                                "hold ctrl\n"
+                                "dialog 1257\n"
+                                "paste 4 \"25\"\n"
+                                "hit 1\n"
+                                "end\n"
+                                "choose 2901\n"
+                                "release ctrl\n"
+                                "expect-item-text 2901 \".025  Custom Line\"\n"
+                                "key 264 \"a\" ctrl\n"
+                                "choose 2901\n"
+                                "choose 2205\n"
+                                "quit\n",
+                            {"board.QBD"});
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Saved("board.QBD");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(int32_t{g->windowSettings.customLineWidth[0]}, 25);
+}
+
 TEST_F(MenuScriptTest, SaveAsAsciiAsksTheDetailLevel) {
   auto [code, errors] = Run(std::string(kPrologue) +
                                 "hold ctrl\n"

@@ -176,8 +176,8 @@ DesignElement* CurrentElement(DesignRecord* design) {
   return &HandleAs<DesignElement>(o->elements)[edit->currentElement - 1];
 }
 
-// The custom value of the item after asking for a new one when the menu was
-// opened with Ctrl held (confirmed: remembered in the settings, which are
+// The custom value of the item after asking for a new one when the item was
+// chosen with Ctrl held (confirmed: remembered in the settings, which are
 // saved with the preferences and the design). None without a window.
 bool CustomValue(MenuCommandContext* c, const CustomItem& item, int32_t* value) {
   if (c->kind != kDesignWindowKind && c->kind != kFootprintWindowKind) return false;

@@ -310,7 +310,6 @@ void AdjustTextMenu(int16_t kind, MenuAdjustRecord* r, bool document) {
       const int32_t custom = settings ? int16_t(settings->customTextSize & 0xFFFF) : 0;
       if (IsKeyDown(kVKControl)) {
         SetText(r, "Set Custom Size");
-        gSetCustomValueRequested = 1;
       } else {
         SetText(r, (custom < 100 ? "0.0" : "0.") + std::to_string(custom) + " Custom");
       }
@@ -397,7 +396,6 @@ void AdjustLayoutMenu(int16_t kind, MenuAdjustRecord* r, bool) {
         r->enabled = dg != nullptr;
       } else if (IsKeyDown(kVKControl)) {
         SetText(r, "Set New Library Datum Default");
-        gSetCustomValueRequested = 1;
         r->enabled = 1;
       } else {
         SetText(r, "Set Device Datum");

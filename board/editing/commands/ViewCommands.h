@@ -48,7 +48,7 @@ void ToggleVectorText(int16_t kind);
 // footprint editor or no window. 0 for the footprint editor's Layout commands
 // and for the ids they leave to the handlers behind them.
 uint8_t DoLayoutCommand(MenuCommandContext* context);
-// A custom value asked for when the menu was opened with Ctrl held (the
+// A custom value asked for when the item was chosen with Ctrl held (the
 // request flag cleared): the new value, or the stored one without the request
 // or when the question was cancelled.
 int32_t AskCustomValue(int32_t minimum, int32_t maximum, int32_t stored, int16_t kind);

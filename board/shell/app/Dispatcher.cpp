@@ -21,6 +21,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Folders.h"
 
 uint8_t gStatusRefresh = 0;
@@ -230,10 +231,14 @@ uint8_t DoMenuCommand(WindowRef, MenuCommandRecord* record) {
     OpenBoardHelpFile(kQuickRefPage);
     return 1;
   }
-  // 7. The handler of the group.
+  // 7. The handler of the group. A custom-value item asks for a new value
+  // when Ctrl is held as it is chosen; the request lasts for this command
+  // alone, so that an earlier Ctrl shortcut leaves no question behind.
   if (allow) {
     MenuCommandContext context{kind, id, record, &copy, &refresh};
+    gSetCustomValueRequested = IsKeyDown(kVKControl) ? 1 : 0;
     result = CallHandler(&context);
+    gSetCustomValueRequested = 0;
   }
   // 8. The copy goes back (also when the gate refused). A handler may have
   // closed the window: only a design that is still the front one's takes it.

@@ -329,7 +329,6 @@ void AdjustCustomValueItem(MenuAdjustRecord* r, int32_t slot, CustomNumber form,
                            const char* setText) {
   if (IsKeyDown(kVKControl)) {
     SetText(r, setText);
-    gSetCustomValueRequested = 1;
     return;
   }
   const int32_t v = int16_t(slot & 0xFFFF);

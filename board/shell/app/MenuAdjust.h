@@ -113,8 +113,9 @@ enum class CustomNumber : uint8_t { kThousandths, kDecimal, kDoubled, kAngle, kT
 // The settings block the custom values of the front window come from: the
 // front design's, else the defaults record's; none without either.
 const WindowSettings* AdjustSettings(int16_t kind);
-// With Ctrl down the item reads setText and the next choice of it asks for a
-// new value (gSetCustomValueRequested); otherwise it reads the low 16 bits of
+// With Ctrl down the item reads setText (choosing it with Ctrl still held
+// asks for a new value: the dispatcher reads Ctrl as the item is chosen,
+// gSetCustomValueRequested); otherwise it reads the low 16 bits of
 // the slot as the form says, a separator (two blanks, " Deg. " for angles)
 // and the word. Leaves the check mark and enabled state to the caller.
 void AdjustCustomValueItem(MenuAdjustRecord* record, int32_t slot, CustomNumber form, const char* word,

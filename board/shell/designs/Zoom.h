@@ -75,7 +75,7 @@ void ApplyDesignZoom(DesignRecord* design);
 // which a design alone has).
 struct WindowSettings;
 uint8_t DoScaleMenu(int16_t kind, uint16_t id, WindowSettings* settings);
-// "Custom %" opened with Ctrl: asks a percentage (20..1000, offering the
+// "Custom %" chosen with Ctrl held: asks a percentage (20..1000, offering the
 // custom scale times 10, or 100 with none) and keeps a tenth of it as the
 // settings' custom scale, the defaults and the window's document marked
 // changed. The request is cleared; nothing without it or on Cancel.

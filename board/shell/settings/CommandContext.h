@@ -36,6 +36,8 @@ struct MenuCommandContext {
 // A handler answers 1 when it handled the command.
 using MenuGroupHandler = uint8_t (*)(MenuCommandContext* context);
 
-// Set when a custom-value item is shown in its set form (Ctrl held); the
-// item's handler asks for a new value and clears it.
+// Set by the dispatcher while it runs a command chosen with Ctrl held (read
+// as the item is chosen, not when the menus were adjusted): a custom-value
+// item's handler then asks for a new value and clears it. Cleared after
+// every command.
 inline uint8_t gSetCustomValueRequested = 0;

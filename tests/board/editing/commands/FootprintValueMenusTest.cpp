@@ -15,6 +15,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
+#include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/settings/GeneratorSettings.h"
 #include "kit/ElementArray.h"
@@ -139,7 +140,7 @@ TEST_F(FootprintValueMenus, CustomItemsAskOnlyWhenRequested) {
   EXPECT_TRUE(presenter_.Dialogs().empty());
 
   design_->windowSettings.icPins = 5;
-  gSetCustomValueRequested = 1;
+  UserKeyState(kVKControl, true);  // chosen with Ctrl held
   presenter_.ExpectDialog(kLimitedNumberDialogId).ExpectText(4, "10").Paste(4, "15").Hit(1);
   EXPECT_EQ(Command(3001), 1);
   EXPECT_EQ(gIcPinsPerSide, 7);
@@ -149,12 +150,43 @@ TEST_F(FootprintValueMenus, CustomItemsAskOnlyWhenRequested) {
 
   // Cancelled: the remembered value stays and is still used.
   design_->windowSettings.customLineWidth[0] = 12;
-  gSetCustomValueRequested = 1;
   presenter_.ExpectDialog(kLimitedNumberDialogId).Paste(4, "44").Hit(2);
   EXPECT_EQ(Command(2901), 1);
+  UserKeyState(kVKControl, false);
   EXPECT_EQ(int32_t{design_->windowSettings.customLineWidth[0]}, 12);
   EXPECT_EQ(int32_t{design_->toolLineWidth}, 12);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Ctrl is read as a custom item is chosen, not when the menus are adjusted:
+// a Ctrl shortcut (whose adjust pass shows the set forms) leaves no question
+// for the next plain choice of .005 Custom Line, which takes the remembered
+// value; chosen with Ctrl held, the item asks.
+TEST_F(FootprintValueMenus, ACustomItemAsksOnlyWhenChosenWithCtrlHeld) {
+  ASSERT_TRUE(SetMenuBar(kDesignMenuBar));
+  SetMenuAdjustHook(nullptr, AdjustMenus);
+  design_->windowSettings.customLineWidth[0] = 5;
+  design_->toolLineWidth = 15;
+  UserKeyState(kVKControl, true);
+  EXPECT_TRUE(MenuKey('A', kEventControl));  // Select All Visible Layers
+  UserKeyState(kVKControl, false);
+  AdjustMenuBar(false);  // the Line menu pulled down
+  EXPECT_EQ(GetMenuItemText(GetMenuHandle(2900), 1), ".005  Custom Line");
+  EXPECT_TRUE(ChooseMenuItem(2900, 1, 0));
+  EXPECT_TRUE(presenter_.Dialogs().empty()) << presenter_.Report();
+  EXPECT_EQ(int32_t{design_->toolLineWidth}, 5);
+
+  UserKeyState(kVKControl, true);
+  AdjustMenuBar(false);
+  EXPECT_EQ(GetMenuItemText(GetMenuHandle(2900), 1), "Set Custom Line");
+  presenter_.ExpectDialog(kLimitedNumberDialogId).ExpectText(4, "5").Paste(4, "25").Hit(1);
+  EXPECT_TRUE(ChooseMenuItem(2900, 1, 0));
+  UserKeyState(kVKControl, false);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(int32_t{design_->windowSettings.customLineWidth[0]}, 25);
+  EXPECT_EQ(int32_t{design_->toolLineWidth}, 25);
+  SetMenuAdjustHook(nullptr, nullptr);
+  ResetMenus();
 }
 
 TEST_F(FootprintValueMenus, ThermalGapWarnsThenAsksIntoTheDesign) {
@@ -170,9 +202,10 @@ TEST_F(FootprintValueMenus, ThermalGapWarnsThenAsksIntoTheDesign) {
 
 TEST_F(FootprintValueMenus, TOAnglesAreAskedIntoTheSettingsAndStepClearsEqualSteps) {
   gToEqualStep = 1;
-  gSetCustomValueRequested = 1;
+  UserKeyState(kVKControl, true);
   presenter_.ExpectDialog(kLimitedNumberDialogId).Paste(4, "45").Hit(1);
   EXPECT_EQ(Command(3220), 1);
+  UserKeyState(kVKControl, false);
   EXPECT_EQ(int32_t{design_->windowSettings.toStepAngle}, 45);
   EXPECT_EQ(gToEqualStep, 0);
   // Without the request nothing is asked; the flags toggle.
@@ -273,7 +306,8 @@ TEST_F(FootprintValueMenus, PadsMenuAdjust) {
        },
        2826, ".005  Thermal Pad GAP", true, false},
   });
-  EXPECT_EQ(gSetCustomValueRequested, 1);
+  // Showing the set form requests nothing: Ctrl is read when the item is chosen.
+  EXPECT_EQ(gSetCustomValueRequested, 0);
 }
 
 TEST_F(FootprintValueMenus, LineMenuAdjust) {

@@ -89,9 +89,10 @@ TEST_F(ViewCommands, ACustomGridIsAskedOnlyWhenTheMenuOfferedToSetIt) {
   EXPECT_EQ(Command(2529), 1);  // no request: the stored value, no dialog
   EXPECT_EQ(design_->placeGridStep, 30);
   gPrefsDirty = 0;
-  gSetCustomValueRequested = 1;
+  UserKeyState(kVKControl, true);
   presenter_.ExpectDialog(kLimitedNumberDialogId).Paste(4, "12").Hit(1);
   EXPECT_EQ(Command(2529), 1);
+  UserKeyState(kVKControl, false);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(design_->windowSettings.customPlaceGrid, 12) << "the working copy went back into the design";
   EXPECT_EQ(design_->placeGridStep, 12);
@@ -230,9 +231,10 @@ TEST_F(ViewCommands, VectorTogglesTheDesignsOwnSetting) {
 
 TEST_F(ViewCommands, ACustomTextSizeIsAskedWithinItsLimits) {
   SelectTexts(1);
-  gSetCustomValueRequested = 1;
+  UserKeyState(kVKControl, true);
   presenter_.ExpectDialog(kLimitedNumberDialogId).Paste(4, "75").Hit(1);
   Command(2413);
+  UserKeyState(kVKControl, false);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(design_->windowSettings.customTextSize, 75);
   EXPECT_EQ(TextStyleOf(Texts()[0])->size, 75);

@@ -718,9 +718,10 @@ TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
 TEST_F(EditorToolsTest, CustomScaleAsksOnlyWhenTheMenuOfferedToSetIt) {
   SetEditorModified(Editor(), false);
   gPrefsDirty = 0;
-  gSetCustomValueRequested = 1;
+  UserKeyState(kVKControl, true);
   presenter_.ExpectDialog(kLimitedNumberDialogId).Paste(4, "250").Hit(1);
   Command(2701);
+  UserKeyState(kVKControl, false);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_EQ(gSetCustomValueRequested, 0);
   EXPECT_EQ(Editor()->zoomLevel, 25);
