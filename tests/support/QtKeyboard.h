@@ -108,28 +108,14 @@ inline bool LetGoOfCtrlBehindAModalBox(QtPresenter& presenter, StrayRelease wher
   return *met;
 }
 
-// The same for tests whose presenter is a scripted one: the Qt view is put
-// in place for the keys and the box, and taken away again, so that what
-// follows runs with the key state the view left the model with.
-inline bool LetGoOfCtrlBehindAModalBoxInTheView(StrayRelease where) {
-  QtPresenter view;
-  Presenter* scripted = SetPresenter(&view);
-  const bool met = LetGoOfCtrlBehindAModalBox(view, where);
-  view.DestroyMainWindow();
-  SetPresenter(scripted);
-  return met;
-}
-
-// The Qt view put in place of a test's scripted presenter while `keys` works
-// the keyboard at the main window (the front window's view has the keyboard),
-// then taken away again: what follows runs with the key state the view left
-// the model with. What `keys` runs meanwhile (the program's idle work, say)
-// runs under the view.
+// The Qt view put in place of a test's scripted presenter while `work` runs
+// with it, then taken away again: what follows runs with the key state the
+// view left the model with.
 // The view lays the document windows out in its own main window, which sizes
 // them and the client area new windows are fitted to: each window still open
 // afterwards, and the client area, get their sizes back, so that the cases
 // after this one find their windows as the fixture makes them.
-inline void WithTheKeyboardInTheView(const std::function<void(QWindow* window)>& keys) {
+inline void WithTheQtViewInPlace(const std::function<void(QtPresenter& view)>& work) {
   Rect client{};
   GetMDIClientRect(&client);
   std::vector<std::pair<WindowRef, Rect>> places;
@@ -140,14 +126,27 @@ inline void WithTheKeyboardInTheView(const std::function<void(QWindow* window)>&
   }
   QtPresenter view;
   Presenter* scripted = SetPresenter(&view);
-  MainWindowView* main = ShowMainWindow(view);
-  keys(main->windowHandle());
+  work(view);
   Settle();
   view.DestroyMainWindow();
   SetPresenter(scripted);
   UserClientAreaSize(client.right, client.bottom);
   for (const auto& [w, bounds] : places)
     if (IsValidWindow(w)) SetWindowBounds(w, &bounds);
+}
+
+// LetGoOfCtrlBehindAModalBox for tests whose presenter is a scripted one.
+inline bool LetGoOfCtrlBehindAModalBoxInTheView(StrayRelease where) {
+  bool met = false;
+  WithTheQtViewInPlace([&](QtPresenter& view) { met = LetGoOfCtrlBehindAModalBox(view, where); });
+  return met;
+}
+
+// The Qt view in place while `keys` works the keyboard at the main window
+// (the front window's view has the keyboard). What `keys` runs meanwhile
+// (the program's idle work, say) runs under the view.
+inline void WithTheKeyboardInTheView(const std::function<void(QWindow* window)>& keys) {
+  WithTheQtViewInPlace([&](QtPresenter& view) { keys(ShowMainWindow(view)->windowHandle()); });
 }
 
 }  // namespace qt_keyboard
