@@ -7,7 +7,10 @@
 // program saved during the import, and restores a sheet reached through a
 // symbolic link in the link's target; copies that are not whole restore
 // nothing and say which sheets they are; a sheet the import cannot save ends
-// it undone, and says so.
+// it undone, and says so; a cut while the import makes a sheet's copy again
+// (another copy saved the sheet) restores what it may and names that sheet;
+// a record that does not read is told, naming it and the copies, and
+// nothing is restored or removed. Each child's ECO log goes with the child.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
