@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as the ECO import's record beside a project. A record
 // that reads names its copies only by a copy's own name (never a path or
 // another file), sheets from 1 and lengths from -1 (the import's saves from
-// 0); written again and read back (in this version), it is the same record.
+// 0), as does what a record that does not read is said to name; written
+// again and read back (in this version), it is the same record.
 #include <cctype>
 #include <string>
 
@@ -16,6 +17,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FSSpec spec = fuzz::ScratchFile("ZQ_ECOBK.p.SPR", data, size);
+  // What a record that does not read is said to name: copies' own names.
+  for (const EcoJournalCopy& c : ReadEcoJournalCopyNames(spec))
+    FUZZ_CHECK(c.sheet >= 1 && c.name.rfind("ZQ_ECOBK.", 0) == 0 && c.name.size() <= 18 &&
+               c.name.find('/') == std::string::npos);
   EcoJournal record;
   if (ReadEcoJournal(spec, &record) != noErr) return 0;
   for (const EcoJournalCopy& c : record.copies) {

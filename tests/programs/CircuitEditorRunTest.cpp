@@ -1269,6 +1269,32 @@ quit
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("ZQ_ECOBK.002")), before);
 }
 
+// The import's record left by the cut is itself cut short (in the name of
+// its copy): opening the project says so, naming the record and the copy
+// kept, and asks nothing; the record, the copy and the changed sheet stay.
+TEST(CircuitEditorRun, OpeningAProjectWhoseEcoImportRecordDoesNotReadSaysSoAndKeepsTheCopies) {
+  ScratchFolder scratch;
+  const std::string before = LeaveEcoImportCutShort(scratch);
+  ASSERT_FALSE(testing::Test::HasFailure());
+  const std::string record = testing_platform::ReadWholeFile(scratch.File("ZQ_ECOBK.Board.SPR"));
+  testing_platform::WriteWholeFile(scratch.File("ZQ_ECOBK.Board.SPR"),
+                                   record.substr(0, record.find("ZQ_ECOBK.002") + 4));
+  const std::string changed = testing_platform::ReadWholeFile(scratch.File("Out.SCM"));
+  const std::string script = R"(expect-message "its record \")" + scratch.File("ZQ_ECOBK.Board.SPR") +
+                             R"(\" cannot be read. It is damaged or cut short."
+expect-message "kept as )" + scratch.File("ZQ_ECOBK.002") + R"(: put them back by hand."
+expect-front 103
+expect-file "ZQ_ECOBK.002"
+expect-file "ZQ_ECOBK.Board.SPR"
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Board.SPR"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Out.SCM")), changed);
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("ZQ_ECOBK.002")), before);
+}
+
 // The project of the round trip through the board editor (tests/boardeditor,
 // EcoScriptTest): In.SCM holds R1 and R2 on the nets IN and MID, Out.SCM R3
 // and R4 on OUT and RET; every part is a pad pair on the board ("SH{PADPR}").

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/FailureFrames.h"
+#include "kit/RecordFile.h"
 #include "kit/StringPool.h"
 #include "kit/files/ChangedOnDisk.h"
 #include "platform/core/MemoryCushion.h"
@@ -338,22 +339,48 @@ bool SheetMatchesEcoCopy(int32_t s, const EcoBackupTable& backups) {
 OSErr RetakeEcoCopy(int32_t s, EcoBackupTable* backups) {
   FSSpec file{};
   if (!GetProjectSheetFileSpec(s, &file)) return kErrFileNotFound;
-  for (EcoJournalCopy& c : backups->record.copies) {
-    if (c.sheet != s) continue;
-    const FSSpec& copy = backups->copies[size_t(s)];
+  std::vector<EcoJournalCopy>& lines = backups->record.copies;
+  const auto isFormer = [s](const EcoJournalCopy& c) { return c.sheet == s && c.size >= 0; };
+  if (std::find_if(lines.begin(), lines.end(), isFormer) == lines.end()) return kErrFileNotFound;
+  // The copy is made again under a name of its own, and the copy before it
+  // stays the one the record restores from until the new one is whole and
+  // the record says so: a cut at any point leaves the record naming a whole
+  // copy of each sheet. The new copy is named (not yet whole) before it is
+  // made, and the former one (no longer whole to the record) before it goes,
+  // so that what a cut leaves of either is the import's to remove.
+  lines.push_back(EcoJournalCopy{s, FreeBackupName(file.folder, s, 1)});
+  FSSpec copy{};
+  OSErr err = WriteEcoJournal(backups->journal, backups->record);
+  if (err) backups->failed = backups->journal;
+  if (!err) err = MakeBackupFile(file, &lines.back(), backups, &copy);
+  if (!err) {
     backups->known[size_t(s)] = CurrentFileIdentity(file);
-    OSErr err = CopyFileToDerivedName(&file, &copy);
+    err = CopyFileToDerivedName(&file, &copy);
     int64_t modified = 0, created = 0;
     if (!err) err = FSpGetFileTimes(&file, &modified, &created);
     if (!err) err = FSpSetModifiedTime(&copy, modified);
-    if (!err) err = EcoFileDigest(copy, &c.size, &c.digest);
-    // The record says what the copy now holds: a cut before it is written
-    // finds a copy that is not the one recorded, which restores nothing and
-    // says so.
-    if (!err) err = WriteEcoJournal(backups->journal, backups->record);
+    if (!err) err = EcoFileDigest(copy, &lines.back().size, &lines.back().digest);
+    if (err) FSpDelete(&copy);
+  }
+  if (err) {
+    // The former copy stays the sheet's; the record forgets the new one.
+    lines.pop_back();
+    WriteEcoJournal(backups->journal, backups->record);
     return err;
   }
-  return kErrFileNotFound;
+  const auto former = std::find_if(lines.begin(), lines.end(), isFormer);
+  const int64_t formerSize = former->size;
+  former->size = -1;
+  if ((err = WriteEcoJournal(backups->journal, backups->record)) != noErr) {
+    former->size = formerSize;
+    lines.pop_back();
+    FSpDelete(&copy);
+    return err;
+  }
+  FSpDelete(&backups->copies[size_t(s)]);
+  backups->copies[size_t(s)] = copy;
+  lines.erase(former);
+  return WriteEcoJournal(backups->journal, backups->record);
 }
 
 OSErr BackupSheetsForEco(const EcoSheetSet& set, EcoBackupTable* backups, bool create) {
@@ -393,6 +420,7 @@ void DeleteEcoBackups(EcoBackupTable* backups) {
   }
   for (size_t s = 0; s < backups->made.size(); ++s)
     if (backups->made[s]) FSpDelete(&backups->copies[s]);
+  for (const FSSpec& stray : backups->strays) FSpDelete(&stray);
   if (recorded) FSpDelete(&backups->journal);
   *backups = EcoBackupTable{};
 }
@@ -447,6 +475,25 @@ void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups) {
 
 namespace {
 
+// A file under a copy's name that the record names before the copy was made:
+// the import's when it is empty (made, not yet filled) or a copy of the sheet.
+bool EmptyOrCopyOfSheet(const FSSpec& copy, int32_t s) {
+  FileIdentity identity;
+  if (FSpGetFileIdentity(&copy, &identity) == noErr && identity.size == 0) return true;
+  FSSpec file{};
+  StoredSheetPart sheetHead{}, copyHead{};
+  return GetProjectSheetFileSpec(s, &file) && ReadSheetFileStamp(&copy, &copyHead) == noErr &&
+         ReadSheetFileStamp(&file, &sheetHead) == noErr && copyHead.drawingNumber == sheetHead.drawingNumber;
+}
+
+// A line of a record in which sheets may hold the import's changes that
+// names no whole copy: a copy being made again when the import was cut, or
+// the one it replaces (Proceed after another copy of the program saved the
+// sheet). The sheet's other line names the copy to restore from.
+bool IsRetakeLine(const EcoJournal& record, const EcoJournalCopy& c) {
+  return record.stage == EcoJournalStage::kReady && c.size < 0;
+}
+
 // What the record of an import cut short names: each copy that is there, in
 // the table; with wanting, the sheets whose copy is not there whole (or that
 // the project no longer has).
@@ -461,6 +508,12 @@ EcoBackupTable LeftBackups(const FSSpec& journal, const EcoJournal& record, std:
     FSSpec file{}, copy{};
     bool whole = c.sheet <= count && GetProjectSheetFileSpec(c.sheet, &file) &&
                  FSMakeFSSpec(file.folder, c.name, &copy) == noErr && FSpExists(&copy);
+    if (IsRetakeLine(record, c)) {
+      // A copy made again, or the one before it, when the cut came: the
+      // sheet's other line names its whole copy.
+      if (whole && EmptyOrCopyOfSheet(copy, c.sheet)) left.strays.push_back(copy);
+      continue;
+    }
     if (whole) {
       left.copies[size_t(c.sheet)] = copy;
       left.made[size_t(c.sheet)] = true;
@@ -471,23 +524,13 @@ EcoBackupTable LeftBackups(const FSSpec& journal, const EcoJournal& record, std:
   return left;
 }
 
-// A file under a copy's name that the record names before the copy was made:
-// the import's when it is empty (made, not yet filled) or a copy of the sheet.
-bool EmptyOrCopyOfSheet(const FSSpec& copy, int32_t s) {
-  FileIdentity identity;
-  if (FSpGetFileIdentity(&copy, &identity) == noErr && identity.size == 0) return true;
-  FSSpec file{};
-  StoredSheetPart sheetHead{}, copyHead{};
-  return GetProjectSheetFileSpec(s, &file) && ReadSheetFileStamp(&copy, &copyHead) == noErr &&
-         ReadSheetFileStamp(&file, &sheetHead) == noErr && copyHead.drawingNumber == sheetHead.drawingNumber;
-}
-
 // Not every copy is whole: nothing is restored. The whole copies are kept
 // (no longer the import's) and named; the others and the record go.
 void TellEcoBackupsWanting(EcoBackupTable* left, const std::vector<std::string>& wanting) {
   std::vector<std::string> kept;
   for (const EcoJournalCopy& c : left->record.copies) {
-    if (size_t(c.sheet) >= left->made.size() || !left->made[size_t(c.sheet)]) continue;
+    if (IsRetakeLine(left->record, c) || size_t(c.sheet) >= left->made.size() || !left->made[size_t(c.sheet)])
+      continue;
     const FSSpec& copy = left->copies[size_t(c.sheet)];
     if (HoldsCopyBytes(copy, c)) {
       kept.push_back(FSSpecPath(copy));
@@ -514,31 +557,86 @@ std::vector<std::string> KeepSheetsSavedSince(EcoBackupTable* left) {
   for (const EcoJournalCopy& c : left->record.copies) {
     const size_t s = size_t(c.sheet);
     FSSpec file{};
-    if (s >= left->made.size() || !left->made[s] || !GetProjectSheetFileSpec(c.sheet, &file) || !FSpExists(&file))
+    if (IsRetakeLine(left->record, c) || s >= left->made.size() || !left->made[s] ||
+        !GetProjectSheetFileSpec(c.sheet, &file) || !FSpExists(&file))
       continue;
-    if (HoldsCopyBytes(file, c) || HoldsImportSave(file, left->record, c.sheet)) continue;
+    // The import was cut while it made this sheet's copy again, as another
+    // copy of the program saved the sheet during the import: that save is
+    // the sheet the import went on from, and is kept.
+    const bool savedByAnother =
+        std::any_of(left->record.copies.begin(), left->record.copies.end(),
+                    [&](const EcoJournalCopy& r) { return r.sheet == c.sheet && IsRetakeLine(left->record, r); });
+    const std::string anotherSaved =
+        "Kept " + FSSpecPath(file) + " as another copy of the program saved it during the ECO import.";
+    if (HoldsCopyBytes(file, c)) {
+      if (savedByAnother) kept.push_back(anotherSaved);
+      continue;
+    }
+    if (HoldsImportSave(file, left->record, c.sheet)) continue;
     const std::string copy = " Its copy from before the import is kept as " + FSSpecPath(left->copies[s]) + ".";
     left->made[s] = false;
     left->copies[s] = FSSpec{};  // said here, not as a copy that could not be put back
-    kept.push_back(left->record.savesNoted
-                       ? "Kept " + FSSpecPath(file) + " as it was saved after the ECO import." + copy
-                       : "Kept " + FSSpecPath(file) +
-                             " as it is: the ECO import's record, from an earlier version, does not say which "
-                             "saves were the import's." +
-                             copy);
+    kept.push_back(savedByAnother           ? anotherSaved + copy
+                   : left->record.savesNoted ? "Kept " + FSSpecPath(file) + " as it was saved after the ECO import." + copy
+                                             : "Kept " + FSSpecPath(file) +
+                                                   " as it is: the ECO import's record, from an earlier version, does "
+                                                   "not say which saves were the import's." +
+                                                   copy);
   }
   return kept;
 }
 
+// The record of an import cut short does not read (damaged, cut short, of
+// a later version, or a file that will not open): what it names cannot be
+// trusted, so nothing is restored and nothing removed, the record included.
+// The person is told which record it is and which copies of the sheets from
+// before an import are there, as far as the record's lines and the sheets'
+// folders show them, to put them back by hand (or, for a later version's
+// record, with Restore in that version).
+void TellUnreadableEcoJournal(const FSSpec& journal, OSErr err) {
+  std::vector<std::string> copies;
+  const auto note = [&](int32_t s, const std::string& name) {
+    FSSpec file{}, copy{};
+    if (s > ProjectSheetCount() || !GetProjectSheetFileSpec(s, &file) ||
+        FSMakeFSSpec(file.folder, name, &copy) != noErr || !FSpExists(&copy))
+      return;
+    const std::string path = FSSpecPath(copy);
+    if (std::find(copies.begin(), copies.end(), path) == copies.end()) copies.push_back(path);
+  };
+  for (const EcoJournalCopy& c : ReadEcoJournalCopyNames(journal)) note(c.sheet, c.name);
+  // A record that names nothing readable: the copies' names are the sheets'.
+  for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
+    for (int32_t n = 0; n < 100; ++n) note(s, EcoBackupName(s, n));
+  const bool newer = err == kErrRecordFileNewer;
+  std::string text = "An ECO import into this project was cut short, and its record \"" + FSSpecPath(journal) +
+                     "\" cannot be read. " +
+                     (err == kErrInvalidParameter ? std::string("It is damaged or cut short.") : SchematicErrorText(err)) +
+                     " Some sheets may hold the import's changes and others not; nothing was restored or removed.";
+  if (copies.empty())
+    text += " No copy of a sheet from before the import was found beside the sheets.";
+  else
+    text += " The copies of the sheets from before the import are kept as " + JoinTexts(copies) +
+            (newer ? ": put them back by hand, or open the project with the version that wrote the record and "
+                     "choose Restore."
+                   : ": put them back by hand.");
+  text += " No ECO import runs in this project while the record is there.";
+  ShowAlertMessage(kStopAlert, text);
+}
+
 }  // namespace
 
-bool OfferLeftEcoBackups() {
-  if (!gProject.open) return false;
+EcoLeftRecord OfferLeftEcoBackups() {
+  if (!gProject.open) return EcoLeftRecord::kNone;
   const FSSpec journal = EcoJournalSpec(gProject.file);
   // A record whose write was cut leaves its temporary file.
   RemoveLeftSafeWrites(&journal, SafeWriteName::kDerived);
   EcoJournal record;
-  if (ReadEcoJournal(journal, &record) != noErr) return false;
+  if (const OSErr err = ReadEcoJournal(journal, &record); err == kErrFileNotFound) {
+    return EcoLeftRecord::kNone;
+  } else if (err) {
+    TellUnreadableEcoJournal(journal, err);
+    return EcoLeftRecord::kUnreadable;
+  }
   // The temporary files of the writes the cut left half done go first.
   RemoveLeftSafeWrites(&gProject.file);
   for (int32_t s = 1; s <= ProjectSheetCount(); ++s) {
@@ -562,15 +660,15 @@ bool OfferLeftEcoBackups() {
       for (size_t s = 1; s < left.made.size(); ++s)
         if (left.made[s] && !EmptyOrCopyOfSheet(left.copies[s], int32_t(s))) left.made[s] = false;
     DeleteEcoBackups(&left);
-    return true;
+    return EcoLeftRecord::kSettled;
   }
   if (!ConfirmAlert(kEcoLeftBackupsQuestion, "Restore", "Keep")) {
     DeleteEcoBackups(&left);
-    return true;
+    return EcoLeftRecord::kSettled;
   }
   if (!wanting.empty()) {
     TellEcoBackupsWanting(&left, wanting);
-    return true;
+    return EcoLeftRecord::kSettled;
   }
   const std::vector<std::string> kept = KeepSheetsSavedSince(&left);
   const std::vector<FSSpec> copies = left.copies;
@@ -582,7 +680,7 @@ bool OfferLeftEcoBackups() {
                                        ".");
   if (!kept.empty()) ShowAlertMessage(kCautionAlert, JoinTexts(kept, " "));
   DeleteEcoBackups(&left);
-  return true;
+  return EcoLeftRecord::kSettled;
 }
 
 // ---- Failed changes ------------------------------------------------------------------------
@@ -1044,7 +1142,8 @@ void ImportSchematicEco() {
   if (!EcoSourceName(&run.single, &name, &source)) return;
   run.project = run.single == nullptr;
   // Copies an earlier import left behind are settled before this one makes its own.
-  if (run.project) OfferLeftEcoBackups();
+  // One whose record does not read stops this one, whose record would take its name.
+  if (run.project && OfferLeftEcoBackups() == EcoLeftRecord::kUnreadable) return;
 
   RegisterEcoFileType();
   FileDialogRequest request;

@@ -99,6 +99,10 @@ struct EcoBackupTable {
   // each save of the import's own). A file that is no longer that one was
   // saved by another copy of the program during the import: a revert keeps it.
   std::vector<FileIdentity> known;
+  // Files a cut left that the record names but no sheet restores from: a
+  // copy being made again, or the one it was to replace. They go with the
+  // copies.
+  std::vector<FSSpec> strays;
   FSSpec journal{};   // the import's record; no name while there is none
   EcoJournal record;  // what it says
   // The file a failed BackupSheetsForEco could not make or write (a copy or
@@ -126,7 +130,9 @@ void RevertProjectFromBackups(const EcoSheetSet& set, EcoBackupTable* backups);
 bool SheetMatchesEcoCopy(int32_t s, const EcoBackupTable& backups);
 // Sheet s's copy made again from its file as it is now (another copy of the
 // program saved it after the first copy), with the record naming the new
-// length and digest and the file known as it is now.
+// length and digest and the file known as it is now. The new copy takes a
+// name of its own and the former one goes only once the record names the
+// new one whole, so that the record always names a whole copy of the sheet.
 OSErr RetakeEcoCopy(int32_t s, EcoBackupTable* backups);
 // What the import asks when a sheet it is about to load was saved by another
 // copy of the program after it was copied ("Proceed" or "Cancel").
@@ -145,8 +151,11 @@ void DeleteEcoBackups(EcoBackupTable* backups);
 // save of it (on its own, or by another copy of the program) is not restored:
 // it is kept with its copy, and both are named. The temporary files of writes the cut
 // left half done (the record's, the copies', the sheets', the project's) go
-// too. False when there was no record.
-bool OfferLeftEcoBackups();
+// too. A record that cannot be read (damaged, cut short, of a later version)
+// is told, naming it and the copies beside the sheets, and nothing is
+// restored or removed: the person puts them back.
+enum class EcoLeftRecord : uint8_t { kNone, kSettled, kUnreadable };
+EcoLeftRecord OfferLeftEcoBackups();
 inline constexpr const char kEcoLeftBackupsQuestion[] =
     "An ECO import into this project was cut short: some of its sheets may hold the import's changes and others "
     "not. Restore the sheets from the copies made before the import, or keep them as they are?";

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "kit/RecordFile.h"
 #include "platform/core/SafeWrite.h"
 
 namespace {
@@ -21,6 +22,9 @@ namespace {
 constexpr char kJournalPrefix[] = "ZQ_ECOBK.";
 constexpr char kJournalHeading[] = "QUORL ECO IMPORT 2";
 constexpr char kFormerJournalHeading[] = "QUORL ECO IMPORT 1";
+// What every version's heading begins with, its version after it.
+constexpr char kJournalHeadingStem[] = "QUORL ECO IMPORT ";
+constexpr int32_t kJournalVersion = 2;
 // Far beyond what the sheets of a project need: a longer file is no record.
 constexpr int32_t kJournalLimit = 1 << 20;
 
@@ -57,6 +61,19 @@ bool ReadDigest(const std::string& text, uint64_t* digest) {
     if (!std::isxdigit(static_cast<unsigned char>(d))) return false;
   *digest = std::strtoull(text.c_str(), nullptr, 16);
   return true;
+}
+
+// The version a record's heading gives ("QUORL ECO IMPORT 3": 3); 0 when the
+// line is no heading of ours.
+int32_t HeadingVersion(const std::string& line) {
+  const std::string stem = kJournalHeadingStem;
+  if (line.compare(0, stem.size(), stem) != 0 || line.size() == stem.size() || line.size() > stem.size() + 6) return 0;
+  int32_t version = 0;
+  for (size_t at = stem.size(); at < line.size(); ++at) {
+    if (!std::isdigit(static_cast<unsigned char>(line[at]))) return 0;
+    version = version * 10 + (line[at] - '0');
+  }
+  return version;
 }
 
 OSErr ReadSmallFile(const FSSpec& spec, std::string* text) {
@@ -111,8 +128,9 @@ OSErr ReadEcoJournal(const FSSpec& spec, EcoJournal* journal) {
   if (OSErr err = ReadSmallFile(spec, &text)) return err;
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || (line != kJournalHeading && line != kFormerJournalHeading))
-    return kErrInvalidParameter;
+  if (!std::getline(in, line)) return kErrInvalidParameter;
+  if (line != kJournalHeading && line != kFormerJournalHeading)
+    return HeadingVersion(line) > kJournalVersion ? kErrRecordFileNewer : kErrInvalidParameter;
   journal->savesNoted = line == kJournalHeading;
   bool staged = false;
   while (std::getline(in, line)) {
@@ -148,6 +166,23 @@ OSErr ReadEcoJournal(const FSSpec& spec, EcoJournal* journal) {
     journal->copies.push_back(c);
   }
   return staged ? noErr : kErrInvalidParameter;
+}
+
+std::vector<EcoJournalCopy> ReadEcoJournalCopyNames(const FSSpec& spec) {
+  std::vector<EcoJournalCopy> copies;
+  std::string text;
+  if (ReadSmallFile(spec, &text) != noErr) return copies;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word, size, digest;
+    EcoJournalCopy c;
+    if ((words >> word) && word == "copy" && (words >> c.sheet >> size >> digest >> c.name) && c.sheet >= 1 &&
+        IsBackupName(c.name))
+      copies.push_back(c);
+  }
+  return copies;
 }
 
 OSErr EcoFileDigest(const FSSpec& spec, int64_t* size, uint64_t* digest) {

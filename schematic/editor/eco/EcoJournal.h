@@ -15,7 +15,10 @@
 //             restore them from their copies (only when every copy is
 //             whole) or keep them as they are; a sheet file that holds
 //             neither its copy's bytes nor what one of the import's saves
-//             left was saved since, and is kept;
+//             left was saved since, and is kept; a second line of a sheet
+//             with no length names a copy being made again (another copy of
+//             the program saved the sheet during the import) or the one it
+//             replaces, and goes: the sheet's whole line is its copy;
 //   kDone     the import was over: the copies named go, silently.
 //
 //   EcoJournal journal;  journal.copies.push_back({2, "ZQ_ECOBK.002"});
@@ -60,9 +63,17 @@ FSSpec EcoJournalSpec(const FSSpec& project);
 std::string EcoBackupName(int32_t s, int32_t n);
 // Through the safe writer, under the record's own name (a link there is refused).
 OSErr WriteEcoJournal(const FSSpec& spec, const EcoJournal& journal);
-// kErrFileNotFound when there is none; kErrInvalidParameter when the file is
-// no such record (a record of the former version reads, savesNoted false) (a copy's name that is not a copy's name, a
-// sheet number below 1, a line it does not know): a file that is not the program's own is never acted on.
+// kErrFileNotFound when there is none; kErrRecordFileNewer when its heading
+// is that of a later version; kErrInvalidParameter when the file is no such
+// record (a record of the former version reads, savesNoted false) (a copy's
+// name that is not a copy's name, a sheet number below 1, a line it does not
+// know, a record cut short): a file that is not the program's own is never
+// acted on.
 OSErr ReadEcoJournal(const FSSpec& spec, EcoJournal* journal);
+// The copies a record that does not read names, as far as its lines say (a
+// record cut short, damaged, or of a later version): each "copy" line with a
+// sheet number and a copy's name. Nothing is removed on its word; it only
+// tells the person which copies are there.
+std::vector<EcoJournalCopy> ReadEcoJournalCopyNames(const FSSpec& spec);
 // The length and a 64-bit digest (FNV-1a) of a file's bytes.
 OSErr EcoFileDigest(const FSSpec& spec, int64_t* size, uint64_t* digest);

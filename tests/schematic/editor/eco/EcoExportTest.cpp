@@ -28,14 +28,18 @@ namespace {
 
 using design_test::DesignSheet;
 
-// The ECO log files in the user's private folder.
+// The ECO log files of this process in the user's private folder (those of
+// other processes, a test's child killed while its log was open among them,
+// are not this case's).
 std::vector<std::string> LogFilesLeft() {
   std::vector<std::string> names;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   DIR* dir = runtime ? opendir(runtime) : nullptr;
   if (!dir) return names;
+  const std::string mine = "ZQ_ECO-" + std::to_string(::getpid());
   while (dirent* e = readdir(dir))
-    if (std::string(e->d_name).rfind("ZQ_ECO", 0) == 0) names.push_back(e->d_name);
+    if (const std::string name = e->d_name; name == mine + ".LOG" || name.rfind(mine + "-", 0) == 0)
+      names.push_back(name);
   closedir(dir);
   return names;
 }

@@ -7,7 +7,10 @@
 // program saved during the import, and restores a sheet reached through a
 // symbolic link in the link's target; copies that are not whole restore
 // nothing and say which sheets they are; a sheet the import cannot save ends
-// it undone, and says so.
+// it undone, and says so; a cut while the import makes a sheet's copy again
+// (another copy saved the sheet) restores what it may and names that sheet;
+// a record that does not read is told, naming it and the copies, and
+// nothing is restored or removed. Each child's ECO log goes with the child.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +31,7 @@
 #include "kit/files/ChangedOnDisk.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Testing.h"
+#include "platform/ui/Folders.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/project/ProjectDatabase.h"
@@ -118,6 +122,44 @@ void KillAfterTheWatchedSave() {
   ::raise(SIGKILL);
 }
 
+// Another copy of the program, in a process of its own, saves b.SCM once the
+// import's copies are whole and before the import loads b.SCM (at the first
+// change the import makes after its record says the copies are whole): b.SCM
+// then no longer holds its copy's bytes.
+int gOtherCopy = 0;  // 1 once it saved, -1 when it could not
+std::string gOtherCopyFolder;
+std::string gOtherCopySheet = "b.SCM";  // the sheet it saves
+std::string gOtherCopyBytes;            // and what
+
+void SaveAsTheOtherCopy() {
+  if (gOtherCopy != 0) return;
+  FSSpec project{}, sheet{};
+  FSMakeFSSpec(gOtherCopyFolder, "p.SPR", &project);
+  EcoJournal record;
+  if (ReadEcoJournal(EcoJournalSpec(project), &record) != noErr || record.stage != EcoJournalStage::kReady) return;
+  FSMakeFSSpec(gOtherCopyFolder, gOtherCopySheet, &sheet);
+  gOtherCopy = SaveAsAnotherCopy(sheet, gOtherCopyBytes) ? 1 : -1;
+}
+
+// The other copy's save, then the count of the import's changes (and the
+// kill at the one chosen).
+void SaveAsTheOtherCopyThenCount() {
+  SaveAsTheOtherCopy();
+  CountCutChange();
+}
+
+// The files an import in a child process left in the user's private folder
+// (its log, named with its process id) go: the child never closed it.
+void RemoveLogsOf(pid_t child) {
+  std::string folder;
+  if (FindPrivateRuntimeFolder(&folder) != noErr) return;
+  const std::string mine = "ZQ_ECO-" + std::to_string(child);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == mine + ".LOG" || name.rfind(mine + "-", 0) == 0) std::filesystem::remove(entry.path());
+  }
+}
+
 struct ChildImport {
   int64_t changes = -1;
   int64_t firstCopyAt = 0;
@@ -205,8 +247,10 @@ class EcoImportCutTest : public EditorTest {
   }
 
   // File > Import ECO... of q.ECO in a child process, killed before its
-  // killAt-th change on disk (0: never), or by the probe given.
-  ChildImport ImportInChild(int64_t killAt, void (*killer)() = nullptr) {
+  // killAt-th change on disk (0: never), or by the probe given; with
+  // proceed, Proceed is answered when b.SCM was saved by another copy of the
+  // program after the import copied it.
+  ChildImport ImportInChild(int64_t killAt, void (*killer)() = nullptr, bool proceed = false) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
       ADD_FAILURE() << "no pipe";
@@ -219,8 +263,11 @@ class EcoImportCutTest : public EditorTest {
       ::close(pipeFds[0]);
       ::alarm(60);  // a child that never ends fails the test instead of holding it
       ExpectImport();
+      if (proceed)
+        presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, EcoSheetChangedSinceCopyQuestion(SpecOf("b.SCM"))).Hit(1);
       gCutKillAt = killAt;
       gCutChanges = 0;
+      gOtherCopy = 0;
       gCutFirstCopyAt = 0;
       platform_testing_hooks::SetFileChangeProbe(killer ? killer : CountCutChange);
       DoMenuCommandId(nullptr, kImportEcoCommand);
@@ -238,7 +285,8 @@ class EcoImportCutTest : public EditorTest {
     ::close(pipeFds[0]);
     int status = 0;
     EXPECT_EQ(::waitpid(child, &status, 0), child);
-    if (killAt > 0 || killer) {
+    RemoveLogsOf(child);
+    if (killAt > 0 || (killer && killer != SaveAsTheOtherCopyThenCount)) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the import never got to change " << killAt;
       return {};
     }
@@ -281,6 +329,64 @@ class EcoImportCutTest : public EditorTest {
       }
       EXPECT_TRUE(sheets(after) == (answer == kRestoreAnswer ? sheets(before) : sheets(cut)));
     }
+  }
+
+  // What the next open makes of an import cut short after another copy of
+  // the program saved b.SCM (other) and the import went on (Proceed): Keep
+  // leaves the sheets as the cut left them; Restore puts a.SCM back and
+  // leaves b.SCM as it was before the import or as the other copy saved it,
+  // never with the import's changes, and says nothing but, when it keeps the
+  // other copy's save, that it does, naming b.SCM (and b.SCM's copy from
+  // before the import when that stays). True when the message said that
+  // another copy of the program saved b.SCM (the cut came while the import
+  // made b.SCM's copy again).
+  bool ExpectSettledAroundTheOtherCopy(const FolderFiles& before, const std::string& other, const std::string& where) {
+    SCOPED_TRACE(where);
+    const std::string folder = scratch_.Path();
+    EXPECT_TRUE(CloseCurrentProject());
+    const FolderFiles cut = FilesOf(folder);
+    EcoJournal record;
+    const bool asks =
+        ReadEcoJournal(EcoJournalSpec(ProjectSpec()), &record) == noErr && record.stage == EcoJournalStage::kReady;
+    const std::string sheetB = scratch_.File("b.SCM"), copyB = scratch_.File("ZQ_ECOBK.002");
+    bool toldAnotherCopy = false;
+    for (const int16_t answer : {kRestoreAnswer, kKeepAnswer}) {
+      SCOPED_TRACE(answer == kRestoreAnswer ? "Restore" : "Keep");
+      PutFiles(folder, cut);
+      if (asks) presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, kEcoLeftBackupsQuestion).Hit(answer);
+      const size_t told = presenter_.Messages().size();
+      const FSSpec project = ProjectSpec();
+      EXPECT_TRUE(OpenProjectWithWindow(&project));
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      const std::vector<std::string> shown = MessageTexts();
+      const std::vector<std::string> texts(shown.begin() + ptrdiff_t(told), shown.end());
+      const FolderFiles after = FilesOf(folder);
+      EXPECT_TRUE(CloseCurrentProject());
+      FolderFiles expected = before;
+      if (answer == kKeepAnswer || !asks) {
+        EXPECT_TRUE(texts.empty()) << texts.front();
+        EXPECT_EQ(after.at("a.SCM"), cut.at("a.SCM"));
+        EXPECT_EQ(after.at("b.SCM"), cut.at("b.SCM"));
+        EXPECT_EQ(NamesOf(after), NamesOf(expected)) << "no copy, record or temporary file is left";
+        if (!asks) break;
+        continue;
+      }
+      EXPECT_TRUE(after.at("a.SCM") == before.at("a.SCM")) << "a.SCM is restored";
+      EXPECT_TRUE(after.at("b.SCM") == before.at("b.SCM") || after.at("b.SCM") == other)
+          << "b.SCM is as before the import or as the other copy saved it";
+      EXPECT_LE(texts.size(), 1u) << testing::PrintToString(texts);
+      if (!texts.empty()) {
+        const std::string& text = texts.front();
+        EXPECT_EQ(text.rfind("Kept " + sheetB + " as ", 0), 0u) << text;
+        EXPECT_TRUE(after.at("b.SCM") == other) << text;
+        toldAnotherCopy = toldAnotherCopy ||
+                          text.find(" as another copy of the program saved it during the ECO import.") != std::string::npos;
+        if (text.find(copyB) != std::string::npos) expected["ZQ_ECOBK.002"] = before.at("b.SCM");
+      }
+      EXPECT_EQ(NamesOf(after), NamesOf(expected)) << "no record or temporary file is left";
+      if (expected.count("ZQ_ECOBK.002")) EXPECT_TRUE(after.at("ZQ_ECOBK.002") == before.at("b.SCM"));
+    }
+    return toldAnotherCopy;
   }
 };
 
@@ -332,6 +438,36 @@ TEST_F(EcoImportCutTest, AnImportCutAtAnyChangeOnDiskIsRestoredWholeOrKeptAsItWa
                               ", second before change " + std::to_string(n));
     if (HasFatalFailure()) return;
   }
+
+  // Another copy of the program saves b.SCM once the copies are whole and
+  // before the import loads it; the import asks, Proceed, and makes b.SCM's
+  // copy again before it changes the sheet. Cut anywhere, Restore puts a.SCM
+  // back and keeps b.SCM as the other copy saved it (or as it was), and a
+  // cut while the copy is made again is told as the other copy's save.
+  // The other copy's save: b.SCM with its line width changed (its nets as
+  // they were, so that the import still renames OUT).
+  testing_platform::WriteWholeFile(scratch_.File("b.SCM"), before.at("b.SCM"));
+  SaveChanged("b.SCM");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string other = Bytes("b.SCM");
+  gOtherCopyFolder = folder;
+  gOtherCopySheet = "b.SCM";
+  gOtherCopyBytes = other;
+  OpenAsLeft(before);
+  const ChildImport proceeded = ImportInChild(0, SaveAsTheOtherCopyThenCount, true);
+  ASSERT_TRUE(CloseCurrentProject());
+  expectWhole();
+  ASSERT_GT(proceeded.changes, whole.changes) << "the copy of b.SCM was made again";
+  bool toldAnotherCopy = false;
+  for (int64_t n = 1; n <= proceeded.changes; ++n) {
+    OpenAsLeft(before);
+    ImportInChild(n, SaveAsTheOtherCopyThenCount, true);
+    toldAnotherCopy = ExpectSettledAroundTheOtherCopy(before, other, "another copy saved b.SCM, cut before change " +
+                                                                      std::to_string(n)) ||
+                      toldAnotherCopy;
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_TRUE(toldAnotherCopy) << "some cut came while b.SCM's copy was made again";
 }
 
 // An import cut short once it saved a sheet (killed at its next change on
@@ -458,25 +594,6 @@ TEST_F(EcoImportCutTest, CancelAtTheChangedOnDiskQuestionKeepsTheOtherCopysSheet
   const std::string kept =
       "Kept " + scratch_.File("b.SCM") + " as another copy of the program saved it during the import.";
   EXPECT_NE(std::find(lines.begin(), lines.end(), kept), lines.end()) << testing::PrintToString(lines);
-}
-
-// Another copy of the program, in a process of its own, saves b.SCM once the
-// import's copies are whole and before the import loads b.SCM (at the first
-// change the import makes after its record says the copies are whole): b.SCM
-// then no longer holds its copy's bytes.
-int gOtherCopy = 0;  // 1 once it saved, -1 when it could not
-std::string gOtherCopyFolder;
-std::string gOtherCopySheet = "b.SCM";  // the sheet it saves
-std::string gOtherCopyBytes;            // and what
-
-void SaveAsTheOtherCopy() {
-  if (gOtherCopy != 0) return;
-  FSSpec project{}, sheet{};
-  FSMakeFSSpec(gOtherCopyFolder, "p.SPR", &project);
-  EcoJournal record;
-  if (ReadEcoJournal(EcoJournalSpec(project), &record) != noErr || record.stage != EcoJournalStage::kReady) return;
-  FSMakeFSSpec(gOtherCopyFolder, gOtherCopySheet, &sheet);
-  gOtherCopy = SaveAsAnotherCopy(sheet, gOtherCopyBytes) ? 1 : -1;
 }
 
 // The import has copied both sheets; another copy of the program saves b.SCM
@@ -690,6 +807,80 @@ TEST_F(EcoImportCutTest, ARecordOfTheFormerVersionRestoresNoSheetThatIsNotItsCop
   EXPECT_EQ(Bytes("b.SCM"), changed);
   EXPECT_EQ(Bytes("ZQ_ECOBK.002"), b);
   for (const FSSpec& gone : {SpecOf("ZQ_ECOBK.001"), journal}) EXPECT_FALSE(FSpExists(&gone)) << FSSpecName(gone);
+}
+
+// The import's record of an import cut short that does not read: damaged,
+// cut short, or written by a newer version. The next open says so, naming
+// the record and the copies from before the import beside the sheets, and
+// asks nothing, restores nothing and removes nothing; an ECO import into
+// the project then says it again and stops before it asks for a file, so
+// that its own record does not take the name.
+TEST_F(EcoImportCutTest, ARecordThatDoesNotReadIsToldAtTheNextOpenAndEveryCopyIsKept) {
+  MakeProject({"a.SCM", "b.SCM"});
+  ASSERT_FALSE(HasFatalFailure());
+  EcoJournal record{EcoJournalStage::kReady, {}};
+  for (const int32_t s : {1, 2}) {
+    const std::string copy = EcoBackupName(s, 0);
+    testing_platform::WriteWholeFile(scratch_.File(copy), Bytes(s == 1 ? "a.SCM" : "b.SCM"));
+    record.copies.push_back(EcoJournalCopy{s, copy});
+    ASSERT_EQ(EcoFileDigest(SpecOf(copy), &record.copies.back().size, &record.copies.back().digest), noErr);
+  }
+  const FSSpec journal = EcoJournalSpec(ProjectSpec());
+  ASSERT_EQ(WriteEcoJournal(journal, record), noErr);
+  const std::string text = testing_platform::ReadWholeFile(FSSpecPath(journal));
+  // The import's change of a.SCM, saved.
+  SaveChanged("a.SCM");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string kept = " Some sheets may hold the import's changes and others not; nothing was restored or "
+                           "removed. The copies of the sheets from before the import are kept as " +
+                           scratch_.File("ZQ_ECOBK.001") + ", " + scratch_.File("ZQ_ECOBK.002");
+  const std::string head =
+      "An ECO import into this project was cut short, and its record \"" + FSSpecPath(journal) + "\" cannot be read. ";
+  const std::string tail = " No ECO import runs in this project while the record is there.";
+  // Every file but the project's own (which an open brings up to date).
+  const auto FilesBesideTheProject = [&] {
+    FolderFiles files = FilesOf(scratch_.Path());
+    files.erase("p.SPR");
+    return files;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } rows[] = {
+      {"damaged", std::string("\x9c\x01QUORL\0\xff", 9),
+       head + "It is damaged or cut short." + kept + ": put them back by hand." + tail},
+      {"cut in the name of its second copy", text.substr(0, text.find("ZQ_ECOBK.002") + 5),
+       head + "It is damaged or cut short." + kept + ": put them back by hand." + tail},
+      {"cut in its heading", text.substr(0, 9), head + "It is damaged or cut short." + kept + ": put them back by hand." + tail},
+      {"of a newer version", "QUORL ECO IMPORT 3" + text.substr(text.find('\n')) + "retake 2 ZQ_ECOBK.002-1\n",
+       head + "It was written by a newer version." + kept +
+           ": put them back by hand, or open the project with the version that wrote the record and choose "
+           "Restore." +
+           tail},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing_platform::WriteWholeFile(FSSpecPath(journal), row.bytes);
+    const FolderFiles left = FilesBesideTheProject();
+    if (gProject.open) ASSERT_TRUE(CloseCurrentProject());
+    const FSSpec project = ProjectSpec();
+    const size_t told = presenter_.Messages().size();
+    ASSERT_TRUE(OpenProjectWithWindow(&project));
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    std::vector<std::string> texts = MessageTexts();
+    texts.erase(texts.begin(), texts.begin() + ptrdiff_t(told));
+    EXPECT_EQ(texts, std::vector<std::string>{row.message});
+    EXPECT_TRUE(FilesBesideTheProject() == left) << "nothing restored or removed";
+
+    // File > Import ECO... says it again and asks for no file.
+    DoMenuCommandId(nullptr, kImportEcoCommand);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    EXPECT_TRUE(files_.Clean()) << files_.Report();
+    ASSERT_EQ(presenter_.Messages().size(), told + 2);
+    EXPECT_EQ(presenter_.Messages().back().request.text, row.message);
+    EXPECT_TRUE(FilesBesideTheProject() == left) << "nothing restored or removed";
+  }
 }
 
 }  // namespace
