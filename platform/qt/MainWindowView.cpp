@@ -546,6 +546,9 @@ void MainWindowView::SyncWindows() {
   for (WindowRef w : GetWindowList())
     if (GetWindowClass(w) != kDialogWindowClass) list.push_back(w);
   std::set<WindowRef> alive(list.begin(), list.end());
+  // A window that filled the area (maximized) went: the one in front next
+  // fills it too, as the area does when the person changes windows.
+  bool maximizedWent = false;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (!alive.count(it->first) || !IsValidWindow(it->first)) {
       if (it->second.container) {
@@ -553,7 +556,10 @@ void MainWindowView::SyncWindows() {
         // instead is not the person's: left to the deferred deletion, the
         // area activated the oldest window (an empty start-up sheet came in
         // front of the one in use when a hidden log window went).
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(it->second.container.data())) mdi_->removeSubWindow(sub);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(it->second.container.data())) {
+          maximizedWent = maximizedWent || sub->isMaximized();
+          mdi_->removeSubWindow(sub);
+        }
         it->second.container->hide();
         it->second.container->deleteLater();
       }
@@ -603,11 +609,17 @@ void MainWindowView::SyncWindows() {
     if (e.container && IsWindowVisible(*it)) e.container->raise();
   }
   if (WindowRef front = FrontWindow()) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(ContainerOf(front)))
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(ContainerOf(front))) {
       if (mdi_->activeSubWindow() != sub) {
         mdi_->setActiveSubWindow(sub);
         FocusFrontWindow();
       }
+      // Left as it was, the window in front came back at its own size and
+      // the main window's title lost its name (the footprint editor closed
+      // over a maximized design left "Quorl-Lamina" alone).
+      if (maximizedWent && !sub->isMaximized() && (sub->windowFlags() & Qt::WindowMaximizeButtonHint))
+        sub->showMaximized();
+    }
   }
   if (isVisible() && IsMainWindowMaximized() != isMaximized()) {
     if (IsMainWindowMaximized())

@@ -469,6 +469,43 @@ TEST(BoardEditor, EveryReportOfADesignThroughTheMenus) {
   EXPECT_EQ(ipc, expected);
 }
 
+// A design made with File > New is named after the file it is first saved
+// to (Save As: Save is off while nothing changed), and again after the next
+// Save As, as it is when that file is opened: the
+// IPC-D-356A net list written after each save names the saved design (it
+// said "JOB   Untitled 2" after both).
+TEST(BoardEditor, ANewDesignSavedUnderANameNamesThatFileInItsNetList) {
+  ScratchFolder scratch;
+  auto netList = [](const char* file) {
+    return std::string("file \"") + file +
+           "\"\n"
+           "dialog 303\n  hit 2\nend\n"
+           "dialog 328\n  hit 11\n  hit 3\n  hit 1\nend\n"
+           "choose 2243\n"
+           "expect-file \"" +
+           file + "\"\n";
+  };
+  const std::string script = std::string("choose 2201\n"
+                                         "expect-title 0 \"Untitled 2\"\n"
+                                         "file \"board.QBD\"\n"
+                                         "choose 2206\n"
+                                         "expect-file \"board.QBD\"\n") +
+                             netList("first_IPC.txt") +
+                             "file \"renamed.QBD\"\n"
+                             "choose 2206\n"
+                             "expect-file \"renamed.QBD\"\n" +
+                             netList("second_IPC.txt") + "quit\n";
+  RunResult r = RunScript(scratch, "named.script", script);
+  ASSERT_EQ(r.exitCode, 0) << r.errors;
+  const std::pair<const char*, const char*> kJobs[] = {{"first_IPC.txt", "P  JOB   board.QBD\r"},
+                                                       {"second_IPC.txt", "P  JOB   renamed.QBD\r"}};
+  for (const auto& [file, job] : kJobs) {
+    const std::string ipc = ReadWholeFile(scratch.File(file));
+    EXPECT_NE(ipc.find(job), std::string::npos) << file << ":\n" << ipc;
+    EXPECT_EQ(ipc.find("Untitled"), std::string::npos) << file;
+  }
+}
+
 // Without a drill template, the drill list and Excellon choices of the
 // export dialog say so, and where to make one, before any file, segmentation
 // or target system is asked for: no file answer is queued, so a file dialog

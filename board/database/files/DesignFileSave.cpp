@@ -7,6 +7,7 @@
 #include "board/database/files/DesignFile.h"
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/DesignRecords.h"
+#include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/database/records/ShellHooks.h"
@@ -409,6 +410,11 @@ bool SafeSaveDesign(DesignRecord* design, const FSSpec* spec) {
   Probe(kSaveProbeRenamed);
   BitClr(design->designFlags, 0);
   design->fileSpec = *spec;
+  // The design is named after its file from now on, as it is when that file
+  // is opened: a new design saved for the first time, or saved under another
+  // name, no longer names its former self ("Untitled 3") in the net lists,
+  // plots and printouts that carry the design's name.
+  CopyNameMax17(spec->name, design->name);
   RememberDesignFileIdentity(design);
   return true;
 }

@@ -42,6 +42,14 @@ void EndEdit(SheetRecord* sheet) {
 
 namespace {
 
+// The net is still one of the sheet's (a refusal may have removed the net a
+// pin node was made in).
+bool NetIsOnSheet(const SheetRecord* sheet, const SheetNet* net) {
+  for (const SheetNet* n = sheet->firstNet; n; n = n->next)
+    if (n == net) return true;
+  return false;
+}
+
 void SayNoRoomForWireEnd() {
   MessageBeep(0);
   ShowInfoMessage(kNoRoomForWireEndMessage);
@@ -204,6 +212,10 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
   sheet->wireEndNode = target.node;
   sheet->wireEndComponent = target.component;
   sheet->wireEndDirection = bus ? int16_t(-1) : target.component ? pinDirection : int16_t(0);
+  // The nets whose wires the stretch's ends may have split (at a click on a
+  // wire's middle), for a refusal to make whole again.
+  SheetNet* const tapped[2] = {sheet->wireStartNode ? sheet->wireStartNode->net : nullptr,
+                               target.node ? target.node->net : nullptr};
   const bool made = FinishWireConnection(option);
   SheetWire* wire = made ? sheet->currentWire : nullptr;
   // Where the edit goes on from: the new end's node, which the settling
@@ -246,6 +258,12 @@ void TrackSheetWire(SheetRecord* sheet, Point click, bool option) {
     EndEdit(sheet);
     sheet->currentNet = nullptr;
     sheet->currentWire = nullptr;
+    // Refused (Cancel in the question which name survives, say): the wires
+    // split for the stretch's ends run through again, as two wires through
+    // a plain point are one, and the dots drawn there while the question was
+    // up are drawn away with their nodes.
+    for (SheetNet* net : tapped)
+      if (net && NetIsOnSheet(sheet, net)) NormalizeSheetNet(&net, false);
   }
   sheet->currentBus = 0;
   sheet->currentSegment = 0;

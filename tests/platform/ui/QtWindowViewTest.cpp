@@ -589,3 +589,42 @@ TEST(KeyStateReads, TheKeyboardsOwnStateWinsOverARecordedModifierAndTheSeamsStay
 }
 
 }  // namespace
+
+// A design window maximized in the area, and an editor window over it (the
+// area maximizes it as it comes in front), which then goes: the design
+// window fills the area again and the main window's title names it, as
+// before the editor came (it came back at its own size, and the title said
+// the program's name alone). A window that goes while nothing is maximized
+// leaves the others at their sizes.
+TEST(QtWindowView, AMaximizedWindowThatGoesLeavesTheNextMaximizedAndNamedInTheTitle) {
+  QtPresenter presenter;
+  Presenter* previous = SetPresenter(&presenter);
+  MessageLog log;
+  MainWindowView* main = ShowTestMainWindow(presenter, log);
+  for (bool maximized : {true, false}) {
+    SCOPED_TRACE(maximized ? "maximized" : "at its own size");
+    WindowRef board = SyncedDocument(main, Rect{30, 8, 490, 758}, "board", true, 101);
+    auto* boardSub = qobject_cast<QMdiSubWindow*>(main->ContainerOf(board));
+    ASSERT_NE(boardSub, nullptr);
+    if (maximized) boardSub->showMaximized();
+    Pump(10);
+    const std::string title = main->windowTitle().toStdString();
+    EXPECT_EQ(title, maximized ? "Quorl Test - [board]" : "Quorl Test");
+    WindowRef editor = SyncedDocument(main, Rect{40, 18, 500, 768}, "DIP14", true, 102);
+    EXPECT_EQ(qobject_cast<QMdiSubWindow*>(main->ContainerOf(editor))->isMaximized(), maximized);
+    DisposeWindow(editor);
+    UpdateWindows();
+    main->SyncNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Pump(10);
+    EXPECT_EQ(FrontWindow(), board);
+    EXPECT_EQ(boardSub->isMaximized(), maximized);
+    EXPECT_EQ(main->windowTitle().toStdString(), title);
+    if (maximized) boardSub->showNormal();
+    DisposeWindow(board);
+    main->SyncNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Pump(10);
+  }
+  EndTestApplication(presenter, previous);
+}

@@ -43,6 +43,7 @@
 #include "schematic/editor/tools/SheetStubDirection.h"
 #include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/editor/tools/SheetTools.h"
+#include "schematic/editor/windows/WiringHookup.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/tools/SheetWireDrag.h"
 #include "schematic/editor/undo/SheetUndo.h"
@@ -1603,6 +1604,47 @@ TEST_F(SheetWindowHandlerTest, AWireSelectedAloneIsDeletedThroughTheMenuOrTheKey
     EXPECT_TRUE(after == MainPaneRedrawn(window_));
   }
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// A wire drawn from the middle of one named net's wire to the middle of
+// another's asks which name survives; Cancel refuses the wire, and the
+// window then shows what a whole redraw shows: no junction dots where the
+// wire would have tapped the two (they stayed drawn until a scroll).
+TEST_F(SheetWindowHandlerTest, ACancelledChoiceOfTheSurvivingNameLeavesNoJunctionDrawn) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  TwoWiredPairs(200);
+  ASSERT_EQ(NetCount(), 2);
+  const char* names[] = {"CLK", "DATA"};
+  int n = 0;
+  for (SheetNet* net = sheet_->firstNet; net; net = net->next) {
+    Str255 name;
+    StringToPStr(names[n++], name);
+    SetSheetNetName(net, sheet_->namePool, name);
+  }
+  MainPaneRedrawn(window_);
+  const std::string before = sheet_fixture::WriteSheetBytes(sheet_);
+  // The windows behind the question are drawn while it is up, as on the screen.
+  presenter_.ExpectDialog(kSurvivingNameDialogId)
+      .ExpectText(1, "You are combining two Nets.")
+      .Inspect([](DialogRef) {
+        UpdateWindows();
+        FlushWindowDrawing();
+      })
+      .Hit(2);
+  SetSheetTool(sheet_, kWireTool);
+  Click(Point{100, 200});
+  Click(Point{200, 200});
+  UserKeyDown(window_, kEscapeKey, 0);
+  SetSheetTool(sheet_, kSelectTool);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_EQ(NetCount(), 2);
+  EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), before), "same");
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  const QImage after = MainPaneNow(window_);
+  EXPECT_TRUE(after == MainPaneRedrawn(window_));
+  // Beside each wire, where a dot would show: blank.
+  for (Point beside : {Point{98, 200}, Point{202, 200}}) EXPECT_FALSE(InkAt(beside)) << beside.v << "," << beside.h;
 }
 
 // A part copied with its wire, whose open end the paste's offset (36 down,
