@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -909,6 +910,56 @@ TEST_F(KeepTracesDeleteTest, ASplitKeepsTheNumbersOfTheTracesItMovesTaken) {
   EXPECT_GT(numbered, 100);
   EXPECT_EQ(free, 0) << "of " << numbered << " numbered traces";
   EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "");
+}
+
+// A split that runs out of memory at any allocation leaves every trace in
+// one net and every pin named back by its pad: the groups stay in the net
+// when they cannot be taken out of it, and no trace is lost.
+TEST_F(KeepTracesDeleteTest, ASplitThatRunsOutOfMemoryLosesNoTraceAtEveryAllocation) {
+  // The traces of every net by number; false when a number is in two nets.
+  auto traces = [](DesignRecord* design, std::set<int32_t>* numbers) {
+    bool once = true;
+    int32_t n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(design->netStore, &n, &p)) {
+      int32_t l = 0;
+      void* q = nullptr;
+      while (NextUsedElement(static_cast<NetRecord*>(p)->links, &l, &q))
+        once = numbers->insert(static_cast<const LinkRecord*>(q)->reference).second && once;
+    }
+    return once;
+  };
+  std::set<int32_t> whole;
+  int failed = 0;
+  for (int32_t after = -1;; ++after) {
+    ASSERT_LT(after, 5000) << "the split never ran to its end";
+    DesignRecord* design = NewDesignWindow(10);
+    board_generator::Options options;
+    options.elements = 250;
+    board_generator::Summary summary;
+    ASSERT_TRUE(board_generator::GenerateBoard(design, options, &summary));
+    gCurrentDesign = design;
+    ASSERT_GT(board_generator::DeleteEveryOtherPinLink(design, summary.planeNet), 3);
+    // Still armed afterwards: the split made fewer allocations than that.
+    bool ran = after < 0;
+    {
+      std::optional<testing_platform::FailingAllocation> failing;
+      if (after >= 0) failing.emplace(after);
+      SplitNetIntoGroups(design->netStore, summary.planeNet, false);
+      for (int32_t k = 0; after >= 0 && k <= after; ++k)
+        if (platform_testing_hooks::AllocationShouldFail()) ran = true;
+    }
+    std::set<int32_t> numbers;
+    EXPECT_TRUE(traces(design, &numbers)) << "a trace in two nets, failing allocation " << after;
+    if (after < 0) whole = numbers;
+    EXPECT_TRUE(std::includes(numbers.begin(), numbers.end(), whole.begin(), whole.end()))
+        << "traces lost, failing allocation " << after;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "") << "failing allocation " << after;
+    CloseDesignWindow(WindowOf(design), true);
+    if (after >= 0 && ran) break;
+    failed += after >= 0;
+  }
+  EXPECT_GT(failed, 5);
 }
 
 // A band down the middle quarter of a generated board's width deleted,
