@@ -13,11 +13,16 @@
 //   SelectAllDeleteKeepingTraces/<elements>: the same with Ctrl held (the
 //     traces stay, each tie inside becomes a via), 10,000, 20,000, 40,000
 //     and 100,000 elements: every net falls into its connected groups;
-//   BandDeleteKeepingTraces/<elements>: Delete with Ctrl held of what a band
-//     across the middle quarter of the board selects, 10,000, 40,000 and
+//   BandDeleteKeepingTraces/<elements>/across:0: Delete with Ctrl held of
+//     what a band across the middle quarter of the board selects, 10,000, 40,000 and
 //     100,000 elements: the nets crossing it (the plane net among them) are
 //     copied into the spare scrap without the ties outside the band, and
-//     split into their groups in the design.
+//     split into their groups in the design;
+//   BandDelete/<elements>/across:1 and BandDeleteKeepingTraces/<elements>/
+//     across:1: Delete without and with Ctrl held of what a band down the
+//     middle quarter of the board's width selects, 10,000 and 100,000
+//     elements: the plane net, its pins chained row by row, is split where
+//     the band crosses the rows, each piece a net of its own.
 //
 // The empty design that receives a paste is made and disposed outside the
 // timing.
@@ -135,7 +140,10 @@ BENCHMARK(SelectAllDeleteKeepingTraces)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-void BandDeleteKeepingTraces(benchmark::State& state) {
+// Delete of what a band selects on a board generated untimed each time: a
+// band across the middle quarter of the board's height, or (across = 1) down
+// the middle quarter of its width.
+void DeleteBand(benchmark::State& state, bool removeTraces) {
   for (auto _ : state) {
     state.PauseTiming();
     DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
@@ -143,26 +151,41 @@ void BandDeleteKeepingTraces(benchmark::State& state) {
     Rect board = HandleAs<DesignObject>(design->objectListHead)->bounds;
     for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
       UnionRect(&board, &HandleAs<DesignObject>(h)->bounds, &board);
-    const int32_t height = board.bottom - board.top;
+    const int32_t height = board.bottom - board.top, width = board.right - board.left;
     gClickCtrl = gClickShift = 0;
     gAllLayersClick = 1;
     SelectionContext context = NewSelectionContext(design, Point{board.top, board.left});
     EditFields(design)->selectionBounds =
-        Rect{int16_t(board.top + height * 3 / 8), board.left, int16_t(board.top + height * 5 / 8), board.right};
+        state.range(1) ? Rect{board.top, int16_t(board.left + width * 3 / 8), board.bottom,
+                              int16_t(board.left + width * 5 / 8)}
+                       : Rect{int16_t(board.top + height * 3 / 8), board.left, int16_t(board.top + height * 5 / 8),
+                              board.right};
     SelectObjectsInBand(&context);
     state.ResumeTiming();
-    DeleteBoardSelection(kDesignWindowKind, false);
+    DeleteBoardSelection(kDesignWindowKind, removeTraces);
     state.PauseTiming();
     DisposeDesign(design);
     gCurrentDesign = nullptr;
     state.ResumeTiming();
   }
 }
+
+void BandDeleteKeepingTraces(benchmark::State& state) { DeleteBand(state, false); }
 BENCHMARK(BandDeleteKeepingTraces)
-    ->ArgName("elements")
-    ->Arg(10000)
-    ->Arg(40000)
-    ->Arg(100000)
+    ->ArgNames({"elements", "across"})
+    ->Args({10000, 0})
+    ->Args({40000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BandDelete(benchmark::State& state) { DeleteBand(state, true); }
+BENCHMARK(BandDelete)
+    ->ArgNames({"elements", "across"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -668,7 +668,11 @@ void CheckNetRound(NetRecord* net, bool inScrap, bool recheck, bool snapEnds, bo
 // check forever.
 constexpr int32_t kMostRounds = 12;
 
+uint64_t gCheckedRecordsWalked = 0;
+
 }  // namespace
+
+uint64_t CheckedNetRecordsWalked() { return gCheckedRecordsWalked; }
 
 int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, const Rect& given) {
   if (!netRef || !*netRef) return 0;
@@ -690,6 +694,7 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
   // check finds clean.
   uint64_t before = NetFingerprint(net);
   for (int32_t round = 0; round < kMostRounds; ++round) {
+    gCheckedRecordsWalked += uint64_t(CountElements(net->ties)) + uint64_t(CountElements(net->links));
     CheckNetRound(net, inScrap, recheck, snapEnds, whole, area, &invalid);
     uint64_t after = NetFingerprint(net);
     if (after == before) break;

@@ -18,6 +18,10 @@
 // runs the cut-and-connect pass, snapEnds moves link ends onto their ties
 // first. 0 when the net remains; -1 when it was deleted (*net is then none).
 int16_t CheckNet(NetRecord** net, bool inScrap, bool recheck, bool snapEnds, const Rect& area);
+// The records of the tie and link stores that the rounds of CheckNet have
+// stepped through: for tests that a pass checks each net in work that grows
+// with that net, not with a larger one it came from once per piece.
+uint64_t CheckedNetRecordsWalked();
 // Every net of the current design, with the naming rules on top.
 void CheckAllNets();
 // The tie's connection count and pad; removes a tie without links, a via

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board/database/connectivity/ConnectivityHooks.h"
@@ -443,6 +444,28 @@ bool NetIsOneGroup(NetRecord* net, int32_t ignoredLink) {
   return single;
 }
 
+namespace {
+
+// A net just split off another into the store's slot: counted, named (in the
+// clipboard document it keeps the name, marked a part; in the design it gets
+// a generated one, cut to 17 characters) and its pins pointed at it.
+void NameSplitOffNet(ElementArray store, int32_t made, bool inScrap) {
+  CountIn(&DesignRecordCounts::nets, 1);
+  NetRecord* part = GetNet(store, made);
+  NoteNetNamed(store, made);
+  if (inScrap) {
+    BitSet(part->flags, kNetScrapPartBit);
+  } else {
+    part->name[0] = uint8_t(NetNameLength(part));
+    AssignNetNumberName(part, false);
+    part->name[0] = uint8_t(NetNameLength(part));
+  }
+  PointPinsAt(part, made);
+  NoteNetChange();
+}
+
+}  // namespace
+
 int32_t SplitOffNetGroup(ElementArray store, NetRecord* net, int16_t, bool inScrap) {
   if (!store || !net) return 0;
   int32_t netIndex = NetIndexOf(store, net);
@@ -465,24 +488,286 @@ int32_t SplitOffNetGroup(ElementArray store, NetRecord* net, int16_t, bool inScr
   }
   copy.ownIndex = uint32_t(made);
   std::memcpy(p, &copy, sizeof copy);
-  CountIn(&DesignRecordCounts::nets, 1);
-  NetRecord* part = GetNet(store, made);
-  NoteNetNamed(store, made);
-  if (inScrap) {
-    BitSet(part->flags, kNetScrapPartBit);
-  } else {
-    part->name[0] = uint8_t(NetNameLength(part));
-    AssignNetNumberName(part, false);
-    part->name[0] = uint8_t(NetNameLength(part));
-  }
-  PointPinsAt(part, made);
-  NoteNetChange();
+  NameSplitOffNet(store, made, inScrap);
   NetRecord* original = GetNet(store, netIndex);
   CheckNet(&original, inScrap, false, false, Rect{0, 0, 0, 0});
-  part = GetNet(store, made);
+  NetRecord* part = GetNet(store, made);
   CheckNet(&part, inScrap, false, false, Rect{0, 0, 0, 0});
   return made;
 }
+
+namespace {
+
+// The ties and links of one or more connected groups of a net being split,
+// taken out of it to become a net of their own: stores as a net's (slot 0 a
+// dummy), the ties and links in the order they had in the net, the links'
+// ends renumbered to the ties' new slots; its corner lists are its own.
+struct SplitParcel {
+  ElementArray ties = 0, links = 0;
+  // Holds every group from its own on (at most one pin among them).
+  bool rest = false;
+};
+
+// A new store holding a copy of the dummy record of the net's store.
+ElementArray NewParcelStore(ElementArray from, int32_t recordSize) {
+  ElementArray store = NewElementArray(nullptr, recordSize, 0, 0);
+  if (!store) RaiseFailure(kErrNoMemory);
+  void* p = nullptr;
+  if (AddElement(store, &p) < 0 || !p) {
+    DisposeElementArray(store);
+    RaiseFailure(kErrNoMemory);
+  }
+  if (const void* dummy = IsElementFree(from, 0) ? nullptr : ElementPointer(from, 0))
+    std::memcpy(p, dummy, size_t(recordSize));
+  else
+    std::memset(p, 0, size_t(recordSize));
+  return store;
+}
+
+// Appends a copy of the record; its slot.
+int32_t AddParcelRecord(ElementArray store, const void* record, int32_t recordSize) {
+  void* p = nullptr;
+  int32_t slot = AddElement(store, &p);
+  if (slot < 0 || !p) RaiseFailure(kErrNoMemory);
+  std::memcpy(p, record, size_t(recordSize));
+  return slot;
+}
+
+void DisposeParcelStores(SplitParcel* parcel) {
+  DisposeElementArray(parcel->ties);
+  DisposeElementArray(parcel->links);
+  parcel->ties = parcel->links = 0;
+}
+
+// Takes every connected group of the net but the first (by the labels
+// NetIsOneGroup left, the groups in the order of their first tie in slot
+// order, as splitting off one group at a time meets them) out of the net,
+// each into a parcel of its own, in one walk of the net's ties and one of its
+// links. Once the groups still to come hold at most one pin between them,
+// they go into one parcel together (marked rest): the check of what is left
+// after a split renames or deletes such a remainder, so those are split the
+// former way. Ties without a group and links that join no tie of one stay
+// with the net. False, with the net as it was, when memory runs short.
+bool CarveGroups(NetRecord* net, bool inScrap, std::vector<SplitParcel>* parcels) {
+  int32_t limit = 0, index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &index, nullptr)) limit = index + 1;
+  // The group of each tie slot, numbered in the order of their first ties.
+  std::vector<int32_t> groupOf(size_t(limit), -1);
+  std::unordered_map<int32_t, int32_t> numbered;
+  std::vector<int32_t> pins;
+  index = 0;
+  while (NextUsedElement(net->ties, &index, &p)) {
+    const auto* t = static_cast<const TieRecord*>(p);
+    if (TieGroupLabel(t) <= 0) continue;
+    auto [at, added] = numbered.emplace(TieGroupLabel(t), int32_t(pins.size()));
+    if (added) pins.push_back(0);
+    groupOf[size_t(index)] = at->second;
+    if (t->kind == kTiePin) ++pins[size_t(at->second)];
+  }
+  const int32_t groups = int32_t(pins.size());
+  if (groups < 2) return false;
+  // The parcel of each group from the second on.
+  int32_t left = 0, rest = groups;
+  for (int32_t g = groups - 1; g >= 1; --g) {
+    left += pins[size_t(g)];
+    if (left <= 1) rest = g;
+  }
+  auto parcelOf = [&](int32_t g) { return std::min(g, rest) - 1; };
+  parcels->assign(size_t(std::min(groups, rest + 1) - 1), SplitParcel{});
+  if (rest < groups) parcels->back().rest = true;
+
+  std::vector<int32_t> newSlot(size_t(limit), 0);
+  std::vector<int32_t> movedTies, movedLinks;
+  bool failed = ArmFailureFrame([&] {
+                  for (SplitParcel& parcel : *parcels) {
+                    parcel.ties = NewParcelStore(net->ties, kTieRecordSize);
+                    parcel.links = NewParcelStore(net->links, kLinkRecordSize);
+                  }
+                  int32_t i = 0;
+                  void* q = nullptr;
+                  while (NextUsedElement(net->ties, &i, &q)) {
+                    const int32_t g = groupOf[size_t(i)];
+                    if (g < 1) continue;
+                    TieRecord tie = *static_cast<const TieRecord*>(q);
+                    ElementArray to = (*parcels)[size_t(parcelOf(g))].ties;
+                    const int32_t slot = AddParcelRecord(to, &tie, kTieRecordSize);
+                    static_cast<TieRecord*>(ElementPointer(to, slot))->ownIndex = uint32_t(slot);
+                    newSlot[size_t(i)] = slot;
+                    movedTies.push_back(i);
+                  }
+                  auto group = [&](uint32_t tie) {
+                    return tie >= 1 && tie < uint32_t(limit) ? groupOf[tie] : -1;
+                  };
+                  i = 0;
+                  while (NextUsedElement(net->links, &i, &q)) {
+                    LinkRecord link = *static_cast<const LinkRecord*>(q);
+                    const int32_t g = group(link.startTie) >= 1 ? group(link.startTie) : group(link.endTie);
+                    if (g < 1) continue;
+                    auto mapped = [&](uint32_t tie) {
+                      return group(tie) >= 1 && parcelOf(group(tie)) == parcelOf(g) ? uint32_t(newSlot[tie]) : 0u;
+                    };
+                    link.startTie = mapped(link.startTie);
+                    link.endTie = mapped(link.endTie);
+                    ElementArray to = (*parcels)[size_t(parcelOf(g))].links;
+                    const int32_t slot = AddParcelRecord(to, &link, kLinkRecordSize);
+                    static_cast<LinkRecord*>(ElementPointer(to, slot))->ownIndex = uint32_t(slot);
+                    movedLinks.push_back(i);
+                  }
+                }) != 0;
+  if (failed) {
+    // The copies share the net's corner lists: only the stores go.
+    for (SplitParcel& parcel : *parcels) DisposeParcelStores(&parcel);
+    parcels->clear();
+    return false;
+  }
+  for (const SplitParcel& parcel : *parcels) {
+    CountIn(&DesignRecordCounts::ties, CountElements(parcel.ties));
+    CountIn(&DesignRecordCounts::links, CountElements(parcel.links));
+  }
+  // The moved records leave the net; their corner lists go with them, and
+  // their trace numbers stay taken (the traces live on in the new nets).
+  DesignNetState* state = !inScrap && gCurrentDesign ? NetState(gCurrentDesign) : nullptr;
+  const bool current = state && state->currentNet >= 1 && GetDesignNet(state->currentNet) == net;
+  for (int32_t l : movedLinks) {
+    auto* link = static_cast<LinkRecord*>(ElementPointer(net->links, l));
+    link->corners = 0;
+    link->cornerCount = 0;
+    if (current && state->currentLink == l) state->currentLink = 0;
+    DeleteElement(net->links, l);
+  }
+  for (int32_t t : movedTies) DeleteElement(net->ties, t);
+  CountRecordsOut(&DesignRecordCounts::links, int32_t(movedLinks.size()));
+  CountRecordsOut(&DesignRecordCounts::ties, int32_t(movedTies.size()));
+  NoteNetChange();
+  return true;
+}
+
+// Makes the parcel the store's next new net, split off the holder as
+// SplitOffNetGroup makes it: the holder's generated number is given back
+// (the holder keeps its name), the new net is the holder's record with the
+// parcel's stores and, in the design, a generated name of its own (in the
+// clipboard document the same name, marked a part), and its pins point at
+// it. Its index; 0 when the store cannot grow (the parcel is left as it was).
+int32_t InstallParcel(ElementArray store, int32_t holder, SplitParcel* parcel, bool inScrap) {
+  NetRecord* held = GetNet(store, holder);
+  if (!held) return 0;
+  if (!inScrap) ReleaseNetNumber(held);
+  NetRecord record = *held;
+  BitClr(record.flags, kNetCheckedBit1);
+  void* p = nullptr;
+  const int32_t made = AddElement(store, &p);
+  if (made < 0 || !p) return 0;
+  record.ownIndex = uint32_t(made);
+  record.ties = parcel->ties;
+  record.links = parcel->links;
+  std::memcpy(p, &record, sizeof record);
+  parcel->ties = parcel->links = 0;
+  NameSplitOffNet(store, made, inScrap);
+  return made;
+}
+
+// Parcels that found no place in the store go back into the net they were
+// split from, as a split that failed leaves what it could not split off.
+// Their records are lost only when the net's stores cannot grow either.
+void PutBackParcels(ElementArray store, int32_t holder, std::vector<SplitParcel>* parcels, size_t from) {
+  NetRecord* net = GetNet(store, holder);
+  bool lost = false;
+  for (size_t k = from; k < parcels->size(); ++k) {
+    SplitParcel& parcel = (*parcels)[k];
+    ElementArray tieMap = 0;
+    bool failed =
+        !net || ArmFailureFrame([&] { tieMap = AppendElementArray(parcel.ties, net->ties, 1, true); }) != 0;
+    if (!failed) {
+      int32_t index = 0;
+      void* p = nullptr;
+      while (NextUsedElement(parcel.links, &index, &p)) {
+        auto* l = static_cast<LinkRecord*>(p);
+        for (uint32_t* end : {&l->startTie, &l->endTie}) {
+          const int32_t m = *end > 0 ? MapIndexByRanges(tieMap, int32_t(*end)) : 0;
+          *end = uint32_t(m < 0 ? 0 : m);
+        }
+      }
+      failed = ArmFailureFrame([&] { AppendElementArray(parcel.links, net->links, 1, false); }) != 0;
+      if (failed) {
+        index = 0;
+        while (NextUsedElement(parcel.ties, &index, nullptr)) {
+          const int32_t m = MapIndexByRanges(tieMap, index);
+          if (m > 0) DeleteElement(net->ties, m);
+        }
+      }
+      DisposeElementArray(tieMap);
+    }
+    if (failed) {
+      lost = true;
+      NetRecord gone{};
+      gone.ties = parcel.ties;
+      gone.links = parcel.links;
+      DisposeNetCopy(&gone);
+      parcel.ties = parcel.links = 0;
+      continue;
+    }
+    // The appended records were counted with the parcel's stores.
+    CountRecordsOut(&DesignRecordCounts::ties);
+    CountRecordsOut(&DesignRecordCounts::links);
+    DisposeParcelStores(&parcel);
+  }
+  if (lost && gDatabaseHooks.shell.showErrorCodeAlert) gDatabaseHooks.shell.showErrorCodeAlert(-4100);
+  if (!net) return;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &index, &p)) static_cast<TieRecord*>(p)->ownIndex = uint32_t(index);
+  index = 0;
+  while (NextUsedElement(net->links, &index, &p)) static_cast<LinkRecord*>(p)->ownIndex = uint32_t(index);
+  PointPinsAt(net, holder);
+  NoteNetChange();
+}
+
+// Attaches every link end that names no tie to the first tie of the net at
+// its point, as the check does (a delete that keeps the traces clears their
+// ends on the ties inside, which stay as vias): traces that meet at such a
+// via are one group, not two that would each take the via and the other's
+// trace along. True when an end was attached.
+bool AttachFreeLinkEnds(NetRecord* net) {
+  bool attached = false;
+  std::vector<int32_t> here;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->links, &index, &p)) {
+    auto* l = static_cast<LinkRecord*>(p);
+    if (l->startTie != 0 && l->endTie != 0) continue;
+    const uint32_t oldStart = l->startTie, oldEnd = l->endTie;
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0 ? l->startTie : l->endTie) != 0) continue;
+      TiesAtPoint(net, side == 0 ? l->startPoint : l->endPoint, &here);
+      if (here.empty()) continue;
+      if (side == 0)
+        l->startTie = uint32_t(here.front());
+      else
+        l->endTie = uint32_t(here.front());
+      attached = true;
+    }
+    if (l->startTie != oldStart || l->endTie != oldEnd) NoteLinkEndsMoved(net, index, oldStart, oldEnd);
+  }
+  return attached;
+}
+
+// What is left of a split one group at a time: each new net is split again
+// while it is not one group.
+void SplitOneGroupAtATime(ElementArray store, int32_t made, bool inScrap) {
+  while (made) {
+    NetRecord* part = GetNet(store, made);
+    if (NetIsOneGroup(part, 0)) break;
+    made = SplitOffNetGroup(store, part, 0, inScrap);
+  }
+}
+
+void CheckNetAt(ElementArray store, int32_t index, bool inScrap) {
+  NetRecord* net = GetNet(store, index);
+  if (net) CheckNet(&net, inScrap, false, false, Rect{0, 0, 0, 0});
+}
+
+}  // namespace
 
 int16_t SplitNetIntoGroups(ElementArray store, int32_t netIndex, bool inScrap) {
   if (netIndex < 1) return 0;
@@ -492,13 +777,34 @@ int16_t SplitNetIntoGroups(ElementArray store, int32_t netIndex, bool inScrap) {
   // Each new net is named: the names in use are learnt once.
   NetNameIndexKeeping names;
   if (NetIsOneGroup(net, 0)) return CheckNet(&net, inScrap, false, false, Rect{0, 0, 0, 0});
-  int32_t made = SplitOffNetGroup(store, net, 0, inScrap);
-  // Each new net holds every group but the first of the net it came from.
-  while (made) {
-    NetRecord* part = GetNet(store, made);
-    if (NetIsOneGroup(part, 0)) break;
-    made = SplitOffNetGroup(store, part, 0, inScrap);
+  // Splitting off one group at a time copied and checked all that was left
+  // for every group: the groups are taken out in one walk instead, and the
+  // new nets made, named and checked in the same order as before, each
+  // check over its own group only (what is left held nothing the check of
+  // each group does not do, while it has two pins or more).
+  if (AttachFreeLinkEnds(net) && NetIsOneGroup(net, 0)) return CheckNet(&net, inScrap, false, false, Rect{0, 0, 0, 0});
+  std::vector<SplitParcel> parcels;
+  if (!CarveGroups(net, inScrap, &parcels)) {
+    SplitOneGroupAtATime(store, netIndex, inScrap);
+    return 0;
   }
+  int32_t holder = netIndex;
+  for (size_t k = 0; k < parcels.size(); ++k) {
+    const int32_t made = InstallParcel(store, holder, &parcels[k], inScrap);
+    if (!made) {
+      PutBackParcels(store, holder, &parcels, k);
+      CheckNetAt(store, holder, inScrap);
+      return 0;
+    }
+    CheckNetAt(store, holder, inScrap);
+    holder = made;
+    if (parcels[k].rest) {
+      CheckNetAt(store, made, inScrap);
+      SplitOneGroupAtATime(store, made, inScrap);
+      return 0;
+    }
+  }
+  CheckNetAt(store, holder, inScrap);
   return 0;
 }
 

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
@@ -24,6 +27,7 @@
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/settings/DefaultsRecord.h"
+#include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Testing.h"
 #include "platform/testing/Testing.h"
@@ -620,6 +624,68 @@ TEST_F(BoardDeleteWorkTest, DeletingAWholeBoardKeepingTracesChecksEachNetInWorkT
   EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " records walked";
 }
 
+// The bytes of a record, in hex.
+template <typename Record>
+std::string Hex(const Record& record) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t k = 0; k < sizeof record; ++k) {
+    const uint8_t b = reinterpret_cast<const uint8_t*>(&record)[k];
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+// Every net's content, whatever slots its ties and links take in their
+// stores: its slot, name and flags; its ties in slot order (a pin by its
+// object's number and element, and whether the pad names the tie back); its
+// links in slot order with their corners and their ends as positions in that
+// order of the ties. The scratch values of the searches are left out.
+std::string NetContents(DesignRecord* design) {
+  std::string out;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(design->netStore, &n, &p)) {
+    const auto* net = static_cast<const NetRecord*>(p);
+    NetRecord record = *net;
+    record.ownIndex = 0;
+    record.ties = record.links = 0;
+    out += "net " + std::to_string(n) + " " + Hex(record) + "\n";
+    std::map<uint32_t, int32_t> position;
+    int32_t t = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) {
+      TieRecord tie = *static_cast<const TieRecord*>(q);
+      const int32_t at = int32_t(position.size()) + 1;
+      position[uint32_t(t)] = at;
+      std::string pin;
+      if (tie.kind == kTiePin) {
+        const DesignElement* pad = ObjectElement(Handle(tie.object), int32_t(tie.element));
+        pin = IsValidHandle(Handle(tie.object)) ? " of " + std::to_string(HandleAs<DesignObject>(Handle(tie.object))->number)
+                                                 : " of none";
+        pin += pad && pad->net == n && pad->tie == t ? " named back" : " astray";
+      }
+      tie.ownIndex = tie.tempReference = tie.object = 0;
+      tie.workValues[0] = tie.workValues[1] = 0;
+      out += " tie " + Hex(tie) + pin + "\n";
+    }
+    int32_t l = 0;
+    while (NextUsedElement(net->links, &l, &q)) {
+      LinkRecord link = *static_cast<const LinkRecord*>(q);
+      std::string corners;
+      for (int32_t k = 0; k < LinkCornerCount(&link); ++k) corners += " " + Hex(LinkCorners(&link)[k]);
+      auto end = [&](uint32_t tie) { return position.count(tie) ? position[tie] : 0; };
+      out += " link " + std::to_string(end(link.startTie)) + "-" + std::to_string(end(link.endTie));
+      link.startTie = link.endTie = link.ownIndex = link.tempReference = 0;
+      link.corners = 0;
+      link.workValues[0] = link.workValues[1] = 0;
+      out += " " + Hex(link) + corners + "\n";
+    }
+  }
+  return out;
+}
+
 // Deletes and cuts that keep the traces, of random bands of random generated
 // boards (nets falling into several groups, ties joined at vias, fragments
 // renamed), write the same design whether the connectivity lookups come from
@@ -643,7 +709,8 @@ class KeepTracesDeleteTest : public editing_test::EditingTest {
     return design;
   }
   // The design's saved bytes after the seed's edits, lookups indexed or not.
-  std::string EditedBytes(uint32_t seed, bool indexed) {
+  std::string EditedBytes(uint32_t seed, bool indexed) { return SavedAndClosed(EditedDesign(seed, indexed)); }
+  DesignRecord* EditedDesign(uint32_t seed, bool indexed) {
     board_generator::Random random(seed);
     board_generator::Summary made;
     DesignRecord* design = RandomBoard(seed, &random, 1200, 20, indexed, &made);
@@ -671,13 +738,17 @@ class KeepTracesDeleteTest : public editing_test::EditingTest {
       }
     }
     SetNetIndexEnabled(true);
-    return SavedAndClosed(design);
+    return design;
   }
   // Nets of random generated boards broken into many groups (every other link
   // between two pins deleted, or links at random) and split, each new net
   // named: the saved design is the same whether the split finds the names in
   // use from an index or from walks of every net.
-  std::string SplitBytes(uint32_t seed, bool indexed) {
+  std::string SplitBytes(uint32_t seed, bool indexed) { return SavedAndClosed(SplitBoard(seed, indexed, false)); }
+  // That board, its nets split into all their groups at once, or (oneAtATime)
+  // one group after another, as splits were made before.
+  // pinLinksOnly: only links between two pins are deleted (every other one).
+  DesignRecord* SplitBoard(uint32_t seed, bool indexed, bool oneAtATime, bool pinLinksOnly = false) {
     board_generator::Random random(seed);
     board_generator::Summary made;
     DesignRecord* design = RandomBoard(seed, &random, 1500, 40, indexed, &made);
@@ -687,7 +758,7 @@ class KeepTracesDeleteTest : public editing_test::EditingTest {
     for (int32_t index : nets) {
       NetRecord* net = GetNet(design->netStore, index);
       if (!net || !random.Percent(40)) continue;
-      if (random.Percent(50)) {
+      if (random.Percent(50) || pinLinksOnly) {
         board_generator::DeleteEveryOtherPinLink(design, index);
       } else {
         std::vector<int32_t> links;
@@ -696,10 +767,29 @@ class KeepTracesDeleteTest : public editing_test::EditingTest {
         for (int32_t link : links)
           if (random.Percent(30)) DeleteLink(net, link, 0);
       }
-      SplitNetIntoGroups(design->netStore, index, false);
+      if (oneAtATime)
+        SplitOneGroupAtATime(design->netStore, index);
+      else
+        SplitNetIntoGroups(design->netStore, index, false);
     }
     SetNetIndexEnabled(true);
-    return SavedAndClosed(design);
+    return design;
+  }
+  // The split as it was made before: a group split off the net, then one off
+  // the new net, and so on while the new net is not one group.
+  static void SplitOneGroupAtATime(ElementArray store, int32_t index) {
+    NetIndexKeeping keeping;
+    NetNameIndexKeeping names;
+    NetRecord* net = GetNet(store, index);
+    if (NetIsOneGroup(net, 0)) {
+      CheckNet(&net, false, false, false, Rect{0, 0, 0, 0});
+      return;
+    }
+    for (int32_t made = SplitOffNetGroup(store, net, 0, false); made;) {
+      NetRecord* part = GetNet(store, made);
+      if (NetIsOneGroup(part, 0)) break;
+      made = SplitOffNetGroup(store, part, 0, false);
+    }
   }
   // The design's saved bytes; the design is closed.
   std::string SavedAndClosed(DesignRecord* design) {
@@ -767,6 +857,148 @@ TEST_F(KeepTracesDeleteTest, NamingManyNewNetsWalksTheNetsOnce) {
   EXPECT_GT(more, 2 * fewer);
   EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " nets walked for " << fewer << " and " << more
                                    << " new nets";
+}
+
+
+// Nets of random generated boards broken into many groups and split into all
+// their groups at once hold what splitting off one group after another made
+// of them: the same nets in the same slots with the same names, each with the
+// same ties and traces (only the slots of the ties and traces inside each
+// new net's stores differ: they are numbered afresh from 1).
+TEST_F(KeepTracesDeleteTest, SplittingIntoAllGroupsAtOnceMakesTheNetsOfOneGroupAtATime) {
+  ASSERT_TRUE(NewScrapDocument());
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    DesignRecord* atOnce = SplitBoard(seed, true, false, true);
+    const std::string made = NetContents(atOnce);
+    gCurrentDesign = atOnce;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(atOnce), "") << "seed " << seed;
+    CloseDesignWindow(WindowOf(atOnce), true);
+    DesignRecord* oneByOne = SplitBoard(seed, true, true, true);
+    const std::string former = NetContents(oneByOne);
+    CloseDesignWindow(WindowOf(oneByOne), true);
+    ASSERT_GT(made.size(), 1000u);
+    EXPECT_TRUE(made == former) << "seed " << seed;
+  }
+}
+
+// The traces that a split moves into the new nets keep their numbers taken in
+// the design's pool: a trace drawn afterwards gets a number no trace has.
+TEST_F(KeepTracesDeleteTest, ASplitKeepsTheNumbersOfTheTracesItMovesTaken) {
+  DesignRecord* design = NewDesignWindow(10);
+  board_generator::Options options;
+  options.elements = 1500;
+  board_generator::Summary summary;
+  ASSERT_TRUE(board_generator::GenerateBoard(design, options, &summary));
+  gCurrentDesign = design;
+  ASSERT_GT(board_generator::DeleteEveryOtherPinLink(design, summary.planeNet), 10);
+  const int32_t before = CountElements(design->netStore);
+  SplitNetIntoGroups(design->netStore, summary.planeNet, false);
+  EXPECT_GT(CountElements(design->netStore), before + 10);
+  int32_t numbered = 0, free = 0, n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(design->netStore, &n, &p)) {
+    const auto* net = static_cast<const NetRecord*>(p);
+    int32_t l = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->links, &l, &q)) {
+      const auto* link = static_cast<const LinkRecord*>(q);
+      if (BitTst(link->flags, kLinkUnnumberedBit) || link->reference < 1) continue;
+      ++numbered;
+      if (!BitArrayTest(design->linkNumberPool, link->reference - 1)) ++free;
+    }
+  }
+  EXPECT_GT(numbered, 100);
+  EXPECT_EQ(free, 0) << "of " << numbered << " numbered traces";
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "");
+}
+
+// A split that runs out of memory at any allocation leaves every trace in
+// one net and every pin named back by its pad: the groups stay in the net
+// when they cannot be taken out of it, and no trace is lost.
+TEST_F(KeepTracesDeleteTest, ASplitThatRunsOutOfMemoryLosesNoTraceAtEveryAllocation) {
+  // The traces of every net by number; false when a number is in two nets.
+  auto traces = [](DesignRecord* design, std::set<int32_t>* numbers) {
+    bool once = true;
+    int32_t n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(design->netStore, &n, &p)) {
+      int32_t l = 0;
+      void* q = nullptr;
+      while (NextUsedElement(static_cast<NetRecord*>(p)->links, &l, &q))
+        once = numbers->insert(static_cast<const LinkRecord*>(q)->reference).second && once;
+    }
+    return once;
+  };
+  std::set<int32_t> whole;
+  int failed = 0;
+  for (int32_t after = -1;; ++after) {
+    ASSERT_LT(after, 5000) << "the split never ran to its end";
+    DesignRecord* design = NewDesignWindow(10);
+    board_generator::Options options;
+    options.elements = 250;
+    board_generator::Summary summary;
+    ASSERT_TRUE(board_generator::GenerateBoard(design, options, &summary));
+    gCurrentDesign = design;
+    ASSERT_GT(board_generator::DeleteEveryOtherPinLink(design, summary.planeNet), 3);
+    // Still armed afterwards: the split made fewer allocations than that.
+    bool ran = after < 0;
+    {
+      std::optional<testing_platform::FailingAllocation> failing;
+      if (after >= 0) failing.emplace(after);
+      SplitNetIntoGroups(design->netStore, summary.planeNet, false);
+      for (int32_t k = 0; after >= 0 && k <= after; ++k)
+        if (platform_testing_hooks::AllocationShouldFail()) ran = true;
+    }
+    std::set<int32_t> numbers;
+    EXPECT_TRUE(traces(design, &numbers)) << "a trace in two nets, failing allocation " << after;
+    if (after < 0) whole = numbers;
+    EXPECT_TRUE(std::includes(numbers.begin(), numbers.end(), whole.begin(), whole.end()))
+        << "traces lost, failing allocation " << after;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "") << "failing allocation " << after;
+    CloseDesignWindow(WindowOf(design), true);
+    if (after >= 0 && ran) break;
+    failed += after >= 0;
+  }
+  EXPECT_GT(failed, 5);
+}
+
+// A band down the middle quarter of a generated board's width deleted,
+// without and with Ctrl: the plane net, its pins chained row by row, is split
+// where the band crosses the rows. Each group becomes a net of its own in
+// work that grows with the net, not with the net once per group:
+// the records that the nets' checks and lookups step through grow at most
+// four times for four times the board (the former split: 6.6 and 4.2 times).
+TEST_F(BoardDeleteWorkTest, DeletingABandDownTheBoardSplitsThePlaneNetInWorkThatGrowsWithIt) {
+  ASSERT_TRUE(NewScrapDocument());
+  auto work = [&](int32_t elements, bool removeTraces) {
+    DesignRecord* design = NewDesignWindow(10);
+    board_generator::Options options;
+    options.elements = elements;
+    board_generator::Summary summary;
+    EXPECT_TRUE(board_generator::GenerateBoard(design, options, &summary));
+    gCurrentDesign = design;
+    const Rect board = summary.outline;
+    const int32_t width = board.right - board.left;
+    gClickCtrl = gClickShift = 0;
+    gAllLayersClick = 1;
+    SelectionContext context = NewSelectionContext(design, Point{board.top, board.left});
+    EditFields(design)->selectionBounds =
+        Rect{board.top, int16_t(board.left + width * 3 / 8), board.bottom, int16_t(board.left + width * 5 / 8)};
+    SelectObjectsInBand(&context);
+    const uint64_t walked = NetRecordsWalked() + CheckedNetRecordsWalked();
+    DeleteBoardSelection(kDesignWindowKind, removeTraces);
+    const uint64_t work = NetRecordsWalked() + CheckedNetRecordsWalked() - walked;
+    gCurrentDesign = design;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "");
+    CloseDesignWindow(WindowOf(design), true);
+    return work;
+  };
+  for (bool removeTraces : {true, false}) {
+    const uint64_t small = work(1500, removeTraces);
+    const uint64_t large = work(6000, removeTraces);
+    EXPECT_LE(large, 4 * small) << (removeTraces ? "Delete: " : "Ctrl+Delete: ") << small << " and " << large
+                                << " records walked";
+  }
 }
 
 }  // namespace
