@@ -417,7 +417,7 @@ namespace {
 bool RefuseDragRestingOnUnjoined(const SheetRecord* sheet, const SheetNet* net, const WireDragSet& set) {
   std::vector<RestingPoint> points;
   if (set.anchor) {
-    points.push_back(RestingPoint{set.entries.front().moved, net});
+    if (!set.entries.empty()) points.push_back(RestingPoint{set.entries.front().moved, net});
   } else if (!set.moveTogether) {
     for (const WireDragEntry& e : set.entries) {
       const SheetWire* wire = e.wire;

@@ -2290,16 +2290,16 @@ TEST_F(SheetWindowHandlerTest, TextsShownOnAPartDrawnByItsPinAloneLandBesideTheP
 // middle, a junction, a free pin or another wire's open end of another net
 // would be drawn joined without being so (the net list leaves the part out):
 // a part dragged, nudged by the arrow keys, turned, placed from the library
-// or pasted, or a wire's open end dragged, is refused with a message and
+// or pasted, or a wire's open end or a junction dragged, is refused with a message and
 // everything stays as it was, not marked changed. One grid step beside the
 // point (not touching) the move is made as before, and a drag is undone. R2's
-// pin (or its wire's open end) comes to rest at the point (100, 200) or 10
+// pin (or its wire's open end, or its net's junction) comes to rest at the point (100, 200) or 10
 // points below it, each way bringing it up from below.
 TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
   RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
   SelectWindow(window_);
   enum Target { kWireMiddle, kJunction, kFreePin, kOpenEnd };
-  enum Way { kDrag, kKeys, kTurn, kPlace, kPaste, kWireEnd };
+  enum Way { kDrag, kKeys, kTurn, kPlace, kPaste, kWireEnd, kJunctionDrag };
   const Point target{100, 200};
   auto part = [&](int16_t id, const char* designator, Point pin, Point body) {
     FacingPin(id, pin, body);
@@ -2346,7 +2346,7 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
     }
   SetSheetTool(sheet_, kSelectTool);
   for (Target kind : {kWireMiddle, kJunction, kFreePin, kOpenEnd})
-    for (Way way : {kDrag, kKeys, kTurn, kPlace, kPaste, kWireEnd})
+    for (Way way : {kDrag, kKeys, kTurn, kPlace, kPaste, kWireEnd, kJunctionDrag})
       for (int16_t off : {0, 10}) {
         SCOPED_TRACE("target " + std::to_string(kind) + ", way " + std::to_string(way) + ", off " +
                      std::to_string(off));
@@ -2378,6 +2378,20 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
             Click(shifted(at, 20, 40));
             Click(start);
             UserKeyDown(window_, kEscapeKey, 0);
+            SetSheetTool(sheet_, kSelectTool);
+            break;
+          case kJunctionDrag:
+            // R8 wired to R2 across, and R9 up to the junction in between, 20
+            // points below the point.
+            part(7, "R2", shifted(at, 20, 40), shifted(at, 20, 50));
+            part(8, "R8", shifted(at, 20, -40), shifted(at, 20, -50));
+            part(9, "R9", shifted(at, 50, 0), shifted(at, 60, 0));
+            start = shifted(at, 20, 0);
+            SetSheetTool(sheet_, kStraightWireTool);
+            Click(shifted(at, 20, -40));
+            Click(shifted(at, 20, 40));
+            Click(shifted(at, 50, 0));
+            Click(start);
             SetSheetTool(sheet_, kSelectTool);
             break;
           case kPlace:
@@ -2417,7 +2431,11 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
             // Its stretch grabbed and dragged up by 20: the open end with it.
             Drag({shifted(start, 0, 10), shifted(start, -10, 10), shifted(at, 0, 10)});
             break;
+          case kJunctionDrag:
+            Drag({start, shifted(start, -10, 0), at});
+            break;
         }
+        auto junctionAt = [&](Point p) { return FindSheetNetAtPoint(sheet_, &p, true, 4) != nullptr; };
         // The pin that came to rest (or would have): the mover's, or the new part's.
         const bool adds = way == kPlace || way == kPaste;
         const bool refused = off == 0;
@@ -2434,8 +2452,10 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
           }
           if (way == kWireEnd) {
             SheetWire* w = WireEndingAt(start);
-            ASSERT_NE(w, nullptr);
-            EXPECT_EQ(w->vertexCount, 0);
+            EXPECT_TRUE(w && w->vertexCount == 0);
+          }
+          if (way == kJunctionDrag) {
+            EXPECT_TRUE(junctionAt(start));
           }
           EXPECT_EQ(WrittenNetList(), before);
         } else {
@@ -2443,6 +2463,8 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
           EXPECT_EQ(ComponentCount(), components + (adds ? 1 : 0));
           if (way == kWireEnd) {
             EXPECT_NE(WireEndingAt(at), nullptr);
+          } else if (way == kJunctionDrag) {
+            EXPECT_TRUE(junctionAt(at));
           } else {
             SheetComponent* rested = adds ? sheet_->lastComponent : mover;
             const Point pin = rested->firstElement->head.kind == kElementNode
@@ -2457,9 +2479,14 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
             EXPECT_TRUE(EqualPt(mover->firstElement->head.points[0], start));
           }
         }
-        // R2 joins nothing (its pin holds the dragged wire alone).
+        // R2 joins nothing more (its pin holds the dragged wire alone, or its
+        // net through the junction).
         const std::vector<std::string> withR2 = ListedWith(WrittenNetList(), "R2 1");
-        EXPECT_TRUE(withR2.empty() || withR2 == std::vector<std::string>{"R2 1"}) << withR2.size();
+        if (way == kJunctionDrag) {
+          EXPECT_EQ(withR2, (std::vector<std::string>{"R2 1", "R8 1", "R9 1"}));
+        } else {
+          EXPECT_TRUE(withR2.empty() || withR2 == std::vector<std::string>{"R2 1"}) << withR2.size();
+        }
         EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
         EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
         ClearSheetSelection(sheet_);
