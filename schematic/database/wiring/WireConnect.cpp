@@ -296,7 +296,7 @@ class RestingCells {
 }  // namespace
 
 bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
-                        Point* at) {
+                        Point* at, std::vector<uint8_t>* touching) {
   if (!sheet || points.empty()) return false;
   const RestingCells cells(points);
   auto moves = [&](const SheetNetNode* node) { return node && movers.nodeMoves && movers.nodeMoves(node); };
@@ -304,6 +304,13 @@ bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint
     if (i < 0) return false;
     *at = points[size_t(i)].at;
     return true;
+  };
+  // A point that lies on what it is not joined to: the first ends the search,
+  // unless every one is to be marked (the search then goes on past it).
+  auto blocked = [&](const RestingPoint& r, bool near) {
+    if (!near || !touching) return near;
+    (*touching)[size_t(&r - points.data())] = 1;
+    return false;
   };
   // The pins near the points that hold a wire (by part and place): the
   // walk of the components below leaves them to their nets.
@@ -322,7 +329,8 @@ bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint
       if (moves(node)) continue;
       const Point p = node->stored.position;
       const Rect spot{p.v, p.h, p.v, p.h};
-      if (found(cells.Find(spot, [&](const RestingPoint& r) { return foreign(r) && NearPoint(r.at, p); }))) return true;
+      if (found(cells.Find(spot, [&](const RestingPoint& r) { return blocked(r, foreign(r) && NearPoint(r.at, p)); })))
+        return true;
       if (IsPinNode(node) && cells.Find(spot, [&](const RestingPoint& r) { return NearPoint(r.at, p); }) >= 0)
         wiredPins.insert(pinKey(node->componentId, p));
       for (SheetWire* wire : node->wireSlots) {
@@ -332,7 +340,8 @@ bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint
         for (int32_t n = 1; n <= wire->vertexCount + 1; ++n) {
           const Point a = WireCorner(wire, n - 1), b = WireCorner(wire, n);
           const Rect box{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
-          if (found(cells.Find(box, [&](const RestingPoint& r) { return foreign(r) && NearSegment(r.at, a, b); })))
+          if (found(cells.Find(
+                  box, [&](const RestingPoint& r) { return blocked(r, foreign(r) && NearSegment(r.at, a, b)); })))
             return true;
         }
       }
@@ -347,9 +356,11 @@ bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint
     for (SheetElement* e = component->firstElement; e; e = e->next) {
       if (e->head.kind != kElementNode) continue;
       const Point p = e->head.points[0];
-      const int32_t i = cells.Find(Rect{p.v, p.h, p.v, p.h}, [&](const RestingPoint& r) { return NearPoint(r.at, p); });
       // A wired pin is its node, tested with its net above.
-      if (i >= 0 && !wiredPins.count(pinKey(component->stored.componentId, p))) return found(i);
+      if (wiredPins.count(pinKey(component->stored.componentId, p))) continue;
+      if (found(cells.Find(Rect{p.v, p.h, p.v, p.h},
+                           [&](const RestingPoint& r) { return blocked(r, NearPoint(r.at, p)); })))
+        return true;
     }
   }
   return false;

@@ -94,8 +94,10 @@ struct RestingMovers {
 // only against the resting points near it (a table of them by a coarse grid).
 // The sheet's layout index is not asked: a move changes the bounds it is
 // built from, so it would be built anew at the next move's look.
+// With touching given (as many entries as points), every resting point so
+// placed is marked there instead, and false returned.
 bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
-                        Point* at);
+                        Point* at, std::vector<uint8_t>* touching = nullptr);
 // What the editor says when it refuses such a move.
 extern const char* const kRestsOnUnjoinedMessage;
 // What a stretch would be drawn over without joining it.

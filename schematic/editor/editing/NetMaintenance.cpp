@@ -440,7 +440,8 @@ bool RefuseRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoi
 bool RefuseUnjoinedRest(SheetRecord* sheet, Point o, int16_t code) {
   if (!sheet || (code == 0 && o.h == 0 && o.v == 0)) return false;
   CurrentSheetFor current(sheet);
-  std::vector<RestingPoint> points;
+  // Where the points lie now; they are moved below.
+  std::vector<RestingPoint> before;
   // The junctions that move, the open ends their wires carry along, and the
   // nets of the moving pins that hold a wire (by their part and place).
   std::unordered_map<uint64_t, const SheetNet*> pinNets;
@@ -453,11 +454,11 @@ bool RefuseUnjoinedRest(SheetRecord* sheet, Point o, int16_t code) {
       if (IsPinNode(node))
         pinNets.emplace(pinKey(node->component, node->stored.position), net);
       else
-        points.push_back(RestingPoint{TransformPoint(node->stored.position, o, code), net});
+        before.push_back(RestingPoint{node->stored.position, net});
       for (const SheetWire* w : node->wireSlots) {
         if (!w || (w->startNode && w->endNode) || (w->flags[0] & kWireBridge)) continue;
         if ((w->flags[0] & kWireBusEnd) && !BusEndMoves(net, w)) continue;
-        points.push_back(RestingPoint{TransformPoint(w->startNode ? w->end : w->start, o, code), net});
+        before.push_back(RestingPoint{w->startNode ? w->end : w->start, net});
       }
     }
   for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
@@ -465,13 +466,21 @@ bool RefuseUnjoinedRest(SheetRecord* sheet, Point o, int16_t code) {
     for (SheetElement* e = c->firstElement; e; e = e->next) {
       if (e->head.kind != kElementNode) continue;
       const auto wired = pinNets.find(pinKey(c, e->head.points[0]));
-      points.push_back(
-          RestingPoint{TransformPoint(e->head.points[0], o, code), wired == pinNets.end() ? nullptr : wired->second});
+      before.push_back(RestingPoint{e->head.points[0], wired == pinNets.end() ? nullptr : wired->second});
     }
   }
   RestingMovers movers;
   movers.componentMoves = [](const SheetComponent* c) { return ComponentSelected(c); };
   movers.nodeMoves = [](const SheetNetNode* node) { return NodeMoves(node); };
+  // A point that already lies on copper it is not joined to (a sheet drawn
+  // before such moves were refused) is let move on, so that a nudge can take
+  // it off again.
+  std::vector<uint8_t> touching(before.size());
+  Point at{};
+  FindRestOnUnjoined(sheet, before, movers, &at, &touching);
+  std::vector<RestingPoint> points;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (!touching[i]) points.push_back(RestingPoint{TransformPoint(before[i].at, o, code), before[i].net});
   return RefuseRestOnUnjoined(sheet, points, movers);
 }
 

@@ -41,7 +41,9 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv);
 // joined to (drawn joined, but not in the net list; a part moved across a
 // wire would have both its pins on it) is refused: the person is told why
 // and true returned, with nothing changed. Only the points of what moves are
-// looked up, through the sheet's layout index.
+// looked for, in one walk of the sheet that skips what lies away from them.
+// A point that already lies on such copper before the move (a sheet drawn
+// before these moves were refused) may move on, so that it can be nudged off.
 bool RefuseUnjoinedRest(SheetRecord* sheet, Point o, int16_t code);
 // The same for the other ways pins or wire ends come to rest (placing,
 // pasting, dragging a wire): true, told, when one of the points would.

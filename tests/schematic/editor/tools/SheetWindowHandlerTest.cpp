@@ -2541,4 +2541,37 @@ TEST_F(SheetWindowHandlerTest, APartMovedAcrossAWireDoesNotShortItsOwnPins) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
+// A sheet drawn before such moves were refused may hold a pin already lying
+// on a wire it is not joined to: the arrow keys take it off again (the first
+// two nudges still touch the wire, as it did), and once off, a nudge back
+// onto the wire is refused.
+TEST_F(SheetWindowHandlerTest, APinAlreadyLyingOnAWireItIsNotJoinedToCanBeNudgedOff) {
+  RunNullEvent();
+  SelectWindow(window_);
+  FacingPin(1, Point{100, 100}, Point{90, 100});
+  FacingPin(2, Point{300, 100}, Point{310, 100});
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 100});
+  Click(Point{300, 100});
+  SetSheetTool(sheet_, kSelectTool);
+  // R2's pin on the middle of that wire, its body to the right.
+  SheetComponent* r2 = FacingPin(7, Point{200, 100}, Point{200, 110});
+  const std::string before = WrittenNetList();
+  Click(Point{200, 108});
+  ASSERT_TRUE(r2->stored.componentFlags[0] & kComponentSelected);
+  const size_t messages = presenter_.Messages().size();
+  for (int n = 0; n < 3; ++n) UserKeyDown(window_, kRightArrowKey, 0);
+  EXPECT_EQ(presenter_.Messages().size(), messages);
+  EXPECT_TRUE(EqualPt(r2->firstElement->head.points[0], Point{200, 103}));
+  // Back by one: 2 points from the wire, touching it again.
+  UserKeyDown(window_, kLeftArrowKey, 0);
+  ASSERT_EQ(presenter_.Messages().size(), messages + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kRestsOnUnjoinedMessage);
+  EXPECT_TRUE(EqualPt(r2->firstElement->head.points[0], Point{200, 103}));
+  EXPECT_EQ(WrittenNetList(), before);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ClearSheetSelection(sheet_);
+}
+
 }  // namespace
