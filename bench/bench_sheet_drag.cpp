@@ -11,7 +11,10 @@
 // (20,000 components, 100 rows by 200 columns: a step should not cost more
 // for the components that stay), and on that sheet a block four times as
 // large (4,000 components, 40 rows by 100 columns, 12,000 wires, 180 of them
-// crossing its edge).
+// crossing its edge). BM_DragSelectionLookingWhereItRests does each step as
+// a drag or a nudge does it: first the look at where the moved pins, junctions
+// and open ends would come to rest (RefuseUnjoinedRest, through the sheet's
+// layout index), then the move; also for a block of one component.
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -50,13 +53,36 @@ void BM_DragSelection(benchmark::State& state) {
   gCurrentSheet = nullptr;
   DisposeSheetRecord(d.sheet);
 }
-BENCHMARK(BM_DragSelection)
-    ->ArgNames({"rows", "columns", "block_rows", "block_columns"})
-    ->Args({50, 100, 20, 50})
-    ->Args({100, 200, 20, 50})
-    ->Args({100, 200, 40, 100})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+void BM_DragSelectionLookingWhereItRests(benchmark::State& state) {
+  bench::GridSheet d = bench::BuildGridSheet(int32_t(state.range(0)), int32_t(state.range(1)), int32_t(state.range(2)),
+                                             int32_t(state.range(3)));
+  gCurrentSheet = d.sheet;
+  int16_t step = 9;
+  int64_t refused = 0;
+  for (auto _ : state) {
+    if (RefuseUnjoinedRest(d.sheet, Point{0, step}, 0))
+      ++refused;
+    else
+      MoveSheetSelection(d.sheet, step, 0);
+    step = int16_t(-step);
+  }
+  state.counters["refused"] = double(refused);
+  gCurrentSheet = nullptr;
+  DisposeSheetRecord(d.sheet);
+}
+
+#define DRAG_SIZES(name)                                             \
+  BENCHMARK(name)                                                    \
+      ->ArgNames({"rows", "columns", "block_rows", "block_columns"}) \
+      ->Args({50, 100, 1, 1})                                        \
+      ->Args({100, 200, 1, 1})                                       \
+      ->Args({50, 100, 20, 50})                                      \
+      ->Args({100, 200, 20, 50})                                     \
+      ->Args({100, 200, 40, 100})                                    \
+      ->Unit(benchmark::kMillisecond)                                \
+      ->Iterations(10)
+DRAG_SIZES(BM_DragSelection);
+DRAG_SIZES(BM_DragSelectionLookingWhereItRests);
 
 }  // namespace
 

@@ -311,6 +311,47 @@ TEST(WiringRun, AStretchAcrossAPinItDoesNotEndAtIsRefused) {
             "/END.\r\n");
 }
 
+// A part dragged with the arrow tool so that its pin's connection point
+// comes to rest on another net's wire would be drawn joined to it without
+// being so: the drag is refused with a message and the part stays where it
+// was. U1's pin 1 wired straight to U2's pin 3 along v 100; R2, upright below
+// the wire with its pin 1 at (140, 300), dragged up by its body 40 points.
+// The former code put the pin on the wire with nothing said, and the net
+// list said N:1 U1 1 / U2 3 without R2.
+TEST(WiringRun, APartDraggedOntoAWireItIsNotJoinedToIsRefused) {
+  ScratchFolder scratch;
+  SheetRecord* sheet = NewWiringSheet();
+  AddWiringPart(sheet, 1, "U1", {{Point{100, 200}, -1}});
+  AddWiringPart(sheet, 2, "R2", {{Point{140, 300}, 0, 1}, {Point{190, 300}, 0, -1}});
+  // Its designator hidden, which the fixture puts by the sheet's top edge
+  // (a drag stops where that would leave the drawing area).
+  SetTextFlagsWord(sheet->lastText, uint16_t(TextFlagsWord(sheet->lastText) | kTextFlagHidden));
+  AddWiringPart(sheet, 3, "U2", {{Point{60, 400}, 1}, {Point{80, 400}, 1}, {Point{100, 400}, 1}});
+  SaveWiringSheet(scratch, sheet, "Drag.SCM");
+  EXPECT_EQ(WireAndSave(scratch, "Drag.SCM",
+                        "click 101 250 134\n"
+                        "click 101 450 134\n"
+                        "key 101 escape\n"
+                        "drag 101 350 199 350 159\n"
+                        "expect-message \"A pin or a wire end cannot be put down on a wire\"\n" +
+                            NetListWritten("Drag.NET")),
+            (std::vector<std::string>{"N:1 U1:1 U2:3"}));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Drag.NET")),
+            "NET LIST\tDrag.SCM\t1\t1\r\n"
+            "N:1\tU1\t1\r\n\tU2\t3\r\n"
+            "/END.\r\n");
+  // R2 stays where it was.
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Drag.SCM", &spec);
+  SheetRecord* saved = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &saved), noErr);
+  const SheetComponent* r2 = saved->firstComponent ? saved->firstComponent->next.get() : nullptr;
+  ASSERT_NE(r2, nullptr);
+  EXPECT_EQ(r2->firstElement->head.points[0].v, 140);
+  EXPECT_EQ(r2->firstElement->head.points[0].h, 300);
+  DisposeSheetRecord(saved);
+}
+
 // The circuit editor imports the ASCII file and saves the sheet under the
 // name, saying nothing; the saved sheet read back (its nets whole and in
 // order), or none when the run or the reading failed.

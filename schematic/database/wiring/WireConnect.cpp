@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Coordinates.h"
@@ -26,6 +28,22 @@ void NetsWithin(const SheetRecord* sheet, Point point, int16_t tolerance, std::v
       for (SheetNet* net : near)
         if (std::find(nets->begin(), nets->end(), net) == nets->end()) nets->push_back(net);
     }
+}
+
+bool NearPoint(Point p, Point q) {
+  return std::abs(p.v - q.v) <= kWireTargetMinimum && std::abs(p.h - q.h) <= kWireTargetMinimum;
+}
+
+// Whether p lies on the segment from a to b (ends included) or, beside a
+// level or upright one, so near that a pin's diamond or a junction's dot
+// drawn there touches it.
+bool NearSegment(Point p, Point a, Point b) {
+  const Rect box{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+  if (a.v == b.v || a.h == b.h)
+    return std::abs(p.v - std::clamp(p.v, box.top, box.bottom)) <= kWireTargetMinimum &&
+           std::abs(p.h - std::clamp(p.h, box.left, box.right)) <= kWireTargetMinimum;
+  if (p.v < box.top || p.v > box.bottom || p.h < box.left || p.h > box.right) return false;
+  return int32_t(b.v - a.v) * (p.h - a.h) == int32_t(b.h - a.h) * (p.v - a.v);
 }
 
 // The points of a wire in order: start, vertices, end.
@@ -175,14 +193,7 @@ bool FindWireEndAcross(const SheetRecord* sheet, Point a, Point b, const SheetWi
   // Whether p, not an end, lies on the segment or, beside a level or upright
   // one, so near it that the pin's diamond or the junction's dot drawn there
   // touches it.
-  auto across = [&](Point p) {
-    if (SamePoint(p, a) || SamePoint(p, b)) return false;
-    if (a.v == b.v || a.h == b.h)
-      return std::abs(p.v - std::clamp(p.v, box.top, box.bottom)) <= kWireTargetMinimum &&
-             std::abs(p.h - std::clamp(p.h, box.left, box.right)) <= kWireTargetMinimum;
-    if (p.v < box.top || p.v > box.bottom || p.h < box.left || p.h > box.right) return false;
-    return int32_t(b.v - a.v) * (p.h - a.h) == int32_t(b.h - a.h) * (p.v - a.v);
-  };
+  auto across = [&](Point p) { return !SamePoint(p, a) && !SamePoint(p, b) && NearSegment(p, a, b); };
   // Kept when nearer a than the one found so far.
   auto consider = [&](Point p) {
     const int32_t distance = std::max(std::abs(p.v - a.v), std::abs(p.h - a.h));
@@ -223,6 +234,136 @@ bool FindWireEndAcross(const SheetRecord* sheet, Point a, Point b, const SheetWi
       consider(e->head.points[0]);
     }
   return found;
+}
+
+const char* const kRestsOnUnjoinedMessage =
+    "A pin or a wire end cannot be put down on a wire, a junction, a pin or a wire end it is not connected to. Put "
+    "it down beside that point and draw a wire to connect it.";
+
+namespace {
+
+// The resting points by the cell of a coarse grid they lie in, so that each
+// point of what lies near them is tested against the few resting points near
+// it, not against all of them.
+class RestingCells {
+ public:
+  explicit RestingCells(const std::vector<RestingPoint>& points) : points_(points) {
+    for (uint32_t i = 0; i < points.size(); ++i) {
+      const Point p = points[i].at;
+      cells_[Key(Cell(p.v), Cell(p.h))].push_back(i);
+      span_ = Rect{std::min(span_.top, p.v), std::min(span_.left, p.h), std::max(span_.bottom, p.v),
+                   std::max(span_.right, p.h)};
+    }
+  }
+  // Whether anything within the tolerance of the box may hold a point: a
+  // cheap test that leaves out most of a sheet when few things move.
+  bool Meets(const Rect& box) const {
+    return box.left - kWireTargetMinimum <= span_.right && span_.left <= box.right + kWireTargetMinimum &&
+           box.top - kWireTargetMinimum <= span_.bottom && span_.top <= box.bottom + kWireTargetMinimum;
+  }
+  // The first resting point, blocked by what lies within the tolerance of the
+  // box's points (the box grown by it holds it; cells outside are skipped),
+  // for which hits says so; -1 when none.
+  template <typename Hits>
+  int32_t Find(Rect box, const Hits& hits) const {
+    if (!Meets(box)) return -1;
+    InsetRect(&box, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
+    const int32_t top = Cell(box.top), bottom = Cell(box.bottom), left = Cell(box.left), right = Cell(box.right);
+    // A long stretch over few resting points: each point is tested at once.
+    if (int64_t(bottom - top + 1) * (right - left + 1) > int64_t(points_.size())) {
+      for (uint32_t i = 0; i < points_.size(); ++i)
+        if (hits(points_[i])) return int32_t(i);
+      return -1;
+    }
+    for (int32_t v = top; v <= bottom; ++v)
+      for (int32_t h = left; h <= right; ++h) {
+        auto it = cells_.find(Key(v, h));
+        if (it == cells_.end()) continue;
+        for (uint32_t i : it->second)
+          if (hits(points_[i])) return int32_t(i);
+      }
+    return -1;
+  }
+
+ private:
+  static int32_t Cell(int32_t c) { return c >> 4; }
+  static uint32_t Key(int32_t v, int32_t h) { return uint32_t(uint16_t(v)) << 16 | uint16_t(h); }
+  const std::vector<RestingPoint>& points_;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> cells_;
+  Rect span_{32767, 32767, -32768, -32768};  // the points' box
+};
+
+}  // namespace
+
+bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
+                        Point* at, std::vector<uint8_t>* touching) {
+  if (!sheet || points.empty()) return false;
+  const RestingCells cells(points);
+  auto moves = [&](const SheetNetNode* node) { return node && movers.nodeMoves && movers.nodeMoves(node); };
+  auto found = [&](int32_t i) {
+    if (i < 0) return false;
+    *at = points[size_t(i)].at;
+    return true;
+  };
+  // A point that lies on what it is not joined to: the first ends the search,
+  // unless every one is to be marked (the search then goes on past it).
+  auto blocked = [&](const RestingPoint& r, bool near) {
+    if (!near || !touching) return near;
+    (*touching)[size_t(&r - points.data())] = 1;
+    return false;
+  };
+  // The pins near the points that hold a wire (by part and place): the
+  // walk of the components below leaves them to their nets.
+  std::unordered_set<uint64_t> wiredPins;
+  auto pinKey = [](int32_t componentId, Point p) {
+    return uint64_t(uint32_t(componentId)) << 32 | uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h);
+  };
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
+    // The net's bounds hold its nodes and wires (their right and bottom
+    // edges left out).
+    Rect bounds = net->stored.bounds;
+    InsetRect(&bounds, -1, -1);
+    if (!cells.Meets(bounds)) continue;
+    auto foreign = [net](const RestingPoint& r) { return r.net != net; };
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      if (moves(node)) continue;
+      const Point p = node->stored.position;
+      const Rect spot{p.v, p.h, p.v, p.h};
+      if (found(cells.Find(spot, [&](const RestingPoint& r) { return blocked(r, foreign(r) && NearPoint(r.at, p)); })))
+        return true;
+      if (IsPinNode(node) && cells.Find(spot, [&](const RestingPoint& r) { return NearPoint(r.at, p); }) >= 0)
+        wiredPins.insert(pinKey(node->componentId, p));
+      for (SheetWire* wire : node->wireSlots) {
+        // Each wire once: from its start node, or from its end node when its start is open.
+        if (!wire || (wire->startNode ? wire->startNode != node : wire->endNode != node)) continue;
+        if (moves(wire->startNode) || moves(wire->endNode)) continue;
+        for (int32_t n = 1; n <= wire->vertexCount + 1; ++n) {
+          const Point a = WireCorner(wire, n - 1), b = WireCorner(wire, n);
+          const Rect box{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+          if (found(cells.Find(
+                  box, [&](const RestingPoint& r) { return blocked(r, foreign(r) && NearSegment(r.at, a, b)); })))
+            return true;
+        }
+      }
+    }
+  }
+  for (SheetComponent* component = WalkSheetComponents(sheet); component; component = component->next) {
+    if (movers.componentMoves && movers.componentMoves(component)) continue;
+    // Pins lie no farther from the part's extent than the pin search reaches.
+    Rect reach = ComponentExtent(component);
+    InsetRect(&reach, int16_t(-kTargetPinReach - 1), int16_t(-kTargetPinReach - 1));
+    if (!cells.Meets(reach)) continue;
+    for (SheetElement* e = component->firstElement; e; e = e->next) {
+      if (e->head.kind != kElementNode) continue;
+      const Point p = e->head.points[0];
+      // A wired pin is its node, tested with its net above.
+      if (wiredPins.count(pinKey(component->stored.componentId, p))) continue;
+      if (found(cells.Find(Rect{p.v, p.h, p.v, p.h},
+                           [&](const RestingPoint& r) { return blocked(r, NearPoint(r.at, p)); })))
+        return true;
+    }
+  }
+  return false;
 }
 
 WireTargetSpot LocateWireTarget(Point point) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "schematic/database/wiring/NetNames.h"
 
@@ -70,6 +71,35 @@ int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner);
 // and components near the segment.
 bool FindWireEndAcross(const SheetRecord* sheet, Point a, Point b, const SheetWire* skip, const SheetNet* joined,
                        const SheetNet* alsoJoined, Point* at);
+// A pin's connection point or a wire end that a move, a turn, a placing, a
+// paste or the drag of a wire brings to rest, with the net it belongs to
+// (none: a free pin, joined to nothing).
+struct RestingPoint {
+  Point at{};
+  const SheetNet* net = nullptr;
+};
+// What moves along with the resting points (none: nothing else moves): the
+// things that move are left out of the search, since they keep their places
+// towards each other; a wire moves when a node at either of its ends does.
+struct RestingMovers {
+  bool (*componentMoves)(const SheetComponent*) = nullptr;
+  bool (*nodeMoves)(const SheetNetNode*) = nullptr;
+};
+// The first resting point that would lie on something it is not joined to,
+// looking joined without being so: within kWireTargetMinimum of a node, or of
+// a wire (any point of a level or upright segment, its ends included; a
+// slanting one where it is drawn) of another net, or of a free pin's
+// connection point (of any point). *at is that point. One walk of the nets
+// and one of the components: each of their points and segments is tested
+// only against the resting points near it (a table of them by a coarse grid).
+// The sheet's layout index is not asked: a move changes the bounds it is
+// built from, so it would be built anew at the next move's look.
+// With touching given (as many entries as points), every resting point so
+// placed is marked there instead, and false returned.
+bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
+                        Point* at, std::vector<uint8_t>* touching = nullptr);
+// What the editor says when it refuses such a move.
+extern const char* const kRestsOnUnjoinedMessage;
 // What a stretch would be drawn over without joining it.
 enum class StretchBlock : uint8_t {
   kNone,

@@ -39,6 +39,7 @@
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/picture/PictureImport.h"
@@ -1107,6 +1108,22 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
       SetSheetTextOwnerId(t, int16_t(idOf[t->stored.ownerId]));
   }
   OffsetSheetContents(p, origin);
+  // A pasted pin or junction put down on the sheet's wires, junctions, pins
+  // or wire ends would look joined to them without being so: the paste is
+  // taken back whole, and can be tried again as it was. (A pasted wire whose
+  // open end lands on another net is left out of the paste below.)
+  std::vector<RestingPoint> resting;
+  for (SheetComponent* c = p->firstComponent; c; c = c->next)
+    for (SheetElement* e = c->firstElement; e; e = e->next)
+      if (e->head.kind == kElementNode) resting.push_back(RestingPoint{e->head.points[0], nullptr});
+  for (SheetNet* net = p->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (!IsPinNode(node)) resting.push_back(RestingPoint{node->stored.position, net});
+  if (RefuseRestOnUnjoined(sheet, resting)) {
+    TakeBackPaste(sheet, &back);
+    gSheetScrap = scrapBefore;
+    return false;
+  }
 
   // Linked into the sheet. The steps that join the pasted parts to the
   // sheet's packages and names may still run short of memory: until they

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/draw/Geometry.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/labels/SheetLabels.h"
@@ -426,7 +428,63 @@ void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv) {
                                     std::max<int32_t>(0, kDrawingArea.bottom - b.bottom)));
 }
 
-bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
+bool RefuseRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points,
+                          const RestingMovers& movers) {
+  Point at{};
+  if (!FindRestOnUnjoined(sheet, points, movers, &at)) return false;
+  MessageBeep(0);
+  ShowInfoMessage(kRestsOnUnjoinedMessage);
+  return true;
+}
+
+bool RefuseUnjoinedRest(SheetRecord* sheet, Point o, int16_t code) {
+  if (!sheet || (code == 0 && o.h == 0 && o.v == 0)) return false;
+  CurrentSheetFor current(sheet);
+  // Where the points lie now; they are moved below.
+  std::vector<RestingPoint> before;
+  // The junctions that move, the open ends their wires carry along, and the
+  // nets of the moving pins that hold a wire (by their part and place).
+  std::unordered_map<uint64_t, const SheetNet*> pinNets;
+  auto pinKey = [](const SheetComponent* c, Point p) {
+    return uint64_t(uint16_t(c->stored.componentId)) << 32 | uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h);
+  };
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) {
+      if (!NodeMoves(node)) continue;
+      if (IsPinNode(node))
+        pinNets.emplace(pinKey(node->component, node->stored.position), net);
+      else
+        before.push_back(RestingPoint{node->stored.position, net});
+      for (const SheetWire* w : node->wireSlots) {
+        if (!w || (w->startNode && w->endNode) || (w->flags[0] & kWireBridge)) continue;
+        if ((w->flags[0] & kWireBusEnd) && !BusEndMoves(net, w)) continue;
+        before.push_back(RestingPoint{w->startNode ? w->end : w->start, net});
+      }
+    }
+  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
+    if (!ComponentSelected(c)) continue;
+    for (SheetElement* e = c->firstElement; e; e = e->next) {
+      if (e->head.kind != kElementNode) continue;
+      const auto wired = pinNets.find(pinKey(c, e->head.points[0]));
+      before.push_back(RestingPoint{e->head.points[0], wired == pinNets.end() ? nullptr : wired->second});
+    }
+  }
+  RestingMovers movers;
+  movers.componentMoves = [](const SheetComponent* c) { return ComponentSelected(c); };
+  movers.nodeMoves = [](const SheetNetNode* node) { return NodeMoves(node); };
+  // A point that already lies on copper it is not joined to (a sheet drawn
+  // before such moves were refused) is let move on, so that a nudge can take
+  // it off again.
+  std::vector<uint8_t> touching(before.size());
+  Point at{};
+  FindRestOnUnjoined(sheet, before, movers, &at, &touching);
+  std::vector<RestingPoint> points;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (!touching[i]) points.push_back(RestingPoint{TransformPoint(before[i].at, o, code), before[i].net});
+  return RefuseRestOnUnjoined(sheet, points, movers);
+}
+
+bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code, bool refuseUnjoined) {
   if (!sheet) return false;
   CurrentSheetFor current(sheet);
   // Pass 0 measures what the transform carries.
@@ -443,6 +501,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code) {
     MessageBeep(0);
     return false;
   }
+  if (refuseUnjoined && RefuseUnjoinedRest(sheet, centre, code)) return false;
   Handle wholeSet = NewWireNumberScratch();
   std::vector<Handle> busSets;
   if (!wholeSet || !NewBusNumberScratch(sheet, &busSets)) {

@@ -20,6 +20,7 @@
 #include "platform/core/Types.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetRecords.h"
+#include "schematic/database/wiring/WireConnect.h"
 
 // Marks of a move or reroute pass.
 enum : uint8_t {
@@ -34,6 +35,20 @@ constexpr uint16_t kTextFlagMoved = 0x2000;  // text flags word
 // Moves the selected components, texts, net nodes and bus segments by the
 // offset; nothing for a zero offset.
 void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv);
+// A move by the offset (code 0) or a turn or mirror about it (code) of the
+// selection that would bring a pin's connection point, a junction or an open
+// wire end to rest on a wire, a junction, a pin or a wire end it is not
+// joined to (drawn joined, but not in the net list; a part moved across a
+// wire would have both its pins on it) is refused: the person is told why
+// and true returned, with nothing changed. Only the points of what moves are
+// looked for, in one walk of the sheet that skips what lies away from them.
+// A point that already lies on such copper before the move (a sheet drawn
+// before these moves were refused) may move on, so that it can be nudged off.
+bool RefuseUnjoinedRest(SheetRecord* sheet, Point o, int16_t code);
+// The same for the other ways pins or wire ends come to rest (placing,
+// pasting, dragging a wire): true, told, when one of the points would.
+bool RefuseRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points,
+                          const RestingMovers& movers = {});
 // Cuts a move's offset so that the selection stays inside the drawing area
 // (a selection already outside it may still move back in). Keyboard nudges
 // pass through it as drags stop at the area's edge.
@@ -41,8 +56,10 @@ void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv);
 // Rotates or mirrors the selection about the centre (kNoSheetPoint: the
 // snapped centre of the selection's bounds). False, with the sheet
 // unchanged, when nothing is selected or (with a beep) when the result would
-// leave the drawing area.
-bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code);
+// leave the drawing area, or (told, see RefuseUnjoinedRest) when a pin or
+// a wire end would come to rest on something it is not joined to. Undo,
+// which puts back what was, passes refuseUnjoined false.
+bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code, bool refuseUnjoined = true);
 
 // A number set already grown to hold every wire number; 0 when memory is short.
 Handle NewWireNumberScratch();

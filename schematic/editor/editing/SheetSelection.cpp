@@ -22,6 +22,7 @@
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/editing/EditingInternal.h"
+#include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/project/ProjectWindow.h"
@@ -400,6 +401,14 @@ SheetComponent* PlaceCurrentSymbolAt(SheetRecord* sheet, Point point) {
     return nullptr;
   CurrentSheetFor current(sheet);
   SnapWiringPoint(&point);
+  // A pin put down on a wire, a junction, a pin or a wire end would look
+  // joined to it without being so: the symbol is not placed.
+  std::vector<RestingPoint> pins;
+  for (const SheetElement* e = gPlacementSymbol.firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode)
+      pins.push_back(
+          RestingPoint{Point{int16_t(e->head.points[0].v + point.v), int16_t(e->head.points[0].h + point.h)}, nullptr});
+  if (RefuseRestOnUnjoined(sheet, pins)) return nullptr;
   PlacementOptions options;
   options.refDesVisible = PreferenceOn(&SchematicPrefsRecord::labelOptions, kRefDesVisible);
   options.namesVisible = PreferenceOn(&SchematicPrefsRecord::labelOptions, kNamesVisible);

@@ -16,6 +16,7 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetSelectionTool.h"
 #include "schematic/editor/tools/SheetStubDirection.h"
@@ -407,6 +408,29 @@ bool MoveAlignedSegments(SheetRecord* sheet, Point grab, int16_t orientation, Po
   return !changed.empty();
 }
 
+namespace {
+
+// Refuses (told) a drag that would put the dragged junction, or an open end of a
+// dragged wire, down on a wire, junction, pin or wire end of another net
+// (drawn joined, but not joined). The dragged stretches themselves are not
+// looked at.
+bool RefuseDragRestingOnUnjoined(const SheetRecord* sheet, const SheetNet* net, const WireDragSet& set) {
+  std::vector<RestingPoint> points;
+  if (set.anchor) {
+    if (!set.entries.empty()) points.push_back(RestingPoint{set.entries.front().moved, net});
+  } else if (!set.moveTogether) {
+    for (const WireDragEntry& e : set.entries) {
+      const SheetWire* wire = e.wire;
+      if (e.segment == 1 && !wire->startNode) points.push_back(RestingPoint{e.moved, net});
+      if (e.segment == wire->vertexCount + 1 && !wire->endNode && !(wire->flags[0] & kWireBusEnd))
+        points.push_back(RestingPoint{e.neighbour, net});
+    }
+  }
+  return RefuseRestOnUnjoined(sheet, points);
+}
+
+}  // namespace
+
 bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dragAllowed) {
   sheet->currentNet = nullptr;
   sheet->currentWire = nullptr;
@@ -469,6 +493,18 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
   if (!moved) {
     // A click without moving leaves every wire as it was.
     prepared.Undo();
+    return true;
+  }
+  if (RefuseDragRestingOnUnjoined(sheet, net, set)) {
+    // Everything goes back as before the press, drawn again where the drag
+    // wiped it.
+    Rect dirty = kEmptySheetRect;
+    for (const WireDragEntry& e : set.entries) UniteChanged(&dirty, e.wire->bounds);
+    prepared.Undo();
+    for (const WireDragEntry& e : set.entries) UniteChanged(&dirty, e.wire->bounds);
+    InvalSheetRect(sheet, dirty, 4);
+    sheet->currentWire = nullptr;
+    sheet->currentNet = nullptr;
     return true;
   }
   // Undo keeps the net as it was before the press: the press's corners and

@@ -428,7 +428,7 @@ void UndoSheetChange(SheetRecord* sheet) {
       break;
     case kUndoRotateFlip:
       ReselectMoved(sheet);
-      TransformSheetSelection(sheet, r->centre, r->code);
+      TransformSheetSelection(sheet, r->centre, r->code, false);
       break;
     case kUndoWireChange:
       result = UndoWireChange(sheet, r);

@@ -39,6 +39,7 @@
 #include "schematic/editor/outputs/SheetPrinting.h"
 #include "schematic/editor/pintexts/PinTexts.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/tools/SheetPlaceTool.h"
 #include "schematic/editor/tools/SheetSelectionTool.h"
 #include "schematic/editor/tools/SheetStubDirection.h"
 #include "schematic/editor/tools/SheetTextTool.h"
@@ -2325,6 +2326,294 @@ TEST_F(SheetWindowHandlerTest, TextsShownOnAPartDrawnByItsPinAloneLandBesideTheP
       }
       EXPECT_TRUE(MainPaneNow(window_) == MainPaneRedrawn(window_));
     }
+}
+
+// A pin's connection point or a wire's open end brought to rest on a wire's
+// middle, a junction, a free pin or another wire's open end of another net
+// would be drawn joined without being so (the net list leaves the part out):
+// a part dragged, nudged by the arrow keys, turned, placed from the library
+// or pasted, or a wire's open end or a junction dragged, is refused with a message and
+// everything stays as it was, not marked changed. One grid step beside the
+// point (not touching) the move is made as before, and a drag is undone. R2's
+// pin (or its wire's open end, or its net's junction) comes to rest at the point (100, 200) or 10
+// points below it, each way bringing it up from below.
+TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  enum Target { kWireMiddle, kJunction, kFreePin, kOpenEnd };
+  enum Way { kDrag, kKeys, kTurn, kPlace, kPaste, kWireEnd, kJunctionDrag };
+  const Point target{100, 200};
+  auto part = [&](int16_t id, const char* designator, Point pin, Point body) {
+    FacingPin(id, pin, body);
+    SheetText* t = sheet_fixture::AddText(sheet_, kTextRefDes, designator, id);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
+  };
+  // R2: its pin at pin, its pin line to the body at 10 points down (or
+  // right), the body 20 points on.
+  auto r2 = [&](Point pin, bool across) {
+    const Point body = across ? Point{pin.v, int16_t(pin.h + 10)} : Point{int16_t(pin.v + 10), pin.h};
+    part(7, "R2", pin, body);
+    SheetComponent* c = sheet_->lastComponent;
+    const Point far =
+        across ? Point{int16_t(pin.v + 5), int16_t(pin.h + 30)} : Point{int16_t(pin.v + 30), int16_t(pin.h + 5)};
+    const Point near = across ? Point{int16_t(pin.v - 5), body.h} : Point{body.v, int16_t(pin.h - 5)};
+    AppendSheetElement(NewRectElement(kElementRect, near, far, 1, 0, 0, false), &c->firstElement, &c->lastElement);
+    GetComponentBounds(c);
+    return c;
+  };
+  auto build = [&](Target kind) {
+    part(1, "U1", Point{100, 100}, Point{100, 90});
+    part(2, "U2", Point{100, 300}, Point{100, 310});
+    SetSheetTool(sheet_, kStraightWireTool);
+    if (kind == kWireMiddle || kind == kJunction) {
+      Click(Point{100, 100});
+      Click(Point{100, 300});
+    }
+    if (kind == kJunction || kind == kOpenEnd) {
+      // U3's wire comes down onto the point: a T on U1's wire, or an open end.
+      part(3, "U3", Point{40, 200}, Point{30, 200});
+      Click(Point{40, 200});
+      Click(target);
+      if (kind == kOpenEnd) UserKeyDown(window_, kEscapeKey, 0);
+    }
+    if (kind == kFreePin) part(5, "U5", target, Point{90, 200});
+    SetSheetTool(sheet_, kSelectTool);
+  };
+  TakeUpAmplifierToPlace();
+  Point ampPin{};
+  for (SheetElement* e = gPlacementSymbol.firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode) {
+      ampPin = e->head.points[0];
+      break;
+    }
+  SetSheetTool(sheet_, kSelectTool);
+  for (Target kind : {kWireMiddle, kJunction, kFreePin, kOpenEnd})
+    for (Way way : {kDrag, kKeys, kTurn, kPlace, kPaste, kWireEnd, kJunctionDrag})
+      for (int16_t off : {0, 10}) {
+        SCOPED_TRACE("target " + std::to_string(kind) + ", way " + std::to_string(way) + ", off " +
+                     std::to_string(off));
+        EmptySheet();
+        build(kind);
+        const Point at{int16_t(target.v + off), target.h};
+        auto shifted = [](Point p, int v, int h) { return Point{int16_t(p.v + v), int16_t(p.h + h)}; };
+        SheetComponent* mover = nullptr;
+        Point start{};
+        switch (way) {
+          case kDrag:
+            mover = r2(start = shifted(at, 40, 0), false);
+            break;
+          case kKeys:
+            mover = r2(start = shifted(at, 3, 0), false);
+            break;
+          case kTurn:
+            mover = r2(start = shifted(at, 20, -20), true);
+            break;
+          case kPaste:
+            mover = r2(start = shifted(at, -36, -36), false);
+            break;
+          case kWireEnd:
+            // R2's wire runs left from its pin 20 points below and stops
+            // open there, below the point.
+            part(7, "R2", shifted(at, 20, 40), shifted(at, 20, 50));
+            start = shifted(at, 20, 0);
+            SetSheetTool(sheet_, kStraightWireTool);
+            Click(shifted(at, 20, 40));
+            Click(start);
+            UserKeyDown(window_, kEscapeKey, 0);
+            SetSheetTool(sheet_, kSelectTool);
+            break;
+          case kJunctionDrag:
+            // R8 wired to R2 across, and R9 up to the junction in between, 20
+            // points below the point.
+            part(7, "R2", shifted(at, 20, 40), shifted(at, 20, 50));
+            part(8, "R8", shifted(at, 20, -40), shifted(at, 20, -50));
+            part(9, "R9", shifted(at, 50, 0), shifted(at, 60, 0));
+            start = shifted(at, 20, 0);
+            SetSheetTool(sheet_, kStraightWireTool);
+            Click(shifted(at, 20, -40));
+            Click(shifted(at, 20, 40));
+            Click(shifted(at, 50, 0));
+            Click(start);
+            SetSheetTool(sheet_, kSelectTool);
+            break;
+          case kPlace:
+            break;
+        }
+        const std::string before = WrittenNetList();
+        const std::vector<std::string> withU1 = ListedWith(before, "U1 1");
+        if (mover) Click(shifted(start, way == kTurn ? 0 : 20, way == kTurn ? 20 : 0));
+        sheet_->sheetState[0] &= uint8_t(~kSheetModified);
+        const int32_t components = ComponentCount();
+        const size_t messages = presenter_.Messages().size();
+        switch (way) {
+          case kDrag:
+            Drag({shifted(start, 20, 0), shifted(start, 0, 0), shifted(at, 20, 0)});
+            break;
+          case kKeys:
+            for (int n = 0; n < 3; ++n) UserKeyDown(window_, kUpArrowKey, 0);
+            break;
+          case kTurn: {
+            const Point centre = shifted(start, 0, 20);
+            const int16_t code =
+                EqualPt(RotatePointAbout(start, centre, kRotate90), at) ? int16_t(kRotate90) : int16_t(kRotateMinus90);
+            ASSERT_TRUE(EqualPt(RotatePointAbout(start, centre, code), at));
+            TransformPlacementOrSelection(sheet_, code);
+            break;
+          }
+          case kPlace:
+            ClickPalette(kPlaceSymbolTool);
+            Click(shifted(at, -ampPin.v, -ampPin.h));
+            SetSheetTool(sheet_, kSelectTool);
+            break;
+          case kPaste:
+            UserKeyDown(window_, 'C', kEventControl);
+            UserKeyDown(window_, 'V', kEventControl);
+            break;
+          case kWireEnd:
+            // Its stretch grabbed and dragged up by 20: the open end with it.
+            Drag({shifted(start, 0, 10), shifted(start, -10, 10), shifted(at, 0, 10)});
+            break;
+          case kJunctionDrag:
+            Drag({start, shifted(start, -10, 0), at});
+            break;
+        }
+        auto junctionAt = [&](Point p) { return FindSheetNetAtPoint(sheet_, &p, true, 4) != nullptr; };
+        // The pin that came to rest (or would have): the mover's, or the new part's.
+        const bool adds = way == kPlace || way == kPaste;
+        const bool refused = off == 0;
+        if (refused) {
+          // Each of the three nudges is refused.
+          EXPECT_EQ(presenter_.Messages().size(), messages + (way == kKeys ? 3 : 1));
+          if (presenter_.Messages().size() > messages) {
+            EXPECT_EQ(presenter_.Messages().back().request.text, kRestsOnUnjoinedMessage);
+          }
+          EXPECT_FALSE(SheetIsModified(sheet_));
+          EXPECT_EQ(ComponentCount(), components);
+          if (mover) {
+            EXPECT_TRUE(EqualPt(mover->firstElement->head.points[0], start));
+          }
+          if (way == kWireEnd) {
+            SheetWire* w = WireEndingAt(start);
+            EXPECT_TRUE(w && w->vertexCount == 0);
+          }
+          if (way == kJunctionDrag) {
+            EXPECT_TRUE(junctionAt(start));
+          }
+          EXPECT_EQ(WrittenNetList(), before);
+        } else {
+          EXPECT_EQ(presenter_.Messages().size(), messages);
+          EXPECT_EQ(ComponentCount(), components + (adds ? 1 : 0));
+          if (way == kWireEnd) {
+            EXPECT_NE(WireEndingAt(at), nullptr);
+          } else if (way == kJunctionDrag) {
+            EXPECT_TRUE(junctionAt(at));
+          } else {
+            SheetComponent* rested = adds ? sheet_->lastComponent : mover;
+            const Point pin = rested->firstElement->head.kind == kElementNode
+                                  ? rested->firstElement->head.points[0]
+                                  : shifted(rested->stored.position, ampPin.v, ampPin.h);
+            EXPECT_TRUE(EqualPt(pin, at)) << pin.v << "," << pin.h;
+          }
+          EXPECT_EQ(ListedWith(WrittenNetList(), "U1 1"), withU1);
+          if (way == kDrag) {
+            // Undo gives the part back where it was.
+            UndoSheetChange(sheet_);
+            EXPECT_TRUE(EqualPt(mover->firstElement->head.points[0], start));
+          }
+        }
+        // R2 joins nothing more (its pin holds the dragged wire alone, or its
+        // net through the junction).
+        const std::vector<std::string> withR2 = ListedWith(WrittenNetList(), "R2 1");
+        if (way == kJunctionDrag) {
+          EXPECT_EQ(withR2, (std::vector<std::string>{"R2 1", "R8 1", "R9 1"}));
+        } else {
+          EXPECT_TRUE(withR2.empty() || withR2 == std::vector<std::string>{"R2 1"}) << withR2.size();
+        }
+        EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+        EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+        ClearSheetSelection(sheet_);
+      }
+}
+
+// A resistor dragged across a wire so that both its pins rest on it would
+// short its own pins in the drawing and join neither in the net list: the
+// drag is refused and the resistor stays where it was.
+TEST_F(SheetWindowHandlerTest, APartMovedAcrossAWireDoesNotShortItsOwnPins) {
+  RunNullEvent();
+  SelectWindow(window_);
+  auto designate = [&](int16_t id, const char* designator) {
+    SheetText* t = sheet_fixture::AddText(sheet_, kTextRefDes, designator, id);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
+  };
+  FacingPin(1, Point{40, 400}, Point{30, 400});
+  designate(1, "X1");
+  FacingPin(2, Point{200, 400}, Point{210, 400});
+  designate(2, "X2");
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{40, 400});
+  Click(Point{200, 400});
+  SetSheetTool(sheet_, kSelectTool);
+  // R3 upright beside the wire, its pins at v 80 and 120, h 440.
+  SheetComponent* r3 = NewSheetComponent();
+  r3->stored.componentId = 3;
+  r3->stored.position = Point{80, 440};
+  AppendSheetElement(NewNodeElement(Point{80, 440}, Point{90, 440}, 1, 1, 0, 1, 0, false), &r3->firstElement,
+                     &r3->lastElement);
+  AppendSheetElement(NewNodeElement(Point{120, 440}, Point{110, 440}, 1, 2, 0, 1, 1, false), &r3->firstElement,
+                     &r3->lastElement);
+  AppendSheetElement(NewRectElement(kElementRect, Point{90, 435}, Point{110, 445}, 1, 0, 0, false), &r3->firstElement,
+                     &r3->lastElement);
+  GetComponentBounds(r3);
+  AppendSheetComponent(r3, &sheet_->firstComponent, &sheet_->lastComponent);
+  designate(3, "R3");
+  const std::string before = WrittenNetList();
+  sheet_->sheetState[0] &= uint8_t(~kSheetModified);
+  const size_t messages = presenter_.Messages().size();
+  Drag({Point{100, 440}, Point{100, 420}, Point{100, 400}});
+  ASSERT_EQ(presenter_.Messages().size(), messages + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kRestsOnUnjoinedMessage);
+  EXPECT_EQ(r3->stored.position.h, 440);
+  EXPECT_FALSE(SheetIsModified(sheet_));
+  const std::string after = WrittenNetList();
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ListedWith(after, "X1 1"), (std::vector<std::string>{"X1 1", "X2 1"}));
+  EXPECT_EQ(ListedWith(after, "R3 1"), std::vector<std::string>{});
+  EXPECT_EQ(ListedWith(after, "R3 2"), std::vector<std::string>{});
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// A sheet drawn before such moves were refused may hold a pin already lying
+// on a wire it is not joined to: the arrow keys take it off again (the first
+// two nudges still touch the wire, as it did), and once off, a nudge back
+// onto the wire is refused.
+TEST_F(SheetWindowHandlerTest, APinAlreadyLyingOnAWireItIsNotJoinedToCanBeNudgedOff) {
+  RunNullEvent();
+  SelectWindow(window_);
+  FacingPin(1, Point{100, 100}, Point{90, 100});
+  FacingPin(2, Point{300, 100}, Point{310, 100});
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 100});
+  Click(Point{300, 100});
+  SetSheetTool(sheet_, kSelectTool);
+  // R2's pin on the middle of that wire, its body to the right.
+  SheetComponent* r2 = FacingPin(7, Point{200, 100}, Point{200, 110});
+  const std::string before = WrittenNetList();
+  Click(Point{200, 108});
+  ASSERT_TRUE(r2->stored.componentFlags[0] & kComponentSelected);
+  const size_t messages = presenter_.Messages().size();
+  for (int n = 0; n < 3; ++n) UserKeyDown(window_, kRightArrowKey, 0);
+  EXPECT_EQ(presenter_.Messages().size(), messages);
+  EXPECT_TRUE(EqualPt(r2->firstElement->head.points[0], Point{200, 103}));
+  // Back by one: 2 points from the wire, touching it again.
+  UserKeyDown(window_, kLeftArrowKey, 0);
+  ASSERT_EQ(presenter_.Messages().size(), messages + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kRestsOnUnjoinedMessage);
+  EXPECT_TRUE(EqualPt(r2->firstElement->head.points[0], Point{200, 103}));
+  EXPECT_EQ(WrittenNetList(), before);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ClearSheetSelection(sheet_);
 }
 
 }  // namespace
