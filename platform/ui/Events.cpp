@@ -17,6 +17,7 @@ using namespace kit_internal;
 namespace {
 
 int32_t gDepth = 0;
+int64_t gNullPasses = 0;      // null events begun
 int64_t gEventsFinished = 0;  // events whose dispatch came back to depth 0
 
 struct InputState {
@@ -24,6 +25,9 @@ struct InputState {
   uint16_t clickButton = kPrimaryButton;
   Point global{0, 0};
   bool keys[256] = {};
+  // Per key, the null event a fresh press is counted in (IsKeyDownOrTapped),
+  // the next one begun after it; 0 when none is pending.
+  int64_t tapPass[256] = {};
 };
 InputState gInput;
 int16_t gCursor = kArrowCursor;
@@ -202,6 +206,7 @@ bool DispatchEvent(const EventRecord& event) {
 
 void RunNullEvent() {
   if (gDepth > 0) return;
+  ++gNullPasses;
   EventRecord e{};
   e.what = kNullEvent;
   e.when = TickCount();
@@ -262,6 +267,17 @@ bool IsKeyDown(int16_t virtualKey) {
   if (virtualKey < 0 || virtualKey > 255) return false;
   if (virtualKey == kVKJunja || virtualKey == kVKConvert) return gInput.keys[virtualKey] || gInput.keys[kVKSpace];
   return gInput.keys[virtualKey];
+}
+
+bool IsKeyDownOrTapped(int16_t virtualKey) {
+  const bool held = IsKeyDown(virtualKey);
+  if (virtualKey >= 'a' && virtualKey <= 'z') virtualKey = int16_t(virtualKey - 'a' + 'A');
+  if (virtualKey < 0 || virtualKey > 255) return held;
+  int64_t& pass = gInput.tapPass[virtualKey];
+  // A press counted in an earlier pass that nobody asked about is stale.
+  const bool tapped = pass != 0 && pass >= gNullPasses;
+  pass = 0;
+  return held || tapped;
 }
 
 bool IsEscapeKeyDown() { return IsKeyDown(kVKEscape); }
@@ -455,7 +471,10 @@ void UserModifierKeys(uint8_t modifiers) { SyncModifiers(modifiers); }
 
 void UserKeysLetGo() {
   for (int16_t vk = 0; vk < 256; ++vk)
-    if (!IsModifierKey(vk)) gInput.keys[vk] = false;
+    if (!IsModifierKey(vk)) {
+      gInput.keys[vk] = false;
+      gInput.tapPass[vk] = 0;
+    }
 }
 
 void UserMouseHeld(Point global, uint16_t button) {
@@ -494,7 +513,11 @@ void UserKeyState(int16_t virtualKey, bool down) {
       break;
   }
   if (virtualKey >= 'a' && virtualKey <= 'z') virtualKey = int16_t(virtualKey - 'a' + 'A');
-  if (virtualKey >= 0 && virtualKey <= 255) gInput.keys[virtualKey] = down;
+  if (virtualKey < 0 || virtualKey > 255) return;
+  // A fresh press (not a held key repeating) counts in the next null event
+  // (IsKeyDownOrTapped also takes it in the one running now).
+  if (down && !gInput.keys[virtualKey]) gInput.tapPass[virtualKey] = gNullPasses + 1;
+  gInput.keys[virtualKey] = down;
 }
 
 bool UserWheel(WindowRef window, Point content, int16_t scrollBar, int32_t pixels, uint8_t modifiers) {

@@ -121,6 +121,13 @@ void GetMouse(Point* where);
 // (Presenter.h ReadModifierKeys), else as last recorded; every other key as
 // its presses and releases were recorded (UserKeyState, UserKeysLetGo).
 bool IsKeyDown(int16_t virtualKey);
+// The same for idle work that reads a key once a null event to act once a
+// pass while it is held: also true when the key was pressed and let go again
+// before the pass (both arrive between two passes, where IsKeyDown never sees
+// the key held). A press counts once: asked in the null event running when
+// it came or in the next one begun after it; asking again, or in a later
+// pass, takes the key as held or not.
+bool IsKeyDownOrTapped(int16_t virtualKey);
 bool IsEscapeKeyDown();
 // The modifier bits held now (read as IsKeyDown reads them; no input is let
 // through).

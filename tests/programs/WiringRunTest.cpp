@@ -352,6 +352,40 @@ TEST(WiringRun, APartDraggedOntoAWireItIsNotJoinedToIsRefused) {
   DisposeSheetRecord(saved);
 }
 
+// A stretch that runs along another net's wire without crossing any of its
+// ends or nodes is refused, and the person is told to click that wire to
+// connect it or a point beside it: R2's pin 1 wired down to the line at
+// h 297, along it to h 378 and up to R3's pin 1 (all on the grid of 9); then
+// from U1's pin 1 straight to U2's pin 1 over that wire (either way round the
+// stretch is straight); then, clicking that wire, U1 is joined to it there. The former
+// code drew the stretch over R2's wire without a word: its net list said
+// N:1 R2 1 / R3 1 and N:2 U1 1 / U2 1.
+TEST(WiringRun, AStretchAlongAnotherNetsWireIsRefused) {
+  ScratchFolder scratch;
+  SheetRecord* sheet = NewWiringSheet();
+  AddWiringPart(sheet, 1, "U1", {{Point{99, 198}, -1}});
+  AddWiringPart(sheet, 2, "U2", {{Point{99, 504}, 1}});
+  AddWiringPart(sheet, 3, "R2", {{Point{36, 297}, 0, -1}});
+  AddWiringPart(sheet, 4, "R3", {{Point{36, 378}, 0, -1}});
+  SaveWiringSheet(scratch, sheet, "Along.SCM");
+  EXPECT_EQ(WireAndSave(scratch, "Along.SCM",
+                        "click 101 347 70\n"
+                        "click 101 347 133\n"
+                        "click 101 428 133\n"
+                        "click 101 428 70\n"
+                        "click 101 248 133\n"
+                        "click 101 554 133\n"
+                        "expect-message \"A wire cannot run along a wire it does not connect to\"\n"
+                        "click 101 392 133\n"
+                        "key 101 escape\n" +
+                            NetListWritten("Along.NET")),
+            (std::vector<std::string>{"N:1 R2:1 R3:1 U1:1"}));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Along.NET")),
+            "NET LIST\tAlong.SCM\t1\t1\r\n"
+            "N:1\tR2\t1\r\n\tR3\t1\r\n\tU1\t1\r\n"
+            "/END.\r\n");
+}
+
 // The circuit editor imports the ASCII file and saves the sheet under the
 // name, saying nothing; the saved sheet read back (its nets whole and in
 // order), or none when the run or the reading failed.

@@ -1,9 +1,11 @@
 #include "schematic/database/wiring/WireConnect.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Coordinates.h"
@@ -99,6 +101,58 @@ SheetWire* WireUnder(const SheetRecord* sheet, Point point, int16_t tolerance, c
   return nullptr;
 }
 
+// The rectangle the segment from a to b spans, its ends included.
+Rect SpanOf(Point a, Point b) {
+  return Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+}
+
+// Of the points offered, the one nearest a (the first of equals), kept in *at.
+struct NearestTo {
+  Point a;
+  Point* at;
+  bool found = false;
+  int32_t distance = 0;
+  void Offer(Point p) {
+    const int32_t d = std::max(std::abs(p.v - a.v), std::abs(p.h - a.h));
+    if (found && d >= distance) return;
+    found = true;
+    distance = d;
+    *at = p;
+  }
+};
+
+// Whether the two rectangles meet, edges included.
+bool Meet(const Rect& r, const Rect& area) {
+  return r.left <= area.right && area.left <= r.right && r.top <= area.bottom && area.top <= r.bottom;
+}
+
+// The nets but the two joined ones whose bounds meet the area (edges
+// included), found through the layout index.
+void OtherNetsMeeting(const SheetRecord* sheet, const Rect& area, const SheetNet* joined, const SheetNet* alsoJoined,
+                      std::vector<SheetNet*>* out) {
+  SheetNetsMeeting(sheet, area, out);
+  std::erase_if(
+      *out, [&](const SheetNet* net) { return net == joined || net == alsoJoined || !Meet(net->stored.bounds, area); });
+}
+
+// Whether the segments a-b and c-d lie on one line and share a stretch of
+// some length; *from is the end of that stretch nearer a.
+bool ShareAStretch(Point a, Point b, Point c, Point d, Point* from) {
+  const int64_t dv = b.v - a.v, dh = b.h - a.h;
+  auto cross = [&](Point p) { return dh * (p.v - a.v) - dv * (p.h - a.h); };
+  if (cross(c) != 0 || cross(d) != 0) return false;
+  // Positions along a-b: a at 0, b at its length squared.
+  auto along = [&](Point p) { return dh * (p.h - a.h) + dv * (p.v - a.v); };
+  int64_t tc = along(c), td = along(d);
+  if (tc > td) {
+    std::swap(tc, td);
+    std::swap(c, d);
+  }
+  if (std::max<int64_t>(0, tc) >= std::min(dh * dh + dv * dv, td)) return false;
+  *from = tc > 0 ? c : a;
+  return true;
+}
+
 }  // namespace
 
 const char* const kWireTurnsOnWireEndMessage =
@@ -107,6 +161,21 @@ const char* const kWireTurnsOnWireEndMessage =
 const char* const kWireRunsAcrossWireEndMessage =
     "A wire cannot run across a pin, a junction or a wire end it does not connect to. Click that point to connect "
     "it, or a point beside it first.";
+
+const char* const kWireRunsAlongWireMessage =
+    "A wire cannot run along a wire it does not connect to. Click that wire to connect it, or a point beside it "
+    "first.";
+
+const char* StretchBlockMessage(StretchBlock block) {
+  switch (block) {
+    case StretchBlock::kCorner:
+      return kWireTurnsOnWireEndMessage;
+    case StretchBlock::kAlong:
+      return kWireRunsAlongWireMessage;
+    default:
+      return kWireRunsAcrossWireEndMessage;
+  }
+}
 
 const char* const kNoRoomForWireEndMessage =
     "A wire cannot be connected here. Click a pin, a junction with a free side, or a wire.";
@@ -187,33 +256,21 @@ WireTargetSpot LocateWireEnd(const SheetRecord* sheet, Point point, int16_t tole
 bool FindWireEndAcross(const SheetRecord* sheet, Point a, Point b, const SheetWire* skip, const SheetNet* joined,
                        const SheetNet* alsoJoined, Point* at) {
   if (!sheet || SamePoint(a, b)) return false;
-  const Rect box{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
-  bool found = false;
-  int32_t nearest = 0;
+  const Rect box = SpanOf(a, b);
+  NearestTo nearest{a, at};
   // Whether p, not an end, lies on the segment or, beside a level or upright
   // one, so near it that the pin's diamond or the junction's dot drawn there
   // touches it.
   auto across = [&](Point p) { return !SamePoint(p, a) && !SamePoint(p, b) && NearSegment(p, a, b); };
-  // Kept when nearer a than the one found so far.
-  auto consider = [&](Point p) {
-    const int32_t distance = std::max(std::abs(p.v - a.v), std::abs(p.h - a.h));
-    if (found && distance >= nearest) return;
-    found = true;
-    nearest = distance;
-    *at = p;
-  };
+  auto consider = [&](Point p) { nearest.Offer(p); };
   // The look-up reaches as far past the segment as a point may lie (the
   // records' bounds leave their right and bottom edges out); each candidate
   // is tested as above.
   Rect area = box;
   InsetRect(&area, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
   std::vector<SheetNet*> nets;
-  SheetNetsMeeting(sheet, area, &nets);
+  OtherNetsMeeting(sheet, area, joined, alsoJoined, &nets);
   for (SheetNet* net : nets) {
-    const Rect& r = net->stored.bounds;
-    if (net == joined || net == alsoJoined || r.left > area.right || area.left > r.right || r.top > area.bottom ||
-        area.top > r.bottom)
-      continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
       if (across(node->stored.position)) consider(node->stored.position);
       for (SheetWire* wire : node->wireSlots) {
@@ -233,7 +290,31 @@ bool FindWireEndAcross(const SheetRecord* sheet, Point a, Point b, const SheetWi
       if (FindSheetNetAtPointIndexed(sheet, &exact, true, -component->stored.componentId)) continue;
       consider(e->head.points[0]);
     }
-  return found;
+  return nearest.found;
+}
+
+bool FindWireAlong(const SheetRecord* sheet, Point a, Point b, const SheetWire* skip, const SheetNet* joined,
+                   const SheetNet* alsoJoined, Point* at) {
+  if (!sheet || SamePoint(a, b)) return false;
+  const Rect box = SpanOf(a, b);
+  NearestTo nearest{a, at};
+  // The look-up takes the right and bottom edges out, as the records' bounds do.
+  Rect area = box;
+  InsetRect(&area, -1, -1);
+  std::vector<SheetNet*> nets;
+  OtherNetsMeeting(sheet, area, joined, alsoJoined, &nets);
+  for (SheetNet* net : nets)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      for (SheetWire* wire : node->wireSlots) {
+        // Each wire once: at its start node, or at its end node when its start is open.
+        if (!wire || wire == skip || (wire->startNode ? wire->startNode != node : wire->endNode != node)) continue;
+        if (!Meet(wire->bounds, box)) continue;
+        for (int32_t n = 1; n <= wire->vertexCount + 1; ++n) {
+          Point from{};
+          if (ShareAStretch(a, b, WireCorner(wire, n - 1), WireCorner(wire, n), &from)) nearest.Offer(from);
+        }
+      }
+  return nearest.found;
 }
 
 const char* const kRestsOnUnjoinedMessage =

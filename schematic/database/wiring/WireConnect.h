@@ -100,24 +100,35 @@ bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint
                         Point* at, std::vector<uint8_t>* touching = nullptr);
 // What the editor says when it refuses such a move.
 extern const char* const kRestsOnUnjoinedMessage;
+// Whether the segment from a to b runs along (on top of, for some length) a
+// wire other than skip of neither of the nets joined: drawn there, it looks
+// joined to that wire without being so. *at is the point nearest a where the
+// shared stretch begins. Looks only at the nets near the segment.
+bool FindWireAlong(const SheetRecord* sheet, Point a, Point b, const SheetWire* skip, const SheetNet* joined,
+                   const SheetNet* alsoJoined, Point* at);
 // What a stretch would be drawn over without joining it.
 enum class StretchBlock : uint8_t {
   kNone,
   kCorner,    // it turns on a node, a free pin or another wire's open end
   kCrossing,  // it runs across one, of a net other than those at its ends
+  kAlong,     // it runs along a wire of such a net
 };
 // What the stretch that FinishWireConnection would lay from start to the
 // spot's point (the sheet's wire fields and the corner choice as they stand;
 // with bus, into the current bus by the bus-entry corner) is drawn over: its
 // first corner that lies exactly on a node, a free pin or another wire's open
-// end, else the first such point across which one of its segments runs (see
-// FindWireEndAcross; the nets of the wire being drawn, of its start and of
-// what the spot joins do not count). *at is that point.
+// end, else, segment by segment, the first such point across which it runs
+// (see FindWireEndAcross) or the first wire it runs along (FindWireAlong);
+// the nets of the wire being drawn, of its start and of what the spot joins
+// do not count: along those the settling merges it. *at is that point.
 StretchBlock FindStretchBlock(Point start, const WireTargetSpot& end, bool bus, Point* at);
 // What the wire tools say when a stretch would turn on such a point, or run
 // across one, whichever way its corner goes.
 extern const char* const kWireTurnsOnWireEndMessage;
 extern const char* const kWireRunsAcrossWireEndMessage;
+extern const char* const kWireRunsAlongWireMessage;
+// The one of the three that tells of the block.
+const char* StretchBlockMessage(StretchBlock block);
 // The bridge stub hung on a new junction at the wire's first corner (or its
 // middle); none when nothing could be split.
 SheetWire* AddBridgeAtWireMiddle(SheetWire* wire, bool arrow);

@@ -147,9 +147,12 @@ StretchBlock FindStretchBlock(Point start, const WireTargetSpot& end, bool bus, 
     endNet = end.node->net;
   else if (end.kind == WireTargetSpot::kWire || end.kind == WireTargetSpot::kOpenEnd)
     endNet = netOf(end.wire);
-  for (int16_t i = 1; i < count; ++i)
+  for (int16_t i = 1; i < count; ++i) {
     if (FindWireEndAcross(sheet, path[i - 1], path[i], sheet->currentWire, startNet, endNet, at))
       return StretchBlock::kCrossing;
+    if (FindWireAlong(sheet, path[i - 1], path[i], sheet->currentWire, startNet, endNet, at))
+      return StretchBlock::kAlong;
+  }
   return StretchBlock::kNone;
 }
 

@@ -217,9 +217,10 @@ void TrackToolFeedback(SheetRecord* sheet, Point mouse, bool tab) {
     }
     FocusSheet(sheet);
   }
-  // Tab held with the straight-wire tool flips the side the corner takes;
-  // the flip stays in view a moment, so that a tap of the key flips it once
-  // and a key held flips it back and forth at that pace.
+  // Tab held or tapped since the last pass with the straight-wire tool flips
+  // the side the corner takes; the flip stays in view a moment, so that a tap
+  // of the key flips it once and a key held flips it back and forth at that
+  // pace.
   const bool flip = tab && sheet->currentTool == kStraightWireTool;
   if (flip) gWireCornerChoice = gWireCornerChoice ? 0 : 1;
   DrawToolFeedback(sheet, p);

@@ -56,8 +56,8 @@ void SayNoRoomForWireEnd() {
 }
 
 // A stretch turning on a pin, a junction or another wire's open end, or
-// running across one it does not join, would look joined to it without being
-// so: it turns the other way when that way is clear, else it is not drawn
+// running across one it does not join or along another net's wire, would
+// look joined to it without being so: it turns the other way when that way is clear, else it is not drawn
 // and the person is told where to click (joining what it met would wire up
 // what was not clicked). False when it is refused.
 bool StretchTouchesOnlyWhatItJoins(Point anchor, const WireTargetSpot& end, bool bus) {
@@ -71,7 +71,7 @@ bool StretchTouchesOnlyWhatItJoins(Point anchor, const WireTargetSpot& end, bool
     gWireCornerChoice ^= 1;
   }
   MessageBeep(0);
-  ShowInfoMessage(shown == StretchBlock::kCorner ? kWireTurnsOnWireEndMessage : kWireRunsAcrossWireEndMessage);
+  ShowInfoMessage(StretchBlockMessage(shown));
   return false;
 }
 

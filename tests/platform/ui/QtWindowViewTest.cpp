@@ -545,6 +545,49 @@ TEST(QtWindowView, TheKeysTheProgramsReadAreHeldFromTheirPressToTheirRelease) {
   qt_keyboard::Key(window, false, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
 }
 
+// A key pressed and let go again between two null events, as a person's
+// ordinary tap arrives between two passes of the idle work: IsKeyDown never
+// sees it held, while IsKeyDownOrTapped reads it once, in the pass it comes
+// before (or outside any pass) and not in a later one; a key held is read as
+// held each time, and its press is not read again once it is let go.
+TEST(QtWindowView, AKeyTappedBetweenTwoPassesIsReadOnceAsHeld) {
+  KeyboardAtADesignWindow at;
+  QWindow* window = at.main->windowHandle();
+  const struct {
+    Qt::Key key;
+    QString text;
+    int16_t code;
+  } rows[] = {
+      {Qt::Key_Tab, QStringLiteral("\t"), kVKTab},    {Qt::Key_Escape, QStringLiteral("\x1b"), kVKEscape},
+      {Qt::Key_Space, QStringLiteral(" "), kVKSpace}, {Qt::Key_8, QStringLiteral("8"), '8'},
+      {Qt::Key_A, QStringLiteral("a"), 'A'},
+  };
+  auto tap = [&](const auto& row) {
+    qt_keyboard::Key(window, true, row.key, Qt::NoModifier, row.text);
+    qt_keyboard::Key(window, false, row.key, Qt::NoModifier, row.text);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    tap(row);
+    EXPECT_FALSE(IsKeyDown(row.code));
+    EXPECT_TRUE(IsKeyDownOrTapped(row.code)) << "a tap before any pass";
+    EXPECT_FALSE(IsKeyDownOrTapped(row.code)) << "read once";
+    tap(row);
+    RunNullEvent();
+    RunNullEvent();
+    EXPECT_FALSE(IsKeyDownOrTapped(row.code)) << "a tap is not read after the pass it came before";
+    qt_keyboard::Key(window, true, row.key, Qt::NoModifier, row.text);
+    EXPECT_TRUE(IsKeyDownOrTapped(row.code));
+    EXPECT_TRUE(IsKeyDownOrTapped(row.code)) << "held";
+    qt_keyboard::Key(window, false, row.key, Qt::NoModifier, row.text);
+    EXPECT_FALSE(IsKeyDownOrTapped(row.code)) << "let go, its press already read";
+  }
+  tap(rows[0]);
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(at.main, &activate);
+  EXPECT_FALSE(IsKeyDownOrTapped(kVKTab)) << "a window activated lets go of a tap too";
+}
+
 // Tests and scripts fix the keys through the person's side calls: a
 // presenter that cannot read the keyboard leaves their state in force, while
 // one that can (the Qt view) answers for Shift, Ctrl and Alt, and only those.

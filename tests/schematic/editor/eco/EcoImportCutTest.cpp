@@ -384,7 +384,9 @@ class EcoImportCutTest : public EditorTest {
         if (text.find(copyB) != std::string::npos) expected["ZQ_ECOBK.002"] = before.at("b.SCM");
       }
       EXPECT_EQ(NamesOf(after), NamesOf(expected)) << "no record or temporary file is left";
-      if (expected.count("ZQ_ECOBK.002")) EXPECT_TRUE(after.at("ZQ_ECOBK.002") == before.at("b.SCM"));
+      if (expected.count("ZQ_ECOBK.002")) {
+        EXPECT_TRUE(after.at("ZQ_ECOBK.002") == before.at("b.SCM"));
+      }
     }
     return toldAnotherCopy;
   }
@@ -863,7 +865,9 @@ TEST_F(EcoImportCutTest, ARecordThatDoesNotReadIsToldAtTheNextOpenAndEveryCopyIs
     SCOPED_TRACE(row.what);
     testing_platform::WriteWholeFile(FSSpecPath(journal), row.bytes);
     const FolderFiles left = FilesBesideTheProject();
-    if (gProject.open) ASSERT_TRUE(CloseCurrentProject());
+    if (gProject.open) {
+      ASSERT_TRUE(CloseCurrentProject());
+    }
     const FSSpec project = ProjectSpec();
     const size_t told = presenter_.Messages().size();
     ASSERT_TRUE(OpenProjectWithWindow(&project));

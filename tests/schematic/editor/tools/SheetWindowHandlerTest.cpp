@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -312,8 +313,9 @@ class SheetWindowHandlerTest : public SheetWindowTest {
   // The pins' connection points, nodes and open wire ends of other nets (a
   // pin without a node belongs to none) on which a wire of the sheet is drawn,
   // or beside a level or upright wire within the 2 points of the pin's
-  // diamond and the junction's dot, the wire's two ends left out: each looks
-  // joined to the wire without being so.
+  // diamond and the junction's dot, the wire's two ends left out, and the
+  // level or upright stretches where wires of two nets lie on one another:
+  // each looks joined to the wire without being so.
   std::vector<std::string> DrawnAcrossUnjoined() const {
     struct Spot {
       Point at;
@@ -356,6 +358,28 @@ class SheetWindowHandlerTest : public SheetWindowTest {
             found.push_back(std::to_string(p.v) + "," + std::to_string(p.h));
           }
         }
+      }
+    // Level or upright stretches of two nets' wires lying on one another.
+    struct Run {
+      Point a, b;
+      const SheetNet* net;
+    };
+    std::vector<Run> runs;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetWire* w : SheetNetWires(net))
+        for (int16_t i = 0; i <= w->vertexCount; ++i)
+          runs.push_back(
+              {i == 0 ? w->start : WireVertices(w)[i - 1], i == w->vertexCount ? w->end : WireVertices(w)[i], net});
+    for (size_t i = 0; i < runs.size(); ++i)
+      for (size_t j = i + 1; j < runs.size(); ++j) {
+        const Run &x = runs[i], &y = runs[j];
+        if (x.net == y.net) continue;
+        const bool level = x.a.v == x.b.v && y.a.v == y.b.v && x.a.v == y.a.v;
+        const bool upright = x.a.h == x.b.h && y.a.h == y.b.h && x.a.h == y.a.h;
+        auto low = [&](const Run& r) { return level ? std::min(r.a.h, r.b.h) : std::min(r.a.v, r.b.v); };
+        auto high = [&](const Run& r) { return level ? std::max(r.a.h, r.b.h) : std::max(r.a.v, r.b.v); };
+        if ((level || upright) && std::max(low(x), low(y)) < std::min(high(x), high(y)))
+          found.push_back("along " + std::to_string(x.a.v) + "," + std::to_string(x.a.h));
       }
     return found;
   }
@@ -465,6 +489,61 @@ TEST_F(SheetWindowHandlerTest, TabThroughTheViewFlipsTheCornerOfTheNextStretch) 
   ASSERT_EQ(wire->vertexCount, 1);
   EXPECT_EQ(WireVertices(wire)[0].v, 200) << "the stretch runs vertically first";
   EXPECT_EQ(WireVertices(wire)[0].h, 100);
+}
+
+// Tab through the Qt view while a straight wire is drawn flips the side of
+// the corner once a tap, also for a tap whose press and release both arrive
+// before the window's next idle pass (as an ordinary tap does through the
+// window system: the idle work reads the key once a pass), and once a pass
+// while held, each flip kept in view for the pause of 12 ticks. On the
+// former code a tap before the pass flipped nothing.
+TEST_F(SheetWindowHandlerTest, EachTapOfTabFlipsTheCornerOnceAndAHoldOnceAPause) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  PinComponent(1, Point{100, 100});
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 100});
+  ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
+  struct PutBack {
+    uint8_t side;
+    ~PutBack() { gWireCornerChoice = side; }
+  } putBack{gWireCornerChoice};
+  // p: Tab pressed, r: let go, '.': an idle pass.
+  const struct {
+    const char* what;
+    const char* steps;
+    int flips;
+  } rows[] = {
+      {"a tap before the pass", "pr..", 1},
+      {"two taps, a pass after each", "pr.pr.", 2},
+      {"held over a pass", "p.r.", 1},
+      {"held over two passes", "p..r.", 2},
+      {"no key", "..", 0},
+  };
+  qt_keyboard::WithTheKeyboardInTheView([&](QWindow* window) {
+    UserMouseMoved(Global(Point{200, 300}));
+    RunNullEvent();
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      int flips = 0;
+      for (const char* step = row.steps; *step; ++step) {
+        if (*step != '.') {
+          qt_keyboard::Key(window, *step == 'p', Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+          continue;
+        }
+        const uint8_t before = gWireCornerChoice;
+        const auto started = std::chrono::steady_clock::now();
+        RunNullEvent();
+        if (gWireCornerChoice == before) continue;
+        ++flips;
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200)) << "kept in view";
+      }
+      EXPECT_EQ(flips, row.flips);
+      EXPECT_FALSE(IsKeyDown(kVKTab));
+    }
+  });
+  EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
+  UserKeyDown(window_, kEscapeKey, 0);
 }
 
 TEST_F(SheetWindowHandlerTest, AWireGoesOnThroughFreeSpaceUntilItLands) {
@@ -1970,9 +2049,12 @@ TEST_F(SheetWindowHandlerTest, AStretchNeverTurnsOnAPinItDoesNotJoin) {
 // (100, 100), leaving right, along v 100 across the point (100, 200) of each
 // kind (or 2 points beside it, a pin's diamond touching the line): straight,
 // or turning towards v 140; to U2's pin at h 300, or to free space 8 px
-// beyond the point, ended by Escape or by a double click there.
+// beyond the point, ended by Escape or by a double click there. The same
+// for a stretch that runs along another net's wire, crossing none of its
+// points: it is drawn over that wire without being joined to it (on the
+// former code the net list put U1 with U2 alone, R2 and R3 in a net apart).
 TEST_F(SheetWindowHandlerTest, AStretchNeverRunsAcrossAPointItDoesNotJoin) {
-  enum Crossed { kFreePin, kPinBeside, kWiredPin, kJunction, kOpenEnd };
+  enum Crossed { kFreePin, kPinBeside, kWiredPin, kJunction, kOpenEnd, kAlongAWire };
   enum Ending { kClickOnAPin, kEscape, kDoubleClick };
   const Point crossed{100, 200};
   auto part = [&](int16_t id, const char* designator, Point pin, Point body) {
@@ -2016,11 +2098,21 @@ TEST_F(SheetWindowHandlerTest, AStretchNeverRunsAcrossAPointItDoesNotJoin) {
         Click(crossed);
         UserKeyDown(window_, kEscapeKey, 0);
         break;
+      case kAlongAWire:
+        // R2's wire comes down onto the line at h 150, runs along it and
+        // goes up again at h 190 to R3: its ends and nodes lie off the line.
+        part(3, "R2", Point{40, 150}, Point{30, 150});
+        part(4, "R3", Point{40, 190}, Point{30, 190});
+        Click(Point{40, 150});
+        Click(Point{100, 150});
+        Click(Point{100, 190});
+        Click(Point{40, 190});
+        break;
     }
     SetSheetTool(sheet_, kSelectTool);
   };
   for (int16_t zoom : {50, 100, 200})
-    for (Crossed kind : {kFreePin, kPinBeside, kWiredPin, kJunction, kOpenEnd})
+    for (Crossed kind : {kFreePin, kPinBeside, kWiredPin, kJunction, kOpenEnd, kAlongAWire})
       for (Ending ending : {kClickOnAPin, kEscape, kDoubleClick})
         for (bool straight : {true, false}) {
           SCOPED_TRACE("zoom " + std::to_string(zoom) + "%, crossed " + std::to_string(kind) + ", ending " +
@@ -2052,7 +2144,8 @@ TEST_F(SheetWindowHandlerTest, AStretchNeverRunsAcrossAPointItDoesNotJoin) {
             EXPECT_EQ(withU1, std::vector<std::string>{});
             EXPECT_GT(presenter_.Messages().size(), messages);
             for (size_t m = messages; m < presenter_.Messages().size(); ++m)
-              EXPECT_EQ(presenter_.Messages()[m].request.text, kWireRunsAcrossWireEndMessage);
+              EXPECT_EQ(presenter_.Messages()[m].request.text,
+                        kind == kAlongAWire ? kWireRunsAlongWireMessage : kWireRunsAcrossWireEndMessage);
             EXPECT_EQ(ToolStateOf(sheet_).editInProgress, ending != kEscape);
           } else {
             // Down first, then along v 140.
