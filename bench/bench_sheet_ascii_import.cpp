@@ -20,7 +20,10 @@
 //   NotedImport: the editor's import of it and its notes shown in the log
 //     window, as File > Open does once the person said to proceed (the
 //     counter showing_ms: the least time the log took);
-//   NotesUnshown: the same import, its notes not shown (what they cost).
+//   NotesUnshown: the same import, its notes not shown (what they cost);
+//   RailImport: the same import of the sheet whose junctions are all one
+//     ground net (1,000 and 4,000 junctions), chained below each row and row
+//     to row: each wire read changes the large net where it ends.
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor
 // bench-links: Qt6::Gui
 #include <benchmark/benchmark.h>
@@ -42,6 +45,7 @@
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/utilities/AsciiCommands.h"
 #include "tests/schematic/support/DesignSheets.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
@@ -69,43 +73,17 @@ FSSpec AsciiFile(int32_t components) {
   return spec;
 }
 
-// The ASCII file of that many four-pin parts without pin-number texts, 200
-// to a row, their pins' connection points on one vertical line and each pin
-// reaching 10 to the right: pin 1 wired to pin 2, the wire leaving each
-// level with it across the pin's far end, and pin 4 of every fifth part to
-// a junction of its row's global net, the junctions chained below the row.
-FSSpec NotedAsciiFile(int32_t parts) {
-  static std::map<int32_t, FSSpec> files;
-  auto found = files.find(parts);
+// The ASCII file of that many four-pin parts without pin-number texts
+// (sheet_fixture::QuadPartsAscii): each row's junctions a global net of its
+// own, or with rail all of them one ground net.
+FSSpec QuadPartsFile(int32_t parts, bool rail) {
+  static std::map<std::pair<int32_t, bool>, FSSpec> files;
+  auto found = files.find({parts, rail});
   if (found != files.end()) return found->second;
-  std::string text =
-      "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n"
-      "*DECAL (1) \"QUAD\" RECT [10,-5,40,35]\r\n"
-      "  NODE [0,0] [10,0]\r\n  NODE [0,10] [10,10]\r\n  NODE [0,20] [10,20]\r\n  NODE [0,30] [10,30]\r\n";
-  auto at = [](int32_t i, int32_t dx, int32_t dy) {
-    return "[" + std::to_string(100 * (i % 200) + dx) + "," + std::to_string(100 * (i / 200) + dy) + "]";
-  };
-  for (int32_t i = 0; i < parts; ++i)
-    text +=
-        "*COMP \"U" + std::to_string(i + 1) + "\" DECAL=1 " + at(i, 0, 0) + " INDEX=" + std::to_string(i + 1) + "\r\n";
-  for (int32_t i = 0; i < parts; ++i) {
-    const std::string id = std::to_string(i + 1);
-    text += "*NET \"A" + id + "\" (" + id + ":\"\") " + at(i, 50, 0) + " " + at(i, 50, 10) + " (" + id + ":\"\")\r\n";
-  }
-  // A global net a row, its junctions chained 70 below the row.
-  for (int32_t i = 0; i < parts; i += 5) {
-    const std::string j = std::to_string(i % 200 / 5 + 1);
-    if (i % 200 == 0) text += "*NET \"G" + std::to_string(i / 200 + 1) + "\"\r\n";
-    text += "  JUNCTION (" + j + ") " + at(i, 60, 30) + "\r\n  (J:" + j + ") (" + std::to_string(i + 1) + ":\"\")\r\n";
-    if (i % 200 != 0)
-      text +=
-          "  (J:" + std::to_string(i % 200 / 5) + ") " + at(i - 5, 60, 70) + " " + at(i, 60, 70) + " (J:" + j + ")\r\n";
-  }
-  text += "*END\r\n";
-  const std::string path = bench::PathIn("noted" + std::to_string(parts) + ".ASC");
-  if (!bench::WriteWholeFile(path, text, false)) std::exit(1);
+  const std::string path = bench::PathIn((rail ? "rail" : "noted") + std::to_string(parts) + ".ASC");
+  if (!bench::WriteWholeFile(path, sheet_fixture::QuadPartsAscii(parts, rail), false)) std::exit(1);
   FSSpec spec = bench::SpecOf(path);
-  files[parts] = spec;
+  files[{parts, rail}] = spec;
   return spec;
 }
 
@@ -134,9 +112,9 @@ void Import(benchmark::State& state, bool editor) {
   gSchematicDatabaseHooks.asciiImportPoll = poll;
 }
 
-void NotedImport(benchmark::State& state, bool shown) {
+void NotedImport(benchmark::State& state, bool shown, bool rail = false) {
   StartEditor();
-  const FSSpec spec = NotedAsciiFile(int32_t(state.range(0)));
+  const FSSpec spec = QuadPartsFile(int32_t(state.range(0)), rail);
   const auto poll = gSchematicDatabaseHooks.asciiImportPoll;
   gSchematicDatabaseHooks.asciiImportPoll = PollAsciiImport;
   size_t notes = 0;
@@ -164,6 +142,7 @@ void NotedImport(benchmark::State& state, bool shown) {
 void BM_LibraryImport(benchmark::State& state) { Import(state, false); }
 void BM_NotedImport(benchmark::State& state) { NotedImport(state, true); }
 void BM_NotesUnshown(benchmark::State& state) { NotedImport(state, false); }
+void BM_RailImport(benchmark::State& state) { NotedImport(state, false, true); }
 void BM_EditorImport(benchmark::State& state) { Import(state, true); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -174,6 +153,7 @@ BENCHMARK(BM_LibraryImport)->Apply(Sizes);
 BENCHMARK(BM_EditorImport)->Apply(Sizes);
 BENCHMARK(BM_NotedImport)->Apply(Sizes);
 BENCHMARK(BM_NotesUnshown)->Apply(Sizes);
+BENCHMARK(BM_RailImport)->Apply(Sizes);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetSummary.h"
 #include "schematic/database/wiring/NetTidy.h"
 
 namespace ascii_import {
@@ -117,8 +118,8 @@ class Import : public AsciiBuilding {
                         bool* otherNet);
   SheetNetNode* JunctionAtPin(SheetNetNode* pin);
   void AttachStart(SheetWire* wire, SheetNetNode* node);
-  void NormalizeAfterWire(SheetNetNode* first, SheetNetNode* second, bool alone);
-  void TakeUpNormalNet();
+  void NormalizeAfterWire(std::vector<SheetNetNode*>& changed);
+  bool TakeUpMadeNodes(std::vector<SheetNetNode*>& changed);
   void FreeNetState();
   std::vector<Point> ScaleVertices(const std::vector<AsciiPoint>& vertices) const;
 
@@ -145,14 +146,16 @@ class Import : public AsciiBuilding {
   SheetNetNode* pinTail_ = nullptr;
   ElementArray segments_ = 0;
   std::vector<std::pair<Point, SheetText*>> labels_;
-  // The current net as the normalisation after its last wire left it: every
-  // node up to normalLast_ needs no tidying, and those nodes give the
-  // summary's flags, pins and bounds (normalLast_ none: not known). Until a
-  // wire changes them they stay so: the net's other records add nodes after
-  // them (junctions, which hold no wire) or nodes of their own list (PIN).
-  SheetNetNode* normalLast_ = nullptr;
-  NetPartSummary normal_;
-  bool pinJunction_ = false;  // the wire being read made a junction on a pin
+  // The current net, when large, as the normalisation after its last wire
+  // left it (none: not known, or small enough to be walked): what each node
+  // gives it, none needing tidying (see NetSummary.h), so that the next wire
+  // has the net normalised from the nodes it changed. Until a wire changes
+  // them the nodes stay so: the net's other records add nodes behind them
+  // (junctions, which hold no wire) or nodes of their own list (PIN), and
+  // the nodes made since the summary last looked (summaryNodesMade_) tell
+  // which.
+  std::unique_ptr<NetSummary> summary_;
+  uint64_t summaryNodesMade_ = 0;
   // The component pin end being found: the point next to it on its wire
   // (none when not known), and whether a pin it leaves open is told of.
   struct PinEnd {

@@ -97,7 +97,7 @@ void Import::FreeNetState() {
   segments_ = 0;
   labels_.clear();  // the texts are the sheet's
   junctions_.clear();
-  normalLast_ = nullptr;
+  summary_.reset();
 }
 
 void Import::Bus(const AsciiRecord& r) {
@@ -281,7 +281,6 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
 // pin (JunctionOnPin): a junction on the pin's point takes the rest of the
 // wire and the new end, and a wire of no length ties the pin to it.
 SheetNetNode* Import::JunctionAtPin(SheetNetNode* pin) {
-  pinJunction_ = true;
   SheetNetNode* junction = JunctionOnPin(pin);
   if (!junction) throw Stop{kAsciiImportNoMemory};
   return junction;
@@ -510,7 +509,6 @@ void Import::ConnectStart(SheetWire* wire, const AsciiEnd& end) {
 
 void Import::Wire(const AsciiRecord& r) {
   if (!net_) return;
-  pinJunction_ = false;
   std::vector<Point> vertices = ScaleVertices(r.vertices);
   SheetWire* wire = NewSheetWire();
   if (!wire) throw Stop{kAsciiImportNoMemory};
@@ -572,58 +570,65 @@ void Import::Wire(const AsciiRecord& r) {
   ReverseSheetWire(wire);
   GetSheetWireBounds(wire);
   InvalSheetWire(wire);
-  bool alone = false;
-  JoinCollinearWires(wire, &alone);
-  NormalizeAfterWire(first, second, alone);
+  std::vector<SheetNetNode*> changed{first, second};
+  JoinCollinearWires(wire, nullptr, &changed);
+  NormalizeAfterWire(changed);
 }
+
+// Nets of fewer nodes are walked whole after each wire: a walk costs no
+// more than a summary.
+constexpr size_t kSummarisedNodes = 32;
 
 // The net after a wire, as a normalisation of the whole net leaves it. A
-// wire that met no other wire at its ends and made no junction on a pin
-// changed nothing but its end nodes: when those and the nodes the net gained
-// since it was last known normal need no tidying, only they are looked at.
-// Otherwise the whole net is normalised and looked at again.
-void Import::NormalizeAfterWire(SheetNetNode* first, SheetNetNode* second, bool alone) {
-  bool local = normalLast_ && alone && !pinJunction_ && first->net == net_ && !NetNodeNeedsTidy(first) &&
-               (!second || (second->net == net_ && !NetNodeNeedsTidy(second)));
-  int32_t pins = 0;
-  for (SheetNetNode* n = local ? normalLast_->next : nullptr; n && local; n = n->next) {
-    local = !NetNodeNeedsTidy(n);
-    if (IsPinNode(n)) ++pins;
-  }
-  if (!local) {
-    // The whole net's tidying may free a pin's node (a wire of no length
-    // dropped from a pin that held nothing else): the net's pin nodes are
-    // indexed again from those it keeps.
-    UnindexPinNodes(net_);
-    NormalizeSheetNet(&net_, false);
-    IndexPinNodesOf(net_);
-    TakeUpNormalNet();
+// summarised net is normalised from the nodes the wire changed (changed: its
+// ends and those its settling told) and those made since the summary last
+// looked, with the nodes at the other ends of their wires; any other net is
+// normalised whole, and summarised when large and left with no node to tidy.
+void Import::NormalizeAfterWire(std::vector<SheetNetNode*>& changed) {
+  if (summary_ && summary_->net == net_ && TakeUpMadeNodes(changed)) {
+    bool foreign = false;
+    SummarisedTidyHooks hooks;
+    hooks.foreignNode = [&](SheetNetNode*) { foreign = true; };
+    // A pin's node that the tidying freed (a wire of no length dropped from
+    // a pin that held nothing else) leaves the index of pin nodes.
+    hooks.removed = [&](const SheetNetNode* node, const SheetComponent* c, Point at) {
+      if (!c) return;
+      auto found = pinNodes_.find(PinKey(c, at));
+      if (found != pinNodes_.end() && found->second == node) pinNodes_.erase(found);
+    };
+    const bool settled = NormalizeSummarisedNet(summary_.get(), &net_, changed, hooks);
+    summaryNodesMade_ = SheetNetNodesMade();
+    if (!settled || foreign || !net_) summary_.reset();
     return;
   }
-  NormalizeSheetNetAfter(&net_, normalLast_, {first, second}, normal_);
-  if (!net_ || !net_->lastNode) {
-    normalLast_ = nullptr;
-    return;
-  }
-  normal_.pins += pins;
-  normal_.flags = net_->stored.flags[0];
-  normal_.bounds = net_->stored.bounds;
-  normalLast_ = net_->lastNode;
+  // The whole net's tidying may free a pin's node: the net's pin nodes are
+  // indexed again from those it keeps.
+  UnindexPinNodes(net_);
+  NormalizeSheetNet(&net_, false);
+  IndexPinNodesOf(net_);
+  summary_ = SummariseSheetNet(net_, kSummarisedNodes);
+  summaryNodesMade_ = SheetNetNodesMade();
 }
 
-// Notes the net's summary when every node needs no tidying.
-void Import::TakeUpNormalNet() {
-  normalLast_ = nullptr;
-  if (!net_) return;
-  NetPartSummary summary;
-  for (SheetNetNode* n = net_->firstNode; n; n = n->next) {
-    if (NetNodeNeedsTidy(n)) return;
-    if (IsPinNode(n)) ++summary.pins;
+// The nodes made since the summary last looked join it, when they are all
+// the net holds behind the summary's last node (they are appended to the
+// list): each, and the nodes at the other ends of its wires, are changed.
+// False when the nodes made are not all there (a PIN record's node stands
+// in a list of its own): the net is then walked whole.
+bool Import::TakeUpMadeNodes(std::vector<SheetNetNode*>& changed) {
+  const uint64_t made = SheetNetNodesMade() - summaryNodesMade_;
+  SheetNetNode* from = summary_->last ? summary_->last->next : net_->firstNode;
+  uint64_t behind = 0;
+  for (SheetNetNode* node = from; node; node = node->next)
+    if (++behind > made) return false;
+  if (behind != made) return false;
+  for (SheetNetNode* node = from; node; node = node->next) {
+    summary_->Append(node);
+    changed.push_back(node);
+    for (SheetWire* wire : node->wireSlots)
+      if (wire) changed.insert(changed.end(), {wire->startNode, wire->endNode});
   }
-  summary.flags = net_->stored.flags[0];
-  summary.bounds = net_->stored.bounds;
-  normal_ = summary;
-  normalLast_ = net_->lastNode;
+  return true;
 }
 
 void Import::Pin(const AsciiRecord& r) {
@@ -746,7 +751,7 @@ void Import::NetEnd() {
          "net split into pieces");
   }
   net_ = nullptr;
-  normalLast_ = nullptr;
+  summary_.reset();
 }
 
 }  // namespace ascii_import

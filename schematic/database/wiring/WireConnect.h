@@ -148,7 +148,11 @@ bool FinishWireConnection(bool reuseName);
 // the wires part. True when something was merged. *alone (when given) tells
 // that no wire ran its way at either end and no bridge was put in its place:
 // then the wire is as it was and only the slots of its end nodes changed.
-bool JoinCollinearWires(SheetWire* wire, bool* alone = nullptr);
+// touched (when given) gains every node the settling changed but those it
+// made (which stand at the end of the net's list), each perhaps more than
+// once: the wire's ends, and the ends of each wire it deleted, split or
+// moved onto.
+bool JoinCollinearWires(SheetWire* wire, bool* alone = nullptr, std::vector<SheetNetNode*>* touched = nullptr);
 // The connection tool: joins two wires that cross at the point.
 void JoinWireEndAtPoint(Point point);
 // The first wire of the node whose segment at the node runs in direction d

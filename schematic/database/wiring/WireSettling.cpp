@@ -155,15 +155,29 @@ Trace TraceSharedWirePath(SheetWire* w, SheetWire* o) {
   return Trace{};
 }
 
+// The nodes a settling changes, as JoinCollinearWires tells them (none: not asked).
+struct Touched {
+  std::vector<SheetNetNode*>* nodes;
+  void Add(SheetNetNode* node) const {
+    if (nodes && node) nodes->push_back(node);
+  }
+  // The nodes at both ends of a wire about to be deleted or split.
+  void AddEnds(const SheetWire* wire) const {
+    Add(wire->startNode);
+    Add(wire->endNode);
+  }
+};
+
 // Settles the wire's start: returns whether something was merged; *gone when
 // the wire was deleted, *bridgeAtEnd when a bridge is to be re-added, *met
 // when a wire ran its way there or a bridge was put in its place (otherwise
 // only the slots of the start's node changed).
-bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd, bool* met) {
+bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd, bool* met, const Touched& touched) {
   SheetRecord* sheet = SheetOfWire(wire);
   int16_t d = SheetWireSegmentDirection(wire, 1, false);
   int32_t s = wire->startSlot;
   SheetNetNode* node = wire->startNode;
+  touched.AddEnds(wire);
   if (!d || !IsSheetWireSegmentOrthogonal(wire, 1) || !node || IsPinNode(node) ||
       (node->stored.flags[0] & kNodeSelected))
     return false;
@@ -187,6 +201,7 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd, bool* met) {
     if (o->flags[0] & kWireBridge) {
       // The bridge moves out of the way.
       bool oArrow = (o->flags[1] & kWireArrowBridge) != 0;
+      touched.AddEnds(o);
       DeleteSheetWire(o, true);
       if (s >= 1 && s <= kJunctionSlots) CreateSheetWire(node->stored.position, node->net, node, int16_t(s), oArrow);
     } else if (SamePoint(o->start, o->vertexCount ? WireVertices(o)[0] : o->end)) {
@@ -197,6 +212,8 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd, bool* met) {
       Trace t = TraceSharedWirePath(wire, o);
       switch (t.code) {
         case kLiesOnPath: {
+          touched.AddEnds(o);
+          touched.AddEnds(wire);
           if (wire->flags[0] & kWireBridge) AddBridgeAtWireMiddle(o, arrow);
           if (sheet && sheet->currentWire == wire) sheet->currentWire = o;
           InvalWiringRect(wire->bounds);
@@ -207,6 +224,7 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd, bool* met) {
         }
         case kCoversOpenEnd:
         case kCoversBridge: {
+          touched.AddEnds(t.other);
           InvalWiringRect(t.other->bounds);
           DeleteSheetWire(t.other, true);
           SheetNetNode* from = t.node ? t.node : node;
@@ -223,6 +241,7 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd, bool* met) {
         }
         case kLeavesPath: {
           SheetNetNode* at = t.node;
+          touched.AddEnds(t.other);
           if (!at) at = SplitSheetWire(t.other, t.part);
           if (!at) break;
           if (gSchematicDatabaseHooks.drawNetJunction) gSchematicDatabaseHooks.drawNetJunction(at, false, false);
@@ -247,6 +266,7 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd, bool* met) {
   if (!slot) slot = s;
   PutIntoSlot(node, slot, wire);
   wire->startSlot = uint8_t(slot);
+  touched.AddEnds(wire);
   if (wire->flags[0] & kWireBridge) {
     *met = true;
     TakeOutOfSlot(node, wire);
@@ -260,14 +280,16 @@ bool SettleStart(SheetWire* wire, bool* gone, bool* bridgeAtEnd, bool* met) {
 
 }  // namespace
 
-bool JoinCollinearWires(SheetWire* wire, bool* alone) {
+bool JoinCollinearWires(SheetWire* wire, bool* alone, std::vector<SheetNetNode*>* touchedNodes) {
+  const Touched touched{touchedNodes};
   bool gone = false, bridgeAtEnd = false, met = false;
-  bool merged = SettleStart(wire, &gone, &bridgeAtEnd, &met);
+  bool merged = SettleStart(wire, &gone, &bridgeAtEnd, &met, touched);
   if (!gone) {
     ReverseSheetWire(wire);
-    merged = SettleStart(wire, &gone, &bridgeAtEnd, &met) || merged;
+    merged = SettleStart(wire, &gone, &bridgeAtEnd, &met, touched) || merged;
     if (!gone) ReverseSheetWire(wire);
   }
+  if (!gone) touched.AddEnds(wire);
   if (!gone && bridgeAtEnd) AddBridgeAtWireMiddle(wire, false);
   if (alone) *alone = !met;
   return merged;

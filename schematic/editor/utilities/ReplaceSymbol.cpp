@@ -16,6 +16,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetSummary.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
@@ -81,77 +82,6 @@ struct NetPin {
 // changed while another net was normalised) is normalised whole again.
 struct ReplacePass;
 
-// What a node of a summarised net gives it: its flags, whether it is a pin,
-// and the bounds of its wires (one for each filled slot, in slot order).
-struct NodeShare {
-  uint64_t place = 0;  // rising along the list
-  SheetNetNode* previous = nullptr;
-  uint8_t flags = 0;
-  bool pin = false;
-  int32_t wires = 0;
-  Rect bounds[kJunctionSlots] = {};
-};
-
-struct NetSummary {
-  SheetNet* net = nullptr;
-  uint8_t linked = 0;  // the net's linked flag the nodes' flags were read with
-  int32_t pins = 0;
-  int32_t flagNodes[8] = {};  // nodes giving each flag
-  // How many wire ends have each top, left, bottom and right.
-  std::map<int16_t, int32_t> tops, lefts, bottoms, rights;
-  std::unordered_map<const SheetNetNode*, NodeShare> shares;
-
-  static void Count(std::map<int16_t, int32_t>& sides, int16_t side, int32_t by) {
-    auto at = sides.emplace(side, 0).first;
-    if ((at->second += by) == 0) sides.erase(at);
-  }
-
-  void Give(const SheetNetNode* node, NodeShare& share) {
-    share.flags = NormalizedNodeFlags(node, linked);
-    share.pin = IsPinNode(node);
-    share.wires = 0;
-    for (const SheetWire* wire : node->wireSlots)
-      if (wire) share.bounds[share.wires++] = wire->bounds;
-    pins += share.pin;
-    for (int32_t bit = 0; bit < 8; ++bit) flagNodes[bit] += (share.flags >> bit) & 1;
-    for (int32_t k = 0; k < share.wires; ++k) {
-      const Rect& r = share.bounds[k];
-      Count(tops, r.top, 1);
-      Count(lefts, r.left, 1);
-      Count(bottoms, r.bottom, 1);
-      Count(rights, r.right, 1);
-    }
-  }
-  void TakeBack(const NodeShare& share) {
-    pins -= share.pin;
-    for (int32_t bit = 0; bit < 8; ++bit) flagNodes[bit] -= (share.flags >> bit) & 1;
-    for (int32_t k = 0; k < share.wires; ++k) {
-      const Rect& r = share.bounds[k];
-      Count(tops, r.top, -1);
-      Count(lefts, r.left, -1);
-      Count(bottoms, r.bottom, -1);
-      Count(rights, r.right, -1);
-    }
-  }
-  uint8_t Flags() const {
-    uint8_t found = 0;
-    for (int32_t bit = 0; bit < 8; ++bit)
-      if (flagNodes[bit] > 0) found |= uint8_t(1u << bit);
-    return found;
-  }
-  // The union GetSheetNetBounds takes of the net's wires.
-  Rect Bounds() const {
-    Rect bounds{32767, 32767, -32767, -32767};
-    if (!tops.empty()) {
-      bounds.top = std::min(bounds.top, tops.begin()->first);
-      bounds.left = std::min(bounds.left, lefts.begin()->first);
-      bounds.bottom = std::max(bounds.bottom, bottoms.rbegin()->first);
-      bounds.right = std::max(bounds.right, rights.rbegin()->first);
-    }
-    return bounds;
-  }
-};
-
 // Nets of fewer nodes are walked whole: a walk costs no more than a summary.
 constexpr size_t kSummarisedNodes = 32;
 
@@ -215,15 +145,14 @@ struct ReplacePass {
   // if any); a pending component's pin among them is told to the pass.
   void TakeOutOfSummary(NetSummary* summary, const SheetNetNode* node, const SheetNetNode* next,
                         const SheetComponent* component) {
-    auto found = summary->shares.find(node);
-    if (found == summary->shares.end()) return;
-    if (next) {
-      auto after = summary->shares.find(next);
-      if (after != summary->shares.end()) after->second.previous = found->second.previous;
-    }
+    if (!summary->shares.count(node)) return;
+    summary->TakeOut(node, next);
+    Forget(node, component);
+  }
+  // A node gone from a summary: a pending component's pin among them is
+  // told to the pass.
+  void Forget(const SheetNetNode* node, const SheetComponent* component) {
     if (component && pending.count(component)) pinsTaken.emplace_back(component, node);
-    summary->TakeBack(found->second);
-    summary->shares.erase(found);
     summaryOf.erase(node);
   }
 };
@@ -232,90 +161,29 @@ struct ReplacePass {
 void SummariseNet(ReplacePass& pass, SheetNet* net) {
   pass.CheckSummaries();
   if (!net || pass.summaries.count(net)) return;
-  size_t count = 0;
-  for (const SheetNetNode* node = net->firstNode; node; node = node->next, ++count)
-    if (NetNodeNeedsTidy(node)) return;
-  if (count < kSummarisedNodes) return;
-  auto summary = std::make_unique<NetSummary>();
-  summary->net = net;
-  summary->linked = net->stored.flags[0] & kNetLinked;
-  uint64_t place = 0;
-  SheetNetNode* previous = nullptr;
-  for (SheetNetNode* node = net->firstNode; node; previous = node, node = node->next) {
-    NodeShare& share = summary->shares[node];
-    share.place = ++place;
-    share.previous = previous;
-    summary->Give(node, share);
-    pass.summaryOf[node] = summary.get();
-  }
+  std::unique_ptr<NetSummary> summary = SummariseSheetNet(net, kSummarisedNodes);
+  if (!summary) return;
+  for (const auto& entry : summary->shares) pass.summaryOf[entry.first] = summary.get();
   pass.summaries[net] = std::move(summary);
 }
 
-// NormalizeSheetNet of a summarised net whose nodes other than `changed`
-// (those of the summary among them) are as the summary has them: the nodes
-// that may need tidying are tidied in list order, each read again, and the
-// net settled from the summary. The summary stays when no node it read
-// again is left needing tidying.
+// NormalizeSheetNet of a summarised net from the nodes the replacement
+// changed; the summary goes when a node it read again is left needing
+// tidying.
 void NormalizeSummarisedNet(ReplacePass& pass, NetSummary* summary, SheetNet** netRef,
                             const std::vector<SheetNetNode*>& changed) {
   SheetNet* net = summary->net;
-  auto placeOf = [&](const SheetNetNode* node) { return summary->shares.at(node).place; };
-  auto later = [&](const SheetNetNode* a, const SheetNetNode* b) { return placeOf(a) > placeOf(b); };
-  std::vector<SheetNetNode*> queue;  // a heap, the first in the list on top
-  std::unordered_set<SheetNetNode*> queued, reread;
-  for (SheetNetNode* node : changed)
-    if (pass.summaryOf.count(node) && pass.summaryOf[node] == summary && queued.insert(node).second)
-      queue.push_back(node);
-  std::make_heap(queue.begin(), queue.end(), later);
-  Rect area = kEmptySheetRect;
-  while (!queue.empty()) {
-    std::pop_heap(queue.begin(), queue.end(), later);
-    SheetNetNode* node = queue.back();
-    queue.pop_back();
-    reread.insert(node);
-    if (!NetNodeNeedsTidy(node)) continue;
-    const uint64_t place = placeOf(node);
-    std::vector<SheetNetNode*> ends;
-    for (SheetWire* wire : node->wireSlots)
-      if (wire)
-        for (SheetNetNode* end : {wire->startNode, wire->endNode})
-          if (end && end != node) ends.push_back(end);
-    SheetNetNode* next = node->next;
-    const SheetComponent* component = IsPinNode(node) ? node->component : nullptr;
-    if (TidyNetNode(net, node, summary->shares.at(node).previous, &area)) {
-      reread.erase(node);
-      pass.TakeOutOfSummary(summary, node, next, component);
-    }
-    for (SheetNetNode* end : ends) {
-      auto in = pass.summaryOf.find(end);
-      if (in == pass.summaryOf.end()) continue;
-      if (in->second != summary) {
-        // A node of another summarised net changed: that net is walked whole
-        // when it is next normalised.
-        pass.DropSummary(in->second->net, true);
-        continue;
-      }
-      reread.insert(end);
-      if (placeOf(end) > place && queued.insert(end).second) {
-        queue.push_back(end);
-        std::push_heap(queue.begin(), queue.end(), later);
-      }
-    }
-  }
-  const uint8_t linked = net->stored.flags[0] & kNetLinked;
-  if (linked != summary->linked) {
-    // The nodes' flags are read again with the net's linked flag as it is now.
-    summary->linked = linked;
-    for (SheetNetNode* node = net->firstNode; node; node = node->next) reread.insert(node);
-  }
-  bool settled = true;
-  for (SheetNetNode* node : reread) {
-    NodeShare& share = summary->shares.at(node);
-    summary->TakeBack(share);
-    summary->Give(node, share);
-    if (NetNodeNeedsTidy(node)) settled = false;
-  }
-  SettleTidiedSheetNet(netRef, area, summary->Flags(), summary->pins, summary->Bounds());
+  SummarisedTidyHooks hooks;
+  hooks.foreignNode = [&](SheetNetNode* node) {
+    // A node of another summarised net changed: that net is walked whole
+    // when it is next normalised.
+    auto in = pass.summaryOf.find(node);
+    if (in != pass.summaryOf.end() && in->second != summary) pass.DropSummary(in->second->net, true);
+  };
+  hooks.removed = [&](const SheetNetNode* node, const SheetComponent* component, Point) {
+    pass.Forget(node, component);
+  };
+  const bool settled = ::NormalizeSummarisedNet(summary, netRef, changed, hooks);
   // A net removed took its summary with it.
   if (*netRef && !settled) pass.DropSummary(net, false);
 }

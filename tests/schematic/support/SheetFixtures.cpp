@@ -471,6 +471,37 @@ std::string CombNetAscii(int32_t combs, int32_t teeth) {
   return text + "*END\r\n";
 }
 
+std::string QuadPartsAscii(int32_t parts, bool rail) {
+  std::string text =
+      "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*PLATFORM WINDOWS\r\n"
+      "*DECAL (1) \"QUAD\" RECT [10,-5,40,35]\r\n"
+      "  NODE [0,0] [10,0]\r\n  NODE [0,10] [10,10]\r\n  NODE [0,20] [10,20]\r\n  NODE [0,30] [10,30]\r\n";
+  auto at = [](int32_t i, int32_t dx, int32_t dy) {
+    return "[" + std::to_string(100 * (i % 200) + dx) + "," + std::to_string(100 * (i / 200) + dy) + "]";
+  };
+  for (int32_t i = 0; i < parts; ++i)
+    text +=
+        "*COMP \"U" + std::to_string(i + 1) + "\" DECAL=1 " + at(i, 0, 0) + " INDEX=" + std::to_string(i + 1) + "\r\n";
+  for (int32_t i = 0; i < parts; ++i) {
+    const std::string id = std::to_string(i + 1);
+    text += "*NET \"A" + id + "\" (" + id + ":\"\") " + at(i, 50, 0) + " " + at(i, 50, 10) + " (" + id + ":\"\")\r\n";
+  }
+  if (rail) text += "*NET \"GND\"\r\n";
+  for (int32_t i = 0; i < parts; i += 5) {
+    // Junctions are numbered along the row, or along the whole rail.
+    const int32_t number = rail ? i / 5 + 1 : i % 200 / 5 + 1;
+    const std::string j = std::to_string(number);
+    if (!rail && i % 200 == 0) text += "*NET \"G" + std::to_string(i / 200 + 1) + "\"\r\n";
+    text += "  JUNCTION (" + j + ") " + at(i, 60, 30) + "\r\n  (J:" + j + ") (" + std::to_string(i + 1) + ":\"\")\r\n";
+    if (i % 200 != 0)
+      text +=
+          "  (J:" + std::to_string(number - 1) + ") " + at(i - 5, 60, 70) + " " + at(i, 60, 70) + " (J:" + j + ")\r\n";
+    else if (rail && i > 0)
+      text += "  (J:" + std::to_string(number - 40) + ") (J:" + j + ")\r\n";
+  }
+  return text + "*END\r\n";
+}
+
 std::string FirstDifference(const std::string& a, const std::string& b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i)

@@ -119,6 +119,17 @@ std::string WriteSheetBytes(SheetRecord* sheet);
 // so the net is read as one net per comb.
 std::string CombNetAscii(int32_t combs, int32_t teeth);
 
+// The text of an ASCII sheet as other writers make them: that many four-pin
+// parts without pin-number texts (every wire end names a pin ""), 200 to a
+// row 100 apart, their pins' connection points on one vertical line and each
+// pin reaching 10 to the right: pin 1 wired to pin 2 (net A<n>), the wire
+// leaving each level with it across the pin's far end, and pin 4 of every
+// fifth part to a junction 60 right of the part, the junctions chained 70
+// below the row. Without rail each row's junctions are a global net of their
+// own (G<row>); with rail they are all one net GND (a junction per five
+// parts), each row's first junction wired straight down to the next row's.
+std::string QuadPartsAscii(int32_t parts, bool rail);
+
 // ---- Symbols and libraries ------------------------------------------------------------------
 
 // A symbol built in code: a rectangle from (0, 0) to (40, 30) and a line

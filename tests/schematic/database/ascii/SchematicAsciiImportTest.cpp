@@ -733,6 +733,33 @@ TEST_F(SchematicAsciiImportTest, ANetOfManyWiresIsNormalizedWhereEachWireChanged
   EXPECT_LT(work[1], 6 * work[0]) << work[0] << " then " << work[1];
 }
 
+// A ground net drawn as junctions, one for every fifth part, chained below
+// each row and row to row: each chaining wire runs down along the wire
+// before it and parts from it at a corner (a junction made there), so each
+// wire changes the net; the net is normalised from the nodes the wire
+// changed, not walked whole, and reads as the one net of the parts' ground
+// pins.
+TEST_F(SchematicAsciiImportTest, ARailOfJunctionsIsNormalizedWhereEachWireChangedIt) {
+  uint64_t work[2] = {};
+  for (int size = 0; size < 2; ++size) {
+    const int32_t parts = size ? 1000 : 250;
+    SCOPED_TRACE(parts);
+    const uint64_t normalized = NodesNormalized();
+    SheetRecord* sheet = Import(QuadPartsAscii(parts, true));
+    work[size] = NodesNormalized() - normalized;
+    ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
+    SheetNet* ground = NetNamed("GND");
+    ASSERT_NE(ground, nullptr);
+    EXPECT_TRUE(IsSheetNetConnected(ground, nullptr, true));
+    int pins = 0;
+    for (SheetNetNode* n = ground->firstNode; n; n = n->next) pins += IsPinNode(n) ? 1 : 0;
+    EXPECT_EQ(pins, parts / 5);
+    EXPECT_EQ(Nets().size(), size_t(parts + 1));
+    EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+  }
+  EXPECT_LT(work[1], 5 * work[0]) << work[0] << " then " << work[1];
+}
+
 TEST_F(SchematicAsciiImportTest, EveryNetErrorStopsWithItsLine) {
   struct Case {
     std::string nets;
