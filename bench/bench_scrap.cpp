@@ -7,6 +7,10 @@
 //     renumbered, names and texts into its pools, nets with new link
 //     numbers and names checked against the design's);
 //   CopyAndPaste/<elements>: both, as a user copies a board into another;
+//   CutAndPasteBack/<elements>: Select All and Cut (untimed), then Paste
+//     into the same design, 10,000 and 40,000 elements: every pasted name,
+//     reference, footprint and text is interned into the design's label
+//     pool, which still holds them all;
 //   SelectAllDelete/<elements>: Select All Visible Layers and Delete with
 //     its traces (a board generated untimed each time), 10,000 and 100,000
 //     elements: every net's ties and links go one tie at a time;
@@ -110,6 +114,28 @@ void CopyAndPaste(benchmark::State& state) {
   Done(state);
 }
 BENCHMARK(CopyAndPaste)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
+
+void CutAndPasteBack(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
+    SelectEverything(design);
+    if (!ClearBoardSelection(kDesignWindowKind)) state.SkipWithError("cut failed");
+    state.ResumeTiming();
+    Paste(design);
+    state.PauseTiming();
+    DisposeDesign(design);
+    gCurrentDesign = nullptr;
+    state.ResumeTiming();
+  }
+  Done(state);
+}
+BENCHMARK(CutAndPasteBack)
+    ->ArgName("elements")
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Select All and Delete on a board generated untimed each time.
 void DeleteWholeBoard(benchmark::State& state, bool removeTraces) {

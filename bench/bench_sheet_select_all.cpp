@@ -8,7 +8,9 @@
 //   SelectAllDelete: Select All and Delete (the sheet built untimed each time);
 //   DragSelect: a drag of the selection tool around the whole drawing area;
 //   PasteWhole: the whole sheet copied (untimed) and pasted into an empty
-//     sheet window (which then goes);
+//     sheet window (which then goes): the pasted global nets of one name
+//     join (400 joins at 5,000 components, 1,900 at 20,000), each joined
+//     net leaving the list;
 //   UndoMove: the whole selection moved one step (untimed) and the move undone;
 //   DxfExport: File > Export > DXF File... of the sheet.
 //

@@ -138,6 +138,7 @@ struct PoolIndex {
 };
 
 int gIndexingDepth = 0;
+bool gIndexingEnabled = true;
 
 std::unordered_map<StringPool, PoolIndex>& PoolIndexes() {
   static std::unordered_map<StringPool, PoolIndex> indexes;
@@ -196,7 +197,7 @@ void ExtendIndex(PoolIndex& index, const char* data, int32_t from, int32_t to) {
 
 // The pool's index, built when missing or out of step; null outside indexing.
 PoolIndex* IndexOf(StringPool pool) {
-  if (gIndexingDepth == 0) return nullptr;
+  if (gIndexingDepth == 0 || !gIndexingEnabled) return nullptr;
   PoolIndex& index = PoolIndexes()[pool];
   if (!InStep(index, pool)) {
     index = PoolIndex();
@@ -361,6 +362,8 @@ void DisposeStringPool(StringPool pool) {
 }
 
 uint64_t PoolBytesSearched() { return gPoolBytesSearched; }
+
+void SetStringPoolIndexingEnabled(bool enabled) { gIndexingEnabled = enabled; }
 
 StringPoolIndexing::StringPoolIndexing() { ++gIndexingDepth; }
 

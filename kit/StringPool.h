@@ -110,6 +110,9 @@ class StringPoolIndexing {
   StringPoolIndexing(const StringPoolIndexing&) = delete;
   StringPoolIndexing& operator=(const StringPoolIndexing&) = delete;
 };
+// Tests compare the two ways: false makes every scope above index nothing,
+// so that interning searches the pool's bytes as it does outside one.
+void SetStringPoolIndexingEnabled(bool enabled);
 // The bytes interning has searched without an index so far (each search
 // outside a scope reads the whole pool): a pass that interns once per part,
 // net or text belongs in a scope, and the tests count that it is.

@@ -27,6 +27,7 @@
 #include "board/shell/settings/DefaultsRecord.h"
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
+#include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 
@@ -257,6 +258,11 @@ void RelabelPastedObjects(PasteState& p) {
 void PasteIntoDesign(PasteState& p) {
   DesignRecord* g = p.g;
   ScrapDocument* s = p.s;
+  // Every pasted object's three names, every text and every new reference
+  // is interned into the design's label pool: through its index, not a
+  // search of all the pool's bytes for each (a whole board pasted back after
+  // a cut grew with the square of the board).
+  StringPoolIndexing indexing;
   for (Handle h = s->objectListHead; IsValidHandle(h) && !p.failed; h = HandleAs<DesignObject>(h)->next) {
     IdleSpinCursor();
     SetScrapSelection(g, true);

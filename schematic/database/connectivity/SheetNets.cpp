@@ -74,44 +74,142 @@ SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
     *first = net;
   *last = net;
   NetAppendedAfter(change, net);
+  SheetNetPredecessors::Appended(first, net, previous);
   return previous;
 }
 
 void PrependSheetNet(SheetNet* net, NetLink* first, NetLink* last) {
   ++gSheetNetsLinked;
   const NetLayoutChange change = NetListChangeBefore(net, *first, first);
-  net->next = *first;
+  SheetNet* formerHead = *first;
+  net->next = formerHead;
   *first = net;
   if (!*last) *last = net;
   NetPrependedAfter(change, net);
+  SheetNetPredecessors::Prepended(first, net, formerHead);
 }
+
+namespace {
+
+uint64_t gUnlinkSearchSteps = 0;
+
+// The net before net in the list at first (none for the head); false when
+// the net is not in the list.
+bool SearchNetPredecessor(const SheetNet* net, NetLink* first, SheetNet** previous) {
+  // The layout index's answer when it has one: the net whose link is this one.
+  *previous = IndexedNetPredecessor(net, first);
+  if (*previous && (*previous)->next == net) return true;
+  if (SheetNetPredecessors::Find(first, net, previous)) return true;
+  *previous = nullptr;
+  SheetNet* at = *first;
+  while (at && at != net) {
+    ++gUnlinkSearchSteps;
+    *previous = at;
+    at = at->next;
+  }
+  return at != nullptr;
+}
+
+}  // namespace
+
+uint64_t SheetNetUnlinkSearchSteps() { return gUnlinkSearchSteps; }
 
 void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* last) {
   if (!net) return;
-  if (previous == SearchPredecessor<SheetNet>()) {
-    // The layout index's answer when it has one: the net whose link is this one.
-    previous = IndexedNetPredecessor(net, first);
-    if (!previous || previous->next != net) {
-      previous = nullptr;
-      SheetNet* at = *first;
-      while (at && at != net) {
-        previous = at;
-        at = at->next;
-      }
-      if (!at) return;
-    }
-  }
+  if (previous == SearchPredecessor<SheetNet>() && !SearchNetPredecessor(net, first, &previous)) return;
   const NetLayoutChange change = NetListChangeBefore(net, previous, first);
+  SheetNet* next = net->next;
   if (previous)
-    previous->next = net->next;
+    previous->next = next;
   else if (*first == net)
-    *first = net->next;
+    *first = next;
   else
     return;
   if (*last == net) *last = previous;
   net->next = nullptr;
   ++gSheetNetsUnlinked;
   NetUnlinkedAfter(change, net);
+  SheetNetPredecessors::Unlinked(first, net, previous, next);
+}
+
+namespace {
+
+SheetNetPredecessors* gPredecessors = nullptr;
+bool gPredecessorsEnabled = true;
+
+}  // namespace
+
+void SetSheetNetPredecessorsEnabled(bool enabled) { gPredecessorsEnabled = enabled; }
+
+SheetNetPredecessors::SheetNetPredecessors(const SheetRecord* sheet)
+    : sheet_(sheet), first_(sheet ? &sheet->firstNet : nullptr), watch_(Heard, this), outer_(gPredecessors) {
+  gPredecessors = this;
+}
+
+SheetNetPredecessors::~SheetNetPredecessors() {
+  // They may end out of the order they began in.
+  for (SheetNetPredecessors** at = &gPredecessors; *at; at = &(*at)->outer_)
+    if (*at == this) {
+      *at = outer_;
+      break;
+    }
+}
+
+void SheetNetPredecessors::Build() {
+  built_ = true;
+  before_.clear();
+  SheetNet* previous = nullptr;
+  for (SheetNet* net = WalkSheetNets(sheet_); net; net = net->next) {
+    // A list that meets itself again is left to the walks.
+    if (!before_.emplace(net, previous).second) {
+      before_.clear();
+      return;
+    }
+    previous = net;
+  }
+}
+
+void SheetNetPredecessors::Heard(void* context, const SheetNet* net) {
+  // A net that goes is no one's answer any more.
+  static_cast<SheetNetPredecessors*>(context)->before_.erase(net);
+}
+
+void SheetNetPredecessors::Appended(const NetLink* first, SheetNet* net, SheetNet* previous) {
+  for (SheetNetPredecessors* p = gPredecessors; p; p = p->outer_)
+    if (p->built_ && p->Keeps(first)) p->before_[net] = previous;
+}
+
+void SheetNetPredecessors::Prepended(const NetLink* first, SheetNet* net, SheetNet* formerHead) {
+  for (SheetNetPredecessors* p = gPredecessors; p; p = p->outer_)
+    if (p->built_ && p->Keeps(first)) {
+      p->before_[net] = nullptr;
+      if (formerHead) p->before_[formerHead] = net;
+    }
+}
+
+void SheetNetPredecessors::Unlinked(const NetLink* first, SheetNet* net, SheetNet* previous, SheetNet* next) {
+  for (SheetNetPredecessors* p = gPredecessors; p; p = p->outer_)
+    if (p->built_ && p->Keeps(first)) {
+      p->before_.erase(net);
+      if (next) p->before_[next] = previous;
+    }
+}
+
+bool SheetNetPredecessors::Find(const NetLink* first, const SheetNet* net, SheetNet** previous) {
+  if (!gPredecessorsEnabled) return false;
+  for (SheetNetPredecessors* p = gPredecessors; p; p = p->outer_) {
+    if (!p->Keeps(first)) continue;
+    if (!p->built_) p->Build();
+    const auto at = p->before_.find(net);
+    if (at == p->before_.end()) continue;
+    SheetNet* before = at->second;
+    // Only a net still alive (the frees take them out) is read.
+    if (before ? p->before_.count(before) && before->next == net : *first == net) {
+      *previous = before;
+      return true;
+    }
+  }
+  return false;
 }
 
 void SetSheetNetBounds(SheetNet* net, const Rect& bounds) {

@@ -206,7 +206,12 @@ using NetLink = WatchedLink<SheetNet>;
 SheetNet* AppendSheetNet(SheetNet* net, NetLink* first, NetLink* last);
 // Puts the net in front of the list.
 void PrependSheetNet(SheetNet* net, NetLink* first, NetLink* last);
+// previous SearchPredecessor<SheetNet>(): found through the layout index or a
+// living SheetNetPredecessors when they know it, else from the list's head.
 void UnlinkSheetNet(SheetNet* net, SheetNet* previous, NetLink* first, NetLink* last);
+// How many nets the unlinks' searches from a list's head have passed so far
+// (the tests count).
+uint64_t SheetNetUnlinkSearchSteps();
 // How many nets were appended or put in front of a list so far: a pass that
 // keeps nets and their nodes by address learns from it whether a net joined.
 uint64_t SheetNetsLinked();
@@ -242,6 +247,49 @@ class SheetNetFreeWatch {
   void* context_;
   SheetNetFreeWatch* outer_;
 };
+
+// While one lives, the nets of the sheet's list are kept by the net before
+// each, so that a net taken out with its predecessor to be searched (as
+// RemoveSheetNet does, for each net a join takes away) finds it at once
+// instead of walking the list from its head: a pass that joins many nets of a
+// long list (a paste whose nets join by name) would otherwise grow with the
+// square of the list. Built from one walk of the list at the first search
+// that needs it, then kept by the list's append, prepend and unlink and by
+// the frees of nets. An answer counts only when the net it names is one it
+// knows alive and that net's link is the one taken out; else the list is
+// walked as without it.
+//
+//   SheetNetPredecessors kept(sheet);
+//   for (const auto& [a, b] : joins) CombineSheetNets(a, b, false);
+class SheetNetPredecessors {
+ public:
+  explicit SheetNetPredecessors(const SheetRecord* sheet);
+  ~SheetNetPredecessors();
+  SheetNetPredecessors(const SheetNetPredecessors&) = delete;
+  SheetNetPredecessors& operator=(const SheetNetPredecessors&) = delete;
+  // What the list's own routines tell every living one.
+  static void Appended(const NetLink* first, SheetNet* net, SheetNet* previous);
+  static void Prepended(const NetLink* first, SheetNet* net, SheetNet* formerHead);
+  static void Unlinked(const NetLink* first, SheetNet* net, SheetNet* previous, SheetNet* next);
+  // The net before net in the list at first: true with *previous (none for
+  // the head) when one knows it for certain.
+  static bool Find(const NetLink* first, const SheetNet* net, SheetNet** previous);
+
+ private:
+  static void Heard(void* context, const SheetNet* net);
+  bool Keeps(const NetLink* first) const { return first == first_; }
+  void Build();
+
+  const SheetRecord* sheet_;
+  const NetLink* first_;
+  bool built_ = false;
+  std::unordered_map<const SheetNet*, SheetNet*> before_;
+  SheetNetFreeWatch watch_;
+  SheetNetPredecessors* outer_;
+};
+// Tests compare the two ways: false leaves every search to the walk from the head.
+void SetSheetNetPredecessorsEnabled(bool enabled);
+
 void DisposeNetList(SheetNet* first, Handle wireNumbers);
 // A new net with the stored fields copied and its strings moved into toPool;
 // no nodes, no bus, not linked. None when memory is short.

@@ -582,8 +582,10 @@ void NamePastedNets(SheetRecord* sheet, const SheetRecord* pasted, const std::ve
                     std::vector<std::pair<SheetNet*, SheetNet*>>* joins) {
   const std::set<const SheetNet*> ours(nets.begin(), nets.end());
   // The sheet's names looked up from one walk of its nets, kept through the
-  // joins and renames below.
+  // joins and renames below; each pasted net a join takes out of the list
+  // finds the net before it there without a walk from the head.
   SheetNetNameIndex names;
+  SheetNetPredecessors kept(sheet);
   for (SheetNet* net : nets) {
     Str255 name;
     GetSheetNetName(net, sheet->namePool, name);
@@ -1211,7 +1213,10 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   DisposeSheetRecord(p);
   // Two nets named by net symbols or bridges, or two members of one bus
   // with one name, are one net: the pasted net joins the sheet's.
-  for (const auto& [sheetNet, pastedNet] : joins) CombineSheetNets(sheetNet, pastedNet, false);
+  if (!joins.empty()) {
+    const SheetNetPredecessors kept(sheet);
+    for (const auto& [sheetNet, pastedNet] : joins) CombineSheetNets(sheetNet, pastedNet, false);
+  }
   std::set<int32_t> pastedWires;
   for (const auto& [from, to] : wireOf) pastedWires.insert(to);
   DropPastedWiresOnOtherNets(sheet, pastedWires);

@@ -28,6 +28,7 @@
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
+#include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Testing.h"
 #include "platform/testing/Testing.h"
@@ -686,6 +687,33 @@ std::string NetContents(DesignRecord* design) {
   return out;
 }
 
+// A whole generated board cut and pasted back, at 1,500 and 6,000 elements:
+// every pasted object's names and every text are interned into the design's
+// label pool (which still holds them all) through its index, not a search of
+// all the pool's bytes for each (which grew with the square of the board).
+TEST_F(BoardDeleteWorkTest, PastingAWholeBoardBackSearchesTheLabelPoolInWorkThatGrowsWithIt) {
+  ASSERT_TRUE(NewScrapDocument());
+  auto pasteWork = [this](int32_t elements) {
+    DesignRecord* design = NewDesignWindow(10);
+    board_generator::Options options;
+    options.elements = elements;
+    EXPECT_TRUE(board_generator::GenerateBoard(design, options));
+    gCurrentDesign = design;
+    const std::string before = Snapshot(design);
+    SelectAllVisible(kDesignWindowKind, 1);
+    EXPECT_TRUE(ClearBoardSelection(kDesignWindowKind));
+    const uint64_t searched = PoolBytesSearched();
+    gCurrentDesign = design;
+    PasteBoardScrap(kDesignWindowKind, false, false);
+    const uint64_t work = PoolBytesSearched() - searched;
+    EXPECT_EQ(Snapshot(design), before);
+    return work;
+  };
+  const uint64_t small = pasteWork(1500);
+  const uint64_t large = pasteWork(6000);
+  EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " bytes of the label pool searched";
+}
+
 // Deletes and cuts that keep the traces, of random bands of random generated
 // boards (nets falling into several groups, ties joined at vias, fragments
 // renamed), write the same design whether the connectivity lookups come from
@@ -816,6 +844,7 @@ class KeepTracesDeleteTest : public editing_test::EditingTest {
   }
   void TearDown() override {
     SetNetIndexEnabled(true);
+    SetStringPoolIndexingEnabled(true);
     editing_test::EditingTest::TearDown();
   }
   testing_platform::ScratchFolder scratch_;
@@ -829,6 +858,51 @@ TEST_F(KeepTracesDeleteTest, RandomBandsGiveTheSameDesignIndexedOrWalked) {
 TEST_F(KeepTracesDeleteTest, RandomSplitsIntoManyGroupsGiveTheSameDesignIndexedOrWalked) {
   ASSERT_TRUE(NewScrapDocument());
   ExpectSameIndexedOrWalked([this](uint32_t seed, bool indexed) { return SplitBytes(seed, indexed); });
+}
+
+// Random bands of random generated boards copied or cut and pasted once or
+// twice (stepped), the references of pasted devices made anew or kept: the
+// saved design is the same whether the names are interned through the label
+// pool's index or by a search of its bytes, as before (a name found inside a
+// longer one among them, as "#1" inside "#12").
+TEST_F(KeepTracesDeleteTest, RandomPastesSaveTheSameDesignWithTheNamesIndexedOrSearched) {
+  ASSERT_TRUE(NewScrapDocument());
+  const uint8_t relabel = gDesignDefaults->relabelAfterPaste;
+  auto pasted = [&](uint32_t seed, bool indexed) {
+    board_generator::Random random(seed);
+    board_generator::Summary made;
+    DesignRecord* design = RandomBoard(seed, &random, 1200, 20, true, &made);
+    SetStringPoolIndexingEnabled(indexed);
+    gDesignDefaults->relabelAfterPaste = uint8_t(random.Percent(50));
+    const Rect board = made.outline;
+    const int32_t height = board.bottom - board.top, width = board.right - board.left;
+    const int16_t top = int16_t(board.top + random.Below(height));
+    const int16_t left = int16_t(board.left + random.Below(width));
+    gClickCtrl = gClickShift = 0;
+    gAllLayersClick = 1;
+    SelectionContext context = NewSelectionContext(design, Point{top, left});
+    EditFields(design)->selectionBounds =
+        Rect{top, left, int16_t(std::min<int32_t>(board.bottom, top + 1 + random.Below(height))),
+             int16_t(std::min<int32_t>(board.right, left + 1 + random.Below(width)))};
+    SelectObjectsInBand(&context);
+    if (random.Percent(50))
+      EXPECT_TRUE(ClearBoardSelection(kDesignWindowKind));
+    else
+      EXPECT_TRUE(CopyBoardSelection(kDesignWindowKind, true));
+    for (int paste = 0, pastes = 1 + random.Below(2); paste < pastes; ++paste) {
+      gCurrentDesign = design;
+      PasteBoardScrap(kDesignWindowKind, false, false);
+    }
+    SetStringPoolIndexingEnabled(true);
+    gDesignDefaults->relabelAfterPaste = relabel;
+    return SavedAndClosed(design);
+  };
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const std::string searched = pasted(seed, false);
+    const std::string indexed = pasted(seed, true);
+    ASSERT_GT(searched.size(), 1000u);
+    EXPECT_TRUE(searched == indexed) << "seed " << seed;
+  }
 }
 
 // The ground plane net of a generated board (its pins joined pin to pin by

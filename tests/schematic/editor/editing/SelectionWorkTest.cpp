@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/core/Files.h"
+#include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/editing/NetMaintenance.h"
@@ -22,7 +24,9 @@
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/outputs/DxfWriter.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
 
@@ -37,13 +41,16 @@ const char* const kWalkedLists[kSheetListKinds] = {"text list", "net list", "com
 
 class SelectionWorkTest : public EditorTest {
  protected:
+  void TearDown() override {
+    SetSheetNetPredecessorsEnabled(true);
+    EditorTest::TearDown();
+  }
   // A rejoined sheet of that many components (none: an empty sheet) in a
   // window of its own, current.
-  SheetRecord* WindowedSheet(int32_t components) {
+  SheetRecord* WindowedSheet(int32_t components, const design_test::PairedShape& shape = design_test::kRejoinedShape) {
     SheetWindowPanes panes;
     EXPECT_TRUE(NewSheetWindow("Work", &panes));
-    SheetRecord* sheet =
-        components > 0 ? design_test::BuildPairedSheet(1, components, design_test::kRejoinedShape) : NewSheetRecord();
+    SheetRecord* sheet = components > 0 ? design_test::BuildPairedSheet(1, components, shape) : NewSheetRecord();
     BindSheetToWindow(sheet, panes, false);
     ShowSheetDocument(sheet);
     gCurrentSheet = sheet;
@@ -140,6 +147,87 @@ TEST_F(SelectionWorkTest, PasteOfAWholeSheetAndUndoOfItsMoveHiliteInLinearWork) 
         UndoSheetChange(sheet);
       },
       true);
+}
+
+// A whole sheet whose global nets take ten names in turn (so that nets of
+// one name lie apart on it, and join when pasted) pasted into an empty sheet
+// window, at 150 and 600 components: each pasted net that a
+// join takes away finds the net before it in the list without a walk from the
+// list's head (a walk for each join made the paste grow with the square of
+// the sheet).
+TEST_F(SelectionWorkTest, PastedNetsThatJoinLeaveTheNetListWithoutAWalkFromItsHead) {
+  constexpr design_test::PairedShape kTenNames{10, true, false};
+  {
+    uint64_t steps[2] = {}, joins[2] = {};
+    for (int32_t size : {0, 1}) {
+      SheetRecord* sheet = WindowedSheet(size ? 600 : 150, kTenNames);
+      SelectAll(sheet);
+      ASSERT_TRUE(CopySheetSelection(sheet, kSheetWindowKind, false));
+      SheetRecord* into = WindowedSheet(0);
+      const uint64_t searched = SheetNetUnlinkSearchSteps(), unlinked = SheetNetsUnlinked();
+      ASSERT_TRUE(PasteSheetScrap(into, kSheetWindowKind));
+      steps[size] = SheetNetUnlinkSearchSteps() - searched;
+      joins[size] = SheetNetsUnlinked() - unlinked;
+      EXPECT_EQ(editing_test::NetInvariantFaults(into), "");
+      ClearSheetScrap();
+    }
+    EXPECT_GE(joins[0], 5u);
+    EXPECT_GE(joins[1], 4 * joins[0]);
+    EXPECT_LE(steps[1], 5 * steps[0] + 16) << "nets passed: " << steps[0] << " and " << steps[1] << " for "
+                                           << joins[0] << " and " << joins[1] << " joins";
+  }
+}
+
+// Random blocks or the whole of 24 random sheets (global nets of one to four
+// names) copied or cut and pasted into their sheet or into an empty one: the sheets save
+// the same bytes whether the nets that joins take away find the net before
+// them kept or by a walk from the list's head, as before.
+TEST_F(SelectionWorkTest, RandomPastesSaveTheSameSheetsWithThePredecessorsKeptOrWalked) {
+  auto pasted = [&](uint32_t seed, bool kept) {
+    std::mt19937 random(seed);
+    SetSheetNetPredecessorsEnabled(kept);
+    const design_test::PairedShape shape{int32_t(1 + random() % 4), random() % 2 == 0, false};
+    SheetRecord* sheet = WindowedSheet(int32_t(100 + random() % 300), shape);
+    Rect all = sheet->firstComponent->stored.bounds;
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next) UnionRect(&all, &c->stored.bounds, &all);
+    const int32_t height = all.bottom - all.top, width = all.right - all.left;
+    const int16_t top = int16_t(all.top - 5 + int32_t(random() % uint32_t(height / 2 + 1)));
+    const int16_t left = int16_t(all.left - 5 + int32_t(random() % uint32_t(width / 2 + 1)));
+    const Rect block{top, left, int16_t(top + height / 2 + random() % uint32_t(height)),
+                     int16_t(left + width / 2 + random() % uint32_t(width))};
+    if (random() % 2)
+      SelectInSheetRect(sheet, block, false);
+    if (!sheet->selectedComponentCount) SelectAll(sheet);
+    const bool cut = random() % 2 == 0;
+    EXPECT_TRUE(cut ? CutSheetSelection(sheet, kSheetWindowKind, false)
+                    : CopySheetSelection(sheet, kSheetWindowKind, false));
+    SheetRecord* into = random() % 2 ? sheet : WindowedSheet(0);
+    EXPECT_TRUE(PasteSheetScrap(into, kSheetWindowKind));
+    if (random() % 2) {
+      EXPECT_TRUE(PasteSheetScrap(into, kSheetWindowKind));
+    }
+    SetSheetNetPredecessorsEnabled(true);
+    EXPECT_EQ(editing_test::NetInvariantFaults(into), "");
+    // A new sheet's file carries what differs from window to window: its
+    // nets are compared in list order, by name, flags, nodes and wires.
+    std::string bytes = sheet_fixture::WriteSheetBytes(sheet);
+    for (SheetNet* net = into->firstNet; into != sheet && net; net = net->next) {
+      Str255 name;
+      GetSheetNetName(net, into->namePool, name);
+      int32_t nodes = 0;
+      for (SheetNetNode* node = net->firstNode; node; node = node->next) ++nodes;
+      bytes += PStrToString(name) + " " + std::to_string(net->stored.flags[0]) + " " + std::to_string(nodes) + " " +
+               std::to_string(SheetNetWires(net).size()) + "\n";
+    }
+    ClearSheetScrap();
+    return bytes;
+  };
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    const std::string walked = pasted(seed, false);
+    const std::string kept = pasted(seed, true);
+    ASSERT_GT(walked.size(), 1000u);
+    EXPECT_TRUE(walked == kept) << "seed " << seed << ": " << sheet_fixture::FirstDifference(walked, kept);
+  }
 }
 
 TEST_F(SelectionWorkTest, DxfExportFindsEachComponentsTextsAndBlockWithoutAWalk) {
