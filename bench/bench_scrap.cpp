@@ -130,12 +130,7 @@ void CutAndPasteBack(benchmark::State& state) {
   }
   Done(state);
 }
-BENCHMARK(CutAndPasteBack)
-    ->ArgName("elements")
-    ->Arg(10000)
-    ->Arg(40000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(CutAndPasteBack)->ArgName("elements")->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Select All and Delete on a board generated untimed each time.
 void DeleteWholeBoard(benchmark::State& state, bool removeTraces) {
@@ -182,10 +177,9 @@ void DeleteBand(benchmark::State& state, bool removeTraces) {
     gAllLayersClick = 1;
     SelectionContext context = NewSelectionContext(design, Point{board.top, board.left});
     EditFields(design)->selectionBounds =
-        state.range(1) ? Rect{board.top, int16_t(board.left + width * 3 / 8), board.bottom,
-                              int16_t(board.left + width * 5 / 8)}
-                       : Rect{int16_t(board.top + height * 3 / 8), board.left, int16_t(board.top + height * 5 / 8),
-                              board.right};
+        state.range(1)
+            ? Rect{board.top, int16_t(board.left + width * 3 / 8), board.bottom, int16_t(board.left + width * 5 / 8)}
+            : Rect{int16_t(board.top + height * 3 / 8), board.left, int16_t(board.top + height * 5 / 8), board.right};
     SelectObjectsInBand(&context);
     state.ResumeTiming();
     DeleteBoardSelection(kDesignWindowKind, removeTraces);

@@ -485,11 +485,12 @@ TEST(BoardEditor, ANewDesignSavedUnderANameNamesThatFileInItsNetList) {
            "expect-file \"" +
            file + "\"\n";
   };
-  const std::string script = std::string("choose 2201\n"
-                                         "expect-title 0 \"Untitled 2\"\n"
-                                         "file \"board.QBD\"\n"
-                                         "choose 2206\n"
-                                         "expect-file \"board.QBD\"\n") +
+  const std::string script = std::string(
+                                 "choose 2201\n"
+                                 "expect-title 0 \"Untitled 2\"\n"
+                                 "file \"board.QBD\"\n"
+                                 "choose 2206\n"
+                                 "expect-file \"board.QBD\"\n") +
                              netList("first_IPC.txt") +
                              "file \"renamed.QBD\"\n"
                              "choose 2206\n"

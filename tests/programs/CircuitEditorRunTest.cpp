@@ -1282,7 +1282,8 @@ TEST(CircuitEditorRun, OpeningAProjectWhoseEcoImportRecordDoesNotReadSaysSoAndKe
   const std::string changed = testing_platform::ReadWholeFile(scratch.File("Out.SCM"));
   const std::string script = R"(expect-message "its record \")" + scratch.File("ZQ_ECOBK.Board.SPR") +
                              R"(\" cannot be read. It is damaged or cut short."
-expect-message "kept as )" + scratch.File("ZQ_ECOBK.002") + R"(: put them back by hand."
+expect-message "kept as )" + scratch.File("ZQ_ECOBK.002") +
+                             R"(: put them back by hand."
 expect-front 103
 expect-file "ZQ_ECOBK.002"
 expect-file "ZQ_ECOBK.Board.SPR"

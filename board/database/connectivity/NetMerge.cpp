@@ -596,9 +596,7 @@ bool CarveGroups(NetRecord* net, bool inScrap, std::vector<SplitParcel>* parcels
                     newSlot[size_t(i)] = slot;
                     movedTies.push_back(i);
                   }
-                  auto group = [&](uint32_t tie) {
-                    return tie >= 1 && tie < uint32_t(limit) ? groupOf[tie] : -1;
-                  };
+                  auto group = [&](uint32_t tie) { return tie >= 1 && tie < uint32_t(limit) ? groupOf[tie] : -1; };
                   i = 0;
                   while (NextUsedElement(net->links, &i, &q)) {
                     LinkRecord link = *static_cast<const LinkRecord*>(q);
@@ -676,8 +674,7 @@ void PutBackParcels(ElementArray store, int32_t holder, std::vector<SplitParcel>
   for (size_t k = from; k < parcels->size(); ++k) {
     SplitParcel& parcel = (*parcels)[k];
     ElementArray tieMap = 0;
-    bool failed =
-        !net || ArmFailureFrame([&] { tieMap = AppendElementArray(parcel.ties, net->ties, 1, true); }) != 0;
+    bool failed = !net || ArmFailureFrame([&] { tieMap = AppendElementArray(parcel.ties, net->ties, 1, true); }) != 0;
     if (!failed) {
       int32_t index = 0;
       void* p = nullptr;

@@ -529,8 +529,7 @@ EcoBackupTable LeftBackups(const FSSpec& journal, const EcoJournal& record, std:
 void TellEcoBackupsWanting(EcoBackupTable* left, const std::vector<std::string>& wanting) {
   std::vector<std::string> kept;
   for (const EcoJournalCopy& c : left->record.copies) {
-    if (IsRetakeLine(left->record, c) || size_t(c.sheet) >= left->made.size() || !left->made[size_t(c.sheet)])
-      continue;
+    if (IsRetakeLine(left->record, c) || size_t(c.sheet) >= left->made.size() || !left->made[size_t(c.sheet)]) continue;
     const FSSpec& copy = left->copies[size_t(c.sheet)];
     if (HoldsCopyBytes(copy, c)) {
       kept.push_back(FSSpecPath(copy));
@@ -576,12 +575,13 @@ std::vector<std::string> KeepSheetsSavedSince(EcoBackupTable* left) {
     const std::string copy = " Its copy from before the import is kept as " + FSSpecPath(left->copies[s]) + ".";
     left->made[s] = false;
     left->copies[s] = FSSpec{};  // said here, not as a copy that could not be put back
-    kept.push_back(savedByAnother           ? anotherSaved + copy
-                   : left->record.savesNoted ? "Kept " + FSSpecPath(file) + " as it was saved after the ECO import." + copy
-                                             : "Kept " + FSSpecPath(file) +
-                                                   " as it is: the ECO import's record, from an earlier version, does "
-                                                   "not say which saves were the import's." +
-                                                   copy);
+    kept.push_back(savedByAnother ? anotherSaved + copy
+                   : left->record.savesNoted
+                       ? "Kept " + FSSpecPath(file) + " as it was saved after the ECO import." + copy
+                       : "Kept " + FSSpecPath(file) +
+                             " as it is: the ECO import's record, from an earlier version, does "
+                             "not say which saves were the import's." +
+                             copy);
   }
   return kept;
 }
@@ -608,10 +608,10 @@ void TellUnreadableEcoJournal(const FSSpec& journal, OSErr err) {
   for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
     for (int32_t n = 0; n < 100; ++n) note(s, EcoBackupName(s, n));
   const bool newer = err == kErrRecordFileNewer;
-  std::string text = "An ECO import into this project was cut short, and its record \"" + FSSpecPath(journal) +
-                     "\" cannot be read. " +
-                     (err == kErrInvalidParameter ? std::string("It is damaged or cut short.") : SchematicErrorText(err)) +
-                     " Some sheets may hold the import's changes and others not; nothing was restored or removed.";
+  std::string text =
+      "An ECO import into this project was cut short, and its record \"" + FSSpecPath(journal) + "\" cannot be read. " +
+      (err == kErrInvalidParameter ? std::string("It is damaged or cut short.") : SchematicErrorText(err)) +
+      " Some sheets may hold the import's changes and others not; nothing was restored or removed.";
   if (copies.empty())
     text += " No copy of a sheet from before the import was found beside the sheets.";
   else

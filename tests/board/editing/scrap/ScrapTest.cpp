@@ -663,8 +663,9 @@ std::string NetContents(DesignRecord* design) {
       std::string pin;
       if (tie.kind == kTiePin) {
         const DesignElement* pad = ObjectElement(Handle(tie.object), int32_t(tie.element));
-        pin = IsValidHandle(Handle(tie.object)) ? " of " + std::to_string(HandleAs<DesignObject>(Handle(tie.object))->number)
-                                                 : " of none";
+        pin = IsValidHandle(Handle(tie.object))
+                  ? " of " + std::to_string(HandleAs<DesignObject>(Handle(tie.object))->number)
+                  : " of none";
         pin += pad && pad->net == n && pad->tie == t ? " named back" : " astray";
       }
       tie.ownIndex = tie.tempReference = tie.object = 0;
@@ -932,7 +933,6 @@ TEST_F(KeepTracesDeleteTest, NamingManyNewNetsWalksTheNetsOnce) {
   EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " nets walked for " << fewer << " and " << more
                                    << " new nets";
 }
-
 
 // Nets of random generated boards broken into many groups and split into all
 // their groups at once hold what splitting off one group after another made

@@ -264,7 +264,9 @@ class EcoImportCutTest : public EditorTest {
       ::alarm(60);  // a child that never ends fails the test instead of holding it
       ExpectImport();
       if (proceed)
-        presenter_.ExpectDialog(kCutConfirmDialog).ExpectText(3, EcoSheetChangedSinceCopyQuestion(SpecOf("b.SCM"))).Hit(1);
+        presenter_.ExpectDialog(kCutConfirmDialog)
+            .ExpectText(3, EcoSheetChangedSinceCopyQuestion(SpecOf("b.SCM")))
+            .Hit(1);
       gCutKillAt = killAt;
       gCutChanges = 0;
       gOtherCopy = 0;
@@ -379,8 +381,9 @@ class EcoImportCutTest : public EditorTest {
         const std::string& text = texts.front();
         EXPECT_EQ(text.rfind("Kept " + sheetB + " as ", 0), 0u) << text;
         EXPECT_TRUE(after.at("b.SCM") == other) << text;
-        toldAnotherCopy = toldAnotherCopy ||
-                          text.find(" as another copy of the program saved it during the ECO import.") != std::string::npos;
+        toldAnotherCopy =
+            toldAnotherCopy ||
+            text.find(" as another copy of the program saved it during the ECO import.") != std::string::npos;
         if (text.find(copyB) != std::string::npos) expected["ZQ_ECOBK.002"] = before.at("b.SCM");
       }
       EXPECT_EQ(NamesOf(after), NamesOf(expected)) << "no record or temporary file is left";
@@ -464,8 +467,8 @@ TEST_F(EcoImportCutTest, AnImportCutAtAnyChangeOnDiskIsRestoredWholeOrKeptAsItWa
   for (int64_t n = 1; n <= proceeded.changes; ++n) {
     OpenAsLeft(before);
     ImportInChild(n, SaveAsTheOtherCopyThenCount, true);
-    toldAnotherCopy = ExpectSettledAroundTheOtherCopy(before, other, "another copy saved b.SCM, cut before change " +
-                                                                      std::to_string(n)) ||
+    toldAnotherCopy = ExpectSettledAroundTheOtherCopy(
+                          before, other, "another copy saved b.SCM, cut before change " + std::to_string(n)) ||
                       toldAnotherCopy;
     if (HasFatalFailure()) return;
   }
@@ -833,9 +836,10 @@ TEST_F(EcoImportCutTest, ARecordThatDoesNotReadIsToldAtTheNextOpenAndEveryCopyIs
   // The import's change of a.SCM, saved.
   SaveChanged("a.SCM");
   ASSERT_FALSE(HasFatalFailure());
-  const std::string kept = " Some sheets may hold the import's changes and others not; nothing was restored or "
-                           "removed. The copies of the sheets from before the import are kept as " +
-                           scratch_.File("ZQ_ECOBK.001") + ", " + scratch_.File("ZQ_ECOBK.002");
+  const std::string kept =
+      " Some sheets may hold the import's changes and others not; nothing was restored or "
+      "removed. The copies of the sheets from before the import are kept as " +
+      scratch_.File("ZQ_ECOBK.001") + ", " + scratch_.File("ZQ_ECOBK.002");
   const std::string head =
       "An ECO import into this project was cut short, and its record \"" + FSSpecPath(journal) + "\" cannot be read. ";
   const std::string tail = " No ECO import runs in this project while the record is there.";
@@ -854,7 +858,8 @@ TEST_F(EcoImportCutTest, ARecordThatDoesNotReadIsToldAtTheNextOpenAndEveryCopyIs
        head + "It is damaged or cut short." + kept + ": put them back by hand." + tail},
       {"cut in the name of its second copy", text.substr(0, text.find("ZQ_ECOBK.002") + 5),
        head + "It is damaged or cut short." + kept + ": put them back by hand." + tail},
-      {"cut in its heading", text.substr(0, 9), head + "It is damaged or cut short." + kept + ": put them back by hand." + tail},
+      {"cut in its heading", text.substr(0, 9),
+       head + "It is damaged or cut short." + kept + ": put them back by hand." + tail},
       {"of a newer version", "QUORL ECO IMPORT 3" + text.substr(text.find('\n')) + "retake 2 ZQ_ECOBK.002-1\n",
        head + "It was written by a newer version." + kept +
            ": put them back by hand, or open the project with the version that wrote the record and choose "

@@ -173,8 +173,8 @@ TEST_F(SelectionWorkTest, PastedNetsThatJoinLeaveTheNetListWithoutAWalkFromItsHe
     }
     EXPECT_GE(joins[0], 5u);
     EXPECT_GE(joins[1], 4 * joins[0]);
-    EXPECT_LE(steps[1], 5 * steps[0] + 16) << "nets passed: " << steps[0] << " and " << steps[1] << " for "
-                                           << joins[0] << " and " << joins[1] << " joins";
+    EXPECT_LE(steps[1], 5 * steps[0] + 16)
+        << "nets passed: " << steps[0] << " and " << steps[1] << " for " << joins[0] << " and " << joins[1] << " joins";
   }
 }
 
@@ -183,6 +183,7 @@ TEST_F(SelectionWorkTest, PastedNetsThatJoinLeaveTheNetListWithoutAWalkFromItsHe
 // the same bytes whether the nets that joins take away find the net before
 // them kept or by a walk from the list's head, as before.
 TEST_F(SelectionWorkTest, RandomPastesSaveTheSameSheetsWithThePredecessorsKeptOrWalked) {
+  int32_t pastes = 0;
   auto pasted = [&](uint32_t seed, bool kept) {
     std::mt19937 random(seed);
     SetSheetNetPredecessorsEnabled(kept);
@@ -195,22 +196,22 @@ TEST_F(SelectionWorkTest, RandomPastesSaveTheSameSheetsWithThePredecessorsKeptOr
     const int16_t left = int16_t(all.left - 5 + int32_t(random() % uint32_t(width / 2 + 1)));
     const Rect block{top, left, int16_t(top + height / 2 + random() % uint32_t(height)),
                      int16_t(left + width / 2 + random() % uint32_t(width))};
-    if (random() % 2)
-      SelectInSheetRect(sheet, block, false);
+    if (random() % 2) SelectInSheetRect(sheet, block, false);
     if (!sheet->selectedComponentCount) SelectAll(sheet);
     const bool cut = random() % 2 == 0;
     EXPECT_TRUE(cut ? CutSheetSelection(sheet, kSheetWindowKind, false)
                     : CopySheetSelection(sheet, kSheetWindowKind, false));
     SheetRecord* into = random() % 2 ? sheet : WindowedSheet(0);
-    EXPECT_TRUE(PasteSheetScrap(into, kSheetWindowKind));
-    if (random() % 2) {
-      EXPECT_TRUE(PasteSheetScrap(into, kSheetWindowKind));
-    }
+    // A paste into its own sheet may be refused where a pasted pin would come
+    // to rest on a wire it is not joined to; either way alike.
+    std::string outcome = PasteSheetScrap(into, kSheetWindowKind) ? "pasted" : "refused";
+    if (random() % 2) outcome += PasteSheetScrap(into, kSheetWindowKind) ? " pasted" : " refused";
+    pastes += outcome.find("pasted") != std::string::npos;
     SetSheetNetPredecessorsEnabled(true);
     EXPECT_EQ(editing_test::NetInvariantFaults(into), "");
     // A new sheet's file carries what differs from window to window: its
     // nets are compared in list order, by name, flags, nodes and wires.
-    std::string bytes = sheet_fixture::WriteSheetBytes(sheet);
+    std::string bytes = outcome + "\n" + sheet_fixture::WriteSheetBytes(sheet);
     for (SheetNet* net = into->firstNet; into != sheet && net; net = net->next) {
       Str255 name;
       GetSheetNetName(net, into->namePool, name);
@@ -228,6 +229,8 @@ TEST_F(SelectionWorkTest, RandomPastesSaveTheSameSheetsWithThePredecessorsKeptOr
     ASSERT_GT(walked.size(), 1000u);
     EXPECT_TRUE(walked == kept) << "seed " << seed << ": " << sheet_fixture::FirstDifference(walked, kept);
   }
+  // Most sheets take their pastes (every paste into an empty sheet does).
+  EXPECT_GE(pastes, 24);
 }
 
 TEST_F(SelectionWorkTest, DxfExportFindsEachComponentsTextsAndBlockWithoutAWalk) {

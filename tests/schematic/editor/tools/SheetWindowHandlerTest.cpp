@@ -45,12 +45,12 @@
 #include "schematic/editor/tools/SheetStubDirection.h"
 #include "schematic/editor/tools/SheetTextTool.h"
 #include "schematic/editor/tools/SheetTools.h"
-#include "schematic/editor/windows/WiringHookup.h"
 #include "schematic/editor/tools/SheetWindowHandler.h"
 #include "schematic/editor/tools/SheetWireDrag.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SelectionHilite.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "schematic/editor/windows/WiringHookup.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
 #include "tests/support/QtKeyboard.h"
@@ -2626,6 +2626,8 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
         EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
         ClearSheetSelection(sheet_);
       }
+  SetSheetTool(sheet_, kSelectTool);
+  CloseSymbolLibrary();
 }
 
 // A resistor dragged across a wire so that both its pins rest on it would
