@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/LinkConnect.h"
 #include "board/database/connectivity/NetStore.h"
@@ -276,8 +278,14 @@ TEST(LinkConnect, PinTiesFollowTheirElements) {
   EXPECT_EQ(+board.Link(n, l)->endTie, 0u);
   // An element list that is a plain handle with its low bit set is no mark.
   Handle elements = HandleAs<DesignObject>(object)->elements;
+  // Handles are numbered in turn: the even ones taken on the way are given back.
+  std::vector<Handle> even;
   Handle odd = elements;
-  while (!(odd & 1)) odd = NewHandle(4);
+  while (!(odd & 1)) {
+    if (odd != elements) even.push_back(odd);
+    odd = NewHandle(4);
+  }
+  for (Handle h : even) DisposeHandle(h);
   HandleAs<DesignObject>(object)->elements = odd;
   SyncPinTie(board.Tie(n, pin));
   EXPECT_EQ(board.Tie(n, pin)->kind, kTiePin);
