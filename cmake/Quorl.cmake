@@ -59,6 +59,14 @@ function(quorl_folder_sources var folder)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
+# With clang (the sanitizer build) each library precompiles the standard headers
+# its units include most: parsing them took about a second of each unit's time,
+# and clang loads its header image in a fraction of that (a library's files still
+# include what they use, so that the plain build, which has none, compiles them).
+option(QUORL_LIB_PCH "Precompile the common standard headers for each library" OFF)
+set(QUORL_LIB_PCH_HEADERS <cstdint> <cstddef> <cstdlib> <cstring> <cmath> <algorithm> <string> <string_view>
+    <vector> <map> <set> <unordered_map> <unordered_set> <memory> <functional> <utility>)
+
 # quorl_library(<target> DEPENDS <targets...>): a static library of every
 # .cpp/.c file in the current source folder and its sub-folders (the rooms of
 # a subsystem folder); a sub-folder with a CMakeLists.txt of its own is a
@@ -77,6 +85,9 @@ function(quorl_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
   quorl_unity_groups(${target} ${CMAKE_CURRENT_SOURCE_DIR} ${sources})
+  if(QUORL_LIB_PCH)
+    target_precompile_headers(${target} PRIVATE ${QUORL_LIB_PCH_HEADERS})
+  endif()
 endfunction()
 
 # quorl_unity_groups(<target> <folder> <sources...>): compiles the sources as
@@ -174,6 +185,12 @@ function(quorl_test name)
   # Test code is compiled for compile speed; the code under test keeps its
   # build's optimisation.
   target_compile_options(${name} PRIVATE ${QUORL_TEST_CODE_FLAGS})
+  # The coverage counters of the fuzz build guide the fuzz targets through the
+  # readers (the libraries keep them); a test program's own code needs none, and
+  # compiles about a fifth faster without.
+  if(QUORL_FUZZ)
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   # GoogleTest and the standard headers every test unit includes take longer to
   # parse than most units' own code: each test program parses them once.
   if(QUORL_TEST_PCH)
