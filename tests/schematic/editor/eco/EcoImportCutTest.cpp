@@ -179,6 +179,18 @@ class EcoImportCutTest : public EditorTest {
   }
   FSSpec ProjectSpec() const { return SpecOf("p.SPR"); }
   std::string Bytes(const char* name) const { return testing_platform::ReadWholeFile(scratch_.File(name)); }
+  // A record of an import under way (stage ready) naming whole copies of
+  // a.SCM and b.SCM, written beside them as the import makes them.
+  EcoJournal ReadyRecordOfWholeCopies() {
+    EcoJournal record{EcoJournalStage::kReady, {}};
+    for (const int32_t s : {1, 2}) {
+      const std::string copy = EcoBackupName(s, 0);
+      testing_platform::WriteWholeFile(scratch_.File(copy), Bytes(s == 1 ? "a.SCM" : "b.SCM"));
+      record.copies.push_back(EcoJournalCopy{s, copy});
+      EXPECT_EQ(EcoFileDigest(SpecOf(copy), &record.copies.back().size, &record.copies.back().digest), noErr);
+    }
+    return record;
+  }
   // The sheet file opened on its own, changed and saved.
   void SaveChanged(const char* name) {
     SheetRecord* sheet = nullptr;
@@ -706,13 +718,7 @@ TEST_F(EcoImportCutTest, RestoringASheetReachedThroughALinkRestoresItsTargetAndK
 TEST_F(EcoImportCutTest, CopiesThatAreNotAllWholeRestoreNothingAndSayWhichSheetsCannotBe) {
   MakeProject({"a.SCM", "b.SCM"});
   ASSERT_FALSE(HasFatalFailure());
-  EcoJournal record{EcoJournalStage::kReady, {}};
-  for (const int32_t s : {1, 2}) {
-    const std::string copy = EcoBackupName(s, 0);
-    testing_platform::WriteWholeFile(scratch_.File(copy), Bytes(s == 1 ? "a.SCM" : "b.SCM"));
-    record.copies.push_back(EcoJournalCopy{s, copy});
-    ASSERT_EQ(EcoFileDigest(SpecOf(copy), &record.copies.back().size, &record.copies.back().digest), noErr);
-  }
+  EcoJournal record = ReadyRecordOfWholeCopies();
   ASSERT_EQ(WriteEcoJournal(EcoJournalSpec(ProjectSpec()), record), noErr);
   const std::string copyA = Bytes("ZQ_ECOBK.001");
   testing_platform::WriteWholeFile(scratch_.File("ZQ_ECOBK.002"), Bytes("ZQ_ECOBK.002").substr(0, 100));
@@ -823,13 +829,7 @@ TEST_F(EcoImportCutTest, ARecordOfTheFormerVersionRestoresNoSheetThatIsNotItsCop
 TEST_F(EcoImportCutTest, ARecordThatDoesNotReadIsToldAtTheNextOpenAndEveryCopyIsKept) {
   MakeProject({"a.SCM", "b.SCM"});
   ASSERT_FALSE(HasFatalFailure());
-  EcoJournal record{EcoJournalStage::kReady, {}};
-  for (const int32_t s : {1, 2}) {
-    const std::string copy = EcoBackupName(s, 0);
-    testing_platform::WriteWholeFile(scratch_.File(copy), Bytes(s == 1 ? "a.SCM" : "b.SCM"));
-    record.copies.push_back(EcoJournalCopy{s, copy});
-    ASSERT_EQ(EcoFileDigest(SpecOf(copy), &record.copies.back().size, &record.copies.back().digest), noErr);
-  }
+  EcoJournal record = ReadyRecordOfWholeCopies();
   const FSSpec journal = EcoJournalSpec(ProjectSpec());
   ASSERT_EQ(WriteEcoJournal(journal, record), noErr);
   const std::string text = testing_platform::ReadWholeFile(FSSpecPath(journal));
