@@ -738,6 +738,43 @@ TEST_F(BoardDeleteWorkTest, PastingAWholeBoardBackSearchesTheLabelPoolInWorkThat
   EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " bytes of the label pool searched";
 }
 
+// A whole generated board, and a block of its top-left quarter, copied and
+// pasted into the same board with the devices relabelled, at 1,500 and 6,000
+// elements: every pasted net's name is taken, so each gets a generated one,
+// and every pasted device's reference is taken, so each is relabelled. The
+// names in use and the devices' reference texts are learnt once per paste,
+// not from a walk of every net for each name tried and of every text for
+// each device (which grew with the square of the board).
+TEST_F(BoardDeleteWorkTest, PastingACopyIntoItsOwnBoardWalksItsNetsAndTextsOnce) {
+  ASSERT_TRUE(NewScrapDocument());
+  gDesignDefaults->relabelAfterPaste = 1;
+  auto pasteWork = [this](int32_t elements, bool block) {
+    DesignRecord* design = NewDesignWindow(10);
+    const Rect board = GenerateCurrentBoard(design, elements).outline;
+    if (block) {
+      SelectInBand(design, Rect{board.top, board.left, int16_t((board.top + board.bottom) / 2),
+                                int16_t((board.left + board.right) / 2)});
+    } else {
+      SelectAllVisible(kDesignWindowKind, 1);
+    }
+    EXPECT_TRUE(CopyBoardSelection(kDesignWindowKind, true));
+    const uint64_t walked = NetNameRecordsWalked() + RelabelTextRecordsWalked();
+    gCurrentDesign = design;
+    PasteBoardScrap(kDesignWindowKind, false, false);
+    const uint64_t work = NetNameRecordsWalked() + RelabelTextRecordsWalked() - walked;
+    gCurrentDesign = design;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "");
+    CloseDesignWindow(WindowOf(design), true);
+    return work;
+  };
+  for (bool block : {false, true}) {
+    const uint64_t small = pasteWork(1500, block);
+    const uint64_t large = pasteWork(6000, block);
+    EXPECT_LE(large, 5 * small + 64) << (block ? "block: " : "whole board: ") << small << " and " << large
+                                     << " nets and texts walked";
+  }
+}
+
 // Deletes and cuts that keep the traces, of random bands of random generated
 // boards (nets falling into several groups, ties joined at vias, fragments
 // renamed), write the same design whether the connectivity lookups come from
@@ -870,6 +907,7 @@ class KeepTracesDeleteTest : public editing_test::EditingTest {
     SetCommandHandler(nullptr);
     SetNetIndexEnabled(true);
     SetStringPoolIndexingEnabled(true);
+    SetPasteIndexesEnabled(true);
     editing_test::EditingTest::TearDown();
   }
   testing_platform::ScratchFolder scratch_;
@@ -889,7 +927,9 @@ TEST_F(KeepTracesDeleteTest, RandomSplitsIntoManyGroupsGiveTheSameDesignIndexedO
 // twice (stepped), the references of pasted devices made anew or kept: the
 // saved design is the same whether the names are interned through the label
 // pool's index or by a search of its bytes, as before (a name found inside a
-// longer one among them, as "#1" inside "#12").
+// longer one among them, as "#1" inside "#12"), and whether the paste learns
+// the names of the design's nets and the reference texts of its devices from
+// its indexes or walks every net and text for each pasted net and device.
 TEST_F(KeepTracesDeleteTest, RandomPastesSaveTheSameDesignWithTheNamesIndexedOrSearched) {
   ASSERT_TRUE(NewScrapDocument());
   const uint8_t relabel = gDesignDefaults->relabelAfterPaste;
@@ -898,6 +938,7 @@ TEST_F(KeepTracesDeleteTest, RandomPastesSaveTheSameDesignWithTheNamesIndexedOrS
     board_generator::Summary made;
     DesignRecord* design = RandomBoard(seed, &random, 1200, 20, true, &made);
     SetStringPoolIndexingEnabled(indexed);
+    SetPasteIndexesEnabled(indexed);
     gDesignDefaults->relabelAfterPaste = uint8_t(random.Percent(50));
     const Rect board = made.outline;
     const int32_t height = board.bottom - board.top, width = board.right - board.left;
@@ -919,6 +960,7 @@ TEST_F(KeepTracesDeleteTest, RandomPastesSaveTheSameDesignWithTheNamesIndexedOrS
       PasteBoardScrap(kDesignWindowKind, false, false);
     }
     SetStringPoolIndexingEnabled(true);
+    SetPasteIndexesEnabled(true);
     gDesignDefaults->relabelAfterPaste = relabel;
     return SavedAndClosed(design);
   };
