@@ -26,13 +26,20 @@
 //     across:1: Delete without and with Ctrl held of what a band down the
 //     middle quarter of the board's width selects, 10,000 and 100,000
 //     elements: the plane net, its pins chained row by row, is split where
-//     the band crosses the rows, each piece a net of its own.
+//     the band crosses the rows, each piece a net of its own;
+//   CopyAndPasteIntoItself/<elements>/block:0 and block:1: Copy with Ctrl of
+//     the whole board, or of what a band over its top-left quarter selects,
+//     and Paste into the same board, 10,000, 40,000 and 100,000 elements:
+//     every pasted net's name is taken (each gets a generated one) and every
+//     pasted device is relabelled "#" and its number.
 //
 // The empty design that receives a paste is made and disposed outside the
 // timing.
 // bench-links: board_test_support board_editing board_shell Qt6::Gui
 // bench-links: resources_common resources_boardeditor
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 #include "bench/BenchSupport.h"
 #include "board/editing/scrap/Scrap.h"
@@ -67,6 +74,24 @@ void Done(benchmark::State& state) {
   ScrapDocument* scrap = ScrapOf(gScrapDocument);
   int32_t nets = scrap && scrap->netStore ? CountElements(scrap->netStore) - 1 : 0;
   state.counters["nets"] = double(nets);
+}
+
+// Each run on a board of state.range(0) elements generated untimed, made
+// current and prepared untimed, then disposed untimed; only `timed` is timed.
+void OnFreshBoards(benchmark::State& state, const std::function<void(DesignRecord*)>& prepare,
+                   const std::function<void(DesignRecord*)>& timed) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
+    gCurrentDesign = design;
+    prepare(design);
+    state.ResumeTiming();
+    timed(design);
+    state.PauseTiming();
+    DisposeDesign(design);
+    gCurrentDesign = nullptr;
+    state.ResumeTiming();
+  }
 }
 
 void CopyAll(benchmark::State& state) {
@@ -116,36 +141,25 @@ void CopyAndPaste(benchmark::State& state) {
 BENCHMARK(CopyAndPaste)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
 
 void CutAndPasteBack(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
-    SelectEverything(design);
-    if (!ClearBoardSelection(kDesignWindowKind)) state.SkipWithError("cut failed");
-    state.ResumeTiming();
-    Paste(design);
-    state.PauseTiming();
-    DisposeDesign(design);
-    gCurrentDesign = nullptr;
-    state.ResumeTiming();
-  }
+  OnFreshBoards(
+      state,
+      [&](DesignRecord* design) {
+        SelectEverything(design);
+        if (!ClearBoardSelection(kDesignWindowKind)) state.SkipWithError("cut failed");
+      },
+      Paste);
   Done(state);
 }
 BENCHMARK(CutAndPasteBack)->ArgName("elements")->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Select All and Delete on a board generated untimed each time.
 void DeleteWholeBoard(benchmark::State& state, bool removeTraces) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
-    gCurrentDesign = design;
-    state.ResumeTiming();
-    SelectAllVisible(kDesignWindowKind, 1);
-    DeleteBoardSelection(kDesignWindowKind, removeTraces);
-    state.PauseTiming();
-    DisposeDesign(design);
-    gCurrentDesign = nullptr;
-    state.ResumeTiming();
-  }
+  OnFreshBoards(
+      state, [](DesignRecord*) {},
+      [&](DesignRecord*) {
+        SelectAllVisible(kDesignWindowKind, 1);
+        DeleteBoardSelection(kDesignWindowKind, removeTraces);
+      });
 }
 
 void SelectAllDelete(benchmark::State& state) { DeleteWholeBoard(state, true); }
@@ -161,33 +175,40 @@ BENCHMARK(SelectAllDeleteKeepingTraces)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The bounds of every object of the design (current).
+Rect BoardBounds(DesignRecord* design) {
+  gCurrentDesign = design;
+  Rect board = HandleAs<DesignObject>(design->objectListHead)->bounds;
+  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+    UnionRect(&board, &HandleAs<DesignObject>(h)->bounds, &board);
+  return board;
+}
+
+// What a rubber band over the rectangle selects, on every layer.
+void SelectInBand(DesignRecord* design, const Rect& band) {
+  gCurrentDesign = design;
+  gClickCtrl = gClickShift = 0;
+  gAllLayersClick = 1;
+  SelectionContext context = NewSelectionContext(design, Point{band.top, band.left});
+  EditFields(design)->selectionBounds = band;
+  SelectObjectsInBand(&context);
+}
+
 // Delete of what a band selects on a board generated untimed each time: a
 // band across the middle quarter of the board's height, or (across = 1) down
 // the middle quarter of its width.
 void DeleteBand(benchmark::State& state, bool removeTraces) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    DesignRecord* design = bench::NewGeneratedDesign(int32_t(state.range(0)));
-    gCurrentDesign = design;
-    Rect board = HandleAs<DesignObject>(design->objectListHead)->bounds;
-    for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
-      UnionRect(&board, &HandleAs<DesignObject>(h)->bounds, &board);
-    const int32_t height = board.bottom - board.top, width = board.right - board.left;
-    gClickCtrl = gClickShift = 0;
-    gAllLayersClick = 1;
-    SelectionContext context = NewSelectionContext(design, Point{board.top, board.left});
-    EditFields(design)->selectionBounds =
-        state.range(1)
-            ? Rect{board.top, int16_t(board.left + width * 3 / 8), board.bottom, int16_t(board.left + width * 5 / 8)}
-            : Rect{int16_t(board.top + height * 3 / 8), board.left, int16_t(board.top + height * 5 / 8), board.right};
-    SelectObjectsInBand(&context);
-    state.ResumeTiming();
-    DeleteBoardSelection(kDesignWindowKind, removeTraces);
-    state.PauseTiming();
-    DisposeDesign(design);
-    gCurrentDesign = nullptr;
-    state.ResumeTiming();
-  }
+  OnFreshBoards(
+      state,
+      [&](DesignRecord* design) {
+        const Rect board = BoardBounds(design);
+        const int32_t height = board.bottom - board.top, width = board.right - board.left;
+        SelectInBand(design, state.range(1) ? Rect{board.top, int16_t(board.left + width * 3 / 8), board.bottom,
+                                                   int16_t(board.left + width * 5 / 8)}
+                                            : Rect{int16_t(board.top + height * 3 / 8), board.left,
+                                                   int16_t(board.top + height * 5 / 8), board.right});
+      },
+      [&](DesignRecord*) { DeleteBoardSelection(kDesignWindowKind, removeTraces); });
 }
 
 void BandDeleteKeepingTraces(benchmark::State& state) { DeleteBand(state, false); }
@@ -205,6 +226,36 @@ void BandDelete(benchmark::State& state) { DeleteBand(state, true); }
 BENCHMARK(BandDelete)
     ->ArgNames({"elements", "across"})
     ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Copy (not Cut) and Paste into the same board, generated and copied untimed
+// each time: the whole board, or (block = 1) what a band over its top-left
+// quarter selects. Every pasted net bears a name the board has and is given
+// a generated one; every pasted device is relabelled (the factory setting).
+void CopyAndPasteIntoItself(benchmark::State& state) {
+  OnFreshBoards(
+      state,
+      [&](DesignRecord* design) {
+        const Rect board = BoardBounds(design);
+        if (state.range(1))
+          SelectInBand(design, Rect{board.top, board.left, int16_t(board.top + (board.bottom - board.top) / 2),
+                                    int16_t(board.left + (board.right - board.left) / 2)});
+        else
+          SelectEverything(design);
+        if (!CopyBoardSelection(kDesignWindowKind, true)) state.SkipWithError("copy failed");
+      },
+      Paste);
+  Done(state);
+}
+BENCHMARK(CopyAndPasteIntoItself)
+    ->ArgNames({"elements", "block"})
+    ->Args({10000, 0})
+    ->Args({40000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({40000, 1})
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -106,6 +106,36 @@ void RemoveLabelledTies(NetRecord* net, Test remove) {
   NoteNetChange();
 }
 
+// Takes out of the net every link whose group (by the labels NetIsOneGroup
+// left: its start tie's, else its end tie's; 0 for neither) satisfies the
+// test, with its corners, as a split moves it into the other net: its number
+// stays taken. With current, a link that was the design's current link of
+// this net is current no more.
+template <typename Test>
+void DropLinksOfOtherGroups(NetRecord* net, Test drop, bool current) {
+  if (!net->links) return;
+  auto label = [net](uint32_t tie) {
+    const TieRecord* t = GetNetTie(int32_t(tie), net);
+    return t ? TieGroupLabel(t) : 0;
+  };
+  DesignNetState* state = current && gCurrentDesign ? NetState(gCurrentDesign) : nullptr;
+  const bool isCurrent = state && state->currentNet >= 1 && GetDesignNet(state->currentNet) == net;
+  int32_t index = 0, dropped = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->links, &index, &p)) {
+    auto* l = static_cast<LinkRecord*>(p);
+    const int32_t group = label(l->startTie) > 0 ? label(l->startTie) : label(l->endTie);
+    if (!drop(group)) continue;
+    if (l->corners) DisposeHandle(l->corners);
+    l->corners = 0;
+    l->cornerCount = 0;
+    if (isCurrent && state->currentLink == index) state->currentLink = 0;
+    DeleteElement(net->links, index);
+    ++dropped;
+  }
+  CountRecordsOut(&DesignRecordCounts::links, dropped);
+}
+
 // Every pin tie of the net points its element at the net and the tie.
 void PointPinsAt(NetRecord* net, int32_t netIndex) {
   int32_t index = 0;
@@ -478,6 +508,13 @@ int32_t SplitOffNetGroup(ElementArray store, NetRecord* net, int16_t, bool inScr
   void* p = nullptr;
   while (!group && NextUsedElement(net->ties, &index, &p))
     if (TieGroupLabel(static_cast<const TieRecord*>(p)) > 0) group = TieGroupLabel(static_cast<const TieRecord*>(p));
+  // Each trace lives on in one of the two nets, with its number: the other's
+  // copy of it leaves without giving the number back, where the checks below
+  // deleted it as a trace with no ends and freed the number of a live trace.
+  DropLinksOfOtherGroups(
+      net, [group](int32_t label) { return label > 0 && label != group; }, !inScrap);
+  DropLinksOfOtherGroups(
+      &copy, [group](int32_t label) { return label <= 0 || label == group; }, false);
   RemoveLabelledTies(net, [group](int32_t label) { return label > 0 && label != group; });
   RemoveLabelledTies(&copy, [group](int32_t label) { return label == group; });
 

@@ -66,6 +66,16 @@ void DeleteBoardSelection(int16_t windowKind, bool cutRemovesTraces);
 void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline);
 // Whether the scrap holds nothing to paste: no object, text, net or trace.
 bool ScrapHoldsNothing(const ScrapDocument* scrap);
+// A paste into a design learns the names of the design's nets (for the
+// generated names of pasted nets whose names are taken) and the reference
+// texts of its devices by their numbers (for the relabelled devices) once,
+// from indexes kept while it runs, instead of a walk of every net or text
+// for each: a block copied into its own board renames every pasted net. Off,
+// each is walked as before (for tests that both give the same design).
+void SetPasteIndexesEnabled(bool enabled);
+// The texts that relabelling pasted devices has stepped through (a work
+// count for the tests).
+uint64_t RelabelTextRecordsWalked();
 
 // Frees everything the scrap holds and leaves every field empty or zero (a
 // new empty style list, empty number sets, empty rectangles).

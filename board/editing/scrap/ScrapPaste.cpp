@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
@@ -38,6 +40,9 @@ namespace {
 constexpr int16_t kPasteStep = 500;
 constexpr int32_t kTextCounterLimit = 32000;
 constexpr uint8_t kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+
+bool gPasteIndexes = true;
+uint64_t gRelabelTextsWalked = 0;
 
 struct PasteState {
   DesignRecord* g;
@@ -141,6 +146,10 @@ void PasteNets(PasteState& p) {
       return;
     }
   }
+  // A pasted net whose name is taken gets a generated one: the names in use
+  // are learnt once (a copy pasted into its own board renames every net).
+  std::optional<NetNameIndexKeeping> nameIndex;
+  if (gPasteIndexes) nameIndex.emplace();
   std::unordered_set<std::string> names;
   int32_t n = 0;
   void* q = nullptr;
@@ -202,6 +211,7 @@ void PasteNets(PasteState& p) {
       ComputeNetBoundsOf(net);
     } else {
       ReserveNetNumber(net);
+      NoteNetNamed(g->netStore, index);
     }
     ComputeNetLayers(net);
     p.nets.push_back(index);
@@ -210,11 +220,52 @@ void PasteNets(PasteState& p) {
   }
 }
 
+// The reference texts of the design's devices (pinNode -1, shown or hidden,
+// without NODEATTRIB, which marks the pad's pin-number form) by their owners'
+// numbers, each owner's in list order: learnt from one walk of the texts, or
+// (the indexes off) from a walk of them all for each owner asked.
+class ReferenceTexts {
+ public:
+  explicit ReferenceTexts(DesignRecord* g) : g_(g) {
+    if (!gPasteIndexes) return;
+    for (TextRecord* t = g->textListHead; t; t = t->next) {
+      ++gRelabelTextsWalked;
+      Add(t);
+    }
+  }
+  std::vector<TextRecord*> Of(int16_t number) {
+    if (gPasteIndexes) {
+      auto found = owners_.find(number);
+      if (found == owners_.end()) return {};
+      gRelabelTextsWalked += found->second.size();
+      return found->second;
+    }
+    std::vector<TextRecord*> texts;
+    for (TextRecord* t = g_->textListHead; t; t = t->next) {
+      ++gRelabelTextsWalked;
+      if (IsReferenceText(t) && t->stored.objectIndex == number) texts.push_back(t);
+    }
+    return texts;
+  }
+  // A text appended to the design's list.
+  void Add(TextRecord* t) {
+    if (gPasteIndexes && IsReferenceText(t)) owners_[t->stored.objectIndex].push_back(t);
+  }
+
+ private:
+  static bool IsReferenceText(const TextRecord* t) {
+    return t->stored.pinNode == kTextRefDes && !TextFlag(t, kTextNodeAttrib);
+  }
+  DesignRecord* g_;
+  std::unordered_map<int16_t, std::vector<TextRecord*>> owners_;
+};
+
 // A device whose reference designator an earlier device has takes "#" and
 // its number, shown by its visible reference text, or by a new hidden one
 // above its top-left corner.
 void RelabelPastedObjects(PasteState& p) {
   DesignRecord* g = p.g;
+  ReferenceTexts shownBy(g);
   std::unordered_set<std::string> earlier;
   std::unordered_set<Handle> pasted(p.added.begin(), p.added.end());
   for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
@@ -233,9 +284,7 @@ void RelabelPastedObjects(PasteState& p) {
     InternNameEntry(text, &HandleAs<DesignObject>(h)->refDes, g->labelPool);
     o = HandleAs<DesignObject>(h);
     bool shown = false;
-    for (TextRecord* t = g->textListHead; t; t = t->next) {
-      if (t->stored.pinNode != kTextRefDes || TextFlag(t, kTextNodeAttrib) || t->stored.objectIndex != o->number)
-        continue;
+    for (TextRecord* t : shownBy.Of(o->number)) {
       UpdateTextRecord(t, g->labelPool, kKeepTextPoint, text);
       shown = true;
     }
@@ -251,6 +300,7 @@ void RelabelPastedObjects(PasteState& p) {
       ComputeTextBounds(t, g->labelPool);
       const Rect b = t->stored.bounds;
       OffsetRect(&t->stored.bounds, int16_t(o->bounds.left - 2 - b.right), int16_t(o->bounds.top - 2 - b.bottom));
+      shownBy.Add(t);
     }
   }
 }
@@ -313,6 +363,10 @@ void PasteIntoDesign(PasteState& p) {
 }
 
 }  // namespace
+
+void SetPasteIndexesEnabled(bool enabled) { gPasteIndexes = enabled; }
+
+uint64_t RelabelTextRecordsWalked() { return gRelabelTextsWalked; }
 
 void CopyNameEntry(NameEntry* entry, StringPool from, StringPool to) {
   if (entry->length == 0) return;

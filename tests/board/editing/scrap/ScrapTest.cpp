@@ -18,9 +18,11 @@
 #include "board/database/connectivity/NetMerge.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/files/DesignFile.h"
+#include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/commands/MenuRules.h"
 #include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/state/EditingState.h"
@@ -31,8 +33,10 @@
 #include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
 #include "platform/core/Testing.h"
+#include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Scrap.h"
+#include "suite/dialogs/CommonDialogs.h"
 #include "tests/board/support/BoardGenerator.h"
 #include "tests/board/support/DesignSnapshot.h"
 #include "tests/board/support/SelectionTestSupport.h"
@@ -583,6 +587,25 @@ TEST_F(GeneratedBoardScrapTest, ACopyPastedBesideTheBoardIsWholeAndConnected) {
   EXPECT_EQ(connectivity_check::ConnectivityProblems(other), "");
 }
 
+// A generated board of that many elements in the design, made current.
+board_generator::Summary GenerateCurrentBoard(DesignRecord* design, int32_t elements) {
+  board_generator::Options options;
+  options.elements = elements;
+  board_generator::Summary summary;
+  EXPECT_TRUE(board_generator::GenerateBoard(design, options, &summary));
+  gCurrentDesign = design;
+  return summary;
+}
+
+// What a rubber band over the rectangle selects, on every layer.
+void SelectInBand(DesignRecord* design, const Rect& band) {
+  gClickCtrl = gClickShift = 0;
+  gAllLayersClick = 1;
+  SelectionContext context = NewSelectionContext(design, Point{band.top, band.left});
+  EditFields(design)->selectionBounds = band;
+  SelectObjectsInBand(&context);
+}
+
 // The records of the nets' stores walked by a Select All and a Delete of a
 // whole generated board with its traces, at 1,500 and 6,000 elements: its
 // plane net (GND) grows with the board, and each of its ties leaving the net
@@ -715,6 +738,43 @@ TEST_F(BoardDeleteWorkTest, PastingAWholeBoardBackSearchesTheLabelPoolInWorkThat
   EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " bytes of the label pool searched";
 }
 
+// A whole generated board, and a block of its top-left quarter, copied and
+// pasted into the same board with the devices relabelled, at 1,500 and 6,000
+// elements: every pasted net's name is taken, so each gets a generated one,
+// and every pasted device's reference is taken, so each is relabelled. The
+// names in use and the devices' reference texts are learnt once per paste,
+// not from a walk of every net for each name tried and of every text for
+// each device (which grew with the square of the board).
+TEST_F(BoardDeleteWorkTest, PastingACopyIntoItsOwnBoardWalksItsNetsAndTextsOnce) {
+  ASSERT_TRUE(NewScrapDocument());
+  gDesignDefaults->relabelAfterPaste = 1;
+  auto pasteWork = [this](int32_t elements, bool block) {
+    DesignRecord* design = NewDesignWindow(10);
+    const Rect board = GenerateCurrentBoard(design, elements).outline;
+    if (block) {
+      SelectInBand(design, Rect{board.top, board.left, int16_t((board.top + board.bottom) / 2),
+                                int16_t((board.left + board.right) / 2)});
+    } else {
+      SelectAllVisible(kDesignWindowKind, 1);
+    }
+    EXPECT_TRUE(CopyBoardSelection(kDesignWindowKind, true));
+    const uint64_t walked = NetNameRecordsWalked() + RelabelTextRecordsWalked();
+    gCurrentDesign = design;
+    PasteBoardScrap(kDesignWindowKind, false, false);
+    const uint64_t work = NetNameRecordsWalked() + RelabelTextRecordsWalked() - walked;
+    gCurrentDesign = design;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "");
+    CloseDesignWindow(WindowOf(design), true);
+    return work;
+  };
+  for (bool block : {false, true}) {
+    const uint64_t small = pasteWork(1500, block);
+    const uint64_t large = pasteWork(6000, block);
+    EXPECT_LE(large, 5 * small + 64) << (block ? "block: " : "whole board: ") << small << " and " << large
+                                     << " nets and texts walked";
+  }
+}
+
 // Deletes and cuts that keep the traces, of random bands of random generated
 // boards (nets falling into several groups, ties joined at vias, fragments
 // renamed), write the same design whether the connectivity lookups come from
@@ -844,8 +904,10 @@ class KeepTracesDeleteTest : public editing_test::EditingTest {
     }
   }
   void TearDown() override {
+    SetCommandHandler(nullptr);
     SetNetIndexEnabled(true);
     SetStringPoolIndexingEnabled(true);
+    SetPasteIndexesEnabled(true);
     editing_test::EditingTest::TearDown();
   }
   testing_platform::ScratchFolder scratch_;
@@ -865,7 +927,9 @@ TEST_F(KeepTracesDeleteTest, RandomSplitsIntoManyGroupsGiveTheSameDesignIndexedO
 // twice (stepped), the references of pasted devices made anew or kept: the
 // saved design is the same whether the names are interned through the label
 // pool's index or by a search of its bytes, as before (a name found inside a
-// longer one among them, as "#1" inside "#12").
+// longer one among them, as "#1" inside "#12"), and whether the paste learns
+// the names of the design's nets and the reference texts of its devices from
+// its indexes or walks every net and text for each pasted net and device.
 TEST_F(KeepTracesDeleteTest, RandomPastesSaveTheSameDesignWithTheNamesIndexedOrSearched) {
   ASSERT_TRUE(NewScrapDocument());
   const uint8_t relabel = gDesignDefaults->relabelAfterPaste;
@@ -874,6 +938,7 @@ TEST_F(KeepTracesDeleteTest, RandomPastesSaveTheSameDesignWithTheNamesIndexedOrS
     board_generator::Summary made;
     DesignRecord* design = RandomBoard(seed, &random, 1200, 20, true, &made);
     SetStringPoolIndexingEnabled(indexed);
+    SetPasteIndexesEnabled(indexed);
     gDesignDefaults->relabelAfterPaste = uint8_t(random.Percent(50));
     const Rect board = made.outline;
     const int32_t height = board.bottom - board.top, width = board.right - board.left;
@@ -895,6 +960,7 @@ TEST_F(KeepTracesDeleteTest, RandomPastesSaveTheSameDesignWithTheNamesIndexedOrS
       PasteBoardScrap(kDesignWindowKind, false, false);
     }
     SetStringPoolIndexingEnabled(true);
+    SetPasteIndexesEnabled(true);
     gDesignDefaults->relabelAfterPaste = relabel;
     return SavedAndClosed(design);
   };
@@ -955,35 +1021,117 @@ TEST_F(KeepTracesDeleteTest, SplittingIntoAllGroupsAtOnceMakesTheNetsOfOneGroupA
   }
 }
 
+// The numbered traces of a design, those whose number the design's pool holds
+// free, and the numbers that two traces or more hold.
+struct TraceNumbers {
+  int32_t numbered = 0, free = 0, shared = 0;
+  explicit TraceNumbers(DesignRecord* design) {
+    std::map<int32_t, int32_t> holders;
+    int32_t n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(design->netStore, &n, &p)) {
+      int32_t l = 0;
+      void* q = nullptr;
+      while (NextUsedElement(static_cast<const NetRecord*>(p)->links, &l, &q)) {
+        const auto* link = static_cast<const LinkRecord*>(q);
+        if (BitTst(link->flags, kLinkUnnumberedBit) || link->reference < 1) continue;
+        ++numbered;
+        ++holders[link->reference];
+        if (!BitArrayTest(design->linkNumberPool, link->reference - 1)) ++free;
+      }
+    }
+    for (const auto& [number, count] : holders) shared += count > 1;
+  }
+  // "" when every number is taken and held once.
+  std::string Problems() const {
+    if (free == 0 && shared == 0) return "";
+    return std::to_string(free) + " of " + std::to_string(numbered) + " numbered traces free in the pool, " +
+           std::to_string(shared) + " numbers held twice";
+  }
+};
+
 // The traces that a split moves into the new nets keep their numbers taken in
 // the design's pool: a trace drawn afterwards gets a number no trace has.
 TEST_F(KeepTracesDeleteTest, ASplitKeepsTheNumbersOfTheTracesItMovesTaken) {
   DesignRecord* design = NewDesignWindow(10);
-  board_generator::Options options;
-  options.elements = 1500;
-  board_generator::Summary summary;
-  ASSERT_TRUE(board_generator::GenerateBoard(design, options, &summary));
-  gCurrentDesign = design;
+  const board_generator::Summary summary = GenerateCurrentBoard(design, 1500);
   ASSERT_GT(board_generator::DeleteEveryOtherPinLink(design, summary.planeNet), 10);
   const int32_t before = CountElements(design->netStore);
   SplitNetIntoGroups(design->netStore, summary.planeNet, false);
   EXPECT_GT(CountElements(design->netStore), before + 10);
-  int32_t numbered = 0, free = 0, n = 0;
-  void* p = nullptr;
-  while (NextUsedElement(design->netStore, &n, &p)) {
-    const auto* net = static_cast<const NetRecord*>(p);
-    int32_t l = 0;
-    void* q = nullptr;
-    while (NextUsedElement(net->links, &l, &q)) {
-      const auto* link = static_cast<const LinkRecord*>(q);
-      if (BitTst(link->flags, kLinkUnnumberedBit) || link->reference < 1) continue;
-      ++numbered;
-      if (!BitArrayTest(design->linkNumberPool, link->reference - 1)) ++free;
-    }
-  }
-  EXPECT_GT(numbered, 100);
-  EXPECT_EQ(free, 0) << "of " << numbered << " numbered traces";
+  const TraceNumbers numbers(design);
+  EXPECT_GT(numbers.numbered, 100);
+  EXPECT_EQ(numbers.free, 0) << "of " << numbers.numbered << " numbered traces";
   EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "");
+}
+
+// One trace that divides the plane net of a generated board, deleted with
+// Edit > Delete ("Delete" answered to the question) or taken with Edit > Cut,
+// and a band of the board copied or cut (the clipboard's nets are checked
+// and split too): every trace that lives on keeps its number taken, no two
+// traces hold one, and a trace drawn afterwards takes a number no trace has.
+TEST_F(KeepTracesDeleteTest, EveryTraceNumberStaysTakenAndUniqueAfterADeleteCutOrCopy) {
+  ASSERT_TRUE(NewScrapDocument());
+  InstallSelectionCommands();
+  SetCommandHandler(DoMenuCommand);
+  gDatabaseHooks.shell.confirmAlert = ConfirmAlert;  // the question as the program asks it
+  enum class Edit { deleteTrace, cutTrace, copyBand, cutBand };
+  const char* const kEdits[] = {"Delete of a dividing trace", "Cut of a dividing trace", "Copy of a band",
+                                "Cut of a band"};
+  for (const Edit edit : {Edit::deleteTrace, Edit::cutTrace, Edit::copyBand, Edit::cutBand}) {
+    SCOPED_TRACE(kEdits[int(edit)]);
+    DesignRecord* design = NewDesignWindow(10);
+    const board_generator::Summary summary = GenerateCurrentBoard(design, 1500);
+    ASSERT_EQ(TraceNumbers(design).Problems(), "");
+    const int32_t nets = CountElements(design->netStore);
+    testing_platform::ScriptedPresenter presenter;
+    if (edit == Edit::deleteTrace || edit == Edit::cutTrace) {
+      // The plane net's first trace whose going divides it.
+      NetRecord* plane = GetNet(design->netStore, summary.planeNet);
+      int32_t dividing = 0, l = 0;
+      while (!dividing && NextUsedElement(plane->links, &l, nullptr))
+        if (!NetIsOneGroup(plane, l)) dividing = l;
+      ASSERT_NE(dividing, 0);
+      SetCurrentNetLink(summary.planeNet, dividing);
+      if (edit == Edit::deleteTrace)
+        presenter.ExpectDialog(kConfirmDialogId)
+            .ExpectText(3, "Deleting this Trace will divide the net into 2 seperate nets!")
+            .Hit(1);
+    } else {
+      const Rect board = summary.outline;
+      const int32_t height = board.bottom - board.top;
+      SelectInBand(design, Rect{int16_t(board.top + height * 3 / 8), board.left, int16_t(board.top + height * 5 / 8),
+                                board.right});
+    }
+    SelectWindow(WindowOf(design));
+    gCurrentDesign = design;
+    DoMenuCommandId(WindowOf(design), edit == Edit::deleteTrace ? kEditDeleteCommand
+                                      : edit == Edit::copyBand  ? kCopyInternalCommand
+                                                                : kEditCutCommand);
+    EXPECT_TRUE(presenter.Clean()) << presenter.Report();
+    gCurrentDesign = design;
+    if (edit == Edit::deleteTrace || edit == Edit::cutTrace) {
+      EXPECT_EQ(CountElements(design->netStore), nets + 1) << "the plane net divided in two";
+    }
+    EXPECT_EQ(TraceNumbers(design).Problems(), "");
+    // A trace drawn next between two pins of the first net that has two.
+    std::vector<int32_t> pins;
+    int32_t n = 0;
+    void* p = nullptr;
+    while (pins.size() < 2 && NextUsedElement(design->netStore, &n, &p)) {
+      pins.clear();
+      int32_t t = 0;
+      void* q = nullptr;
+      while (pins.size() < 2 && NextUsedElement(static_cast<NetRecord*>(p)->ties, &t, &q))
+        if (static_cast<const TieRecord*>(q)->kind == kTiePin) pins.push_back(t);
+    }
+    ASSERT_EQ(pins.size(), 2u);
+    const int32_t drawn = AddNewLink(design->netStore, n, pins[0], pins[1], 10, 1);
+    ASSERT_NE(drawn, 0);
+    EXPECT_EQ(TraceNumbers(design).Problems(), "")
+        << "the trace drawn next took number " << GetNetLink(drawn, GetNet(design->netStore, n))->reference;
+    CloseDesignWindow(WindowOf(design), true);
+  }
 }
 
 // A split that runs out of memory at any allocation leaves every trace in
