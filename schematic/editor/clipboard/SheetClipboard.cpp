@@ -1209,6 +1209,9 @@ bool PlanTetheredWires(SheetRecord* sheet, SheetRecord* pasted, Point origin, co
       const ScrapTether& t = *found->second;
       TetherPlan plan{w, &t, nullptr, true};
       const Point landed{int16_t(t.scrapAt.v + origin.v), int16_t(t.scrapAt.h + origin.h)};
+      // The open end first (as the cut left it, unless a tidy of the scrap
+      // turned the wire round since).
+      if (!w->endNode && w->startNode && EqualPt(w->end, landed)) ReverseSheetWire(w);
       const bool open = !w->startNode && EqualPt(w->start, landed) && w->endNode;
       Point at = landed;
       if (source && open && EqualPt(landed, t.at) && t.part) {
