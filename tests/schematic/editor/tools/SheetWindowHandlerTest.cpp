@@ -2726,8 +2726,8 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesAWiredPartBackJoinedAsItWas) {
     EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
     // Once more: 36 points on, the wire to what stayed is left out, and said.
     UserKeyDown(window_, 'V', kEventControl);
-    ASSERT_EQ(presenter_.Messages().size(), messages + 1);
-    const std::string& said = presenter_.Messages().back().request.text;
+    EXPECT_EQ(presenter_.Messages().size(), messages + 1);
+    const std::string said = presenter_.Messages().size() > messages ? presenter_.Messages().back().request.text : "";
     EXPECT_EQ(said.rfind(wiring == kTwoCutAtAJunction ? "The paste left out 2 wires: the wire from "
                                                       : "The paste left out the wire from ",
                          0),
