@@ -39,10 +39,22 @@ constexpr const char* kPinPartsAscii =
     "*COMP \"P3\" DECAL=1 [198,198] INDEX=3\r\n"
     "*NET \"SIG\"\r\n PIN (1:\"1\")\r\n PIN (2:\"1\")\r\n*END\r\n";
 
-// Runs the circuit editor on PINS.ASC (kPinPartsAscii), written into the
+// P1 and P2 wired as net "SIG", a wire from P1's pin down to v 135 and
+// right to P2's pin: 36 points down and right of P1's pin lies that level
+// stretch. The parts are drawn by their pins alone.
+constexpr const char* kWiredPinPartsAscii =
+    "*QUORL_VODEVAVORE\r\n*VERSION        03.60\r\n*PLATFORM       WINDOWS\r\n*UNITS          72\r\n"
+    "*GRID           9\r\n*NET_PREFIX     \"N:\"\r\n"
+    "*STYLE (1) \"Arial\" SIZE=10\r\n*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,-10]\r\n  PINNUMBER [3,-5] \"1\"\r\n"
+    "*COMP \"P1\" DECAL=1 [99,99] INDEX=1\r\n"
+    "*COMP \"P2\" DECAL=1 [297,135] INDEX=2\r\n"
+    "*NET \"SIG\"\r\n (1:\"1\") [99,135] (2:\"1\")\r\n*END\r\n";
+
+// Runs the circuit editor on PINS.ASC (the ASCII sheet), written into the
 // scratch folder and read as the front sheet, and then the steps.
-std::pair<int, std::string> RunOnPinParts(const ScratchFolder& scratch, const std::string& steps) {
-  testing_platform::WriteWholeFile(scratch.File("PINS.ASC"), kPinPartsAscii);
+std::pair<int, std::string> RunOnPinParts(const ScratchFolder& scratch, const std::string& steps,
+                                          const char* ascii = kPinPartsAscii) {
+  testing_platform::WriteWholeFile(scratch.File("PINS.ASC"), ascii);
   const std::string script = "file \"PINS.ASC\" filter 2\ndialog 1043\n  hit 1\nend\nchoose 202\nselect 101\n" + steps;
   return scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {}, "ce");
 }
@@ -120,6 +132,59 @@ TEST(ClipboardRun, PartsDrawnByTheirPinsAloneAreCopiedAndPasted) {
   }
   EXPECT_EQ(pins.size(), 2u) << copy;
   for (const std::string& pin : pins) EXPECT_TRUE(pin == "P4:1" || pin == "P5:1" || pin == "P6:1") << copy;
+}
+
+// The steps that save the sheet as PINS.SCM, write the net list as PINS.NET
+// with the shipped format (the board editor's), and quit.
+std::string WriteNetListSteps() {
+  const std::string format =
+      (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+  return "file \"PINS.SCM\"\nchoose 205\nfile \"" + format +
+         "\"\ndialog 1036\n  hit 3\n  pick 4 0\n  hit 1\nend\n"
+         "file \"PINS.NET\"\nchoose 222\nquit\n";
+}
+
+// Edit > Cut of P2 (a marquee round it) and Edit > Paste, chosen in the
+// menus: P2 is back where it was, joined to P1 by its wire as before, and
+// the net list written lists SIG with both. The former code's cut left the
+// wire out of its scrap, and the net list came out empty.
+TEST(ClipboardRun, CutThenPasteOfAWiredPartGivesTheSameNetList) {
+  ScratchFolder scratch;
+  // P2's pin at (v 135, h 297): the marquee from (110, 280) to (150, 315).
+  auto [code, errors] = RunOnPinParts(scratch,
+                                      "drag 101 330 144 365 184\n"
+                                      "choose 302\n"
+                                      "choose 304\n" +
+                                          WriteNetListSteps(),
+                                      kWiredPinPartsAscii);
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
+            "NET LIST\tPINS.SCM\t1\t1\r\n"
+            "SIG\tP1\t1\r\n\tP2\t1\r\n"
+            "/END.\r\n");
+}
+
+// Edit > Select All, Copy, and Paste twice, chosen in the menus: each copy
+// goes on past the place where its P1 would lie on a wire (36 points on, on
+// the copied wire; 36 points past the first copy, on its wire), and the net
+// list written lists SIG and one net of two pins for each copy. The former
+// code refused both pastes: the net list held SIG alone.
+TEST(ClipboardRun, TwoPastesInARowEachLandClearAndJoined) {
+  ScratchFolder scratch;
+  auto [code, errors] = RunOnPinParts(scratch,
+                                      "choose 306\n"
+                                      "choose 303\n"
+                                      "choose 304\n"
+                                      "choose 304\n" +
+                                          WriteNetListSteps(),
+                                      kWiredPinPartsAscii);
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
+            "NET LIST\tPINS.SCM\t1\t1\r\n"
+            "N:1\tP3\t1\r\n\tP4\t1\r\n"
+            "N:2\tP5\t1\r\n\tP6\t1\r\n"
+            "SIG\tP1\t1\r\n\tP2\t1\r\n"
+            "/END.\r\n");
 }
 
 // The wire tool, on the sheet read, from P3's pin to P2's: the net list

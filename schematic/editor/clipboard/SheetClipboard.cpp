@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <set>
@@ -37,6 +38,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireConnect.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/NetMaintenance.h"
@@ -53,6 +55,24 @@ namespace {
 // The clipboard's change count after the last Cut or Copy put the scrap's
 // picture there; -1 before any.
 int32_t gScrapSequence = -1;
+
+// A wire end a Cut parted from copper that stays in the sheet (a pin of a
+// part left behind, a junction of its net): the scrap's wire keeps that end
+// open, and a paste that puts it back on that same point of the same sheet
+// joins it there again, so that Cut then Paste gives the drawing and the net
+// list back as they were. Pasted anywhere else the wire would end in free
+// space where it was joined: it is left out, and the person told.
+struct ScrapTether {
+  int16_t wire = 0;         // the scrap wire's number
+  Point at{};               // where it was joined, in the sheet
+  Point scrapAt{};          // the open end in the scrap
+  bool wasEnd = false;      // the open end was the wire's end (the scrap's wire is turned round)
+  uint8_t slot = 0;         // the end's slot (a pin's direction) as it was
+  int16_t part = 0;         // the id of the part whose pin it was joined at; 0: a junction
+  bool fixedByCut = false;  // the cut kept that junction, fixed, for the wire to come back to
+  std::string joinedTo;     // "U1 pin 1", "a junction": for telling a wire left out
+};
+std::vector<ScrapTether> gScrapTethers;
 }  // namespace
 
 namespace {
@@ -209,6 +229,58 @@ void DropWiresLeftOpen(SheetNet* net, const Taken& isTaken) {
   }
 }
 
+// What a node of the copy is, for telling of a wire that ended there: "U1
+// pin 1", or "a junction".
+std::string DescribeNode(const SheetRecord* sheet, const SheetNetNode* node) {
+  // A junction on a pin's point (where a pin takes its second wire) is the pin's.
+  if (node && !IsPinNode(node))
+    for (const SheetWire* w : node->wireSlots) {
+      const SheetNetNode* other = !w ? nullptr : w->startNode == node ? w->endNode : w->startNode;
+      if (other && IsPinNode(other) && EqualPt(other->stored.position, node->stored.position)) {
+        node = other;
+        break;
+      }
+    }
+  if (!node || !IsPinNode(node) || !node->component) return "a junction";
+  std::string named = GetSheetComponentRefDes(node->component, sheet, false);
+  if (named.empty()) named = "a part";
+  for (const SheetElement* e = node->component->firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode && EqualPt(e->head.points[0], node->stored.position))
+      return named + " pin " + std::to_string(SheetElementData(e)[kNodePinNumber]);
+  return named + "'s pin";
+}
+
+// A Cut takes the wires that join what it takes to copper it leaves (a pin
+// of a part left behind, a junction that keeps a wire to something left
+// behind): the cut deletes them from the sheet, so the scrap keeps them,
+// their end there open and noted. (A junction whose wires all lead to what
+// is taken goes with them, as a copy takes it.)
+template <typename Taken>
+void TetherWiresLeavingTheCut(const SheetRecord* copy, SheetNet* net, const Taken& nodeTaken,
+                              std::vector<ScrapTether>* tethers) {
+  auto stays = [&](const SheetNetNode* junction) {
+    for (const SheetWire* w : junction->wireSlots)
+      if (w && !nodeTaken(w->startNode == junction ? w->endNode : w->startNode)) return true;
+    return false;
+  };
+  for (SheetWire* w : SheetNetWires(net)) {
+    if (!w->startNode || !w->endNode || (w->flags[0] & kWireBusEnd)) continue;
+    const bool start = nodeTaken(w->startNode), end = nodeTaken(w->endNode);
+    if (start == end) continue;
+    SheetNetNode* far = start ? w->endNode : w->startNode;
+    if (!IsPinNode(far) && !stays(far)) continue;
+    ScrapTether tether;
+    tether.wire = w->number;
+    tether.at = far->stored.position;
+    tether.wasEnd = far == w->endNode;
+    tether.slot = tether.wasEnd ? w->endSlot : w->startSlot;
+    tether.part = IsPinNode(far) ? int16_t(far->componentId) : 0;
+    tether.joinedTo = DescribeNode(copy, far);
+    tethers->push_back(tether);
+    DetachSheetWireFromNet(far, w);  // the open end is now the wire's start
+  }
+}
+
 // Prunes a copy of the source to what the selection takes: the taken
 // components, the wires at their pins and at selected junctions (but none
 // that would end open where the sheet has it joined, at a pin of a part left
@@ -216,7 +288,7 @@ void DropWiresLeftOpen(SheetNet* net, const Taken& isTaken) {
 // rules, the packages of taken components, the bus segments that are
 // selected or carry its wires (none without wiring). A split that
 // finds no memory leaves its net whole, which is still a sound scrap.
-void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
+void PruneToSelection(SheetRecord* copy, bool withoutWiring, std::vector<ScrapTether>* tethers) {
   CurrentSheetFor scope(copy);
   const std::set<int16_t> taken = TakenComponentIds(copy, withoutWiring);
   auto isTaken = [&](int32_t id) { return taken.count(int16_t(id)) != 0; };
@@ -235,6 +307,7 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring) {
     auto nodeTaken = [&](const SheetNetNode* n) {
       return n && (IsPinNode(n) ? isTaken(n->componentId) : (n->stored.flags[0] & kNodeSelected) != 0);
     };
+    if (tethers) TetherWiresLeavingTheCut(copy, net, nodeTaken, tethers);
     for (SheetWire* w : SheetNetWires(net))
       if (!nodeTaken(w->startNode) && !nodeTaken(w->endNode)) DeleteSheetWire(w, true);
     DropWiresLeftOpen(net, isTaken);
@@ -388,13 +461,21 @@ Point SnapScrapPoint(int16_t gridStep, Point p) {
   return Point{snap(p.v), snap(p.h)};
 }
 
+bool ScrapPasteIsExact() {
+  return ((gSheetScrap.flags & kScrapFromCut) && !(gSheetScrap.flags & kScrapPasted)) || gSheetScrap.originSet;
+}
+
 Point TakeScrapPasteOrigin(int16_t gridStep) {
   Point origin = gSheetScrap.origin;
-  if (!((gSheetScrap.flags & kScrapFromCut) && !(gSheetScrap.flags & kScrapPasted)) && !gSheetScrap.originSet) {
+  if (!ScrapPasteIsExact()) {
     origin.v = int16_t(origin.v + kPasteStep);
     origin.h = int16_t(origin.h + kPasteStep);
   }
   gSheetScrap.originSet = false;
+  return PlaceScrapOrigin(gridStep, origin);
+}
+
+Point PlaceScrapOrigin(int16_t gridStep, Point origin) {
   const Rect b = gSheetScrap.bounds;
   if (b.left <= b.right) {
     // Pinned into the drawing area.
@@ -786,6 +867,7 @@ uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok) {
 }
 
 void ClearSheetScrap() {
+  gScrapTethers.clear();
   if (gScrapSheet) {
     SheetRecord* scrap = gScrapSheet;
     gScrapSheet = nullptr;
@@ -800,7 +882,11 @@ void ClearSheetScrap() {
   gSheetScrap.originSet = originSet;
 }
 
-bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring) {
+namespace {
+
+// Copy and Cut's copy; a cut's copy keeps the wires it parts from the sheet
+// (see ScrapTether).
+bool CopySelectionIntoScrap(SheetRecord* sheet, int16_t windowKind, bool withoutWiring, bool cut) {
   // The symbol editor's copy joins here with its window kind.
   if (!sheet || windowKind != kSheetWindowKind) return false;
   SpinBusyCursor();
@@ -827,9 +913,10 @@ bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiri
       }
   const Point origin = SnapToGrid(sheet, Point{selected.top, selected.left});
   SheetRecord* copy = CopySheetThroughBytes(sheet);
+  std::vector<ScrapTether> tethers;
   if (copy) {
     LinkCopiedProjectSections(sheet, copy);
-    PruneToSelection(copy, withoutWiring);
+    PruneToSelection(copy, withoutWiring, cut ? &tethers : nullptr);
   }
   if (!copy) {
     ClearSheetScrap();
@@ -844,11 +931,19 @@ bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiri
   gSheetScrap.origin = origin;
   gSheetScrap.bounds = ContentBounds(copy);
   gSheetScrap.flags = kScrapHoldsContents;
+  for (ScrapTether& t : tethers) t.scrapAt = Point{int16_t(t.at.v - origin.v), int16_t(t.at.h - origin.h)};
+  gScrapTethers = std::move(tethers);
   return true;
 }
 
+}  // namespace
+
+bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring) {
+  return CopySelectionIntoScrap(sheet, windowKind, withoutWiring, false);
+}
+
 bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring) {
-  if (!CopySheetSelection(sheet, windowKind, withoutWiring)) return false;
+  if (!CopySelectionIntoScrap(sheet, windowKind, withoutWiring, true)) return false;
   gSheetScrap.flags |= kScrapFromCut;
   // Only now, with the scrap whole, does the selection leave the sheet. A
   // selected bus segment that wires rest on stays, deselected.
@@ -865,6 +960,17 @@ bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWirin
           InvalSheetArea(sheet, r);
         }
       }
+  }
+  // A junction that a wire of the cut leaves stays, fixed, for a paste to
+  // join that wire to again without making anything (a junction left with
+  // two wires would turn into a corner, which a paste would have to split).
+  for (ScrapTether& t : gScrapTethers) {
+    Point at = t.at;
+    SheetNetNode* junction = t.part ? nullptr : FindSheetNetAtPointIndexed(sheet, &at, true, kJunctionSlots);
+    if (!junction || IsPinNode(junction) || !EqualPt(at, t.at) || (junction->stored.flags[0] & kNodeFixedJunction))
+      continue;
+    junction->stored.flags[0] |= kNodeFixedJunction;
+    t.fixedByCut = true;
   }
   sheet->currentWire = nullptr;
   sheet->currentNet = nullptr;
@@ -999,9 +1105,10 @@ class NetCopperAtPoints {
 
 // A pasted wire whose open end (an end without a node) lands on another
 // net's copper would look joined to it without being so: such a wire is left
-// out of the paste, and what remains of its net is tidied (divided where it
-// falls apart, gone when no pin is left).
-void DropPastedWiresOnOtherNets(SheetRecord* sheet, const std::set<int32_t>& pastedWires) {
+// out of the paste (described in leftOut), and what remains of its net is
+// tidied (divided where it falls apart, gone when no pin is left).
+void DropPastedWiresOnOtherNets(SheetRecord* sheet, const std::set<int32_t>& pastedWires,
+                                std::vector<std::string>* leftOut) {
   std::vector<std::pair<SheetNet*, SheetWire*>> open;
   std::vector<Point> ends;
   for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
@@ -1018,6 +1125,8 @@ void DropPastedWiresOnOtherNets(SheetRecord* sheet, const std::set<int32_t>& pas
       dropped.emplace_back(net, w);
   std::vector<SheetNet*> touched;
   for (auto [net, w] : dropped) {
+    leftOut->push_back("the wire from " + DescribeNode(sheet, w->startNode ? w->startNode : w->endNode) +
+                       ", whose open end would lie on a wire, a junction or a pin it is not connected to");
     InvalSheetArea(sheet, w->bounds);
     DeleteSheetWire(w, true);
     if (std::find(touched.begin(), touched.end(), net) == touched.end()) touched.push_back(net);
@@ -1025,7 +1134,190 @@ void DropPastedWiresOnOtherNets(SheetRecord* sheet, const std::set<int32_t>& pas
   for (SheetNet* net : touched) SplitDisconnectedNet(net, false);
 }
 
+// The origin at which none of the pasted pins and junctions (resting, placed
+// relative to the origin) lies on copper of the sheet it is not connected
+// to: the one given, else (unless the paste goes exactly there) the first of
+// the places 36 points further on each, up to kPasteTries in all and inside
+// the drawing area. The first place is looked at alone, the further ones
+// together in one more walk of the sheet. False when none is clear; *tried
+// is how many places were looked at.
+bool FindPasteLanding(const SheetRecord* sheet, const std::vector<RestingPoint>& resting, bool exact, Point* origin,
+                      int32_t* tried) {
+  std::vector<Point> places{*origin};
+  while (!exact && int32_t(places.size()) < kPasteTries) {
+    const Point last = places.back();
+    const Point next =
+        PlaceScrapOrigin(sheet->stored.gridStep, Point{int16_t(last.v + kPasteStep), int16_t(last.h + kPasteStep)});
+    if (EqualPt(next, last)) break;  // held in the drawing area's corner
+    places.push_back(next);
+  }
+  *tried = int32_t(places.size());
+  auto placed = [&](size_t k, std::vector<RestingPoint>* out) {
+    for (const RestingPoint& r : resting)
+      out->push_back(RestingPoint{Point{int16_t(r.at.v + places[k].v), int16_t(r.at.h + places[k].h)}, r.net});
+  };
+  std::vector<RestingPoint> points;
+  placed(0, &points);
+  Point at{};
+  if (!FindRestOnUnjoined(sheet, points, {}, &at)) return true;
+  if (places.size() == 1) return false;
+  points.clear();
+  for (size_t k = 1; k < places.size(); ++k) placed(k, &points);
+  std::vector<uint8_t> touching(points.size());
+  FindRestOnUnjoined(sheet, points, {}, &at, &touching);
+  for (size_t k = 1; k < places.size(); ++k) {
+    const auto from = touching.begin() + ptrdiff_t((k - 1) * resting.size());
+    const auto to = from + ptrdiff_t(resting.size());
+    if (std::find(from, to, uint8_t(1)) == to) {
+      *origin = places[k];
+      return true;
+    }
+  }
+  return false;
+}
+
+// What becomes of a wire a cut parted from the sheet's copper, pasted.
+struct TetherPlan {
+  SheetWire* wire;  // in the paste
+  const ScrapTether* tether;
+  SheetNetNode* junction;  // the sheet's junction it joins once the paste is in; none: joined already
+  bool leftOut;            // not where it was joined: left out
+};
+
+// The tethered wires of the paste (renumbered, at the origin), before it is
+// linked into the sheet: each whose open end lands, in the sheet the cut came
+// from, on the point where it was joined is joined there again: to the pin
+// of the part it was joined to, free, by a node made in the paste now (a
+// paste that runs short of memory is taken back whole); to the junction the
+// cut left there once the paste is in (which needs nothing made). Each other
+// is planned to be left out (it would end in free space where it was
+// joined). False when memory ran short.
+bool PlanTetheredWires(SheetRecord* sheet, SheetRecord* pasted, Point origin, const std::map<int32_t, int32_t>& wireOf,
+                       std::vector<TetherPlan>* plans) {
+  if (gScrapTethers.empty()) return true;
+  std::unordered_map<int32_t, const ScrapTether*> byWire;
+  for (const ScrapTether& t : gScrapTethers)
+    if (const auto n = wireOf.find(t.wire); n != wireOf.end()) byWire.emplace(n->second, &t);
+  std::unordered_map<int32_t, SheetComponent*> parts;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) parts.emplace(c->stored.componentId, c);
+  const bool source = gSheetScrap.source == sheet;
+  std::unordered_map<const SheetNetNode*, int32_t> slotsTaken;
+  for (SheetNet* net = pasted->firstNet; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net)) {
+      const auto found = byWire.find(w->number);
+      if (found == byWire.end()) continue;
+      const ScrapTether& t = *found->second;
+      TetherPlan plan{w, &t, nullptr, true};
+      const Point landed{int16_t(t.scrapAt.v + origin.v), int16_t(t.scrapAt.h + origin.h)};
+      // The open end first (as the cut left it, unless a tidy of the scrap
+      // turned the wire round since).
+      if (!w->endNode && w->startNode && EqualPt(w->end, landed)) ReverseSheetWire(w);
+      const bool open = !w->startNode && EqualPt(w->start, landed) && w->endNode;
+      Point at = landed;
+      if (source && open && EqualPt(landed, t.at) && t.part) {
+        // The part's pin, free (its node went with the cut).
+        const auto part = parts.find(t.part);
+        Point pin = at;
+        if (part != parts.end() && FindPinNearComponent(sheet, part->second, &pin, true, nullptr) && EqualPt(pin, at) &&
+            !FindSheetNetAtPointIndexed(sheet, &pin, true, -t.part)) {
+          SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
+          if (!node) return false;
+          node->net = net;
+          node->stored.position = at;
+          node->stored.slotCount = 1;
+          node->component = part->second;
+          node->componentId = t.part;
+          node->wireSlots[0] = w;
+          node->stored.wireCount = 1;
+          w->startNode = node;
+          w->startSlot = t.slot;
+          if (t.wasEnd) ReverseSheetWire(w);  // it runs as it ran
+          plan.leftOut = false;
+        }
+      } else if (source && open && EqualPt(landed, t.at)) {
+        SheetNetNode* junction = FindSheetNetAtPointIndexed(sheet, &at, true, kJunctionSlots);
+        if (junction && !IsPinNode(junction) && EqualPt(at, landed)) {
+          int32_t free = 0;
+          for (const SheetWire* held : junction->wireSlots) free += held == nullptr;
+          if (free > slotsTaken[junction]++) {
+            plan.junction = junction;
+            plan.leftOut = false;
+          }
+        }
+      }
+      plans->push_back(plan);
+    }
+  return true;
+}
+
+// The plans carried out once the paste is in the sheet (nothing is made):
+// each wire planned to join a junction of the sheet is seated there and its
+// net joins the junction's (which leaves the junction as the cut found it);
+// each planned to be left out goes, described in leftOut, and what remains
+// of its net is tidied.
+void SettleTetheredWires(SheetRecord* sheet, const std::vector<TetherPlan>& plans, std::vector<std::string>* leftOut) {
+  std::vector<SheetNet*> touched;
+  for (const TetherPlan& plan : plans) {
+    SheetWire* w = plan.wire;
+    SheetNetNode* own = w->startNode ? w->startNode : w->endNode;
+    if (plan.junction && !w->startNode) {
+      SheetNetNode* junction = plan.junction;
+      const int16_t d = SheetWireSegmentDirection(w, 1, false);
+      const int32_t k =
+          (d >= 1 && d <= kJunctionSlots && !junction->wireSlots[d - 1]) ? d : FindFreeSheetNetSlot(junction);
+      junction->wireSlots[k - 1] = w;
+      ++junction->stored.wireCount;
+      w->startNode = junction;
+      w->startSlot = uint8_t(k);
+      if (plan.tether->wasEnd) ReverseSheetWire(w);
+      if (plan.tether->fixedByCut) junction->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
+      if (own && own->net != junction->net) CombineSheetNets(junction->net, own->net, false);
+      SheetNet* joined = junction->net;
+      NormalizeSheetNet(&joined, false);
+      InvalSheetArea(sheet, w->bounds);
+      continue;
+    }
+    if (!plan.leftOut) continue;
+    leftOut->push_back("the wire from " + DescribeNode(sheet, own) + " to " + plan.tether->joinedTo +
+                       ", which it was connected to and which this paste does not put its end on");
+    InvalSheetArea(sheet, w->bounds);
+    SheetNet* net = own ? own->net : nullptr;
+    DeleteSheetWire(w, true);
+    if (net && std::find(touched.begin(), touched.end(), net) == touched.end()) touched.push_back(net);
+  }
+  for (SheetNet* net : touched) SplitDisconnectedNet(net, false);
+}
+
+std::string InchesText(int32_t points) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", points / 72.0);
+  std::string s = text;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
 }  // namespace
+
+std::string PasteNowhereMessage(Point first, int32_t tried) {
+  std::string text = "The paste was not put down: with its top left corner at " + InchesText(first.h) +
+                     " in across and " + InchesText(first.v) +
+                     " in down, a pin or a junction of it would lie on a wire, a junction, a pin or a wire end it is "
+                     "not connected to";
+  if (tried > 1)
+    text += ", and so it would at each of the next " + std::to_string(tried - 1) +
+            " places, each 36 points further down and right";
+  return text + ". Click a free spot with the selection tool and paste again: the paste lands there.";
+}
+
+std::string PasteLeftOutMessage(const std::vector<std::string>& wires) {
+  constexpr size_t kNamed = 5;
+  std::string text =
+      wires.size() == 1 ? "The paste left out " : "The paste left out " + std::to_string(wires.size()) + " wires: ";
+  for (size_t k = 0; k < wires.size() && k < kNamed; ++k) text += (k ? "; " : "") + wires[k];
+  if (wires.size() > kNamed) text += "; and " + std::to_string(wires.size() - kNamed) + " more";
+  return text + ".";
+}
 
 bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   // The symbol editor's paste joins here with its window kind.
@@ -1035,7 +1327,8 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   CurrentSheetFor scope(sheet);
   StringPoolIndexing interning;  // every pasted name, text and designator is interned
   const SheetScrapState scrapBefore = gSheetScrap;
-  const Point origin = TakeScrapPasteOrigin(sheet->stored.gridStep);
+  const bool exact = ScrapPasteIsExact();
+  Point origin = TakeScrapPasteOrigin(sheet->stored.gridStep);
 
   // Everything the paste adds is made aside first.
   PasteTakeBack back;
@@ -1109,11 +1402,14 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     else if (t->stored.ownerId != 0 && idOf.count(t->stored.ownerId))
       SetSheetTextOwnerId(t, int16_t(idOf[t->stored.ownerId]));
   }
-  OffsetSheetContents(p, origin);
   // A pasted pin or junction put down on the sheet's wires, junctions, pins
-  // or wire ends would look joined to them without being so: the paste is
-  // taken back whole, and can be tried again as it was. (A pasted wire whose
-  // open end lands on another net is left out of the paste below.)
+  // or wire ends would look joined to them without being so: the paste goes
+  // on 36 points at a time to the first place where none is (a cut pasted
+  // back, or a paste where a click put it, goes there or nowhere). With no
+  // such place it is taken back whole, can be tried again as it was, and the
+  // person is told where it would have landed and how to place it. (A
+  // pasted wire whose open end lands on another net is left out of the paste
+  // below, and said.)
   std::vector<RestingPoint> resting;
   for (SheetComponent* c = p->firstComponent; c; c = c->next)
     for (SheetElement* e = c->firstElement; e; e = e->next)
@@ -1121,11 +1417,18 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   for (SheetNet* net = p->firstNet; net; net = net->next)
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       if (!IsPinNode(node)) resting.push_back(RestingPoint{node->stored.position, net});
-  if (RefuseRestOnUnjoined(sheet, resting)) {
+  int32_t tried = 0;
+  const Point first = origin;
+  if (!FindPasteLanding(sheet, resting, exact, &origin, &tried)) {
     TakeBackPaste(sheet, &back);
     gSheetScrap = scrapBefore;
+    MessageBeep(0);
+    ShowInfoMessage(PasteNowhereMessage(first, tried));
     return false;
   }
+  OffsetSheetContents(p, origin);
+  std::vector<TetherPlan> tetherPlans;
+  if (!PlanTetheredWires(sheet, p, origin, wireOf, &tetherPlans)) return refuse();
 
   // Linked into the sheet. The steps that join the pasted parts to the
   // sheet's packages and names may still run short of memory: until they
@@ -1217,9 +1520,11 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     const SheetNetPredecessors kept(sheet);
     for (const auto& [sheetNet, pastedNet] : joins) CombineSheetNets(sheetNet, pastedNet, false);
   }
+  std::vector<std::string> leftOut;
+  SettleTetheredWires(sheet, tetherPlans, &leftOut);
   std::set<int32_t> pastedWires;
   for (const auto& [from, to] : wireOf) pastedWires.insert(to);
-  DropPastedWiresOnOtherNets(sheet, pastedWires);
+  DropPastedWiresOnOtherNets(sheet, pastedWires, &leftOut);
   if (sheet->selectedComponentCount != 1) sheet->singleSelectedComponent = nullptr;
   if (sheet->selectedTextCount != 1) sheet->singleSelectedText = nullptr;
   RebuildSheetHilite(sheet);
@@ -1229,6 +1534,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     InvalSheetArea(sheet, pasted);
   }
   MarkSheetModified(sheet, true, true);
+  if (!leftOut.empty()) ShowInfoMessage(PasteLeftOutMessage(leftOut));
   return true;
 }
 

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Types.h"
 #include "schematic/database/records/SheetRecords.h"
@@ -95,6 +96,22 @@ ForeignClipboard TakeForeignClipboard(TextStyle* textStyle, bool fillRectangles)
 // is pasted the first time, pinned into the drawing area and snapped to the
 // grid. The click's mark is used up.
 Point TakeScrapPasteOrigin(int16_t gridStep);
+// Whether the next paste lands exactly where the scrap says (a cut pasted
+// the first time, or a click set the place), not at a step further on.
+bool ScrapPasteIsExact();
+// The origin pinned into the drawing area (the scrap's bounds placed there
+// kept inside it) and snapped to the grid.
+Point PlaceScrapOrigin(int16_t gridStep, Point origin);
+// How many places 36 points apart a paste tries, from the next one on, for
+// one where none of its pins and junctions lies on copper it is not
+// connected to.
+inline constexpr int32_t kPasteTries = 10;
+// What the editor says of a paste that found no such place: the first place
+// tried (the top-left corner of the contents, in inches as the rulers count)
+// and how many were tried; a click then places the paste.
+std::string PasteNowhereMessage(Point first, int32_t tried);
+// What it says of the pasted wires it left out (each described with why).
+std::string PasteLeftOutMessage(const std::vector<std::string>& wires);
 // The token of the same string in another pool (0 stays 0); *ok cleared
 // when that pool is out of memory.
 uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok);

@@ -21,9 +21,11 @@
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
+#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/reports/ReportFormat.h"
 #include "schematic/database/reports/ReportGenerator.h"
@@ -31,6 +33,7 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
+#include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/PartDialogs.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
@@ -2573,7 +2576,9 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
         auto junctionAt = [&](Point p) { return FindSheetNetAtPoint(sheet_, &p, true, 4) != nullptr; };
         // The pin that came to rest (or would have): the mover's, or the new part's.
         const bool adds = way == kPlace || way == kPaste;
-        const bool refused = off == 0;
+        // A paste goes on 36 points to the next place, which is clear.
+        const bool steps = way == kPaste && off == 0;
+        const bool refused = off == 0 && !steps;
         if (refused) {
           // Each of the three nudges is refused.
           EXPECT_EQ(presenter_.Messages().size(), messages + (way == kKeys ? 3 : 1));
@@ -2605,7 +2610,7 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
             const Point pin = rested->firstElement->head.kind == kElementNode
                                   ? rested->firstElement->head.points[0]
                                   : shifted(rested->stored.position, ampPin.v, ampPin.h);
-            EXPECT_TRUE(EqualPt(pin, at)) << pin.v << "," << pin.h;
+            EXPECT_TRUE(EqualPt(pin, steps ? shifted(at, 36, 36) : at)) << pin.v << "," << pin.h;
           }
           EXPECT_EQ(ListedWith(WrittenNetList(), "U1 1"), withU1);
           if (way == kDrag) {
@@ -2628,6 +2633,220 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
       }
   SetSheetTool(sheet_, kSelectTool);
   CloseSymbolLibrary();
+}
+
+// What the sheet draws, sorted: each part's designator and pin, each wire's
+// points (from the end that sorts first) and each junction.
+std::vector<std::string> DrawnSheet(SheetRecord* sheet) {
+  std::vector<std::string> drawn;
+  auto point = [](Point p) { return std::to_string(p.v) + "," + std::to_string(p.h); };
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    drawn.push_back(GetSheetComponentRefDes(c, sheet, false) + " " + point(c->firstElement->head.points[0]));
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (!IsPinNode(node)) drawn.push_back("junction " + point(node->stored.position));
+    for (SheetWire* w : SheetNetWires(net)) {
+      std::vector<std::string> points{point(w->start)};
+      for (int16_t i = 0; i < w->vertexCount; ++i) points.push_back(point(WireVertices(w)[i]));
+      points.push_back(point(w->end));
+      std::vector<std::string> back(points.rbegin(), points.rend());
+      std::string line = "wire";
+      for (const std::string& q : std::min(points, back)) line += " " + q;
+      drawn.push_back(line);
+    }
+  }
+  std::sort(drawn.begin(), drawn.end());
+  return drawn;
+}
+
+// Cut then Paste puts a wired part back exactly where it was, with its
+// wires joined as they were: the drawing and the net list are as before the
+// cut. Its wire to a part left behind is joined again to that part's pin
+// (free, or holding another wire), or to the junction it ended on (which
+// the cut keeps, fixed, for it: also when the junction is left with one
+// wire, to U1, as two parts are cut). Pasted a second time, 36 points on, the
+// wire would end in free space where it was joined: it is left out, and the
+// message says so. The former code dropped that wire from the cut's scrap,
+// so the part came back joined to nothing (the net list empty, or without
+// it), without a word.
+TEST_F(SheetWindowHandlerTest, CutThenPasteGivesAWiredPartBackJoinedAsItWas) {
+  RunNullEvent();
+  SelectWindow(window_);
+  // A part whose pin at pin reaches out of its body at body; the body a box
+  // 20 points on, where a click selects the part.
+  auto part = [&](int16_t id, const char* designator, Point pin, Point body) {
+    SheetComponent* c = FacingPin(id, pin, body);
+    const int16_t dv = int16_t(body.v - pin.v), dh = int16_t(body.h - pin.h);
+    const Point far{int16_t(body.v + 2 * dv + (dh ? 5 : 0)), int16_t(body.h + 2 * dh + (dv ? 5 : 0))};
+    const Point near{int16_t(body.v - (dh ? 5 : 0)), int16_t(body.h - (dv ? 5 : 0))};
+    AppendSheetElement(NewRectElement(kElementRect, Point{std::min(near.v, far.v), std::min(near.h, far.h)},
+                                      Point{std::max(near.v, far.v), std::max(near.h, far.h)}, 1, 0, 0, false),
+                       &c->firstElement, &c->lastElement);
+    GetComponentBounds(c);
+    SheetText* t = sheet_fixture::AddText(sheet_, kTextRefDes, designator, id);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
+    ReserveNumber(sheet_->componentIdSet, id, kMaxSixteenBitNumber);  // as a placed part's
+    return Point{int16_t(body.v + dv), int16_t(body.h + dh)};         // inside the body
+  };
+  enum Wiring { kPinToPin, kToAJunction, kToAPinHoldingAWire, kTwoCutAtAJunction };
+  for (Wiring wiring : {kPinToPin, kToAJunction, kToAPinHoldingAWire, kTwoCutAtAJunction}) {
+    SCOPED_TRACE("wiring " + std::to_string(wiring));
+    EmptySheet();
+    part(1, "U1", Point{100, 100}, Point{100, 90});
+    Point cut = part(2, "U2", Point{100, 300}, Point{100, 310});
+    Point alsoCut = cut;
+    SetSheetTool(sheet_, kStraightWireTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    if (wiring == kToAJunction || wiring == kTwoCutAtAJunction) {
+      // U3 wired up to a junction in the middle of U1's wire; U3 is cut
+      // (and U2 with it, the junction keeping U1's wire alone).
+      cut = part(3, "U3", Point{200, 200}, Point{210, 200});
+      Click(Point{200, 200});
+      Click(Point{100, 200});
+    } else if (wiring == kToAPinHoldingAWire) {
+      // U3 wired to U1's pin too, which then holds two wires.
+      part(3, "U3", Point{200, 100}, Point{210, 100});
+      Click(Point{200, 100});
+      Click(Point{100, 100});
+    }
+    SetSheetTool(sheet_, kSelectTool);
+    const std::string netList = WrittenNetList();
+    const std::vector<std::string> drawn = DrawnSheet(sheet_);
+    ASSERT_FALSE(ListedWith(netList, "U1 1").empty());
+    const size_t messages = presenter_.Messages().size();
+    Click(cut);
+    if (wiring == kTwoCutAtAJunction) Drag({alsoCut}, kEventShift);
+    UserKeyDown(window_, 'X', kEventControl);
+    ASSERT_NE(DrawnSheet(sheet_), drawn);
+    UserKeyDown(window_, 'V', kEventControl);
+    EXPECT_EQ(presenter_.Messages().size(), messages);
+    EXPECT_EQ(WrittenNetList(), netList);
+    EXPECT_EQ(DrawnSheet(sheet_), drawn);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    // Once more: 36 points on, the wire to what stayed is left out, and said.
+    UserKeyDown(window_, 'V', kEventControl);
+    EXPECT_EQ(presenter_.Messages().size(), messages + 1);
+    const std::string said = presenter_.Messages().size() > messages ? presenter_.Messages().back().request.text : "";
+    EXPECT_EQ(said.rfind(wiring == kTwoCutAtAJunction ? "The paste left out 2 wires: the wire from "
+                                                      : "The paste left out the wire from ",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find(wiring == kToAJunction || wiring == kTwoCutAtAJunction ? " to a junction, " : " to U1 pin 1, "),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(ListedWith(WrittenNetList(), "U1 1"), ListedWith(netList, "U1 1"));
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    ClearSheetSelection(sheet_);
+  }
+}
+
+// Copy and Paste, again and again, into the sheet the copy came from: each
+// copy lands clear of the sheet's copper, joined as the copied parts were
+// (a net of its own each, of their two pins), going on 36 points at a time
+// past the places where a pin of it would lie on a wire (U1's pin 36 points
+// on lies on the copied wire's level stretch, and each copy's pin on the
+// one before). The former code refused the first paste already, and every
+// later one.
+TEST_F(SheetWindowHandlerTest, CopiesPastedOneAfterAnotherLandClearAndJoinedAsCopied) {
+  RunNullEvent();
+  SelectWindow(window_);
+  FacingPin(1, Point{100, 100}, Point{100, 90});
+  FacingPin(2, Point{136, 300}, Point{136, 310});
+  for (int16_t id : {1, 2}) {
+    SheetText* t = sheet_fixture::AddText(sheet_, kTextRefDes, id == 1 ? "U1" : "U2", id);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
+  }
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{100, 100});
+  Click(Point{136, 100});
+  Click(Point{136, 300});
+  SetSheetTool(sheet_, kSelectTool);
+  UserKeyDown(window_, 'A', kEventControl);
+  UserKeyDown(window_, 'C', kEventControl);
+  const size_t messages = presenter_.Messages().size();
+  for (int copies = 1; copies <= 3; ++copies) {
+    SCOPED_TRACE("copy " + std::to_string(copies));
+    UserKeyDown(window_, 'V', kEventControl);
+    EXPECT_EQ(presenter_.Messages().size(), messages);
+    // Each copy 72 points on from the one before (the step between them
+    // lands U1's copy on the wire of the one before).
+    const int16_t on = int16_t(72 * copies);
+    const Point pins[2] = {Point{int16_t(100 + on), int16_t(100 + on)}, Point{int16_t(136 + on), int16_t(300 + on)}};
+    int32_t found = 0;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      for (const Point& pin : pins) found += EqualPt(c->firstElement->head.points[0], pin);
+    EXPECT_EQ(found, 2);
+    // The net list: the copied net and one of two pins for each copy.
+    const std::string netList = WrittenNetList();
+    int32_t nets = 0;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next) {
+      const std::vector<std::string> with = ListedWith(netList, GetSheetComponentRefDes(c, sheet_, false) + " 1");
+      EXPECT_EQ(with.size(), 2u) << GetSheetComponentRefDes(c, sheet_, false);
+      ++nets;
+    }
+    EXPECT_EQ(nets, 2 * (copies + 1));
+    EXPECT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ClearSheetSelection(sheet_);
+}
+
+// On a sheet where every place the paste would go on to lies on a wire (a
+// wire running through each of them), the paste is refused: the
+// message says where it would have landed first, that the next places are
+// taken too, and that a click on a free spot places it; the sheet is as it
+// was. A click on a free spot and Paste then put the copy there.
+TEST_F(SheetWindowHandlerTest, APasteWithNoClearPlaceSaysWhereAndAClickPlacesIt) {
+  RunNullEvent();
+  SelectWindow(window_);
+  // R7, its pin at (27, 27) reaching up out of a box below it.
+  SheetComponent* r7 = FacingPin(7, Point{27, 27}, Point{37, 27});
+  AppendSheetElement(NewRectElement(kElementRect, Point{37, 22}, Point{57, 32}, 1, 0, 0, false), &r7->firstElement,
+                     &r7->lastElement);
+  GetComponentBounds(r7);
+  // A wire through each of (27 + 36k, 27 + 36k), k = 1 to 10, from the pin
+  // of a part 20 points left of it to an open end 20 points right of it.
+  for (int16_t k = 1; k <= 10; ++k) {
+    const int16_t at = int16_t(27 + 36 * k);
+    FacingPin(int16_t(10 + k), Point{at, int16_t(at - 20)}, Point{at, int16_t(at - 30)});
+    SetSheetTool(sheet_, kStraightWireTool);
+    Click(Point{at, int16_t(at - 20)});
+    Click(Point{at, int16_t(at + 20)});
+    UserKeyDown(window_, kEscapeKey, 0);
+  }
+  SetSheetTool(sheet_, kSelectTool);
+  Click(Point{48, 27});
+  ASSERT_TRUE(r7->stored.componentFlags[0] & kComponentSelected);
+  UserKeyDown(window_, 'C', kEventControl);
+  const Point origin = gSheetScrap.origin;
+  const std::string netList = WrittenNetList();
+  const int32_t components = ComponentCount();
+  sheet_->sheetState[0] &= uint8_t(~kSheetModified);
+  const size_t messages = presenter_.Messages().size();
+  UserKeyDown(window_, 'V', kEventControl);
+  ASSERT_EQ(presenter_.Messages().size(), messages + 1);
+  const std::string& said = presenter_.Messages().back().request.text;
+  EXPECT_EQ(said, PasteNowhereMessage(Point{int16_t(origin.v + 36), int16_t(origin.h + 36)}, kPasteTries));
+  EXPECT_NE(said.find("paste again"), std::string::npos);
+  EXPECT_EQ(ComponentCount(), components);
+  EXPECT_FALSE(SheetIsModified(sheet_));
+  EXPECT_EQ(WrittenNetList(), netList);
+  // A click on a free spot on the grid, and the paste lands there.
+  const Point spot{27, 405};
+  Click(spot);
+  UserKeyDown(window_, 'V', kEventControl);
+  EXPECT_EQ(presenter_.Messages().size(), messages + 1);
+  ASSERT_EQ(ComponentCount(), components + 1);
+  const Point pin = sheet_->lastComponent->firstElement->head.points[0];
+  EXPECT_TRUE(EqualPt(pin, Point{int16_t(spot.v + 27 - origin.v), int16_t(spot.h + 27 - origin.h)}))
+      << pin.v << "," << pin.h;
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ClearSheetSelection(sheet_);
 }
 
 // A resistor dragged across a wire so that both its pins rest on it would
