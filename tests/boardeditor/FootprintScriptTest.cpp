@@ -928,25 +928,26 @@ const std::vector<scripted_run::QuietItem> kQuietInTheEditor = {
 TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
   WriteLibrary();
   SaveBoard();
-  auto [code, errors] = Run(std::string("expect-window 264 1\n") + "choose 2307\n" +
-                            scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
-                            "select 264\n"
-                            "click 264 " +
-                            kExt1Cell + "\n" +
-                            "choose 6402\n"
-                            "click 264 20 300 double\n"
-                            "expect-window 265 1\n" +
-                            scripted_run::AuditMenusStep(265, {2203, 2204, 2218}, kQuietInTheEditor) +
-                            "# what the audit changed is not saved: the footprint, the design\n"
-                            "dialog 260\n"
-                            "  hit 2\n"
-                            "end\n"
-                            "dialog 260\n"
-                            "  hit 2\n"
-                            "end\n"
-                            "choose 2204\n"
-                            "expect-no-window 0\n" +
-                            scripted_run::AuditMenusStep(0, {2201, 2218}) + "quit\n");
+  auto [code, errors] =
+      Run(std::string("expect-window 264 1\n") + "choose 2307\n" +
+          scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
+          "select 264\n"
+          "click 264 " +
+          kExt1Cell + "\n" +
+          "choose 6402\n"
+          "click 264 20 300 double\n"
+          "expect-window 265 1\n" +
+          scripted_run::AuditMenusStep(265, {2203, 2204, 2218}, kQuietInTheEditor) +
+          "# what the audit changed is not saved: the footprint, the design\n"
+          "dialog 260\n"
+          "  hit 2\n"
+          "end\n"
+          "dialog 260\n"
+          "  hit 2\n"
+          "end\n"
+          "choose 2204\n"
+          "expect-no-window 0\n" +
+          scripted_run::AuditMenusStep(0, {2201, 2218}) + scripted_run::EveryItemEnabledStep() + "quit\n");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;
 }

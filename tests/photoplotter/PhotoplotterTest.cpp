@@ -142,9 +142,6 @@ TEST(Photoplotter, ADesignOnTheCommandLineOpensWithoutTheDialog) {
 
 // What the photoplotter's items do that shows nothing, in its words.
 const std::vector<scripted_run::QuietItem> kQuietWithADesign = {
-    {2351, "Copy > To Internal does nothing in the photoplotter"},
-    {2352, "Copy > To External does nothing in the photoplotter"},
-    {2321, "Paste does nothing in the photoplotter"},
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
     {2705, "Normal: the window is at Normal already"},
     {5210, "Print Current Aperture Table checks the print record against the current printer and prints no page"},
@@ -168,7 +165,7 @@ TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
                               "# the design as it was opened: closing asks nothing\n"
                               "choose 2203\n"
                               "expect-no-window 0\n" +
-                              scripted_run::AuditMenusStep(0, {2218}) + "quit\n",
+                              scripted_run::AuditMenusStep(0, {2218}) + scripted_run::EveryItemEnabledStep() + "quit\n",
                           {"board.QBD"});
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(r.errors.find(".script:"), std::string::npos) << r.errors;
@@ -176,21 +173,29 @@ TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
 
 // Edit > Cut copies the selection and leaves it in the design (the
 // photoplotter can neither paste nor undo): the selection is still there to
-// delete, and closing asks nothing about saving.
+// delete, and closing asks nothing about saving. Copy > To Internal, To
+// External and Paste, which do nothing here, are off with a selection and
+// after the cut (they were on and did nothing when chosen).
 TEST(Photoplotter, CutCopiesTheSelectionAndLeavesTheDesignAsItWas) {
   ScratchFolder scratch;
   SaveBoard(scratch.File("reports.QBD"), false, true);
+  const std::string copyAndPasteOff =
+      "expect-item 2351 disabled\n"
+      "expect-item 2352 disabled\n"
+      "expect-item 2321 disabled\n";
   RunResult r = RunScript(scratch,
                           "expect-window 264 1\n"
                           "# Find selects the devices whose references hold a 1\n"
                           "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
                           "choose 3701\n"
-                          "expect-item 2305 enabled\n"
-                          "choose 2302\n"
-                          "expect-item 2305 enabled\n"
-                          "choose 2203\n"
-                          "expect-no-window 264\n"
-                          "quit\n",
+                          "expect-item 2305 enabled\n" +
+                              copyAndPasteOff +
+                              "choose 2302\n"
+                              "expect-item 2305 enabled\n" +
+                              copyAndPasteOff +
+                              "choose 2203\n"
+                              "expect-no-window 264\n"
+                              "quit\n",
                           {"reports.QBD"});
   EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
