@@ -40,6 +40,7 @@
 #include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/ReportFixture.h"
 #include "tests/board/support/ScriptedRun.h"
 #include "tests/board/support/SelectionFixture.h"
 #include "tests/boardeditor/WindowPoints.h"
@@ -918,6 +919,31 @@ const std::vector<scripted_run::QuietItem> kQuietInTheEditor = {
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
 };
 
+// The items no state of the board editor enables, and why: on purpose, and
+// (the last ones) those whose state the run below does not make yet.
+const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInTheBoardEditor = {
+    {2262, "Import > Background Image...: off in every state; the command is taken and does nothing"},
+    {2567, "Background Image > None: off in every state, as the Import item is"},
+    {2568, "Background Image > Image 1: the same"},
+    {2569, "Background Image > Image 2: the same"},
+    {2570, "Background Image > Image 3: the same"},
+    {2571, "Background Image > Image 4: the same"},
+    {2301, "not reached yet: Undo needs a move, turn or other undoable edit of the design"},
+    {2314, "not reached yet: Merge Objects needs two devices selected"},
+    {2315, "not reached yet: Replace Footprint needs a library footprint chosen and one device selected"},
+    {2342, "not reached yet: Footprint Labels... needs a device's pad clicked"},
+    {2708, "not reached yet: 33 % needs a window that shows at most 32000 units of board at that scale"},
+    {2709, "not reached yet: 20 % the same"},
+    {3737, "not reached yet: Show Next Problem needs the results of a design-rule check that found one"},
+    {3738, "not reached yet: Show Prev Problem the same"},
+    {3739, "not reached yet: Show DRC Details... the same"},
+    {3740, "not reached yet: Remove from DRC list the same"},
+    {3745, "not reached yet: Set DRC Display Filter > Show All the same"},
+    {3746, "not reached yet: Set DRC Display Filter > Pad to PAD/Graphic the same"},
+    {3747, "not reached yet: Set DRC Display Filter > Via to Pad/Graphic the same"},
+    {3748, "not reached yet: Set DRC Display Filter > Trace to Trace/Pad/Graphic the same"},
+};
+
 // The menu audits of the whole program: with the design window, then the
 // footprint editor holding a footprint of the library in front, then with no
 // window open, every item the menus show enabled is chosen (what it asks
@@ -928,26 +954,44 @@ const std::vector<scripted_run::QuietItem> kQuietInTheEditor = {
 TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
   WriteLibrary();
   SaveBoard();
-  auto [code, errors] =
-      Run(std::string("expect-window 264 1\n") + "choose 2307\n" +
-          scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
-          "select 264\n"
-          "click 264 " +
-          kExt1Cell + "\n" +
-          "choose 6402\n"
-          "click 264 20 300 double\n"
-          "expect-window 265 1\n" +
-          scripted_run::AuditMenusStep(265, {2203, 2204, 2218}, kQuietInTheEditor) +
-          "# what the audit changed is not saved: the footprint, the design\n"
-          "dialog 260\n"
-          "  hit 2\n"
-          "end\n"
-          "dialog 260\n"
-          "  hit 2\n"
-          "end\n"
-          "choose 2204\n"
-          "expect-no-window 0\n" +
-          scripted_run::AuditMenusStep(0, {2201, 2218}) + scripted_run::EveryItemEnabledStep() + "quit\n");
+  scripted_run::SaveBuiltDesign(scratch_.File("reports.QBD"), "reports.QBD",
+                                [](DesignRecord* g) { report_fixture::BuildBoard(g, "reports.QBD", true); });
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") + "choose 2307\n" +
+                            scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
+                            "# a printer set up: the Print submenu and Show Page Breaks\n"
+                            "page-setup\n"
+                            "dialog 1041\n  hit 1\nend\n"
+                            "choose 2213\n"
+                            "expect-item 2514 enabled\n"
+                            "expect-item 2271 enabled\n" +
+                            "select 264\n"
+                            "click 264 " +
+                            kExt1Cell + "\n" +
+                            "choose 6402\n"
+                            "click 264 20 300 double\n"
+                            "expect-window 265 1\n" +
+                            scripted_run::AuditMenusStep(265, {2203, 2204, 2218}, kQuietInTheEditor) +
+                            "# what the audit changed is not saved: the footprint, the design\n"
+                            "dialog 260\n"
+                            "  hit 2\n"
+                            "end\n"
+                            "dialog 260\n"
+                            "  hit 2\n"
+                            "end\n"
+                            "choose 2204\n"
+                            "expect-no-window 0\n" +
+                            scripted_run::AuditMenusStep(0, {2201, 2218}) +
+                            "# a board of devices: their lists, a search to go on with, the DRC's results\n"
+                            "file \"reports.QBD\"\n"
+                            "choose 2202\n"
+                            "expect-window 264 1\n"
+                            "expect-item 2276 enabled\n"
+                            "expect-item 3712 enabled\n"
+                            "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
+                            "choose 3701\n"
+                            "expect-item 3702 enabled\n"
+                            "expect-item 3723 enabled\n" +
+                            scripted_run::EveryItemEnabledStep(kNeverEnabledInTheBoardEditor) + "quit\n");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;
 }
