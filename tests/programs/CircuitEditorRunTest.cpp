@@ -32,6 +32,7 @@
 #include "schematic/editor/eco/EcoJournal.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
+#include "tests/schematic/support/PackageFileFixtures.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/EcoFileBytes.h"
 #include "tests/support/PdfTools.h"
@@ -732,15 +733,46 @@ const std::vector<scripted_run::QuietItem> kQuietInTheSymbolEditor = {
 };
 const std::vector<scripted_run::QuietItem> kQuietInTheTextWindow = {};
 
-// The items no window state of the run enables yet, and the state each
-// needs (the check of every item lists them until the run makes it).
-const std::vector<scripted_run::NeverEnabledItem> kNotYetReachedInTheEditor = {
-    {802, "Close Reference File needs a package reference file opened with Select package reference..."},
-    {803, "Make package... needs that file open and one unpackaged part of a class selected"},
-    {804, "Attach to package... needs a sheet holding packages and one unpackaged part of a class selected"},
-    {805, "Swap package sections needs two packaged sections selected"},
-    {807, "Auto Package needs a package reference file open and parts selected"},
-};
+// A package reference file of one gate package, and a sheet holding a
+// package of two gates (U1.A at content pixel (90, 74), U1.B beside it) and
+// a part of a class not yet packaged (X1, at (350, 234)): the packaging
+// items' states.
+void WritePackagingFiles(const ScratchFolder& scratch) {
+  const auto reference = package_fixture::PackageFileBytes({{"7400\tU\tDIP", {{7, "1\t1"}, {7, "4\t1"}}, {}}},
+                                                           package_fixture::IndexForm::kCurrent);
+  testing_platform::WriteWholeFile(scratch.File("parts.QPK"), reference.bytes);
+  SheetRecord* sheet = NewSheetRecord();
+  sheet_fixture::AddPackagedGates(sheet, 2, 0);
+  SheetComponent* x = sheet_fixture::AddComponent(sheet, 3, Point{200, 300}, "7400");
+  SetSheetComponentBounds(x, Rect{190, 288, 210, 312});
+  x->stored.classId = 7;
+  sheet_fixture::AddText(sheet, kTextRefDes, "X1", 3);
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Gates.SCM", &spec);
+  ASSERT_TRUE(SafeSaveSchematic(sheet, &spec, false));
+  DisposeSheetRecord(sheet);
+}
+
+// The packaging items with a reference file open: one part selected, then
+// two sections.
+const std::string kPackagingStates = R"(file "Gates.SCM"
+choose 202
+expect-title 101 "Gates"
+file "parts.QPK"
+choose 801
+expect-item 802 enabled
+click 101 350 234
+expect-item 803 enabled
+expect-item 804 enabled
+expect-item 807 enabled
+click 101 90 74
+click 101 122 74 shift
+expect-item 805 enabled
+# Gates asks to be saved when the run quits: not saved
+dialog 1042
+  hit 3
+end
+)";
 const std::vector<scripted_run::QuietItem> kQuietWithNoWindow = {};
 
 // The menu audits of the whole program: with a sheet, the project window,
@@ -753,6 +785,7 @@ TEST(CircuitEditorRun, EveryEnabledItemOfItsWindowsActs) {
   ScratchFolder scratch;
   WriteSheet(scratch, "Amp.SCM");
   ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"RES", "GATE"}));
+  WritePackagingFiles(scratch);
   using scripted_run::AuditMenusStep;
   const std::string script = "expect-title 101 \"Amp\"\n" + AuditMenusStep(101, {203, 208}, kQuietInTheSheet) +
                              R"(# a new sheet with a custom scale and a custom text size
@@ -808,7 +841,7 @@ close 0
 close 0
 expect-no-window 0
 )" + AuditMenusStep(0, {201, 554, 208}, kQuietWithNoWindow) +
-                             scripted_run::EveryItemEnabledStep(kNotYetReachedInTheEditor) + "quit\n";
+                             kPackagingStates + scripted_run::EveryItemEnabledStep() + "quit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Amp.SCM"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   // What the items asked was cancelled, as the audit does (and tells); no
