@@ -928,7 +928,6 @@ const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInTheBoardEditor 
     {2569, "Background Image > Image 2: the same"},
     {2570, "Background Image > Image 3: the same"},
     {2571, "Background Image > Image 4: the same"},
-    {2301, "not reached yet: Undo needs a move, turn or other undoable edit of the design"},
     {2314, "not reached yet: Merge Objects needs two devices selected"},
     {2315, "not reached yet: Replace Footprint needs a library footprint chosen and one device selected"},
     {2342, "not reached yet: Footprint Labels... needs a device's pad clicked"},
@@ -981,7 +980,7 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
                             "choose 2204\n"
                             "expect-no-window 0\n" +
                             scripted_run::AuditMenusStep(0, {2201, 2218}) +
-                            "# a board of devices: their lists, a search to go on with, the DRC's results\n"
+                            "# a board of devices: its lists, and a search to go on with\n"
                             "file \"reports.QBD\"\n"
                             "choose 2202\n"
                             "expect-window 264 1\n"
@@ -990,7 +989,12 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
                             "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
                             "choose 3701\n"
                             "expect-item 3702 enabled\n"
-                            "expect-item 3723 enabled\n" +
+                            "expect-item 3723 enabled\n"
+                            "# the device found nudged: Undo undoes the move\n"
+                            "key 264 right\n"
+                            "expect-item 2301 enabled\n"
+                            "# the nudge is not saved when the run quits\n"
+                            "dialog 260\n  hit 2\nend\n" +
                             scripted_run::EveryItemEnabledStep(kNeverEnabledInTheBoardEditor) + "quit\n");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;
