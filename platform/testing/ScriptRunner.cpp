@@ -453,6 +453,10 @@ ScriptRunner::Sight ScriptRunner::Look() {
 
 void ScriptRunner::AdjustMenus() {
   AdjustMenuBar(false);
+  NoteMenuBar();
+}
+
+void ScriptRunner::NoteMenuBar() {
   for (MenuRef menu : GetMenuBarMenus()) NoteItems(menu, IsMenuEnabled(menu), 0);
 }
 
@@ -473,7 +477,7 @@ void ScriptRunner::NoteItems(MenuRef menu, bool reachable, int depth) {
 
 std::vector<std::pair<int16_t, int16_t>> ScriptRunner::EnabledItemsNoted() {
   auto items = EnabledMenuBarItems();
-  for (MenuRef menu : GetMenuBarMenus()) NoteItems(menu, IsMenuEnabled(menu), 0);
+  NoteMenuBar();
   return items;
 }
 

@@ -116,6 +116,7 @@ class ScriptRunner {
   // the way to them is): every adjust the runner makes is a state of the run
   // that expect-every-item-enabled looks back on.
   void AdjustMenus();
+  void NoteMenuBar();
   void NoteItems(MenuRef menu, bool reachable, int depth);
   // The enabled items of the adjusted menu bar (the audit's walk), noted.
   std::vector<std::pair<int16_t, int16_t>> EnabledItemsNoted();
