@@ -41,6 +41,7 @@
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/ReportFixture.h"
+#include "tests/board/support/RoutingBoards.h"
 #include "tests/board/support/ScriptedRun.h"
 #include "tests/board/support/SelectionFixture.h"
 #include "tests/boardeditor/WindowPoints.h"
@@ -928,19 +929,9 @@ const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInTheBoardEditor 
     {2569, "Background Image > Image 2: the same"},
     {2570, "Background Image > Image 3: the same"},
     {2571, "Background Image > Image 4: the same"},
-    {2314, "not reached yet: Merge Objects needs two devices selected"},
     {2315, "not reached yet: Replace Footprint needs a library footprint chosen and one device selected"},
-    {2342, "not reached yet: Footprint Labels... needs a device's pad clicked"},
     {2708, "not reached yet: 33 % needs a window that shows at most 32000 units of board at that scale"},
     {2709, "not reached yet: 20 % the same"},
-    {3737, "not reached yet: Show Next Problem needs the results of a design-rule check that found one"},
-    {3738, "not reached yet: Show Prev Problem the same"},
-    {3739, "not reached yet: Show DRC Details... the same"},
-    {3740, "not reached yet: Remove from DRC list the same"},
-    {3745, "not reached yet: Set DRC Display Filter > Show All the same"},
-    {3746, "not reached yet: Set DRC Display Filter > Pad to PAD/Graphic the same"},
-    {3747, "not reached yet: Set DRC Display Filter > Via to Pad/Graphic the same"},
-    {3748, "not reached yet: Set DRC Display Filter > Trace to Trace/Pad/Graphic the same"},
 };
 
 // The menu audits of the whole program: with the design window, then the
@@ -955,6 +946,13 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
   SaveBoard();
   scripted_run::SaveBuiltDesign(scratch_.File("reports.QBD"), "reports.QBD",
                                 [](DesignRecord* g) { report_fixture::BuildBoard(g, "reports.QBD", true); });
+  // Two devices whose pads clash.
+  BoardEditorRunTest::SaveBoard("clash.QBD", [](DesignRecord* g) {
+    routing_boards::BuildColumns(g, 1);
+    gCurrentDesign = g;
+    selection_fixture::AddDevice(g, 90, "C1", Point{3000, 1000});
+    selection_fixture::AddDevice(g, 91, "C2", Point{3000, 1165});
+  });
   auto [code, errors] = Run(std::string("expect-window 264 1\n") + "choose 2307\n" +
                             scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
                             "# a printer set up: the Print submenu and Show Page Breaks\n"
@@ -993,7 +991,25 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
                             "# the device found nudged: Undo undoes the move\n"
                             "key 264 right\n"
                             "expect-item 2301 enabled\n"
-                            "# the nudge is not saved when the run quits\n"
+                            "# the nudge is not saved\n"
+                            "dialog 260\n  hit 2\nend\n"
+                            "choose 2203\n"
+                            "# devices whose pads clash: Merge Objects, and the design-rule check's results\n"
+                            "file \"clash.QBD\"\n"
+                            "choose 2202\n"
+                            "# the pads' layer current, U1's first pad clicked\n"
+                            "click 264 446 26\n"
+                            "click 264 150 137\n"
+                            "expect-item 2342 enabled\n"
+                            "choose 2307\n"
+                            "expect-item 2314 enabled\n"
+                            "dialog 303\n  hit 1\nend\n"
+                            "dialog 506\n  hit 1\nend\n"
+                            "choose 3731\n"
+                            "choose 3734\n"
+                            "expect-item 3737 enabled\n"
+                            "expect-item 3745 enabled\n"
+                            "# clash.QBD asks to be saved when the run quits: not saved\n"
                             "dialog 260\n  hit 2\nend\n" +
                             scripted_run::EveryItemEnabledStep(kNeverEnabledInTheBoardEditor) + "quit\n");
   EXPECT_EQ(code, 0) << errors;
