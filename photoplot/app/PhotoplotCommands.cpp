@@ -45,7 +45,11 @@ int32_t gSerialBaudRate = 9600;
 
 namespace {
 
-constexpr uint16_t kExportDrillCommand = 2237;  // Utilities > Export Drill && Other...
+constexpr uint16_t kExportDrillCommand = 2237;     // Utilities > Export Drill && Other...
+constexpr uint16_t kCopyMenuId = 2350;             // Edit > Copy, the submenu
+constexpr uint16_t kCopyToInternalCommand = 2351;  // Edit > Copy > To Internal
+constexpr uint16_t kCopyToExternalCommand = 2352;  // Edit > Copy > To External
+constexpr uint16_t kPastePhotoCommand = 2321;      // Edit > Paste
 
 // The photoplotter's handlers sit in front of the board code's of their
 // groups and pass on (answer 0) only the commands the board code answers for
@@ -301,6 +305,15 @@ void UpdateGerberMenu(int16_t kind, MenuAdjustRecord* r) {
 
 bool UpdatePhotoplotMenuBar(MenuAdjustRecord* r) {
   const uint16_t group = CommandGroup(r->command);
+  // The photoplotter plots designs and does not edit them: there is nothing
+  // to paste into a design, and a copy would only fill a scrap nothing
+  // reads. Copy and Paste are off rather than doing nothing when chosen.
+  if (r->command == kCopyMenuId || r->command == kCopyToInternalCommand || r->command == kCopyToExternalCommand ||
+      r->command == kPastePhotoCommand) {
+    r->enabled = 0;
+    r->checked = 0;
+    return true;
+  }
   // With no design window the board code's items of the Edit, Layout, Art,
   // Scale and Utilities menus have nothing to work on: they are off, as the
   // Gerber menu's are, instead of doing nothing when chosen.

@@ -375,6 +375,14 @@ bool AuditMenusArgs(const Args& a, std::string*) {
   return ok;
 }
 
+bool NeverEnabledArgs(const Args& a, std::string*) {
+  int64_t n = 0;
+  if (a.empty()) return true;
+  bool ok = a[0].text == "never" && !a[0].quoted && a.size() > 1;
+  for (size_t k = 1; ok && k < a.size(); ++k) ok = Int(a[k], 0, 65535, n);
+  return ok;
+}
+
 bool ListMenusArgs(const Args& a, std::string*) {
   int64_t n = 0;
   bool ok = !a.empty() && a[0].quoted;
@@ -422,7 +430,7 @@ int32_t RowArg(const Args& a) {
 
 }  // namespace
 
-ScriptRunner::Sight ScriptRunner::Look() const {
+ScriptRunner::Sight ScriptRunner::Look() {
   Sight sight;
   const ScriptedPresenter& p = *presenter_;
   sight.counts = {int64_t(p.Messages().size()),
@@ -438,9 +446,39 @@ ScriptRunner::Sight ScriptRunner::Look() const {
   if (files_)
     for (size_t n : {files_->FileDialogs().size(), files_->PrintDialogs().size(), files_->PageSetups().size()})
       sight.counts.push_back(int64_t(n));
-  AdjustMenuBar(false);
+  AdjustMenus();
   for (MenuRef menu : GetMenuBarMenus()) DescribeMenu(menu, 0, &sight.menus, &sight.saveOn);
   return sight;
+}
+
+void ScriptRunner::AdjustMenus() {
+  AdjustMenuBar(false);
+  NoteMenuBar();
+}
+
+void ScriptRunner::NoteMenuBar() {
+  for (MenuRef menu : GetMenuBarMenus()) NoteItems(menu, IsMenuEnabled(menu), 0);
+}
+
+void ScriptRunner::NoteItems(MenuRef menu, bool reachable, int depth) {
+  if (!menu || depth > 8) return;
+  for (int16_t i = 1; i <= CountMenuItems(menu); ++i) {
+    if (IsMenuItemSeparator(menu, i)) continue;
+    const bool enabled = reachable && IsMenuItemEnabled(menu, i);
+    if (int16_t sub = GetMenuItemSubmenu(menu, i)) {
+      NoteItems(GetMenuHandle(sub), enabled, depth + 1);
+      continue;
+    }
+    SeenItem& seen = seenItems_[GetMenuItemCommandID(menu, i)];
+    if (seen.text.empty() || enabled) seen.text = ShownMenuText(GetMenuItemText(menu, i));
+    seen.enabled = seen.enabled || enabled;
+  }
+}
+
+std::vector<std::pair<int16_t, int16_t>> ScriptRunner::EnabledItemsNoted() {
+  auto items = EnabledMenuBarItems();
+  NoteMenuBar();
+  return items;
 }
 
 ScriptRunner::ScriptRunner(std::string path) : path_(std::move(path)) {
@@ -630,6 +668,8 @@ const std::vector<ScriptRunner::StepKind>& ScriptRunner::StepKinds() {
        &R::StepListMenus},
       {"audit-menus", "audit-menus takes a window kind, a quoted text, and: skip <id> ..., quiet <id> ..., fresh",
        AuditMenusArgs, &R::StepAuditMenus},
+      {"expect-every-item-enabled", "expect-every-item-enabled takes nothing, or never and command ids",
+       NeverEnabledArgs, &R::StepExpectEveryItemEnabled},
       {"expect-status", "expect-status takes a text", OneText, &R::StepExpectStatus},
       {"expect-message", "expect-message takes a text", OneText, &R::StepExpectMessage},
       {"expect-desktop-open", "expect-desktop-open takes a text", OneText, &R::StepExpectDesktopOpen},
@@ -852,7 +892,7 @@ bool ScriptRunner::StepCommand(const Step& step) {
   if (v == "command") {
     SendCommand(nullptr, uint16_t(n), m.bits);
   } else {
-    AdjustMenuBar(false);
+    AdjustMenus();
     int16_t menuId = 0, item = 0;
     bool found = false;
     for (MenuRef menu : GetMenuBarMenus())
@@ -1017,7 +1057,7 @@ bool ScriptRunner::StepExpectItem(const Step& step) {
   const std::string& v = step.verb;
   int64_t n = 0;
   ParseResourceInt(a[0].text, 0, 65535, n);
-  AdjustMenuBar(false);
+  AdjustMenus();
   MenuRef found = nullptr;
   int16_t item = 0;
   for (MenuRef menu : GetMenuBarMenus())
@@ -1048,7 +1088,7 @@ bool ScriptRunner::StepExpectItem(const Step& step) {
 bool ScriptRunner::StepListMenus(const Step& step) {
   const auto& a = step.args;
   int64_t n = 0;
-  AdjustMenuBar(false);
+  AdjustMenus();
   const std::string path = PathOf(a[0].text);
   std::string listing;
   if (std::ifstream in{path, std::ios::binary}) listing.assign(std::istreambuf_iterator<char>(in), {});
@@ -1081,7 +1121,7 @@ bool ScriptRunner::StepExpectNoItem(const Step& step) {
   const auto& a = step.args;
   int64_t n = 0;
   ParseResourceInt(a[0].text, 0, 65535, n);
-  AdjustMenuBar(false);
+  AdjustMenus();
   for (MenuRef menu : GetMenuBarMenus())
     if (FindMenuItemByCommand(menu, uint16_t(n))) {
       Fail(step.line, "an item of the menu bar carries command " + std::to_string(n));
@@ -1121,7 +1161,7 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
   };
   uint16_t last = 0;  // the item chosen last
   bool first = true;
-  for (const auto& [menuId, item] : EnabledMenuBarItems()) {
+  for (const auto& [menuId, item] : EnabledItemsNoted()) {
     MenuRef menu = GetMenuHandle(menuId);
     const uint16_t command = menu ? GetMenuItemCommandID(menu, item) : 0;
     if (!menu || listed(skipped, command)) continue;
@@ -1146,7 +1186,7 @@ bool ScriptRunner::StepAuditMenus(const Step& step) {
     }
     UpdateWindows();
     // What an earlier item did may have turned this one off.
-    const auto now = EnabledMenuBarItems();
+    const auto now = EnabledItemsNoted();
     if (std::find(now.begin(), now.end(), std::make_pair(menuId, item)) == now.end()) continue;
     const size_t before = presenter_->Messages().size();
     const Sight seen = Look();
@@ -1211,6 +1251,32 @@ bool ScriptRunner::RunFreshBlock(const Step& audit) {
   presenter_->DropUnusedAnswers();
   if (files_) files_->DropUnusedAnswers();
   return true;
+}
+
+bool ScriptRunner::StepExpectEveryItemEnabled(const Step& step) {
+  const auto& a = step.args;
+  std::vector<uint16_t> never;
+  int64_t n = 0;
+  for (size_t k = 1; k < a.size(); ++k) {
+    ParseResourceInt(a[k].text, 0, 65535, n);
+    never.push_back(uint16_t(n));
+  }
+  auto item = [](uint16_t command, const SeenItem& seen) { return std::to_string(command) + " " + Quote(seen.text); };
+  std::string unreached, reached, unseen;
+  for (const auto& [command, seen] : seenItems_) {
+    const bool listed = std::find(never.begin(), never.end(), command) != never.end();
+    if (!seen.enabled && !listed) unreached += (unreached.empty() ? "" : "; ") + item(command, seen);
+    if (seen.enabled && listed) reached += (reached.empty() ? "" : "; ") + item(command, seen);
+  }
+  for (uint16_t command : never)
+    if (!seenItems_.count(command)) unseen += (unseen.empty() ? "" : ", ") + std::to_string(command);
+  std::string what;
+  if (!unreached.empty()) what = "no state of the run enabled these items: " + unreached;
+  if (!reached.empty()) what += (what.empty() ? "" : "; and ") + ("these items listed never were enabled: " + reached);
+  if (!unseen.empty()) what += (what.empty() ? "" : "; and ") + ("no menu of the run held " + unseen);
+  if (what.empty()) return true;
+  Fail(step.line, what);
+  return false;
 }
 
 bool ScriptRunner::StepExpectStatus(const Step& step) {

@@ -14,6 +14,7 @@
 // "<script>:<line>: <what>".
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/ScriptedPresenter.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ResourceText.h"
 
 namespace testing_platform {
@@ -108,7 +110,16 @@ class ScriptRunner {
   static bool OnlySaveTurnedOn(const Sight& before, const Sight& after) {
     return after.counts == before.counts && after.menus == before.menus && after.saveOn && !before.saveOn;
   }
-  Sight Look() const;
+  Sight Look();
+  // Adjusts the menus for the front window and notes which items they show,
+  // and which of them enabled (a submenu's items count as enabled only when
+  // the way to them is): every adjust the runner makes is a state of the run
+  // that expect-every-item-enabled looks back on.
+  void AdjustMenus();
+  void NoteMenuBar();
+  void NoteItems(MenuRef menu, bool reachable, int depth);
+  // The enabled items of the adjusted menu bar (the audit's walk), noted.
+  std::vector<std::pair<int16_t, int16_t>> EnabledItemsNoted();
 
   bool Parse(std::string_view text, std::string* error);
   // Runs the fresh block of an audit (its steps, as the script's own), then
@@ -124,40 +135,41 @@ class ScriptRunner {
   static int16_t KindArg(const Step& step, size_t i);
   // The front window of that kind (any kind for 0); none is a failure.
   WindowRef StepWindow(const Step& step, int16_t kind);
-  bool StepDialog(const Step& step);             // dialog
-  bool StepAnswer(const Step& step);             // answer
-  bool StepFile(const Step& step);               // file
-  bool StepFileCancel(const Step& step);         // file-cancel
-  bool StepPopup(const Step& step);              // popup
-  bool StepPopupCancel(const Step& step);        // popup-cancel
-  bool StepColor(const Step& step);              // color
-  bool StepColorCancel(const Step& step);        // color-cancel
-  bool StepPrint(const Step& step);              // print
-  bool StepPrintCancel(const Step& step);        // print-cancel
-  bool StepPageSetup(const Step& step);          // page-setup
-  bool StepPageSetupCancel(const Step& step);    // page-setup-cancel
-  bool StepHold(const Step& step);               // hold, release
-  bool StepCommand(const Step& step);            // command, choose
-  bool StepClick(const Step& step);              // click, drag
-  bool StepKey(const Step& step);                // key
-  bool StepSelect(const Step& step);             // select
-  bool StepClose(const Step& step);              // close
-  bool StepIdle(const Step& step);               // idle
-  bool StepQuit(const Step& step);               // quit
-  bool StepExpectWindow(const Step& step);       // expect-window
-  bool StepExpectNoWindow(const Step& step);     // expect-no-window
-  bool StepExpectTitle(const Step& step);        // expect-title
-  bool StepExpectFront(const Step& step);        // expect-front
-  bool StepExpectFile(const Step& step);         // expect-file, expect-no-file
-  bool StepExpectItem(const Step& step);         // expect-item, expect-item-text
-  bool StepListMenus(const Step& step);          // list-menus
-  bool StepExpectNoItem(const Step& step);       // expect-no-item
-  bool StepAuditMenus(const Step& step);         // audit-menus
-  bool StepExpectStatus(const Step& step);       // expect-status
-  bool StepExpectMessage(const Step& step);      // expect-message
-  bool StepExpectDesktopOpen(const Step& step);  // expect-desktop-open
-  bool StepExpectRunning(const Step& step);      // expect-running
-  bool StepExpectCursor(const Step& step);       // expect-cursor
+  bool StepDialog(const Step& step);                  // dialog
+  bool StepAnswer(const Step& step);                  // answer
+  bool StepFile(const Step& step);                    // file
+  bool StepFileCancel(const Step& step);              // file-cancel
+  bool StepPopup(const Step& step);                   // popup
+  bool StepPopupCancel(const Step& step);             // popup-cancel
+  bool StepColor(const Step& step);                   // color
+  bool StepColorCancel(const Step& step);             // color-cancel
+  bool StepPrint(const Step& step);                   // print
+  bool StepPrintCancel(const Step& step);             // print-cancel
+  bool StepPageSetup(const Step& step);               // page-setup
+  bool StepPageSetupCancel(const Step& step);         // page-setup-cancel
+  bool StepHold(const Step& step);                    // hold, release
+  bool StepCommand(const Step& step);                 // command, choose
+  bool StepClick(const Step& step);                   // click, drag
+  bool StepKey(const Step& step);                     // key
+  bool StepSelect(const Step& step);                  // select
+  bool StepClose(const Step& step);                   // close
+  bool StepIdle(const Step& step);                    // idle
+  bool StepQuit(const Step& step);                    // quit
+  bool StepExpectWindow(const Step& step);            // expect-window
+  bool StepExpectNoWindow(const Step& step);          // expect-no-window
+  bool StepExpectTitle(const Step& step);             // expect-title
+  bool StepExpectFront(const Step& step);             // expect-front
+  bool StepExpectFile(const Step& step);              // expect-file, expect-no-file
+  bool StepExpectItem(const Step& step);              // expect-item, expect-item-text
+  bool StepListMenus(const Step& step);               // list-menus
+  bool StepExpectNoItem(const Step& step);            // expect-no-item
+  bool StepAuditMenus(const Step& step);              // audit-menus
+  bool StepExpectEveryItemEnabled(const Step& step);  // expect-every-item-enabled
+  bool StepExpectStatus(const Step& step);            // expect-status
+  bool StepExpectMessage(const Step& step);           // expect-message
+  bool StepExpectDesktopOpen(const Step& step);       // expect-desktop-open
+  bool StepExpectRunning(const Step& step);           // expect-running
+  bool StepExpectCursor(const Step& step);            // expect-cursor
   void QueueDialog(const Step& step);
   void Fail(int line, const std::string& what);
   // Records the presenters' failures that came since the last look.
@@ -178,6 +190,13 @@ class ScriptRunner {
   size_t seenStatus_ = 0;    // status changes looked at by expect-status
   size_t seenMessages_ = 0;  // message boxes looked at by expect-message
   std::vector<std::string> failures_;
+  // Every item the menus showed in an adjust of the run, by command: its
+  // text (as last shown enabled) and whether any state enabled it.
+  struct SeenItem {
+    std::string text;
+    bool enabled = false;
+  };
+  std::map<uint16_t, SeenItem> seenItems_;
 };
 
 }  // namespace testing_platform

@@ -40,6 +40,8 @@
 #include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/ReportFixture.h"
+#include "tests/board/support/RoutingBoards.h"
 #include "tests/board/support/ScriptedRun.h"
 #include "tests/board/support/SelectionFixture.h"
 #include "tests/boardeditor/WindowPoints.h"
@@ -918,6 +920,20 @@ const std::vector<scripted_run::QuietItem> kQuietInTheEditor = {
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
 };
 
+// The items no state of the board editor enables, and why: on purpose, and
+// (the last ones) those whose state the run below does not make yet.
+const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInTheBoardEditor = {
+    {2262, "Import > Background Image...: off in every state; the command is taken and does nothing"},
+    {2567, "Background Image > None: off in every state, as the Import item is"},
+    {2568, "Background Image > Image 1: the same"},
+    {2569, "Background Image > Image 2: the same"},
+    {2570, "Background Image > Image 3: the same"},
+    {2571, "Background Image > Image 4: the same"},
+    {2315, "not reached yet: Replace Footprint needs a library footprint chosen and one device selected"},
+    {2708, "not reached yet: 33 % needs a window that shows at most 32000 units of board at that scale"},
+    {2709, "not reached yet: 20 % the same"},
+};
+
 // The menu audits of the whole program: with the design window, then the
 // footprint editor holding a footprint of the library in front, then with no
 // window open, every item the menus show enabled is chosen (what it asks
@@ -928,8 +944,23 @@ const std::vector<scripted_run::QuietItem> kQuietInTheEditor = {
 TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
   WriteLibrary();
   SaveBoard();
+  scripted_run::SaveBuiltDesign(scratch_.File("reports.QBD"), "reports.QBD",
+                                [](DesignRecord* g) { report_fixture::BuildBoard(g, "reports.QBD", true); });
+  // Two devices whose pads clash.
+  BoardEditorRunTest::SaveBoard("clash.QBD", [](DesignRecord* g) {
+    routing_boards::BuildColumns(g, 1);
+    gCurrentDesign = g;
+    selection_fixture::AddDevice(g, 90, "C1", Point{3000, 1000});
+    selection_fixture::AddDevice(g, 91, "C2", Point{3000, 1165});
+  });
   auto [code, errors] = Run(std::string("expect-window 264 1\n") + "choose 2307\n" +
                             scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
+                            "# a printer set up: the Print submenu and Show Page Breaks\n"
+                            "page-setup\n"
+                            "dialog 1041\n  hit 1\nend\n"
+                            "choose 2213\n"
+                            "expect-item 2514 enabled\n"
+                            "expect-item 2271 enabled\n" +
                             "select 264\n"
                             "click 264 " +
                             kExt1Cell + "\n" +
@@ -946,7 +977,41 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
                             "end\n"
                             "choose 2204\n"
                             "expect-no-window 0\n" +
-                            scripted_run::AuditMenusStep(0, {2201, 2218}) + "quit\n");
+                            scripted_run::AuditMenusStep(0, {2201, 2218}) +
+                            "# a board of devices: its lists, and a search to go on with\n"
+                            "file \"reports.QBD\"\n"
+                            "choose 2202\n"
+                            "expect-window 264 1\n"
+                            "expect-item 2276 enabled\n"
+                            "expect-item 3712 enabled\n"
+                            "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
+                            "choose 3701\n"
+                            "expect-item 3702 enabled\n"
+                            "expect-item 3723 enabled\n"
+                            "# the device found nudged: Undo undoes the move\n"
+                            "key 264 right\n"
+                            "expect-item 2301 enabled\n"
+                            "# the nudge is not saved\n"
+                            "dialog 260\n  hit 2\nend\n"
+                            "choose 2203\n"
+                            "# devices whose pads clash: Merge Objects, and the design-rule check's results\n"
+                            "file \"clash.QBD\"\n"
+                            "choose 2202\n"
+                            "# the pads' layer current, U1's first pad clicked\n"
+                            "click 264 446 26\n"
+                            "click 264 150 137\n"
+                            "expect-item 2342 enabled\n"
+                            "choose 2307\n"
+                            "expect-item 2314 enabled\n"
+                            "dialog 303\n  hit 1\nend\n"
+                            "dialog 506\n  hit 1\nend\n"
+                            "choose 3731\n"
+                            "choose 3734\n"
+                            "expect-item 3737 enabled\n"
+                            "expect-item 3745 enabled\n"
+                            "# clash.QBD asks to be saved when the run quits: not saved\n"
+                            "dialog 260\n  hit 2\nend\n" +
+                            scripted_run::EveryItemEnabledStep(kNeverEnabledInTheBoardEditor) + "quit\n");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;
 }

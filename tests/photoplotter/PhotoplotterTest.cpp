@@ -142,12 +142,29 @@ TEST(Photoplotter, ADesignOnTheCommandLineOpensWithoutTheDialog) {
 
 // What the photoplotter's items do that shows nothing, in its words.
 const std::vector<scripted_run::QuietItem> kQuietWithADesign = {
-    {2351, "Copy > To Internal does nothing in the photoplotter"},
-    {2352, "Copy > To External does nothing in the photoplotter"},
-    {2321, "Paste does nothing in the photoplotter"},
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
     {2705, "Normal: the window is at Normal already"},
     {5210, "Print Current Aperture Table checks the print record against the current printer and prints no page"},
+};
+
+// The items no state of the photoplotter enables, and why: on purpose, and
+// (the last ones) those whose state the run below does not make yet.
+const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInThePhotoplotter = {
+    {2201, "New PCB Design: the photoplotter plots designs, it makes none"},
+    {2301, "Undo: no command of the photoplotter keeps an undo record (a Delete neither)"},
+    {2321, "Paste: the photoplotter does not edit designs; nothing can be pasted into one"},
+    {2351, "Copy > To Internal: a copy would fill a scrap that nothing in the photoplotter reads"},
+    {2352, "Copy > To External: the same"},
+    {2514, "Show Page Breaks shows the pages of a printer set up with Printer Setup, which the photoplotter lacks"},
+    {2567, "Background Image > None: the board code keeps the background images off in every state"},
+    {2568, "Background Image > Image 1: the same"},
+    {2569, "Background Image > Image 2: the same"},
+    {2570, "Background Image > Image 3: the same"},
+    {2571, "Background Image > Image 4: the same"},
+    {2564, "not reached yet: Move Datum to selected node needs a device's element clicked in the design"},
+    {2566, "not reached yet: Move device to grid works in a footprint editor window"},
+    {2708, "not reached yet: 33 % needs a window that shows at most 32000 units of board at that scale"},
+    {2709, "not reached yet: 20 % the same"},
 };
 
 // The menu audits of the whole program, with the design window in front and
@@ -161,6 +178,7 @@ const std::vector<scripted_run::QuietItem> kQuietWithADesign = {
 TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
   ScratchFolder scratch;
   SaveBoard(scratch.File("board.QBD"), false);
+  SaveBoard(scratch.File("reports.QBD"), false, true);
   RunResult r = RunScript(scratch,
                           "expect-window 264 1\n" +
                               scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADesign,
@@ -168,7 +186,18 @@ TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
                               "# the design as it was opened: closing asks nothing\n"
                               "choose 2203\n"
                               "expect-no-window 0\n" +
-                              scripted_run::AuditMenusStep(0, {2218}) + "quit\n",
+                              scripted_run::AuditMenusStep(0, {2218}) +
+                              "# devices selected by Find: Delete has them to delete\n"
+                              "file \"reports.QBD\"\n"
+                              "choose 2202\n"
+                              "expect-window 264 1\n"
+                              "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
+                              "choose 3701\n"
+                              "choose 2305\n"
+                              "expect-item 2301 disabled\n"
+                              "dialog 260\n  hit 2\nend\n"
+                              "choose 2203\n" +
+                              scripted_run::EveryItemEnabledStep(kNeverEnabledInThePhotoplotter) + "quit\n",
                           {"board.QBD"});
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(r.errors.find(".script:"), std::string::npos) << r.errors;
@@ -176,21 +205,29 @@ TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
 
 // Edit > Cut copies the selection and leaves it in the design (the
 // photoplotter can neither paste nor undo): the selection is still there to
-// delete, and closing asks nothing about saving.
+// delete, and closing asks nothing about saving. Copy > To Internal, To
+// External and Paste, which do nothing here, are off with a selection and
+// after the cut (they were on and did nothing when chosen).
 TEST(Photoplotter, CutCopiesTheSelectionAndLeavesTheDesignAsItWas) {
   ScratchFolder scratch;
   SaveBoard(scratch.File("reports.QBD"), false, true);
+  const std::string copyAndPasteOff =
+      "expect-item 2351 disabled\n"
+      "expect-item 2352 disabled\n"
+      "expect-item 2321 disabled\n";
   RunResult r = RunScript(scratch,
                           "expect-window 264 1\n"
                           "# Find selects the devices whose references hold a 1\n"
                           "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
                           "choose 3701\n"
-                          "expect-item 2305 enabled\n"
-                          "choose 2302\n"
-                          "expect-item 2305 enabled\n"
-                          "choose 2203\n"
-                          "expect-no-window 264\n"
-                          "quit\n",
+                          "expect-item 2305 enabled\n" +
+                              copyAndPasteOff +
+                              "choose 2302\n"
+                              "expect-item 2305 enabled\n" +
+                              copyAndPasteOff +
+                              "choose 2203\n"
+                              "expect-no-window 264\n"
+                              "quit\n",
                           {"reports.QBD"});
   EXPECT_EQ(r.exitCode, 0) << r.errors;
 }

@@ -32,6 +32,7 @@
 #include "schematic/editor/eco/EcoJournal.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
+#include "tests/schematic/support/PackageFileFixtures.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/EcoFileBytes.h"
 #include "tests/support/PdfTools.h"
@@ -731,6 +732,47 @@ const std::vector<scripted_run::QuietItem> kQuietInTheSymbolEditor = {
     {550, "Plain sets the style the symbol's texts have already"},
 };
 const std::vector<scripted_run::QuietItem> kQuietInTheTextWindow = {};
+
+// A package reference file of one gate package, and a sheet holding a
+// package of two gates (U1.A at content pixel (90, 74), U1.B beside it) and
+// a part of a class not yet packaged (X1, at (350, 234)): the packaging
+// items' states.
+void WritePackagingFiles(const ScratchFolder& scratch) {
+  const auto reference = package_fixture::PackageFileBytes({{"7400\tU\tDIP", {{7, "1\t1"}, {7, "4\t1"}}, {}}},
+                                                           package_fixture::IndexForm::kCurrent);
+  testing_platform::WriteWholeFile(scratch.File("parts.QPK"), reference.bytes);
+  SheetRecord* sheet = NewSheetRecord();
+  sheet_fixture::AddPackagedGates(sheet, 2, 0);
+  SheetComponent* x = sheet_fixture::AddComponent(sheet, 3, Point{200, 300}, "7400");
+  SetSheetComponentBounds(x, Rect{190, 288, 210, 312});
+  x->stored.classId = 7;
+  sheet_fixture::AddText(sheet, kTextRefDes, "X1", 3);
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Gates.SCM", &spec);
+  ASSERT_TRUE(SafeSaveSchematic(sheet, &spec, false));
+  DisposeSheetRecord(sheet);
+}
+
+// The packaging items with a reference file open: one part selected, then
+// two sections.
+const std::string kPackagingStates = R"(file "Gates.SCM"
+choose 202
+expect-title 101 "Gates"
+file "parts.QPK"
+choose 801
+expect-item 802 enabled
+click 101 350 234
+expect-item 803 enabled
+expect-item 804 enabled
+expect-item 807 enabled
+click 101 90 74
+click 101 122 74 shift
+expect-item 805 enabled
+# Gates asks to be saved when the run quits: not saved
+dialog 1042
+  hit 3
+end
+)";
 const std::vector<scripted_run::QuietItem> kQuietWithNoWindow = {};
 
 // The menu audits of the whole program: with a sheet, the project window,
@@ -743,9 +785,25 @@ TEST(CircuitEditorRun, EveryEnabledItemOfItsWindowsActs) {
   ScratchFolder scratch;
   WriteSheet(scratch, "Amp.SCM");
   ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"RES", "GATE"}));
+  WritePackagingFiles(scratch);
   using scripted_run::AuditMenusStep;
   const std::string script = "expect-title 101 \"Amp\"\n" + AuditMenusStep(101, {203, 208}, kQuietInTheSheet) +
-                             R"(file "Board.SPR"
+                             R"(# a new sheet with a custom scale and a custom text size
+choose 201
+dialog 1041
+  paste 3 "150"
+  hit 1
+end
+choose 608
+dialog 1041
+  paste 3 "20"
+  hit 1
+end
+choose 523
+expect-item-text 607 "150% Custom"
+expect-item-text 522 "20 point custom"
+close 101
+file "Board.SPR"
 choose 401
 file "Amp.SCM"
 choose 408
@@ -783,7 +841,7 @@ close 0
 close 0
 expect-no-window 0
 )" + AuditMenusStep(0, {201, 554, 208}, kQuietWithNoWindow) +
-                             "quit\n";
+                             kPackagingStates + scripted_run::EveryItemEnabledStep() + "quit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Amp.SCM"}, "ce");
   EXPECT_EQ(code, 0) << errors;
   // What the items asked was cancelled, as the audit does (and tells); no
@@ -928,6 +986,91 @@ quit
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"N:1", "N:2"}));
   DisposeSheetRecord(sheet);
+}
+
+// The saved sheet's parts as "designator symbol", in sheet order.
+std::vector<std::string> SavedParts(const ScratchFolder& scratch, const char* name) {
+  SheetRecord* sheet = OpenSavedSheet(scratch, name);
+  if (!sheet) return {"unreadable"};
+  std::vector<std::string> parts;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    parts.push_back(GetSheetComponentRefDes(c, sheet, false) + " " + GetSheetComponentSymbolName(c, sheet->namePool));
+  DisposeSheetRecord(sheet);
+  return parts;
+}
+
+// Edit > Replace Selection chosen from the menu: it waits for both a current
+// library symbol and a selected part, then puts the library's current symbol
+// (GATE, chosen in the Libs menu) in the place of each selected part, which
+// keeps its designator. The item was never enabled before: nothing told the
+// menus that the library had a current symbol.
+TEST(CircuitEditorRun, ReplaceSelectionFromTheMenuPutsTheCurrentLibrarySymbolInThePlaceOfTheSelectedParts) {
+  ScratchFolder scratch;
+  {
+    design_test::DesignSheet sheet;
+    sheet.PartAt(Point{100, 200}, "R1", "RES", {1, 2});
+    sheet.PartAt(Point{100, 400}, "U1", "IC", {1, 2});
+    SaveDesignSheetAs(scratch, &sheet, "SWAP.SCM");
+  }
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"RES", "GATE"}));
+  const std::string script = R"(expect-title 101 "SWAP"
+expect-item 312 disabled
+choose 306
+# parts selected, no library open
+expect-item 312 disabled
+file "Parts.SLB"
+command 1302
+choose 1502
+expect-item 312 enabled
+choose 312
+command 204
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"SWAP.SCM"}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(SavedParts(scratch, "SWAP.SCM"), (std::vector<std::string>{"R1 GATE", "U1 GATE"}));
+}
+
+// Utilities > Quick connect... chosen from the menu: off for a sheet without
+// parts, on for one with them; the pin found by its label joins the named
+// net, which the written net list then lists. The item was never enabled
+// before: nothing told the menus that the sheet held parts.
+TEST(CircuitEditorRun, QuickConnectFromTheMenuJoinsTheFoundPinToTheNamedNet) {
+  ScratchFolder scratch;
+  {
+    design_test::DesignSheet sheet;
+    SheetComponent* u1 = sheet.PartAt(Point{100, 200}, "U1", "GATE", {1});
+    SheetComponent* u2 = sheet.PartAt(Point{100, 400}, "U2", "GATE", {1});
+    sheet.PinText(u1, 1, "CLK", false);
+    sheet.PinText(u2, 1, "DATA", false);
+    SaveDesignSheetAs(scratch, &sheet, "QC.SCM");
+  }
+  const std::string script = R"(expect-title 101 "QC"
+choose 201
+expect-title 101 "Untitled 1"
+expect-item 811 disabled
+close 101
+expect-title 101 "QC"
+expect-item 811 enabled
+dialog 1007
+  type 6 "CLK"
+  type 7 "CLOCK"
+  hit 1
+  expect-text 9 "U1"
+  hit 3
+  hit 2
+end
+choose 811
+)" + FirstNetList("QC.NET") +
+                             R"(command 204
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"QC.SCM"}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("QC.NET")),
+            "NET LIST\tQC.SCM\t1\t1\r\n"
+            "CLOCK\tU1\t1\r\n"
+            "/END.\r\n");
 }
 
 // A drawn pin with its label, and everything else of the symbol, selected

@@ -256,6 +256,11 @@ quit
   EXPECT_EQ(errors, "");
 }
 
+// The items no state of the packager enables, and why.
+const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInThePackager = {
+    {301, "Undo: the packager keeps no undo of its own; no handler takes it"},
+};
+
 // The menu audits of the whole program: with the list window of a file, a
 // package's window, a section's row window in front in turn, then with no
 // window open, every item the menus show enabled is chosen (what it asks
@@ -283,7 +288,12 @@ expect-window 102 1
       R"(choose 401
 expect-front 103
 )" + AuditMenusStep(103, {203, 208}) +
-      R"(# what the audits changed is not kept: the rows, the sections they opened and the package
+      R"(# rows copied in the list: Paste has a clipboard to paste
+select 101
+choose 306
+choose 303
+expect-item 304 enabled
+# what the audits changed is not kept: the rows, the sections they opened and the package
 dialog 1006
   hit 3
 end
@@ -297,7 +307,7 @@ close 102
 close 101
 expect-no-window 0
 )" + AuditMenusStep(0, {208}) +
-      "quit\n";
+      scripted_run::EveryItemEnabledStep(kNeverEnabledInThePackager) + "quit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_PACKAGER, scratch, script, {}, "pk");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;

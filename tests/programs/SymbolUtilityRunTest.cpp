@@ -307,6 +307,11 @@ const std::vector<scripted_run::QuietItem> kQuietWithTheMover = {
     {305, "Delete works in the text field of the dialog in front, and the Device Mover has none"},
 };
 
+// The items no state of the utility enables, and why.
+const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInTheUtility = {
+    {301, "Undo: the utility keeps no undo; no handler takes it"},
+};
+
 // The menu audits of the whole program: with the Sorter of a library in
 // front, with no window open (the main frame alone), and with the Device
 // Mover in front (beside the menus), every item the
@@ -320,7 +325,8 @@ TEST(SymbolUtilityRun, EveryEnabledItemActsWithTheSorterAndWithout) {
   const std::string script = "expect-window 201 1\n" + scripted_run::AuditMenusStep(201, {208}) +
                              "dialog 1042\n  hit 3\nend\nclose 201\nexpect-no-window 0\n" +
                              scripted_run::AuditMenusStep(0, {208, 254}) + "choose 254\nexpect-window 1 1\n" +
-                             scripted_run::AuditMenusStep(1, {208}, kQuietWithTheMover) + "quit\n";
+                             scripted_run::AuditMenusStep(1, {208}, kQuietWithTheMover) +
+                             scripted_run::EveryItemEnabledStep(kNeverEnabledInTheUtility) + "quit\n";
   auto [code, errors] = scripted_run::RunProgramScript(QUORL_SYMBOLUTILITY, scratch, script, {"Parts.SLB"}, "su");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find("run.script:"), std::string::npos) << errors;

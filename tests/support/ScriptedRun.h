@@ -108,4 +108,23 @@ inline std::string AuditMenusStep(int kind, std::initializer_list<uint16_t> skip
   return step + "\n";
 }
 
+// An item no state of a program can enable, and why (it stands for
+// something the program does not have, or is reached another way).
+struct NeverEnabledItem {
+  uint16_t command;
+  const char* why;
+};
+
+// The script step that ends a run of window states: every item the menus
+// showed in them was enabled in at least one, but the listed ones, which
+// none may enable (docs/testing.md, expect-every-item-enabled).
+inline std::string EveryItemEnabledStep(const std::vector<NeverEnabledItem>& never = {}) {
+  std::string step = "expect-every-item-enabled";
+  if (never.size()) {
+    step += " never";
+    for (const NeverEnabledItem& item : never) step += " " + std::to_string(item.command);
+  }
+  return step + "\n";
+}
+
 }  // namespace scripted_run

@@ -577,12 +577,17 @@ bool AdjustSchematicMenus(MenuAdjustRecord* r) {
     kind = front ? GetWindowKind(front) : 0;
     state = SchematicMenuState{};
     state.libraryOpen = gOpenSymbolLibrary.open;
+    // The symbol the Libs menu checks: what the placement tool puts down and
+    // Replace Selection puts in the place of the selected parts.
+    state.libraryCurrentSymbol = gOpenSymbolLibrary.open && gOpenSymbolLibrary.currentOrdinal >= 1 &&
+                                 size_t(gOpenSymbolLibrary.currentOrdinal) <= gOpenSymbolLibrary.entries.size();
     state.undoText = GetUndoMenuText(kind, front);
     GatherSymbolEditorMenuState(kind, front, &state);
     if (kind == kTextWindowKind) GatherTextWindowMenuState(&state);
     if (kind == kSheetWindowKind)
       if (SheetRecord* sheet = SheetOfWindow(front)) {
         GatherSheetSelectionMenuState(sheet, &state);
+        state.sheetHasComponents = WalkSheetComponents(sheet) != nullptr;
         state.plotterMarked = sheet->stored.plotterMode != 0;
         // The text tool is the sheet's text mode.
         state.textMode = sheet->currentTool == kTextTool;

@@ -129,6 +129,8 @@ expect-cursor ibeam
 expect-cursor 128
 list-menus "menus.txt" 1300
 audit-menus 0 "not available" skip 208 203 quiet 2301
+expect-every-item-enabled
+expect-every-item-enabled never 2301 9021
 audit-menus 9264 "not available" quiet 2301 fresh
   close 9264
   dialog 9001
@@ -165,6 +167,10 @@ TEST(ScriptRunner, RefusesAStepWithoutARowOrWithArgumentsThatDoNotFitNamingItsLi
       {"audit-menus 0 \"x\" fresh quiet 2301\n",
        "t.script:1: audit-menus takes a window kind, a quoted text, and: skip <id> ..., "
        "quiet <id> ..., fresh"},
+      {"expect-every-item-enabled 9021\n",
+       "t.script:1: expect-every-item-enabled takes nothing, or never and command ids"},
+      {"expect-every-item-enabled never\n",
+       "t.script:1: expect-every-item-enabled takes nothing, or never and command ids"},
       {"\"quit\"\n", "t.script:1: a step starts with a word"},
       {"dialog 9001\n  hit 1\n  bogus 2\nend\n", "t.script:3: unknown dialog step \"bogus\""},
       {"dialog 9001\n  type 4\nend\n", "t.script:2: type takes an item and a text"},

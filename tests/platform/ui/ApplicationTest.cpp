@@ -923,6 +923,34 @@ TEST(ScriptedRun, TheMenuAuditChoosesEachItemInTheStateItsFreshBlockMakes) {
   EXPECT_NE(broken.errors.find("test.script:4: "), std::string::npos) << broken.errors;
 }
 
+// An item that no state of the run enabled fails the check of every item,
+// though no audit can see it (they choose only enabled items): the test
+// program's Ask Value (9003) is on only with a window open, and its
+// Disabled Thing (9021) never. Listed as never, 9021 passes; an item listed
+// that a state did enable, or that no menu held, fails.
+TEST(ScriptedRun, EveryItemMustBeEnabledInSomeStateOfTheRunButTheOnesListedNever) {
+  testing_platform::ScratchFolder scratch;
+  const struct {
+    const char* script;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"close 9264\nexpect-item 9003 disabled\nexpect-every-item-enabled never 9021\nquit\n", 1,
+       "test.script:3: no state of the run enabled these items: 9003 \"Ask Value...\""},
+      {"expect-item 9003 enabled\nclose 9264\nexpect-item 9003 disabled\nexpect-every-item-enabled never 9021\nquit\n",
+       0, ""},
+      {"expect-item 9003 enabled\nexpect-every-item-enabled\nquit\n", 1,
+       "no state of the run enabled these items: 9021 \"Disabled Thing\""},
+      {"expect-item 9003 enabled\nexpect-every-item-enabled never 9021 9003 7777\nquit\n", 1,
+       "test.script:2: these items listed never were enabled: 9003 \"Ask Value...\"; and no menu of the run held 7777"},
+  };
+  for (const auto& c : cases) {
+    ScriptResult r = RunScript(scratch, c.script);
+    EXPECT_EQ(r.exitCode, c.status) << c.script << r.errors;
+    EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.script << "\n" << r.errors;
+  }
+}
+
 TEST(ScriptedRun, ARefusedQuitKeepsTheProgramRunning) {
   testing_platform::ScratchFolder scratch;
   ScriptResult r = RunScript(scratch,
