@@ -519,7 +519,7 @@ void Import::Wire(const AsciiRecord& r) {
     DisposeSheetWire(wire);
     throw Stop{code};
   };
-  if (!wire->number) drop(kAsciiImportNoMemory);
+  if (!wire->number) drop(MemError() == kErrNoMemory ? kAsciiImportNoMemory : kAsciiImportTooManyWires);
   for (Point p : vertices)
     if (!InsertSheetWireVertex(wire, 0x7FFF, p)) drop(kAsciiImportNoMemory);
   // Both ends are found before either is attached, so that a failure leaves
@@ -682,6 +682,18 @@ void Import::Label(const AsciiRecord& r) {
   SetSheetTextOwnerNumber(t, number_);
 }
 
+// A net whose wires could not be built: memory ran short, or what could not
+// be built is told at the net's head.
+void Import::StopNetBuild() {
+  const NetBuildStop why = LastNetBuildStop();
+  if (why == NetBuildStop::kNoMemory) throw Stop{kAsciiImportNoMemory};
+  unsigned char name[256] = {0};
+  if (net_) GetSheetNetName(net_, sheet_->namePool, name);
+  stopLine_ = netLine_;
+  stopLineText_ = "*NET \"" + PStrToString(name) + "\"";
+  throw Stop{why == NetBuildStop::kNoWireNumber ? kAsciiImportTooManyWires : kAsciiImportJunctionFull};
+}
+
 void Import::NetEnd() {
   if (!net_) return;
   for (SheetNetNode* n = net_->firstNode; n; n = n->next) n->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
@@ -723,7 +735,7 @@ void Import::NetEnd() {
   }
   DisposeNetPaths(paths);
   labels_.clear();
-  if (!ok) throw Stop{kAsciiImportNoMemory};
+  if (!ok) StopNetBuild();
   if (!net_) return;
   net_->stored.flags[0] &= uint8_t(~kNetHold);
   UnindexPinNodes(net_);

@@ -54,6 +54,15 @@ bool ReconnectNetGroups(SheetNet* net);
 // Builds (or adds to) the net of the current sheet from the paths; false
 // when memory ran short (what was built stays, held by the net).
 bool BuildNetFromPaths(Handle firstPath, SheetNet** net);
+// Why the last of BuildNetFromPaths, ConnectPinToNet and ReconnectNetGroups
+// that returned false stopped.
+enum class NetBuildStop : uint8_t {
+  kNoMemory,
+  kNoWireNumber,  // every wire number of the sheet was taken
+  kJunctionFull,  // more wires meet at a point than a junction there holds,
+                  // and none of them leaves it straight to make room beside it
+};
+NetBuildStop LastNetBuildStop();
 // How many nodes and wires (and grid cells looked into) BuildNetFromPaths,
 // ConnectPinToNet, ReconnectNetGroups and FinishNetFromPaths compared with a
 // point so far: each is linear in its net, never a walk of the net per node,
