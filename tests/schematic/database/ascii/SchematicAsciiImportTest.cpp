@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -1177,6 +1178,81 @@ TEST_F(SchematicAsciiImportTest, ANetThatCannotBeBuiltIsToldAtItsHeadNotAsMemory
             "More wires of the net meet at one point than a junction can hold.");
   EXPECT_EQ(result_.errorLine, LineOf(text, head));
   EXPECT_EQ(result_.errorLineText, head);
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet of twelve one-pin parts on a grid of 60 (pins reaching up), each
+// pin in one of three nets, written as other programs write nets: junctions
+// at random points of a grid of 30, and wires of one corner from each pin
+// and junction of the net to another or to an open end, a few more at
+// random. Pins and junctions often lie inside wires of their own net.
+std::string RandomWiredSheet(std::mt19937& random) {
+  auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+  auto at = [](std::pair<int, int> p) { return "[" + std::to_string(p.first) + "," + std::to_string(p.second) + "]"; };
+  std::string text = "*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,-10]\r\n  PINNUMBER [3,-5] \"1\"\r\n";
+  std::vector<std::pair<int, int>> pins;
+  for (int i = 0; i < 12; ++i) {
+    pins.emplace_back(100 + 60 * (i % 4), 100 + 60 * (i / 4));
+    text += "*COMP \"P" + std::to_string(i + 1) + "\" DECAL=1 " + at(pins.back()) + " INDEX=" + std::to_string(i + 1) +
+            "\r\n";
+  }
+  std::vector<int> netOf(pins.size());
+  for (int& net : netOf) net = pick(3);
+  for (int net = 0; net < 3; ++net) {
+    // The net's ends: its pins, then its junctions.
+    std::vector<std::pair<std::string, std::pair<int, int>>> ends;
+    for (size_t i = 0; i < pins.size(); ++i)
+      if (netOf[i] == net) ends.push_back({"(" + std::to_string(i + 1) + ":\"1\")", pins[i]});
+    if (ends.empty()) continue;
+    text += "*NET \"N" + std::to_string(net) + "\"";
+    for (int j = 1, junctions = pick(3); j <= junctions; ++j) {
+      const std::pair<int, int> p{100 + 30 * pick(7), 100 + 30 * pick(5)};
+      text += " JUNCTION (" + std::to_string(j) + ") " + at(p);
+      ends.push_back({"(J:" + std::to_string(j) + ")", p});
+    }
+    text += "\r\n";
+    const int count = int(ends.size());
+    for (int w = 0, wires = count + pick(3); w < wires; ++w) {
+      const auto& from = ends[size_t(w < count ? w : pick(count))];
+      const int other = pick(count);
+      const bool open = pick(4) == 0 || ends[size_t(other)].first == from.first;
+      const std::pair<int, int> to =
+          open ? std::pair<int, int>{100 + 30 * pick(7), 100 + 30 * pick(5)} : ends[size_t(other)].second;
+      const std::pair<int, int> corner = pick(2) ? std::pair<int, int>{from.second.first, to.second}
+                                                 : std::pair<int, int>{to.first, from.second.second};
+      text += "  " + from.first + " " + at(corner) + " " +
+              (open ? at(to) + " (UNTERMINATED)" : ends[size_t(other)].first) + "\r\n";
+    }
+  }
+  return text;
+}
+
+// Generated sheets whose pins and junctions lie inside wires of their nets
+// never stop the import with the memory error (on the former code nearly
+// every one did), and each sheet read writes and reads back with the same
+// net list.
+TEST_F(SchematicAsciiImportTest, GeneratedSheetsReadWithoutTheMemoryErrorAndReadBack) {
+  std::mt19937 random(7);
+  int imported = 0;
+  for (int round = 0; round < 200; ++round) {
+    const std::string text = Sheet(RandomWiredSheet(random));
+    SCOPED_TRACE(text);
+    SheetRecord* sheet = Import(text);
+    ASSERT_NE(result_.errorCode, kAsciiImportNoMemory) << "line " << result_.errorLine;
+    if (!sheet) continue;
+    ++imported;
+    const std::string listed = report_test::BoardNetListOf(sheet);
+    std::string written;
+    ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &written), noErr);
+    SheetRecord* again = Import(written);
+    ASSERT_NE(again, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine << "\n"
+                              << written;
+    EXPECT_EQ(report_test::BoardNetListOf(again), listed);
+  }
+  EXPECT_GT(imported, 0);
 }
 
 }  // namespace
