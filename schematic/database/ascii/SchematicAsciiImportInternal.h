@@ -167,6 +167,7 @@ class Import : public AsciiBuilding {
   PinEnd pinEnd_;
   int32_t line_ = 0;     // the line of the record being read
   int32_t netLine_ = 0;  // and of the current net's head
+  std::string netName_;  // as the head writes it
   // A net that cannot be built is told at its head (its name, its line)
   // rather than at the record the reading stood on when the net ended.
   int32_t stopLine_ = 0;

@@ -135,6 +135,7 @@ void Import::BusSegment(const AsciiRecord& r) {
 void Import::NetHead(const AsciiRecord& r) {
   FreeNetState();
   netLine_ = r.line;
+  netName_ = r.text;
   if (r.text.size() > size_t(kMaxBusNameLength)) Note("net name cut to 17 characters: " + r.text, "net name cut");
   std::string name = UpperCut(BlanksToUnderscores(r.text), kMaxBusNameLength);
   unsigned char pname[256];
@@ -687,10 +688,8 @@ void Import::Label(const AsciiRecord& r) {
 void Import::StopNetBuild() {
   const NetBuildStop why = LastNetBuildStop();
   if (why == NetBuildStop::kNoMemory) throw Stop{kAsciiImportNoMemory};
-  unsigned char name[256] = {0};
-  if (net_) GetSheetNetName(net_, sheet_->namePool, name);
   stopLine_ = netLine_;
-  stopLineText_ = "*NET \"" + PStrToString(name) + "\"";
+  stopLineText_ = "*NET \"" + netName_ + "\"";
   throw Stop{why == NetBuildStop::kNoWireNumber ? kAsciiImportTooManyWires : kAsciiImportJunctionFull};
 }
 
