@@ -60,6 +60,8 @@ const char* const kImportMessages[] = {
     "Invalid pin specification.",
     "Wrong file kind.",
     "This symbol already has 128 pins; no more pins can be added.",
+    "More wires of the net meet at one point than a junction can hold.",
+    "The sheet has more wires than can be numbered (32767).",
 };
 
 }  // namespace
@@ -391,8 +393,8 @@ int16_t Import::OnRecord(const AsciiRecord& r) {
         break;
       case kAsciiErrorRecord:
         result_->errorCode = r.value;
-        result_->errorLine = r.number;
-        result_->errorLineText = r.text;
+        result_->errorLine = stopLine_ ? stopLine_ : r.number;
+        result_->errorLineText = stopLine_ ? stopLineText_ : r.text;
         break;
       case kAsciiBusRecord:
         Bus(r);

@@ -53,7 +53,9 @@ enum : int16_t {
   kAsciiImportNetInOtherBus = 20,
   kAsciiImportBadPin = 23,
   kAsciiImportWrongFileKind = 24,
-  kAsciiImportTooManyPins = 25,  // an item or decal of more than 128 pins
+  kAsciiImportTooManyPins = 25,   // an item or decal of more than 128 pins
+  kAsciiImportJunctionFull = 26,  // more wires meet at a point than a junction holds
+  kAsciiImportTooManyWires = 27,  // every wire number of the sheet is taken
 };
 
 struct AsciiImportResult {

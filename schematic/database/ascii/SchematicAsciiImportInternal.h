@@ -167,6 +167,12 @@ class Import : public AsciiBuilding {
   PinEnd pinEnd_;
   int32_t line_ = 0;     // the line of the record being read
   int32_t netLine_ = 0;  // and of the current net's head
+  std::string netName_;  // as the head writes it
+  // A net that cannot be built is told at its head (its name, its line)
+  // rather than at the record the reading stood on when the net ended.
+  int32_t stopLine_ = 0;
+  std::string stopLineText_;
+  [[noreturn]] void StopNetBuild();
   // Indexes for the net records: components by id and by designator (made
   // again when components were added), pin nodes by component and point
   // (kept as nodes are made; the nodes of a net leave it while the net's end

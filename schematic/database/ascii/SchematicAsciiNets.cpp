@@ -135,6 +135,7 @@ void Import::BusSegment(const AsciiRecord& r) {
 void Import::NetHead(const AsciiRecord& r) {
   FreeNetState();
   netLine_ = r.line;
+  netName_ = r.text;
   if (r.text.size() > size_t(kMaxBusNameLength)) Note("net name cut to 17 characters: " + r.text, "net name cut");
   std::string name = UpperCut(BlanksToUnderscores(r.text), kMaxBusNameLength);
   unsigned char pname[256];
@@ -519,7 +520,7 @@ void Import::Wire(const AsciiRecord& r) {
     DisposeSheetWire(wire);
     throw Stop{code};
   };
-  if (!wire->number) drop(kAsciiImportNoMemory);
+  if (!wire->number) drop(MemError() == kErrNoMemory ? kAsciiImportNoMemory : kAsciiImportTooManyWires);
   for (Point p : vertices)
     if (!InsertSheetWireVertex(wire, 0x7FFF, p)) drop(kAsciiImportNoMemory);
   // Both ends are found before either is attached, so that a failure leaves
@@ -682,6 +683,16 @@ void Import::Label(const AsciiRecord& r) {
   SetSheetTextOwnerNumber(t, number_);
 }
 
+// A net whose wires could not be built: memory ran short, or what could not
+// be built is told at the net's head.
+void Import::StopNetBuild() {
+  const NetBuildStop why = LastNetBuildStop();
+  if (why == NetBuildStop::kNoMemory) throw Stop{kAsciiImportNoMemory};
+  stopLine_ = netLine_;
+  stopLineText_ = "*NET \"" + netName_ + "\"";
+  throw Stop{why == NetBuildStop::kNoWireNumber ? kAsciiImportTooManyWires : kAsciiImportJunctionFull};
+}
+
 void Import::NetEnd() {
   if (!net_) return;
   for (SheetNetNode* n = net_->firstNode; n; n = n->next) n->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
@@ -723,7 +734,7 @@ void Import::NetEnd() {
   }
   DisposeNetPaths(paths);
   labels_.clear();
-  if (!ok) throw Stop{kAsciiImportNoMemory};
+  if (!ok) StopNetBuild();
   if (!net_) return;
   net_->stored.flags[0] &= uint8_t(~kNetHold);
   UnindexPinNodes(net_);

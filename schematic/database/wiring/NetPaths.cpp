@@ -23,14 +23,22 @@
 
 namespace {
 
+// Why the last build that failed stopped.
+NetBuildStop gNetBuildStop = NetBuildStop::kNoMemory;
+
 // A new wire with the sheet's lowest free number; none when memory is short
 // or every number is taken (number 0 names no wire).
 SheetWire* NewNumberedWire(SheetRecord* sheet) {
   const int32_t number = TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber);
-  if (number < 1) return nullptr;
+  if (number < 1) {
+    // The set grows as numbers are taken: a set that could not grow is memory.
+    gNetBuildStop = MemError() == kErrNoMemory ? NetBuildStop::kNoMemory : NetBuildStop::kNoWireNumber;
+    return nullptr;
+  }
   SheetWire* wire = NewSheetWire();
   if (!wire) {
     ReleaseNumber(sheet->wireNumberSet, number);
+    gNetBuildStop = NetBuildStop::kNoMemory;
     return nullptr;
   }
   wire->number = int16_t(number);
@@ -212,7 +220,10 @@ SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vec
   int16_t db = SheetWireSegmentDirection(&probe, 1, false);
   if (!FreeSlotFor(a, da) && !IsPinNode(a)) a = RoomBeside(a);
   if (b && !FreeSlotFor(b, db) && !IsPinNode(b)) b = RoomBeside(b);
-  if (!a || !b || !FreeSlotFor(a, da) || !FreeSlotFor(b, db)) return nullptr;
+  if (!a || !b || !FreeSlotFor(a, da) || !FreeSlotFor(b, db)) {
+    gNetBuildStop = NetBuildStop::kJunctionFull;
+    return nullptr;
+  }
   SheetWire* wire = NewNumberedWire(sheet);
   if (!wire) return nullptr;
   wire->start = a->stored.position;
@@ -221,6 +232,7 @@ SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vec
     if (!InsertSheetWireVertex(wire, 0x7FFF, p)) {
       ReleaseNumber(sheet->wireNumberSet, wire->number);
       DisposeSheetWire(wire);
+      gNetBuildStop = NetBuildStop::kNoMemory;
       return nullptr;
     }
   int32_t sa = FreeSlotFor(a, da), sb = FreeSlotFor(b, db);
@@ -254,6 +266,7 @@ constexpr int16_t kPinStubLength = 9;
 }  // namespace
 
 bool ConnectPinToNet(SheetNet** netRef, bool reconnect) {
+  gNetBuildStop = NetBuildStop::kNoMemory;
   SheetNet* net = *netRef;
   SheetRecord* sheet = gCurrentSheet;
   if (!net || !sheet) return true;
@@ -314,6 +327,7 @@ bool ReconnectNetGroups(SheetNet* net) {
   // the list, then whose other node does. The groups are numbered once; the
   // other groups' nodes stand on a grid, each node of the first group keeps
   // its nearest one on a heap, and a group joined leaves the grid whole.
+  gNetBuildStop = NetBuildStop::kNoMemory;
   if (GroupNetNodes(net, nullptr)) return true;
   std::vector<SheetNetNode*> nodes;
   std::vector<int32_t> group;
@@ -420,6 +434,7 @@ bool ReconnectNetGroups(SheetNet* net) {
 }
 
 bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
+  gNetBuildStop = NetBuildStop::kNoMemory;
   SheetRecord* sheet = gCurrentSheet;
   if (!sheet) return false;
   SheetNet* net = *netRef;
@@ -476,6 +491,24 @@ bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
         buckets.Update(i, w->bounds);
         for (SheetWire* piece : split->wireSlots)
           if (piece && piece != w) push(piece);
+        // The node is joined, as a path's end is.
+        node->stored.flags[0] &= uint8_t(~kNodeAsciiMark);
+        // A pin holds one wire, a junction four: a node that holds all it
+        // can (a pin resting on a wire of its net, as the editor lets a drag
+        // leave it and other programs write a daisy-chained pin) hands one
+        // of its wires to the split's node and is tied to it there.
+        if (IsPinNode(node) ? node->wireSlots[0] != nullptr : FindFreeSheetNetSlot(node) < 1) {
+          SheetWire* tie = NewNumberedWire(sheet);
+          if (!tie) return false;
+          if (!TieThroughJunction(node, split, tie)) {
+            ReleaseNumber(sheet->wireNumberSet, tie->number);
+            DisposeSheetWire(tie);
+            gNetBuildStop = NetBuildStop::kJunctionFull;
+            return false;
+          }
+          push(tie);
+          break;
+        }
         SheetWire* joined = ConnectNodesWithWire(node, split, {});
         if (!joined) return false;
         // A full node gives up a point of another wire: then walk them all again.
@@ -578,3 +611,5 @@ void FinishNetFromPaths(SheetNet** netRef, Handle bus, const std::vector<Point>&
 }
 
 uint64_t NetPathPointTests() { return gNetPathPointTests; }
+
+NetBuildStop LastNetBuildStop() { return gNetBuildStop; }

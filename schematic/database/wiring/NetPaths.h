@@ -1,11 +1,13 @@
 // Nets rebuilt from point paths, as the ASCII import of buses and nets reads
 // them: a path runs between two nodes (found or made at its ends) through its
 // inner points, and a node lying inside another wire of the net joins it
-// there. The flags, bus entries, bridges and labels follow from points the
-// import collected, and the net is normalised.
+// there (a node that holds all the wires it can, such as a wired pin, hands
+// one of them to the junction the split makes and is tied to it). The flags,
+// bus entries, bridges and labels follow from points the import collected,
+// and the net is normalised.
 //
 //   SheetNet* net = nullptr;
-//   if (!BuildNetFromPaths(firstPath, &net)) ...   // memory ran short
+//   if (!BuildNetFromPaths(firstPath, &net)) ... LastNetBuildStop() ...
 //   FinishNetFromPaths(net, bus, busPoints, bridgePoints, labels);
 #pragma once
 
@@ -46,14 +48,24 @@ SheetWire* ConnectNodesWithWire(SheetNetNode* a, SheetNetNode* b, const std::vec
 // that one node gets a 9-point stub leaving the pin in its direction, else
 // each marked node is wired to the nearest other node of the net; with
 // reconnect the net's separate groups are joined too; the net is normalised
-// (the pointer becomes none when removed). False when memory ran short.
+// (the pointer becomes none when removed). False when a wire could not be
+// made (LastNetBuildStop says why).
 bool ConnectPinToNet(SheetNet** net, bool reconnect);
 // Joins the net's separate groups of wired nodes with new wires, nearest
-// nodes first, until it hangs together. False when memory ran short.
+// nodes first, until it hangs together. False when a wire could not be made.
 bool ReconnectNetGroups(SheetNet* net);
 // Builds (or adds to) the net of the current sheet from the paths; false
-// when memory ran short (what was built stays, held by the net).
+// when a wire could not be made (what was built stays, held by the net).
 bool BuildNetFromPaths(Handle firstPath, SheetNet** net);
+// Why the last of BuildNetFromPaths, ConnectPinToNet and ReconnectNetGroups
+// that returned false stopped.
+enum class NetBuildStop : uint8_t {
+  kNoMemory,
+  kNoWireNumber,  // every wire number of the sheet was taken
+  kJunctionFull,  // more wires meet at a point than a junction there holds,
+                  // and none of them leaves it straight to make room beside it
+};
+NetBuildStop LastNetBuildStop();
 // How many nodes and wires (and grid cells looked into) BuildNetFromPaths,
 // ConnectPinToNet, ReconnectNetGroups and FinishNetFromPaths compared with a
 // point so far: each is linear in its net, never a walk of the net per node,

@@ -261,17 +261,34 @@ SheetNetNode* JunctionOnPin(SheetNetNode* pin) {
   SheetWire* tie = NewSheetWire();
   if (!tie) return nullptr;
   tie->number = NewWireNumber(held);
-  SheetNetNode* junction = tie->number || InScrap(held) ? NewSheetNetNode(&net->firstNode, &net->lastNode) : nullptr;
+  SheetNetNode* junction = tie->number || InScrap(held) ? TieThroughJunction(pin, nullptr, tie) : nullptr;
   if (!junction) {
     if (tie->number) ReleaseWireNumber(tie);
     DisposeSheetWire(tie);
-    return nullptr;
   }
+  return junction;
+}
+
+SheetNetNode* TieThroughJunction(SheetNetNode* node, SheetNetNode* into, SheetWire* tie) {
+  SheetNet* net = node->net;
+  // The wire that goes over: a pin's only one, else the first that the node
+  // holds by one end only.
+  SheetWire* held = nullptr;
+  for (SheetWire* w : node->wireSlots)
+    if (w && (w->startNode == node) != (w->endNode == node)) {
+      held = w;
+      break;
+    }
+  if (!held || !net) return nullptr;
+  const Point at = node->stored.position;
+  SheetNetNode* junction = into ? into : NewSheetNetNode(&net->firstNode, &net->lastNode);
+  if (!junction) return nullptr;
   tie->flags[0] = held->flags[0] & kWireInScrap;
   junction->net = net;
   junction->stored.position = at;
-  if (held->startNode != pin) ReverseSheetWire(held);
-  const uint8_t pinSlot = held->startSlot;
+  if (held->startNode != node) ReverseSheetWire(held);
+  const uint8_t nodeSlot = held->startSlot;
+  ReplaceInSlots(node, held, tie);
   const int32_t slot = SlotFor(junction, SheetWireSegmentDirection(held, 1, false));
   PutIntoSlot(junction, slot, held);
   held->startNode = junction;
@@ -280,13 +297,12 @@ SheetNetNode* JunctionOnPin(SheetNetNode* pin) {
   PutIntoSlot(junction, tieSlot, tie);
   tie->start = at;
   tie->end = at;
-  tie->startNode = pin;
-  tie->startSlot = pinSlot;
+  tie->startNode = node;
+  tie->startSlot = nodeSlot;
   tie->endNode = junction;
   tie->endSlot = uint8_t(tieSlot);
-  pin->wireSlots[0] = tie;
   // A net symbol's mark stays with the wire that reaches the symbol.
-  if (IsNetSymbolPinNode(pin)) tie->flags[0] |= kWireNetSymbolEnd;
+  if (IsNetSymbolPinNode(node)) tie->flags[0] |= kWireNetSymbolEnd;
   if (!held->endNode || !IsNetSymbolPinNode(held->endNode)) held->flags[0] &= uint8_t(~kWireNetSymbolEnd);
   GetSheetWireBounds(tie);
   return junction;

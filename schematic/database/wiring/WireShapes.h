@@ -56,6 +56,13 @@ SheetNetNode* SplitSheetWire(SheetWire* wire, Point point);
 // no length. A junction made so earlier comes back while it has a free slot.
 // None when the pin holds no wire or memory (or a wire number) runs out.
 SheetNetNode* JunctionOnPin(SheetNetNode* pin);
+// Room for further wires at a node's point: one of its wires (a pin's only
+// one, a junction's first that it holds by one end) goes over to a junction
+// on that point, into (a junction there with two free slots) or a new one, and
+// tie (a new wire, numbered) takes its place, joining the node to the
+// junction with no length. The junction; none when the node holds no wire
+// that can go over or memory runs out (tie is then the caller's still).
+SheetNetNode* TieThroughJunction(SheetNetNode* node, SheetNetNode* into, SheetWire* tie);
 // Joins two wires that both end at node and have been taken out of its slots.
 void JoinWiresAtNode(SheetWire* a, SheetWire* b, SheetNetNode* node);
 // True when a collinear corner was removed; changed receives the area.

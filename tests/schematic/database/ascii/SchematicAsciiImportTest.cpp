@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -1088,6 +1089,170 @@ TEST_F(SchematicAsciiImportTest, ANetInSeparatePiecesIsSplitAndTold) {
   EXPECT_EQ(result_.notes[0], "line " + std::to_string(LineOf(text, head)) +
                                   ": net \"GND\" is in 3 pieces that do not meet; split into GND, " + pieces[0] + ", " +
                                   pieces[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// Parts P1 to P5 of one pin each, the pin's connection point at the part's
+// position and its line reaching 10 up: P1, P2 and P3 along y 100 at x 100,
+// 200 and 300, P4 and P5 below P1 at y 200 and 300.
+std::string OnePinParts(const std::string& nets) {
+  return "*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,-10]\r\n  PINNUMBER [3,-5] \"1\"\r\n"
+         "*COMP \"P1\" DECAL=1 [100,100] INDEX=1\r\n*COMP \"P2\" DECAL=1 [200,100] INDEX=2\r\n"
+         "*COMP \"P3\" DECAL=1 [300,100] INDEX=3\r\n*COMP \"P4\" DECAL=1 [100,200] INDEX=4\r\n"
+         "*COMP \"P5\" DECAL=1 [100,300] INDEX=5\r\n" +
+         nets;
+}
+
+// A pin or a junction that lies inside a wire of its own net (not at its
+// end) is joined to the net there, through a junction on that point: a pin
+// the editor let a drag leave on its net's wire, a pin other programs
+// daisy-chain, a junction holding up to four wires. The net list joins the
+// pins the drawing shows, and so does the sheet written and read again. Before,
+// the rows of a pin holding a wire, of a PIN record's pin and of a junction
+// of four slanting wires stopped with error 17, "Out of memory." (shown as
+// "There is not enough memory.").
+TEST_F(SchematicAsciiImportTest, APinOrJunctionInsideAWireOfItsNetIsJoinedThere) {
+  const std::string p123 = "N\tP1\t1\r\n\tP2\t1\r\n\tP3\t1\r\n";
+  const std::string p134 = "N\tP1\t1\r\n\tP3\t1\r\n\tP4\t1\r\n";
+  const std::string level = "*NET \"N\" (1:\"1\") [300,100] (3:\"1\")\r\n";
+  // A junction at (200, 100) on the level wire from P1 to P3, wired to P4.
+  const std::string junction =
+      "*NET \"N\" JUNCTION (1) [200,100]\r\n  (1:\"1\") [300,100] (3:\"1\")\r\n"
+      "  (J:1) [200,200] (4:\"1\")\r\n";
+  struct Row {
+    const char* what;
+    std::string net;
+    std::string listed;  // the nets of the net list
+  } rows[] = {
+      {"a wired pin in the middle of a level wire", level + "  (2:\"1\") [200,60] (UNTERMINATED)", p123},
+      {"a PIN record's pin in the middle of a level wire", level + "  PIN (2:\"1\")", p123},
+      {"a wired pin in the middle of an upright wire",
+       "*NET \"N\" (1:\"1\") [100,300] (5:\"1\")\r\n  (4:\"1\") [60,200] (UNTERMINATED)",
+       "N\tP1\t1\r\n\tP4\t1\r\n\tP5\t1\r\n"},
+      {"a wired pin at a corner",
+       "*NET \"N\" (1:\"1\") [200,100] [200,300] (5:\"1\")\r\n  (2:\"1\") [200,60] (UNTERMINATED)",
+       "N\tP1\t1\r\n\tP2\t1\r\n\tP5\t1\r\n"},
+      {"a PATH run through a pin, as a daisy chain is written",
+       "*NET \"N\"\r\n  PATH [100,100] [300,100]\r\n  PIN (1:\"1\")\r\n  PIN (2:\"1\")\r\n  PIN (3:\"1\")", p123},
+      {"a junction of one further wire", junction, p134},
+      {"a junction of four wires",
+       junction + "  (J:1) [200,60] (UNTERMINATED)\r\n  (J:1) [150,100] (UNTERMINATED)\r\n"
+                  "  (J:1) [250,100] (UNTERMINATED)",
+       p134},
+      {"a junction of four slanting wires",
+       "*NET \"N\" JUNCTION (1) [200,100]\r\n  (1:\"1\") [300,100] (3:\"1\")\r\n  (J:1) [100,200] (4:\"1\")\r\n"
+       "  (J:1) [220,80] (UNTERMINATED)\r\n  (J:1) [180,80] (UNTERMINATED)\r\n  (J:1) [220,120] (UNTERMINATED)",
+       p134},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string text = Sheet(OnePinParts(row.net));
+    const std::string listed = "NET LIST\tDESIGN.SCM\t1\tA\r\n" + row.listed + "/END.\r\n";
+    for (int round = 0; round < 3; ++round) {
+      SheetRecord* sheet = Import(text);
+      ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine << "\n"
+                                << text;
+      EXPECT_EQ(report_test::BoardNetListOf(sheet), listed) << round;
+      EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+      ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &text), noErr);
+    }
+  }
+}
+
+// A net the import cannot build (here five slanting PATHs meet at one point,
+// more than a junction holds, and none leaves it straight to make room
+// beside it) stops the import with what is wrong at the net's head line,
+// not as a lack of memory.
+TEST_F(SchematicAsciiImportTest, ANetThatCannotBeBuiltIsToldAtItsHeadNotAsMemory) {
+  const std::string head = "*NET \"FAN\"";
+  const std::string text =
+      Sheet(OnePinParts(head +
+                        "\r\n  PATH [200,200] [210,210]\r\n  PATH [200,200] [190,210]\r\n  PATH [200,200] [210,190]\r\n"
+                        "  PATH [200,200] [190,190]\r\n  PATH [200,200] [220,230]\r\n*NET \"OTHER\" PIN (1:\"1\")"));
+  EXPECT_EQ(Import(text), nullptr);
+  EXPECT_EQ(result_.errorCode, kAsciiImportJunctionFull);
+  EXPECT_EQ(AsciiImportErrorText(result_.errorCode),
+            "More wires of the net meet at one point than a junction can hold.");
+  EXPECT_EQ(result_.errorLine, LineOf(text, head));
+  EXPECT_EQ(result_.errorLineText, head);
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet of twelve one-pin parts on a grid of 60 (pins reaching up), each
+// pin in one of three nets, written as other programs write nets: junctions
+// at random points of a grid of 30, and wires of one corner from each pin
+// and junction of the net to another or to an open end, a few more at
+// random. Pins and junctions often lie inside wires of their own net.
+std::string RandomWiredSheet(std::mt19937& random) {
+  auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+  auto at = [](std::pair<int, int> p) { return "[" + std::to_string(p.first) + "," + std::to_string(p.second) + "]"; };
+  std::string text = "*DECAL (1) \"PIN\"\r\n NODE [0,0] [0,-10]\r\n  PINNUMBER [3,-5] \"1\"\r\n";
+  std::vector<std::pair<int, int>> pins;
+  for (int i = 0; i < 12; ++i) {
+    pins.emplace_back(100 + 60 * (i % 4), 100 + 60 * (i / 4));
+    text += "*COMP \"P" + std::to_string(i + 1) + "\" DECAL=1 " + at(pins.back()) + " INDEX=" + std::to_string(i + 1) +
+            "\r\n";
+  }
+  std::vector<int> netOf(pins.size());
+  for (int& net : netOf) net = pick(3);
+  for (int net = 0; net < 3; ++net) {
+    // The net's ends: its pins, then its junctions.
+    std::vector<std::pair<std::string, std::pair<int, int>>> ends;
+    for (size_t i = 0; i < pins.size(); ++i)
+      if (netOf[i] == net) ends.push_back({"(" + std::to_string(i + 1) + ":\"1\")", pins[i]});
+    if (ends.empty()) continue;
+    text += "*NET \"N" + std::to_string(net) + "\"";
+    for (int j = 1, junctions = pick(3); j <= junctions; ++j) {
+      const std::pair<int, int> p{100 + 30 * pick(7), 100 + 30 * pick(5)};
+      text += " JUNCTION (" + std::to_string(j) + ") " + at(p);
+      ends.push_back({"(J:" + std::to_string(j) + ")", p});
+    }
+    text += "\r\n";
+    const int count = int(ends.size());
+    for (int w = 0, wires = count + pick(3); w < wires; ++w) {
+      const auto& from = ends[size_t(w < count ? w : pick(count))];
+      const int other = pick(count);
+      const bool open = pick(4) == 0 || ends[size_t(other)].first == from.first;
+      const std::pair<int, int> to =
+          open ? std::pair<int, int>{100 + 30 * pick(7), 100 + 30 * pick(5)} : ends[size_t(other)].second;
+      const std::pair<int, int> corner = pick(2) ? std::pair<int, int>{from.second.first, to.second}
+                                                 : std::pair<int, int>{to.first, from.second.second};
+      text += "  " + from.first + " " + at(corner) + " " +
+              (open ? at(to) + " (UNTERMINATED)" : ends[size_t(other)].first) + "\r\n";
+    }
+  }
+  return text;
+}
+
+// Generated sheets whose pins and junctions lie inside wires of their nets
+// never stop the import with the memory error (on the former code nearly
+// every one did), and each sheet read writes and reads back with the same
+// net list.
+TEST_F(SchematicAsciiImportTest, GeneratedSheetsReadWithoutTheMemoryErrorAndReadBack) {
+  std::mt19937 random(7);
+  int imported = 0;
+  for (int round = 0; round < 200; ++round) {
+    const std::string text = Sheet(RandomWiredSheet(random));
+    SCOPED_TRACE(text);
+    SheetRecord* sheet = Import(text);
+    ASSERT_NE(result_.errorCode, kAsciiImportNoMemory) << "line " << result_.errorLine;
+    if (!sheet) continue;
+    ++imported;
+    const std::string listed = report_test::BoardNetListOf(sheet);
+    std::string written;
+    ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &written), noErr);
+    SheetRecord* again = Import(written);
+    ASSERT_NE(again, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine << "\n"
+                              << written;
+    EXPECT_EQ(report_test::BoardNetListOf(again), listed);
+  }
+  EXPECT_GT(imported, 0);
 }
 
 }  // namespace

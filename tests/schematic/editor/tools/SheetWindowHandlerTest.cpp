@@ -270,14 +270,14 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     ClickPalette(kPlaceSymbolTool);
   }
   // The net list the board imports, written as File > Export > Report writes
-  // it with the shipped format.
-  std::string WrittenNetList() {
+  // it with the shipped format, of this case's sheet or the one given.
+  std::string WrittenNetList(SheetRecord* sheet = nullptr) {
     ReportFormat format{};
     FSSpec spec{};
     EXPECT_EQ(FSMakeFSSpecFromPath(std::string(QUORL_CIRCUITEDITOR_SOURCE) + "/Formats/Board.FRM", &spec), noErr);
     EXPECT_EQ(LoadReportFormat(&spec, &format), noErr);
     ReportRequest request;
-    request.sheet = sheet_;
+    request.sheet = sheet ? sheet : sheet_;
     request.selection = kNetListReport;
     request.format = &format;
     request.toMemory = true;
@@ -2928,6 +2928,51 @@ TEST_F(SheetWindowHandlerTest, APinAlreadyLyingOnAWireItIsNotJoinedToCanBeNudged
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ClearSheetSelection(sheet_);
+}
+
+}  // namespace
+
+namespace {
+
+// A part dragged so that its pin comes to rest in the middle of a wire of its
+// own net (let through: the pin touches only copper it is joined to), then
+// exported through File > Export > ASCII Database... and the file opened
+// again: the sheet read back has the same net list. The import once stopped
+// on such a sheet with "There is not enough memory.".
+TEST_F(SheetWindowHandlerTest, APinDraggedOntoAWireOfItsNetExportsAndOpensAgain) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  ASSERT_NE(WiredT(), nullptr);
+  // U3's pin from (200, 200) to (100, 250), on the wire from the junction at
+  // (100, 200) to U2's pin at (100, 300).
+  Drag({Point{205, 200}, Point{150, 225}, Point{105, 250}});
+  SheetComponent* u3 = FindSheetComponentById(sheet_->firstComponent, 3);
+  ASSERT_NE(u3, nullptr);
+  ASSERT_EQ(u3->stored.position.v, 100);
+  ASSERT_EQ(u3->stored.position.h, 250);
+  ASSERT_EQ(NetCount(), 1);
+  bool inside = false;
+  for (SheetWire* w : SheetNetWires(sheet_->firstNet)) {
+    Point at{100, 250};
+    inside |= !EqualPt(w->start, at) && !EqualPt(w->end, at) &&
+              HitTestSheetWire(w, true, &at, nullptr, nullptr, nullptr, false) && EqualPt(at, Point{100, 250});
+  }
+  ASSERT_TRUE(inside) << "the pin rests inside a wire of its net";
+  for (int16_t id = 1; id <= 3; ++id)
+    SetSheetTextOwnerId(AddSheetTextOfKind(sheet_, kTextRefDes, "U" + std::to_string(id)), id);
+  const std::string listed = WrittenNetList();
+  EXPECT_EQ(ListedWith(listed, "U3 1"), (std::vector<std::string>{"U1 1", "U2 1", "U3 1"})) << listed;
+
+  presenter_.ExpectDialog(1037).Hit(1);
+  files_.SaveFile(scratch_.File("dragged.ASC"));
+  ASSERT_EQ(DoMenuCommandId(nullptr, 223), 1);
+  FSSpec spec{};
+  FSMakeFSSpec(scratch_.Path(), "dragged.ASC", &spec);
+  presenter_.ExpectDialog(1043).Hit(1);
+  SheetRecord* read = OpenSheetDocumentInWindow(&spec);
+  ASSERT_NE(read, nullptr) << presenter_.Report();
+  EXPECT_EQ(WrittenNetList(read), listed);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 }  // namespace

@@ -174,22 +174,38 @@ TEST_F(AsciiCommandsTest, TheImportsWindowIsPolledOnceATickNotAfterEveryRecord) 
   gPollTicks = nullptr;
 }
 
+// A file the import refuses: the dialog names the file and says what is
+// wrong, with the line's text and number. A net whose wires cannot be built
+// (five slanting wires meet at one point, more than a junction holds) is
+// told at the net's head, not as a lack of memory ("There is not enough
+// memory.", which it once said).
 TEST_F(AsciiCommandsTest, AFailedImportTellsTheFileTheMessageAndTheLine) {
-  testing_platform::WriteWholeFile(scratch_.File("bad.ASC"),
-                                   "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*UNITS 0\r\n*END\r\n");
-  FSSpec spec = SpecOf("bad.ASC");
-  presenter_.ExpectDialog(kQuestionDialog).Hit(1);
-  presenter_.ExpectDialog(kErrorDialog)
-      .ExpectText(3,
-                  "\"" + scratch_.File("bad.ASC") +
-                      "\" could not be imported. Value specified for UNITS is not allowed. Must be greater than zero.")
-      .ExpectText(4, "*UNITS 0")
-      .ExpectText(5, "Error encountered on or before line 3.")
-      .Hit(1);
-  const size_t before = OpenSheets().size();
-  EXPECT_EQ(OpenSheetDocumentInWindow(&spec), nullptr);
-  EXPECT_EQ(OpenSheets().size(), before);
-  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  struct Case {
+    std::string body;
+    std::string message, lineText;
+    int line;
+  } cases[] = {
+      {"*UNITS 0\r\n", "Value specified for UNITS is not allowed. Must be greater than zero.", "*UNITS 0", 3},
+      {"*NET \"FAN\"\r\n PATH [200,200] [210,210]\r\n PATH [200,200] [190,210]\r\n PATH [200,200] [210,190]\r\n"
+       " PATH [200,200] [190,190]\r\n PATH [200,200] [220,230]\r\n",
+       "More wires of the net meet at one point than a junction can hold.", "*NET \"FAN\"", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lineText);
+    testing_platform::WriteWholeFile(scratch_.File("bad.ASC"),
+                                     "*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n" + c.body + "*END\r\n");
+    FSSpec spec = SpecOf("bad.ASC");
+    presenter_.ExpectDialog(kQuestionDialog).Hit(1);
+    presenter_.ExpectDialog(kErrorDialog)
+        .ExpectText(3, "\"" + scratch_.File("bad.ASC") + "\" could not be imported. " + c.message)
+        .ExpectText(4, c.lineText)
+        .ExpectText(5, "Error encountered on or before line " + std::to_string(c.line) + ".")
+        .Hit(1);
+    const size_t before = OpenSheets().size();
+    EXPECT_EQ(OpenSheetDocumentInWindow(&spec), nullptr);
+    EXPECT_EQ(OpenSheets().size(), before);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  }
 }
 
 TEST_F(AsciiCommandsTest, ADecalNamingALibrarySymbolIsReadFromTheLibraries) {
