@@ -341,6 +341,21 @@ void NotePlacementShadowWiped(DesignRecord* design) {
   if (gShadowDesign == design) gShadowOnScreen = false;
 }
 
+void EraseShadowBeforeRedraw(DesignRecord* design) {
+  if (!gShadowOnScreen || gShadowDesign != design) return;
+  // The update clips the port to the area it redraws: the shadow is erased
+  // over the whole design area, or its part outside that area stays.
+  GrafPtr port = GetPort();
+  RgnHandle clip = NewRgn();
+  GetClip(clip);
+  Rect whole = port->portRect;
+  ClipRect(&whole);
+  DrawPlacementShadow(design, gShadowShownAt, kNoPoint);
+  SetClip(clip);
+  DisposeRgn(clip);
+  gShadowOnScreen = false;
+}
+
 void ForgetPlacementShadow(DesignRecord* design) {
   if (gShadowDesign == design) {
     gShadowDesign = nullptr;

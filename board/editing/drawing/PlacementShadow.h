@@ -77,6 +77,10 @@ void EraseToolCursor(DesignRecord* design);
 // A redraw of the design's area wiped the shadow standing there: it is not
 // erased again.
 void NotePlacementShadowWiped(DesignRecord* design);
+// Before an update of the design's area (its port current, clipped to what
+// is redrawn): a shadow standing there is erased over the whole area, so that
+// a redraw of a part of it leaves no piece of the shadow behind.
+void EraseShadowBeforeRedraw(DesignRecord* design);
 // A design that goes takes what stands in its window with it.
 void ForgetPlacementShadow(DesignRecord* design);
 // The idle step: the shadow follows the snapped mouse (force: redraw even

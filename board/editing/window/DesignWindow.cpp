@@ -420,6 +420,7 @@ uint8_t DesignWindowProc(WindowRef window, const WindowMessage* message) {
       return 0;
     }
     case kUpdateMessage: {
+      if (message->pane == kMainPane && !EditState(design)->closing) EraseShadowBeforeRedraw(design);
       uint8_t result = DefaultWindowProc(window, message);
       if (EditState(design)->closing) return result;
       switch (message->pane) {
