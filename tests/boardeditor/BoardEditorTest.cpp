@@ -650,6 +650,68 @@ TEST(BoardEditor, PrintsAndTheDrillTableThroughTheMenus) {
   EXPECT_TRUE(std::regex_search(nets, std::regex(R"(OUT_SIGNAL_LONG\s+10K\s+R1\s+2)"))) << nets;
 }
 
+// "-p" before a design: it opens and prints as File > Print > Fabrication
+// Tools... does, the tools chosen and the print dialog answered first, and
+// stays open; Cancel in the print dialog prints nothing and leaves it open;
+// a file that cannot be opened is told and prints nothing, not even the
+// design opened before it.
+TEST(BoardEditor, APrintRequestOnTheCommandLinePrintsTheDesign) {
+  if (!pdf_tools::HaveAll()) GTEST_FAIL() << pdf_tools::kMissing;
+  const std::string printDialogs =
+      "dialog 506\n  hit 1\nend\n"
+      "dialog 523\n  hit 1\nend\n"
+      "dialog 303\n  hit 1\nend\n";
+  struct Case {
+    const char* what;
+    QStringList arguments;
+    std::string script;
+    bool printed;
+  } cases[] = {
+      {"printed", {"-p", "reports.QBD"}, printDialogs + "print \"board.pdf\"\n", true},
+      {"cancelled", {"-p", "reports.QBD"}, printDialogs + "print-cancel\n", false},
+      {"a file that cannot be opened",
+       {"reports.QBD", "-p", "missing.QBD"},
+       "expect-message \"The file was not found. -- missing.QBD --\"\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    SaveReportBoard(scratch.File("reports.QBD"), [](DesignRecord* g) {
+      std::memset(g->fabTools, 0, sizeof g->fabTools);
+      for (int layer : {0, 2, 3}) BitSet(g->fabTools[0].bits, layer);
+      // The devices' layer sets, which the printing of a layer looks at.
+      for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+        DesignObject* o = HandleAs<DesignObject>(h);
+        for (int32_t e = 0; e < o->elementCount; ++e)
+          BitSet(o->layers, HandleAs<DesignElement>(o->elements)[e].layer - 1);
+      }
+    });
+    const std::string script = c.script +
+                               "expect-window 264 1\n"
+                               "expect-title 264 \"reports.QBD\"\n"
+                               "quit\n";
+    RunResult r = RunScript(scratch, "print.script", script, c.arguments);
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const std::string pdf = scratch.File("board.pdf");
+    ASSERT_EQ(std::filesystem::exists(pdf), c.printed);
+    if (!c.printed) continue;
+    std::string report;
+    EXPECT_TRUE(pdf_tools::Check(pdf, &report)) << report;
+    // The board's first fabrication tool over 2 by 2 pages, as the menu
+    // prints it, with the board drawn on them.
+    ASSERT_EQ(pdf_tools::Pages(pdf), 4);
+    int inked = 0;
+    for (int page = 1; page <= 4; ++page) {
+      const QImage image = pdf_tools::Render(pdf, page, 50, scratch.File("page" + std::to_string(page)));
+      ASSERT_FALSE(image.isNull());
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) inked += qGray(image.pixel(x, y)) < 250;
+    }
+    EXPECT_GT(inked, 0);
+  }
+}
+
 // Pen plots of the report board through the File menu: the fabrication
 // tools in HP-GL at 1 : 1 with the design's plot questions and a pause
 // between the tools, then the check-print tool in DMP. hp2xx reads the HP-GL

@@ -82,8 +82,22 @@ bool OpenDocumentsHandler(const FSSpec* spec) {
 }
 
 void PrintDocumentFile(const FSSpec* spec) {
-  bool opened = OpenDocumentFile(spec) && gDatabaseHooks.documents.designOpen && gDatabaseHooks.documents.designOpen();
-  if (opened && gDatabaseHooks.documents.clearPrintSetting) gDatabaseHooks.documents.clearPrintSetting();
+  if (!spec || !IsDesignType(UpperTypeName(spec))) {
+    OpenDocumentFile(spec);  // logs or tells why it is no design
+    return;
+  }
+  // Only the design this request opened (or brought to the front) prints: a
+  // file that could not be opened was told, and another design open before
+  // must not print in its place.
+  const DocumentHandlerHooks& hooks = gDatabaseHooks.documents;
+  if (!hooks.openDesignWindow || !hooks.openDesignWindow(spec)) return;
+  if (!hooks.designOpen || !hooks.designOpen()) return;
+  if (hooks.clearPrintSetting) hooks.clearPrintSetting();
+  // A print request that only opened the design would leave the person
+  // believing it printed: it prints as File > Print > Fabrication Tools...
+  // does, its tool choice and the print dialog first (Cancel there prints
+  // nothing and leaves the design open).
+  DoMenuCommandId(nullptr, kPrintFabricationToolsCommand);
 }
 
 bool PrintDocumentsHandler(const FSSpec* spec) {

@@ -18,6 +18,7 @@
 // The commands the handlers issue.
 constexpr uint16_t kNewFileCommand = 2201;
 constexpr uint16_t kExitFileCommand = 2218;
+constexpr uint16_t kPrintFabricationToolsCommand = 2271;
 
 // NewDesignIfRoom; true.
 bool OpenApplicationHandler();
@@ -27,7 +28,7 @@ bool OpenApplicationHandler();
 // else is told to the user (an ASCII board database opens with File > Open):
 // false.
 bool OpenDocumentsHandler(const FSSpec* spec);
-// Opens the file as OpenDocumentFile; no print job starts. True.
+// PrintDocumentFile; true.
 bool PrintDocumentsHandler(const FSSpec* spec);
 // Sends File > Exit; true.
 bool QuitApplicationHandler();
@@ -38,8 +39,11 @@ bool ReopenApplicationHandler();
 // the session log, false. A design file opens (true); other types are told
 // to the user, false.
 bool OpenDocumentFile(const FSSpec* spec);
-// OpenDocumentFile, then the print setting of the defaults is cleared when a
-// design was opened.
+// A design file is opened (or its window brought to the front), the print
+// setting of the defaults is cleared and the design prints through File >
+// Print > Fabrication Tools... (2271): the tools chosen and the print dialog
+// answered first. A file that could not be opened was told and prints
+// nothing; anything but a design is told as OpenDocumentFile tells it.
 void PrintDocumentFile(const FSSpec* spec);
 // Sends File > Exit (2218) through the command road, with no window.
 void PostQuitCommand();

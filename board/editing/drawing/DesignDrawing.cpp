@@ -345,12 +345,14 @@ void DrawDesignContent(DesignRecord* design, const WindowMessage* message) {
   }
   DesignViewState* view = ViewState(design);
   if (view->pageBreaksShown) DrawDesignPageBreaks(design, true);
-  if (mode == kToolPlace || mode == kToolTrace || mode == kToolSteer || mode == kToolPlaceDevice) {
-    // The redraw wiped the rubber band and the placement shadow.
+  if ((mode == kToolPlace || mode == kToolTrace || mode == kToolSteer || mode == kToolPlaceDevice) &&
+      (!gCrossHairDesign || gCrossHairDesign == design)) {
+    // The redraw wiped the rubber band and the placement shadow; another
+    // window's stay where they stand.
     gCrossHairShown = 0;
     gCrossHairPoint = kNoPoint;
   }
-  NotePlacementShadowWiped();
+  NotePlacementShadowWiped(design);
   if (!edit->frameAnimationHeld && edit->selectionFrameShown) DrawSelectionFrame(design, false);
   if (view->statusBarStrip && view->statusBarStrip->shown && !FrontDialog()) {
     if (mode == kToolText) {

@@ -30,10 +30,11 @@ constexpr int16_t kShadowDivisorLimit = 9;
 WindowRef gRulerMarksWindow = nullptr;
 // Where the shadow stands while shown.
 Point gShadowShownAt = kNoPoint;
-// The shadow's picture is in the design area (drawn and not yet erased or
-// wiped by a redraw): whatever tool is chosen meanwhile, it is erased with
-// the picture it was drawn with.
+// The shadow's picture is in the design area of gShadowDesign (drawn and
+// not yet erased or wiped by a redraw of that area): whatever tool is chosen
+// meanwhile, it is erased with the picture it was drawn with, and only there.
 bool gShadowOnScreen = false;
+DesignRecord* gShadowDesign = nullptr;
 
 bool HasRulerPanes(WindowRef window) {
   Rect r;
@@ -278,8 +279,9 @@ void DrawPlacementShadow(DesignRecord* design, Point from, Point to) {
   ForeColorPacked(kPackedBlack);
   BackColorPacked(kPackedWhite);
   PenPat(&qd.black);
-  // The old shadow is erased with the picture it was drawn with.
-  if ((from.h != kNoPoint.h || from.v != kNoPoint.v) && gShadowOnScreen) {
+  // The old shadow is erased with the picture it was drawn with, in the
+  // design area it was drawn in.
+  if ((from.h != kNoPoint.h || from.v != kNoPoint.v) && gShadowOnScreen && gShadowDesign == design) {
     ShadowAt(from);
     gShadowOnScreen = false;
   }
@@ -287,6 +289,7 @@ void DrawPlacementShadow(DesignRecord* design, Point from, Point to) {
   if ((to.h != kNoPoint.h || to.v != kNoPoint.v) && ShadowBelongs(design)) {
     ShadowAt(to);
     gShadowOnScreen = true;
+    gShadowDesign = design;
   }
   SetPenState(&pen);
   ForeColorPacked(fore);
@@ -321,7 +324,7 @@ void InMainPane(DesignRecord* design, Draw draw) {
 // stays XORed over the devices below it (half pads, gaps) until they are
 // drawn again.
 void EraseLeftShadow(DesignRecord* design) {
-  if (!gShadowOnScreen) return;
+  if (!gShadowOnScreen || gShadowDesign != design) return;
   InMainPane(design, [&] { DrawPlacementShadow(design, gShadowShownAt, kNoPoint); });
   gShadowOnScreen = false;
 }
@@ -329,22 +332,62 @@ void EraseLeftShadow(DesignRecord* design) {
 }  // namespace
 
 void EraseCursorCrossHair(DesignRecord* design) {
-  if (!gCrossHairShown) return;
+  if (!gCrossHairShown || gCrossHairDesign != design) return;
   InMainPane(design, [&] { DrawToolCursorShape(design, gShadowShownAt, kNoPoint); });
   gCrossHairShown = 0;
 }
 
-void NotePlacementShadowWiped() { gShadowOnScreen = false; }
+void NotePlacementShadowWiped(DesignRecord* design) {
+  if (gShadowDesign == design) gShadowOnScreen = false;
+}
+
+void EraseShadowBeforeRedraw(DesignRecord* design) {
+  if (!gShadowOnScreen || gShadowDesign != design) return;
+  // The update clips the port to the area it redraws: the shadow is erased
+  // over the whole design area, or its part outside that area stays.
+  GrafPtr port = GetPort();
+  RgnHandle clip = NewRgn();
+  GetClip(clip);
+  Rect whole = port->portRect;
+  ClipRect(&whole);
+  DrawPlacementShadow(design, gShadowShownAt, kNoPoint);
+  SetClip(clip);
+  DisposeRgn(clip);
+  gShadowOnScreen = false;
+}
+
+void ForgetPlacementShadow(DesignRecord* design) {
+  if (gShadowDesign == design) {
+    gShadowDesign = nullptr;
+    gShadowOnScreen = false;
+  }
+  if (gCrossHairDesign == design) {
+    gCrossHairDesign = nullptr;
+    gCrossHairShown = 0;
+  }
+}
 
 void TrackToolCursor(DesignRecord* design, Point point, bool force) {
   if (!design || !design->window) return;
   auto* window = static_cast<WindowRef>(design->window);
   WindowRef front = nullptr;
   if (FrontDesign(&front) != design || front != window || !IsWindowVisible(window)) {
-    if (gCrossHairShown && ToolMode(design) == kToolPlaceDevice) EraseRatsOfShadow(design);
+    // A window behind takes away only what stands in it: the shown flag of
+    // the window in front is not its to clear.
+    if (gCrossHairShown && gCrossHairDesign == design && ToolMode(design) == kToolPlaceDevice)
+      EraseRatsOfShadow(design);
     EraseCursorCrossHair(design);
+    EraseLeftShadow(design);
     return;
   }
+  // What still stands in another window (the one in front before this one)
+  // goes first, while the points still tell where it stands.
+  if (DesignRecord* other = gCrossHairShown ? gCrossHairDesign : nullptr; other && other != design) {
+    if (ToolMode(other) == kToolPlaceDevice) EraseRatsOfShadow(other);
+    EraseCursorCrossHair(other);
+  }
+  if (gCrossHairDesign != design) gCrossHairShown = 0;
+  if (gShadowOnScreen && gShadowDesign && gShadowDesign != design) EraseLeftShadow(gShadowDesign);
   const int16_t mode = ToolMode(design);
   const bool tracing = mode == kToolTrace && EditState(design)->traceInProgress;
   if ((mode != kToolPlace && mode != kToolTrace && mode != kToolPlaceDevice) || (mode == kToolTrace && !tracing)) {
@@ -368,8 +411,11 @@ void TrackToolCursor(DesignRecord* design, Point point, bool force) {
       MoveRatsWithShadow(design, point, true);
     }
   } else {
-    DrawToolCursorShape(design, kNoPoint, point);
+    // A shadow still on the screen (its flag cleared without an erase) goes
+    // before the new one is drawn.
+    DrawToolCursorShape(design, gShadowOnScreen && gShadowDesign == design ? gShadowShownAt : kNoPoint, point);
     gCrossHairShown = 1;
+    gCrossHairDesign = design;
     if (mode == kToolPlaceDevice) MoveRatsWithShadow(design, point, false);
   }
   gPlacementPoint = point;

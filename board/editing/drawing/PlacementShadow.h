@@ -74,8 +74,15 @@ void DrawToolCursorShape(DesignRecord* design, Point from, Point to);
 void EraseCursorCrossHair(DesignRecord* design);
 // The same, with the rat lines of a device in the hand (tool mode 9) erased first.
 void EraseToolCursor(DesignRecord* design);
-// A redraw of the design area wiped the shadow: it is not erased again.
-void NotePlacementShadowWiped();
+// A redraw of the design's area wiped the shadow standing there: it is not
+// erased again.
+void NotePlacementShadowWiped(DesignRecord* design);
+// Before an update of the design's area (its port current, clipped to what
+// is redrawn): a shadow standing there is erased over the whole area, so that
+// a redraw of a part of it leaves no piece of the shadow behind.
+void EraseShadowBeforeRedraw(DesignRecord* design);
+// A design that goes takes what stands in its window with it.
+void ForgetPlacementShadow(DesignRecord* design);
 // The idle step: the shadow follows the snapped mouse (force: redraw even
 // when the snapped point did not move); in a mode without one, a shadow
 // still shown is erased.

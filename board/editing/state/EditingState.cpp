@@ -22,6 +22,7 @@ uint8_t gDrawingDisabled = 0;
 uint8_t gSurfaceMountTool = 0;
 uint8_t gCrossHairShown = 0;
 Point gCrossHairPoint = {0, 0};
+DesignRecord* gCrossHairDesign = nullptr;
 int16_t gBendStyle = 0;
 uint8_t gValidateRequested = 0;
 uint8_t gRoutePending = 0;

@@ -268,6 +268,11 @@ extern uint8_t gSurfaceMountTool;
 // ---- Program-wide window values --------------------------------------------------------
 extern uint8_t gCrossHairShown;
 extern Point gCrossHairPoint;
+// The design whose window the rubber band or the placement shadow that
+// gCrossHairShown tells of stands in: every design window has idle passes,
+// and the pass of a window behind must neither erase nor forget what stands
+// in another one.
+extern DesignRecord* gCrossHairDesign;
 extern int16_t gBendStyle;  // 0 straight, 1 vertical first, 2 horizontal first
 extern uint8_t gValidateRequested;
 extern uint8_t gRoutePending;

@@ -86,6 +86,7 @@ void TraceCrossHair(DesignRecord* design, Point mouse, const Rect& visible) {
       gCrossHairPoint = mouse;
       DrawCursorCrossHair();
       gCrossHairShown = 1;
+      gCrossHairDesign = design;
     } else if (mouse.h != gCrossHairPoint.h || mouse.v != gCrossHairPoint.v) {
       DrawCursorCrossHair();
       gCrossHairPoint = mouse;
@@ -220,6 +221,7 @@ void DisposeDesignOfWindow(DesignRecord* design, WindowRef window) {
   bool wasCurrent = gCurrentDesign == design;
   DisposeDesignStrips(design);
   ForgetRulerMarks(window);
+  ForgetPlacementShadow(design);
   // The shell frees the window's slot, the design and the window.
   DisposeDesignWindow(window);
   if (gCurrentDesign == design) gCurrentDesign = nullptr;
@@ -418,6 +420,7 @@ uint8_t DesignWindowProc(WindowRef window, const WindowMessage* message) {
       return 0;
     }
     case kUpdateMessage: {
+      if (message->pane == kMainPane && !EditState(design)->closing) EraseShadowBeforeRedraw(design);
       uint8_t result = DefaultWindowProc(window, message);
       if (EditState(design)->closing) return result;
       switch (message->pane) {

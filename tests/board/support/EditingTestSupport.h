@@ -114,6 +114,7 @@ class EditingTest : public ::testing::Test {
     gMaskDrawing = gOutlinePads = gHideFlaggedElements = gPatternedObject = 0;
     gDrawingDisabled = 0;
     gCrossHairShown = 0;
+    gCrossHairDesign = nullptr;
     gBendStyle = 0;
     gRoutePending = gRouterEngaged = gTraceAvoidance = 0;
     gRouterDesign = nullptr;

@@ -102,6 +102,25 @@ TEST_F(PlacementShadow, TheShadowFollowsTheMouseAndErasesWithoutATrace) {
   }
 }
 
+// The program redraws a part of the design area (what it changed there)
+// while the shadow stands half inside that part: the half outside goes with
+// the shadow's next move as the half inside does, and no piece stays.
+TEST_F(PlacementShadow, ARedrawOfPartOfTheAreaLeavesNoPieceOfTheShadowBehind) {
+  DesignRecord* d = NewDesignWindow(10);
+  ToolMode(d) = kToolPlace;
+  UseFootprint(400);
+  RedrawAll(d);
+  const QImage before = Pane(d, kMainPane);
+  Track(d, Pt(2000, 2000));
+  const Rect leftHalf{1800, 1800, 2200, 2000};
+  InvalWindowRect(WindowOf(d), &leftHalf);
+  Redraw();
+  Track(d, Pt(2400, 2600));
+  Track(d, Pt(6000, 1000));  // out of the design area: the shadow goes
+  EXPECT_EQ(gCrossHairShown, 0);
+  EXPECT_EQ(Pane(d, kMainPane), before);
+}
+
 TEST_F(PlacementShadow, OnlyThePlaceToolsShowItAndOnlyInTheFrontWindowForItsChannel) {
   DesignRecord* d = NewDesignWindow(10);
   UseFootprint(400);

@@ -15,6 +15,7 @@
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/FootprintFixture.h"
 #include "tests/board/support/SelectionFixture.h"
+#include "tests/support/QtKeyboard.h"
 
 namespace {
 
@@ -249,6 +250,17 @@ class PlacementDrawing : public FootprintTest {
     SetPortWindowPort(WindowOf(d));
     return DesignWindowProc(WindowOf(d), &m);
   }
+  // The design current, drawn in green on white without a grid, with the
+  // library of the footprint open in EXT1.
+  bool UseDrawnLibrary(DesignRecord* d) {
+    gCurrentDesign = d;
+    d->snapToGridFlag = 0;
+    d->gridShown = 0;
+    SetLayerColour(d, 1, kColourGreen);
+    d->layerDisplayTable.colourBackground = kColourWhite;
+    std::memset(d->visibleLayers, 0xFF, 4);
+    return OpenOn(kChannelExternal1, scratch_.File("drawn.plb"));
+  }
   // The design area as shown now, and as a redraw of the whole window shows it.
   static std::pair<QImage, QImage> ShownAndRedrawn(DesignRecord* d) {
     Redraw();
@@ -265,13 +277,7 @@ class PlacementDrawing : public FootprintTest {
 // changed (the shadow that stood on the device is gone with the place tool).
 TEST_F(PlacementDrawing, AFootprintPlacedFromALibraryIsDrawnWhole) {
   DesignRecord* d = NewDesignWindow(10);
-  gCurrentDesign = d;
-  d->snapToGridFlag = 0;
-  d->gridShown = 0;
-  SetLayerColour(d, 1, kColourGreen);
-  d->layerDisplayTable.colourBackground = kColourWhite;
-  std::memset(d->visibleLayers, 0xFF, 4);
-  ASSERT_TRUE(OpenOn(kChannelExternal1, scratch_.File("drawn.plb")));
+  ASSERT_TRUE(UseDrawnLibrary(d));
   ToolMode(d) = kToolPlace;
   const Point at = Pt(2000, 2500);
   UserMouseMoved(BoardToGlobal(d, at));
@@ -321,6 +327,72 @@ TEST_F(PlacementDrawing, AFootprintPlacedFromALibraryIsDrawnWhole) {
   for (int v = r.top; v < r.bottom; v += 10)
     for (int h = r.left; h < r.right; h += 10) green += BoardPixel(d, Pt(v, h)) == kGreen;
   EXPECT_GT(green, 0);
+}
+
+// EXT1's footprint through the Qt view, as a person places it with a second
+// design open behind the one worked in: EXT1's cell of the status bar
+// clicked, the mouse moved into the design area at one point and then at
+// another, the footprint placed with a click there and the arrow tool chosen,
+// each as Qt's own input events to the view with the program's idle passes
+// (every window's) between them. After each step the design area shows what
+// the design holds: what a whole redraw shows, with the shadow where the
+// mouse stands while the place tool is chosen; the window behind is left as
+// its own redraw shows it.
+TEST_F(PlacementDrawing, TheShadowLeavesNoOutlineBehindThroughTheQtViewWithAnotherDesignOpen) {
+  DesignRecord* behind = NewDesignWindow(10);
+  DesignRecord* d = NewDesignWindow(10);
+  ASSERT_TRUE(UseDrawnLibrary(d));
+  RedrawAll(behind);
+  const QImage behindBefore = MainImage(behind).copy();
+  qt_keyboard::WithTheQtViewInPlace([&](QtPresenter& presenter) {
+    MainWindowView* main = qt_keyboard::ShowMainWindow(presenter);
+    WindowView* view = main->ViewOf(WindowOf(d));
+    ASSERT_NE(view, nullptr);
+    auto idle = [] {
+      for (int i = 0; i < 3; ++i) {
+        qt_keyboard::Settle(2);
+        RunNullEvent();
+      }
+      Redraw();
+    };
+    auto at = [&](Point board) {
+      const Point c = BoardToContent(d, board);
+      return QPoint(c.h, c.v);
+    };
+    auto click = [&](QPoint p) {
+      QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+      idle();
+    };
+    auto check = [&](const char* step) {
+      const QImage shown = MainImage(d).copy();
+      RedrawAll(d);
+      idle();  // the shadow comes back where the mouse stands
+      EXPECT_TRUE(shown == MainImage(d)) << step;
+      return shown;
+    };
+    click(QPoint(64, 17));  // EXT1's cell
+    ASSERT_EQ(ToolMode(d), kToolPlace);
+    const QImage empty = MainImage(d).copy();
+    const Point first = Pt(2000, 2500), second = Pt(2600, 3300);
+    QTest::mouseMove(view, at(first));
+    idle();
+    EXPECT_FALSE(check("the mouse at the first point") == empty) << "the shadow shows";
+    QTest::mouseMove(view, at(second));
+    idle();
+    EXPECT_FALSE(check("the mouse at the second point") == empty) << "the shadow shows";
+    click(at(second));
+    ASSERT_EQ(CountObjects(d), 1);
+    check("the footprint placed");
+    Rect cell;
+    GetStripEntryRect(ViewState(d)->toolPaletteStrip, 1, &cell);
+    Rect palette;
+    GetWindowBounds(PaletteOf(d), &palette);
+    click(QPoint(palette.left + (cell.left + cell.right) / 2, palette.top + cell.top + 10));
+    ASSERT_EQ(ToolMode(d), kToolSelect);
+    check("the arrow tool chosen");
+  });
+  Redraw();
+  EXPECT_TRUE(MainImage(behind) == behindBefore) << "the window behind";
 }
 
 // ---- Replacing ----------------------------------------------------------------------------------
