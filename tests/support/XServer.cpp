@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // After every other header: Xlib defines None, Bool, Status and the like as macros.
@@ -130,21 +133,27 @@ int RunCaseOnDisplay(const std::string& display, std::string* error, int timeout
     *error = "the test program cannot find itself";
     return -1;
   }
-  // The case alone, in the written order, not one shard's share of it.
+  const std::pair<std::string, std::string> set[] = {
+      {"QT_QPA_PLATFORM", "xcb"},
+      // The windows are drawn as images: no OpenGL library is loaded for them.
+      {"QT_XCB_GL_INTEGRATION", "none"},
+      // Nor is a message bus asked for (the person's, or one started for the
+      // display, whose buffers libdbus would keep until exit).
+      {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+      {"DISPLAY", display},
+      {kCaseDisplayVariable, display},
+  };
+  // The case alone, not a shard's share of the program, and no report file
+  // of this run written over.
+  const char* const dropped[] = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_FILTER", "GTEST_OUTPUT"};
   std::vector<std::string> environment;
   for (const std::string& e : Environment()) {
-    static const char* const kDropped[] = {
-        "GTEST_TOTAL_SHARDS=",      "GTEST_SHARD_INDEX=",     "GTEST_FILTER=", "QT_QPA_PLATFORM=", "DISPLAY=",
-        "QUORL_TEST_CASE_DISPLAY=", "QT_XCB_GL_INTEGRATION=", "GTEST_OUTPUT="};
-    bool dropped = false;
-    for (const char* d : kDropped) dropped = dropped || e.rfind(d, 0) == 0;
-    if (!dropped) environment.push_back(e);
+    const std::string name = e.substr(0, e.find('='));
+    bool keep = std::none_of(std::begin(dropped), std::end(dropped), [&](const char* d) { return name == d; });
+    for (const auto& [variable, value] : set) keep = keep && name != variable;
+    if (keep) environment.push_back(e);
   }
-  environment.push_back("QT_QPA_PLATFORM=xcb");
-  // The windows are drawn as images: no OpenGL library is loaded for them.
-  environment.push_back("QT_XCB_GL_INTEGRATION=none");
-  environment.push_back("DISPLAY=" + display);
-  environment.push_back(std::string(kCaseDisplayVariable) + "=" + display);
+  for (const auto& [variable, value] : set) environment.push_back(variable + "=" + value);
   const pid_t child =
       Spawn({self, std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()}, environment, false);
   if (child < 0) {
