@@ -79,16 +79,18 @@ int WaitFor(pid_t pid, int seconds) {
 
 PrivateXServer::PrivateXServer() {
   // Xvfb writes the display number it took to the descriptor once it takes
-  // connections.
+  // connections. It also ends by itself once its last client has gone, so
+  // that a test program killed meanwhile leaves no server running after the
+  // case's child.
   int ready[2];
   if (::pipe(ready) != 0) {
     error_ = "no pipe for Xvfb";
     return;
   }
   ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-  pid_ = Spawn(
-      {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-      Environment(), true);
+  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                "-terminate"},
+               Environment(), true);
   ::close(ready[1]);
   if (pid_ < 0) {
     ::close(ready[0]);
