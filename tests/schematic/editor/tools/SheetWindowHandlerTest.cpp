@@ -580,9 +580,9 @@ bool RecordCornerPass(const EventRecord* event) {
 // press and its release reach the program as two events of the window
 // system, 0 to 300 ms apart, while the program's own event loop runs its
 // idle passes (every 20 ms; a flip keeps its pass 200 ms). Each tap is read,
-// and no pass that begins after the release reads the key as held: a tap
-// flips the corner once, a key held longer than the pause flips it again
-// only in passes begun while it is still held. The keyboard waits for the
+// and no pass that begins after the release flips the corner again: a tap
+// flips it once, a key held longer than the pause flips it again only in
+// passes begun while it is still held. The keyboard waits for the
 // program's passes, never for the clock, so a slow host passes as well. On
 // the former code the release that came during a flip's pause stayed where
 // Qt keeps held-back input, and the passes after it read the key as held: 12
@@ -602,18 +602,23 @@ TEST_F(SheetWindowHandlerTest, EachTapOfTabThroughAnXServerFlipsTheCornerOnce) {
   SetSheetTool(sheet_, kStraightWireTool);
   Click(Point{100, 100});
   ASSERT_TRUE(ToolStateOf(sheet_).editInProgress);
+  struct PutBack {
+    uint8_t side;
+    ~PutBack() { gWireCornerChoice = side; }
+  } putBack{gWireCornerChoice};
   gCornerPasses.side = gWireCornerChoice;
   gCornerPasses.chained = GetApplicationBlock()->messageFilter;
   GetApplicationBlock()->messageFilter = RecordCornerPass;
   struct Tap {
     int holdMs;
-    int64_t pressed = 0, released = 0;  // the passes begun when the press came and once the release had
+    // The passes begun when the press was sent, and once the X server had the release.
+    int64_t pressed = 0, released = 0;
   };
   std::vector<Tap> taps;
-  // Held 0 (an instant tap) to 300 ms. A release within a few milliseconds of
-  // a pass's start may reach the program just after it (a key let go as it is
-  // read): the holds keep clear of the ends of a flip's pause (200 to 240 ms
-  // after the press), the only moments a pass can begin while the key is held.
+  // Held 0 (an instant tap) to 300 ms. A release sent as a pass begins may
+  // reach the program just after the pass read the key (let go as it is
+  // read): the holds keep clear of the moment the next pass of a held key
+  // begins, when a flip's pause ends (200 to 240 ms after the press).
   for (int round = 0; round < 2; ++round)
     for (int hold : {0, 12, 25, 50, 80, 120, 150, 300}) taps.push_back(Tap{hold});
   bool waited = true;
@@ -673,7 +678,6 @@ TEST_F(SheetWindowHandlerTest, EachTapOfTabThroughAnXServerFlipsTheCornerOnce) {
   }
   EXPECT_TRUE(ToolStateOf(sheet_).editInProgress);
   UserKeyDown(window_, kEscapeKey, 0);
-  gWireCornerChoice = gCornerPasses.side;
 }
 
 TEST_F(SheetWindowHandlerTest, AWireGoesOnThroughFreeSpaceUntilItLands) {
