@@ -20,7 +20,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fontconfig locales
-  xvfb xauth shared-mime-info desktop-file-utils
+  xvfb xauth libx11-dev libxtst-dev shared-mime-info desktop-file-utils
   gerbv hp2xx python3-ezdxf emf2svg qpdf poppler-utils pstoedit
 )
 # The locale with a decimal comma that the sanitized test run uses.

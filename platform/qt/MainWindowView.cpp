@@ -27,6 +27,7 @@
 
 #include "platform/core/Strings.h"
 #include "platform/qt/Icons.h"
+#include "platform/qt/QtPresenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
@@ -424,7 +425,10 @@ MainWindowView::MainWindowView() {
     TakeModifiersFromKeyboard();
   });
   idle_.setInterval(20);
-  connect(&idle_, &QTimer::timeout, this, [] { RunNullEvent(); });
+  connect(&idle_, &QTimer::timeout, this, [] {
+    if (KitDispatchDepth() == 0) QtPresenter::TakeInputHeldBack();
+    RunNullEvent();
+  });
   syncTimer_.setSingleShot(true);
   connect(&syncTimer_, &QTimer::timeout, this, [this] { SyncWindows(); });
   menuTimer_.setSingleShot(true);

@@ -44,6 +44,10 @@ QWidget* DialogParent(QtPresenter* presenter) {
   return presenter->HasMainWindow() ? presenter->MainWindow() : nullptr;
 }
 
+// Set when Qt was last told to keep the window system's input for a later
+// round of the event loop (PumpEventsHoldingInput, Delay).
+bool gInputHeldBack = false;
+
 }  // namespace
 
 QtPresenter::QtPresenter() = default;
@@ -159,8 +163,19 @@ void QtPresenter::PumpEventsHoldingInput() {
   // Qt keeps the window system's input events, in the order they came, for
   // the next round of the event loop that takes them; the wake-up makes that
   // round come at once rather than with the next event from the display.
+  gInputHeldBack = true;
   Pump(QEventLoop::ExcludeUserInputEvents);
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+}
+
+void QtPresenter::TakeInputHeldBack() {
+  if (!gInputHeldBack) return;
+  gInputHeldBack = false;
+  // Once a pause has taken the wake-up, nothing tells the event loop that
+  // input waits: the next round would run the idle timer first and leave the
+  // input where Qt keeps it until the display sends something new.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void QtPresenter::Pump(QEventLoop::ProcessEventsFlags flags) {
@@ -283,6 +298,7 @@ void QtPresenter::StatusMessageChanged(const StatusMessageState& state) {
 
 void QtPresenter::Delay(int32_t ticks) {
   RefreshViews();
+  gInputHeldBack = true;
   QElapsedTimer timer;
   timer.start();
   const qint64 ms = qint64(ticks) * 1000 / 60;

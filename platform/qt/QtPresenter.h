@@ -34,6 +34,12 @@ class QtPresenter final : public Presenter {
   void QuitEventLoop() override;
   void PumpEvents() override;
   void PumpEventsHoldingInput() override;
+  // The input Qt kept back while the program's idle work ran or paused
+  // (PumpEventsHoldingInput, Delay) reaches the program now, as the event
+  // loop hands it over: called before each idle pass the loop runs, so that
+  // the pass reads the keys as they are (a key let go during a pass's pause
+  // is no longer held at the next one).
+  static void TakeInputHeldBack();
   uint16_t RunPopUpMenu(MenuRecord* menu, Point where) override;
   // Qt's query of the window system (a round trip to an X display): loops
   // that read a key per element ask again only when Qt has seen the keys

@@ -25,7 +25,7 @@ struct InputState {
   uint16_t clickButton = kPrimaryButton;
   Point global{0, 0};
   bool keys[256] = {};
-  // Per key, the null event a fresh press is counted in (IsKeyDownOrTapped),
+  // Per key, the null event a fresh press is counted in (TakeKeyHeldOrTapped),
   // the next one begun after it; 0 when none is pending.
   int64_t tapPass[256] = {};
 };
@@ -269,7 +269,7 @@ bool IsKeyDown(int16_t virtualKey) {
   return gInput.keys[virtualKey];
 }
 
-bool IsKeyDownOrTapped(int16_t virtualKey) {
+bool TakeKeyHeldOrTapped(int16_t virtualKey) {
   const bool held = IsKeyDown(virtualKey);
   if (virtualKey >= 'a' && virtualKey <= 'z') virtualKey = int16_t(virtualKey - 'a' + 'A');
   if (virtualKey < 0 || virtualKey > 255) return held;
@@ -515,7 +515,7 @@ void UserKeyState(int16_t virtualKey, bool down) {
   if (virtualKey >= 'a' && virtualKey <= 'z') virtualKey = int16_t(virtualKey - 'a' + 'A');
   if (virtualKey < 0 || virtualKey > 255) return;
   // A fresh press (not a held key repeating) counts in the next null event
-  // (IsKeyDownOrTapped also takes it in the one running now).
+  // (TakeKeyHeldOrTapped also takes it in the one running now).
   if (down && !gInput.keys[virtualKey]) gInput.tapPass[virtualKey] = gNullPasses + 1;
   gInput.keys[virtualKey] = down;
 }

@@ -121,13 +121,15 @@ void GetMouse(Point* where);
 // (Presenter.h ReadModifierKeys), else as last recorded; every other key as
 // its presses and releases were recorded (UserKeyState, UserKeysLetGo).
 bool IsKeyDown(int16_t virtualKey);
-// The same for idle work that reads a key once a null event to act once a
-// pass while it is held: also true when the key was pressed and let go again
-// before the pass (both arrive between two passes, where IsKeyDown never sees
-// the key held). A press counts once: asked in the null event running when
-// it came or in the next one begun after it; asking again, or in a later
-// pass, takes the key as held or not.
-bool IsKeyDownOrTapped(int16_t virtualKey);
+// For idle work that reads a key once a null event to act once a pass while
+// it is held: whether the key is held (as IsKeyDown) or was tapped, and the
+// tap is taken, so that it is read once. A tap is a fresh press not yet
+// taken, counted in the null event running when it came or in the next one
+// begun after it; it is true also when the key was let go again before the
+// pass (press and release both arrive between two passes, where IsKeyDown
+// never sees the key held). Asking again, or in a later pass, reads the key
+// as held or not.
+bool TakeKeyHeldOrTapped(int16_t virtualKey);
 bool IsEscapeKeyDown();
 // The modifier bits held now (read as IsKeyDown reads them; no input is let
 // through).

@@ -161,8 +161,8 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
         IdleSheetTextBox(sheet);
         return 1;
       }
-      // A tap of Tab that came and went since the last pass counts as held.
-      TrackToolFeedback(sheet, mouse, sheet->currentTool == kStraightWireTool && IsKeyDownOrTapped(kVKTab));
+      // A tap of Tab that came and went since the last pass counts as held, once.
+      TrackToolFeedback(sheet, mouse, sheet->currentTool == kStraightWireTool && TakeKeyHeldOrTapped(kVKTab));
       if (WireBlinkDue(sheet, TickCount())) BlinkCurrentWire(sheet);
       return 1;
     }

@@ -547,7 +547,7 @@ TEST(QtWindowView, TheKeysTheProgramsReadAreHeldFromTheirPressToTheirRelease) {
 
 // A key pressed and let go again between two null events, as a person's
 // ordinary tap arrives between two passes of the idle work: IsKeyDown never
-// sees it held, while IsKeyDownOrTapped reads it once, in the pass it comes
+// sees it held, while TakeKeyHeldOrTapped reads it once, in the pass it comes
 // before (or outside any pass) and not in a later one; a key held is read as
 // held each time, and its press is not read again once it is let go.
 TEST(QtWindowView, AKeyTappedBetweenTwoPassesIsReadOnceAsHeld) {
@@ -570,22 +570,22 @@ TEST(QtWindowView, AKeyTappedBetweenTwoPassesIsReadOnceAsHeld) {
     SCOPED_TRACE(row.key);
     tap(row);
     EXPECT_FALSE(IsKeyDown(row.code));
-    EXPECT_TRUE(IsKeyDownOrTapped(row.code)) << "a tap before any pass";
-    EXPECT_FALSE(IsKeyDownOrTapped(row.code)) << "read once";
+    EXPECT_TRUE(TakeKeyHeldOrTapped(row.code)) << "a tap before any pass";
+    EXPECT_FALSE(TakeKeyHeldOrTapped(row.code)) << "read once";
     tap(row);
     RunNullEvent();
     RunNullEvent();
-    EXPECT_FALSE(IsKeyDownOrTapped(row.code)) << "a tap is not read after the pass it came before";
+    EXPECT_FALSE(TakeKeyHeldOrTapped(row.code)) << "a tap is not read after the pass it came before";
     qt_keyboard::Key(window, true, row.key, Qt::NoModifier, row.text);
-    EXPECT_TRUE(IsKeyDownOrTapped(row.code));
-    EXPECT_TRUE(IsKeyDownOrTapped(row.code)) << "held";
+    EXPECT_TRUE(TakeKeyHeldOrTapped(row.code));
+    EXPECT_TRUE(TakeKeyHeldOrTapped(row.code)) << "held";
     qt_keyboard::Key(window, false, row.key, Qt::NoModifier, row.text);
-    EXPECT_FALSE(IsKeyDownOrTapped(row.code)) << "let go, its press already read";
+    EXPECT_FALSE(TakeKeyHeldOrTapped(row.code)) << "let go, its press already read";
   }
   tap(rows[0]);
   QEvent activate(QEvent::WindowActivate);
   QApplication::sendEvent(at.main, &activate);
-  EXPECT_FALSE(IsKeyDownOrTapped(kVKTab)) << "a window activated lets go of a tap too";
+  EXPECT_FALSE(TakeKeyHeldOrTapped(kVKTab)) << "a window activated lets go of a tap too";
 }
 
 // Tests and scripts fix the keys through the person's side calls: a
