@@ -1121,7 +1121,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   for (SheetNet* net = p->firstNet; net; net = net->next)
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       if (!IsPinNode(node)) resting.push_back(RestingPoint{node->stored.position, net});
-  if (RefuseRestOnUnjoined(sheet, resting)) {
+  if (RefusePointsLandingOnUnjoined(sheet, resting)) {
     TakeBackPaste(sheet, &back);
     gSheetScrap = scrapBefore;
     return false;
