@@ -380,8 +380,8 @@ class RestingCells {
     for (int32_t v = top; v <= bottom; ++v)
       for (int32_t h = left; h <= right; ++h) {
         const uint32_t key = Key(v, h);
-        auto it = std::lower_bound(cells_.begin(), cells_.end(), key,
-                                   [](const Entry& e, uint32_t k) { return e.key < k; });
+        auto it =
+            std::lower_bound(cells_.begin(), cells_.end(), key, [](const Entry& e, uint32_t k) { return e.key < k; });
         for (; it != cells_.end() && it->key == key; ++it) hits(it->point, points_[it->point]);
       }
   }
@@ -394,7 +394,7 @@ class RestingCells {
   static int32_t Cell(int32_t c) { return c >> 4; }
   static uint32_t Key(int32_t v, int32_t h) { return uint32_t(uint16_t(v)) << 16 | uint16_t(h); }
   const std::vector<RestingPoint>& points_;
-  std::vector<Entry> cells_;  // sorted by cell
+  std::vector<Entry> cells_;                 // sorted by cell
   Rect span_{32767, 32767, -32768, -32768};  // the points' box
 };
 
@@ -714,10 +714,14 @@ MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const
 }
 
 bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
-                        Point* at) {
+                        Point* at, std::vector<uint8_t>* touching) {
   MoveOutcome move;
   move.after = points;
-  return FindMoveBlock(sheet, move, movers, at) != MoveBlock::kNone;
+  if (!touching) return FindMoveBlock(sheet, move, movers, at) != MoveBlock::kNone;
+  MoveBlocks every;
+  FindMoveBlock(sheet, move, movers, at, &every);
+  for (uint32_t i : every.points) (*touching)[i] = 1;
+  return false;
 }
 
 WireTargetSpot LocateWireTarget(Point point) {

@@ -91,9 +91,10 @@ struct RestingMovers {
 // a wire (any point of a level or upright segment, its ends included; a
 // slanting one where it is drawn) of another net, or of a free pin's
 // connection point (of any point). *at is that point. FindMoveBlock with the
-// points alone.
+// points alone. With touching given (as many entries as points), every
+// resting point so placed is marked there instead, and false returned.
 bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
-                        Point* at);
+                        Point* at, std::vector<uint8_t>* touching = nullptr);
 // A wire that a move changes (stretched, rerouted or carried whole): its
 // points (start, corners, end) before the move and after it, and its net.
 // Nothing before: a wire the move draws anew.
