@@ -13,8 +13,9 @@
 // large (4,000 components, 40 rows by 100 columns, 12,000 wires, 180 of them
 // crossing its edge). BM_DragSelectionLookingWhereItRests does each step as
 // a drag or a nudge does it: first the look at where the moved pins, junctions
-// and open ends would come to rest (RefuseUnjoinedRest, through the sheet's
-// layout index), then the move; also for a block of one component.
+// and open ends would come to rest and where the wires that follow would run
+// (RefuseSelectionMove: one walk of the sheet), then the move; also for a
+// block of one component.
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -60,7 +61,7 @@ void BM_DragSelectionLookingWhereItRests(benchmark::State& state) {
   int16_t step = 9;
   int64_t refused = 0;
   for (auto _ : state) {
-    if (RefuseUnjoinedRest(d.sheet, Point{0, step}, 0))
+    if (RefuseSelectionMove(d.sheet, Point{0, step}, 0))
       ++refused;
     else
       MoveSheetSelection(d.sheet, step, 0);

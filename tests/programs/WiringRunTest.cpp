@@ -352,6 +352,41 @@ TEST(WiringRun, APartDraggedOntoAWireItIsNotJoinedToIsRefused) {
   DisposeSheetRecord(saved);
 }
 
+// Parts in a row: U4's pin 1 wired along the row to U3's pin 1, U7 beside U3
+// on the same row. U3 dragged by its body to the other side of U7 would
+// stretch the wire straight through U7's pin 1, drawn exactly like a join
+// while the net list leaves U7 out: the drag is refused with a message and
+// U3 stays where it was. (All on the grid of 9.) The former code made the
+// drag without a word: U3 saved at h 396 and the net list N:1 U3 1 / U4 1.
+TEST(WiringRun, ADragThatStretchesAWireAcrossAPinIsRefused) {
+  ScratchFolder scratch;
+  SheetRecord* sheet = NewWiringSheet();
+  AddWiringPart(sheet, 4, "U4", {{Point{99, 198}, -1}});
+  AddWiringPart(sheet, 3, "U3", {{Point{99, 297}, 1}});
+  AddWiringPart(sheet, 7, "U7", {{Point{99, 360}, 1}});
+  SaveWiringSheet(scratch, sheet, "Row.SCM");
+  EXPECT_EQ(WireAndSave(scratch, "Row.SCM",
+                        "click 101 248 133\n"
+                        "click 101 347 133\n"
+                        "key 101 escape\n"
+                        "drag 101 354 133 453 133\n"
+                        "expect-message \"A wire that follows the move would run across a pin\"\n" +
+                            NetListWritten("Row.NET")),
+            (std::vector<std::string>{"N:1 U3:1 U4:1"}));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Row.NET")),
+            "NET LIST\tRow.SCM\t1\t1\r\n"
+            "N:1\tU3\t1\r\n\tU4\t1\r\n"
+            "/END.\r\n");
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Row.SCM", &spec);
+  SheetRecord* saved = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &saved), noErr);
+  const SheetComponent* u3 = saved->firstComponent ? saved->firstComponent->next.get() : nullptr;
+  ASSERT_NE(u3, nullptr);
+  EXPECT_EQ(u3->firstElement->head.points[0].h, 297);
+  DisposeSheetRecord(saved);
+}
+
 // A stretch that runs along another net's wire without crossing any of its
 // ends or nodes is refused, and the person is told to click that wire to
 // connect it or a point beside it: R2's pin 1 wired down to the line at

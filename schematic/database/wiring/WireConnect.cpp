@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -321,6 +322,25 @@ const char* const kRestsOnUnjoinedMessage =
     "A pin or a wire end cannot be put down on a wire, a junction, a pin or a wire end it is not connected to. Put "
     "it down beside that point and draw a wire to connect it.";
 
+const char* const kMoveRunsWireAcrossMessage =
+    "A wire that follows the move would run across a pin, a junction or a wire end it is not connected to, or "
+    "turn on another wire's corner. Move it so that its wires run beside that point, or connect that point first.";
+
+const char* const kMoveRunsWireAlongMessage =
+    "A wire that follows the move would run along a wire it is not connected to. Move it so that its wires run "
+    "beside that wire, or connect that wire first.";
+
+const char* MoveBlockMessage(MoveBlock block) {
+  switch (block) {
+    case MoveBlock::kAcross:
+      return kMoveRunsWireAcrossMessage;
+    case MoveBlock::kAlong:
+      return kMoveRunsWireAlongMessage;
+    default:
+      return kRestsOnUnjoinedMessage;
+  }
+}
+
 namespace {
 
 // The resting points by the cell of a coarse grid they lie in, so that each
@@ -329,12 +349,15 @@ namespace {
 class RestingCells {
  public:
   explicit RestingCells(const std::vector<RestingPoint>& points) : points_(points) {
+    cells_.reserve(points.size());
     for (uint32_t i = 0; i < points.size(); ++i) {
       const Point p = points[i].at;
-      cells_[Key(Cell(p.v), Cell(p.h))].push_back(i);
+      cells_.push_back(Entry{Key(Cell(p.v), Cell(p.h)), i});
       span_ = Rect{std::min(span_.top, p.v), std::min(span_.left, p.h), std::max(span_.bottom, p.v),
                    std::max(span_.right, p.h)};
     }
+    std::sort(cells_.begin(), cells_.end(),
+              [](const Entry& x, const Entry& y) { return x.key < y.key || (x.key == y.key && x.point < y.point); });
   }
   // Whether anything within the tolerance of the box may hold a point: a
   // cheap test that leaves out most of a sheet when few things move.
@@ -342,59 +365,208 @@ class RestingCells {
     return box.left - kWireTargetMinimum <= span_.right && span_.left <= box.right + kWireTargetMinimum &&
            box.top - kWireTargetMinimum <= span_.bottom && span_.top <= box.bottom + kWireTargetMinimum;
   }
-  // The first resting point, blocked by what lies within the tolerance of the
-  // box's points (the box grown by it holds it; cells outside are skipped),
-  // for which hits says so; -1 when none.
+  // Offers hits each resting point that may lie within the tolerance of the
+  // box's points (the box grown by it holds it; cells outside are skipped).
   template <typename Hits>
-  int32_t Find(Rect box, const Hits& hits) const {
-    if (!Meets(box)) return -1;
+  void Visit(Rect box, const Hits& hits) const {
+    if (!Meets(box)) return;
     InsetRect(&box, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
     const int32_t top = Cell(box.top), bottom = Cell(box.bottom), left = Cell(box.left), right = Cell(box.right);
     // A long stretch over few resting points: each point is tested at once.
     if (int64_t(bottom - top + 1) * (right - left + 1) > int64_t(points_.size())) {
-      for (uint32_t i = 0; i < points_.size(); ++i)
-        if (hits(points_[i])) return int32_t(i);
-      return -1;
+      for (uint32_t i = 0; i < points_.size(); ++i) hits(i, points_[i]);
+      return;
     }
     for (int32_t v = top; v <= bottom; ++v)
       for (int32_t h = left; h <= right; ++h) {
-        auto it = cells_.find(Key(v, h));
-        if (it == cells_.end()) continue;
-        for (uint32_t i : it->second)
-          if (hits(points_[i])) return int32_t(i);
+        const uint32_t key = Key(v, h);
+        auto it =
+            std::lower_bound(cells_.begin(), cells_.end(), key, [](const Entry& e, uint32_t k) { return e.key < k; });
+        for (; it != cells_.end() && it->key == key; ++it) hits(it->point, points_[it->point]);
       }
-    return -1;
   }
 
  private:
+  struct Entry {
+    uint32_t key;
+    uint32_t point;
+  };
   static int32_t Cell(int32_t c) { return c >> 4; }
   static uint32_t Key(int32_t v, int32_t h) { return uint32_t(uint16_t(v)) << 16 | uint16_t(h); }
   const std::vector<RestingPoint>& points_;
-  std::unordered_map<uint32_t, std::vector<uint32_t>> cells_;
+  std::vector<Entry> cells_;                 // sorted by cell
   Rect span_{32767, 32767, -32768, -32768};  // the points' box
+};
+
+// A stretch of a moved wire's new shape: from after[segment - 1] to after[segment].
+struct MovedSegment {
+  uint32_t wire;
+  uint32_t segment;
+};
+
+// The stretches of the moved wires' new shapes by the cells of a coarse grid
+// they reach (one entry a cell), sorted by cell, so that each point and
+// stretch of the sheet is tested only against the moved stretches near it.
+class SegmentCells {
+ public:
+  explicit SegmentCells(const std::vector<MovedWire>& wires) {
+    for (uint32_t k = 0; k < wires.size(); ++k) {
+      const std::vector<Point>& p = wires[k].after;
+      for (uint32_t n = 1; n < p.size(); ++n) {
+        Rect box = SpanOf(p[n - 1], p[n]);
+        InsetRect(&box, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
+        span_ = Rect{std::min(span_.top, box.top), std::min(span_.left, box.left), std::max(span_.bottom, box.bottom),
+                     std::max(span_.right, box.right)};
+        for (int32_t v = Cell(box.top); v <= Cell(box.bottom); ++v)
+          for (int32_t h = Cell(box.left); h <= Cell(box.right); ++h)
+            entries_.push_back(Entry{Key(v, h), MovedSegment{k, n}});
+        segments_.push_back(MovedSegment{k, n});
+      }
+    }
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+  }
+  bool Empty() const { return segments_.empty(); }
+  // Whether a moved stretch may come within the tolerance of the box.
+  bool Meets(const Rect& box) const {
+    return box.left <= span_.right && span_.left <= box.right && box.top <= span_.bottom && span_.top <= box.bottom;
+  }
+  // Offers visit each moved stretch that may come within the tolerance of the
+  // box (some perhaps more than once).
+  template <typename Visit>
+  void Near(const Rect& box, const Visit& visit) const {
+    if (segments_.empty() || !Meets(box)) return;
+    const int32_t top = Cell(box.top), bottom = Cell(box.bottom), left = Cell(box.left), right = Cell(box.right);
+    if (int64_t(bottom - top + 1) * (right - left + 1) > int64_t(segments_.size())) {
+      for (const MovedSegment& s : segments_) visit(s);
+      return;
+    }
+    for (int32_t v = top; v <= bottom; ++v)
+      for (int32_t h = left; h <= right; ++h) {
+        const uint32_t key = Key(v, h);
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const Entry& e, uint32_t k) { return e.key < k; });
+        for (; it != entries_.end() && it->key == key; ++it) visit(it->segment);
+      }
+  }
+
+ private:
+  struct Entry {
+    uint32_t key;
+    MovedSegment segment;
+  };
+  static int32_t Cell(int32_t c) { return c >> 5; }
+  static uint32_t Key(int32_t v, int32_t h) { return uint32_t(uint16_t(v)) << 16 | uint16_t(h); }
+  std::vector<Entry> entries_;
+  std::vector<MovedSegment> segments_;
+  Rect span_{32767, 32767, -32768, -32768};
+};
+
+// The relations of a wire's shape to a point or a stretch that make it look
+// joined without being so.
+bool RunsAcross(const std::vector<Point>& shape, Point p) {
+  for (size_t n = 1; n < shape.size(); ++n)
+    if (NearSegment(p, shape[n - 1], shape[n])) return true;
+  return false;
+}
+bool RunsAlong(const std::vector<Point>& shape, Point c, Point d) {
+  Point from{};
+  for (size_t n = 1; n < shape.size(); ++n)
+    if (ShareAStretch(shape[n - 1], shape[n], c, d, &from)) return true;
+  return false;
+}
+// Whether the shape turns at p (a corner, its ends left out).
+bool TurnsAt(const std::vector<Point>& shape, Point p) {
+  for (size_t n = 1; n + 1 < shape.size(); ++n)
+    if (SamePoint(shape[n], p)) return true;
+  return false;
+}
+// Whether two shapes run along one another or turn at one point.
+bool Overlap(const std::vector<Point>& x, const std::vector<Point>& y, MoveBlock* how) {
+  for (size_t n = 1; n < y.size(); ++n)
+    if (RunsAlong(x, y[n - 1], y[n])) {
+      *how = MoveBlock::kAlong;
+      return true;
+    }
+  for (size_t n = 1; n + 1 < y.size(); ++n)
+    if (TurnsAt(x, y[n])) {
+      *how = MoveBlock::kAcross;
+      return true;
+    }
+  return false;
+}
+
+// What a moved wire's new shape was found to meet, to be weighed against its
+// shape before the move once the walk is done.
+struct WireHit {
+  enum Kind : uint8_t {
+    kPoint,    // a point that stays (p)
+    kResting,  // resting point other
+    kStretch,  // a stretch that stays, p to q, run along
+    kCorner,   // a corner that stays at p
+    kMoved,    // moved wire other
+  } kind;
+  uint32_t wire;
+  uint32_t other;
+  Point p, q;
+  MoveBlock block;
+  Point at;
 };
 
 }  // namespace
 
-bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
-                        Point* at, std::vector<uint8_t>* touching) {
-  if (!sheet || points.empty()) return false;
+MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers, Point* at,
+                        MoveBlocks* every) {
+  if (!sheet || (move.after.empty() && move.wires.empty())) return MoveBlock::kNone;
+  const std::vector<RestingPoint>& after = move.after;
+  const bool weighBefore = move.before.size() == after.size();
+  const uint32_t count = uint32_t(after.size());
+  // Where the points come to rest and, after them, where they lie now: one
+  // walk answers what each lies on now and what it would lie on.
+  std::vector<RestingPoint> points = after;
+  if (weighBefore) points.insert(points.end(), move.before.begin(), move.before.end());
   const RestingCells cells(points);
+  const SegmentCells segments(move.wires);
+  std::unordered_set<const SheetWire*> moved;
+  for (const MovedWire& w : move.wires)
+    if (w.wire) moved.insert(w.wire);
   auto moves = [&](const SheetNetNode* node) { return node && movers.nodeMoves && movers.nodeMoves(node); };
-  auto found = [&](int32_t i) {
-    if (i < 0) return false;
-    *at = points[size_t(i)].at;
-    return true;
+  // What each point lies on now and would lie on: by the point and the copper
+  // (a net, or a free pin's element).
+  std::set<std::pair<uint32_t, const void*>> lay;
+  struct Rest {
+    uint32_t point;
+    const void* copper;
   };
-  // A point that lies on what it is not joined to: the first ends the search,
-  // unless every one is to be marked (the search then goes on past it).
-  auto blocked = [&](const RestingPoint& r, bool near) {
-    if (!near || !touching) return near;
-    (*touching)[size_t(&r - points.data())] = 1;
-    return false;
+  std::vector<Rest> rests;
+  auto rest = [&](uint32_t i, const void* copper) {
+    if (i < count)
+      rests.push_back(Rest{i, copper});
+    else
+      lay.emplace(i - count, copper);
   };
-  // The pins near the points that hold a wire (by part and place): the
-  // walk of the components below leaves them to their nets.
+  std::vector<WireHit> hits;
+  auto segmentOf = [&](const MovedSegment& s, Point* a, Point* b) {
+    const std::vector<Point>& shape = move.wires[s.wire].after;
+    *a = shape[s.segment - 1];
+    *b = shape[s.segment];
+  };
+  // A point that stays, of the net (none: a free pin), across which a moved wire of another net would run.
+  // A point at a moved wire's own end is what it ends on: what a point
+  // resting there meets is asked of the resting point.
+  auto atEnd = [&](uint32_t k, Point p) {
+    const std::vector<Point>& shape = move.wires[k].after;
+    return SamePoint(shape.front(), p) || SamePoint(shape.back(), p);
+  };
+  auto pointAcross = [&](Point p, const SheetNet* net) {
+    segments.Near(Rect{p.v, p.h, p.v, p.h}, [&](const MovedSegment& s) {
+      if (move.wires[s.wire].net == net || atEnd(s.wire, p)) return;
+      Point a{}, b{};
+      segmentOf(s, &a, &b);
+      if (NearSegment(p, a, b)) hits.push_back(WireHit{WireHit::kPoint, s.wire, 0, p, p, MoveBlock::kAcross, p});
+    });
+  };
+  // The pins near the points or the moved stretches that hold a wire (by
+  // part and place): the walk of the components below leaves them to their nets.
   std::unordered_set<uint64_t> wiredPins;
   auto pinKey = [](int32_t componentId, Point p) {
     return uint64_t(uint32_t(componentId)) << 32 | uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h);
@@ -404,26 +576,53 @@ bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint
     // edges left out).
     Rect bounds = net->stored.bounds;
     InsetRect(&bounds, -1, -1);
-    if (!cells.Meets(bounds)) continue;
-    auto foreign = [net](const RestingPoint& r) { return r.net != net; };
+    Rect reach = bounds;
+    InsetRect(&reach, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
+    if (!cells.Meets(bounds) && !segments.Meets(reach)) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
       if (moves(node)) continue;
       const Point p = node->stored.position;
       const Rect spot{p.v, p.h, p.v, p.h};
-      if (found(cells.Find(spot, [&](const RestingPoint& r) { return blocked(r, foreign(r) && NearPoint(r.at, p)); })))
-        return true;
-      if (IsPinNode(node) && cells.Find(spot, [&](const RestingPoint& r) { return NearPoint(r.at, p); }) >= 0)
-        wiredPins.insert(pinKey(node->componentId, p));
+      bool near = false;
+      cells.Visit(spot, [&](uint32_t i, const RestingPoint& r) {
+        if (!NearPoint(r.at, p)) return;
+        near = true;
+        if (r.net != net) rest(i, net);
+      });
+      pointAcross(p, net);
+      if (IsPinNode(node) && (near || segments.Meets(spot))) wiredPins.insert(pinKey(node->componentId, p));
       for (SheetWire* wire : node->wireSlots) {
         // Each wire once: from its start node, or from its end node when its start is open.
         if (!wire || (wire->startNode ? wire->startNode != node : wire->endNode != node)) continue;
-        if (moves(wire->startNode) || moves(wire->endNode)) continue;
+        if (moves(wire->startNode) || moves(wire->endNode) || moved.count(wire)) continue;
+        if (!(wire->flags[0] & (kWireBridge | kWireBusEnd))) {
+          if (!wire->startNode) pointAcross(wire->start, net);
+          if (!wire->endNode) pointAcross(wire->end, net);
+        }
         for (int32_t n = 1; n <= wire->vertexCount + 1; ++n) {
           const Point a = WireCorner(wire, n - 1), b = WireCorner(wire, n);
-          const Rect box{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
-          if (found(cells.Find(
-                  box, [&](const RestingPoint& r) { return blocked(r, foreign(r) && NearSegment(r.at, a, b)); })))
-            return true;
+          const Rect box = SpanOf(a, b);
+          cells.Visit(box, [&](uint32_t i, const RestingPoint& r) {
+            if (r.net != net && NearSegment(r.at, a, b)) rest(i, net);
+          });
+          Rect grown = box;
+          InsetRect(&grown, -1, -1);
+          segments.Near(grown, [&](const MovedSegment& s) {
+            if (move.wires[s.wire].net == net) return;
+            Point c{}, d{}, from{};
+            segmentOf(s, &c, &d);
+            if (ShareAStretch(c, d, a, b, &from))
+              hits.push_back(WireHit{WireHit::kStretch, s.wire, 0, a, b, MoveBlock::kAlong, from});
+          });
+          // Its corner on a moved wire's corner: drawn as a plain crossing.
+          if (n > wire->vertexCount) continue;
+          segments.Near(Rect{b.v, b.h, b.v, b.h}, [&](const MovedSegment& s) {
+            if (move.wires[s.wire].net == net) return;
+            const std::vector<Point>& shape = move.wires[s.wire].after;
+            const bool turns = (s.segment > 1 && SamePoint(shape[s.segment - 1], b)) ||
+                               (s.segment + 1 < shape.size() && SamePoint(shape[s.segment], b));
+            if (turns) hits.push_back(WireHit{WireHit::kCorner, s.wire, 0, b, b, MoveBlock::kAcross, b});
+          });
         }
       }
     }
@@ -433,17 +632,95 @@ bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint
     // Pins lie no farther from the part's extent than the pin search reaches.
     Rect reach = ComponentExtent(component);
     InsetRect(&reach, int16_t(-kTargetPinReach - 1), int16_t(-kTargetPinReach - 1));
-    if (!cells.Meets(reach)) continue;
+    if (!cells.Meets(reach) && !segments.Meets(reach)) continue;
     for (SheetElement* e = component->firstElement; e; e = e->next) {
       if (e->head.kind != kElementNode) continue;
       const Point p = e->head.points[0];
       // A wired pin is its node, tested with its net above.
       if (wiredPins.count(pinKey(component->stored.componentId, p))) continue;
-      if (found(cells.Find(Rect{p.v, p.h, p.v, p.h},
-                           [&](const RestingPoint& r) { return blocked(r, NearPoint(r.at, p)); })))
-        return true;
+      cells.Visit(Rect{p.v, p.h, p.v, p.h}, [&](uint32_t i, const RestingPoint& r) {
+        if (NearPoint(r.at, p)) rest(i, e);
+      });
+      pointAcross(p, nullptr);
     }
   }
+  // The moved wires against the points coming to rest and against each other.
+  for (uint32_t i = 0; i < count; ++i) {
+    const Point p = after[i].at;
+    segments.Near(Rect{p.v, p.h, p.v, p.h}, [&](const MovedSegment& s) {
+      // A wire carried along keeps its place towards the points that move.
+      if (move.wires[s.wire].carried || move.wires[s.wire].net == after[i].net || atEnd(s.wire, p)) return;
+      Point a{}, b{};
+      segmentOf(s, &a, &b);
+      if (NearSegment(p, a, b)) hits.push_back(WireHit{WireHit::kResting, s.wire, i, p, p, MoveBlock::kAcross, p});
+    });
+  }
+  for (uint32_t k = 0; k < move.wires.size(); ++k) {
+    const std::vector<Point>& shape = move.wires[k].after;
+    for (uint32_t n = 1; n < shape.size(); ++n) {
+      Rect box = SpanOf(shape[n - 1], shape[n]);
+      InsetRect(&box, -1, -1);
+      segments.Near(box, [&](const MovedSegment& s) {
+        if (s.wire <= k || move.wires[s.wire].net == move.wires[k].net) return;
+        if (move.wires[k].carried && move.wires[s.wire].carried) return;
+        MoveBlock how = MoveBlock::kNone;
+        if (Overlap(shape, move.wires[s.wire].after, &how))
+          hits.push_back(WireHit{WireHit::kMoved, k, s.wire, shape[n - 1], shape[n], how, shape[n - 1]});
+      });
+    }
+  }
+  // What already lay so before the move may stay so.
+  MoveBlock found = MoveBlock::kNone;
+  for (const Rest& r : rests) {
+    if (weighBefore && lay.count({r.point, r.copper})) continue;
+    if (found == MoveBlock::kNone) {
+      found = MoveBlock::kRest;
+      *at = after[r.point].at;
+    }
+    if (!every) return found;
+    every->points.push_back(r.point);
+  }
+  for (const WireHit& hit : hits) {
+    const std::vector<Point>& before = move.wires[hit.wire].before;
+    bool was = false;
+    MoveBlock how = MoveBlock::kNone;
+    switch (hit.kind) {
+      case WireHit::kPoint:
+        was = RunsAcross(before, hit.p);
+        break;
+      case WireHit::kResting:
+        was = weighBefore && RunsAcross(before, move.before[hit.other].at);
+        break;
+      case WireHit::kStretch:
+        was = RunsAlong(before, hit.p, hit.q);
+        break;
+      case WireHit::kCorner:
+        was = TurnsAt(before, hit.p);
+        break;
+      case WireHit::kMoved:
+        was = Overlap(before, move.wires[hit.other].before, &how);
+        break;
+    }
+    if (was) continue;
+    if (found == MoveBlock::kNone) {
+      found = hit.block;
+      *at = hit.at;
+    }
+    if (!every) return found;
+    every->wires.push_back(hit.wire);
+    if (hit.kind == WireHit::kMoved) every->wires.push_back(hit.other);
+  }
+  return found;
+}
+
+bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
+                        Point* at, std::vector<uint8_t>* touching) {
+  MoveOutcome move;
+  move.after = points;
+  if (!touching) return FindMoveBlock(sheet, move, movers, at) != MoveBlock::kNone;
+  MoveBlocks every;
+  FindMoveBlock(sheet, move, movers, at, &every);
+  for (uint32_t i : every.points) (*touching)[i] = 1;
   return false;
 }
 

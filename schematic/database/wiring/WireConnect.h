@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "schematic/database/wiring/NetNames.h"
@@ -82,22 +83,69 @@ struct RestingPoint {
 // things that move are left out of the search, since they keep their places
 // towards each other; a wire moves when a node at either of its ends does.
 struct RestingMovers {
-  bool (*componentMoves)(const SheetComponent*) = nullptr;
-  bool (*nodeMoves)(const SheetNetNode*) = nullptr;
+  std::function<bool(const SheetComponent*)> componentMoves;
+  std::function<bool(const SheetNetNode*)> nodeMoves;
 };
-// The first resting point that would lie on something it is not joined to,
+// Whether a resting point would lie on something it is not joined to,
 // looking joined without being so: within kWireTargetMinimum of a node, or of
 // a wire (any point of a level or upright segment, its ends included; a
 // slanting one where it is drawn) of another net, or of a free pin's
-// connection point (of any point). *at is that point. One walk of the nets
-// and one of the components: each of their points and segments is tested
-// only against the resting points near it (a table of them by a coarse grid).
-// The sheet's layout index is not asked: a move changes the bounds it is
-// built from, so it would be built anew at the next move's look.
-// With touching given (as many entries as points), every resting point so
-// placed is marked there instead, and false returned.
+// connection point (of any point). *at is that point. FindMoveBlock with the
+// points alone. With touching given (as many entries as points), every
+// resting point so placed is marked there instead, and false returned.
 bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
                         Point* at, std::vector<uint8_t>* touching = nullptr);
+// A wire that a move changes (stretched, rerouted or carried whole): its
+// points (start, corners, end) before the move and after it, and its net.
+// Nothing before: a wire the move draws anew.
+struct MovedWire {
+  const SheetWire* wire = nullptr;  // its stored shape is left out of the search
+  const SheetNet* net = nullptr;
+  std::vector<Point> before, after;
+  // Carried whole by the move that carries the resting points (and the
+  // other wires so carried): it keeps its place towards them.
+  bool carried = false;
+};
+// What a move brings to rest and what it stretches. before, when it holds as
+// many points as after, is where each of them lies now, in the same order.
+struct MoveOutcome {
+  std::vector<RestingPoint> before, after;
+  std::vector<MovedWire> wires;
+};
+enum class MoveBlock : uint8_t {
+  kNone,
+  kRest,    // a point comes to rest on what it is not joined to
+  kAcross,  // a wire runs across (or turns on) a pin, a junction or an open
+            // end it is not joined to, or turns on another net's wire corner
+            // (drawn as a plain crossing)
+  kAlong,   // a wire runs along a wire of another net
+};
+// The first way the move would draw copper joined that is not: a resting
+// point on what it is not joined to (as FindRestOnUnjoined), or a moved wire's
+// new shape across a pin's connection point, a node or an open end of
+// another net (what the wire tool refuses across a stretch), along a wire of
+// another net, or turning on another net's wire corner; against what stays
+// and against what moves along. What a point or a wire already lay on or ran
+// across before the move (before given; the same copper, the same point) may
+// stay so, so that a sheet drawn before such moves were refused can be
+// tidied; other copper may not be reached. *at is the point. One walk of the
+// nets and one of the components: each of their points and stretches is
+// tested only against the resting points and moved stretches near it (tables
+// of them by a coarse grid). The sheet's layout index is not asked: a move
+// changes the bounds it is built from, so it would be built anew at the next
+// move's look. every, when given, gains the index of every resting point and
+// of every moved wire so blocked (each perhaps more than once), and the
+// search goes on past the first.
+struct MoveBlocks {
+  std::vector<uint32_t> points, wires;
+};
+MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers, Point* at,
+                        MoveBlocks* every = nullptr);
+// What the editor says when a move would run a wire across such a point, or
+// along such a wire; MoveBlockMessage gives the one of the three for a block.
+extern const char* const kMoveRunsWireAcrossMessage;
+extern const char* const kMoveRunsWireAlongMessage;
+const char* MoveBlockMessage(MoveBlock block);
 // What the editor says when it refuses such a move.
 extern const char* const kRestsOnUnjoinedMessage;
 // Whether the segment from a to b runs along (on top of, for some length) a

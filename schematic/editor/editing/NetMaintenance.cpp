@@ -428,20 +428,37 @@ void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv) {
                                     std::max<int32_t>(0, kDrawingArea.bottom - b.bottom)));
 }
 
-bool RefuseRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points,
-                          const RestingMovers& movers) {
+std::vector<Point> WireShape(const SheetWire* wire) {
+  std::vector<Point> shape;
+  shape.reserve(size_t(wire->vertexCount) + 2);
+  shape.push_back(wire->start);
+  for (int32_t i = 0; i < wire->vertexCount; ++i) shape.push_back(WireVertices(wire)[i]);
+  shape.push_back(wire->end);
+  return shape;
+}
+
+bool RefuseMoveOutcome(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers) {
   Point at{};
-  if (!FindRestOnUnjoined(sheet, points, movers, &at)) return false;
+  const MoveBlock block = FindMoveBlock(sheet, move, movers, &at);
+  if (block == MoveBlock::kNone) return false;
   MessageBeep(0);
-  ShowInfoMessage(kRestsOnUnjoinedMessage);
+  ShowInfoMessage(MoveBlockMessage(block));
   return true;
 }
 
-bool RefuseUnjoinedRest(SheetRecord* sheet, Point o, int16_t code) {
+bool RefusePointsLandingOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points,
+                                   const RestingMovers& movers) {
+  MoveOutcome move;
+  move.after = points;
+  return RefuseMoveOutcome(sheet, move, movers);
+}
+
+bool RefuseSelectionMove(SheetRecord* sheet, Point o, int16_t code) {
   if (!sheet || (code == 0 && o.h == 0 && o.v == 0)) return false;
   CurrentSheetFor current(sheet);
-  // Where the points lie now; they are moved below.
-  std::vector<RestingPoint> before;
+  // Where the points lie now (before) and where they come to rest (after);
+  // the wires at the moving nodes, as they are and as the move leaves them.
+  MoveOutcome move;
   // The junctions that move, the open ends their wires carry along, and the
   // nets of the moving pins that hold a wire (by their part and place).
   std::unordered_map<uint64_t, const SheetNet*> pinNets;
@@ -454,11 +471,32 @@ bool RefuseUnjoinedRest(SheetRecord* sheet, Point o, int16_t code) {
       if (IsPinNode(node))
         pinNets.emplace(pinKey(node->component, node->stored.position), net);
       else
-        before.push_back(RestingPoint{node->stored.position, net});
+        move.before.push_back(RestingPoint{node->stored.position, net});
       for (const SheetWire* w : node->wireSlots) {
-        if (!w || (w->startNode && w->endNode) || (w->flags[0] & kWireBridge)) continue;
+        if (!w) continue;
+        // As MoveWireEnd moves it: the ends at moving nodes; the whole wire
+        // when both ends move or its open end goes along. Each wire once:
+        // at its start node when that moves, else at its end node.
+        const bool startMoves = w->startNode && NodeMoves(w->startNode), endMoves = w->endNode && NodeMoves(w->endNode);
+        if (startMoves ? w->startNode != node : w->endNode != node) continue;
+        const SheetNetNode* otherNode = startMoves ? w->endNode : w->startNode;
+        const bool openGoes = !otherNode && (!(w->flags[0] & kWireBusEnd) || BusEndMoves(net, w));
+        const bool whole = (startMoves && endMoves) || openGoes;
+        MovedWire changed;
+        changed.wire = w;
+        changed.net = net;
+        changed.carried = whole;
+        changed.before = WireShape(w);
+        changed.after = changed.before;
+        for (size_t i = 0; i < changed.after.size(); ++i) {
+          const bool first = i == 0, last = i + 1 == changed.after.size();
+          if (whole || (first && startMoves) || (last && endMoves))
+            changed.after[i] = TransformPoint(changed.after[i], o, code);
+        }
+        move.wires.push_back(std::move(changed));
+        if ((w->startNode && w->endNode) || (w->flags[0] & kWireBridge)) continue;
         if ((w->flags[0] & kWireBusEnd) && !BusEndMoves(net, w)) continue;
-        before.push_back(RestingPoint{w->startNode ? w->end : w->start, net});
+        move.before.push_back(RestingPoint{w->startNode ? w->end : w->start, net});
       }
     }
   for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
@@ -466,22 +504,14 @@ bool RefuseUnjoinedRest(SheetRecord* sheet, Point o, int16_t code) {
     for (SheetElement* e = c->firstElement; e; e = e->next) {
       if (e->head.kind != kElementNode) continue;
       const auto wired = pinNets.find(pinKey(c, e->head.points[0]));
-      before.push_back(RestingPoint{e->head.points[0], wired == pinNets.end() ? nullptr : wired->second});
+      move.before.push_back(RestingPoint{e->head.points[0], wired == pinNets.end() ? nullptr : wired->second});
     }
   }
+  for (const RestingPoint& r : move.before) move.after.push_back(RestingPoint{TransformPoint(r.at, o, code), r.net});
   RestingMovers movers;
   movers.componentMoves = [](const SheetComponent* c) { return ComponentSelected(c); };
   movers.nodeMoves = [](const SheetNetNode* node) { return NodeMoves(node); };
-  // A point that already lies on copper it is not joined to (a sheet drawn
-  // before such moves were refused) is let move on, so that a nudge can take
-  // it off again.
-  std::vector<uint8_t> touching(before.size());
-  Point at{};
-  FindRestOnUnjoined(sheet, before, movers, &at, &touching);
-  std::vector<RestingPoint> points;
-  for (size_t i = 0; i < before.size(); ++i)
-    if (!touching[i]) points.push_back(RestingPoint{TransformPoint(before[i].at, o, code), before[i].net});
-  return RefuseRestOnUnjoined(sheet, points, movers);
+  return RefuseMoveOutcome(sheet, move, movers);
 }
 
 bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code, bool refuseUnjoined) {
@@ -501,7 +531,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code, boo
     MessageBeep(0);
     return false;
   }
-  if (refuseUnjoined && RefuseUnjoinedRest(sheet, centre, code)) return false;
+  if (refuseUnjoined && RefuseSelectionMove(sheet, centre, code)) return false;
   Handle wholeSet = NewWireNumberScratch();
   std::vector<Handle> busSets;
   if (!wholeSet || !NewBusNumberScratch(sheet, &busSets)) {
@@ -545,6 +575,49 @@ void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets) {
     for (SheetWire* w : SheetNetWires(net)) w->flags[0] &= uint8_t(~flags);
 }
 
+namespace {
+
+// Gives the wire the shape (start, corners, end); false, unchanged, when
+// memory is short.
+bool SetWireShape(SheetWire* w, const std::vector<Point>& shape) {
+  const int32_t corners = int32_t(shape.size()) - 2;
+  Handle vertices = 0;
+  if (corners > 0) {
+    vertices = NewHandle(4 * corners);
+    if (!vertices) return false;
+    std::copy(shape.begin() + 1, shape.end() - 1, HandleAs<Point>(vertices));
+  }
+  if (w->vertices) DisposeHandle(w->vertices);
+  w->vertices = vertices;
+  w->vertexCount = int16_t(std::max(corners, 0));
+  w->start = shape.front();
+  w->end = shape.back();
+  GetSheetWireBounds(w);
+  return true;
+}
+
+// A rerouted wire the router ran across a pin, a junction or an open end it
+// does not join, along another net's wire or onto its corner takes back the
+// shape it had before (which the move's own look found clear); when the
+// wires kept rerouted then meet those put back, none stays rerouted.
+void KeepRoutesClear(const SheetRecord* sheet, MoveOutcome* routes, const std::vector<SheetWire*>& routed) {
+  MoveBlocks blocked;
+  Point at{};
+  if (FindMoveBlock(sheet, *routes, RestingMovers{}, &at, &blocked) == MoveBlock::kNone) return;
+  for (uint32_t k : blocked.wires) {
+    MovedWire& route = routes->wires[k];
+    if (std::equal(route.after.begin(), route.after.end(), route.before.begin(), route.before.end(),
+                   [](Point x, Point y) { return EqualPt(x, y); }))
+      continue;
+    SetWireShape(routed[k], route.before);
+    route.after = route.before;
+  }
+  if (FindMoveBlock(sheet, *routes, RestingMovers{}, &at) == MoveBlock::kNone) return;
+  for (size_t k = 0; k < routed.size(); ++k) SetWireShape(routed[k], routes->wires[k].before);
+}
+
+}  // namespace
+
 void RerouteSheetWires(SheetRecord* sheet) {
   if (!sheet) return;
   CurrentSheetFor current(sheet);
@@ -571,6 +644,9 @@ void RerouteSheetWires(SheetRecord* sheet) {
   // Only wires and the nets' bounds change until the nets are tidied: the
   // routes share one index of the component bodies.
   std::optional<RouteObstaclePass> pass(std::in_place);
+  // Each rerouted wire as it was and as the router leaves it.
+  MoveOutcome routes;
+  std::vector<SheetWire*> routed;
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     bool touched = false;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
@@ -578,19 +654,25 @@ void RerouteSheetWires(SheetRecord* sheet) {
       for (SheetWire* w : node->wireSlots) {
         if (!w || !w->startNode || !w->endNode || (w->flags[0] & (kWireMovedWhole | kWireEndMoved))) continue;
         UniteChanged(&dirty, w->bounds);
+        MovedWire route;
+        route.wire = w;
+        route.net = net;
+        route.before = WireShape(w);
         RerouteWire(w, false);
+        route.after = WireShape(w);
+        routes.wires.push_back(std::move(route));
+        routed.push_back(w);
         UniteChanged(&dirty, w->bounds);
         w->flags[0] |= kWireEndMoved;
         rerouted = touched = true;
       }
     }
     ClearWireFlags(net, kWireMovedWhole | kWireEndMoved, false);
-    if (touched) {
-      GetSheetNetBounds(net);
-      tidy.push_back(net);
-    }
+    if (touched) tidy.push_back(net);
   }
   pass.reset();
+  KeepRoutesClear(sheet, &routes, routed);
+  for (SheetNet* net : tidy) GetSheetNetBounds(net);
   NormalizeNetsStillOnSheet(sheet, tidy);
   if (rerouted) MarkSheetModified(sheet, true, true);
   if (dirty.left <= dirty.right) InvalSheetArea(sheet, Grown(dirty, 3));

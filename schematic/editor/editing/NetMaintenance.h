@@ -39,16 +39,23 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv);
 // selection that would bring a pin's connection point, a junction or an open
 // wire end to rest on a wire, a junction, a pin or a wire end it is not
 // joined to (drawn joined, but not in the net list; a part moved across a
-// wire would have both its pins on it) is refused: the person is told why
-// and true returned, with nothing changed. Only the points of what moves are
-// looked for, in one walk of the sheet that skips what lies away from them.
-// A point that already lies on such copper before the move (a sheet drawn
-// before these moves were refused) may move on, so that it can be nudged off.
-bool RefuseUnjoinedRest(SheetRecord* sheet, Point o, int16_t code);
-// The same for the other ways pins or wire ends come to rest (placing,
-// pasting, dragging a wire): true, told, when one of the points would.
-bool RefuseRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points,
-                          const RestingMovers& movers = {});
+// wire would have both its pins on it), or that would stretch or carry a
+// wire across such a point, along another net's wire or onto another net's
+// wire corner, is refused: the person is told why and true returned, with
+// nothing changed. One walk of the sheet that skips what lies away from the
+// moved points and wires. A point or a wire that already lies on such copper
+// before the move (a sheet drawn before these moves were refused) may move
+// on along it, so that it can be nudged off, but not onto other copper.
+bool RefuseSelectionMove(SheetRecord* sheet, Point o, int16_t code);
+// The same for the other ways pins, wire ends and wires come to rest
+// (placing, pasting, dragging a wire or a bus segment, replacing a symbol):
+// true, told, when the outcome is blocked (FindMoveBlock).
+bool RefuseMoveOutcome(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers = {});
+// Only points coming to rest, nothing stretched.
+bool RefusePointsLandingOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points,
+                                   const RestingMovers& movers = {});
+// A wire's points: start, corners, end.
+std::vector<Point> WireShape(const SheetWire* wire);
 // Cuts a move's offset so that the selection stays inside the drawing area
 // (a selection already outside it may still move back in). Keyboard nudges
 // pass through it as drags stop at the area's edge.
@@ -56,8 +63,8 @@ void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv);
 // Rotates or mirrors the selection about the centre (kNoSheetPoint: the
 // snapped centre of the selection's bounds). False, with the sheet
 // unchanged, when nothing is selected or (with a beep) when the result would
-// leave the drawing area, or (told, see RefuseUnjoinedRest) when a pin or
-// a wire end would come to rest on something it is not joined to. Undo,
+// leave the drawing area, or (told, see RefuseSelectionMove) when a pin, a
+// wire end or a wire would come to rest on something it is not joined to. Undo,
 // which puts back what was, passes refuseUnjoined false.
 bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code, bool refuseUnjoined = true);
 

@@ -408,7 +408,7 @@ SheetComponent* PlaceCurrentSymbolAt(SheetRecord* sheet, Point point) {
     if (e->head.kind == kElementNode)
       pins.push_back(
           RestingPoint{Point{int16_t(e->head.points[0].v + point.v), int16_t(e->head.points[0].h + point.h)}, nullptr});
-  if (RefuseRestOnUnjoined(sheet, pins)) return nullptr;
+  if (RefusePointsLandingOnUnjoined(sheet, pins)) return nullptr;
   PlacementOptions options;
   options.refDesVisible = PreferenceOn(&SchematicPrefsRecord::labelOptions, kRefDesVisible);
   options.namesVisible = PreferenceOn(&SchematicPrefsRecord::labelOptions, kNamesVisible);

@@ -12,6 +12,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
+#include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "schematic/editor/tools/ToolTracking.h"
@@ -30,6 +31,39 @@ void SetAnchorsOfCurrentSegment(SheetRecord* sheet) {
     AnchorsFromBusSegment(&SegmentsOf(sheet->currentBus)[index - 1], anchors);
   sheet->anchorStart = anchors[0];
   sheet->anchorEnd = anchors[1];
+}
+
+}  // namespace
+
+namespace {
+
+// The wires resting on the selected bus segments as a move by the offset
+// leaves them: their last corner and their end go along.
+MoveOutcome CarriedEntries(const SheetRecord* sheet, Point offset) {
+  MoveOutcome move;
+  for (Handle b = sheet->firstBus; b; b = BusOf(b)->next) {
+    if (!(BusOf(b)->flags[0] & kSegmentSelected)) continue;
+    for (int32_t n = 0; n < BusOf(b)->segmentCount; ++n) {
+      const BusSegment& s = SegmentsOf(b)[n];
+      if (!(s.flags[0] & kSegmentSelected)) continue;
+      for (int32_t m = 0; m < BusOf(b)->memberCount; ++m) {
+        SheetNet* net = MembersOf(b)[m];
+        for (SheetWire* w : SheetNetWires(net)) {
+          if (w->endNode || !(w->flags[0] & kWireBusEnd) || w->busSegment != s.number) continue;
+          MovedWire carried;
+          carried.wire = w;
+          carried.net = net;
+          carried.before = WireShape(w);
+          carried.after = carried.before;
+          for (size_t i = carried.after.size() - std::min<size_t>(2, carried.after.size() - 1);
+               i < carried.after.size(); ++i)
+            carried.after[i] = Point{int16_t(carried.after[i].v + offset.v), int16_t(carried.after[i].h + offset.h)};
+          move.wires.push_back(std::move(carried));
+        }
+      }
+    }
+  }
+  return move;
 }
 
 }  // namespace
@@ -118,6 +152,12 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
   const Point offset{int16_t(last.v - start.v), int16_t(last.h - start.h)};
   if (offset.v == 0 && offset.h == 0) {
     if (moved) InvalSheetRect(sheet, grabbed.rect, 4);
+    return true;
+  }
+  // An entry carried across a pin, a junction or a wire end it does not
+  // join, or along another net's wire: nothing moves, the bar is drawn again.
+  if (RefuseMoveOutcome(sheet, CarriedEntries(sheet, offset))) {
+    InvalSheetRect(sheet, grabbed.rect, 4);
     return true;
   }
   // Undo gives back the buses, the nets resting on them and their labels as they are now.

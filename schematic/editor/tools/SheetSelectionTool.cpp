@@ -71,7 +71,7 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point sta
   LimitSelectionOffset(sheet, &dh, &dv);
   if (dh == 0 && dv == 0) return;
   // A pin dropped on a wire it is not joined to: nothing moves, nothing is marked.
-  if (RefuseUnjoinedRest(sheet, Point{dv, dh}, 0)) return;
+  if (RefuseSelectionMove(sheet, Point{dv, dh}, 0)) return;
   MarkSheetModified(sheet, true, true);
   MoveSheetSelection(sheet, dh, dv);
 }

@@ -124,7 +124,7 @@ static bool SheetKey(SheetRecord* sheet, const WindowMessage* message) {
       if (dh || dv) {
         // A nudge stops at the drawing area's edge, as a drag does.
         LimitSelectionOffset(sheet, &dh, &dv);
-        if ((dh || dv) && !RefuseUnjoinedRest(sheet, Point{dv, dh}, 0)) {
+        if ((dh || dv) && !RefuseSelectionMove(sheet, Point{dv, dh}, 0)) {
           MarkSheetModified(sheet, true, true);
           MoveSheetSelection(sheet, dh, dv);
         }

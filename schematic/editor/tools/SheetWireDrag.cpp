@@ -412,10 +412,14 @@ namespace {
 
 // Refuses (told) a drag that would put the dragged junction, or an open end of a
 // dragged wire, down on a wire, junction, pin or wire end of another net
-// (drawn joined, but not joined). The dragged stretches themselves are not
-// looked at.
-bool RefuseDragRestingOnUnjoined(const SheetRecord* sheet, const SheetNet* net, const WireDragSet& set) {
-  std::vector<RestingPoint> points;
+// (drawn joined, but not joined), or that would run a dragged wire across
+// such a point, along another net's wire or onto its corner.
+// With Shift (aligned given: the grab point) the stretches of other wires
+// lying on the grabbed one go along, as MoveAlignedSegments moves them.
+bool RefuseDragRestingOnUnjoined(const SheetRecord* sheet, const SheetNet* net, const WireDragSet& set,
+                                 const Point* aligned) {
+  MoveOutcome move;
+  std::vector<RestingPoint>& points = move.after;
   if (set.anchor) {
     if (!set.entries.empty()) points.push_back(RestingPoint{set.entries.front().moved, net});
   } else if (!set.moveTogether) {
@@ -426,7 +430,50 @@ bool RefuseDragRestingOnUnjoined(const SheetRecord* sheet, const SheetNet* net, 
         points.push_back(RestingPoint{e.neighbour, net});
     }
   }
-  return RefuseRestOnUnjoined(sheet, points);
+  // Each dragged wire as the drag leaves it (see the release below).
+  for (const WireDragEntry& e : set.entries) {
+    MovedWire changed;
+    changed.wire = e.wire;
+    changed.net = net;
+    changed.before = WireShape(e.wire);
+    changed.after = changed.before;
+    if (set.anchor) {
+      changed.after.front() = e.moved;
+      changed.after[e.stub ? changed.after.size() - 1 : 1] = e.neighbour;
+    } else {
+      changed.after[size_t(e.segment - 1)] = e.moved;
+      changed.after[size_t(e.segment)] = e.neighbour;
+    }
+    move.wires.push_back(std::move(changed));
+  }
+  if (aligned && !set.anchor && !set.moveTogether && !set.entries.empty()) {
+    const WireDragEntry& e = set.entries.front();
+    const Point grab = *aligned;
+    const Point offset =
+        (e.orientation & 1) ? Point{int16_t(e.moved.v - grab.v), 0} : Point{0, int16_t(e.moved.h - grab.h)};
+    for (SheetNet* other = WalkSheetNets(sheet); other && (offset.v || offset.h); other = other->next) {
+      const Rect& nb = other->stored.bounds;
+      if (grab.h < nb.left || grab.h > nb.right || grab.v < nb.top || grab.v > nb.bottom) continue;
+      for (SheetWire* wire : SheetNetWires(other)) {
+        const Rect& wb = wire->bounds;
+        if (wire == e.wire || grab.h < wb.left || grab.h > wb.right || grab.v < wb.top || grab.v > wb.bottom) continue;
+        Point at = grab, from{}, to{};
+        int16_t direction = 0;
+        const int16_t k = HitTestSheetWire(wire, false, &at, &from, &to, &direction, false);
+        if (k < 2 || k > wire->vertexCount || (direction & 1) != (e.orientation & 1)) continue;
+        MovedWire along;
+        along.wire = wire;
+        along.net = other;
+        along.before = WireShape(wire);
+        along.after = along.before;
+        for (int16_t i : {int16_t(k - 1), k})
+          along.after[size_t(i)] =
+              Point{int16_t(along.after[size_t(i)].v + offset.v), int16_t(along.after[size_t(i)].h + offset.h)};
+        move.wires.push_back(std::move(along));
+      }
+    }
+  }
+  return RefuseMoveOutcome(sheet, move);
 }
 
 }  // namespace
@@ -495,7 +542,7 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
     prepared.Undo();
     return true;
   }
-  if (RefuseDragRestingOnUnjoined(sheet, net, set)) {
+  if (RefuseDragRestingOnUnjoined(sheet, net, set, message->shiftDown ? &p : nullptr)) {
     // Everything goes back as before the press, drawn again where the drag
     // wiped it.
     Rect dirty = kEmptySheetRect;

@@ -1,6 +1,7 @@
 #include "schematic/editor/utilities/QuickConnect.h"
 
 #include <unordered_map>
+#include <vector>
 
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
@@ -10,6 +11,7 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 
 std::string gQuickConnectLabel;
@@ -140,7 +142,7 @@ int16_t QuickConnectProc(DialogRef d, const DialogMessage* m) {
       if (s.connected) {
         message = kQuickPinConnected;
       } else if (SheetNet* net = QuickConnectNet(s.sheet, gQuickConnectNet)) {
-        AttachQuickConnectPin(&s, net);
+        if (!AttachQuickConnectPin(&s, net) && s.stubBlocked) message = kQuickStubBlocked;
       } else {
         message = kQuickNetRefused;
       }
@@ -152,8 +154,10 @@ int16_t QuickConnectProc(DialogRef d, const DialogMessage* m) {
         message = kQuickNetRefused;
         break;
       }
-      int32_t count = AttachAllQuickConnectPins(&s, gQuickConnectLabel, gQuickConnectCaseSensitive, net);
+      int32_t blocked = 0;
+      int32_t count = AttachAllQuickConnectPins(&s, gQuickConnectLabel, gQuickConnectCaseSensitive, net, &blocked);
       message = count ? "** Found and attached " + std::to_string(count) + " pins **" : " ";
+      if (blocked) message = kQuickStubBlocked;
       state->found = false;
       ShowFound(d, s, false);
       break;
@@ -222,6 +226,16 @@ SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name) {
 
 namespace {
 
+// The stub the attach of the found pin would draw, and its open end coming to rest.
+void AddStub(MoveOutcome* move, const QuickConnectSearch& s, const SheetNet* net) {
+  const Point at = s.pin->head.points[0];
+  MovedWire stub;
+  stub.net = net;
+  stub.after = {at, MovedInDirection(at, s.direction, kBridgeLength)};
+  move->after.push_back(RestingPoint{stub.after.back(), net});
+  move->wires.push_back(std::move(stub));
+}
+
 // The attach, told whether the net's bounds are current (GetSheetNetBounds's);
 // once it has made its stub or failed to, they are (the stub measured or grew
 // them, or they are measured), and it says so. The pin node it made, if asked.
@@ -259,13 +273,22 @@ bool AttachPin(QuickConnectSearch* s, SheetNet* net, bool* netBoundsCurrent, She
 }  // namespace
 
 bool AttachQuickConnectPin(QuickConnectSearch* s, SheetNet* net) {
+  s->stubBlocked = false;
+  if (!s->pin || !s->component || s->connected) return false;
+  MoveOutcome move;
+  AddStub(&move, *s, net);
+  Point at{};
+  if (FindMoveBlock(s->sheet, move, RestingMovers{}, &at) != MoveBlock::kNone) {
+    s->stubBlocked = true;
+    return false;
+  }
   bool netBoundsCurrent = false;
   return AttachPin(s, net, &netBoundsCurrent);
 }
 
-int32_t AttachAllQuickConnectPins(QuickConnectSearch* s, const std::string& label, bool caseSensitive, SheetNet* net) {
-  int32_t count = 0;
-  bool more = s->pin != nullptr;
+int32_t AttachAllQuickConnectPins(QuickConnectSearch* s, const std::string& label, bool caseSensitive, SheetNet* net,
+                                  int32_t* blocked) {
+  int32_t count = 0, refused = 0;
   // The net's bounds as they come may be stale: the first attach measures
   // them, each further one grows them by its stub. Each match's component,
   // texts and whether its pin is wired are looked up in what the run
@@ -274,15 +297,38 @@ int32_t AttachAllQuickConnectPins(QuickConnectSearch* s, const std::string& labe
   bool boundsCurrent = false;
   StringPoolIndexing interning;
   HitLookups lookups(s->sheet);
-  while (more) {
+  // The matches first, then what their stubs would be drawn over, in one
+  // look at the sheet for all of them.
+  std::vector<QuickConnectSearch> hits;
+  for (bool more = s->pin != nullptr; more; more = FindNextPin(s, label, caseSensitive, &lookups)) {
     SpinBusyCursor();
+    if (!s->connected) hits.push_back(*s);
+  }
+  MoveOutcome move;
+  for (const QuickConnectSearch& hit : hits) AddStub(&move, hit, net);
+  MoveBlocks every;
+  Point at{};
+  std::vector<bool> left(hits.size(), false);
+  if (FindMoveBlock(s->sheet, move, RestingMovers{}, &at, &every) != MoveBlock::kNone) {
+    for (uint32_t i : every.points) left[i] = true;
+    for (uint32_t i : every.wires) left[i] = true;
+  }
+  for (size_t i = 0; i < hits.size(); ++i) {
+    QuickConnectSearch& hit = hits[i];
+    SpinBusyCursor();
+    // A pin that two labels name is attached once.
+    if (lookups.pins.Wired(hit.component->stored.componentId, hit.pin->head.points[0])) continue;
+    if (left[i]) {
+      ++refused;
+      continue;
+    }
     SheetNetNode* made = nullptr;
-    if (!s->connected && AttachPin(s, net, &boundsCurrent, &made)) {
+    if (AttachPin(&hit, net, &boundsCurrent, &made)) {
       ++count;
       lookups.pins.Add(net, made);
     }
-    more = FindNextPin(s, label, caseSensitive, &lookups);
   }
+  if (blocked) *blocked = refused;
   return count;
 }
 

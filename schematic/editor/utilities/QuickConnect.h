@@ -22,7 +22,8 @@ struct QuickConnectSearch {
   SheetElement* pin = nullptr;
   int16_t direction = 0;
   std::string refDes, pinNumber, nodeLabel;
-  bool connected = false;  // a pin node of the component stands at the pin already
+  bool connected = false;    // a pin node of the component stands at the pin already
+  bool stubBlocked = false;  // the last attach was refused: its stub would cross other copper
 };
 
 // Kept between uses of the dialog until the program ends.
@@ -33,6 +34,8 @@ extern bool gQuickConnectCaseSensitive;
 inline constexpr const char kQuickPinConnected[] = "** Pin is already connected to a net **";
 inline constexpr const char kQuickPinNotFound[] = "** Pin not found **";
 inline constexpr const char kQuickNetRefused[] = "** The specified net cannot be attached **";
+inline constexpr const char kQuickStubBlocked[] =
+    "** The stub would run across a pin, a junction or a wire it does not connect to **";
 
 // The next pin label after the last one found whose label part holds label
 // (both upper-cased unless caseSensitive); false (and the search reset) when
@@ -42,11 +45,15 @@ bool FindNextQuickConnectPin(QuickConnectSearch* search, const std::string& labe
 // names it), or a new one; none when the sheet has the name on a net that
 // is not named so.
 SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name);
-// Connects the found pin to the net with a stub; false when memory is short.
+// Connects the found pin to the net with a stub; false when memory is short,
+// or (stubBlocked) when the stub or its open end would lie across or on a
+// pin, a junction, a wire end or a wire of another net, drawn joined to it
+// without being so.
 bool AttachQuickConnectPin(QuickConnectSearch* search, SheetNet* net);
-// Every further match from the current one on that is not yet connected; the count.
+// Every further match from the current one on that is not yet connected; the
+// count. Those whose stubs would be drawn so are left, counted in *blocked.
 int32_t AttachAllQuickConnectPins(QuickConnectSearch* search, const std::string& label, bool caseSensitive,
-                                  SheetNet* net);
+                                  SheetNet* net, int32_t* blocked = nullptr);
 
 // The dialog on the front sheet.
 void QuickConnect(SheetRecord* sheet);

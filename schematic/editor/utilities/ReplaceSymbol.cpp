@@ -10,6 +10,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -18,7 +19,9 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetSummary.h"
 #include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
+#include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 
 bool gReplaceKeepsRerouteMarks = false;
@@ -460,6 +463,77 @@ bool SettleWireAtPin(SheetNet* net, SheetNetNode* node, Point pinPoint, int16_t 
   return true;
 }
 
+// Which of the components to be replaced would put a new pin down on copper
+// it is not joined to, or move a wire to a new pin across or along such
+// copper: one look at the sheet for all of them (FindMoveBlock), the old
+// components and their pins' nodes moving. A wire already leaving the new
+// pin stays as it is; a stub is drawn again from the pin. The first block
+// found; *refused marks each component so blocked.
+MoveBlock FindReplacementBlocks(SheetRecord* sheet, ReplacePass& pass, const std::vector<SheetComponent*>& chosen,
+                                const LibrarySymbolRecord& symbol, std::vector<bool>* refused) {
+  refused->assign(chosen.size(), false);
+  if (!pass.pinsKnown) GatherPins(sheet, pass);
+  const PinSource symbolPins{symbol.firstElement, symbol.firstText, symbol.namePool, 0};
+  auto placed = [](Point p, Point position) { return Point{int16_t(p.v + position.v), int16_t(p.h + position.h)}; };
+  MoveOutcome move;
+  std::vector<size_t> pointOf, wireOf;  // the component of each resting point and moved wire
+  std::unordered_set<const SheetComponent*> replaced(chosen.begin(), chosen.end());
+  std::unordered_set<const SheetNetNode*> nodes;
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    SheetComponent* c = chosen[k];
+    const int16_t id = c->stored.componentId;
+    const Point position = c->stored.position;
+    std::unordered_map<const SheetElement*, const SheetNet*> netOfPin;
+    if (auto found = pass.pins.find(c); found != pass.pins.end()) {
+      const std::vector<SheetText*> owned = OwnedTexts(sheet, pass, id);
+      const SheetOwnerTexts::Range range = RangeOf(owned);
+      PinSource pins = ComponentPins(sheet, c);
+      pins.ownerTexts = &range;
+      for (const NetPin& wired : found->second) {
+        nodes.insert(wired.node);
+        const SheetElement* pin =
+            FindSymbolPinElement(pins, 0, std::string(), wired.node->stored.position, true, nullptr);
+        const int16_t number = pin ? SheetElementData(pin)[kNodePinNumber] : 0;
+        const std::string name = UpperAscii(GetOwnerTextString(range, sheet->namePool, id, number));
+        const SheetElement* namesake = FindSymbolPinElement(symbolPins, 0, name, Point{0, 0}, true, nullptr);
+        if (!namesake) continue;
+        netOfPin[namesake] = wired.net;
+        const SheetWire* wire = wired.node->wireSlots[0];
+        if (!wire) continue;
+        const Point at = placed(namesake->head.points[0], position);
+        MovedWire moved;
+        moved.wire = wire;
+        moved.net = wired.net;
+        moved.before = WireShape(wire);
+        if (wire->startNode != wired.node) std::reverse(moved.before.begin(), moved.before.end());
+        moved.after = moved.before;
+        if (wire->flags[0] & kWireBridge)
+          moved.after = {at, MovedInDirection(at, GetSymbolPinDirection(namesake), kBridgeLength)};
+        else
+          moved.after.front() = at;
+        move.wires.push_back(std::move(moved));
+        wireOf.push_back(k);
+      }
+    }
+    for (const SheetElement* e = symbol.firstElement; e; e = e->next) {
+      if (e->head.kind != kElementNode) continue;
+      const auto wired = netOfPin.find(e);
+      move.after.push_back(
+          RestingPoint{placed(e->head.points[0], position), wired == netOfPin.end() ? nullptr : wired->second});
+      pointOf.push_back(k);
+    }
+  }
+  RestingMovers movers;
+  movers.componentMoves = [&replaced](const SheetComponent* c) { return replaced.count(c) != 0; };
+  movers.nodeMoves = [&nodes](const SheetNetNode* node) { return nodes.count(node) != 0; };
+  MoveBlocks every;
+  Point at{};
+  const MoveBlock block = FindMoveBlock(sheet, move, movers, &at, &every);
+  for (uint32_t i : every.points) (*refused)[pointOf[i]] = true;
+  for (uint32_t i : every.wires) (*refused)[wireOf[i]] = true;
+  return block;
+}
+
 // Replaces the component; the moved marks that are to go are left to the
 // pass (FinishPass), unless the next replacement could keep marks it makes.
 SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetComponent* c,
@@ -610,7 +684,8 @@ SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* c, const Li
   return made;
 }
 
-std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const LibrarySymbolRecord& symbol) {
+std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const LibrarySymbolRecord& symbol,
+                                                MoveBlock* refused) {
   bool packaged = false, netSymbols = false;
   std::vector<SheetComponent*> chosen;
   ReplacePass pass(sheet);
@@ -626,11 +701,21 @@ std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const Librar
       chosen.push_back(c);
   }
   pass.pending.insert(chosen.begin(), chosen.end());
-  for (SheetComponent* c : chosen)
-    if (SheetComponent* made = ReplaceInPass(pass, sheet, c, symbol))
-      made->stored.componentFlags[0] |= kComponentSelected;
+  std::vector<bool> left;
+  const MoveBlock block = chosen.empty() ? MoveBlock::kNone : FindReplacementBlocks(sheet, pass, chosen, symbol, &left);
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    if (!left[k]) continue;
+    // Left as it is, and told.
+    pass.pending.erase(chosen[k]);
+    pass.pins.erase(chosen[k]);
+  }
+  for (size_t k = 0; k < chosen.size(); ++k)
+    if (!left[k])
+      if (SheetComponent* made = ReplaceInPass(pass, sheet, chosen[k], symbol))
+        made->stored.componentFlags[0] |= kComponentSelected;
   FinishPass(sheet, pass);
   std::vector<std::string> told;
+  if (refused) *refused = block;
   if (packaged) told.push_back(kReplacePackagedMessage);
   if (netSymbols) told.push_back(kReplaceNetSymbolMessage);
   return told;
@@ -640,7 +725,13 @@ void ReplaceSelectionCommand(SheetRecord* sheet) {
   if (!sheet || !gOpenSymbolLibrary.open || gOpenSymbolLibrary.currentOrdinal < 1) return;
   LibrarySymbolRecord symbol{};
   if (ReadLibrarySymbol(gOpenSymbolLibrary, gOpenSymbolLibrary.currentOrdinal, &symbol) != noErr) return;
-  std::vector<std::string> told = ReplaceSelectedSymbols(sheet, symbol);
+  MoveBlock refused = MoveBlock::kNone;
+  std::vector<std::string> told = ReplaceSelectedSymbols(sheet, symbol, &refused);
   DisposeLibrarySymbol(&symbol);
+  if (refused != MoveBlock::kNone) {
+    // Told as every move onto copper it would not join is.
+    MessageBeep(0);
+    ShowInfoMessage(MoveBlockMessage(refused));
+  }
   for (const std::string& message : told) ShowAlertMessage(kCautionAlert, message);
 }

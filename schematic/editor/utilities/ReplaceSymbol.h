@@ -13,6 +13,7 @@
 
 #include "schematic/database/library/SymbolLibrary.h"
 #include "schematic/database/records/SheetRecords.h"
+#include "schematic/database/wiring/WireConnect.h"
 
 inline constexpr const char kReplacePackagedMessage[] =
     "One or more symbols were not replaced because they are packaged.";
@@ -22,8 +23,12 @@ inline constexpr const char kReplaceNetSymbolMessage[] = "The selection included
 // (the old one is then kept).
 SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* component, const LibrarySymbolRecord& symbol);
 // Replaces the selected components present when it starts; the messages of
-// what was skipped, one per kind.
-std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const LibrarySymbolRecord& symbol);
+// what was skipped, one per kind. A component whose new pins would come to
+// rest on copper they are not joined to, or whose wires moved to the new pins
+// would run across or along such copper (FindMoveBlock), is left as it was,
+// and the first such block given in *refused.
+std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const LibrarySymbolRecord& symbol,
+                                                MoveBlock* refused = nullptr);
 
 // Whether moved wires keep their moved marks for a later reroute (the
 // automatic rerouting option when the last replacement moved a wire).

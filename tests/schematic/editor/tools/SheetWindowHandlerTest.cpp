@@ -42,6 +42,7 @@
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/PartDialogs.h"
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
+#include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/hooks/SchematicEditorHooks.h"
 #include "schematic/editor/menus/SchematicCommands.h"
@@ -878,7 +879,15 @@ TEST_F(SheetWindowHandlerTest, ShiftDragsTheStretchesOfOtherWiresLyingOnTheSegme
   // Two nets, each a wire between facing pins whose middle is dragged onto v 140.
   TwoWiredPairs(180);
   Drag({Point{100, 200}, Point{120, 200}, Point{140, 200}});
-  Drag({Point{180, 200}, Point{160, 200}, Point{140, 200}});
+  // A drag would not lay the second net's stretch on the first (a wire
+  // along another net's is refused): a sheet drawn before has it there.
+  SheetWire* second = WireEndingAt(Point{180, 100});
+  ASSERT_NE(second, nullptr);
+  const bool fromLeft = EqualPt(second->start, Point{180, 100});
+  ASSERT_TRUE(InsertSheetWireVertex(second, 1, Point{140, int16_t(fromLeft ? 100 : 300)}));
+  ASSERT_TRUE(InsertSheetWireVertex(second, 2, Point{140, int16_t(fromLeft ? 300 : 100)}));
+  GetSheetWireBounds(second);
+  GetSheetNetBounds(second->startNode->net);
   using Points = std::vector<std::pair<int, int>>;
   ASSERT_EQ(PointsFrom(WireEndingAt(Point{100, 100}), Point{100, 100}),
             (Points{{100, 100}, {140, 100}, {140, 300}, {100, 300}}));
@@ -3059,6 +3068,384 @@ TEST_F(SheetWindowHandlerTest, APinAlreadyLyingOnAWireItIsNotJoinedToCanBeNudged
   EXPECT_EQ(presenter_.Messages().back().request.text, kRestsOnUnjoinedMessage);
   EXPECT_TRUE(EqualPt(r2->firstElement->head.points[0], Point{200, 103}));
   EXPECT_EQ(WrittenNetList(), before);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ClearSheetSelection(sheet_);
+}
+
+// A wire that a move stretches or carries along would be drawn across a
+// pin's connection point, a junction or an open end of another net, along
+// another net's wire, or turning on another net's wire corner (drawn as a
+// plain crossing), looking joined without being so while the net list leaves
+// it out: the move is refused with a message and everything stays as it was,
+// not marked changed. One grid step beside it the move is made as before,
+// with nothing said, and the moved wire's net joins nothing more. The point
+// (100, 200) is a free pin, a junction, an open end or the corner of another
+// net's wire (arms up and right); the way of moving is a drag of a part, an
+// arrow key, a quarter turn (each stretching a straight wire from R2's pin to
+// R8's on a slant through the point, or, for the corner, carrying an L-shaped
+// wire whole with R2 and R8 onto it), a drag of a wire's segment (its arm
+// stretched through the point) or of a junction (its wire turned and
+// stretched through the point), or Replace Selection (the amplifier's pin
+// 1 put above the point, the wire of R2's pin moved to it through the point);
+// the step is 10 points down (across a slant or a corner) or right (across an
+// upright arm). On the former code every exact row was let through without a
+// word.
+TEST_F(SheetWindowHandlerTest, WhatAMoveStretchesNeverRunsAcrossWhatItDoesNotJoin) {
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  enum Target { kFreePin, kJunction, kOpenEnd, kCorner };
+  enum Way { kDrag, kKeys, kTurn, kSegmentDrag, kJunctionDrag, kReplace };
+  const Point target{100, 200};
+  auto shifted = [](Point p, int v, int h) { return Point{int16_t(p.v + v), int16_t(p.h + h)}; };
+  // Edit > Replace Selection puts the amplifier's pin 1 where R2 stands.
+  constexpr uint16_t kReplaceSelection = 312;
+  TakeUpAmplifierToPlace();
+  SetSheetTool(sheet_, kSelectTool);
+  Point ampPin{};
+  for (SheetElement* e = gPlacementSymbol.firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode) {
+      ampPin = e->head.points[0];
+      break;
+    }
+  auto part = [&](int16_t id, const char* designator, Point pin, Point body) {
+    SheetComponent* c = FacingPin(id, pin, body);
+    // Its id taken, as a placed part's is (a replacement takes a free one).
+    ReserveNumber(sheet_->componentIdSet, id, kMaxSixteenBitNumber);
+    SheetText* t = sheet_fixture::AddText(sheet_, kTextRefDes, designator, id);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
+    return c;
+  };
+  // A part whose pin faces right, its body 10 to 30 points left of the pin:
+  // grabbed 20 points left of it.
+  auto leftBodied = [&](int16_t id, const char* designator, Point pin) {
+    SheetComponent* c = part(id, designator, pin, shifted(pin, 0, -10));
+    AppendSheetElement(NewRectElement(kElementRect, shifted(pin, -5, -30), shifted(pin, 5, -10), 1, 0, 0, false),
+                       &c->firstElement, &c->lastElement);
+    GetComponentBounds(c);
+    return c;
+  };
+  auto build = [&](Target kind) {
+    SetSheetTool(sheet_, kStraightWireTool);
+    switch (kind) {
+      case kFreePin:
+        part(5, "U5", target, Point{90, 200});
+        break;
+      case kJunction:
+        // U3's wire comes down onto U1's wire to U2 in a T.
+        part(1, "U1", Point{100, 100}, Point{100, 90});
+        part(2, "U2", Point{100, 300}, Point{100, 310});
+        part(3, "U3", Point{40, 200}, Point{30, 200});
+        Click(Point{100, 100});
+        Click(Point{100, 300});
+        Click(Point{40, 200});
+        Click(target);
+        break;
+      case kOpenEnd:
+        part(3, "U3", Point{40, 200}, Point{30, 200});
+        Click(Point{40, 200});
+        Click(target);
+        UserKeyDown(window_, kEscapeKey, 0);
+        break;
+      case kCorner:
+        // U3's wire comes down onto the point and turns right there to U6.
+        part(3, "U3", Point{40, 200}, Point{30, 200});
+        part(6, "U6", Point{100, 260}, Point{100, 270});
+        Click(Point{40, 200});
+        Click(target);
+        Click(Point{100, 260});
+        break;
+    }
+    SetSheetTool(sheet_, kSelectTool);
+  };
+  auto wire = [&](Point from, Point to) {
+    SetSheetTool(sheet_, kStraightWireTool);
+    Click(from);
+    Click(to);
+    SetSheetTool(sheet_, kSelectTool);
+  };
+  auto junctionAt = [&](Point p) { return FindSheetNetAtPoint(sheet_, &p, true, 4) != nullptr; };
+  for (Target kind : {kFreePin, kJunction, kOpenEnd, kCorner})
+    for (Way way : {kDrag, kKeys, kTurn, kSegmentDrag, kJunctionDrag, kReplace})
+      for (int16_t off : {0, 10}) {
+        // A turn carries no wire whole: it meets the corner in no row.
+        if (kind == kCorner && way == kTurn) continue;
+        SCOPED_TRACE("target " + std::to_string(kind) + ", way " + std::to_string(way) + ", off " +
+                     std::to_string(off));
+        EmptySheet();
+        ClearSheetSelection(sheet_);
+        build(kind);
+        ASSERT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+        const bool upright = way == kSegmentDrag || way == kJunctionDrag || way == kReplace;
+        const Point at = upright ? shifted(target, 0, off) : shifted(target, off, 0);
+        const bool carried = kind == kCorner && !upright;
+        SheetComponent* r2 = nullptr;
+        Point before{}, after{};  // R2's pin, or the point that shows the moved wire
+        Point grab{};
+        int16_t code = 0;
+        switch (way) {
+          case kDrag:
+          case kKeys:
+          case kTurn: {
+            if (carried) {
+              // An L from R2's pin 60 left of its corner to R8's pin 60 below it.
+              const Point corner = way == kDrag ? shifted(at, 120, 0) : shifted(at, 1, 0);
+              r2 = leftBodied(7, "R2", shifted(corner, 0, -60));
+              part(8, "R8", shifted(corner, 60, 0), shifted(corner, 70, 0));
+              wire(shifted(corner, 0, -60), shifted(corner, 60, 0));
+              ASSERT_NE(WireEndingAt(shifted(corner, 60, 0)), nullptr);
+              ASSERT_EQ(PointsFrom(WireEndingAt(shifted(corner, 60, 0)), shifted(corner, 60, 0)),
+                        (std::vector<std::pair<int, int>>{
+                            {corner.v + 60, corner.h}, {corner.v, corner.h}, {corner.v, corner.h - 60}}));
+              before = shifted(corner, 0, -60);
+              after = shifted(at, 0, -60);
+              grab = shifted(before, 0, -20);
+              Click(grab);
+              Drag({shifted(corner, 67, 3)}, kEventShift);
+              break;
+            }
+            // R2's pin comes to rest about 60 up and left of the point, R8's
+            // pin as far down and right of it: the wire between them runs
+            // through it.
+            const Point wanted = shifted(at, -60, -60);
+            after = wanted;
+            if (way == kDrag) before = Point{int16_t(at.v + 60), wanted.h};
+            if (way == kKeys) before = shifted(wanted, 1, 0);
+            if (way == kTurn) {
+              // About R2's centre, 15 left of its pin: the turn that brings
+              // the pin up.
+              for (int16_t c : {int16_t(kRotate90), int16_t(kRotateMinus90)}) {
+                const Point d = RotatePointAbout(Point{0, 15}, Point{0, 0}, c);
+                if (d.v > 0) code = c, before = shifted(wanted, -d.v, 15 - d.h);
+              }
+            }
+            r2 = leftBodied(7, "R2", before);
+            if (way == kTurn) {
+              // Where the turn takes the pin, about the centre the turn finds.
+              const Rect b = ComponentExtent(r2);
+              Point centre{int16_t((b.top + b.bottom) / 2), int16_t((b.left + b.right) / 2)};
+              SnapWiringPoint(&centre);
+              after = RotatePointAbout(before, centre, code);
+            }
+            const Point q{int16_t(2 * at.v - after.v), int16_t(2 * at.h - after.h)};
+            part(8, "R8", q, shifted(q, 0, 10));
+            // Drawn level from beside R8, R2 put where the move starts.
+            const Point drawn{q.v, before.h};
+            auto carry = [&](Point from, Point to) {
+              if (EqualPt(from, to)) return;
+              Click(shifted(from, 0, -20));
+              MoveSheetSelection(sheet_, int16_t(to.h - from.h), int16_t(to.v - from.v));
+              ClearSheetSelection(sheet_);
+            };
+            carry(before, drawn);
+            wire(drawn, q);
+            carry(drawn, before);
+            ASSERT_TRUE(EqualPt(r2->firstElement->head.points[0], before));
+            grab = shifted(before, 0, -20);
+            Click(grab);
+            break;
+          }
+          case kSegmentDrag:
+            // From R2's pin 80 below the point up to v 120, right 60 and down
+            // to R8's pin: the level stretch dragged up to v 60.
+            r2 = part(7, "R2", shifted(at, 80, 0), shifted(at, 90, 0));
+            part(8, "R8", shifted(at, 80, 60), shifted(at, 90, 60));
+            SetSheetTool(sheet_, kStraightWireTool);
+            Click(shifted(at, 80, 0));
+            Click(shifted(at, 20, 0));
+            Click(shifted(at, 20, 60));
+            Click(shifted(at, 80, 60));
+            SetSheetTool(sheet_, kSelectTool);
+            before = shifted(at, 20, 0);
+            after = shifted(at, -40, 0);
+            break;
+          case kJunctionDrag:
+            // R2's pin 40 below the point, wired right to R8 through a
+            // junction 60 right of it, and R9 below the junction: the junction
+            // dragged up 80 turns the wire to R2 up through the point.
+            r2 = part(7, "R2", shifted(at, 40, 0), shifted(at, 40, -10));
+            part(8, "R8", shifted(at, 40, 120), shifted(at, 40, 130));
+            part(9, "R9", shifted(at, 100, 60), shifted(at, 110, 60));
+            SetSheetTool(sheet_, kStraightWireTool);
+            Click(shifted(at, 40, 0));
+            Click(shifted(at, 40, 120));
+            Click(shifted(at, 100, 60));
+            Click(shifted(at, 40, 60));
+            SetSheetTool(sheet_, kSelectTool);
+            ASSERT_TRUE(junctionAt(shifted(at, 40, 60)));
+            before = shifted(at, 40, 60);
+            after = shifted(at, -40, 60);
+            break;
+          case kReplace:
+            // R2's pin 40 below the point, wired down to R8's; the
+            // amplifier's pin 1 comes 80 above the point, and the wire's
+            // start moves there, up through the point.
+            before = shifted(at, 40, 0);
+            after = shifted(at, -80, 0);
+            r2 = part(7, "R2", before, shifted(before, -10, 0));
+            r2->stored.position = shifted(after, -ampPin.v, -ampPin.h);
+            part(8, "R8", shifted(at, 80, 0), shifted(at, 90, 0));
+            wire(before, shifted(at, 80, 0));
+            Click(shifted(before, -8, 0));
+            ASSERT_TRUE(r2->stored.componentFlags[0] & kComponentSelected);
+            break;
+        }
+        ASSERT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+        const std::string netList = WrittenNetList();
+        sheet_->sheetState[0] &= uint8_t(~kSheetModified);
+        const size_t messages = presenter_.Messages().size();
+        switch (way) {
+          case kDrag:
+            Drag({grab, shifted(grab, (after.v - before.v) / 2, 0), shifted(grab, after.v - before.v, 0)});
+            break;
+          case kKeys:
+            UserKeyDown(window_, kUpArrowKey, 0);
+            break;
+          case kTurn:
+            TransformPlacementOrSelection(sheet_, code);
+            break;
+          case kSegmentDrag:
+            Drag({shifted(before, 0, 30), shifted(before, -30, 30), shifted(after, 0, 30)});
+            break;
+          case kJunctionDrag:
+            Drag({before, shifted(before, -40, 0), after});
+            break;
+          case kReplace:
+            EXPECT_EQ(SendCommand(window_, kReplaceSelection, 0), 1);
+            break;
+        }
+        // Where the moved thing is: R2's pin, the segment's corner, the junction.
+        auto standsAt = [&](Point p) {
+          if (way == kJunctionDrag) return junctionAt(p);
+          if (way == kReplace) {
+            SheetWire* w = WireEndingAt(shifted(at, 80, 0));
+            return w && PointsFrom(w, shifted(at, 80, 0)).back() == std::pair<int, int>{p.v, p.h};
+          }
+          if (way == kSegmentDrag) {
+            SheetWire* w = WireEndingAt(shifted(at, 80, 0));
+            return w && w->vertexCount >= 1 && PointsFrom(w, shifted(at, 80, 0))[1] == std::pair<int, int>{p.v, p.h};
+          }
+          return EqualPt(r2->firstElement->head.points[0], p);
+        };
+        if (off == 0) {
+          EXPECT_EQ(presenter_.Messages().size(), messages + 1);
+          const std::string told =
+              presenter_.Messages().size() > messages ? presenter_.Messages().back().request.text : std::string();
+          EXPECT_TRUE(told == kMoveRunsWireAcrossMessage || told == kMoveRunsWireAlongMessage) << told;
+          EXPECT_FALSE(SheetIsModified(sheet_));
+          EXPECT_TRUE(standsAt(before));
+          EXPECT_EQ(WrittenNetList(), netList);
+        } else {
+          EXPECT_EQ(presenter_.Messages().size(), messages);
+          EXPECT_TRUE(standsAt(after));
+          // R2 stays with its own net alone.
+          const std::vector<std::string> withR2 = ListedWith(WrittenNetList(), "R2 1");
+          if (way == kJunctionDrag) {
+            EXPECT_EQ(withR2, (std::vector<std::string>{"R2 1", "R8 1", "R9 1"}));
+          } else {
+            EXPECT_EQ(withR2, (std::vector<std::string>{"R2 1", "R8 1"}));
+          }
+        }
+        EXPECT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+        EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+        EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+        ClearSheetSelection(sheet_);
+      }
+  SetSheetTool(sheet_, kSelectTool);
+  CloseSymbolLibrary();
+}
+
+// A bus bar dragged across its length takes its entries along: the last
+// corner of each moves with it and the stretch before that corner grows. One
+// that would grow across a free pin or the open end of another net's wire is
+// refused, and the bar and its entry stay as they were; one grid step below
+// that point the bar moves. The former code moved it without a word.
+TEST_F(SheetWindowHandlerTest, ABusBarNeverStretchesItsEntriesAcrossWhatTheyDoNotJoin) {
+  enum Target { kFreePin, kOpenEnd };
+  for (Target kind : {kFreePin, kOpenEnd})
+    for (int16_t off : {0, 10}) {
+      SCOPED_TRACE("target " + std::to_string(kind) + ", off " + std::to_string(off));
+      while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
+      EmptySheet();
+      BrokenOutPin();
+      Handle bus = sheet_->firstBus;
+      ASSERT_NE(bus, 0);
+      SheetWire* entry = WireEndingAt(Point{200, 300});
+      ASSERT_NE(entry, nullptr);
+      ASSERT_GE(entry->vertexCount, 1);
+      const std::vector<std::pair<int, int>> shape = PointsFrom(entry, Point{200, 300});
+      // The stretch from the pin to the entry's corner, level: 20 beyond
+      // the corner the bar's drag (40 left) takes it across the point.
+      const Point corner{int16_t(shape[shape.size() - 2].first), int16_t(shape[shape.size() - 2].second)};
+      ASSERT_EQ(corner.v, 200);
+      const Point at{int16_t(corner.v + off), int16_t(corner.h - 20)};
+      if (kind == kFreePin) {
+        FacingPin(5, at, Point{int16_t(at.v - 10), at.h});
+      } else {
+        // U3's wire comes up onto the point and ends there.
+        FacingPin(3, Point{int16_t(at.v + 60), at.h}, Point{int16_t(at.v + 70), at.h});
+        SetSheetTool(sheet_, kStraightWireTool);
+        Click(Point{int16_t(at.v + 60), at.h});
+        Click(at);
+        UserKeyDown(window_, kEscapeKey, 0);
+        SetSheetTool(sheet_, kSelectTool);
+      }
+      sheet_fixture::AddText(sheet_, kTextRefDes, "U5", kind == kFreePin ? 5 : 3);
+      ASSERT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+      const Rect bar = SegmentsOf(bus)[0].rect;
+      const std::string netList = WrittenNetList();
+      ClearSheetModified(sheet_);
+      const size_t messages = presenter_.Messages().size();
+      Drag({Point{170, 200}, Point{170, 180}, Point{170, 160}});
+      if (off == 0) {
+        EXPECT_EQ(presenter_.Messages().size(), messages + 1);
+        if (presenter_.Messages().size() > messages) {
+          EXPECT_EQ(presenter_.Messages().back().request.text, kMoveRunsWireAcrossMessage);
+        }
+        EXPECT_EQ(SegmentsOf(bus)[0].rect.left, bar.left);
+        EXPECT_EQ(PointsFrom(entry, Point{200, 300}), shape);
+        EXPECT_FALSE(SheetIsModified(sheet_));
+        EXPECT_EQ(WrittenNetList(), netList);
+      } else {
+        EXPECT_EQ(presenter_.Messages().size(), messages);
+        EXPECT_EQ(SegmentsOf(bus)[0].rect.left, bar.left - 40);
+        EXPECT_EQ(ListedWith(WrittenNetList(), "U5 1").size(), kind == kFreePin ? 0u : 1u);
+      }
+      EXPECT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+      EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      ClearSheetSelection(sheet_);
+    }
+}
+
+// A pin that already lies on a wire it is not joined to (a sheet drawn
+// before such moves were refused) may leave that wire, but not come to rest
+// on another: R2's pin on the wire of U1 and U2 dragged 60 points down onto
+// the wire of U3 and U4 is refused, and R2 stays where it was, in neither net.
+// The former code let it through: drawn on the second wire, left out of its net.
+TEST_F(SheetWindowHandlerTest, APinLyingOnOneWireIsNotPutDownOnAnother) {
+  RunNullEvent();
+  SelectWindow(window_);
+  TwoWiredPairs(160);
+  for (int16_t id : {1, 2, 3, 4}) sheet_fixture::AddText(sheet_, kTextRefDes, ("U" + std::to_string(id)).c_str(), id);
+  SheetComponent* r2 = FacingPin(7, Point{100, 200}, Point{110, 200});
+  sheet_fixture::AddText(sheet_, kTextRefDes, "R2", 7);
+  const std::string before = WrittenNetList();
+  Click(Point{108, 200});
+  ASSERT_TRUE(r2->stored.componentFlags[0] & kComponentSelected);
+  ClearSheetModified(sheet_);
+  const size_t messages = presenter_.Messages().size();
+  Drag({Point{108, 200}, Point{138, 200}, Point{168, 200}});
+  ASSERT_EQ(presenter_.Messages().size(), messages + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kRestsOnUnjoinedMessage);
+  EXPECT_TRUE(EqualPt(r2->firstElement->head.points[0], Point{100, 200}));
+  EXPECT_FALSE(SheetIsModified(sheet_));
+  EXPECT_EQ(WrittenNetList(), before);
+  EXPECT_EQ(ListedWith(before, "R2 1"), std::vector<std::string>{});
+  // Along its own wire it still moves.
+  UserKeyDown(window_, kRightArrowKey, 0);
+  EXPECT_EQ(presenter_.Messages().size(), messages + 1);
+  EXPECT_TRUE(EqualPt(r2->firstElement->head.points[0], Point{100, 201}));
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ClearSheetSelection(sheet_);

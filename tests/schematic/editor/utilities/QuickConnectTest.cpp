@@ -15,6 +15,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/utilities/QuickConnect.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -126,11 +127,12 @@ TEST_F(QuickConnectTest, TheDialogFindsAttachesAllAndTellsWhatItDid) {
 // same pin under an earlier label; a pin of another part wired at the same
 // point does not count.
 TEST_F(QuickConnectTest, AttachAllPassesOverPinsWiredAlready) {
-  // U1 to U4 labelled CLK; U5's pin at U3's, labelled DATA; then a second
-  // CLK label of U4's pin.
+  // U1 to U4 labelled CLK; U5's pin at U3's, labelled DATA, its body to the
+  // right (its stub leaves across U3's, not along it); then a second CLK
+  // label of U4's pin.
   SheetRecord* sheet = FrontSheet({"CLK", "CLK", "CLK", "CLK"});
   SheetComponent* u5 = sheet_fixture::AddComponent(sheet, 5, Point{100, 300}, "GATE");
-  AppendSheetElement(NewNodeElement(Point{100, 300}, Point{110, 300}, 1, 1, 0, 1, 0, false), &u5->firstElement,
+  AppendSheetElement(NewNodeElement(Point{100, 300}, Point{100, 310}, 1, 1, 0, 1, 0, false), &u5->firstElement,
                      &u5->lastElement);
   sheet_fixture::AddText(sheet, kTextRefDes, "U5", 5);
   sheet_fixture::AddText(sheet, 1, "DATA", 5);
@@ -238,6 +240,41 @@ TEST_F(QuickConnectTest, AttachAllWalksTheNodesOfTheNetANumberOfTimesThatDoesNot
     EXPECT_EQ(attached, pins);
   }
   EXPECT_EQ(nodeWalks[1], nodeWalks[0]) << "walks of a net's nodes";
+}
+
+// A stub that would run across a pin, a junction or a wire end it does not
+// connect to would be drawn joined to it without being so: Attach leaves
+// the pin (the dialog says why), and Attach All passes over it and attaches
+// the others. U1's stub runs 28 up from its pin at (100, 100); U9's free pin
+// lies 14 up that way, or one step aside, 10 to the right of it. The former
+// code drew the stub across U9's pin.
+TEST_F(QuickConnectTest, AStubThatWouldRunAcrossAPinIsNotDrawn) {
+  for (int16_t off : {0, 10}) {
+    SCOPED_TRACE(off);
+    SheetRecord* sheet = FrontSheet({"CLK", "CLK"});
+    const Point u9Pin{86, int16_t(100 + off)};
+    SheetComponent* u9 = sheet_fixture::AddComponent(sheet, 9, u9Pin, "GATE");
+    AppendSheetElement(NewNodeElement(u9Pin, Point{86, int16_t(90 + off)}, 1, 1, 0, 1, 0, false), &u9->firstElement,
+                       &u9->lastElement);
+    sheet_fixture::AddText(sheet, kTextRefDes, "U9", 9);
+    SheetNet* net = QuickConnectNet(sheet, "CLOCK");
+    ASSERT_NE(net, nullptr);
+    QuickConnectSearch search{sheet};
+    ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", true));
+    ASSERT_EQ(search.refDes, "U1");
+    EXPECT_EQ(AttachQuickConnectPin(&search, net), off != 0);
+    EXPECT_EQ(search.stubBlocked, off == 0);
+    search = QuickConnectSearch{sheet};
+    ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", true));
+    int32_t blocked = -1;
+    EXPECT_EQ(AttachAllQuickConnectPins(&search, "CLK", true, net, &blocked), 1);
+    EXPECT_EQ(blocked, off == 0 ? 1 : 0);
+    std::vector<int32_t> attached;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) attached.push_back(node->componentId);
+    EXPECT_EQ(attached, off == 0 ? std::vector<int32_t>{2} : std::vector<int32_t>({1, 2}));
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 }  // namespace
