@@ -350,6 +350,11 @@ bool KindAndCount(const Args& a, std::string*) {
   return (a.size() == 1 || a.size() == 2) && Int(a[0], 0, 32767, n) && (a.size() == 1 || Int(a[1], 0, 10000, n));
 }
 
+bool SizeArgs(const Args& a, std::string*) {
+  int64_t n = 0;
+  return a.size() == 2 && Int(a[0], 1, 32767, n) && Int(a[1], 1, 32767, n);
+}
+
 bool IdleArgs(const Args& a, std::string*) {
   int64_t n = 0;
   return a.empty() || (a.size() == 1 && Int(a[0], 1, kMaxIdleRounds, n));
@@ -651,6 +656,8 @@ const std::vector<ScriptRunner::StepKind>& ScriptRunner::StepKinds() {
       {"key", "key takes a window kind, a key and modifiers", KindKeyAndModifiers, &R::StepKey},
       {"select", "select takes a window kind", OneKind, &R::StepSelect},
       {"close", "close takes a window kind", OneKind, &R::StepClose},
+      {"main-window-size", "main-window-size takes a width and a height, each 1 to 32767", SizeArgs,
+       &R::StepMainWindowSize},
       {"idle", "idle takes a count", IdleArgs, &R::StepIdle},
       {"quit", "quit takes nothing", Nothing, &R::StepQuit},
       // Checks.
@@ -974,6 +981,15 @@ bool ScriptRunner::StepClose(const Step& step) {
   WindowRef w = StepWindow(step, KindArg(step, 0));
   if (!w) return false;
   UserCloseBox(w);
+  return true;
+}
+
+bool ScriptRunner::StepMainWindowSize(const Step& step) {
+  int64_t width = 0, height = 0;
+  ParseResourceInt(step.args[0].text, 1, 32767, width);
+  ParseResourceInt(step.args[1].text, 1, 32767, height);
+  UserClientAreaSize(int16_t(width), int16_t(height));
+  UpdateWindows();
   return true;
 }
 

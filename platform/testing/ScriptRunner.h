@@ -153,6 +153,7 @@ class ScriptRunner {
   bool StepKey(const Step& step);                     // key
   bool StepSelect(const Step& step);                  // select
   bool StepClose(const Step& step);                   // close
+  bool StepMainWindowSize(const Step& step);          // main-window-size
   bool StepIdle(const Step& step);                    // idle
   bool StepQuit(const Step& step);                    // quit
   bool StepExpectWindow(const Step& step);            // expect-window

@@ -920,8 +920,7 @@ const std::vector<scripted_run::QuietItem> kQuietInTheEditor = {
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
 };
 
-// The items no state of the board editor enables, and why: on purpose, and
-// (the last ones) those whose state the run below does not make yet.
+// The items no state of the board editor enables, and why.
 const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInTheBoardEditor = {
     {2262, "Import > Background Image...: off in every state; the command is taken and does nothing"},
     {2567, "Background Image > None: off in every state, as the Import item is"},
@@ -929,9 +928,32 @@ const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInTheBoardEditor 
     {2569, "Background Image > Image 2: the same"},
     {2570, "Background Image > Image 3: the same"},
     {2571, "Background Image > Image 4: the same"},
-    {2315, "not reached yet: Replace Footprint needs a library footprint chosen and one device selected"},
-    {2708, "not reached yet: 33 % needs a window that shows at most 32000 units of board at that scale"},
-    {2709, "not reached yet: 20 % the same"},
+};
+
+// EXT1's first footprint chosen in the palette, then U1 of clash.QBD
+// clicked by its first pad with the selection tool on the pads' layer: one
+// device selected, its pad current; the window's idle time takes the
+// footprint into the placement buffer.
+const std::string kClickedDeviceSteps = std::string("click 264 ") + kExt1Cell +
+                                        "\n"
+                                        "choose 6401\n"
+                                        "click 264 " +
+                                        kSelectTool +
+                                        "\n"
+                                        "click 264 446 26\n"
+                                        "click 264 150 137\n"
+                                        "idle\n";
+
+// What shows nothing there (each item chosen in clash.QBD as it was opened).
+const std::vector<scripted_run::QuietItem> kQuietWithADeviceClicked = {
+    {2401, "Plain sets the style the design's texts have already"},
+    {8000, "the Font menu's Arial is the font the design's texts have already"},
+    {2416, "0.090 is the size the design's texts have already"},
+    {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
+    {2705, "Normal: the window is at Normal already"},
+    {2906, ".020 is the design's line width already (the pad clicked is no line)"},
+    {3706, "Sort Current Library writes the library back in order, and it is in order already"},
+    {6401, "the footprint menu's first footprint is the one chosen already"},
 };
 
 // The menu audits of the whole program: with the design window, then the
@@ -940,7 +962,10 @@ const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInTheBoardEditor 
 // cancelled); none answers that it is not available in this version, and
 // each shows what it did but the quiet ones above. Close, Close All and
 // Exit are left out: they end the window audited (and New with no window:
-// it opens one).
+// it opens one). Last, in a main window small enough for the 33 % and 20 %
+// scales, each item is chosen with a library footprint chosen and one device
+// clicked by its pad (Replace Footprint, Move Datum to selected node), in the
+// design as it was opened.
 TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
   WriteLibrary();
   SaveBoard();
@@ -953,6 +978,14 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
     selection_fixture::AddDevice(g, 90, "C1", Point{3000, 1000});
     selection_fixture::AddDevice(g, 91, "C2", Point{3000, 1165});
   });
+  // In a small main window: clash.QBD opened, the library Close All closed
+  // opened again on EXT1, and every item chosen with its footprint chosen and
+  // U1 clicked.
+  const std::string withADeviceClicked =
+      std::string("main-window-size 600 400\n") + "file \"clash.QBD\"\nchoose 2202\nclick 264 " + kExt1Cell +
+      "\npopup 6602\nfile \"Parts.PLB\"\nclick 264 " + kBook + "\n" + kClickedDeviceSteps +
+      scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADeviceClicked,
+                                   scripted_run::ReopenDesignSteps("clash.QBD") + kClickedDeviceSteps);
   auto [code, errors] = Run(std::string("expect-window 264 1\n") + "choose 2307\n" +
                             scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
                             "# a printer set up: the Print submenu and Show Page Breaks\n"
@@ -1009,7 +1042,11 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
                             "choose 3734\n"
                             "expect-item 3737 enabled\n"
                             "expect-item 3745 enabled\n"
-                            "# clash.QBD asks to be saved when the run quits: not saved\n"
+                            "# what the check changed is not saved\n"
+                            "dialog 260\n  hit 2\nend\n"
+                            "choose 2203\n" +
+                            withADeviceClicked +
+                            "# the selection is kept in the design: it asks to be saved when the run quits\n"
                             "dialog 260\n  hit 2\nend\n" +
                             scripted_run::EveryItemEnabledStep(kNeverEnabledInTheBoardEditor) + "quit\n");
   EXPECT_EQ(code, 0) << errors;

@@ -22,6 +22,7 @@
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ReportFixture.h"
+#include "tests/board/support/RoutingBoards.h"
 #include "tests/board/support/ScriptedRun.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/ScriptedRun.h"
@@ -140,15 +141,15 @@ TEST(Photoplotter, ADesignOnTheCommandLineOpensWithoutTheDialog) {
   EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
 
-// What the photoplotter's items do that shows nothing, in its words.
+// What the photoplotter's items do that shows nothing, in its words (with a
+// device's pad clicked too).
 const std::vector<scripted_run::QuietItem> kQuietWithADesign = {
     {2701, "Custom % applies the window's custom zoom, which is the zoom it has (Normal) until one is set"},
     {2705, "Normal: the window is at Normal already"},
     {5210, "Print Current Aperture Table checks the print record against the current printer and prints no page"},
 };
 
-// The items no state of the photoplotter enables, and why: on purpose, and
-// (the last ones) those whose state the run below does not make yet.
+// The items no state of the photoplotter enables, and why.
 const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInThePhotoplotter = {
     {2201, "New PCB Design: the photoplotter plots designs, it makes none"},
     {2301, "Undo: no command of the photoplotter keeps an undo record (a Delete neither)"},
@@ -161,11 +162,16 @@ const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInThePhotoplotter
     {2569, "Background Image > Image 2: the same"},
     {2570, "Background Image > Image 3: the same"},
     {2571, "Background Image > Image 4: the same"},
-    {2564, "not reached yet: Move Datum to selected node needs a device's element clicked in the design"},
-    {2566, "not reached yet: Move device to grid works in a footprint editor window"},
-    {2708, "not reached yet: 33 % needs a window that shows at most 32000 units of board at that scale"},
-    {2709, "not reached yet: 20 % the same"},
+    {2566,
+     "Move device to grid moves the footprint of a footprint editor, and the photoplotter opens none: it opens "
+     "board designs only (no library channel, so no footprint to edit)"},
 };
+
+// The pads' layer made current (its cell of the status bar), then U1's first
+// pad clicked with the selection tool: U1 selected, its pad current.
+const std::string kClickPadSteps =
+    "click 264 446 26\n"
+    "click 264 150 137\n";
 
 // The menu audits of the whole program, with the design window in front and
 // with no window open: every item the menus show enabled is chosen (what it
@@ -174,11 +180,25 @@ const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInThePhotoplotter
 // menu) but the quiet ones above. Close, Close All and Exit are left out:
 // they end the window audited. Each item of the design window is chosen in
 // the design as it was opened (closed unsaved after the item before, and
-// opened again), so that what one item changed cannot hide the next.
+// opened again), so that what one item changed cannot hide the next: the
+// design plotted, then a device's pad clicked in it (Move Datum to selected
+// node) in a main window small enough for the 33 % and 20 % scales.
 TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
   ScratchFolder scratch;
   SaveBoard(scratch.File("board.QBD"), false);
   SaveBoard(scratch.File("reports.QBD"), false, true);
+  scripted_run::SaveBuiltDesign(scratch.File("clicked.QBD"), "clicked.QBD", [](DesignRecord* g) {
+    routing_boards::BuildColumns(g, 1);
+    g->rulersShown = 0;
+    g->windowFrame = Rect{10, 10, 600, 800};
+  });
+  // In a small main window, every item chosen with U1's first pad clicked;
+  // the selection is kept in the design: closing asks, and it is not saved.
+  const std::string withAPadClicked =
+      "main-window-size 600 400\nfile \"clicked.QBD\"\nchoose 2202\n" + kClickPadSteps +
+      scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADesign,
+                                   scripted_run::ReopenDesignSteps("clicked.QBD") + kClickPadSteps) +
+      "dialog 260\n  hit 2\nend\nchoose 2203\n";
   RunResult r = RunScript(scratch,
                           "expect-window 264 1\n" +
                               scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADesign,
@@ -186,7 +206,7 @@ TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
                               "# the design as it was opened: closing asks nothing\n"
                               "choose 2203\n"
                               "expect-no-window 0\n" +
-                              scripted_run::AuditMenusStep(0, {2218}) +
+                              scripted_run::AuditMenusStep(0, {2218}) + withAPadClicked +
                               "# devices selected by Find: Delete has them to delete\n"
                               "file \"reports.QBD\"\n"
                               "choose 2202\n"

@@ -109,6 +109,7 @@ key 0 "N" ctrl
 key 9264 delete
 select 9264
 close 0
+main-window-size 600 400
 idle
 idle 20
 expect-window 9264
@@ -161,6 +162,8 @@ TEST(ScriptRunner, RefusesAStepWithoutARowOrWithArgumentsThatDoNotFitNamingItsLi
       {"expect-item 2301 on\n",
        "t.script:1: expect-item takes a command id and enabled, disabled, checked or unchecked"},
       {"idle 0\n", "t.script:1: idle takes a count"},
+      {"main-window-size 600\n", "t.script:1: main-window-size takes a width and a height, each 1 to 32767"},
+      {"main-window-size 0 400\n", "t.script:1: main-window-size takes a width and a height, each 1 to 32767"},
       {"audit-menus 0 \"x\" 208\n",
        "t.script:1: audit-menus takes a window kind, a quoted text, and: skip <id> ..., "
        "quiet <id> ..., fresh"},
