@@ -147,8 +147,9 @@ std::vector<Point> MergePathSegments(ElementArray segments, bool* ok) {
   return std::vector<Point>(crossings.begin(), crossings.end());
 }
 
-bool ChainPathSegments(ElementArray segments, const std::vector<Point>& crossings, Handle* first) {
+bool ChainPathSegments(ElementArray segments, const std::vector<Point>& crossings, Handle* first, bool* tooLong) {
   *first = 0;
+  if (tooLong) *tooLong = false;
   std::vector<PathSegment> all = ReadSegments(segments);
   std::list<std::vector<Point>> paths;  // the front is the newest
 
@@ -218,6 +219,12 @@ bool ChainPathSegments(ElementArray segments, const std::vector<Point>& crossing
     }
   }
 
+  // A path too long for a wire is told, not taken for a lack of memory.
+  for (const std::vector<Point>& path : paths)
+    if (path.size() > kMaxNetPathPoints) {
+      if (tooLong) *tooLong = true;
+      return false;
+    }
   // The handles, linked in list order.
   Handle head = 0, tail = 0;
   for (const std::vector<Point>& path : paths) {

@@ -35,5 +35,7 @@ static_assert(sizeof(PathSegment) == 8);
 // the short came while writing the result back (the caller drops the net).
 std::vector<Point> MergePathSegments(ElementArray segments, bool* ok = nullptr);
 // The paths of the segments, the newest first, in *first; false when memory
-// ran short (no path is left behind then).
-bool ChainPathSegments(ElementArray segments, const std::vector<Point>& crossings, Handle* first);
+// ran short or (*tooLong set then) a path chained more points than a path
+// holds (kMaxNetPathPoints); no path is left behind then.
+bool ChainPathSegments(ElementArray segments, const std::vector<Point>& crossings, Handle* first,
+                       bool* tooLong = nullptr);

@@ -62,6 +62,8 @@ const char* const kImportMessages[] = {
     "This symbol already has 128 pins; no more pins can be added.",
     "More wires of the net meet at one point than a junction can hold.",
     "The sheet has more wires than can be numbered (32767).",
+    "The sheet has more bus segments than can be numbered (32767).",
+    "The net's paths join into a run of more points than a wire can hold (32767).",
 };
 
 }  // namespace

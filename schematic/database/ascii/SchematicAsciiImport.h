@@ -53,9 +53,11 @@ enum : int16_t {
   kAsciiImportNetInOtherBus = 20,
   kAsciiImportBadPin = 23,
   kAsciiImportWrongFileKind = 24,
-  kAsciiImportTooManyPins = 25,   // an item or decal of more than 128 pins
-  kAsciiImportJunctionFull = 26,  // more wires meet at a point than a junction holds
-  kAsciiImportTooManyWires = 27,  // every wire number of the sheet is taken
+  kAsciiImportTooManyPins = 25,         // an item or decal of more than 128 pins
+  kAsciiImportJunctionFull = 26,        // more wires meet at a point than a junction holds
+  kAsciiImportTooManyWires = 27,        // every wire number of the sheet is taken
+  kAsciiImportTooManyBusSegments = 28,  // every bus segment number of the sheet is taken
+  kAsciiImportPathTooLong = 29,         // a net's PATHs chain into more points than a wire holds
 };
 
 struct AsciiImportResult {

@@ -116,7 +116,7 @@ class Import : public AsciiBuilding {
   SheetNetNode* ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool pin, const Point* neighbour = nullptr);
   SheetNetNode* PinNode(SheetComponent* component, const std::string& pin, SheetWire* wire, bool pinRecord,
                         bool* otherNet);
-  SheetNetNode* JunctionAtPin(SheetNetNode* pin);
+  SheetNetNode* JunctionBesideNode(SheetNetNode* node);
   void AttachStart(SheetWire* wire, SheetNetNode* node);
   void NormalizeAfterWire(std::vector<SheetNetNode*>& changed);
   bool TakeUpMadeNodes(std::vector<SheetNetNode*>& changed);
@@ -173,6 +173,7 @@ class Import : public AsciiBuilding {
   int32_t stopLine_ = 0;
   std::string stopLineText_;
   [[noreturn]] void StopNetBuild();
+  [[noreturn]] void StopAtNetHead(int16_t code);
   // Indexes for the net records: components by id and by designator (made
   // again when components were added), pin nodes by component and point
   // (kept as nodes are made; the nodes of a net leave it while the net's end

@@ -126,7 +126,9 @@ void Import::BusSegment(const AsciiRecord& r) {
     segment.flags[0] |= kSegmentDiagonal;
   }
   int32_t number = TakeLowestNumber(sheet_->busSegmentNumberSet, kMaxSixteenBitNumber);
-  if (number < 1) throw Stop{kAsciiImportNoMemory};
+  if (number < 1)
+    throw Stop{NumberSetFull(sheet_->busSegmentNumberSet, kMaxSixteenBitNumber) ? kAsciiImportTooManyBusSegments
+                                                                                : kAsciiImportNoMemory};
   segment.number = int16_t(number);
   number_ = segment.number;
   if (!AddBusSegment(bus_, segment)) throw Stop{kAsciiImportNoMemory};
@@ -258,7 +260,7 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
     if (pinRecord) return node;
     // A pin holds one wire: a second wire ending there goes into a junction
     // on the pin.
-    if (node->wireSlots[0] && node->wireSlots[0] != wire) return JunctionAtPin(node);
+    if (node->wireSlots[0] && node->wireSlots[0] != wire) return JunctionBesideNode(node);
     return node;
   }
   SheetNetNode* node =
@@ -278,13 +280,17 @@ SheetNetNode* Import::PinNode(SheetComponent* c, const std::string& pin, SheetWi
   return node;
 }
 
-// A second wire ending at a pin that holds a wire splits that wire at the
-// pin (JunctionOnPin): a junction on the pin's point takes the rest of the
-// wire and the new end, and a wire of no length ties the pin to it.
-SheetNetNode* Import::JunctionAtPin(SheetNetNode* pin) {
-  SheetNetNode* junction = JunctionOnPin(pin);
-  if (!junction) throw Stop{kAsciiImportNoMemory};
-  return junction;
+// A further wire ending at a node that holds all it can (a pin that holds a
+// wire, a junction of four) or at the node the wire's other end took splits
+// the node's first wire there (JunctionBeside): a junction on the node's
+// point takes the rest of that wire and the new end, and a wire of no length
+// ties the node to it. A node with no wire to split is a wire from a lone
+// junction back to itself.
+SheetNetNode* Import::JunctionBesideNode(SheetNetNode* node) {
+  if (SheetNetNode* junction = JunctionBeside(node)) return junction;
+  if (!WireToHandOver(node)) throw Stop{kAsciiImportSameJunction};
+  throw Stop{NumberSetFull(sheet_->wireNumberSet, kMaxSixteenBitNumber) ? kAsciiImportTooManyWires
+                                                                        : kAsciiImportNoMemory};
 }
 
 void Import::IndexComponents() {
@@ -355,6 +361,7 @@ SheetNetNode* Import::ReferenceNode(SheetWire* wire, const AsciiEnd& end, bool p
       // that names it.
       auto found = junctions_.find(end.number);
       if (found == junctions_.end() || found->second->net != net_) throw Stop{kAsciiImportUndefinedJunction};
+      if (FindFreeSheetNetSlot(found->second) < 1) return JunctionBesideNode(found->second);
       return found->second;
     }
     case AsciiEndKind::componentPin: {
@@ -520,7 +527,8 @@ void Import::Wire(const AsciiRecord& r) {
     DisposeSheetWire(wire);
     throw Stop{code};
   };
-  if (!wire->number) drop(MemError() == kErrNoMemory ? kAsciiImportNoMemory : kAsciiImportTooManyWires);
+  if (!wire->number)
+    drop(NumberSetFull(sheet_->wireNumberSet, kMaxSixteenBitNumber) ? kAsciiImportTooManyWires : kAsciiImportNoMemory);
   for (Point p : vertices)
     if (!InsertSheetWireVertex(wire, 0x7FFF, p)) drop(kAsciiImportNoMemory);
   // Both ends are found before either is attached, so that a failure leaves
@@ -550,7 +558,7 @@ void Import::Wire(const AsciiRecord& r) {
       default:
         neighbour = !vertices.empty() ? vertices.back() : first->stored.position;
         second = ReferenceNode(wire, r.ends[1], false, &*neighbour);
-        if (second == first) throw Stop{kAsciiImportSameJunction};
+        if (second == first) second = JunctionBesideNode(first);
         break;
     }
   } catch (const Stop& stop) {
@@ -688,9 +696,13 @@ void Import::Label(const AsciiRecord& r) {
 void Import::StopNetBuild() {
   const NetBuildStop why = LastNetBuildStop();
   if (why == NetBuildStop::kNoMemory) throw Stop{kAsciiImportNoMemory};
+  StopAtNetHead(why == NetBuildStop::kNoWireNumber ? kAsciiImportTooManyWires : kAsciiImportJunctionFull);
+}
+
+void Import::StopAtNetHead(int16_t code) {
   stopLine_ = netLine_;
   stopLineText_ = "*NET \"" + netName_ + "\"";
-  throw Stop{why == NetBuildStop::kNoWireNumber ? kAsciiImportTooManyWires : kAsciiImportJunctionFull};
+  throw Stop{code};
 }
 
 void Import::NetEnd() {
@@ -700,7 +712,10 @@ void Import::NetEnd() {
   if (segments_) {
     bool ok = true;
     std::vector<Point> crossings = MergePathSegments(segments_, &ok);
-    if (!ok || !ChainPathSegments(segments_, crossings, &paths)) throw Stop{kAsciiImportNoMemory};
+    bool tooLong = false;
+    if (ok) ok = ChainPathSegments(segments_, crossings, &paths, &tooLong);
+    if (tooLong) StopAtNetHead(kAsciiImportPathTooLong);
+    if (!ok) throw Stop{kAsciiImportNoMemory};
     DisposeElementArray(segments_);
     segments_ = 0;
   }

@@ -16,3 +16,9 @@ void ReleaseNumber(Handle set, int32_t n) {
 }
 
 bool NumberInUse(Handle set, int32_t n) { return n >= 1 && BitArrayTest(set, n - 1); }
+
+bool NumberSetFull(Handle set, int32_t limit) {
+  if (!IsValidHandle(set)) return false;
+  const int32_t free = BitArrayFindFree(set);
+  return (free < 0 ? BitArrayBits(set) : free) >= limit;
+}

@@ -32,3 +32,6 @@ bool ReserveNumber(Handle set, int32_t n, int32_t limit);
 // Frees number n (nothing for one outside the set).
 void ReleaseNumber(Handle set, int32_t n);
 bool NumberInUse(Handle set, int32_t n);
+// True when every number up to the limit is taken: a TakeLowestNumber that
+// gave 0 ran out of numbers then, else memory ran short.
+bool NumberSetFull(Handle set, int32_t limit);

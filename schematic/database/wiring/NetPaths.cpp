@@ -26,13 +26,19 @@ namespace {
 // Why the last build that failed stopped.
 NetBuildStop gNetBuildStop = NetBuildStop::kNoMemory;
 
+// Why a wire number could not be had: every one taken, or the set could not
+// grow.
+NetBuildStop NumberStop(const SheetRecord* sheet) {
+  return NumberSetFull(sheet->wireNumberSet, kMaxSixteenBitNumber) ? NetBuildStop::kNoWireNumber
+                                                                   : NetBuildStop::kNoMemory;
+}
+
 // A new wire with the sheet's lowest free number; none when memory is short
 // or every number is taken (number 0 names no wire).
 SheetWire* NewNumberedWire(SheetRecord* sheet) {
   const int32_t number = TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber);
   if (number < 1) {
-    // The set grows as numbers are taken: a set that could not grow is memory.
-    gNetBuildStop = MemError() == kErrNoMemory ? NetBuildStop::kNoMemory : NetBuildStop::kNoWireNumber;
+    gNetBuildStop = NumberStop(sheet);
     return nullptr;
   }
   SheetWire* wire = NewSheetWire();
@@ -174,7 +180,7 @@ SheetNetNode* RoomBeside(SheetNetNode* node) {
 }  // namespace
 
 Handle NewNetPath(const std::vector<Point>& points) {
-  if (points.size() > 32767) return 0;
+  if (points.size() > kMaxNetPathPoints) return 0;
   Handle path = NewHandleClear(Size(sizeof(NetPathHead) + 4 * points.size()));
   if (!path) return 0;
   HandleAs<NetPathHead>(path)->count = int16_t(points.size());
@@ -405,6 +411,8 @@ bool ReconnectNetGroups(SheetNet* net) {
     // which takes the new wire too (else no pin of a group could be joined).
     if (IsPinNode(from) && from->wireSlots[0]) from = JunctionOnPin(from);
     if (IsPinNode(to) && to->wireSlots[0]) to = JunctionOnPin(to);
+    // A pin that could not hand its wire over ran out of memory or numbers.
+    if ((!from || !to) && gCurrentSheet) gNetBuildStop = NumberStop(gCurrentSheet);
     if (!from || !to || !ConnectNodesWithWire(from, to, {})) {
       // The groups as numbered before this join; the nodes it made have none.
       std::vector<int32_t> made;
@@ -487,7 +495,13 @@ bool BuildNetFromPaths(Handle firstPath, SheetNet** netRef) {
       if (!PtInRect(p, &w->bounds)) continue;
       Point q = p;
       if (!HitTestSheetWire(w, true, &q, nullptr, nullptr, nullptr, false) || !SamePoint(q, p)) continue;
-      if (SheetNetNode* split = SplitSheetWire(w, p)) {
+      bool ranShort = false;
+      SheetNetNode* split = SplitSheetWire(w, p, &ranShort);
+      if (ranShort) {
+        gNetBuildStop = NumberStop(sheet);
+        return false;
+      }
+      if (split) {
         buckets.Update(i, w->bounds);
         for (SheetWire* piece : split->wireSlots)
           if (piece && piece != w) push(piece);

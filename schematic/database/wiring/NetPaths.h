@@ -29,7 +29,10 @@ struct NetPathHead {
 };
 #pragma pack(pop)
 static_assert(sizeof(NetPathHead) == 6);
-// A path handle of the points, linked to nothing; none when memory is short.
+// The most points a path holds (its count is 16-bit).
+constexpr size_t kMaxNetPathPoints = 32767;
+// A path handle of the points, linked to nothing; none when memory is short
+// or there are more points than a path holds.
 Handle NewNetPath(const std::vector<Point>& points);
 void DisposeNetPaths(Handle first);
 

@@ -145,7 +145,10 @@ SheetWire* CreateSheetWire(Point point, SheetNet* net, SheetNetNode* node, int16
   return wire;
 }
 
-SheetNetNode* SplitSheetWire(SheetWire* wire, Point point) {
+SheetNetNode* SplitSheetWire(SheetWire* wire, Point point, bool* ranShort) {
+  bool shortOfRoom = false;
+  if (!ranShort) ranShort = &shortOfRoom;
+  *ranShort = false;
   if (!wire->startNode) ReverseSheetWire(wire);
   Point hit = point;
   int16_t s = HitTestSheetWire(wire, true, &hit, nullptr, nullptr, nullptr, false);
@@ -171,13 +174,17 @@ SheetNetNode* SplitSheetWire(SheetWire* wire, Point point) {
   SheetWire* second = nullptr;
   if (!endCase) {
     second = NewSheetWire();
-    if (!second) return nullptr;
+    if (!second) {
+      *ranShort = true;
+      return nullptr;
+    }
     int32_t count = wire->vertexCount;
     int32_t moved = count - (s - 1);
     if (moved > 0) {
       second->vertices = NewHandle(4 * moved);
       if (!second->vertices) {
         DisposeSheetWire(second);
+        *ranShort = true;
         return nullptr;
       }
       std::memcpy(HandleData(second->vertices), WireVertices(wire) + (s - 1), size_t(4 * moved));
@@ -186,6 +193,7 @@ SheetNetNode* SplitSheetWire(SheetWire* wire, Point point) {
     int16_t number = NewWireNumber(wire);
     if (!InScrap(wire) && !number) {
       DisposeSheetWire(second);
+      *ranShort = true;
       return nullptr;
     }
     second->number = number;
@@ -196,6 +204,7 @@ SheetNetNode* SplitSheetWire(SheetWire* wire, Point point) {
       if (!InScrap(wire)) ReleaseNumber(gCurrentSheet->wireNumberSet, second->number);
       DisposeSheetWire(second);
     }
+    *ranShort = true;
     return nullptr;
   }
   node->net = net;
@@ -251,17 +260,24 @@ SheetNetNode* SplitSheetWire(SheetWire* wire, Point point) {
   return node;
 }
 
-SheetNetNode* JunctionOnPin(SheetNetNode* pin) {
-  SheetWire* held = pin->wireSlots[0];
-  SheetNet* net = pin->net;
+SheetWire* WireToHandOver(SheetNetNode* node) {
+  if (IsPinNode(node)) return node->wireSlots[0];
+  for (SheetWire* w : node->wireSlots)
+    if (w && (w->startNode == node) != (w->endNode == node)) return w;
+  return nullptr;
+}
+
+SheetNetNode* JunctionBeside(SheetNetNode* node) {
+  SheetWire* held = WireToHandOver(node);
+  SheetNet* net = node->net;
   if (!held || !net) return nullptr;
-  const Point at = pin->stored.position;
-  SheetNetNode* far = held->startNode == pin ? held->endNode : held->startNode;
+  const Point at = node->stored.position;
+  SheetNetNode* far = held->startNode == node ? held->endNode : held->startNode;
   if (far && !IsPinNode(far) && SamePoint(far->stored.position, at) && FindFreeSheetNetSlot(far) > 0) return far;
   SheetWire* tie = NewSheetWire();
   if (!tie) return nullptr;
   tie->number = NewWireNumber(held);
-  SheetNetNode* junction = tie->number || InScrap(held) ? TieThroughJunction(pin, nullptr, tie) : nullptr;
+  SheetNetNode* junction = tie->number || InScrap(held) ? TieThroughJunction(node, nullptr, tie) : nullptr;
   if (!junction) {
     if (tie->number) ReleaseWireNumber(tie);
     DisposeSheetWire(tie);
@@ -271,14 +287,7 @@ SheetNetNode* JunctionOnPin(SheetNetNode* pin) {
 
 SheetNetNode* TieThroughJunction(SheetNetNode* node, SheetNetNode* into, SheetWire* tie) {
   SheetNet* net = node->net;
-  // The wire that goes over: a pin's only one, else the first that the node
-  // holds by one end only.
-  SheetWire* held = nullptr;
-  for (SheetWire* w : node->wireSlots)
-    if (w && (w->startNode == node) != (w->endNode == node)) {
-      held = w;
-      break;
-    }
+  SheetWire* held = WireToHandOver(node);
   if (!held || !net) return nullptr;
   const Point at = node->stored.position;
   SheetNetNode* junction = into ? into : NewSheetNetNode(&net->firstNode, &net->lastNode);

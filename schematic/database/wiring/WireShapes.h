@@ -49,15 +49,22 @@ SheetText* AddSheetWireLabel(SheetWire* wire, SheetNet* net);
 
 // The new junction node, or none when the point is not on the wire, lies
 // beyond the corner of a bus end, is the open end of a bridge, or is an end
-// that already rests in a node.
-SheetNetNode* SplitSheetWire(SheetWire* wire, Point point);
-// A pin holds one wire: a second wire meets it at a junction on the pin's
-// point, which takes over the pin's wire and is tied to the pin by a wire of
-// no length. A junction made so earlier comes back while it has a free slot.
-// None when the pin holds no wire or memory (or a wire number) runs out.
-SheetNetNode* JunctionOnPin(SheetNetNode* pin);
-// Room for further wires at a node's point: one of its wires (a pin's only
-// one, a junction's first that it holds by one end) goes over to a junction
+// that already rests in a node; none too when memory or a wire number ran
+// out, which sets *ranShort when the caller asks.
+SheetNetNode* SplitSheetWire(SheetWire* wire, Point point, bool* ranShort = nullptr);
+// A pin holds one wire and a junction four: a further wire meets a node that
+// holds all it can at a junction on the node's point, which takes over one of
+// the node's wires (WireToHandOver) and is tied to the node by a wire of no
+// length. A junction made so earlier comes back while it has a free slot.
+// None when the node holds no wire that can go over, or memory (or a wire
+// number: NumberSetFull tells) runs out.
+SheetNetNode* JunctionBeside(SheetNetNode* node);
+inline SheetNetNode* JunctionOnPin(SheetNetNode* pin) { return JunctionBeside(pin); }
+// The wire a node hands over to a junction beside it: a pin's only one, a
+// junction's first that it holds by one end. None when it holds no such wire.
+SheetWire* WireToHandOver(SheetNetNode* node);
+// Room for further wires at a node's point: one of its wires
+// (WireToHandOver) goes over to a junction
 // on that point, into (a junction there with two free slots) or a new one, and
 // tie (a new wire, numbered) takes its place, joining the node to the
 // junction with no length. The junction; none when the node holds no wire

@@ -22,6 +22,7 @@
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetPaths.h"
@@ -1113,11 +1114,19 @@ std::string OnePinParts(const std::string& nets) {
 // pins the drawing shows, and so does the sheet written and read again. Before,
 // the rows of a pin holding a wire, of a PIN record's pin and of a junction
 // of four slanting wires stopped with error 17, "Out of memory." (shown as
-// "There is not enough memory.").
+// "There is not enough memory."). A fifth wire at a junction (or a wire back
+// to the junction it starts from, when that holds another) splits the
+// junction's first wire there, as a second wire at a pin does; before, these
+// rows stopped with error 9, "Wire starts and ends at same junction.".
 TEST_F(SchematicAsciiImportTest, APinOrJunctionInsideAWireOfItsNetIsJoinedThere) {
   const std::string p123 = "N\tP1\t1\r\n\tP2\t1\r\n\tP3\t1\r\n";
   const std::string p134 = "N\tP1\t1\r\n\tP3\t1\r\n\tP4\t1\r\n";
   const std::string level = "*NET \"N\" (1:\"1\") [300,100] (3:\"1\")\r\n";
+  // A junction at (200, 200) of four wires, to P2 to P5.
+  const std::string star =
+      "*NET \"N\" JUNCTION (1) [200,200]\r\n  (J:1) (2:\"1\")\r\n  (J:1) [300,200] (3:\"1\")\r\n"
+      "  (J:1) (4:\"1\")\r\n  (J:1) [200,300] (5:\"1\")\r\n";
+  const std::string p2345 = "N\tP2\t1\r\n\tP3\t1\r\n\tP4\t1\r\n\tP5\t1\r\n";
   // A junction at (200, 100) on the level wire from P1 to P3, wired to P4.
   const std::string junction =
       "*NET \"N\" JUNCTION (1) [200,100]\r\n  (1:\"1\") [300,100] (3:\"1\")\r\n"
@@ -1146,6 +1155,14 @@ TEST_F(SchematicAsciiImportTest, APinOrJunctionInsideAWireOfItsNetIsJoinedThere)
        "*NET \"N\" JUNCTION (1) [200,100]\r\n  (1:\"1\") [300,100] (3:\"1\")\r\n  (J:1) [100,200] (4:\"1\")\r\n"
        "  (J:1) [220,80] (UNTERMINATED)\r\n  (J:1) [180,80] (UNTERMINATED)\r\n  (J:1) [220,120] (UNTERMINATED)",
        p134},
+      {"a fifth wire at a junction", star + "  (J:1) [250,250] (UNTERMINATED)", p2345},
+      {"a fifth and a sixth wire at a junction, the sixth to a pin",
+       star + "  (J:1) [250,250] (UNTERMINATED)\r\n  (J:1) [150,150] [100,150] (1:\"1\")",
+       "N\tP1\t1\r\n\tP2\t1\r\n\tP3\t1\r\n\tP4\t1\r\n\tP5\t1\r\n"},
+      {"a fifth wire at a junction that is its other end too", star + "  (J:1) [250,250] [150,250] (J:1)", p2345},
+      {"a wire from a junction back to itself past its other wire",
+       "*NET \"N\" JUNCTION (1) [200,200]\r\n  (J:1) (2:\"1\")\r\n  (J:1) [250,200] [250,250] [200,250] (J:1)",
+       "N\tP2\t1\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -1180,6 +1197,48 @@ TEST_F(SchematicAsciiImportTest, ANetThatCannotBeBuiltIsToldAtItsHeadNotAsMemory
   EXPECT_EQ(result_.errorLineText, head);
 }
 
+// A sheet that runs past a limit of the records stops with what ran out and
+// where, not as a lack of memory (as it did before): bus segment numbers,
+// at the segment that found none; a net whose PATHs chain into a run of more
+// points than a wire holds, at the net's head.
+TEST_F(SchematicAsciiImportTest, ALimitRunOutIsToldByWhatRanOutNotAsMemory) {
+  std::string bus = "*BUS \"WIDE\"";
+  for (int i = 0; i <= kMaxSixteenBitNumber; ++i)
+    bus += std::string(i ? "," : "") + "\r\n   [" + std::to_string(i % 100 * 10) + "," + std::to_string(i / 100 * 10) +
+           "] [" + std::to_string(i % 100 * 10 + 5) + "," + std::to_string(i / 100 * 10) + "]";
+  // A staircase of single steps, a thousand points to a PATH, each PATH
+  // going on from where the one before ends.
+  const std::string head = "*NET \"STAIRS\"";
+  std::string stairs = head;
+  for (int i = 0; i <= kMaxSixteenBitNumber; ++i) {
+    if (i % 1000 == 0)
+      stairs += std::string("\r\n  PATH") +
+                (i ? " [" + std::to_string((i - 1 + 1) / 2) + "," + std::to_string((i - 1) / 2) + "]" : std::string());
+    stairs += " [" + std::to_string((i + 1) / 2) + "," + std::to_string(i / 2) + "]";
+  }
+  struct Row {
+    const char* what;
+    std::string body;
+    int16_t code;
+    std::string line;  // the text of the line told
+    const char* message;
+  } rows[] = {
+      {"bus segment numbers", bus, kAsciiImportTooManyBusSegments, "[670,3270] [675,3270]",
+       "The sheet has more bus segments than can be numbered (32767)."},
+      {"a chained path's points", stairs, kAsciiImportPathTooLong, head,
+       "The net's paths join into a run of more points than a wire can hold (32767)."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string text = Sheet(row.body);
+    EXPECT_EQ(Import(text), nullptr);
+    EXPECT_EQ(result_.errorCode, row.code) << AsciiImportErrorText(result_.errorCode);
+    EXPECT_EQ(AsciiImportErrorText(result_.errorCode), row.message);
+    EXPECT_EQ(result_.errorLine, LineOf(text, row.line));
+    EXPECT_NE(result_.errorLineText.find(row.line), std::string::npos) << result_.errorLineText;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -1188,7 +1247,8 @@ namespace {
 // pin in one of three nets, written as other programs write nets: junctions
 // at random points of a grid of 30, and wires of one corner from each pin
 // and junction of the net to another or to an open end, a few more at
-// random. Pins and junctions often lie inside wires of their own net.
+// random, and now and then four more from a junction to open ends. Pins and
+// junctions often lie inside wires of their own net.
 std::string RandomWiredSheet(std::mt19937& random) {
   auto pick = [&](int n) { return int(random() % uint32_t(n)); };
   auto at = [](std::pair<int, int> p) { return "[" + std::to_string(p.first) + "," + std::to_string(p.second) + "]"; };
@@ -1226,24 +1286,30 @@ std::string RandomWiredSheet(std::mt19937& random) {
       text += "  " + from.first + " " + at(corner) + " " +
               (open ? at(to) + " (UNTERMINATED)" : ends[size_t(other)].first) + "\r\n";
     }
+    // Now and then a junction met by five wires or more.
+    if (ends.back().first.rfind("(J:", 0) == 0 && pick(3) == 0)
+      for (int w = 0; w < 4; ++w) {
+        const std::pair<int, int> to{100 + 30 * pick(7), 100 + 30 * pick(5)};
+        if (to == ends.back().second) continue;
+        text += "  " + ends.back().first + " " + at({ends.back().second.first, to.second}) + " " + at(to) +
+                " (UNTERMINATED)\r\n";
+      }
   }
   return text;
 }
 
 // Generated sheets whose pins and junctions lie inside wires of their nets
 // never stop the import with the memory error (on the former code nearly
-// every one did), and each sheet read writes and reads back with the same
-// net list.
+// every one did), nor where five wires or more meet at a junction (before,
+// "Wire starts and ends at same junction."): each sheet reads, and writes
+// and reads back with the same net list.
 TEST_F(SchematicAsciiImportTest, GeneratedSheetsReadWithoutTheMemoryErrorAndReadBack) {
   std::mt19937 random(7);
-  int imported = 0;
   for (int round = 0; round < 200; ++round) {
     const std::string text = Sheet(RandomWiredSheet(random));
     SCOPED_TRACE(text);
     SheetRecord* sheet = Import(text);
-    ASSERT_NE(result_.errorCode, kAsciiImportNoMemory) << "line " << result_.errorLine;
-    if (!sheet) continue;
-    ++imported;
+    ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine;
     const std::string listed = report_test::BoardNetListOf(sheet);
     std::string written;
     ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &written), noErr);
@@ -1252,7 +1318,6 @@ TEST_F(SchematicAsciiImportTest, GeneratedSheetsReadWithoutTheMemoryErrorAndRead
                               << written;
     EXPECT_EQ(report_test::BoardNetListOf(again), listed);
   }
-  EXPECT_GT(imported, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Coordinates.h"
+#include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
@@ -250,6 +251,63 @@ TEST_F(NetPaths, GroupsAreJoinedByTheFirstListedOfTheNearestPairs) {
       EXPECT_EQ(node->stored.wireCount, joined ? 2 : 1) << node->stored.position.v << "," << node->stored.position.h;
     }
     EXPECT_EQ(WireCount(net), 3);
+  }
+}
+
+// A build that runs out of wire numbers says so, rather than passing it off
+// as a lack of memory or leaving undone what it could not do: the split of a
+// path's wire at a pin inside it, and the junction a wired pin needs to join
+// a further group. Before, the split was skipped (the build said it was
+// done, the pin left unjoined) and the junction's shortage was told as memory.
+TEST_F(NetPaths, RunningOutOfWireNumbersIsToldAsSuch) {
+  SheetNet* groups = Net("GROUPS");
+  Pin(groups, Component(Point{500, 0}, kDirRight));
+  Pin(groups, Component(Point{500, 100}, kDirLeft));
+  Pin(groups, Component(Point{700, 300}, kDirRight));
+  Pin(groups, Component(Point{700, 400}, kDirLeft));
+  // Two groups of two wired pins: a join meets a pin that holds a wire.
+  Handle wired = Paths({{{500, 0}, {500, 100}}, {{700, 300}, {700, 400}}});
+  ASSERT_TRUE(BuildNetFromPaths(wired, &groups));
+  DisposeNetPaths(wired);
+  SheetNet* chain = Net("CHAIN");
+  Pin(chain, Component(Point{0, 50}, kDirUp))->stored.flags[0] |= kNodeAsciiMark;
+  // Every number taken but one: the path's wire takes it, the split finds none.
+  while (TakeLowestNumber(sheet_->wireNumberSet, kMaxSixteenBitNumber) > 0) {
+  }
+  ReleaseNumber(sheet_->wireNumberSet, kMaxSixteenBitNumber);
+  Handle paths = Paths({{{0, 0}, {0, 100}}});
+  EXPECT_FALSE(BuildNetFromPaths(paths, &chain));
+  DisposeNetPaths(paths);
+  EXPECT_EQ(LastNetBuildStop(), NetBuildStop::kNoWireNumber);
+  EXPECT_FALSE(ReconnectNetGroups(groups));
+  EXPECT_EQ(LastNetBuildStop(), NetBuildStop::kNoWireNumber);
+}
+
+// A build that meets a lack of memory anywhere stops and says so; one that
+// says it is done joined everything. Before, a split that found no memory
+// was skipped and the pin inside the path's wire left unjoined.
+TEST_F(NetPaths, ABuildShortOfMemoryStopsAndSaysSoAtEveryAllocation) {
+  int32_t done = 0;
+  for (int32_t after = 0; done < 3; ++after) {
+    SCOPED_TRACE(after);
+    const int16_t v = int16_t(100 * after);
+    SheetNet* net = Net();
+    SheetNetNode* pin = Pin(net, Component(Point{v, 50}, kDirUp));
+    pin->stored.flags[0] |= kNodeAsciiMark;
+    Handle paths = Paths({{{v, 0}, {v, 100}}});
+    bool built = false;
+    {
+      testing_platform::FailingAllocation failing(after);
+      built = BuildNetFromPaths(paths, &net);
+    }
+    DisposeNetPaths(paths);
+    if (built) {
+      ++done;
+      EXPECT_EQ(pin->stored.wireCount, 1);
+      EXPECT_EQ(WireCount(net), 3);
+    } else {
+      EXPECT_EQ(LastNetBuildStop(), NetBuildStop::kNoMemory);
+    }
   }
 }
 
