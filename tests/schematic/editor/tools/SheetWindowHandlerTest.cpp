@@ -3589,9 +3589,11 @@ TEST_F(SheetWindowHandlerTest, AReroutedWireNeverRunsAcrossWhatItDoesNotJoin) {
         w = WireEndingAt(Point{100, 300});
         ASSERT_NE(w, nullptr);
         if (off == 0) {
-          ASSERT_EQ(presenter_.Messages().size(), messages + 1);
-          EXPECT_EQ(presenter_.Messages().back().request.text,
-                    kind == kAlongWire ? kRerouteRunsWireAlongMessage : kRerouteRunsWireAcrossMessage);
+          EXPECT_EQ(presenter_.Messages().size(), messages + 1);
+          if (presenter_.Messages().size() > messages) {
+            EXPECT_EQ(presenter_.Messages().back().request.text,
+                      kind == kAlongWire ? kRerouteRunsWireAlongMessage : kRerouteRunsWireAcrossMessage);
+          }
           EXPECT_EQ(PointsFrom(w, Point{100, 300}), shape);
           EXPECT_FALSE(SheetIsModified(sheet_));
           EXPECT_EQ(WrittenNetList(), netList);
