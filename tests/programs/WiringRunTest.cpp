@@ -387,6 +387,55 @@ TEST(WiringRun, ADragThatStretchesAWireAcrossAPinIsRefused) {
   DisposeSheetRecord(saved);
 }
 
+// Edit > Reroute Wire, chosen from the menu with U1's wire to U2 clicked:
+// the router would run it straight along the row between the two pins,
+// across the open end of U3's wire, which comes up onto the row between them
+// (drawn joined, but not in the net list). The wire keeps the path it was
+// drawn with (up, across and down), and the person is told. (All on the grid
+// of 9.) The former code rerouted it across U3's open end without a word.
+TEST(WiringRun, ARerouteAcrossAnOpenEndKeepsTheWire) {
+  ScratchFolder scratch;
+  SheetRecord* sheet = NewWiringSheet();
+  AddWiringPart(sheet, 1, "U1", {{Point{99, 198}, -1}});
+  AddWiringPart(sheet, 2, "U2", {{Point{99, 504}, 1}});
+  AddWiringPart(sheet, 3, "U3", {{Point{162, 351}, 0, 1}});
+  SaveWiringSheet(scratch, sheet, "Reroute.SCM");
+  EXPECT_EQ(WireAndSave(scratch, "Reroute.SCM",
+                        "click 101 401 196\n"
+                        "click 101 401 133\n"
+                        "key 101 escape\n"
+                        "click 101 16 103\n"
+                        "click 101 36 14\n"
+                        "click 101 248 133\n"
+                        "click 101 248 79\n"
+                        "click 101 554 79\n"
+                        "click 101 554 133\n"
+                        "key 101 escape\n"
+                        "click 101 401 79\n"
+                        "expect-item-text 311 \"Reroute Wire\"\n"
+                        "choose 311\n"
+                        "expect-message \"The rerouted wire would run across a pin, a junction or a wire end\"\n" +
+                            NetListWritten("Reroute.NET")),
+            (std::vector<std::string>{"N:1 U1:1 U2:1", "N:2 U3:1"}));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Reroute.NET")),
+            "NET LIST\tReroute.SCM\t1\t1\r\n"
+            "N:1\tU1\t1\r\n\tU2\t1\r\n"
+            "N:2\tU3\t1\r\n"
+            "/END.\r\n");
+  // U1's wire keeps its two corners.
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Reroute.SCM", &spec);
+  SheetRecord* saved = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &saved), noErr);
+  int32_t corners = -1;
+  for (SheetNet* net = saved->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      for (SheetWire* w : node->wireSlots)
+        if (w && w->startNode && w->endNode) corners = w->vertexCount;
+  EXPECT_EQ(corners, 2);
+  DisposeSheetRecord(saved);
+}
+
 // A stretch that runs along another net's wire without crossing any of its
 // ends or nodes is refused, and the person is told to click that wire to
 // connect it or a point beside it: R2's pin 1 wired down to the line at

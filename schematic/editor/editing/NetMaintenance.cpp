@@ -575,7 +575,24 @@ void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets) {
     for (SheetWire* w : SheetNetWires(net)) w->flags[0] &= uint8_t(~flags);
 }
 
+const char* const kRerouteRunsWireAcrossMessage =
+    "The rerouted wire would run across a pin, a junction or a wire end it is not connected to, or turn on another "
+    "wire's corner, so it keeps its path. Move its parts so that its route runs beside that point, or connect that "
+    "point first.";
+
+const char* const kRerouteRunsWireAlongMessage =
+    "The rerouted wire would run along a wire it is not connected to, so it keeps its path. Move its parts so that "
+    "its route runs beside that wire, or connect that wire first.";
+
+const char* RerouteBlockMessage(MoveBlock block) {
+  return block == MoveBlock::kAlong ? kRerouteRunsWireAlongMessage : kRerouteRunsWireAcrossMessage;
+}
+
 namespace {
+
+bool SameShape(const std::vector<Point>& x, const std::vector<Point>& y) {
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](Point a, Point b) { return EqualPt(a, b); });
+}
 
 // Gives the wire the shape (start, corners, end); false, unchanged, when
 // memory is short.
@@ -599,32 +616,51 @@ bool SetWireShape(SheetWire* w, const std::vector<Point>& shape) {
 // A rerouted wire the router ran across a pin, a junction or an open end it
 // does not join, along another net's wire or onto its corner takes back the
 // shape it had before (which the move's own look found clear); when the
-// wires kept rerouted then meet those put back, none stays rerouted.
-void KeepRoutesClear(const SheetRecord* sheet, MoveOutcome* routes, const std::vector<SheetWire*>& routed) {
+// wires kept rerouted then meet those put back, none stays rerouted. The
+// first such block (kNone: every wire keeps its route).
+MoveBlock KeepRoutesClear(const SheetRecord* sheet, MoveOutcome* routes, const std::vector<SheetWire*>& routed) {
   MoveBlocks blocked;
   Point at{};
-  if (FindMoveBlock(sheet, *routes, RestingMovers{}, &at, &blocked) == MoveBlock::kNone) return;
+  const MoveBlock block = FindMoveBlock(sheet, *routes, RestingMovers{}, &at, &blocked);
+  if (block == MoveBlock::kNone) return block;
   for (uint32_t k : blocked.wires) {
     MovedWire& route = routes->wires[k];
-    if (std::equal(route.after.begin(), route.after.end(), route.before.begin(), route.before.end(),
-                   [](Point x, Point y) { return EqualPt(x, y); }))
-      continue;
+    if (SameShape(route.after, route.before)) continue;
     SetWireShape(routed[k], route.before);
     route.after = route.before;
   }
-  if (FindMoveBlock(sheet, *routes, RestingMovers{}, &at) == MoveBlock::kNone) return;
-  for (size_t k = 0; k < routed.size(); ++k) SetWireShape(routed[k], routes->wires[k].before);
+  if (FindMoveBlock(sheet, *routes, RestingMovers{}, &at) == MoveBlock::kNone) return block;
+  for (size_t k = 0; k < routed.size(); ++k) {
+    SetWireShape(routed[k], routes->wires[k].before);
+    routes->wires[k].after = routes->wires[k].before;
+  }
+  return block;
 }
 
 }  // namespace
 
-void RerouteSheetWires(SheetRecord* sheet) {
-  if (!sheet) return;
+MoveBlock RerouteSheetWires(SheetRecord* sheet) {
+  if (!sheet) return MoveBlock::kNone;
   CurrentSheetFor current(sheet);
   if (SheetWire* w = sheet->currentWire) {
     w->flags[0] &= uint8_t(~kWireMovedWhole);
-    InvalSheetArea(sheet, w->bounds);
+    // The router turns a wire whose start is open end for end first.
+    const bool turned = !w->startNode;
+    MoveOutcome route;
+    route.wires.push_back(MovedWire{w, sheet->currentNet, WireShape(w), {}});
+    if (turned) std::reverse(route.wires[0].before.begin(), route.wires[0].before.end());
+    const Rect was = w->bounds;
     RerouteWire(w, true);
+    route.wires[0].after = WireShape(w);
+    Point at{};
+    // A route drawn across what the wire does not join would look joined to
+    // it: the wire keeps its path, unchanged, and the person is told.
+    if (const MoveBlock block = FindMoveBlock(sheet, route, RestingMovers{}, &at); block != MoveBlock::kNone) {
+      SetWireShape(w, route.wires[0].before);
+      if (turned) ReverseSheetWire(w);
+      return block;
+    }
+    InvalSheetArea(sheet, was);
     InvalSheetArea(sheet, w->bounds);
     JoinCollinearWires(w);
     // Joining may have merged the current wire into another or replaced it.
@@ -636,7 +672,7 @@ void RerouteSheetWires(SheetRecord* sheet) {
       if (SheetText* label = FindSheetWireLabelText(still)) PositionSheetWireLabel(sheet, still, label);
     if (net) NormalizeSheetNet(&net, false);
     MarkSheetModified(sheet, true, true);
-    return;
+    return MoveBlock::kNone;
   }
   bool rerouted = false;
   Rect dirty = kEmptySheetRect;
@@ -671,9 +707,14 @@ void RerouteSheetWires(SheetRecord* sheet) {
     if (touched) tidy.push_back(net);
   }
   pass.reset();
-  KeepRoutesClear(sheet, &routes, routed);
+  const MoveBlock block = KeepRoutesClear(sheet, &routes, routed);
+  // Wires that all kept their paths leave the sheet unchanged, its undo kept.
+  if (block != MoveBlock::kNone)
+    rerouted = std::any_of(routes.wires.begin(), routes.wires.end(),
+                           [](const MovedWire& route) { return !SameShape(route.after, route.before); });
   for (SheetNet* net : tidy) GetSheetNetBounds(net);
   NormalizeNetsStillOnSheet(sheet, tidy);
   if (rerouted) MarkSheetModified(sheet, true, true);
   if (dirty.left <= dirty.right) InvalSheetArea(sheet, Grown(dirty, 3));
+  return block;
 }

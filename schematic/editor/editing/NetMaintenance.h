@@ -85,8 +85,17 @@ void TransformSelectedBusSegments(SheetRecord* sheet, Point o, int16_t code, std
 // The labels of the kind whose owner number is in the set, unless selected.
 void MoveLabelsOfSet(SheetRecord* sheet, Point o, int16_t code, Handle set, int16_t kind, Rect* dirty);
 
-// Edit > Reroute, and the rerouting after a move.
-void RerouteSheetWires(SheetRecord* sheet);
+// Edit > Reroute, and the rerouting after a move. A wire that the router
+// would run across a pin, a junction or an open end it does not join, along
+// another net's wire or onto its corner (drawn joined, but not in the net
+// list; FindMoveBlock) keeps the path it had; the first such block is given
+// (kNone: every wire took its route). Nothing rerouted leaves the sheet
+// unmarked, its undo kept.
+MoveBlock RerouteSheetWires(SheetRecord* sheet);
+// What Edit > Reroute says when a wire keeps its path so, by the block.
+extern const char* const kRerouteRunsWireAcrossMessage;
+extern const char* const kRerouteRunsWireAlongMessage;
+const char* RerouteBlockMessage(MoveBlock block);
 // Clears the flags on every wire of the net, or of it and every net after it.
 void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets);
 

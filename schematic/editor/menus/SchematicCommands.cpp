@@ -361,7 +361,10 @@ uint8_t EditCommands(SchematicCommandContext* c) {
     case kRerouteCommand:
       // The selected wire, or the wires at the selected components' pins.
       if (SheetRecord* sheet = FrontSheet(c); sheet && (sheet->currentWire || sheet->selectedComponentCount > 0))
-        RerouteSheetWires(sheet);
+        if (const MoveBlock block = RerouteSheetWires(sheet); block != MoveBlock::kNone) {
+          MessageBeep(0);
+          ShowInfoMessage(RerouteBlockMessage(block));
+        }
       return 1;
     case kRedrawWindowCommand:
       if (c->kind == kSheetWindowKind || c->kind == kSymbolEditorWindowKind) InvalFrontWindowPanes(true, true);

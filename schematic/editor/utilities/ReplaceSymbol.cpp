@@ -1,6 +1,7 @@
 #include "schematic/editor/utilities/ReplaceSymbol.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -528,9 +529,35 @@ MoveBlock FindReplacementBlocks(SheetRecord* sheet, ReplacePass& pass, const std
   movers.nodeMoves = [&nodes](const SheetNetNode* node) { return nodes.count(node) != 0; };
   MoveBlocks every;
   Point at{};
-  const MoveBlock block = FindMoveBlock(sheet, move, movers, &at, &every);
+  MoveBlock block = FindMoveBlock(sheet, move, movers, &at, &every);
   for (uint32_t i : every.points) (*refused)[pointOf[i]] = true;
   for (uint32_t i : every.wires) (*refused)[wireOf[i]] = true;
+  // The new pins of two parts replaced at once against one another (a move
+  // keeps its points apart; these come to rest anew): one on the other,
+  // unless both hold the same net, is drawn joined without being so. By the
+  // cell of a grid as coarse as the tolerance, each pin is tested against
+  // those of its own and the neighbouring cells.
+  constexpr int32_t kCell = kWireTargetMinimum + 1;
+  auto cellKey = [](int32_t v, int32_t h) { return uint64_t(uint32_t(v)) << 32 | uint32_t(h); };
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+  for (uint32_t i = 0; i < move.after.size(); ++i) {
+    const Point p = move.after[i].at;
+    const int32_t v = (p.v + 32768) / kCell, h = (p.h + 32768) / kCell;
+    for (int32_t dv = -1; dv <= 1; ++dv)
+      for (int32_t dh = -1; dh <= 1; ++dh) {
+        const auto near = cells.find(cellKey(v + dv, h + dh));
+        if (near == cells.end()) continue;
+        for (uint32_t j : near->second) {
+          const RestingPoint& other = move.after[j];
+          if (pointOf[j] == pointOf[i] || std::abs(other.at.v - p.v) > kWireTargetMinimum ||
+              std::abs(other.at.h - p.h) > kWireTargetMinimum || (other.net && other.net == move.after[i].net))
+            continue;
+          (*refused)[pointOf[i]] = (*refused)[pointOf[j]] = true;
+          if (block == MoveBlock::kNone) block = MoveBlock::kRest;
+        }
+      }
+    cells[cellKey(v, h)].push_back(i);
+  }
   return block;
 }
 
@@ -701,18 +728,33 @@ std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const Librar
       chosen.push_back(c);
   }
   pass.pending.insert(chosen.begin(), chosen.end());
-  std::vector<bool> left;
-  const MoveBlock block = chosen.empty() ? MoveBlock::kNone : FindReplacementBlocks(sheet, pass, chosen, symbol, &left);
-  for (size_t k = 0; k < chosen.size(); ++k) {
-    if (!left[k]) continue;
-    // Left as it is, and told.
-    pass.pending.erase(chosen[k]);
-    pass.pins.erase(chosen[k]);
+  // A part left as it is stays on the sheet with its wires, which the look
+  // took to move away: the others are weighed again without it, until none
+  // is left out.
+  MoveBlock block = MoveBlock::kNone;
+  std::vector<SheetComponent*> replacing = chosen;
+  while (!replacing.empty()) {
+    std::vector<bool> left;
+    const MoveBlock found = FindReplacementBlocks(sheet, pass, replacing, symbol, &left);
+    if (found == MoveBlock::kNone) break;
+    if (block == MoveBlock::kNone) block = found;
+    std::vector<SheetComponent*> still;
+    // (A block laid to no part would leave them all.)
+    const bool named = std::find(left.begin(), left.end(), true) != left.end();
+    for (size_t k = 0; k < replacing.size(); ++k) {
+      if (named && !left[k]) {
+        still.push_back(replacing[k]);
+        continue;
+      }
+      // Left as it is, and told.
+      pass.pending.erase(replacing[k]);
+      pass.pins.erase(replacing[k]);
+    }
+    replacing = std::move(still);
   }
-  for (size_t k = 0; k < chosen.size(); ++k)
-    if (!left[k])
-      if (SheetComponent* made = ReplaceInPass(pass, sheet, chosen[k], symbol))
-        made->stored.componentFlags[0] |= kComponentSelected;
+  for (SheetComponent* c : replacing)
+    if (SheetComponent* made = ReplaceInPass(pass, sheet, c, symbol))
+      made->stored.componentFlags[0] |= kComponentSelected;
   FinishPass(sheet, pass);
   std::vector<std::string> told;
   if (refused) *refused = block;

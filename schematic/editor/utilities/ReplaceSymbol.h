@@ -24,9 +24,10 @@ inline constexpr const char kReplaceNetSymbolMessage[] = "The selection included
 SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* component, const LibrarySymbolRecord& symbol);
 // Replaces the selected components present when it starts; the messages of
 // what was skipped, one per kind. A component whose new pins would come to
-// rest on copper they are not joined to, or whose wires moved to the new pins
-// would run across or along such copper (FindMoveBlock), is left as it was,
-// and the first such block given in *refused.
+// rest on copper they are not joined to (the new pins of the other parts
+// replaced with it included), or whose wires moved to the new pins would run
+// across or along such copper (FindMoveBlock), is left as it was, the others
+// weighed again with it staying, and the first such block given in *refused.
 std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const LibrarySymbolRecord& symbol,
                                                 MoveBlock* refused = nullptr);
 

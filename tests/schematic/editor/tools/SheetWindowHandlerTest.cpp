@@ -276,6 +276,29 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     ASSERT_TRUE(SelectLibrarySymbol(1));
     ClickPalette(kPlaceSymbolTool);
   }
+  // What each case of the wiring tables ends with: nothing drawn across what
+  // it does not join, the nets whole, nothing left unanswered, nothing selected.
+  void EndWiringCase() {
+    EXPECT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    ClearSheetSelection(sheet_);
+  }
+  // Pin 1 of the amplifier taken up to place, where its symbol holds it.
+  static Point AmplifierPin() {
+    for (SheetElement* e = gPlacementSymbol.firstElement; e; e = e->next)
+      if (e->head.kind == kElementNode) return e->head.points[0];
+    return Point{};
+  }
+  // A part of one pin (FacingPin) with a hidden designator, its id taken as a
+  // placed part's is (a replacement takes a free one).
+  SheetComponent* DesignatedPart(int16_t id, const char* designator, Point pin, Point body) {
+    SheetComponent* c = FacingPin(id, pin, body);
+    ReserveNumber(sheet_->componentIdSet, id, kMaxSixteenBitNumber);
+    SheetText* t = sheet_fixture::AddText(sheet_, kTextRefDes, designator, id);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
+    return c;
+  }
   // The net list the board imports, written as File > Export > Report writes
   // it with the shipped format, of this case's sheet or the one given.
   std::string WrittenNetList(SheetRecord* sheet = nullptr) {
@@ -2619,12 +2642,7 @@ TEST_F(SheetWindowHandlerTest, APinNeverComesToRestOnWhatItIsNotJoinedTo) {
     SetSheetTool(sheet_, kSelectTool);
   };
   TakeUpAmplifierToPlace();
-  Point ampPin{};
-  for (SheetElement* e = gPlacementSymbol.firstElement; e; e = e->next)
-    if (e->head.kind == kElementNode) {
-      ampPin = e->head.points[0];
-      break;
-    }
+  const Point ampPin = AmplifierPin();
   SetSheetTool(sheet_, kSelectTool);
   for (Target kind : {kWireMiddle, kJunction, kFreePin, kOpenEnd})
     for (Way way : {kDrag, kKeys, kTurn, kPlace, kPaste, kWireEnd, kJunctionDrag})
@@ -3102,19 +3120,9 @@ TEST_F(SheetWindowHandlerTest, WhatAMoveStretchesNeverRunsAcrossWhatItDoesNotJoi
   constexpr uint16_t kReplaceSelection = 312;
   TakeUpAmplifierToPlace();
   SetSheetTool(sheet_, kSelectTool);
-  Point ampPin{};
-  for (SheetElement* e = gPlacementSymbol.firstElement; e; e = e->next)
-    if (e->head.kind == kElementNode) {
-      ampPin = e->head.points[0];
-      break;
-    }
+  const Point ampPin = AmplifierPin();
   auto part = [&](int16_t id, const char* designator, Point pin, Point body) {
-    SheetComponent* c = FacingPin(id, pin, body);
-    // Its id taken, as a placed part's is (a replacement takes a free one).
-    ReserveNumber(sheet_->componentIdSet, id, kMaxSixteenBitNumber);
-    SheetText* t = sheet_fixture::AddText(sheet_, kTextRefDes, designator, id);
-    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
-    return c;
+    return DesignatedPart(id, designator, pin, body);
   };
   // A part whose pin faces right, its body 10 to 30 points left of the pin:
   // grabbed 20 points left of it.
@@ -3346,10 +3354,7 @@ TEST_F(SheetWindowHandlerTest, WhatAMoveStretchesNeverRunsAcrossWhatItDoesNotJoi
             EXPECT_EQ(withR2, (std::vector<std::string>{"R2 1", "R8 1"}));
           }
         }
-        EXPECT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
-        EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
-        EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-        ClearSheetSelection(sheet_);
+        EndWiringCase();
       }
   SetSheetTool(sheet_, kSelectTool);
   CloseSymbolLibrary();
@@ -3411,11 +3416,194 @@ TEST_F(SheetWindowHandlerTest, ABusBarNeverStretchesItsEntriesAcrossWhatTheyDoNo
         EXPECT_EQ(SegmentsOf(bus)[0].rect.left, bar.left - 40);
         EXPECT_EQ(ListedWith(WrittenNetList(), "U5 1").size(), kind == kFreePin ? 0u : 1u);
       }
-      EXPECT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
-      EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
-      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-      ClearSheetSelection(sheet_);
+      EndWiringCase();
     }
+}
+
+// R2 and R3, each wired to a part of its own, replaced at once by the
+// amplifier (Edit > Replace Selection): their new pins are weighed against
+// one another, not only against the sheet. Both new pins at one point (the
+// wires moved to them meeting there) would be drawn joined while the net list
+// keeps the nets apart: both are left as they were. Or R3's new pin would
+// rest on a free pin, so that R3 stays with its wire through the point
+// (200, 200), where R2's new pin comes: R2 is left too. One grid step aside
+// (R3's pin 10 right, R2's 10 below the wire) R2 is replaced. On the former
+// code both were replaced at the one point, and R2 was put down on R3's wire.
+TEST_F(SheetWindowHandlerTest, PartsReplacedAtOnceAreWeighedAgainstOneAnother) {
+  RunNullEvent();
+  SelectWindow(window_);
+  enum Case { kPinOnPin, kOnTheWireOfOneLeft };
+  constexpr uint16_t kReplaceSelection = 312;
+  TakeUpAmplifierToPlace();
+  SetSheetTool(sheet_, kSelectTool);
+  const Point ampPin = AmplifierPin();
+  auto shifted = [](Point p, int v, int h) { return Point{int16_t(p.v + v), int16_t(p.h + h)}; };
+  auto part = [&](int16_t id, const char* designator, Point pin, Point body) {
+    return DesignatedPart(id, designator, pin, body);
+  };
+  auto wire = [&](Point from, Point to) {
+    SetSheetTool(sheet_, kStraightWireTool);
+    Click(from);
+    Click(to);
+    SetSheetTool(sheet_, kSelectTool);
+  };
+  // Replaced, R2's new pin lands here (the amplifier's pin 1 put there).
+  auto landsAt = [&](SheetComponent* c, Point p) { c->stored.position = shifted(p, -ampPin.v, -ampPin.h); };
+  const Point target{200, 200};
+  for (Case kind : {kPinOnPin, kOnTheWireOfOneLeft})
+    for (int16_t off : {0, 10}) {
+      SCOPED_TRACE("case " + std::to_string(kind) + ", off " + std::to_string(off));
+      EmptySheet();
+      ClearSheetSelection(sheet_);
+      // Each part's body on the side away from its wire.
+      const Point r2Pin = kind == kPinOnPin ? Point{240, 200} : Point{140, 200}, r3Pin{200, 240};
+      const int16_t r3Body = kind == kPinOnPin ? -10 : 10;
+      SheetComponent* r2 = part(2, "R2", r2Pin, shifted(r2Pin, -10, 0));
+      SheetComponent* r3 = part(3, "R3", r3Pin, shifted(r3Pin, 0, r3Body));
+      Point r8Pin{};
+      if (kind == kPinOnPin) {
+        // R2's wire down from (240, 200) to R8, R3's right to R9: moved to
+        // the new pins, both start at the point.
+        r8Pin = Point{300, 200};
+        part(8, "R8", r8Pin, shifted(r8Pin, 10, 0));
+        part(9, "R9", Point{200, 300}, Point{200, 310});
+        wire(r2Pin, r8Pin);
+        wire(r3Pin, Point{200, 300});
+        landsAt(r2, target);
+        landsAt(r3, shifted(target, 0, off));
+      } else {
+        // R3's wire left through the point to R9; its new pin would rest on
+        // U5's free pin. R2 above, wired right to R8.
+        r8Pin = Point{140, 300};
+        part(8, "R8", r8Pin, shifted(r8Pin, 0, 10));
+        part(9, "R9", Point{200, 140}, Point{200, 130});
+        part(5, "U5", Point{260, 240}, Point{270, 240});
+        wire(r2Pin, r8Pin);
+        wire(r3Pin, Point{200, 140});
+        landsAt(r2, shifted(target, off, 0));
+        landsAt(r3, Point{260, 240});
+      }
+      ASSERT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+      Click(shifted(r2Pin, -8, 0));
+      Drag({shifted(r3Pin, 0, r3Body * 8 / 10)}, kEventShift);
+      ASSERT_TRUE(r2->stored.componentFlags[0] & kComponentSelected);
+      ASSERT_TRUE(r3->stored.componentFlags[0] & kComponentSelected);
+      const std::string netList = WrittenNetList();
+      const size_t messages = presenter_.Messages().size();
+      EXPECT_EQ(SendCommand(window_, kReplaceSelection, 0), 1);
+      // Where the wire from R8 now starts: R2's pin, old or new.
+      SheetWire* w = WireEndingAt(r8Pin);
+      ASSERT_NE(w, nullptr);
+      const std::pair<int, int> r2Now = PointsFrom(w, r8Pin).back();
+      const bool refused = off == 0 || kind == kOnTheWireOfOneLeft;
+      EXPECT_EQ(presenter_.Messages().size(), messages + (refused ? 1 : 0));
+      if (presenter_.Messages().size() > messages) {
+        EXPECT_EQ(presenter_.Messages().back().request.text, kRestsOnUnjoinedMessage);
+      }
+      if (off == 0) {
+        EXPECT_EQ(r2Now, (std::pair<int, int>{r2Pin.v, r2Pin.h}));
+        EXPECT_EQ(WrittenNetList(), netList);
+      } else {
+        const Point landed = kind == kPinOnPin ? target : shifted(target, off, 0);
+        EXPECT_EQ(r2Now, (std::pair<int, int>{landed.v, landed.h}));
+        EXPECT_EQ(ListedWith(WrittenNetList(), "R8 1"), (std::vector<std::string>{"R2 1", "R8 1"}));
+      }
+      EndWiringCase();
+    }
+  SetSheetTool(sheet_, kSelectTool);
+  CloseSymbolLibrary();
+}
+
+// Edit > Reroute with U1's wire to U2 selected ("Reroute Wire") or with U1
+// selected ("Reroute Selection"): the router runs it straight along the row
+// between the two pins, across the point (100, 200), where the open end of
+// another net's wire or the middle of another net's level wire lies (a free
+// pin there it goes round, by the part's body). There the route would look
+// joined without being so: the wire keeps the path it had (up, across and
+// down), the person is told, and the sheet stays unchanged, its undo kept. With what lies there one grid step below
+// the row, the wire is rerouted straight, joining nothing more. On the former
+// code the current wire was rerouted across without a word, and the selected
+// part's wire kept its path without a word.
+TEST_F(SheetWindowHandlerTest, AReroutedWireNeverRunsAcrossWhatItDoesNotJoin) {
+  RunNullEvent();
+  SelectWindow(window_);
+  enum Target { kOpenEnd, kAlongWire };
+  constexpr uint16_t kReroute = 311;
+  auto wire = [&](std::initializer_list<Point> points, bool open) {
+    SetSheetTool(sheet_, kStraightWireTool);
+    for (Point p : points) Click(p);
+    if (open) UserKeyDown(window_, kEscapeKey, 0);
+    SetSheetTool(sheet_, kSelectTool);
+  };
+  auto designate = [&](int16_t id, const char* designator) {
+    SheetText* t = sheet_fixture::AddText(sheet_, kTextRefDes, designator, id);
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
+  };
+  for (bool selection : {false, true})
+    for (Target kind : {kOpenEnd, kAlongWire})
+      for (int16_t off : {0, 10}) {
+        SCOPED_TRACE(std::string(selection ? "selection" : "wire") + ", target " + std::to_string(kind) + ", off " +
+                     std::to_string(off));
+        EmptySheet();
+        ClearSheetSelection(sheet_);
+        // U1's pin faces right from a body 10 to 30 points left of it.
+        SheetComponent* u1 = FacingPin(1, Point{100, 100}, Point{100, 90});
+        AppendSheetElement(NewRectElement(kElementRect, Point{95, 70}, Point{105, 90}, 1, 0, 0, false),
+                           &u1->firstElement, &u1->lastElement);
+        GetComponentBounds(u1);
+        designate(1, "U1");
+        FacingPin(2, Point{100, 300}, Point{100, 310});
+        designate(2, "U2");
+        const int16_t v = int16_t(100 + off);
+        switch (kind) {
+          case kOpenEnd:
+            FacingPin(3, Point{160, 200}, Point{170, 200});
+            designate(3, "U3");
+            wire({Point{160, 200}, Point{v, 200}}, true);
+            break;
+          case kAlongWire:
+            FacingPin(3, Point{160, 180}, Point{170, 180});
+            designate(3, "U3");
+            FacingPin(4, Point{160, 220}, Point{170, 220});
+            designate(4, "U4");
+            wire({Point{160, 180}, Point{v, 180}, Point{v, 220}, Point{160, 220}}, false);
+            break;
+        }
+        wire({Point{100, 100}, Point{40, 100}, Point{40, 300}, Point{100, 300}}, false);
+        SheetWire* w = WireEndingAt(Point{100, 300});
+        ASSERT_NE(w, nullptr);
+        const std::vector<std::pair<int, int>> shape = PointsFrom(w, Point{100, 300});
+        ASSERT_EQ(shape.size(), 4u);
+        ASSERT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+        if (selection) {
+          Click(Point{100, 80});
+          ASSERT_TRUE(u1->stored.componentFlags[0] & kComponentSelected);
+        } else {
+          Click(Point{40, 200});
+          ASSERT_EQ(sheet_->currentWire, w);
+        }
+        const std::string netList = WrittenNetList();
+        ClearSheetModified(sheet_);
+        const size_t messages = presenter_.Messages().size();
+        EXPECT_EQ(SendCommand(window_, kReroute, 0), 1);
+        w = WireEndingAt(Point{100, 300});
+        ASSERT_NE(w, nullptr);
+        if (off == 0) {
+          EXPECT_EQ(presenter_.Messages().size(), messages + 1);
+          if (presenter_.Messages().size() > messages) {
+            EXPECT_EQ(presenter_.Messages().back().request.text,
+                      kind == kAlongWire ? kRerouteRunsWireAlongMessage : kRerouteRunsWireAcrossMessage);
+          }
+          EXPECT_EQ(PointsFrom(w, Point{100, 300}), shape);
+          EXPECT_FALSE(SheetIsModified(sheet_));
+          EXPECT_EQ(WrittenNetList(), netList);
+        } else {
+          EXPECT_EQ(presenter_.Messages().size(), messages);
+          EXPECT_EQ(PointsFrom(w, Point{100, 300}), (std::vector<std::pair<int, int>>{{100, 300}, {100, 100}}));
+          EXPECT_EQ(ListedWith(WrittenNetList(), "U1 1"), (std::vector<std::string>{"U1 1", "U2 1"}));
+        }
+        EndWiringCase();
+      }
 }
 
 // A pin that already lies on a wire it is not joined to (a sheet drawn
