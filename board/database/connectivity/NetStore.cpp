@@ -1,5 +1,6 @@
 #include "board/database/connectivity/NetStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -138,11 +139,77 @@ int32_t FindLinkBetweenTies(const NetRecord* net, int32_t tieA, int32_t tieB) {
 // ---- Number pools
 // ----------------------------------------------------------------------
 
+namespace {
+
+// The lowest free bit of the pool from bit `from` on (-1 when every one is
+// set): the lowest of all when every bit below `from` is set.
+int32_t FindFreeFrom(Handle pool, int32_t from) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(pool));
+  const Size size = GetHandleSize(pool);
+  Size i = Size(from / 8);
+  if (i >= size) return -1;
+  for (int32_t b = from % 8; b < 8; ++b)
+    if (!(bytes[i] & (0x80 >> b))) return int32_t(i) * 8 + b;
+  for (++i; i + 8 <= size; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + i, 8);
+    if (word != ~uint64_t(0)) break;
+  }
+  for (; i < size; ++i) {
+    if (bytes[i] == 0xFF) continue;
+    for (int32_t b = 0; b < 8; ++b)
+      if (!(bytes[i] & (0x80 >> b))) return int32_t(i) * 8 + b;
+  }
+  return -1;
+}
+
+// The pool a LinkNumberRun searches from its lowest possibly free bit: every
+// bit below `lowest` is set. Another design made current, or its pool
+// replaced, starts the search from the first bit again.
+struct LinkNumberHint {
+  int32_t depth = 0;
+  DesignRecord* design = nullptr;
+  Handle pool = 0;
+  int32_t lowest = 0;
+};
+LinkNumberHint gLinkHint;
+uint64_t gLinkSlotsStepped = 0;
+
+bool HintHolds(Handle pool) {
+  return gLinkHint.depth > 0 && gLinkHint.design == gCurrentDesign && gLinkHint.pool == pool;
+}
+
+}  // namespace
+
+LinkNumberRun::LinkNumberRun() {
+  if (gLinkHint.depth++ == 0) gLinkHint = LinkNumberHint{1, nullptr, 0, 0};
+}
+
+LinkNumberRun::~LinkNumberRun() {
+  if (--gLinkHint.depth <= 0) gLinkHint = LinkNumberHint{};
+}
+
+uint64_t LinkNumberSlotsStepped() { return gLinkSlotsStepped; }
+
 int16_t TakeLinkNumber() {
   if (!gCurrentDesign) return 0;
   Handle& pool = gCurrentDesign->linkNumberPool;
   if (!IsValidHandle(pool)) pool = BitArrayNew(128);
-  return int16_t(BitArrayTakeNumber(pool, kMaxLinkNumber));
+  if (!IsValidHandle(pool)) return 0;
+  const bool run = gLinkHint.depth > 0;
+  if (run && !HintHolds(pool)) gLinkHint = LinkNumberHint{gLinkHint.depth, gCurrentDesign, pool, 0};
+  const int32_t from = run ? gLinkHint.lowest : 0;
+  int32_t bit = FindFreeFrom(pool, from);
+  if (bit < 0) bit = std::max(from, BitArrayBits(pool));  // every bit set: the next one grows the pool
+  gLinkSlotsStepped += uint64_t(bit - from);
+  if (!BitArraySet(pool, bit)) return 0;
+  if (bit >= kMaxLinkNumber) {
+    BitArrayClear(pool, bit);
+    if (run) gLinkHint.lowest = bit;
+    return 0;
+  }
+  if (run) gLinkHint.lowest = bit + 1;
+  return int16_t(bit + 1);
 }
 
 void ReleaseLinkNumber(int32_t number) {
@@ -150,6 +217,7 @@ void ReleaseLinkNumber(int32_t number) {
   Handle pool = gCurrentDesign->linkNumberPool;
   if (!IsValidHandle(pool) || number / 8 >= GetHandleSize(pool)) return;
   BitArrayClear(pool, number - 1);
+  if (HintHolds(pool)) gLinkHint.lowest = std::min(gLinkHint.lowest, number - 1);
 }
 
 // ---- Adding and deleting

@@ -193,6 +193,22 @@ void ClearLinkFlags(NetRecord* net);
 // can be had (no design, or every number up to 32767 in use).
 int16_t TakeLinkNumber();
 void ReleaseLinkNumber(int32_t number);
+// While one lives, TakeLinkNumber searches the current design's pool from
+// the lowest number that can be free (every number below it is taken), kept
+// as numbers are taken and given back, instead of from 1: a paste, a route or
+// an import that numbers thousands of traces steps over each slot of the pool
+// about once, and is given the very numbers a search from 1 finds. The pool
+// is written only through TakeLinkNumber and ReleaseLinkNumber meanwhile.
+class LinkNumberRun {
+ public:
+  LinkNumberRun();
+  ~LinkNumberRun();
+  LinkNumberRun(const LinkNumberRun&) = delete;
+  LinkNumberRun& operator=(const LinkNumberRun&) = delete;
+};
+// Pool slots passed over so far before the free one taken (a work count for
+// the tests).
+uint64_t LinkNumberSlotsStepped();
 
 // Counting records out (deletions lower both counts of the kind).
 void CountRecordsOut(int32_t DesignRecordCounts::*kind, int32_t n = 1);

@@ -70,8 +70,9 @@ bool ScrapHoldsNothing(const ScrapDocument* scrap);
 // generated names of pasted nets whose names are taken) and the reference
 // texts of its devices by their numbers (for the relabelled devices) once,
 // from indexes kept while it runs, instead of a walk of every net or text
-// for each: a block copied into its own board renames every pasted net. Off,
-// each is walked as before (for tests that both give the same design).
+// for each: a block copied into its own board renames every pasted net; each
+// pasted trace's number is searched for from the last one taken. Off, each
+// is walked and searched as before (for tests that both give the same design).
 void SetPasteIndexesEnabled(bool enabled);
 // The texts that relabelling pasted devices has stepped through (a work
 // count for the tests).

@@ -313,6 +313,10 @@ void PasteIntoDesign(PasteState& p) {
   // search of all the pool's bytes for each (a whole board pasted back after
   // a cut grew with the square of the board).
   StringPoolIndexing indexing;
+  // Every pasted trace takes a number: each search goes on from the last
+  // number taken, not from 1.
+  std::optional<LinkNumberRun> numbers;
+  if (gPasteIndexes) numbers.emplace();
   for (Handle h = s->objectListHead; IsValidHandle(h) && !p.failed; h = HandleAs<DesignObject>(h)->next) {
     IdleSpinCursor();
     SetScrapSelection(g, true);

@@ -325,6 +325,8 @@ bool ImportRouteFile(const FSSpec* file, const RouteImportOptions& options) {
     return false;
   }
   gRouteImport = import;
+  // Every routed trace takes a number: each search goes on from the last one.
+  LinkNumberRun numbers;
   if (BuildRouteLayerMap(import) && options.mergeMode == kRouteReplaceTraces) ClearPlaneNetThermals();
   bool ok = RouteFileParse(file, gDatabaseHooks.shell.showErrorCodeAlert, 1000, ApplyRouteRecord);
   // What was made before a failure stays in the design, so a failed import

@@ -396,6 +396,9 @@ void RunRouter() {
   gRoutePending = 0;
   DesignRecord* design = gCurrentDesign;
   if (!design) return;
+  // Every piece of a routed connection takes a trace number: each search
+  // goes on from the last one.
+  LinkNumberRun numbers;
   if (design->window) FocusDesignWindow();
   Rect redraw = kNoRedraw;
   SetCursorByID(kWatchCursor);

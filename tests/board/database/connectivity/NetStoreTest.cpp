@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "board/database/connectivity/ConnectivityInternal.h"
@@ -169,6 +171,53 @@ TEST(NetStore, LinkNumbersStopAtSixteenBits) {
   EXPECT_EQ(board.Link(n, l)->reference, 0);
   EXPECT_TRUE(BitTst(board.Link(n, l)->flags, kLinkUnnumberedBit));
   EXPECT_FALSE(BitArrayTest(pool, 32767));
+}
+
+// Numbers taken and given back in random orders, while a run keeps the lowest
+// possibly free number and between runs: each number taken is the one a
+// search of the whole pool from 1 gives (0 past the 16-bit numbers), from an
+// empty pool, one full but for scattered holes, and one full up to near the
+// last number.
+TEST(NetStore, ARunOfTakesGivesTheNumbersAPlainSearchGives) {
+  struct PoolCase {
+    const char* name;
+    int32_t filled;  // bits set before the run
+    int32_t holes;   // of them cleared again at random
+  };
+  const PoolCase cases[] = {{"empty", 0, 0}, {"holes", 3000, 400}, {"near the end", 32740, 10}};
+  for (const PoolCase& c : cases) {
+    TestBoard board;
+    Handle pool = board.Design()->linkNumberPool;
+    std::mt19937 random(unsigned(c.filled + 7));
+    for (int32_t bit = 0; bit < c.filled; ++bit) BitArraySet(pool, bit);
+    for (int32_t k = 0; k < c.holes; ++k) BitArrayClear(pool, int32_t(random() % uint32_t(c.filled)));
+    std::vector<int32_t> held;
+    std::optional<LinkNumberRun> run;
+    for (int32_t step = 0; step < 6000; ++step) {
+      // Runs begin and end between numbers taken and given back outside one.
+      if (step % 1000 == 0) {
+        if (run)
+          run.reset();
+        else
+          run.emplace();
+      }
+      if (held.empty() || random() % 5 < 3) {
+        int32_t free = BitArrayFindFree(pool);
+        if (free < 0) free = BitArrayBits(pool);
+        const int32_t expected = free < 32767 ? free + 1 : 0;
+        ASSERT_EQ(TakeLinkNumber(), expected) << c.name << ", step " << step;
+        if (expected > 0) held.push_back(expected);
+      } else if (c.filled > 0 && random() % 3 == 0) {
+        ReleaseLinkNumber(1 + int32_t(random() % uint32_t(c.filled)));  // one held before, or free already
+      } else {
+        const size_t at = random() % held.size();
+        ReleaseLinkNumber(held[at]);
+        held[at] = held.back();
+        held.pop_back();
+      }
+    }
+    ReleaseLinkNumber(0);  // nothing: no number 0
+  }
 }
 
 TEST(NetStore, TieLayersAndConnections) {

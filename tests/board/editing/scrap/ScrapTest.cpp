@@ -929,7 +929,8 @@ TEST_F(KeepTracesDeleteTest, RandomSplitsIntoManyGroupsGiveTheSameDesignIndexedO
 // pool's index or by a search of its bytes, as before (a name found inside a
 // longer one among them, as "#1" inside "#12"), and whether the paste learns
 // the names of the design's nets and the reference texts of its devices from
-// its indexes or walks every net and text for each pasted net and device.
+// its indexes or walks every net and text for each pasted net and device (and
+// searches the trace-number pool from the last number taken or from 1).
 TEST_F(KeepTracesDeleteTest, RandomPastesSaveTheSameDesignWithTheNamesIndexedOrSearched) {
   ASSERT_TRUE(NewScrapDocument());
   const uint8_t relabel = gDesignDefaults->relabelAfterPaste;
@@ -1182,6 +1183,32 @@ TEST_F(KeepTracesDeleteTest, ASplitThatRunsOutOfMemoryLosesNoTraceAtEveryAllocat
     failed += after >= 0;
   }
   EXPECT_GT(failed, 5);
+}
+
+// A whole generated board copied and pasted into itself, at 1,500 and 6,000
+// elements: every pasted trace takes a new number, each from where the last
+// one was found, not from a search of the pool from 1 (which grew with the
+// square of the traces pasted); the numbers stay unique.
+TEST_F(BoardDeleteWorkTest, PastingACopyIntoItsOwnBoardStepsOverEachTraceNumberOnce) {
+  ASSERT_TRUE(NewScrapDocument());
+  auto pasteWork = [this](int32_t elements) {
+    DesignRecord* design = NewDesignWindow(10);
+    GenerateCurrentBoard(design, elements);
+    SelectAllVisible(kDesignWindowKind, 1);
+    EXPECT_TRUE(CopyBoardSelection(kDesignWindowKind, true));
+    const uint64_t stepped = LinkNumberSlotsStepped();
+    gCurrentDesign = design;
+    PasteBoardScrap(kDesignWindowKind, false, false);
+    const uint64_t work = LinkNumberSlotsStepped() - stepped;
+    gCurrentDesign = design;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "");
+    EXPECT_EQ(TraceNumbers(design).Problems(), "");
+    CloseDesignWindow(WindowOf(design), true);
+    return work;
+  };
+  const uint64_t small = pasteWork(1500);
+  const uint64_t large = pasteWork(6000);
+  EXPECT_LE(large, 5 * small + 64) << small << " and " << large << " pool slots stepped over";
 }
 
 // A band down the middle quarter of a generated board's width deleted,
