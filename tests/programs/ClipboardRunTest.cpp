@@ -197,7 +197,7 @@ TEST(ClipboardRun, TwoPastesInARowEachLandClearAndJoined) {
 TEST(ClipboardRun, APasteWhoseWireWouldRunThroughAPinGoesOnPastIt) {
   ScratchFolder scratch;
   std::string ascii = kWiredPinPartsAscii;
-  ascii.insert(ascii.find("*NET"), "*COMP \"P3\" DECAL=1 [270,207] INDEX=3\r\n");
+  ascii.insert(ascii.find("*NET \"SIG\""), "*COMP \"P3\" DECAL=1 [270,207] INDEX=3\r\n");
   auto [code, errors] =
       RunOnPinParts(scratch, "choose 306\nchoose 303\nchoose 304\n" + WriteNetListSteps(), ascii.c_str());
   ASSERT_EQ(code, 0) << errors;

@@ -1895,7 +1895,7 @@ TEST_F(SheetWindowHandlerTest, APastedWireNeverEndsUnjoinedOnAnotherNet) {
   // (across the copy's wire: one run along it the paste steps past).
   PinComponent(3, Point{50, 236});
   FacingPin(4, Point{300, 236}, Point{310, 236});
-  SetSheetTool(sheet_, kWireTool);
+  SetSheetTool(sheet_, kStraightWireTool);
   Click(Point{50, 236});
   Click(Point{300, 236});
   SetSheetTool(sheet_, kSelectTool);
