@@ -187,6 +187,43 @@ TEST(ClipboardRun, TwoPastesInARowEachLandClearAndJoined) {
             "/END.\r\n");
 }
 
+// Edit > Select All, Copy and Paste, chosen in the menus, on the wired pair
+// with P3's pin at (v 207, h 270): 36 points on the copy of P1 would lie on
+// SIG's wire, 72 points on the copy's wire would run level at v 207 through
+// P3's pin (drawn joined, not joined); the copy lands 108 points on, its
+// pins at (207, 207) and (243, 405) in the saved sheet, and the net list
+// lists it as a net of its two pins with P3 in none. The former code put it
+// 72 points on, its wire through P3's pin.
+TEST(ClipboardRun, APasteWhoseWireWouldRunThroughAPinGoesOnPastIt) {
+  ScratchFolder scratch;
+  std::string ascii = kWiredPinPartsAscii;
+  ascii.insert(ascii.find("*NET \"SIG\""), "*COMP \"P3\" DECAL=1 [270,207] INDEX=3\r\n");
+  auto [code, errors] =
+      RunOnPinParts(scratch, "choose 306\nchoose 303\nchoose 304\n" + WriteNetListSteps(), ascii.c_str());
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
+            "NET LIST\tPINS.SCM\t1\t1\r\n"
+            "N:1\tP4\t1\r\n\tP5\t1\r\n"
+            "SIG\tP1\t1\r\n\tP2\t1\r\n"
+            "/END.\r\n");
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "PINS.SCM", &spec);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  std::vector<std::string> copied;
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    Str255 name;
+    GetSheetNetName(net, sheet->namePool, name);
+    if (PStrToString(name) != "N:1") continue;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (IsPinNode(node))
+        copied.push_back(std::to_string(node->stored.position.v) + "," + std::to_string(node->stored.position.h));
+  }
+  DisposeSheetRecord(sheet);
+  std::sort(copied.begin(), copied.end());
+  EXPECT_EQ(copied, (std::vector<std::string>{"207,207", "243,405"}));
+}
+
 // The wire tool, on the sheet read, from P3's pin to P2's: the net list
 // written with the shipped format (the board editor's) lists P3 with SIG's
 // pins. The drawing starts at content pixel (50, 34), one pixel a point: P2's

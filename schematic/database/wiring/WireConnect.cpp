@@ -644,8 +644,12 @@ MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const
       pointAcross(p, nullptr);
     }
   }
-  // The moved wires against the points coming to rest and against each other.
-  for (uint32_t i = 0; i < count; ++i) {
+  // The moved wires against the points coming to rest and against each other
+  // (wires carried along keep their places towards both: when every moved
+  // wire is carried, as in a paste, there is nothing to look at).
+  const bool allCarried =
+      std::all_of(move.wires.begin(), move.wires.end(), [](const MovedWire& w) { return w.carried; });
+  for (uint32_t i = 0; i < count && !allCarried; ++i) {
     const Point p = after[i].at;
     segments.Near(Rect{p.v, p.h, p.v, p.h}, [&](const MovedSegment& s) {
       // A wire carried along keeps its place towards the points that move.
@@ -655,7 +659,7 @@ MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const
       if (NearSegment(p, a, b)) hits.push_back(WireHit{WireHit::kResting, s.wire, i, p, p, MoveBlock::kAcross, p});
     });
   }
-  for (uint32_t k = 0; k < move.wires.size(); ++k) {
+  for (uint32_t k = 0; k < move.wires.size() && !allCarried; ++k) {
     const std::vector<Point>& shape = move.wires[k].after;
     for (uint32_t n = 1; n < shape.size(); ++n) {
       Rect box = SpanOf(shape[n - 1], shape[n]);

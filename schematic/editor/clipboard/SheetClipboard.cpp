@@ -1136,13 +1136,18 @@ void DropPastedWiresOnOtherNets(SheetRecord* sheet, const std::set<int32_t>& pas
 
 // The origin at which none of the pasted pins and junctions (resting, placed
 // relative to the origin) lies on copper of the sheet it is not connected
-// to: the one given, else (unless the paste goes exactly there) the first of
-// the places 36 points further on each, up to kPasteTries in all and inside
-// the drawing area. The first place is looked at alone, the further ones
-// together in one more walk of the sheet. False when none is clear; *tried
-// is how many places were looked at.
-bool FindPasteLanding(const SheetRecord* sheet, const std::vector<RestingPoint>& resting, bool exact, Point* origin,
-                      int32_t* tried) {
+// to, and none of the pasted wires (their shapes relative to the origin)
+// runs across a pin, a junction or a wire end of the sheet, along one of its
+// wires or turns on one of its corners (each would be drawn joined without
+// being so): the one given, else (unless the paste goes exactly there) the
+// first of the places 36 points further on each, up to kPasteTries in all
+// and inside the drawing area. The first place is looked at alone, the
+// further ones together in one more walk of the sheet (the pasted wires are
+// carried whole, so those at one place are not weighed against those at
+// another). False when none is clear; *tried is how many places were looked
+// at.
+bool FindPasteLanding(const SheetRecord* sheet, const std::vector<RestingPoint>& resting,
+                      const std::vector<MovedWire>& wires, bool exact, Point* origin, int32_t* tried) {
   std::vector<Point> places{*origin};
   while (!exact && int32_t(places.size()) < kPasteTries) {
     const Point last = places.back();
@@ -1152,27 +1157,34 @@ bool FindPasteLanding(const SheetRecord* sheet, const std::vector<RestingPoint>&
     places.push_back(next);
   }
   *tried = int32_t(places.size());
-  auto placed = [&](size_t k, std::vector<RestingPoint>* out) {
-    for (const RestingPoint& r : resting)
-      out->push_back(RestingPoint{Point{int16_t(r.at.v + places[k].v), int16_t(r.at.h + places[k].h)}, r.net});
+  auto placed = [&](size_t k, MoveOutcome* out) {
+    const Point o = places[k];
+    auto shifted = [o](Point p) { return Point{int16_t(p.v + o.v), int16_t(p.h + o.h)}; };
+    for (const RestingPoint& r : resting) out->after.push_back(RestingPoint{shifted(r.at), r.net});
+    for (const MovedWire& w : wires) {
+      MovedWire moved{nullptr, w.net, {}, {}, true};
+      moved.after.reserve(w.after.size());
+      for (Point p : w.after) moved.after.push_back(shifted(p));
+      out->wires.push_back(std::move(moved));
+    }
   };
-  std::vector<RestingPoint> points;
-  placed(0, &points);
+  MoveOutcome first;
+  placed(0, &first);
   Point at{};
-  if (!FindRestOnUnjoined(sheet, points, {}, &at)) return true;
+  if (FindMoveBlock(sheet, first, {}, &at) == MoveBlock::kNone) return true;
   if (places.size() == 1) return false;
-  points.clear();
-  for (size_t k = 1; k < places.size(); ++k) placed(k, &points);
-  std::vector<uint8_t> touching(points.size());
-  FindRestOnUnjoined(sheet, points, {}, &at, &touching);
-  for (size_t k = 1; k < places.size(); ++k) {
-    const auto from = touching.begin() + ptrdiff_t((k - 1) * resting.size());
-    const auto to = from + ptrdiff_t(resting.size());
-    if (std::find(from, to, uint8_t(1)) == to) {
+  MoveOutcome further;
+  for (size_t k = 1; k < places.size(); ++k) placed(k, &further);
+  MoveBlocks every;
+  FindMoveBlock(sheet, further, {}, &at, &every);
+  std::vector<uint8_t> blocked(places.size());
+  for (uint32_t i : every.points) blocked[1 + i / resting.size()] = 1;
+  for (uint32_t i : every.wires) blocked[1 + i / wires.size()] = 1;
+  for (size_t k = 1; k < places.size(); ++k)
+    if (!blocked[k]) {
       *origin = places[k];
       return true;
     }
-  }
   return false;
 }
 
@@ -1288,6 +1300,20 @@ void SettleTetheredWires(SheetRecord* sheet, const std::vector<TetherPlan>& plan
   for (SheetNet* net : touched) SplitDisconnectedNet(net, false);
 }
 
+// Whether every number of the set up to the limit is taken (a set that
+// merely could not grow has some left).
+bool NumbersUsedUp(Handle set, int32_t limit) {
+  for (int32_t n = 1; n <= limit; ++n)
+    if (!NumberInUse(set, n)) return false;
+  return true;
+}
+
+int32_t CountSheetComponents(const SheetRecord* sheet) {
+  int32_t n = 0;
+  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next) ++n;
+  return n;
+}
+
 std::string InchesText(int32_t points) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", points / 72.0);
@@ -1302,12 +1328,26 @@ std::string InchesText(int32_t points) {
 std::string PasteNowhereMessage(Point first, int32_t tried) {
   std::string text = "The paste was not put down: with its top left corner at " + InchesText(first.h) +
                      " in across and " + InchesText(first.v) +
-                     " in down, a pin or a junction of it would lie on a wire, a junction, a pin or a wire end it is "
-                     "not connected to";
+                     " in down, a pin or a junction of it would lie on, or a wire of it would run across or along, a "
+                     "wire, a junction, a pin or a wire end it is not connected to";
   if (tried > 1)
     text += ", and so it would at each of the next " + std::to_string(tried - 1) +
             " places, each 36 points further down and right";
   return text + ". Click a free spot with the selection tool and paste again: the paste lands there.";
+}
+
+std::string PasteTooManyMessage(const char* things, int32_t held, int32_t pasted) {
+  auto grouped = [](int32_t n) {
+    std::string digits = std::to_string(n), text;
+    for (size_t k = 0; k < digits.size(); ++k) {
+      if (k && (digits.size() - k) % 3 == 0) text += ',';
+      text += digits[k];
+    }
+    return text;
+  };
+  return std::string("The paste was not put down: a sheet holds at most ") + grouped(kMaxSixteenBitNumber) + " " +
+         things + ", and this one holds " + grouped(held) + " and the paste brings " + grouped(pasted) + ", " +
+         grouped(held + pasted) + " in all. Paste fewer " + things + " at a time, or put them on another sheet.";
 }
 
 std::string PasteLeftOutMessage(const std::vector<std::string>& wires) {
@@ -1336,27 +1376,41 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   SheetRecord* p = ok ? CopySheetThroughBytes(gScrapSheet) : nullptr;
   back.pasted = p;
   ok = p != nullptr;
+  // Parts, wires and bus segments are numbered with 16-bit numbers: a paste
+  // that needs more than the sheet has left is refused for that (said with
+  // how many it would need), a set that could not grow for memory.
+  std::string tooMany;
+  auto take = [&](Handle set, std::vector<int32_t>* taken, const char* things, int32_t pasted) {
+    const int32_t n = TakeLowestNumber(set, kMaxSixteenBitNumber);
+    if (!n && NumbersUsedUp(set, kMaxSixteenBitNumber))
+      tooMany = PasteTooManyMessage(things, kMaxSixteenBitNumber - int32_t(taken->size()), pasted);
+    taken->push_back(n);
+    return n;
+  };
   std::map<int32_t, int32_t> idOf, wireOf;
+  const int32_t pastedParts = ok ? CountSheetComponents(p) : 0;
   for (SheetComponent* c = ok ? p->firstComponent.get() : nullptr; c && ok; c = c->next) {
-    const int32_t id = TakeLowestNumber(sheet->componentIdSet, kMaxSixteenBitNumber);
+    const int32_t id = take(sheet->componentIdSet, &back.ids, "parts", pastedParts);
     if (!id) ok = false;
-    back.ids.push_back(id);
     idOf[c->stored.componentId] = id;
   }
+  int32_t wireCount = 0;
+  for (SheetNet* net = ok ? p->firstNet.get() : nullptr; net; net = net->next)
+    wireCount += int32_t(SheetNetWires(net).size());
   for (SheetNet* net = ok ? p->firstNet.get() : nullptr; net && ok; net = net->next)
     for (SheetWire* w : SheetNetWires(net)) {
-      const int32_t n = TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber);
+      const int32_t n = take(sheet->wireNumberSet, &back.wireNumbers, "wires", wireCount);
       if (!n) ok = false;
-      back.wireNumbers.push_back(n);
       wireOf[w->number] = n;
       if (!ok) break;
     }
+  int32_t pastedSegments = 0;
+  for (Handle bus = ok ? p->firstBus : 0; bus; bus = BusOf(bus)->next) pastedSegments += BusOf(bus)->segmentCount;
   std::map<int32_t, int32_t> segmentOf;
   for (Handle bus = ok ? p->firstBus : 0; bus && ok; bus = BusOf(bus)->next)
     for (int32_t n = 0; n < BusOf(bus)->segmentCount && ok; ++n) {
-      const int32_t number = TakeLowestNumber(sheet->busSegmentNumberSet, kMaxSixteenBitNumber);
+      const int32_t number = take(sheet->busSegmentNumberSet, &back.segmentNumbers, "bus segments", pastedSegments);
       if (!number) ok = false;
-      back.segmentNumbers.push_back(number);
       segmentOf[SegmentsOf(bus)[n].number] = number;
     }
   if (ok) ok = MakeRoomInNamedBuses(p);
@@ -1376,7 +1430,10 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   auto refuse = [&] {
     TakeBackPaste(sheet, &back);
     gSheetScrap = scrapBefore;  // the paste can be tried again as it was
-    ShowMemoryAlert(kPasteNoMemoryMessage);
+    if (!tooMany.empty())
+      ShowAlertMessage(kStopAlert, tooMany);
+    else
+      ShowMemoryAlert(kPasteNoMemoryMessage);
     return false;
   };
   if (!ok) return refuse();
@@ -1403,7 +1460,9 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
       SetSheetTextOwnerId(t, int16_t(idOf[t->stored.ownerId]));
   }
   // A pasted pin or junction put down on the sheet's wires, junctions, pins
-  // or wire ends would look joined to them without being so: the paste goes
+  // or wire ends, or a pasted wire run across them, along a wire of the
+  // sheet or turning on its corner, would look joined to them without being
+  // so: the paste goes
   // on 36 points at a time to the first place where none is (a cut pasted
   // back, or a paste where a click put it, goes there or nowhere). With no
   // such place it is taken back whole, can be tried again as it was, and the
@@ -1417,9 +1476,12 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   for (SheetNet* net = p->firstNet; net; net = net->next)
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       if (!IsPinNode(node)) resting.push_back(RestingPoint{node->stored.position, net});
+  std::vector<MovedWire> wires;
+  for (SheetNet* net = p->firstNet; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net)) wires.push_back(MovedWire{nullptr, net, {}, WireShape(w), true});
   int32_t tried = 0;
   const Point first = origin;
-  if (!FindPasteLanding(sheet, resting, exact, &origin, &tried)) {
+  if (!FindPasteLanding(sheet, resting, wires, exact, &origin, &tried)) {
     TakeBackPaste(sheet, &back);
     gSheetScrap = scrapBefore;
     MessageBeep(0);

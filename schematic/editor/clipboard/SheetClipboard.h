@@ -103,13 +103,16 @@ bool ScrapPasteIsExact();
 // kept inside it) and snapped to the grid.
 Point PlaceScrapOrigin(int16_t gridStep, Point origin);
 // How many places 36 points apart a paste tries, from the next one on, for
-// one where none of its pins and junctions lies on copper it is not
-// connected to.
+// one where none of its pins and junctions lies on, and none of its wires
+// runs across or along, copper it is not connected to.
 inline constexpr int32_t kPasteTries = 10;
 // What the editor says of a paste that found no such place: the first place
 // tried (the top-left corner of the contents, in inches as the rulers count)
 // and how many were tried; a click then places the paste.
 std::string PasteNowhereMessage(Point first, int32_t tried);
+// What it says of a paste that needs more part ids, wire or bus segment
+// numbers (things) than a sheet has: held on the sheet, pasted more.
+std::string PasteTooManyMessage(const char* things, int32_t held, int32_t pasted);
 // What it says of the pasted wires it left out (each described with why).
 std::string PasteLeftOutMessage(const std::vector<std::string>& wires);
 // The token of the same string in another pool (0 stays 0); *ok cleared

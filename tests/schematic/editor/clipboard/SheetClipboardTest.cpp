@@ -503,6 +503,49 @@ TEST_F(SheetClipboard, ACutOrPasteThatRunsOutOfMemoryLeavesTheSheetWhole) {
   EXPECT_GT(refusedPastes, 0);
 }
 
+// A sheet numbers its parts and wires with 16-bit numbers: a paste that
+// needs more than are left is refused and says so, with the counts, not as
+// a lack of memory (which it was said to be). The sheets are filled with
+// plain parts, or with open wires, up to one short of or at the limit.
+TEST_F(SheetClipboard, APasteThatWouldPassASheetsPartOrWireLimitSaysSo) {
+  struct Case {
+    const char* things;
+    int32_t held, pasted;
+  };
+  for (const Case& row : {Case{"parts", 32766, 2}, Case{"wires", 32767, 1}}) {
+    SCOPED_TRACE(row.things);
+    RenewSheet();
+    BuildSelectedPair();
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    ClearSheetSelection(sheet_);
+    const bool parts = std::string(row.things) == "parts";
+    SheetNet* loose = parts ? nullptr : AppendSheetNet(NewSheetNet(), &sheet_->firstNet, &sheet_->lastNet);
+    for (int32_t n = 3; n <= row.held + (parts ? 0 : 1); ++n) {
+      const Point at{int16_t(1000 + n / 200 * 10), int16_t(n % 200 * 10)};
+      if (parts)
+        sheet_fixture::AddComponent(sheet_, int16_t(n), at, "PART");
+      else
+        sheet_fixture::AddWire(sheet_, sheet_fixture::AddNode(loose, at, nullptr), 1, nullptr, 0, at,
+                               Point{at.v, int16_t(at.h + 5)}, int16_t(n - 1));
+    }
+    const int32_t components = CountComponents(sheet_), nets = CountNets(sheet_);
+    const size_t messages = presenter_.Messages().size();
+    EXPECT_FALSE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    ASSERT_EQ(presenter_.Messages().size(), messages + 1);
+    const std::string said = presenter_.Messages().back().request.text;
+    EXPECT_EQ(said, PasteTooManyMessage(row.things, row.held, row.pasted));
+    EXPECT_NE(said.find("at most 32,767 " + std::string(row.things)), std::string::npos) << said;
+    EXPECT_NE(said.find("32,768 in all"), std::string::npos) << said;
+    EXPECT_EQ(said.find("memory"), std::string::npos) << said;
+    // Taken back whole: the numbers the paste took are free again.
+    EXPECT_EQ(CountComponents(sheet_), components);
+    EXPECT_EQ(CountNets(sheet_), nets);
+    Handle set = parts ? sheet_->componentIdSet : sheet_->wireNumberSet;
+    EXPECT_EQ(TakeLowestNumber(set, kMaxSixteenBitNumber), parts ? 32767 : 0);
+    if (parts) ReleaseNumber(set, 32767);
+  }
+}
+
 TEST_F(SheetClipboard, APastedNetWhoseNameIsTakenGetsAFreshAutomaticName) {
   BuildSelectedPair();
   ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));

@@ -1914,12 +1914,13 @@ TEST_F(SheetWindowHandlerTest, APastedWireNeverEndsUnjoinedOnAnotherNet) {
   Click(Point{100, 100});
   Click(Point{100, 200});
   UserKeyDown(window_, kEscapeKey, 0);
-  // Another net crosses (136, 236), where the copy's open end will land.
-  PinComponent(3, Point{136, 150});
-  FacingPin(4, Point{136, 400}, Point{136, 410});
-  SetSheetTool(sheet_, kWireTool);
-  Click(Point{136, 150});
-  Click(Point{136, 400});
+  // Another net crosses (136, 236), where the copy's open end will land
+  // (across the copy's wire: one run along it the paste steps past).
+  PinComponent(3, Point{50, 236});
+  FacingPin(4, Point{300, 236}, Point{310, 236});
+  SetSheetTool(sheet_, kStraightWireTool);
+  Click(Point{50, 236});
+  Click(Point{300, 236});
   SetSheetTool(sheet_, kSelectTool);
   ASSERT_EQ(NetCount(), 2);
   Click(Point{100, 90});
@@ -1936,7 +1937,7 @@ TEST_F(SheetWindowHandlerTest, APastedWireNeverEndsUnjoinedOnAnotherNet) {
   for (SheetNet* net = sheet_->firstNet; net; net = net->next)
     for (SheetWire* w : SheetNetWires(net))
       for (Point end : {w->startNode ? kNoSheetPoint : w->start, w->endNode ? kNoSheetPoint : w->end})
-        EXPECT_FALSE(end.v == 136 && end.h > 150 && end.h < 400) << end.v << "," << end.h;
+        EXPECT_FALSE(end.h == 236 && end.v > 50 && end.v < 300) << end.v << "," << end.h;
   EXPECT_EQ(NetCount(), 2);
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
   // The copy's designator is its own.
@@ -2954,6 +2955,86 @@ TEST_F(SheetWindowHandlerTest, CopiesPastedOneAfterAnotherLandClearAndJoinedAsCo
   }
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   ClearSheetSelection(sheet_);
+}
+
+// A copied wired pair whose wire, pasted at the first place 36 points on,
+// would run through a third part's free pin, through another net's open
+// end, or along another net's wire (each drawn joined, not joined) goes on
+// to the next clear place, 72 points on, where its wire runs clear: the
+// copy joins its own two pins and the other part stays out of its net.
+TEST_F(SheetWindowHandlerTest, APastedWireNeverRunsAcrossWhatItDoesNotJoin) {
+  struct Row {
+    const char* name;
+    std::vector<Point> wire;  // another part's pin (X3, the first point), then the wire drawn from it
+  };
+  // The copy's wire at the first place runs level at v 136 from h 136 to 236.
+  const Row rows[] = {
+      {"a free pin", {Point{136, 186}}},
+      {"an open end", {Point{250, 186}, Point{136, 186}}},
+      {"along a wire", {Point{60, 150}, Point{136, 150}, Point{136, 220}}},
+  };
+  RunNullEvent();
+  SelectWindow(window_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EmptySheet();
+    auto designate = [&](int16_t id, const char* designator) {
+      ReserveNumber(sheet_->componentIdSet, id, kMaxSixteenBitNumber);
+      SheetText* t = sheet_fixture::AddText(sheet_, kTextRefDes, designator, id);
+      SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagHidden));
+    };
+    FacingPin(1, Point{100, 100}, Point{100, 90});
+    FacingPin(2, Point{100, 200}, Point{100, 210});
+    designate(1, "U1");
+    designate(2, "U2");
+    SetSheetTool(sheet_, kStraightWireTool);
+    Click(Point{100, 100});
+    Click(Point{100, 200});
+    SetSheetTool(sheet_, kSelectTool);
+    UserKeyDown(window_, 'A', kEventControl);
+    UserKeyDown(window_, 'C', kEventControl);
+    ClearSheetSelection(sheet_);
+    const Point pin = row.wire.front();
+    FacingPin(3, pin, Point{int16_t(pin.v + (pin.v > 136 ? 10 : -10)), pin.h});
+    designate(3, "X3");
+    if (row.wire.size() > 1) {
+      SetSheetTool(sheet_, kStraightWireTool);
+      for (Point p : row.wire) Click(p);
+      UserKeyDown(window_, kEscapeKey, 0);
+      SetSheetTool(sheet_, kSelectTool);
+    }
+    ASSERT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+    const std::string before = WrittenNetList();
+    const size_t messages = presenter_.Messages().size();
+    UserKeyDown(window_, 'V', kEventControl);
+    EXPECT_EQ(presenter_.Messages().size(), messages);
+    ASSERT_EQ(ComponentCount(), 5);
+    // The copies of U1 and U2 (the last two parts) 72 points on.
+    std::vector<Point> pasted;
+    std::string where;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (c->stored.componentFlags[0] & kComponentSelected) {
+        pasted.push_back(c->firstElement->head.points[0]);
+        where += std::to_string(pasted.back().v) + "," + std::to_string(pasted.back().h) + " ";
+      }
+    EXPECT_EQ(where, "172,172 172,272 ");
+    EXPECT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+    // X3 lies in the net it lay in before; the copy's net holds its two pins.
+    const std::string after = WrittenNetList();
+    EXPECT_EQ(ListedWith(after, "X3 1"), ListedWith(before, "X3 1"));
+    int32_t copiedNets = 0;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next) {
+      int32_t pins = 0;
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        pins += IsPinNode(node) &&
+                std::any_of(pasted.begin(), pasted.end(), [&](Point p) { return EqualPt(p, node->stored.position); });
+      copiedNets += pins == 2;
+    }
+    EXPECT_EQ(copiedNets, 1);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    ClearSheetSelection(sheet_);
+  }
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 // On a sheet where every place the paste would go on to lies on a wire (a
