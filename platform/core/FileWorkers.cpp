@@ -42,8 +42,9 @@ class Workers {
     return true;
   }
 
-  // Finishes what it was given, then lets its threads end; in a forked
-  // child, whose copy of them waits for threads it does not have, nothing.
+  // Finishes what it was given, then lets its threads end (work given later
+  // makes new ones); in a forked child, whose copy of them waits for threads
+  // it does not have, nothing.
   void Stop() {
     if (::getpid() != owner_) return;
     {
@@ -52,7 +53,15 @@ class Workers {
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
+    std::lock_guard<std::mutex> lock(mutex_);
     threads_.clear();
+    stopping_ = false;
+  }
+
+  int Count() {
+    if (::getpid() != owner_) return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int(threads_.size());
   }
 
  private:
@@ -85,9 +94,7 @@ class Workers {
   bool stopping_ = false;
 };
 
-}  // namespace
-
-bool RunOnFileWorker(void (*run)(void*), void* context) noexcept {
+Workers* TheWorkers() noexcept {
   // Never destroyed: a child that ends by returning from main would wait
   // forever in tearing down what its parent's threads wait on. At the end of
   // the process that made them, their work is finished first.
@@ -97,5 +104,21 @@ bool RunOnFileWorker(void (*run)(void*), void* context) noexcept {
       if (workers) workers->Stop();
     }
   } ender;
+  return workers;
+}
+
+}  // namespace
+
+bool RunOnFileWorker(void (*run)(void*), void* context) noexcept {
+  Workers* workers = TheWorkers();
   return workers && workers->Run(run, context);
+}
+
+void EndFileWorkers() noexcept {
+  if (Workers* workers = TheWorkers()) workers->Stop();
+}
+
+int FileWorkerCount() noexcept {
+  Workers* workers = TheWorkers();
+  return workers ? workers->Count() : 0;
 }

@@ -9,3 +9,13 @@
 // caller does the work itself. What is given is done before the program
 // ends, even when it ends with work outstanding.
 bool RunOnFileWorker(void (*run)(void*), void* context) noexcept;
+
+// Finishes the work given so far and ends the workers' threads; work given
+// afterwards makes new ones. For a process about to fork a child that goes on
+// running (a test's death test): the child has none of its parent's threads,
+// and the leak check at its exit names each one it was told of and cannot
+// find. Called where no other thread gives work meanwhile.
+void EndFileWorkers() noexcept;
+
+// How many worker threads there are now.
+int FileWorkerCount() noexcept;

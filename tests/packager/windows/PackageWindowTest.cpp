@@ -315,6 +315,7 @@ TEST_F(PackageWindowTest, DraggingOverRowsSelects) {
     presenter_.QueueMousePath(path);
     UserMouseDown(w, Point{int16_t(120 + d.path[0] * rh + 2), 20}, kPrimaryButton, d.modifiers, 1);
     UpdateWindows();
+    UserModifierKeys(0);  // the person lets go of Shift or Ctrl with the button
     std::vector<bool> selected;
     for (int n = 1; n <= 4; ++n) selected.push_back(SectionAt(PackageWindowPackage(w), n)->flags & kSectionSelected);
     EXPECT_EQ(selected, d.selected) << int(d.modifiers);

@@ -51,9 +51,17 @@ class PackagerWindowTest : public ::testing::Test {
   void ClickContent(WindowRef w, Point p, uint8_t modifiers = 0) {
     Rect bounds;
     GetWindowBounds(w, &bounds);
-    presenter_.QueueMousePath({Point{int16_t(bounds.top + p.v), int16_t(bounds.left + p.h)}});
+    const Point global{int16_t(bounds.top + p.v), int16_t(bounds.left + p.h)};
+    presenter_.QueueMousePath({global});
     UserMouseDown(w, p, kPrimaryButton, modifiers, 1);
     UpdateWindows();
+    // A click the program never followed (a pop-up menu took it) still ends
+    // with the button let go, as the person's does.
+    if (presenter_.MousePathPending()) {
+      presenter_.QueueMousePath({});
+      UserMouseUp(global, kPrimaryButton);
+    }
+    UserModifierKeys(0);
   }
   static QImage WindowPicture(WindowRef window) { return window_pictures::WithChildren(window, 0xFFD0D0D0); }
   static void Save(const QImage& image, const char* name) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/core/FileWorkers.h"
 #include "platform/core/Memory.h"
 #include "platform/core/MemoryCushion.h"
 #include "platform/testing/Testing.h"
@@ -219,6 +220,11 @@ Handle gKeptPool = 0;
 
 void ReleaseLast() { std::fprintf(stderr, "last\n"); }
 
+// The child of a death test runs on without its parent's other threads, and
+// its leak check (sanitizer build) adds a line for each one to what it
+// writes at exit: a case before must have ended the file workers it started.
+constexpr char kWorkersLeftRunning[] = "an earlier case left the file workers running";
+
 void ReleaseKeptPool() {
   std::fprintf(stderr, "%.4s ", HandleData(gKeptPool));
   DisposeHandle(gKeptPool);
@@ -230,6 +236,7 @@ void ReleaseKeptPool() {
 // the release registered last first and each release once; the child's own
 // leak check (sanitizer build) would fail its exit if the pool stayed.
 TEST(Memory, ProgramWideStateIsReleasedAtExitLastRegisteredFirst) {
+  ASSERT_EQ(FileWorkerCount(), 0) << kWorkersLeftRunning;
   EXPECT_EXIT(
       {
         ReleaseAtExit(ReleaseLast);
@@ -263,6 +270,7 @@ void ReleaseExitPool() {
 // before the first pool exists) still gives its blocks back into a pool
 // that is there: the pool's release runs after every other.
 TEST(Memory, APoolIsReleasedAfterTheStateThatHoldsItsBlocks) {
+  ASSERT_EQ(FileWorkerCount(), 0) << kWorkersLeftRunning;
   EXPECT_EXIT(
       {
         ReleaseAtExit(ReleaseExitBlock);

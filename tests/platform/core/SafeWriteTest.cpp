@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/core/FileWorkers.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Testing.h"
 #include "platform/testing/Testing.h"
@@ -59,12 +60,22 @@ OSErr WriteThrough(const std::string& path, const std::string& bytes, bool commi
   return CommitSafeWrite(&w);
 }
 
+// Each case ends the file workers its writes started (flushes, closes of
+// replaced files, pieces written behind the writer): the process keeps their
+// threads otherwise, and a case forked later (a death test) would run in a
+// child that lacks them, whose leak check at exit names each one.
+class SafeWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(FileWorkerCount(), 0) << "a case before this one left the file workers running"; }
+  void TearDown() override { EndFileWorkers(); }
+};
+
 uint32_t ModeOf(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? uint32_t(st.st_mode) & 07777u : 0xFFFFFFFFu;
 }
 
-TEST(SafeWrite, NewAndReplacedFilesAndAnAbandonedWrite) {
+TEST_F(SafeWriteTest, NewAndReplacedFilesAndAnAbandonedWrite) {
   ScratchFolder dir;
   std::string path = dir.File("board.QBD");
   ASSERT_EQ(WriteThrough(path, "first"), noErr);
@@ -79,7 +90,7 @@ TEST(SafeWrite, NewAndReplacedFilesAndAnAbandonedWrite) {
 
 // A flush started early, after each piece of a long file, neither counts as
 // one nor gives the file its name: the commit does both as before.
-TEST(SafeWrite, AFlushStartedEarlyChangesNothingTheCommitDoes) {
+TEST_F(SafeWriteTest, AFlushStartedEarlyChangesNothingTheCommitDoes) {
   ScratchFolder dir;
   std::string path = dir.File("sheet.ASC");
   FSSpec spec;
@@ -106,7 +117,7 @@ TEST(SafeWrite, AFlushStartedEarlyChangesNothingTheCommitDoes) {
 // the writer reuses (or written from the writer's own rooms when it keeps
 // them); a failed piece stops the rest, and Finish says so before
 // the commit, so the old file stays.
-TEST(SafeWrite, PiecesWrittenBehindTheWriterArriveInOrderOrStopAtAFailure) {
+TEST_F(SafeWriteTest, PiecesWrittenBehindTheWriterArriveInOrderOrStopAtAFailure) {
   ScratchFolder dir;
   std::string path = dir.File("sheet.ASC");
   FSSpec spec;
@@ -170,7 +181,7 @@ TEST(SafeWrite, PiecesWrittenBehindTheWriterArriveInOrderOrStopAtAFailure) {
 // Every file is flushed whole before it takes its name; a job of several
 // files flushes them at its end and their folder once, and a nested job
 // leaves that to the outer one.
-TEST(SafeWrite, AJobFlushesEachFileOnceAndItsFolderOnce) {
+TEST_F(SafeWriteTest, AJobFlushesEachFileOnceAndItsFolderOnce) {
   ScratchFolder dir;
   auto flushesOf = [&](int files, int jobs) {
     const int64_t before = platform_testing_hooks::DiskFlushCount();
@@ -197,7 +208,7 @@ TEST(SafeWrite, AJobFlushesEachFileOnceAndItsFolderOnce) {
 // The files of a job wait under their temporary names until its end; then
 // they take their names in order up to a file whose flush fails, which is
 // removed with those after it, their targets (old or missing) as they were.
-TEST(SafeWrite, AJobsFilesTakeTheirNamesAtItsEndUpToAFailedFlush) {
+TEST_F(SafeWriteTest, AJobsFilesTakeTheirNamesAtItsEndUpToAFailedFlush) {
   struct JobCase {
     int files;
     int failing;  // the file whose flush fails, or -1
@@ -251,7 +262,7 @@ TEST(SafeWrite, AJobsFilesTakeTheirNamesAtItsEndUpToAFailedFlush) {
 // A commit that cannot wait (a part of a file in parts) takes its name at
 // once, after the files waiting before it; after a failure among those it
 // is not made either, and the job's end reports that failure.
-TEST(SafeWrite, ACommitAtOnceInAJobFollowsTheWaitingFiles) {
+TEST_F(SafeWriteTest, ACommitAtOnceInAJobFollowsTheWaitingFiles) {
   for (bool failing : {false, true}) {
     ScratchFolder dir;
     WriteWholeFile(dir.File("part2.gbr"), "old part");
@@ -281,7 +292,7 @@ TEST(SafeWrite, ACommitAtOnceInAJobFollowsTheWaitingFiles) {
 // helper program) has none of them, still ends its own jobs, replacing files
 // as the parent does, and ends as a program does (its copy of the parent's
 // threads' state is left alone).
-TEST(SafeWrite, AForkedChildEndsItsJobsWithoutItsParentsThreads) {
+TEST_F(SafeWriteTest, AForkedChildEndsItsJobsWithoutItsParentsThreads) {
   ScratchFolder dir;
   auto job = [&](const std::string& contents) {
     SafeWriteJob job;
@@ -311,7 +322,7 @@ TEST(SafeWrite, AForkedChildEndsItsJobsWithoutItsParentsThreads) {
 // The files a commit replaced are let go before the commit or the job's end
 // returns: no descriptor of this process is left on a replaced file (its room
 // on the volume is free again).
-TEST(SafeWrite, ReplacedFilesAreLetGoByTheEndOfTheCommitOrTheJob) {
+TEST_F(SafeWriteTest, ReplacedFilesAreLetGoByTheEndOfTheCommitOrTheJob) {
   ScratchFolder dir;
   auto descriptorsOnDeletedFiles = [&] {
     int n = 0;
@@ -334,7 +345,7 @@ TEST(SafeWrite, ReplacedFilesAreLetGoByTheEndOfTheCommitOrTheJob) {
   EXPECT_EQ(ReadWholeFile(dir.File("film2")), "newer");
 }
 
-TEST(SafeWrite, TheTemporaryFileIsPrivateUntilTheCommit) {
+TEST_F(SafeWriteTest, TheTemporaryFileIsPrivateUntilTheCommit) {
   ScratchFolder dir;
   FSSpec spec;
   ASSERT_EQ(FSMakeFSSpecFromPath(dir.File("out.GBR"), &spec), noErr);
@@ -347,7 +358,7 @@ TEST(SafeWrite, TheTemporaryFileIsPrivateUntilTheCommit) {
   EXPECT_TRUE(Entries(dir.Path()).empty());
 }
 
-TEST(SafeWrite, TheOldFilesPermissionsAreKept) {
+TEST_F(SafeWriteTest, TheOldFilesPermissionsAreKept) {
   ScratchFolder dir;
   std::string path = dir.File("private.QBD");
   WriteWholeFile(path, "old");
@@ -359,7 +370,7 @@ TEST(SafeWrite, TheOldFilesPermissionsAreKept) {
   EXPECT_EQ(ModeOf(path), 0600u);
 }
 
-TEST(SafeWrite, ALinkIsWrittenThroughAndStaysALink) {
+TEST_F(SafeWriteTest, ALinkIsWrittenThroughAndStaysALink) {
   ScratchFolder dir;
   std::filesystem::create_directory(dir.File("real"));
   std::string target = dir.File("real/board.QBD");
@@ -377,7 +388,7 @@ TEST(SafeWrite, ALinkIsWrittenThroughAndStaysALink) {
   EXPECT_EQ(ReadWholeFile(dir.File("real/later.QBD")), "made");
 }
 
-TEST(SafeWrite, WhatIsNotARegularFileIsRefused) {
+TEST_F(SafeWriteTest, WhatIsNotARegularFileIsRefused) {
   ScratchFolder dir;
   std::filesystem::create_directory(dir.File("folder"));
   EXPECT_EQ(WriteThrough(dir.File("folder"), "x"), kErrNotRegularFile);
@@ -388,7 +399,7 @@ TEST(SafeWrite, WhatIsNotARegularFileIsRefused) {
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"folder", "pipe"}));
 }
 
-TEST(SafeWrite, AReadOnlyFileIsNotReplaced) {
+TEST_F(SafeWriteTest, AReadOnlyFileIsNotReplaced) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
   ScratchFolder dir;
   std::string path = dir.File("locked.QBD");
@@ -398,7 +409,7 @@ TEST(SafeWrite, AReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(ReadWholeFile(path), "old");
 }
 
-TEST(SafeWrite, TheOldFilesGroupIsKept) {
+TEST_F(SafeWriteTest, TheOldFilesGroupIsKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file another group of the user's needs one";
   ScratchFolder dir;
   std::string path = dir.File("shared.QBD");
@@ -416,7 +427,7 @@ TEST(SafeWrite, TheOldFilesGroupIsKept) {
 // A write killed half-way leaves its temporary file; the next write to the
 // same target removes it, but never the file of a write still going on, nor
 // files of other targets or names that only look alike.
-TEST(SafeWrite, TemporaryFilesOfWritesThatNeverEndedAreRemoved) {
+TEST_F(SafeWriteTest, TemporaryFilesOfWritesThatNeverEndedAreRemoved) {
   ScratchFolder dir;
   std::string path = dir.File("board.QBD");
   WriteWholeFile(path, "old");
@@ -446,7 +457,7 @@ TEST(SafeWrite, TemporaryFilesOfWritesThatNeverEndedAreRemoved) {
 // What killed writes to a target left can be removed without writing it
 // (a program settling what a cut left): the same files as above, and for a
 // name through a link those beside the link's target.
-TEST(SafeWrite, TheTemporaryFilesKilledWritesLeftAreRemovedWithoutAWrite) {
+TEST_F(SafeWriteTest, TheTemporaryFilesKilledWritesLeftAreRemovedWithoutAWrite) {
   ScratchFolder dir;
   ASSERT_EQ(::mkdir(dir.File("real").c_str(), 0700), 0);
   WriteWholeFile(dir.File("real/sheet.SCM"), "the sheet");
@@ -482,7 +493,7 @@ bool RecordQuestion(const std::string& path, int64_t links) {
 
 // Another name of the same file keeps the old contents after a save: the
 // user is asked first, and a "no" leaves everything as it was.
-TEST(SafeWrite, AHardLinkedTargetIsAskedAbout) {
+TEST_F(SafeWriteTest, AHardLinkedTargetIsAskedAbout) {
   ScratchFolder dir;
   std::string path = dir.File("board.QBD");
   WriteWholeFile(path, "old");
@@ -509,7 +520,7 @@ TEST(SafeWrite, AHardLinkedTargetIsAskedAbout) {
 // written under a name derived from the document: a link planted in its
 // place, or anything but a regular file of the user's, is refused by both
 // ways in and left as it was.
-TEST(SafeWrite, DerivedNamesAreNeverReachedThroughALink) {
+TEST_F(SafeWriteTest, DerivedNamesAreNeverReachedThroughALink) {
   ScratchFolder dir;
   WriteWholeFile(dir.File("victim.txt"), "precious");
   ASSERT_EQ(::symlink("victim.txt", dir.File("link_Log.txt").c_str()), 0);

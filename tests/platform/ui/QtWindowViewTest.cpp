@@ -177,8 +177,12 @@ TEST(QtWindowView, MainWindowShowsPortImagesMenusAndInput) {
   QKeyEvent ctrlN(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
   QApplication::sendEvent(view, &ctrlN);
   EXPECT_EQ(gViewCommands, (std::vector<uint16_t>{9001, 9001}));
+  QKeyEvent nLetGo(QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e"));
+  QApplication::sendEvent(view, &nLetGo);
   QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
   QApplication::sendEvent(view, &a);
+  QKeyEvent aLetGo(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(view, &aLetGo);
   ASSERT_EQ(log.Of(w, kKeyMessage).size(), 1u);
   EXPECT_EQ(log.Of(w, kKeyMessage)[0].key, 'a');
 

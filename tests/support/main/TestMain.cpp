@@ -8,17 +8,26 @@
 // QUORL_REAL_CONFIG_HOME, so that a test can check it is left alone. The
 // private folders carry the process id in their names; those of processes
 // that are gone (killed before their clean-up) are swept at the start.
+//
+// After each case every key, modifier and mouse button a person could still
+// be holding is let go, in the kit and in Qt's own record of the keyboard (a
+// Qt view reads the modifiers from it): a case that ends with Ctrl held would
+// otherwise hand it to whichever case runs next in the shuffled order.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/core/Memory.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/Events.h"
 
 namespace {
 
@@ -50,12 +59,36 @@ std::string MakePrivateHome() {
   return home;
 }
 
+// The person's hands leave the keyboard and the mouse between two cases.
+class LetGoOfEveryKey : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    UserKeysLetGo();
+    UserModifierKeys(0);
+    for (int16_t button : {kVKLeftButton, kVKRightButton, kVKMiddleButton}) UserKeyState(button, false);
+    // Qt keeps the modifiers of the last key event it was given; a release
+    // of each one held, through the window system's door, clears them (to
+    // the window that has the keyboard, if any, as a keyboard would send it).
+    static constexpr std::pair<Qt::KeyboardModifier, Qt::Key> kModifiers[] = {{Qt::ShiftModifier, Qt::Key_Shift},
+                                                                              {Qt::ControlModifier, Qt::Key_Control},
+                                                                              {Qt::AltModifier, Qt::Key_Alt},
+                                                                              {Qt::MetaModifier, Qt::Key_Meta}};
+    Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+    for (const auto& [modifier, key] : kModifiers)
+      if (held & modifier) {
+        held &= ~Qt::KeyboardModifiers(modifier);
+        QTest::simulateEvent(static_cast<QWindow*>(nullptr), false, key, held, QString(), false);
+      }
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string home = MakePrivateHome();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new LetGoOfEveryKey);
   InitMemoryManager(0x18000, 256);
   PrepareDisplayScaling();
   int status = 0;
