@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "AsciiTables.h"
@@ -888,7 +890,9 @@ void LinkNumber(int32_t token, int32_t value) {
       link->tempReference = uint32_t(value);
       break;
     case kAsciiTokenLNKREF:
-      link->reference = int16_t(value);
+      // A number no trace can hold is left negative: the end of the file
+      // gives the trace a free one (0 is a trace without a number).
+      link->reference = value >= 0 && value <= INT16_MAX ? int16_t(value) : int16_t(-1);
       break;
     case kAsciiTokenVS:
       link->startTie = uint32_t(value);
@@ -1103,6 +1107,12 @@ int32_t FinishBoardAsciiImport() {
   // The connection counts ask for the links of every tie: the index answers
   // each in a step where walking the links would make a big net quadratic.
   NetIndexScope scope;
+  // Each trace's number is taken in the design's pool, so that a trace made
+  // later gets one no trace holds; a number another trace took first, or one
+  // out of range, is replaced by a free one once every number is marked.
+  if (!IsValidHandle(g->linkNumberPool)) g->linkNumberPool = BitArrayNew(128);
+  if (!IsValidHandle(g->linkNumberPool)) return NoMemory();
+  std::vector<std::pair<int32_t, int32_t>> renumbered;  // net and link slots
   int32_t n = 0;
   void* p = nullptr;
   while (NextUsedElement(g->netStore, &n, &p)) {
@@ -1122,9 +1132,32 @@ int32_t FinishBoardAsciiImport() {
     }
     int32_t l = 0;
     void* lp = nullptr;
-    while (NextUsedElement(net->links, &l, &lp)) static_cast<LinkRecord*>(lp)->ownIndex = uint32_t(l);
+    while (NextUsedElement(net->links, &l, &lp)) {
+      auto* link = static_cast<LinkRecord*>(lp);
+      link->ownIndex = uint32_t(l);
+      if (link->reference == 0) continue;
+      if (link->reference > 0 && !BitArrayTest(g->linkNumberPool, link->reference - 1)) {
+        if (!BitArraySet(g->linkNumberPool, link->reference - 1)) return NoMemory();
+      } else {
+        renumbered.push_back({n, l});
+      }
+    }
     t = 0;
     while (NextUsedElement(net->ties, &t, nullptr)) UpdateTieConnections(net, t);
+  }
+  if (!renumbered.empty()) {
+    DesignRecord* previous = gCurrentDesign;
+    gCurrentDesign = g;  // the pool TakeLinkNumber takes from
+    {
+      LinkNumberRun run;
+      for (const auto& [net, slot] : renumbered) {
+        LinkRecord* link = GetNetLink(slot, GetNet(g->netStore, net));
+        link->reference = TakeLinkNumber();
+        // Past the last number a trace holds none, as a trace drawn there.
+        if (link->reference == 0) BitSet(link->flags, kLinkUnnumberedBit);
+      }
+    }
+    gCurrentDesign = previous;
   }
   for (Handle h : objects) {
     auto* o = HandleAs<DesignObject>(h);

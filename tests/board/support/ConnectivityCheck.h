@@ -1,21 +1,27 @@
 // Whether a design's connectivity is sound after an edit: every trace end on
 // a tie lies on that tie's point, every pin tie lies on its pad's point and
 // the pad names the tie back, and the net check (CheckAllNets) finds nothing
-// to change or to report.
+// to change or to report; and whether every numbered trace's number is taken
+// in the design's link-number pool and held by no other trace.
 //
 //   EXPECT_EQ(ConnectivityProblems(design), "");
+//   EXPECT_EQ(TraceNumbers(design).Problems(), "");
 //
 // The design must be gCurrentDesign (the net check works on the current design).
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/ShellHooks.h"
+#include "kit/BitStrings.h"
+#include "platform/core/BitArrays.h"
 
 namespace connectivity_check {
 
@@ -111,5 +117,34 @@ inline std::string ConnectivityProblems(DesignRecord* design) {
       problems += "the net check logged: " + DefaultHookLogEntries()[i] + "\n";
   return problems;
 }
+
+// The numbered traces of a design, those whose number the design's pool holds
+// free, and the numbers that two traces or more hold.
+struct TraceNumbers {
+  int32_t numbered = 0, free = 0, shared = 0;
+  explicit TraceNumbers(DesignRecord* design) {
+    std::map<int32_t, int32_t> holders;
+    int32_t n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(design->netStore, &n, &p)) {
+      int32_t l = 0;
+      void* q = nullptr;
+      while (NextUsedElement(static_cast<const NetRecord*>(p)->links, &l, &q)) {
+        const auto* link = static_cast<const LinkRecord*>(q);
+        if (BitTst(link->flags, kLinkUnnumberedBit) || link->reference < 1) continue;
+        ++numbered;
+        ++holders[link->reference];
+        if (!BitArrayTest(design->linkNumberPool, link->reference - 1)) ++free;
+      }
+    }
+    for (const auto& [number, count] : holders) shared += count > 1;
+  }
+  // "" when every number is taken and held once.
+  std::string Problems() const {
+    if (free == 0 && shared == 0) return "";
+    return std::to_string(free) + " of " + std::to_string(numbered) + " numbered traces free in the pool, " +
+           std::to_string(shared) + " numbers held twice";
+  }
+};
 
 }  // namespace connectivity_check

@@ -18,6 +18,7 @@
 #include "kit/StringPool.h"
 #include "platform/core/Testing.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
+#include "tests/board/support/ConnectivityCheck.h"
 
 namespace {
 
@@ -514,6 +515,61 @@ TEST_F(AsciiReader, CornersOnATracesOwnEndsGoOnImport) {
     EXPECT_EQ(+(corner->point.h), 0) << c.why;  // "[ h , v ]": the bend at h 0, v 100
     EXPECT_EQ(+(corner->point.v), 100) << c.why;
     design_fixture::FreeBareDesign(gCurrentDesign);
+  }
+}
+
+// The traces' numbers (LNKREF) are taken in the design's pool: a trace drawn
+// after the import takes a number no imported trace holds. A file written
+// without numbers leaves its traces without one; a number given twice (the
+// first trace keeps it) or out of range, as in a damaged or hand-edited
+// file, is replaced by a free one.
+TEST_F(AsciiReader, ImportedTraceNumbersStayTakenAndUnique) {
+  struct Case {
+    const char* numbers[5];  // LNKREF of each trace, or none
+    int16_t expected[5];
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"3", "1", "7", nullptr, "32767"}, {3, 1, 7, 0, 32767}, "numbers as saved"},
+      {{"2", "2", "-4", "40000", "70000"}, {2, 1, 3, 4, 5}, "a number twice and numbers out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string body;
+    for (int k = 1; k <= 6; ++k) {
+      const std::string at = "[ " + std::to_string(300 * k) + " , " + std::to_string(k % 2 * 100) + " ]";
+      body += "*COMP " + std::to_string(k) + " OBJINDX= " + std::to_string(k) +
+              " EDEF: PARAM1= 60 TYPEINDEX= 1 LAYER= 2 XYPT= " + at +
+              " PINNETREF= 1 PINWIREINDEX= " + std::to_string(k) + "\r\n";
+    }
+    body += "*NET 1 NETNAME= \"A\" NETINDX= 1\r\n";
+    for (int k = 1; k <= 6; ++k)
+      body += "*CONN " + std::to_string(k) + " PINCONN VIAREF= " + std::to_string(k) + " VIAXYPT= [ " +
+              std::to_string(300 * k) + " , " + std::to_string(k % 2 * 100) + " ] OBJINDXREF= " + std::to_string(k) +
+              " ELMTREF= 1\r\n";
+    for (int k = 1; k <= 5; ++k) {
+      body += "*WIRE VS: " + std::to_string(k) + " VE: " + std::to_string(k + 1);
+      if (c.numbers[k - 1]) body += std::string(" LNKREF ") + c.numbers[k - 1];
+      body += " ENDPT [ " + std::to_string(300 * (k + 1)) + " , " + std::to_string((k + 1) % 2 * 100) +
+              " ] W: 10 L: 2 LNKSPT [ " + std::to_string(300 * k) + " , " + std::to_string(k % 2 * 100) +
+              " ] W: 10 L: 2\r\n";
+    }
+    ASSERT_EQ(Import(File(body)), noErr);
+    DesignRecord* g = gCurrentDesign;
+    NetRecord* net = GetNet(g->netStore, 1);
+    ASSERT_NE(net, nullptr);
+    for (int k = 1; k <= 5; ++k) {
+      const LinkRecord* link = GetNetLink(k, net);
+      ASSERT_NE(link, nullptr) << "trace " << k;
+      EXPECT_EQ(link->reference, c.expected[k - 1]) << "trace " << k;
+    }
+    EXPECT_EQ(connectivity_check::TraceNumbers(g).Problems(), "");
+    // A trace drawn next, from the first pin to the third.
+    const int32_t drawn = AddNewLink(g->netStore, 1, 1, 3, 10, 2);
+    ASSERT_NE(drawn, 0);
+    EXPECT_EQ(connectivity_check::TraceNumbers(g).Problems(), "")
+        << "the trace drawn next took number " << GetNetLink(drawn, GetNet(g->netStore, 1))->reference;
+    design_fixture::FreeBareDesign(g);
   }
 }
 

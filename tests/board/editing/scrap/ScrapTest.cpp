@@ -45,6 +45,7 @@ namespace {
 
 using connectivity_check::LinkPath;
 using connectivity_check::P;
+using connectivity_check::TraceNumbers;
 using selection_test::Pt;
 
 using design_snapshot::Name;
@@ -1021,35 +1022,6 @@ TEST_F(KeepTracesDeleteTest, SplittingIntoAllGroupsAtOnceMakesTheNetsOfOneGroupA
     EXPECT_TRUE(made == former) << "seed " << seed;
   }
 }
-
-// The numbered traces of a design, those whose number the design's pool holds
-// free, and the numbers that two traces or more hold.
-struct TraceNumbers {
-  int32_t numbered = 0, free = 0, shared = 0;
-  explicit TraceNumbers(DesignRecord* design) {
-    std::map<int32_t, int32_t> holders;
-    int32_t n = 0;
-    void* p = nullptr;
-    while (NextUsedElement(design->netStore, &n, &p)) {
-      int32_t l = 0;
-      void* q = nullptr;
-      while (NextUsedElement(static_cast<const NetRecord*>(p)->links, &l, &q)) {
-        const auto* link = static_cast<const LinkRecord*>(q);
-        if (BitTst(link->flags, kLinkUnnumberedBit) || link->reference < 1) continue;
-        ++numbered;
-        ++holders[link->reference];
-        if (!BitArrayTest(design->linkNumberPool, link->reference - 1)) ++free;
-      }
-    }
-    for (const auto& [number, count] : holders) shared += count > 1;
-  }
-  // "" when every number is taken and held once.
-  std::string Problems() const {
-    if (free == 0 && shared == 0) return "";
-    return std::to_string(free) + " of " + std::to_string(numbered) + " numbered traces free in the pool, " +
-           std::to_string(shared) + " numbers held twice";
-  }
-};
 
 // The traces that a split moves into the new nets keep their numbers taken in
 // the design's pool: a trace drawn afterwards gets a number no trace has.
