@@ -29,6 +29,7 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/scrap/Scrap.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/selection/SelectionTool.h"
 #include "board/editing/state/EditingState.h"
@@ -131,6 +132,9 @@ class EditingTest : public ::testing::Test {
     for (WindowRef w : GetWindowList()) DisposeWindow(w);
     UpdateWindows();
     while (gCurrentDesign) DisposeDesign(gCurrentDesign);
+    // What a case copied or cut stays in the program-wide scrap: a later case's
+    // Paste items would read it.
+    for (Handle scrap : {gScrapDocument, gWorkScrap}) FreeScrapContents(scrap);
     for (int16_t vk : {kVKShift, kVKControl, kVKMenu, kVKEscape, kVKLeftButton}) UserKeyState(vk, false);
     ResetEditingHooks();
     ResetConnectivityHooks();
