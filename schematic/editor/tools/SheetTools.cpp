@@ -60,6 +60,8 @@ SheetToolState& ToolStateOf(SheetRecord* sheet) {
   return state;
 }
 
+void ForgetToolState(SheetRecord* sheet) { ToolStates().erase(sheet); }
+
 void ResetToolState(SheetRecord* sheet) {
   ToolStates()[sheet] = SheetToolState{sheet->window};
   sheet->currentTool = kSelectTool;

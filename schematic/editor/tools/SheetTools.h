@@ -68,6 +68,11 @@ SheetToolState& ToolStateOf(SheetRecord* sheet);
 // A new window's state (a window may take the place of one that closed),
 // with the selection tool.
 void ResetToolState(SheetRecord* sheet);
+// A sheet being freed takes its state along: a sheet made later in the same
+// place (and shown in a window made in the place of its window) starts afresh
+// instead of taking the old one's state, which left it without a tool until its
+// window was first drawn, so that a click before then did nothing.
+void ForgetToolState(SheetRecord* sheet);
 
 // ---- Points --------------------------------------------------------------------------------
 

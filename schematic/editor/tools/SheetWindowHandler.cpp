@@ -203,6 +203,7 @@ uint8_t SheetWindowHandler(WindowRef window, const WindowMessage* message) {
 
 void InstallSheetTools() {
   HandSheetWindowHandlers({SheetWindowHandler, SheetPaletteHandler, SheetToolStripHandler});
+  gSheetDisposals.PutInFront("tools", ForgetToolState);
   gSchematicDatabaseHooks.snapSheetPoint = SnapSheetPoint;
   gSchematicDatabaseHooks.trackWireStubDirection = TrackWireStubDirection;
   gSchematicDatabaseHooks.netSymbolPlacement = NetSymbolPlacement;

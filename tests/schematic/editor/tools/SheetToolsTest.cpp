@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/ui/Events.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetTools.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
@@ -161,6 +162,18 @@ TEST_F(SheetToolChoice, EndingTheMagnifierGivesBackTheToolsCursor) {
     EXPECT_FALSE(ToolStateOf(sheet).magnifier);
     EXPECT_EQ(GetCursorID(), c.cursor);
   }
+}
+
+// Sheets and windows are made where closed ones were: a sheet freed with the bus
+// tool and the magnifier leaves nothing to the next sheet in its place, which
+// starts (its record without a tool) with the selection tool.
+TEST_F(SheetToolChoice, ASheetMadeWhereAFreedOneWasStartsWithTheSelectionTool) {
+  SetSheetTool(sheet_, kBusTool);
+  ToolStateOf(sheet_).magnifier = true;
+  gSheetDisposals.Run(sheet_);  // what freeing the record runs
+  sheet_->currentTool = 0;      // the next record at the same place, in a window at the same place
+  EXPECT_FALSE(ToolStateOf(sheet_).magnifier);
+  EXPECT_EQ(sheet_->currentTool, kSelectTool);
 }
 
 // Ctrl+S with the wire tool: the watch shows while the sheet is written and
