@@ -753,15 +753,32 @@ void Import::NetEnd() {
   if (!net_) return;
   net_->stored.flags[0] &= uint8_t(~kNetHold);
   UnindexPinNodes(net_);
-  SheetNet* formerFirst = sheet_->firstNet;
+  // The pieces split off go in front of the list, before the net that led it
+  // (the net itself may lead it, and may go).
+  SheetNet* formerFirst = sheet_->firstNet == net_ ? net_->next : sheet_->firstNet;
   NormalizeSheetNet(&net_, false);
-  if (net_) SplitDisconnectedNet(net_, false);
-  // The pieces split off stand in front of the list: only they are walked.
-  // A net whose pieces do not meet is split (the pieces take names of their
-  // own) rather than joined by its name: the import says so.
+  if (net_) {
+    // Normalising a piece the split leaves the net with may free the net
+    // itself: it is not read again once it went.
+    struct Kept {
+      SheetNet* net;
+    } kept{net_};
+    SheetNetFreeWatch watch(
+        [](void* context, const SheetNet* net) {
+          auto* k = static_cast<Kept*>(context);
+          if (k->net == net) k->net = nullptr;
+        },
+        &kept);
+    SplitDisconnectedNet(net_, false);
+    net_ = kept.net;
+  }
+  // Only the pieces split off are walked. A net whose pieces do not meet is
+  // split (the pieces take names of their own) rather than joined by its
+  // name: the import says so.
   std::string pieces;
   int32_t split = 0;
   for (SheetNet* n = sheet_->firstNet; n && n != formerFirst; n = n->next) {
+    if (n == net_) continue;
     IndexPinNodesOf(n);
     unsigned char name[256];
     GetSheetNetName(n, sheet_->namePool, name);
