@@ -1,5 +1,6 @@
 #include "platform/core/BitArrays.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -69,13 +70,20 @@ void BitArraySetBits(Handle array, std::vector<int32_t>* bits) {
   }
 }
 
-int32_t BitArrayFindFree(Handle array) {
+int32_t BitArrayFindFree(Handle array, int32_t from) {
   if (!IsValidHandle(array)) return -1;
   const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(array));
   Size size = GetHandleSize(array);
-  // Eight full bytes at a time: the lowest free number of a set of tens of
-  // thousands is asked for at every wire a reader makes.
-  Size i = 0;
+  Size i = Size(std::max(from, 0) / 8);
+  if (i >= size) return -1;
+  // The rest of the byte `from` falls in, then eight full bytes at a time:
+  // the lowest free number of a set of tens of thousands is asked for at
+  // every wire a reader makes.
+  if (from > 0 && from % 8 != 0) {
+    for (int32_t b = from % 8; b < 8; ++b)
+      if (!(bytes[i] & (0x80 >> b))) return int32_t(i) * 8 + b;
+    ++i;
+  }
   for (uint64_t word = 0; i + 8 <= size; i += 8) {
     std::memcpy(&word, bytes + i, 8);
     if (word != ~uint64_t(0)) break;
@@ -88,15 +96,16 @@ int32_t BitArrayFindFree(Handle array) {
   return -1;
 }
 
-int32_t BitArrayTakeFree(Handle array) {
+int32_t BitArrayTakeFree(Handle array, int32_t from) {
   if (!IsValidHandle(array)) return -1;
-  int32_t n = BitArrayFindFree(array);
-  if (n < 0) n = BitArrayBits(array);  // every bit set: the next one grows the array
+  int32_t n = BitArrayFindFree(array, from);
+  // Every bit set: the next one grows the array.
+  if (n < 0) n = std::max(from, BitArrayBits(array));
   return BitArraySet(array, n) ? n : -1;
 }
 
-int32_t BitArrayTakeNumber(Handle array, int32_t limit) {
-  const int32_t bit = BitArrayTakeFree(array);
+int32_t BitArrayTakeNumber(Handle array, int32_t limit, int32_t from) {
+  const int32_t bit = BitArrayTakeFree(array, from);
   if (bit < 0) return 0;
   if (bit >= limit) {
     BitArrayClear(array, bit);

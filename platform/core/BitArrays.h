@@ -25,15 +25,18 @@ void BitArrayClearAll(Handle array);
 // The set bits in ascending order, replacing *bits; eight clear bytes are
 // passed over at a time, so a long set that holds a few bits costs its words.
 void BitArraySetBits(Handle array, std::vector<int32_t>* bits);
-// The lowest clear bit, -1 when every bit is set (or there is no array).
-int32_t BitArrayFindFree(Handle array);
-// The lowest clear bit, which is then set. When every bit is set the array
-// grows and the bit just past its old end is taken, so a number pool never
-// runs out while memory lasts: -1 only when the array cannot grow (or there
-// is no array).
-int32_t BitArrayTakeFree(Handle array);
+// The lowest clear bit from bit `from` on, -1 when every one is set (or there
+// is no array). A caller that knows every bit below `from` is set (a run of
+// takes that keeps the lowest bit that can be clear) is given the lowest
+// clear bit of all without passing over the set ones again.
+int32_t BitArrayFindFree(Handle array, int32_t from = 0);
+// The lowest clear bit from `from` on, which is then set. When every bit is
+// set the array grows and the bit just past its old end is taken, so a number
+// pool never runs out while memory lasts: -1 only when the array cannot grow
+// (or there is no array).
+int32_t BitArrayTakeFree(Handle array, int32_t from = 0);
 
 // The same for numbers counted from 1 (number n is bit n - 1) up to `limit`:
-// the lowest free number, now taken, or 0 when all up to the limit are taken
-// or the array cannot grow.
-int32_t BitArrayTakeNumber(Handle array, int32_t limit);
+// the lowest free number from bit `from` on, now taken, or 0 when all up to
+// the limit are taken or the array cannot grow.
+int32_t BitArrayTakeNumber(Handle array, int32_t limit, int32_t from = 0);

@@ -141,28 +141,6 @@ int32_t FindLinkBetweenTies(const NetRecord* net, int32_t tieA, int32_t tieB) {
 
 namespace {
 
-// The lowest free bit of the pool from bit `from` on (-1 when every one is
-// set): the lowest of all when every bit below `from` is set.
-int32_t FindFreeFrom(Handle pool, int32_t from) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(HandleData(pool));
-  const Size size = GetHandleSize(pool);
-  Size i = Size(from / 8);
-  if (i >= size) return -1;
-  for (int32_t b = from % 8; b < 8; ++b)
-    if (!(bytes[i] & (0x80 >> b))) return int32_t(i) * 8 + b;
-  for (++i; i + 8 <= size; i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes + i, 8);
-    if (word != ~uint64_t(0)) break;
-  }
-  for (; i < size; ++i) {
-    if (bytes[i] == 0xFF) continue;
-    for (int32_t b = 0; b < 8; ++b)
-      if (!(bytes[i] & (0x80 >> b))) return int32_t(i) * 8 + b;
-  }
-  return -1;
-}
-
 // The pool a LinkNumberRun searches from its lowest possibly free bit: every
 // bit below `lowest` is set. Another design made current, or its pool
 // replaced, starts the search from the first bit again.
@@ -199,17 +177,11 @@ int16_t TakeLinkNumber() {
   const bool run = gLinkHint.depth > 0;
   if (run && !HintHolds(pool)) gLinkHint = LinkNumberHint{gLinkHint.depth, gCurrentDesign, pool, 0};
   const int32_t from = run ? gLinkHint.lowest : 0;
-  int32_t bit = FindFreeFrom(pool, from);
-  if (bit < 0) bit = std::max(from, BitArrayBits(pool));  // every bit set: the next one grows the pool
-  gLinkSlotsStepped += uint64_t(bit - from);
-  if (!BitArraySet(pool, bit)) return 0;
-  if (bit >= kMaxLinkNumber) {
-    BitArrayClear(pool, bit);
-    if (run) gLinkHint.lowest = bit;
-    return 0;
-  }
-  if (run) gLinkHint.lowest = bit + 1;
-  return int16_t(bit + 1);
+  const int32_t number = BitArrayTakeNumber(pool, kMaxLinkNumber, from);
+  if (number < 1) return 0;
+  gLinkSlotsStepped += uint64_t(number - 1 - from);
+  if (run) gLinkHint.lowest = number;
+  return int16_t(number);
 }
 
 void ReleaseLinkNumber(int32_t number) {

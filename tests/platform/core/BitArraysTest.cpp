@@ -73,6 +73,31 @@ TEST(BitArrays, TheLowestFreeBitIsFoundAnywhere) {
   }
 }
 
+// From a bit on: the lowest clear bit at or past it, wherever it starts (in
+// a byte, on a byte's edge, past the end), the same as from the first bit
+// when every bit below it is set; a take from past the end grows the array.
+TEST(BitArrays, TheLowestFreeBitFromABitOnIsFoundAnywhere) {
+  for (const int32_t free : {3, 7, 64, 70, 127, 167}) {
+    Handle array = BitArrayNew(168);  // 21 bytes
+    for (int32_t n = 0; n < 168; ++n)
+      if (n != free && n != 1) BitArraySet(array, n);
+    for (const int32_t from : {2, free - 1, free}) {
+      EXPECT_EQ(BitArrayFindFree(array, from), free) << free << " from " << from;
+    }
+    EXPECT_EQ(BitArrayFindFree(array, free + 1), -1) << free;
+    EXPECT_EQ(BitArrayFindFree(array, 0), 1) << free;
+    DisposeHandle(array);
+  }
+  Handle array = BitArrayNew(8);
+  EXPECT_EQ(BitArrayFindFree(array, 200), -1);
+  EXPECT_EQ(BitArrayTakeFree(array, 200), 200);
+  EXPECT_TRUE(BitArrayTest(array, 200));
+  EXPECT_EQ(BitArrayTakeNumber(array, 300, 5), 6);
+  EXPECT_EQ(BitArrayTakeNumber(array, 300, 200), 202);
+  EXPECT_EQ(BitArrayTakeNumber(array, 202, 202), 0);
+  DisposeHandle(array);
+}
+
 // The set bits in order wherever they lie: in the first byte, behind whole
 // clear words, in the last bytes of an array whose size is no multiple of a
 // word; none of an empty array or of no array.
