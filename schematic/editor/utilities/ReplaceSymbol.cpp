@@ -714,16 +714,19 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
   // Without automatic rerouting the moved marks go again.
   if (moved) gReplaceKeepsRerouteMarks = AutomaticRerouting();
   if (!gReplaceKeepsRerouteMarks) pass.clearMarks = true;
-  MarkSheetModified(sheet);
   return made;
 }
 
-// The moved marks still to go, go; the area the replacements changed is
-// drawn again, with the selection's hilite as the new parts have it.
+// The moved marks still to go, go. When a part was replaced, the area the
+// replacements changed is drawn again, with the selection's hilite as the
+// new parts have it, and the sheet is marked changed by an edit that cannot
+// be undone: the undo record goes (a net it saved would come back with pins
+// of the freed parts), and Find starts afresh.
 void FinishPass(SheetRecord* sheet, ReplacePass& pass) {
   if (pass.clearMarks) ClearMovedMarks(sheet);
   pass.clearMarks = false;
   if (pass.area.left > pass.area.right) return;
+  MarkSheetModified(sheet, true, true);
   InvalSheetArea(sheet, pass.area);
   FindSingleSelectedItems(sheet);
   RebuildSheetHilite(sheet);

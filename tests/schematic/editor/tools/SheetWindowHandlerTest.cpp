@@ -3602,13 +3602,14 @@ TEST_F(SheetWindowHandlerTest, PartsReplacedAtOnceAreWeighedAgainstOneAnother) {
 }
 
 // R2 selected with its designator (a band with Alt round the designator, a
-// Shift-click on the body) and replaced by the amplifier through Edit >
-// Replace Selection: the window then shows what a whole redraw shows (the
-// amplifier, not R2), with the hilite round the amplifier alone; the
-// designator R2 left the sheet with the old part, so nothing counts as
-// selected that the hilite does not show. The former code drew nothing
-// (R2 stayed on screen until a redraw, which showed R2's hilite over the
-// amplifier's edge) and still counted the freed designator selected.
+// Shift-click on the body), nudged a step and replaced by the amplifier
+// through Edit > Replace Selection: the window then shows what a whole
+// redraw shows (the amplifier, not R2), with the hilite round the amplifier
+// alone; the designator R2 left the sheet with the old part, so nothing
+// counts as selected that the hilite does not show; and the nudge can no
+// longer be undone, R2 being gone. The former code drew nothing (R2 stayed
+// on screen until a redraw, which showed R2's hilite over the amplifier's
+// edge), still counted the freed designator selected and kept the undo.
 TEST_F(SheetWindowHandlerTest, ReplaceSelectionDrawsTheNewPartWithItsHilite) {
   RunNullEvent();
   SelectWindow(window_);
@@ -3631,6 +3632,9 @@ TEST_F(SheetWindowHandlerTest, ReplaceSelectionDrawsTheNewPartWithItsHilite) {
   Drag({Point{200, 170}}, kEventShift);
   ASSERT_EQ(sheet_->selectedComponentCount, 1);
   ASSERT_EQ(sheet_->selectedTextCount, 1);
+  // Nudged up a step: Undo would move R2 back.
+  UserKeyDown(window_, kUpArrowKey, 0);
+  ASSERT_EQ(GetSheetUndo(sheet_)->kind, kUndoMove);
   MainPaneRedrawn(window_);
   EXPECT_EQ(DoMenuCommandId(nullptr, kReplaceSelection), 1);
   SheetComponent* amp = sheet_->lastComponent;
@@ -3646,6 +3650,7 @@ TEST_F(SheetWindowHandlerTest, ReplaceSelectionDrawsTheNewPartWithItsHilite) {
   EXPECT_EQ(sheet_->singleSelectedComponent, amp);
   EXPECT_EQ(sheet_->selectedTextCount, 0);
   EXPECT_EQ(sheet_->singleSelectedText, nullptr);
+  EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   CloseSymbolLibrary();
 }
