@@ -1034,13 +1034,20 @@ quit
 // Utilities > Quick connect... chosen from the menu: off for a sheet without
 // parts, on for one with them; the pin found by its label joins the named
 // net, which the written net list then lists. The item was never enabled
-// before: nothing told the menus that the sheet held parts.
+// before: nothing told the menus that the sheet held parts. The first pin
+// found, U3's, is refused (its stub would run across U4's free pin), and
+// leaves the new name free: U1's Attach to it follows. The former code kept
+// the net the refused Attach made, and refused U1's.
 TEST(CircuitEditorRun, QuickConnectFromTheMenuJoinsTheFoundPinToTheNamedNet) {
   ScratchFolder scratch;
   {
     design_test::DesignSheet sheet;
     SheetComponent* u1 = sheet.PartAt(Point{100, 200}, "U1", "GATE", {1});
     SheetComponent* u2 = sheet.PartAt(Point{100, 400}, "U2", "GATE", {1});
+    // U3's pin at (210, 200), its stub out right to (210, 228) across U4's pin at (210, 214).
+    SheetComponent* u3 = sheet.PartAt(Point{200, 200}, "U3", "GATE", {1});
+    sheet.PartAt(Point{200, 214}, "U4", "GATE", {1});
+    sheet.PinText(u3, 1, "CLK", false);
     sheet.PinText(u1, 1, "CLK", false);
     sheet.PinText(u2, 1, "DATA", false);
     SaveDesignSheetAs(scratch, &sheet, "QC.SCM");
@@ -1056,8 +1063,13 @@ dialog 1007
   type 6 "CLK"
   type 7 "CLOCK"
   hit 1
+  expect-text 9 "U3"
+  hit 3
+  expect-text 8 "** The stub would run across a pin, a junction or a wire it does not connect to **"
+  hit 1
   expect-text 9 "U1"
   hit 3
+  expect-text 8 ""
   hit 2
 end
 choose 811

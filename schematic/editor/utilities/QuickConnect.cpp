@@ -137,25 +137,32 @@ int16_t QuickConnectProc(DialogRef d, const DialogMessage* m) {
       else if (s.connected)
         message = kQuickPinConnected;
       break;
-    case kAttachItem:
+    case kAttachItem: {
       if (!state->found) break;
       if (s.connected) {
         message = kQuickPinConnected;
-      } else if (SheetNet* net = QuickConnectNet(s.sheet, gQuickConnectNet)) {
+        break;
+      }
+      QuickConnectNetMade made;
+      if (SheetNet* net = QuickConnectNet(s.sheet, gQuickConnectNet, &made)) {
         if (!AttachQuickConnectPin(&s, net) && s.stubBlocked) message = kQuickStubBlocked;
       } else {
         message = kQuickNetRefused;
       }
+      TakeBackQuickConnectNet(s.sheet, made);
       break;
+    }
     case kAttachAllItem: {
       if (!state->found) break;
-      SheetNet* net = QuickConnectNet(s.sheet, gQuickConnectNet);
+      QuickConnectNetMade made;
+      SheetNet* net = QuickConnectNet(s.sheet, gQuickConnectNet, &made);
       if (!net) {
         message = kQuickNetRefused;
         break;
       }
       int32_t blocked = 0;
       int32_t count = AttachAllQuickConnectPins(&s, gQuickConnectLabel, gQuickConnectCaseSensitive, net, &blocked);
+      TakeBackQuickConnectNet(s.sheet, made);
       message = count ? "** Found and attached " + std::to_string(count) + " pins **" : " ";
       if (blocked) message = kQuickStubBlocked;
       state->found = false;
@@ -205,23 +212,30 @@ bool FindNextQuickConnectPin(QuickConnectSearch* s, const std::string& label, bo
   return FindNextPin(s, label, caseSensitive, nullptr);
 }
 
-SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name) {
+SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name, QuickConnectNetMade* made) {
+  if (made) *made = QuickConnectNetMade{};
   unsigned char pname[256], normal[256];
   StringToPStr(name.substr(0, kFieldMax), pname);
   NormalizeNetName(pname, normal);
   if (normal[0] == 0) return nullptr;
-  SheetNet* net = nullptr;
-  {
-    CurrentSheetFor current(sheet);
-    net = FindDuplicateSheetNetName(normal, nullptr, false);
-  }
+  CurrentSheetFor current(sheet);
+  SheetNet* net = FindDuplicateSheetNetName(normal, nullptr, false);
   if (net) return (net->stored.flags[0] & kNetTransparent) ? net : nullptr;
   net = NewSheetNet();
   if (!net) return nullptr;
+  if (made) *made = QuickConnectNetMade{net, PoolUsed(sheet->namePool), PoolCapacity(sheet->namePool)};
   AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
   SetSheetNetName(net, sheet->namePool, normal);
   ReserveSheetNetNumber(net);
   return net;
+}
+
+void TakeBackQuickConnectNet(SheetRecord* sheet, const QuickConnectNetMade& made) {
+  if (!made.net || made.net->firstNode) return;
+  CurrentSheetFor current(sheet);
+  RemoveSheetNet(made.net, false, false);
+  // Nothing else was named meanwhile: the bytes past the mark are the net's name alone.
+  CutStringPoolBack(sheet->namePool, made.poolUsed, made.poolCapacity);
 }
 
 namespace {

@@ -4,8 +4,11 @@
 // the net name and the Case sensitive switch are kept between uses.
 //
 //   QuickConnectSearch search{sheet};
+//   QuickConnectNetMade made;
+//   SheetNet* net = QuickConnectNet(sheet, "CLOCK", &made);
 //   while (FindNextQuickConnectPin(&search, "CLK", false))
 //     if (!search.connected) AttachQuickConnectPin(&search, net);
+//   TakeBackQuickConnectNet(sheet, made);   // when nothing was joined to it
 #pragma once
 
 #include <cstdint>
@@ -41,10 +44,20 @@ inline constexpr const char kQuickStubBlocked[] =
 // (both upper-cased unless caseSensitive); false (and the search reset) when
 // there is none.
 bool FindNextQuickConnectPin(QuickConnectSearch* search, const std::string& label, bool caseSensitive);
+// A net QuickConnectNet made for a name no net of the sheet had, and the
+// name pool's extent before it was named.
+struct QuickConnectNetMade {
+  SheetNet* net = nullptr;
+  int32_t poolUsed = 0, poolCapacity = 0;
+};
 // The net of that name: a named one of the sheet (a bridge or net symbol
-// names it), or a new one; none when the sheet has the name on a net that
-// is not named so.
-SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name);
+// names it), or a new one (told in *made); none when the sheet has the name
+// on a net that is not named so.
+SheetNet* QuickConnectNet(SheetRecord* sheet, const std::string& name, QuickConnectNetMade* made = nullptr);
+// The net QuickConnectNet made goes again, with its number and its name,
+// when no pin was joined to it: an attach refused or failed leaves the
+// sheet as it found it, and the name free for a later attach.
+void TakeBackQuickConnectNet(SheetRecord* sheet, const QuickConnectNetMade& made);
 // Connects the found pin to the net with a stub; false when memory is short,
 // or (stubBlocked) when the stub or its open end would lie across or on a
 // pin, a junction, a wire end or a wire of another net, drawn joined to it

@@ -10,6 +10,7 @@
 
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
+#include "platform/draw/Geometry.h"
 #include "platform/ui/Alerts.h"
 #include "platform/ui/Events.h"
 #include "schematic/database/connectivity/SheetNets.h"
@@ -23,7 +24,9 @@
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/editing/NetMaintenance.h"
+#include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
+#include "schematic/editor/tools/SheetSelectionTool.h"
 
 bool gReplaceKeepsRerouteMarks = false;
 
@@ -96,6 +99,10 @@ struct ReplacePass {
   AutoSheetRefDes designators;
   std::unordered_map<SheetComponent*, SheetComponent*> before;  // none known: searched
   bool clearMarks = false;
+  // What the replacements changed on the screen: the old parts with their
+  // texts, the new ones grown by 32 (their texts placed about them).
+  Rect area{32000, 32000, -32000, -32000};
+  void Redraw(const Rect& r) { UnionRect(&area, &r, &area); }
   // The components still to be replaced, and the wired pins of those that
   // have any (valid while pinsKnown).
   std::unordered_set<const SheetComponent*> pending;
@@ -611,6 +618,17 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
     return nullptr;
   }
   TellDesignators(sheet, pass, lastKept ? lastKept->next : sheet->firstText);
+  // The old part and its texts leave the screen and the selection.
+  pass.Redraw(ComponentExtent(c));
+  for (SheetText* t = oldTexts; t; t = t->next) {
+    pass.Redraw(t->stored.bounds);
+    if (!(TextFlagsWord(t) & kTextFlagSelected)) continue;
+    --sheet->selectedTextCount;
+    if (IsRemovableSheetText(t)) --sheet->selectedRemovableTextCount;
+    if (sheet->singleSelectedText == t) sheet->singleSelectedText = nullptr;
+  }
+  if (c->stored.componentFlags[0] & kComponentSelected) made->stored.componentFlags[0] |= kComponentSelected;
+  if (sheet->singleSelectedComponent == c) sheet->singleSelectedComponent = made;
   DisposeTextList(oldTexts);
   for (PinSlot& s : slots) s.node->component = nullptr;
   pass.before.erase(c);
@@ -688,17 +706,30 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
     SetTextFlagsWord(t, hidden ? uint16_t(flags | kTextFlagHidden) : uint16_t(flags & ~kTextFlagHidden));
   }
 
+  Rect grown = ComponentExtent(made);
+  InsetRect(&grown, -32, -32);
+  pass.Redraw(grown);
+  for (SheetText* t : madeTexts) pass.Redraw(t->stored.bounds);
+
   // Without automatic rerouting the moved marks go again.
   if (moved) gReplaceKeepsRerouteMarks = AutomaticRerouting();
   if (!gReplaceKeepsRerouteMarks) pass.clearMarks = true;
-  MarkSheetModified(sheet);
   return made;
 }
 
-// The moved marks still to go, go.
+// The moved marks still to go, go. When a part was replaced, the area the
+// replacements changed is drawn again, with the selection's hilite as the
+// new parts have it, and the sheet is marked changed by an edit that cannot
+// be undone: the undo record goes (a net it saved would come back with pins
+// of the freed parts), and Find starts afresh.
 void FinishPass(SheetRecord* sheet, ReplacePass& pass) {
   if (pass.clearMarks) ClearMovedMarks(sheet);
   pass.clearMarks = false;
+  if (pass.area.left > pass.area.right) return;
+  MarkSheetModified(sheet, true, true);
+  InvalSheetArea(sheet, pass.area);
+  FindSingleSelectedItems(sheet);
+  RebuildSheetHilite(sheet);
 }
 
 }  // namespace
@@ -752,9 +783,7 @@ std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const Librar
     }
     replacing = std::move(still);
   }
-  for (SheetComponent* c : replacing)
-    if (SheetComponent* made = ReplaceInPass(pass, sheet, c, symbol))
-      made->stored.componentFlags[0] |= kComponentSelected;
+  for (SheetComponent* c : replacing) ReplaceInPass(pass, sheet, c, symbol);
   FinishPass(sheet, pass);
   std::vector<std::string> told;
   if (refused) *refused = block;

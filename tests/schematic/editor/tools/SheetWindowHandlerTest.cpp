@@ -3508,8 +3508,10 @@ TEST_F(SheetWindowHandlerTest, ABusBarNeverStretchesItsEntriesAcrossWhatTheyDoNo
 // keeps the nets apart: both are left as they were. Or R3's new pin would
 // rest on a free pin, so that R3 stays with its wire through the point
 // (200, 200), where R2's new pin comes: R2 is left too. One grid step aside
-// (R3's pin 10 right, R2's 10 below the wire) R2 is replaced. On the former
-// code both were replaced at the one point, and R2 was put down on R3's wire.
+// (R3's pin 10 right, R2's 10 below the wire) R2 is replaced. Whatever is
+// replaced or left, the window then shows what a whole redraw shows. On the
+// former code both were replaced at the one point, and R2 was put down on
+// R3's wire; later R2 was replaced beside R3, left, but not drawn.
 TEST_F(SheetWindowHandlerTest, PartsReplacedAtOnceAreWeighedAgainstOneAnother) {
   RunNullEvent();
   SelectWindow(window_);
@@ -3571,7 +3573,11 @@ TEST_F(SheetWindowHandlerTest, PartsReplacedAtOnceAreWeighedAgainstOneAnother) {
       ASSERT_TRUE(r3->stored.componentFlags[0] & kComponentSelected);
       const std::string netList = WrittenNetList();
       const size_t messages = presenter_.Messages().size();
+      MainPaneRedrawn(window_);
       EXPECT_EQ(SendCommand(window_, kReplaceSelection, 0), 1);
+      // The window shows what the sheet holds, the part left and the one replaced.
+      const QImage after = MainPaneNow(window_);
+      EXPECT_TRUE(after == MainPaneRedrawn(window_));
       // Where the wire from R8 now starts: R2's pin, old or new.
       SheetWire* w = WireEndingAt(r8Pin);
       ASSERT_NE(w, nullptr);
@@ -3592,6 +3598,60 @@ TEST_F(SheetWindowHandlerTest, PartsReplacedAtOnceAreWeighedAgainstOneAnother) {
       EndWiringCase();
     }
   SetSheetTool(sheet_, kSelectTool);
+  CloseSymbolLibrary();
+}
+
+// R2 selected with its designator (a band with Alt round the designator, a
+// Shift-click on the body), nudged a step and replaced by the amplifier
+// through Edit > Replace Selection: the window then shows what a whole
+// redraw shows (the amplifier, not R2), with the hilite round the amplifier
+// alone; the designator R2 left the sheet with the old part, so nothing
+// counts as selected that the hilite does not show; and the nudge can no
+// longer be undone, R2 being gone. The former code drew nothing (R2 stayed
+// on screen until a redraw, which showed R2's hilite over the amplifier's
+// edge), still counted the freed designator selected and kept the undo.
+TEST_F(SheetWindowHandlerTest, ReplaceSelectionDrawsTheNewPartWithItsHilite) {
+  RunNullEvent();
+  SelectWindow(window_);
+  constexpr uint16_t kReplaceSelection = 312;
+  TakeUpAmplifierToPlace();
+  SetSheetTool(sheet_, kSelectTool);
+  // R2's body from (190, 150) to (210, 190), its pin out to the right; the
+  // amplifier (40 high, 30 wide) comes at (180, 150).
+  SheetComponent* r2 = FacingPin(2, Point{200, 200}, Point{200, 190});
+  AppendSheetElement(NewRectElement(kElementRect, Point{190, 150}, Point{210, 190}, 1, 0, 0, false), &r2->firstElement,
+                     &r2->lastElement);
+  GetComponentBounds(r2);
+  r2->stored.position = Point{180, 150};
+  ReserveNumber(sheet_->componentIdSet, 2, kMaxSixteenBitNumber);
+  SheetText* designator = AddSheetTextOfKind(sheet_, kTextRefDes, "R2");
+  SetSheetTextOwnerId(designator, 2);
+  OffsetRect(&designator->stored.bounds, 150, 160);
+  const Rect d = designator->stored.bounds;
+  Drag({Point{int16_t(d.top - 4), int16_t(d.left - 4)}, Point{int16_t(d.bottom + 2), int16_t(d.right + 2)}}, kEventAlt);
+  Drag({Point{200, 170}}, kEventShift);
+  ASSERT_EQ(sheet_->selectedComponentCount, 1);
+  ASSERT_EQ(sheet_->selectedTextCount, 1);
+  // Nudged up a step: Undo would move R2 back.
+  UserKeyDown(window_, kUpArrowKey, 0);
+  ASSERT_EQ(GetSheetUndo(sheet_)->kind, kUndoMove);
+  MainPaneRedrawn(window_);
+  EXPECT_EQ(DoMenuCommandId(nullptr, kReplaceSelection), 1);
+  SheetComponent* amp = sheet_->lastComponent;
+  ASSERT_NE(amp, nullptr);
+  ASSERT_EQ(GetSheetComponentSymbolName(amp, sheet_->namePool), "AMP");
+  const QImage after = MainPaneNow(window_);
+  EXPECT_TRUE(after == MainPaneRedrawn(window_));
+  const Rect extent = ComponentExtent(amp);
+  std::vector<std::vector<int16_t>> hilited;
+  for (const Rect& r : SheetHilite(sheet_)->rects) hilited.push_back({r.top, r.left, r.bottom, r.right});
+  EXPECT_EQ(hilited, (std::vector<std::vector<int16_t>>{{extent.top, extent.left, extent.bottom, extent.right}}));
+  EXPECT_EQ(sheet_->selectedComponentCount, 1);
+  EXPECT_EQ(sheet_->singleSelectedComponent, amp);
+  EXPECT_EQ(sheet_->selectedTextCount, 0);
+  EXPECT_EQ(sheet_->singleSelectedText, nullptr);
+  EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   CloseSymbolLibrary();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/StringPool.h"
+#include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -275,6 +276,55 @@ TEST_F(QuickConnectTest, AStubThatWouldRunAcrossAPinIsNotDrawn) {
     EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
   }
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
+// Through the dialog, U1's Attach (or Attach All, U1 its only match) to the
+// new name CLOCK is refused: its stub would run across U9's free pin. The
+// refusal leaves the sheet as it was (no net CLOCK, its name not kept), and
+// U2 is then attached to CLOCK. The former code kept the empty net it made
+// for the refused attach, and every later attach to the name was refused
+// with "** The specified net cannot be attached **".
+TEST_F(QuickConnectTest, ARefusedAttachLeavesNothingBehindAndTheNameStaysFree) {
+  for (int16_t refused : {int16_t(3), int16_t(4)}) {
+    SCOPED_TRACE(refused == 3 ? "Attach" : "Attach All");
+    SheetRecord* sheet = FrontSheet({"CLK", "DATA"});
+    const Point u9Pin{86, 100};
+    SheetComponent* u9 = sheet_fixture::AddComponent(sheet, 9, u9Pin, "GATE");
+    AppendSheetElement(NewNodeElement(u9Pin, Point{86, 90}, 1, 1, 0, 1, 0, false), &u9->firstElement, &u9->lastElement);
+    sheet_fixture::AddText(sheet, kTextRefDes, "U9", 9);
+    const std::string before = sheet_fixture::WriteSheetBytes(sheet);
+    presenter_.ExpectDialog(1007)
+        .Type(6, "CLK")
+        .Type(7, "CLOCK")
+        .Hit(1)
+        .ExpectText(9, "U1")
+        .Hit(refused)
+        .ExpectText(8, kQuickStubBlocked)
+        .Inspect([&](DialogRef) {
+          EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet), before), "same");
+          EXPECT_FALSE(SheetIsModified(sheet));
+        })
+        .Erase(6)
+        .Type(6, "DATA")
+        .Hit(1)
+        .ExpectText(9, "U2")
+        .Hit(3)
+        .ExpectText(8, "")
+        .Hit(2);
+    EXPECT_EQ(DoMenuCommandId(nullptr, 811), 1);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    std::vector<std::string> nets;
+    for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+      Str255 name;
+      GetSheetNetName(net, sheet->namePool, name);
+      std::string pins;
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        if (IsPinNode(node)) pins += " U" + std::to_string(node->componentId);
+      nets.push_back(PStrToString(name) + pins);
+    }
+    EXPECT_EQ(nets, std::vector<std::string>{"CLOCK U2"});
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  }
 }
 
 }  // namespace
