@@ -3,6 +3,7 @@
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/editing/commands/DialogCommands.h"
 #include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/outputs/printing/PrintCommands.h"
 #include "board/outputs/reports/ReportExport.h"
@@ -78,6 +79,11 @@ uint8_t EditHandler(MenuCommandContext* c) {
       // photoplotter can neither paste nor undo what a cut would take.
       return DoScrapCommand(c->kind, c->id, (c->record && c->record->shiftDown) || IsKeyDown(kVKShift),
                             IsKeyDown(kVKControl), true);
+    case kUndoCommand:
+      // The design window moves what is selected (the arrow keys, a drag)
+      // and records how to take the move back: Undo takes it back, as it
+      // does in the board editor, so that "Undo Move" does what it says
+      // before the design is saved or plotted.
     case 2305:
     case 2307:
     case 2318:
@@ -85,7 +91,7 @@ uint8_t EditHandler(MenuCommandContext* c) {
     case 2362:
       return 0;
     default:
-      return 1;  // Undo, Paste, Copy and the editing commands: no effect
+      return 1;  // Paste, Copy and the editing commands: no effect
   }
 }
 

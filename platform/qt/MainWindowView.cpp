@@ -23,11 +23,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Strings.h"
 #include "platform/qt/Icons.h"
-#include "platform/qt/QtPresenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
@@ -403,7 +403,7 @@ void WindowView::dropEvent(QDropEvent* e) {
 
 // ---- MainWindowView -------------------------------------------------------------------
 
-MainWindowView::MainWindowView() {
+MainWindowView::MainWindowView(std::function<void()> beforeIdlePass) : beforeIdlePass_(std::move(beforeIdlePass)) {
   setObjectName(QStringLiteral("kitMainWindow"));
   mdi_ = new QMdiArea(this);
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -425,8 +425,8 @@ MainWindowView::MainWindowView() {
     TakeModifiersFromKeyboard();
   });
   idle_.setInterval(20);
-  connect(&idle_, &QTimer::timeout, this, [] {
-    if (KitDispatchDepth() == 0) QtPresenter::TakeInputHeldBack();
+  connect(&idle_, &QTimer::timeout, this, [this] {
+    if (KitDispatchDepth() == 0 && beforeIdlePass_) beforeIdlePass_();
     RunNullEvent();
   });
   syncTimer_.setSingleShot(true);

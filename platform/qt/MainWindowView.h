@@ -61,7 +61,10 @@ class WindowView : public QWidget {
 
 class MainWindowView : public QMainWindow {
  public:
-  MainWindowView();
+  // beforeIdlePass runs before each idle pass the event loop starts (not
+  // inside a dispatch): the presenter hands over there the input it kept
+  // back while a pass ran or paused.
+  explicit MainWindowView(std::function<void()> beforeIdlePass = {});
   ~MainWindowView() override;
 
   // Brings every widget in line with the model now (the model's changes are
@@ -120,6 +123,7 @@ class MainWindowView : public QMainWindow {
 
   QMdiArea* mdi_;
   QTimer idle_;
+  std::function<void()> beforeIdlePass_;
   QTimer syncTimer_;
   QTimer menuTimer_;
   QEventLoop* loop_ = nullptr;

@@ -65,7 +65,7 @@ QtPresenter::~QtPresenter() { delete statusWindow_; }
 
 MainWindowView* QtPresenter::MainWindow() {
   if (!mainWindow_) {
-    mainWindow_ = std::make_unique<MainWindowView>();
+    mainWindow_ = std::make_unique<MainWindowView>(&QtPresenter::TakeInputHeldBack);
     mainWindow_->SyncNow();
   }
   return mainWindow_.get();

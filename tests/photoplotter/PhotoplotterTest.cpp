@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/files/DesignFile.h"
@@ -18,6 +19,7 @@
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
+#include "kit/StringPool.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
@@ -152,7 +154,6 @@ const std::vector<scripted_run::QuietItem> kQuietWithADesign = {
 // The items no state of the photoplotter enables, and why.
 const std::vector<scripted_run::NeverEnabledItem> kNeverEnabledInThePhotoplotter = {
     {2201, "New PCB Design: the photoplotter plots designs, it makes none"},
-    {2301, "Undo: no command of the photoplotter keeps an undo record (a Delete neither)"},
     {2321, "Paste: the photoplotter does not edit designs; nothing can be pasted into one"},
     {2351, "Copy > To Internal: a copy would fill a scrap that nothing in the photoplotter reads"},
     {2352, "Copy > To External: the same"},
@@ -213,8 +214,11 @@ TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
                               "expect-window 264 1\n"
                               "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
                               "choose 3701\n"
+                              "# a device moved with an arrow key: Undo takes the move back\n"
+                              "key 264 right\n"
+                              "expect-item-text 2301 \"Undo Move\"\n"
+                              "choose 2301\n"
                               "choose 2305\n"
-                              "expect-item 2301 disabled\n"
                               "dialog 260\n  hit 2\nend\n"
                               "choose 2203\n" +
                               scripted_run::EveryItemEnabledStep(kNeverEnabledInThePhotoplotter) + "quit\n",
@@ -250,6 +254,54 @@ TEST(Photoplotter, CutCopiesTheSelectionAndLeavesTheDesignAsItWas) {
                               "quit\n",
                           {"reports.QBD"});
   EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+// The top-left corner of R1's bounds in the design file and where each of its
+// pads lies, as (h, v) pairs.
+std::vector<int> R1Places(const std::string& path) {
+  std::vector<int> places;
+  scripted_run::WithSavedDesign(path, [&](DesignRecord* g) {
+    for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next) {
+      const DesignObject* o = HandleAs<DesignObject>(h);
+      unsigned char name[256];
+      GetNameEntryPString(o->refDes, g->labelPool, name);
+      if (PStrToString(name) != "R1") continue;
+      places.insert(places.end(), {o->bounds.left, o->bounds.top});
+      const DesignElement* e = HandleAs<DesignElement>(o->elements);
+      for (int32_t i = 0; i < o->elementCount; ++i) places.insert(places.end(), {e[i].point.h, e[i].point.v});
+    }
+  });
+  return places;
+}
+
+// R1, found with Utilities > Find... and moved three units right with the
+// arrow keys, offers Edit > "Undo Move", which takes the last press back as
+// the board editor's does: the design saved at the close question holds R1
+// and its pads two units right of where they were, in both programs.
+TEST(Photoplotter, UndoTakesBackAMoveOfTheArrowKeysAsTheBoardEditorDoes) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("reports.QBD"), false, true);
+  std::filesystem::copy_file(scratch.File("reports.QBD"), scratch.File("editor.QBD"));
+  const std::vector<int> before = R1Places(scratch.File("reports.QBD"));
+  ASSERT_EQ(before.size(), 6u) << "R1's corner and two pads";
+  const std::string script =
+      "expect-window 264 1\n"
+      "dialog 137\n  hit 4\n  type 7 \"R1\"\n  hit 1\nend\n"
+      "choose 3701\n"
+      "key 264 right\nkey 264 right\nkey 264 right\n"
+      "expect-item-text 2301 \"Undo Move\"\n"
+      "choose 2301\n"
+      "dialog 260\n  hit 1\nend\n"
+      "choose 2203\n"
+      "quit\n";
+  RunResult photo = RunScript(scratch, script, {"reports.QBD"});
+  ASSERT_EQ(photo.exitCode, 0) << photo.errors;
+  auto [code, errors] = scripted_run::RunBoardEditorScript(scratch, script, {"editor.QBD"});
+  ASSERT_EQ(code, 0) << errors;
+  std::vector<int> expected = before;
+  for (size_t i = 0; i < expected.size(); i += 2) expected[i] += 2;  // each h
+  EXPECT_EQ(R1Places(scratch.File("reports.QBD")), expected);
+  EXPECT_EQ(R1Places(scratch.File("editor.QBD")), expected);
 }
 
 // Layout > Design Info > Get Drill Table builds the table of the board's

@@ -297,6 +297,16 @@ struct RectValue {
 enum class ToolFamily { fabrication, check };
 enum class LabelFamily { layers, fabrication, check };
 
+// A pin that claims a net and connection: its component, the component's
+// number as the file gives it, and the element's index (from 0).
+struct PinClaim {
+  Handle object;
+  int32_t objectNumber;
+  int32_t element;
+};
+
+uint64_t PinKey(int32_t net, int32_t tie) { return uint64_t(uint32_t(net)) << 32 | uint32_t(tie); }
+
 struct ReaderState {
   DesignRecord* design = nullptr;
   AsciiErrorProc errorProc = nullptr;
@@ -338,7 +348,11 @@ struct ReaderState {
   bool elementsCut = false;
   std::vector<uint32_t> pairs;
   std::unique_ptr<MasterReferenceAppender> references;  // into the design's table
-  std::unordered_map<int16_t, Handle> objectsByNumber;
+  int32_t objectNumber = 0;                             // the OBJINDX= of the component being read, 0 none
+  // The pins by the net and connection the file gives them (PINNETREF=,
+  // PINWIREINDEX=): the end of a net record finds each pin's connection's
+  // element here. Several pins may claim one pair in a damaged file.
+  std::unordered_multimap<uint64_t, PinClaim> pinClaims;
 
   int32_t net = 0;          // slot of the current net, 0 none
   int32_t tie = 0;          // slot of the current tie in it
@@ -656,6 +670,7 @@ int32_t ComponentStart(int32_t k) {
   if (!h) return NoMemory();
   r.object = h;
   r.objectOrdinal = k;
+  r.objectNumber = 0;
   r.elements.clear();
   r.elementsCut = false;
   return 0;
@@ -676,7 +691,9 @@ int32_t ComponentEnd() {
     o->elementCount = int16_t(r.elements.size());
   }
   o->tempIndex = int16_t(r.objectOrdinal);
-  r.objectsByNumber.emplace(o->number, r.object);
+  for (size_t e = 0; e < r.elements.size(); ++e)
+    if (r.elements[e].tie != 0)
+      r.pinClaims.emplace(PinKey(r.elements[e].net, r.elements[e].tie), PinClaim{r.object, r.objectNumber, int32_t(e)});
   r.elements.clear();
   r.object = 0;
   return 0;
@@ -696,7 +713,11 @@ void ObjectNumber(int32_t token, int32_t value) {
       o->tempIndex = int16_t(value);
       break;
     case kAsciiTokenOBJINDX:
-      o->number = int16_t(value);
+      // The connections name the component by the file's number; a number no
+      // component can hold is left 0, and the end of the file gives the
+      // component a free one.
+      gReader->objectNumber = value;
+      o->number = int16_t(value >= 1 && value <= kMaxComponents ? value : 0);
       break;
     case kAsciiTokenOBJGRPINDX:
       o->group = int16_t(value);
@@ -799,19 +820,24 @@ int32_t NetEnd() {
     if (tie->kind != kTiePin) continue;
     int32_t found = 0;
     Handle object = 0;
-    auto it = r.objectsByNumber.find(int16_t(tie->object));
-    if (it != r.objectsByNumber.end() && IsValidHandle(it->second)) {
-      object = it->second;
-      auto* o = HandleAs<DesignObject>(object);
-      int32_t count = IsValidHandle(o->elements)
-                          ? std::min<int32_t>(o->elementCount, GetHandleSize(o->elements) / kElementSize)
-                          : 0;
-      auto* elements = HandleAs<DesignElement>(o->elements);
-      for (int32_t e = 0; e < count && !found; ++e)
-        if (elements[e].net == netIndex && elements[e].tie == own && own != 0) {
-          found = e + 1;
-          elements[e].net = elements[e].tie = 0;  // taken; the end of the file sets them
+    if (own != 0) {
+      auto [claim, end] = r.pinClaims.equal_range(PinKey(netIndex, own));
+      if (claim != end) {
+        // The pin the connection names is the one that claims it back; when
+        // several do (a damaged file), the one whose component holds the
+        // number the connection gives.
+        auto chosen = std::next(claim) == end ? claim : end;
+        for (auto c = claim; c != end && chosen == end; ++c)
+          if (c->second.objectNumber == int32_t(tie->object)) chosen = c;
+        if (chosen != end) {
+          if (DesignElement* e = ObjectElement(chosen->second.object, chosen->second.element + 1)) {
+            object = chosen->second.object;
+            found = chosen->second.element + 1;
+            e->net = e->tie = 0;  // taken; the end of the file sets them
+          }
+          r.pinClaims.erase(chosen);
         }
+      }
     }
     if (found) {
       tie->object = object;
@@ -1086,6 +1112,37 @@ void ViaStackSlot(int32_t j) {
   r.design->viaStacks[r.viaStack][j - 1] = e;
 }
 
+// Each component's number is taken in the design's pool, so that one made
+// later gets a number no component holds and each is found by its number
+// alone (a design file finds the components of pins by it). A number another
+// component took first, or none at all (one outside 1..32767), is replaced
+// by a free one once every number is marked, and the import says so once.
+// The pins are found already, texts keep the number they name.
+int32_t NumberObjects(DesignRecord* g, const std::vector<Handle>& objects) {
+  if (!IsValidHandle(g->objectNumberPool)) g->objectNumberPool = BitArrayNew(128);
+  if (!IsValidHandle(g->objectNumberPool)) return NoMemory();
+  std::vector<Handle> renumbered;
+  for (Handle h : objects) {
+    const int16_t number = HandleAs<DesignObject>(h)->number;
+    if (number >= 1 && !BitArrayTest(g->objectNumberPool, number - 1)) {
+      if (!BitArraySet(g->objectNumberPool, number - 1)) return NoMemory();
+    } else {
+      renumbered.push_back(h);
+    }
+  }
+  int32_t from = 0;  // every number below is taken
+  for (Handle h : renumbered) {
+    const int32_t number = BitArrayTakeNumber(g->objectNumberPool, kMaxComponents, from);
+    if (number < 1) return NoMemory();  // a file of more components is refused before
+    HandleAs<DesignObject>(h)->number = int16_t(number);
+    from = number;
+  }
+  if (!renumbered.empty())
+    Report("Components given free numbers: " + std::to_string(renumbered.size()) +
+           " (each held a number another component holds first, or one outside 1..32767).");
+  return 0;
+}
+
 // The end of the file: nets, ties and links are known by their slots from
 // now on, pins and their elements point at each other, numbers are marked.
 int32_t FinishBoardAsciiImport() {
@@ -1159,12 +1216,7 @@ int32_t FinishBoardAsciiImport() {
     }
     gCurrentDesign = previous;
   }
-  for (Handle h : objects) {
-    auto* o = HandleAs<DesignObject>(h);
-    o->number = int16_t(std::abs(int32_t(o->number)));
-    if (o->number >= 1 && !BitArraySet(g->objectNumberPool, o->number - 1)) return NoMemory();
-  }
-  return 0;
+  return NumberObjects(g, objects);
 }
 
 int32_t BoardAsciiActions(YaccRun& run, int32_t* values, int32_t rule) {

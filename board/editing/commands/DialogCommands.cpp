@@ -6,6 +6,7 @@
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/commands/FootprintValueMenus.h"
+#include "board/editing/commands/LinkWidths.h"
 #include "board/editing/drawing/TextDrawing.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
@@ -174,14 +175,6 @@ TrackEnd* SegmentTrack(LinkRecord* link, int32_t segment) {
   return &link->end;
 }
 
-void SetWholeLinkWidth(LinkRecord* link, int16_t width) {
-  link->start.width = width;
-  link->end.width = width;
-  if (IsValidHandle(link->corners))
-    for (int16_t i = 0; i < link->cornerCount; ++i) HandleAs<TrackCorner>(link->corners)[i].track.width = width;
-  ComputeLinkBounds(link);
-}
-
 // ---- Text visibility -------------------------------------------------------------------------
 
 bool TextInClasses(const TextRecord* t, uint8_t classes) {
@@ -247,16 +240,16 @@ bool EditCurrentTraceNetData(DesignRecord* design) {
   gCurrentDesign = saved;
   if (!confirmed) return false;
   if (mode == 3) {
-    int32_t index = 0;
-    void* p = nullptr;
-    while (NextUsedElement(net->links, &index, &p)) SetWholeLinkWidth(static_cast<LinkRecord*>(p), width);
-  } else if (mode == 2) {
-    SetWholeLinkWidth(link, width);
+    SetNetLinkWidths(design, width);
   } else {
-    SegmentTrack(link, state->currentCorner)->width = width;
-    ComputeLinkBounds(link);
+    if (mode == 2) {
+      SetWholeLinkWidth(link, width);
+    } else {
+      SegmentTrack(link, state->currentCorner)->width = width;
+      ComputeLinkBounds(link);
+    }
+    ComputeNetBoundsOf(net);
   }
-  ComputeNetBoundsOf(net);
   MarkDesignChanged();
   RefreshWindowControls(kDesignWindowKind, 1);
   return true;

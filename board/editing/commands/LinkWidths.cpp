@@ -17,6 +17,14 @@ NetRecord* CurrentNet(DesignRecord* design) {
   return static_cast<NetRecord*>(ElementPointer(design->netStore, net));
 }
 
+// Both ends and every corner take the width.
+void SetEveryWidth(LinkRecord* link, int16_t width) {
+  link->start.width = width;
+  link->end.width = width;
+  if (IsValidHandle(link->corners))
+    for (int16_t i = 0; i < link->cornerCount; ++i) HandleAs<TrackCorner>(link->corners)[i].track.width = width;
+}
+
 void Apply(LinkRecord* link, int16_t width, int16_t corner, bool allCorners) {
   TrackCorner* corners = IsValidHandle(link->corners) ? HandleAs<TrackCorner>(link->corners) : nullptr;
   const int16_t count = corners ? link->cornerCount : int16_t(0);
@@ -27,9 +35,7 @@ void Apply(LinkRecord* link, int16_t width, int16_t corner, bool allCorners) {
   }
   if (corner > 0) {
     if (allCorners) {
-      link->start.width = width;
-      link->end.width = width;
-      for (int16_t i = 0; i < count; ++i) corners[i].track.width = width;
+      SetEveryWidth(link, width);
       return;
     }
     if (corner <= count) {
@@ -62,13 +68,17 @@ void SetLinkWidth(DesignRecord* design, LinkRecord* link, int16_t width, bool al
   if (NetRecord* net = CurrentNet(design)) ComputeNetBoundsOf(net);
 }
 
+void SetWholeLinkWidth(LinkRecord* link, int16_t width) {
+  SetEveryWidth(link, width);
+  ComputeLinkBounds(link);
+}
+
 void SetNetLinkWidths(DesignRecord* design, int16_t width) {
   NetRecord* net = design ? CurrentNet(design) : nullptr;
-  if (!net || !net->links) return;
+  if (!net) return;
   int32_t index = 0;
   void* p = nullptr;
-  while (NextUsedElement(net->links, &index, &p)) {
-    NetState(design)->currentLink = index;
-    SetLinkWidth(design, static_cast<LinkRecord*>(p), width, false);
-  }
+  if (net->links)
+    while (NextUsedElement(net->links, &index, &p)) SetWholeLinkWidth(static_cast<LinkRecord*>(p), width);
+  ComputeNetBoundsOf(net);
 }

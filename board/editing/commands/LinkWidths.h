@@ -2,7 +2,8 @@
 // or every segment of the link, of the design's current trace, and every
 // trace of the current net.
 //
-//   SetLinkWidth(design, nullptr, 12, ctrlHeld);  // the current trace
+//   SetLinkWidth(design, nullptr, 12, ctrlHeld);  // the Line menu, the current trace
+//   SetNetLinkWidths(design, 12);                 // Net Data, the whole net
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,11 @@
 // corners takes it at both ends. allCorners gives every segment the width.
 // The old and new areas are redrawn; nothing when there is no link.
 void SetLinkWidth(DesignRecord* design, LinkRecord* link, int16_t width, bool allCorners);
-// Every trace of the current net takes the width at its current corner.
+// Every segment of the link takes the width, ends and corners; its bounds
+// follow.
+void SetWholeLinkWidth(LinkRecord* link, int16_t width);
+// Every segment of every trace of the current net takes the width; the
+// traces' bounds and the net's follow. Nothing when there is no current net.
 void SetNetLinkWidths(DesignRecord* design, int16_t width);
 // The current trace of the design, none when there is none.
 LinkRecord* CurrentLink(DesignRecord* design);

@@ -212,12 +212,14 @@ class Reader {
     if (stop_) return;
     rememberedLine_ = line_;
     rememberedStart_ = lineStart_;
+    remembered_ = true;
   }
   // A list item is complete at its last number, which is the last one read.
   void RememberNumber() {
     if (stop_) return;
     rememberedLine_ = numberLine_;
     rememberedStart_ = numberLineStart_;
+    remembered_ = true;
   }
   std::string RememberedLineText() const;
 
@@ -274,6 +276,7 @@ class Reader {
   int32_t numberLineStart_ = 0;
   int32_t rememberedLine_ = 1;
   int32_t rememberedStart_ = 0;
+  bool remembered_ = false;  // a line was remembered: an item began
   bool inElementList_ = false;
   bool capturing_ = false;
   std::string capture_;
@@ -377,6 +380,10 @@ std::string Reader::RememberedLineText() const {
   std::string text(reinterpret_cast<const char*>(bytes), size_t(std::max(count, 0)));
   size_t cut = text.find_first_of("\r\n");
   if (cut != std::string::npos) text.resize(cut);
+  // The line is shown to a person: a control byte of a damaged line (a NUL
+  // would end it wherever it is read as a C string) shows as "?".
+  for (char& c : text)
+    if ((uint8_t(c) < 0x20 && c != '\t') || uint8_t(c) == 0x7F) c = '?';
   return text;
 }
 
@@ -467,6 +474,7 @@ int32_t Reader::Lex(int32_t* value) {
       return stop_ ? 0 : kSchematicAsciiTokenSTRING;
     }
     if (IsLetter(c) || c == '*' || c == '_') {
+      const int32_t wordLine = line_, wordStart = lineStart_;
       std::string word(1, char(c));
       for (c = GetChar(); IsLetter(c) || IsDigit(c) || c == '_'; c = GetChar()) {
         if (word.size() < size_t(kStringMax)) word.push_back(char(c));
@@ -483,6 +491,12 @@ int32_t Reader::Lex(int32_t* value) {
       }
       int32_t token = LookUpKeyword(word);
       if (token < 0) {
+        // A word no item has begun before (the file's first, where its
+        // header should be) is told on its own line.
+        if (!remembered_) {
+          rememberedLine_ = wordLine;
+          rememberedStart_ = wordStart;
+        }
         Fail(kAsciiErrorWord);
         return 0;
       }

@@ -22,6 +22,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/Testing.h"
+#include "tests/board/support/CreationHooks.h"
 #include "tests/support/ScriptedRun.h"
 
 #ifndef QUORL_BOARDEDITOR
@@ -41,16 +42,33 @@ inline std::pair<int, std::string> RunBoardEditorScript(const testing_platform::
   return RunProgramScript(QUORL_BOARDEDITOR, scratch, script, arguments, tagPrefix, env);
 }
 
+// The factory defaults and the design file's hooks, for a design a test
+// builds or reads; the program-wide defaults are given back at the end.
+class ScopedFactoryDefaults {
+ public:
+  ScopedFactoryDefaults() : defaults_(std::make_unique<DefaultsRecord>()), kept_(gDesignDefaults) {
+    gDesignDefaults = defaults_.get();
+    FillFactoryDefaults();
+    InstallDesignFileHooks();
+    InitTextRecordPool();
+  }
+  ~ScopedFactoryDefaults() {
+    if (defaults_->namePool) DisposeStringPool(defaults_->namePool);
+    gDesignDefaults = kept_;
+  }
+  ScopedFactoryDefaults(const ScopedFactoryDefaults&) = delete;
+  ScopedFactoryDefaults& operator=(const ScopedFactoryDefaults&) = delete;
+
+ private:
+  std::unique_ptr<DefaultsRecord> defaults_;
+  DefaultsRecord* kept_;
+};
+
 // A design built in code (fill) with the factory defaults, handed to use and
-// disposed afterwards; the program-wide defaults are given back.
+// disposed afterwards.
 inline void WithBuiltDesign(const char* name, const std::function<void(DesignRecord*)>& fill,
                             const std::function<void(DesignRecord*)>& use) {
-  auto defaults = std::make_unique<DefaultsRecord>();
-  DefaultsRecord* kept = gDesignDefaults;
-  gDesignDefaults = defaults.get();
-  FillFactoryDefaults();
-  InstallDesignFileHooks();
-  InitTextRecordPool();
+  ScopedFactoryDefaults defaults;
   Str255 title;
   CToPStr(name, title);
   if (DesignRecord* g = NewDesignRecord(title, nullptr, nullptr, nullptr)) {
@@ -60,8 +78,27 @@ inline void WithBuiltDesign(const char* name, const std::function<void(DesignRec
   } else {
     ADD_FAILURE() << "no design record could be made";
   }
-  if (defaults->namePool) DisposeStringPool(defaults->namePool);
-  gDesignDefaults = kept;
+}
+
+// The design file at the path, read with the factory defaults and the shell's
+// creation hooks, handed to use and disposed afterwards.
+inline void WithSavedDesign(const std::string& path, const std::function<void(DesignRecord*)>& use) {
+  ScopedFactoryDefaults defaults;
+  const auto hooks = gDatabaseHooks.shell;
+  InstallCreationHooks();
+  FSSpec spec;
+  FSMakeFSSpecFromPath(path, &spec);
+  DesignRecord* current = gCurrentDesign;
+  gCurrentDesign = nullptr;
+  if (OpenDesignFileChecked(&spec) == noErr && gCurrentDesign) {
+    DesignRecord* g = gCurrentDesign;
+    use(g);
+    DisposeDesign(g);
+  } else {
+    ADD_FAILURE() << path << " could not be read";
+  }
+  gCurrentDesign = current;
+  gDatabaseHooks.shell = hooks;
 }
 
 // A design built in code (fill) saved as a design file at the path, with the

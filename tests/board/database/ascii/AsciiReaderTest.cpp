@@ -16,6 +16,7 @@
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "kit/StringPool.h"
+#include "platform/core/BitArrays.h"
 #include "platform/core/Testing.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
 #include "tests/board/support/ConnectivityCheck.h"
@@ -569,6 +570,91 @@ TEST_F(AsciiReader, ImportedTraceNumbersStayTakenAndUnique) {
     ASSERT_NE(drawn, 0);
     EXPECT_EQ(connectivity_check::TraceNumbers(g).Problems(), "")
         << "the trace drawn next took number " << GetNetLink(drawn, GetNet(g->netStore, 1))->reference;
+    design_fixture::FreeBareDesign(g);
+  }
+}
+
+// The components' numbers (OBJINDX) are taken in the design's pool, each
+// once: a number another component took first, or one outside 1..32767 (a
+// hand-edited or foreign file), is replaced by a free one once every number
+// is marked, and the import says so once. The pins' connections follow the
+// component whose pin claims them (PINNETREF, PINWIREINDEX), whichever of two
+// components sharing a number they name, and keep their nets through a save
+// as a design file.
+TEST_F(AsciiReader, RepeatedObjectNumbersAreReplacedAndPinsKeepTheirNets) {
+  struct Case {
+    const char* numbers[3];     // OBJINDX of R1, R2, R3, or none
+    const char* references[3];  // OBJINDXREF of the connections of their pins
+    int16_t expected[3];
+    int renumbered;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"1", "2", "3"}, {"1", "2", "3"}, {1, 2, 3}, 0, "numbers as saved"},
+      {{"1", "1", "3"}, {"1", "2", "3"}, {1, 2, 3}, 1, "R2 given R1's number"},
+      {{"1", "1", "3"}, {"1", "1", "3"}, {1, 2, 3}, 1, "R2 given R1's number, its connections too"},
+      {{"5", "5", "5"}, {"5", "5", "5"}, {5, 1, 2}, 2, "one number for all"},
+      {{"0", "-4", "40000"}, {"0", "-4", "40000"}, {1, 2, 3}, 3, "numbers out of range"},
+      {{nullptr, "2", nullptr}, {"0", "2", "0"}, {1, 2, 3}, 2, "components without a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DefaultHookReports().clear();
+    auto at = [](int k, int row) { return "[ " + std::to_string(300 * k) + " , " + std::to_string(100 * row) + " ]"; };
+    std::string body;
+    for (int k = 1; k <= 3; ++k) {
+      body += "*COMP " + std::to_string(k);
+      if (c.numbers[k - 1]) body += std::string(" OBJINDX= ") + c.numbers[k - 1];
+      body += " OBJREFDES= \"R" + std::to_string(k) + "\"\r\n";
+      for (int row = 1; row <= 2; ++row)
+        body += "EDEF: PARAM1= 60 TYPEINDEX= 1 LAYER= 2 XYPT= " + at(k, row) + " PINNETREF= " + std::to_string(row) +
+                " PINWIREINDEX= " + std::to_string(k) + "\r\n";
+    }
+    for (int row = 1; row <= 2; ++row) {
+      body += "*NET " + std::to_string(row) + " NETNAME= \"N" + std::to_string(row) +
+              "\" NETINDX= " + std::to_string(row) + "\r\n";
+      for (int k = 1; k <= 3; ++k)
+        body += "*CONN " + std::to_string(k) + " PINCONN VIAREF= " + std::to_string(k) + " VIAXYPT= " + at(k, row) +
+                " OBJINDXREF= " + c.references[k - 1] + " ELMTREF= " + std::to_string(row) + "\r\n";
+      for (int k = 1; k <= 2; ++k)
+        body += "*WIRE VS: " + std::to_string(k) + " VE: " + std::to_string(k + 1) + " ENDPT " + at(k + 1, row) +
+                " W: 10 L: 2 LNKSPT " + at(k, row) + " W: 10 L: 2\r\n";
+    }
+    ASSERT_EQ(Import(File(body)), noErr);
+    std::vector<std::string> told;
+    if (c.renumbered)
+      told.push_back("Components given free numbers: " + std::to_string(c.renumbered) +
+                     " (each held a number another component holds first, or one outside 1..32767).");
+    EXPECT_EQ(DefaultHookReports(), told);
+    // Each pin's connection is the component's own, in its net, both ways.
+    auto check = [&](DesignRecord* g, const char* when) {
+      SCOPED_TRACE(when);
+      int k = 0;
+      for (Handle h = g->objectListHead; h; h = HandleAs<DesignObject>(h)->next, ++k) {
+        ASSERT_LT(k, 3);
+        const DesignObject* o = HandleAs<DesignObject>(h);
+        EXPECT_EQ(ascii_test::Name(o->refDes, g->labelPool), "R" + std::to_string(k + 1));
+        EXPECT_EQ(+(o->number), c.expected[k]) << "R" << k + 1;
+        EXPECT_TRUE(BitArrayTest(g->objectNumberPool, o->number - 1)) << "R" << k + 1;
+        for (int row = 1; row <= 2; ++row) {
+          const DesignElement& e = HandleAs<DesignElement>(o->elements)[row - 1];
+          const NetRecord* net = GetNet(g->netStore, e.net);
+          ASSERT_NE(net, nullptr) << "R" << k + 1 << " pin " << row << " is in no net";
+          EXPECT_EQ(PStrToString(net->name), "N" + std::to_string(row));
+          const TieRecord* tie = GetNetTie(e.tie, const_cast<NetRecord*>(net));
+          ASSERT_NE(tie, nullptr);
+          EXPECT_EQ(Handle(tie->object), h) << "R" << k + 1 << " pin " << row;
+          EXPECT_EQ(+(tie->element), uint32_t(row));
+        }
+      }
+      EXPECT_EQ(k, 3);
+    };
+    DesignRecord* g = gCurrentDesign;
+    check(g, "imported");
+    DesignRecord* reopened = ascii_test::SavedAndOpenedAgain(g, scratch_);
+    ASSERT_NE(reopened, nullptr);
+    check(reopened, "saved and opened again");
+    design_fixture::FreeBareDesign(reopened);
     design_fixture::FreeBareDesign(g);
   }
 }

@@ -14,7 +14,6 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
-#include "board/database/files/DesignFile.h"
 #include "board/database/records/DesignServices.h"
 #include "board/database/records/FabTools.h"
 #include "board/database/records/ShellHooks.h"
@@ -324,12 +323,8 @@ TEST_F(AsciiRoundTrip, SavedAsDesignFileFromTheAsciiAndOpenedAgainItIsTheOrigina
   DesignRecord* original = BuildDesign();
   DesignRecord* read = Import(WriteToString(original, kAsciiRobust, scratch_));
   ASSERT_NE(read, nullptr);
-  FSSpec spec;
-  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &spec), noErr);
-  ASSERT_TRUE(SaveDesignFile(read, &spec));
-  ASSERT_EQ(OpenDesignFileChecked(&spec), noErr);
-  DesignRecord* reopened = gCurrentDesign;
-  ASSERT_NE(reopened, read);
+  DesignRecord* reopened = ascii_test::SavedAndOpenedAgain(read, scratch_);
+  ASSERT_NE(reopened, nullptr);
   designs_.push_back(reopened);
   // The design file keeps no absolute, temporary or clipboard index of objects.
   EXPECT_EQ(Dump(original, true, false), Dump(reopened, true, false));

@@ -16,6 +16,7 @@
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/exports/TextExport.h"
+#include "board/database/files/DesignFile.h"
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecord.h"
@@ -64,6 +65,15 @@ inline std::string WriteToString(DesignRecord* g, int16_t level, const testing_p
   if (complete) *complete = ok;
   FSClose(file);
   return testing_platform::ReadWholeFile(folder.File("out.asc"));
+}
+
+// The design saved as board.QBD in the folder and opened again: the design
+// read back (current), or nullptr when the save or the opening failed.
+inline DesignRecord* SavedAndOpenedAgain(DesignRecord* g, const testing_platform::ScratchFolder& folder) {
+  FSSpec spec;
+  if (FSMakeFSSpecFromPath(folder.File("board.QBD"), &spec) != noErr || !SaveDesignFile(g, &spec)) return nullptr;
+  if (OpenDesignFileChecked(&spec) != noErr || gCurrentDesign == g) return nullptr;
+  return gCurrentDesign;
 }
 
 inline std::string Name(const NameEntry& entry, StringPool pool) {

@@ -331,6 +331,12 @@ TEST(SchematicAsciiReader, ErrorsNameTheirLine) {
       // A byte 0xFF ends the input: here before *END.
       {"*QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*GRID 5\xff\r\n*END", kAsciiErrorFormat, 3, "*GRID 5\xff"},
       {"", kAsciiErrorFormat, 1, ""},
+      // A header damaged: its "*" flipped into a line end leaves a word on
+      // line 2, told there; a NUL ends the input where it stands, and a
+      // control byte of the line shows as "?".
+      {"\nQUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*END", kAsciiErrorWord, 2, "QUORL_VODEVAVORE"},
+      {std::string("\0QUORL_VODEVAVORE\r\n*VERSION 03.60\r\n*END", 39), kAsciiErrorFormat, 1, "?QUORL_VODEVAVORE"},
+      {std::string("*QUORL_VODEVAVORE\x0c\n*VERSION 03.60\r\n*END"), kAsciiErrorFormat, 1, "*QUORL_VODEVAVORE?"},
       // List values must fit 16 bits.
       {Sheet("*DECAL (1) ELEMENTS: 1,40000"), kAsciiErrorRange, 3, "*DECAL (1) ELEMENTS: 1,40000"},
       {Sheet("*DECAL (1) ELEMENTS: 1-40000"), kAsciiErrorRange, 3, "*DECAL (1) ELEMENTS: 1-40000"},
