@@ -712,13 +712,16 @@ void ObjectNumber(int32_t token, int32_t value) {
     case kAsciiTokenTMPINDX:
       o->tempIndex = int16_t(value);
       break;
-    case kAsciiTokenOBJINDX:
-      // The connections name the component by the file's number; a number no
+    case kAsciiTokenOBJINDX: {
+      // The connections name the component by the file's number. A negative
+      // number stands for its magnitude, as it always has; a number no
       // component can hold is left 0, and the end of the file gives the
       // component a free one.
       gReader->objectNumber = value;
-      o->number = int16_t(value >= 1 && value <= kMaxComponents ? value : 0);
+      const int64_t magnitude = value < 0 ? -int64_t(value) : value;
+      o->number = int16_t(magnitude >= 1 && magnitude <= kMaxComponents ? magnitude : 0);
       break;
+    }
     case kAsciiTokenOBJGRPINDX:
       o->group = int16_t(value);
       break;

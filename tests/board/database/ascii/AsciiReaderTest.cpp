@@ -594,7 +594,7 @@ TEST_F(AsciiReader, RepeatedObjectNumbersAreReplacedAndPinsKeepTheirNets) {
       {{"1", "1", "3"}, {"1", "2", "3"}, {1, 2, 3}, 1, "R2 given R1's number"},
       {{"1", "1", "3"}, {"1", "1", "3"}, {1, 2, 3}, 1, "R2 given R1's number, its connections too"},
       {{"5", "5", "5"}, {"5", "5", "5"}, {5, 1, 2}, 2, "one number for all"},
-      {{"0", "-4", "40000"}, {"0", "-4", "40000"}, {1, 2, 3}, 3, "numbers out of range"},
+      {{"0", "-4", "40000"}, {"0", "-4", "40000"}, {1, 4, 2}, 2, "numbers out of range (a negative one stands for 4)"},
       {{nullptr, "2", nullptr}, {"0", "2", "0"}, {1, 2, 3}, 2, "components without a number"},
   };
   for (const Case& c : cases) {
