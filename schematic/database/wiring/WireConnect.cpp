@@ -717,17 +717,6 @@ MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const
   return found;
 }
 
-bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
-                        Point* at, std::vector<uint8_t>* touching) {
-  MoveOutcome move;
-  move.after = points;
-  if (!touching) return FindMoveBlock(sheet, move, movers, at) != MoveBlock::kNone;
-  MoveBlocks every;
-  FindMoveBlock(sheet, move, movers, at, &every);
-  for (uint32_t i : every.points) (*touching)[i] = 1;
-  return false;
-}
-
 WireTargetSpot LocateWireTarget(Point point) {
   WireTargetSpot spot;
   const SheetRecord* sheet = gCurrentSheet;

@@ -86,15 +86,6 @@ struct RestingMovers {
   std::function<bool(const SheetComponent*)> componentMoves;
   std::function<bool(const SheetNetNode*)> nodeMoves;
 };
-// Whether a resting point would lie on something it is not joined to,
-// looking joined without being so: within kWireTargetMinimum of a node, or of
-// a wire (any point of a level or upright segment, its ends included; a
-// slanting one where it is drawn) of another net, or of a free pin's
-// connection point (of any point). *at is that point. FindMoveBlock with the
-// points alone. With touching given (as many entries as points), every
-// resting point so placed is marked there instead, and false returned.
-bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
-                        Point* at, std::vector<uint8_t>* touching = nullptr);
 // A wire that a move changes (stretched, rerouted or carried whole): its
 // points (start, corners, end) before the move and after it, and its net.
 // Nothing before: a wire the move draws anew.
@@ -121,7 +112,10 @@ enum class MoveBlock : uint8_t {
   kAlong,   // a wire runs along a wire of another net
 };
 // The first way the move would draw copper joined that is not: a resting
-// point on what it is not joined to (as FindRestOnUnjoined), or a moved wire's
+// point within kWireTargetMinimum (in both coordinates) of what it is not
+// joined to, a node or a wire of another net (any point of a level or
+// upright segment, its ends included; a slanting one where it is drawn) or a
+// free pin's connection point; or a moved wire's
 // new shape across a pin's connection point, a node or an open end of
 // another net (what the wire tool refuses across a stretch), along a wire of
 // another net, or turning on another net's wire corner; against what stays
