@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Strings.h"
@@ -39,7 +40,7 @@ struct WiringPin {
 
 // A part of pins numbered from 1, with a designator.
 SheetComponent* AddWiringPart(SheetRecord* sheet, int16_t id, const char* designator,
-                              std::initializer_list<WiringPin> pins) {
+                              const std::vector<WiringPin>& pins) {
   SheetComponent* c = sheet_fixture::AddComponent(sheet, id, pins.begin()->at, "PART");
   Rect bounds = kEmptySheetRect;
   int16_t number = 1;
@@ -109,6 +110,20 @@ std::vector<std::string> SavedNetPins(const ScratchFolder& scratch, const char* 
   DisposeSheetRecord(sheet);
   std::sort(nets.begin(), nets.end());
   return nets;
+}
+
+// Where the first pin of the saved sheet's second part lies (-1, -1 when
+// the sheet cannot be read or has no such part).
+std::pair<int, int> SavedSecondPartPin(const ScratchFolder& scratch, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  SheetRecord* saved = nullptr;
+  if (OpenSchematicFile(&spec, 0, &saved) != noErr) return {-1, -1};
+  const SheetComponent* part = saved->firstComponent ? saved->firstComponent->next.get() : nullptr;
+  std::pair<int, int> at{-1, -1};
+  if (part && part->firstElement) at = {part->firstElement->head.points[0].v, part->firstElement->head.points[0].h};
+  DisposeSheetRecord(saved);
+  return at;
 }
 
 // Content pixels of the sheet window opened from the command line: the
@@ -341,50 +356,51 @@ TEST(WiringRun, APartDraggedOntoAWireItIsNotJoinedToIsRefused) {
             "N:1\tU1\t1\r\n\tU2\t3\r\n"
             "/END.\r\n");
   // R2 stays where it was.
-  FSSpec spec{};
-  FSMakeFSSpec(scratch.Path(), "Drag.SCM", &spec);
-  SheetRecord* saved = nullptr;
-  ASSERT_EQ(OpenSchematicFile(&spec, 0, &saved), noErr);
-  const SheetComponent* r2 = saved->firstComponent ? saved->firstComponent->next.get() : nullptr;
-  ASSERT_NE(r2, nullptr);
-  EXPECT_EQ(r2->firstElement->head.points[0].v, 140);
-  EXPECT_EQ(r2->firstElement->head.points[0].h, 300);
-  DisposeSheetRecord(saved);
+  EXPECT_EQ(SavedSecondPartPin(scratch, "Drag.SCM"), (std::pair<int, int>{140, 300}));
 }
 
 // Parts in a row: U4's pin 1 wired along the row to U3's pin 1, U7 beside U3
 // on the same row. U3 dragged by its body to the other side of U7 would
 // stretch the wire straight through U7's pin 1, drawn exactly like a join
 // while the net list leaves U7 out: the drag is refused with a message and
-// U3 stays where it was. (All on the grid of 9.) The former code made the
-// drag without a word: U3 saved at h 396 and the net list N:1 U3 1 / U4 1.
+// U3 stays where it was. So it is on a slant: with U3 further right and U7
+// upright below the row between U4 and U3 (its free pin 2 at (117, 279)), U3
+// dragged 81 points left and 45 down would stretch the wire to a slant from
+// (99, 198) to (144, 396), which runs 0.4 points from U7's pin 2, through its
+// diamond. (All on the grid of 9.) The former code made both drags without a
+// word: U3 saved at h 396 and at (144, 396), the net list N:1 U3 1 / U4 1.
 TEST(WiringRun, ADragThatStretchesAWireAcrossAPinIsRefused) {
-  ScratchFolder scratch;
-  SheetRecord* sheet = NewWiringSheet();
-  AddWiringPart(sheet, 4, "U4", {{Point{99, 198}, -1}});
-  AddWiringPart(sheet, 3, "U3", {{Point{99, 297}, 1}});
-  AddWiringPart(sheet, 7, "U7", {{Point{99, 360}, 1}});
-  SaveWiringSheet(scratch, sheet, "Row.SCM");
-  EXPECT_EQ(WireAndSave(scratch, "Row.SCM",
-                        "click 101 248 133\n"
-                        "click 101 347 133\n"
-                        "key 101 escape\n"
-                        "drag 101 354 133 453 133\n"
-                        "expect-message \"A wire that follows the move would run across a pin\"\n" +
-                            NetListWritten("Row.NET")),
-            (std::vector<std::string>{"N:1 U3:1 U4:1"}));
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Row.NET")),
-            "NET LIST\tRow.SCM\t1\t1\r\n"
-            "N:1\tU3\t1\r\n\tU4\t1\r\n"
-            "/END.\r\n");
-  FSSpec spec{};
-  FSMakeFSSpec(scratch.Path(), "Row.SCM", &spec);
-  SheetRecord* saved = nullptr;
-  ASSERT_EQ(OpenSchematicFile(&spec, 0, &saved), noErr);
-  const SheetComponent* u3 = saved->firstComponent ? saved->firstComponent->next.get() : nullptr;
-  ASSERT_NE(u3, nullptr);
-  EXPECT_EQ(u3->firstElement->head.points[0].h, 297);
-  DisposeSheetRecord(saved);
+  const struct {
+    const char* name;
+    Point u3;
+    std::vector<WiringPin> u7;
+    const char* drag;  // U3 by its body, 7 points right of its pin
+  } rows[] = {
+      {"Row", Point{99, 297}, {{Point{99, 360}, 1}}, "drag 101 354 133 453 133\n"},
+      {"Slant", Point{99, 477}, {{Point{153, 279}, 0, -1}, {Point{117, 279}, 0, 1}}, "drag 101 536 133 455 178\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchFolder scratch;
+    const std::string sheetFile = std::string(row.name) + ".SCM", netFile = std::string(row.name) + ".NET";
+    SheetRecord* sheet = NewWiringSheet();
+    AddWiringPart(sheet, 4, "U4", {{Point{99, 198}, -1}});
+    AddWiringPart(sheet, 3, "U3", {{row.u3, 1}});
+    // Its designator hidden, which the fixture puts near the sheet's top left
+    // corner (a drag to the left stops where that would leave the drawing area).
+    SetTextFlagsWord(sheet->lastText, uint16_t(TextFlagsWord(sheet->lastText) | kTextFlagHidden));
+    AddWiringPart(sheet, 7, "U7", row.u7);
+    SaveWiringSheet(scratch, sheet, sheetFile.c_str());
+    const std::string u3Pin = "click 101 " + std::to_string(row.u3.h + 50) + " " + std::to_string(row.u3.v + 34) + "\n";
+    EXPECT_EQ(WireAndSave(scratch, sheetFile.c_str(),
+                          "click 101 248 133\n" + u3Pin + "key 101 escape\n" + row.drag +
+                              "expect-message \"A wire that follows the move would run across a pin\"\n" +
+                              NetListWritten(netFile)),
+              (std::vector<std::string>{"N:1 U3:1 U4:1"}));
+    EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File(netFile)),
+              "NET LIST\t" + sheetFile + "\t1\t1\r\nN:1\tU3\t1\r\n\tU4\t1\r\n/END.\r\n");
+    EXPECT_EQ(SavedSecondPartPin(scratch, sheetFile.c_str()), (std::pair<int, int>{row.u3.v, row.u3.h}));
+  }
 }
 
 // Edit > Reroute Wire, chosen from the menu with U1's wire to U2 clicked:

@@ -37,18 +37,6 @@ bool NearPoint(Point p, Point q) {
   return std::abs(p.v - q.v) <= kWireTargetMinimum && std::abs(p.h - q.h) <= kWireTargetMinimum;
 }
 
-// Whether p lies on the segment from a to b (ends included) or, beside a
-// level or upright one, so near that a pin's diamond or a junction's dot
-// drawn there touches it.
-bool NearSegment(Point p, Point a, Point b) {
-  const Rect box{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
-  if (a.v == b.v || a.h == b.h)
-    return std::abs(p.v - std::clamp(p.v, box.top, box.bottom)) <= kWireTargetMinimum &&
-           std::abs(p.h - std::clamp(p.h, box.left, box.right)) <= kWireTargetMinimum;
-  if (p.v < box.top || p.v > box.bottom || p.h < box.left || p.h > box.right) return false;
-  return int32_t(b.v - a.v) * (p.h - a.h) == int32_t(b.h - a.h) * (p.v - a.v);
-}
-
 // The points of a wire in order: start, vertices, end.
 Point WireCorner(const SheetWire* wire, int32_t i) {
   if (i == 0) return wire->start;
@@ -156,6 +144,21 @@ bool ShareAStretch(Point a, Point b, Point c, Point d, Point* from) {
 
 }  // namespace
 
+bool NearSegment(Point p, Point a, Point b) {
+  constexpr int32_t t = kWireTargetMinimum;
+  // Apart along either axis: the square lies beyond an end or to one side.
+  if (p.v + t < std::min(a.v, b.v) || p.v - t > std::max(a.v, b.v) || p.h + t < std::min(a.h, b.h) ||
+      p.h - t > std::max(a.h, b.h))
+    return false;
+  // Apart across the segment: the line through a and b leaves every corner
+  // of the square on one side. Measured from the square's middle, the
+  // corners lie at most t (|dv| + |dh|) further either way. Exact in 64
+  // bits for any two 16-bit points (each product below 2^33).
+  const int64_t dv = int64_t(b.v) - a.v, dh = int64_t(b.h) - a.h;
+  const int64_t across = dh * (int64_t(p.v) - a.v) - dv * (int64_t(p.h) - a.h);
+  return std::abs(across) <= t * (std::abs(dv) + std::abs(dh));
+}
+
 const char* const kWireTurnsOnWireEndMessage =
     "A wire cannot turn on a pin, a junction or a wire end it does not connect to. Click a point on the way first.";
 
@@ -259,9 +262,8 @@ bool FindWireEndAcross(const SheetRecord* sheet, Point a, Point b, const SheetWi
   if (!sheet || SamePoint(a, b)) return false;
   const Rect box = SpanOf(a, b);
   NearestTo nearest{a, at};
-  // Whether p, not an end, lies on the segment or, beside a level or upright
-  // one, so near it that the pin's diamond or the junction's dot drawn there
-  // touches it.
+  // Whether p, not an end, lies so near the segment that the pin's diamond or
+  // the junction's dot drawn there touches it.
   auto across = [&](Point p) { return !SamePoint(p, a) && !SamePoint(p, b) && NearSegment(p, a, b); };
   auto consider = [&](Point p) { nearest.Offer(p); };
   // The look-up reaches as far past the segment as a point may lie (the
@@ -715,17 +717,6 @@ MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const
     if (hit.kind == WireHit::kMoved) every->wires.push_back(hit.other);
   }
   return found;
-}
-
-bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
-                        Point* at, std::vector<uint8_t>* touching) {
-  MoveOutcome move;
-  move.after = points;
-  if (!touching) return FindMoveBlock(sheet, move, movers, at) != MoveBlock::kNone;
-  MoveBlocks every;
-  FindMoveBlock(sheet, move, movers, at, &every);
-  for (uint32_t i : every.points) (*touching)[i] = 1;
-  return false;
 }
 
 WireTargetSpot LocateWireTarget(Point point) {

@@ -62,14 +62,19 @@ WireTargetSpot LocateWireTarget(Point point);
 int16_t TakeWireTarget(const WireTargetSpot& spot, Point* point, WireTarget* target, bool setCorner);
 // The two above at once.
 int16_t FindWireTargetAtPoint(Point* point, WireTarget* target, bool setCorner);
+// Whether the segment from a to b (its ends included) passes within
+// kWireTargetMinimum of p in both coordinates: whether it meets the square
+// of that half side around p, the reach of a pin's diamond or a junction's
+// dot drawn there, whatever the segment's slope. A wire drawn so looks
+// joined to what lies at p. Exact for any 16-bit points.
+bool NearSegment(Point p, Point a, Point b);
 // The point nearest a where a wire end would be joined (a node, a pin's
 // connection point, or an open end of a wire other than skip; a net-name
 // stub's and a bus entry's ends left out), of neither of the nets joined,
-// that lies on the segment from a to b (its two ends left out) or, beside a
-// level or upright segment, within kWireTargetMinimum of it: a wire drawn
-// there runs through the pin's diamond or the junction's dot, looking joined
-// to it without being so. False when there is none. Looks only at the nets
-// and components near the segment.
+// near the segment from a to b (NearSegment; its two ends left out): a wire
+// drawn there runs through the pin's diamond or the junction's dot, looking
+// joined to it without being so. False when there is none. Looks only at the
+// nets and components near the segment.
 bool FindWireEndAcross(const SheetRecord* sheet, Point a, Point b, const SheetWire* skip, const SheetNet* joined,
                        const SheetNet* alsoJoined, Point* at);
 // A pin's connection point or a wire end that a move, a turn, a placing, a
@@ -86,15 +91,6 @@ struct RestingMovers {
   std::function<bool(const SheetComponent*)> componentMoves;
   std::function<bool(const SheetNetNode*)> nodeMoves;
 };
-// Whether a resting point would lie on something it is not joined to,
-// looking joined without being so: within kWireTargetMinimum of a node, or of
-// a wire (any point of a level or upright segment, its ends included; a
-// slanting one where it is drawn) of another net, or of a free pin's
-// connection point (of any point). *at is that point. FindMoveBlock with the
-// points alone. With touching given (as many entries as points), every
-// resting point so placed is marked there instead, and false returned.
-bool FindRestOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points, const RestingMovers& movers,
-                        Point* at, std::vector<uint8_t>* touching = nullptr);
 // A wire that a move changes (stretched, rerouted or carried whole): its
 // points (start, corners, end) before the move and after it, and its net.
 // Nothing before: a wire the move draws anew.
@@ -121,7 +117,9 @@ enum class MoveBlock : uint8_t {
   kAlong,   // a wire runs along a wire of another net
 };
 // The first way the move would draw copper joined that is not: a resting
-// point on what it is not joined to (as FindRestOnUnjoined), or a moved wire's
+// point within kWireTargetMinimum (in both coordinates) of what it is not
+// joined to, a node or a wire of another net (NearSegment) or a free pin's
+// connection point; or a moved wire's
 // new shape across a pin's connection point, a node or an open end of
 // another net (what the wire tool refuses across a stretch), along a wire of
 // another net, or turning on another net's wire corner; against what stays

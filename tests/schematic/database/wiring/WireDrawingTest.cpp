@@ -242,6 +242,46 @@ TEST_F(WireDrawing, AClickOnTheStartOfTheWireBeingDrawnDeletesIt) {
   EXPECT_EQ(CheckSheetNets(sheet_), "");
 }
 
+// A point is near a stretch when the square 2 points either way around it
+// meets the stretch, at any slope: a level stretch 2 points above or beside
+// its end is near, 3 is not; a slant passing 0.33 points (in both
+// coordinates) from a free pin is near, as is one passing exactly 2, and one
+// passing 2.19 is not. At the sheet's extremes the answer stays exact: a
+// slant from corner to corner passes 2 points from (0, 4) and 2.5 from (0, 5).
+TEST_F(WireDrawing, APointIsNearAStretchWithinTwoPointsEitherWayAtAnySlope) {
+  constexpr int16_t kLow = -32768, kHigh = 32767;
+  const struct {
+    Point p, a, b;
+    bool near;
+  } rows[] = {
+      {{2, 50}, {0, 0}, {0, 100}, true},
+      {{3, 50}, {0, 0}, {0, 100}, false},
+      {{-2, 102}, {0, 0}, {0, 100}, true},
+      {{0, 103}, {0, 0}, {0, 100}, false},
+      {{50, -2}, {0, 0}, {100, 0}, true},
+      {{50, 2}, {0, 0}, {100, 0}, true},
+      {{1, 1}, {0, 0}, {0, 0}, true},
+      {{0, 3}, {0, 0}, {0, 0}, false},
+      {{117, 279}, {99, 198}, {144, 396}, true},
+      {{117, 288}, {99, 198}, {144, 396}, true},
+      {{117, 289}, {99, 198}, {144, 396}, false},
+      {{117, 279}, {144, 396}, {99, 198}, true},
+      {{50, 54}, {0, 0}, {100, 100}, true},
+      {{50, 55}, {0, 0}, {100, 100}, false},
+      {{-2, -2}, {0, 0}, {100, 100}, true},
+      {{-3, -1}, {0, 0}, {100, 100}, false},
+      {{0, 4}, {kLow, kLow}, {kHigh, kHigh}, true},
+      {{0, 5}, {kLow, kLow}, {kHigh, kHigh}, false},
+      {{kHigh, kLow}, {kLow, kLow}, {kHigh, kHigh}, false},
+      {{kLow, kHigh}, {kHigh, kLow}, {kLow, kHigh}, true},
+      {{kLow, kLow}, {kHigh, kLow}, {kLow, kHigh}, false},
+      {{0, 0}, {kHigh, kLow}, {kLow, kHigh}, true},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(NearSegment(row.p, row.a, row.b), row.near)
+        << Text({row.p}) << " from " << Text({row.a}) << " to " << Text({row.b});
+}
+
 TEST_F(WireDrawing, ABusSequenceNamesEightNetsThenAsks) {
   sheet_->currentTool = 11;
   Handle bus = Bus(200, 800, 1);

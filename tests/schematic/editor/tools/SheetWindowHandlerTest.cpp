@@ -343,12 +343,28 @@ class SheetWindowHandlerTest : public SheetWindowTest {
       }
     return {};
   }
+  // Whether the stretch from a to b, clipped to the square of the 2 points of
+  // a pin's diamond and a junction's dot around p, keeps some of its length
+  // (or its point): a wire drawn so, at any slope, touches what is drawn at p.
+  static bool TouchesSquareAround(Point p, Point a, Point b) {
+    double from = 0, to = 1;
+    const double d[2] = {double(b.v - a.v), double(b.h - a.h)};
+    const double low[2] = {p.v - 2.0 - a.v, p.h - 2.0 - a.h}, high[2] = {p.v + 2.0 - a.v, p.h + 2.0 - a.h};
+    for (int k = 0; k < 2; ++k) {
+      if (d[k] == 0) {
+        if (low[k] > 0 || high[k] < 0) return false;
+        continue;
+      }
+      from = std::max(from, std::min(low[k] / d[k], high[k] / d[k]));
+      to = std::min(to, std::max(low[k] / d[k], high[k] / d[k]));
+    }
+    return from <= to;
+  }
   // The pins' connection points, nodes and open wire ends of other nets (a
-  // pin without a node belongs to none) on which a wire of the sheet is drawn,
-  // or beside a level or upright wire within the 2 points of the pin's
-  // diamond and the junction's dot, the wire's two ends left out, and the
-  // level or upright stretches where wires of two nets lie on one another:
-  // each looks joined to the wire without being so.
+  // pin without a node belongs to none) that a wire of the sheet touches
+  // (TouchesSquareAround), the wire's two ends left out, and the level or
+  // upright stretches where wires of two nets lie on one another: each looks
+  // joined to the wire without being so.
   std::vector<std::string> DrawnAcrossUnjoined() const {
     struct Spot {
       Point at;
@@ -383,11 +399,7 @@ class SheetWindowHandlerTest : public SheetWindowTest {
           const Point a = points[i - 1], b = points[i];
           for (const Spot& s : spots) {
             const Point p = s.at;
-            if (s.net == net || EqualPt(p, w->start) || EqualPt(p, w->end)) continue;
-            const int16_t near = a.v == b.v || a.h == b.h ? 2 : 0;
-            if (p.v < std::min(a.v, b.v) - near || p.v > std::max(a.v, b.v) + near || p.h < std::min(a.h, b.h) - near ||
-                p.h > std::max(a.h, b.h) + near || (!near && (b.v - a.v) * (p.h - a.h) != (b.h - a.h) * (p.v - a.v)))
-              continue;
+            if (s.net == net || EqualPt(p, w->start) || EqualPt(p, w->end) || !TouchesSquareAround(p, a, b)) continue;
             found.push_back(std::to_string(p.v) + "," + std::to_string(p.h));
           }
         }
@@ -3188,7 +3200,16 @@ TEST_F(SheetWindowHandlerTest, APinAlreadyLyingOnAWireItIsNotJoinedToCanBeNudged
 // stretched through the point), or Replace Selection (the amplifier's pin
 // 1 put above the point, the wire of R2's pin moved to it through the point);
 // the step is 10 points down (across a slant or a corner) or right (across an
-// upright arm). On the former code every exact row was let through without a
+// upright arm). A slant is checked as a level wire is: it is refused also when
+// it passes within 2 points of the point in both coordinates (the pin's
+// diamond, the junction's dot): R8 put 1, 3, 5 or 8 points further right, the
+// slant passes within 0.23 to 1.94 points of it in both coordinates (0.3 to 2.7
+// points square to the wire); put 10 points right, 2.2 to 2.4 points (3.1 to
+// 3.4 square), the move is made. An arrow key moves R2's pin 1 point, and the
+// slant's middle half that: its rows start at the nearest place above where the
+// slant is clear of the point, and the one press brings the slant within the 2
+// points (or, where the move is made, beside them). On the former code every
+// exact row and every slanted row within the 2 points was let through without a
 // word.
 TEST_F(SheetWindowHandlerTest, WhatAMoveStretchesNeverRunsAcrossWhatItDoesNotJoin) {
   RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
@@ -3254,13 +3275,20 @@ TEST_F(SheetWindowHandlerTest, WhatAMoveStretchesNeverRunsAcrossWhatItDoesNotJoi
     SetSheetTool(sheet_, kSelectTool);
   };
   auto junctionAt = [&](Point p) { return FindSheetNetAtPoint(sheet_, &p, true, 4) != nullptr; };
+  // How far right of where the slant would run through the point R8 stands:
+  // within the 2 points below kBeyond.
+  constexpr int16_t kBeyond = 10;
+  const struct { int16_t off, miss; } rows[] = {{0, 0}, {0, 1}, {0, 3}, {0, 5}, {0, 8}, {0, kBeyond}, {10, 0}};
   for (Target kind : {kFreePin, kJunction, kOpenEnd, kCorner})
     for (Way way : {kDrag, kKeys, kTurn, kSegmentDrag, kJunctionDrag, kReplace})
-      for (int16_t off : {0, 10}) {
+      for (const auto [off, miss] : rows) {
         // A turn carries no wire whole: it meets the corner in no row.
         if (kind == kCorner && way == kTurn) continue;
+        const bool slant = (way == kDrag || way == kKeys || way == kTurn) && kind != kCorner;
+        if (miss && !slant) continue;
+        const bool refused = off == 0 && miss < kBeyond;
         SCOPED_TRACE("target " + std::to_string(kind) + ", way " + std::to_string(way) + ", off " +
-                     std::to_string(off));
+                     std::to_string(off) + ", miss " + std::to_string(miss));
         EmptySheet();
         ClearSheetSelection(sheet_);
         build(kind);
@@ -3299,7 +3327,14 @@ TEST_F(SheetWindowHandlerTest, WhatAMoveStretchesNeverRunsAcrossWhatItDoesNotJoi
             const Point wanted = shifted(at, -60, -60);
             after = wanted;
             if (way == kDrag) before = Point{int16_t(at.v + 60), wanted.h};
-            if (way == kKeys) before = shifted(wanted, 1, 0);
+            if (way == kKeys) {
+              // One press down from the nearest place above that leaves the
+              // slant to R8 clear of the point.
+              const Point q = shifted(at, 60, 60 + miss);
+              int16_t k = 1;
+              while (TouchesSquareAround(target, shifted(wanted, -k, 0), q)) ++k;
+              before = shifted(wanted, -k, 0);
+            }
             if (way == kTurn) {
               // About R2's centre, 15 left of its pin: the turn that brings
               // the pin up.
@@ -3316,8 +3351,14 @@ TEST_F(SheetWindowHandlerTest, WhatAMoveStretchesNeverRunsAcrossWhatItDoesNotJoi
               SnapWiringPoint(&centre);
               after = RotatePointAbout(before, centre, code);
             }
-            const Point q{int16_t(2 * at.v - after.v), int16_t(2 * at.h - after.h)};
+            const Point q{int16_t(2 * at.v - after.v), int16_t(2 * at.h - after.h + miss)};
             part(8, "R8", q, shifted(q, 0, 10));
+            // The slant a move brings: through the point, or within the 2
+            // points of it in both coordinates, or beyond them.
+            ASSERT_EQ(TouchesSquareAround(target, after, q), refused);
+            if (way == kKeys) {
+              ASSERT_FALSE(TouchesSquareAround(target, before, q));
+            }
             // Drawn level from beside R8, R2 put where the move starts.
             const Point drawn{q.v, before.h};
             auto carry = [&](Point from, Point to) {
@@ -3388,7 +3429,7 @@ TEST_F(SheetWindowHandlerTest, WhatAMoveStretchesNeverRunsAcrossWhatItDoesNotJoi
             Drag({grab, shifted(grab, (after.v - before.v) / 2, 0), shifted(grab, after.v - before.v, 0)});
             break;
           case kKeys:
-            UserKeyDown(window_, kUpArrowKey, 0);
+            UserKeyDown(window_, carried ? kUpArrowKey : kDownArrowKey, 0);
             break;
           case kTurn:
             TransformPlacementOrSelection(sheet_, code);
@@ -3416,7 +3457,7 @@ TEST_F(SheetWindowHandlerTest, WhatAMoveStretchesNeverRunsAcrossWhatItDoesNotJoi
           }
           return EqualPt(r2->firstElement->head.points[0], p);
         };
-        if (off == 0) {
+        if (refused) {
           EXPECT_EQ(presenter_.Messages().size(), messages + 1);
           const std::string told =
               presenter_.Messages().size() > messages ? presenter_.Messages().back().request.text : std::string();

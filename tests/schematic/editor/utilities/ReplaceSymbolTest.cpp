@@ -85,8 +85,18 @@ SheetNet* WireToGround(SheetRecord* sheet, const std::vector<SheetComponent*>& p
       const Point end = MovedInDirection(at, d, 10);
       SheetNetNode* junction = sheet_fixture::AddNode(net, end, nullptr);
       sheet_fixture::AddWire(sheet, pin, uint8_t(d), junction, opposite, at, end, (*number)++);
-      if (before)
-        sheet_fixture::AddWire(sheet, before, across, junction, back, before->stored.position, end, (*number)++);
+      if (before) {
+        const Point from = before->stored.position;
+        SheetWire* bar = sheet_fixture::AddWire(sheet, before, across, junction, back, from, end, (*number)++);
+        // From a row's last junction to the next row's first: down, back
+        // along the gap between the rows and down again, clear of the pins.
+        if (from.v != end.v) {
+          const int16_t gap = int16_t(end.v - 30);
+          InsertSheetWireVertex(bar, 0x7fff, Point{gap, from.h});
+          InsertSheetWireVertex(bar, 0x7fff, Point{gap, end.h});
+          GetSheetWireBounds(bar);
+        }
+      }
       before = junction;
     }
   }
