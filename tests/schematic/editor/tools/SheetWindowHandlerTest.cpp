@@ -1618,6 +1618,58 @@ TEST_F(SheetWindowHandlerTest, AClickMovesNothingAndADragLandsAPartOnTheGrid) {
   sheet_->stored.gridLock = 0;
 }
 
+// A sheet saved with its parts selected (Select All, then Save As) opens
+// with nothing selected: Cut, Copy and Clear are off, a drag moves the one
+// part it grabs, and Delete then takes that part alone.
+TEST_F(SheetWindowHandlerTest, ASheetSavedWithItsPartsSelectedOpensWithNothingSelected) {
+  TwoWiredPairs(200);  // parts at h 100 and 300 on rows v 100 and 200, each pair wired
+  ASSERT_EQ(SendCommand(window_, kSelectAllCommand, 0), 1);
+  ASSERT_EQ(sheet_->selectedComponentCount, 4);
+  files_.SaveFile(scratch_.File("PICKED.SCM"));
+  ASSERT_EQ(SendCommand(window_, kSaveSheetAsCommand, 0), 1);
+  ASSERT_EQ(SendCommand(window_, kCloseSheetCommand, 0), 1);
+  files_.OpenFile(scratch_.File("PICKED.SCM"));
+  ASSERT_EQ(DoMenuCommandId(nullptr, kOpenSheetCommand), 1);
+  ASSERT_TRUE(files_.Clean()) << files_.Report();
+  sheet_ = gCurrentSheet;
+  ASSERT_NE(sheet_, nullptr);
+  window_ = static_cast<WindowRef>(sheet_->window);
+  UpdateWindows();
+  auto flagged = [&] {
+    int32_t n = 0;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      n += (c->stored.componentFlags[0] & kComponentSelected) != 0;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        n += (node->stored.flags[0] & kNodeSelected) != 0;
+    for (SheetText* t = sheet_->firstText; t; t = t->next) n += (TextFlagsWord(t) & kTextFlagSelected) != 0;
+    return n;
+  };
+  EXPECT_EQ(flagged(), 0);
+  EXPECT_EQ(sheet_->selectedComponentCount, 0);
+  Rect hilite{};
+  GetHiliteBounds(SheetHilite(sheet_), &hilite);
+  EXPECT_TRUE(EmptyRect(&hilite));
+  for (uint16_t command : {uint16_t(302), uint16_t(303), uint16_t(305)})
+    EXPECT_FALSE(ItemOf(command).enabled) << command;
+  // The part of the pin at (100, 100), its body to the left, dragged up 30.
+  auto placeOf = [&](int16_t id) {
+    const SheetComponent* c = FindSheetComponentById(sheet_->firstComponent, id);
+    return c ? std::make_pair(int(c->stored.position.v), int(c->stored.position.h)) : std::make_pair(-1, -1);
+  };
+  Drag({Point{100, 90}, Point{85, 90}, Point{70, 90}});
+  EXPECT_EQ(placeOf(1), std::make_pair(70, 100));
+  EXPECT_EQ(placeOf(2), std::make_pair(100, 300));
+  EXPECT_EQ(placeOf(3), std::make_pair(200, 100));
+  EXPECT_EQ(placeOf(4), std::make_pair(200, 300));
+  EXPECT_EQ(sheet_->selectedComponentCount, 1);
+  UserKeyDown(window_, kDeleteKey, 0);
+  EXPECT_EQ(ComponentCount(), 3);
+  EXPECT_EQ(placeOf(1), std::make_pair(-1, -1));
+  EXPECT_EQ(NetCount(), 1);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
 TEST_F(SheetWindowHandlerTest, DoubleClicksEditPinTextsAndComponentTexts) {
   SheetComponent* c = PinComponent(4, Point{200, 200});  // body 180..200, pin end at 200
   c->stored.symbolName = InternPoolText(sheet_->namePool, "BUF", 3, nullptr);
