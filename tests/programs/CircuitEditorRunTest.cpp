@@ -768,10 +768,7 @@ expect-item 807 enabled
 click 101 90 74
 click 101 122 74 shift
 expect-item 805 enabled
-# Gates asks to be saved when the run quits: not saved
-dialog 1042
-  hit 3
-end
+# the clicks that picked Gates' parts moved none of them: the quit asks nothing
 )";
 const std::vector<scripted_run::QuietItem> kQuietWithNoWindow = {};
 

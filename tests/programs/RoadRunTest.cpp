@@ -12,7 +12,9 @@
 // sheet reaches the board, and a part relabelled on the board comes back to
 // the sheet, whose log says so; after each, the other side's state brought
 // back needs no change. And the footprint of an unpackaged part, typed into
-// its Interface text, reaches the parts list.
+// its Interface text, reaches the parts list; and the sheet saved with its
+// parts selected opens with nothing selected, where a double click on a part
+// for its Item Information, cancelled, changes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -474,6 +476,46 @@ TEST_F(RoadRun, AFootprintTypedIntoThePartsInterfaceTextReachesThePartsList) {
             "RES\tR2\t\t\t\t\t\t\r\n"
             "OPAMP\tU1\t\t\t\t\t\t\r\n"
             "/END.\r\n");
+}
+
+// The sheet saved right after Select All, as the guide's step 4 saves it,
+// opens with nothing selected (Cut is off); a double click on U1 for Item
+// Information, then Cancel, changes nothing: the quit asks no question and
+// the file stays as it was, U1 at (200, 150) off the 9-point grid.
+TEST_F(RoadRun, ADoubleClickOnAPartThenCancelChangesNothing) {
+  ASSERT_TRUE(ConvertLibrary());
+  ASSERT_TRUE(Run(QUORL_CIRCUITEDITOR,
+                  "file \"AMP.ASC\" filter 2\n"
+                  "dialog 1043\n  hit 1\nend\n"
+                  "choose 202\n"
+                  "choose 306\n"
+                  "expect-item 302 enabled\n"
+                  "file \"AMP.SCM\"\n"
+                  "choose 205\n"
+                  "quit\n"));
+  const std::string saved = ReadWholeFile(scratch_.File("AMP.SCM"));
+  // U1's body from (v 150, h 200) to (v 190, h 240): content pixels from (50, 34).
+  ASSERT_TRUE(Run(QUORL_CIRCUITEDITOR,
+                  "expect-title 101 \"AMP\"\n"
+                  "expect-item 302 disabled\n"
+                  "dialog 1005\n"
+                  "  expect-text 3 \"OPAMP\"\n"
+                  "  hit 2\n"
+                  "end\n"
+                  "click 101 265 204 double\n"
+                  "quit\n",
+                  {"AMP.SCM"}));
+  EXPECT_TRUE(ReadWholeFile(scratch_.File("AMP.SCM")) == saved);
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "AMP.SCM", &spec), noErr);
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr);
+  const SheetComponent* u1 = sheet->firstComponent;
+  while (u1 && GetSheetComponentRefDes(u1, sheet, false) != "U1") u1 = u1->next;
+  ASSERT_NE(u1, nullptr);
+  EXPECT_EQ(u1->stored.position.v, 150);
+  EXPECT_EQ(u1->stored.position.h, 200);
+  DisposeSheetRecord(sheet);
 }
 
 }  // namespace

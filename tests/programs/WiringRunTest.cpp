@@ -330,7 +330,9 @@ TEST(WiringRun, AStretchAcrossAPinItDoesNotEndAtIsRefused) {
 // comes to rest on another net's wire would be drawn joined to it without
 // being so: the drag is refused with a message and the part stays where it
 // was. U1's pin 1 wired straight to U2's pin 3 along v 100; R2, upright below
-// the wire with its pin 1 at (140, 300), dragged up by its body 40 points.
+// the wire with its pin 1 at (140, 300), dragged up by its body 48 points:
+// 45 on the 9-point grid, and landing on it, its pin 1 at (99, 297), a
+// point beside the wire.
 // The former code put the pin on the wire with nothing said, and the net
 // list said N:1 U1 1 / U2 3 without R2.
 TEST(WiringRun, APartDraggedOntoAWireItIsNotJoinedToIsRefused) {
@@ -347,7 +349,7 @@ TEST(WiringRun, APartDraggedOntoAWireItIsNotJoinedToIsRefused) {
                         "click 101 250 134\n"
                         "click 101 450 134\n"
                         "key 101 escape\n"
-                        "drag 101 350 199 350 159\n"
+                        "drag 101 350 199 350 151\n"
                         "expect-message \"A pin or a wire end cannot be put down on a wire\"\n" +
                             NetListWritten("Drag.NET")),
             (std::vector<std::string>{"N:1 U1:1 U2:3"}));

@@ -120,10 +120,13 @@ OSErr ReadSchematicHeader(StreamRef stream, StoredSheetPart* head, int32_t* body
 // new are told ("This file is too old.  Use the symbolutility application to
 // update it." and "Unable to open the file because it was created by a newer
 // version.") and give 995; other failures come back as their code (told by the
-// caller). On failure *sheet is none and nothing is left allocated.
+// caller). On failure *sheet is none and nothing is left allocated. The
+// sheet opens with nothing selected: the selection marks a save wrote are
+// dropped (the file keeps them).
 OSErr OpenSchematicFile(const FSSpec* spec, int16_t projectSheetNumber, SheetRecord** sheet);
 // The same from a stream over the file's bytes (the sheet's file is spec, when
-// given, and its date fileDate).
+// given, and its date fileDate), the records' selection marks kept as the
+// bytes have them (the clipboard's copies rely on them).
 OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate, int16_t projectSheetNumber,
                           SheetRecord** sheet);
 // The messages of the two versions refused.

@@ -776,6 +776,29 @@ OSErr OpenSchematicStream(StreamRef stream, const FSSpec* spec, int64_t fileDate
   return noErr;
 }
 
+namespace {
+
+// A selection is what the person picked in one window's session, kept in
+// the records' marks, which a save writes as they stand: the marks a file
+// holds are dropped, so that the sheet opens with nothing selected rather
+// than with a selection no window shows and every command would act on.
+void DropStoredSelection(SheetRecord* sheet) {
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+  for (SheetText* t = sheet->firstText; t; t = t->next)
+    if (TextFlagsWord(t) & kTextFlagSelected) SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagSelected));
+  for (SheetNet* net = sheet->firstNet; net; net = net->next) {
+    net->stored.flags[0] &= uint8_t(~kNetSelected);
+    for (SheetNetNode* node = net->firstNode; node; node = node->next) node->stored.flags[0] &= uint8_t(~kNodeSelected);
+  }
+  for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
+    BusOf(bus)->flags[0] &= uint8_t(~kSegmentSelected);
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) SegmentsOf(bus)[n].flags[0] &= uint8_t(~kSegmentSelected);
+  }
+}
+
+}  // namespace
+
 OSErr OpenSchematicFile(const FSSpec* spec, int16_t projectSheetNumber, SheetRecord** sheet) {
   *sheet = nullptr;
   int64_t modified = 0;
@@ -788,6 +811,8 @@ OSErr OpenSchematicFile(const FSSpec* spec, int16_t projectSheetNumber, SheetRec
   if (err) return err;
   err = OpenSchematicStream(stream, spec, modified, projectSheetNumber, sheet);
   CloseFileStream(stream, false);
-  if (!err) (*sheet)->fileIdentity = identity;
-  return err;
+  if (err) return err;
+  (*sheet)->fileIdentity = identity;
+  DropStoredSelection(*sheet);
+  return noErr;
 }

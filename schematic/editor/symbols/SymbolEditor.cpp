@@ -239,14 +239,18 @@ void TrackPinTool(SymbolEditorRecord* r, const WindowMessage* m) {
 }
 
 // Reshaping by a handle: the element follows the mouse, the result is
-// checked when the button comes up.
-void TrackSymbolHandle(SymbolEditorRecord* r, int16_t slot) {
+// checked when the button comes up. The press (on or beside the handle) is
+// snapped as every later point is, and only a point that differs from it
+// reshapes: a click leaves the element as it was.
+void TrackSymbolHandle(SymbolEditorRecord* r, int16_t slot, Point press) {
   SheetElement* e = r->singleElement;
   SheetElement* original = e ? CopySheetElement(e, nullptr, nullptr) : nullptr;
   if (!original) return;
   const Rect before = e->head.bounds;
   r->building = e;
-  Point last = kNoHandle;
+  Point last = press;
+  SnapSymbolPoint(r, &last);
+  bool moved = false;
   FollowSymbolMouse(r, [&](Point p) {
     SnapSymbolPoint(r, &p);
     if (p.h == last.h && p.v == last.v) return;
@@ -254,12 +258,13 @@ void TrackSymbolHandle(SymbolEditorRecord* r, int16_t slot) {
     DragSymbolHandle(e, original, slot, p);
     XorElement(e);
     last = p;
+    moved = true;
   });
   r->building = nullptr;
   // The reshape itself starts from the shape the drag began with.
   DragSymbolHandle(e, original, kNoSymbolHandle, last);
   DisposeSheetElement(original);
-  if (last.h != kNoHandle.h) ReshapeSymbolElement(r, slot, last);
+  if (moved) ReshapeSymbolElement(r, slot, last);
   InvalEditor(r, before, 25);
   InvalEditor(r, e->head.bounds, 25);
 }
@@ -329,7 +334,7 @@ void PointerClick(SymbolEditorRecord* r, const WindowMessage* m) {
       return;
     }
     if (slot != kNoSymbolHandle) {
-      TrackSymbolHandle(r, slot);
+      TrackSymbolHandle(r, slot, p);
       return;
     }
   }

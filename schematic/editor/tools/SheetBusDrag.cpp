@@ -109,7 +109,9 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
   const bool free =
       diagonal || message->button == kSecondaryButton || CountBusSegmentWires(bus, index, false, false).count == 0;
   const bool vertical = grabbed.rect.right - grabbed.rect.left < 5;
-  const Point start = message->where;
+  // The press is snapped as every later point is: a click moves nothing.
+  Point start = message->where;
+  ClampAndSnapPoint(&start);
   Rect copy = grabbed.rect;
   Point last = start;
   bool moved = false, shown = false;
@@ -130,16 +132,17 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
     }
     PenNormal();
   };
-  const bool stayed = FollowMouse(sheet, [&](Point p) {
-    ClampAndSnapPoint(&p);
+  auto constrain = [&](Point* p) {
+    ClampAndSnapPoint(p);
     // With wires resting on it, a bar moves only across its length.
     if (!free) {
       if (vertical)
-        p.v = last.v;
+        p->v = last.v;
       else
-        p.h = last.h;
+        p->h = last.h;
     }
-    if (SamePoint(p, last)) return;
+  };
+  const bool stayed = TrackMouseFrom(sheet, start, constrain, [&](Point p) {
     if (shown) draw();
     OffsetRect(&copy, int16_t(p.h - last.h), int16_t(p.v - last.v));
     last = p;
@@ -211,7 +214,7 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
   return true;
 }
 
-void TrackBusSegmentEnd(SheetRecord* sheet, int16_t handle) {
+void TrackBusSegmentEnd(SheetRecord* sheet, int16_t handle, Point press) {
   Handle bus = sheet->currentBus;
   const int16_t index = sheet->currentSegment;
   if (!bus || index < 1 || index > BusOf(bus)->segmentCount) return;
@@ -228,20 +231,25 @@ void TrackBusSegmentEnd(SheetRecord* sheet, int16_t handle) {
   const Point fixed = ends[handle == 0 ? 1 : 0];
   const Point start = ends[handle == 0 ? 0 : 1];
   Point end = start;
-  auto constrain = [&](Point p) {
-    if (!SamePoint(p, start)) ClampAndSnapPoint(&p);
-    const int32_t dh = p.h - fixed.h, dv = p.v - fixed.v;
+  auto constrain = [&](Point* p) {
+    // The press (on or beside the handle) and the end itself leave the end
+    // where it is, so that it can be put back exactly; elsewhere it snaps.
+    if (SamePoint(*p, press) || SamePoint(*p, start)) {
+      *p = start;
+      return;
+    }
+    ClampAndSnapPoint(p);
+    const int32_t dh = p->h - fixed.h, dv = p->v - fixed.v;
     const int32_t ah = std::abs(dh), av = std::abs(dv);
     if (av >= ah && av / 2 >= ah) {
-      p.h = fixed.h;  // vertical
+      p->h = fixed.h;  // vertical
     } else if (av >= ah) {
-      p.h = int16_t(fixed.h + (dh < 0 ? -av : av));  // 45 degrees, as long as the move down
+      p->h = int16_t(fixed.h + (dh < 0 ? -av : av));  // 45 degrees, as long as the move down
     } else if (ah / 2 < av) {
-      p.v = int16_t(fixed.v + (dv < 0 ? -ah : ah));  // 45 degrees, as long as the move across
+      p->v = int16_t(fixed.v + (dv < 0 ? -ah : ah));  // 45 degrees, as long as the move across
     } else {
-      p.v = fixed.v;  // horizontal
+      p->v = fixed.v;  // horizontal
     }
-    return p;
   };
   auto draw = [&]() {
     if (!FocusSheet(sheet)) return;
@@ -254,9 +262,7 @@ void TrackBusSegmentEnd(SheetRecord* sheet, int16_t handle) {
   };
   bool moved = false;
   draw();
-  const bool stayed = FollowMouse(sheet, [&](Point p) {
-    p = constrain(p);
-    if (SamePoint(p, end)) return;
+  const bool stayed = TrackMouseFrom(sheet, start, constrain, [&](Point p) {
     draw();
     end = p;
     moved = true;

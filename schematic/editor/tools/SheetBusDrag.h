@@ -3,7 +3,7 @@
 // it, the wire ends going along); a press on one of the current segment's
 // end handles drags that end.
 //
-//   if (handle >= 0) TrackBusSegmentEnd(sheet, handle);  // on an end handle
+//   if (handle >= 0) TrackBusSegmentEnd(sheet, handle, message->where);  // on an end handle
 //   else if (ClickBusSegment(sheet, message, true)) return;
 #pragma once
 
@@ -18,5 +18,6 @@ bool ClickBusSegment(SheetRecord* sheet, const WindowMessage* message, bool drag
 // Drags the end of the current bus segment at its anchor handle (0 the
 // first, 1 the second): the bar follows at 0, 45 or 90 degrees; an end 8
 // points or less from the other, or (with wires resting on the bar) a change
-// of direction, is refused.
-void TrackBusSegmentEnd(SheetRecord* sheet, int16_t handle);
+// of direction, is refused. A press (on or beside the handle) the mouse does
+// not leave changes nothing.
+void TrackBusSegmentEnd(SheetRecord* sheet, int16_t handle, Point press);

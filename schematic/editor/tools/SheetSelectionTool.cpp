@@ -33,7 +33,7 @@ SheetComponent* FindComponentAtPoint(SheetComponent* first, Point p, int16_t tol
   return nullptr;
 }
 
-void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point start) {
+void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point press) {
   WindowRef window = WindowOfSheet(sheet);
   SelectionHilite* hilite = SheetHilite(sheet);
   if (!window || !hilite) return;
@@ -42,17 +42,23 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point sta
   b.left = std::max(b.left, kDrawingArea.left), b.top = std::max(b.top, kDrawingArea.top);
   b.right = std::min(b.right, kDrawingArea.right), b.bottom = std::min(b.bottom, kDrawingArea.bottom);
   // The mouse may range so far that the selection never leaves the drawing area.
-  const Rect limit{int16_t(start.v - b.top), int16_t(start.h - b.left),
-                   int16_t(kDrawingArea.bottom + start.v - b.bottom), int16_t(kDrawingArea.right + start.h - b.right)};
+  const Rect limit{int16_t(press.v - b.top), int16_t(press.h - b.left),
+                   int16_t(kDrawingArea.bottom + press.v - b.bottom), int16_t(kDrawingArea.right + press.h - b.right)};
+  auto constrain = [&](Point* p) {
+    p->h = std::clamp(p->h, limit.left, std::max(limit.left, limit.right));
+    p->v = std::clamp(p->v, limit.top, std::max(limit.top, limit.bottom));
+    SnapSheetPoint(p);
+  };
+  // The offset is the travel from the press's own point, snapped as every
+  // later point is: a click that does not move the mouse moves nothing.
+  Point start = press;
+  constrain(&start);
   Point offset{0, 0};
   bool shown = false;
-  const bool stayed = FollowMouse(sheet, [&](Point p) {
-    p.h = std::clamp(p.h, limit.left, std::max(limit.left, limit.right));
-    p.v = std::clamp(p.v, limit.top, std::max(limit.top, limit.bottom));
-    SnapSheetPoint(&p);
+  const bool stayed = TrackMouseFrom(sheet, start, constrain, [&](Point p) {
     Point next{int16_t(p.v - start.v), int16_t(p.h - start.h)};
-    if (component) {
-      // The component's own position lands on the grid.
+    if (component && (next.v || next.h)) {
+      // Moved, the component's own position lands on the grid.
       Point at{int16_t(component->stored.position.v + next.v), int16_t(component->stored.position.h + next.h)};
       Point snapped = at;
       SnapSheetPoint(&snapped);
@@ -102,7 +108,7 @@ void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
   SetScrapOriginByClick(sheet, message->where);  // the next paste lands here
   const Point anchors[2] = {sheet->anchorStart, sheet->anchorEnd};
   if (const int16_t handle = sheet->currentBus ? HitAnchorHandle(anchors, message->where) : int16_t(-1); handle >= 0) {
-    TrackBusSegmentEnd(sheet, handle);
+    TrackBusSegmentEnd(sheet, handle, message->where);
     return;
   }
   if (ClickSheetNetItem(sheet, message, true)) return;

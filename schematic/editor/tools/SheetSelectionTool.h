@@ -25,9 +25,10 @@ bool HandleSheetDoubleClick(SheetRecord* sheet, const WindowMessage* message);
 // The first component (from first) whose extent (ComponentExtent) grown by
 // the tolerance holds the point.
 SheetComponent* FindComponentAtPoint(SheetComponent* first, Point p, int16_t tolerance);
-// Drags the selection from start while the button is held, the clicked
-// component's position on the grid, never past the drawing area's edge.
-void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point start);
+// Drags the selection by the mouse's travel from the press while the button
+// is held, the clicked component's position on the grid, never past the
+// drawing area's edge; a press the mouse does not leave moves nothing.
+void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point press);
 // The first text from first that is not hidden and whose rectangle grown by
 // the tolerance holds the point.
 SheetText* FindTextAtPoint(SheetText* first, Point p, int16_t tolerance);

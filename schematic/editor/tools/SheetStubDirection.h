@@ -4,6 +4,7 @@
 // selection tool's Alt on a stub turns it again.
 //
 //   TrackWireStubDirection(sheet, at, net, node, arrow);
+//   if (int16_t d = TrackStubTurn(sheet, stub, press); d && d != stub->startSlot) ...  // turned
 #pragma once
 
 #include <cstdint>
@@ -19,3 +20,8 @@ void DrawWireStub(Point start, int16_t direction);
 // held (only into the node's free slots); it is made on release and becomes
 // the current wire.
 void TrackWireStubDirection(SheetRecord* sheet, Point point, SheetNet* net, SheetNetNode* node, bool arrow);
+// The direction the person turns a bridge stub at its junction to while the
+// button is held, from its own, into the node's free slots; the mouse turns it
+// only once it leaves the press, so a click gives its own direction back. The
+// stub itself is left as it is; 0 when the window went away meanwhile.
+int16_t TrackStubTurn(SheetRecord* sheet, const SheetWire* stub, Point press);

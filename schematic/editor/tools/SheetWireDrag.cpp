@@ -124,15 +124,21 @@ void StepEntry(WireDragEntry& e, const WireDragSet& set, Point p, Point last) {
   }
 }
 
-// Follows the mouse from start, moving the set's points; true when it moved
-// at all (even back to where it began). The start point is not snapped, so
-// the wires can be put back exactly.
-bool TrackWireEnds(SheetRecord* sheet, Point start, WireDragSet* set) {
+// Follows the mouse from start (the grabbed junction, or the point of the
+// grabbed stretch under the press), moving the set's points; true when it
+// moved at all (even back to where it began). The press, on or beside what it
+// grabbed, and start itself leave the wires where they are, so that they can
+// be put back exactly and a click moves nothing; elsewhere the mouse snaps.
+bool TrackWireEnds(SheetRecord* sheet, Point press, Point start, WireDragSet* set) {
   Point last = start;
   bool moved = false, shown = false;
-  const bool stayed = FollowMouse(sheet, [&](Point p) {
-    if (!SamePoint(p, start)) ClampAndSnapPoint(&p);
-    if (SamePoint(p, last)) return;
+  auto constrain = [&](Point* p) {
+    if (SamePoint(*p, press) || SamePoint(*p, start))
+      *p = start;
+    else
+      ClampAndSnapPoint(p);
+  };
+  const bool stayed = TrackMouseFrom(sheet, start, constrain, [&](Point p) {
     if (shown) DrawDragSet(sheet, *set);
     for (WireDragEntry& e : set->entries) StepEntry(e, *set, p, last);
     last = p;
@@ -186,8 +192,9 @@ void StretchBusSegmentTo(SheetRecord* sheet, int16_t number, Point end, Rect* di
 }
 
 // Alt on a bus entry: its end jumps to 9 points before or beyond the wire's
-// last corner along the bus, never anywhere between.
-void SlideBusEntry(SheetRecord* sheet, SheetNet* net, SheetWire* wire) {
+// last corner along the bus, never anywhere between, as the mouse leaves the
+// press (a click leaves it where it is).
+void SlideBusEntry(SheetRecord* sheet, SheetNet* net, SheetWire* wire, Point press) {
   int16_t index = 0;
   Handle bus = FindBusAtPoint(sheet, Point{}, wire->busSegment, &index, false);
   if (!bus || index <= 0 || wire->vertexCount == 0) return;
@@ -206,14 +213,16 @@ void SlideBusEntry(SheetRecord* sheet, SheetNet* net, SheetWire* wire) {
     PenNormal();
   };
   draw();
-  const bool stayed = FollowMouse(sheet, [&](Point p) {
-    const int16_t m = horizontal ? p.h : p.v;
-    const int16_t next = int16_t(m < c ? c - 9 : c + 9);
-    if (next == along) return;
-    draw();
-    along = next;
-    draw();
-  });
+  const bool stayed = TrackMouseFrom(
+      sheet, press, [](Point*) {},
+      [&](Point p) {
+        const int16_t m = horizontal ? p.h : p.v;
+        const int16_t next = int16_t(m < c ? c - 9 : c + 9);
+        if (next == along) return;
+        draw();
+        along = next;
+        draw();
+      });
   draw();
   if (!stayed || along == was) {
     along = was;
@@ -259,19 +268,25 @@ bool InsertWireCorner(SheetRecord* sheet, SheetNet* net, SheetWire* wire, int16_
   return true;
 }
 
-// Alt on a bridge stub at a junction: it is taken off and turned again.
-void TurnStub(SheetRecord* sheet, SheetWire* stub) {
+// Alt on a bridge stub at a junction: turned, it is taken off and made again
+// in its new direction; a click, or a turn back to where it was, leaves it.
+void TurnStub(SheetRecord* sheet, SheetWire* stub, Point press) {
   SheetNetNode* node = stub->startNode;
   SheetNet* net = node->net;
   const Point at = node->stored.position;
   const bool arrow = (stub->flags[1] & kWireArrowBridge) != 0;
-  SheetText* label = FindSheetWireLabelText(sheet, stub);
+  const int16_t direction = TrackStubTurn(sheet, stub, press);
   InvalSheetRect(sheet, stub->bounds, 1);
+  if (direction == 0 || direction == stub->startSlot) return;
+  SheetText* label = FindSheetWireLabelText(sheet, stub);
   {
     CurrentSheetFor acting(sheet);
     DeleteSheetWire(stub, false);
   }
-  TrackWireStubDirection(sheet, at, net, node, arrow);
+  CreateSheetWire(at, net, node, direction, arrow);
+  sheet->currentNet = net;
+  sheet->currentWire = node->wireSlots[direction - 1];
+  if (sheet->currentWire) InvalSheetRect(sheet, sheet->currentWire->bounds, 4);
   MarkSheetModified(sheet, true, true);
   if (label && sheet->currentWire) {
     // The label stays with the stub in its new direction.
@@ -511,13 +526,13 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
       sheet->currentNet = net;
       sheet->currentWire = wire;
       // A stub moves only with its junction; Alt turns it there.
-      if (alt && wire->startNode && !IsPinNode(wire->startNode)) TurnStub(sheet, wire);
+      if (alt && wire->startNode && !IsPinNode(wire->startNode)) TurnStub(sheet, wire, message->where);
       return true;
     }
     if (busEnd && alt) {
       sheet->currentNet = net;
       sheet->currentWire = wire;
-      if (net) SlideBusEntry(sheet, net, wire);
+      if (net) SlideBusEntry(sheet, net, wire, message->where);
       return true;
     }
     if (wire->vertexCount == 0 && SheetWireSegmentDirection(wire, 1, false) == 0) return false;
@@ -535,7 +550,7 @@ bool ClickSheetNetItem(SheetRecord* sheet, const WindowMessage* message, bool dr
     }
   }
   SetDragCursor(set);
-  const bool moved = TrackWireEnds(sheet, p, &set);
+  const bool moved = TrackWireEnds(sheet, message->where, p, &set);
   SetSheetToolCursor(sheet);
   if (!moved) {
     // A click without moving leaves every wire as it was.

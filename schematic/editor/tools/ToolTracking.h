@@ -53,6 +53,23 @@ inline bool FollowMouse(const SheetRecord* sheet, const std::function<void(Point
   return true;
 }
 
+// Follows the mouse as the tools' drags do: each mouse point is constrained
+// (pinned, snapped, put on a line) and step hears of it only when the
+// constrained point differs from the last one it heard of, the first time
+// from start, the press's own point as constrain leaves it. So a press the
+// mouse does not leave hands nothing over, and a click moves nothing. False
+// when the window went away meanwhile.
+inline bool TrackMouseFrom(const SheetRecord* sheet, Point start, const std::function<void(Point*)>& constrain,
+                           const std::function<void(Point)>& step) {
+  Point last = start;
+  return FollowMouse(sheet, [&](Point p) {
+    constrain(&p);
+    if (SamePoint(p, last)) return;
+    last = p;
+    step(p);
+  });
+}
+
 inline void InvalSheetRect(const SheetRecord* sheet, Rect r, int16_t grow) {
   if (!FocusSheet(sheet)) return;
   InsetRect(&r, int16_t(-grow), int16_t(-grow));

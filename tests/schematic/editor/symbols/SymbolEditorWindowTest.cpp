@@ -231,6 +231,39 @@ TEST_F(SymbolEditorWindowTest, DrawPinsReshapeSaveAndOpenAgain) {
   EXPECT_EQ(EditCurrentLibrarySymbol(), r_) << "the window that edits it comes forward";
 }
 
+// A click on or beside a handle of the selected element, the mouse not
+// moving, reshapes nothing, also where the handle lies off the grid; a drag
+// from it still does, its end on the grid.
+TEST_F(SymbolEditorWindowTest, AClickOnAHandleReshapesNothing) {
+  r_ = NewSymbolEditor("");
+  ASSERT_EQ(r_->gridSize, 9);
+  r_->gridLock = false;
+  ChooseTool(kSymbolRectTool);
+  Drag({{61, 61}, {121, 119}});
+  ASSERT_EQ(Count(kElementRect), 1);
+  SheetElement* rect = r_->symbol.firstElement;
+  ChooseTool(kSymbolPointerTool);
+  Drag({{90, 61}});
+  ASSERT_EQ(r_->singleElement, rect);
+  r_->gridLock = true;
+  r_->flags &= uint16_t(~kSymbolModified);
+  const int16_t undo = r_->undo.kind;
+  for (Point press : {Point{121, 119}, Point{123, 117}, Point{61, 61}}) {
+    SCOPED_TRACE(std::to_string(press.v) + "," + std::to_string(press.h));
+    Drag({press});
+    EXPECT_EQ(rect->head.points[0].v, 61);
+    EXPECT_EQ(rect->head.points[0].h, 61);
+    EXPECT_EQ(rect->head.points[1].v, 121);
+    EXPECT_EQ(rect->head.points[1].h, 119);
+    EXPECT_FALSE(r_->flags & kSymbolModified);
+    EXPECT_EQ(r_->undo.kind, undo);
+  }
+  Drag({{121, 119}, {140, 150}});
+  EXPECT_EQ(rect->head.points[1].v, 144);
+  EXPECT_EQ(rect->head.points[1].h, 153);
+  EXPECT_TRUE(r_->flags & kSymbolModified);
+}
+
 TEST_F(SymbolEditorWindowTest, AnOpenedSymbolsVisibleTextsStartNear36LikeItsShapes) {
   // The test symbol's placeholder stands 20 points above its shapes and its
   // pin numbers 10 points left of its pins.

@@ -1505,6 +1505,183 @@ TEST_F(SheetWindowHandlerTest, AClickSelectsAComponentAndADragStopsAtTheEdge) {
   EXPECT_FALSE(c->stored.componentFlags[0] & kComponentSelected);
 }
 
+// A click, a double click and a Shift-click move nothing and mark nothing
+// changed, whatever they land on and wherever the grid's lines fall (every
+// part of the shipped example lies off its 9-point grid): the drag begins at
+// the press's own point, rounded as every later point is. A drag still moves
+// by the mouse's travel, a part landing on the grid.
+TEST_F(SheetWindowHandlerTest, AClickMovesNothingAndADragLandsAPartOnTheGrid) {
+  enum What { kPart, kText, kJunction, kWire, kBusBar, kBusEnd, kStub, kBusEntry };
+  enum How { kClick, kDoubleClick, kShiftClick, kAltClick, kDrag };
+  struct ClickCase {
+    const char* name;
+    What what;
+    int16_t grid;
+    Point at;     // the part's place, or the text's top left corner
+    Point press;  // where the mouse goes down
+    How how;
+    Point travel;  // a drag's
+  };
+  const ClickCase cases[] = {
+      {"part off the odd grid", kPart, 9, {100, 100}, {100, 90}, kClick, {}},
+      {"part off the odd grid, double click", kPart, 9, {100, 100}, {100, 90}, kDoubleClick, {}},
+      {"part off the odd grid, Shift", kPart, 9, {100, 100}, {100, 90}, kShiftClick, {}},
+      {"part on the odd grid", kPart, 9, {99, 99}, {103, 85}, kClick, {}},
+      {"part on the even grid, half a step off", kPart, 10, {100, 100}, {103, 85}, kClick, {}},
+      {"part on the even grid, double click", kPart, 10, {100, 100}, {103, 85}, kDoubleClick, {}},
+      {"part off the even grid", kPart, 10, {104, 96}, {100, 85}, kClick, {}},
+      {"part off the odd grid, dragged", kPart, 9, {100, 100}, {100, 90}, kDrag, {27, 18}},
+      {"part on the even grid, dragged", kPart, 10, {100, 100}, {103, 85}, kDrag, {20, 30}},
+      {"text off the grid", kText, 10, {103, 104}, {108, 123}, kClick, {}},
+      {"text off the grid, double click", kText, 9, {103, 104}, {108, 123}, kDoubleClick, {}},
+      {"beside a junction", kJunction, 9, {}, {102, 201}, kClick, {}},
+      {"beside a wire", kWire, 9, {}, {102, 150}, kClick, {}},
+      {"a bus bar off the grid", kBusBar, 10, {}, {101, 203}, kClick, {}},
+      {"beside a bus bar's end", kBusEnd, 9, {}, {101, 302}, kClick, {}},
+      {"a stub at a junction, Alt", kStub, 9, {}, {101, 85}, kAltClick, {}},
+      {"a bus entry's end, Alt", kBusEntry, 9, {}, {}, kAltClick, {}},
+  };
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmptySheet();
+    while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
+    sheet_->stored.gridLock = 0;  // what the case builds lands where it is clicked
+    SheetComponent* part = nullptr;
+    if (c.what == kPart) {
+      part = PinComponent(1, c.at);  // its body 20 to the left of its pin
+    } else if (c.what == kText) {
+      SheetText* t = sheet_fixture::AddText(sheet_, kTextLoose, "NOTE", 0);
+      t->stored.bounds = Rect{c.at.v, c.at.h, int16_t(c.at.v + 12), int16_t(c.at.h + 36)};
+    } else if (c.what == kJunction || c.what == kWire) {
+      WiredT();  // its junction at (100, 200) on the wire along v 100
+    } else if (c.what == kStub) {
+      SheetNetNode* node = Junction(Point{100, 100});
+      CreateSheetWire(node->stored.position, node->net, node, 3, false);  // to the left
+    } else if (c.what == kBusEntry) {
+      BrokenOutPin();
+      // Its end 9 before its corner along the bus: a press level with the
+      // corner once sent it 9 beyond.
+      SheetWire* entry = WireEndingAt(Point{200, 300});
+      ASSERT_NE(entry, nullptr);
+      const Point corner = WireVertices(entry)[entry->vertexCount - 1];
+      if (entry->end.v > corner.v) Drag({entry->end, Point{int16_t(corner.v - 30), 200}}, kEventAlt);
+      ASSERT_EQ(entry->end.v, corner.v - 9);
+    } else {
+      SetSheetTool(sheet_, kBusTool);
+      Click(Point{100, 100});
+      Click(Point{100, 300});
+      UserKeyDown(window_, kEscapeKey, 0);
+      SetSheetTool(sheet_, kSelectTool);
+      if (c.what == kBusEnd) Click(Point{101, 200});  // the bar selected: its handles show
+    }
+    sheet_->stored.gridLock = 1;
+    sheet_->stored.gridStep = c.grid;
+    ClearSheetModified(sheet_);
+    DisposeSheetUndo(sheet_);
+    const std::string before = sheet_fixture::WriteSheetBytes(sheet_);
+    Point press = c.press;
+    if (c.what == kBusEntry) {
+      // On the entry's last stretch, level with its corner.
+      SheetWire* entry = WireEndingAt(Point{200, 300});
+      const Point corner = WireVertices(entry)[entry->vertexCount - 1];
+      press = Point{corner.v, int16_t(corner.h + (entry->end.h < corner.h ? -2 : 2))};
+    }
+    switch (c.how) {
+      case kClick:
+        Click(c.press);
+        break;
+      case kAltClick:
+        Drag({press}, kEventAlt);
+        break;
+      case kShiftClick:
+        Drag({c.press}, kEventShift);
+        break;
+      case kDoubleClick:
+        Click(c.press);
+        if (c.what == kPart) presenter_.ExpectDialog(kComponentInfoDialogId).Hit(2);
+        presenter_.QueueMousePath({Global(c.press)});
+        UserMouseDown(window_, Content(c.press), kPrimaryButton, 0, 2);
+        UpdateWindows();
+        break;
+      case kDrag:
+        Drag({c.press, Point{int16_t(c.press.v + c.travel.v), int16_t(c.press.h + c.travel.h)}});
+        break;
+    }
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    // What the click selected goes; the bar whose handle was clicked stays selected.
+    if (c.what != kBusEnd) ClearSheetSelection(sheet_);
+    if (c.how == kDrag) {
+      Point landed{int16_t(c.at.v + c.travel.v), int16_t(c.at.h + c.travel.h)};
+      RoundPointToGrid(&landed, c.grid);
+      EXPECT_EQ(part->stored.position.v, landed.v);
+      EXPECT_EQ(part->stored.position.h, landed.h);
+      EXPECT_TRUE(SheetIsModified(sheet_));
+      continue;
+    }
+    if (part) {
+      EXPECT_EQ(part->stored.position.v, c.at.v);
+      EXPECT_EQ(part->stored.position.h, c.at.h);
+    }
+    EXPECT_EQ(sheet_fixture::FirstDifference(sheet_fixture::WriteSheetBytes(sheet_), before), "same");
+    EXPECT_FALSE(SheetIsModified(sheet_));
+    EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
+    ClearSheetSelection(sheet_);
+  }
+  sheet_->stored.gridLock = 0;
+}
+
+// A sheet saved with its parts selected (Select All, then Save As) opens
+// with nothing selected: Cut, Copy and Clear are off, a drag moves the one
+// part it grabs, and Delete then takes that part alone.
+TEST_F(SheetWindowHandlerTest, ASheetSavedWithItsPartsSelectedOpensWithNothingSelected) {
+  TwoWiredPairs(200);  // parts at h 100 and 300 on rows v 100 and 200, each pair wired
+  ASSERT_EQ(SendCommand(window_, kSelectAllCommand, 0), 1);
+  ASSERT_EQ(sheet_->selectedComponentCount, 4);
+  files_.SaveFile(scratch_.File("PICKED.SCM"));
+  ASSERT_EQ(SendCommand(window_, kSaveSheetAsCommand, 0), 1);
+  ASSERT_EQ(SendCommand(window_, kCloseSheetCommand, 0), 1);
+  files_.OpenFile(scratch_.File("PICKED.SCM"));
+  ASSERT_EQ(DoMenuCommandId(nullptr, kOpenSheetCommand), 1);
+  ASSERT_TRUE(files_.Clean()) << files_.Report();
+  sheet_ = gCurrentSheet;
+  ASSERT_NE(sheet_, nullptr);
+  window_ = static_cast<WindowRef>(sheet_->window);
+  UpdateWindows();
+  auto flagged = [&] {
+    int32_t n = 0;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      n += (c->stored.componentFlags[0] & kComponentSelected) != 0;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        n += (node->stored.flags[0] & kNodeSelected) != 0;
+    for (SheetText* t = sheet_->firstText; t; t = t->next) n += (TextFlagsWord(t) & kTextFlagSelected) != 0;
+    return n;
+  };
+  EXPECT_EQ(flagged(), 0);
+  EXPECT_EQ(sheet_->selectedComponentCount, 0);
+  Rect hilite{};
+  GetHiliteBounds(SheetHilite(sheet_), &hilite);
+  EXPECT_TRUE(EmptyRect(&hilite));
+  for (uint16_t command : {uint16_t(302), uint16_t(303), uint16_t(305)})
+    EXPECT_FALSE(ItemOf(command).enabled) << command;
+  // The part of the pin at (100, 100), its body to the left, dragged up 30.
+  auto placeOf = [&](int16_t id) {
+    const SheetComponent* c = FindSheetComponentById(sheet_->firstComponent, id);
+    return c ? std::make_pair(int(c->stored.position.v), int(c->stored.position.h)) : std::make_pair(-1, -1);
+  };
+  Drag({Point{100, 90}, Point{85, 90}, Point{70, 90}});
+  EXPECT_EQ(placeOf(1), std::make_pair(70, 100));
+  EXPECT_EQ(placeOf(2), std::make_pair(100, 300));
+  EXPECT_EQ(placeOf(3), std::make_pair(200, 100));
+  EXPECT_EQ(placeOf(4), std::make_pair(200, 300));
+  EXPECT_EQ(sheet_->selectedComponentCount, 1);
+  UserKeyDown(window_, kDeleteKey, 0);
+  EXPECT_EQ(ComponentCount(), 3);
+  EXPECT_EQ(placeOf(1), std::make_pair(-1, -1));
+  EXPECT_EQ(NetCount(), 1);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+}
+
 TEST_F(SheetWindowHandlerTest, DoubleClicksEditPinTextsAndComponentTexts) {
   SheetComponent* c = PinComponent(4, Point{200, 200});  // body 180..200, pin end at 200
   c->stored.symbolName = InternPoolText(sheet_->namePool, "BUF", 3, nullptr);
