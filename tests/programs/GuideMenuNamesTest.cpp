@@ -150,13 +150,21 @@ TEST_F(GuideMenuNames, EveryItemTheGuidesNameIsShownByTheMenus) {
           "expect-no-window 0\n" +
           List("board") + "quit\n");
   // The photoplotter on that design, with its Gerber items read both ways
-  // (one aperture chosen in the options, the code format switched).
+  // (one aperture chosen in the options, the code format switched), and a
+  // part found and moved with an arrow key (Undo Move).
   Run(QUORL_PHOTOPLOTTER, "films",
       List("films") +
           "dialog 431\n  hit 5\n  hit 1\nend\n"
           "choose 5204\n"
           "choose 5203\n" +
-          List("films") + "quit\n",
+          List("films") +
+          "dialog 137\n  hit 4\n  paste 7 \"R1\"\n  hit 1\nend\n"
+          "choose 3701\n"
+          "key 264 right\n" +
+          List("films") +
+          "dialog 260\n  hit 2\nend\n"
+          "choose 2203\n"
+          "quit\n",
       {"B.QBD"});
   // The schematic editor: a sheet (and the tool strip's pop-up, Libs), the
   // symbol editor, a project and a sheet of it (the sheet it starts with,
