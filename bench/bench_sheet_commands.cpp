@@ -25,10 +25,15 @@
 // chain of junctions, each with a short tap down to the pin of a part of its
 // own; 500 and 2,000 taps): the copy keeps the taps and drops the bar, so its
 // net falls apart into a piece a tap, each split off into a net of its own.
+// "CutGroundedParts" cuts, and "DeleteGroundedParts" deletes, the selected
+// parts of a sheet of one-pin parts each wired straight to a ground symbol
+// of its own (2,000 and 8,000 parts, 400 or 1,600 selected): each symbol
+// goes with its part.
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor
 // Qt6::Gui
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bench/BenchSheetEditor.h"
@@ -158,6 +163,60 @@ void BM_ReplaceSelectedSymbols(benchmark::State& state) {
   state.counters["replaced"] = double(replaced);
   DisposeLibrarySymbol(&symbol);
 }
+
+// Parts in rows of 200, each pin wired straight down to a GND net symbol of
+// its own; every (parts / selected)-th part selected.
+SheetRecord* GroundedPartsSheet(benchmark::State& state) {
+  SheetRecord* sheet = NewSheetRecord();
+  const int32_t parts = int32_t(state.range(1)), step = std::max<int32_t>(1, parts / int32_t(state.range(0)));
+  for (int32_t i = 0; i < parts; ++i) {
+    const Point at{int16_t(40 + (i / 200) * 40), int16_t(40 + (i % 200) * 16)};
+    const Point ground{int16_t(at.v + 20), at.h};
+    SheetComponent* part = sheet_fixture::AddComponent(sheet, int16_t(2 * i + 1), at, "PART");
+    AppendSheetElement(NewNodeElement(at, Point{int16_t(at.v - 5), at.h}, 1, 1, 0, 0, 0, false), &part->firstElement,
+                       &part->lastElement);
+    SheetComponent* symbol = sheet_fixture::AddComponent(sheet, int16_t(2 * i + 2), ground, "GND");
+    AppendSheetElement(NewNodeElement(ground, Point{int16_t(ground.v + 5), ground.h}, 1, 1, 0, 0, 0, false),
+                       &symbol->firstElement, &symbol->lastElement);
+    symbol->stored.componentFlags[0] |= kComponentNetSymbol;
+    SheetNet* net = NewSheetNet();
+    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+    SheetNetNode* from = sheet_fixture::AddNode(net, at, part);
+    SheetNetNode* to = sheet_fixture::AddNode(net, ground, symbol);
+    sheet_fixture::AddWire(sheet, from, 4, to, 2, at, ground, int16_t(i + 1));
+    GetSheetNetBounds(net);
+    if (i % step == 0) {
+      part->stored.componentFlags[0] |= kComponentSelected;
+      ++sheet->selectedComponentCount;
+    }
+  }
+  return sheet;
+}
+
+void CutOrDeleteGroundedParts(benchmark::State& state, bool cut) {
+  int64_t left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = GroundedPartsSheet(state);
+    gCurrentSheet = sheet;
+    state.ResumeTiming();
+    if (cut) {
+      if (!CutSheetSelection(sheet, kSheetWindowKind, false)) state.SkipWithError("cut failed");
+    } else {
+      DeleteSheetSelection(sheet, false);
+    }
+    state.PauseTiming();
+    left = 0;
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next) ++left;
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    ClearSheetScrap();
+    state.ResumeTiming();
+  }
+  state.counters["components_left"] = double(left);
+}
+void BM_CutGroundedParts(benchmark::State& state) { CutOrDeleteGroundedParts(state, true); }
+void BM_DeleteGroundedParts(benchmark::State& state) { CutOrDeleteGroundedParts(state, false); }
 
 void BM_CutSelection(benchmark::State& state) {
   for (auto _ : state) {
@@ -320,6 +379,11 @@ BENCHMARK(BM_FlipSelection)->Apply(Sizes)->Iterations(5);
 BENCHMARK(BM_HideShowSelected)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_ShowMissingNames)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_CutSelection)->Apply(Sizes)->Iterations(5);
+void GroundedSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"selected", "parts"})->Args({400, 2000})->Args({1600, 8000})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_CutGroundedParts)->Apply(GroundedSizes)->Iterations(5);
+BENCHMARK(BM_DeleteGroundedParts)->Apply(GroundedSizes)->Iterations(5);
 BENCHMARK(BM_CopyWiredBlock)
     ->ArgNames({"rows", "columns"})
     ->Args({25, 50})

@@ -72,6 +72,7 @@ const HookMember kUtilityDatabaseHookMembers[] = {
     QUORL_HOOK(SchematicDatabaseHooks, snapSheetPoint, kNoSheetEditing),
     QUORL_HOOK(SchematicDatabaseHooks, trackWireStubDirection, kNoSheetEditing),
     QUORL_HOOK(SchematicDatabaseHooks, deleteNetSymbolComponent, kNoSheetEditing),
+    QUORL_HOOK(SchematicDatabaseHooks, keepsFixedJunction, kNoSheetEditing),
     QUORL_HOOK(SchematicDatabaseHooks, netSymbolPlacement, kNoSheetEditing),
     QUORL_HOOK(SchematicDatabaseHooks, netSymbolRecords, kNoPreferencesFile),
     QUORL_HOOK(SchematicDatabaseHooks, projectDocumentPrefs, kNoProject),

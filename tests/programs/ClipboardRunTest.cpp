@@ -3,6 +3,7 @@
 // and nothing else (as other writers' files hold them) is selected whole,
 // copied and pasted, and the sheet saved; or a part's pin is wired to
 // another's and the net list written; or the parts' designators are shown.
+// And the shipped example, one of its parts cut and pasted back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "tests/programs/ExampleLibrary.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/support/ScriptedRun.h"
 
@@ -50,8 +52,9 @@ constexpr const char* kWiredPinPartsAscii =
     "*COMP \"P2\" DECAL=1 [297,135] INDEX=2\r\n"
     "*NET \"SIG\"\r\n (1:\"1\") [99,135] (2:\"1\")\r\n*END\r\n";
 
-// Runs the circuit editor on PINS.ASC (the ASCII sheet), written into the
-// scratch folder and read as the front sheet, and then the steps.
+// Runs the circuit editor on PINS.ASC (the ASCII sheet: the parts of pins
+// alone unless another is given), written into the scratch folder and read
+// as the front sheet, and then the steps.
 std::pair<int, std::string> RunOnPinParts(const ScratchFolder& scratch, const std::string& steps,
                                           const char* ascii = kPinPartsAscii) {
   testing_platform::WriteWholeFile(scratch.File("PINS.ASC"), ascii);
@@ -64,6 +67,7 @@ std::pair<int, std::string> RunOnPinParts(const ScratchFolder& scratch, const st
 struct ClipboardSavedSheet {
   std::vector<std::string> parts;
   std::vector<std::string> nets;
+  std::vector<std::string> symbols;  // the net symbols' names
 };
 
 ClipboardSavedSheet ReadClipboardSheet(const ScratchFolder& scratch, const char* name) {
@@ -74,8 +78,12 @@ ClipboardSavedSheet ReadClipboardSheet(const ScratchFolder& scratch, const char*
   if (OpenSchematicFile(&spec, 0, &sheet) != noErr) return saved;
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
-    saved.parts.push_back(GetSheetComponentRefDes(c, sheet, false));
+    if (c->stored.componentFlags[0] & kComponentNetSymbol)
+      saved.symbols.push_back(PoolStringOf(c->stored.symbolName, sheet->namePool));
+    else
+      saved.parts.push_back(GetSheetComponentRefDes(c, sheet, false));
   std::sort(saved.parts.begin(), saved.parts.end());
+  std::sort(saved.symbols.begin(), saved.symbols.end());
   for (SheetNet* net = sheet->firstNet; net; net = net->next) {
     Str255 netName;
     GetSheetNetName(net, sheet->namePool, netName);
@@ -162,6 +170,35 @@ TEST(ClipboardRun, CutThenPasteOfAWiredPartGivesTheSameNetList) {
             "NET LIST\tPINS.SCM\t1\t1\r\n"
             "SIG\tP1\t1\r\n\tP2\t1\r\n"
             "/END.\r\n");
+}
+
+// The shipped example (examples/), its library converted by the symbol
+// utility and its sheet opened: R2 clicked, Edit > Cut and Edit > Paste
+// chosen in the menus, the sheet saved and its net list written. R2 is back
+// whole: on MID with pin 1 and on GND with pin 2 as the sheet read has it,
+// and the saved sheet holds one +5V and one GND symbol. The former code's
+// cut took the GND symbol into its scrap and left it on the sheet too: the
+// paste back was refused (that symbol's pin would lie on the one left), and
+// R2 was gone from the net list.
+TEST(ClipboardRun, TheExamplesR2CutAndPastedBackIsWhole) {
+  ScratchFolder scratch;
+  auto [converted, conversionErrors] = ConvertExampleLibrary(scratch);
+  ASSERT_EQ(converted, 0) << conversionErrors;
+  // R2's body at (v 200..220, h 101..109): pixel (155, 244).
+  const std::string sheet = testing_platform::ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
+  auto [code, errors] =
+      RunOnPinParts(scratch, "click 101 155 244\nchoose 302\nchoose 304\n" + WriteNetListSteps(), sheet.c_str());
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
+            "NET LIST\tPINS.SCM\t1\t1\r\n"
+            "+5V\tR1\t1\r\n"
+            "GND\tR2\t2\r\n"
+            "MID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
+            "N:1\tU1\t1\r\n\tU1\t2\r\n"
+            "/END.\r\n");
+  const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
+  EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
+  EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V", "GND"}));
 }
 
 // Edit > Select All, Copy, and Paste twice, chosen in the menus: each copy

@@ -21,6 +21,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetTidy.h"
+#include "tests/programs/ExampleLibrary.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/ScriptedRun.h"
@@ -226,17 +227,13 @@ TEST(WiringRun, APinThatHoldsAWireTakesANetNameAndStartsASecondWire) {
 // point shows); the library once had each pin's connection point on the body.
 TEST(WiringRun, ThePinsOfTheExampleLibraryAreWiredAtTheirFreeEnds) {
   ScratchFolder scratch;
-  testing_platform::WriteWholeFile(scratch.File("AMPLIB.ASC"),
-                                   testing_platform::ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMPLIB.ASC"));
   testing_platform::WriteWholeFile(scratch.File("TWO.ASC"),
                                    "*QUORL_VODEVAVORE\r\n*VERSION        03.60\r\n*PLATFORM       WINDOWS\r\n"
                                    "*UNITS          72\r\n*GRID           9\r\n*NET_PREFIX     \"N:\"\r\n\r\n"
                                    "*STYLE (1) \"Arial\" SIZE=10\r\n\r\n*DECAL (1) \"RES\"\r\n\r\n"
                                    "*COMP \"R1\" DECAL=1 [100,100] INDEX=1\r\n"
                                    "*COMP \"R2\" DECAL=1 [200,100] INDEX=2\r\n*END\r\n");
-  auto [converted, conversionErrors] = scripted_run::RunProgramScript(
-      QUORL_SYMBOLUTILITY, scratch, "file \"AMPLIB.SLB\"\nidle\nexpect-file \"AMPLIB.SLB\"\nquit\n", {"AMPLIB.ASC"},
-      "su");
+  auto [converted, conversionErrors] = ConvertExampleLibrary(scratch);
   ASSERT_EQ(converted, 0) << conversionErrors;
   auto [imported, importErrors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch,
                                                                  "file \"TWO.ASC\" filter 2\n"

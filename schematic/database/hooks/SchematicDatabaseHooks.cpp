@@ -25,6 +25,7 @@ const HookMember kSchematicDatabaseHookMembers[] = {
     QUORL_HOOK(SchematicDatabaseHooks, snapSheetPoint, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, trackWireStubDirection, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, deleteNetSymbolComponent, nullptr),
+    QUORL_HOOK(SchematicDatabaseHooks, keepsFixedJunction, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, netSymbolPlacement, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, netSymbolRecords, nullptr),
     QUORL_HOOK(SchematicDatabaseHooks, projectDocumentPrefs, nullptr),

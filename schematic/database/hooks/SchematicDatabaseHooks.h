@@ -94,6 +94,10 @@ struct SchematicDatabaseHooks {
   // its own, which is then emptied (the clipboard's scrap untouched). Empty:
   // the component stays.
   void (*deleteNetSymbolComponent)(SheetRecord* sheet, SheetComponent* component) = nullptr;
+  // Whether a tidy of the sheet's nets (CompressSheet) keeps the fixed
+  // junction fixed: one a cut kept for the wires of its scrap to join again
+  // when it is pasted back (the editor's clipboard). Empty: none is kept.
+  bool (*keepsFixedJunction)(const SheetRecord* sheet, const SheetNetNode* node) = nullptr;
 
   // ---- Net symbols -------------------------------------------------------------------------
 

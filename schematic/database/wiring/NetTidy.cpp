@@ -718,14 +718,16 @@ void DeleteWireSplittingNet(bool ask) {
     NormalizeSheetNet(&net, false);
 }
 
-void CompressSheet(SheetRecord* sheet) {
+void CompressSheet(SheetRecord* sheet, bool everyFixedJunction) {
   if (!sheet) return;
   CurrentSheetFor current(sheet);
+  const auto keeps = everyFixedJunction ? nullptr : gSchematicDatabaseHooks.keepsFixedJunction;
   for (SheetNet* net = WalkSheetNets(sheet); net;) {
     SheetNet* next = net->next;
     SpinBusyCursor();
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      node->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
+      if ((node->stored.flags[0] & kNodeFixedJunction) && !(keeps && keeps(sheet, node)))
+        node->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
     net->stored.flags[0] &= uint8_t(~kNetHold);
     NormalizeSheetNet(&net, false);
     net = next;

@@ -91,8 +91,10 @@ bool CombineSheetNets(SheetNet* a, SheetNet* b, bool ask);
 void DeleteWireSplittingNet(bool ask);
 void SnapshotBeforeNetChange(SheetRecord* sheet, SheetComponent* component);
 
-// Every net of the sheet normalised, with its fixed junctions and hold flag cleared.
-void CompressSheet(SheetRecord* sheet);
+// Every net of the sheet normalised, with its fixed junctions and hold flag
+// cleared; a junction a cut keeps for its paste back stays fixed (and so
+// stays: gSchematicDatabaseHooks.keepsFixedJunction), unless every one goes.
+void CompressSheet(SheetRecord* sheet, bool everyFixedJunction = false);
 
 // The project bus of a net of a project sheet (-1 outside buses).
 int32_t FindProjectNetOfNet(const SheetNet* net);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Menus.h"
 #include "schematic/editor/app/SchematicApp.h"
+#include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/dialogs/SettingsDialogs.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
@@ -56,6 +57,7 @@ void InstallSchematicEditorRooms() {
   InstallWiringHooks();
   InstallEditingHooks();
   InstallSheetUndo();
+  InstallSheetClipboard();
   InstallFind();
   InstallSheetTools();
   InstallDesignSheetHooks();

@@ -73,6 +73,14 @@ struct ScrapTether {
   std::string joinedTo;     // "U1 pin 1", "a junction": for telling a wire left out
 };
 std::vector<ScrapTether> gScrapTethers;
+// The contents' bounds without those wires: a paste anywhere but back where
+// they were leaves them out, so they do not hold a paste off the place a
+// click chose when pinning it into the drawing area. (Put back, they lie
+// where they lay, inside it.)
+Rect gScrapKeptBounds{};
+// What a paste into a sheet puts down (relative to the origin), to be kept
+// inside the drawing area.
+const Rect& SheetPasteBounds() { return gScrapTethers.empty() ? gSheetScrap.bounds : gScrapKeptBounds; }
 }  // namespace
 
 namespace {
@@ -131,8 +139,11 @@ void UnlinkNode(SheetNet* net, SheetNetNode* node) {
 
 // The components a copy takes: the selected ones (without wiring, net
 // symbols left out and deselected); with wiring also the net symbols whose
-// pin is wired straight to a pin of a selected component.
-std::set<int16_t> TakenComponentIds(SheetRecord* sheet, bool withoutWiring) {
+// pin is wired straight to a pin of a selected component. A cut takes those
+// only when they are wired to nothing else, the ones its deletion takes
+// with the selection (a symbol that stays is not in the scrap as well, and
+// the wire to it comes back as a wire parted from a part left behind).
+std::set<int16_t> TakenComponentIds(SheetRecord* sheet, bool withoutWiring, bool cut) {
   std::set<int16_t> taken;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
     if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
@@ -140,6 +151,10 @@ std::set<int16_t> TakenComponentIds(SheetRecord* sheet, bool withoutWiring) {
     taken.insert(c->stored.componentId);
   }
   if (withoutWiring || taken.empty()) return taken;
+  if (cut) {
+    for (const SheetComponent* symbol : NetSymbolsGoingWithSelection(sheet)) taken.insert(symbol->stored.componentId);
+    return taken;
+  }
   std::set<int16_t> symbols;
   for (SheetNet* net = sheet->firstNet; net; net = net->next)
     for (SheetWire* w : SheetNetWires(net)) {
@@ -290,7 +305,7 @@ void TetherWiresLeavingTheCut(const SheetRecord* copy, SheetNet* net, const Take
 // finds no memory leaves its net whole, which is still a sound scrap.
 void PruneToSelection(SheetRecord* copy, bool withoutWiring, std::vector<ScrapTether>* tethers) {
   CurrentSheetFor scope(copy);
-  const std::set<int16_t> taken = TakenComponentIds(copy, withoutWiring);
+  const std::set<int16_t> taken = TakenComponentIds(copy, withoutWiring, tethers != nullptr);
   auto isTaken = [&](int32_t id) { return taken.count(int16_t(id)) != 0; };
   if (withoutWiring) DropAllBuses(copy);
   std::vector<SheetNet*> nets;
@@ -436,13 +451,23 @@ Rect SelectionBounds(SheetRecord* sheet) {
   return bounds;
 }
 
-// The contents' bounds (components, wires, texts) of a scrap relative to its origin.
-Rect ContentBounds(SheetRecord* scrap) {
+// The contents' bounds (components, wires, texts) of a scrap relative to its
+// origin; without the wires of the numbers given and their labels, when given.
+Rect ContentBounds(SheetRecord* scrap, const std::set<int32_t>* without = nullptr) {
   Rect bounds = kEmptySheetRect;
   for (SheetComponent* c = scrap->firstComponent; c; c = c->next) UniteInto(&bounds, ComponentExtent(c));
   for (SheetText* t = scrap->firstText; t; t = t->next)
-    if (!(TextFlagsWord(t) & kTextFlagHidden)) UniteInto(&bounds, t->stored.bounds);
-  for (SheetNet* net = scrap->firstNet; net; net = net->next) UniteInto(&bounds, net->stored.bounds);
+    if (!(TextFlagsWord(t) & kTextFlagHidden) &&
+        !(without && t->stored.textKind == kTextNetLabel && without->count(t->stored.ownerNumber)))
+      UniteInto(&bounds, t->stored.bounds);
+  for (SheetNet* net = scrap->firstNet; net; net = net->next) {
+    if (!without) {
+      UniteInto(&bounds, net->stored.bounds);
+      continue;
+    }
+    for (const SheetWire* w : SheetNetWires(net))
+      if (!without->count(w->number)) UniteInto(&bounds, w->bounds);
+  }
   for (Handle bus = scrap->firstBus; bus; bus = BusOf(bus)->next)
     for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) UniteInto(&bounds, SegmentsOf(bus)[n].rect);
   return bounds;
@@ -465,18 +490,18 @@ bool ScrapPasteIsExact() {
   return ((gSheetScrap.flags & kScrapFromCut) && !(gSheetScrap.flags & kScrapPasted)) || gSheetScrap.originSet;
 }
 
-Point TakeScrapPasteOrigin(int16_t gridStep) {
+Point TakeScrapPasteOrigin(int16_t gridStep, const Rect& bounds) {
   Point origin = gSheetScrap.origin;
   if (!ScrapPasteIsExact()) {
     origin.v = int16_t(origin.v + kPasteStep);
     origin.h = int16_t(origin.h + kPasteStep);
   }
   gSheetScrap.originSet = false;
-  return PlaceScrapOrigin(gridStep, origin);
+  return PlaceScrapOrigin(gridStep, origin, bounds);
 }
 
-Point PlaceScrapOrigin(int16_t gridStep, Point origin) {
-  const Rect b = gSheetScrap.bounds;
+Point PlaceScrapOrigin(int16_t gridStep, Point origin, const Rect& bounds) {
+  const Rect b = bounds;
   if (b.left <= b.right) {
     // Pinned into the drawing area.
     origin.h =
@@ -931,7 +956,12 @@ bool CopySelectionIntoScrap(SheetRecord* sheet, int16_t windowKind, bool without
   gSheetScrap.origin = origin;
   gSheetScrap.bounds = ContentBounds(copy);
   gSheetScrap.flags = kScrapHoldsContents;
-  for (ScrapTether& t : tethers) t.scrapAt = Point{int16_t(t.at.v - origin.v), int16_t(t.at.h - origin.h)};
+  std::set<int32_t> parted;
+  for (ScrapTether& t : tethers) {
+    t.scrapAt = Point{int16_t(t.at.v - origin.v), int16_t(t.at.h - origin.h)};
+    parted.insert(t.wire);
+  }
+  gScrapKeptBounds = parted.empty() ? gSheetScrap.bounds : ContentBounds(copy, &parted);
   gScrapTethers = std::move(tethers);
   return true;
 }
@@ -1134,38 +1164,54 @@ void DropPastedWiresOnOtherNets(SheetRecord* sheet, const std::set<int32_t>& pas
   for (SheetNet* net : touched) SplitDisconnectedNet(net, false);
 }
 
+// Where a pasted wire is put down: at every place, or (a wire a cut parted
+// from the sheet's copper) only back where it was, at the cut's origin on
+// the sheet it came from; elsewhere the paste leaves it out.
+struct WireLanding {
+  bool everywhere = true;
+  Point onlyAt = kNoSheetPoint;
+};
+
 // The origin at which none of the pasted pins and junctions (resting, placed
 // relative to the origin) lies on copper of the sheet it is not connected
-// to, and none of the pasted wires (their shapes relative to the origin)
-// runs across a pin, a junction or a wire end of the sheet, along one of its
-// wires or turns on one of its corners (each would be drawn joined without
-// being so): the one given, else (unless the paste goes exactly there) the
-// first of the places 36 points further on each, up to kPasteTries in all
-// and inside the drawing area. The first place is looked at alone, the
-// further ones together in one more walk of the sheet (the pasted wires are
-// carried whole, so those at one place are not weighed against those at
-// another). False when none is clear; *tried is how many places were looked
-// at.
+// to, and none of the pasted wires put down there (their shapes relative to
+// the origin) runs across a pin, a junction or a wire end of the sheet, along
+// one of its wires or turns on one of its corners (each would be drawn joined
+// without being so): the one given, else (unless the paste goes exactly
+// there) the first of the places 36 points further on each, up to
+// kPasteTries in all and inside the drawing area. The first place is looked
+// at alone, the further ones together in one more walk of the sheet (the
+// pasted wires are carried whole, so those at one place are not weighed
+// against those at another). False when none is clear; *tried is how many
+// places were looked at.
 bool FindPasteLanding(const SheetRecord* sheet, const std::vector<RestingPoint>& resting,
-                      const std::vector<MovedWire>& wires, bool exact, Point* origin, int32_t* tried) {
+                      const std::vector<MovedWire>& wires, const std::vector<WireLanding>& landings, bool exact,
+                      Point* origin, int32_t* tried) {
   std::vector<Point> places{*origin};
   while (!exact && int32_t(places.size()) < kPasteTries) {
     const Point last = places.back();
-    const Point next =
-        PlaceScrapOrigin(sheet->stored.gridStep, Point{int16_t(last.v + kPasteStep), int16_t(last.h + kPasteStep)});
+    const Point next = PlaceScrapOrigin(
+        sheet->stored.gridStep, Point{int16_t(last.v + kPasteStep), int16_t(last.h + kPasteStep)}, SheetPasteBounds());
     if (EqualPt(next, last)) break;  // held in the drawing area's corner
     places.push_back(next);
   }
   *tried = int32_t(places.size());
+  // The place each point and wire of the search was put down for.
+  std::vector<size_t> pointPlace, wirePlace;
   auto placed = [&](size_t k, MoveOutcome* out) {
     const Point o = places[k];
     auto shifted = [o](Point p) { return Point{int16_t(p.v + o.v), int16_t(p.h + o.h)}; };
-    for (const RestingPoint& r : resting) out->after.push_back(RestingPoint{shifted(r.at), r.net});
-    for (const MovedWire& w : wires) {
-      MovedWire moved{nullptr, w.net, {}, {}, true};
-      moved.after.reserve(w.after.size());
-      for (Point p : w.after) moved.after.push_back(shifted(p));
+    for (const RestingPoint& r : resting) {
+      out->after.push_back(RestingPoint{shifted(r.at), r.net});
+      pointPlace.push_back(k);
+    }
+    for (size_t n = 0; n < wires.size(); ++n) {
+      if (!landings[n].everywhere && !EqualPt(landings[n].onlyAt, o)) continue;
+      MovedWire moved{nullptr, wires[n].net, {}, {}, true};
+      moved.after.reserve(wires[n].after.size());
+      for (Point p : wires[n].after) moved.after.push_back(shifted(p));
       out->wires.push_back(std::move(moved));
+      wirePlace.push_back(k);
     }
   };
   MoveOutcome first;
@@ -1173,13 +1219,15 @@ bool FindPasteLanding(const SheetRecord* sheet, const std::vector<RestingPoint>&
   Point at{};
   if (FindMoveBlock(sheet, first, {}, &at) == MoveBlock::kNone) return true;
   if (places.size() == 1) return false;
+  pointPlace.clear();
+  wirePlace.clear();
   MoveOutcome further;
   for (size_t k = 1; k < places.size(); ++k) placed(k, &further);
   MoveBlocks every;
   FindMoveBlock(sheet, further, {}, &at, &every);
   std::vector<uint8_t> blocked(places.size());
-  for (uint32_t i : every.points) blocked[1 + i / resting.size()] = 1;
-  for (uint32_t i : every.wires) blocked[1 + i / wires.size()] = 1;
+  for (uint32_t i : every.points) blocked[pointPlace[i]] = 1;
+  for (uint32_t i : every.wires) blocked[wirePlace[i]] = 1;
   for (size_t k = 1; k < places.size(); ++k)
     if (!blocked[k]) {
       *origin = places[k];
@@ -1196,6 +1244,16 @@ struct TetherPlan {
   bool leftOut;            // not where it was joined: left out
 };
 
+// The tethers by the numbers the paste gave their wires (wireOf: the
+// scrap's numbers to the paste's).
+using PastedTethers = std::unordered_map<int32_t, const ScrapTether*>;
+PastedTethers TethersByPastedWire(const std::map<int32_t, int32_t>& wireOf) {
+  PastedTethers byWire;
+  for (const ScrapTether& t : gScrapTethers)
+    if (const auto n = wireOf.find(t.wire); n != wireOf.end()) byWire.emplace(n->second, &t);
+  return byWire;
+}
+
 // The tethered wires of the paste (renumbered, at the origin), before it is
 // linked into the sheet: each whose open end lands, in the sheet the cut came
 // from, on the point where it was joined is joined there again: to the pin
@@ -1204,12 +1262,9 @@ struct TetherPlan {
 // cut left there once the paste is in (which needs nothing made). Each other
 // is planned to be left out (it would end in free space where it was
 // joined). False when memory ran short.
-bool PlanTetheredWires(SheetRecord* sheet, SheetRecord* pasted, Point origin, const std::map<int32_t, int32_t>& wireOf,
+bool PlanTetheredWires(SheetRecord* sheet, SheetRecord* pasted, Point origin, const PastedTethers& byWire,
                        std::vector<TetherPlan>* plans) {
-  if (gScrapTethers.empty()) return true;
-  std::unordered_map<int32_t, const ScrapTether*> byWire;
-  for (const ScrapTether& t : gScrapTethers)
-    if (const auto n = wireOf.find(t.wire); n != wireOf.end()) byWire.emplace(n->second, &t);
+  if (byWire.empty()) return true;
   std::unordered_map<int32_t, SheetComponent*> parts;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) parts.emplace(c->stored.componentId, c);
   const bool source = gSheetScrap.source == sheet;
@@ -1368,7 +1423,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   StringPoolIndexing interning;  // every pasted name, text and designator is interned
   const SheetScrapState scrapBefore = gSheetScrap;
   const bool exact = ScrapPasteIsExact();
-  Point origin = TakeScrapPasteOrigin(sheet->stored.gridStep);
+  Point origin = TakeScrapPasteOrigin(sheet->stored.gridStep, SheetPasteBounds());
 
   // Everything the paste adds is made aside first.
   PasteTakeBack back;
@@ -1477,11 +1532,23 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       if (!IsPinNode(node)) resting.push_back(RestingPoint{node->stored.position, net});
   std::vector<MovedWire> wires;
+  std::vector<WireLanding> landings;
+  const PastedTethers parted = TethersByPastedWire(wireOf);
   for (SheetNet* net = p->firstNet; net; net = net->next)
-    for (SheetWire* w : SheetNetWires(net)) wires.push_back(MovedWire{nullptr, net, {}, WireShape(w), true});
+    for (SheetWire* w : SheetNetWires(net)) {
+      wires.push_back(MovedWire{nullptr, net, {}, WireShape(w), true});
+      WireLanding landing;
+      if (const auto t = parted.find(w->number); t != parted.end()) {
+        landing.everywhere = false;
+        if (gSheetScrap.source == sheet)
+          landing.onlyAt =
+              Point{int16_t(t->second->at.v - t->second->scrapAt.v), int16_t(t->second->at.h - t->second->scrapAt.h)};
+      }
+      landings.push_back(landing);
+    }
   int32_t tried = 0;
   const Point first = origin;
-  if (!FindPasteLanding(sheet, resting, wires, exact, &origin, &tried)) {
+  if (!FindPasteLanding(sheet, resting, wires, landings, exact, &origin, &tried)) {
     TakeBackPaste(sheet, &back);
     gSheetScrap = scrapBefore;
     MessageBeep(0);
@@ -1490,7 +1557,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   }
   OffsetSheetContents(p, origin);
   std::vector<TetherPlan> tetherPlans;
-  if (!PlanTetheredWires(sheet, p, origin, wireOf, &tetherPlans)) return refuse();
+  if (!PlanTetheredWires(sheet, p, origin, parted, &tetherPlans)) return refuse();
 
   // Linked into the sheet. The steps that join the pasted parts to the
   // sheet's packages and names may still run short of memory: until they
@@ -1746,6 +1813,15 @@ void PutScrapOnClipboard(bool done) {
   }
   gScrapSequence = GetScrapChangeCount();
 }
+
+bool KeepsJunctionForPasteBack(const SheetRecord* sheet, const SheetNetNode* node) {
+  if (!sheet || !node || IsPinNode(node) || gSheetScrap.source != sheet) return false;
+  for (const ScrapTether& t : gScrapTethers)
+    if (!t.part && EqualPt(t.at, node->stored.position)) return true;
+  return false;
+}
+
+void InstallSheetClipboard() { gSchematicDatabaseHooks.keepsFixedJunction = KeepsJunctionForPasteBack; }
 
 void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles) {
   if (!sheet) return;

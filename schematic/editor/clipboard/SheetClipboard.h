@@ -56,8 +56,10 @@ void ClearSheetScrap();
 // components and texts (no wires, no net symbols). False, with the scrap
 // empty and the memory alert shown, when memory ran short.
 bool CopySheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring);
-// Copies the selection into the scrap, then deletes it from the sheet. True
-// when the window's area was invalidated (something went).
+// Copies the selection into the scrap, then deletes it from the sheet, with
+// its wiring the net symbols wired to it alone (NetSymbolsGoingWithSelection),
+// which the scrap takes; a symbol wired also to what stays stays, out of the
+// scrap. True when the window's area was invalidated (something went).
 bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWiring);
 // Inserts the scrap into the sheet, selected; the next paste lands 36 points
 // further on. False when nothing was pasted (empty scrap, or memory short:
@@ -93,15 +95,16 @@ void PutScrapOnClipboard(bool done);
 enum ForeignClipboard { kClipboardOurs, kClipboardImported, kClipboardRefused };
 ForeignClipboard TakeForeignClipboard(TextStyle* textStyle, bool fillRectangles);
 // The origin of the next paste: 36 points on unless a click set it or a cut
-// is pasted the first time, pinned into the drawing area and snapped to the
-// grid. The click's mark is used up.
-Point TakeScrapPasteOrigin(int16_t gridStep);
+// is pasted the first time, pinned into the drawing area (bounds: what the
+// paste puts down, relative to the origin) and snapped to the grid. The
+// click's mark is used up.
+Point TakeScrapPasteOrigin(int16_t gridStep, const Rect& bounds = gSheetScrap.bounds);
 // Whether the next paste lands exactly where the scrap says (a cut pasted
 // the first time, or a click set the place), not at a step further on.
 bool ScrapPasteIsExact();
-// The origin pinned into the drawing area (the scrap's bounds placed there
-// kept inside it) and snapped to the grid.
-Point PlaceScrapOrigin(int16_t gridStep, Point origin);
+// The origin pinned into the drawing area (the bounds, the scrap's unless
+// given, placed there kept inside it) and snapped to the grid.
+Point PlaceScrapOrigin(int16_t gridStep, Point origin, const Rect& bounds = gSheetScrap.bounds);
 // How many places 36 points apart a paste tries, from the next one on, for
 // one where none of its pins and junctions lies on, and none of its wires
 // runs across or along, copper it is not connected to.
@@ -120,6 +123,15 @@ std::string PasteLeftOutMessage(const std::vector<std::string>& wires);
 uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok);
 // The point snapped to a grid of that step (below 1: no grid).
 Point SnapScrapPoint(int16_t gridStep, Point point);
+
+// Whether the junction of the sheet is one a wire of the scrap, cut from
+// there, joins again when the scrap is pasted back: the tidy of the sheet's
+// nets that exports and reports run first keeps it (as
+// gSchematicDatabaseHooks.keepsFixedJunction), so that they change nothing
+// a paste back needs.
+bool KeepsJunctionForPasteBack(const SheetRecord* sheet, const SheetNetNode* node);
+// Puts the clipboard's answers in the database's hooks.
+void InstallSheetClipboard();
 
 // Edit > Paste: when another program changed the clipboard since the last
 // Cut or Copy, its picture (or text) becomes the scrap first; then the scrap

@@ -84,14 +84,20 @@ void LeaveComponentPackage(SheetRecord* sheet, SheetComponent* c, std::optional<
 }
 
 // Deletes the selection in place: the selected components with their texts
-// and (unless withoutWiring) the wires at their pins, the selected removable
-// texts, the selected junctions with their wires and the selected bus
-// segments with theirs. What the cut takes, without a scrap.
+// and (unless withoutWiring) the wires at their pins and the net symbols
+// wired to them alone, the selected removable texts, the selected junctions
+// with their wires and the selected bus segments with theirs. What the cut
+// takes, without a scrap.
 void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
   CurrentSheetFor current(sheet);
   // Each wire that goes takes its label: the sheet's labels by wire number,
   // rather than a walk of every text per wire.
   SheetLabelIndex labels(sheet);
+  // With their wiring, the net symbols wired to them alone go too (as a cut
+  // takes them): left behind they would stand wired to nothing.
+  std::unordered_set<const SheetComponent*> symbols;
+  if (!withoutWiring)
+    for (const SheetComponent* symbol : NetSymbolsGoingWithSelection(sheet)) symbols.insert(symbol);
   // The components going, each with the component before it once the ones
   // before it went (found in the same walk), and their ids: a deletion of
   // many parts asks of every node and text whether its part goes.
@@ -100,7 +106,7 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
   std::unordered_set<int16_t> goingIds;
   SheetComponent* staying = nullptr;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
-    if (!(c->stored.componentFlags[0] & kComponentSelected)) {
+    if (!(c->stored.componentFlags[0] & kComponentSelected) && !symbols.count(c)) {
       staying = c;
       continue;
     }
@@ -239,6 +245,49 @@ void ClearSheetSelection(SheetRecord* sheet) {
   sheet->currentSegment = 0;
   sheet->singleSelectedComponent = nullptr;
   sheet->singleSelectedText = nullptr;
+}
+
+std::vector<SheetComponent*> NetSymbolsGoingWithSelection(const SheetRecord* sheet) {
+  auto farEnd = [](const SheetWire* w, const SheetNetNode* node) {
+    return w->startNode == node ? w->endNode : w->startNode;
+  };
+  auto selectedPin = [](const SheetNetNode* node) {
+    return node && IsPinNode(node) && node->component &&
+           (node->component->stored.componentFlags[0] & kComponentSelected);
+  };
+  // A symbol goes only when every pin of it does (a net symbol has one).
+  std::unordered_map<SheetComponent*, bool> goes;
+  std::vector<SheetComponent*> order;
+  for (const SheetNet* net = sheet->firstNet; net; net = net->next)
+    for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
+      SheetComponent* c = IsPinNode(node) ? node->component : nullptr;
+      if (!c || (c->stored.componentFlags[0] & (kComponentNetSymbol | kComponentSelected)) != kComponentNetSymbol)
+        continue;
+      const SheetWire* own = node->wireSlots[0];
+      const SheetNetNode* far = own ? farEnd(own, node) : nullptr;
+      bool wired = selectedPin(far);
+      if (far && !IsPinNode(far) && EqualPt(far->stored.position, node->stored.position)) {
+        // The junction where the pin takes its further wires: each of them
+        // leads straight to a selected pin.
+        int32_t wires = 0;
+        wired = true;
+        for (const SheetWire* w : far->wireSlots)
+          if (w && w != own) {
+            ++wires;
+            wired &= selectedPin(farEnd(w, far));
+          }
+        wired &= wires > 0;
+      }
+      const auto [at, added] = goes.emplace(c, wired);
+      if (added)
+        order.push_back(c);
+      else
+        at->second &= wired;
+    }
+  std::vector<SheetComponent*> going;
+  for (SheetComponent* c : order)
+    if (goes[c]) going.push_back(c);
+  return going;
 }
 
 void DeleteSheetSelection(SheetRecord* sheet, bool shiftHeld) {

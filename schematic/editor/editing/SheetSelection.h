@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Types.h"
 #include "platform/ui/TextEdit.h"
@@ -91,9 +92,19 @@ constexpr Point kNoSheetPoint = {int16_t(0x8000), int16_t(0x8000)};
 
 // Edit > Clear and the Delete and Backspace keys: a selected net symbol's
 // wire, the current wire (after asking when the net divides), the current
-// bus segment with its wires, or else the selection; the clipboard is never
-// touched. With shiftHeld the wiring of deleted components stays.
+// bus segment with its wires, or else the selection with what a cut of it
+// takes away (the net symbols wired to it alone); the clipboard is never
+// touched. With shiftHeld the wiring of deleted components stays, and so do
+// the net symbols.
 void DeleteSheetSelection(SheetRecord* sheet, bool shiftHeld);
+
+// The net symbols, not selected, that go with the selection when it is cut
+// or deleted with its wiring: each whose pin is wired straight to pins of
+// selected parts and to nothing else, by its own wire or through the junction
+// on its pin's point where the pin takes further wires. A symbol wired also
+// to anything that stays (a pin of a part left behind, another junction, an
+// open wire end) stays too, and what stays keeps its connection and name.
+std::vector<SheetComponent*> NetSymbolsGoingWithSelection(const SheetRecord* sheet);
 
 // A text the person may delete on its own: a free text, or a text of no
 // component (the component's designator and name go only with it).

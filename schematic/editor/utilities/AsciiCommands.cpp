@@ -173,7 +173,8 @@ bool RunAsciiExportOptions() {
 
 bool ExportAsciiDatabase(SheetRecord* sheet, const FSSpec* file) {
   // The nets in their normal form first: fixed junctions and hold marks
-  // dropped, as a reader of the file will find them.
+  // dropped, as a reader of the file will find them (but for a junction a
+  // cut keeps for its paste back, which the file holds as the junction it is).
   if (sheet == gCurrentSheet) CompressSheet(sheet);
   return ExportSchematicAscii(sheet, file, gAsciiExportOptions);
 }

@@ -147,7 +147,7 @@ void InstallUtilityCommands() {
 
 void CompressSheetCommand(SheetRecord* sheet) {
   if (!sheet) return;
-  CompressSheet(sheet);
+  CompressSheet(sheet, true);  // asked for: a junction a cut keeps goes too
   Delay(kCompressSheetPause);
 }
 

@@ -47,6 +47,7 @@ const hook_checks::LeftEmpty kNotInPackager[] = {
       "gSchematicDatabaseHooks.snapSheetPoint",
       "gSchematicDatabaseHooks.trackWireStubDirection",
       "gSchematicDatabaseHooks.deleteNetSymbolComponent",
+      "gSchematicDatabaseHooks.keepsFixedJunction",
       "gSchematicDatabaseHooks.netSymbolPlacement",
       "gSchematicDatabaseHooks.netSymbolRecords",
       "gSchematicDatabaseHooks.projectDocumentPrefs",

@@ -23,6 +23,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Scrap.h"
 #include "platform/ui/TextEdit.h"
+#include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
@@ -3068,7 +3069,13 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesAWiredPartBackJoinedAsItWas) {
     const size_t messages = presenter_.Messages().size();
     Click(cut);
     if (wiring == kTwoCutAtAJunction) Drag({alsoCut}, kEventShift);
+    // The cut parts' pins, and where the cut set the scrap's origin.
+    std::vector<std::pair<std::string, Point>> cutPins;
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (c->stored.componentFlags[0] & kComponentSelected)
+        cutPins.emplace_back(GetSheetComponentRefDes(c, sheet_, false), c->firstElement->head.points[0]);
     UserKeyDown(window_, 'X', kEventControl);
+    const Point cutOrigin = gSheetScrap.origin;
     ASSERT_NE(DrawnSheet(sheet_), drawn);
     UserKeyDown(window_, 'V', kEventControl);
     EXPECT_EQ(presenter_.Messages().size(), messages);
@@ -3089,9 +3096,160 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesAWiredPartBackJoinedAsItWas) {
         << said;
     EXPECT_EQ(ListedWith(WrittenNetList(), "U1 1"), ListedWith(netList, "U1 1"));
     EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    // And at a click near the drawing area's left edge, 200 points right of
+    // where that wire, left out, would begin: the paste lands at the click.
+    const Point clicked{400, 100};
+    Click(clicked);
+    UserKeyDown(window_, 'V', kEventControl);
+    EXPECT_EQ(presenter_.Messages().size(), messages + 2);
+    const Point landed = SnapScrapPoint(sheet_->stored.gridStep, clicked);
+    for (const auto& [part, pin] : cutPins) {
+      const Point expected{int16_t(pin.v + landed.v - cutOrigin.v), int16_t(pin.h + landed.h - cutOrigin.h)};
+      int32_t found = 0;
+      for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+        found +=
+            (c->stored.componentFlags[0] & kComponentSelected) && EqualPt(c->firstElement->head.points[0], expected);
+      EXPECT_EQ(found, 1) << part << " expected at " << expected.v << "," << expected.h;
+    }
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     ClearSheetSelection(sheet_);
   }
+}
+
+// The example's sheet (examples/AMP.ASC), its library's two symbols drawn
+// in it: R1 wired up to the +5V symbol, R2 down to the GND symbol, both to
+// the junction MID with U1's pin 3, U1's follower wire from pin 2 to pin 1.
+// R3 (with the shared GND) is wired to the GND symbol too, at a junction on
+// its pin.
+std::string ExampleSheetAscii(bool sharedGround) {
+  std::string text =
+      "*QUORL_VODEVAVORE\r\n*VERSION        03.60\r\n*PLATFORM       WINDOWS\r\n*UNITS          72\r\n"
+      "*GRID           9\r\n*NET_PREFIX     \"N:\"\r\n*REF_PREFIX     \"U\"\r\n"
+      "*STYLE (1) \"Arial\" SIZE=10\r\n"
+      "*DECAL (1) \"RES\"\r\n   RECT [1,0,9,20]\r\n"
+      "   NODE [5,-10] [5,0]\r\n      PINNUMBER [8,-8] \"1\"\r\n"
+      "   NODE [5,30] [5,20]\r\n      PINNUMBER [8,28] \"2\"\r\n"
+      "*DECAL (2) \"OPAMP\"\r\n   POLY [0,0] [0,40] [40,20] [0,0]\r\n"
+      "   NODE [-10,10] [0,10]\r\n      PINNUMBER [-9,8] \"3\"\r\n"
+      "   NODE [-10,30] [0,30]\r\n      PINNUMBER [-9,28] \"2\"\r\n"
+      "   NODE [50,20] [40,20]\r\n      PINNUMBER [42,18] \"1\"\r\n"
+      "*DECAL (3) \"+5V\"\r\n   NODE [0,10] [0,0]\r\n   LINE [-6,0] [6,0]\r\n"
+      "*DECAL (4) \"GND\"\r\n   NODE [0,-10] [0,0]\r\n   LINE [-6,0] [6,0]\r\n"
+      "*COMP \"R1\" DECAL=1 [100,100] INDEX=1\r\n*COMP \"R2\" DECAL=1 [100,200] INDEX=2\r\n"
+      "*COMP \"U1\" DECAL=2 [200,150] INDEX=3\r\n";
+  if (sharedGround) text += "*COMP \"R3\" DECAL=1 [40,200] INDEX=6\r\n";
+  text +=
+      "*NETSYMBOL DECAL=3 [105,60] INDEX=4\r\n*NETSYMBOL DECAL=4 [105,260] INDEX=5\r\n"
+      "*NET \"+5V\"\r\n   (1:\"1\") [105,80] (NETSYM:4)\r\n"
+      "*NET \"GND\"\r\n   (2:\"2\") [105,240] (NETSYM:5)\r\n";
+  if (sharedGround) text += "   (6:\"2\") [45,250] (NETSYM:5)\r\n";
+  return text +
+         "*NET \"MID\"\r\n   JUNCTION (1) [105,160]\r\n   (1:\"2\") [105,150] (J:1)\r\n"
+         "   (2:\"1\") [105,170] (J:1)\r\n   (3:\"3\") [170,160] (J:1)\r\n"
+         "*NET \"\"\r\n   (3:\"2\") [180,180] [180,200] [270,200] [270,170] (3:\"1\")\r\n*END\r\n";
+}
+
+// Cut then Paste of the example's parts, clicked and cut in the sheet window
+// with Ctrl+X and put back with Ctrl+V: the drawing and the net list come
+// back as they were, with one symbol of each name. A resistor's net symbol,
+// wired to it alone, goes with it (the sheet shows none of it until the
+// paste) and comes back with it; one wired to a part left behind (R3, with
+// the shared GND) stays, keeping R3 on GND, and the wire to it comes back.
+// Delete takes what the cut takes: the symbol wired to the part alone goes
+// with it, the shared one stays with R3. An ASCII export between the cut and
+// the paste (which tidies the sheet's nets first) keeps the junction MID the
+// cut kept for the wire back. The former code's cut took the symbol into the
+// scrap and left it on the sheet too: the paste back was refused (its pin
+// would lie on the one left), and Delete left the symbol wired to nothing.
+TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbolEach) {
+  struct Row {
+    const char* name;
+    std::vector<Point> clicks;  // on the parts' bodies, the later ones with Shift
+    bool sharedGround;
+    bool del;          // Delete instead of Cut (and no paste)
+    bool exportAscii;  // File > Export > ASCII Database... between the cut and the paste
+    int32_t symbolsLeft;
+  };
+  const Point r1{110, 105}, r2{210, 105}, r3{210, 45}, u1{170, 215};
+  const Row rows[] = {
+      {"R1", {r1}, false, false, false, 1},
+      {"R2", {r2}, false, false, false, 1},
+      {"R1 and R2", {r1, r2}, false, false, false, 0},
+      {"U1", {u1}, false, false, false, 2},
+      {"R2 sharing GND with R3", {r2}, true, false, false, 2},
+      {"R2 and R3 sharing GND", {r2, r3}, true, false, false, 1},
+      {"R2, an export between", {r2}, false, false, true, 1},
+      {"R2 deleted", {r2}, false, true, false, 1},
+      {"R2 sharing GND deleted", {r2}, true, true, false, 2},
+  };
+  auto symbols = [](const SheetRecord* sheet) {
+    int32_t n = 0;
+    for (const SheetComponent* c = sheet->firstComponent; c; c = c->next)
+      n += (c->stored.componentFlags[0] & kComponentNetSymbol) != 0;
+    return n;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_platform::WriteWholeFile(scratch_.File("AMP.ASC"), ExampleSheetAscii(row.sharedGround));
+    FSSpec spec{};
+    ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "AMP.ASC", &spec), noErr);
+    presenter_.ExpectDialog(1043).Hit(1);  // opened as an untitled drawing: Proceed
+    sheet_ = OpenSheetDocumentInWindow(&spec);
+    ASSERT_NE(sheet_, nullptr);
+    window_ = static_cast<WindowRef>(sheet_->window);
+    ASSERT_NE(window_, nullptr);
+    gCurrentSheet = sheet_;
+    sheet_->stored.gridLock = 0;
+    SelectWindow(window_);
+    UpdateWindows();
+    const std::string netList = WrittenNetList();
+    const std::vector<std::string> drawn = DrawnSheet(sheet_);
+    ASSERT_EQ(symbols(sheet_), 2);
+    ASSERT_EQ(ListedWith(netList, "R2 1"), (std::vector<std::string>{"R1 2", "R2 1", "U1 3"}));
+    const size_t messages = presenter_.Messages().size();
+    Click(row.clicks.front());
+    for (size_t k = 1; k < row.clicks.size(); ++k) Drag({row.clicks[k]}, kEventShift);
+    ASSERT_EQ(sheet_->selectedComponentCount, int16_t(row.clicks.size()));
+    // R3, left behind, keeps the GND it shares with the part cut or deleted
+    // (the net list written in between, as File > Export > Report writes it).
+    const bool r3Stays = row.sharedGround && !EqualPt(row.clicks.back(), r3);
+    if (row.del)
+      UserKeyDown(window_, kDeleteKey, 0);
+    else
+      UserKeyDown(window_, 'X', kEventControl);
+    EXPECT_EQ(symbols(sheet_), row.symbolsLeft);
+    EXPECT_EQ(WrittenNetList().find("GND\tR3\t2\r\n") != std::string::npos, r3Stays);
+    if (row.del) {
+      // R2 is gone, MID joins R1 and U1 still.
+      EXPECT_EQ(ListedWith(WrittenNetList(), "R1 2"), (std::vector<std::string>{"R1 2", "U1 3"}));
+    } else {
+      if (row.exportAscii) {
+        presenter_.ExpectDialog(1037).Hit(1);
+        files_.SaveFile(scratch_.File("BETWEEN.ASC"));
+        EXPECT_EQ(DoMenuCommandId(nullptr, 223), 1);
+        // The file holds the junction kept as the junction it is, and reads.
+        FSSpec written{};
+        ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "BETWEEN.ASC", &written), noErr);
+        AsciiImportResult read;
+        EXPECT_TRUE(ImportSchematicAsciiFile(&written, &read)) << read.errorCode;
+        if (read.sheet) DisposeSheetRecord(read.sheet);
+      }
+      UserKeyDown(window_, 'V', kEventControl);
+      EXPECT_EQ(presenter_.Messages().size(), messages);
+      EXPECT_EQ(symbols(sheet_), 2);
+      EXPECT_EQ(WrittenNetList(), netList);
+      EXPECT_EQ(DrawnSheet(sheet_), drawn);
+    }
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    EXPECT_TRUE(files_.Clean()) << files_.Report();
+    ClearSheetSelection(sheet_);
+    ClearSheetModified(sheet_);
+    CloseSheetWindow(window_);
+  }
+  sheet_ = nullptr;
+  window_ = nullptr;
 }
 
 // Copy and Paste, again and again, into the sheet the copy came from: each
