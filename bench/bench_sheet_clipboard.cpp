@@ -23,6 +23,13 @@
 // package hides a name of its own besides the shared one (the sheet holds one
 // name a package, the block's names are new to it): the block at 250 and
 // 1,000 packages into a sheet of 20,000 gates.
+// "PasteWiredBlock" does the same with a block of wired parts whose nets are
+// named (automatic names N1, N2, ... and given ones, each wire labelled, a
+// GND net symbol to each group of ten parts), with the program's default
+// preferences: every pasted net but GND finds its name taken and gets a
+// fresh automatic one, its labels following; the pasted GND nets join the
+// sheet's; every pasted designator is made unique. The block at 250 parts into a sheet of
+// 5,000, and at 1,000 and 2,000 into a sheet of 20,000.
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -145,6 +152,21 @@ void BM_DuplicateDesignatedBlock(benchmark::State& state) {
                          });
 }
 
+// The pasted nets named afresh: their numbers follow those of the sheet of
+// that many parts (nine to each ten parts).
+void BM_PasteWiredBlock(benchmark::State& state) {
+  if (!gSchematicPrefs) SetPreferenceDefaults();
+  PasteBlockIntoItsSheet(state, sheet_fixture::AddWiredNamedParts, "renamed", [](SheetRecord* target, int32_t parts) {
+    int64_t renamed = 0;
+    CurrentSheetFor current(target);
+    for (SheetNet* net = target->firstNet; net; net = net->next) {
+      int32_t n = 0;
+      renamed += ParseAutoNetNumber(net, &n) && n > parts / 10 * 9;
+    }
+    return renamed;
+  });
+}
+
 BENCHMARK(BM_CopyAndPaste)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CopyAndPasteBeside)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PastePackagedBlock)
@@ -165,6 +187,13 @@ BENCHMARK(BM_PastePackagedBlockOwnNames)
     ->ArgNames({"packages", "gates"})
     ->Args({250, 20000})
     ->Args({1000, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_PasteWiredBlock)
+    ->ArgNames({"block", "parts"})
+    ->Args({250, 5000})
+    ->Args({1000, 20000})
+    ->Args({2000, 20000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

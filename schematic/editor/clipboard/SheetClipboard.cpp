@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
@@ -84,6 +86,10 @@ const Rect& SheetPasteBounds() { return gScrapTethers.empty() ? gSheetScrap.boun
 }  // namespace
 
 namespace {
+
+// Off, a Copy and a Paste read every text of the sheet for the labels of each
+// wire and net, as before the label index (for the tests that compare the two).
+bool gClipboardLabelIndexEnabled = true;
 
 constexpr int16_t kPasteStep = 36;
 // Diagnostic 9: a pasted package without its name and designator fields.
@@ -687,6 +693,12 @@ Handle BusAfterPaste(const SheetRecord* pasted, const SheetNet* net) {
 void NamePastedNets(SheetRecord* sheet, const SheetRecord* pasted, const std::vector<SheetNet*>& nets,
                     std::vector<std::pair<SheetNet*, SheetNet*>>* joins) {
   const std::set<const SheetNet*> ours(nets.begin(), nets.end());
+  // A block pasted beside the one it was copied from renames every pasted
+  // net: each rename finds the labels of the net's wires and the names of its
+  // net symbols through one index of the sheet's texts, kept for them all,
+  // instead of reading every text of the sheet (labels/SheetLabels.h).
+  std::optional<SheetLabelIndex> labels;
+  if (gClipboardLabelIndexEnabled && !SheetLabelIndex::Of(sheet)) labels.emplace(sheet);
   // The sheet's names looked up from one walk of its nets, kept through the
   // joins and renames below; each pasted net a join takes out of the list
   // finds the net before it there without a walk from the head.
@@ -941,6 +953,12 @@ bool CopySelectionIntoScrap(SheetRecord* sheet, int16_t windowKind, bool without
   std::vector<ScrapTether> tethers;
   if (copy) {
     LinkCopiedProjectSections(sheet, copy);
+    // The wires the selection leaves behind go from the copy with their
+    // labels, and each piece of a net it parts is named afresh with its
+    // labels: each finds them (and the text before each label it unlinks)
+    // through one index of the copy's texts, not a walk of them all.
+    std::optional<SheetLabelIndex> labels;
+    if (gClipboardLabelIndexEnabled) labels.emplace(copy);
     PruneToSelection(copy, withoutWiring, cut ? &tethers : nullptr);
   }
   if (!copy) {
@@ -1887,3 +1905,5 @@ ForeignClipboard TakeForeignClipboard(TextStyle* textStyle, bool fillRectangles)
   }
   return kClipboardOurs;
 }
+
+void SetClipboardLabelIndexEnabled(bool enabled) { gClipboardLabelIndexEnabled = enabled; }

@@ -137,3 +137,9 @@ void InstallSheetClipboard();
 // Cut or Copy, its picture (or text) becomes the scrap first; then the scrap
 // is pasted.
 void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles = true);
+
+// On (as it starts), a Copy finds the labels of the wires it leaves out, and a
+// Paste those of the nets it renames, through an index of the sheet's texts
+// kept while it runs; off, each reads every text of the sheet for each wire
+// or net (for tests that both give the same sheet).
+void SetClipboardLabelIndexEnabled(bool enabled);

@@ -14,8 +14,10 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Printing.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
+#include "schematic/database/texts/SheetTexts.h"
 
 namespace sheet_fixture {
 
@@ -166,6 +168,89 @@ void AddDesignatedParts(SheetRecord* sheet, int32_t parts, int32_t selected) {
       ++sheet->selectedComponentCount;
     }
     AddText(sheet, kTextRefDes, ("R" + std::to_string(i + 1)).c_str(), id);
+  }
+}
+
+void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected) {
+  StringPoolIndexing indexing;
+  CurrentSheetFor current(sheet);
+  StringToPStr("N", sheet->stored.netNamePrefix);
+  auto pinEnd = [](const SheetComponent* c, int pin) {
+    const Point at = c->stored.position;
+    return Point{int16_t(at.v + (pin % 2 ? -5 : 5)), int16_t(at.h + (pin <= 2 ? -12 : 12))};
+  };
+  std::vector<SheetComponent*> made;
+  for (int32_t i = 0; i < parts; ++i) {
+    const int16_t id = int16_t(i + 1);
+    const Point at{int16_t(40 + (i / 200) * 50), int16_t(40 + (i % 200) * 32)};
+    SheetComponent* c = AddComponent(sheet, id, at, "QUAD");
+    AppendSheetElement(NewRectElement(kElementRect, Point{int16_t(at.v - 10), int16_t(at.h - 8)},
+                                      Point{int16_t(at.v + 10), int16_t(at.h + 8)}, 1, 0, 0, false),
+                       &c->firstElement, &c->lastElement);
+    for (int16_t pin = 1; pin <= 4; ++pin) {
+      const Point end = pinEnd(c, pin);
+      AppendSheetElement(
+          NewNodeElement(end, Point{end.v, int16_t(end.h + (pin <= 2 ? 4 : -4))}, 1, pin, 0, 0, 0, false),
+          &c->firstElement, &c->lastElement);
+    }
+    SetSheetComponentBounds(c, Rect{int16_t(at.v - 10), int16_t(at.h - 12), int16_t(at.v + 10), int16_t(at.h + 12)});
+    if (i < selected) {
+      c->stored.componentFlags[0] |= kComponentSelected;
+      ++sheet->selectedComponentCount;
+    }
+    SheetText* designator = AddText(sheet, kTextRefDes, ("U" + std::to_string(i + 1)).c_str(), id);
+    designator->stored.bounds = Rect{int16_t(at.v - 22), int16_t(at.h - 8), int16_t(at.v - 10), int16_t(at.h + 8)};
+    made.push_back(c);
+  }
+  int16_t wires = 0, symbols = 0;
+  int32_t automatic = 0, given = 0;
+  auto net = [&](const std::string& name, uint8_t flags) {
+    SheetNet* n = NewSheetNet();
+    AppendSheetNet(n, &sheet->firstNet, &sheet->lastNet);
+    Str255 text;
+    StringToPStr(name, text);
+    SetSheetNetName(n, sheet->namePool, text);
+    n->stored.flags[0] |= flags;
+    ReserveSheetNetNumber(n);
+    return n;
+  };
+  auto label = [&](SheetNet* n, const SheetWire* w) {
+    SheetText* t = AddText(sheet, kTextNetLabel, PoolStringOf(n->stored.name, sheet->namePool).c_str(), 0);
+    SetSheetTextOwnerNumber(t, w->number);
+    t->stored.bounds = Rect{int16_t(w->start.v - 12), w->start.h, w->start.v, int16_t(w->start.h + 24)};
+  };
+  // Pin `from` of part a wired right to pin `to` of part b, labelled.
+  auto join = [&](SheetNet* n, SheetComponent* a, int from, SheetComponent* b, int to) {
+    const Point start = pinEnd(a, from), end = pinEnd(b, to);
+    SheetWire* w = AddWire(sheet, AddNode(n, start, a), kDirRight, AddNode(n, end, b), kDirLeft, start, end, ++wires);
+    label(n, w);
+    GetSheetNetBounds(n);
+  };
+  for (int32_t first = 0; first + 1 < parts; first += 10) {
+    const int32_t last = std::min(first + 9, parts - 1);
+    for (int32_t i = first; i < last; ++i) {
+      join(net("N" + std::to_string(++automatic), 0), made[size_t(i)], 3, made[size_t(i + 1)], 1);
+      if ((i - first) % 4 == 0) join(net("D" + std::to_string(++given), 0), made[size_t(i)], 4, made[size_t(i + 1)], 2);
+    }
+    // The GND symbol 15 below the first part's lower left pin.
+    SheetComponent* part = made[size_t(first)];
+    const Point pin = pinEnd(part, 2), at{int16_t(pin.v + 15), pin.h};
+    const int16_t id = int16_t(parts + ++symbols);
+    SheetComponent* symbol = AddComponent(sheet, id, at, "GND");
+    symbol->stored.componentFlags[0] |= kComponentNetSymbol;
+    AppendSheetElement(NewNodeElement(at, Point{int16_t(at.v + 4), at.h}, 1, 1, 0, 0, 0, false), &symbol->firstElement,
+                       &symbol->lastElement);
+    AppendSheetElement(NewRectElement(-kElementLine, Point{int16_t(at.v + 4), int16_t(at.h - 6)},
+                                      Point{int16_t(at.v + 4), int16_t(at.h + 6)}, 1, 0, 0, false),
+                       &symbol->firstElement, &symbol->lastElement);
+    SetSheetComponentBounds(symbol, Rect{at.v, int16_t(at.h - 6), int16_t(at.v + 5), int16_t(at.h + 6)});
+    SheetText* name = AddText(sheet, kTextName, "GND", id);
+    name->stored.bounds = Rect{int16_t(at.v + 5), int16_t(at.h - 10), int16_t(at.v + 17), int16_t(at.h + 10)};
+    SheetNet* ground = net("GND", kNetTransparent | kNetHasNetSymbolEnd);
+    SheetWire* w =
+        AddWire(sheet, AddNode(ground, pin, part), kDirDown, AddNode(ground, at, symbol), kDirUp, pin, at, ++wires);
+    w->flags[0] |= kWireNetSymbolEnd;
+    GetSheetNetBounds(ground);
   }
 }
 

@@ -57,6 +57,20 @@ void AppendToPackageNames(SheetRecord* sheet, const std::string& tail);
 // each with its designator "R1", "R2", ...; the first `selected` selected.
 void AddDesignatedParts(SheetRecord* sheet, int32_t parts, int32_t selected);
 
+// Adds `parts` wired parts (symbol "QUAD", components 1 on in rows of 200,
+// 32 apart, the rows 50 apart), each with four pins, two on each side (pin
+// 1 upper left, 2 lower left, 3 upper right, 4 lower right), and its
+// designator "U1", "U2", ...; the first `selected` selected. The parts run
+// in groups of ten along a row, as a drawn sheet repeats a stage: each part
+// of a group is wired to the next from its upper right pin by a net named
+// automatically (N1, N2, ...), the first and second, fifth and sixth, ninth
+// and tenth from their lower pins by a net of a given name (D1, D2, ...),
+// each of these wires with a label of its net's name; and the first part's
+// lower left pin goes down to a GND net symbol (one more component, its id
+// after the parts'), which names that net. The sheet's automatic net prefix
+// is "N", with the numbers taken.
+void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected);
+
 // Building blocks of the sheets above: a component with its id and symbol
 // name at a position (no elements), a node of the net (a pin node when pinOf
 // is given), and a wire from node a (slot sa) to node b (slot sb, or an open

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -18,6 +20,7 @@
 #include "platform/draw/Metafile.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Scrap.h"
+#include "schematic/database/connectivity/SheetLayoutIndex.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -27,6 +30,7 @@
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/NetTidy.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetSelection.h"
@@ -35,6 +39,7 @@
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
+#include "tests/schematic/support/NetListReport.h"
 #include "tests/support/EmfChecks.h"
 
 namespace {
@@ -97,6 +102,7 @@ class SheetClipboard : public editing_test::EditingSheet {
   void TearDown() override {
     ClearSheetScrap();
     gSheetScrap = SheetScrapState{};
+    SetClipboardLabelIndexEnabled(true);
     EditingSheet::TearDown();
     HandSheetUndoKeeping(nullptr);
     gSheetDisposals.Remove("undo");
@@ -763,6 +769,183 @@ TEST_F(SheetClipboard, DuplicatingDesignatedPartsRenumbersThemWalkingTheSheetANu
   }
   gSchematicPrefs->namingOptions &= uint16_t(~kUniquePastedRefDes);
   for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
+}
+
+// The name of the net each wire's label (by its number) should show.
+std::map<int16_t, std::string> NetNamesByWire(SheetRecord* s) {
+  std::map<int16_t, std::string> names;
+  for (SheetNet* net = s->firstNet; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net)) names[w->number] = PoolStringOf(net->stored.name, s->namePool);
+  return names;
+}
+
+// A block of wired parts (sheet_fixture::AddWiredNamedParts: nets named
+// automatically and by hand, each wire between parts labelled, a GND symbol
+// to each ten parts) copied and pasted beside itself, the block and its
+// sheet at two sizes, the larger four times the smaller: every pasted net but
+// GND finds its name taken and gets a fresh automatic one, which its label
+// shows, and the pasted GND nets join the sheet's. The sheet's lists are
+// walked a number of times that does not grow with them: the Copy read every
+// text for the label of each wire it left behind, and the Paste for the
+// labels and symbol names of each net it renamed, which grew with the square
+// of the sheet.
+TEST_F(SheetClipboard, PastingLabelledNetsBesideThemselvesWalksTheSheetANumberOfTimesThatDoesNotGrow) {
+  uint64_t walks[2][kSheetListKinds] = {}, layouts[2] = {};
+  for (int32_t size : {0, 1}) {
+    SCOPED_TRACE(size);
+    const int32_t block = size ? 80 : 20, parts = 10 * block;
+    RenewSheet();
+    sheet_fixture::AddWiredNamedParts(sheet_, parts, block);
+    const int32_t nets = CountNets(sheet_), grounds = parts / 10, automatic = parts / 10 * 9;
+    ClearSheetScrap();  // the scrap the Copy replaces, walked as it goes, is the same at both sizes
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+    layouts[size] = SheetLayoutIndexBuilds();
+    ASSERT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false));
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+    layouts[size] = SheetLayoutIndexBuilds() - layouts[size];
+    // Nine automatic and three given names to each ten parts pasted, named on
+    // from the sheet's last number in paste order; GND joined.
+    std::set<std::string> names;
+    int32_t n = 0, fresh = 0, ground = 0;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next, ++n) {
+      const std::string name = PoolStringOf(net->stored.name, sheet_->namePool);
+      if (name == "GND") {
+        ++ground;
+        continue;
+      }
+      EXPECT_TRUE(names.insert(name).second) << name;
+      if (n >= nets) {
+        EXPECT_EQ(name, "N" + std::to_string(automatic + ++fresh));
+      }
+    }
+    EXPECT_EQ(fresh, block / 10 * 12);
+    EXPECT_EQ(ground, grounds);
+    EXPECT_EQ(n, nets + fresh);
+    const std::map<int16_t, std::string> byWire = NetNamesByWire(sheet_);
+    int32_t labels = 0;
+    for (SheetText* t = sheet_->firstText; t; t = t->next)
+      if (t->stored.textKind == kTextNetLabel) {
+        ++labels;
+        ASSERT_EQ(SheetTextString(t, sheet_->namePool), byWire.at(t->stored.ownerNumber)) << t->stored.ownerNumber;
+      }
+    EXPECT_EQ(labels, parts / 10 * 12 + fresh);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  }
+  for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
+  // The layout of the copy, and of the sheet with the paste in it, for the
+  // next free automatic name: built once each, not again for each name.
+  EXPECT_EQ(layouts[0], 2u);
+  EXPECT_EQ(layouts[1], 2u);
+}
+
+// A sheet of 200 wired parts (sheet_fixture::AddWiredNamedParts) whose
+// groups also share a clock net C1, C2, ...: a bar of junctions, each tapped
+// up to a part's lower left pin, named by a net symbol at its start (or, on
+// a sheet without them, by hand).
+SheetRecord* ClockedSheet(bool symbols) {
+  SheetRecord* sheet = NewSheetRecord();
+  CurrentSheetFor current(sheet);
+  sheet->stored.drawingNumber = 1;  // a new sheet draws one of its own
+  const int32_t parts = 200;
+  sheet_fixture::AddWiredNamedParts(sheet, parts, 0);
+  int16_t id = int16_t(parts + parts / 10);
+  const auto number = [&] { return int16_t(TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber)); };
+  for (int32_t first = 0; first < parts; first += 10) {
+    const std::string name = "C" + std::to_string(first / 10 + 1);
+    SheetNet* clock = editing_test::AddNamedNet(sheet, name.c_str());
+    SheetNetNode* before = nullptr;
+    for (int32_t i = first + 2; i <= first + 4; ++i) {
+      SheetComponent* part = FindSheetComponentById(sheet->firstComponent, i + 1);
+      const Point pin{int16_t(part->stored.position.v + 5), int16_t(part->stored.position.h - 12)};
+      const Point at{int16_t(pin.v + 25), pin.h};
+      if (!before && symbols) {
+        const Point from{at.v, int16_t(at.h - 20)};
+        SheetComponent* symbol = sheet_fixture::AddComponent(sheet, ++id, from, name.c_str());
+        symbol->stored.componentFlags[0] |= kComponentNetSymbol;
+        AppendSheetElement(NewNodeElement(from, Point{from.v, int16_t(from.h - 4)}, 1, 1, 0, 0, 0, false),
+                           &symbol->firstElement, &symbol->lastElement);
+        GetComponentBounds(symbol);
+        sheet_fixture::AddText(sheet, kTextName, name.c_str(), id);
+        before = sheet_fixture::AddNode(clock, from, symbol);
+        clock->stored.flags[0] |= kNetTransparent | kNetHasNetSymbolEnd;
+      }
+      SheetNetNode* junction = sheet_fixture::AddNode(clock, at, nullptr);
+      if (before) {
+        SheetWire* w =
+            sheet_fixture::AddWire(sheet, before, kDirRight, junction, kDirLeft, before->stored.position, at, number());
+        if (IsPinNode(before)) w->flags[0] |= kWireNetSymbolEnd;
+      }
+      sheet_fixture::AddWire(sheet, sheet_fixture::AddNode(clock, pin, part), kDirDown, junction, kDirUp, pin, at,
+                             number());
+      before = junction;
+    }
+    GetSheetNetBounds(clock);
+    NormalizeSheetNet(&clock, false);
+  }
+  return sheet;
+}
+
+// Random blocks of that sheet (random parts, junctions and net symbols
+// selected, so that nets fall apart in the copy and their pieces get fresh
+// names) copied or cut and pasted once or twice beside themselves, or into
+// a sheet of the same parts whose clock nets are named by hand (where each
+// pasted clock net is named afresh, its symbol's name with it): the sheets
+// (their records, the net names and the labels) and their net lists are the
+// same whether the Copy and the Paste find the labels through an index of
+// the sheet's texts or by reading them all for each wire and net, as before.
+TEST_F(SheetClipboard, RandomBlocksPasteTheSameSheetWithTheLabelsIndexedOrRead) {
+  int32_t renamedSymbols = 0;
+  auto pasted = [&](uint32_t seed, bool indexed) {
+    std::mt19937 random(seed);
+    auto percent = [&](uint32_t p) { return random() % 100 < p; };
+    DisposeSheetRecord(sheet_);
+    gCurrentSheet = sheet_ = ClockedSheet(true);
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (percent(c->stored.componentFlags[0] & kComponentNetSymbol ? 50 : 60)) Select(c);
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        if (!IsPinNode(node) && percent(50)) node->stored.flags[0] |= kNodeSelected;
+    SheetRecord* other = percent(50) ? ClockedSheet(false) : nullptr;
+    SheetRecord* target = other ? other : sheet_;
+    SetClipboardLabelIndexEnabled(indexed);
+    // A Cut now and then: its copy loses the same wires and labels.
+    if (percent(25))
+      EXPECT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false)) << seed;
+    else
+      EXPECT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false)) << seed;
+    for (int paste = 0, pastes = 1 + int(random() % 2); paste < pastes; ++paste) {
+      // Where the step beside finds no free place, a click below the parts.
+      if (!PasteSheetScrap(target, kSheetWindowKind)) {
+        SetScrapOriginByClick(target, Point{int16_t(200 + 100 * paste), 40});
+        EXPECT_TRUE(PasteSheetScrap(target, kSheetWindowKind)) << seed;
+      }
+    }
+    SetClipboardLabelIndexEnabled(true);
+    std::string description;
+    for (SheetRecord* s : {sheet_, other}) {
+      if (!s) continue;
+      EXPECT_EQ(editing_test::NetInvariantFaults(s), "");
+      for (SheetNet* net = s->firstNet; net; net = net->next)
+        description += "net " + PoolStringOf(net->stored.name, s->namePool) + "\n";
+      for (SheetText* t = s->firstText; t; t = t->next)
+        if (t->stored.textKind == kTextNetLabel || t->stored.textKind == kTextName) {
+          const std::string text = SheetTextString(t, s->namePool);
+          description += std::to_string(t->stored.textKind) + " " + text + "\n";
+          renamedSymbols += indexed && t->stored.textKind == kTextName && text.rfind('N', 0) == 0;
+        }
+      description += report_test::BoardNetListOf(s) + sheet_fixture::DescribeSheet(s);
+    }
+    if (other) DisposeSheetRecord(other);
+    gCurrentSheet = sheet_;
+    return description;
+  };
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const std::string read = pasted(seed, false);
+    const std::string indexed = pasted(seed, true);
+    EXPECT_TRUE(read == indexed) << "seed " << seed << ": " << sheet_fixture::FirstDifference(read, indexed);
+  }
+  EXPECT_GT(renamedSymbols, 0);
 }
 
 // A cut of every other part of a sheet of designated parts, at two sizes:
