@@ -23,21 +23,6 @@
 
 namespace {
 
-// Each pin of the component wired, in a net of its own, to an open end 30
-// points away in its direction; the wires numbered from *number on.
-void WireEachPin(SheetRecord* sheet, SheetComponent* c, int16_t* number) {
-  for (SheetElement* e = c->firstElement; e; e = e->next) {
-    if (e->head.kind != kElementNode) continue;
-    SheetNet* net = NewSheetNet();
-    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-    const Point at = e->head.points[0];
-    const int16_t d = GetSymbolPinDirection(e);
-    SheetNetNode* node = sheet_fixture::AddNode(net, at, c);
-    sheet_fixture::AddWire(sheet, node, uint8_t(d), nullptr, 0, at, MovedInDirection(at, d, 30), (*number)++);
-    GetSheetNetBounds(net);
-  }
-}
-
 // Pin "2" of each part wired to pin "1" of the next part in its row of 20 (a
 // net of two pins for each such pair).
 void WireRowNeighbours(SheetRecord* sheet, const std::vector<SheetComponent*>& parts, int16_t* number) {
@@ -122,7 +107,7 @@ class ReplaceSymbolTest : public EditorTest {
     SetSheetTextString(FindComponentRefDesText(sheet->firstText, c->stored.componentId), sheet->namePool, "R5");
     c->stored.componentFlags[0] |= uint8_t(kComponentSelected | flags);
     int16_t number = 1;
-    WireEachPin(sheet, c, &number);
+    sheet_fixture::WireEachPinToAnOpenEnd(sheet, c, &number);
     return sheet;
   }
   static std::vector<SheetNetNode*> PinNodes(SheetRecord* sheet) {
@@ -215,7 +200,7 @@ TEST_F(ReplaceSymbolTest, ReplacingASelectionWalksTheSheetANumberOfTimesThatDoes
                                  PlacementOptions{true, true});
           ASSERT_NE(c, nullptr);
           if (i % 2 == 0) c->stored.componentFlags[0] |= kComponentSelected;
-          WireEachPin(sheet, c, &number);
+          sheet_fixture::WireEachPinToAnOpenEnd(sheet, c, &number);
         }
         DisposeLibrarySymbol(&old);
       } else {
@@ -292,7 +277,7 @@ TEST_F(ReplaceSymbolTest, ReplacingWiredPartsWalksTheNetsTheyTouch) {
             sheet, &old, Point{int16_t(60 + (i / 20) * 80), int16_t(60 + (i % 20) * 90)}, PlacementOptions{true, true});
         ASSERT_NE(c, nullptr);
         if (shape.shared || i % 2 == 0) c->stored.componentFlags[0] |= kComponentSelected;
-        if (!shape.shared) WireEachPin(sheet, c, &number);
+        if (!shape.shared) sheet_fixture::WireEachPinToAnOpenEnd(sheet, c, &number);
         placed.push_back(c);
       }
       DisposeLibrarySymbol(&old);
