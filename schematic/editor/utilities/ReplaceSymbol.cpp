@@ -471,22 +471,35 @@ bool SettleWireAtPin(SheetNet* net, SheetNetNode* node, Point pinPoint, int16_t 
   return true;
 }
 
+// One look at the components to be replaced: what their replacements bring
+// to rest and move (FindMoveBlock's move), and the component (by its place
+// among them) of each resting point and each moved wire. A wire between two
+// of them moves at both ends and belongs to both (owners second: the other,
+// or the first again).
+struct ReplacementLook {
+  MoveOutcome move;
+  std::vector<size_t> pointOf;
+  std::vector<std::pair<size_t, size_t>> wireOf;
+};
+
 // Which of the components to be replaced would put a new pin down on copper
 // it is not joined to, or move a wire to a new pin across or along such
 // copper: one look at the sheet for all of them (FindMoveBlock), the old
 // components and their pins' nodes moving. A wire already leaving the new
-// pin stays as it is; a stub is drawn again from the pin. The first block
-// found; *refused marks each component so blocked.
+// pin stays as it is; a stub is drawn again from the pin; a wire between
+// two of them goes from new pin to new pin, as the two replacements leave
+// it. The first block found; *refused marks each component so blocked.
 MoveBlock FindReplacementBlocks(SheetRecord* sheet, ReplacePass& pass, const std::vector<SheetComponent*>& chosen,
-                                const LibrarySymbolRecord& symbol, std::vector<bool>* refused) {
+                                const LibrarySymbolRecord& symbol, std::vector<bool>* refused, ReplacementLook* look) {
   refused->assign(chosen.size(), false);
   if (!pass.pinsKnown) GatherPins(sheet, pass);
   const PinSource symbolPins{symbol.firstElement, symbol.firstText, symbol.namePool, 0};
   auto placed = [](Point p, Point position) { return Point{int16_t(p.v + position.v), int16_t(p.h + position.h)}; };
-  MoveOutcome move;
-  std::vector<size_t> pointOf, wireOf;  // the component of each resting point and moved wire
+  MoveOutcome& move = look->move;
+  std::vector<size_t>& pointOf = look->pointOf;
   std::unordered_set<const SheetComponent*> replaced(chosen.begin(), chosen.end());
   std::unordered_set<const SheetNetNode*> nodes;
+  std::unordered_map<const SheetWire*, size_t> movedAt;  // each moved wire's place in the move
   for (size_t k = 0; k < chosen.size(); ++k) {
     SheetComponent* c = chosen[k];
     const int16_t id = c->stored.componentId;
@@ -509,6 +522,13 @@ MoveBlock FindReplacementBlocks(SheetRecord* sheet, ReplacePass& pass, const std
         const SheetWire* wire = wired.node->wireSlots[0];
         if (!wire) continue;
         const Point at = placed(namesake->head.points[0], position);
+        // The other end of a wire met already (a stub has one): its first
+        // node is at the front of its shapes.
+        if (const auto met = movedAt.find(wire); met != movedAt.end()) {
+          move.wires[met->second].after.back() = at;
+          look->wireOf[met->second].second = k;
+          continue;
+        }
         MovedWire moved;
         moved.wire = wire;
         moved.net = wired.net;
@@ -519,8 +539,9 @@ MoveBlock FindReplacementBlocks(SheetRecord* sheet, ReplacePass& pass, const std
           moved.after = {at, MovedInDirection(at, GetSymbolPinDirection(namesake), kBridgeLength)};
         else
           moved.after.front() = at;
+        movedAt[wire] = move.wires.size();
         move.wires.push_back(std::move(moved));
-        wireOf.push_back(k);
+        look->wireOf.emplace_back(k, k);
       }
     }
     for (const SheetElement* e = symbol.firstElement; e; e = e->next) {
@@ -538,7 +559,7 @@ MoveBlock FindReplacementBlocks(SheetRecord* sheet, ReplacePass& pass, const std
   Point at{};
   MoveBlock block = FindMoveBlock(sheet, move, movers, &at, &every);
   for (uint32_t i : every.points) (*refused)[pointOf[i]] = true;
-  for (uint32_t i : every.wires) (*refused)[wireOf[i]] = true;
+  for (uint32_t i : every.wires) (*refused)[look->wireOf[i].first] = (*refused)[look->wireOf[i].second] = true;
   // The new pins of two parts replaced at once against one another (a move
   // keeps its points apart; these come to rest anew): one on the other,
   // unless both hold the same net, is drawn joined without being so. By the
@@ -766,7 +787,8 @@ std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const Librar
   std::vector<SheetComponent*> replacing = chosen;
   while (!replacing.empty()) {
     std::vector<bool> left;
-    const MoveBlock found = FindReplacementBlocks(sheet, pass, replacing, symbol, &left);
+    ReplacementLook look;
+    const MoveBlock found = FindReplacementBlocks(sheet, pass, replacing, symbol, &left, &look);
     if (found == MoveBlock::kNone) break;
     if (block == MoveBlock::kNone) block = found;
     std::vector<SheetComponent*> still;
