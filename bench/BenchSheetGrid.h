@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetRecords.h"
@@ -46,6 +47,14 @@ inline Point GridPinEnd(Point centre, int pin) {
   }
 }
 
+// The body end of a pin, 4 points in from its connection end: the pin points away from the body.
+inline Point GridPinBody(Point end, int pin) {
+  return pin < 2 ? GridAt(end, 0, 4) : pin < 4 ? GridAt(end, 0, -4) : pin == 4 ? GridAt(end, 4, 0) : GridAt(end, -4, 0);
+}
+
+// The grounded grid's pin "7": at the lower left corner, pointing down.
+inline Point GridGroundPin(Point centre) { return GridAt(centre, 14, -8); }
+
 struct GridSheet {
   SheetRecord* sheet = nullptr;
   std::vector<SheetComponent*> parts;
@@ -63,12 +72,8 @@ inline GridSheet BuildGridSheet(int32_t rows, int32_t columns, int32_t blockRows
                          &part->firstElement, &part->lastElement);
       for (int pin = 0; pin < 6; ++pin) {
         Point end = GridPinEnd(centre, pin);
-        Point body = pin < 2    ? GridAt(end, 0, 4)
-                     : pin < 4  ? GridAt(end, 0, -4)
-                     : pin == 4 ? GridAt(end, 4, 0)
-                                : GridAt(end, -4, 0);
-        AppendSheetElement(NewNodeElement(end, body, 1, int16_t(pin + 1), 0, 0, 0, false), &part->firstElement,
-                           &part->lastElement);
+        AppendSheetElement(NewNodeElement(end, GridPinBody(end, pin), 1, int16_t(pin + 1), 0, 0, 0, false),
+                           &part->firstElement, &part->lastElement);
       }
       GetComponentBounds(part);
       if (r < blockRows && c < blockColumns) part->stored.componentFlags[0] |= kComponentSelected;
@@ -115,7 +120,7 @@ inline GridSheet BuildGroundedGridSheet(int32_t rows, int32_t columns) {
     for (int32_t c = 0; c < columns; ++c) {
       SheetComponent* part = d.parts[size_t(r * columns + c)];
       const Point centre = part->stored.position;
-      const Point pin = GridAt(centre, 14, -8), tap = GridAt(centre, 20, -8);
+      const Point pin = GridGroundPin(centre), tap = GridAt(centre, 20, -8);
       AppendSheetElement(NewNodeElement(pin, GridAt(pin, -4, 0), 1, 7, 0, 0, 0, false), &part->firstElement,
                          &part->lastElement);
       GetComponentBounds(part);
@@ -134,6 +139,32 @@ inline GridSheet BuildGroundedGridSheet(int32_t rows, int32_t columns) {
   }
   NormalizeSheetNet(&ground, false);
   return d;
+}
+
+// A library symbol drawn as the grid's parts are (the test symbol's pins
+// "1" to pins, its body and line, moved): each pin where the grid part's pin
+// of that number lies and pointing the same way, pin "7" where the grounded
+// grid's lies. A part replaced by it keeps every wire as it is.
+inline LibrarySymbolRecord GridSymbol(const char* name, int32_t pins) {
+  LibrarySymbolRecord s = sheet_fixture::BuildTestSymbol(name, pins, 3);
+  const Point origin{0, 0};
+  bool body = true;
+  for (SheetElement* e = s.firstElement; e; e = e->next) {
+    if (e->head.kind == kElementNode) {
+      const int pin = SheetElementData(e)[kNodePinNumber] - 1;
+      const Point end = pin == 6 ? GridGroundPin(origin) : GridPinEnd(origin, pin);
+      e->head.points[0] = end;
+      e->head.points[1] = pin == 6 ? GridAt(end, -4, 0) : GridPinBody(end, pin);
+    } else {
+      // The body, then its top edge drawn over it.
+      e->head.points[0] = GridAt(origin, -10, -8);
+      e->head.points[1] = body ? GridAt(origin, 10, 8) : GridAt(origin, -10, 8);
+      body = false;
+    }
+    GetSheetElementBounds(e);
+  }
+  ComputeSymbolBounds(&s);
+  return s;
 }
 
 }  // namespace bench

@@ -12,11 +12,20 @@
 // "CutSelection" cuts the selection (these three on a sheet built untimed
 // each time). "CopyWiredBlock" copies a fifth of a grid of parts wired to
 // their neighbours (1,250 and 5,000 parts with about 3,700 and 15,000 wires);
-// "ReplaceWiredGrid" replaces every part of such a grid by a symbol with as
-// many pins, each pin keeping its wire (a grid built untimed each time);
+// "ReplaceWiredGrid" replaces every part of such a grid by a symbol drawn as
+// the grid's parts are, its pins where theirs are, so that each pin keeps its
+// wire as it lies (a grid built untimed each time);
 // "ReplaceGroundedGrid" does so to a grid whose every part also has a pin
 // "7" tapped to one ground net (bars under the rows, joined at their left
-// ends), which the new symbol's pin "7" keeps.
+// ends), which the new symbol's pin "7" keeps. "ReplaceWiredGridRerouting"
+// replaces the wired grid so with automatic rerouting on: no wire moves, so
+// the moved marks each replacement leaves go again. "ReplaceWiredGridRefused"
+// offers the grid a symbol whose pins stand in one column below its origin:
+// each part's new pins would lie on the wire to the part below and on that
+// part's new pins, so every replacement is refused, in one look at the sheet.
+// "ReplaceWideParts" replaces 10 parts of 64 and of 256 pins, each pin wired
+// to an open end, by a symbol of as many pins in the same places (a sheet
+// built untimed each time).
 // "QuickConnectAttachAll" joins every pin labelled CLK of a sheet of one-pin
 // parts (half CLK, half D; 2,000 and 8,000 parts) to the net CLK with Quick
 // connect's Attach All, each by a labelled stub (a sheet built untimed each
@@ -45,11 +54,13 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetTidy.h"
+#include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/editing/NetMaintenance.h"
 #include "schematic/editor/editing/SheetPinTexts.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/pintexts/PinTexts.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/utilities/QuickConnect.h"
 #include "schematic/editor/utilities/ReplaceSymbol.h"
@@ -297,51 +308,89 @@ void BM_DeleteBarWithTaps(benchmark::State& state) {
   state.counters["nets"] = double(nets);
 }
 
-void BM_ReplaceWiredGrid(benchmark::State& state) {
+// Replaces every part of a wired grid (grounded: with the ground net) by the
+// symbol; every part is replaced when lands, none when not.
+void ReplaceGrid(benchmark::State& state, bool grounded, const LibrarySymbolRecord& symbol, bool lands) {
   const int32_t rows = int32_t(state.range(0)), columns = int32_t(state.range(1));
-  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("CAP", 6, 3);
-  int64_t replaced = 0;
+  int64_t replaced = 0, wired = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    bench::GridSheet d = bench::BuildGridSheet(rows, columns, rows, columns);
+    bench::GridSheet d =
+        grounded ? bench::BuildGroundedGridSheet(rows, columns) : bench::BuildGridSheet(rows, columns, rows, columns);
     gCurrentSheet = d.sheet;
     state.ResumeTiming();
     ReplaceSelectedSymbols(d.sheet, symbol);
     state.PauseTiming();
-    replaced = 0;
+    replaced = wired = 0;
     for (SheetComponent* c = d.sheet->firstComponent; c; c = c->next)
       replaced += PoolStringOf(c->stored.symbolName, d.sheet->namePool) == "CAP";
+    for (SheetNet* net = d.sheet->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next) wired += IsPinNode(node) && node->wireSlots[0];
     gCurrentSheet = nullptr;
     DisposeSheetRecord(d.sheet);
     state.ResumeTiming();
   }
   state.counters["replaced"] = double(replaced);
+  state.counters["wired_pins"] = double(wired);
+  if (replaced != (lands ? rows * columns : 0))
+    state.SkipWithError("the replacements did not land as the symbol lays them");
+}
+
+void BM_ReplaceWiredGrid(benchmark::State& state) {
+  LibrarySymbolRecord symbol = bench::GridSymbol("CAP", 6);
+  ReplaceGrid(state, false, symbol, true);
   DisposeLibrarySymbol(&symbol);
 }
 
 void BM_ReplaceGroundedGrid(benchmark::State& state) {
-  const int32_t rows = int32_t(state.range(0)), columns = int32_t(state.range(1));
-  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("CAP", 7, 3);
-  int64_t replaced = 0, grounded = 0;
+  LibrarySymbolRecord symbol = bench::GridSymbol("CAP", 7);
+  ReplaceGrid(state, true, symbol, true);
+  DisposeLibrarySymbol(&symbol);
+}
+
+void BM_ReplaceWiredGridRerouting(benchmark::State& state) {
+  LibrarySymbolRecord symbol = bench::GridSymbol("CAP", 6);
+  gSchematicPrefs->drawingOptions |= kAutoReroute;
+  gReplaceKeepsRerouteMarks = false;
+  ReplaceGrid(state, false, symbol, true);
+  gSchematicPrefs->drawingOptions &= uint16_t(~kAutoReroute);
+  DisposeLibrarySymbol(&symbol);
+}
+
+void BM_ReplaceWiredGridRefused(benchmark::State& state) {
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("CAP", 6, 3);
+  ReplaceGrid(state, false, symbol, false);
+  DisposeLibrarySymbol(&symbol);
+}
+
+void BM_ReplaceWideParts(benchmark::State& state) {
+  const int32_t pins = int32_t(state.range(0));
+  LibrarySymbolRecord old = sheet_fixture::BuildTestSymbol("OLD", pins, 3);
+  LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("CAP", pins, 3);
+  int64_t replaced = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    bench::GridSheet d = bench::BuildGroundedGridSheet(rows, columns);
-    gCurrentSheet = d.sheet;
+    SheetRecord* sheet = NewSheetRecord();
+    gCurrentSheet = sheet;
+    int16_t number = 1;
+    for (int16_t i = 0; i < 10; ++i) {
+      SheetComponent* c = PlaceSymbolOnSheet(sheet, &old, Point{40, int16_t(60 + 100 * i)}, PlacementOptions{});
+      c->stored.componentFlags[0] |= kComponentSelected;
+      sheet_fixture::WireEachPinToAnOpenEnd(sheet, c, &number);
+    }
     state.ResumeTiming();
-    ReplaceSelectedSymbols(d.sheet, symbol);
+    ReplaceSelectedSymbols(sheet, symbol);
     state.PauseTiming();
-    replaced = grounded = 0;
-    for (SheetComponent* c = d.sheet->firstComponent; c; c = c->next)
-      replaced += PoolStringOf(c->stored.symbolName, d.sheet->namePool) == "CAP";
-    for (SheetNet* net = d.sheet->firstNet; net; net = net->next)
-      for (SheetNetNode* node = net->firstNode; node; node = node->next)
-        grounded += IsPinNode(node) && node->wireSlots[0];
+    replaced = 0;
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+      replaced += PoolStringOf(c->stored.symbolName, sheet->namePool) == "CAP";
     gCurrentSheet = nullptr;
-    DisposeSheetRecord(d.sheet);
+    DisposeSheetRecord(sheet);
     state.ResumeTiming();
   }
   state.counters["replaced"] = double(replaced);
-  state.counters["wired_pins"] = double(grounded);
+  if (replaced != 10) state.SkipWithError("not every part was replaced");
+  DisposeLibrarySymbol(&old);
   DisposeLibrarySymbol(&symbol);
 }
 
@@ -405,6 +454,19 @@ BENCHMARK(BM_ReplaceWiredGrid)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_ReplaceGroundedGrid)
+    ->ArgNames({"rows", "columns"})
+    ->Args({25, 50})
+    ->Args({50, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ReplaceWideParts)->ArgName("pins")->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReplaceWiredGridRerouting)
+    ->ArgNames({"rows", "columns"})
+    ->Args({25, 50})
+    ->Args({50, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ReplaceWiredGridRefused)
     ->ArgNames({"rows", "columns"})
     ->Args({25, 50})
     ->Args({50, 100})

@@ -485,6 +485,55 @@ TEST(WiringRun, AStretchAlongAnotherNetsWireIsRefused) {
             "/END.\r\n");
 }
 
+// R2's pin 1 wired along v 99 to R3's pin 1, U5's pin 1 along v 108 to
+// U6's pin 1 between them; R2 and R3 clicked and replaced by the library's
+// GATE (Edit > Replace Selection), whose pin comes where each part stands,
+// 9 points below its pin. The wire between them would go from new pin to
+// new pin along v 108, across U5's and U6's pins and over their wire, drawn
+// joined while the net list keeps them apart: both parts are left as they
+// were, with the message. (All on the grid of 9.) The former code weighed
+// that wire as two slants from each new pin to the other part's old pin and
+// put both down without a word.
+TEST(WiringRun, TwoWiredPartsWhoseWireWouldRunOverAnotherNetAreNotReplaced) {
+  ScratchFolder scratch;
+  SheetRecord* sheet = NewWiringSheet();
+  AddWiringPart(sheet, 2, "R2", {{Point{99, 198}, -1}})->stored.position = Point{108, 198};
+  AddWiringPart(sheet, 3, "R3", {{Point{99, 396}, 1}})->stored.position = Point{108, 396};
+  AddWiringPart(sheet, 5, "U5", {{Point{108, 252}, 0, 1}});
+  AddWiringPart(sheet, 6, "U6", {{Point{108, 342}, 0, 1}});
+  SaveWiringSheet(scratch, sheet, "Pair.SCM");
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("Parts.SLB"), {"GATE"}));
+  EXPECT_EQ(WireAndSave(scratch, "Pair.SCM",
+                        "click 101 248 133\n"
+                        "click 101 446 133\n"
+                        "click 101 302 142\n"
+                        "click 101 392 142\n"
+                        "key 101 escape\n"
+                        "click 101 242 133\n"
+                        "click 101 452 133 shift\n"
+                        "file \"Parts.SLB\"\n"
+                        "command 1302\n"
+                        "choose 1501\n"
+                        "choose 312\n"
+                        "expect-message \"A wire that follows the move would run across\"\n" +
+                            NetListWritten("Pair.NET")),
+            (std::vector<std::string>{"N:1 R2:1 R3:1", "N:2 U5:1 U6:1"}));
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("Pair.NET")),
+            "NET LIST\tPair.SCM\t1\t1\r\n"
+            "N:1\tR2\t1\r\n\tR3\t1\r\n"
+            "N:2\tU5\t1\r\n\tU6\t1\r\n"
+            "/END.\r\n");
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), "Pair.SCM", &spec);
+  SheetRecord* saved = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&spec, 0, &saved), noErr);
+  std::vector<std::string> symbols;
+  for (const SheetComponent* c = saved->firstComponent; c; c = c->next)
+    symbols.push_back(GetSheetComponentSymbolName(c, saved->namePool));
+  EXPECT_EQ(symbols, (std::vector<std::string>{"PART", "PART", "PART", "PART"}));
+  DisposeSheetRecord(saved);
+}
+
 // The circuit editor imports the ASCII file and saves the sheet under the
 // name, saying nothing; the saved sheet read back (its nets whole and in
 // order), or none when the run or the reading failed.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/tools/SheetSelectionTool.h"
+#include "schematic/editor/tools/ToolTracking.h"
 
 bool gReplaceKeepsRerouteMarks = false;
 
@@ -48,6 +50,53 @@ struct PinSlot {
 struct NetPin {
   SheetNet* net;
   SheetNetNode* node;
+};
+
+// The pins (NODE elements) of a component or a symbol with their pin-number
+// strings (the number text, trimmed and cut, or the number), upper-cased as
+// a replacement matches them: the first pin at a connection point, its
+// bounds holding it, and the first of each string, as FindSymbolPinElement
+// finds them, but without walking every pin, and every text for each, for
+// each pin looked for (which, for each pin of a part, costs as the square or
+// the cube of its pins). texts: the owner's among them count.
+class PinTable {
+ public:
+  PinTable(const SheetElement* elements, const std::vector<SheetText*>& texts, StringPool pool, int32_t owner)
+      : pool_(pool), owner_(owner) {
+    for (SheetText* t : texts)
+      if (t->stored.ownerId == owner && (TextFlagsWord(t) & kTextFlagFree)) numberTexts_.emplace(t->stored.textKind, t);
+    for (const SheetElement* e = elements; e; e = e->next) {
+      if (e->head.kind != kElementNode) continue;
+      const Point p = e->head.points[0];
+      if (PtInRect(p, &e->head.bounds)) at_.emplace(Key(p), e);
+      named_.emplace(Name(e), e);
+    }
+  }
+  const SheetElement* At(Point p) const {
+    const auto found = at_.find(Key(p));
+    return found == at_.end() ? nullptr : found->second;
+  }
+  // An empty string is looked for at the point (0, 0), as the search does.
+  const SheetElement* Named(const std::string& upper) const {
+    if (upper.empty()) return At(Point{0, 0});
+    const auto found = named_.find(upper);
+    return found == named_.end() ? nullptr : found->second;
+  }
+  // The pin's string (none: that of pin number 0).
+  std::string Name(const SheetElement* pin) const {
+    const int16_t number = pin ? SheetElementData(pin)[kNodePinNumber] : 0;
+    const auto text = numberTexts_.find(number);
+    SheetText* const* one = text == numberTexts_.end() ? nullptr : &text->second;
+    return UpperAscii(GetOwnerTextString(SheetOwnerTexts::Range{one, one ? one + 1 : nullptr}, pool_, owner_, number));
+  }
+
+ private:
+  static uint32_t Key(Point p) { return uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h); }
+  StringPool pool_;
+  int32_t owner_;
+  std::unordered_map<int16_t, SheetText*> numberTexts_;  // the first free text of each kind
+  std::unordered_map<uint32_t, const SheetElement*> at_;
+  std::unordered_map<std::string, const SheetElement*> named_;
 };
 
 // What a replacement of many components keeps from one to the next, so that
@@ -98,7 +147,10 @@ struct ReplacePass {
   SheetLabelIndex texts;
   AutoSheetRefDes designators;
   std::unordered_map<SheetComponent*, SheetComponent*> before;  // none known: searched
-  bool clearMarks = false;
+  // clearMarks: the moved marks of every wire of the sheet are to go.
+  // marksCleared: they went once in this pass; since then each replacement
+  // whose marks are to go took its own back, so none is left to go.
+  bool clearMarks = false, marksCleared = false;
   // What the replacements changed on the screen: the old parts with their
   // texts, the new ones grown by 32 (their texts placed about them).
   Rect area{32000, 32000, -32000, -32000};
@@ -471,44 +523,59 @@ bool SettleWireAtPin(SheetNet* net, SheetNetNode* node, Point pinPoint, int16_t 
   return true;
 }
 
+// One look at the components to be replaced: what their replacements bring
+// to rest and move (FindMoveBlock's move), and the component (by its place
+// among them) of each resting point and each moved wire. A wire between two
+// of them moves at both ends and belongs to both (owners second: the other,
+// or the first again).
+struct ReplacementLook {
+  MoveOutcome move;
+  std::vector<size_t> pointOf;
+  std::vector<std::pair<size_t, size_t>> wireOf;
+};
+
 // Which of the components to be replaced would put a new pin down on copper
 // it is not joined to, or move a wire to a new pin across or along such
 // copper: one look at the sheet for all of them (FindMoveBlock), the old
 // components and their pins' nodes moving. A wire already leaving the new
-// pin stays as it is; a stub is drawn again from the pin. The first block
-// found; *refused marks each component so blocked.
+// pin stays as it is; a stub is drawn again from the pin; a wire between
+// two of them goes from new pin to new pin, as the two replacements leave
+// it. The first block found; *refused marks each component so blocked.
 MoveBlock FindReplacementBlocks(SheetRecord* sheet, ReplacePass& pass, const std::vector<SheetComponent*>& chosen,
-                                const LibrarySymbolRecord& symbol, std::vector<bool>* refused) {
+                                const LibrarySymbolRecord& symbol, std::vector<bool>* refused, ReplacementLook* look) {
   refused->assign(chosen.size(), false);
   if (!pass.pinsKnown) GatherPins(sheet, pass);
-  const PinSource symbolPins{symbol.firstElement, symbol.firstText, symbol.namePool, 0};
+  std::vector<SheetText*> symbolTexts;
+  for (SheetText* t = symbol.firstText; t; t = t->next) symbolTexts.push_back(t);
+  const PinTable symbolPins(symbol.firstElement, symbolTexts, symbol.namePool, 0);
   auto placed = [](Point p, Point position) { return Point{int16_t(p.v + position.v), int16_t(p.h + position.h)}; };
-  MoveOutcome move;
-  std::vector<size_t> pointOf, wireOf;  // the component of each resting point and moved wire
+  MoveOutcome& move = look->move;
+  std::vector<size_t>& pointOf = look->pointOf;
   std::unordered_set<const SheetComponent*> replaced(chosen.begin(), chosen.end());
   std::unordered_set<const SheetNetNode*> nodes;
+  std::unordered_map<const SheetWire*, size_t> movedAt;  // each moved wire's place in the move
   for (size_t k = 0; k < chosen.size(); ++k) {
     SheetComponent* c = chosen[k];
     const int16_t id = c->stored.componentId;
     const Point position = c->stored.position;
     std::unordered_map<const SheetElement*, const SheetNet*> netOfPin;
     if (auto found = pass.pins.find(c); found != pass.pins.end()) {
-      const std::vector<SheetText*> owned = OwnedTexts(sheet, pass, id);
-      const SheetOwnerTexts::Range range = RangeOf(owned);
-      PinSource pins = ComponentPins(sheet, c);
-      pins.ownerTexts = &range;
+      const PinTable pins(c->firstElement, OwnedTexts(sheet, pass, id), sheet->namePool, id);
       for (const NetPin& wired : found->second) {
         nodes.insert(wired.node);
-        const SheetElement* pin =
-            FindSymbolPinElement(pins, 0, std::string(), wired.node->stored.position, true, nullptr);
-        const int16_t number = pin ? SheetElementData(pin)[kNodePinNumber] : 0;
-        const std::string name = UpperAscii(GetOwnerTextString(range, sheet->namePool, id, number));
-        const SheetElement* namesake = FindSymbolPinElement(symbolPins, 0, name, Point{0, 0}, true, nullptr);
+        const SheetElement* namesake = symbolPins.Named(pins.Name(pins.At(wired.node->stored.position)));
         if (!namesake) continue;
         netOfPin[namesake] = wired.net;
         const SheetWire* wire = wired.node->wireSlots[0];
         if (!wire) continue;
         const Point at = placed(namesake->head.points[0], position);
+        // The other end of a wire met already (a stub has one): its first
+        // node is at the front of its shapes.
+        if (const auto met = movedAt.find(wire); met != movedAt.end()) {
+          move.wires[met->second].after.back() = at;
+          look->wireOf[met->second].second = k;
+          continue;
+        }
         MovedWire moved;
         moved.wire = wire;
         moved.net = wired.net;
@@ -519,8 +586,9 @@ MoveBlock FindReplacementBlocks(SheetRecord* sheet, ReplacePass& pass, const std
           moved.after = {at, MovedInDirection(at, GetSymbolPinDirection(namesake), kBridgeLength)};
         else
           moved.after.front() = at;
+        movedAt[wire] = move.wires.size();
         move.wires.push_back(std::move(moved));
-        wireOf.push_back(k);
+        look->wireOf.emplace_back(k, k);
       }
     }
     for (const SheetElement* e = symbol.firstElement; e; e = e->next) {
@@ -538,7 +606,7 @@ MoveBlock FindReplacementBlocks(SheetRecord* sheet, ReplacePass& pass, const std
   Point at{};
   MoveBlock block = FindMoveBlock(sheet, move, movers, &at, &every);
   for (uint32_t i : every.points) (*refused)[pointOf[i]] = true;
-  for (uint32_t i : every.wires) (*refused)[wireOf[i]] = true;
+  for (uint32_t i : every.wires) (*refused)[look->wireOf[i].first] = (*refused)[look->wireOf[i].second] = true;
   // The new pins of two parts replaced at once against one another (a move
   // keeps its points apart; these come to rest anew): one on the other,
   // unless both hold the same net, is drawn joined without being so. By the
@@ -568,6 +636,77 @@ MoveBlock FindReplacementBlocks(SheetRecord* sheet, ReplacePass& pass, const std
   return block;
 }
 
+// The looks at the parts to be replaced before those a part left may block
+// are left without a look more.
+constexpr int32_t kReplacementLooks = 4;
+
+// To the parts a look left as they are (*left, by their places among
+// parts), those still to be replaced that they may block, as the next look
+// would weigh them: the parts whose new pins or moved wires come near a pin
+// or a wire of a part left (in the cells of a coarse grid, the tolerance
+// about them), or whose wire joins one (it would keep that end), and in turn
+// those that these, left too, may block. A part not reached keeps what the
+// look found of it, nothing near it changing: it is replaced, with no part
+// put down on what it does not join.
+void LeaveWhatTheLeftMayBlock(const ReplacePass& pass, const std::vector<SheetComponent*>& parts,
+                              const ReplacementLook& look, std::vector<bool>* left) {
+  constexpr int32_t kCell = 32, kReach = kWireTargetMinimum + 1;
+  auto key = [](int32_t v, int32_t h) { return uint64_t(uint32_t(v)) << 32 | uint32_t(h); };
+  // Calls visit(key) for each cell the box, grown by the tolerance, reaches.
+  auto cellsOf = [&](const Rect& box, const auto& visit) {
+    for (int32_t v = (box.top - kReach + 32768) / kCell; v <= (box.bottom + kReach + 32768) / kCell; ++v)
+      for (int32_t h = (box.left - kReach + 32768) / kCell; h <= (box.right + kReach + 32768) / kCell; ++h)
+        visit(key(v, h));
+  };
+  auto spot = [](Point p) { return Rect{p.v, p.h, p.v, p.h}; };
+  // The parts still to be replaced by the cells their new pins and moved wires reach.
+  std::unordered_map<uint64_t, std::vector<size_t>> cells;
+  auto enter = [&](const Rect& box, size_t k) {
+    if (!(*left)[k]) cellsOf(box, [&](uint64_t c) { cells[c].push_back(k); });
+  };
+  for (size_t i = 0; i < look.move.after.size(); ++i) enter(spot(look.move.after[i].at), look.pointOf[i]);
+  for (size_t j = 0; j < look.move.wires.size(); ++j) {
+    const auto& shape = look.move.wires[j].after;
+    for (size_t n = 1; n < shape.size(); ++n)
+      for (size_t k : {look.wireOf[j].first, look.wireOf[j].second})
+        enter(tool_tracking::SpanOf(shape[n - 1], shape[n]), k);
+  }
+  std::unordered_map<const SheetComponent*, size_t> placeOf;
+  std::vector<size_t> queue;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    placeOf[parts[k]] = k;
+    if ((*left)[k]) queue.push_back(k);
+  }
+  auto leave = [&](size_t k) {
+    if ((*left)[k]) return;
+    (*left)[k] = true;
+    queue.push_back(k);
+  };
+  auto reach = [&](const Rect& box) {
+    cellsOf(box, [&](uint64_t c) {
+      if (const auto found = cells.find(c); found != cells.end())
+        for (size_t k : found->second) leave(k);
+    });
+  };
+  while (!queue.empty()) {
+    const SheetComponent* c = parts[queue.back()];
+    queue.pop_back();
+    for (const SheetElement* e = c->firstElement; e; e = e->next)
+      if (e->head.kind == kElementNode) reach(spot(e->head.points[0]));
+    const auto wired = pass.pins.find(c);
+    if (wired == pass.pins.end()) continue;
+    for (const NetPin& pin : wired->second)
+      for (const SheetWire* w : pin.node->wireSlots) {
+        if (!w) continue;
+        const std::vector<Point> shape = WireShape(w);
+        for (size_t n = 1; n < shape.size(); ++n) reach(tool_tracking::SpanOf(shape[n - 1], shape[n]));
+        for (const SheetNetNode* end : {w->startNode, w->endNode})
+          if (end && end != pin.node && IsPinNode(end))
+            if (const auto other = placeOf.find(end->component); other != placeOf.end()) leave(other->second);
+      }
+  }
+}
+
 // Replaces the component; the moved marks that are to go are left to the
 // pass (FinishPass), unless the next replacement could keep marks it makes.
 SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetComponent* c,
@@ -590,12 +729,10 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
         for (SheetNetNode* end : {w->startNode, w->endNode})
           if (end && end != wired.node) changedNodes.push_back(end);
   }
-  for (const NetPin& wired : wiredPins) {
-    PinSource pins = ComponentPins(sheet, c);
-    pins.ownerTexts = &ownedRange;
-    SheetElement* pin = FindSymbolPinElement(pins, 0, std::string(), wired.node->stored.position, true, nullptr);
-    int16_t number = pin ? SheetElementData(pin)[kNodePinNumber] : 0;
-    slots.push_back({wired.net, wired.node, UpperAscii(GetOwnerTextString(ownedRange, sheet->namePool, id, number))});
+  if (!wiredPins.empty()) {
+    const PinTable pins(c->firstElement, owned, sheet->namePool, id);
+    for (const NetPin& wired : wiredPins)
+      slots.push_back({wired.net, wired.node, pins.Name(pins.At(wired.node->stored.position))});
   }
   // The designator and whether it shows.
   std::string designator;
@@ -635,19 +772,23 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
   DisposeSheetComponent(c);
 
   // Marks an earlier replacement left are gone before this one makes its
-  // own, when this one may keep them (it moves a wire with rerouting on).
+  // own, when this one may keep them (it moves a wire with rerouting on). The
+  // sheet is walked for them once: the marks of the replacements after that
+  // which are to go, each took back itself.
   if (pass.clearMarks && !slots.empty() && AutomaticRerouting()) {
-    ClearMovedMarks(sheet);
+    if (!pass.marksCleared) ClearMovedMarks(sheet);
+    pass.marksCleared = true;
     pass.clearMarks = false;
   }
   // Each connected pin finds its namesake on the new symbol, or leaves its net.
   const std::vector<SheetText*> madeTexts = OwnedTexts(sheet, pass, made->stored.componentId);
   const SheetOwnerTexts::Range madeRange = RangeOf(madeTexts);
-  PinSource madePins = ComponentPins(sheet, made);
-  madePins.ownerTexts = &madeRange;
+  std::optional<PinTable> madePins;
+  if (!slots.empty()) madePins.emplace(made->firstElement, madeTexts, sheet->namePool, made->stored.componentId);
   bool moved = false;
+  std::vector<SheetNetNode*> settled;
   for (PinSlot& s : slots) {
-    SheetElement* pin = FindSymbolPinElement(madePins, 0, s.pin, Point{0, 0}, true, nullptr);
+    const SheetElement* pin = madePins->Named(s.pin);
     if (!pin) {
       for (SheetWire* w : s.node->wireSlots)
         if (w) InvalSheetWire(w);
@@ -667,7 +808,15 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
     s.node->componentId = made->stored.componentId;
     moved |= SettleWireAtPin(s.net, s.node, at, GetSymbolPinDirection(pin));
     s.node->stored.position = at;
+    settled.push_back(s.node);
   }
+  // When the marks are to go after this replacement (it moved no wire and
+  // the last that did kept none, or it moved one with rerouting off), those
+  // it left on the wires it kept whole go now, before the nets are tidied
+  // (which never read them): the rest of the sheet's are left to the pass.
+  if (!(moved ? AutomaticRerouting() : gReplaceKeepsRerouteMarks))
+    for (SheetNetNode* node : settled)
+      if (SheetWire* w = node->wireSlots[0]) w->flags[0] &= uint8_t(~(kWireMovedWhole | kWireMovedEnd));
   // A summarised net the replacement changed without normalising it is
   // walked whole when it is next normalised.
   pass.CheckSummaries();
@@ -723,7 +872,7 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
 // be undone: the undo record goes (a net it saved would come back with pins
 // of the freed parts), and Find starts afresh.
 void FinishPass(SheetRecord* sheet, ReplacePass& pass) {
-  if (pass.clearMarks) ClearMovedMarks(sheet);
+  if (pass.clearMarks && !pass.marksCleared) ClearMovedMarks(sheet);
   pass.clearMarks = false;
   if (pass.area.left > pass.area.right) return;
   MarkSheetModified(sheet, true, true);
@@ -761,19 +910,24 @@ std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const Librar
   pass.pending.insert(chosen.begin(), chosen.end());
   // A part left as it is stays on the sheet with its wires, which the look
   // took to move away: the others are weighed again without it, until none
-  // is left out.
+  // is left out. Each look walks the sheet, and a row of parts each of which
+  // would land on the one after it, the last of which is left, would take
+  // a look for each part: after a few looks, the parts the ones left may
+  // block are left with them without another look.
   MoveBlock block = MoveBlock::kNone;
   std::vector<SheetComponent*> replacing = chosen;
-  while (!replacing.empty()) {
+  for (int32_t looks = 1; !replacing.empty(); ++looks) {
     std::vector<bool> left;
-    const MoveBlock found = FindReplacementBlocks(sheet, pass, replacing, symbol, &left);
+    ReplacementLook look;
+    const MoveBlock found = FindReplacementBlocks(sheet, pass, replacing, symbol, &left, &look);
     if (found == MoveBlock::kNone) break;
     if (block == MoveBlock::kNone) block = found;
+    // (A block laid to no part leaves them all.)
+    if (std::find(left.begin(), left.end(), true) == left.end()) left.assign(left.size(), true);
+    if (looks == kReplacementLooks) LeaveWhatTheLeftMayBlock(pass, replacing, look, &left);
     std::vector<SheetComponent*> still;
-    // (A block laid to no part would leave them all.)
-    const bool named = std::find(left.begin(), left.end(), true) != left.end();
     for (size_t k = 0; k < replacing.size(); ++k) {
-      if (named && !left[k]) {
+      if (!left[k]) {
         still.push_back(replacing[k]);
         continue;
       }
@@ -782,6 +936,7 @@ std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const Librar
       pass.pins.erase(replacing[k]);
     }
     replacing = std::move(still);
+    if (looks == kReplacementLooks) break;
   }
   for (SheetComponent* c : replacing) ReplaceInPass(pass, sheet, c, symbol);
   FinishPass(sheet, pass);

@@ -28,8 +28,12 @@ SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* component, 
 // what was skipped, one per kind. A component whose new pins would come to
 // rest on copper they are not joined to (the new pins of the other parts
 // replaced with it included), or whose wires moved to the new pins would run
-// across or along such copper (FindMoveBlock), is left as it was, the others
-// weighed again with it staying, and the first such block given in *refused.
+// across or along such copper (FindMoveBlock; a wire between two of them
+// from new pin to new pin), is left as it was, the others weighed again with
+// it staying, and the first such block given in *refused. After four such
+// looks, the components a component left may then block (those whose new
+// pins or wires would come near its pins or wires, or whose wire joins it)
+// are left with it, and theirs in turn, without another look.
 std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const LibrarySymbolRecord& symbol,
                                                 MoveBlock* refused = nullptr);
 

@@ -18,6 +18,7 @@
 #include "schematic/database/records/NumberSets.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/WireShapes.h"
 
 namespace sheet_fixture {
 
@@ -80,6 +81,19 @@ SheetWire* AddWire(SheetRecord* sheet, SheetNetNode* a, uint8_t sa, SheetNetNode
   }
   GetSheetWireBounds(wire);
   return wire;
+}
+
+void WireEachPinToAnOpenEnd(SheetRecord* sheet, SheetComponent* c, int16_t* number) {
+  for (SheetElement* e = c->firstElement; e; e = e->next) {
+    if (e->head.kind != kElementNode) continue;
+    SheetNet* net = NewSheetNet();
+    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+    const Point at = e->head.points[0];
+    const int16_t d = GetSymbolPinDirection(e);
+    SheetNetNode* node = AddNode(net, at, c);
+    AddWire(sheet, node, uint8_t(d), nullptr, 0, at, MovedInDirection(at, d, 30), (*number)++);
+    GetSheetNetBounds(net);
+  }
 }
 
 SheetComponent* AddComponent(SheetRecord* sheet, int16_t id, Point at, const char* symbol) {

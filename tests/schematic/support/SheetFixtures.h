@@ -79,6 +79,9 @@ SheetComponent* AddComponent(SheetRecord* sheet, int16_t id, Point at, const cha
 SheetNetNode* AddNode(SheetNet* net, Point at, SheetComponent* pinOf);
 SheetWire* AddWire(SheetRecord* sheet, SheetNetNode* a, uint8_t sa, SheetNetNode* b, uint8_t sb, Point start, Point end,
                    int16_t number);
+// Each pin of the component wired, in a net of its own, to an open end 30
+// points away in its direction; the wires numbered from *number on.
+void WireEachPinToAnOpenEnd(SheetRecord* sheet, SheetComponent* c, int16_t* number);
 
 // Adds a text of the kind with the string to the sheet, in the sheet's first
 // style (interned from the program's default).

@@ -3977,6 +3977,79 @@ TEST_F(SheetWindowHandlerTest, PartsReplacedAtOnceAreWeighedAgainstOneAnother) {
   CloseSymbolLibrary();
 }
 
+// R2 and R3, wired to each other along v 200, replaced at once by the
+// amplifier (Edit > Replace Selection), whose pins come 40 points lower: the
+// wire between them goes from new pin to new pin along v 240, and is weighed
+// so. Where U5's wire to U6 lies along v 240 it would look joined to it:
+// both parts are left as they were, with the message. With that wire one
+// grid step lower, or with U7's free pin halfway along the slants from each
+// new pin to the other part's old pin (where the wire never lies), both are
+// replaced, their net joining nothing more. On the former code the wire was
+// weighed as those slants: R2 and R3 were put down along U5's wire without a
+// word, and left for U7's pin.
+TEST_F(SheetWindowHandlerTest, AWireBetweenTwoPartsReplacedAtOnceIsWeighedAsItWillLie) {
+  RunNullEvent();
+  SelectWindow(window_);
+  enum Case { kAlongAWire, kAlongAWireAStepLower, kFreePinOnTheSlants };
+  constexpr uint16_t kReplaceSelection = 312;
+  TakeUpAmplifierToPlace();
+  SetSheetTool(sheet_, kSelectTool);
+  const Point ampPin = AmplifierPin();
+  auto wire = [&](Point from, Point to) {
+    SetSheetTool(sheet_, kStraightWireTool);
+    Click(from);
+    Click(to);
+    SetSheetTool(sheet_, kSelectTool);
+  };
+  const Point r2Pin{200, 100}, r3Pin{200, 300};
+  for (Case kind : {kAlongAWire, kAlongAWireAStepLower, kFreePinOnTheSlants}) {
+    SCOPED_TRACE("case " + std::to_string(kind));
+    EmptySheet();
+    ClearSheetSelection(sheet_);
+    // Each part's body above its pin; replaced, its new pin comes 40 lower.
+    SheetComponent* r2 = DesignatedPart(2, "R2", r2Pin, Point{190, 100});
+    SheetComponent* r3 = DesignatedPart(3, "R3", r3Pin, Point{190, 300});
+    wire(r2Pin, r3Pin);
+    for (SheetComponent* c : {r2, r3})
+      c->stored.position = Point{int16_t(c->firstElement->head.points[0].v + 40 - ampPin.v),
+                                 int16_t(c->firstElement->head.points[0].h - ampPin.h)};
+    if (kind == kFreePinOnTheSlants) {
+      DesignatedPart(7, "U7", Point{220, 200}, Point{230, 200});
+    } else {
+      const int16_t v = kind == kAlongAWire ? 240 : 250;
+      DesignatedPart(5, "U5", Point{v, 150}, Point{int16_t(v + 10), 150});
+      DesignatedPart(6, "U6", Point{v, 250}, Point{int16_t(v + 10), 250});
+      wire(Point{v, 150}, Point{v, 250});
+    }
+    ASSERT_EQ(DrawnAcrossUnjoined(), std::vector<std::string>{});
+    Click(Point{192, 100});
+    Drag({Point{192, 300}}, kEventShift);
+    ASSERT_TRUE(r2->stored.componentFlags[0] & kComponentSelected);
+    ASSERT_TRUE(r3->stored.componentFlags[0] & kComponentSelected);
+    const std::string netList = WrittenNetList();
+    const size_t messages = presenter_.Messages().size();
+    EXPECT_EQ(SendCommand(window_, kReplaceSelection, 0), 1);
+    // The wire between them, from R3's pin to R2's, old or new.
+    const bool refused = kind == kAlongAWire;
+    const int16_t down = refused ? 0 : 40;
+    const Point r3Now{int16_t(r3Pin.v + down), r3Pin.h};
+    SheetWire* between = WireEndingAt(r3Now);
+    EXPECT_TRUE(between && (PointsFrom(between, r3Now).back() == std::pair<int, int>{r2Pin.v + down, r2Pin.h}));
+    EXPECT_EQ(presenter_.Messages().size(), messages + (refused ? 1 : 0));
+    if (refused) {
+      const std::string told =
+          presenter_.Messages().size() > messages ? presenter_.Messages().back().request.text : std::string();
+      EXPECT_TRUE(told == kMoveRunsWireAcrossMessage || told == kMoveRunsWireAlongMessage) << told;
+      EXPECT_EQ(WrittenNetList(), netList);
+    } else {
+      EXPECT_EQ(ListedWith(WrittenNetList(), "R2 1"), (std::vector<std::string>{"R2 1", "R3 1"}));
+    }
+    EndWiringCase();
+  }
+  SetSheetTool(sheet_, kSelectTool);
+  CloseSymbolLibrary();
+}
+
 // R2 selected with its designator (a band with Alt round the designator, a
 // Shift-click on the body), nudged a step and replaced by the amplifier
 // through Edit > Replace Selection: the window then shows what a whole

@@ -17,26 +17,12 @@
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/settings/SchematicPrefs.h"
 #include "schematic/editor/utilities/ReplaceSymbol.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
-
-// Each pin of the component wired, in a net of its own, to an open end 30
-// points away in its direction; the wires numbered from *number on.
-void WireEachPin(SheetRecord* sheet, SheetComponent* c, int16_t* number) {
-  for (SheetElement* e = c->firstElement; e; e = e->next) {
-    if (e->head.kind != kElementNode) continue;
-    SheetNet* net = NewSheetNet();
-    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-    const Point at = e->head.points[0];
-    const int16_t d = GetSymbolPinDirection(e);
-    SheetNetNode* node = sheet_fixture::AddNode(net, at, c);
-    sheet_fixture::AddWire(sheet, node, uint8_t(d), nullptr, 0, at, MovedInDirection(at, d, 30), (*number)++);
-    GetSheetNetBounds(net);
-  }
-}
 
 // Pin "2" of each part wired to pin "1" of the next part in its row of 20 (a
 // net of two pins for each such pair).
@@ -122,7 +108,7 @@ class ReplaceSymbolTest : public EditorTest {
     SetSheetTextString(FindComponentRefDesText(sheet->firstText, c->stored.componentId), sheet->namePool, "R5");
     c->stored.componentFlags[0] |= uint8_t(kComponentSelected | flags);
     int16_t number = 1;
-    WireEachPin(sheet, c, &number);
+    sheet_fixture::WireEachPinToAnOpenEnd(sheet, c, &number);
     return sheet;
   }
   static std::vector<SheetNetNode*> PinNodes(SheetRecord* sheet) {
@@ -190,17 +176,29 @@ TEST_F(ReplaceSymbolTest, TheCommandTakesTheOpenLibrarysCurrentSymbol) {
 }
 
 // Replacing every selected part of a sheet keeps each designator and leaves
-// no moved mark (automatic rerouting off), and walks the sheet's lists and
-// searches the name pool as often for a selection four times as large in a
-// sheet four times as large: parts with their designators only, and parts
-// whose two pins are wired to open ends.
+// no moved mark, and walks the sheet's lists and searches the name pool as
+// often for a selection four times as large in a sheet four times as large:
+// parts with their designators only, and parts whose two pins are wired to
+// open ends, with automatic rerouting off and on. The new symbol's pins lie
+// where the old one's did, so no wire moves: with rerouting on, each
+// replacement's marks go again, as no replacement moved a wire (on the
+// former code by a walk of every net of the sheet for each part).
 TEST_F(ReplaceSymbolTest, ReplacingASelectionWalksTheSheetANumberOfTimesThatDoesNotGrow) {
   const struct {
     const char* shape;
     bool wired;
-  } shapes[] = {{"designated parts", false}, {"wired parts", true}};
+    bool rerouting;
+  } shapes[] = {{"designated parts", false, false},
+                {"wired parts", true, false},
+                {"wired parts, automatic rerouting on", true, true}};
+  const bool keptMarks = gReplaceKeepsRerouteMarks;
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.shape);
+    gReplaceKeepsRerouteMarks = false;
+    if (shape.rerouting)
+      gSchematicPrefs->drawingOptions |= kAutoReroute;
+    else
+      gSchematicPrefs->drawingOptions &= uint16_t(~kAutoReroute);
     uint64_t walks[2][kSheetListKinds] = {};
     uint64_t poolBytes[2] = {};
     for (int32_t size : {0, 1}) {
@@ -215,7 +213,7 @@ TEST_F(ReplaceSymbolTest, ReplacingASelectionWalksTheSheetANumberOfTimesThatDoes
                                  PlacementOptions{true, true});
           ASSERT_NE(c, nullptr);
           if (i % 2 == 0) c->stored.componentFlags[0] |= kComponentSelected;
-          WireEachPin(sheet, c, &number);
+          sheet_fixture::WireEachPinToAnOpenEnd(sheet, c, &number);
         }
         DisposeLibrarySymbol(&old);
       } else {
@@ -258,6 +256,7 @@ TEST_F(ReplaceSymbolTest, ReplacingASelectionWalksTheSheetANumberOfTimesThatDoes
     for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << "list " << k;
     EXPECT_EQ(poolBytes[1], poolBytes[0]) << "bytes of the pool searched";
   }
+  gReplaceKeepsRerouteMarks = keptMarks;
 }
 
 // Each replaced part's wired pins are found among the nets it touches, not
@@ -292,7 +291,7 @@ TEST_F(ReplaceSymbolTest, ReplacingWiredPartsWalksTheNetsTheyTouch) {
             sheet, &old, Point{int16_t(60 + (i / 20) * 80), int16_t(60 + (i % 20) * 90)}, PlacementOptions{true, true});
         ASSERT_NE(c, nullptr);
         if (shape.shared || i % 2 == 0) c->stored.componentFlags[0] |= kComponentSelected;
-        if (!shape.shared) WireEachPin(sheet, c, &number);
+        if (!shape.shared) sheet_fixture::WireEachPinToAnOpenEnd(sheet, c, &number);
         placed.push_back(c);
       }
       DisposeLibrarySymbol(&old);
@@ -414,6 +413,47 @@ TEST_F(ReplaceSymbolTest, ReplacingPartsOnOneGroundNetReadsItsNodesOnce) {
     }
     for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << "list " << k;
   }
+}
+
+// Parts each of whose replacements would put its new pins on the pins of
+// the part after it, in two rows of as many selected parts. The first row
+// ends at a part left unselected: each part of it is left as it is, the last
+// for the part after it, each other for the one after it, left as it is. The
+// second row, far below, ends free, and each part of it is replaced. Rows
+// four times as long are weighed in as many walks of the sheet's lists (the
+// former code walked them once more for each part of the first row).
+TEST_F(ReplaceSymbolTest, RefusalsThatLeadToOneAnotherAreWeighedInWalksThatDoNotGrow) {
+  uint64_t walks[2][kSheetListKinds] = {};
+  for (int32_t size : {0, 1}) {
+    const int32_t row = size ? 80 : 20;
+    SCOPED_TRACE(row);
+    SheetRecord* sheet = NewUntitledSheet();
+    LibrarySymbolRecord old = sheet_fixture::BuildTestSymbol("OLD", 2, 3);
+    for (int16_t v : {60, 600})
+      for (int32_t i = 0; i < row + (v == 60); ++i) {
+        SheetComponent* c =
+            PlaceSymbolOnSheet(sheet, &old, Point{v, int16_t(60 + 30 * i)}, PlacementOptions{true, true});
+        ASSERT_NE(c, nullptr);
+        if (i < row) c->stored.componentFlags[0] |= kComponentSelected;
+      }
+    DisposeLibrarySymbol(&old);
+    // The new symbol's pins 30 points right of the old one's.
+    LibrarySymbolRecord symbol = sheet_fixture::BuildTestSymbol("NEW", 2, 3);
+    for (SheetElement* e = symbol.firstElement; e; e = e->next)
+      if (e->head.kind == kElementNode) OffsetSheetElement(e, Point{0, 30});
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+    MoveBlock refused = MoveBlock::kNone;
+    EXPECT_TRUE(ReplaceSelectedSymbols(sheet, symbol, &refused).empty());
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+    DisposeLibrarySymbol(&symbol);
+    EXPECT_EQ(refused, MoveBlock::kRest);
+    int32_t replaced[2] = {};
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+      replaced[c->stored.position.v == 600] += GetSheetComponentSymbolName(c, sheet->namePool) == "NEW";
+    EXPECT_EQ(replaced[0], 0);
+    EXPECT_EQ(replaced[1], row);
+  }
+  for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << "list " << k;
 }
 
 }  // namespace
