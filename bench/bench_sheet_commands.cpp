@@ -168,28 +168,8 @@ void BM_ReplaceSelectedSymbols(benchmark::State& state) {
 // its own; every (parts / selected)-th part selected.
 SheetRecord* GroundedPartsSheet(benchmark::State& state) {
   SheetRecord* sheet = NewSheetRecord();
-  const int32_t parts = int32_t(state.range(1)), step = std::max<int32_t>(1, parts / int32_t(state.range(0)));
-  for (int32_t i = 0; i < parts; ++i) {
-    const Point at{int16_t(40 + (i / 200) * 40), int16_t(40 + (i % 200) * 16)};
-    const Point ground{int16_t(at.v + 20), at.h};
-    SheetComponent* part = sheet_fixture::AddComponent(sheet, int16_t(2 * i + 1), at, "PART");
-    AppendSheetElement(NewNodeElement(at, Point{int16_t(at.v - 5), at.h}, 1, 1, 0, 0, 0, false), &part->firstElement,
-                       &part->lastElement);
-    SheetComponent* symbol = sheet_fixture::AddComponent(sheet, int16_t(2 * i + 2), ground, "GND");
-    AppendSheetElement(NewNodeElement(ground, Point{int16_t(ground.v + 5), ground.h}, 1, 1, 0, 0, 0, false),
-                       &symbol->firstElement, &symbol->lastElement);
-    symbol->stored.componentFlags[0] |= kComponentNetSymbol;
-    SheetNet* net = NewSheetNet();
-    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-    SheetNetNode* from = sheet_fixture::AddNode(net, at, part);
-    SheetNetNode* to = sheet_fixture::AddNode(net, ground, symbol);
-    sheet_fixture::AddWire(sheet, from, 4, to, 2, at, ground, int16_t(i + 1));
-    GetSheetNetBounds(net);
-    if (i % step == 0) {
-      part->stored.componentFlags[0] |= kComponentSelected;
-      ++sheet->selectedComponentCount;
-    }
-  }
+  const int32_t parts = int32_t(state.range(1));
+  sheet_fixture::AddGroundedParts(sheet, parts, std::max<int32_t>(1, parts / int32_t(state.range(0))));
   return sheet;
 }
 

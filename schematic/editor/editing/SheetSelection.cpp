@@ -558,6 +558,11 @@ void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>&
         static_cast<std::unordered_set<const SheetNet*>*>(context)->erase(net);
       },
       &listed);
+  // A net the tidying empties, or joins into another, leaves the list with
+  // the net before it known, rather than found by a walk from the list's
+  // head: a deletion that empties a net per part grew with the square of
+  // the sheet.
+  const SheetNetPredecessors kept(sheet);
   for (SheetNet* net : nets) {
     if (!listed.count(net)) continue;
     SheetNet* tidy = net;

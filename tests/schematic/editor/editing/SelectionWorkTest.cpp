@@ -233,6 +233,92 @@ TEST_F(SelectionWorkTest, RandomPastesSaveTheSameSheetsWithThePredecessorsKeptOr
   EXPECT_GE(pastes, 24);
 }
 
+// Delete and Cut of every fifth part of a sheet of parts each wired to a
+// ground symbol of its own, at 150 and 600 parts: each net the deletion
+// empties, its part and symbol gone, leaves the net list with the net before
+// it known instead of found by a walk from the list's head (a walk for each
+// emptied net made both grow with the square of the sheet).
+TEST_F(SelectionWorkTest, DeleteAndCutOfGroundedPartsLeaveTheNetListWithoutAWalkFromItsHead) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "Cut" : "Delete");
+    uint64_t steps[2] = {}, unlinks[2] = {};
+    for (int32_t size : {0, 1}) {
+      const int32_t parts = size ? 600 : 150;
+      SheetRecord* sheet = WindowedSheet(0);
+      sheet_fixture::AddGroundedParts(sheet, parts, 5);
+      ASSERT_EQ(editing_test::NetInvariantFaults(sheet), "");
+      const uint64_t searched = SheetNetUnlinkSearchSteps(), unlinked = SheetNetsUnlinked();
+      if (cut)
+        ASSERT_TRUE(CutSheetSelection(sheet, kSheetWindowKind, false));
+      else
+        DeleteSheetSelection(sheet, false);
+      steps[size] = SheetNetUnlinkSearchSteps() - searched;
+      unlinks[size] = SheetNetsUnlinked() - unlinked;
+      int32_t components = 0, nets = 0;
+      for (SheetComponent* c = sheet->firstComponent; c; c = c->next) ++components;
+      for (SheetNet* net = sheet->firstNet; net; net = net->next) ++nets;
+      // Each selected part went with its symbol and its net.
+      EXPECT_EQ(components, 2 * (parts - parts / 5));
+      EXPECT_EQ(nets, parts - parts / 5);
+      EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+      ClearSheetScrap();
+    }
+    EXPECT_GE(unlinks[0], 30u);
+    EXPECT_GE(unlinks[1], 4 * unlinks[0]);
+    EXPECT_LE(steps[1], 5 * steps[0] + 16) << "nets passed: " << steps[0] << " and " << steps[1] << " for "
+                                           << unlinks[0] << " and " << unlinks[1] << " nets unlinked";
+  }
+}
+
+// Random selections of 24 random sheets deleted (with their wiring or, Shift
+// held, without) or cut: sheets of grounded parts selected as a benchmark
+// selects them, and rejoined sheets with random parts selected, some parts
+// net symbols and some junctions selected. The sheets save the same bytes
+// whether the nets the deletion empties or joins find the net before them
+// kept or by a walk from the list's head, as before.
+TEST_F(SelectionWorkTest, RandomDeletesSaveTheSameSheetsWithThePredecessorsKeptOrWalked) {
+  auto deleted = [&](uint32_t seed, bool kept) {
+    std::mt19937 random(seed);
+    SetSheetNetPredecessorsEnabled(kept);
+    SheetRecord* sheet = nullptr;
+    if (random() % 2) {
+      sheet = WindowedSheet(0);
+      sheet->stored.drawingNumber = seed;  // a new sheet's own is unique
+      sheet_fixture::AddGroundedParts(sheet, int32_t(50 + random() % 300), int32_t(1 + random() % 5));
+    } else {
+      const design_test::PairedShape shape{int32_t(1 + random() % 4), random() % 2 == 0, false};
+      sheet = WindowedSheet(int32_t(100 + random() % 300), shape);
+      sheet->selectedComponentCount = 0;
+      for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+        if (random() % 8 == 0) c->stored.componentFlags[0] |= kComponentNetSymbol;
+        c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+        if (random() % 3 == 0) {
+          c->stored.componentFlags[0] |= kComponentSelected;
+          ++sheet->selectedComponentCount;
+        }
+      }
+      for (SheetNet* net = sheet->firstNet; net; net = net->next)
+        for (SheetNetNode* node = net->firstNode; node; node = node->next)
+          if (!IsPinNode(node) && random() % 4 == 0) node->stored.flags[0] |= kNodeSelected;
+    }
+    const uint32_t how = random() % 3;
+    if (how == 2)
+      EXPECT_TRUE(CutSheetSelection(sheet, kSheetWindowKind, false));
+    else
+      DeleteSheetSelection(sheet, how == 1);
+    SetSheetNetPredecessorsEnabled(true);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+    ClearSheetScrap();
+    return sheet_fixture::WriteSheetBytes(sheet);
+  };
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    const std::string walked = deleted(seed, false);
+    const std::string kept = deleted(seed, true);
+    ASSERT_GT(walked.size(), 1000u);
+    EXPECT_TRUE(walked == kept) << "seed " << seed << ": " << sheet_fixture::FirstDifference(walked, kept);
+  }
+}
+
 TEST_F(SelectionWorkTest, DxfExportFindsEachComponentsTextsAndBlockWithoutAWalk) {
   const std::string path = scratch_.File("work.dxf");
   ExpectLinear(
