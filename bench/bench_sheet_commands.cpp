@@ -37,7 +37,9 @@
 // "CutGroundedParts" cuts, and "DeleteGroundedParts" deletes, the selected
 // parts of a sheet of one-pin parts each wired straight to a ground symbol
 // of its own (2,000 and 8,000 parts, 400 or 1,600 selected): each symbol
-// goes with its part.
+// goes with its part. "DeleteBusSegments" deletes every bus segment of a
+// sheet of buses (2,560 and 10,240 parts, 320 and 1,280 segments) with the
+// wires resting on them.
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor
 // Qt6::Gui
 #include <benchmark/benchmark.h>
@@ -48,6 +50,7 @@
 #include "bench/BenchSheetEditor.h"
 #include "bench/BenchSheetGrid.h"
 #include "platform/testing/ScriptedPresenter.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
@@ -65,6 +68,7 @@
 #include "schematic/editor/utilities/QuickConnect.h"
 #include "schematic/editor/utilities/ReplaceSymbol.h"
 #include "schematic/editor/windows/SheetWindows.h"
+#include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 namespace {
@@ -179,28 +183,8 @@ void BM_ReplaceSelectedSymbols(benchmark::State& state) {
 // its own; every (parts / selected)-th part selected.
 SheetRecord* GroundedPartsSheet(benchmark::State& state) {
   SheetRecord* sheet = NewSheetRecord();
-  const int32_t parts = int32_t(state.range(1)), step = std::max<int32_t>(1, parts / int32_t(state.range(0)));
-  for (int32_t i = 0; i < parts; ++i) {
-    const Point at{int16_t(40 + (i / 200) * 40), int16_t(40 + (i % 200) * 16)};
-    const Point ground{int16_t(at.v + 20), at.h};
-    SheetComponent* part = sheet_fixture::AddComponent(sheet, int16_t(2 * i + 1), at, "PART");
-    AppendSheetElement(NewNodeElement(at, Point{int16_t(at.v - 5), at.h}, 1, 1, 0, 0, 0, false), &part->firstElement,
-                       &part->lastElement);
-    SheetComponent* symbol = sheet_fixture::AddComponent(sheet, int16_t(2 * i + 2), ground, "GND");
-    AppendSheetElement(NewNodeElement(ground, Point{int16_t(ground.v + 5), ground.h}, 1, 1, 0, 0, 0, false),
-                       &symbol->firstElement, &symbol->lastElement);
-    symbol->stored.componentFlags[0] |= kComponentNetSymbol;
-    SheetNet* net = NewSheetNet();
-    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-    SheetNetNode* from = sheet_fixture::AddNode(net, at, part);
-    SheetNetNode* to = sheet_fixture::AddNode(net, ground, symbol);
-    sheet_fixture::AddWire(sheet, from, 4, to, 2, at, ground, int16_t(i + 1));
-    GetSheetNetBounds(net);
-    if (i % step == 0) {
-      part->stored.componentFlags[0] |= kComponentSelected;
-      ++sheet->selectedComponentCount;
-    }
-  }
+  const int32_t parts = int32_t(state.range(1));
+  sheet_fixture::AddGroundedParts(sheet, parts, std::max<int32_t>(1, parts / int32_t(state.range(0))));
   return sheet;
 }
 
@@ -228,6 +212,32 @@ void CutOrDeleteGroundedParts(benchmark::State& state, bool cut) {
 }
 void BM_CutGroundedParts(benchmark::State& state) { CutOrDeleteGroundedParts(state, true); }
 void BM_DeleteGroundedParts(benchmark::State& state) { CutOrDeleteGroundedParts(state, false); }
+
+// Every bus segment of a sheet of buses (tests/schematic/support/DesignSheets.h,
+// BuildBusSheet) selected and deleted with the wires resting on it and its
+// labels.
+void BM_DeleteBusSegments(benchmark::State& state) {
+  int64_t buses = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = design_test::BuildBusSheet(int32_t(state.range(0)));
+    gCurrentSheet = sheet;
+    for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
+      BusOf(bus)->flags[0] |= kSegmentSelected;
+      for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) SegmentsOf(bus)[n].flags[0] |= kSegmentSelected;
+      sheet->selectedSegmentCount = int16_t(sheet->selectedSegmentCount + BusOf(bus)->segmentCount);
+    }
+    state.ResumeTiming();
+    DeleteSheetSelection(sheet, false);
+    state.PauseTiming();
+    buses = 0;
+    for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) ++buses;
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    state.ResumeTiming();
+  }
+  state.counters["buses_left"] = double(buses);
+}
 
 void BM_CutSelection(benchmark::State& state) {
   for (auto _ : state) {
@@ -433,6 +443,7 @@ void GroundedSizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_CutGroundedParts)->Apply(GroundedSizes)->Iterations(5);
 BENCHMARK(BM_DeleteGroundedParts)->Apply(GroundedSizes)->Iterations(5);
+BENCHMARK(BM_DeleteBusSegments)->ArgName("parts")->Arg(2560)->Arg(10240)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyWiredBlock)
     ->ArgNames({"rows", "columns"})
     ->Args({25, 50})

@@ -281,6 +281,10 @@ SheetText* FindSheetWireLabelText(const SheetRecord* sheet, const SheetWire* wir
 }
 
 SheetText* FindBusLabelText(const SheetRecord* sheet, int16_t segmentNumber) {
+  if (SheetLabelIndex* index = SheetLabelIndex::Of(sheet)) {
+    const std::vector<SheetText*>& labels = index->BusLabels(segmentNumber);
+    return labels.empty() ? nullptr : labels.front();
+  }
   for (SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
     if (t->stored.textKind == kTextBusLabel && t->stored.ownerNumber == segmentNumber) return t;
   return nullptr;

@@ -135,6 +135,8 @@ SheetText* FindComponentAttributeText(const SheetComponent* component, const She
 
 // ---- Labels and numbers ---------------------------------------------------------------------
 
+// The first label of the wire, or of the bus segment, in list order: a
+// living SheetLabelIndex of the sheet answers instead of a walk of its texts.
 SheetText* FindSheetWireLabelText(const SheetRecord* sheet, const SheetWire* wire);
 SheetText* FindBusLabelText(const SheetRecord* sheet, int16_t segmentNumber);
 // The wire of that number and its net, from firstNet on.

@@ -29,6 +29,8 @@ SheetLabelIndex::Key SheetLabelIndex::KeyOf(const SheetText* text) {
       return int32_t(uint16_t(text->stored.ownerNumber));
     case kTextName:
       return int32_t(1 << 16 | uint16_t(text->stored.ownerId));
+    case kTextBusLabel:
+      return int32_t(3 << 16 | uint16_t(text->stored.ownerNumber));
     default:
       return kNoKey;
   }
@@ -37,6 +39,12 @@ SheetLabelIndex::Key SheetLabelIndex::KeyOf(const SheetText* text) {
 const std::vector<SheetText*>& SheetLabelIndex::NetLabels(int32_t wireNumber) {
   TakeIn();
   auto found = byKey_.find(int32_t(uint16_t(wireNumber)));
+  return found == byKey_.end() ? kNone : found->second;
+}
+
+const std::vector<SheetText*>& SheetLabelIndex::BusLabels(int32_t segmentNumber) {
+  TakeIn();
+  auto found = byKey_.find(int32_t(3 << 16 | uint16_t(segmentNumber)));
   return found == byKey_.end() ? kNone : found->second;
 }
 

@@ -1,10 +1,12 @@
-// A sheet's net labels by wire number and its NAME texts by owner, for a pass
-// that asks after them again and again: the ASCII import, whose splits of
-// nets joined by name rename the labels and net-symbol names of every piece
-// split off, would otherwise walk every text of the sheet at each split. While
-// an index lives for a sheet, the renames of its nets (labels/SheetLabels.h)
-// ask it instead of walking the sheet's texts. The index made last is the
-// one asked until it goes.
+// A sheet's net labels by wire number, its bus labels by segment number and
+// its NAME texts by owner, for a pass that asks after them again and again:
+// the ASCII import, whose splits of nets joined by name rename the labels and
+// net-symbol names of every piece split off, would otherwise walk every text
+// of the sheet at each split, and a deletion of many wires and bus segments
+// at each of them. While an index lives for a sheet, the renames of its nets
+// (labels/SheetLabels.h) and the label look-ups of queries/SheetQueries.h ask
+// it instead of walking the sheet's texts. The index made last is the one
+// asked until it goes.
 //
 // It takes the sheet's texts in as it is asked: those it has not met yet lie
 // behind the last text it met, at the list's end, for a pass that puts texts
@@ -42,9 +44,11 @@ class SheetLabelIndex {
   // The index of the sheet, when one lives; none otherwise.
   static SheetLabelIndex* Of(const SheetRecord* sheet);
 
-  // The net labels (kind -5) owned by the wire number, and the NAME texts
-  // (kind -4) of the owner id, in list order.
+  // The net labels (kind -5) owned by the wire number, the bus labels (kind
+  // -6) owned by the bus segment number, and the NAME texts (kind -4) of the
+  // owner id, in list order.
   const std::vector<SheetText*>& NetLabels(int32_t wireNumber);
+  const std::vector<SheetText*>& BusLabels(int32_t segmentNumber);
   const std::vector<SheetText*>& Names(int32_t ownerId);
   // Every text of the owner id (a component's, from 1), of any kind, in list order.
   const std::vector<SheetText*>& Owned(int32_t ownerId);

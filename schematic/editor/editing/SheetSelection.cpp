@@ -40,7 +40,7 @@ bool TextIsSelected(const SheetText* t) { return (TextFlagsWord(t) & kTextFlagSe
 
 // Deletes segment n of the bus with the member wires resting on it and the
 // segment's labels; the nets they leave are tidied.
-void DeleteBusSegmentWithWires(SheetRecord* sheet, Handle bus, int32_t n) {
+void DeleteBusSegmentWithWires(SheetRecord* sheet, Handle bus, int32_t n, const SheetNetPredecessors* kept = nullptr) {
   const int16_t number = SegmentsOf(bus)[n - 1].number;
   Rect bar = SegmentsOf(bus)[n - 1].rect;
   InsetRect(&bar, -2, -2);
@@ -67,7 +67,7 @@ void DeleteBusSegmentWithWires(SheetRecord* sheet, Handle bus, int32_t n) {
     sheet->currentSegment = 0;
   }
   RemoveBusSegment(bus, n, false);
-  NormalizeNetsStillOnSheet(sheet, touched);
+  NormalizeNetsStillOnSheet(sheet, touched, kept);
 }
 
 // A component leaving the sheet empties its section of its package; a
@@ -93,6 +93,10 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
   // Each wire that goes takes its label: the sheet's labels by wire number,
   // rather than a walk of every text per wire.
   SheetLabelIndex labels(sheet);
+  // The nets the tidying takes away, after the parts and after each bus
+  // segment, leave the list with the net before each known: gathered once
+  // for the whole deletion.
+  const SheetNetPredecessors kept(sheet);
   // With their wiring, the net symbols wired to them alone go too (as a cut
   // takes them): left behind they would stand wired to nothing.
   std::unordered_set<const SheetComponent*> symbols;
@@ -141,7 +145,7 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
     }
     if (changed) changedNets.push_back(net);
   }
-  NormalizeNetsStillOnSheet(sheet, changedNets);
+  NormalizeNetsStillOnSheet(sheet, changedNets, &kept);
   for (SheetText *t = sheet->firstText, *previous = nullptr; t;) {
     SheetText* next = t->next;
     bool ownerGoing = false;
@@ -168,7 +172,7 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
     for (int32_t n = BusOf(bus)->segmentCount; n >= 1 && bus; --n) {
       if (!(SegmentsOf(bus)[n - 1].flags[0] & kSegmentSelected)) continue;
       const bool last = BusOf(bus)->segmentCount == 1;
-      DeleteBusSegmentWithWires(sheet, bus, n);
+      DeleteBusSegmentWithWires(sheet, bus, n, &kept);
       if (last) break;  // the bus went with its last segment
     }
     bus = next;
@@ -547,17 +551,23 @@ SheetRecord* GetWindowSheet(WindowRef window) {
 
 // Tidies each net of the list that is still on the sheet (tidying one may
 // combine or remove another).
-void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>& nets) {
+void NormalizeNetsStillOnSheet(SheetRecord* sheet, const std::vector<SheetNet*>& nets,
+                               const SheetNetPredecessors* kept) {
   if (nets.empty()) return;
-  // The sheet's nets gathered once, rather than walked per net: a net the
-  // tidying frees leaves the set as it goes.
-  std::unordered_set<const SheetNet*> listed;
-  for (SheetNet* at = WalkSheetNets(sheet); at; at = at->next) listed.insert(at);
+  // The nets of the list are all on the sheet now: a net the tidying frees
+  // leaves the set as it goes. (Gathered from the list, not from a walk of
+  // the sheet's nets, which a deletion of many bus segments made once per
+  // segment.)
+  std::unordered_set<const SheetNet*> listed(nets.begin(), nets.end());
   SheetNetFreeWatch watch(
       [](void* context, const SheetNet* net) {
         static_cast<std::unordered_set<const SheetNet*>*>(context)->erase(net);
       },
       &listed);
+  // A deletion that empties a net per part, each found by a walk from the
+  // list's head, grew with the square of the sheet.
+  std::optional<SheetNetPredecessors> own;
+  if (!kept) own.emplace(sheet);
   for (SheetNet* net : nets) {
     if (!listed.count(net)) continue;
     SheetNet* tidy = net;

@@ -268,6 +268,30 @@ void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected) {
   }
 }
 
+void AddGroundedParts(SheetRecord* sheet, int32_t parts, int32_t step) {
+  for (int32_t i = 0; i < parts; ++i) {
+    const Point at{int16_t(40 + (i / 200) * 40), int16_t(40 + (i % 200) * 16)};
+    const Point ground{int16_t(at.v + 20), at.h};
+    SheetComponent* part = AddComponent(sheet, int16_t(2 * i + 1), at, "PART");
+    AppendSheetElement(NewNodeElement(at, Point{int16_t(at.v - 5), at.h}, 1, 1, 0, 0, 0, false), &part->firstElement,
+                       &part->lastElement);
+    SheetComponent* symbol = AddComponent(sheet, int16_t(2 * i + 2), ground, "GND");
+    AppendSheetElement(NewNodeElement(ground, Point{int16_t(ground.v + 5), ground.h}, 1, 1, 0, 0, 0, false),
+                       &symbol->firstElement, &symbol->lastElement);
+    symbol->stored.componentFlags[0] |= kComponentNetSymbol;
+    SheetNet* net = NewSheetNet();
+    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+    SheetNetNode* from = AddNode(net, at, part);
+    SheetNetNode* to = AddNode(net, ground, symbol);
+    AddWire(sheet, from, 4, to, 2, at, ground, int16_t(i + 1));
+    GetSheetNetBounds(net);
+    if (i % step == 0) {
+      part->stored.componentFlags[0] |= kComponentSelected;
+      ++sheet->selectedComponentCount;
+    }
+  }
+}
+
 SmallSheet BuildSmallSheet() {
   SmallSheet s;
   SheetRecord* sheet = s.sheet = NewSheetRecord();

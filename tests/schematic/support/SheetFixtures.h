@@ -71,6 +71,12 @@ void AddDesignatedParts(SheetRecord* sheet, int32_t parts, int32_t selected);
 // is "N", with the numbers taken.
 void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected);
 
+// Adds `parts` one-pin parts (symbol "PART", components 1, 3, 5, ... in rows
+// of 200), each pin wired straight down to a GND net symbol of its own
+// (components 2, 4, 6, ...), a net each; every step-th part, the first
+// among them, selected.
+void AddGroundedParts(SheetRecord* sheet, int32_t parts, int32_t step);
+
 // Building blocks of the sheets above: a component with its id and symbol
 // name at a position (no elements), a node of the net (a pin node when pinOf
 // is given), and a wire from node a (slot sa) to node b (slot sb, or an open

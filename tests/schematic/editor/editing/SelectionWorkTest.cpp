@@ -10,10 +10,14 @@
 
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "platform/core/Files.h"
+#include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/records/SheetRecords.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/editing/NetMaintenance.h"
@@ -48,9 +52,14 @@ class SelectionWorkTest : public EditorTest {
   // A rejoined sheet of that many components (none: an empty sheet) in a
   // window of its own, current.
   SheetRecord* WindowedSheet(int32_t components, const design_test::PairedShape& shape = design_test::kRejoinedShape) {
+    return Windowed(
+        [&] { return components > 0 ? design_test::BuildPairedSheet(1, components, shape) : NewSheetRecord(); });
+  }
+  // The sheet `build` makes in a window of its own, current.
+  SheetRecord* Windowed(const std::function<SheetRecord*()>& build) {
     SheetWindowPanes panes;
     EXPECT_TRUE(NewSheetWindow("Work", &panes));
-    SheetRecord* sheet = components > 0 ? design_test::BuildPairedSheet(1, components, shape) : NewSheetRecord();
+    SheetRecord* sheet = build();
     BindSheetToWindow(sheet, panes, false);
     ShowSheetDocument(sheet);
     gCurrentSheet = sheet;
@@ -231,6 +240,158 @@ TEST_F(SelectionWorkTest, RandomPastesSaveTheSameSheetsWithThePredecessorsKeptOr
   }
   // Most sheets take their pastes (every paste into an empty sheet does).
   EXPECT_GE(pastes, 24);
+}
+
+// Delete and Cut of every fifth part of a sheet of parts each wired to a
+// ground symbol of its own, at 150 and 600 parts: each net the deletion
+// empties, its part and symbol gone, leaves the net list with the net before
+// it known instead of found by a walk from the list's head (a walk for each
+// emptied net made both grow with the square of the sheet).
+TEST_F(SelectionWorkTest, DeleteAndCutOfGroundedPartsLeaveTheNetListWithoutAWalkFromItsHead) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "Cut" : "Delete");
+    uint64_t steps[2] = {}, unlinks[2] = {};
+    for (int32_t size : {0, 1}) {
+      const int32_t parts = size ? 600 : 150;
+      SheetRecord* sheet = WindowedSheet(0);
+      sheet_fixture::AddGroundedParts(sheet, parts, 5);
+      ASSERT_EQ(editing_test::NetInvariantFaults(sheet), "");
+      const uint64_t searched = SheetNetUnlinkSearchSteps(), unlinked = SheetNetsUnlinked();
+      if (cut)
+        ASSERT_TRUE(CutSheetSelection(sheet, kSheetWindowKind, false));
+      else
+        DeleteSheetSelection(sheet, false);
+      steps[size] = SheetNetUnlinkSearchSteps() - searched;
+      unlinks[size] = SheetNetsUnlinked() - unlinked;
+      int32_t components = 0, nets = 0;
+      for (SheetComponent* c = sheet->firstComponent; c; c = c->next) ++components;
+      for (SheetNet* net = sheet->firstNet; net; net = net->next) ++nets;
+      // Each selected part went with its symbol and its net.
+      EXPECT_EQ(components, 2 * (parts - parts / 5));
+      EXPECT_EQ(nets, parts - parts / 5);
+      EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+      ClearSheetScrap();
+    }
+    EXPECT_GE(unlinks[0], 30u);
+    EXPECT_GE(unlinks[1], 4 * unlinks[0]);
+    EXPECT_LE(steps[1], 5 * steps[0] + 16) << "nets passed: " << steps[0] << " and " << steps[1] << " for "
+                                           << unlinks[0] << " and " << unlinks[1] << " nets unlinked";
+  }
+}
+
+// Random selections of 24 random sheets deleted (with their wiring or, Shift
+// held, without) or cut: sheets of grounded parts selected as a benchmark
+// selects them, and rejoined sheets and sheets of buses with random parts
+// selected, some parts net symbols and some junctions (and bus segments)
+// selected. The sheets save the same bytes
+// whether the nets the deletion empties or joins find the net before them
+// kept or by a walk from the list's head, as before.
+TEST_F(SelectionWorkTest, RandomDeletesSaveTheSameSheetsWithThePredecessorsKeptOrWalked) {
+  auto deleted = [&](uint32_t seed, bool kept) {
+    std::mt19937 random(seed);
+    SetSheetNetPredecessorsEnabled(kept);
+    SheetRecord* sheet = nullptr;
+    const uint32_t kind = random() % 3;
+    if (kind == 0) {
+      sheet = WindowedSheet(0);
+      sheet->stored.drawingNumber = seed;  // a new sheet's own is unique
+      sheet_fixture::AddGroundedParts(sheet, int32_t(50 + random() % 300), int32_t(1 + random() % 5));
+    } else {
+      if (kind == 1) {
+        const design_test::PairedShape shape{int32_t(1 + random() % 4), random() % 2 == 0, false};
+        sheet = WindowedSheet(int32_t(100 + random() % 300), shape);
+      } else {
+        const int32_t parts = design_test::kBusGroupParts * int32_t(1 + random() % 6);
+        sheet = Windowed([&] { return design_test::BuildBusSheet(parts); });
+        sheet->stored.drawingNumber = seed;
+        for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next)
+          for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
+            if (random() % 2) {
+              SegmentsOf(bus)[n].flags[0] |= kSegmentSelected;
+              BusOf(bus)->flags[0] |= kSegmentSelected;
+              ++sheet->selectedSegmentCount;
+            }
+      }
+      sheet->selectedComponentCount = 0;
+      for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+        if (random() % 8 == 0) c->stored.componentFlags[0] |= kComponentNetSymbol;
+        c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+        if (random() % 3 == 0) {
+          c->stored.componentFlags[0] |= kComponentSelected;
+          ++sheet->selectedComponentCount;
+        }
+      }
+      for (SheetNet* net = sheet->firstNet; net; net = net->next)
+        for (SheetNetNode* node = net->firstNode; node; node = node->next)
+          if (!IsPinNode(node) && random() % 4 == 0) node->stored.flags[0] |= kNodeSelected;
+    }
+    const uint32_t how = random() % 3;
+    if (how == 2)
+      EXPECT_TRUE(CutSheetSelection(sheet, kSheetWindowKind, false));
+    else
+      DeleteSheetSelection(sheet, how == 1);
+    SetSheetNetPredecessorsEnabled(true);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+    ClearSheetScrap();
+    return sheet_fixture::WriteSheetBytes(sheet);
+  };
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    const std::string walked = deleted(seed, false);
+    const std::string kept = deleted(seed, true);
+    ASSERT_GT(walked.size(), 1000u);
+    EXPECT_TRUE(walked == kept) << "seed " << seed << ": " << sheet_fixture::FirstDifference(walked, kept);
+  }
+}
+
+// Delete of one of the two segments of every bus of a sheet of buses, at 128
+// and 512 parts (8 and 32 buses): each segment's labels are found among the
+// sheet's labels kept by segment number, and the nets its wires leave are
+// tidied, without a walk of the sheet's texts or nets per segment (which
+// made a deletion of many segments grow with the square of the sheet). The
+// labels of the segments deleted go, the others stay.
+TEST_F(SelectionWorkTest, DeleteOfManyBusSegmentsWalksNoListPerSegment) {
+  uint64_t walks[2][kSheetListKinds] = {};
+  for (int32_t size : {0, 1}) {
+    SheetRecord* sheet = Windowed([&] { return design_test::BuildBusSheet(size ? 512 : 128); });
+    std::set<int16_t> going;
+    for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) {
+      SegmentsOf(bus)[0].flags[0] |= kSegmentSelected;
+      BusOf(bus)->flags[0] |= kSegmentSelected;
+      ++sheet->selectedSegmentCount;
+      going.insert(SegmentsOf(bus)[0].number);
+    }
+    ASSERT_EQ(going.size(), size ? 32u : 8u);
+    auto labels = [&](bool ofGoing) {
+      int32_t n = 0;
+      for (SheetText* t = sheet->firstText; t; t = t->next)
+        n += t->stored.textKind == kTextBusLabel && going.count(t->stored.ownerNumber) == size_t(ofGoing);
+      return n;
+    };
+    const int32_t staying = labels(false);
+    ASSERT_GE(labels(true), int32_t(going.size()));
+    ASSERT_GE(staying, int32_t(going.size()));
+    // The index of the sheet's labels finds each segment's label as the walk does.
+    std::vector<SheetText*> walked;
+    for (int16_t number : going) walked.push_back(FindBusLabelText(sheet, number));
+    {
+      SheetLabelIndex index(sheet);
+      std::vector<SheetText*> indexed;
+      for (int16_t number : going) indexed.push_back(FindBusLabelText(sheet, number));
+      EXPECT_EQ(indexed, walked);
+    }
+    uint64_t before[kSheetListKinds];
+    for (int32_t k = 0; k < kSheetListKinds; ++k) before[k] = SheetListWalks(SheetListKind(k));
+    DeleteSheetSelection(sheet, false);
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - before[k];
+    EXPECT_EQ(labels(true), 0);
+    EXPECT_EQ(labels(false), staying);
+    int32_t segments = 0;
+    for (Handle bus = sheet->firstBus; bus; bus = BusOf(bus)->next) segments += BusOf(bus)->segmentCount;
+    EXPECT_EQ(segments, int32_t(going.size()));
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  }
+  for (int32_t k = 0; k < kSheetListKinds; ++k)
+    EXPECT_LE(walks[1][k], walks[0][k] + 2) << kWalkedLists[k] << " walks: " << walks[0][k] << " and " << walks[1][k];
 }
 
 TEST_F(SelectionWorkTest, DxfExportFindsEachComponentsTextsAndBlockWithoutAWalk) {
