@@ -30,6 +30,12 @@
 // fresh automatic one, its labels following; the pasted GND nets join the
 // sheet's; every pasted designator is made unique. The block at 250 parts into a sheet of
 // 5,000, and at 1,000 and 2,000 into a sheet of 20,000.
+// "PasteWiredBlockInProject" pastes that block into its sheet as the second
+// sheet of a project of three, the other two wired alike, the automatic
+// numbers running on from the first sheet to the second and the third:
+// every pasted net named afresh is new over the project, numbered on from
+// the third sheet's last number. The block at 250 parts into sheets of
+// 5,000, and at 1,000 into sheets of 20,000 (60,000 parts in the project).
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -38,7 +44,9 @@
 
 #include "bench/BenchSheetEditor.h"
 #include "bench/BenchSheetGrid.h"
+#include "platform/core/Strings.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/WireShapes.h"
@@ -83,10 +91,12 @@ void BM_CopyAndPasteBeside(benchmark::State& state) { CopyAndPaste(state, true);
 void Sizes(benchmark::internal::Benchmark* b) { b->ArgNames({"rows", "columns"})->Args({50, 100})->Args({25, 50}); }
 
 // A block copied out of a large sheet that `fill` builds (block, sheet size
-// from the arguments) and pasted into a copy of that sheet, built untimed;
-// `count` tells what the paste did, read from the pasted sheet.
+// from the arguments) and pasted into a copy of that sheet, built untimed
+// (or by `inProject`, which makes it a sheet of a project that closes with
+// it); `count` tells what the paste did, read from the pasted sheet.
 void PasteBlockIntoItsSheet(benchmark::State& state, void (*fill)(SheetRecord*, int32_t, int32_t), const char* counter,
-                            int64_t (*count)(SheetRecord*, int32_t)) {
+                            int64_t (*count)(SheetRecord*, int32_t),
+                            SheetRecord* (*inProject)(int32_t size) = nullptr) {
   const int32_t block = int32_t(state.range(0)), size = int32_t(state.range(1));
   SheetRecord* source = NewSheetRecord();
   fill(source, size, block);
@@ -97,13 +107,20 @@ void PasteBlockIntoItsSheet(benchmark::State& state, void (*fill)(SheetRecord*, 
       break;
     }
     state.PauseTiming();
-    SheetRecord* target = NewSheetRecord();
-    fill(target, size, 0);
+    SheetRecord* target = inProject ? inProject(size) : NewSheetRecord();
+    if (!target) {
+      state.SkipWithError("no project");
+      break;
+    }
+    if (!inProject) fill(target, size, 0);
     state.ResumeTiming();
     const bool pasted = PasteSheetScrap(target, kSheetWindowKind);
     state.PauseTiming();
     counted = count(target, size);
-    DisposeSheetRecord(target);
+    if (inProject)
+      CloseProjectState();  // the sheets go with it
+    else
+      DisposeSheetRecord(target);
     state.ResumeTiming();
     if (!pasted) {
       state.SkipWithError("paste failed");
@@ -152,19 +169,60 @@ void BM_DuplicateDesignatedBlock(benchmark::State& state) {
                          });
 }
 
-// The pasted nets named afresh: their numbers follow those of the sheet of
-// that many parts (nine to each ten parts).
+void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected) {
+  sheet_fixture::AddWiredNamedParts(sheet, parts, selected);
+}
+
+// The nets named afresh: those numbered past the `sheets` sheets' numbers,
+// nine to each ten parts of each.
+int64_t RenamedNets(SheetRecord* target, int32_t parts, int32_t sheets) {
+  int64_t renamed = 0;
+  CurrentSheetFor current(target);
+  for (SheetNet* net = target->firstNet; net; net = net->next) {
+    int32_t n = 0;
+    renamed += ParseAutoNetNumber(net, &n) && n > sheets * (parts / 10 * 9);
+  }
+  return renamed;
+}
+
 void BM_PasteWiredBlock(benchmark::State& state) {
   if (!gSchematicPrefs) SetPreferenceDefaults();
-  PasteBlockIntoItsSheet(state, sheet_fixture::AddWiredNamedParts, "renamed", [](SheetRecord* target, int32_t parts) {
-    int64_t renamed = 0;
-    CurrentSheetFor current(target);
-    for (SheetNet* net = target->firstNet; net; net = net->next) {
-      int32_t n = 0;
-      renamed += ParseAutoNetNumber(net, &n) && n > parts / 10 * 9;
+  PasteBlockIntoItsSheet(state, AddWiredNamedParts, "renamed",
+                         [](SheetRecord* target, int32_t parts) { return RenamedNets(target, parts, 1); });
+}
+
+// The parts of the second sheet of such a project: their numbers follow the first sheet's.
+void AddSecondSheetsWiredParts(SheetRecord* sheet, int32_t parts, int32_t selected) {
+  sheet_fixture::AddWiredNamedParts(sheet, parts, selected, parts / 10 * 9 + 1);
+}
+
+// The second of three sheets of that many wired parts, in a project of them
+// made in the run's folder (its automatic net prefix "N").
+SheetRecord* WiredProjectSheet(int32_t parts) {
+  CloseProjectState();
+  SetUpProjectState(bench::SpecOf(bench::PathIn("wired.SPR")));
+  StringToPStr("N", gProject.documentPrefs);
+  SheetRecord* second = nullptr;
+  for (int32_t s = 0; s < 3; ++s) {
+    SheetRecord* sheet = NewSheetRecord();
+    sheet->stored.drawingNumber = int16_t(s + 1);
+    sheet_fixture::AddWiredNamedParts(sheet, parts, 0, s * (parts / 10 * 9) + 1);  // the second's as above
+    FSSpec file = bench::SpecOf(bench::PathIn("wired" + std::to_string(s + 1) + ".SCM"));
+    int32_t n = 0;
+    if (AddSheetToProject(&file, sheet, &n) != noErr) {
+      DisposeSheetRecord(sheet);
+      return nullptr;
     }
-    return renamed;
-  });
+    if (s == 1) second = sheet;
+  }
+  return second;
+}
+
+void BM_PasteWiredBlockInProject(benchmark::State& state) {
+  if (!gSchematicPrefs) SetPreferenceDefaults();
+  PasteBlockIntoItsSheet(
+      state, AddSecondSheetsWiredParts, "renamed",
+      [](SheetRecord* target, int32_t parts) { return RenamedNets(target, parts, 3); }, WiredProjectSheet);
 }
 
 BENCHMARK(BM_CopyAndPaste)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -194,6 +252,12 @@ BENCHMARK(BM_PasteWiredBlock)
     ->Args({250, 5000})
     ->Args({1000, 20000})
     ->Args({2000, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_PasteWiredBlockInProject)
+    ->ArgNames({"block", "parts"})
+    ->Args({250, 5000})
+    ->Args({1000, 20000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

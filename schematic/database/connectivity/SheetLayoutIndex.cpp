@@ -189,12 +189,30 @@ struct LayoutIndex {
 
 LayoutIndex gLayout;
 
+// The numbers taken beside one sheet's own (SetSheetAutoNetNumbersBeside):
+// kept apart from the index, which a rebuild or a sheet that goes clears.
+struct NumbersBeside {
+  const SheetRecord* sheet = nullptr;
+  Handle numbers = 0;  // bit n - 1 for number n
+};
+NumbersBeside gBeside;
+
+bool TakenBeside(int32_t n) {
+  return gBeside.numbers && gBeside.sheet == gLayout.sheet && BitArrayTest(gBeside.numbers, n - 1);
+}
+
+// The lowest free number moved up past every number a net carries or that
+// is taken beside the sheet.
+void SettleLowestFree() {
+  while (gLayout.numberCounts.count(gLayout.lowestFree) || TakenBeside(gLayout.lowestFree)) ++gLayout.lowestFree;
+}
+
 void CountNetNumber(const SheetNet* net) {
   int32_t n = 0;
   if (!ParseAutoNetNumberWith(net, gLayout.numbersPool, gLayout.numbersPrefix, &n) || n < 1) return;
   gLayout.netNumbers[net] = n;
   ++gLayout.numberCounts[n];
-  while (gLayout.numberCounts.count(gLayout.lowestFree)) ++gLayout.lowestFree;
+  SettleLowestFree();
 }
 
 void UncountNetNumber(const SheetNet* net) {
@@ -202,7 +220,7 @@ void UncountNetNumber(const SheetNet* net) {
   if (found == gLayout.netNumbers.end()) return;
   auto count = gLayout.numberCounts.find(found->second);
   if (--count->second == 0) {
-    gLayout.lowestFree = std::min(gLayout.lowestFree, count->first);
+    if (!TakenBeside(count->first)) gLayout.lowestFree = std::min(gLayout.lowestFree, count->first);
     gLayout.numberCounts.erase(count);
   }
   gLayout.netNumbers.erase(found);
@@ -222,6 +240,7 @@ void NumberLayoutNets(const SheetRecord* sheet) {
   gLayout.numberCounts.clear();
   gLayout.lowestFree = 1;
   for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) CountNetNumber(net);
+  SettleLowestFree();  // (no net carries a number: still past those taken beside)
 }
 
 // The net's number counted again when its name carries another.
@@ -411,6 +430,15 @@ int32_t LowestFreeSheetAutoNetNumber(const SheetRecord* sheet) {
   LayoutFor(sheet);
   NumberLayoutNets(sheet);
   return gLayout.lowestFree;
+}
+
+void SetSheetAutoNetNumbersBeside(const SheetRecord* sheet, Handle numbers) {
+  gBeside = numbers ? NumbersBeside{sheet, numbers} : NumbersBeside{};
+  // The lowest free number found again from the first, past the numbers
+  // counted and those beside (or without them now): once for a run.
+  if (!gLayout.numbered) return;
+  gLayout.lowestFree = 1;
+  SettleLowestFree();
 }
 
 SheetNet* FirstSheetNetNamed(const SheetRecord* sheet, const std::string& name) {

@@ -69,8 +69,15 @@ SheetNet* IndexedNetPredecessor(const SheetNet* net, const NetLink* first);
 // Sets the bit n - 1 of the set for each automatic number n that a net of the
 // sheet carries in its name (as CollectSheetNetNumbers does, from the index).
 void SetSheetAutoNetNumbers(const SheetRecord* sheet, Handle set);
-// The lowest automatic number that no net of the sheet carries.
+// The lowest automatic number that no net of the sheet carries (nor, while
+// numbers are handed in below for the sheet, any of those).
 int32_t LowestFreeSheetAutoNetNumber(const SheetRecord* sheet);
+// Numbers taken beside the sheet's own, which its lowest free number skips
+// as well: those the nets of a project's other sheets carry, gathered once
+// for a run of names on the sheet (texts/SheetTexts.h, ProjectNetNumbers),
+// bit n - 1 for number n. The set stays the caller's, unchanged until it is
+// handed back with none (0), which the caller does before it goes.
+void SetSheetAutoNetNumbersBeside(const SheetRecord* sheet, Handle numbers);
 
 // The first net of the sheet's list whose name (as GetSheetNetName reads
 // it) is name; none when no net has it.

@@ -48,8 +48,10 @@ void CollectProjectDesignators(Handle set, const std::string& prefix, const Shee
     CollectSheetDesignatorNumbers(set, prefix, GetTabField(PackageOf(p)->packageFields, 2));
 }
 
-void CollectProjectNetNumbers(Handle set) {
-  ForEachLoadedProjectSheet([&](SheetRecord* sheet) { CollectSheetNetNumbers(set, sheet); });
+void CollectProjectNetNumbers(Handle set, const SheetRecord* except) {
+  ForEachLoadedProjectSheet([&](SheetRecord* sheet) {
+    if (sheet != except) CollectSheetNetNumbers(set, sheet);
+  });
 }
 
 // Net symbols and plain graphics are no parts of the design.

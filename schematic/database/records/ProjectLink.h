@@ -29,9 +29,9 @@ struct ProjectLink {
   // Sets, for every REFDES text of every loaded sheet of the project but
   // `except` (none: every one) and every package designator of the project,
   // the designator's number in the set; and the number of every automatic net
-  // name of every loaded sheet.
+  // name of every loaded sheet but `except` (none: every one).
   void (*collectDesignators)(Handle set, const std::string& prefix, const SheetRecord* except);
-  void (*collectNetNumbers)(Handle set);
+  void (*collectNetNumbers)(Handle set, const SheetRecord* except);
   // A component that is neither a net symbol nor a plain graphic is entered
   // into (and taken out of) the project's component table.
   void (*registerComponent)(SheetRecord* sheet, SheetComponent* component);

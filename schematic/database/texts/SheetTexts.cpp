@@ -496,16 +496,47 @@ void AutoSheetRefDes::Removed(std::string_view designator) {
   }
 }
 
+namespace {
+
+const ProjectNetNumbers* gHeldNetNumbers = nullptr;
+
+}  // namespace
+
+ProjectNetNumbers::ProjectNetNumbers(const SheetRecord* sheet) {
+  if (gHeldNetNumbers || !sheet || sheet->projectSheetNumber <= 0 || !OpenProjectLink()) return;
+  numbers_ = BitArrayNew(128);
+  if (!numbers_) return;  // short of memory: each name reads the project
+  OpenProjectLink()->collectNetNumbers(numbers_, sheet);
+  sheet_ = sheet;
+  gHeldNetNumbers = this;
+  SetSheetAutoNetNumbersBeside(sheet, numbers_);
+}
+
+ProjectNetNumbers::~ProjectNetNumbers() {
+  if (gHeldNetNumbers == this) {
+    SetSheetAutoNetNumbersBeside(sheet_, 0);
+    gHeldNetNumbers = nullptr;
+  }
+  if (numbers_) DisposeHandle(numbers_);
+}
+
+bool ProjectNetNumbers::HeldFor(const SheetRecord* sheet) {
+  return gHeldNetNumbers && sheet && gHeldNetNumbers->sheet_ == sheet;
+}
+
 std::string MakeAutoSheetNetName(SheetRecord* sheet) {
   const unsigned char* prefix = SheetNetNamePrefix(sheet);
   const bool project = sheet->projectSheetNumber > 0;
   // A sheet on its own: the index keeps its lowest free number (a set of all
   // its numbers for every new name would grow with the square of the nets).
-  if (!project || !OpenProjectLink()) return PStrToString(prefix) + std::to_string(LowestFreeSheetAutoNetNumber(sheet));
+  // So it does for a project sheet while the other sheets' numbers are held
+  // for a pass (they are counted as taken beside the sheet's own).
+  if (!project || !OpenProjectLink() || ProjectNetNumbers::HeldFor(sheet))
+    return PStrToString(prefix) + std::to_string(LowestFreeSheetAutoNetNumber(sheet));
   Handle set = BitArrayNew(128);
   if (!set) return {};
   SetSheetAutoNetNumbers(sheet, set);
-  if (project && OpenProjectLink()) OpenProjectLink()->collectNetNumbers(set);
+  if (project && OpenProjectLink()) OpenProjectLink()->collectNetNumbers(set, nullptr);
   std::string name = PStrToString(prefix) + std::to_string(NextFreeNumber(set));
   DisposeHandle(set);
   return name;
@@ -520,7 +551,7 @@ int32_t NameUnnamedSheetNets(SheetRecord* sheet) {
   Handle set = BitArrayNew(128);
   if (!set) return 0;
   SetSheetAutoNetNumbers(sheet, set);
-  if (sheet->projectSheetNumber > 0 && OpenProjectLink()) OpenProjectLink()->collectNetNumbers(set);
+  if (sheet->projectSheetNumber > 0 && OpenProjectLink()) OpenProjectLink()->collectNetNumbers(set, nullptr);
   const std::string prefix = PStrToString(SheetNetNamePrefix(sheet));
   // The numbers are handed out from one cursor, so naming many nets at once
   // costs no more than one pass over the set.

@@ -147,6 +147,31 @@ class AutoSheetRefDes {
 // The net prefix followed by the lowest number no automatic net name takes,
 // over the sheet and, for a project sheet, every loaded sheet of the project.
 std::string MakeAutoSheetNetName(SheetRecord* sheet);
+// The numbers that the automatic names of the nets of a project's other
+// loaded sheets carry, gathered once for a pass that names many nets of one
+// project sheet and names or frees none of another sheet (a paste naming
+// the nets it brings): while one lives for the sheet, MakeAutoSheetNetName
+// gives the name it would give otherwise from them and the sheet's own
+// numbers, which the sheet's layout index follows through every change of
+// the sheet's nets, instead of reading every net of every loaded sheet of
+// the project for each name. Off a project, with none open, or while
+// another one lives, it gathers nothing and every name takes its usual road.
+//
+//   ProjectNetNumbers numbers(sheet);  // for the pass
+//   for (SheetNet* net : nets) EditSheetNetInfo(net, false);
+class ProjectNetNumbers {
+ public:
+  explicit ProjectNetNumbers(const SheetRecord* sheet);
+  ~ProjectNetNumbers();
+  ProjectNetNumbers(const ProjectNetNumbers&) = delete;
+  ProjectNetNumbers& operator=(const ProjectNetNumbers&) = delete;
+  // True while one lives for the sheet.
+  static bool HeldFor(const SheetRecord* sheet);
+
+ private:
+  const SheetRecord* sheet_ = nullptr;  // none: nothing gathered
+  Handle numbers_ = 0;
+};
 // Every unnamed net of the sheet takes the next automatic name (as
 // MakeAutoSheetNetName gives them, one after the other), its number reserved,
 // and the net labels and net-symbol names that showed its empty name show the

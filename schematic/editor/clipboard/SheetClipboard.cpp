@@ -90,6 +90,10 @@ namespace {
 // Off, a Copy and a Paste read every text of the sheet for the labels of each
 // wire and net, as before the label index (for the tests that compare the two).
 bool gClipboardLabelIndexEnabled = true;
+// Off, a Paste into a project sheet reads every net of every loaded sheet of
+// the project for each net it names afresh, as before the numbers were
+// gathered for it (for the tests that compare the two).
+bool gClipboardProjectNetNumbersGathered = true;
 
 constexpr int16_t kPasteStep = 36;
 // Diagnostic 9: a pasted package without its name and designator fields.
@@ -699,6 +703,12 @@ void NamePastedNets(SheetRecord* sheet, const SheetRecord* pasted, const std::ve
   // instead of reading every text of the sheet (labels/SheetLabels.h).
   std::optional<SheetLabelIndex> labels;
   if (gClipboardLabelIndexEnabled && !SheetLabelIndex::Of(sheet)) labels.emplace(sheet);
+  // On a project sheet each fresh name is new over every loaded sheet of the
+  // project: the numbers the other sheets take are gathered once for them
+  // all (nothing here names or frees a net of another sheet), the sheet's
+  // own followed by its layout index as the nets are named and joined.
+  std::optional<ProjectNetNumbers> numbers;
+  if (gClipboardProjectNetNumbersGathered) numbers.emplace(sheet);
   // The sheet's names looked up from one walk of its nets, kept through the
   // joins and renames below; each pasted net a join takes out of the list
   // finds the net before it there without a walk from the head.
@@ -1907,3 +1917,5 @@ ForeignClipboard TakeForeignClipboard(TextStyle* textStyle, bool fillRectangles)
 }
 
 void SetClipboardLabelIndexEnabled(bool enabled) { gClipboardLabelIndexEnabled = enabled; }
+
+void SetClipboardProjectNetNumbersGathered(bool gathered) { gClipboardProjectNetNumbersGathered = gathered; }

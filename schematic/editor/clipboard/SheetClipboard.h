@@ -143,3 +143,9 @@ void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles = true);
 // kept while it runs; off, each reads every text of the sheet for each wire
 // or net (for tests that both give the same sheet).
 void SetClipboardLabelIndexEnabled(bool enabled);
+
+// On (as it starts), a Paste into a project sheet gathers the automatic
+// numbers of the project's other sheets once for the nets it names afresh;
+// off, each name reads every net of every loaded sheet of the project (for
+// tests that both give the same names).
+void SetClipboardProjectNetNumbersGathered(bool gathered);

@@ -185,7 +185,7 @@ void AddDesignatedParts(SheetRecord* sheet, int32_t parts, int32_t selected) {
   }
 }
 
-void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected) {
+void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected, int32_t firstNumber) {
   StringPoolIndexing indexing;
   CurrentSheetFor current(sheet);
   StringToPStr("N", sheet->stored.netNamePrefix);
@@ -217,7 +217,7 @@ void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected) {
     made.push_back(c);
   }
   int16_t wires = 0, symbols = 0;
-  int32_t automatic = 0, given = 0;
+  int32_t automatic = firstNumber - 1, given = 0;
   auto net = [&](const std::string& name, uint8_t flags) {
     SheetNet* n = NewSheetNet();
     AppendSheetNet(n, &sheet->firstNet, &sheet->lastNet);

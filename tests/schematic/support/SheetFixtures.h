@@ -68,8 +68,9 @@ void AddDesignatedParts(SheetRecord* sheet, int32_t parts, int32_t selected);
 // each of these wires with a label of its net's name; and the first part's
 // lower left pin goes down to a GND net symbol (one more component, its id
 // after the parts'), which names that net. The sheet's automatic net prefix
-// is "N", with the numbers taken.
-void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected);
+// is "N", with the numbers taken; they start at firstNumber (a sheet of a
+// project carries numbers after its other sheets').
+void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected, int32_t firstNumber = 1);
 
 // Adds `parts` one-pin parts (symbol "PART", components 1, 3, 5, ... in rows
 // of 200), each pin wired straight down to a GND net symbol of its own

@@ -22,7 +22,7 @@ struct TestProjectLink {
         return static_cast<const unsigned char*>(none);
       },
       [](Handle, const std::string&, const SheetRecord*) {},
-      [](Handle) {},
+      [](Handle, const SheetRecord*) {},
       [](SheetRecord*, SheetComponent*) {},
       [](SheetRecord*, SheetComponent*) {},
       [](SheetNet*, SheetRecord*) {},

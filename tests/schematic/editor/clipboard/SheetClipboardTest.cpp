@@ -103,9 +103,35 @@ class SheetClipboard : public editing_test::EditingSheet {
     ClearSheetScrap();
     gSheetScrap = SheetScrapState{};
     SetClipboardLabelIndexEnabled(true);
+    SetClipboardProjectNetNumbersGathered(true);
     EditingSheet::TearDown();
     HandSheetUndoKeeping(nullptr);
     gSheetDisposals.Remove("undo");
+  }
+  // A random block of the case's sheet selected: parts, net symbols and
+  // junctions (so that nets fall apart in the copy).
+  void SelectRandomBlock(std::mt19937& random) {
+    auto percent = [&](uint32_t p) { return random() % 100 < p; };
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (percent(c->stored.componentFlags[0] & kComponentNetSymbol ? 50 : 60)) Select(c);
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetNetNode* node = net->firstNode; node; node = node->next)
+        if (!IsPinNode(node) && percent(50)) node->stored.flags[0] |= kNodeSelected;
+  }
+  // The selection cut now and then (its copy loses the same wires and
+  // labels), else copied, and pasted once or twice into the target: beside
+  // the block, or where the step beside finds no free place, at a click
+  // below the parts.
+  void CutOrCopyAndPasteAtRandom(std::mt19937& random, SheetRecord* target, uint32_t seed) {
+    if (random() % 100 < 25)
+      EXPECT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false)) << seed;
+    else
+      EXPECT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false)) << seed;
+    for (int paste = 0, pastes = 1 + int(random() % 2); paste < pastes; ++paste)
+      if (!PasteSheetScrap(target, kSheetWindowKind)) {
+        SetScrapOriginByClick(target, Point{int16_t(200 + 100 * paste), 40});
+        EXPECT_TRUE(PasteSheetScrap(target, kSheetWindowKind)) << seed;
+      }
   }
   // The pair with a free text, all selected.
   void BuildSelectedPair() {
@@ -771,6 +797,20 @@ TEST_F(SheetClipboard, DuplicatingDesignatedPartsRenumbersThemWalkingTheSheetANu
   for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
 }
 
+// What the random pastes below compare of a sheet: its nets' names in list
+// order, the texts that show them (net labels, net symbols' names), its net
+// list and records; its nets are sound.
+std::string DescribeNamedNets(SheetRecord* s) {
+  EXPECT_EQ(editing_test::NetInvariantFaults(s), "");
+  std::string description;
+  for (SheetNet* net = s->firstNet; net; net = net->next)
+    description += "net " + PoolStringOf(net->stored.name, s->namePool) + "\n";
+  for (SheetText* t = s->firstText; t; t = t->next)
+    if (t->stored.textKind == kTextNetLabel || t->stored.textKind == kTextName)
+      description += std::to_string(t->stored.textKind) + " " + SheetTextString(t, s->namePool) + "\n";
+  return description + report_test::BoardNetListOf(s) + sheet_fixture::DescribeSheet(s);
+}
+
 // The name of the net each wire's label (by its number) should show.
 std::map<int16_t, std::string> NetNamesByWire(SheetRecord* s) {
   std::map<int16_t, std::string> names;
@@ -843,12 +883,12 @@ TEST_F(SheetClipboard, PastingLabelledNetsBesideThemselvesWalksTheSheetANumberOf
 // groups also share a clock net C1, C2, ...: a bar of junctions, each tapped
 // up to a part's lower left pin, named by a net symbol at its start (or, on
 // a sheet without them, by hand).
-SheetRecord* ClockedSheet(bool symbols) {
+SheetRecord* ClockedSheet(bool symbols, int32_t firstNumber = 1) {
   SheetRecord* sheet = NewSheetRecord();
   CurrentSheetFor current(sheet);
   sheet->stored.drawingNumber = 1;  // a new sheet draws one of its own
   const int32_t parts = 200;
-  sheet_fixture::AddWiredNamedParts(sheet, parts, 0);
+  sheet_fixture::AddWiredNamedParts(sheet, parts, 0, firstNumber);
   int16_t id = int16_t(parts + parts / 10);
   const auto number = [&] { return int16_t(TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber)); };
   for (int32_t first = 0; first < parts; first += 10) {
@@ -898,43 +938,19 @@ TEST_F(SheetClipboard, RandomBlocksPasteTheSameSheetWithTheLabelsIndexedOrRead) 
   int32_t renamedSymbols = 0;
   auto pasted = [&](uint32_t seed, bool indexed) {
     std::mt19937 random(seed);
-    auto percent = [&](uint32_t p) { return random() % 100 < p; };
     DisposeSheetRecord(sheet_);
     gCurrentSheet = sheet_ = ClockedSheet(true);
-    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
-      if (percent(c->stored.componentFlags[0] & kComponentNetSymbol ? 50 : 60)) Select(c);
-    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
-      for (SheetNetNode* node = net->firstNode; node; node = node->next)
-        if (!IsPinNode(node) && percent(50)) node->stored.flags[0] |= kNodeSelected;
-    SheetRecord* other = percent(50) ? ClockedSheet(false) : nullptr;
-    SheetRecord* target = other ? other : sheet_;
+    SelectRandomBlock(random);
+    SheetRecord* other = random() % 100 < 50 ? ClockedSheet(false) : nullptr;
     SetClipboardLabelIndexEnabled(indexed);
-    // A Cut now and then: its copy loses the same wires and labels.
-    if (percent(25))
-      EXPECT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false)) << seed;
-    else
-      EXPECT_TRUE(CopySheetSelection(sheet_, kSheetWindowKind, false)) << seed;
-    for (int paste = 0, pastes = 1 + int(random() % 2); paste < pastes; ++paste) {
-      // Where the step beside finds no free place, a click below the parts.
-      if (!PasteSheetScrap(target, kSheetWindowKind)) {
-        SetScrapOriginByClick(target, Point{int16_t(200 + 100 * paste), 40});
-        EXPECT_TRUE(PasteSheetScrap(target, kSheetWindowKind)) << seed;
-      }
-    }
+    CutOrCopyAndPasteAtRandom(random, other ? other : sheet_, seed);
     SetClipboardLabelIndexEnabled(true);
     std::string description;
     for (SheetRecord* s : {sheet_, other}) {
       if (!s) continue;
-      EXPECT_EQ(editing_test::NetInvariantFaults(s), "");
-      for (SheetNet* net = s->firstNet; net; net = net->next)
-        description += "net " + PoolStringOf(net->stored.name, s->namePool) + "\n";
+      description += DescribeNamedNets(s);
       for (SheetText* t = s->firstText; t; t = t->next)
-        if (t->stored.textKind == kTextNetLabel || t->stored.textKind == kTextName) {
-          const std::string text = SheetTextString(t, s->namePool);
-          description += std::to_string(t->stored.textKind) + " " + text + "\n";
-          renamedSymbols += indexed && t->stored.textKind == kTextName && text.rfind('N', 0) == 0;
-        }
-      description += report_test::BoardNetListOf(s) + sheet_fixture::DescribeSheet(s);
+        renamedSymbols += indexed && t->stored.textKind == kTextName && SheetTextString(t, s->namePool)[0] == 'N';
     }
     if (other) DisposeSheetRecord(other);
     gCurrentSheet = sheet_;
@@ -946,6 +962,144 @@ TEST_F(SheetClipboard, RandomBlocksPasteTheSameSheetWithTheLabelsIndexedOrRead) 
     EXPECT_TRUE(read == indexed) << "seed " << seed << ": " << sheet_fixture::FirstDifference(read, indexed);
   }
   EXPECT_GT(renamedSymbols, 0);
+}
+
+// A project of the sheets (files S1.SCM, S2.SCM, ... in the folder, in that
+// order) whose automatic net names are "N" and a number, as the sheets of
+// sheet_fixture::AddWiredNamedParts name theirs. CloseProjectState frees them.
+void MakeProjectOf(const testing_platform::ScratchFolder& folder, const std::vector<SheetRecord*>& sheets) {
+  CloseProjectState();
+  FSSpec spec{};
+  FSMakeFSSpec(folder.Path(), "design.SPR", &spec);
+  SetUpProjectState(spec);
+  StringToPStr("N", gProject.documentPrefs);
+  for (size_t k = 0; k < sheets.size(); ++k) {
+    sheets[k]->stored.drawingNumber = int16_t(k + 1);
+    FSMakeFSSpec(folder.Path(), ("S" + std::to_string(k + 1) + ".SCM").c_str(), &spec);
+    int32_t s = 0;
+    EXPECT_EQ(AddSheetToProject(&spec, sheets[k], &s), noErr);
+  }
+  SetProjectChangeFlags(0);
+}
+
+// The block of the test above pasted beside itself, at the same two sizes,
+// into a plain sheet and into the same sheet as the second of a project of
+// three (the others wired alike, the automatic numbers running on from the
+// first sheet to the second and the third): there each pasted net named
+// afresh is new over the project, numbered on from the third sheet's last
+// number, and the paste walks the nets of the project's other two sheets
+// once each, not again for each name (which grew with the square of the
+// project); what else the project adds to the walks does not grow either.
+TEST_F(SheetClipboard, PastingLabelledNetsIntoAProjectSheetWalksItsOtherSheetsOnce) {
+  testing_platform::ScratchFolder folder;
+  uint64_t more[2][kSheetListKinds] = {};  // the walks the project adds, at each size
+  for (int32_t size : {0, 1}) {
+    SCOPED_TRACE(size);
+    const int32_t block = size ? 80 : 20, parts = 10 * block, automatic = parts / 10 * 9;
+    uint64_t walks[2][kSheetListKinds] = {};
+    for (const bool project : {false, true}) {
+      SCOPED_TRACE(project);
+      SheetRecord* target = NewSheetRecord();
+      sheet_fixture::AddWiredNamedParts(target, parts, block, project ? automatic + 1 : 1);
+      if (project) {
+        SheetRecord* first = NewSheetRecord();
+        SheetRecord* third = NewSheetRecord();
+        sheet_fixture::AddWiredNamedParts(first, parts, 0, 1);
+        sheet_fixture::AddWiredNamedParts(third, parts, 0, 2 * automatic + 1);
+        MakeProjectOf(folder, {first, target, third});
+      }
+      gCurrentSheet = target;
+      const int32_t nets = CountNets(target);
+      ClearSheetScrap();
+      for (int32_t k = 0; k < kSheetListKinds; ++k) walks[project][k] = SheetListWalks(SheetListKind(k));
+      EXPECT_TRUE(CopySheetSelection(target, kSheetWindowKind, false));
+      EXPECT_TRUE(PasteSheetScrap(target, kSheetWindowKind));
+      for (int32_t k = 0; k < kSheetListKinds; ++k)
+        walks[project][k] = SheetListWalks(SheetListKind(k)) - walks[project][k];
+      std::set<std::string> names;
+      int32_t n = 0, fresh = 0;
+      const int32_t last = project ? 3 * automatic : automatic;
+      for (SheetNet* net = target->firstNet; net; net = net->next, ++n) {
+        const std::string name = PoolStringOf(net->stored.name, target->namePool);
+        if (name == "GND") continue;
+        EXPECT_TRUE(names.insert(name).second) << name;
+        if (n >= nets) {
+          EXPECT_EQ(name, "N" + std::to_string(last + ++fresh));
+        }
+      }
+      EXPECT_EQ(fresh, block / 10 * 12);
+      EXPECT_EQ(editing_test::NetInvariantFaults(target), "");
+      if (project)
+        CloseProjectState();  // the sheets go with it
+      else
+        DisposeSheetRecord(target);
+      gCurrentSheet = sheet_;
+    }
+    for (int32_t k = 0; k < kSheetListKinds; ++k) more[size][k] = walks[1][k] - walks[0][k];
+    EXPECT_EQ(more[size][kSheetNetList], 2u);
+  }
+  // (The other sheets' texts are read a fixed number of times too: for the
+  // designators the paste makes unique.)
+  for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(more[1][k], more[0][k]) << k;
+}
+
+// The automatic numbers the nets of the sheets carry.
+std::set<int32_t> AutoNumbersOf(const std::vector<SheetRecord*>& sheets) {
+  std::set<int32_t> numbers;
+  for (SheetRecord* s : sheets) {
+    CurrentSheetFor current(s);
+    for (SheetNet* net = s->firstNet; net; net = net->next)
+      if (int32_t n = 0; ParseAutoNetNumber(net, &n) && n >= 1) numbers.insert(n);
+  }
+  return numbers;
+}
+
+// Random blocks of a sheet of a project of three (ClockedSheet, its numbers
+// from a random first one; the second sheet alike, the third of 40 wired
+// parts, their numbers overlapping the first's or not), copied or cut and
+// pasted once or twice beside themselves or into the second sheet: the
+// pasted nets whose names the sheet holds are named afresh over the
+// project, past numbers the sheet leaves free and the others hold; the
+// sheets and their net lists are the same whether the Paste gathers the
+// other sheets' automatic numbers once or reads every sheet of the project
+// for each name, as before.
+TEST_F(SheetClipboard, RandomBlocksPasteTheSameProjectSheetsWithTheNumbersGatheredOrRead) {
+  testing_platform::ScratchFolder folder;
+  DisposeSheetRecord(sheet_);  // the project's first sheet stands in for it
+  sheet_ = nullptr;
+  int32_t skipped = 0;  // numbers free on the sheet that a fresh name passed, held elsewhere
+  auto pasted = [&](uint32_t seed, bool gathered) {
+    std::mt19937 random(seed);
+    ClearSheetScrap();
+    gSheetScrap = SheetScrapState{};
+    SheetRecord* first = ClockedSheet(true, 1 + int32_t(random() % 200));
+    SheetRecord* second = ClockedSheet(false, 1 + int32_t(random() % 200));
+    SheetRecord* third = NewSheetRecord();
+    sheet_fixture::AddWiredNamedParts(third, 40, 0, 1 + int32_t(random() % 300));
+    MakeProjectOf(folder, {first, second, third});
+    gCurrentSheet = sheet_ = first;
+    SelectRandomBlock(random);
+    SheetRecord* target = random() % 100 < 50 ? second : first;
+    const std::set<int32_t> own = AutoNumbersOf({target}), all = AutoNumbersOf({first, second, third});
+    SetClipboardProjectNetNumbersGathered(gathered);
+    CutOrCopyAndPasteAtRandom(random, target, seed);
+    SetClipboardProjectNetNumbersGathered(true);
+    int32_t highest = 0;  // of the numbers new to the project
+    for (int32_t n : AutoNumbersOf({target}))
+      if (!all.count(n)) highest = n;
+    for (int32_t n : all) skipped += gathered && n < highest && !own.count(n);
+    std::string description;
+    for (SheetRecord* s : {first, second, third}) description += DescribeNamedNets(s);
+    CloseProjectState();  // the sheets go with it
+    gCurrentSheet = sheet_ = nullptr;
+    return description;
+  };
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    const std::string read = pasted(seed, false);
+    const std::string gathered = pasted(seed, true);
+    EXPECT_TRUE(read == gathered) << "seed " << seed << ": " << sheet_fixture::FirstDifference(read, gathered);
+  }
+  EXPECT_GT(skipped, 0);
 }
 
 // A cut of every other part of a sheet of designated parts, at two sizes:
