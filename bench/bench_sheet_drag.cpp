@@ -14,8 +14,9 @@
 // crossing its edge). BM_DragSelectionLookingWhereItRests does each step as
 // a drag or a nudge does it: first the look at where the moved pins, junctions
 // and open ends would come to rest and where the wires that follow would run
-// (RefuseSelectionMove: one walk of the sheet), then the move; also for a
-// block of one component. BM_NudgeSelection is one press of an arrow key as
+// (RefuseSelectionMove: one walk of the sheet, whose look the rerouting after
+// the move weighs its routes against), then the move; also for a block of one
+// component. BM_NudgeSelection is one press of an arrow key as
 // the sheet window takes it (the offset kept inside the drawing area, the
 // look, the sheet marked changed, the move by one point, alternately right
 // and back), with automatic rerouting on (reroute 1) and with the program's
@@ -66,10 +67,11 @@ void BM_DragSelectionLookingWhereItRests(benchmark::State& state) {
   int16_t step = 9;
   int64_t refused = 0;
   for (auto _ : state) {
-    if (RefuseSelectionMove(d.sheet, Point{0, step}, 0))
+    SelectionLook look;
+    if (RefuseSelectionMove(d.sheet, Point{0, step}, 0, &look))
       ++refused;
     else
-      MoveSheetSelection(d.sheet, step, 0);
+      MoveSheetSelection(d.sheet, step, 0, &look);
     step = int16_t(-step);
   }
   state.counters["refused"] = double(refused);
