@@ -45,14 +45,6 @@ void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom) 
   r->bottom = bottom;
 }
 
-void OffsetRect(Rect* r, int16_t dh, int16_t dv) {
-  if (!r) return;
-  r->left = int16_t(r->left + dh);
-  r->right = int16_t(r->right + dh);
-  r->top = int16_t(r->top + dv);
-  r->bottom = int16_t(r->bottom + dv);
-}
-
 bool SectRect(const Rect* a, const Rect* b, Rect* dst) {
   if (!a || !b || !dst) return false;
   Rect r;
