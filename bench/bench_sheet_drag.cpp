@@ -14,10 +14,16 @@
 // crossing its edge). BM_DragSelectionLookingWhereItRests does each step as
 // a drag or a nudge does it: first the look at where the moved pins, junctions
 // and open ends would come to rest and where the wires that follow would run
-// (RefuseSelectionMove: one walk of the sheet), then the move; also for a
-// block of one component.
+// (RefuseSelectionMove: one walk of the sheet, whose look the rerouting after
+// the move weighs its routes against), then the move; also for a block of one
+// component. BM_NudgeSelection is one press of an arrow key as
+// the sheet window takes it (the offset kept inside the drawing area, the
+// look, the sheet marked changed, the move by one point, alternately right
+// and back), with automatic rerouting on (reroute 1) and with the program's
+// default preferences, which leave it off (reroute 0).
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -61,16 +67,61 @@ void BM_DragSelectionLookingWhereItRests(benchmark::State& state) {
   int16_t step = 9;
   int64_t refused = 0;
   for (auto _ : state) {
-    if (RefuseSelectionMove(d.sheet, Point{0, step}, 0))
+    SelectionLook look;
+    if (RefuseSelectionMove(d.sheet, Point{0, step}, 0, &look))
       ++refused;
     else
-      MoveSheetSelection(d.sheet, step, 0);
+      MoveSheetSelection(d.sheet, step, 0, &look);
     step = int16_t(-step);
   }
   state.counters["refused"] = double(refused);
   gCurrentSheet = nullptr;
   DisposeSheetRecord(d.sheet);
 }
+
+void BM_NudgeSelection(benchmark::State& state) {
+  bench::GridSheet d = bench::BuildGridSheet(int32_t(state.range(0)), int32_t(state.range(1)), int32_t(state.range(2)),
+                                             int32_t(state.range(3)));
+  const uint16_t options = gSchematicPrefs->drawingOptions;
+  if (state.range(4))
+    gSchematicPrefs->drawingOptions |= kAutoReroute;
+  else
+    gSchematicPrefs->drawingOptions &= uint16_t(~kAutoReroute);
+  gCurrentSheet = d.sheet;
+  int16_t step = 1;
+  int64_t refused = 0;
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  for (auto _ : state) {
+    int16_t dh = step, dv = 0;
+    LimitSelectionOffset(d.sheet, &dh, &dv);
+    SelectionLook look;
+    if (RefuseSelectionMove(d.sheet, Point{dv, dh}, 0, &look)) {
+      ++refused;
+    } else {
+      MarkSheetModified(d.sheet, true, true);
+      MoveSheetSelection(d.sheet, dh, dv, &look);
+    }
+    step = int16_t(-step);
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  state.counters["refused"] = double(refused);
+  // Memory taken anew from the system, a page at a time: the presses after
+  // the first reuse what the first took.
+  state.counters["page faults"] =
+      benchmark::Counter(double(after.ru_minflt - before.ru_minflt), benchmark::Counter::kAvgIterations);
+  gSchematicPrefs->drawingOptions = options;
+  gCurrentSheet = nullptr;
+  DisposeSheetRecord(d.sheet);
+}
+BENCHMARK(BM_NudgeSelection)
+    ->ArgNames({"rows", "columns", "block_rows", "block_columns", "reroute"})
+    ->ArgsProduct({{50}, {100}, {20}, {50}, {0, 1}})
+    ->ArgsProduct({{100}, {200}, {20}, {50}, {0, 1}})
+    ->ArgsProduct({{100}, {200}, {40}, {100}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 #define DRAG_SIZES(name)                                             \
   BENCHMARK(name)                                                    \

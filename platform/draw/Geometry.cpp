@@ -45,28 +45,6 @@ void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom) 
   r->bottom = bottom;
 }
 
-void OffsetRect(Rect* r, int16_t dh, int16_t dv) {
-  if (!r) return;
-  r->left = int16_t(r->left + dh);
-  r->right = int16_t(r->right + dh);
-  r->top = int16_t(r->top + dv);
-  r->bottom = int16_t(r->bottom + dv);
-}
-
-void InsetRect(Rect* r, int16_t dh, int16_t dv) {
-  if (!r) return;
-  int32_t left = r->left + dh, right = r->right - dh;
-  int32_t top = r->top + dv, bottom = r->bottom - dv;
-  if (right <= left || bottom <= top) {
-    *r = {0, 0, 0, 0};
-    return;
-  }
-  r->left = int16_t(left);
-  r->right = int16_t(right);
-  r->top = int16_t(top);
-  r->bottom = int16_t(bottom);
-}
-
 bool SectRect(const Rect* a, const Rect* b, Rect* dst) {
   if (!a || !b || !dst) return false;
   Rect r;

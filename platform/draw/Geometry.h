@@ -17,10 +17,29 @@ bool EqualPt(Point a, Point b);
 void RoundPointToGrid(Point* point, int16_t step);
 
 void SetRect(Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom);
-void OffsetRect(Rect* r, int16_t dh, int16_t dv);
+inline void OffsetRect(Rect* r, int16_t dh, int16_t dv) {
+  if (!r) return;
+  r->left = int16_t(r->left + dh);
+  r->right = int16_t(r->right + dh);
+  r->top = int16_t(r->top + dv);
+  r->bottom = int16_t(r->bottom + dv);
+}
 // Moves the sides in by dh and dv (out when negative); a result without
-// width or height becomes (0, 0, 0, 0).
-void InsetRect(Rect* r, int16_t dh, int16_t dv);
+// width or height becomes (0, 0, 0, 0). In line: the searches of a sheet
+// grow a rectangle for each thing they pass.
+inline void InsetRect(Rect* r, int16_t dh, int16_t dv) {
+  if (!r) return;
+  const int32_t left = r->left + dh, right = r->right - dh;
+  const int32_t top = r->top + dv, bottom = r->bottom - dv;
+  if (right <= left || bottom <= top) {
+    *r = {0, 0, 0, 0};
+    return;
+  }
+  r->left = int16_t(left);
+  r->right = int16_t(right);
+  r->top = int16_t(top);
+  r->bottom = int16_t(bottom);
+}
 // The intersection; false, and dst (0, 0, 0, 0), when it is empty.
 bool SectRect(const Rect* a, const Rect* b, Rect* dst);
 // The smallest rectangle holding both (no special case for empty

@@ -507,7 +507,7 @@ void Unite(Rect* bounds, const Rect& r) {
 void GetSheetNetBounds(SheetNet* net) {
   ++gSheetNetBoundsWalks;
   Rect bounds{32767, 32767, -32767, -32767};
-  for (SheetWire* wire : SheetNetWires(net)) Unite(&bounds, wire->bounds);
+  ForEachSheetNetWire(net, [&bounds](const SheetWire* wire) { Unite(&bounds, wire->bounds); });
   SetSheetNetBounds(net, bounds);
 }
 
@@ -942,21 +942,7 @@ void SwapSheetNodeRecord(void* record) { SwapByTemplate(record, kStoredNodeTempl
 void SwapSheetWireRecord(void* record) { SwapByTemplate(record, kStoredWireTemplate); }
 
 std::vector<SheetWire*> SheetNetWires(const SheetNet* net) {
-  // Each wire rests in one or two of the net's nodes. A small net's wires are
-  // told apart by a look down those found so far (most nets hold a few), a
-  // large net's through a set.
-  constexpr size_t kLookedDown = 32;
   std::vector<SheetWire*> wires;
-  std::unordered_set<SheetWire*> seen;
-  for (SheetNetNode* node = net->firstNode; node; node = node->next)
-    for (SheetWire* wire : node->wireSlots) {
-      if (!wire) continue;
-      if (wires.size() < kLookedDown && seen.empty()) {
-        if (std::find(wires.begin(), wires.end(), wire) == wires.end()) wires.push_back(wire);
-        continue;
-      }
-      if (seen.empty()) seen.insert(wires.begin(), wires.end());
-      if (seen.insert(wire).second) wires.push_back(wire);
-    }
+  ForEachSheetNetWire(net, [&wires](SheetWire* wire) { wires.push_back(wire); });
   return wires;
 }

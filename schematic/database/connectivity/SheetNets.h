@@ -17,10 +17,12 @@
 //   RemoveSheetNet(net, true, false);   // wires, labels, nodes and the net go
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/ElementArray.h"
@@ -365,6 +367,32 @@ void GrowSheetNetBounds(SheetNet* net, const SheetWire* wire);
 uint64_t SheetNetBoundsWalks();
 // The distinct wires in the slots of the net's nodes, in node order and slot order.
 std::vector<SheetWire*> SheetNetWires(const SheetNet* net);
+// Calls visit(wire) for each of those wires in that order, without the list:
+// a pass over every net of a sheet makes no block of memory for each. Each
+// wire rests in one or two of the net's nodes: a small net's wires are told
+// apart by a look down those met so far (most nets hold a few), a large
+// net's through a set.
+template <typename Visit>
+void ForEachSheetNetWire(const SheetNet* net, const Visit& visit) {
+  constexpr size_t kLookedDown = 32;
+  SheetWire* met[kLookedDown];
+  size_t count = 0;
+  std::unordered_set<SheetWire*> seen;
+  for (SheetNetNode* node = net->firstNode; node; node = node->next)
+    for (SheetWire* wire : node->wireSlots) {
+      if (!wire) continue;
+      if (seen.empty()) {
+        if (std::find(met, met + count, wire) != met + count) continue;
+        if (count < kLookedDown) {
+          met[count++] = wire;
+          visit(wire);
+          continue;
+        }
+        seen.insert(met, met + count);
+      }
+      if (seen.insert(wire).second) visit(wire);
+    }
+}
 // The distinct wires in the slots of the nodes not made by the change import:
 // an array of wire pointers, unique and sorted; the caller disposes of it.
 ElementArray CollectSheetNetWires(const SheetNet* net);

@@ -1,9 +1,9 @@
 #include "schematic/database/wiring/WireConnect.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -345,21 +345,100 @@ const char* MoveBlockMessage(MoveBlock block) {
 
 namespace {
 
-// The resting points by the cell of a coarse grid they lie in, so that each
-// point of what lies near them is tested against the few resting points near
-// it, not against all of them.
+// Things by the cell of a coarse grid they reach, so that what lies near a
+// place is looked for among the few things of its cells. Each cell gives its
+// things in the order they were entered. An array over the cells the things
+// span when there are not many more of them than things (or they are not
+// many), else the entries sorted by cell, each cell found by a binary search.
+class CellTable {
+ public:
+  CellTable() : entries_(TakeRoom<Entry>()), starts_(TakeRoom<uint32_t>()), items_(TakeRoom<uint32_t>()) {}
+  ~CellTable() {
+    GiveRoomBack(&entries_);
+    GiveRoomBack(&starts_);
+    GiveRoomBack(&items_);
+  }
+  CellTable(const CellTable&) = delete;
+  CellTable& operator=(const CellTable&) = delete;
+  void Enter(int32_t v, int32_t h, uint32_t item) { entries_.push_back(Entry{v, h, item}); }
+  void Build() {
+    if (entries_.empty()) return;
+    int32_t top = INT32_MAX, left = INT32_MAX, bottom = INT32_MIN, right = INT32_MIN;
+    for (const Entry& e : entries_) {
+      top = std::min(top, e.v), bottom = std::max(bottom, e.v);
+      left = std::min(left, e.h), right = std::max(right, e.h);
+    }
+    const int64_t cells = int64_t(bottom - top + 1) * int64_t(right - left + 1);
+    if (cells > 4 * int64_t(entries_.size()) + (1 << 16)) {
+      std::sort(entries_.begin(), entries_.end(), Before);
+      return;
+    }
+    dense_ = true;
+    top_ = top, left_ = left, bottom_ = bottom, right_ = right;
+    columns_ = right - left + 1;
+    // Counted out: each cell's things follow those of the cells before it.
+    starts_.assign(size_t(cells) + 1, 0);
+    for (const Entry& e : entries_) ++starts_[Index(e.v, e.h) + 1];
+    for (size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
+    items_.resize(entries_.size());
+    for (const Entry& e : entries_) items_[starts_[Index(e.v, e.h)]++] = e.item;
+    for (size_t c = starts_.size() - 1; c > 0; --c) starts_[c] = starts_[c - 1];
+    starts_[0] = 0;
+  }
+  // Calls visit(thing) for the things of the cells top..bottom by
+  // left..right, row by row.
+  template <typename Visit>
+  void ForEach(int32_t top, int32_t left, int32_t bottom, int32_t right, const Visit& visit) const {
+    if (!dense_) {
+      for (int32_t v = top; v <= bottom; ++v)
+        for (int32_t h = left; h <= right; ++h)
+          for (auto it = std::lower_bound(entries_.begin(), entries_.end(), Entry{v, h, 0}, Before);
+               it != entries_.end() && it->v == v && it->h == h; ++it)
+            visit(it->item);
+      return;
+    }
+    top = std::max(top, top_), bottom = std::min(bottom, bottom_);
+    left = std::max(left, left_), right = std::min(right, right_);
+    if (left > right) return;
+    // The cells of a row lie side by side.
+    for (int32_t v = top; v <= bottom; ++v)
+      for (uint32_t k = starts_[Index(v, left)], end = starts_[Index(v, right) + 1]; k < end; ++k) visit(items_[k]);
+  }
+
+ private:
+  struct Entry {
+    int32_t v, h;
+    uint32_t item;
+  };
+  // By cell, and in a cell in the order entered (a thing enters a cell once).
+  static bool Before(const Entry& x, const Entry& y) {
+    return x.v < y.v || (x.v == y.v && (x.h < y.h || (x.h == y.h && x.item < y.item)));
+  }
+  size_t Index(int32_t v, int32_t h) const { return size_t(v - top_) * size_t(columns_) + size_t(h - left_); }
+  std::vector<Entry> entries_;
+  bool dense_ = false;
+  int32_t top_ = 0, left_ = 0, bottom_ = -1, right_ = -1, columns_ = 0;
+  std::vector<uint32_t> starts_, items_;
+};
+
+// The resting points (after, then before when given, numbered in that order)
+// by the cell of a coarse grid they lie in, so that each point of what lies
+// near them is tested against the few resting points near it, not against
+// all of them.
 class RestingCells {
  public:
-  explicit RestingCells(const std::vector<RestingPoint>& points) : points_(points) {
-    cells_.reserve(points.size());
-    for (uint32_t i = 0; i < points.size(); ++i) {
-      const Point p = points[i].at;
-      cells_.push_back(Entry{Key(Cell(p.v), Cell(p.h)), i});
+  RestingCells(const std::vector<RestingPoint>& after, const std::vector<RestingPoint>* before)
+      : after_(after), before_(before), count_(uint32_t(after.size() + (before ? before->size() : 0))) {
+    for (uint32_t i = 0; i < count_; ++i) {
+      const Point p = Of(i).at;
+      table_.Enter(Cell(p.v), Cell(p.h), i);
       span_ = Rect{std::min(span_.top, p.v), std::min(span_.left, p.h), std::max(span_.bottom, p.v),
                    std::max(span_.right, p.h)};
     }
-    std::sort(cells_.begin(), cells_.end(),
-              [](const Entry& x, const Entry& y) { return x.key < y.key || (x.key == y.key && x.point < y.point); });
+    table_.Build();
+  }
+  const RestingPoint& Of(uint32_t i) const {
+    return i < after_.size() ? after_[i] : (*before_)[i - uint32_t(after_.size())];
   }
   // Whether anything within the tolerance of the box may hold a point: a
   // cheap test that leaves out most of a sheet when few things move.
@@ -375,28 +454,19 @@ class RestingCells {
     InsetRect(&box, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
     const int32_t top = Cell(box.top), bottom = Cell(box.bottom), left = Cell(box.left), right = Cell(box.right);
     // A long stretch over few resting points: each point is tested at once.
-    if (int64_t(bottom - top + 1) * (right - left + 1) > int64_t(points_.size())) {
-      for (uint32_t i = 0; i < points_.size(); ++i) hits(i, points_[i]);
+    if (int64_t(bottom - top + 1) * (right - left + 1) > int64_t(count_)) {
+      for (uint32_t i = 0; i < count_; ++i) hits(i, Of(i));
       return;
     }
-    for (int32_t v = top; v <= bottom; ++v)
-      for (int32_t h = left; h <= right; ++h) {
-        const uint32_t key = Key(v, h);
-        auto it =
-            std::lower_bound(cells_.begin(), cells_.end(), key, [](const Entry& e, uint32_t k) { return e.key < k; });
-        for (; it != cells_.end() && it->key == key; ++it) hits(it->point, points_[it->point]);
-      }
+    table_.ForEach(top, left, bottom, right, [&](uint32_t i) { hits(i, Of(i)); });
   }
 
  private:
-  struct Entry {
-    uint32_t key;
-    uint32_t point;
-  };
   static int32_t Cell(int32_t c) { return c >> 4; }
-  static uint32_t Key(int32_t v, int32_t h) { return uint32_t(uint16_t(v)) << 16 | uint16_t(h); }
-  const std::vector<RestingPoint>& points_;
-  std::vector<Entry> cells_;                 // sorted by cell
+  const std::vector<RestingPoint>& after_;
+  const std::vector<RestingPoint>* before_;
+  uint32_t count_;
+  CellTable table_;
   Rect span_{32767, 32767, -32768, -32768};  // the points' box
 };
 
@@ -406,28 +476,33 @@ struct MovedSegment {
   uint32_t segment;
 };
 
-// The stretches of the moved wires' new shapes by the cells of a coarse grid
-// they reach (one entry a cell), sorted by cell, so that each point and
-// stretch of the sheet is tested only against the moved stretches near it.
+// The stretches of the moved wires' new shapes (or of those not carried
+// whole: loose) by the cells of a coarse grid they reach, so that each point
+// and stretch of the sheet is tested only against the moved stretches near
+// it.
 class SegmentCells {
  public:
-  explicit SegmentCells(const std::vector<MovedWire>& wires) {
+  SegmentCells(const std::vector<MovedWire>& wires, bool loose) : segments_(TakeRoom<MovedSegment>()) {
     for (uint32_t k = 0; k < wires.size(); ++k) {
-      const std::vector<Point>& p = wires[k].after;
+      if (loose && wires[k].carried) continue;
+      const ShapePoints& p = wires[k].after;
       for (uint32_t n = 1; n < p.size(); ++n) {
         Rect box = SpanOf(p[n - 1], p[n]);
         InsetRect(&box, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
         span_ = Rect{std::min(span_.top, box.top), std::min(span_.left, box.left), std::max(span_.bottom, box.bottom),
                      std::max(span_.right, box.right)};
         for (int32_t v = Cell(box.top); v <= Cell(box.bottom); ++v)
-          for (int32_t h = Cell(box.left); h <= Cell(box.right); ++h)
-            entries_.push_back(Entry{Key(v, h), MovedSegment{k, n}});
+          for (int32_t h = Cell(box.left); h <= Cell(box.right); ++h) table_.Enter(v, h, uint32_t(segments_.size()));
         segments_.push_back(MovedSegment{k, n});
       }
     }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    table_.Build();
   }
+  ~SegmentCells() { GiveRoomBack(&segments_); }
+  SegmentCells(const SegmentCells&) = delete;
+  SegmentCells& operator=(const SegmentCells&) = delete;
   bool Empty() const { return segments_.empty(); }
+  const std::vector<MovedSegment>& All() const { return segments_; }
   // Whether a moved stretch may come within the tolerance of the box.
   bool Meets(const Rect& box) const {
     return box.left <= span_.right && span_.left <= box.right && box.top <= span_.bottom && span_.top <= box.bottom;
@@ -442,48 +517,37 @@ class SegmentCells {
       for (const MovedSegment& s : segments_) visit(s);
       return;
     }
-    for (int32_t v = top; v <= bottom; ++v)
-      for (int32_t h = left; h <= right; ++h) {
-        const uint32_t key = Key(v, h);
-        auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                   [](const Entry& e, uint32_t k) { return e.key < k; });
-        for (; it != entries_.end() && it->key == key; ++it) visit(it->segment);
-      }
+    table_.ForEach(top, left, bottom, right, [&](uint32_t s) { visit(segments_[s]); });
   }
 
  private:
-  struct Entry {
-    uint32_t key;
-    MovedSegment segment;
-  };
   static int32_t Cell(int32_t c) { return c >> 5; }
-  static uint32_t Key(int32_t v, int32_t h) { return uint32_t(uint16_t(v)) << 16 | uint16_t(h); }
-  std::vector<Entry> entries_;
+  CellTable table_;
   std::vector<MovedSegment> segments_;
   Rect span_{32767, 32767, -32768, -32768};
 };
 
 // The relations of a wire's shape to a point or a stretch that make it look
 // joined without being so.
-bool RunsAcross(const std::vector<Point>& shape, Point p) {
+bool RunsAcross(const ShapePoints& shape, Point p) {
   for (size_t n = 1; n < shape.size(); ++n)
     if (NearSegment(p, shape[n - 1], shape[n])) return true;
   return false;
 }
-bool RunsAlong(const std::vector<Point>& shape, Point c, Point d) {
+bool RunsAlong(const ShapePoints& shape, Point c, Point d) {
   Point from{};
   for (size_t n = 1; n < shape.size(); ++n)
     if (ShareAStretch(shape[n - 1], shape[n], c, d, &from)) return true;
   return false;
 }
 // Whether the shape turns at p (a corner, its ends left out).
-bool TurnsAt(const std::vector<Point>& shape, Point p) {
+bool TurnsAt(const ShapePoints& shape, Point p) {
   for (size_t n = 1; n + 1 < shape.size(); ++n)
     if (SamePoint(shape[n], p)) return true;
   return false;
 }
 // Whether two shapes run along one another or turn at one point.
-bool Overlap(const std::vector<Point>& x, const std::vector<Point>& y, MoveBlock* how) {
+bool Overlap(const ShapePoints& x, const ShapePoints& y, MoveBlock* how) {
   for (size_t n = 1; n < y.size(); ++n)
     if (RunsAlong(x, y[n - 1], y[n])) {
       *how = MoveBlock::kAlong;
@@ -514,59 +578,233 @@ struct WireHit {
   Point at;
 };
 
-}  // namespace
+// What stays, handed over piece by piece, against what a move brings to rest
+// and the wires it moves, and the weighing of what was found:
+// FindMoveBlock's walk hands over the sheet's nodes, open ends, stretches and
+// free pins as it meets them, a look at routes those a move's look kept.
+class MoveCheck {
+ public:
+  explicit MoveCheck(const MoveOutcome& move)
+      : move_(move),
+        weighBefore_(move.before.size() == move.after.size()),
+        count_(uint32_t(move.after.size())),
+        cells_(move.after, weighBefore_ ? &move.before : nullptr),
+        segments_(move.wires, false),
+        loose_(move.wires, true) {}
+  const RestingCells& Cells() const { return cells_; }
+  const SegmentCells& Segments() const { return segments_; }
 
-MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers, Point* at,
-                        MoveBlocks* every) {
-  if (!sheet || (move.after.empty() && move.wires.empty())) return MoveBlock::kNone;
-  const std::vector<RestingPoint>& after = move.after;
-  const bool weighBefore = move.before.size() == after.size();
-  const uint32_t count = uint32_t(after.size());
-  // Where the points come to rest and, after them, where they lie now: one
-  // walk answers what each lies on now and what it would lie on.
-  std::vector<RestingPoint> points = after;
-  if (weighBefore) points.insert(points.end(), move.before.begin(), move.before.end());
-  const RestingCells cells(points);
-  const SegmentCells segments(move.wires);
-  std::unordered_set<const SheetWire*> moved;
-  for (const MovedWire& w : move.wires)
-    if (w.wire) moved.insert(w.wire);
-  auto moves = [&](const SheetNetNode* node) { return node && movers.nodeMoves && movers.nodeMoves(node); };
-  // What each point lies on now and would lie on: by the point and the copper
-  // (a net, or a free pin's element).
-  std::set<std::pair<uint32_t, const void*>> lay;
+  // A node that stays, of the net: true when a resting point comes within
+  // the tolerance of it.
+  bool Node(Point p, const SheetNet* net) {
+    bool near = false;
+    cells_.Visit(Rect{p.v, p.h, p.v, p.h}, [&](uint32_t i, const RestingPoint& r) {
+      if (!NearPoint(r.at, p)) return;
+      near = true;
+      if (r.net != net) Lies(i, net);
+    });
+    Across(p, net);
+    return near;
+  }
+  // A point that stays, of the net (none: a free pin), across which a moved
+  // wire of another net would run. A point at a moved wire's own end is what
+  // it ends on: what a point resting there meets is asked of the resting
+  // point.
+  void Across(Point p, const SheetNet* net) {
+    segments_.Near(Rect{p.v, p.h, p.v, p.h}, [&](const MovedSegment& s) {
+      if (move_.wires[s.wire].net == net || AtEnd(s.wire, p)) return;
+      Point a{}, b{};
+      SegmentOf(s, &a, &b);
+      if (NearSegment(p, a, b)) hits_.push_back(WireHit{WireHit::kPoint, s.wire, 0, p, p, MoveBlock::kAcross, p});
+    });
+  }
+  // The stretch from a to b of a wire of the net that stays; corner: b is a
+  // corner of that wire.
+  void Stretch(Point a, Point b, bool corner, const SheetNet* net) {
+    const Rect box = SpanOf(a, b);
+    cells_.Visit(box, [&](uint32_t i, const RestingPoint& r) {
+      if (r.net != net && NearSegment(r.at, a, b)) Lies(i, net);
+    });
+    Rect grown = box;
+    InsetRect(&grown, -1, -1);
+    segments_.Near(grown, [&](const MovedSegment& s) {
+      if (move_.wires[s.wire].net == net) return;
+      Point c{}, d{}, from{};
+      SegmentOf(s, &c, &d);
+      if (ShareAStretch(c, d, a, b, &from))
+        hits_.push_back(WireHit{WireHit::kStretch, s.wire, 0, a, b, MoveBlock::kAlong, from});
+    });
+    // Its corner on a moved wire's corner: drawn as a plain crossing.
+    if (!corner) return;
+    segments_.Near(Rect{b.v, b.h, b.v, b.h}, [&](const MovedSegment& s) {
+      if (move_.wires[s.wire].net == net) return;
+      const ShapePoints& shape = move_.wires[s.wire].after;
+      const bool turns = (s.segment > 1 && SamePoint(shape[s.segment - 1], b)) ||
+                         (s.segment + 1 < shape.size() && SamePoint(shape[s.segment], b));
+      if (turns) hits_.push_back(WireHit{WireHit::kCorner, s.wire, 0, b, b, MoveBlock::kAcross, b});
+    });
+  }
+  // The pin (its element) of a part that stays, holding no wire, at p.
+  void FreePin(Point p, const void* element) {
+    cells_.Visit(Rect{p.v, p.h, p.v, p.h}, [&](uint32_t i, const RestingPoint& r) {
+      if (NearPoint(r.at, p)) Lies(i, element);
+    });
+    Across(p, nullptr);
+  }
+  // The moved wires against the points coming to rest and against each
+  // other. A wire carried along keeps its place towards the points that move
+  // and towards the other wires carried: only the wires that are not (the
+  // loose ones) are looked for near them, and only the points and the
+  // carried wires that come near a loose one can meet one.
+  void MovedAgainstMoved() {
+    if (loose_.Empty()) return;
+    std::vector<uint32_t> points, carried;
+    for (const MovedSegment& s : loose_.All()) {
+      Point a{}, b{};
+      SegmentOf(s, &a, &b);
+      const Rect box = SpanOf(a, b);
+      cells_.Visit(box, [&](uint32_t i, const RestingPoint&) {
+        if (i < count_) points.push_back(i);
+      });
+      Rect grown = box;
+      InsetRect(&grown, -1, -1);
+      segments_.Near(grown, [&](const MovedSegment& t) {
+        if (move_.wires[t.wire].carried) carried.push_back(t.wire);
+      });
+    }
+    for (std::vector<uint32_t>* list : {&points, &carried}) {
+      std::sort(list->begin(), list->end());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    const std::vector<RestingPoint>& after = move_.after;
+    for (uint32_t i : points) {
+      const Point p = after[i].at;
+      loose_.Near(Rect{p.v, p.h, p.v, p.h}, [&](const MovedSegment& s) {
+        if (move_.wires[s.wire].net == after[i].net || AtEnd(s.wire, p)) return;
+        Point a{}, b{};
+        SegmentOf(s, &a, &b);
+        if (NearSegment(p, a, b)) hits_.push_back(WireHit{WireHit::kResting, s.wire, i, p, p, MoveBlock::kAcross, p});
+      });
+    }
+    auto next = carried.begin();
+    for (uint32_t k = 0; k < move_.wires.size(); ++k) {
+      const MovedWire& w = move_.wires[k];
+      if (w.carried) {
+        if (next == carried.end() || *next != k) continue;
+        ++next;
+      }
+      const ShapePoints& shape = w.after;
+      const SegmentCells& others = w.carried ? loose_ : segments_;
+      for (uint32_t n = 1; n < shape.size(); ++n) {
+        Rect box = SpanOf(shape[n - 1], shape[n]);
+        InsetRect(&box, -1, -1);
+        others.Near(box, [&](const MovedSegment& s) {
+          if (s.wire <= k || move_.wires[s.wire].net == w.net) return;
+          if (w.carried && move_.wires[s.wire].carried) return;
+          MoveBlock how = MoveBlock::kNone;
+          if (Overlap(shape, move_.wires[s.wire].after, &how))
+            hits_.push_back(WireHit{WireHit::kMoved, k, s.wire, shape[n - 1], shape[n], how, shape[n - 1]});
+        });
+      }
+    }
+  }
+  // What already lay so before the move may stay so; the first block of
+  // what is left, or (every given) all of them.
+  MoveBlock Weigh(Point* at, MoveBlocks* every) {
+    std::sort(lay_.begin(), lay_.end());
+    MoveBlock found = MoveBlock::kNone;
+    for (const Rest& r : rests_) {
+      if (weighBefore_ && std::binary_search(lay_.begin(), lay_.end(), Laid{r.point, r.copper})) continue;
+      if (found == MoveBlock::kNone) {
+        found = MoveBlock::kRest;
+        *at = move_.after[r.point].at;
+      }
+      if (!every) return found;
+      every->points.push_back(r.point);
+    }
+    for (const WireHit& hit : hits_) {
+      const ShapePoints& before = move_.wires[hit.wire].before;
+      bool was = false;
+      MoveBlock how = MoveBlock::kNone;
+      switch (hit.kind) {
+        case WireHit::kPoint:
+          was = RunsAcross(before, hit.p);
+          break;
+        case WireHit::kResting:
+          was = weighBefore_ && RunsAcross(before, move_.before[hit.other].at);
+          break;
+        case WireHit::kStretch:
+          was = RunsAlong(before, hit.p, hit.q);
+          break;
+        case WireHit::kCorner:
+          was = TurnsAt(before, hit.p);
+          break;
+        case WireHit::kMoved:
+          was = Overlap(before, move_.wires[hit.other].before, &how);
+          break;
+      }
+      if (was) continue;
+      if (found == MoveBlock::kNone) {
+        found = hit.block;
+        *at = hit.at;
+      }
+      if (!every) return found;
+      every->wires.push_back(hit.wire);
+      if (hit.kind == WireHit::kMoved) every->wires.push_back(hit.other);
+    }
+    return found;
+  }
+
+ private:
+  // What a point comes to rest on, by the point and the copper (a net, or a
+  // free pin's element); what a point lay on before, the same.
   struct Rest {
     uint32_t point;
     const void* copper;
   };
-  std::vector<Rest> rests;
-  auto rest = [&](uint32_t i, const void* copper) {
-    if (i < count)
-      rests.push_back(Rest{i, copper});
+  using Laid = std::pair<uint32_t, const void*>;
+  // Resting point i (or, numbered past the points that come to rest, the
+  // place one lies now) lies on the copper.
+  void Lies(uint32_t i, const void* copper) {
+    if (i < count_)
+      rests_.push_back(Rest{i, copper});
     else
-      lay.emplace(i - count, copper);
-  };
-  std::vector<WireHit> hits;
-  auto segmentOf = [&](const MovedSegment& s, Point* a, Point* b) {
-    const std::vector<Point>& shape = move.wires[s.wire].after;
+      lay_.emplace_back(i - count_, copper);
+  }
+  void SegmentOf(const MovedSegment& s, Point* a, Point* b) const {
+    const ShapePoints& shape = move_.wires[s.wire].after;
     *a = shape[s.segment - 1];
     *b = shape[s.segment];
-  };
-  // A point that stays, of the net (none: a free pin), across which a moved wire of another net would run.
-  // A point at a moved wire's own end is what it ends on: what a point
-  // resting there meets is asked of the resting point.
-  auto atEnd = [&](uint32_t k, Point p) {
-    const std::vector<Point>& shape = move.wires[k].after;
+  }
+  bool AtEnd(uint32_t k, Point p) const {
+    const ShapePoints& shape = move_.wires[k].after;
     return SamePoint(shape.front(), p) || SamePoint(shape.back(), p);
-  };
-  auto pointAcross = [&](Point p, const SheetNet* net) {
-    segments.Near(Rect{p.v, p.h, p.v, p.h}, [&](const MovedSegment& s) {
-      if (move.wires[s.wire].net == net || atEnd(s.wire, p)) return;
-      Point a{}, b{};
-      segmentOf(s, &a, &b);
-      if (NearSegment(p, a, b)) hits.push_back(WireHit{WireHit::kPoint, s.wire, 0, p, p, MoveBlock::kAcross, p});
-    });
-  };
+  }
+  const MoveOutcome& move_;
+  const bool weighBefore_;
+  const uint32_t count_;
+  const RestingCells cells_;
+  const SegmentCells segments_, loose_;
+  std::vector<Rest> rests_;
+  std::vector<Laid> lay_;
+  std::vector<WireHit> hits_;
+};
+
+}  // namespace
+
+MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers, Point* at,
+                        MoveBlocks* every, MoveLook* look) {
+  if (!sheet || (move.after.empty() && move.wires.empty())) return MoveBlock::kNone;
+  MoveCheck check(move);
+  const RestingCells& cells = check.Cells();
+  const SegmentCells& segments = check.Segments();
+  auto moves = [&](const SheetNetNode* node) { return node && movers.nodeMoves && movers.nodeMoves(node); };
+  // The moved wires the movers do not tell of (their stored shape is left
+  // out of the search), sorted.
+  std::vector<const SheetWire*> moved;
+  for (const MovedWire& w : move.wires)
+    if (w.wire && !moves(w.wire->startNode) && !moves(w.wire->endNode)) moved.push_back(w.wire);
+  std::sort(moved.begin(), moved.end());
   // The pins near the points or the moved stretches that hold a wire (by
   // part and place): the walk of the components below leaves them to their nets.
   std::unordered_set<uint64_t> wiredPins;
@@ -580,51 +818,35 @@ MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const
     InsetRect(&bounds, -1, -1);
     Rect reach = bounds;
     InsetRect(&reach, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
-    if (!cells.Meets(bounds) && !segments.Meets(reach)) continue;
+    const bool keep = look && look->Near(reach);
+    if (!cells.Meets(bounds) && !segments.Meets(reach) && !keep) continue;
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
       if (moves(node)) continue;
       const Point p = node->stored.position;
       const Rect spot{p.v, p.h, p.v, p.h};
-      bool near = false;
-      cells.Visit(spot, [&](uint32_t i, const RestingPoint& r) {
-        if (!NearPoint(r.at, p)) return;
-        near = true;
-        if (r.net != net) rest(i, net);
-      });
-      pointAcross(p, net);
-      if (IsPinNode(node) && (near || segments.Meets(spot))) wiredPins.insert(pinKey(node->componentId, p));
+      const bool near = check.Node(p, net);
+      const bool kept = keep && look->Holds(p);
+      if (kept) look->KeepPoint(p, net);
+      if (IsPinNode(node) && (near || kept || segments.Meets(spot))) wiredPins.insert(pinKey(node->componentId, p));
       for (SheetWire* wire : node->wireSlots) {
         // Each wire once: from its start node, or from its end node when its start is open.
         if (!wire || (wire->startNode ? wire->startNode != node : wire->endNode != node)) continue;
-        if (moves(wire->startNode) || moves(wire->endNode) || moved.count(wire)) continue;
+        if (moves(wire->startNode) || moves(wire->endNode) || std::binary_search(moved.begin(), moved.end(), wire))
+          continue;
         if (!(wire->flags[0] & (kWireBridge | kWireBusEnd))) {
-          if (!wire->startNode) pointAcross(wire->start, net);
-          if (!wire->endNode) pointAcross(wire->end, net);
+          if (!wire->startNode) check.Across(wire->start, net);
+          if (!wire->endNode) check.Across(wire->end, net);
+          if (keep && !wire->startNode && look->Holds(wire->start)) look->KeepPoint(wire->start, net);
+          if (keep && !wire->endNode && look->Holds(wire->end)) look->KeepPoint(wire->end, net);
         }
         for (int32_t n = 1; n <= wire->vertexCount + 1; ++n) {
           const Point a = WireCorner(wire, n - 1), b = WireCorner(wire, n);
-          const Rect box = SpanOf(a, b);
-          cells.Visit(box, [&](uint32_t i, const RestingPoint& r) {
-            if (r.net != net && NearSegment(r.at, a, b)) rest(i, net);
-          });
-          Rect grown = box;
-          InsetRect(&grown, -1, -1);
-          segments.Near(grown, [&](const MovedSegment& s) {
-            if (move.wires[s.wire].net == net) return;
-            Point c{}, d{}, from{};
-            segmentOf(s, &c, &d);
-            if (ShareAStretch(c, d, a, b, &from))
-              hits.push_back(WireHit{WireHit::kStretch, s.wire, 0, a, b, MoveBlock::kAlong, from});
-          });
-          // Its corner on a moved wire's corner: drawn as a plain crossing.
-          if (n > wire->vertexCount) continue;
-          segments.Near(Rect{b.v, b.h, b.v, b.h}, [&](const MovedSegment& s) {
-            if (move.wires[s.wire].net == net) return;
-            const std::vector<Point>& shape = move.wires[s.wire].after;
-            const bool turns = (s.segment > 1 && SamePoint(shape[s.segment - 1], b)) ||
-                               (s.segment + 1 < shape.size() && SamePoint(shape[s.segment], b));
-            if (turns) hits.push_back(WireHit{WireHit::kCorner, s.wire, 0, b, b, MoveBlock::kAcross, b});
-          });
+          const bool corner = n <= wire->vertexCount;
+          check.Stretch(a, b, corner, net);
+          if (!keep) continue;
+          Rect box = SpanOf(a, b);
+          InsetRect(&box, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
+          if (look->Meets(box)) look->KeepStretch(a, b, corner, net);
         }
       }
     }
@@ -634,88 +856,20 @@ MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const
     // Pins lie no farther from the part's extent than the pin search reaches.
     Rect reach = ComponentExtent(component);
     InsetRect(&reach, int16_t(-kTargetPinReach - 1), int16_t(-kTargetPinReach - 1));
-    if (!cells.Meets(reach) && !segments.Meets(reach)) continue;
+    const bool keep = look && look->Near(reach);
+    if (!cells.Meets(reach) && !segments.Meets(reach) && !keep) continue;
     for (SheetElement* e = component->firstElement; e; e = e->next) {
       if (e->head.kind != kElementNode) continue;
       const Point p = e->head.points[0];
       // A wired pin is its node, tested with its net above.
       if (wiredPins.count(pinKey(component->stored.componentId, p))) continue;
-      cells.Visit(Rect{p.v, p.h, p.v, p.h}, [&](uint32_t i, const RestingPoint& r) {
-        if (NearPoint(r.at, p)) rest(i, e);
-      });
-      pointAcross(p, nullptr);
+      check.FreePin(p, e);
+      if (keep && look->Holds(p)) look->KeepPoint(p, nullptr);
     }
   }
-  // The moved wires against the points coming to rest and against each other
-  // (wires carried along keep their places towards both: when every moved
-  // wire is carried, as in a paste, there is nothing to look at).
-  const bool allCarried =
-      std::all_of(move.wires.begin(), move.wires.end(), [](const MovedWire& w) { return w.carried; });
-  for (uint32_t i = 0; i < count && !allCarried; ++i) {
-    const Point p = after[i].at;
-    segments.Near(Rect{p.v, p.h, p.v, p.h}, [&](const MovedSegment& s) {
-      // A wire carried along keeps its place towards the points that move.
-      if (move.wires[s.wire].carried || move.wires[s.wire].net == after[i].net || atEnd(s.wire, p)) return;
-      Point a{}, b{};
-      segmentOf(s, &a, &b);
-      if (NearSegment(p, a, b)) hits.push_back(WireHit{WireHit::kResting, s.wire, i, p, p, MoveBlock::kAcross, p});
-    });
-  }
-  for (uint32_t k = 0; k < move.wires.size() && !allCarried; ++k) {
-    const std::vector<Point>& shape = move.wires[k].after;
-    for (uint32_t n = 1; n < shape.size(); ++n) {
-      Rect box = SpanOf(shape[n - 1], shape[n]);
-      InsetRect(&box, -1, -1);
-      segments.Near(box, [&](const MovedSegment& s) {
-        if (s.wire <= k || move.wires[s.wire].net == move.wires[k].net) return;
-        if (move.wires[k].carried && move.wires[s.wire].carried) return;
-        MoveBlock how = MoveBlock::kNone;
-        if (Overlap(shape, move.wires[s.wire].after, &how))
-          hits.push_back(WireHit{WireHit::kMoved, k, s.wire, shape[n - 1], shape[n], how, shape[n - 1]});
-      });
-    }
-  }
-  // What already lay so before the move may stay so.
-  MoveBlock found = MoveBlock::kNone;
-  for (const Rest& r : rests) {
-    if (weighBefore && lay.count({r.point, r.copper})) continue;
-    if (found == MoveBlock::kNone) {
-      found = MoveBlock::kRest;
-      *at = after[r.point].at;
-    }
-    if (!every) return found;
-    every->points.push_back(r.point);
-  }
-  for (const WireHit& hit : hits) {
-    const std::vector<Point>& before = move.wires[hit.wire].before;
-    bool was = false;
-    MoveBlock how = MoveBlock::kNone;
-    switch (hit.kind) {
-      case WireHit::kPoint:
-        was = RunsAcross(before, hit.p);
-        break;
-      case WireHit::kResting:
-        was = weighBefore && RunsAcross(before, move.before[hit.other].at);
-        break;
-      case WireHit::kStretch:
-        was = RunsAlong(before, hit.p, hit.q);
-        break;
-      case WireHit::kCorner:
-        was = TurnsAt(before, hit.p);
-        break;
-      case WireHit::kMoved:
-        was = Overlap(before, move.wires[hit.other].before, &how);
-        break;
-    }
-    if (was) continue;
-    if (found == MoveBlock::kNone) {
-      found = hit.block;
-      *at = hit.at;
-    }
-    if (!every) return found;
-    every->wires.push_back(hit.wire);
-    if (hit.kind == WireHit::kMoved) every->wires.push_back(hit.other);
-  }
+  if (look) look->Kept();
+  check.MovedAgainstMoved();
+  const MoveBlock found = check.Weigh(at, every);
   return found;
 }
 
@@ -861,4 +1015,148 @@ SheetWire* FindWireInDirection(const SheetNetNode* node, int16_t d, bool orthogo
     return wire;
   }
   return nullptr;
+}
+
+MoveOutcome TakeMoveOutcomeRoom() {
+  MoveOutcome move;
+  move.before = TakeRoom<RestingPoint>();
+  move.after = TakeRoom<RestingPoint>();
+  move.wires = TakeRoom<MovedWire>();
+  return move;
+}
+
+void GiveMoveOutcomeRoomBack(MoveOutcome* move) {
+  GiveRoomBack(&move->before);
+  GiveRoomBack(&move->after);
+  GiveRoomBack(&move->wires);
+}
+
+MoveLook::~MoveLook() { Clear(); }
+
+void MoveLook::Clear() {
+  GiveMoveOutcomeRoomBack(&move_);
+  GiveRoomBack(&rerouted_);
+  GiveRoomBack(&near_);
+  GiveRoomBack(&copper_);
+  GiveRoomBack(&points_);
+  GiveRoomBack(&stretches_);
+  GiveRoomBack(&cells_);
+  area_ = Rect{32767, 32767, -32768, -32768};
+  cellShift_ = 6;
+  columns_ = 0;
+  watching_ = kept_ = false;
+}
+
+void MoveLook::Watch(MoveOutcome move, const std::vector<uint32_t>& rerouted, const std::vector<RestingPoint>& copper) {
+  Clear();
+  move_ = std::move(move);
+  rerouted_ = TakeRoom<const SheetWire*>();
+  near_ = TakeRoom<uint32_t>();
+  copper_ = TakeRoom<RestingPoint>();
+  points_ = TakeRoom<RestingPoint>();
+  stretches_ = TakeRoom<KeptStretch>();
+  cells_ = TakeRoom<uint8_t>();
+  // The cells lie within reach of the rerouted wires' new shapes.
+  auto reachOf = [&](uint32_t k) {
+    int32_t top = INT32_MAX, left = INT32_MAX, bottom = INT32_MIN, right = INT32_MIN;
+    for (const Point p : move_.wires[k].after) {
+      top = std::min<int32_t>(top, p.v), bottom = std::max<int32_t>(bottom, p.v);
+      left = std::min<int32_t>(left, p.h), right = std::max<int32_t>(right, p.h);
+    }
+    return Rect{Clamp16(int64_t(top) - kRouteReach), Clamp16(int64_t(left) - kRouteReach),
+                Clamp16(int64_t(bottom) + kRouteReach), Clamp16(int64_t(right) + kRouteReach)};
+  };
+  for (uint32_t k : rerouted) {
+    if (move_.wires[k].after.empty()) continue;
+    if (move_.wires[k].wire) rerouted_.push_back(move_.wires[k].wire);
+    const Rect r = reachOf(k);
+    area_ = Rect{std::min(area_.top, r.top), std::min(area_.left, r.left), std::max(area_.bottom, r.bottom),
+                 std::max(area_.right, r.right)};
+  }
+  std::sort(rerouted_.begin(), rerouted_.end());
+  if (area_.left > area_.right) return;
+  // Cells of 64 points, or larger when the area would need more than 2^18 of them.
+  int32_t rows = 0;
+  for (;; ++cellShift_) {
+    rows = ((area_.bottom - area_.top) >> cellShift_) + 1;
+    columns_ = ((area_.right - area_.left) >> cellShift_) + 1;
+    if (int64_t(rows) * columns_ <= (1 << 18)) break;
+  }
+  cells_.assign(size_t(rows) * size_t(columns_), 0);
+  for (uint32_t k : rerouted) {
+    if (move_.wires[k].after.empty()) continue;
+    const Rect r = reachOf(k);
+    for (int32_t v = (r.top - area_.top) >> cellShift_; v <= (r.bottom - area_.top) >> cellShift_; ++v)
+      for (int32_t h = (r.left - area_.left) >> cellShift_; h <= (r.right - area_.left) >> cellShift_; ++h)
+        cells_[size_t(v) * size_t(columns_) + size_t(h)] = 1;
+  }
+  watching_ = true;
+  // What the move carries into the cells.
+  for (const RestingPoint& r : copper)
+    if (Holds(r.at)) copper_.push_back(r);
+  for (uint32_t k = 0; k < move_.wires.size(); ++k) {
+    const ShapePoints& shape = move_.wires[k].after;
+    if (shape.empty()) continue;
+    Rect box{shape[0].v, shape[0].h, shape[0].v, shape[0].h};
+    for (const Point p : shape)
+      box = Rect{std::min(box.top, p.v), std::min(box.left, p.h), std::max(box.bottom, p.v), std::max(box.right, p.h)};
+    InsetRect(&box, int16_t(-kWireTargetMinimum), int16_t(-kWireTargetMinimum));
+    if (Meets(box)) near_.push_back(k);
+  }
+}
+
+bool MoveLook::Meets(const Rect& r) const {
+  if (!Near(r)) return false;
+  const int32_t top = (std::max(r.top, area_.top) - area_.top) >> cellShift_;
+  const int32_t bottom = (std::min(r.bottom, area_.bottom) - area_.top) >> cellShift_;
+  const int32_t left = (std::max(r.left, area_.left) - area_.left) >> cellShift_;
+  const int32_t right = (std::min(r.right, area_.right) - area_.left) >> cellShift_;
+  for (int32_t v = top; v <= bottom; ++v)
+    for (int32_t h = left; h <= right; ++h)
+      if (cells_[size_t(v) * size_t(columns_) + size_t(h)]) return true;
+  return false;
+}
+
+bool MoveLook::Covers(const Rect& r) const {
+  if (!watching_ || r.top < area_.top || r.left < area_.left || r.bottom > area_.bottom || r.right > area_.right)
+    return false;
+  for (int32_t v = (r.top - area_.top) >> cellShift_; v <= (r.bottom - area_.top) >> cellShift_; ++v)
+    for (int32_t h = (r.left - area_.left) >> cellShift_; h <= (r.right - area_.left) >> cellShift_; ++h)
+      if (!cells_[size_t(v) * size_t(columns_) + size_t(h)]) return false;
+  return true;
+}
+
+bool MoveLook::FindRouteBlock(const MoveOutcome& routes, MoveBlock* block, MoveBlocks* every) const {
+  *block = MoveBlock::kNone;
+  if (routes.after.empty() && routes.wires.empty()) return true;
+  if (!kept_ || !routes.after.empty()) return false;
+  // Every route is that of a wire the look was told of, and all that comes
+  // within reach of it lies in the cells kept.
+  std::vector<const SheetWire*> taken;
+  for (const MovedWire& route : routes.wires) {
+    if (!route.wire || !std::binary_search(rerouted_.begin(), rerouted_.end(), route.wire)) return false;
+    taken.push_back(route.wire);
+    for (size_t n = 0; n < route.after.size(); ++n) {
+      Rect box = SpanOf(route.after[n > 0 ? n - 1 : 0], route.after[n]);
+      InsetRect(&box, int16_t(-kWireTargetMinimum - 1), int16_t(-kWireTargetMinimum - 1));
+      if (!Covers(box)) return false;
+    }
+  }
+  std::sort(taken.begin(), taken.end());
+  MoveCheck check(routes);
+  // What stays, and what the move carried as it now lies (but the wires
+  // rerouted: they are the routes).
+  for (const RestingPoint& p : points_) check.Across(p.at, p.net);
+  for (const KeptStretch& s : stretches_) check.Stretch(s.a, s.b, s.corner, s.net);
+  for (const RestingPoint& p : copper_) check.Across(p.at, p.net);
+  for (uint32_t k : near_) {
+    const MovedWire& w = move_.wires[k];
+    if (w.wire && std::binary_search(taken.begin(), taken.end(), w.wire)) continue;
+    for (uint32_t n = 1; n < w.after.size(); ++n)
+      check.Stretch(w.after[n - 1], w.after[n], n + 1 < w.after.size(), w.net);
+  }
+  check.MovedAgainstMoved();
+  Point at{};
+  *block = check.Weigh(&at, every);
+  return true;
 }

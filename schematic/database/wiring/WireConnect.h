@@ -11,8 +11,12 @@
 //   else if (target.component) ...       // a free pin, leaving in pinDirection
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "schematic/database/wiring/NetNames.h"
@@ -26,6 +30,107 @@ constexpr int16_t kWireTargetMinimum = 2;
 constexpr int16_t kWireTargetMaximum = 64;
 // That distance in sheet points at the sheet's view scale.
 int16_t WireTargetTolerance(const SheetRecord* sheet);
+
+class MoveLook;
+
+// The points of a wire's shape (start, corners, end), held in place up to
+// four and on the heap beyond: a move that carries thousands of wires keeps
+// each one's shape before and after it without a block of memory for each.
+// A vector of points in what it offers.
+class ShapePoints {
+ public:
+  ShapePoints() = default;
+  ShapePoints(std::initializer_list<Point> points) { Assign(points.begin(), points.size()); }
+  // Not explicit: a shape given as a vector of points is taken as it is.
+  ShapePoints(const std::vector<Point>& points) { Assign(points.data(), points.size()); }
+  ShapePoints(const ShapePoints& other) { Assign(other.data(), other.size()); }
+  ShapePoints(ShapePoints&& other) noexcept { Take(&other); }
+  ShapePoints& operator=(const ShapePoints& other) {
+    if (this != &other) Assign(other.data(), other.size());
+    return *this;
+  }
+  ShapePoints& operator=(ShapePoints&& other) noexcept {
+    if (this != &other) Take(&other);
+    return *this;
+  }
+  ~ShapePoints() = default;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Point* data() { return heap_ ? heap_.get() : inline_; }
+  const Point* data() const { return heap_ ? heap_.get() : inline_; }
+  Point* begin() { return data(); }
+  Point* end() { return data() + size_; }
+  const Point* begin() const { return data(); }
+  const Point* end() const { return data() + size_; }
+  Point& operator[](size_t i) { return data()[i]; }
+  const Point& operator[](size_t i) const { return data()[i]; }
+  Point& front() { return data()[0]; }
+  const Point& front() const { return data()[0]; }
+  Point& back() { return data()[size_ - 1]; }
+  const Point& back() const { return data()[size_ - 1]; }
+  void clear() { size_ = 0; }
+  void reserve(size_t count) {
+    if (count <= capacity_) return;
+    std::unique_ptr<Point[]> grown(new Point[count]);
+    std::copy(begin(), end(), grown.get());
+    heap_ = std::move(grown);
+    capacity_ = uint32_t(count);
+  }
+  void push_back(Point p) {
+    if (size_ == capacity_) reserve(2 * capacity_);
+    data()[size_++] = p;
+  }
+
+ private:
+  static constexpr uint32_t kInPlace = 4;
+  void Assign(const Point* points, size_t count) {
+    size_ = 0;
+    reserve(count);
+    std::copy(points, points + count, data());
+    size_ = uint32_t(count);
+  }
+  void Take(ShapePoints* other) {
+    heap_ = std::move(other->heap_);
+    capacity_ = heap_ ? other->capacity_ : kInPlace;
+    size_ = other->size_;
+    if (!heap_) std::copy(other->inline_, other->inline_ + size_, inline_);
+    other->capacity_ = kInPlace;
+    other->size_ = 0;
+  }
+  uint32_t size_ = 0, capacity_ = kInPlace;
+  std::unique_ptr<Point[]> heap_;
+  Point inline_[kInPlace] = {};
+};
+
+// The room of the vectors that a look at a move fills anew each time, kept
+// from one look to the next: a nudge of thousands of parts would otherwise
+// take megabytes and give them back at each press, which the allocator hands
+// back to the system and takes again page by page, at a fault for each page.
+// TakeRoom gives an empty vector with the room of one given back before (the
+// last, so that a run of looks that takes and gives alike gets the same
+// room each time), or none; GiveRoomBack keeps a few of each kind.
+template <typename T>
+std::vector<std::vector<T>>& SpareRooms() {
+  static std::vector<std::vector<T>> spares;
+  return spares;
+}
+template <typename T>
+std::vector<T> TakeRoom() {
+  std::vector<std::vector<T>>& spares = SpareRooms<T>();
+  if (spares.empty()) return {};
+  std::vector<T> room = std::move(spares.back());
+  spares.pop_back();
+  return room;
+}
+template <typename T>
+void GiveRoomBack(std::vector<T>* v) {
+  constexpr size_t kKept = 12;
+  std::vector<std::vector<T>>& spares = SpareRooms<T>();
+  v->clear();
+  if (v->capacity() > 0 && spares.size() < kKept) spares.push_back(std::move(*v));
+  *v = std::vector<T>();
+}
 
 // What a wire end at a point would be joined to, found without changing the
 // sheet: the nearest within the tolerance of a node (a pin's node, a junction,
@@ -97,7 +202,7 @@ struct RestingMovers {
 struct MovedWire {
   const SheetWire* wire = nullptr;  // its stored shape is left out of the search
   const SheetNet* net = nullptr;
-  std::vector<Point> before, after;
+  ShapePoints before, after;
   // Carried whole by the move that carries the resting points (and the
   // other wires so carried): it keeps its place towards them.
   bool carried = false;
@@ -138,12 +243,93 @@ struct MoveBlocks {
   std::vector<uint32_t> points, wires;
 };
 MoveBlock FindMoveBlock(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers, Point* at,
-                        MoveBlocks* every = nullptr);
+                        MoveBlocks* every = nullptr, MoveLook* look = nullptr);
 // What the editor says when a move would run a wire across such a point, or
 // along such a wire; MoveBlockMessage gives the one of the three for a block.
 extern const char* const kMoveRunsWireAcrossMessage;
 extern const char* const kMoveRunsWireAlongMessage;
 const char* MoveBlockMessage(MoveBlock block);
+
+// A look at a move kept for the rerouting that follows it, so that one walk
+// of the sheet answers for the move and for the routes the rerouting gives
+// the wires the move stretches. The caller tells it the move, which of the
+// move's wires will be rerouted and where the move brings the copper it
+// carries (its nodes, the pins of its parts that hold no wire, and the open
+// ends of its wires but those of bridges and bus entries, as they will lie);
+// FindMoveBlock, given the look, keeps what stays near the rerouted wires (in
+// the cells of a coarse grid within kRouteReach of their new shapes) as its
+// walk passes it. Once the sheet is moved and the wires rerouted,
+// FindRouteBlock weighs the routes against what the look kept as
+// FindMoveBlock would against the moved sheet: the same routes blocked, the
+// first block found perhaps another.
+//
+//   MoveLook look;
+//   look.Watch(std::move(move), rerouted, copper);   // its room goes back with the look
+//   FindMoveBlock(sheet, look.Move(), movers, &at, nullptr, &look);
+//   ... the move, the rerouting ...
+//   if (!look.FindRouteBlock(routes, &block, &every)) block = FindMoveBlock(sheet, routes, {}, &at, &every);
+class MoveLook {
+ public:
+  // How far from a rerouted wire's stretched shape its route is looked for.
+  static constexpr int16_t kRouteReach = 72;
+
+  // rerouted: indices into move.wires.
+  void Watch(MoveOutcome move, const std::vector<uint32_t>& rerouted, const std::vector<RestingPoint>& copper);
+  const MoveOutcome& Move() const { return move_; }
+  // For FindMoveBlock's walk: whether a net or a part whose reach is the
+  // rectangle may hold what is to be kept (a cheap test by the cells' extent),
+  // whether a point or a stretch's rectangle lies in the cells, and keeping
+  // them.
+  bool Near(const Rect& r) const {
+    return watching_ && r.left <= area_.right && area_.left <= r.right && r.top <= area_.bottom &&
+           area_.top <= r.bottom;
+  }
+  bool Holds(Point p) const { return Meets(Rect{p.v, p.h, p.v, p.h}); }
+  bool Meets(const Rect& r) const;
+  void KeepPoint(Point p, const SheetNet* net) { points_.push_back(RestingPoint{p, net}); }
+  void KeepStretch(Point a, Point b, bool corner, const SheetNet* net) {
+    stretches_.push_back(KeptStretch{a, b, net, corner});
+  }
+  void Kept() { kept_ = watching_; }
+  // The routes (each rerouted wire as the move left it, before, and as
+  // rerouted, after) against what stays and what the move carried, as
+  // FindMoveBlock with no movers: false, nothing found, when the look cannot
+  // tell (a route outside the cells it kept, or a wire it was not told would
+  // be rerouted).
+  bool FindRouteBlock(const MoveOutcome& routes, MoveBlock* block, MoveBlocks* every) const;
+
+ private:
+  struct KeptStretch {
+    Point a, b;
+    const SheetNet* net;
+    bool corner;  // b is a corner of its wire
+  };
+  // Whether the cells hold every point of the rectangle.
+  bool Covers(const Rect& r) const;
+  // Gives what it holds back to the spare rooms and watches nothing.
+  void Clear();
+  MoveOutcome move_;
+  std::vector<const SheetWire*> rerouted_;  // sorted
+  std::vector<uint32_t> near_;              // the moved wires that reach into the cells
+  std::vector<RestingPoint> copper_;        // what the move carries into the cells, where it comes to rest
+  std::vector<RestingPoint> points_;        // nodes, open ends and free pins that stay
+  std::vector<KeptStretch> stretches_;      // stretches of the wires that stay
+  // The cells: side by side from area_'s top left corner, columns_ to a row.
+  Rect area_{32767, 32767, -32768, -32768};
+  int32_t cellShift_ = 6, columns_ = 0;  // cells of 2^cellShift_ points
+  std::vector<uint8_t> cells_;
+  bool watching_ = false, kept_ = false;
+
+ public:
+  MoveLook() = default;
+  MoveLook(const MoveLook&) = delete;
+  MoveLook& operator=(const MoveLook&) = delete;
+  // What it holds goes back to the spare rooms.
+  ~MoveLook();
+};
+// A move's outcome in the room of ones given back before, and its room given back.
+MoveOutcome TakeMoveOutcomeRoom();
+void GiveMoveOutcomeRoomBack(MoveOutcome* move);
 // What the editor says when it refuses such a move.
 extern const char* const kRestsOnUnjoinedMessage;
 // Whether the segment from a to b runs along (on top of, for some length) a

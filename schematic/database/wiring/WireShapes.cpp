@@ -88,14 +88,6 @@ Point MovedInDirection(Point p, int32_t d, int32_t distance) {
   return p;
 }
 
-void UniteChanged(Rect* changed, const Rect& r) {
-  if (r.top > r.bottom || r.left > r.right) return;
-  changed->top = std::min(changed->top, r.top);
-  changed->left = std::min(changed->left, r.left);
-  changed->bottom = std::max(changed->bottom, r.bottom);
-  changed->right = std::max(changed->right, r.right);
-}
-
 SheetRecord* SheetOfWire(const SheetWire* wire) { return InScrap(wire) ? gScrapSheet : gCurrentSheet; }
 
 SheetText* AddSheetTextOfKind(SheetRecord* sheet, int16_t kind, const std::string& string) {

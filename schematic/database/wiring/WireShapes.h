@@ -14,6 +14,7 @@
 // with the rectangles of what changed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -27,8 +28,15 @@ constexpr int16_t kStubLength = 9;
 // The point moved by distance in direction code d (1 right, 2 up, 3 left,
 // 4 down; any other code leaves it).
 Point MovedInDirection(Point p, int32_t d, int32_t distance);
-// The union of two rectangles where an empty one (kEmptySheetRect) counts as nothing.
-void UniteChanged(Rect* changed, const Rect& r);
+// The union of two rectangles where an empty one (kEmptySheetRect) counts as
+// nothing. In line: a move unites the rectangles of each wire end it moves.
+inline void UniteChanged(Rect* changed, const Rect& r) {
+  if (r.top > r.bottom || r.left > r.right) return;
+  changed->top = std::min(changed->top, r.top);
+  changed->left = std::min(changed->left, r.left);
+  changed->bottom = std::max(changed->bottom, r.bottom);
+  changed->right = std::max(changed->right, r.right);
+}
 
 // The sheet a wire lies on: the scrap for a scrap wire, else the current sheet.
 SheetRecord* SheetOfWire(const SheetWire* wire);

@@ -175,17 +175,17 @@ bool MoveSelectedNetParts(SheetRecord* sheet, Point o, int16_t code, Rect* dirty
       }
     }
     if (!any) continue;
-    for (SheetWire* w : SheetNetWires(net)) {
+    ForEachSheetNetWire(net, [&](SheetWire* w) {
       const bool whole = (w->flags[0] & kWireMovedWhole) != 0;
       const bool stretched = (w->flags[0] & kWireEndMoved) != 0;
       w->flags[0] &= uint8_t(~kWireEndMoved);
-      if (!whole && !stretched) continue;
+      if (!whole && !stretched) return;
       if (whole && !rerouting) {
         InvalSheetWire(w);
       }
       GetSheetWireBounds(w);
       UniteChanged(dirty, w->bounds);
-    }
+    });
     GetSheetNetBounds(net);
   }
   MoveLabelsOfSet(sheet, o, code, wholeSet, kTextNetLabel, dirty);
@@ -312,7 +312,7 @@ namespace {
 // What a move and a transform share after the components and texts: the
 // wiring, the buses, the anchors, the rerouting and the redraw.
 void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Handle wholeSet,
-                      std::vector<Handle>* busSets) {
+                      std::vector<Handle>* busSets, const MoveLook* look) {
   const bool wireEndMoved = MoveSelectedNetParts(sheet, o, code, dirty, wholeSet);
   DisposeHandle(wholeSet);
   TransformSelectedBusSegments(sheet, o, code, busSets, dirty);
@@ -326,7 +326,7 @@ void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Ha
   }
   if (wireEndMoved) {
     if (AutoRerouting())
-      RerouteSheetWires(sheet);
+      RerouteSheetWires(sheet, look);
     else
       ClearWireFlags(sheet->firstNet, kWireMovedWhole, true);
   }
@@ -337,15 +337,22 @@ void FollowWithWiring(SheetRecord* sheet, Point o, int16_t code, Rect* dirty, Ha
 }
 
 // The ids of the components a move or transform carries: every text of the
-// sheet asks whether its owner is among them, so they are a set, not a list
-// searched per text.
-using MovedIds = std::unordered_set<int16_t>;
+// sheet asks whether its owner is among them, so they are marks by id, not a
+// list searched per text.
+class MovedIds {
+ public:
+  void insert(int16_t id) { bits_[uint16_t(id) >> 6] |= uint64_t(1) << (uint16_t(id) & 63); }
+  bool count(int16_t id) const { return (bits_[uint16_t(id) >> 6] >> (uint16_t(id) & 63)) & 1; }
+
+ private:
+  std::vector<uint64_t> bits_ = std::vector<uint64_t>(1024);  // one bit for each of the 65,536 ids
+};
 
 bool TextMoves(const SheetText* t, const MovedIds& movedIds) {
   if (TextFlagsWord(t) & kTextFlagSelected) return true;
   if (t->stored.ownerId == 0 || t->stored.textKind == kTextNetLabel || t->stored.textKind == kTextBusLabel)
     return false;
-  return movedIds.count(t->stored.ownerId) != 0;
+  return movedIds.count(t->stored.ownerId);
 }
 
 void SetTextMoved(SheetText* t) {
@@ -362,7 +369,7 @@ void SetComponentMoved(SheetComponent* c) {
 
 }  // namespace
 
-void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
+void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv, const SelectionLook* look) {
   if (!sheet || (dh == 0 && dv == 0)) return;
   CurrentSheetFor current(sheet);
   // The wiring's and the buses' scratch is made before anything moves:
@@ -392,7 +399,9 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv) {
     if (visible) UniteChanged(&dirty, t->stored.bounds);
     SetTextMoved(t);
   }
-  FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty, wholeSet, &busSets);
+  // The look at this very move, if one was handed over.
+  const bool looked = look && look->sheet == sheet && look->code == 0 && look->o.v == dv && look->o.h == dh;
+  FollowWithWiring(sheet, Point{dv, dh}, 0, &dirty, wholeSet, &busSets, looked ? &look->look : nullptr);
   if (const SheetUndoKeeping* undo = SheetUndoKeepingInUse())
     undo->set(sheet, kSheetUndoMove, Point{int16_t(-dv), int16_t(-dh)}, 0);
   if (SelectionHilite* hilite = SheetHilite(sheet)) OffsetSelectionHilite(hilite, dh, dv);
@@ -429,7 +438,12 @@ void LimitSelectionOffset(SheetRecord* sheet, int16_t* dh, int16_t* dv) {
 }
 
 std::vector<Point> WireShape(const SheetWire* wire) {
-  std::vector<Point> shape;
+  const ShapePoints shape = WireShapePoints(wire);
+  return std::vector<Point>(shape.begin(), shape.end());
+}
+
+ShapePoints WireShapePoints(const SheetWire* wire) {
+  ShapePoints shape;
   shape.reserve(size_t(wire->vertexCount) + 2);
   shape.push_back(wire->start);
   for (int32_t i = 0; i < wire->vertexCount; ++i) shape.push_back(WireVertices(wire)[i]);
@@ -437,9 +451,9 @@ std::vector<Point> WireShape(const SheetWire* wire) {
   return shape;
 }
 
-bool RefuseMoveOutcome(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers) {
+bool RefuseMoveOutcome(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers, MoveLook* look) {
   Point at{};
-  const MoveBlock block = FindMoveBlock(sheet, move, movers, &at);
+  const MoveBlock block = FindMoveBlock(sheet, move, movers, &at, nullptr, look);
   if (block == MoveBlock::kNone) return false;
   MessageBeep(0);
   ShowInfoMessage(MoveBlockMessage(block));
@@ -453,15 +467,61 @@ bool RefusePointsLandingOnUnjoined(const SheetRecord* sheet, const std::vector<R
   return RefuseMoveOutcome(sheet, move, movers);
 }
 
-bool RefuseSelectionMove(SheetRecord* sheet, Point o, int16_t code) {
+namespace {
+
+// The nets of pins by their part and place (keys below 2^48): a table open to
+// linear probing, the first net given for a place counting, so that each pin
+// of thousands that move finds its net without a block of memory for each.
+class PinNets {
+ public:
+  explicit PinNets(const std::vector<std::pair<uint64_t, const SheetNet*>>& pins) : slots_(TakeRoom<Slot>()) {
+    while (size_t(1) << bits_ < 2 * pins.size() + 2) ++bits_;
+    slots_.assign(size_t(1) << bits_, Slot{kEmpty, nullptr});
+    for (const auto& [key, net] : pins) {
+      Slot& slot = slots_[SlotOf(key)];
+      if (slot.key == kEmpty) slot = Slot{key, net};
+    }
+  }
+  ~PinNets() { GiveRoomBack(&slots_); }
+  PinNets(const PinNets&) = delete;
+  PinNets& operator=(const PinNets&) = delete;
+  const SheetNet* Find(uint64_t key) const { return slots_[SlotOf(key)].net; }
+
+ private:
+  static constexpr uint64_t kEmpty = ~uint64_t(0);
+  struct Slot {
+    uint64_t key;
+    const SheetNet* net;
+  };
+  // The key's slot, or the empty one where it would go.
+  size_t SlotOf(uint64_t key) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_)) & mask;; i = (i + 1) & mask)
+      if (slots_[i].key == key || slots_[i].key == kEmpty) return i;
+  }
+  int32_t bits_ = 1;
+  std::vector<Slot> slots_;
+};
+
+}  // namespace
+
+bool RefuseSelectionMove(SheetRecord* sheet, Point o, int16_t code, SelectionLook* look) {
+  if (look) look->sheet = nullptr;  // serves no move until it is filled below
   if (!sheet || (code == 0 && o.h == 0 && o.v == 0)) return false;
   CurrentSheetFor current(sheet);
   // Where the points lie now (before) and where they come to rest (after);
   // the wires at the moving nodes, as they are and as the move leaves them.
-  MoveOutcome move;
+  // The lists take the room the last look gave back.
+  MoveOutcome move = TakeMoveOutcomeRoom();
+  // With automatic rerouting on, the look is kept for the move: the wires
+  // the rerouting will take (stretched, joined at both ends) and where the
+  // copper the move carries comes to rest.
+  const bool watch = look && AutoRerouting();
+  std::vector<uint32_t> rerouted = TakeRoom<uint32_t>();
+  std::vector<RestingPoint> copper = TakeRoom<RestingPoint>();
   // The junctions that move, the open ends their wires carry along, and the
   // nets of the moving pins that hold a wire (by their part and place).
-  std::unordered_map<uint64_t, const SheetNet*> pinNets;
+  std::vector<std::pair<uint64_t, const SheetNet*>> pinNets = TakeRoom<std::pair<uint64_t, const SheetNet*>>();
   auto pinKey = [](const SheetComponent* c, Point p) {
     return uint64_t(uint16_t(c->stored.componentId)) << 32 | uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h);
   };
@@ -469,9 +529,10 @@ bool RefuseSelectionMove(SheetRecord* sheet, Point o, int16_t code) {
     for (SheetNetNode* node = net->firstNode; node; node = node->next) {
       if (!NodeMoves(node)) continue;
       if (IsPinNode(node))
-        pinNets.emplace(pinKey(node->component, node->stored.position), net);
+        pinNets.emplace_back(pinKey(node->component, node->stored.position), net);
       else
         move.before.push_back(RestingPoint{node->stored.position, net});
+      if (watch) copper.push_back(RestingPoint{TransformPoint(node->stored.position, o, code), net});
       for (const SheetWire* w : node->wireSlots) {
         if (!w) continue;
         // As MoveWireEnd moves it: the ends at moving nodes; the whole wire
@@ -486,12 +547,19 @@ bool RefuseSelectionMove(SheetRecord* sheet, Point o, int16_t code) {
         changed.wire = w;
         changed.net = net;
         changed.carried = whole;
-        changed.before = WireShape(w);
+        changed.before = WireShapePoints(w);
         changed.after = changed.before;
         for (size_t i = 0; i < changed.after.size(); ++i) {
           const bool first = i == 0, last = i + 1 == changed.after.size();
           if (whole || (first && startMoves) || (last && endMoves))
             changed.after[i] = TransformPoint(changed.after[i], o, code);
+        }
+        if (watch) {
+          if (!whole && w->startNode && w->endNode) rerouted.push_back(uint32_t(move.wires.size()));
+          if (!(w->flags[0] & (kWireBridge | kWireBusEnd))) {
+            if (!w->startNode) copper.push_back(RestingPoint{changed.after.front(), net});
+            if (!w->endNode) copper.push_back(RestingPoint{changed.after.back(), net});
+          }
         }
         move.wires.push_back(std::move(changed));
         if ((w->startNode && w->endNode) || (w->flags[0] & kWireBridge)) continue;
@@ -499,19 +567,38 @@ bool RefuseSelectionMove(SheetRecord* sheet, Point o, int16_t code) {
         move.before.push_back(RestingPoint{w->startNode ? w->end : w->start, net});
       }
     }
-  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
-    if (!ComponentSelected(c)) continue;
-    for (SheetElement* e = c->firstElement; e; e = e->next) {
-      if (e->head.kind != kElementNode) continue;
-      const auto wired = pinNets.find(pinKey(c, e->head.points[0]));
-      move.before.push_back(RestingPoint{e->head.points[0], wired == pinNets.end() ? nullptr : wired->second});
+  {
+    const PinNets wiredPins(pinNets);
+    GiveRoomBack(&pinNets);
+    for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next) {
+      if (!ComponentSelected(c)) continue;
+      for (SheetElement* e = c->firstElement; e; e = e->next) {
+        if (e->head.kind != kElementNode) continue;
+        const SheetNet* net = wiredPins.Find(pinKey(c, e->head.points[0]));
+        move.before.push_back(RestingPoint{e->head.points[0], net});
+        if (watch && !net) copper.push_back(RestingPoint{TransformPoint(e->head.points[0], o, code), nullptr});
+      }
     }
   }
+  move.after.reserve(move.before.size());
   for (const RestingPoint& r : move.before) move.after.push_back(RestingPoint{TransformPoint(r.at, o, code), r.net});
   RestingMovers movers;
   movers.componentMoves = [](const SheetComponent* c) { return ComponentSelected(c); };
   movers.nodeMoves = [](const SheetNetNode* node) { return NodeMoves(node); };
-  return RefuseMoveOutcome(sheet, move, movers);
+  bool refused = false;
+  if (watch) {
+    look->sheet = sheet;
+    look->o = o;
+    look->code = code;
+    look->look.Watch(std::move(move), rerouted, copper);
+    refused = RefuseMoveOutcome(sheet, look->look.Move(), movers, &look->look);
+  } else {
+    refused = RefuseMoveOutcome(sheet, move, movers);
+  }
+  GiveMoveOutcomeRoomBack(&move);
+  GiveRoomBack(&rerouted);
+  GiveRoomBack(&copper);
+  return refused;
 }
 
 bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code, bool refuseUnjoined) {
@@ -531,7 +618,8 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code, boo
     MessageBeep(0);
     return false;
   }
-  if (refuseUnjoined && RefuseSelectionMove(sheet, centre, code)) return false;
+  SelectionLook look;
+  if (refuseUnjoined && RefuseSelectionMove(sheet, centre, code, &look)) return false;
   Handle wholeSet = NewWireNumberScratch();
   std::vector<Handle> busSets;
   if (!wholeSet || !NewBusNumberScratch(sheet, &busSets)) {
@@ -560,7 +648,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code, boo
     SetTextMoved(t);
   }
   if (hilite) FillSelectionHilite(hilite, std::move(hilited));
-  FollowWithWiring(sheet, centre, code, &dirty, wholeSet, &busSets);
+  FollowWithWiring(sheet, centre, code, &dirty, wholeSet, &busSets, look.sheet == sheet ? &look.look : nullptr);
   const int16_t reverse = code == kRotate90        ? int16_t(kRotateMinus90)
                           : code == kRotateMinus90 ? int16_t(kRotate90)
                                                    : code;
@@ -572,7 +660,7 @@ bool TransformSheetSelection(SheetRecord* sheet, Point centre, int16_t code, boo
 
 void ClearWireFlags(SheetNet* net, uint8_t flags, bool allNets) {
   for (; net; net = allNets ? net->next.get() : nullptr)
-    for (SheetWire* w : SheetNetWires(net)) w->flags[0] &= uint8_t(~flags);
+    ForEachSheetNetWire(net, [flags](SheetWire* w) { w->flags[0] &= uint8_t(~flags); });
 }
 
 const char* const kRerouteRunsWireAcrossMessage =
@@ -590,13 +678,13 @@ const char* RerouteBlockMessage(MoveBlock block) {
 
 namespace {
 
-bool SameShape(const std::vector<Point>& x, const std::vector<Point>& y) {
+bool SameShape(const ShapePoints& x, const ShapePoints& y) {
   return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](Point a, Point b) { return EqualPt(a, b); });
 }
 
 // Gives the wire the shape (start, corners, end); false, unchanged, when
 // memory is short.
-bool SetWireShape(SheetWire* w, const std::vector<Point>& shape) {
+bool SetWireShape(SheetWire* w, const ShapePoints& shape) {
   const int32_t corners = int32_t(shape.size()) - 2;
   Handle vertices = 0;
   if (corners > 0) {
@@ -618,10 +706,17 @@ bool SetWireShape(SheetWire* w, const std::vector<Point>& shape) {
 // shape it had before (which the move's own look found clear); when the
 // wires kept rerouted then meet those put back, none stays rerouted. The
 // first such block (kNone: every wire keeps its route).
-MoveBlock KeepRoutesClear(const SheetRecord* sheet, MoveOutcome* routes, const std::vector<SheetWire*>& routed) {
+MoveBlock KeepRoutesClear(const SheetRecord* sheet, MoveOutcome* routes, const std::vector<SheetWire*>& routed,
+                          const MoveLook* look) {
+  // Against what the look at the move kept, else against a walk of the sheet.
+  auto find = [&](MoveBlocks* every) {
+    MoveBlock found = MoveBlock::kNone;
+    if (look && look->FindRouteBlock(*routes, &found, every)) return found;
+    Point at{};
+    return FindMoveBlock(sheet, *routes, RestingMovers{}, &at, every);
+  };
   MoveBlocks blocked;
-  Point at{};
-  const MoveBlock block = FindMoveBlock(sheet, *routes, RestingMovers{}, &at, &blocked);
+  const MoveBlock block = find(&blocked);
   if (block == MoveBlock::kNone) return block;
   for (uint32_t k : blocked.wires) {
     MovedWire& route = routes->wires[k];
@@ -629,7 +724,7 @@ MoveBlock KeepRoutesClear(const SheetRecord* sheet, MoveOutcome* routes, const s
     SetWireShape(routed[k], route.before);
     route.after = route.before;
   }
-  if (FindMoveBlock(sheet, *routes, RestingMovers{}, &at) == MoveBlock::kNone) return block;
+  if (find(nullptr) == MoveBlock::kNone) return block;
   for (size_t k = 0; k < routed.size(); ++k) {
     SetWireShape(routed[k], routes->wires[k].before);
     routes->wires[k].after = routes->wires[k].before;
@@ -639,7 +734,7 @@ MoveBlock KeepRoutesClear(const SheetRecord* sheet, MoveOutcome* routes, const s
 
 }  // namespace
 
-MoveBlock RerouteSheetWires(SheetRecord* sheet) {
+MoveBlock RerouteSheetWires(SheetRecord* sheet, const MoveLook* look) {
   if (!sheet) return MoveBlock::kNone;
   CurrentSheetFor current(sheet);
   if (SheetWire* w = sheet->currentWire) {
@@ -647,11 +742,11 @@ MoveBlock RerouteSheetWires(SheetRecord* sheet) {
     // The router turns a wire whose start is open end for end first.
     const bool turned = !w->startNode;
     MoveOutcome route;
-    route.wires.push_back(MovedWire{w, sheet->currentNet, WireShape(w), {}});
+    route.wires.push_back(MovedWire{w, sheet->currentNet, WireShapePoints(w), {}});
     if (turned) std::reverse(route.wires[0].before.begin(), route.wires[0].before.end());
     const Rect was = w->bounds;
     RerouteWire(w, true);
-    route.wires[0].after = WireShape(w);
+    route.wires[0].after = WireShapePoints(w);
     Point at{};
     // A route drawn across what the wire does not join would look joined to
     // it: the wire keeps its path, unchanged, and the person is told.
@@ -693,9 +788,9 @@ MoveBlock RerouteSheetWires(SheetRecord* sheet) {
         MovedWire route;
         route.wire = w;
         route.net = net;
-        route.before = WireShape(w);
+        route.before = WireShapePoints(w);
         RerouteWire(w, false);
-        route.after = WireShape(w);
+        route.after = WireShapePoints(w);
         routes.wires.push_back(std::move(route));
         routed.push_back(w);
         UniteChanged(&dirty, w->bounds);
@@ -707,7 +802,7 @@ MoveBlock RerouteSheetWires(SheetRecord* sheet) {
     if (touched) tidy.push_back(net);
   }
   pass.reset();
-  const MoveBlock block = KeepRoutesClear(sheet, &routes, routed);
+  const MoveBlock block = KeepRoutesClear(sheet, &routes, routed, look);
   // Wires that all kept their paths leave the sheet unchanged, its undo kept.
   if (block != MoveBlock::kNone)
     rerouted = std::any_of(routes.wires.begin(), routes.wires.end(),

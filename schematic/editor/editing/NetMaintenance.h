@@ -32,9 +32,24 @@ enum : uint8_t {
 };
 constexpr uint16_t kTextFlagMoved = 0x2000;  // text flags word
 
+// The look RefuseSelectionMove takes at a move it lets through, handed to
+// the move that follows (MoveSheetSelection, or within
+// TransformSheetSelection): with automatic wire rerouting on, the routes the
+// move's stretched wires take are weighed against what the look saw (see
+// MoveLook), not against another walk of the sheet. It serves that move
+// alone: the move by o (code 0) or the turn about o by code, on the sheet,
+// right after the look.
+struct SelectionLook {
+  const SheetRecord* sheet = nullptr;
+  Point o{};
+  int16_t code = 0;
+  MoveLook look;
+};
+
 // Moves the selected components, texts, net nodes and bus segments by the
-// offset; nothing for a zero offset.
-void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv);
+// offset; nothing for a zero offset. look, when given, is the one the look at
+// this move kept.
+void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv, const SelectionLook* look = nullptr);
 // A move by the offset (code 0) or a turn or mirror about it (code) of the
 // selection that would bring a pin's connection point, a junction or an open
 // wire end to rest on a wire, a junction, a pin or a wire end it is not
@@ -46,16 +61,21 @@ void MoveSheetSelection(SheetRecord* sheet, int16_t dh, int16_t dv);
 // moved points and wires. A point or a wire that already lies on such copper
 // before the move (a sheet drawn before these moves were refused) may move
 // on along it, so that it can be nudged off, but not onto other copper.
-bool RefuseSelectionMove(SheetRecord* sheet, Point o, int16_t code);
+// look, when given, is filled for the move that follows (SelectionLook).
+bool RefuseSelectionMove(SheetRecord* sheet, Point o, int16_t code, SelectionLook* look = nullptr);
 // The same for the other ways pins, wire ends and wires come to rest
 // (placing, pasting, dragging a wire or a bus segment, replacing a symbol):
 // true, told, when the outcome is blocked (FindMoveBlock).
-bool RefuseMoveOutcome(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers = {});
+// look: handed to FindMoveBlock.
+bool RefuseMoveOutcome(const SheetRecord* sheet, const MoveOutcome& move, const RestingMovers& movers = {},
+                       MoveLook* look = nullptr);
 // Only points coming to rest, nothing stretched.
 bool RefusePointsLandingOnUnjoined(const SheetRecord* sheet, const std::vector<RestingPoint>& points,
                                    const RestingMovers& movers = {});
-// A wire's points: start, corners, end.
+// A wire's points: start, corners, end; held in place (WireShapePoints) for
+// the thousands a move carries.
 std::vector<Point> WireShape(const SheetWire* wire);
+ShapePoints WireShapePoints(const SheetWire* wire);
 // Cuts a move's offset so that the selection stays inside the drawing area
 // (a selection already outside it may still move back in). Keyboard nudges
 // pass through it as drags stop at the area's edge.
@@ -90,8 +110,9 @@ void MoveLabelsOfSet(SheetRecord* sheet, Point o, int16_t code, Handle set, int1
 // another net's wire or onto its corner (drawn joined, but not in the net
 // list; FindMoveBlock) keeps the path it had; the first such block is given
 // (kNone: every wire took its route). Nothing rerouted leaves the sheet
-// unmarked, its undo kept.
-MoveBlock RerouteSheetWires(SheetRecord* sheet);
+// unmarked, its undo kept. After a move, look is what the look at the move
+// kept (none: the routes are weighed against a walk of the sheet).
+MoveBlock RerouteSheetWires(SheetRecord* sheet, const MoveLook* look = nullptr);
 // What Edit > Reroute says when a wire keeps its path so, by the block.
 extern const char* const kRerouteRunsWireAcrossMessage;
 extern const char* const kRerouteRunsWireAlongMessage;

@@ -77,9 +77,10 @@ void DragSheetSelection(SheetRecord* sheet, SheetComponent* component, Point pre
   LimitSelectionOffset(sheet, &dh, &dv);
   if (dh == 0 && dv == 0) return;
   // A pin dropped on a wire it is not joined to: nothing moves, nothing is marked.
-  if (RefuseSelectionMove(sheet, Point{dv, dh}, 0)) return;
+  SelectionLook look;
+  if (RefuseSelectionMove(sheet, Point{dv, dh}, 0, &look)) return;
   MarkSheetModified(sheet, true, true);
-  MoveSheetSelection(sheet, dh, dv);
+  MoveSheetSelection(sheet, dh, dv, &look);
 }
 
 // A click on a component: selected (Shift toggles it) and dragged.

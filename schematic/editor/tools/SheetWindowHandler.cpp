@@ -124,9 +124,10 @@ static bool SheetKey(SheetRecord* sheet, const WindowMessage* message) {
       if (dh || dv) {
         // A nudge stops at the drawing area's edge, as a drag does.
         LimitSelectionOffset(sheet, &dh, &dv);
-        if ((dh || dv) && !RefuseSelectionMove(sheet, Point{dv, dh}, 0)) {
+        SelectionLook look;
+        if ((dh || dv) && !RefuseSelectionMove(sheet, Point{dv, dh}, 0, &look)) {
           MarkSheetModified(sheet, true, true);
-          MoveSheetSelection(sheet, dh, dv);
+          MoveSheetSelection(sheet, dh, dv, &look);
         }
         return true;
       }

@@ -3,7 +3,10 @@
 // nets' invariants are checked after every step.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/routing/WireRouter.h"
 #include "schematic/database/texts/SheetTexts.h"
+#include "schematic/database/wiring/WireShapes.h"
 #include "schematic/database/wiring/WiringHooks.h"
 #include "schematic/editor/dialogs/EditorDialogs.h"
 #include "schematic/editor/editing/NetMaintenance.h"
@@ -174,6 +178,157 @@ TEST_F(NetMaintenance, ReroutingAfterAMoveTestsOnlyTheBodiesNearTheWires) {
   const Work small = drag(24, 10), large = drag(24, 40);
   EXPECT_GT(small.tests, 0u);
   EXPECT_LE(large.tests, small.tests * 3 / 2) << small.tests << " then " << large.tests;
+}
+
+// A sheet of 5 rows of 7 parts, each with a pin on every side, at random
+// places a little off a grid: pins wired to pins of other parts near them
+// (straight, or turning once), wires ending open beyond a pin, wires split by
+// a junction that a third pin is wired to, and a random block of the parts
+// selected.
+SheetRecord* RandomWiredSheet(uint32_t seed) {
+  std::mt19937 random(seed);
+  SheetRecord* sheet = NewSheetRecord();
+  CurrentSheetFor current(sheet);
+  struct Pin {
+    SheetComponent* part;
+    Point at;
+    int16_t direction;
+  };
+  std::vector<Pin> free;
+  int16_t id = 0;
+  auto number = [sheet] { return int16_t(TakeLowestNumber(sheet->wireNumberSet, kMaxSixteenBitNumber)); };
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 7; ++c) {
+      const Point centre{int16_t(60 + 70 * r + int(random() % 12)), int16_t(60 + 70 * c + int(random() % 12))};
+      SheetComponent* part = AddComponent(sheet, ++id, centre, "PART");
+      AppendSheetElement(NewRectElement(kElementRect, Point{int16_t(centre.v - 8), int16_t(centre.h - 8)},
+                                        Point{int16_t(centre.v + 8), int16_t(centre.h + 8)}, 1, 0, 0, false),
+                         &part->firstElement, &part->lastElement);
+      for (int16_t d = 1; d <= 4; ++d) {
+        const Point end = MovedInDirection(centre, d, 16);
+        AppendSheetElement(NewNodeElement(end, MovedInDirection(centre, d, 8), 1, d, 0, 0, 0, false),
+                           &part->firstElement, &part->lastElement);
+        free.push_back(Pin{part, end, d});
+      }
+      GetComponentBounds(part);
+    }
+  auto takePin = [&](const Pin* near) {
+    for (int tries = 0; tries < 50; ++tries) {
+      const size_t k = random() % free.size();
+      const Pin pin = free[k];
+      if (near && (pin.part == near->part || std::abs(pin.at.v - near->at.v) + std::abs(pin.at.h - near->at.h) > 180))
+        continue;
+      free.erase(free.begin() + std::ptrdiff_t(k));
+      return std::optional<Pin>(pin);
+    }
+    return std::optional<Pin>();
+  };
+  std::vector<SheetWire*> wires;
+  for (int k = 0; k < 45; ++k) {
+    const std::optional<Pin> a = takePin(nullptr);
+    if (!a) break;
+    SheetNet* net = editing_test::AddNamedNet(sheet, ("N" + std::to_string(k)).c_str());
+    SheetNetNode* na = AddNode(net, a->at, a->part);
+    const int kind = int(random() % 4);
+    const std::optional<Pin> b = kind == 0 ? std::nullopt : takePin(&*a);
+    if (!b) {
+      // Open beyond the pin.
+      AddWire(sheet, na, 1, nullptr, 0, a->at, MovedInDirection(a->at, a->direction, 10 + int(random() % 40)),
+              number());
+    } else {
+      SheetNetNode* nb = AddNode(net, b->at, b->part);
+      SheetWire* w = AddWire(sheet, na, 1, nb, 1, a->at, b->at, number());
+      if (kind >= 2 && a->at.v != b->at.v && a->at.h != b->at.h) {
+        InsertSheetWireVertex(w, 0x7FFF, kind == 2 ? Point{a->at.v, b->at.h} : Point{b->at.v, a->at.h});
+        GetSheetWireBounds(w);
+        // A third pin on a junction at the corner.
+        const std::optional<Pin> c = kind == 3 ? takePin(&*a) : std::nullopt;
+        const Point corner = WireVertices(w)[0];
+        SheetNetNode* junction = c ? SplitSheetWire(w, corner) : nullptr;
+        const int16_t towards = !c ? 0 : c->at.h > corner.h ? 1 : c->at.v < corner.v ? 2 : c->at.h < corner.h ? 3 : 4;
+        if (junction && !junction->wireSlots[towards - 1]) {
+          SheetWire* third =
+              AddWire(sheet, junction, uint8_t(towards), AddNode(net, c->at, c->part), 1, corner, c->at, number());
+          wires.push_back(third);
+        }
+      }
+      wires.push_back(w);
+    }
+    GetSheetNetBounds(net);
+  }
+  const int16_t top = int16_t(40 + random() % 200), left = int16_t(40 + random() % 300);
+  const Rect block{top, left, int16_t(top + 60 + random() % 200), int16_t(left + 60 + random() % 250)};
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (PtInRect(c->stored.position, &block)) {
+      c->stored.componentFlags[0] |= kComponentSelected;
+      ++sheet->selectedComponentCount;
+    }
+  return sheet;
+}
+
+// Random sheets (RandomWiredSheet) whose selected block is nudged a dozen
+// times by up to 9 points, with automatic rerouting on: the routes are
+// weighed against what the look at each press kept (as the arrow keys and a
+// drag do) on one copy and against a walk of the moved sheet on the other,
+// and both copies refuse the same presses and save the same bytes. The look
+// answers most presses without the walk, and some routes keep their
+// stretches (they would run across what they do not join).
+TEST_F(NetMaintenance, RoutesWeighedByTheLookOfTheMoveOrByAWalkLeaveTheSameSheet) {
+  gSchematicPrefs->drawingOptions |= kAutoReroute;
+  int32_t presses = 0, refused = 0, kept = 0;
+  uint64_t lookWalks = 0, walkWalks = 0;
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    SheetRecord* looked = RandomWiredSheet(seed);
+    SheetRecord* walked = RandomWiredSheet(seed);
+    walked->stored.drawingNumber = looked->stored.drawingNumber;  // made from the clock
+    std::mt19937 random(seed);
+    for (int press = 0; press < 12; ++press) {
+      int16_t dh = int16_t(int(random() % 9) - 4), dv = int16_t(int(random() % 9) - 4);
+      if (!dh && !dv) continue;
+      ++presses;
+      bool refusals[2] = {};
+      for (SheetRecord* sheet : {looked, walked}) {
+        gCurrentSheet = sheet;
+        SelectionLook look;
+        const uint64_t walks = SheetListWalks(kSheetNetList);
+        const bool stopped = RefuseSelectionMove(sheet, Point{dv, dh}, 0, sheet == looked ? &look : nullptr);
+        if (!stopped) {
+          MarkSheetModified(sheet, true, true);
+          MoveSheetSelection(sheet, dh, dv, sheet == looked ? &look : nullptr);
+        }
+        refusals[sheet == walked] = stopped;
+        (sheet == looked ? lookWalks : walkWalks) += SheetListWalks(kSheetNetList) - walks;
+      }
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", press " + std::to_string(press));
+      EXPECT_EQ(refusals[0], refusals[1]);
+      refused += refusals[0];
+      if (refusals[0]) continue;
+      const std::string bytes = sheet_fixture::WriteSheetBytes(looked), other = sheet_fixture::WriteSheetBytes(walked);
+      ASSERT_TRUE(bytes == other) << sheet_fixture::FirstDifference(bytes, other);
+      // A stretched wire that kept its stretch runs on a slant.
+      for (SheetNet* net = looked->firstNet; net; net = net->next)
+        for (SheetWire* w : SheetNetWires(net)) {
+          const std::vector<Point> points = PointsOf(w);
+          if (w->startNode && w->endNode && IsPinNode(w->startNode) && IsPinNode(w->endNode) &&
+              (w->startNode->component->stored.componentFlags[0] & kComponentSelected) !=
+                  (w->endNode->component->stored.componentFlags[0] & kComponentSelected) &&
+              points.front().v != points.back().v && points.front().h != points.back().h)
+            for (size_t i = 1; i < points.size(); ++i)
+              if (points[i].v != points[i - 1].v && points[i].h != points[i - 1].h) {
+                ++kept;
+                break;
+              }
+        }
+    }
+    gCurrentSheet = sheet_;
+    EXPECT_EQ(NetInvariantFaults(looked), "") << "seed " << seed;
+    DisposeSheetRecord(looked);
+    DisposeSheetRecord(walked);
+  }
+  EXPECT_GT(presses - refused, 100);
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(lookWalks, walkWalks) << "the look answered no press";
 }
 
 TEST_F(NetMaintenance, AWireOnAnUnselectedBusKeepsItsBusEnd) {

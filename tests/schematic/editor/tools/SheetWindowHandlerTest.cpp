@@ -4196,6 +4196,68 @@ TEST_F(SheetWindowHandlerTest, AReroutedWireNeverRunsAcrossWhatItDoesNotJoin) {
       }
 }
 
+// One press of an arrow key, or one drag, looks at the sheet once: with
+// automatic wire rerouting on, the routes of the wires the move stretches
+// are weighed against what that look saw, and the sheet's lists of nets and
+// parts are walked as often as with rerouting off (the parts once more, for
+// the router's own index of their bodies). U1's wire runs up, across and down
+// to U2 beside a row of 40 parts; U1 nudged (or dragged) right with rerouting
+// off and back with it on takes the straight route. On the former code the
+// rerouting walked the nets and the parts again to weigh the routes, and the
+// nets once more to tidy them.
+TEST_F(SheetWindowHandlerTest, ANudgeOrADragWithReroutingLooksAtTheSheetOnce) {
+  RunNullEvent();
+  SelectWindow(window_);
+  const uint16_t options = gSchematicPrefs->drawingOptions;
+  SheetComponent* u1 = FacingPin(1, Point{100, 100}, Point{100, 90});
+  AppendSheetElement(NewRectElement(kElementRect, Point{95, 70}, Point{105, 90}, 1, 0, 0, false), &u1->firstElement,
+                     &u1->lastElement);
+  GetComponentBounds(u1);
+  FacingPin(2, Point{100, 300}, Point{100, 310});
+  for (int16_t k = 0; k < 40; ++k)
+    FacingPin(int16_t(10 + k), Point{400, int16_t(40 + 12 * k)}, Point{410, int16_t(40 + 12 * k)});
+  SetSheetTool(sheet_, kStraightWireTool);
+  for (Point p : {Point{100, 100}, Point{40, 100}, Point{40, 300}, Point{100, 300}}) Click(p);
+  SetSheetTool(sheet_, kSelectTool);
+  Click(Point{100, 80});
+  ASSERT_TRUE(u1->stored.componentFlags[0] & kComponentSelected);
+  struct Walks {
+    uint64_t nets, parts;
+  };
+  auto walksOf = [&](bool rerouting, const std::function<void()>& move) {
+    gSchematicPrefs->drawingOptions = rerouting ? uint16_t(options | kAutoReroute) : uint16_t(options & ~kAutoReroute);
+    const Walks before{SheetListWalks(kSheetNetList), SheetListWalks(kSheetComponentList)};
+    move();
+    return Walks{SheetListWalks(kSheetNetList) - before.nets, SheetListWalks(kSheetComponentList) - before.parts};
+  };
+  for (bool keys : {true, false}) {
+    SCOPED_TRACE(keys ? "arrow keys" : "drag");
+    const Walks off = walksOf(false, [&] {
+      if (keys)
+        UserKeyDown(window_, kRightArrowKey, 0);
+      else
+        Drag({Point{100, 80}, Point{100, 85}, Point{100, 89}});
+    });
+    ASSERT_NE(u1->firstElement->head.points[0].h, 100);
+    const Walks on = walksOf(true, [&] {
+      if (keys)
+        UserKeyDown(window_, kLeftArrowKey, 0);
+      else
+        Drag({Point{100, 89}, Point{100, 85}, Point{100, 80}});
+    });
+    EXPECT_TRUE(EqualPt(u1->firstElement->head.points[0], Point{100, 100}));
+    SheetWire* w = WireEndingAt(Point{100, 300});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(PointsFrom(w, Point{100, 300}), (std::vector<std::pair<int, int>>{{100, 300}, {100, 100}}));
+    EXPECT_EQ(on.nets, off.nets);
+    EXPECT_EQ(on.parts, off.parts + 1);
+  }
+  gSchematicPrefs->drawingOptions = options;
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ClearSheetSelection(sheet_);
+}
+
 // A pin that already lies on a wire it is not joined to (a sheet drawn
 // before such moves were refused) may leave that wire, but not come to rest
 // on another: R2's pin on the wire of U1 and U2 dragged 60 points down onto
