@@ -3,8 +3,11 @@
 // that fall outside the drawing area.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCursor>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -4050,6 +4053,20 @@ TEST_F(SheetWindowHandlerTest, AWireBetweenTwoPartsReplacedAtOnceIsWeighedAsItWi
   CloseSymbolLibrary();
 }
 
+// The program's loop under the Qt view, let run for a number of idle passes.
+struct IdlePassesToRun {
+  int left = 0;
+  bool (*chained)(const EventRecord*) = nullptr;
+  QtPresenter* view = nullptr;
+};
+IdlePassesToRun gIdlePassesToRun;
+
+bool QuitAfterIdlePasses(const EventRecord* event) {
+  if (event->what == kNullEvent && gIdlePassesToRun.left > 0 && --gIdlePassesToRun.left == 0)
+    gIdlePassesToRun.view->QuitEventLoop();
+  return gIdlePassesToRun.chained ? gIdlePassesToRun.chained(event) : true;
+}
+
 // R2 selected with its designator (a band with Alt round the designator, a
 // Shift-click on the body), nudged a step and replaced by the amplifier
 // through Edit > Replace Selection: the window then shows what a whole
@@ -4062,7 +4079,6 @@ TEST_F(SheetWindowHandlerTest, AWireBetweenTwoPartsReplacedAtOnceIsWeighedAsItWi
 TEST_F(SheetWindowHandlerTest, ReplaceSelectionDrawsTheNewPartWithItsHilite) {
   RunNullEvent();
   SelectWindow(window_);
-  constexpr uint16_t kReplaceSelection = 312;
   TakeUpAmplifierToPlace();
   SetSheetTool(sheet_, kSelectTool);
   // R2's body from (190, 150) to (210, 190), its pin out to the right; the
@@ -4085,7 +4101,42 @@ TEST_F(SheetWindowHandlerTest, ReplaceSelectionDrawsTheNewPartWithItsHilite) {
   UserKeyDown(window_, kUpArrowKey, 0);
   ASSERT_EQ(GetSheetUndo(sheet_)->kind, kUndoMove);
   MainPaneRedrawn(window_);
-  EXPECT_EQ(DoMenuCommandId(nullptr, kReplaceSelection), 1);
+  // Chosen from the Qt view's Edit menu while the program's own loop runs:
+  // once it has had its idle passes, the view shows what it shows after
+  // Edit > Redraw Window.
+  QImage shown, shownRedrawn;
+  qt_keyboard::WithTheQtViewInPlace([&](QtPresenter& view) {
+    MainWindowView* main = qt_keyboard::ShowMainWindow(view);
+    WindowView* pane = main->ViewOf(window_);
+    ASSERT_NE(pane, nullptr);
+    auto runIdlePasses = [&](const std::function<void()>& first) {
+      gIdlePassesToRun = {3, GetApplicationBlock()->messageFilter, &view};
+      GetApplicationBlock()->messageFilter = QuitAfterIdlePasses;
+      QTimer::singleShot(0, main, first);
+      view.RunEventLoop();
+      GetApplicationBlock()->messageFilter = gIdlePassesToRun.chained;
+      return pane->grab().toImage();
+    };
+    // The menus are made again as the loop runs: the item is looked up as
+    // the person opens the menu.
+    bool chosen = false;
+    auto choose = [&] {
+      QMenu* edit = main->BarMenu(300);
+      if (!edit) return;
+      Q_EMIT edit->aboutToShow();
+      for (QAction* a : edit->actions())
+        if (a->text().contains(QStringLiteral("Replace Selection")) && a->isEnabled() && !chosen) {
+          chosen = true;
+          a->trigger();
+        }
+    };
+    runIdlePasses([] {});  // the window shown, drawn whole once
+    shown = runIdlePasses(choose);
+    ASSERT_TRUE(chosen) << "Edit > Replace Selection was not offered";
+    shownRedrawn = runIdlePasses([] { InvalFrontWindowPanes(true, true); });
+  });
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_TRUE(shown == shownRedrawn) << "the Qt view after the command differs from a whole redraw";
   SheetComponent* amp = sheet_->lastComponent;
   ASSERT_NE(amp, nullptr);
   ASSERT_EQ(GetSheetComponentSymbolName(amp, sheet_->namePool), "AMP");
