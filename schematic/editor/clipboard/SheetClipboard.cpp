@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <QBuffer>
@@ -75,6 +76,11 @@ struct ScrapTether {
   std::string joinedTo;     // "U1 pin 1", "a junction": for telling a wire left out
 };
 std::vector<ScrapTether> gScrapTethers;
+// The points where tethers were joined to junctions (packed as v, h), for
+// the tidy that asks of each fixed junction whether a paste back needs it:
+// a set, not a walk of the tethers for each junction.
+std::unordered_set<uint32_t> gScrapTetherJunctions;
+uint32_t PackedPoint(Point p) { return uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h); }
 // The contents' bounds without those wires: a paste anywhere but back where
 // they were leaves them out, so they do not hold a paste off the place a
 // click chose when pinning it into the drawing area. (Put back, they lie
@@ -915,6 +921,7 @@ uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok) {
 
 void ClearSheetScrap() {
   gScrapTethers.clear();
+  gScrapTetherJunctions.clear();
   if (gScrapSheet) {
     SheetRecord* scrap = gScrapSheet;
     gScrapSheet = nullptr;
@@ -991,6 +998,9 @@ bool CopySelectionIntoScrap(SheetRecord* sheet, int16_t windowKind, bool without
   }
   gScrapKeptBounds = parted.empty() ? gSheetScrap.bounds : ContentBounds(copy, &parted);
   gScrapTethers = std::move(tethers);
+  gScrapTetherJunctions.clear();
+  for (const ScrapTether& t : gScrapTethers)
+    if (!t.part) gScrapTetherJunctions.insert(PackedPoint(t.at));
   return true;
 }
 
@@ -1844,9 +1854,7 @@ void PutScrapOnClipboard(bool done) {
 
 bool KeepsJunctionForPasteBack(const SheetRecord* sheet, const SheetNetNode* node) {
   if (!sheet || !node || IsPinNode(node) || gSheetScrap.source != sheet) return false;
-  for (const ScrapTether& t : gScrapTethers)
-    if (!t.part && EqualPt(t.at, node->stored.position)) return true;
-  return false;
+  return gScrapTetherJunctions.count(PackedPoint(node->stored.position)) != 0;
 }
 
 void InstallSheetClipboard() { gSchematicDatabaseHooks.keepsFixedJunction = KeepsJunctionForPasteBack; }
