@@ -56,6 +56,9 @@ int16_t ProgressDialogEvent(DialogRef dialog, const DialogMessage* message) {
   switch (message->kind) {
     case kDialogInit:
       gProgressDialog = dialog;
+      // A dialog just shown is looked at by the first poll of its work: the
+      // last poll of an earlier run, however recent, holds it back no longer.
+      gLastPoll = TickCount() - 20;
       if (r) {
         r->done = 0;
         r->cancel = false;

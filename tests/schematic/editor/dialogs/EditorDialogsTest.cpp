@@ -276,8 +276,15 @@ TEST_F(EditorDialogs, SheetListsLocateAndChoose) {
   EXPECT_EQ(LocateOnSheetsDialog("ADDR", true, rows), 1);
 }
 
+// The dialog is looked at from the first poll of its work, whatever the
+// last poll of earlier work left behind: here a poll at tick 1010 (as the
+// real clock left it in a run of many tests, the fixed clock then set back).
 TEST_F(EditorDialogs, ProgressCancelStopsTheWorkAtTheNextPoll) {
-  testing_platform::FixedTicks ticks(1000);
+  testing_platform::FixedTicks ticks(1010u + 0x80000000u);
+  PollProgressCancel(false, false);
+  ticks.Set(1010);
+  PollProgressCancel(false, false);
+  ticks.Set(1000);
   ProgressRecord progress{"Creating ECO File.", 10};
   presenter_.ExpectDialog(kProgressDialogId).ExpectText(3, "Creating ECO File.").Wait().Wait().Hit(2).Wait();
   DialogRef dialog = GetNewDialog(kProgressDialogId, 2, ProgressDialogEvent, &progress);
