@@ -304,6 +304,29 @@ TEST(Photoplotter, UndoTakesBackAMoveOfTheArrowKeysAsTheBoardEditorDoes) {
   EXPECT_EQ(R1Places(scratch.File("editor.QBD")), expected);
 }
 
+// An arrow key with nothing selected moves nothing, in the photoplotter as
+// in the board editor: Edit > Undo stays off (it offered "Undo Move", which
+// did nothing), closing asks nothing about saving, and the file is as it was.
+TEST(Photoplotter, AnArrowKeyWithNothingSelectedOffersNoUndoAndChangesNothing) {
+  ScratchFolder scratch;
+  SaveBoard(scratch.File("reports.QBD"), false, true);
+  std::filesystem::copy_file(scratch.File("reports.QBD"), scratch.File("editor.QBD"));
+  const std::string saved = ReadWholeFile(scratch.File("reports.QBD"));
+  const std::string script =
+      "expect-window 264 1\n"
+      "key 264 right\nkey 264 up shift\n"
+      "expect-item 2301 disabled\n"
+      "choose 2203\n"
+      "expect-no-window 264\n"
+      "quit\n";
+  RunResult photo = RunScript(scratch, script, {"reports.QBD"});
+  EXPECT_EQ(photo.exitCode, 0) << photo.errors;
+  auto [code, errors] = scripted_run::RunBoardEditorScript(scratch, script, {"editor.QBD"});
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(ReadWholeFile(scratch.File("reports.QBD")), saved);
+  EXPECT_EQ(ReadWholeFile(scratch.File("editor.QBD")), saved);
+}
+
 // Layout > Design Info > Get Drill Table builds the table of the board's
 // drill template, but offers no placement the photoplotter has no tool for.
 TEST(Photoplotter, GetDrillTableSaysWhereTheTableCanBePlaced) {

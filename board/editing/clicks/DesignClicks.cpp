@@ -410,6 +410,10 @@ void DesignKeyCommand(DesignRecord* design, const WindowMessage* message, int16_
     if (shift && ctrl) factor = std::max<int32_t>(1, design->placeGridStep);
     offset.v = Clamp16(offset.v * factor);
     offset.h = Clamp16(offset.h * factor);
+    // With nothing to carry a press moves nothing: it leaves the design
+    // unchanged and the last undo as it was (an "Undo Move" of nothing would
+    // take its place).
+    if (!SelectionCarriesAnything(design)) return;
     // The nudge is the undo of the opposite move, which also leaves the way
     // back in the undo record.
     UndoParameters parameters{};

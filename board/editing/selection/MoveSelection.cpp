@@ -168,6 +168,16 @@ void MarkSelectedPinTies(DesignRecord* design) {
   });
 }
 
+bool SelectionCarriesAnything(DesignRecord* design) {
+  bool any = false;
+  ForEachObject(design, [&](Handle, DesignObject* o) { any = any || ObjectSelected(o); });
+  for (const TextRecord* t = design->textListHead; t && !any; t = t->next) any = TextFlag(t, kTextSelected2);
+  if (!any)
+    ForEachDesignTie(
+        design, [&](TieRecord* tie) { any = any || (tie->kind != kTiePin && BitTst(tie->viaFlags, kTieMovingBit)); });
+  return any;
+}
+
 void TransformMovingNetPoints(DesignRecord* design, const std::function<void(Point*)>& transform, Rect* oldArea,
                               Rect* newArea) {
   int32_t n = 0;

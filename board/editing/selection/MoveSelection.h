@@ -56,6 +56,9 @@ void ForEachDesignTie(DesignRecord* design, const std::function<void(TieRecord* 
 // The pin ties of the design take their object's selected state as their
 // moving mark (via ties keep theirs).
 void MarkSelectedPinTies(DesignRecord* design);
+// Whether a move of the selection would carry anything: a selected object,
+// a selected text or a marked via (a trace moves only with those).
+bool SelectionCarriesAnything(DesignRecord* design);
 // Applies the transform to every point of the design's nets that moves with
 // the selection: the marked ties, the trace ends on them (a free end with the
 // end that moves) and the corners of traces both of whose ends move. The
