@@ -10,8 +10,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "platform/core/KeptPastReleases.h"
 #include "platform/core/MemoryCushion.h"
 #include "platform/core/Testing.h"
 
@@ -86,11 +88,18 @@ MasterEntry& Master(uint32_t index) { return gMasterPages[index >> kMasterPageBi
 // leak check reports.
 struct MasterTable {
   std::vector<void (*)()> releases;
+  // The program-wide tables the releases may reach (KeptPastReleases).
+  std::vector<std::pair<void*, void (*)(void*)>> kept;
   ~MasterTable() {
     while (!releases.empty()) {
       void (*release)() = releases.back();
       releases.pop_back();
       release();
+    }
+    while (!kept.empty()) {
+      const auto [object, destroy] = kept.back();
+      kept.pop_back();
+      destroy(object);
     }
     const uint32_t pages = (gMasterCount + kMasterPageMask) >> kMasterPageBits;
     gMasterCount = 0;
@@ -372,6 +381,10 @@ int32_t MemPoolBlockCount(Zone zone) { return zone ? zone->blocks : 0; }
 void ReleaseAtExit(void (*release)()) {
   auto& releases = Table().releases;
   if (release && std::find(releases.begin(), releases.end(), release) == releases.end()) releases.push_back(release);
+}
+
+void DestroyAfterReleases(void* object, void (*destroy)(void*)) {
+  if (object && destroy) Table().kept.emplace_back(object, destroy);
 }
 
 void ReleasePoolAtExit(void (*release)()) {

@@ -3,7 +3,8 @@
 // and nothing else (as other writers' files hold them) is selected whole,
 // copied and pasted, and the sheet saved; or a part's pin is wired to
 // another's and the net list written; or the parts' designators are shown.
-// And the shipped example, one of its parts cut and pasted back.
+// And the shipped example, one of its parts cut and pasted back; and a run
+// that fails a step while the clipboard holds a sheet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -328,6 +329,37 @@ TEST(PinPartsRun, DesignatorsShownOnPartsOfPinsAloneStandBesideTheirPins) {
   DisposeSheetRecord(sheet);
   std::sort(shown.begin(), shown.end());
   EXPECT_EQ(shown, (std::vector<std::string>{"P1", "P2", "P3"}));
+}
+
+// A step that fails ends the run at once, without the quit hook, while the
+// clipboard holds a sheet (the parts copied, or cut): what the program keeps
+// until exit is given back without touching freed memory, and the run
+// reports the failed step first. Freeing the clipboard's sheet at exit looks
+// the sheet up in the tables kept beside each sheet (its tools' state, its
+// undo); on the former code those tables had gone before that release ran,
+// and the sanitizer build reported a heap-use-after-free at exit.
+TEST(ClipboardRun, ARunThatFailsWhileTheClipboardHoldsASheetEndsCleanly) {
+  const struct {
+    const char* name;
+    const char* steps;  // after the six lines that open the sheet
+  } rows[] = {
+      {"copied", "choose 306\nchoose 303\n"},
+      {"cut", "choose 306\nchoose 302\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchFolder scratch;
+    auto [code, errors] =
+        RunOnPinParts(scratch, std::string(row.steps) + "expect-file \"NOWHERE.SCM\"\nquit\n", kWiredPinPartsAscii);
+    EXPECT_EQ(code, 1) << errors;
+    const std::string failed =
+        scratch.File("run.script") + ":9: \"" + scratch.File("NOWHERE.SCM") + "\" does not exist\n";
+    EXPECT_EQ(errors.substr(0, failed.size()), failed);
+    // The sheets the quit hook would close are left, and the sanitizer
+    // build's leak check names them; nothing is used after it was freed.
+    EXPECT_EQ(errors.find("ERROR: AddressSanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+  }
 }
 
 }  // namespace

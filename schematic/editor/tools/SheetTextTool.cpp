@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/TextStyle.h"
+#include "platform/core/KeptPastReleases.h"
 #include "platform/core/Memory.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/QuickDraw.h"
@@ -33,19 +34,15 @@ struct TextBox {
   SheetTextEditState edit;
 };
 
-// The boxes live until the program's releases run at exit: a map held as a
-// plain static would be destroyed before them (it is made after the memory
-// table whose end runs the releases) and the release would walk freed nodes.
-std::map<const SheetRecord*, TextBox>* gBoxes = nullptr;
-
 void ReleaseBoxes();
 
+// The boxes still open at exit are given back by a release; freeing the
+// sheet the clipboard holds, another release, looks its box up.
 std::map<const SheetRecord*, TextBox>& Boxes() {
-  if (!gBoxes) {
-    gBoxes = new std::map<const SheetRecord*, TextBox>;
-    ReleaseAtExit(ReleaseBoxes);
-  }
-  return *gBoxes;
+  static auto& boxes = KeptPastReleases<std::map<const SheetRecord*, TextBox>>();
+  static const bool registered = (ReleaseAtExit(ReleaseBoxes), true);
+  (void)registered;
+  return boxes;
 }
 
 // A box left behind by a window that is gone (or a sheet freed at its
@@ -57,10 +54,8 @@ void DropBox(TextBox& box) {
 }
 
 void ReleaseBoxes() {
-  if (!gBoxes) return;
-  for (auto& [sheet, box] : *gBoxes) DropBox(box);
-  delete gBoxes;
-  gBoxes = nullptr;
+  for (auto& [sheet, box] : Boxes()) DropBox(box);
+  Boxes().clear();
 }
 
 SheetTextEditState* EditOf(SheetRecord* sheet) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/core/KeptPastReleases.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
@@ -19,8 +20,9 @@
 
 namespace {
 
+// Freeing the sheet the clipboard holds at exit, a release, forgets its state.
 std::map<const SheetRecord*, SheetToolState>& ToolStates() {
-  static std::map<const SheetRecord*, SheetToolState> states;
+  static auto& states = KeptPastReleases<std::map<const SheetRecord*, SheetToolState>>();
   return states;
 }
 

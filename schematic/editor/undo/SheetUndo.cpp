@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/core/KeptPastReleases.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
@@ -20,9 +21,10 @@
 
 namespace {
 
-// The records live beside their sheets and go when a sheet is freed.
+// The records live beside their sheets and go when a sheet is freed (also
+// the sheet the clipboard holds, by a release at exit).
 std::unordered_map<const SheetRecord*, SheetUndoRecord>& UndoRecords() {
-  static std::unordered_map<const SheetRecord*, SheetUndoRecord> records;
+  static auto& records = KeptPastReleases<std::unordered_map<const SheetRecord*, SheetUndoRecord>>();
   return records;
 }
 

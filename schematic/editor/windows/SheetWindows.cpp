@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/core/KeptPastReleases.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
@@ -38,17 +39,16 @@ constexpr int16_t kMinZoomDrag = 9;
 
 std::map<const SheetRecord*, SelectionHilite*>& Hilites() {
   // Hilites of windows closed without the sheet windows' own close (a
-  // project's sheets leaving with it) are given back at exit. The map itself
-  // is never destroyed: the releases run after the statics made later are
-  // gone, and a later release may still look a sheet up.
-  static auto* hilites = new std::map<const SheetRecord*, SelectionHilite*>;
+  // project's sheets leaving with it) are given back at exit, and a later
+  // release may still look a sheet up.
+  static auto& hilites = KeptPastReleases<std::map<const SheetRecord*, SelectionHilite*>>();
   static const bool registered = (ReleaseAtExit([] {
-                                    for (auto& [sheet, hilite] : *hilites) DisposeSelectionHilite(hilite);
-                                    hilites->clear();
+                                    for (auto& [sheet, hilite] : hilites) DisposeSelectionHilite(hilite);
+                                    hilites.clear();
                                   }),
                                   true);
   (void)registered;
-  return *hilites;
+  return hilites;
 }
 
 // The sheet may be freed already (a closed window's): only its address and
