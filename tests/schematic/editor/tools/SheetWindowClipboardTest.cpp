@@ -232,9 +232,18 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesAWiredPartBackJoinedAsItWas) {
 // Delete takes what the cut takes: the symbol wired to the part alone goes
 // with it, the shared one stays with R3. An ASCII export between the cut and
 // the paste (which tidies the sheet's nets first) keeps the junction MID the
-// cut kept for the wire back. The former code's cut took the symbol into the
-// scrap and left it on the sheet too: the paste back was refused (its pin
-// would lie on the one left), and Delete left the symbol wired to nothing.
+// cut kept for the wire back. Two parts on the junction MID (R1 or R2 with
+// U1), or R1 and R2 cut and pasted back twice (the second Cut takes what the
+// Paste left selected), come back with MID's dot; each sheet pasted back is
+// exported as an ASCII database that reads again, and saved, closed and
+// opened again with the same drawing and net list. The former code's cut
+// took the symbol into the scrap and left it on the sheet too: the paste back
+// was refused (its pin would lie on the one left), and Delete left the
+// symbol wired to nothing. Its paste back of two wires to MID seated the
+// first and tidied its net at once, which dissolved MID (left with two wires
+// in line) and merged them, and seated the second at the freed junction: the
+// dot was gone, the export did not read ("undefined junction"), and the
+// sheet saved could not be opened again.
 TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbolEach) {
   struct Row {
     const char* name;
@@ -243,6 +252,7 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
     bool del;          // Delete instead of Cut (and no paste)
     bool exportAscii;  // File > Export > ASCII Database... between the cut and the paste
     int32_t symbolsLeft;
+    int32_t rounds = 1;  // Cut and Paste back, again and again
   };
   const Point r1{110, 105}, r2{210, 105}, r3{210, 45}, u1{170, 215};
   const Row rows[] = {
@@ -250,6 +260,9 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
       {"R2", {r2}, false, false, false, 1},
       {"R1 and R2", {r1, r2}, false, false, false, 0},
       {"U1", {u1}, false, false, false, 2},
+      {"R1 and U1 on the junction MID", {r1, u1}, false, false, false, 1},
+      {"R2 and U1 on the junction MID", {r2, u1}, false, false, false, 1},
+      {"R1 and R2 twice", {r1, r2}, false, false, false, 0, 2},
       {"R2 sharing GND with R3", {r2}, true, false, false, 2},
       {"R2 and R3 sharing GND", {r2, r3}, true, false, false, 1},
       {"R2, an export between", {r2}, false, false, true, 1},
@@ -261,6 +274,19 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
     for (const SheetComponent* c = sheet->firstComponent; c; c = c->next)
       n += (c->stored.componentFlags[0] & kComponentNetSymbol) != 0;
     return n;
+  };
+  // File > Export > ASCII Database... into the file: it reads again, its nets sound.
+  auto exportReads = [&](const char* name) {
+    presenter_.ExpectDialog(1037).Hit(1);
+    files_.SaveFile(scratch_.File(name));
+    EXPECT_EQ(DoMenuCommandId(nullptr, kExportAsciiCommand), 1);
+    FSSpec written{};
+    ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), name, &written), noErr);
+    AsciiImportResult read;
+    EXPECT_TRUE(ImportSchematicAsciiFile(&written, &read)) << read.errorCode;
+    if (!read.sheet) return;
+    EXPECT_EQ(editing_test::NetInvariantFaults(read.sheet), "");
+    DisposeSheetRecord(read.sheet);
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -286,21 +312,37 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
       // R2 is gone, MID joins R1 and U1 still.
       EXPECT_EQ(ListedWith(WrittenNetList(), "R1 2"), (std::vector<std::string>{"R1 2", "U1 3"}));
     } else {
+      // The file holds the junction kept as the junction it is, and reads.
       if (row.exportAscii) {
-        presenter_.ExpectDialog(1037).Hit(1);
-        files_.SaveFile(scratch_.File("BETWEEN.ASC"));
-        EXPECT_EQ(DoMenuCommandId(nullptr, kExportAsciiCommand), 1);
-        // The file holds the junction kept as the junction it is, and reads.
-        FSSpec written{};
-        ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "BETWEEN.ASC", &written), noErr);
-        AsciiImportResult read;
-        EXPECT_TRUE(ImportSchematicAsciiFile(&written, &read)) << read.errorCode;
-        if (read.sheet) DisposeSheetRecord(read.sheet);
+        ASSERT_NO_FATAL_FAILURE(exportReads("BETWEEN.ASC"));
       }
       UserKeyDown(window_, 'V', kEventControl);
+      for (int32_t round = 1; round < row.rounds; ++round) {
+        // The paste left the parts and the symbols that went with them selected.
+        ASSERT_EQ(sheet_->selectedComponentCount, int16_t(row.clicks.size() + 2 - row.symbolsLeft));
+        UserKeyDown(window_, 'X', kEventControl);
+        EXPECT_EQ(symbols(sheet_), row.symbolsLeft);
+        UserKeyDown(window_, 'V', kEventControl);
+      }
       EXPECT_EQ(presenter_.Messages().size(), messages);
       EXPECT_EQ(symbols(sheet_), 2);
       EXPECT_EQ(WrittenNetList(), netList);
+      EXPECT_EQ(DrawnSheet(sheet_), drawn);
+      EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+      ASSERT_NO_FATAL_FAILURE(exportReads("AFTER.ASC"));
+      // Saved, closed and opened again: the same drawing and net list (but
+      // for the list's first line, which names the file).
+      files_.SaveFile(scratch_.File("AMP.SCM"));
+      ASSERT_EQ(SendCommand(window_, kSaveSheetAsCommand, 0), 1);
+      ASSERT_EQ(SendCommand(window_, kCloseSheetCommand, 0), 1);
+      files_.OpenFile(scratch_.File("AMP.SCM"));
+      ASSERT_EQ(DoMenuCommandId(nullptr, kOpenSheetCommand), 1);
+      ASSERT_NE(gCurrentSheet, nullptr);
+      sheet_ = gCurrentSheet;
+      window_ = static_cast<WindowRef>(sheet_->window);
+      UpdateWindows();
+      auto body = [](const std::string& list) { return list.substr(std::min(list.size(), list.find('\n'))); };
+      EXPECT_EQ(body(WrittenNetList()), body(netList));
       EXPECT_EQ(DrawnSheet(sheet_), drawn);
     }
     EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
@@ -309,6 +351,58 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
     ClearSheetSelection(sheet_);
     ClearSheetModified(sheet_);
     CloseSheetWindow(window_);
+  }
+  sheet_ = nullptr;
+  window_ = nullptr;
+}
+
+// Every set of the example's parts (R1, R2 and U1 on the junction MID, R1
+// on +5V, R2 on GND; with the shared GND also R3, whose pin is on GND's
+// symbol too) clicked, cut and pasted back three times over: after each
+// round the drawing (MID's dot included) and the net list are as they were
+// and the nets sound, and the sheet written as its file reads back the same.
+// The former paste back lost MID whenever two of its three wires came back
+// together, and the sheet it wrote did not read.
+TEST_F(SheetWindowHandlerTest, EverySetOfTheExamplesPartsCutAndPastedBackAgainAndAgainGivesTheSheetBack) {
+  const Point r1{110, 105}, r2{210, 105}, r3{210, 45}, u1{170, 215};
+  auto body = [](const std::string& list) { return list.substr(std::min(list.size(), list.find('\n'))); };
+  for (bool sharedGround : {false, true}) {
+    std::vector<Point> parts{r1, r2, u1};
+    if (sharedGround) parts.push_back(r3);
+    for (uint32_t set = 1; set < (1u << parts.size()); ++set) {
+      SCOPED_TRACE((sharedGround ? "shared GND, set " : "set ") + std::to_string(set));
+      ASSERT_NO_FATAL_FAILURE(OpenExampleSheet(sharedGround));
+      const std::string netList = WrittenNetList();
+      const std::vector<std::string> drawn = DrawnSheet(sheet_);
+      for (int32_t round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ClearSheetSelection(sheet_);
+        bool first = true;
+        for (size_t k = 0; k < parts.size(); ++k) {
+          if (!(set & (1u << k))) continue;
+          if (first)
+            Click(parts[k]);
+          else
+            Drag({parts[k]}, kEventShift);
+          first = false;
+        }
+        UserKeyDown(window_, 'X', kEventControl);
+        UserKeyDown(window_, 'V', kEventControl);
+        ASSERT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+        ASSERT_EQ(WrittenNetList(), netList);
+        ASSERT_EQ(DrawnSheet(sheet_), drawn);
+      }
+      SheetRecord* reread = nullptr;
+      ASSERT_EQ(sheet_fixture::ReadSheetBytes(sheet_fixture::WriteSheetBytes(sheet_), &reread), noErr);
+      EXPECT_EQ(editing_test::NetInvariantFaults(reread), "");
+      EXPECT_EQ(body(WrittenNetList(reread)), body(netList));
+      EXPECT_EQ(DrawnSheet(reread), drawn);
+      DisposeSheetRecord(reread);
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      ClearSheetSelection(sheet_);
+      ClearSheetModified(sheet_);
+      CloseSheetWindow(window_);
+    }
   }
   sheet_ = nullptr;
   window_ = nullptr;
