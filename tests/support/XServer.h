@@ -5,7 +5,7 @@
 // starts a private one (Xvfb, on a display number it finds free) and runs
 // itself again in a child process of its test program, whose Qt shows its
 // windows there (QT_QPA_PLATFORM=xcb). The child finds the display in
-// CaseDisplay(); XTest works the display's keyboard.
+// CaseDisplay(); XTest works the display's keyboard and pointer.
 //
 //   if (const char* display = x_server::CaseDisplay()) { ...the case itself...; return; }
 //   x_server::PrivateXServer server;
@@ -63,6 +63,25 @@ class XTestKeyboard {
   bool Ready() const { return display_ != nullptr; }
   // The key of the X key symbol name ("Tab", "Escape", "a") pressed or let go.
   void Key(const char* keysymName, bool press);
+
+ private:
+  void* display_ = nullptr;
+};
+
+// The display's pointer worked through XTest, as a person's hand: each move
+// and button is handled by the X server before the call returns.
+class XTestPointer {
+ public:
+  explicit XTestPointer(const std::string& display);
+  ~XTestPointer();
+  XTestPointer(const XTestPointer&) = delete;
+  XTestPointer& operator=(const XTestPointer&) = delete;
+
+  bool Ready() const { return display_ != nullptr; }
+  // The pointer to (x, y) of the screen.
+  void MoveTo(int x, int y);
+  // The button (1 the left one) pressed or let go where the pointer is.
+  void Button(int button, bool press);
 
  private:
   void* display_ = nullptr;
