@@ -183,6 +183,18 @@ void* OpenWithXTest(const std::string& display) {
 
 }  // namespace
 
+bool RanOnAPrivateXServer() {
+  if (CaseDisplay()) return false;
+  PrivateXServer server;
+  if (!server.Started()) {
+    ADD_FAILURE() << server.Error();
+    return true;
+  }
+  std::string error;
+  EXPECT_EQ(RunCaseOnDisplay(server.Display(), &error), 0) << error;
+  return true;
+}
+
 XTestKeyboard::XTestKeyboard(const std::string& display) : display_(OpenWithXTest(display)) {}
 
 XTestKeyboard::~XTestKeyboard() {

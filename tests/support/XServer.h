@@ -7,10 +7,8 @@
 // windows there (QT_QPA_PLATFORM=xcb). The child finds the display in
 // CaseDisplay(); XTest works the display's keyboard and pointer.
 //
-//   if (const char* display = x_server::CaseDisplay()) { ...the case itself...; return; }
-//   x_server::PrivateXServer server;
-//   ASSERT_TRUE(server.Started()) << server.Error();
-//   EXPECT_EQ(x_server::RunCaseOnDisplay(server.Display(), &error), 0) << error;
+//   if (x_server::RanOnAPrivateXServer()) return;
+//   ...the case itself, its Qt on the X server...
 #pragma once
 
 #include <string>
@@ -41,6 +39,12 @@ class PrivateXServer {
 // The display the running case was started on by RunCaseOnDisplay; nullptr
 // in an ordinary run of the test program.
 const char* CaseDisplay();
+
+// The start of a case that needs the X server: in an ordinary run of the
+// test program, a private X server is started and the case run on it
+// (RunCaseOnDisplay), its failure failing this run, and true is returned for
+// the case to end there; on the display, false, for the case to go on.
+bool RanOnAPrivateXServer();
 
 // Runs the current test case again, alone, in a child process of this test
 // program with its Qt on the display, and waits for it (a child still running
