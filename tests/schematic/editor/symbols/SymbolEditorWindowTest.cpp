@@ -305,8 +305,9 @@ TEST_F(SymbolEditorWindowTest, AHandsDriftOnAHandleOrTheSelectionChangesNothingA
     ScrollWindowTo(r_->window, 40, 50);  // at 200 % the pane shows 92 by 100 points
     r_->flags &= uint16_t(~kSymbolModified);
     const int16_t undo = r_->undo.kind;
-    // The corner's handle, and the outline (the selection's drag).
-    for (Point at : {Point{121, 119}, Point{94, 61}}) {
+    // The corner's handle, and the outline away from every handle (the
+    // selection's drag).
+    for (Point at : {Point{121, 119}, Point{103, 61}}) {
       Rect pane{};
       GetWindowPaneRect(r_->window, kMainPane, &pane);
       ASSERT_TRUE(PtInRect(Content(at), &pane)) << "the press shows at " << scale << " %";
