@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -188,6 +189,10 @@ void QtPresenter::Pump(QEventLoop::ProcessEventsFlags flags) {
   FlushWindowDrawing();
   if (mainWindow_) mainWindow_->SyncIfScheduled();
   QCoreApplication::processEvents(flags, 5);
+}
+
+int16_t QtPresenter::DragDistance() {
+  return int16_t(std::clamp(QGuiApplication::styleHints()->startDragDistance(), 1, 100));
 }
 
 bool QtPresenter::ReadModifierKeys(uint8_t* modifiers) {

@@ -45,6 +45,8 @@ class QtPresenter final : public Presenter {
   // that read a key per element ask again only when Qt has seen the keys
   // change or a few milliseconds have passed.
   bool ReadModifierKeys(uint8_t* modifiers) override;
+  // The desktop's setting, as Qt reads it from the platform (its theme).
+  int16_t DragDistance() override;
   // The desktop's own opener (xdg-open) when it is installed, watched until
   // it ends so that its "could not open" reaches the program; else Qt's
   // guess of a browser.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/Resources.h"
 #include "platform/core/Strings.h"
@@ -24,6 +25,11 @@ struct InputState {
   bool buttons[3] = {false, false, false};
   uint16_t clickButton = kPrimaryButton;
   Point global{0, 0};
+  // The press of the current click, the drag distance read then, and whether
+  // the mouse has gone that far from it since (MouseLeftClickSquare).
+  Point press{0, 0};
+  int16_t dragDistance = 1;
+  bool leftPress = false;
   bool keys[256] = {};
   // Per key, the null event a fresh press is counted in (TakeKeyHeldOrTapped),
   // the next one begun after it; 0 when none is pending.
@@ -43,6 +49,21 @@ void SyncModifiers(uint8_t modifiers) {
 void ReadModifiersFromKeyboard() {
   uint8_t held = 0;
   if (GetPresenter()->ReadModifierKeys(&held)) SyncModifiers(held);
+}
+
+// The mouse is at global now: the press becomes a drag once it is far enough.
+void MouseAt(Point global) {
+  gInput.global = global;
+  if (std::abs(global.h - gInput.press.h) >= gInput.dragDistance ||
+      std::abs(global.v - gInput.press.v) >= gInput.dragDistance)
+    gInput.leftPress = true;
+}
+
+void PressAt(Point global) {
+  gInput.global = global;
+  gInput.press = global;
+  gInput.dragDistance = std::max<int16_t>(1, GetPresenter()->DragDistance());
+  gInput.leftPress = false;
 }
 
 bool IsModifierKey(int16_t virtualKey) {
@@ -243,6 +264,8 @@ bool StillDown() {
 
 bool WaitMouseUp() { return StillDown(); }
 
+bool MouseLeftClickSquare() { return gInput.leftPress; }
+
 void GetMouse(Point* where) {
   if (!where) return;
   // No pump: tracking loops let input through in StillDown just before.
@@ -427,11 +450,17 @@ bool UserMouseDown(WindowRef window, Point content, uint16_t button, uint8_t mod
   if (!IsLive(window)) return false;
   button = std::min<uint16_t>(button, 2);
   Point origin = GlobalContentOrigin(window);
-  gInput.global = Point{int16_t(origin.v + content.v), int16_t(origin.h + content.h)};
+  const Point global{int16_t(origin.v + content.v), int16_t(origin.h + content.h)};
   gInput.buttons[button] = true;
-  gInput.clickButton = button;
   SyncModifiers(modifiers);
-  if (gDepth > 0) return false;
+  if (gDepth > 0) {
+    // Another button inside a drag: the drag and its press go on.
+    MouseAt(global);
+    gInput.clickButton = button;
+    return false;
+  }
+  gInput.clickButton = button;
+  PressAt(global);
   EventRecord e{};
   e.what = kMouseDownEvent;
   e.button = button;
@@ -454,7 +483,7 @@ bool UserDropFiles(WindowRef window, const std::vector<std::string>& paths) {
 
 bool UserMouseUp(Point global, uint16_t button) {
   button = std::min<uint16_t>(button, 2);
-  gInput.global = global;
+  MouseAt(global);
   gInput.buttons[button] = false;
   if (gDepth > 0) return false;
   EventRecord e{};
@@ -465,7 +494,7 @@ bool UserMouseUp(Point global, uint16_t button) {
   return DispatchEvent(e);
 }
 
-void UserMouseMoved(Point global) { gInput.global = global; }
+void UserMouseMoved(Point global) { MouseAt(global); }
 
 void UserModifierKeys(uint8_t modifiers) { SyncModifiers(modifiers); }
 
@@ -479,7 +508,7 @@ void UserKeysLetGo() {
 
 void UserMouseHeld(Point global, uint16_t button) {
   button = std::min<uint16_t>(button, 2);
-  gInput.global = global;
+  PressAt(global);
   gInput.buttons[button] = true;
   gInput.clickButton = button;
 }

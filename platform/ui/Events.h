@@ -115,6 +115,15 @@ bool WaitMouseUp();
 // The mouse in the current port's local coordinates (global when the port is
 // no window's), as last delivered (StillDown and the others let it through).
 void GetMouse(Point* where);
+// A press is a click until the mouse goes the desktop's drag distance
+// (Presenter::DragDistance, read at the press) from it along either axis, in
+// pixels of the screen, so at every scale of a window alike; from then on the
+// press is a drag, also when the mouse comes back. Whether the press of the
+// current click has become a drag, by the mouse as delivered so far (the
+// release's point included). Tools whose drag moves or reshapes something
+// follow the mouse only then: a hand's small drift during a click moves
+// nothing.
+bool MouseLeftClickSquare();
 // Whether the key is held (virtual key codes above, letters and digits by
 // their upper-case character). Shift, Ctrl and Alt are as the keyboard holds
 // them at the moment of the call when the presenter can ask the window system

@@ -38,6 +38,7 @@ void Presenter::PumpEvents() {}
 void Presenter::PumpEventsHoldingInput() {}
 uint16_t Presenter::RunPopUpMenu(MenuRecord*, Point) { return 0; }
 bool Presenter::ReadModifierKeys(uint8_t*) { return false; }
+int16_t Presenter::DragDistance() { return kDefaultDragDistance; }
 void Presenter::ShowModelessDialog(DialogRef) {}
 void Presenter::ServeModelessDialog(DialogRef) {}
 void Presenter::ModelessDialogClosed(DialogRef) {}

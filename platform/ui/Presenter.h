@@ -131,6 +131,12 @@ class Presenter {
   // read. The default answers false: the state the person's side calls
   // recorded stands (a script's or a test's held keys).
   virtual bool ReadModifierKeys(uint8_t* modifiers);
+  // The desktop's drag distance: how far, in pixels along either axis, the
+  // mouse goes from a press before the press is a drag and no longer a click
+  // (Events.h MouseLeftClickSquare). Read at each press. The default answers
+  // kDefaultDragDistance.
+  static constexpr int16_t kDefaultDragDistance = 4;
+  virtual int16_t DragDistance();
 };
 
 // The presenter in use. Never null: until one is set, a headless presenter

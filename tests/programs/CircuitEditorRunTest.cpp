@@ -355,6 +355,35 @@ quit
   DisposeSheetRecord(sheet);
 }
 
+// A hand's click on the resistor's body at (103, 194), beside two lines
+// where the grid of 9 rounds, drifts a pixel down, a pixel left, or a
+// pixel left and two up, each across such a line: nothing moves, so the
+// sheet closes without asking to save, the resistor where it was. On the
+// former code each drift moved the resistor a grid step and the close asked.
+TEST(CircuitEditorRun, AClickWhoseHandDriftsMovesNothingAndTheSheetClosesWithoutAsking) {
+  ScratchFolder scratch;
+  WriteUnwiredSheet(scratch, "Steady.SCM");
+  // Content pixels: the drawing starts at (50, 34), one pixel per point.
+  const std::string script = R"(expect-title 101 "Steady"
+drag 101 244 137 244 138
+drag 101 244 137 243 137
+drag 101 244 137 243 135
+close 101
+expect-no-window 101
+quit
+)";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"Steady.SCM"}, "ce");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_EQ(errors, "");
+  // Closing keeps the window's place in the file; the drawing is as it was.
+  SheetRecord* sheet = OpenSavedSheet(scratch, "Steady.SCM");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->firstComponent, nullptr);
+  EXPECT_EQ(sheet->firstComponent->stored.position.v, 100);
+  EXPECT_EQ(sheet->firstComponent->stored.position.h, 200);
+  DisposeSheetRecord(sheet);
+}
+
 // A wire drawn from the resistor "R1" to the IC and then selected alone:
 // Edit offers Cut and Copy, which leave it in place (the clipboard carries no
 // wire without the parts it joins). Then the resistor and the IC are copied

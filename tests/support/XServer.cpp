@@ -167,16 +167,35 @@ int RunCaseOnDisplay(const std::string& display, std::string* error, int timeout
   return status;
 }
 
-XTestKeyboard::XTestKeyboard(const std::string& display) {
+namespace {
+
+// The display opened when it has XTest, else nullptr.
+void* OpenWithXTest(const std::string& display) {
   Display* d = XOpenDisplay(display.c_str());
-  if (!d) return;
+  if (!d) return nullptr;
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(d, &event, &error, &major, &minor)) {
     XCloseDisplay(d);
-    return;
+    return nullptr;
   }
-  display_ = d;
+  return d;
 }
+
+}  // namespace
+
+bool RanOnAPrivateXServer() {
+  if (CaseDisplay()) return false;
+  PrivateXServer server;
+  if (!server.Started()) {
+    ADD_FAILURE() << server.Error();
+    return true;
+  }
+  std::string error;
+  EXPECT_EQ(RunCaseOnDisplay(server.Display(), &error), 0) << error;
+  return true;
+}
+
+XTestKeyboard::XTestKeyboard(const std::string& display) : display_(OpenWithXTest(display)) {}
 
 XTestKeyboard::~XTestKeyboard() {
   if (display_) XCloseDisplay(static_cast<Display*>(display_));
@@ -187,6 +206,26 @@ void XTestKeyboard::Key(const char* keysymName, bool press) {
   if (!d) return;
   const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysymName));
   XTestFakeKeyEvent(d, code, press ? True : False, CurrentTime);
+  XSync(d, False);
+}
+
+XTestPointer::XTestPointer(const std::string& display) : display_(OpenWithXTest(display)) {}
+
+XTestPointer::~XTestPointer() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+void XTestPointer::MoveTo(int x, int y) {
+  auto* d = static_cast<Display*>(display_);
+  if (!d) return;
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XSync(d, False);
+}
+
+void XTestPointer::Button(int button, bool press) {
+  auto* d = static_cast<Display*>(display_);
+  if (!d) return;
+  XTestFakeButtonEvent(d, static_cast<unsigned>(button), press ? True : False, CurrentTime);
   XSync(d, False);
 }
 

@@ -5,12 +5,10 @@
 // starts a private one (Xvfb, on a display number it finds free) and runs
 // itself again in a child process of its test program, whose Qt shows its
 // windows there (QT_QPA_PLATFORM=xcb). The child finds the display in
-// CaseDisplay(); XTest works the display's keyboard.
+// CaseDisplay(); XTest works the display's keyboard and pointer.
 //
-//   if (const char* display = x_server::CaseDisplay()) { ...the case itself...; return; }
-//   x_server::PrivateXServer server;
-//   ASSERT_TRUE(server.Started()) << server.Error();
-//   EXPECT_EQ(x_server::RunCaseOnDisplay(server.Display(), &error), 0) << error;
+//   if (x_server::RanOnAPrivateXServer()) return;
+//   ...the case itself, its Qt on the X server...
 #pragma once
 
 #include <string>
@@ -42,6 +40,12 @@ class PrivateXServer {
 // in an ordinary run of the test program.
 const char* CaseDisplay();
 
+// The start of a case that needs the X server: in an ordinary run of the
+// test program, a private X server is started and the case run on it
+// (RunCaseOnDisplay), its failure failing this run, and true is returned for
+// the case to end there; on the display, false, for the case to go on.
+bool RanOnAPrivateXServer();
+
 // Runs the current test case again, alone, in a child process of this test
 // program with its Qt on the display, and waits for it (a child still running
 // after timeoutSeconds, a safety net only, is killed). The child's output
@@ -63,6 +67,25 @@ class XTestKeyboard {
   bool Ready() const { return display_ != nullptr; }
   // The key of the X key symbol name ("Tab", "Escape", "a") pressed or let go.
   void Key(const char* keysymName, bool press);
+
+ private:
+  void* display_ = nullptr;
+};
+
+// The display's pointer worked through XTest, as a person's hand: each move
+// and button is handled by the X server before the call returns.
+class XTestPointer {
+ public:
+  explicit XTestPointer(const std::string& display);
+  ~XTestPointer();
+  XTestPointer(const XTestPointer&) = delete;
+  XTestPointer& operator=(const XTestPointer&) = delete;
+
+  bool Ready() const { return display_ != nullptr; }
+  // The pointer to (x, y) of the screen.
+  void MoveTo(int x, int y);
+  // The button (1 the left one) pressed or let go where the pointer is.
+  void Button(int button, bool press);
 
  private:
   void* display_ = nullptr;

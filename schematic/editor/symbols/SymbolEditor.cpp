@@ -241,7 +241,9 @@ void TrackPinTool(SymbolEditorRecord* r, const WindowMessage* m) {
 // Reshaping by a handle: the element follows the mouse, the result is
 // checked when the button comes up. The press (on or beside the handle) is
 // snapped as every later point is, and only a point that differs from it
-// reshapes: a click leaves the element as it was.
+// reshapes, once the mouse has left the small square around the press
+// (MouseLeftClickSquare): a click, also one whose hand drifts across a
+// snapping line, leaves the element as it was.
 void TrackSymbolHandle(SymbolEditorRecord* r, int16_t slot, Point press) {
   SheetElement* e = r->singleElement;
   SheetElement* original = e ? CopySheetElement(e, nullptr, nullptr) : nullptr;
@@ -252,6 +254,7 @@ void TrackSymbolHandle(SymbolEditorRecord* r, int16_t slot, Point press) {
   SnapSymbolPoint(r, &last);
   bool moved = false;
   FollowSymbolMouse(r, [&](Point p) {
+    if (!MouseLeftClickSquare()) return;
     SnapSymbolPoint(r, &p);
     if (p.h == last.h && p.v == last.v) return;
     XorElement(e);
@@ -296,9 +299,14 @@ SheetElement* FindSymbolElementAt(SymbolEditorRecord* r, Point p) {
   return hit;
 }
 
+// The selection moves by the mouse's travel from the press, both snapped;
+// a click moves nothing, also when the hand drifts across a snapping line
+// without leaving the square around the press (MouseLeftClickSquare).
 void DragSymbolSelection(SymbolEditorRecord* r, Point start) {
   Point last = start;
-  FollowSymbolMouse(r, [&](Point p) { last = p; });
+  FollowSymbolMouse(r, [&](Point p) {
+    if (MouseLeftClickSquare()) last = p;
+  });
   Point a = start, b = last;
   SnapSymbolPoint(r, &a);
   SnapSymbolPoint(r, &b);

@@ -128,8 +128,12 @@ void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
     ClearNodeMarks(sheet);
     RebuildSheetHilite(sheet);
   }
+  // The band shows from the first movement, but one let go before the mouse
+  // left the square around the press is a click on the paper, which selects
+  // nothing: a hand's drift across a snapping line would make it a grid step
+  // wide and take the part or junction beside the click.
   Rect marquee{};
-  if (FocusSheet(sheet) && DragGrayRect(message->where, &marquee, ClampAndSnapDragPoint) &&
+  if (FocusSheet(sheet) && DragGrayRect(message->where, &marquee, ClampAndSnapDragPoint) && MouseLeftClickSquare() &&
       (marquee.right > marquee.left || marquee.bottom > marquee.top))
     SelectInSheetRect(sheet, marquee, message->optionDown != 0);
   InvalWindowPane(WindowOfSheet(sheet), kMainPane);

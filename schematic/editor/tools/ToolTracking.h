@@ -56,13 +56,18 @@ inline bool FollowMouse(const SheetRecord* sheet, const std::function<void(Point
 // Follows the mouse as the tools' drags do: each mouse point is constrained
 // (pinned, snapped, put on a line) and step hears of it only when the
 // constrained point differs from the last one it heard of, the first time
-// from start, the press's own point as constrain leaves it. So a press the
-// mouse does not leave hands nothing over, and a click moves nothing. False
-// when the window went away meanwhile.
+// from start, the press's own point as constrain leaves it. Until the mouse
+// leaves the small square around the press (MouseLeftClickSquare: a few
+// pixels of the screen at any scale) the press is a click and step hears of
+// nothing, however the drift falls across the grid's snapping lines; from
+// then on the points are taken as they are, so the travel still counts from
+// the press. So a click moves nothing. False when the window went away
+// meanwhile.
 inline bool TrackMouseFrom(const SheetRecord* sheet, Point start, const std::function<void(Point*)>& constrain,
                            const std::function<void(Point)>& step) {
   Point last = start;
   return FollowMouse(sheet, [&](Point p) {
+    if (!MouseLeftClickSquare()) return;
     constrain(&p);
     if (SamePoint(p, last)) return;
     last = p;

@@ -398,6 +398,52 @@ TEST_F(PaneTest, MouseTrackingFollowsThePathInLocalCoordinates) {
   EXPECT_FALSE(IsMouseButtonHeld());
 }
 
+// A press is a click until the mouse goes the drag distance from it (the
+// scripted presenter's 4 pixels) along either axis, counted in pixels of the
+// screen whatever the scale (here 10 units a pixel, so 3 pixels are 30
+// units); from then on it is a drag, also back at the press, and the release
+// beyond the square with nothing between counts. The next press is a click
+// again.
+TEST_F(PaneTest, APressIsAClickUntilTheMouseGoesTheDragDistance) {
+  ASSERT_EQ(GetPresenter()->DragDistance(), Presenter::kDefaultDragDistance);
+  struct Case {
+    const char* what;
+    std::vector<Point> moves;  // pixels from the press, the release at the last
+    bool dragged;
+  };
+  const Case cases[] = {
+      {"held still", {}, false},
+      {"three pixels down and across", {{3, 3}}, false},
+      {"three pixels up and left, and back", {{-3, -3}, {0, 0}}, false},
+      {"four pixels across", {{0, 4}}, true},
+      {"four pixels up", {{-4, 0}}, true},
+      {"five pixels out and back", {{0, 5}, {0, 0}}, true},
+      {"held still again", {}, false},
+  };
+  Rect main;
+  GetWindowPaneRect(window, kMainPane, &main);
+  const Point press{main.top, main.left};  // the window's bounds at 0,0: global as content
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Point> path{press};
+    for (Point m : c.moves) path.push_back(Point{int16_t(press.v + m.v), int16_t(press.h + m.h)});
+    bool atPress = true, dragged = false;
+    log.hook = [&](WindowRef w, const WindowMessage& m) {
+      if (w != window || m.kind != kMouseDownMessage) return -1;
+      atPress = MouseLeftClickSquare();
+      while (StillDown()) {
+      }
+      dragged = MouseLeftClickSquare();
+      return 1;
+    };
+    presenter.QueueMousePath(path);
+    UserMouseDown(window, press, kPrimaryButton, 0, 1);
+    log.hook = nullptr;
+    EXPECT_FALSE(atPress);
+    EXPECT_EQ(dragged, c.dragged);
+  }
+}
+
 TEST_F(PaneTest, AMouseFarBeyondSixteenBitsIsNeverReadAsNoPoint) {
   // Zoomed out at the extent's top left, a mouse far up and left lies beyond
   // 16 bits of local units; it stops one short of -32768, the coordinate the

@@ -112,6 +112,29 @@ class SymbolEditorWindowTest : public EditorTest {
         }
     FAIL() << "no palette entry " << entry;
   }
+  // A new symbol's rectangle from (61, 61) to (121, 119), off the grid of 9,
+  // drawn with the grid unlocked and selected alone; the grid then locked.
+  SheetElement* SelectedRectangle() {
+    r_ = NewSymbolEditor("");
+    EXPECT_EQ(r_->gridSize, 9);
+    r_->gridLock = false;
+    ChooseTool(kSymbolRectTool);
+    Drag({{61, 61}, {121, 119}});
+    SheetElement* rect = r_->symbol.firstElement;
+    ChooseTool(kSymbolPointerTool);
+    Drag({{90, 61}});
+    r_->gridLock = true;
+    return Count(kElementRect) == 1 && r_->singleElement == rect ? rect : nullptr;
+  }
+  // That rectangle as drawn, the symbol unchanged and its undo the same.
+  void ExpectRectangleAsDrawn(const SheetElement* rect, int16_t undo) const {
+    EXPECT_EQ(rect->head.points[0].v, 61);
+    EXPECT_EQ(rect->head.points[0].h, 61);
+    EXPECT_EQ(rect->head.points[1].v, 121);
+    EXPECT_EQ(rect->head.points[1].h, 119);
+    EXPECT_FALSE(r_->flags & kSymbolModified);
+    EXPECT_EQ(r_->undo.kind, undo);
+  }
   int16_t WindowScale() const {
     int16_t sh = 0, sv = 0;
     GetWindowScale(r_->window, &sh, &sv);
@@ -235,33 +258,82 @@ TEST_F(SymbolEditorWindowTest, DrawPinsReshapeSaveAndOpenAgain) {
 // moving, reshapes nothing, also where the handle lies off the grid; a drag
 // from it still does, its end on the grid.
 TEST_F(SymbolEditorWindowTest, AClickOnAHandleReshapesNothing) {
-  r_ = NewSymbolEditor("");
-  ASSERT_EQ(r_->gridSize, 9);
-  r_->gridLock = false;
-  ChooseTool(kSymbolRectTool);
-  Drag({{61, 61}, {121, 119}});
-  ASSERT_EQ(Count(kElementRect), 1);
-  SheetElement* rect = r_->symbol.firstElement;
-  ChooseTool(kSymbolPointerTool);
-  Drag({{90, 61}});
-  ASSERT_EQ(r_->singleElement, rect);
-  r_->gridLock = true;
+  SheetElement* rect = SelectedRectangle();
+  ASSERT_NE(rect, nullptr);
   r_->flags &= uint16_t(~kSymbolModified);
   const int16_t undo = r_->undo.kind;
   for (Point press : {Point{121, 119}, Point{123, 117}, Point{61, 61}}) {
     SCOPED_TRACE(std::to_string(press.v) + "," + std::to_string(press.h));
     Drag({press});
-    EXPECT_EQ(rect->head.points[0].v, 61);
-    EXPECT_EQ(rect->head.points[0].h, 61);
-    EXPECT_EQ(rect->head.points[1].v, 121);
-    EXPECT_EQ(rect->head.points[1].h, 119);
-    EXPECT_FALSE(r_->flags & kSymbolModified);
-    EXPECT_EQ(r_->undo.kind, undo);
+    ExpectRectangleAsDrawn(rect, undo);
   }
   Drag({{121, 119}, {140, 150}});
   EXPECT_EQ(rect->head.points[1].v, 144);
   EXPECT_EQ(rect->head.points[1].h, 153);
   EXPECT_TRUE(r_->flags & kSymbolModified);
+}
+
+// A hand that drifts a pixel or two during a click on a handle of the
+// selected rectangle, or on its outline, reshapes and moves nothing at 50,
+// 100 and 200 %, also where the drift crosses a snapping line (on the former
+// code such a drift moved the corner or the rectangle a grid step and marked
+// the symbol changed); a drag beyond the square around the press still
+// reshapes, its first pixel inside the square not lost.
+TEST_F(SymbolEditorWindowTest, AHandsDriftOnAHandleOrTheSelectionChangesNothingAtEveryScale) {
+  SheetElement* rect = SelectedRectangle();
+  ASSERT_NE(rect, nullptr);
+  ASSERT_GE(GetPresenter()->DragDistance(), 3) << "a drift of 2 pixels stays inside the square";
+  // The sheet point the kit reads for a global pixel of the main pane.
+  auto pointAt = [&](Point global) {
+    SetPortWindowPort(r_->window);
+    SetWindowPane(r_->window, kMainPane);
+    GlobalToLocal(&global);
+    RoundPointToGrid(&global, r_->gridSize);
+    return global;
+  };
+  // A press at the document point, let go `drift` pixels away.
+  auto press = [&](Point at, std::vector<Point> drifts) {
+    const Point global = Global(Content(at));
+    std::vector<Point> path{global};
+    for (Point d : drifts) path.push_back(Point{int16_t(global.v + d.v), int16_t(global.h + d.h)});
+    presenter_.QueueMousePath(path);
+    UserMouseDown(r_->window, Content(at), kPrimaryButton, 0, 1);
+    UpdateWindows();
+  };
+  for (int16_t scale : {50, 100, 200}) {
+    SetWindowScale(r_->window, scale, scale);
+    ScrollWindowTo(r_->window, 40, 50);  // at 200 % the pane shows 92 by 100 points
+    r_->flags &= uint16_t(~kSymbolModified);
+    const int16_t undo = r_->undo.kind;
+    // The corner's handle, and the outline away from every handle (the
+    // selection's drag).
+    for (Point at : {Point{121, 119}, Point{103, 61}}) {
+      Rect pane{};
+      GetWindowPaneRect(r_->window, kMainPane, &pane);
+      ASSERT_TRUE(PtInRect(Content(at), &pane)) << "the press shows at " << scale << " %";
+      int crossing = 0;
+      for (int16_t v = -2; v <= 2; ++v)
+        for (int16_t h = -2; h <= 2; ++h) {
+          if (!v && !h) continue;
+          SCOPED_TRACE(std::to_string(scale) + " %, at " + std::to_string(at.v) + "," + std::to_string(at.h) +
+                       ", drift " + std::to_string(h) + "," + std::to_string(v));
+          const Point global = Global(Content(at));
+          crossing += !EqualPt(pointAt(global), pointAt(Point{int16_t(global.v + v), int16_t(global.h + h)}));
+          press(at, {Point{v, h}});
+          EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+          ASSERT_EQ(r_->symbol.firstElement, rect);
+          ExpectRectangleAsDrawn(rect, undo);
+          ASSERT_EQ(r_->singleElement, rect);
+        }
+      EXPECT_GT(crossing, 0) << "no drift crossed a snapping line at " << scale << " %";
+    }
+  }
+  // At 200 %: a pixel, then 40 pixels (20 points) down and across.
+  press({121, 119}, {Point{1, 0}, Point{40, 40}});
+  EXPECT_EQ(rect->head.points[1].v, 144);
+  EXPECT_EQ(rect->head.points[1].h, 135);
+  EXPECT_TRUE(r_->flags & kSymbolModified);
+  SetWindowScale(r_->window, 100, 100);
 }
 
 TEST_F(SymbolEditorWindowTest, AnOpenedSymbolsVisibleTextsStartNear36LikeItsShapes) {

@@ -2,10 +2,24 @@
 // what a click selects and what it leaves where it was, where a drag or a
 // nudge stops, what a sheet opens with selected, the dialogs a double click
 // opens, a wire selected alone and deleted, and a part drawn by its pin alone
-// handled as a part with a body.
+// handled as a part with a body; a steady click whose hand drifts moves
+// nothing, through the scripted presenter and through the Qt view on a real
+// X server.
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QMetaObject>
+#include <QStyleHints>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/Presenter.h"
 #include "tests/schematic/editor/tools/SheetWindowTestSupport.h"
+#include "tests/support/IdlePasses.h"
+#include "tests/support/QtKeyboard.h"
+#include "tests/support/XServer.h"
 
 namespace {
 
@@ -123,12 +137,7 @@ TEST_F(SheetWindowHandlerTest, AClickMovesNothingAndADragLandsAPartOnTheGrid) {
       if (entry->end.v > corner.v) Drag({entry->end, Point{int16_t(corner.v - 30), 200}}, kEventAlt);
       ASSERT_EQ(entry->end.v, corner.v - 9);
     } else {
-      SetSheetTool(sheet_, kBusTool);
-      Click(Point{100, 100});
-      Click(Point{100, 300});
-      UserKeyDown(window_, kEscapeKey, 0);
-      SetSheetTool(sheet_, kSelectTool);
-      if (c.what == kBusEnd) Click(Point{101, 200});  // the bar selected: its handles show
+      BusBarAlongV100(c.what == kBusEnd);  // a bar's end: its handles show
     }
     sheet_->stored.gridLock = 1;
     sheet_->stored.gridStep = c.grid;
@@ -544,6 +553,270 @@ TEST_F(SheetWindowHandlerTest, TextsShownOnAPartDrawnByItsPinAloneLandBesideTheP
       }
       EXPECT_TRUE(MainPaneNow(window_) == MainPaneRedrawn(window_));
     }
+}
+
+// A steady click moves nothing: a person's hand drifts a pixel or two between
+// the press and the release, and where the drift crossed one of the grid's
+// snapping lines the part, wire, junction or bus bar under the click moved a
+// grid step and the sheet was marked changed. A press is a click until the
+// mouse leaves the square of the drag distance around it, in pixels of the
+// screen at every scale; a drag beyond it moves from the press as before.
+// Driven through the scripted presenter at 50, 100 and 200 %, and through the
+// Qt view on a real X server, whose hand is XTest's.
+class SteadyClickTest : public SheetWindowHandlerTest {
+ protected:
+  enum What { kPart, kSegment, kJunction, kBusBar, kBusEnd, kPaper };
+  struct Target {
+    const char* name;
+    What what;
+    Point press;  // sheet points: on or beside what is grabbed
+  };
+  static constexpr int16_t kGrid = 9;
+  static constexpr int16_t kPartAt = 100;  // the part's pin, (100, 100), on no line of the grid
+
+  // The sheet of the target alone (built at 100 %, unscrolled, where its
+  // clicks land), the grid locked.
+  void Build(What what) {
+    SetWindowScale(window_, 100, 100);
+    ScrollWindowTo(window_, 0, 0);
+    EmptySheet();
+    while (sheet_->firstBus) RemoveSheetBus(sheet_->firstBus, false, false);
+    ClearSheetSelection(sheet_);
+    sheet_->stored.gridLock = 0;  // what is built lands where it is clicked
+    if (what == kPart || what == kPaper) {
+      PinComponent(1, Point{kPartAt, kPartAt});  // its body 20 to the left of its pin
+    } else if (what == kSegment || what == kJunction) {
+      WiredT();  // its junction at (100, 200) on the wire along v 100
+    } else {
+      BusBarAlongV100(what == kBusEnd);  // a bar's end: its handles show
+    }
+    sheet_->stored.gridLock = 1;
+    sheet_->stored.gridStep = kGrid;
+  }
+  // The scale, and the press some way in from the main pane's top left.
+  void Show(int16_t scale, Point press) {
+    SetWindowScale(window_, scale, scale);
+    ScrollWindowTo(window_, int16_t(press.h - 40), int16_t(press.v - 40));
+    Rect main{};
+    GetWindowPaneRect(window_, kMainPane, &main);
+    const Point content = Content(press);
+    ASSERT_TRUE(content.h > main.left + 4 && content.h < main.right - 4 && content.v > main.top + 4 &&
+                content.v < main.bottom - 4)
+        << "the press lies in the main pane";
+  }
+  // The sheet point the kit reads for a global pixel of the main pane.
+  Point SheetPointAt(Point global) const {
+    SetPortWindowPort(window_);
+    SetWindowPane(window_, kMainPane);
+    GlobalToLocal(&global);
+    return global;
+  }
+  // A press at the sheet point, the mouse then through the pixels `moves`
+  // away from the press's own pixel, released at the last.
+  void PressAndMove(Point press, const std::vector<Point>& moves, uint8_t modifiers = 0) {
+    const Point at = Global(press);
+    std::vector<Point> path{at};
+    for (Point m : moves) path.push_back(Point{int16_t(at.v + m.v), int16_t(at.h + m.h)});
+    presenter_.QueueMousePath(path);
+    UserMouseDown(window_, Content(press), kPrimaryButton, modifiers, 1);
+    UpdateWindows();
+  }
+  // The sheet as it is, with what a click selects forgotten (the bar whose
+  // handle is pressed stays selected: its handles show only so).
+  std::string Bytes(What what) {
+    if (what != kBusEnd) ClearSheetSelection(sheet_);
+    return sheet_fixture::WriteSheetBytes(sheet_);
+  }
+  // Whether the drift from the pixel of the press lands in another cell of
+  // the grid than the press: where a press that followed the mouse at once
+  // moved what it grabbed.
+  bool CrossesALine(Point press, Point drift) const {
+    const Point at = Global(press);
+    Point from = SheetPointAt(at);
+    Point to = SheetPointAt(Point{int16_t(at.v + drift.v), int16_t(at.h + drift.h)});
+    RoundPointToGrid(&from, kGrid);
+    RoundPointToGrid(&to, kGrid);
+    return !EqualPt(from, to);
+  }
+
+  static const std::vector<Target>& Targets() {
+    static const std::vector<Target> targets = {
+        {"a part", kPart, {103, 94}},
+        {"a wire's segment", kSegment, {102, 148}},
+        {"a junction", kJunction, {102, 202}},
+        {"a bus bar", kBusBar, {101, 203}},
+        {"a bus bar's end", kBusEnd, {101, 302}},
+        // Three points right of the part's pin, just beyond where a click takes it.
+        {"the paper beside a part", kPaper, {kPartAt, kPartAt + 3}},
+    };
+    return targets;
+  }
+};
+
+// Every drift of one or two pixels either way, at 50, 100 and 200 %, on each
+// thing a drag moves or reshapes, leaves the sheet's bytes, its changed mark
+// and its undo alone, and a click on the paper selects nothing; at each scale
+// some of the drifts cross a snapping line (on the former code those moved
+// what was grabbed a grid step, or took the part beside the paper into a band
+// a grid step wide). A drag beyond the square still moves, the part by the
+// mouse's whole travel from the press (its first pixel inside the square
+// included), landing on the grid.
+TEST_F(SteadyClickTest, ADriftOfAPixelOrTwoMovesNothingAtEveryScaleAndADragStillMoves) {
+  ASSERT_GE(GetPresenter()->DragDistance(), 3) << "a drift of 2 pixels stays inside the square";
+  std::vector<Point> drifts;
+  for (int16_t v = -2; v <= 2; ++v)
+    for (int16_t h = -2; h <= 2; ++h)
+      if (v || h) drifts.push_back(Point{v, h});
+  for (const Target& target : Targets()) {
+    for (int16_t scale : {50, 100, 200}) {
+      SCOPED_TRACE(std::string(target.name) + " at " + std::to_string(scale) + " %");
+      Build(target.what);
+      Show(scale, target.press);
+      ClearSheetModified(sheet_);
+      DisposeSheetUndo(sheet_);
+      const std::string before = Bytes(target.what);
+      int crossing = 0;
+      for (Point drift : drifts) {
+        SCOPED_TRACE("drift " + std::to_string(drift.h) + "," + std::to_string(drift.v));
+        crossing += CrossesALine(target.press, drift);
+        PressAndMove(target.press, {drift});
+        EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+        if (target.what == kPaper) EXPECT_EQ(sheet_->selectedComponentCount, 0) << "the band took the part";
+        EXPECT_EQ(sheet_fixture::FirstDifference(Bytes(target.what), before), "same");
+        EXPECT_FALSE(SheetIsModified(sheet_));
+        EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
+      }
+      EXPECT_GT(crossing, 0) << "no drift crossed a snapping line: the case shows nothing";
+      if (target.what == kPaper) continue;
+      // A drag 30 pixels down and across, its first step a pixel: it moves.
+      const Point at = Global(target.press);
+      Point from = SheetPointAt(at), to = SheetPointAt(Point{int16_t(at.v + 30), int16_t(at.h + 30)});
+      PressAndMove(target.press, {Point{1, 1}, Point{10, 10}, Point{30, 30}});
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      EXPECT_NE(sheet_fixture::FirstDifference(Bytes(target.what), before), "same") << "the drag moved nothing";
+      EXPECT_TRUE(SheetIsModified(sheet_));
+      if (target.what == kPart) {
+        // By the travel between the press and the release, each on the
+        // grid, the part itself then put on the grid.
+        RoundPointToGrid(&from, kGrid);
+        RoundPointToGrid(&to, kGrid);
+        Point landed{int16_t(kPartAt + to.v - from.v), int16_t(kPartAt + to.h - from.h)};
+        RoundPointToGrid(&landed, kGrid);
+        ASSERT_NE(sheet_->firstComponent, nullptr);
+        EXPECT_EQ(sheet_->firstComponent->stored.position.v, landed.v);
+        EXPECT_EQ(sheet_->firstComponent->stored.position.h, landed.h);
+      }
+    }
+  }
+  SetWindowScale(window_, 100, 100);
+  sheet_->stored.gridLock = 0;
+}
+
+// The program's event loop runs while a hand works the X server's pointer
+// from another thread, each of its strokes once the program is idle; the
+// loop ends after the last. False when the program stopped running its idle
+// passes or XTest is missing.
+using Stroke = std::function<void(x_server::XTestPointer& pointer)>;
+bool RunWhileAHandStrokes(QtPresenter& view, MainWindowView* main, const std::vector<Stroke>& strokes) {
+  bool waited = true;
+  std::thread hand([&] {
+    x_server::XTestPointer pointer(x_server::CaseDisplay());
+    waited = pointer.Ready() && idle_passes::WaitUntil(idle_passes::Begun() + 3);
+    for (const Stroke& stroke : strokes) {
+      if (!waited) break;
+      stroke(pointer);
+      waited = idle_passes::WaitUntil(idle_passes::Begun() + 3);
+    }
+    QMetaObject::invokeMethod(
+        main, [&view] { view.QuitEventLoop(); }, Qt::QueuedConnection);
+  });
+  view.RunEventLoop();
+  hand.join();
+  return waited;
+}
+
+// The issue's own road: clicks of a real hand through the Qt view on a real X
+// server, at 50, 100 and 200 %, on four parts lying off the grid, each press
+// let go a pixel or two away, drifts that cross snapping lines among them.
+// Nothing moves and the sheet is not marked changed (on the former code a
+// part moved a grid step at each drift that crossed a line). A drag beyond
+// the desktop's drag distance (Qt's, read from the platform) still moves the
+// part it grabs.
+TEST_F(SteadyClickTest, ARealHandsClickThroughTheQtViewMovesNothing) {
+  if (x_server::RanOnAPrivateXServer()) return;
+  // A child of the test program, its Qt on the X server.
+  RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
+  SelectWindow(window_);
+  // Four parts far enough apart that no two clicks in a row make a double
+  // click, each pressed on its body a point short of a snapping line (the
+  // grid's lines of rounding lie between 103 and 104, 148 and 149, ...).
+  const Point pins[] = {{100, 100}, {100, 154}, {154, 100}, {154, 154}};
+  auto pressOn = [&](size_t i) { return Point{int16_t(pins[i % 4].v + 3), int16_t(pins[i % 4].h - 6)}; };
+  auto placeParts = [&] {
+    EmptySheet();
+    for (int16_t i = 0; i < 4; ++i) PinComponent(int16_t(i + 1), pins[i]);
+    sheet_->stored.gridLock = 1;
+    sheet_->stored.gridStep = kGrid;
+  };
+  idle_passes::Counting counting;
+  const Point drifts[] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {0, 2}, {0, -2}, {2, 0}, {-2, 0}, {1, 1}, {-2, -2}};
+  bool waited = true;
+  qt_keyboard::WithTheQtViewInPlace([&](QtPresenter& view) {
+    MainWindowView* main = qt_keyboard::ShowMainWindow(view);
+    EXPECT_EQ(view.DragDistance(), QGuiApplication::styleHints()->startDragDistance());
+    auto screenOf = [&](Point sheet) {
+      const QPoint p = main->ToScreen(Global(sheet));
+      return Point{int16_t(p.y()), int16_t(p.x())};
+    };
+    for (int16_t scale : {50, 100, 200}) {
+      SCOPED_TRACE(std::to_string(scale) + " %");
+      placeParts();
+      SetWindowScale(window_, scale, scale);
+      ScrollWindowTo(window_, 40, 40);
+      main->SyncNow();
+      qt_keyboard::Settle();
+      ClearSheetModified(sheet_);
+      DisposeSheetUndo(sheet_);
+      const std::string before = Bytes(kPart);
+      // The clicks, each on the next part.
+      std::vector<Stroke> clicks;
+      int crossing = 0;
+      for (size_t i = 0; i < std::size(drifts); ++i) {
+        const Point press = pressOn(i);
+        Rect pane{};
+        GetWindowPaneRect(window_, kMainPane, &pane);
+        ASSERT_TRUE(PtInRect(Content(press), &pane)) << "the press shows";
+        crossing += CrossesALine(press, drifts[i]);
+        const Point at = screenOf(press), drift = drifts[i];
+        clicks.push_back([at, drift](x_server::XTestPointer& pointer) {
+          pointer.MoveTo(at.h, at.v);
+          pointer.Button(1, true);
+          pointer.MoveTo(at.h + drift.h, at.v + drift.v);
+          pointer.Button(1, false);
+        });
+      }
+      EXPECT_GT(crossing, 0) << "no drift crossed a snapping line: the case shows nothing";
+      waited = waited && RunWhileAHandStrokes(view, main, clicks);
+      EXPECT_EQ(sheet_fixture::FirstDifference(Bytes(kPart), before), "same");
+      EXPECT_FALSE(SheetIsModified(sheet_));
+      EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
+    }
+    // At 200 %, a drag its first pixel at a time, then a grid step beyond
+    // the desktop's drag distance: the part it grabs moves.
+    const Point at = screenOf(pressOn(0));
+    const int reach = view.DragDistance() + 2 * kGrid;
+    waited = waited && RunWhileAHandStrokes(view, main, {[at, reach](x_server::XTestPointer& pointer) {
+                                              pointer.MoveTo(at.h, at.v);
+                                              pointer.Button(1, true);
+                                              pointer.MoveTo(at.h + 1, at.v);
+                                              pointer.MoveTo(at.h + reach, at.v);
+                                              pointer.Button(1, false);
+                                            }});
+  });
+  ASSERT_TRUE(waited) << "the program stopped running its idle passes, or XTest is missing";
+  EXPECT_TRUE(SheetIsModified(sheet_)) << "the drag moved nothing";
+  EXPECT_GT(sheet_->firstComponent->stored.position.h, pins[0].h);
+  SetWindowScale(window_, 100, 100);
 }
 
 }  // namespace

@@ -110,6 +110,16 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     sheet_->busMemberSequence.step = 1;
     sheet_->busMemberSequence.next = 0;
   }
+  // A bus bar along v 100 from h 100 to 300, drawn with the bus tool;
+  // selected (clicked) when its end handles are to show.
+  void BusBarAlongV100(bool selected) {
+    SetSheetTool(sheet_, kBusTool);
+    Click(Point{100, 100});
+    Click(Point{100, 300});
+    UserKeyDown(window_, kEscapeKey, 0);
+    SetSheetTool(sheet_, kSelectTool);
+    if (selected) Click(Point{101, 200});
+  }
   // A vertical bus at h 200 (v 150 to 300) and the pin at (200, 300) of a
   // component to its right broken out onto it.
   void BrokenOutPin() {

@@ -5,10 +5,10 @@
 
 #include <QCursor>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "tests/schematic/editor/tools/SheetWindowTestSupport.h"
+#include "tests/support/IdlePasses.h"
 #include "tests/support/QtKeyboard.h"
 #include "tests/support/XServer.h"
 
@@ -110,31 +110,6 @@ TEST_F(SheetWindowHandlerTest, EachTapOfTabFlipsTheCornerOnceAndAHoldOnceAPause)
   UserKeyDown(window_, kEscapeKey, 0);
 }
 
-// The idle passes the X server case watches, through the program's message
-// filter: each null event's start, and the passes that flipped the corner
-// side. The keyboard's thread reads them while the program's loop runs.
-struct CornerPasses {
-  std::mutex lock;
-  int64_t begun = 0;
-  uint8_t side = 0;
-  std::vector<int64_t> flips;
-  MessageFilter chained = nullptr;
-};
-
-CornerPasses gCornerPasses;
-
-bool RecordCornerPass(const EventRecord* event) {
-  if (event->what == kNullEvent) {
-    std::lock_guard<std::mutex> hold(gCornerPasses.lock);
-    ++gCornerPasses.begun;
-    if (gWireCornerChoice != gCornerPasses.side) {
-      gCornerPasses.flips.push_back(gCornerPasses.begun - 1);
-      gCornerPasses.side = gWireCornerChoice;
-    }
-  }
-  return gCornerPasses.chained ? gCornerPasses.chained(event) : true;
-}
-
 // Tab through a real X server while a straight wire is drawn: the key's
 // press and its release reach the program as two events of the window
 // system, 0 to 300 ms apart, while the program's own event loop runs its
@@ -147,13 +122,7 @@ bool RecordCornerPass(const EventRecord* event) {
 // Qt keeps held-back input, and the passes after it read the key as held: 12
 // of the 16 taps flipped the corner twice or three times.
 TEST_F(SheetWindowHandlerTest, EachTapOfTabThroughAnXServerFlipsTheCornerOnce) {
-  if (!x_server::CaseDisplay()) {
-    x_server::PrivateXServer server;
-    ASSERT_TRUE(server.Started()) << server.Error();
-    std::string error;
-    EXPECT_EQ(x_server::RunCaseOnDisplay(server.Display(), &error), 0) << error;
-    return;
-  }
+  if (x_server::RanOnAPrivateXServer()) return;
   // A child of the test program, its Qt on the X server.
   RunNullEvent();  // the start's untitled sheet opens first; this case's stays in front
   SelectWindow(window_);
@@ -165,9 +134,14 @@ TEST_F(SheetWindowHandlerTest, EachTapOfTabThroughAnXServerFlipsTheCornerOnce) {
     uint8_t side;
     ~PutBack() { gWireCornerChoice = side; }
   } putBack{gWireCornerChoice};
-  gCornerPasses.side = gWireCornerChoice;
-  gCornerPasses.chained = GetApplicationBlock()->messageFilter;
-  GetApplicationBlock()->messageFilter = RecordCornerPass;
+  // The passes that flipped the corner's side.
+  uint8_t side = gWireCornerChoice;
+  std::vector<int64_t> flips;
+  idle_passes::Counting counting([&](int64_t pass) {
+    if (gWireCornerChoice == side) return;
+    flips.push_back(pass);
+    side = gWireCornerChoice;
+  });
   struct Tap {
     int holdMs;
     // The passes begun when the press was sent, and once the X server had the release.
@@ -187,22 +161,8 @@ TEST_F(SheetWindowHandlerTest, EachTapOfTabThroughAnXServerFlipsTheCornerOnce) {
     QCursor::setPos(main->ToScreen(Global(Point{200, 300})));
     std::thread keyboard([&] {
       x_server::XTestKeyboard keys(x_server::CaseDisplay());
-      auto passes = [] {
-        std::lock_guard<std::mutex> hold(gCornerPasses.lock);
-        return gCornerPasses.begun;
-      };
-      // Until the program has begun n passes; a minute without one is a
-      // program that hangs (a safety net, not a pace).
-      auto waitForPasses = [&](int64_t n) {
-        for (int64_t seen = passes(), still = 0; seen < n; ++still) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          const int64_t now = passes();
-          if (now != seen) still = 0;
-          seen = now;
-          if (still > 60000) return false;
-        }
-        return true;
-      };
+      auto passes = idle_passes::Begun;
+      auto waitForPasses = idle_passes::WaitUntil;
       waited = keys.Ready() && waitForPasses(5);
       for (Tap& tap : taps) {
         if (!waited) break;
@@ -221,14 +181,12 @@ TEST_F(SheetWindowHandlerTest, EachTapOfTabThroughAnXServerFlipsTheCornerOnce) {
     view.RunEventLoop();
     keyboard.join();
   });
-  GetApplicationBlock()->messageFilter = gCornerPasses.chained;
   ASSERT_TRUE(waited) << "the program stopped running its idle passes, or XTest is missing";
   for (size_t i = 0; i < taps.size(); ++i) {
     const Tap& tap = taps[i];
     const int64_t next = i + 1 < taps.size() ? taps[i + 1].pressed : end;
     auto flipsIn = [&](int64_t from, int64_t to) {
-      return std::count_if(gCornerPasses.flips.begin(), gCornerPasses.flips.end(),
-                           [&](int64_t pass) { return pass >= from && pass <= to; });
+      return std::count_if(flips.begin(), flips.end(), [&](int64_t pass) { return pass >= from && pass <= to; });
     };
     const auto held = flipsIn(tap.pressed, tap.released), late = flipsIn(tap.released + 1, next - 1);
     SCOPED_TRACE("tap " + std::to_string(i) + ", held " + std::to_string(tap.holdMs) + " ms");
