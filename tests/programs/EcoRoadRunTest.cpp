@@ -60,7 +60,10 @@ std::string NetListSteps(const char* name) {
 // The road of the guide up to a routed board, walked once for all the rows:
 // the packaging file and the library converted, the sheet opened from its
 // ASCII form, saved, packaged and its lists written, the board made of them,
-// routed and saved.
+// routed and saved; then the sheet's state taken into the board, as the
+// guide's first change does, so that the board's parts carry the sheet's
+// keys (a board made of the lists alone has keys of its own, and a part it
+// relabels is then paired by name and connections).
 class EcoRoad {
  public:
   EcoRoad() {
@@ -94,7 +97,7 @@ class EcoRoad {
                        "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
                        "file \"AMP.PRT\"\n"
                        "choose 222\n" +
-                       NetListSteps("AMP.NET") + "quit\n") &&
+                       NetListSteps("AMP.NET") + "file \"AMP.ECO\"\nchoose 221\nquit\n") &&
              RunIn(scratch_, QUORL_BOARDEDITOR,
                    "dialog 605\n  hit 8\n  hit 2\nend\n"
                    "file \"AMP.PRT\"\n"
@@ -111,7 +114,10 @@ class EcoRoad {
                    "choose 3603\n"
                    "idle 3\n"
                    "click 264 37 11\n"
-                   "choose 2205\n"
+                   "file \"AMP.ECO\"\n"
+                   "dialog 166\n  hit 1\nend\n"
+                   "choose 2253\n"
+                   "command 2205\n"
                    "quit\n");
   }
   bool Ready() const { return ready_; }
@@ -142,6 +148,10 @@ struct EcoRow {
   std::string netList;
   // The sheet's net symbols after the change.
   std::vector<std::string> netSymbols = {"+5V", "GND"};
+  // The sheet's parts list after the change, when the row checks it.
+  std::string partsList = "";
+  // Board to sheet: the answers of the sheet's import dialogs.
+  std::string importDialogs = "dialog 1038\n  hit 1\nend\n";
 };
 
 // The board editor's Find of a part by its designator (it comes into view, selected).
@@ -175,15 +185,14 @@ class EcoRoadRun : public ::testing::Test {
       // The sheet imports it, says so in its log, and is saved; an import
       // leaves nothing to undo.
       ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
-                        "file \"CHANGE.ECO\"\n"
-                        "dialog 1038\n  hit 1\nend\n"
-                        "choose 210\n"
-                        "file \"Change.TXT\"\n"
-                        "choose 205\n"
-                        "select 101\n"
-                        "expect-item 301 disabled\n"
-                        "choose 204\n"
-                        "quit\n",
+                        "file \"CHANGE.ECO\"\n" + row.importDialogs +
+                            "choose 210\n"
+                            "file \"Change.TXT\"\n"
+                            "choose 205\n"
+                            "select 101\n"
+                            "expect-item 301 disabled\n"
+                            "choose 204\n"
+                            "quit\n",
                         {"AMP.SCM"}));
       EXPECT_EQ(RoadEcoVerdict(scratch, "Change.TXT"), row.log);
     } else {
@@ -214,7 +223,12 @@ class EcoRoadRun : public ::testing::Test {
                                  : "") +
                           std::string("file \"SHEET.ECO\"\n"
                                       "choose 221\n") +
-                          NetListSteps("AFTER.NET") + "quit\n",
+                          NetListSteps("AFTER.NET") +
+                          (row.partsList.empty() ? ""
+                                                 : "dialog 1036\n  pick 4 1\n  hit 1\nend\n"
+                                                   "file \"AFTER.PRT\"\n"
+                                                   "choose 222\n") +
+                          "quit\n",
                       {"AMP.SCM"}));
     ASSERT_TRUE(RunIn(scratch, QUORL_BOARDEDITOR,
                       (fromBoard ? "" : "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\n") +
@@ -231,6 +245,9 @@ class EcoRoadRun : public ::testing::Test {
     EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), row.parts);
     EXPECT_EQ(ReadWholeFile(scratch.File("AFTER.NET")), "NET LIST\tAMP.SCM\t1\t1\r\n" + row.netList + "/END.\r\n");
     EXPECT_EQ(NetSymbolsOf(scratch, "AMP.SCM"), row.netSymbols);
+    if (!row.partsList.empty()) {
+      EXPECT_EQ(ReadWholeFile(scratch.File("AFTER.PRT")), "PART LIST\tAMP.SCM\t1\t1\r\n" + row.partsList + "/END.\r\n");
+    }
   }
 
   static EcoRoad* road_;
@@ -272,6 +289,97 @@ TEST_F(EcoRoadRun, PartsDeletedOnTheBoardLeaveTheSheet) {
        {"U1 N:1:1 N:1:2"},
        "N:1\tU1\t1\r\n\tU1\t2\r\n",
        {}},
+  };
+  for (const EcoRow& row : rows) RunRow(row);
+}
+
+// The other kinds of change, one row each, and a few at once in one file.
+TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
+  ASSERT_TRUE(road_->Ready());
+  // R2's Device Attributes on the board (one of its pads clicked once Find
+  // brought it into view), with the item changed to the text.
+  auto r2AttributeOnBoard = [](int item, const char* from, const char* to) {
+    return FindOnBoard("R2") + "click 264 127 264\ndialog 133\n  expect-text " + std::to_string(item) + " \"" + from +
+           "\"\n  paste " + std::to_string(item) + " \"" + to + "\"\n  hit 1\nend\nkey 264 \"E\" ctrl\n";
+  };
+  const std::string relabelR2OnBoard = r2AttributeOnBoard(4, "R2", "R9");
+  // Content pixels of the sheet: its drawing from (50, 34), one pixel a point.
+  // MID's wire from its junction to U1's pin 3 at (200, 194); the follower's
+  // wire at (275, 234); R2's body at (155, 244).
+  auto renameOnSheet = [](const char* wire, const char* from, const char* to) {
+    return std::string("dialog 1010\n  expect-text 3 \"") + from + "\"\n  paste 3 \"" + to +
+           "\"\n  hit 1\nend\nclick 101 " + wire + " double\n";
+  };
+  const std::string renameMidOnSheet = renameOnSheet("200 194", "MID", "HALF");
+  const std::string deleteR2OnSheet = "click 101 155 244\nchoose 305\n";
+  const std::vector<std::string> unchanged = {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"};
+  const std::string netList =
+      "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n";
+  const std::vector<EcoRow> rows = {
+      {"R2 relabelled R9 on the board",
+       Side::kBoard,
+       relabelR2OnBoard,
+       {"Components Relabeled:", "    R2                  -->  R9", "ECO completed successfully!"},
+       {"R1 +5V:1 MID:2", "R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR9\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR9\t1\r\n\tU1\t3\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"R2's part name changed on the board, taken with the names updated",
+       Side::kBoard,
+       r2AttributeOnBoard(3, "RES", "RESX"),
+       {"Components Updated:", "    R2                  RESX", "ECO completed successfully!"},
+       unchanged,
+       netList,
+       {"+5V", "GND"},
+       "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRESX\tR2\t\t\tPADPR\t60\t35\t400\r\nLM358\tU1\t\t\tVDIP\t8\t300\t\r\n",
+       "dialog 1038\n  toggle 4\n  toggle 6\n  hit 1\nend\ndialog 303\n  hit 1\nend\n"},
+      {"R2 relabelled R9 and R1 deleted on the board",
+       Side::kBoard,
+       relabelR2OnBoard + FindOnBoard("R1") + kDeleteOnBoard,
+       {"Components Deleted:", "    R1                  RES", "Components Relabeled:",
+        "    R2                  -->  R9", "Nets Deleted:", "    +5V", "ECO completed successfully!"},
+       {"R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4"},
+       "GND\tR9\t2\r\n\tU1\t4\r\nMID\tR9\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"GND"}},
+      {"MID renamed HALF on the sheet",
+       Side::kSheet,
+       renameMidOnSheet,
+       {},
+       {"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nHALF\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"R2 deleted on the sheet",
+       Side::kSheet,
+       deleteR2OnSheet,
+       {},
+       {"R1 +5V:1 MID:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tU1\t4\r\nMID\tR1\t2\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"+5V"}},
+      {"R2 relabelled R7 on the sheet",
+       Side::kSheet,
+       "dialog 1005\n  expect-text 4 \"R2\"\n  paste 4 \"R7\"\n  hit 1\nend\nclick 101 155 244 double\n",
+       {},
+       {"R1 +5V:1 MID:2", "R7 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR7\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR7\t1\r\n\tU1\t3\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"the follower's wire deleted on the sheet: its net deleted",
+       Side::kSheet,
+       "click 101 275 234\nchoose 305\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"},
+      {"MID's wire to U1 deleted on the sheet: a pin disconnected",
+       Side::kSheet,
+       "click 101 200 194\nchoose 305\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\nN:1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"MID renamed HALF and R2 deleted on the sheet",
+       Side::kSheet,
+       renameMidOnSheet + deleteR2OnSheet,
+       {},
+       {"R1 +5V:1 HALF:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tU1\t4\r\nHALF\tR1\t2\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"+5V"}},
   };
   for (const EcoRow& row : rows) RunRow(row);
 }
