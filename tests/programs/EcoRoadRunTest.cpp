@@ -373,6 +373,16 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        {},
        {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 GND:4 +5V:8"},
        "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\nN:1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"a resistor placed from the library and packaged on the sheet",
+       Side::kSheet,
+       "file \"AMPLIB.SLB\"\ncommand 1302\nclick 101 14 58\nclick 101 450 300\nkey 101 escape\n"
+       "file \"AMP.QPK\"\nchoose 801\nchoose 306\nchoose 807\nidle\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       netList,
+       {"+5V", "GND"},
+       "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRES\tR2\t\t\tPADPR\t60\t35\t400\r\nRES\tR3\t\t\tPADPR\t60\t35\t400\r\n"
+       "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n"},
       {"MID renamed HALF and R2 deleted on the sheet",
        Side::kSheet,
        renameMidOnSheet + deleteR2OnSheet,
