@@ -723,7 +723,8 @@ TEST_F(EcoSteps, ADeletedPartLeavesTheDefaultConnectionsOfTheOthers) {
 // Delete does; the package names are then rebuilt from the packages left
 // alone (a package the deletion freed is no longer read). U1 is alone in its
 // package, U2's two sections share one; U1 and U2 connect pin 7 to GND by
-// default, U3 pin 8 to VCC.
+// default, U3 pin 8 to VCC. R1, unpackaged, stays: each net runs from one of
+// its pins to the packaged parts.
 TEST_F(EcoSteps, DeletedPartsTakeThePackagesTheyLeaveEmpty) {
   const struct {
     const char* shows;
@@ -741,16 +742,19 @@ TEST_F(EcoSteps, DeletedPartsTakeThePackagesTheyLeaveEmpty) {
     TearDown();
     SetUp();
     nextComponent_ = 1;
+    SheetComponent* r1 = Part("R1", "RES", Point{100, 500}, {"1", "2", "3"});
     SheetComponent* u1 = Part("U1", "CHIP", Point{100, 100}, {"1"});
     SheetComponent* a = Part("U2.A", "GATE", Point{100, 300}, {"1"});
     SheetComponent* b = Part("U2.B", "GATE", Point{200, 300}, {"2"});
     SheetComponent* u3 = Part("U3", "CHIP", Point{300, 100}, {"1"});
-    Wired("S", {{u1, 1}, {a, 1}, {b, 1}, {u3, 1}});
+    Wired("S1", {{r1, 1}, {u1, 1}});
+    Wired("S2", {{r1, 2}, {a, 1}, {b, 1}});
+    Wired("S3", {{r1, 3}, {u3, 1}});
     Package(u1, "U1", "GND\t7");
     Package({a, b}, "U2", "GND\t7");
     Package(u3, "U3", "VCC\t8");
     State target = Gather();
-    ASSERT_EQ(target.parts.size(), 3u);
+    ASSERT_EQ(target.parts.size(), 4u);
     for (const std::string& part : k.deleted) {
       target.parts.erase(part);
       for (auto pin = target.pins.begin(); pin != target.pins.end();)
