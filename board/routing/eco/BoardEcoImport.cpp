@@ -629,7 +629,14 @@ EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& opti
     }
     import.UpdateComponentAttributes();  // 15
   });
-  if (import.changed()) MarkDesignChanged();
+  if (import.changed()) {
+    // Parts added or relabelled leave the devices out of the order of their
+    // designators, which the next import or export would restore, changing
+    // the saved design again: the order is restored now.
+    if (failed == noErr) SortDevicesByReference(design);
+    NoteEcoDesignChanged();
+    MarkDesignChanged();
+  }
   if (changes) *changes = import.told();
   // 16.
   DisposeBoardEcoState(failed);

@@ -169,6 +169,20 @@ void MatchSheetComponentsToEco(EcoRun* run, const EcoContext* current, Handle pa
   }
 }
 
+namespace {
+
+// The Delete frees each package its parts leave empty: the run's table no
+// longer names those (the later steps and the rebuild of the package names
+// read it). What is left is gathered in one walk of the list.
+void ForgetFreedPackages(EcoRun* run) {
+  CurrentSheetFor on(run->sheet);
+  const std::unordered_set<Handle> listed = ListedPackages();
+  for (EcoPackageEntry& p : run->packages)
+    if (p.package && !listed.count(p.package)) p.package = 0;
+}
+
+}  // namespace
+
 // ---- Steps -----------------------------------------------------------------------------------
 
 void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
@@ -210,6 +224,7 @@ void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
   for (SheetComponent* s = WalkSheetComponents(run->sheet); s; s = s->next)
     if (s->stored.componentFlags[0] & kComponentSelected) run->componentNumbers.erase(s);
   if (run->editor.deleteSelection) run->editor.deleteSelection(run->sheet);
+  ForgetFreedPackages(run);
   NoteEcoChange(run);
 }
 

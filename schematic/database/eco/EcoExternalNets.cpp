@@ -138,7 +138,8 @@ void BuildExternalNets(EcoRun* run, SheetRecord* sheetOrProject) {
       net = &run->externalNets.back();
     }
     for (size_t p = 0; p < run->packages.size(); ++p) {
-      if (!HiddenBit(PackageOf(run->packages[p].package)->hiddenNames, bit)) continue;
+      const Handle package = run->packages[p].package;
+      if (!package || !HiddenBit(PackageOf(package)->hiddenNames, bit)) continue;
       for (const std::string& pin : EntryPins(text)) net->nodes.push_back(EcoExternalNode{int32_t(p), pin});
     }
   }
@@ -200,7 +201,9 @@ void RebuildPackageNames(EcoRun* run, SheetRecord* sheetOrProject) {
   CurrentSheetFor on(sheet);
   const int16_t type = sheetOrProject ? kSheetPackages : kProjectPackages;
   OSErr code = ArmFailureFrame([&] {
+    // A package the deletion freed is no longer named (ForgetFreedPackages).
     for (EcoPackageEntry& p : run->packages) {
+      if (!p.package) continue;
       DisposeHandle(PackageOf(p.package)->hiddenNames);
       PackageOf(p.package)->hiddenNames = 0;
     }
@@ -213,7 +216,7 @@ void RebuildPackageNames(EcoRun* run, SheetRecord* sheetOrProject) {
         std::vector<int32_t> packages;
         std::unordered_map<int32_t, std::string> texts;
         for (const EcoExternalNode& n : net.nodes) {
-          if (n.package < 0) continue;
+          if (n.package < 0 || !run->packages[size_t(n.package)].package) continue;
           auto [text, first] = texts.try_emplace(n.package, net.name);
           if (first) packages.push_back(n.package);
           text->second += "\t" + n.pin;

@@ -87,7 +87,7 @@ enum : int32_t {
 
 // One package of the sheet or project as the steps see it.
 struct EcoPackageEntry {
-  Handle package;        // the SheetPackage
+  Handle package;        // the SheetPackage; none once a deletion freed it
   std::string refDes;    // field 2 of its text, upper case
   int32_t ecoComponent;  // -1 when unmatched
 };

@@ -364,6 +364,12 @@ bool PackageListed(Handle package) {
   return false;
 }
 
+std::unordered_set<Handle> ListedPackages() {
+  std::unordered_set<Handle> listed;
+  for (Handle p = *ListsOf(kSheetPackages).firstPackage; p; p = PackageOf(p)->next) listed.insert(p);
+  return listed;
+}
+
 // ---- The reference file ----
 
 namespace {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -207,5 +208,7 @@ void RemovePackagesAfter(const PackageListTails& tails, const std::vector<SheetC
 // True when the package is one of the current sheet's list (the project's on
 // a project sheet).
 bool PackageListed(Handle package);
+// Every package of that list, gathered in one walk.
+std::unordered_set<Handle> ListedPackages();
 
 constexpr Handle kLookUpPrevious = Handle(-1);

@@ -362,7 +362,7 @@ TEST_F(BoardEcoTest, ComponentsOnlyLeavesTheNetsAlone) {
   file.MovePin("C1", "1", "GND");
   Import(file, {3});
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  EXPECT_EQ(References(), "C1 R7 R2 U1");
+  EXPECT_EQ(References(), "C1 R2 R7 U1") << "in the order of the designators";
   EXPECT_EQ(Nets(), (std::map<std::string, std::string>{
                         {"GND", "R7.1 C1.2"}, {"SIG", "R7.2 U1.1"}, {"VCC", "U1.2 C1.1 R2.1"}}));
 }
@@ -407,6 +407,25 @@ TEST_F(BoardEcoTest, AnAddedComponentIsPlacedWiredAndKeyed) {
   EXPECT_EQ(first, 77u);
   EXPECT_EQ(second, 6u);
   DisposeHandle(pairs);
+}
+
+// Parts relabelled or added leave the devices in the order of their
+// designators: the same file imported again (as after the design was saved)
+// finds nothing to put in order, and the design stays as saved.
+TEST_F(BoardEcoTest, TheSameFileImportedAgainLeavesTheDesignAsSaved) {
+  gRoutingHooks.ecoPlacePart = PlaceTestPart;
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.Rename("R1", "R7");
+  file.components.push_back({"r3", "1K", "res400,25", {{77, 5}, {77, 6}}});
+  file.connections.push_back({"SIG", "r3", "1"});
+  Import(file);
+  EXPECT_TRUE(IsDesignChanged());
+  EXPECT_EQ(References(), "C1 R2 R3 R7 U1");
+  MarkDesignClean();
+  Import(file);
+  EXPECT_FALSE(IsDesignChanged());
+  EXPECT_EQ(References(), "C1 R2 R3 R7 U1");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
 }
 
 TEST_F(BoardEcoTest, WithoutThePlacementAnAddedComponentMakesTheImportIncomplete) {

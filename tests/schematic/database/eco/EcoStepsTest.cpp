@@ -188,7 +188,8 @@ class EcoSteps : public wiring_test::WiringSheet {
 
   // The editor's Clear as far as these sheets need it: the selected parts'
   // pins leave their nets (their wires stay with open ends), then the parts
-  // and their texts go.
+  // and their texts go, each emptying its package section; a package left
+  // with no section occupied is freed, as the editor's Delete frees it.
   static void DeleteSelectedParts(SheetRecord* sheet) {
     for (SheetComponent *c = sheet->firstComponent, *next = nullptr; c; c = next) {
       next = c->next;
@@ -218,27 +219,34 @@ class EcoSteps : public wiring_test::WiringSheet {
         n = t->next;
         if (t->stored.ownerId == c->stored.componentId) DeleteSheetText(t, &sheet->firstText, &sheet->lastText);
       }
-      for (Handle p = sheet->firstPackage; p; p = PackageOf(p)->next)
+      CurrentSheetFor on(sheet);
+      for (Handle p = sheet->firstPackage, after = 0; p; p = after) {
+        after = PackageOf(p)->next;
         for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k)
-          if (SectionsOf(PackageOf(p)->sections)[k].component == c)
-            SectionsOf(PackageOf(p)->sections)[k].component = nullptr;
+          if (SectionsOf(PackageOf(p)->sections)[k].component == c && EmptyPackageSection(p, k + 1)) break;
+      }
       RemoveComponentFromSheet(sheet, c);
       DisposeSheetComponent(c);
     }
     sheet->selectedComponentCount = 0;
   }
 
-  // A one-section package of the component whose pins listed in the entry
-  // text (net, then pins) are connected by default.
+  // A package of the components (one section each, in order) whose pins
+  // listed in the entry text (net, then pins) are connected by default.
   Handle Package(SheetComponent* c, const char* refDes, const char* defaultEntry) {
+    return Package(std::vector<SheetComponent*>{c}, refDes, defaultEntry);
+  }
+  Handle Package(const std::vector<SheetComponent*>& components, const char* refDes, const char* defaultEntry) {
     Handle package = NewSheetPackage(&sheet_->firstPackage, &sheet_->lastPackage);
     PackageOf(package)->packageFields = NewHandle(0);
     SetPackageFieldsText(package, std::string("CHIP\t") + refDes);
-    Handle sections = NewHandleClear(sizeof(ComponentSection));
-    SectionsOf(sections)[0].component = c;
+    Handle sections = NewHandleClear(Size(components.size() * sizeof(ComponentSection)));
+    for (size_t k = 0; k < components.size(); ++k) {
+      SectionsOf(sections)[k].component = components[k];
+      components[k]->stored.componentFlags[0] |= kComponentPackaged;
+    }
     PackageOf(package)->sections = sections;
-    PackageOf(package)->sectionCount = 1;
-    c->stored.componentFlags[0] |= kComponentPackaged;
+    PackageOf(package)->sectionCount = int16_t(components.size());
     CurrentSheetFor on(sheet_);
     const int16_t index = FindOrAddPackageName(defaultEntry, kSheetPackages);
     SetHiddenBit(&PackageOf(package)->hiddenNames, index - 1);
@@ -706,8 +714,63 @@ TEST_F(EcoSteps, ADeletedPartLeavesTheDefaultConnectionsOfTheOthers) {
   for (Handle h = sheet_->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next)
     entries.push_back(PackageNameText(h));
   EXPECT_EQ(entries, std::vector<std::string>{"GND\t7"});
-  EXPECT_FALSE(HiddenBit(PackageOf(packages[0])->hiddenNames, 0));
+  EXPECT_EQ(sheet_->firstPackage, packages[1]) << "U1's package went with it";
+  EXPECT_EQ(sheet_->lastPackage, packages[1]);
   EXPECT_TRUE(HiddenBit(PackageOf(packages[1])->hiddenNames, 0));
+}
+
+// A deletion frees each package its parts leave empty, as the editor's
+// Delete does; the package names are then rebuilt from the packages left
+// alone (a package the deletion freed is no longer read). U1 is alone in its
+// package, U2's two sections share one; U1 and U2 connect pin 7 to GND by
+// default, U3 pin 8 to VCC. R1, unpackaged, stays: each net runs from one of
+// its pins to the packaged parts.
+TEST_F(EcoSteps, DeletedPartsTakeThePackagesTheyLeaveEmpty) {
+  const struct {
+    const char* shows;
+    std::vector<std::string> deleted;
+    std::vector<std::string> packagesLeft;
+    std::vector<std::string> namesLeft;
+  } cases[] = {
+      {"a part alone in its package", {"U1"}, {"U2", "U3"}, {"GND\t7", "VCC\t8"}},
+      {"both sections of a package", {"U2"}, {"U1", "U3"}, {"GND\t7", "VCC\t8"}},
+      {"the last package naming an entry", {"U3"}, {"U1", "U2"}, {"GND\t7"}},
+      {"every package at once", {"U1", "U2", "U3"}, {}, {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.shows);
+    TearDown();
+    SetUp();
+    nextComponent_ = 1;
+    SheetComponent* r1 = Part("R1", "RES", Point{100, 500}, {"1", "2", "3"});
+    SheetComponent* u1 = Part("U1", "CHIP", Point{100, 100}, {"1"});
+    SheetComponent* a = Part("U2.A", "GATE", Point{100, 300}, {"1"});
+    SheetComponent* b = Part("U2.B", "GATE", Point{200, 300}, {"2"});
+    SheetComponent* u3 = Part("U3", "CHIP", Point{300, 100}, {"1"});
+    Wired("S1", {{r1, 1}, {u1, 1}});
+    Wired("S2", {{r1, 2}, {a, 1}, {b, 1}});
+    Wired("S3", {{r1, 3}, {u3, 1}});
+    Package(u1, "U1", "GND\t7");
+    Package({a, b}, "U2", "GND\t7");
+    Package(u3, "U3", "VCC\t8");
+    State target = Gather();
+    ASSERT_EQ(target.parts.size(), 4u);
+    for (const std::string& part : k.deleted) {
+      target.parts.erase(part);
+      for (auto pin = target.pins.begin(); pin != target.pins.end();)
+        pin = std::get<0>(*pin) == part ? target.pins.erase(pin) : std::next(pin);
+    }
+    Apply(target);
+    EXPECT_EQ(Gather().pins, target.pins);
+    std::vector<std::string> packages, names;
+    for (Handle p = sheet_->firstPackage; p; p = PackageOf(p)->next)
+      packages.push_back(GetTabField(PackageOf(p)->packageFields, 2));
+    for (Handle h = sheet_->firstPackageName; h; h = HandleAs<PackageNameRecord>(h)->next)
+      names.push_back(PackageNameText(h));
+    EXPECT_EQ(packages, k.packagesLeft);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, k.namesLeft);
+  }
 }
 
 // A drawn net that is also named by default connections is external: after

@@ -1,0 +1,397 @@
+// Engineering changes of every kind a person makes on one side, carried to
+// the other by the real programs: the shipped example (examples/) walked once
+// to a packaged sheet and a routed board, as examples/README.md tells it;
+// then, for each row, a copy of both made, the change made in one program
+// (through its menus and dialogs), its state exported, imported by the other,
+// saved; the saved file opened again, the same file imported once more (it
+// finds nothing to change), and both sides' written states and the sheet's
+// net list compared with what the change should leave.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Files.h"
+#include "platform/testing/Testing.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "tests/programs/RoadEcoFiles.h"
+#include "tests/schematic/editor/editing/NetInvariants.h"
+#include "tests/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ReadWholeFile;
+using testing_platform::ScratchFolder;
+
+// The symbol names of the saved sheet's net symbols, in list order; the
+// sheet's nets must hold together.
+std::vector<std::string> NetSymbolsOf(const ScratchFolder& scratch, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  SheetRecord* sheet = nullptr;
+  if (OpenSchematicFile(&spec, 0, &sheet) != noErr) return {"unreadable"};
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  std::vector<std::string> symbols;
+  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentNetSymbol)
+      symbols.push_back(GetSheetComponentSymbolName(c, sheet->namePool));
+  DisposeSheetRecord(sheet);
+  return symbols;
+}
+
+// Runs the program on the script in the folder; true when the run ended clean.
+bool RunIn(const ScratchFolder& scratch, const char* program, const std::string& script,
+           const QStringList& arguments = {}) {
+  auto [code, errors] = scripted_run::RunProgramScript(program, scratch, script, arguments, "eco");
+  EXPECT_EQ(code, 0) << program << ":\n" << errors;
+  EXPECT_EQ(errors, "") << program;
+  return code == 0;
+}
+
+// The net list report of the sheet in front, saved under the name (the
+// format chosen once is kept from run to run).
+std::string NetListSteps(const char* name) {
+  return std::string("dialog 1036\n  pick 4 0\n  hit 1\nend\nfile \"") + name + "\"\nchoose 222\n";
+}
+
+// The road of the guide up to a routed board, walked once for all the rows:
+// the packaging file and the library converted, the sheet opened from its
+// ASCII form, saved, packaged and its lists written, the board made of them,
+// routed and saved; then the sheet's state taken into the board, as the
+// guide's first change does, so that the board's parts carry the sheet's
+// keys (a board made of the lists alone has keys of its own, and a part it
+// relabels is then paired by name and connections).
+class EcoRoad {
+ public:
+  EcoRoad() {
+    for (const char* name : {"AMP.ASC", "AMP.TXT", "AMPLIB.ASC"})
+      testing_platform::WriteWholeFile(scratch_.File(name),
+                                       ReadWholeFile(std::string(QUORL_SOURCE_DIR "/examples/") + name));
+    const std::string format =
+        (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+    ready_ = RunIn(scratch_, QUORL_PACKAGER,
+                   "file \"AMP.TXT\" filter 2\n"
+                   "file \"AMP.QPK\"\n"
+                   "choose 202\n"
+                   "quit\n") &&
+             RunIn(scratch_, QUORL_SYMBOLUTILITY, "file \"AMPLIB.SLB\"\nidle\nquit\n", {"AMPLIB.ASC"}) &&
+             RunIn(scratch_, QUORL_CIRCUITEDITOR,
+                   "file \"AMP.ASC\" filter 2\n"
+                   "dialog 1043\n  hit 1\nend\n"
+                   "choose 202\n"
+                   "idle\n"
+                   "file \"AMP.SCM\"\n"
+                   "choose 205\n"
+                   "file \"AMP.QPK\"\n"
+                   "choose 801\n"
+                   "choose 306\n"
+                   "choose 807\n"
+                   "idle\n"
+                   "choose 204\n"
+                   "file \"" +
+                       format +
+                       "\"\n"
+                       "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
+                       "file \"AMP.PRT\"\n"
+                       "choose 222\n" +
+                       NetListSteps("AMP.NET") + "file \"AMP.ECO\"\nchoose 221\nquit\n") &&
+             RunIn(scratch_, QUORL_BOARDEDITOR,
+                   "dialog 605\n  hit 8\n  hit 2\nend\n"
+                   "file \"AMP.PRT\"\n"
+                   "choose 2255\n"
+                   "file \"AMP.NET\"\n"
+                   "dialog 606\n  hit 1\nend\n"
+                   "choose 2256\n"
+                   "file \"AMP.QBD\"\n"
+                   "choose 2205\n"
+                   "click 264 13 72\n"
+                   "click 264 24 37\n"
+                   "choose 3601\n"
+                   "choose 2307\n"
+                   "choose 3603\n"
+                   "idle 3\n"
+                   "click 264 37 11\n"
+                   "file \"AMP.ECO\"\n"
+                   "dialog 166\n  hit 1\nend\n"
+                   "choose 2253\n"
+                   "command 2205\n"
+                   "quit\n");
+  }
+  bool Ready() const { return ready_; }
+  // Every file of the road, the programs' home and settings among them, into the folder.
+  void CopyInto(const ScratchFolder& into) const {
+    std::filesystem::copy(scratch_.Path(), into.Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
+
+ private:
+  ScratchFolder scratch_;
+  bool ready_ = false;
+};
+
+// Where a change is made: the other side imports it.
+enum class Side { kBoard, kSheet };
+
+struct EcoRow {
+  const char* what;
+  Side side;
+  // The steps that make the change, on the opened design (AMP.QBD or AMP.SCM).
+  std::string change;
+  // Board to sheet: the changes the sheet's log lists, then its verdict.
+  std::vector<std::string> log;
+  // Both sides' state after the change (ECO parts, sorted).
+  std::vector<std::string> parts;
+  // The sheet's net list after the change.
+  std::string netList;
+  // The sheet's net symbols after the change.
+  std::vector<std::string> netSymbols = {"+5V", "GND"};
+  // The sheet's parts list after the change, when the row checks it.
+  std::string partsList = "";
+  // Board to sheet: the answers of the sheet's import dialogs.
+  std::string importDialogs = "dialog 1038\n  hit 1\nend\n";
+};
+
+// The board editor's Find of a part by its designator (it comes into view, selected).
+std::string FindOnBoard(const char* refDes) {
+  return std::string("dialog 137\n  hit 4\n  paste 7 \"") + refDes + "\"\n  hit 1\nend\nchoose 3701\n";
+}
+constexpr const char* kDeleteOnBoard = "choose 2305\n";
+
+class EcoRoadRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { road_ = new EcoRoad(); }
+  static void TearDownTestSuite() {
+    delete road_;
+    road_ = nullptr;
+  }
+
+  // The row's change made, carried over, saved and checked, in a copy of the road.
+  void RunRow(const EcoRow& row) {
+    SCOPED_TRACE(row.what);
+    ScratchFolder scratch;
+    road_->CopyInto(scratch);
+    const bool fromBoard = row.side == Side::kBoard;
+    if (fromBoard) {
+      ASSERT_TRUE(RunIn(scratch, QUORL_BOARDEDITOR,
+                        row.change + "choose 2205\n"
+                                     "file \"CHANGE.ECO\"\n"
+                                     "choose 2231\n"
+                                     "command 2205\n"
+                                     "quit\n",
+                        {"AMP.QBD"}));
+      // The sheet imports it, says so in its log, and is saved; an import
+      // leaves nothing to undo.
+      ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
+                        "file \"CHANGE.ECO\"\n" + row.importDialogs +
+                            "choose 210\n"
+                            "file \"Change.TXT\"\n"
+                            "choose 205\n"
+                            "select 101\n"
+                            "expect-item 301 disabled\n"
+                            "choose 204\n"
+                            "quit\n",
+                        {"AMP.SCM"}));
+      EXPECT_EQ(RoadEcoVerdict(scratch, "Change.TXT"), row.log);
+    } else {
+      ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
+                        row.change + "choose 204\n"
+                                     "file \"CHANGE.ECO\"\n"
+                                     "choose 221\n"
+                                     "quit\n",
+                        {"AMP.SCM"}));
+      ASSERT_TRUE(RunIn(scratch, QUORL_BOARDEDITOR,
+                        "file \"CHANGE.ECO\"\n"
+                        "dialog 166\n  hit 1\nend\n"
+                        "choose 2253\n"
+                        "command 2205\n"
+                        "quit\n",
+                        {"AMP.QBD"}));
+    }
+    EXPECT_EQ(RoadEcoParts(scratch, "CHANGE.ECO"), row.parts);
+    // Both saved files opened again: the same file imported once more finds
+    // nothing to change, and each side writes its state (the sheet its net list too).
+    ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
+                      (fromBoard ? "file \"CHANGE.ECO\"\n"
+                                   "dialog 1038\n  hit 1\nend\n"
+                                   "choose 210\n"
+                                   "file \"Again.TXT\"\n"
+                                   "choose 205\n"
+                                   "select 101\n"
+                                 : "") +
+                          std::string("file \"SHEET.ECO\"\n"
+                                      "choose 221\n") +
+                          NetListSteps("AFTER.NET") +
+                          (row.partsList.empty() ? ""
+                                                 : "dialog 1036\n  pick 4 1\n  hit 1\nend\n"
+                                                   "file \"AFTER.PRT\"\n"
+                                                   "choose 222\n") +
+                          "quit\n",
+                      {"AMP.SCM"}));
+    ASSERT_TRUE(RunIn(scratch, QUORL_BOARDEDITOR,
+                      (fromBoard ? "" : "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\n") +
+                          std::string("expect-item 2205 disabled\n"
+                                      "file \"BOARD.ECO\"\n"
+                                      "choose 2231\n"
+                                      "command 2205\n"
+                                      "quit\n"),
+                      {"AMP.QBD"}));
+    if (fromBoard) {
+      EXPECT_EQ(RoadEcoVerdict(scratch, "Again.TXT"), std::vector<std::string>{"No changes necessary!"});
+    }
+    EXPECT_EQ(RoadEcoParts(scratch, "SHEET.ECO"), row.parts);
+    EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), row.parts);
+    EXPECT_EQ(ReadWholeFile(scratch.File("AFTER.NET")), "NET LIST\tAMP.SCM\t1\t1\r\n" + row.netList + "/END.\r\n");
+    EXPECT_EQ(NetSymbolsOf(scratch, "AMP.SCM"), row.netSymbols);
+    if (!row.partsList.empty()) {
+      EXPECT_EQ(ReadWholeFile(scratch.File("AFTER.PRT")), "PART LIST\tAMP.SCM\t1\t1\r\n" + row.partsList + "/END.\r\n");
+    }
+  }
+
+  static EcoRoad* road_;
+};
+EcoRoad* EcoRoadRun::road_ = nullptr;
+
+TEST_F(EcoRoadRun, TheRoadIsReady) { ASSERT_TRUE(road_->Ready()); }
+
+// Parts deleted on the board reach the sheet: a part alone in its package,
+// the op-amp whose package's one occupied section it is, several at once.
+// The board's Delete takes a part's pins out of their nets with the rat
+// lines through them, so that a pin its net then joins to nothing leaves
+// it: the sheet deletes those nets too, and the net symbols wired to them
+// alone go with them.
+TEST_F(EcoRoadRun, PartsDeletedOnTheBoardLeaveTheSheet) {
+  ASSERT_TRUE(road_->Ready());
+  const std::vector<EcoRow> rows = {
+      {"R2, alone in its package",
+       Side::kBoard,
+       FindOnBoard("R2") + kDeleteOnBoard,
+       {"Components Deleted:", "    R2                  RES", "Nets Deleted:", "    GND", "    MID",
+        "ECO completed successfully!"},
+       {"R1 +5V:1", "U1 N:1:1 N:1:2 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"+5V"}},
+      {"U1, the one section of its package",
+       Side::kBoard,
+       FindOnBoard("U1") + kDeleteOnBoard,
+       {"Components Deleted:", "    U1                  LM358", "Nets Deleted:", "    GND", "    +5V",
+        "ECO completed successfully!"},
+       {"R1 MID:2", "R2 MID:1"},
+       "MID\tR1\t2\r\n\tR2\t1\r\n",
+       {}},
+      {"R1 and R2 at once",
+       Side::kBoard,
+       FindOnBoard("R1") + kDeleteOnBoard + FindOnBoard("R2") + kDeleteOnBoard,
+       {"Components Deleted:", "    R1                  RES", "    R2                  RES", "Nets Deleted:", "    GND",
+        "    MID", "    +5V", "ECO completed successfully!"},
+       {"U1 N:1:1 N:1:2"},
+       "N:1\tU1\t1\r\n\tU1\t2\r\n",
+       {}},
+  };
+  for (const EcoRow& row : rows) RunRow(row);
+}
+
+// The other kinds of change, one row each, and a few at once in one file.
+TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
+  ASSERT_TRUE(road_->Ready());
+  // R2's Device Attributes on the board (one of its pads clicked once Find
+  // brought it into view), with the item changed to the text.
+  auto r2AttributeOnBoard = [](int item, const char* from, const char* to) {
+    return FindOnBoard("R2") + "click 264 127 264\ndialog 133\n  expect-text " + std::to_string(item) + " \"" + from +
+           "\"\n  paste " + std::to_string(item) + " \"" + to + "\"\n  hit 1\nend\nkey 264 \"E\" ctrl\n";
+  };
+  const std::string relabelR2OnBoard = r2AttributeOnBoard(4, "R2", "R9");
+  // Content pixels of the sheet: its drawing from (50, 34), one pixel a point.
+  // MID's wire from its junction to U1's pin 3 at (200, 194); the follower's
+  // wire at (275, 234); R2's body at (155, 244).
+  auto renameOnSheet = [](const char* wire, const char* from, const char* to) {
+    return std::string("dialog 1010\n  expect-text 3 \"") + from + "\"\n  paste 3 \"" + to +
+           "\"\n  hit 1\nend\nclick 101 " + wire + " double\n";
+  };
+  const std::string renameMidOnSheet = renameOnSheet("200 194", "MID", "HALF");
+  const std::string deleteR2OnSheet = "click 101 155 244\nchoose 305\n";
+  const std::vector<std::string> unchanged = {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"};
+  const std::string netList =
+      "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n";
+  const std::vector<EcoRow> rows = {
+      {"R2 relabelled R9 on the board",
+       Side::kBoard,
+       relabelR2OnBoard,
+       {"Components Relabeled:", "    R2                  -->  R9", "ECO completed successfully!"},
+       {"R1 +5V:1 MID:2", "R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR9\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR9\t1\r\n\tU1\t3\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"R2's part name changed on the board, taken with the names updated",
+       Side::kBoard,
+       r2AttributeOnBoard(3, "RES", "RESX"),
+       {"Components Updated:", "    R2                  RESX", "ECO completed successfully!"},
+       unchanged,
+       netList,
+       {"+5V", "GND"},
+       "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRESX\tR2\t\t\tPADPR\t60\t35\t400\r\nLM358\tU1\t\t\tVDIP\t8\t300\t\r\n",
+       "dialog 1038\n  toggle 4\n  toggle 6\n  hit 1\nend\ndialog 303\n  hit 1\nend\n"},
+      {"R2 relabelled R9 and R1 deleted on the board",
+       Side::kBoard,
+       relabelR2OnBoard + FindOnBoard("R1") + kDeleteOnBoard,
+       {"Components Deleted:", "    R1                  RES", "Components Relabeled:",
+        "    R2                  -->  R9", "Nets Deleted:", "    +5V", "ECO completed successfully!"},
+       {"R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4"},
+       "GND\tR9\t2\r\n\tU1\t4\r\nMID\tR9\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"GND"}},
+      {"MID renamed HALF on the sheet",
+       Side::kSheet,
+       renameMidOnSheet,
+       {},
+       {"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nHALF\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"R2 deleted on the sheet",
+       Side::kSheet,
+       deleteR2OnSheet,
+       {},
+       {"R1 +5V:1 MID:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tU1\t4\r\nMID\tR1\t2\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"+5V"}},
+      {"R2 relabelled R7 on the sheet",
+       Side::kSheet,
+       "dialog 1005\n  expect-text 4 \"R2\"\n  paste 4 \"R7\"\n  hit 1\nend\nclick 101 155 244 double\n",
+       {},
+       {"R1 +5V:1 MID:2", "R7 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR7\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR7\t1\r\n\tU1\t3\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"the follower's wire deleted on the sheet: its net deleted",
+       Side::kSheet,
+       "click 101 275 234\nchoose 305\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"},
+      {"MID's wire to U1 deleted on the sheet: a pin disconnected",
+       Side::kSheet,
+       "click 101 200 194\nchoose 305\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\nN:1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"a resistor placed from the library and packaged on the sheet",
+       Side::kSheet,
+       "file \"AMPLIB.SLB\"\ncommand 1302\nclick 101 14 58\nclick 101 450 300\nkey 101 escape\n"
+       "file \"AMP.QPK\"\nchoose 801\nchoose 306\nchoose 807\nidle\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       netList,
+       {"+5V", "GND"},
+       "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRES\tR2\t\t\tPADPR\t60\t35\t400\r\nRES\tR3\t\t\tPADPR\t60\t35\t400\r\n"
+       "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n"},
+      {"MID renamed HALF and R2 deleted on the sheet",
+       Side::kSheet,
+       renameMidOnSheet + deleteR2OnSheet,
+       {},
+       {"R1 +5V:1 HALF:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tU1\t4\r\nHALF\tR1\t2\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"+5V"}},
+  };
+  for (const EcoRow& row : rows) RunRow(row);
+}
+
+}  // namespace
