@@ -6,12 +6,19 @@
 //
 //   SelectAll: Edit > Select All (the selection cleared again untimed);
 //   SelectAllDelete: Select All and Delete (the sheet built untimed each time);
+//   SelectAllDeleteInProject: the same with the sheet the one sheet of a
+//     project (made untimed each time), whose table of parts the deletion
+//     empties;
 //   DragSelect: a drag of the selection tool around the whole drawing area;
 //   PasteWhole: the whole sheet copied (untimed) and pasted into an empty
 //     sheet window (which then goes): the pasted global nets of one name
 //     join (400 joins at 5,000 components, 1,900 at 20,000), each joined
 //     net leaving the list;
 //   UndoMove: the whole selection moved one step (untimed) and the move undone;
+//   CopyWhole: Edit > Copy of the whole sheet (selected untimed), its
+//     picture offered on the system clipboard;
+//   CopyWholePng: the same Copy untimed, then the PNG asked of the clipboard
+//     as another program pastes it;
 //   DxfExport: File > Export > DXF File... of the sheet.
 //
 // After the table the 20k/5k ratio of each benchmark's least time is printed
@@ -26,8 +33,10 @@
 #include <string>
 
 #include "bench/BenchSheetEditor.h"
+#include "platform/ui/Scrap.h"
 #include "platform/ui/Windows.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/editor/app/EditorRooms.h"
 #include "schematic/editor/app/SchematicApp.h"
 #include "schematic/editor/clipboard/SheetClipboard.h"
@@ -112,6 +121,22 @@ void BM_SelectAllDelete(benchmark::State& state) {
   }
 }
 
+void BM_SelectAllDeleteInProject(benchmark::State& state) {
+  for (auto _ : state) {
+    SheetRecord* sheet = WindowedSheet(int32_t(state.range(0)));
+    SetUpProjectState(bench::SpecOf(bench::PathIn("whole.SPR")));
+    FSSpec file = bench::SpecOf(bench::PathIn("whole.SCM"));
+    int32_t number = 0;
+    if (AddSheetToProject(&file, sheet, &number) != noErr) state.SkipWithError("sheet not added");
+    Timed(state, "SelectAllDeleteInProject", [&] {
+      SelectAllInSheet(sheet, kSheetWindowKind, false);
+      DeleteSheetSelection(sheet, false);
+    });
+    CloseSheet(sheet);
+    CloseProjectState();  // the sheet goes with it
+  }
+}
+
 void BM_DragSelect(benchmark::State& state) {
   SheetRecord* sheet = WindowedSheet(int32_t(state.range(0)));
   for (auto _ : state) {
@@ -148,6 +173,31 @@ void BM_UndoMove(benchmark::State& state) {
   CloseSheet(sheet);
 }
 
+void BM_CopyWhole(benchmark::State& state) {
+  SheetRecord* sheet = WindowedSheet(int32_t(state.range(0)));
+  for (auto _ : state) {
+    SelectAllInSheet(sheet, kSheetWindowKind, false);
+    Timed(state, "CopyWhole", [&] { RunSheetCopyCommand(sheet, false, false); });
+    ClearSheetSelection(sheet);
+  }
+  CloseSheet(sheet);
+  ClearSheetScrap();
+}
+
+void BM_CopyWholePng(benchmark::State& state) {
+  SheetRecord* sheet = WindowedSheet(int32_t(state.range(0)));
+  for (auto _ : state) {
+    SelectAllInSheet(sheet, kSheetWindowKind, false);
+    RunSheetCopyCommand(sheet, false, false);
+    Timed(state, "CopyWholePng", [&] {
+      if (GetScrapData("image/png").empty()) state.SkipWithError("no PNG");
+    });
+    ClearSheetSelection(sheet);
+  }
+  CloseSheet(sheet);
+  ClearSheetScrap();
+}
+
 void BM_DxfExport(benchmark::State& state) {
   SheetRecord* sheet = WindowedSheet(int32_t(state.range(0)));
   FSSpec spec{};
@@ -165,16 +215,20 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SelectAll)->Apply(Sizes);
 BENCHMARK(BM_SelectAllDelete)->Apply(Sizes);
+BENCHMARK(BM_SelectAllDeleteInProject)->Apply(Sizes);
 BENCHMARK(BM_DragSelect)->Apply(Sizes);
 BENCHMARK(BM_PasteWhole)->Apply(Sizes);
 BENCHMARK(BM_UndoMove)->Apply(Sizes);
+BENCHMARK(BM_CopyWhole)->Apply(Sizes);
+BENCHMARK(BM_CopyWholePng)->Apply(Sizes);
 BENCHMARK(BM_DxfExport)->Apply(Sizes);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int result = bench::SheetEditorMain(argc, argv);
-  for (const char* name : {"SelectAll", "SelectAllDelete", "DragSelect", "PasteWhole", "UndoMove", "DxfExport"}) {
+  for (const char* name : {"SelectAll", "SelectAllDelete", "SelectAllDeleteInProject", "DragSelect", "PasteWhole",
+                           "UndoMove", "CopyWhole", "CopyWholePng", "DxfExport"}) {
     auto small = Least().find(std::string(name) + "/5000"), large = Least().find(std::string(name) + "/20000");
     if (small != Least().end() && large != Least().end() && small->second > 0)
       std::printf("%-16s 20k/5k %.2f (least %.2f ms / %.2f ms)\n", name, large->second / small->second,

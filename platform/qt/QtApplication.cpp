@@ -17,6 +17,7 @@
 #include "platform/qt/QtPresenter.h"
 #include "platform/testing/ScriptRunner.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Scrap.h"
 
 int StartApplication(int argc, char** argv, std::string_view programName, int16_t iconId, int (*appMain)()) {
   const char* script = std::getenv("QUORL_SCRIPT");
@@ -55,6 +56,9 @@ int StartApplication(int argc, char** argv, std::string_view programName, int16_
     status = appMain();
     InstallQtPresenter()->DestroyMainWindow();
   }
+  // What the program offers on the clipboard is settled while its drawing
+  // still works: the application's teardown may hand it over.
+  SettleScrapOffer();
   StopSingleInstanceServer();
   return status;
 }

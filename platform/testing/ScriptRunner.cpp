@@ -388,6 +388,8 @@ bool NeverEnabledArgs(const Args& a, std::string*) {
   return ok;
 }
 
+bool TwoTexts(const Args& a, std::string*) { return a.size() == 2 && a[0].quoted && a[1].quoted; }
+
 bool ListMenusArgs(const Args& a, std::string*) {
   int64_t n = 0;
   bool ok = !a.empty() && a[0].quoted;
@@ -673,6 +675,7 @@ const std::vector<ScriptRunner::StepKind>& ScriptRunner::StepKinds() {
       {"expect-no-item", "expect-no-item takes a command id", OneCommand, &R::StepExpectNoItem},
       {"list-menus", "list-menus takes a quoted path, then the ids of pop-up menus to list too", ListMenusArgs,
        &R::StepListMenus},
+      {"clipboard-save", "clipboard-save takes a quoted type and a quoted path", TwoTexts, &R::StepClipboardSave},
       {"audit-menus", "audit-menus takes a window kind, a quoted text, and: skip <id> ..., quiet <id> ..., fresh",
        AuditMenusArgs, &R::StepAuditMenus},
       {"expect-every-item-enabled", "expect-every-item-enabled takes nothing, or never and command ids",
@@ -1123,14 +1126,38 @@ bool ScriptRunner::StepListMenus(const Step& step) {
     listing += title + "\n";
     ListMenuPaths(menu, title, 0, &listing);
   }
+  return WriteStepFile(step, path, listing, "the menus");
+}
+
+bool ScriptRunner::WriteStepFile(const Step& step, const std::string& path, const std::string& bytes,
+                                 const char* what) {
   FSSpec spec{};
   OSErr err = FSMakeFSSpecFromPath(path, &spec);
-  if (!err) err = SafeWriteWholeFile(&spec, listing.data(), int32_t(listing.size()));
+  if (!err) err = SafeWriteWholeFile(&spec, bytes.data(), int32_t(bytes.size()));
   if (err) {
-    Fail(step.line, "the menus could not be written to " + Quote(path) + " (error " + std::to_string(err) + ")");
+    Fail(step.line,
+         std::string(what) + " could not be written to " + Quote(path) + " (error " + std::to_string(err) + ")");
     return false;
   }
   return true;
+}
+
+bool ScriptRunner::StepClipboardSave(const Step& step) {
+  const std::string& type = step.args[0].text;
+  const std::string path = PathOf(step.args[1].text);
+  // As another program pastes: it asks which types the clipboard offers,
+  // then for the bytes of the one it takes.
+  const std::vector<std::string> offered = GetScrapTypes();
+  if (std::find(offered.begin(), offered.end(), type) == offered.end()) {
+    Fail(step.line, "the clipboard offers no " + Quote(type));
+    return false;
+  }
+  const std::string bytes = GetScrapData(type.c_str());
+  if (bytes.empty()) {
+    Fail(step.line, "the clipboard's " + Quote(type) + " holds nothing");
+    return false;
+  }
+  return WriteStepFile(step, path, bytes, "the clipboard");
 }
 
 bool ScriptRunner::StepExpectNoItem(const Step& step) {

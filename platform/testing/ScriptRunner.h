@@ -163,6 +163,7 @@ class ScriptRunner {
   bool StepExpectFile(const Step& step);              // expect-file, expect-no-file
   bool StepExpectItem(const Step& step);              // expect-item, expect-item-text
   bool StepListMenus(const Step& step);               // list-menus
+  bool StepClipboardSave(const Step& step);           // clipboard-save
   bool StepExpectNoItem(const Step& step);            // expect-no-item
   bool StepAuditMenus(const Step& step);              // audit-menus
   bool StepExpectEveryItemEnabled(const Step& step);  // expect-every-item-enabled
@@ -173,6 +174,9 @@ class ScriptRunner {
   bool StepExpectCursor(const Step& step);            // expect-cursor
   void QueueDialog(const Step& step);
   void Fail(int line, const std::string& what);
+  // A step's file written whole (through the safe writer); a failure names
+  // what could not be written.
+  bool WriteStepFile(const Step& step, const std::string& path, const std::string& bytes, const char* what);
   // Records the presenters' failures that came since the last look.
   bool TakePresenterFailures(int line, const std::string& context);
   std::string PathOf(const std::string& path) const;

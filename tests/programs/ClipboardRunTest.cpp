@@ -8,14 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <QImage>
+
 #include "platform/core/Strings.h"
 #include "platform/draw/Geometry.h"
+#include "platform/draw/Metafile.h"
 #include "platform/testing/Testing.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
@@ -235,6 +239,47 @@ TEST(ClipboardRun, TheExamplesR1AndU1CutPastedBackSavedAndOpenedAgainAreWhole) {
   EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
   EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V", "GND"}));
   EXPECT_EQ(saved.nets.size(), 4u);
+}
+
+// Edit > Select All and Copy, chosen in the menus, then Edit > Clear takes the
+// parts away, and another program pastes the copy: it finds the metafile and
+// the PNG offered and takes both (drawn only now, the Copy drew neither), a
+// picture of the parts as they were copied: the metafile opens with the
+// program's comment, the PNG is as large as the metafile's frame (the parts
+// grown by 16 points) and shows them.
+TEST(ClipboardRun, AnotherProgramPastesThePictureOfTheCopyAfterThePartsWent) {
+  ScratchFolder scratch;
+  auto [code, errors] = RunOnPinParts(scratch,
+                                      "choose 306\n"
+                                      "choose 303\n"
+                                      "choose 305\n"
+                                      "clipboard-save \"image/png\" \"COPY.PNG\"\n"
+                                      "clipboard-save \"image/emf\" \"COPY.EMF\"\n"
+                                      "file \"PINS.SCM\"\n"
+                                      "choose 205\n"
+                                      "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_TRUE(ReadClipboardSheet(scratch, "PINS.SCM").parts.empty()) << "the parts were not cleared";
+  const std::string emf = testing_platform::ReadWholeFile(scratch.File("COPY.EMF"));
+  std::vector<MetafileRecord> records;
+  ASSERT_TRUE(ReadMetafileRecords(emf, &records));
+  ASSERT_GT(records.size(), 2u);
+  EXPECT_EQ(records[1].data.substr(4, 16), std::string("TELK - Foliant.\0", 16));
+  int32_t bounds[4] = {};
+  ASSERT_GE(records[0].data.size(), sizeof bounds);
+  std::memcpy(bounds, records[0].data.data(), sizeof bounds);
+  const std::string png = testing_platform::ReadWholeFile(scratch.File("COPY.PNG"));
+  const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "PNG");
+  ASSERT_FALSE(image.isNull());
+  EXPECT_NEAR(image.width(), bounds[2] - bounds[0] + 1, 1);
+  EXPECT_NEAR(image.height(), bounds[3] - bounds[1] + 1, 1);
+  // P1 and P2 99 points apart side by side, P3 below between them.
+  EXPECT_GT(image.width(), 198);
+  EXPECT_GT(image.height(), 99);
+  int32_t drawn = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_GT(drawn, 30);
 }
 
 // Edit > Select All, Copy, and Paste twice, chosen in the menus: each copy

@@ -83,6 +83,9 @@ std::vector<ProjectComponentEntry>* ComponentTable(int32_t s) {
   return ValidSheet(s) ? &gProject.sheets[size_t(s)].components : nullptr;
 }
 
+// The entries the removals from the component tables passed or moved.
+uint64_t gComponentEntriesPassed = 0;
+
 // ---- Package lists ----
 
 void ForEachPackage(Handle first, auto&& visit) {
@@ -534,8 +537,31 @@ void RegisterProjectComponent(int32_t s, uint16_t id, uint32_t classId) {
 
 void UnregisterProjectComponent(int32_t s, uint16_t id) {
   int32_t i = FindProjectComponent(s, id);
-  if (i >= 0) ComponentTable(s)->erase(ComponentTable(s)->begin() + i);
+  if (i < 0) return;
+  auto* table = ComponentTable(s);
+  gComponentEntriesPassed += table->size() - size_t(i);
+  table->erase(table->begin() + i);
 }
+
+int32_t UnregisterProjectComponents(int32_t s, std::vector<uint16_t> ids) {
+  auto* table = ComponentTable(s);
+  if (!table || ids.empty()) return 0;
+  // The table is sorted by id: one walk beside the sorted ids keeps the
+  // entries that stay in their order.
+  std::sort(ids.begin(), ids.end());
+  auto going = ids.begin();
+  const size_t before = table->size();
+  gComponentEntriesPassed += before;
+  table->erase(std::remove_if(table->begin(), table->end(),
+                              [&](const ProjectComponentEntry& e) {
+                                while (going != ids.end() && *going < e.componentId) ++going;
+                                return going != ids.end() && *going == e.componentId;
+                              }),
+               table->end());
+  return int32_t(before - table->size());
+}
+
+uint64_t ProjectComponentEntriesPassed() { return gComponentEntriesPassed; }
 
 void SetProjectComponentClass(int32_t s, uint16_t id, uint32_t classId) {
   int32_t i = FindProjectComponent(s, id);

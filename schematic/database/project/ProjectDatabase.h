@@ -213,6 +213,13 @@ bool BusUsedOnSheet(int32_t i, int32_t s);
 
 void RegisterProjectComponent(int32_t s, uint16_t id, uint32_t classId);
 void UnregisterProjectComponent(int32_t s, uint16_t id);
+// Takes the components of those ids out of sheet s's table in one walk (a
+// deletion of many parts, rather than a removal each that moves the entries
+// after it), the others kept in their order. The number taken out.
+int32_t UnregisterProjectComponents(int32_t s, std::vector<uint16_t> ids);
+// How many entries the removals from the component tables have passed or
+// moved in this run: the work tests count.
+uint64_t ProjectComponentEntriesPassed();
 // The index in the sheet's table, or negative.
 int32_t FindProjectComponent(int32_t s, uint16_t id);
 void SetProjectComponentClass(int32_t s, uint16_t id, uint32_t classId);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/records/ProjectLink.h"
@@ -72,6 +73,14 @@ void UnregisterComponent(SheetRecord* sheet, SheetComponent* c) {
   SetProjectChangeFlags(kProjectComponentsChanged);
 }
 
+void UnregisterComponents(SheetRecord* sheet, const std::vector<SheetComponent*>& components) {
+  std::vector<uint16_t> ids;
+  for (const SheetComponent* c : components)
+    if (InProjectTable(sheet, c)) ids.push_back(uint16_t(c->stored.componentId));
+  if (!ids.empty() && UnregisterProjectComponents(sheet->projectSheetNumber, std::move(ids)) > 0)
+    SetProjectChangeFlags(kProjectComponentsChanged);
+}
+
 void SheetSaveCount(int16_t s, uint32_t saveCount) {
   if (s < 1 || s > ProjectSheetCount()) return;
   gProject.sheets[size_t(s)].saveCount = saveCount;
@@ -94,6 +103,7 @@ const ProjectLink kOpenProjectLink = {
     CollectProjectNetNumbers,
     RegisterComponent,
     UnregisterComponent,
+    UnregisterComponents,
     UnlinkNetFromProject,
     ReleaseProjectBus,
     SheetSaveCount,

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Files.h"
 #include "platform/core/Types.h"
@@ -36,6 +37,9 @@ struct ProjectLink {
   // into (and taken out of) the project's component table.
   void (*registerComponent)(SheetRecord* sheet, SheetComponent* component);
   void (*unregisterComponent)(SheetRecord* sheet, SheetComponent* component);
+  // The same for many components at once (a deletion), in one pass over the
+  // project's table.
+  void (*unregisterComponents)(SheetRecord* sheet, const std::vector<SheetComponent*>& components);
   // The project takes a net (a bus) out of its project-wide tables.
   void (*unlinkNet)(SheetNet* net, SheetRecord* sheet);
   void (*releaseBus)(Handle bus, SheetRecord* sheet);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -849,12 +850,16 @@ uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok) {
   return t;
 }
 
+namespace {
+bool HandScrapToOffer(SheetRecord* scrap);
+}  // namespace
+
 void ClearSheetScrap() {
   ClearScrapTethers();
   if (gScrapSheet) {
     SheetRecord* scrap = gScrapSheet;
     gScrapSheet = nullptr;
-    DisposeSheetRecord(scrap);
+    if (!HandScrapToOffer(scrap)) DisposeSheetRecord(scrap);
   }
   const Rect bounds = gSheetScrap.bounds;
   const Point origin = gSheetScrap.origin;
@@ -1642,6 +1647,8 @@ namespace {
 // The PNG rendering is at most this many pixels along its longer side.
 constexpr double kRenderingSide = 2000.0;
 
+uint64_t gScrapPicturesDrawn = 0;
+
 // The picture's frame: the contents with the junctions' dots, grown by 16 points.
 Rect ScrapFrame(SheetRecord* scrap) {
   Rect frame = kEmptySheetRect;
@@ -1659,6 +1666,7 @@ Rect ScrapFrame(SheetRecord* scrap) {
 // Paints the frame in the background colour and the scrap over it, with a
 // port on the device whose top-left corner is the frame's.
 void DrawScrapOnDevice(SheetRecord* scrap, QPaintDevice* device, const Rect& frame, double scale) {
+  ++gScrapPicturesDrawn;
   GrafPtr saved = GetPort();
   GrafPort port{};
   if (OpenPortOnDevice(&port, device, &frame, scale) != noErr) return;
@@ -1679,32 +1687,98 @@ void DrawScrapOnDevice(SheetRecord* scrap, QPaintDevice* device, const Rect& fra
 
 bool ScrapHoldsContents() { return gScrapSheet && (gSheetScrap.flags & kScrapHoldsContents); }
 
-}  // namespace
-
-std::string MakeScrapPicture() {
-  if (!ScrapHoldsContents()) return {};
-  const Rect frame = ScrapFrame(gScrapSheet);
+std::string ScrapPicture(SheetRecord* scrap) {
+  const Rect frame = ScrapFrame(scrap);
   MetafileRecorder recorder(frame);
   recorder.Comment(kOwnPictureComment, sizeof kOwnPictureComment);
-  DrawScrapOnDevice(gScrapSheet, &recorder, frame, 1.0);
+  DrawScrapOnDevice(scrap, &recorder, frame, 1.0);
   return recorder.Finish();
 }
 
-std::string MakeScrapRendering() {
-  if (!ScrapHoldsContents()) return {};
-  const Rect frame = ScrapFrame(gScrapSheet);
+std::string ScrapRendering(SheetRecord* scrap) {
+  const Rect frame = ScrapFrame(scrap);
   const double width = frame.right - frame.left, height = frame.bottom - frame.top;
   const double scale = std::min(1.0, kRenderingSide / std::max(width, height));
   QImage image(std::max(1, int(width * scale)), std::max(1, int(height * scale)), QImage::Format_RGB32);
   if (image.isNull()) return {};
   image.fill(Qt::white);
-  DrawScrapOnDevice(gScrapSheet, &image, frame, scale);
+  DrawScrapOnDevice(scrap, &image, frame, scale);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return std::string(bytes.constData(), size_t(bytes.size()));
 }
+
+// The scrap's picture as the clipboard offers it: drawn only when a program
+// asks for it (a Copy draws nothing), from the scrap the Copy made, in the
+// colours and with the drawing flags the Copy saw, so that what is pasted
+// elsewhere is what was copied whatever changed since. The scrap is the
+// clipboard module's while it is current; when it is cleared while still
+// offered (a Copy that took nothing leaves the clipboard as it was), the
+// offer keeps it, and it goes with the offer once the clipboard's contents
+// are replaced.
+class ScrapOffer;
+ScrapOffer* gScrapOffer = nullptr;  // the one on the clipboard
+
+class ScrapOffer final : public ScrapPictureSource {
+ public:
+  explicit ScrapOffer(SheetRecord* scrap)
+      : scrap_(scrap), settings_(gSheetDrawingSettings), drawFlags_(gSheetDrawFlags) {
+    gScrapOffer = this;
+  }
+  ~ScrapOffer() override { Withdraw(); }
+  ScrapOffer(const ScrapOffer&) = delete;
+  ScrapOffer& operator=(const ScrapOffer&) = delete;
+  std::string Picture() override { return DrawnAsCopied(ScrapPicture); }
+  std::string Rendering() override { return DrawnAsCopied(ScrapRendering); }
+  bool TakeOver(SheetRecord* scrap) {
+    if (!scrap || scrap != scrap_) return false;
+    owned_ = true;
+    return true;
+  }
+  // It draws nothing more, its scrap gone if it held it.
+  void Withdraw() {
+    if (gScrapOffer == this) gScrapOffer = nullptr;
+    SheetRecord* scrap = scrap_;
+    scrap_ = nullptr;
+    if (owned_) DisposeSheetRecord(scrap);
+    owned_ = false;
+  }
+
+ private:
+  std::string DrawnAsCopied(std::string (*draw)(SheetRecord*)) {
+    if (!scrap_) return {};
+    const SheetDrawingSettings settings = gSheetDrawingSettings;
+    const uint32_t drawFlags = gSheetDrawFlags;
+    gSheetDrawingSettings = settings_;
+    gSheetDrawFlags = drawFlags_;
+    std::string bytes = draw(scrap_);
+    gSheetDrawingSettings = settings;
+    gSheetDrawFlags = drawFlags;
+    return bytes;
+  }
+  SheetRecord* scrap_;
+  bool owned_ = false;  // handed over by ClearSheetScrap
+  const SheetDrawingSettings settings_;
+  const uint32_t drawFlags_;
+};
+
+bool HandScrapToOffer(SheetRecord* scrap) { return gScrapOffer && gScrapOffer->TakeOver(scrap); }
+
+// At the end of the run the offer lets its scrap go (the clipboard may
+// outlive every release).
+void WithdrawScrapOffer() {
+  if (gScrapOffer) gScrapOffer->Withdraw();
+}
+
+}  // namespace
+
+std::string MakeScrapPicture() { return ScrapHoldsContents() ? ScrapPicture(gScrapSheet) : std::string(); }
+
+std::string MakeScrapRendering() { return ScrapHoldsContents() ? ScrapRendering(gScrapSheet) : std::string(); }
+
+uint64_t ScrapPicturesDrawn() { return gScrapPicturesDrawn; }
 
 void RunSheetCopyCommand(SheetRecord* sheet, bool cut, bool withoutWiring) {
   // The system clipboard is emptied only once there is something to put on
@@ -1715,9 +1789,11 @@ void RunSheetCopyCommand(SheetRecord* sheet, bool cut, bool withoutWiring) {
 
 void PutScrapOnClipboard(bool done) {
   if (done) {
-    const std::string emf = MakeScrapPicture();
     OSErr err = ZeroScrap();
-    if (!err && !emf.empty()) err = PutScrapPicture(emf, MakeScrapRendering());
+    if (!err && ScrapHoldsContents()) {
+      ReleaseAtExit(WithdrawScrapOffer);
+      err = OfferScrapPicture(std::make_unique<ScrapOffer>(gScrapSheet));
+    }
     if (err) ShowAlertMessage(kStopAlert, kClipboardWriteMessage);
   }
   gScrapSequence = GetScrapChangeCount();

@@ -81,12 +81,20 @@ std::string MakeScrapPicture();
 // side), for programs that paste only images. "" for an empty scrap.
 std::string MakeScrapRendering();
 
+// How many pictures of a scrap were drawn (either form) in this run: the
+// work tests count.
+uint64_t ScrapPicturesDrawn();
+
 // Edit > Cut and Copy: the clipboard emptied, the selection cut or copied,
-// the scrap's picture put on the clipboard and the clipboard's change count
-// remembered.
+// the scrap's picture offered on the clipboard and the clipboard's change
+// count remembered.
 void RunSheetCopyCommand(SheetRecord* sheet, bool cut, bool withoutWiring);
-// The scrap's picture put on the system clipboard after a Cut or Copy that
-// did something (done), and the clipboard's change count remembered either way.
+// The scrap's picture offered on the system clipboard after a Cut or Copy
+// that did something (done), and the clipboard's change count remembered
+// either way. The picture and its rendering are drawn only when a program
+// asks for them (OfferScrapPicture), as MakeScrapPicture and
+// MakeScrapRendering would have drawn them at the Copy: from the scrap it
+// made, kept while offered, in the colours of that moment.
 void PutScrapOnClipboard(bool done);
 // What Paste finds on the system clipboard: what this program put there
 // (the scrap is current), a picture or text of another program now read into

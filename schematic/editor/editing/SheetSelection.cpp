@@ -15,6 +15,7 @@
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/ProjectLink.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -160,6 +161,11 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
     }
     t = next;
   }
+  // The project's table loses the going parts in one pass (the removal of
+  // each below then finds it gone there), not a removal a part that moves
+  // down every entry after it.
+  if (const ProjectLink* project = OpenProjectLink(); project && sheet->projectSheetNumber > 0)
+    project->unregisterComponents(sheet, going);
   std::optional<PackageSectionIndex> packages;
   for (SheetComponent* c : going) {
     InvalSheetArea(sheet, ComponentExtent(c));

@@ -129,6 +129,7 @@ expect-running
 expect-cursor ibeam
 expect-cursor 128
 list-menus "menus.txt" 1300
+clipboard-save "image/png" "copy.png"
 audit-menus 0 "not available" skip 208 203 quiet 2301
 expect-every-item-enabled
 expect-every-item-enabled never 2301 9021

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "schematic/database/records/ProjectLink.h"
 
@@ -25,6 +26,7 @@ struct TestProjectLink {
       [](Handle, const SheetRecord*) {},
       [](SheetRecord*, SheetComponent*) {},
       [](SheetRecord*, SheetComponent*) {},
+      [](SheetRecord*, const std::vector<SheetComponent*>&) {},
       [](SheetNet*, SheetRecord*) {},
       [](Handle, SheetRecord*) {},
       [](int16_t, uint32_t) {},

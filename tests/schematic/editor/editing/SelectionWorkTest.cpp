@@ -12,10 +12,12 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/Files.h"
 #include "schematic/database/connectivity/SheetBuses.h"
 #include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetLabelIndex.h"
 #include "schematic/database/records/SheetRecords.h"
@@ -26,6 +28,7 @@
 #include "schematic/editor/tools/SheetSelectionTool.h"
 #include "schematic/editor/undo/SheetUndo.h"
 #include "schematic/editor/windows/SelectionHilite.h"
+#include "schematic/editor/windows/SheetWindows.h"
 #include "schematic/outputs/DxfWriter.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
@@ -279,6 +282,33 @@ TEST_F(SelectionWorkTest, DeleteAndCutOfGroundedPartsLeaveTheNetListWithoutAWalk
   }
 }
 
+// A random third of the sheet's parts selected (with someNetSymbols, first
+// made net symbols, one in eight), and a random quarter of its junctions.
+void SelectAtRandom(SheetRecord* sheet, std::mt19937& random, bool someNetSymbols) {
+  sheet->selectedComponentCount = 0;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
+    if (someNetSymbols && random() % 8 == 0) c->stored.componentFlags[0] |= kComponentNetSymbol;
+    c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
+    if (random() % 3 == 0) {
+      c->stored.componentFlags[0] |= kComponentSelected;
+      ++sheet->selectedComponentCount;
+    }
+  }
+  for (SheetNet* net = sheet->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (!IsPinNode(node) && random() % 4 == 0) node->stored.flags[0] |= kNodeSelected;
+}
+
+// The selection deleted with its wiring, deleted without (Shift held) or
+// cut, at random.
+void DeleteOrCutAtRandom(SheetRecord* sheet, std::mt19937& random) {
+  const uint32_t how = random() % 3;
+  if (how == 2)
+    EXPECT_TRUE(CutSheetSelection(sheet, kSheetWindowKind, false));
+  else
+    DeleteSheetSelection(sheet, how == 1);
+}
+
 // Random selections of 24 random sheets deleted (with their wiring or, Shift
 // held, without) or cut: sheets of grounded parts selected as a benchmark
 // selects them, and rejoined sheets and sheets of buses with random parts
@@ -312,24 +342,9 @@ TEST_F(SelectionWorkTest, RandomDeletesSaveTheSameSheetsWithThePredecessorsKeptO
               ++sheet->selectedSegmentCount;
             }
       }
-      sheet->selectedComponentCount = 0;
-      for (SheetComponent* c = sheet->firstComponent; c; c = c->next) {
-        if (random() % 8 == 0) c->stored.componentFlags[0] |= kComponentNetSymbol;
-        c->stored.componentFlags[0] &= uint8_t(~kComponentSelected);
-        if (random() % 3 == 0) {
-          c->stored.componentFlags[0] |= kComponentSelected;
-          ++sheet->selectedComponentCount;
-        }
-      }
-      for (SheetNet* net = sheet->firstNet; net; net = net->next)
-        for (SheetNetNode* node = net->firstNode; node; node = node->next)
-          if (!IsPinNode(node) && random() % 4 == 0) node->stored.flags[0] |= kNodeSelected;
+      SelectAtRandom(sheet, random, true);
     }
-    const uint32_t how = random() % 3;
-    if (how == 2)
-      EXPECT_TRUE(CutSheetSelection(sheet, kSheetWindowKind, false));
-    else
-      DeleteSheetSelection(sheet, how == 1);
+    DeleteOrCutAtRandom(sheet, random);
     SetSheetNetPredecessorsEnabled(true);
     EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
     ClearSheetScrap();
@@ -392,6 +407,128 @@ TEST_F(SelectionWorkTest, DeleteOfManyBusSegmentsWalksNoListPerSegment) {
   }
   for (int32_t k = 0; k < kSheetListKinds; ++k)
     EXPECT_LE(walks[1][k], walks[0][k] + 2) << kWalkedLists[k] << " walks: " << walks[0][k] << " and " << walks[1][k];
+}
+
+// A project of two rejoined sheets (a part of every ten a net symbol, which
+// the project's tables leave out), each in a window of its own, the second
+// current; the project closes with the case.
+class ProjectSelectionWorkTest : public SelectionWorkTest {
+ protected:
+  void TearDown() override {
+    CloseProject();
+    SelectionWorkTest::TearDown();
+  }
+  std::vector<SheetRecord*> OpenProject(int32_t components) {
+    CloseProject();
+    FSSpec spec{};
+    FSMakeFSSpec(scratch_.Path(), "work.SPR", &spec);
+    SetUpProjectState(spec);
+    sheets_.clear();
+    for (int32_t s = 1; s <= 2; ++s) {
+      SheetRecord* sheet = WindowedSheet(components);
+      int32_t n = 0;
+      for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+        if (++n % 10 == 0) c->stored.componentFlags[0] |= kComponentNetSymbol;
+      FSMakeFSSpec(scratch_.Path(), "work" + std::to_string(s) + ".SCM", &spec);
+      EXPECT_EQ(AddSheetToProject(&spec, sheet, &n), noErr);
+      sheets_.push_back(sheet);
+    }
+    SetProjectChangeFlags(0);
+    return sheets_;
+  }
+  // The windows close (their sheets stay in the project), then the project
+  // with its sheets.
+  void CloseProject() {
+    for (SheetRecord* sheet : sheets_) {
+      ClearSheetModified(sheet);
+      CloseSheetWindow(static_cast<WindowRef>(sheet->window));
+    }
+    sheets_.clear();
+    CloseProjectState();
+    gCurrentSheet = nullptr;
+  }
+  std::vector<SheetRecord*> sheets_;
+};
+
+// An entry of a project's table of parts as the test compares it.
+std::string DescribeEntries(const std::vector<ProjectComponentEntry>& table) {
+  std::string s;
+  for (const ProjectComponentEntry& e : table)
+    s += std::to_string(e.linkCode) + ":" + std::to_string(e.componentId) + ":" + std::to_string(e.classId) + ":" +
+         std::to_string(e.flags[0]) + "." + std::to_string(e.flags[1]) + " ";
+  return s;
+}
+
+// Select All and Delete, and Select All and Cut, of a project sheet of 150
+// and of 600 parts: the project's table loses them in one walk of it (a
+// removal a part, each moving down every entry after it, made the deletion
+// grow with the square of the sheet).
+TEST_F(ProjectSelectionWorkTest, DeleteOfAWholeProjectSheetTakesItsPartsOutOfTheTableInOneWalk) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "Cut" : "Delete");
+    uint64_t passed[2] = {};
+    for (int32_t size : {0, 1}) {
+      SheetRecord* sheet = OpenProject(size ? 600 : 150)[1];
+      const int32_t s = sheet->projectSheetNumber;
+      const size_t parts = gProject.sheets[size_t(s)].components.size();
+      EXPECT_EQ(parts, size_t(size ? 540 : 135));
+      const std::string other = DescribeEntries(gProject.sheets[size_t(3 - s)].components);
+      SelectAll(sheet);
+      const uint64_t before = ProjectComponentEntriesPassed();
+      if (cut)
+        ASSERT_TRUE(CutSheetSelection(sheet, kSheetWindowKind, false));
+      else
+        DeleteSheetSelection(sheet, false);
+      passed[size] = ProjectComponentEntriesPassed() - before;
+      EXPECT_EQ(sheet->firstComponent, nullptr);
+      EXPECT_TRUE(gProject.sheets[size_t(s)].components.empty());
+      EXPECT_EQ(DescribeEntries(gProject.sheets[size_t(3 - s)].components), other) << "the other sheet's table";
+      EXPECT_TRUE(gProject.changeFlags & kProjectComponentsChanged);
+      ClearSheetScrap();
+    }
+    EXPECT_GE(passed[0], 135u);
+    EXPECT_LE(passed[1], 5 * passed[0] + 16) << "entries passed: " << passed[0] << " and " << passed[1];
+  }
+}
+
+// Random selections of 24 project sheets deleted (with their wiring or,
+// Shift held, without) or cut: the project's table afterwards holds the
+// entries of the parts left on the sheet, as they were (flags and classes
+// included) and in their order, as the removal of one part after another
+// left it; the other sheet's table is untouched.
+TEST_F(ProjectSelectionWorkTest, RandomDeletesLeaveTheTableOfThePartsLeftAsItWas) {
+  int32_t taken = 0;
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const std::vector<SheetRecord*> sheets = OpenProject(int32_t(40 + random() % 200));
+    SheetRecord* sheet = sheets[random() % 2];
+    gCurrentSheet = sheet;
+    const int32_t s = sheet->projectSheetNumber;
+    std::vector<ProjectComponentEntry>& table = gProject.sheets[size_t(s)].components;
+    for (ProjectComponentEntry& e : table) {
+      e.classId = random() % 50;
+      e.flags[0] = uint8_t(random());
+      e.flags[1] = uint8_t(random());
+    }
+    const std::vector<ProjectComponentEntry> before = table;
+    const std::string other = DescribeEntries(gProject.sheets[size_t(3 - s)].components);
+    SelectAtRandom(sheet, random, false);
+    DeleteOrCutAtRandom(sheet, random);
+    ClearSheetScrap();
+    std::set<int16_t> left;
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next) left.insert(c->stored.componentId);
+    std::vector<ProjectComponentEntry> expected;
+    for (const ProjectComponentEntry& e : before)
+      if (left.count(int16_t(e.componentId))) expected.push_back(e);
+    ASSERT_LT(expected.size(), before.size());
+    taken += int32_t(before.size() - expected.size());
+    EXPECT_EQ(DescribeEntries(table), DescribeEntries(expected));
+    EXPECT_EQ(DescribeEntries(gProject.sheets[size_t(3 - s)].components), other) << "the other sheet's table";
+    EXPECT_TRUE(gProject.changeFlags & kProjectComponentsChanged);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet), "");
+  }
+  EXPECT_GT(taken, 24 * 10);
 }
 
 TEST_F(SelectionWorkTest, DxfExportFindsEachComponentsTextsAndBlockWithoutAWalk) {
