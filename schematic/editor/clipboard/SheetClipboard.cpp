@@ -1358,37 +1358,47 @@ bool PlanTetheredWires(SheetRecord* sheet, SheetRecord* pasted, Point origin, co
 // The plans carried out once the paste is in the sheet (nothing is made):
 // each wire planned to join a junction of the sheet is seated there and its
 // net joins the junction's (which leaves the junction as the cut found it);
-// each planned to be left out goes, described in leftOut, and what remains
-// of its net is tidied.
+// then each planned to be left out goes, described in leftOut; then each net
+// touched is tidied, once, divided where it falls apart. A tidy may dissolve
+// a junction left with two wires in line and merge them into one, freeing
+// the other, and a combine frees the net it merges: so every wire is seated
+// before a wire goes, the nets are noted only once every combine is done,
+// and no net is tidied before every wire is in or out (a net tidied changes
+// no other).
 void SettleTetheredWires(SheetRecord* sheet, const std::vector<TetherPlan>& plans, std::vector<std::string>* leftOut) {
   std::vector<SheetNet*> touched;
+  auto touch = [&](SheetNet* net) {
+    if (net && std::find(touched.begin(), touched.end(), net) == touched.end()) touched.push_back(net);
+  };
+  std::vector<SheetNetNode*> seatedAt;
   for (const TetherPlan& plan : plans) {
     SheetWire* w = plan.wire;
-    SheetNetNode* own = w->startNode ? w->startNode : w->endNode;
-    if (plan.junction && !w->startNode) {
-      SheetNetNode* junction = plan.junction;
-      const int16_t d = SheetWireSegmentDirection(w, 1, false);
-      const int32_t k =
-          (d >= 1 && d <= kJunctionSlots && !junction->wireSlots[d - 1]) ? d : FindFreeSheetNetSlot(junction);
-      junction->wireSlots[k - 1] = w;
-      ++junction->stored.wireCount;
-      w->startNode = junction;
-      w->startSlot = uint8_t(k);
-      if (plan.tether->wasEnd) ReverseSheetWire(w);
-      if (plan.tether->fixedByCut) junction->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
-      if (own && own->net != junction->net) CombineSheetNets(junction->net, own->net, false);
-      SheetNet* joined = junction->net;
-      NormalizeSheetNet(&joined, false);
-      InvalSheetArea(sheet, w->bounds);
-      continue;
-    }
+    if (!plan.junction || w->startNode) continue;
+    SheetNetNode* own = w->endNode;
+    SheetNetNode* junction = plan.junction;
+    const int16_t d = SheetWireSegmentDirection(w, 1, false);
+    const int32_t k =
+        (d >= 1 && d <= kJunctionSlots && !junction->wireSlots[d - 1]) ? d : FindFreeSheetNetSlot(junction);
+    junction->wireSlots[k - 1] = w;
+    ++junction->stored.wireCount;
+    w->startNode = junction;
+    w->startSlot = uint8_t(k);
+    if (plan.tether->wasEnd) ReverseSheetWire(w);
+    if (plan.tether->fixedByCut) junction->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
+    if (own && own->net != junction->net) CombineSheetNets(junction->net, own->net, false);
+    InvalSheetArea(sheet, w->bounds);
+    seatedAt.push_back(junction);
+  }
+  for (SheetNetNode* junction : seatedAt) touch(junction->net);
+  for (const TetherPlan& plan : plans) {
     if (!plan.leftOut) continue;
+    SheetWire* w = plan.wire;
+    SheetNetNode* own = w->startNode ? w->startNode : w->endNode;
     leftOut->push_back("the wire from " + DescribeNode(sheet, own) + " to " + plan.tether->joinedTo +
                        ", which it was connected to and which this paste does not put its end on");
     InvalSheetArea(sheet, w->bounds);
-    SheetNet* net = own ? own->net : nullptr;
+    if (own) touch(own->net);
     DeleteSheetWire(w, true);
-    if (net && std::find(touched.begin(), touched.end(), net) == touched.end()) touched.push_back(net);
   }
   for (SheetNet* net : touched) SplitDisconnectedNet(net, false);
 }
