@@ -3,7 +3,8 @@
 // and nothing else (as other writers' files hold them) is selected whole,
 // copied and pasted, and the sheet saved; or a part's pin is wired to
 // another's and the net list written; or the parts' designators are shown.
-// And the shipped example, one of its parts cut and pasted back.
+// And the shipped example, one of its parts cut and pasted back, or
+// replaced by a symbol that lacks one of its pins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/programs/ExampleLibrary.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
+#include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/ScriptedRun.h"
 
 namespace {
@@ -199,6 +201,35 @@ TEST(ClipboardRun, TheExamplesR2CutAndPastedBackIsWhole) {
   const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
   EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
   EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V", "GND"}));
+}
+
+// Edit > Replace Selection on the shipped example: R2 clicked and replaced
+// by ONE (a symbol of pin 1 alone, chosen in the Libs menu). R2 keeps MID on
+// its pin 1; its pin 2 leaves GND, and the GND symbol, wired to that pin
+// alone, goes with it: the saved sheet holds the +5V symbol alone and lists
+// no GND. The former code left the GND symbol on the sheet wired to nothing.
+TEST(ClipboardRun, ReplaceSelectionOfTheExamplesR2TakesTheGroundSymbolOfItsDroppedPin) {
+  ScratchFolder scratch;
+  auto [converted, conversionErrors] = ConvertExampleLibrary(scratch);
+  ASSERT_EQ(converted, 0) << conversionErrors;
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("ONE.SLB"), {"ONE"}));
+  // R2's body at (v 200..220, h 101..109): pixel (155, 244).
+  const std::string sheet = testing_platform::ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
+  auto [code, errors] = RunOnPinParts(scratch,
+                                      "click 101 155 244\n"
+                                      "file \"ONE.SLB\"\ncommand 1302\nchoose 1501\nchoose 312\n" +
+                                          WriteNetListSteps(),
+                                      sheet.c_str());
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
+            "NET LIST\tPINS.SCM\t1\t1\r\n"
+            "+5V\tR1\t1\r\n"
+            "MID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
+            "N:1\tU1\t1\r\n\tU1\t2\r\n"
+            "/END.\r\n");
+  const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
+  EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
+  EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V"}));
 }
 
 // Edit > Select All, Copy, and Paste twice, chosen in the menus: each copy

@@ -26,6 +26,7 @@
 #include "platform/testing/Testing.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
+#include "schematic/database/ascii/SchematicAsciiImport.h"
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -172,6 +173,7 @@ class RandomEditorRuns : public SheetWindowTest {
   bool Run(uint32_t seed, int32_t count) {
     random_.seed(seed);
     steps_.clear();
+    stepFault_.clear();
     seed_ = seed;
     ClearSheetScrap();
     const std::string ascii = GeneratedSheetAscii(random_);
@@ -186,7 +188,11 @@ class RandomEditorRuns : public SheetWindowTest {
       const size_t messages = presenter_.Messages().size();
       Step();
       UpdateWindows();
-      if (const std::string faults = SheetFaults(sheet_, wired); !faults.empty())
+      // Nothing this small runs short of memory: such a message tells of
+      // records the step found broken.
+      if (MessagesSince(messages).find("not enough memory") != std::string::npos)
+        stepFault_ += "a step on a small sheet said memory was short; ";
+      if (const std::string faults = stepFault_ + SheetFaults(sheet_, wired); !faults.empty())
         return Failed(faults +
                       (presenter_.Messages().size() > messages ? "(said: " + MessagesSince(messages) + ")" : ""));
       if (!presenter_.Clean()) return Failed(presenter_.Report());
@@ -333,6 +339,12 @@ class RandomEditorRuns : public SheetWindowTest {
       presenter_.ExpectDialog(kAsciiExportDialog).Hit(1);
       files_.SaveFile(scratch_.File("BETWEEN.ASC"));
       DoMenuCommandId(nullptr, kExportAsciiCommand);
+      // What the export wrote reads again.
+      const FSSpec written = SpecOf("BETWEEN.ASC");
+      AsciiImportResult read;
+      if (!ImportSchematicAsciiFile(&written, &read))
+        stepFault_ = "the ASCII export does not read again: " + AsciiImportErrorText(read.errorCode) + "; ";
+      if (read.sheet) DisposeSheetRecord(read.sheet);
     } else {
       steps_.back() += ", File > Export > Report (the net list)";
       files_.OpenFile(std::string(QUORL_CIRCUITEDITOR_SOURCE) + "/Formats/Board.FRM");
@@ -459,6 +471,7 @@ class RandomEditorRuns : public SheetWindowTest {
   std::mt19937 random_;
   uint32_t seed_ = 0;
   std::vector<std::string> steps_;
+  std::string stepFault_;  // what a step found wrong on its own (an export that does not read)
 };
 
 // Seeds 1 on, a few in make test; QUORL_RANDOM_EDIT_SEED one alone, and
@@ -533,6 +546,29 @@ TEST_F(RandomEditorRuns, ReplaceSelectionTakesANetSymbolWiredToADroppedPinAloneW
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     Close();
   }
+}
+
+// A band round R2 and the junction below it where R2 and R3 share the GND
+// symbol, then Delete: R2 and the junction go with their wires, and the GND
+// symbol, whose one wire ran to the junction, goes too; R3 stays, on GND no
+// longer. The former code kept the symbol (R3, left behind, shares it)
+// though its wire went: wired to nothing.
+TEST_F(RandomEditorRuns, DeletingAJunctionTakesTheNetSymbolWiredToIt) {
+  RunNullEvent();
+  Close();
+  ASSERT_TRUE(OpenAscii(CellsAscii({Cell{false, true, false}})));
+  Drag({Point{195, 95}, Point{225, 105}, Point{256, 115}});
+  UserKeyDown(window_, kDeleteKey, 0);
+  UpdateWindows();
+  std::vector<std::string> left;
+  for (const SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+    left.push_back(c->stored.componentFlags[0] & kComponentNetSymbol ? GetSheetComponentSymbolName(c, sheet_->namePool)
+                                                                     : NameOf(c));
+  EXPECT_EQ(left, (std::vector<std::string>{"R1", "U1", "R3", "+5V"}));
+  EXPECT_EQ(report_test::BoardNetListOf(sheet_).find("GND"), std::string::npos);
+  EXPECT_EQ(SheetFaults(sheet_, {}), "");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  Close();
 }
 
 }  // namespace
