@@ -3,8 +3,9 @@
 // and nothing else (as other writers' files hold them) is selected whole,
 // copied and pasted, and the sheet saved; or a part's pin is wired to
 // another's and the net list written; or the parts' designators are shown.
-// And the shipped example, one of its parts cut and pasted back; and a run
-// that fails a step while the clipboard holds a sheet.
+// And the shipped example, one of its parts cut and pasted back, or
+// replaced by a symbol that lacks one of its pins; and a run that fails
+// a step while the clipboard holds a sheet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/programs/ExampleLibrary.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
+#include "tests/schematic/support/SheetFixtures.h"
 #include "tests/support/ScriptedRun.h"
 
 namespace {
@@ -280,6 +282,35 @@ TEST(ClipboardRun, AnotherProgramPastesThePictureOfTheCopyAfterThePartsWent) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != qRgb(255, 255, 255);
   EXPECT_GT(drawn, 30);
+}
+
+// Edit > Replace Selection on the shipped example: R2 clicked and replaced
+// by ONE (a symbol of pin 1 alone, chosen in the Libs menu). R2 keeps MID on
+// its pin 1; its pin 2 leaves GND, and the GND symbol, wired to that pin
+// alone, goes with it: the saved sheet holds the +5V symbol alone and lists
+// no GND. The former code left the GND symbol on the sheet wired to nothing.
+TEST(ClipboardRun, ReplaceSelectionOfTheExamplesR2TakesTheGroundSymbolOfItsDroppedPin) {
+  ScratchFolder scratch;
+  auto [converted, conversionErrors] = ConvertExampleLibrary(scratch);
+  ASSERT_EQ(converted, 0) << conversionErrors;
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("ONE.SLB"), {"ONE"}));
+  // R2's body at (v 200..220, h 101..109): pixel (155, 244).
+  const std::string sheet = testing_platform::ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
+  auto [code, errors] = RunOnPinParts(scratch,
+                                      "click 101 155 244\n"
+                                      "file \"ONE.SLB\"\ncommand 1302\nchoose 1501\nchoose 312\n" +
+                                          WriteNetListSteps(),
+                                      sheet.c_str());
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
+            "NET LIST\tPINS.SCM\t1\t1\r\n"
+            "+5V\tR1\t1\r\n"
+            "MID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
+            "N:1\tU1\t1\r\n\tU1\t2\r\n"
+            "/END.\r\n");
+  const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
+  EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
+  EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V"}));
 }
 
 // Edit > Select All, Copy, and Paste twice, chosen in the menus: each copy

@@ -101,8 +101,20 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
   // With their wiring, the net symbols wired to them alone go too (as a cut
   // takes them): left behind they would stand wired to nothing.
   std::unordered_set<const SheetComponent*> symbols;
-  if (!withoutWiring)
+  if (!withoutWiring) {
     for (const SheetComponent* symbol : NetSymbolsGoingWithSelection(sheet)) symbols.insert(symbol);
+    // So do those wired to a junction that goes (selected with the band):
+    // its wires go with it, the symbol's one among them, also where another
+    // part shares the symbol there.
+    for (const SheetNet* net = sheet->firstNet; net; net = net->next)
+      for (const SheetNetNode* node = net->firstNode; node; node = node->next) {
+        if (!IsPinNode(node) || !node->component || !(node->component->stored.componentFlags[0] & kComponentNetSymbol))
+          continue;
+        const SheetWire* own = node->wireSlots[0];
+        const SheetNetNode* far = own ? (own->startNode == node ? own->endNode : own->startNode) : nullptr;
+        if (far && !IsPinNode(far) && (far->stored.flags[0] & kNodeSelected)) symbols.insert(node->component);
+      }
+  }
   // The components going, each with the component before it once the ones
   // before it went (found in the same walk), and their ids: a deletion of
   // many parts asks of every node and text whether its part goes.

@@ -171,6 +171,8 @@ struct ReplacePass {
   // The pins of pending components the replacement under way took out of
   // summarised nets.
   std::vector<std::pair<const SheetComponent*, const SheetNetNode*>> pinsTaken;
+  // The net symbols wired when the pass began.
+  std::unordered_set<const SheetComponent*> wiredNetSymbols;
   SheetNetFreeWatch netsFreed{&HeardNetFreed, this};
 
   static void HeardNetFreed(void* context, const SheetNet* net) {
@@ -472,6 +474,71 @@ SheetComponent* Predecessor(SheetRecord* sheet, ReplacePass& pass, SheetComponen
   return predecessor;
 }
 
+// Texts taken out of the sheet leave the screen and the selection.
+void TextsLeaveScreenAndSelection(SheetRecord* sheet, ReplacePass& pass, const SheetText* texts) {
+  for (const SheetText* t = texts; t; t = t->next) {
+    pass.Redraw(t->stored.bounds);
+    if (!(TextFlagsWord(t) & kTextFlagSelected)) continue;
+    --sheet->selectedTextCount;
+    if (IsRemovableSheetText(t)) --sheet->selectedRemovableTextCount;
+    if (sheet->singleSelectedText == t) sheet->singleSelectedText = nullptr;
+  }
+}
+
+// The net symbols a pin node of which holds a wire.
+std::unordered_set<const SheetComponent*> WiredNetSymbols(SheetRecord* sheet) {
+  std::unordered_set<const SheetComponent*> wired;
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
+    for (const SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (IsPinNode(node) && node->component && node->stored.wireCount > 0 &&
+          (node->component->stored.componentFlags[0] & kComponentNetSymbol))
+        wired.insert(node->component);
+  return wired;
+}
+
+// A net symbol whose wires all went with pins the new symbols lack would
+// stand wired to nothing, naming no net: it goes too, with its texts, as a
+// symbol goes with the part it is wired to alone when that part is deleted.
+void RemoveNetSymbolsLeftUnwired(SheetRecord* sheet, ReplacePass& pass) {
+  if (pass.wiredNetSymbols.empty()) return;
+  const std::unordered_set<const SheetComponent*> wired = WiredNetSymbols(sheet);
+  std::vector<SheetComponent*> going;
+  for (SheetComponent* c = WalkSheetComponents(sheet); c; c = c->next)
+    if (pass.wiredNetSymbols.count(c) && !wired.count(c)) going.push_back(c);
+  pass.wiredNetSymbols.clear();
+  if (going.empty()) return;
+  // A pin node of theirs left without a wire leaves its net, and a net
+  // that held nothing more goes.
+  const std::unordered_set<const SheetComponent*> gone(going.begin(), going.end());
+  for (SheetNet* net = WalkSheetNets(sheet); net;) {
+    SheetNet* next = net->next;
+    bool changed = false;
+    for (SheetNetNode *node = net->firstNode, *previous = nullptr; node;) {
+      SheetNetNode* after = node->next;
+      if (IsPinNode(node) && gone.count(node->component)) {
+        MergeNetNodes(net, node, previous);
+        changed = true;
+      } else {
+        previous = node;
+      }
+      node = after;
+    }
+    if (changed && !net->firstNode) RemoveSheetNet(net, true, false);
+    net = next;
+  }
+  for (SheetComponent* c : going) {
+    pass.Redraw(ComponentExtent(c));
+    SheetText* texts = TakeOwnedTexts(sheet, pass, OwnedTexts(sheet, pass, c->stored.componentId));
+    TextsLeaveScreenAndSelection(sheet, pass, texts);
+    if (c->stored.componentFlags[0] & kComponentSelected) --sheet->selectedComponentCount;
+    if (sheet->singleSelectedComponent == c) sheet->singleSelectedComponent = nullptr;
+    RemoveComponentFromSheet(sheet, c, Predecessor(sheet, pass, c));
+    DisposeTextList(texts);
+    pass.before.erase(c);
+    DisposeSheetComponent(c);
+  }
+}
+
 // The texts from `first` on hold their designators' numbers.
 void TellDesignators(SheetRecord* sheet, ReplacePass& pass, SheetText* first) {
   for (SheetText* t = first; t; t = t->next)
@@ -757,13 +824,7 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
   TellDesignators(sheet, pass, lastKept ? lastKept->next : sheet->firstText);
   // The old part and its texts leave the screen and the selection.
   pass.Redraw(ComponentExtent(c));
-  for (SheetText* t = oldTexts; t; t = t->next) {
-    pass.Redraw(t->stored.bounds);
-    if (!(TextFlagsWord(t) & kTextFlagSelected)) continue;
-    --sheet->selectedTextCount;
-    if (IsRemovableSheetText(t)) --sheet->selectedRemovableTextCount;
-    if (sheet->singleSelectedText == t) sheet->singleSelectedText = nullptr;
-  }
+  TextsLeaveScreenAndSelection(sheet, pass, oldTexts);
   if (c->stored.componentFlags[0] & kComponentSelected) made->stored.componentFlags[0] |= kComponentSelected;
   if (sheet->singleSelectedComponent == c) sheet->singleSelectedComponent = made;
   DisposeTextList(oldTexts);
@@ -872,6 +933,7 @@ SheetComponent* ReplaceInPass(ReplacePass& pass, SheetRecord* sheet, SheetCompon
 // be undone: the undo record goes (a net it saved would come back with pins
 // of the freed parts), and Find starts afresh.
 void FinishPass(SheetRecord* sheet, ReplacePass& pass) {
+  RemoveNetSymbolsLeftUnwired(sheet, pass);
   if (pass.clearMarks && !pass.marksCleared) ClearMovedMarks(sheet);
   pass.clearMarks = false;
   if (pass.area.left > pass.area.right) return;
@@ -886,6 +948,7 @@ void FinishPass(SheetRecord* sheet, ReplacePass& pass) {
 SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* c, const LibrarySymbolRecord& symbol) {
   ReplacePass pass(sheet);
   pass.pending.insert(c);
+  pass.wiredNetSymbols = WiredNetSymbols(sheet);
   SheetComponent* made = ReplaceInPass(pass, sheet, c, symbol);
   FinishPass(sheet, pass);
   return made;
@@ -938,6 +1001,7 @@ std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const Librar
     replacing = std::move(still);
     if (looks == kReplacementLooks) break;
   }
+  if (!replacing.empty()) pass.wiredNetSymbols = WiredNetSymbols(sheet);
   for (SheetComponent* c : replacing) ReplaceInPass(pass, sheet, c, symbol);
   FinishPass(sheet, pass);
   std::vector<std::string> told;

@@ -27,10 +27,10 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/database/wiring/NetPaths.h"
 #include "schematic/database/wiring/NetTidy.h"
-#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/NetListReport.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 namespace {
 
@@ -592,7 +592,7 @@ TEST_F(SchematicAsciiImportTest, AWireOfNoLengthFromAPinLeavesThePinFreeForTheNe
     int pinNodes = 0;
     for (SheetNetNode* n = net->firstNode; n; n = n->next) pinNodes += IsPinNode(n) ? 1 : 0;
     EXPECT_EQ(pinNodes, pins[k]);
-    EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+    EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet), "");
     std::string text, again;
     ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &text), noErr);
     ASSERT_NE(Import(text), nullptr);
@@ -670,7 +670,7 @@ TEST_F(SchematicAsciiImportTest, WiresEndingAtAPinThatHoldsOneAlreadyJoinItsNet)
         if (IsPinNode(n)) pins.insert(n->component->stored.componentId);
       EXPECT_EQ(pins, c.pins);
       EXPECT_EQ(WireCount(net), c.wires);
-      EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+      EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet), "");
       ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &text), noErr);
       written.push_back(text);
     }
@@ -704,7 +704,7 @@ TEST_F(SchematicAsciiImportTest, ANetListingOnlyItsPinsIsJoinedIntoOne) {
       EXPECT_NE(n->wireSlots[0], nullptr);
     }
   EXPECT_EQ(pins, 4);
-  EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet), "");
 }
 
 // A net written as junctions and wires, as a large ground net is: each
@@ -730,7 +730,7 @@ TEST_F(SchematicAsciiImportTest, ANetOfManyWiresIsNormalizedWhereEachWireChanged
       EXPECT_EQ(pins, teeth);
       EXPECT_EQ(nodes, 2 * teeth - 2);
     }
-    EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+    EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet), "");
   }
   EXPECT_LT(work[1], 6 * work[0]) << work[0] << " then " << work[1];
 }
@@ -757,7 +757,7 @@ TEST_F(SchematicAsciiImportTest, ARailOfJunctionsIsNormalizedWhereEachWireChange
     for (SheetNetNode* n = ground->firstNode; n; n = n->next) pins += IsPinNode(n) ? 1 : 0;
     EXPECT_EQ(pins, parts / 5);
     EXPECT_EQ(Nets().size(), size_t(parts + 1));
-    EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+    EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet), "");
   }
   EXPECT_LT(work[1], 5 * work[0]) << work[0] << " then " << work[1];
 }
@@ -985,7 +985,7 @@ TEST_F(SchematicAsciiImportTest, AnAmbiguousPinIsTakenWhereTheWireLinesUpAndTold
   EXPECT_EQ(PinsInNet(NetNamed("A"), u1), (std::set<int16_t>{4})) << "level with the junction";
   EXPECT_EQ(PinsInNet(NetNamed("B"), u1), (std::set<int16_t>{2})) << "level with the junction";
   EXPECT_EQ(PinsInNet(NetNamed("C"), u1), (std::set<int16_t>{1})) << "nothing lines up: the first free";
-  EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet), "");
   const std::string took = "pin \"\" of U1 (component 1) may be any of its 4 pins without a pin number; took pin ";
   EXPECT_EQ(result_.notes,
             (std::vector<std::string>{
@@ -1044,7 +1044,7 @@ TEST_F(SchematicAsciiImportTest, AWireLevelWithOnePinTakesItWhicheverWayItLeaves
             "N2\tU1\t2\r\n\tU2\t2\r\n"
             "N3\tU1\t3\r\n\tU2\t3\r\n"
             "/END.\r\n");
-  EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet), "");
   ASSERT_EQ(result_.notes.size(), 8u) << testing::PrintToString(result_.notes);
   for (size_t i = 0; i < result_.notes.size(); ++i) {
     EXPECT_NE(result_.notes[i].find("which the wire lines up with"), std::string::npos) << result_.notes[i];
@@ -1173,7 +1173,7 @@ TEST_F(SchematicAsciiImportTest, APinOrJunctionInsideAWireOfItsNetIsJoinedThere)
       ASSERT_NE(sheet, nullptr) << AsciiImportErrorText(result_.errorCode) << " line " << result_.errorLine << "\n"
                                 << text;
       EXPECT_EQ(report_test::BoardNetListOf(sheet), listed) << round;
-      EXPECT_EQ(wiring_test::CheckNormalForm(sheet), "");
+      EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet), "");
       ASSERT_EQ(FormatSchematicAscii(sheet, AsciiExportOptions{}, &text), noErr);
     }
   }

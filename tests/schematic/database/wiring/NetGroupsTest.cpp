@@ -11,9 +11,9 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/NetTidy.h"
-#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 namespace wiring_test {
 namespace {
@@ -186,7 +186,7 @@ TEST_F(NetGroups, ALargeNetInPiecesSplitsIntoWholePiecesAndSaves) {
     }
     EXPECT_EQ(asked_, row.asked);
     EXPECT_EQ(NetCount(), row.nets);
-    EXPECT_EQ(CheckSheetNets(sheet_), "");
+    EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
     // The end junctions of every comb, and with a wire deleted the two it left, become bends.
     const int32_t nodes = (2 * kCombTeeth - 2) * kCombs - (row.deleteWire ? 2 : 0);
     EXPECT_EQ(NodesOnSheet(), nodes);
@@ -242,7 +242,7 @@ TEST_F(NetGroups, SplittingABarsTapsWalksEachNodeANumberOfTimesThatDoesNotGrowWi
     const uint64_t start = NodesNormalized() + NetNodesGrouped();
     SplitDisconnectedNet(net, false);
     work[size] = NodesNormalized() + NetNodesGrouped() - start;
-    EXPECT_EQ(CheckSheetNets(sheet_), "");
+    EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
     ASSERT_EQ(NetCount(), taps[size]);
     // The list runs from the last piece split off to the net that kept the
     // first tap and its name; each piece took the next automatic name.

@@ -11,8 +11,8 @@
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
-#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 namespace wiring_test {
 namespace {
@@ -95,7 +95,7 @@ TEST_F(NetNames, TheNetNameToolHangsABridgeOnAFreePinAndRefusesAPlainNetsName) {
   EXPECT_EQ(Name(clk), "CLK");
   EXPECT_EQ(NodeCount(clk), 2);
   EXPECT_TRUE(clk->stored.flags[0] & kNetTransparent);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
   // A plain net of another name cannot be given it.
   SheetNet* plain = Net("DATA");
   SheetNetNode* p = Pin(plain, c3);
@@ -106,7 +106,7 @@ TEST_F(NetNames, TheNetNameToolHangsABridgeOnAFreePinAndRefusesAPlainNetsName) {
   EXPECT_EQ(presenter_.Messages().back().request.text,
             "A Net with that Name already exists, and has no transparent connection.");
   EXPECT_EQ(Name(clk), "CLK");
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
   (void)c1;
   (void)c2;
 }

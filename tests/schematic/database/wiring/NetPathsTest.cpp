@@ -15,8 +15,8 @@
 #include "schematic/database/wiring/NetPaths.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
-#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 namespace wiring_test {
 namespace {
@@ -49,10 +49,10 @@ TEST_F(NetPaths, APathEndingInsideAWireJoinsItThere) {
   Handle paths = Paths({{{0, 0}, {0, 100}}, {{50, 50}, {20, 50}, {0, 50}}});
   ASSERT_TRUE(BuildNetFromPaths(paths, &net));
   DisposeNetPaths(paths);
-  EXPECT_EQ(CheckSheetNets(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
   FinishNetFromPaths(&net, 0, {}, {}, nullptr);
   ASSERT_NE(net, nullptr);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
   EXPECT_EQ(WireCount(net), 3);
   SheetNetNode* junction = nullptr;
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
@@ -98,7 +98,7 @@ TEST_F(NetPaths, OpenEndsBecomeBusEntriesAndBridgesByTheirPoints) {
       EXPECT_EQ(node->wireSlots[0]->busSegment, 4);
     }
   EXPECT_EQ(entries, 1);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 // A wire takes the sheet's lowest free number; when every number is taken no
@@ -150,7 +150,7 @@ TEST_F(NetPaths, ACombIsBuiltInWorkLinearInItsPaths) {
     ASSERT_TRUE(BuildNetFromPaths(paths, &net));
     work[k] = NetPathPointTests() - before;
     DisposeNetPaths(paths);
-    EXPECT_EQ(CheckSheetNets(sheet_), "");
+    EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
     // Every tooth's end holds the tooth and its tie to the node split into
     // the spine there (normalising merges the two nodes later).
     for (int32_t i = 0; i < sizes[k]; ++i) {

@@ -9,9 +9,9 @@
 #include "schematic/database/netsymbols/NetSymbols.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/NetNames.h"
-#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 namespace wiring_test {
 namespace {
@@ -69,7 +69,7 @@ TEST_F(NetSymbolEnd, TheNetTakesTheSymbolsNameOrJoinsTheNetOfThatName) {
     EXPECT_TRUE(sheet_->lastComponent->stored.componentFlags[0] & kComponentNetSymbol);
     EXPECT_EQ(NetCount(), 1) << existing;
     EXPECT_EQ(NodeCount(net), existing ? 3 : 2);
-    EXPECT_EQ(CheckNormalForm(sheet_), "");
+    EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
     sheet_->currentNet = nullptr;
     sheet_->currentWire = nullptr;
     while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);

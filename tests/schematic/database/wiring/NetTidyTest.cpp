@@ -7,8 +7,8 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
-#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 namespace wiring_test {
 namespace {
@@ -78,7 +78,7 @@ TEST_F(NetTidy, AJunctionLeftWithTwoWiresBecomesABend) {
   Wire(p1, kDirRight, j, kDirLeft, Point{0, 0}, Point{0, 40});
   Wire(j, kDirRight, p2, kDirLeft, Point{0, 40}, Point{0, 80});
   SheetWire* down = Wire(j, kDirDown, p3, kDirUp, Point{0, 40}, Point{40, 40});
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
   DeleteWire(down, true);
   EXPECT_EQ(asked_, 0);
   ASSERT_EQ(NetCount(), 1);
@@ -86,7 +86,7 @@ TEST_F(NetTidy, AJunctionLeftWithTwoWiresBecomesABend) {
   EXPECT_EQ(NodeCount(net), 2);
   EXPECT_EQ(p1->wireSlots[0], p2->wireSlots[0]);
   EXPECT_EQ(p1->wireSlots[0]->vertexCount, 0);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 TEST_F(NetTidy, AFixedJunctionStandsUntilTheSheetIsCompressed) {
@@ -98,11 +98,11 @@ TEST_F(NetTidy, AFixedJunctionStandsUntilTheSheetIsCompressed) {
   NormalizeSheetNet(&net, false);
   ASSERT_NE(net, nullptr);
   EXPECT_EQ(NodeCount(net), 2);
-  EXPECT_EQ(CheckSheetNets(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
   CompressSheet(sheet_);
   EXPECT_EQ(NodeCount(net), 1);
   EXPECT_EQ(wire->endNode, nullptr);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 TEST_F(NetTidy, DeletingAMiddleWireSplitsUnlessBothPiecesCarryTheName) {
@@ -122,7 +122,7 @@ TEST_F(NetTidy, DeletingAMiddleWireSplitsUnlessBothPiecesCarryTheName) {
     if (row.questions) {
       EXPECT_EQ(lastQuestion_, "Deleting this wire will divide the Net into 2 separate Nets! [Proceed]");
     }
-    EXPECT_EQ(CheckNormalForm(sheet_), "") << row.shows;
+    EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "") << row.shows;
     if (row.bridgeA && !row.bridgeC) {
       // The piece with the bridge keeps the name; the other gets the next automatic one.
       SheetNet* named = NetNamed("CLK");
@@ -169,7 +169,7 @@ TEST_F(NetTidy, CombiningRefusesNetsOfDifferentBusesAndNamesTwoUnnamedNets) {
   EXPECT_EQ(Name(a), "N1");
   EXPECT_EQ(NodeCount(a), 2);
   EXPECT_EQ(NetCount(), 3);
-  EXPECT_EQ(CheckSheetNets(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
 }
 
 TEST_F(NetTidy, TheSurvivingNameIsChosenWhenBothAreNamed) {
@@ -193,7 +193,7 @@ TEST_F(NetTidy, TheSurvivingNameIsChosenWhenBothAreNamed) {
     EXPECT_EQ(CombineSheetNets(a, b, true), row.combined) << row.choice;
     EXPECT_EQ(Name(a), row.survivor) << row.choice;
     EXPECT_EQ(NetCount(), row.combined ? 1 : 2) << row.choice;
-    EXPECT_EQ(CheckSheetNets(sheet_), "") << row.choice;
+    EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "") << row.choice;
     while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
   }
 }
@@ -210,7 +210,7 @@ TEST_F(NetTidy, ANetWithoutPinsGoesUnlessHeld) {
     NormalizeSheetNet(&tidied, false);
     EXPECT_EQ(tidied != nullptr, hold);
     EXPECT_EQ(NetCount(), hold ? 1 : 0);
-    EXPECT_EQ(CheckSheetNets(sheet_), "");
+    EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
     while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
   }
 }
@@ -235,7 +235,7 @@ TEST_F(NetTidy, APieceOnTheNetsBusStaysConnectedThroughTheBus) {
   DeleteWire(middle, true);
   EXPECT_EQ(asked_, 0);
   EXPECT_EQ(NetCount(), 1);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 TEST_F(NetTidy, ABusLinkToABusNotOnTheSheetFollowsTheWires) {
@@ -259,7 +259,7 @@ TEST_F(NetTidy, ABusLinkToABusNotOnTheSheetFollowsTheWires) {
       EXPECT_EQ(net->bus == kBusNotOnSheet, row.marked) << row.shows;
       EXPECT_EQ((net->stored.flags[0] & kNetBusMember) != 0, row.marked) << row.shows;
     }
-    EXPECT_EQ(CheckSheetNets(sheet_), "") << row.shows;
+    EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "") << row.shows;
     while (sheet_->firstNet) RemoveSheetNet(sheet_->firstNet, false, false);
   }
 }
@@ -279,7 +279,7 @@ TEST_F(NetTidy, CompressingASheetLetsAHeldNetWithoutPinsGo) {
   CompressSheet(sheet_);
   ASSERT_EQ(NetCount(), 1);
   EXPECT_EQ(sheet_->firstNet, kept);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 }  // namespace

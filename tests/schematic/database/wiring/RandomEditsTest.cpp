@@ -20,8 +20,8 @@
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
-#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 namespace wiring_test {
 namespace {
@@ -317,7 +317,7 @@ TEST_F(RandomEdits, EverySequenceKeepsTheNetsWholeAndNormal) {
     sheet_->firstComponent = sheet_->lastComponent = nullptr;
     random_.seed(seed);
     Build();
-    ASSERT_EQ(CheckNormalForm(sheet_), "") << "seed " << seed;
+    ASSERT_EQ(sheet_fixture::CheckNormalForm(sheet_), "") << "seed " << seed;
     for (int32_t step = 0; step < 60; ++step) {
       int32_t op = std::uniform_int_distribution<int32_t>(0, 8)(random_);
       int32_t nets = NetCount();
@@ -327,7 +327,7 @@ TEST_F(RandomEdits, EverySequenceKeepsTheNetsWholeAndNormal) {
       sheet_->currentWire = nullptr;
       sheet_->currentNet = nullptr;
       sheet_->wireStartNode = sheet_->wireEndNode = nullptr;
-      std::string problem = CheckNormalForm(sheet_);
+      std::string problem = sheet_fixture::CheckNormalForm(sheet_);
       ASSERT_EQ(problem, "") << "seed " << seed << " step " << step << " op " << op;
     }
   }
@@ -365,7 +365,7 @@ TEST_F(RandomEdits, IndexedLookupsAnswerAsThePlainWalksAfterEveryStep) {
       // A stretch to a free pin is not settled here as the wire tool goes on
       // to settle it and may keep a junction of two wires: the nets are asked
       // to be whole (the sequences above ask for the normal form).
-      ASSERT_EQ(CheckSheetNets(sheet_), "") << "seed " << seed << " step " << step << " op " << op;
+      ASSERT_EQ(sheet_fixture::CheckSheetNets(sheet_), "") << "seed " << seed << " step " << step << " op " << op;
       ASSERT_EQ(IndexedLookupsDiffer(), "") << "seed " << seed << " step " << step << " op " << op;
       // The step and the lookups after it ran on the index kept from before.
       if (SheetLayoutIndexBuilds() == builds) ++kept;

@@ -14,8 +14,8 @@
 #include "schematic/database/routing/WireRouter.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
-#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 namespace wiring_test {
 namespace {
@@ -23,8 +23,6 @@ namespace {
 class WireDrawing : public WiringSheet {
  protected:
   void TearDown() override {
-    gWireCornerChoice = 0;
-    gBusEntryCorner = Point{0, 0};
     gSchematicDatabaseHooks.runBusMembersDialog = nullptr;
     WiringSheet::TearDown();
   }
@@ -108,7 +106,7 @@ TEST_F(WireDrawing, AWireBetweenTwoFreePinsMakesANetAndJoinsAnother) {
   ASSERT_EQ(NetCount(), 1);
   SheetNet* first = sheet_->firstNet;
   EXPECT_EQ(NodeCount(first), 2);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
   // A second net between two more pins.
   SheetComponent* c = Component(Point{100, 0}, kDirRight);
   SheetComponent* d = Component(Point{100, 60}, kDirLeft);
@@ -118,7 +116,7 @@ TEST_F(WireDrawing, AWireBetweenTwoFreePinsMakesANetAndJoinsAnother) {
   // A full pin node takes no second wire.
   EXPECT_FALSE(Click(first->firstNode, nullptr, Point{0, 0}, nullptr, nullptr, Point{-30, 0}));
   EndWire();
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
   // A wire from a point of the first net's wire to a point of the second's
   // splits both and joins the nets into one, named automatically.
   Point from{0, 30}, to{100, 30};
@@ -133,7 +131,7 @@ TEST_F(WireDrawing, AWireBetweenTwoFreePinsMakesANetAndJoinsAnother) {
   EXPECT_EQ(Name(sheet_->firstNet), "N1");
   EXPECT_EQ(NodeCount(sheet_->firstNet), 6);
   EXPECT_EQ(WireCount(sheet_->firstNet), 5);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 // Where a wire end lands on what is wired already: a pin that holds a wire
@@ -193,7 +191,7 @@ TEST_F(WireDrawing, WireEndsFindRoomAtWiredPinsShortWiresAndNotAtFullJunctions) 
   ASSERT_TRUE(Click(nullptr, c, Point{40, 0}, onPin.node, nullptr, atPin));
   EndWire();
   ASSERT_EQ(NetCount(), 1);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
   int32_t pins = 0;
   for (SheetNetNode* node = sheet_->firstNet->firstNode; node; node = node->next) pins += IsPinNode(node) ? 1 : 0;
   EXPECT_EQ(pins, 3);
@@ -211,7 +209,7 @@ TEST_F(WireDrawing, WireEndsFindRoomAtWiredPinsShortWiresAndNotAtFullJunctions) 
   NormalizeSheetNet(&lone, false);
   EXPECT_EQ(NodeCount(lone), 2);
   EXPECT_EQ(WireCount(lone), 1);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 
   // Four wires fill a junction: no room there.
   SheetNet* full = Net("FULL");
@@ -239,7 +237,7 @@ TEST_F(WireDrawing, AClickOnTheStartOfTheWireBeingDrawnDeletesIt) {
   EXPECT_EQ(sheet_->currentWire, nullptr);
   EndWire();
   EXPECT_EQ(NetCount(), 0);
-  EXPECT_EQ(CheckSheetNets(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
 }
 
 // A point is near a stretch when the square 2 points either way around it
@@ -313,7 +311,7 @@ TEST_F(WireDrawing, ABusSequenceNamesEightNetsThenAsks) {
   }
   EXPECT_EQ(BusOf(bus)->memberCount, 8);
   EXPECT_EQ(sequence.next, -1);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 }  // namespace

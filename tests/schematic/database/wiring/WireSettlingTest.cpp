@@ -6,8 +6,8 @@
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
 #include "schematic/database/wiring/WireShapes.h"
-#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 namespace wiring_test {
 namespace {
@@ -49,7 +49,7 @@ TEST_F(WireSettling, ANewWireBeyondAnOpenWiresEndReplacesIt) {
   EXPECT_EQ(j->wireSlots[kDirUp - 1], nullptr);
   EXPECT_EQ(WireCount(net_), 3);
   NormalizeSheetNet(&net_, false);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 TEST_F(WireSettling, ANewWireLyingOnAnotherGoes) {
@@ -59,7 +59,7 @@ TEST_F(WireSettling, ANewWireLyingOnAnotherGoes) {
   EXPECT_TRUE(Alive(existing_));
   EXPECT_EQ(j->wireSlots[kDirRight - 1], existing_);
   EXPECT_EQ(WireCount(net_), 3);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 TEST_F(WireSettling, ASharedStretchIsCutBackToWhereTheWiresPart) {
@@ -73,7 +73,7 @@ TEST_F(WireSettling, ASharedStretchIsCutBackToWhereTheWiresPart) {
   EXPECT_EQ(fresh->startNode->wireSlots[kDirRight - 1], fresh);
   EXPECT_EQ(WireCount(net_), 5);
   NormalizeSheetNet(&net_, false);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 TEST_F(WireSettling, AWireStaysInItsSlotWhereNothingRunsAlong) {
@@ -81,7 +81,7 @@ TEST_F(WireSettling, AWireStaysInItsSlotWhereNothingRunsAlong) {
   SheetWire* fresh = NewWireFrom(j, Point{-40, 0});
   EXPECT_FALSE(JoinCollinearWires(fresh));
   EXPECT_EQ(j->wireSlots[kDirUp - 1], fresh);
-  EXPECT_EQ(CheckSheetNets(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
 }
 
 TEST_F(WireSettling, TheConnectionToolJoinsTwoCrossingWires) {
@@ -95,7 +95,7 @@ TEST_F(WireSettling, TheConnectionToolJoinsTwoCrossingWires) {
   Wire(p3, kDirDown, p4, kDirUp, Point{-30, 30}, Point{30, 30});
   JoinWireEndAtPoint(Point{2, 2});  // within 4 points of a node: nothing
   EXPECT_EQ(NetCount(), 2);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
   JoinWireEndAtPoint(Point{1, 31});
   ASSERT_EQ(NetCount(), 1);
   SheetNet* net = sheet_->firstNet;
@@ -113,7 +113,7 @@ TEST_F(WireSettling, TheConnectionToolJoinsTwoCrossingWires) {
     bool fromHere = w->startNode == junction;
     EXPECT_EQ(SheetWireSegmentDirection(w, fromHere ? 1 : w->vertexCount + 1, !fromHere), d);
   }
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 }  // namespace

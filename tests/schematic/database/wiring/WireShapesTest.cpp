@@ -5,8 +5,8 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireShapes.h"
-#include "tests/schematic/database/wiring/NetInvariants.h"
 #include "tests/schematic/database/wiring/WiringFixture.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 namespace wiring_test {
 namespace {
@@ -33,11 +33,11 @@ TEST_F(WireShapes, SplittingInTheSecondSegmentSharesTheCornersAndSlotsByDirectio
   EXPECT_EQ(q->wireSlots[0], second);
   EXPECT_EQ(wire->number, 1);
   EXPECT_EQ(second->number, 2);
-  EXPECT_EQ(CheckSheetNets(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
   // Tidying puts the wire back together.
   NormalizeSheetNet(&net, false);
   EXPECT_EQ(WireCount(net), 1);
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 TEST_F(WireShapes, OpenEndsSplitIntoANodeExceptABridgeEnd) {
@@ -59,7 +59,7 @@ TEST_F(WireShapes, OpenEndsSplitIntoANodeExceptABridgeEnd) {
       EXPECT_EQ(wire->endNode, node) << row.shows;
       EXPECT_EQ(WireCount(net), 1) << row.shows;
     }
-    EXPECT_EQ(CheckSheetNets(sheet_), "") << row.shows;
+    EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "") << row.shows;
   }
 }
 
@@ -79,7 +79,7 @@ TEST_F(WireShapes, ASplitBridgeKeepsItsFlagAndLabelAtTheOpenEnd) {
   EXPECT_FALSE(bridge->flags[0] & kWireBridge);
   EXPECT_FALSE(bridge->flags[1] & kWireArrowBridge);
   EXPECT_EQ(LabelOf(bridge), "(none)");
-  EXPECT_EQ(CheckSheetNets(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
 }
 
 TEST_F(WireShapes, CollinearCornersGoButABusEntryCornerStays) {
@@ -123,7 +123,7 @@ TEST_F(WireShapes, TwoWiresBetweenTheSameNodesAreLeftOpenNotJoined) {
   bool straightPulled = Same(open[0], Point{0, 21}) && Same(open[1], Point{0, 30});
   bool aroundPulled = Same(open[0], Point{0, 30}) && Same(open[1], Point{9, 30});
   EXPECT_TRUE(straightPulled || aroundPulled);
-  EXPECT_EQ(CheckSheetNets(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
 }
 
 TEST_F(WireShapes, ABridgeJoinedWithAWireBecomesAFreshStubAtTheFarNode) {
@@ -141,7 +141,7 @@ TEST_F(WireShapes, ABridgeJoinedWithAWireBecomesAFreshStubAtTheFarNode) {
   EXPECT_TRUE(Same(stub->start, Point{0, 0}));
   EXPECT_TRUE(Same(stub->end, Point{0, kBridgeLength}));
   EXPECT_EQ(LabelOf(stub), "CLK");
-  EXPECT_EQ(CheckNormalForm(sheet_), "");
+  EXPECT_EQ(sheet_fixture::CheckNormalForm(sheet_), "");
 }
 
 TEST_F(WireShapes, AZeroLengthOpenWireGrowsNinePointsAlongItsSlot) {

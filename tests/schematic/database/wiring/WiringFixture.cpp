@@ -16,7 +16,23 @@
 
 namespace wiring_test {
 
+namespace {
+
+// The editor's wire-tool state is the process's: each case starts from the
+// program's start values (a case before may have drawn a wire that turned
+// the corner choice) and leaves them so.
+void StartWireToolState() {
+  gWireCornerChoice = 0;
+  gBusEntryCorner = Point{0, 0};
+  gBridgeArrow = false;
+  gHighlightedWire = nullptr;
+  gLabelName[0] = 0;
+}
+
+}  // namespace
+
 void WiringSheet::SetUp() {
+  StartWireToolState();
   sheet_ = NewSheetRecord();
   ASSERT_NE(sheet_, nullptr);
   StringToPStr("N", sheet_->stored.netNamePrefix);
@@ -33,8 +49,7 @@ void WiringSheet::TearDown() {
   gSchematicDatabaseHooks.shiftKeyDown = nullptr;
   gSchematicDatabaseHooks.runCrossSheetDialog = nullptr;
   gSchematicDatabaseHooks.trackWireStubDirection = nullptr;
-  gHighlightedWire = nullptr;
-  gLabelName[0] = 0;
+  StartWireToolState();
 }
 
 SheetComponent* WiringSheet::Component(Point pin, int16_t d) {

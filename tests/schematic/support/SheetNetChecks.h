@@ -10,10 +10,10 @@
 
 #include "schematic/database/records/SheetRecords.h"
 
-namespace wiring_test {
+namespace sheet_fixture {
 
 // "" when everything holds, else what does not.
 std::string CheckSheetNets(SheetRecord* sheet);
 std::string CheckNormalForm(SheetRecord* sheet);
 
-}  // namespace wiring_test
+}  // namespace sheet_fixture

@@ -1,4 +1,4 @@
-#include "tests/schematic/database/wiring/NetInvariants.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 
 #include <map>
 #include <set>
@@ -8,7 +8,7 @@
 #include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/records/NumberSets.h"
 
-namespace wiring_test {
+namespace sheet_fixture {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::string CheckNormalForm(SheetRecord* sheet) {
   return out.str();
 }
 
-}  // namespace wiring_test
+}  // namespace sheet_fixture
