@@ -241,8 +241,6 @@ bool StillDown() {
   return gInput.buttons[std::min<uint16_t>(gInput.clickButton, 2)];
 }
 
-bool WaitMouseUp() { return StillDown(); }
-
 void GetMouse(Point* where) {
   if (!where) return;
   // No pump: tracking loops let input through in StillDown just before.
@@ -611,5 +609,3 @@ void UserProgramActive(bool active) { gProgramActive = active; }
 bool IsProgramActive() { return gProgramActive; }
 
 bool IsMouseButtonHeld() { return gInput.buttons[0] || gInput.buttons[1] || gInput.buttons[2]; }
-
-Point GetRecordedMouse() { return gInput.global; }

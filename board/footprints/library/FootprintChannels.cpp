@@ -291,19 +291,6 @@ void SwitchLibraryChannel(int16_t n) {
   MarkLibraryListChanged();
 }
 
-void CloseExternalChannels() {
-  int16_t current = gLibraryChannelIndex;
-  SaveLibraryChannelBuffer();
-  for (int16_t n : {kChannelExternal1, kChannelExternal2}) {
-    gLibraryChannelIndex = n;
-    LoadLibraryChannelBuffer();
-    CloseLibraryChannel();
-  }
-  gLibraryChannelIndex = current;
-  LoadLibraryChannelBuffer();
-  RebuildFootprintMenu();
-}
-
 // ---- The footprint menu and the selection -------------------------------------------------
 
 void RebuildFootprintMenu() {

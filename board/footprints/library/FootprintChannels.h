@@ -55,9 +55,6 @@ void SwitchLibraryChannel(int16_t channel);
 // The library's name as the channel shows it: the file's name less a
 // trailing ".PLB" in any case.
 void LibraryNameOf(const FSSpec& spec, unsigned char* name);
-// The two external channels are closed in turn (at quit, and with Close All);
-// the current channel stays current.
-void CloseExternalChannels();
 
 // ---- The footprint menu and the selection ---------------------------------------------------
 void RebuildFootprintMenu();
