@@ -82,11 +82,3 @@ void SwapLongs(void* p, int32_t length) {
   auto* b = static_cast<uint8_t*>(p);
   for (int32_t i = 0; i + 4 <= length; i += 4) Reverse(b + i, 4);
 }
-
-void ExchangeLongs(void* a, void* b) {
-  uint32_t x, y;
-  std::memcpy(&x, a, 4);
-  std::memcpy(&y, b, 4);
-  std::memcpy(a, &y, 4);
-  std::memcpy(b, &x, 4);
-}

@@ -865,15 +865,6 @@ void DrawMarkerSymbol(Point centre, int16_t size, int16_t symbol, int16_t pinMar
 
 // ---- Trigonometry -------------------------------------------------------------------------
 
-void IntSineHalfTurn(int16_t radius, int16_t angle, int16_t* value) {
-  int32_t n = std::abs(int32_t(angle));
-  if (n > 90) n = 180 - n;
-  n = std::clamp<int32_t>(n, 0, 92);
-  int32_t v = int32_t(radius) * gSineTable[n] / 1000;
-  if (angle < 0) v = -v;
-  if (value) *value = Clamp16(v);
-}
-
 int16_t CircleOffsetH(int16_t radius, int16_t angle) {
   int32_t a = angle;
   while (a < 0) a += 360;

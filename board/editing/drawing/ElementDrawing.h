@@ -112,7 +112,6 @@ void PinNumberText(int16_t number, unsigned char* text);
 
 // ---- Integer trigonometry ----------------------------------------------------------------
 // IntSine and IntCosine are the shell's (board/shell/settings/BuiltInTables.h).
-void IntSineHalfTurn(int16_t radius, int16_t angle, int16_t* value);
 int16_t CircleOffsetH(int16_t radius, int16_t angle);
 int16_t CircleOffsetV(int16_t radius, int16_t angle);
 void PointOnCircle(Point centre, int16_t radiusH, int16_t radiusV, int16_t angle, Point* point);
