@@ -546,11 +546,6 @@ OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlb
   return noErr;
 }
 
-OSErr WritePlbDirectory(LibraryChannel* channel) {
-  if (!channel) return kErrInvalidHandle;
-  return RewriteChannelLibrary(channel, DirectoryEntries(channel->directoryHead), 0, -1, nullptr);
-}
-
 bool SaveFootprintToLibrary(const LibraryFootprint& footprint, const unsigned char* name, const StoredPlbEntry& view,
                             PlbEntry** entryInOut) {
   LibraryChannel* channel = Channel();
