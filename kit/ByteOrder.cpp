@@ -73,7 +73,6 @@ int32_t TemplateSize(const char* templ) {
 
 void SwapWord(void* p) { Reverse(static_cast<uint8_t*>(p), 2); }
 void SwapLong(void* p) { Reverse(static_cast<uint8_t*>(p), 4); }
-void SwapDouble(void* p) { Reverse(static_cast<uint8_t*>(p), 8); }
 
 void SwapWords(void* p, int32_t length) {
   auto* b = static_cast<uint8_t*>(p);
@@ -82,24 +81,4 @@ void SwapWords(void* p, int32_t length) {
 void SwapLongs(void* p, int32_t length) {
   auto* b = static_cast<uint8_t*>(p);
   for (int32_t i = 0; i + 4 <= length; i += 4) Reverse(b + i, 4);
-}
-void SwapDoubles(void* p, int32_t length) {
-  auto* b = static_cast<uint8_t*>(p);
-  for (int32_t i = 0; i + 8 <= length; i += 8) Reverse(b + i, 8);
-}
-
-void ExchangeBytes(void* a, void* b) { std::swap(*static_cast<uint8_t*>(a), *static_cast<uint8_t*>(b)); }
-void ExchangeWords(void* a, void* b) {
-  uint16_t x, y;
-  std::memcpy(&x, a, 2);
-  std::memcpy(&y, b, 2);
-  std::memcpy(a, &y, 2);
-  std::memcpy(b, &x, 2);
-}
-void ExchangeLongs(void* a, void* b) {
-  uint32_t x, y;
-  std::memcpy(&x, a, 4);
-  std::memcpy(&y, b, 4);
-  std::memcpy(a, &y, 4);
-  std::memcpy(b, &x, 4);
 }

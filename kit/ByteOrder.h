@@ -18,11 +18,6 @@ void SwapWord(void* p);
 void SwapWords(void* p, int32_t length);
 void SwapLong(void* p);
 void SwapLongs(void* p, int32_t length);
-void SwapDouble(void* p);
-void SwapDoubles(void* p, int32_t length);
-void ExchangeBytes(void* a, void* b);
-void ExchangeWords(void* a, void* b);
-void ExchangeLongs(void* a, void* b);
 
 // Values in big-endian order (the record file and the heads of stored forms).
 inline uint32_t ToBigEndian32(uint32_t v) { return __builtin_bswap32(v); }

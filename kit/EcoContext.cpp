@@ -190,11 +190,6 @@ EcoPin* AddEcoPin(EcoContext* context, int32_t key1, int32_t key2, EcoComponent*
   return pin;
 }
 
-void GetEcoPinKey(const EcoPin* pin, int32_t* key1, int32_t* key2) {
-  *key1 = pin->key1;
-  *key2 = pin->key2;
-}
-
 Handle AddEcoNet(EcoContext* context, ConstStringPtr name) {
   if (!context->zone) return 0;
   uint32_t token = 0;
@@ -292,17 +287,6 @@ OSErr GetEcoAttributeText(ElementArray attributes, int32_t index, StringPtr buff
   auto pool = StringPool(GetElementArrayRefValue(attributes));
   GetPoolPString(token, pool, buffer);
   return noErr;
-}
-
-int32_t FirstConnectionOf(ElementArray connections, uint16_t component) {
-  int32_t index = -1;
-  void* p = nullptr;
-  while (NextUsedElement(connections, &index, &p)) {
-    EcoConnection record;
-    std::memcpy(&record, p, sizeof record);
-    if (record.component == component) return index;
-  }
-  return -1;
 }
 
 void SortEcoComponents(EcoContext* context, int32_t mode) {

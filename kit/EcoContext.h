@@ -182,7 +182,6 @@ EcoComponent* FindEcoComponent(const EcoContext* context, uint16_t number);
 // A pin node of the component at the front of the list; null without memory
 // or without a component.
 EcoPin* AddEcoPin(EcoContext* context, int32_t key1, int32_t key2, EcoComponent* component);
-void GetEcoPinKey(const EcoPin* pin, int32_t* key1, int32_t* key2);
 
 // A zero-filled net node at the front of the list with the name interned
 // (empty: token 0); 0 without memory.
@@ -204,8 +203,6 @@ EcoConnection* EcoAttributePointer(const EcoContext* context, int32_t index);
 ElementArray CollectComponentAttributes(const EcoContext* context, const EcoComponent* component);
 // The pin name of entry index of such an array (empty for no entry). 0.
 OSErr GetEcoAttributeText(ElementArray attributes, int32_t index, StringPtr buffer);
-// Lowest index of a connection of that component number, -1 when none.
-int32_t FirstConnectionOf(ElementArray connections, uint16_t component);
 
 // Reorders the component list ascending by CompareEcoComponents in that mode;
 // equal components keep their order.

@@ -143,13 +143,6 @@ void DisposeNodeList(NodeList list, bool freeNodes) {
     FixedPoolFree(gHeaderPool, list);
 }
 
-void EmptyNodeList(NodeList list, bool freeNodes) {
-  if (!list) return;
-  if (freeNodes) FreeAllNodes(list);
-  list->first = nullptr;
-  list->count = 0;
-}
-
 void* NewListNode(NodeList list) {
   if (HandleNodes(list)) return HandleToNode(NewHandleInZone(list->zone, list->nodeSize, true));
   if (list->flags & kNodeListPooled) {

@@ -80,7 +80,6 @@ int32_t NodeDataSize(NodeList list);
 NodeList NewNodeList(Zone zone, int32_t nodeSize, uint32_t flags);
 // With freeNodes, frees every node (dispose procedure first), then the header.
 void DisposeNodeList(NodeList list, bool freeNodes);
-void EmptyNodeList(NodeList list, bool freeNodes);
 
 // A new zero-filled node of the list's kind, not linked; 0 when it cannot be had.
 void* NewListNode(NodeList list);

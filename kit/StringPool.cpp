@@ -299,7 +299,6 @@ void SwapNameEntry(void* data, int32_t count) {
 }
 
 void SetPoolUpperCase(bool on) { gPoolUpperCase = on; }
-bool PoolUpperCase() { return gPoolUpperCase; }
 
 StringPool NewStringPool(Zone zone, int16_t quantum) {
   int16_t q = std::max(quantum, kMinPoolQuantum);

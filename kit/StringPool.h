@@ -66,7 +66,6 @@ void SwapNameEntry(void* data, int32_t count);
 
 // The program-wide switch that upper-cases what GetPoolPString hands out.
 void SetPoolUpperCase(bool on);
-bool PoolUpperCase();
 
 // A zero-filled pool of one quantum (below 64 counts as 64); 0 when it cannot
 // be had.
@@ -119,7 +118,7 @@ void SetStringPoolIndexingEnabled(bool enabled);
 uint64_t PoolBytesSearched();
 
 // The token's text as a length-prefixed string cut to size - 1 bytes (size
-// below 1 or above 256 counts as 256); upper-cased when PoolUpperCase(). A
+// below 1 or above 256 counts as 256); upper-cased while SetPoolUpperCase is on. A
 // token reaching outside the pool's strings gives only the bytes inside them.
 void GetPoolPString(uint32_t token, StringPool pool, unsigned char* buffer, int32_t size = 256);
 // The same as a zero-terminated string (size below 1 counts as 1023).

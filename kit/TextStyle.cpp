@@ -104,7 +104,6 @@ void InitTextStyles() {
   gDefaultStyle = NewTextStyle(gApplicationZone, nullptr);
 }
 
-StringPool TextStyleFontPool() { return gFontPool; }
 TextStyle* DefaultTextStyle() { return gDefaultStyle; }
 
 bool TextStyleFlag(const TextStyle* style, int32_t bit) { return BitTst(style->flags, bit); }

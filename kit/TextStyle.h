@@ -90,8 +90,6 @@ constexpr const char* kKitFontMenuTitle = "VXFontList";
 constexpr int16_t kStandardTextSizes[3] = {8, 10, 12};
 
 void InitTextStyles();
-// The program's font-name pool and default style (InitTextStyles makes them).
-StringPool TextStyleFontPool();
 TextStyle* DefaultTextStyle();
 
 TextStyle* NewTextStyle(Zone zone, const TextStyle* source);

@@ -474,8 +474,3 @@ void WriteGerberOutline(Point p1, Point p2, Point p3, Point p4) {
   WriteGerberMoveDraw(p1, "D02*");
   PutGerberText("\r\n");
 }
-
-void WriteGerberOutlineXY(int16_t h1, int16_t v1, int16_t h2, int16_t v2, int16_t h3, int16_t v3, int16_t h4,
-                          int16_t v4) {
-  WriteGerberOutline(Point{v1, h1}, Point{v2, h2}, Point{v3, h3}, Point{v4, h4});
-}

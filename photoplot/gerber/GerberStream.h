@@ -155,6 +155,3 @@ void WriteGerberMoveDraw(Point gerberPoint, std::string_view code);
 void WriteGerberSegment(Point start, Point end);
 // A closed outline through four board points.
 void WriteGerberOutline(Point p1, Point p2, Point p3, Point p4);
-// The same given as eight coordinates, horizontal before vertical per point.
-void WriteGerberOutlineXY(int16_t h1, int16_t v1, int16_t h2, int16_t v2, int16_t h3, int16_t v3, int16_t h4,
-                          int16_t v4);

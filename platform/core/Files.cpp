@@ -248,17 +248,6 @@ OSErr FSpRename(const FSSpec* spec, const FSSpec* newSpec) {
   return noErr;
 }
 
-OSErr FSpCopyFile(const FSSpec* source, const FSSpec* dest) {
-  SafeWrite out;
-  OSErr err = BeginSafeWrite(dest, &out);
-  if (!err) err = CopyIntoSafeWrite(source, &out);
-  if (err) {
-    AbandonSafeWrite(&out);
-    return err;
-  }
-  return CommitSafeWrite(&out);
-}
-
 OSErr FSRead(int16_t refNum, int32_t* count, void* buffer) {
   OpenFile* f = FileOf(refNum);
   if (!f) {

@@ -49,9 +49,6 @@ OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, int16_t scr
 OSErr FSpOpenDF(const FSSpec* spec, int8_t permission, int16_t* refNum);
 OSErr FSpDelete(const FSSpec* spec);
 OSErr FSpRename(const FSSpec* spec, const FSSpec* newSpec);
-// Copies a file's contents to a new file (replaced when present, through the
-// safe writer).
-OSErr FSpCopyFile(const FSSpec* source, const FSSpec* dest);
 
 // Reads *count bytes at the mark; a short read gives kErrEndOfFile with
 // *count the bytes read.

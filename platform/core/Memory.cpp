@@ -357,8 +357,6 @@ void MemPoolSetPageSize(Zone zone, int32_t pageSize) {
   if (zone && pageSize > 0) zone->pageSize = pageSize;
 }
 
-int32_t MemPoolPageSize(Zone zone) { return zone ? zone->pageSize : 0; }
-
 Zone NewZonePool(int32_t pageSize) {
   Zone zone = MemPoolInit(0x8000);
   MemPoolSetPageSize(zone, pageSize);
@@ -648,15 +646,6 @@ Size GetPtrSize(Ptr p) {
   return hdr ? hdr->size : 0;
 }
 
-Zone PtrZone(Ptr p) {
-  PtrHeader* hdr = HeaderOf(p);
-  return hdr ? hdr->zone : nullptr;
-}
-
-void BlockMove(const void* src, void* dst, Size count) {
-  if (count > 0) std::memmove(dst, src, size_t(count));
-}
-
 // ---- Fixed-size block pools -------------------------------------------------
 
 // The blocks are cut from pages of the zone, one after another, each page
@@ -814,5 +803,4 @@ void FixedPoolFree(FixedPool pool, void* block) {
   POISON(block, pool->blockSize);
 }
 
-int32_t FixedPoolBlockSize(FixedPool pool) { return pool ? pool->blockSize : 0; }
 int32_t FixedPoolLiveCount(FixedPool pool) { return pool ? pool->live : 0; }

@@ -23,7 +23,6 @@ void InitMemoryManager(int32_t size, int32_t masters);
 // the zone are freed together when the zone is freed.
 Zone MemPoolInit(uint32_t flags);
 void MemPoolSetPageSize(Zone zone, int32_t pageSize);
-int32_t MemPoolPageSize(Zone zone);
 // A zone with the given page size.
 Zone NewZonePool(int32_t pageSize);
 // Frees every block still allocated in the zone, then the zone.
@@ -96,9 +95,6 @@ Ptr NewPtrClear(Size size);
 Ptr NewPtrInZone(Zone zone, Size size, bool clear);
 void DisposePtr(Ptr p);
 Size GetPtrSize(Ptr p);
-Zone PtrZone(Ptr p);
-
-void BlockMove(const void* src, void* dst, Size count);
 
 // ---- Fixed-size block pools ---------------------------------------------
 // A pool of equal blocks taken from pages of its zone; freed blocks are reused
@@ -113,5 +109,4 @@ void DisposeFixedPool(FixedPool pool);
 // A zero-filled block, or null (MemError kErrNoMemory).
 void* FixedPoolAlloc(FixedPool pool);
 void FixedPoolFree(FixedPool pool, void* block);
-int32_t FixedPoolBlockSize(FixedPool pool);
 int32_t FixedPoolLiveCount(FixedPool pool);

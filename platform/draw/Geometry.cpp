@@ -6,12 +6,6 @@
 #include "platform/core/Coordinates.h"
 #include "platform/draw/DrawInternal.h"
 
-void SetPt(Point* pt, int16_t h, int16_t v) {
-  if (!pt) return;
-  pt->h = h;
-  pt->v = v;
-}
-
 void AddPt(Point src, Point* dst) {
   if (!dst) return;
   dst->h = int16_t(dst->h + src.h);

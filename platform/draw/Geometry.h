@@ -5,7 +5,6 @@
 
 #include "platform/core/Types.h"
 
-void SetPt(Point* pt, int16_t h, int16_t v);
 // dst := dst + src, and dst := dst - src.
 void AddPt(Point src, Point* dst);
 void SubPt(Point src, Point* dst);

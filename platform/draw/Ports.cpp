@@ -429,9 +429,6 @@ void RGBBackColor(const RGBColor* color) {
 void GetForeColor(RGBColor* color) {
   if (color) UnpackRGB(GetForeColorPacked(), color);
 }
-void GetBackColor(RGBColor* color) {
-  if (color) UnpackRGB(GetBackColorPacked(), color);
-}
 
 // ---- Pen ------------------------------------------------------------------------------------
 

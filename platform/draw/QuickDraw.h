@@ -301,7 +301,6 @@ PackedColor GetBackColorPacked();
 void RGBForeColor(const RGBColor* color);
 void RGBBackColor(const RGBColor* color);
 void GetForeColor(RGBColor* color);
-void GetBackColor(RGBColor* color);
 
 // ---- Pen ---------------------------------------------------------------------
 struct PenState {
@@ -342,23 +341,16 @@ void FillRect(const Rect* r, const Pattern* pat);
 void FrameOval(const Rect* r);
 void PaintOval(const Rect* r);
 void EraseOval(const Rect* r);
-void InvertOval(const Rect* r);
-void FillOval(const Rect* r, const Pattern* pat);
 
 // ovalWidth and ovalHeight are the corner ovals' sizes (at most the rectangle's).
 void FrameRoundRect(const Rect* r, int16_t ovalWidth, int16_t ovalHeight);
 void PaintRoundRect(const Rect* r, int16_t ovalWidth, int16_t ovalHeight);
-void EraseRoundRect(const Rect* r, int16_t ovalWidth, int16_t ovalHeight);
-void InvertRoundRect(const Rect* r, int16_t ovalWidth, int16_t ovalHeight);
-void FillRoundRect(const Rect* r, int16_t ovalWidth, int16_t ovalHeight, const Pattern* pat);
 
 // FrameArc draws the part of the oval's frame inside the wedge; the others
 // the wedge of the oval. An arc angle of 360 or more is the whole oval.
 void FrameArc(const Rect* r, int16_t startAngle, int16_t arcAngle);
 void PaintArc(const Rect* r, int16_t startAngle, int16_t arcAngle);
-void EraseArc(const Rect* r, int16_t startAngle, int16_t arcAngle);
 void InvertArc(const Rect* r, int16_t startAngle, int16_t arcAngle);
-void FillArc(const Rect* r, int16_t startAngle, int16_t arcAngle, const Pattern* pat);
 
 // ---- Polygons --------------------------------------------------------------------
 // OpenPoly starts recording (and hides the pen): each LineTo/Line adds its end

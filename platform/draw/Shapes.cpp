@@ -633,26 +633,13 @@ void FillRect(const Rect* r, const Pattern* pat) {
 void FrameOval(const Rect* r) { CallOval(kQDGrafVerbFrame, r); }
 void PaintOval(const Rect* r) { CallOval(kQDGrafVerbPaint, r); }
 void EraseOval(const Rect* r) { CallOval(kQDGrafVerbErase, r); }
-void InvertOval(const Rect* r) { CallOval(kQDGrafVerbInvert, r); }
-void FillOval(const Rect* r, const Pattern* pat) {
-  if (SetFill(pat)) CallOval(kQDGrafVerbFill, r);
-}
 
 void FrameRoundRect(const Rect* r, int16_t ow, int16_t oh) { CallRRect(kQDGrafVerbFrame, r, ow, oh); }
 void PaintRoundRect(const Rect* r, int16_t ow, int16_t oh) { CallRRect(kQDGrafVerbPaint, r, ow, oh); }
-void EraseRoundRect(const Rect* r, int16_t ow, int16_t oh) { CallRRect(kQDGrafVerbErase, r, ow, oh); }
-void InvertRoundRect(const Rect* r, int16_t ow, int16_t oh) { CallRRect(kQDGrafVerbInvert, r, ow, oh); }
-void FillRoundRect(const Rect* r, int16_t ow, int16_t oh, const Pattern* pat) {
-  if (SetFill(pat)) CallRRect(kQDGrafVerbFill, r, ow, oh);
-}
 
 void FrameArc(const Rect* r, int16_t s, int16_t a) { CallArc(kQDGrafVerbFrame, r, s, a); }
 void PaintArc(const Rect* r, int16_t s, int16_t a) { CallArc(kQDGrafVerbPaint, r, s, a); }
-void EraseArc(const Rect* r, int16_t s, int16_t a) { CallArc(kQDGrafVerbErase, r, s, a); }
 void InvertArc(const Rect* r, int16_t s, int16_t a) { CallArc(kQDGrafVerbInvert, r, s, a); }
-void FillArc(const Rect* r, int16_t s, int16_t a, const Pattern* pat) {
-  if (SetFill(pat)) CallArc(kQDGrafVerbFill, r, s, a);
-}
 
 void FramePoly(PolyHandle poly) { CallPoly(kQDGrafVerbFrame, poly); }
 void PaintPoly(PolyHandle poly) { CallPoly(kQDGrafVerbPaint, poly); }

@@ -32,7 +32,6 @@ class MainWindowView;
 class WindowView : public QWidget {
  public:
   WindowView(MainWindowView* main, WindowRef window, QWidget* parent);
-  WindowRef Window() const { return window_; }
   // Scroll bars, size limits and cursor from the model.
   void SyncFromModel();
   void SetKitCursor(const QCursor& cursor);

@@ -230,7 +230,7 @@ class ScriptedPresenter final : public Presenter {
   // RunEventLoop returns at once.
   void SetEventLoop(std::function<void()> loop) { loop_ = std::move(loop); }
   // The path of a drag, in global coordinates: each time the kit lets input
-  // through (StillDown, WaitMouseUp, Button, IsKeyDown), the mouse moves to the
+  // through (StillDown, Button, IsKeyDown), the mouse moves to the
   // next point; with the last point the button is released. A click is a path
   // of one point.
   void QueueMousePath(std::vector<Point> points, uint16_t button = 0);

@@ -278,9 +278,6 @@ DialogRef GetDialogFromWindow(WindowRecord* window) {
 int32_t GetDialogId(DialogRef d) { return d ? d->layout.id : 0; }
 uint32_t GetDialogFlags(DialogRef d) { return d ? d->flags : 0; }
 void* GetDialogUserData(DialogRef d) { return d ? d->userData : nullptr; }
-void SetDialogUserData(DialogRef d, void* userData) {
-  if (d) d->userData = userData;
-}
 const DialogLayout& GetDialogLayout(DialogRef d) { return d->layout; }
 DialogRef FrontDialog() { return OpenDialogs().empty() ? nullptr : OpenDialogs().back(); }
 

@@ -180,7 +180,6 @@ DialogRef GetDialogFromWindow(WindowRecord* window);
 int32_t GetDialogId(DialogRef dialog);
 uint32_t GetDialogFlags(DialogRef dialog);
 void* GetDialogUserData(DialogRef dialog);
-void SetDialogUserData(DialogRef dialog, void* userData);
 const DialogLayout& GetDialogLayout(DialogRef dialog);  // the title and the items as they are now
 // The innermost dialog that is running (created and not yet disposed; a
 // modeless one counts while it exists), or nullptr.

@@ -262,8 +262,6 @@ bool StillDown() {
   return gInput.buttons[std::min<uint16_t>(gInput.clickButton, 2)];
 }
 
-bool WaitMouseUp() { return StillDown(); }
-
 bool MouseLeftClickSquare() { return gInput.leftPress; }
 
 void GetMouse(Point* where) {
@@ -640,5 +638,3 @@ void UserProgramActive(bool active) { gProgramActive = active; }
 bool IsProgramActive() { return gProgramActive; }
 
 bool IsMouseButtonHeld() { return gInput.buttons[0] || gInput.buttons[1] || gInput.buttons[2]; }
-
-Point GetRecordedMouse() { return gInput.global; }

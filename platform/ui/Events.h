@@ -96,7 +96,7 @@ enum : int16_t {
   kVKSpace = 0x20,
 };
 
-// Button, StillDown, WaitMouseUp and IsKeyDown let the presenter deliver
+// Button, StillDown and IsKeyDown let the presenter deliver
 // pending input first (mouse moves, releases, held keys; no clicks or keys are
 // dispatched meanwhile) and bring the display up to date, then answer from the
 // state. The program's idle work (a null event) waits for nobody: there
@@ -110,8 +110,6 @@ enum : int16_t {
 bool Button();
 // Whether the button that started the current click is still down.
 bool StillDown();
-// The same, for loops that end with the release.
-bool WaitMouseUp();
 // The mouse in the current port's local coordinates (global when the port is
 // no window's), as last delivered (StillDown and the others let it through).
 void GetMouse(Point* where);
@@ -235,4 +233,3 @@ bool IsProgramActive();
 
 // The recorded state, read without letting input through (for presenters).
 bool IsMouseButtonHeld();
-Point GetRecordedMouse();  // global

@@ -99,9 +99,6 @@ uint8_t SendMessage(WindowRef window, WindowMessage message, bool withDefault);
 void ReleaseDisposedWindows();
 // Sends kIdleMessage to every shown top-level window.
 void IdleWindows();
-void ResetWindows();
-// A window's content rectangle, global or in its parent (child).
-Point ParentOffset(WindowRef window);
 
 // Alerts: while gathering, one-button alerts are kept rather than shown;
 // ShowGatheredAlerts shows what was kept as one box (stop icon when one of

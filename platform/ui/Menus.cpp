@@ -278,16 +278,6 @@ MenuRef NewMenu(int16_t menuId, std::string_view title) {
 
 int16_t GetMenuID(MenuRef menu) { return menu ? menu->id : 0; }
 std::string GetMenuTitle(MenuRef menu) { return menu ? menu->title : std::string(); }
-void SetMenuTitle(MenuRef menu, std::string_view title) {
-  if (!menu) return;
-  menu->title.assign(title.substr(0, 255));
-  Changed();
-}
-void SetMenuEnabled(MenuRef menu, bool enabled) {
-  if (!menu || menu->enabled == enabled) return;
-  menu->enabled = enabled;
-  Changed();
-}
 bool IsMenuEnabled(MenuRef menu) { return menu && menu->enabled; }
 
 int16_t CountMenuItems(MenuRef menu) { return menu ? int16_t(menu->items.size()) : 0; }
@@ -359,12 +349,6 @@ void CheckMenuItem(MenuRef menu, int16_t item, bool checked) {
 bool IsMenuItemChecked(MenuRef menu, int16_t item) {
   MenuItemRecord* i = ItemOf(menu, item);
   return i && i->checked;
-}
-void SetMenuItemKey(MenuRef menu, int16_t item, char key) {
-  MenuItemRecord* i = ItemOf(menu, item);
-  if (!i) return;
-  i->key = std::isalnum(static_cast<unsigned char>(key)) ? UpperAscii(key) : 0;
-  Changed();
 }
 char GetMenuItemKey(MenuRef menu, int16_t item) {
   MenuItemRecord* i = ItemOf(menu, item);

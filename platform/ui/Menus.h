@@ -40,9 +40,7 @@ MenuRef GetMenuHandle(int16_t menuId);
 MenuRef NewMenu(int16_t menuId, std::string_view title);
 int16_t GetMenuID(MenuRef menu);
 std::string GetMenuTitle(MenuRef menu);
-void SetMenuTitle(MenuRef menu, std::string_view title);
 // The title's enabled state (a disabled title disables the whole menu).
-void SetMenuEnabled(MenuRef menu, bool enabled);
 bool IsMenuEnabled(MenuRef menu);
 
 // Items count from 1; separators are items.
@@ -65,7 +63,6 @@ bool IsMenuItemChecked(MenuRef menu, int16_t item);
 // or kDeleteKeyLabel (written "`Del" after the text in a menu resource): the
 // item is what the plain Delete key does in the window, which it shows.
 constexpr char kDeleteKeyLabel = 0x7F;
-void SetMenuItemKey(MenuRef menu, int16_t item, char key);
 char GetMenuItemKey(MenuRef menu, int16_t item);
 // An icon resource shown with the item (0: none).
 void SetMenuItemIconID(MenuRef menu, int16_t item, int16_t iconId);

@@ -118,7 +118,6 @@ PrintJob* PrOpenDoc(Handle record, std::string_view documentName, double unitsPe
 
 GrafPtr PrJobPort(PrintJob* job) { return job ? &job->port : nullptr; }
 const PrintChoice& PrJobChoice(const PrintJob* job) { return job->choice; }
-int16_t PrJobResolution(const PrintJob* job) { return job->record.resolution; }
 
 OSErr PrGetPageInfo(Handle record, int32_t* widthDots, int32_t* heightDots, int16_t* resolution) {
   if (!IsValidHandle(record) || GetHandleSize(record) < Size(sizeof(TPrint))) return kPrintNoPageInfo;

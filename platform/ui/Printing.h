@@ -149,9 +149,7 @@ enum : int16_t { kPrintAborted = 128, kPrintNoPageInfo = 129 };
 PrintJob* PrOpenDoc(Handle record, std::string_view documentName, double unitsPerInch);
 GrafPtr PrJobPort(PrintJob* job);
 const PrintChoice& PrJobChoice(const PrintJob* job);
-// The printer's resolution in dots per inch, and the printable area in
-// points (1/72 inch).
-int16_t PrJobResolution(const PrintJob* job);
+// The printable area in points (1/72 inch).
 Rect PrJobPageRect(const PrintJob* job);
 // Begins the next page (the first one is already there); resets the port's
 // origin. Ends it (nothing is sent before PrCloseDoc).

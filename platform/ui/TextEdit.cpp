@@ -660,13 +660,6 @@ void TEAutoView(bool on, TEHandle te) {
   if (te) te->autoView = on;
 }
 
-void TESelView(TEHandle te) {
-  if (!te || !te->autoView) return;
-  Rect before = te->destRect;
-  ScrollIntoView(te);
-  if (before.top != te->destRect.top || before.left != te->destRect.left) Redraw(te);
-}
-
 void TESetRects(const Rect* destRect, const Rect* viewRect, TEHandle te) {
   if (!te) return;
   if (destRect) te->destRect = *destRect;
@@ -682,8 +675,6 @@ void TEGetRects(TEHandle te, Rect* destRect, Rect* viewRect) {
 void TESetPort(GrafPtr port, TEHandle te) {
   if (te) te->port = port;
 }
-
-GrafPtr TEGetPort(TEHandle te) { return te ? te->port : nullptr; }
 
 void TESetTextStyle(int16_t font, int16_t size, int16_t face, TEHandle te) {
   if (!te) return;

@@ -130,14 +130,11 @@ void TEScroll(int16_t dh, int16_t dv, TEHandle te);
 // With automatic view, the text scrolls after every change so that the caret
 // (the start of the selection) stays inside the view rectangle.
 void TEAutoView(bool on, TEHandle te);
-// Scrolls the caret into view now (automatic view only).
-void TESelView(TEHandle te);
 
 void TESetRects(const Rect* destRect, const Rect* viewRect, TEHandle te);
 void TEGetRects(TEHandle te, Rect* destRect, Rect* viewRect);
 // The port the record draws in (a window pane's, an offscreen one's).
 void TESetPort(GrafPtr port, TEHandle te);
-GrafPtr TEGetPort(TEHandle te);
 // The font, size (0: 12) and face; the line height (ascent + descent +
 // leading) and the ascent follow, and the lines are broken again.
 void TESetTextStyle(int16_t font, int16_t size, int16_t face, TEHandle te);

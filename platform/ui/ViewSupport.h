@@ -29,6 +29,3 @@ struct ScrollBarState {
   int32_t lineStep = 1;
 };
 void GetWindowScrollBar(WindowRef window, int16_t scrollBar, ScrollBarState* state);
-
-// The drawing area in content pixels (where the panes lie).
-void GetWindowDrawingArea(WindowRef window, Rect* area);

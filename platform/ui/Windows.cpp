@@ -388,8 +388,6 @@ WindowRef TopLevelOf(WindowRef window) {
   return window;
 }
 
-Point ParentOffset(WindowRef window) { return Point{window->bounds.top, window->bounds.left}; }
-
 Point GlobalContentOrigin(WindowRef window) {
   int32_t h = 0, v = 0;
   for (WindowRef w = window; w; w = w->parent) {
@@ -480,17 +478,6 @@ void IdleWindows() {
     m.pane = kMainPane;
     SendMessage(w, m, true);
   }
-}
-
-void ResetWindows() {
-  std::vector<WindowRef> windows = gWindows;
-  for (WindowRef w : windows) DisposeWindow(w);
-  gActive = nullptr;
-  gActivationPending = false;
-  gCloseCancelled = false;
-  gCascade = 0;
-  gMainFrameTakesFiles = false;
-  ReleaseDisposedWindows();
 }
 
 void ClientAreaChanged() {
@@ -660,9 +647,6 @@ bool AcceptsDroppedFiles(WindowRef window) {
 // ---- Properties -------------------------------------------------------------------------
 
 int16_t GetWindowKind(WindowRef window) { return IsLive(window) ? window->kind : 0; }
-void SetWindowKind(WindowRef window, int16_t kind) {
-  if (IsLive(window)) window->kind = kind;
-}
 int16_t GetWindowClass(WindowRef window) { return IsLive(window) ? window->windowClass : 0; }
 uint16_t GetWindowStyle(WindowRef window) { return IsLive(window) ? window->style : 0; }
 int16_t GetWindowIconID(WindowRef window) { return IsLive(window) ? window->iconId : 0; }
@@ -726,15 +710,6 @@ void GetWindowMinimumSize(WindowRef window, int16_t* width, int16_t* height) {
   const bool live = IsLive(window);
   if (width) *width = live ? window->minWidth : 0;
   if (height) *height = live ? window->minHeight : 0;
-}
-
-void MoveWindow(WindowRef window, int16_t h, int16_t v, bool front) {
-  if (!IsLive(window)) return;
-  Rect b = window->bounds;
-  int16_t w = int16_t(b.right - b.left), ht = int16_t(b.bottom - b.top);
-  Rect nb{v, h, int16_t(v + ht), int16_t(h + w)};
-  SetWindowBounds(window, &nb);
-  if (front) SelectWindow(window);
 }
 
 void SizeWindow(WindowRef window, int16_t width, int16_t height, bool) {
@@ -912,11 +887,6 @@ void SetWindowExtent(WindowRef window, const Rect* extent) {
     Relayout(window);
   }
   Changed();
-}
-
-void GetWindowExtent(WindowRef window, Rect* extent) {
-  if (!extent) return;
-  *extent = IsLive(window) ? Extent(window) : Rect{};
 }
 
 // ---- Scale and scrolling ----------------------------------------------------------------------
@@ -1113,16 +1083,6 @@ void InvalWindowRect(WindowRef window, const Rect* rect) {
   if (!r.isEmpty()) pane->invalid += r;
 }
 
-void InvalWindowRgn(WindowRef window, RgnHandle region) {
-  Pane* pane = CurrentPane(window);
-  if (!pane || !region) return;
-  for (const QRect& q : region->rgn) {
-    Rect r = MakeRect(q.left(), q.top(), q.left() + q.width(), q.top() + q.height());
-    QRect p = LocalToPixelRect(*pane, r);
-    if (!p.isEmpty()) pane->invalid += p;
-  }
-}
-
 void ValidWindowRect(WindowRef window, const Rect* rect) {
   Pane* pane = CurrentPane(window);
   if (!pane || !rect) return;
@@ -1249,11 +1209,6 @@ void GetWindowScrollBar(WindowRef window, int16_t scrollBar, ScrollBarState* sta
     state->pageStep = PageUnits(window, kVerticalScrollBar);
     state->lineStep = LineUnits(window, kVerticalScrollBar);
   }
-}
-
-void GetWindowDrawingArea(WindowRef window, Rect* area) {
-  if (!area) return;
-  *area = IsLive(window) ? DrawingArea(window) : Rect{};
 }
 
 namespace kit_internal {

@@ -162,7 +162,6 @@ bool IsValidWindow(WindowRef window);
 
 // ---- Properties ---------------------------------------------------------------------
 int16_t GetWindowKind(WindowRef window);
-void SetWindowKind(WindowRef window, int16_t kind);
 int16_t GetWindowClass(WindowRef window);
 uint16_t GetWindowStyle(WindowRef window);
 int16_t GetWindowIconID(WindowRef window);
@@ -188,7 +187,6 @@ void SetWindowBounds(WindowRef window, const Rect* bounds);
 // top-left and reaches the minimum), and a person cannot size it below.
 void SetWindowMinimumSize(WindowRef window, int16_t width, int16_t height);
 void GetWindowMinimumSize(WindowRef window, int16_t* width, int16_t* height);
-void MoveWindow(WindowRef window, int16_t h, int16_t v, bool front);
 void SizeWindow(WindowRef window, int16_t width, int16_t height, bool update);
 void ShowWindow(WindowRef window);
 void HideWindow(WindowRef window);
@@ -253,7 +251,6 @@ void GetWindowPaneRect(WindowRef window, int16_t pane, Rect* rect);
 // from its left and top to its right and bottom). At first (0, 0) to the
 // drawing area's size, which is no scrolling.
 void SetWindowExtent(WindowRef window, const Rect* extent);
-void GetWindowExtent(WindowRef window, Rect* extent);
 
 // ---- Scale and scrolling ------------------------------------------------------------------
 // The drawing scale of the main pane: pixels per 100 units along each axis
@@ -310,7 +307,6 @@ void GlobalToLocal(Point* point);
 // Marks an area of the window's current pane (local coordinates) as needing an
 // update; ValidWindowRect takes it back.
 void InvalWindowRect(WindowRef window, const Rect* rect);
-void InvalWindowRgn(WindowRef window, RgnHandle region);
 void ValidWindowRect(WindowRef window, const Rect* rect);
 // Marks a whole pane, or with pane 3 every pane and child window of the window.
 constexpr int16_t kAllPanes = 3;

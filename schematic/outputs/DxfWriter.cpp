@@ -547,16 +547,6 @@ double DxfSetTextScale(double value) {
   return previous;
 }
 
-bool DxfSetCentredPen(bool flag) {
-  if (!gDxfWriter) return false;
-  bool previous = (gDxfWriter->flags & kDxfCentredPen) != 0;
-  if (flag)
-    gDxfWriter->flags |= kDxfCentredPen;
-  else
-    gDxfWriter->flags &= uint16_t(~kDxfCentredPen);
-  return previous;
-}
-
 // ---- Drawing procedures --------------------------------------------------------------------
 
 namespace {

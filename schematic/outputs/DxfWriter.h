@@ -108,9 +108,8 @@ uint64_t DxfBlockLookups();
 void DxfEndBlock(DxfWriter* writer);
 void DxfInsertBlock(DxfWriter* writer, int32_t number, Point position);
 void DxfWriteEntity(DxfWriter* writer, const DxfEntity& entity);
-// Set on the current writer; both return the previous value.
+// Set on the current writer; returns the previous value.
 double DxfSetTextScale(double value);
-bool DxfSetCentredPen(bool flag);
 
 // The texts of the misordered block calls.
 inline constexpr const char kDxfNestedBlockMessage[] = "ERROR: Nested blocks not allowed.";

@@ -227,7 +227,6 @@ const char* LibraryHolder(const FSSpec* file) {
 WindowRef DeviceSorterWindow() { return gSorter.window; }
 int16_t DeviceSorterRowHeight() { return gSorter.rowHeight; }
 int32_t DeviceSorterSelection() { return gSorter.selected; }
-bool DeviceSorterChanged() { return gSorter.changed; }
 
 bool DeviceSorterHolds(const FSSpec* file) { return gSorter.window && SameLibraryFile(*file, gOpenSymbolLibrary.spec); }
 

@@ -32,7 +32,6 @@ WindowRef DeviceSorterWindow();
 int16_t DeviceSorterRowHeight();
 // The selected row (from 1, 0 none) and whether the order or an item changed.
 int32_t DeviceSorterSelection();
-bool DeviceSorterChanged();
 
 // The Device Mover's and Sorter's entries, into the table the start-up hands
 // the shell.

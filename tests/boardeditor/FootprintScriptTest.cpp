@@ -305,8 +305,8 @@ TEST_F(FootprintScriptTest, AReplacedFootprintKeepsTheNetsOfItsPins) {
   // Two dual-in-line devices from INT joined by two nets.
   gCurrentDesign = design_;
   Generate(9);
-  ASSERT_EQ(InstantiateFootprint(0, Point{1000, 1000}, true), noErr);
-  ASSERT_EQ(InstantiateFootprint(0, Point{1000, 3000}, true), noErr);
+  ASSERT_EQ(PlaceBufferAsDevice(Point{1000, 1000}, true, true, nullptr), noErr);
+  ASSERT_EQ(PlaceBufferAsDevice(Point{1000, 3000}, true, true, nullptr), noErr);
   Handle u1 = design_->objectListHead, u2 = design_->objectListTail;
   selection_fixture::AddNet(design_, "N1", u1, 1, u2, 1, {});
   selection_fixture::AddNet(design_, "N2", u1, 8, u2, 14, {});
@@ -826,8 +826,8 @@ TEST_F(FootprintScriptTest, LibraryModeOnlyWhereThePersonWorksOnTheLibrary) {
   // Two devices on the board: the net list can be imported.
   gCurrentDesign = design_;
   Generate(9);
-  ASSERT_EQ(InstantiateFootprint(0, Point{1000, 1000}, true), noErr);
-  ASSERT_EQ(InstantiateFootprint(0, Point{1000, 3000}, true), noErr);
+  ASSERT_EQ(PlaceBufferAsDevice(Point{1000, 1000}, true, true, nullptr), noErr);
+  ASSERT_EQ(PlaceBufferAsDevice(Point{1000, 3000}, true, true, nullptr), noErr);
   ToolElementKind(design_) = 0;
   SaveBoard();
   const std::string intCell = "64 7";

@@ -66,8 +66,4 @@ TEST(ByteOrder, RunsAndExchanges) {
   uint8_t* cursor = l;
   SwapTemplateRun(&cursor, 'w', 2);
   EXPECT_EQ(cursor, l + 4);
-  uint32_t x = 1, y = 2;
-  ExchangeLongs(&x, &y);
-  EXPECT_EQ(x, 2u);
-  EXPECT_EQ(y, 1u);
 }

@@ -80,9 +80,7 @@ TEST(EcoContext, ComponentsAndPinsArePushedAtTheFront) {
   EXPECT_EQ(FindEcoComponent(c.get(), 5), nullptr);
   EcoPin* p = AddEcoPin(c.get(), 3, -4, a);
   ASSERT_NE(p, nullptr);
-  int32_t k1, k2;
-  GetEcoPinKey(p, &k1, &k2);
-  EXPECT_EQ(std::make_pair(k1, k2), std::make_pair(3, -4));
+  EXPECT_EQ(std::make_pair(p->key1, p->key2), std::make_pair(3, -4));
   EXPECT_EQ(p->component, a);
   EXPECT_EQ(AddEcoPin(c.get(), 1, 1, nullptr), nullptr);
 }
@@ -124,11 +122,6 @@ TEST(EcoContext, AttributesMakeTheArrayAtTheFirstCall) {
   EXPECT_EQ(Text(s), "14");
   EXPECT_EQ(EcoAttributePointer(c.get(), 3), nullptr);
   EXPECT_EQ(EcoAttributePointer(c.get(), -1), nullptr);
-
-  EXPECT_EQ(FirstConnectionOf(c->connections, 3), 0);
-  EXPECT_EQ(FirstConnectionOf(c->connections, 1), 1);
-  EXPECT_EQ(FirstConnectionOf(c->connections, 2), -1);
-  EXPECT_EQ(FirstConnectionOf(0, 2), -1);
 
   EcoComponent* three = AddEcoComponent(c.get(), 3, PStr(""));
   ElementArray pins = CollectComponentAttributes(c.get(), three);

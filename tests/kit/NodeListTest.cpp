@@ -121,11 +121,6 @@ TEST(NodeList, RemovesOnlyNodesItFinds) {
     EXPECT_EQ(Values(other), (std::vector<int32_t>{1, 1}));
     EXPECT_EQ(TakeFirstNode(list, true), nullptr);
     EXPECT_EQ(gNodesDisposed, 2);
-    EmptyNodeList(list, true);
-    EXPECT_EQ(gNodesDisposed, 3);
-    EXPECT_EQ(TakeFirstNode(list, false), nullptr);
-    EXPECT_EQ(FirstNode(list), nullptr);
-    EXPECT_EQ(NodeCount(list), 0);
     DisposeNodeList(list, true);
     DisposeNodeList(other, true);
   }

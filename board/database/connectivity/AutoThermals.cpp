@@ -498,5 +498,3 @@ bool DetachObjectsFromNets(const std::vector<Handle>& objects) {
   if (changed) NoteNetChange();
   return changed;
 }
-
-bool IsLinkExcluded(const LinkRecord*) { return false; }

@@ -106,5 +106,3 @@ void ClearPlaneNetThermals();
 bool DetachObjectFromNets(Handle object);
 // The same for several objects in one pass over the nets.
 bool DetachObjectsFromNets(const std::vector<Handle>& objects);
-// Whether the connectivity engine and the plotter leave the link out: never.
-bool IsLinkExcluded(const LinkRecord* link);

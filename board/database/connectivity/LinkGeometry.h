@@ -92,9 +92,3 @@ bool FindPinAtPoint(Point* point, bool exact, int16_t* angle, int32_t* elementIn
                     int32_t* tieIndex, Rect* elementBounds, Handle* object, int16_t layerFilter);
 bool FindNetPinAtPoint(const NetRecord* net, Point* point, DesignElement* element, int32_t* elementIndex,
                        Rect* elementBounds, Handle* object);
-
-// ---- Moving
-// -------------------------------------------------------------------------------
-// Moves the net's ties of selected objects (every tie with all) by delta,
-// with the link ends on them.
-void MoveNetWithObjects(ElementArray netStore, Point delta, int32_t netIndex, bool all);

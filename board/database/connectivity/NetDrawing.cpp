@@ -132,19 +132,6 @@ void DrawLinkHighlighted(const LinkRecord* link, bool outlined, int16_t, bool al
   }
 }
 
-void DrawLinkPlain(const LinkRecord* link) {
-  if (!link || !gCurrentDesign) return;
-  ResetPen();
-  SetConnectionColour();
-  int32_t n = LinkCornerCount(link);
-  TrackCorner a, b;
-  for (int32_t k = 1; k <= n + 1; ++k) {
-    GetLinkVertex(link, k - 1, &a);
-    GetLinkVertex(link, k, &b);
-    if (IsLayerInMask(b.track.layer, gCurrentDesign->visibleLayers)) DrawSegment(a, b, b.track.width);
-  }
-}
-
 void DrawLinkSegment(const LinkRecord* link, int32_t segment) {
   if (!link || !gCurrentDesign || segment < 1) return;
   int32_t n = LinkCornerCount(link);

@@ -30,8 +30,6 @@ void DrawLink(const LinkRecord* link, bool highlight, bool xorMode, bool allLaye
 // layer's colour, outlined inside with the highlight colour when asked.
 void DrawLinkHighlighted(const LinkRecord* link, bool outlined, int16_t reserved, bool allLayers, bool evenIfHidden,
                          bool skipMarked, int16_t onlyLayer);
-// Every visible segment in the design's connection colour.
-void DrawLinkPlain(const LinkRecord* link);
 // Segment k only, in the connection colour.
 void DrawLinkSegment(const LinkRecord* link, int32_t segment);
 // The pad of a via of kind 4 with connections and its pad shown, on the layer.

@@ -677,15 +677,6 @@ OSErr ReadDesignHeaderFromStream(StreamRef stream, StoredDesignHeader* header, i
   return noErr;
 }
 
-OSErr ReadDesignHeader(int16_t file, StoredDesignHeader* header, int32_t* tagEnd, Boolean* swapped) {
-  StreamRef stream = nullptr;
-  OSErr err = OpenStream(kStreamFile, file, &stream);
-  if (err) return err;
-  err = ReadDesignHeaderFromStream(stream, header, tagEnd, swapped);
-  CloseStream(stream);
-  return err;
-}
-
 // ---- Opening -------------------------------------------------------------------------------
 
 namespace {

@@ -90,12 +90,6 @@ void PresetDesignDirectory(DesignDirectory* directory);
 
 // ---- Reading ---------------------------------------------------------------------------
 
-// Reads the file tag and the stored header of an open file: a bad tag or
-// another type gives kErrNotDesignFile, a tag version below 816
-// kErrDesignTooOld, above 818 kErrDesignTooNew. Otherwise the header (in the
-// machine's order), the position after the tag and whether the file is of the
-// other byte order. tagEnd may be null.
-OSErr ReadDesignHeader(int16_t file, StoredDesignHeader* header, int32_t* tagEnd, Boolean* swapped);
 // The same on a stream (left positioned after the header).
 OSErr ReadDesignHeaderFromStream(StreamRef stream, StoredDesignHeader* header, int32_t* tagEnd, Boolean* swapped);
 
@@ -190,10 +184,6 @@ void MarkBoardSectionOffset(StreamRef stream, void* slot, bool secondPass);
 // second pass, told with "Detached track at  ".
 void WriteObjectsSection(StreamRef stream, Handle objectList, uint32_t* count);
 void WriteNetsSection(StreamRef stream, ElementArray netStore, uint32_t* count, bool secondPass);
-// Puts the print trailer into the design's saved file at the file length its
-// header gives (the file is written anew through the safe writer), keeping
-// the file's dates; returns a code.
-OSErr AppendPrintTrailer(DesignRecord* design);
 // The 42-byte trailer (first words 1, 42, 0xFFFF; the print record's handle
 // written as 0) and the print record (a u32 length, 0 for none, then its
 // bytes). Raises on failure.

@@ -18,7 +18,6 @@
 #include "kit/StringPool.h"
 #include "kit/TextStyle.h"
 #include "kit/files/ChangedOnDisk.h"
-#include "kit/files/FileRewrite.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/Strings.h"
 
@@ -439,26 +438,6 @@ void WritePrintTrailer(StreamRef stream, PrintTrailer* trailer) {
     HUnlock(record);
     Check(err);
   }
-}
-
-OSErr AppendPrintTrailer(DesignRecord* design) {
-  if (!design || design->fileSpec.name[0] == 0) return noErr;
-  // The file is written anew with the trailer after its sections: the old
-  // one stays whole until the new one is complete.
-  OSErr code = RewriteFileKeepingTime(&design->fileSpec, [&](StreamRef out) {
-    StoredDesignHeader header;
-    Check(SetStreamPosition(out, kDesignBlockFileOffset));
-    Check(ReadStreamExactly(out, &header, int32_t(sizeof header)));
-    uint32_t at = header.fileLength;
-    if (at < uint32_t(kDesignDirectoryFileOffset) || at > uint32_t(GetStreamLength(out)))
-      RaiseFailure(kErrInvalidParameter);
-    Check(SetStreamLength(out, int32_t(at)));
-    Check(SetStreamPosition(out, int32_t(at)));
-    WriteTrailerAtEnd(out, design);
-  });
-  if (code) return code;
-  RememberDesignFileIdentity(design);
-  return noErr;
 }
 
 bool SaveDesignFile(DesignRecord* design, const FSSpec* spec) {

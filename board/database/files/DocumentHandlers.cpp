@@ -114,8 +114,6 @@ bool QuitApplicationHandler() {
 
 bool ReopenApplicationHandler() { return true; }
 
-void LogSessionNumber(int32_t number, int16_t level) { LogSessionMessageC(std::to_string(number).c_str(), level); }
-
 void LogSessionPoint(Point point, int16_t level) {
   Str255 text;
   FormatBoardPoint(point, text);

@@ -50,7 +50,6 @@ void PostQuitCommand();
 // File > New (2201) while fewer design windows than the limit are open.
 void NewDesignIfRoom();
 
-// Log helpers: a level below 1 writes, any other level writes nothing.
+// Log helper: a level below 1 writes, any other level writes nothing.
 // (LogSessionMessage is in ShellHooks.h.)
-void LogSessionNumber(int32_t number, int16_t level);
 void LogSessionPoint(Point point, int16_t level);

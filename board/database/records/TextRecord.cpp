@@ -95,12 +95,6 @@ void InternTextString(const unsigned char* string, TextRecord* text, StringPool 
   text->stored.token = InternPoolPString(pool, string, nullptr);
 }
 
-void SetTextStringFromBuffer(TextRecord* text, StringPool pool, const void* buffer, int32_t length) {
-  if (length < 0) length = 0;
-  if (length > 255) length = 255;
-  text->stored.token = InternPoolText(pool, buffer, int16_t(length), nullptr);
-}
-
 TextStyle* TextStyleOf(const TextRecord* text) {
   if (text->style) return text->style;
   InitTextStyles();

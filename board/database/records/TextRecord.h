@@ -95,7 +95,6 @@ void FreeTextList(TextRecord* head);
 
 void GetTextString(const TextRecord* text, StringPool pool, unsigned char* out);
 void InternTextString(const unsigned char* string, TextRecord* text, StringPool pool);
-void SetTextStringFromBuffer(TextRecord* text, StringPool pool, const void* buffer, int32_t length);
 
 // The style the text is measured and drawn with (its own, else the default).
 TextStyle* TextStyleOf(const TextRecord* text);

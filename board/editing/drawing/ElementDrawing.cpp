@@ -626,19 +626,6 @@ void DrawBoardElement(uint8_t diagonalSpokes, const DesignElement* element, uint
   }
 }
 
-void DrawObjectElements(uint8_t diagonalSpokes, Handle object, const LayerDisplaySettings* table) {
-  if (!object || !IsValidHandle(object)) return;
-  int16_t count = HandleAs<DesignObject>(object)->elementCount;
-  Handle elements = HandleAs<DesignObject>(object)->elements;
-  if (!elements || !IsValidHandle(elements)) return;
-  int32_t available = GetHandleSize(elements) / int32_t(sizeof(DesignElement));
-  count = int16_t(std::min<int32_t>(count, available));
-  for (int16_t i = 0; i < count; ++i) {
-    DesignElement element = HandleAs<DesignElement>(elements)[i];
-    DrawBoardElement(diagonalSpokes, &element, 1, 0, 0, 0, table);
-  }
-}
-
 // ---- Shapes --------------------------------------------------------------------------------
 
 void DrawThickLineArea(const Point* start, const Point* delta, int16_t width, bool recordArea) {
@@ -720,21 +707,6 @@ void QuarterArcBetweenPoints(const Point* a, const Point* b, bool paint, Rect* r
   DrawArcElementShape(&r, start, 90, width, paint);
   if (rect) *rect = r;
   if (startAngle) *startAngle = start;
-}
-
-void OvalBetweenPoints(const Point* a, const Point* b, bool paint, Rect* rect) {
-  if (!a || !b) return;
-  Rect r = MakeRect(a->h, a->v, b->h, b->v);
-  if (paint)
-    PaintShape(true, r);
-  else
-    FrameOval(&r);
-  if (rect) *rect = r;
-}
-
-void RectBetweenPoints(const Point* a, const Point* b, Rect* rect) {
-  if (!a || !b || !rect) return;
-  *rect = MakeRect(a->h, a->v, b->h, b->v);
 }
 
 void PointsToWidenedRect(const Point* a, const Point* b, bool wanted, Rect* rect, int16_t margin) {
@@ -893,15 +865,6 @@ void DrawMarkerSymbol(Point centre, int16_t size, int16_t symbol, int16_t pinMar
 
 // ---- Trigonometry -------------------------------------------------------------------------
 
-void IntSineHalfTurn(int16_t radius, int16_t angle, int16_t* value) {
-  int32_t n = std::abs(int32_t(angle));
-  if (n > 90) n = 180 - n;
-  n = std::clamp<int32_t>(n, 0, 92);
-  int32_t v = int32_t(radius) * gSineTable[n] / 1000;
-  if (angle < 0) v = -v;
-  if (value) *value = Clamp16(v);
-}
-
 int16_t CircleOffsetH(int16_t radius, int16_t angle) {
   int32_t a = angle;
   while (a < 0) a += 360;
@@ -1015,8 +978,6 @@ void DrawDesignPageBreaks(DesignRecord* design, bool xorMode) {
   }
   ResetPen();
 }
-
-void DrawDesignGrid(DesignRecord* design, bool invert) { DrawDesignPageBreaks(design, invert); }
 
 void FlashLocatorCross(Point point, int16_t scale) {
   ResetPen();

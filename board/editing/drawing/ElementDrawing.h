@@ -25,9 +25,6 @@
 // gZoomScale; a null table draws solid black. The element is not changed.
 void DrawBoardElement(uint8_t diagonalSpokes, const DesignElement* element, uint8_t recordArea, uint8_t selected,
                       uint8_t xorMode, uint8_t scaled, const LayerDisplaySettings* table);
-// Elements 1..count of the object in order, with record area set; nothing for
-// no object.
-void DrawObjectElements(uint8_t diagonalSpokes, Handle object, const LayerDisplaySettings* table);
 
 // The layer style of the element drawing: fetches it (gLayerDrawStyle) and
 // sets the pen's colour and pattern unless the pen already holds that layer
@@ -104,8 +101,6 @@ void DrawArcElementShape(const Rect* rect, int16_t startAngle, int16_t arcAngle,
 // and start angle.
 void QuarterArcBetweenPoints(const Point* a, const Point* b, bool paint, Rect* rect, int16_t width,
                              int16_t* startAngle);
-void OvalBetweenPoints(const Point* a, const Point* b, bool paint, Rect* rect);
-void RectBetweenPoints(const Point* a, const Point* b, Rect* rect);
 void PointsToWidenedRect(const Point* a, const Point* b, bool wanted, Rect* rect, int16_t margin);
 // A pin mark: nothing for a number below 2; modes 0 and 1 draw a cross of arms
 // size / 2, modes 0 and 2 write the number.
@@ -117,7 +112,6 @@ void PinNumberText(int16_t number, unsigned char* text);
 
 // ---- Integer trigonometry ----------------------------------------------------------------
 // IntSine and IntCosine are the shell's (board/shell/settings/BuiltInTables.h).
-void IntSineHalfTurn(int16_t radius, int16_t angle, int16_t* value);
 int16_t CircleOffsetH(int16_t radius, int16_t angle);
 int16_t CircleOffsetV(int16_t radius, int16_t angle);
 void PointOnCircle(Point centre, int16_t radiusH, int16_t radiusV, int16_t angle, Point* point);
@@ -128,8 +122,6 @@ void DrawBoardFrame(bool xorMode);
 // The printer page breaks of the design (when a print record and the page
 // information exist; otherwise pageBreaksShown is cleared).
 void DrawDesignPageBreaks(DesignRecord* design, bool xorMode);
-// The same under the name the shell knows it by.
-void DrawDesignGrid(DesignRecord* design, bool invert);
 // Flashes a cross through the point across the whole extent.
 void FlashLocatorCross(Point point, int16_t scale);
 // Snaps to the front window's grid: a design window's trace grid (flag set) or

@@ -434,18 +434,3 @@ void SetTextStyle(TextRecord* text, TextStyle* source, int32_t mask, TextStyleLi
   if (node) text->style = node;
   AddGlobalTextStyle(scratch);
 }
-
-int32_t ReduceTextStyleSize(TextStyleList, TextStyle* style, uint8_t mark) {
-  if (!style) return 0;
-  static const int16_t kPairs[][2] = {{9, 7}, {9, 8}, {10, 8}, {12, 10}, {14, 12}, {18, 14}, {0, 0}};
-  int16_t size = style->size, reduced = -1;
-  for (int i = 0; kPairs[i][0] != 0; ++i)
-    if (kPairs[i][0] == size) {
-      reduced = kPairs[i][1];
-      break;
-    }
-  if (reduced < 0) reduced = int16_t(std::floor(size * 0.75 + 0.5));
-  SetTextStyleSize(style, reduced);
-  if (mark) BitSet(style->flags, kStyleMetricsStale);
-  return 0;
-}

@@ -71,7 +71,3 @@ void InitDefaultTextStyle();
 // The text's style becomes its present style (or the default) with the
 // masked parts (1 font, 2 size, 4 face) of source, as a node of the list.
 void SetTextStyle(TextRecord* text, TextStyle* source, int32_t mask, TextStyleList list);
-// The size reduction of styles from the other platform (a node procedure for
-// ForEachNode): 9 -> 7, 10 -> 8, 12 -> 10, 14 -> 12, 18 -> 14, else
-// floor(s x 0.75 + 0.5); mark sets the style's mark flag. Returns 0.
-int32_t ReduceTextStyleSize(TextStyleList list, TextStyle* style, uint8_t mark);

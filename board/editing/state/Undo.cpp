@@ -88,9 +88,3 @@ const char* UndoCommandTitle(DesignRecord* design) {
       return "Undo";
   }
 }
-
-void CheckLibraryStep(OSErr code) {
-  if (code == noErr) return;
-  ReportOSError(code);
-  RaiseFailure(1);
-}

@@ -67,7 +67,3 @@ int16_t PendingUndoKind(DesignRecord* design);
 const char* UndoCommandTitle(DesignRecord* design);
 // A copy of the record's parameter block; false when there is none.
 bool GetUndoParameters(DesignRecord* design, UndoParameters* parameters);
-
-// When the code is not 0: the operating-system error alert, then failure 1
-// is raised (the library repair and compression use it).
-void CheckLibraryStep(OSErr code);

@@ -314,24 +314,6 @@ void RememberPadTextOffset(const TextRecord* text) {
 
 // ---- Showing and hiding -----------------------------------------------------------------------
 
-int16_t TextClassBit(const TextRecord* text) {
-  const int16_t type = text->stored.pinNode;
-  const bool nodeAttrib = TextFlag(text, kTextNodeAttrib);
-  if (type >= 0) return nodeAttrib ? 0 : 1;
-  switch (type) {
-    case kTextRefDes:
-      return nodeAttrib ? 4 : 2;
-    case kTextAttribute:
-      return TextFlag(text, kTextObjAttrib) ? 5 : 7;
-    case kTextFreeDrawing:
-      return 6;
-    case kTextObjectName:
-      return 3;
-    default:
-      return -1;
-  }
-}
-
 void SetTextShown(bool show, bool draw, TextRecord* text, StringPool pool) {
   if (!text) return;
   SetTextFlag(text, kTextNotVisible, !show);
@@ -347,46 +329,7 @@ void SetTextShown(bool show, bool draw, TextRecord* text, StringPool pool) {
   ForeColorPacked(fore);
 }
 
-void ShowHideTextClasses(int16_t windowKind, uint8_t classes, bool show, bool selectedOnly, bool currentLayerOnly,
-                         bool draw) {
-  TextOwner owner;
-  if (!GetTextOwner(windowKind, &owner)) return;
-  const int16_t current = owner.isDesign && gCurrentDesign ? DrawFields(gCurrentDesign)->currentLayer : 0;
-  for (TextRecord* t = *owner.head; t; t = t->next) {
-    if (selectedOnly && !IsTextSelected(t)) continue;
-    if (currentLayerOnly && current && t->stored.layer != current) continue;
-    const int16_t bit = TextClassBit(t);
-    if (bit < 0 || !BitTst(&classes, bit)) continue;
-    SetTextShown(show, draw && owner.isDesign, t, owner.pool);
-  }
-}
-
 // ---- Reference texts ----------------------------------------------------------------------------
-
-void SyncReferenceTexts() {
-  DesignRecord* design = gCurrentDesign;
-  if (!design) return;
-  std::vector<Handle> byNumber(65536, 0);
-  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
-    byNumber[uint16_t(HandleAs<DesignObject>(h)->number)] = h;
-  for (TextRecord* t = design->textListHead; t; t = t->next) {
-    if (t->stored.pinNode != kTextRefDes || TextFlag(t, kTextNodeAttrib)) continue;
-    if (t->stored.objectIndex == 0) continue;
-    Handle object = byNumber[uint16_t(t->stored.objectIndex)];
-    if (!object) continue;
-    DesignObject* o = HandleAs<DesignObject>(object);
-    Str255 reference, text;
-    GetNameEntryPString(o->refDes, design->labelPool, reference);
-    GetTextString(t, design->labelPool, text);
-    if (reference[0] > 0) {
-      if (!PStrEqual(reference, text))
-        t->stored.token = uint32_t(o->refDes.offset) * 1024u + uint32_t(o->refDes.length);
-    } else if (text[0] > 0) {
-      o->refDes.offset = int32_t(t->stored.token >> 10);
-      o->refDes.length = int16_t(t->stored.token & 1023);
-    }
-  }
-}
 
 // ---- Editing a text's string --------------------------------------------------------------------
 

@@ -114,24 +114,9 @@ int16_t ValidatePinName(Handle object, ConstStringPtr name);
 // corner minus its pad's point) becomes the second entry of its table.
 void RememberPadTextOffset(const TextRecord* text);
 
-// Text classes (bits of a byte, bit 0 the most significant): 0 pin numbers,
-// 1 pin names, 2 reference texts without NODEATTRIB, 3 object names, 4
-// reference texts with NODEATTRIB, 5 attribute texts with flag bit 3, 6 free
-// drawing texts, 7 attribute texts without flag bit 3. -1 for other texts.
-int16_t TextClassBit(const TextRecord* text);
 // NOTVISIBLE := !show; with draw the text is drawn (a hidden one in the
 // background colour, which erases it).
 void SetTextShown(bool show, bool draw, TextRecord* text, StringPool pool);
-// Shows or hides every text of the owner whose class is in the classes,
-// restricted to selected texts and to the current layer when asked.
-void ShowHideTextClasses(int16_t windowKind, uint8_t classes, bool show, bool selectedOnly, bool currentLayerOnly,
-                         bool draw);
-
-// For each reference text (type -1 without NODEATTRIB) of an object of the
-// current design: an object with a reference designator that differs gives
-// the text its string; an object without one takes the text's. Both then
-// name one pool string.
-void SyncReferenceTexts();
 
 // The edit of a text's string and layer (dialog 525, through
 // gBoardEditingHooks.editLabelText) with the text's length limit: pin texts 17, reference

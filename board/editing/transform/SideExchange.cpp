@@ -42,10 +42,6 @@ int16_t LayerOfRoleIn(const int16_t roles[32], int16_t role) {
   return 0;
 }
 
-int16_t LayerOfRole(const DesignRecord* design, int16_t role) {
-  return design ? LayerOfRoleIn(design->layerAttributes, role) : 0;
-}
-
 bool SideExchangeLayersOf(const int16_t roles[32], int16_t currentLayer, SideExchangeLayers* layers) {
   const int16_t role = currentLayer >= 1 && currentLayer <= 32 ? roles[currentLayer - 1] : 0;
   int16_t targetRole = 0;

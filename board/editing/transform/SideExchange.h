@@ -27,8 +27,6 @@ inline constexpr const char kSideExchangeLayerMessage[] =
     "This operation will only execute when footprints are selected from either Top Pads or "
     "Bottom Pads Layers!";
 
-// The first data layer (1..32) whose role is the role; 0 when none has it.
-int16_t LayerOfRole(const DesignRecord* design, int16_t role);
 int16_t LayerOfRoleIn(const int16_t roles[32], int16_t role);
 
 // The layers of a side exchange from the current layer, by the roles of the

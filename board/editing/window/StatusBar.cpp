@@ -410,12 +410,6 @@ void DrawStatusBarLayerCells(DesignRecord* design) {
   if (design) DrawLayerCells(kLayerCellsOrigin, design->layerDisplayTable, design->visibleLayers);
 }
 
-void DrawRotationCell(DesignRecord* design, bool) {
-  if (!design) return;
-  ImageStrip* strip = ViewState(design)->statusBarStrip;
-  DrawStripEntry(strip, ChannelRotation(), true);
-}
-
 void CancelZoomTool(DesignRecord* design) {
   if (!design) return;
   DesignViewState* view = ViewState(design);

@@ -679,12 +679,6 @@ void DrawChannelPreview(DesignRecord* design) {
   SetPort(saved);
 }
 
-void DrawPaletteFootprintPreview(DesignRecord* design) {
-  DrawChannelPreview(design);
-  DesignViewState* view = ViewState(design);
-  if (view->placementCellLit) DrawStripEntry(view->toolPaletteStrip, kPalettePreviewCell, true);
-}
-
 uint8_t DesignToolPaletteProc(WindowRef palette, const WindowMessage* message) {
   if (!message) return 0;
   DesignRecord* design = DesignOfChild(palette);

@@ -67,8 +67,6 @@ void HighlightPaletteCell(ImageStrip* strip, int16_t cell);
 // shape: the in-line, connector, chip-carrier and array kinds (9, 10, 13, 14,
 // 19 to 24, 35, 36) take all four, kinds 15 and 32 only round and square.
 bool PaletteCellToTool(int16_t kind, int16_t cell, int16_t* padKind);
-// The preview box of the palette from the placement buffer.
-void DrawPaletteFootprintPreview(DesignRecord* design);
 // The preview box for the current channel (its name and footprint, or "EMPTY").
 void DrawChannelPreview(DesignRecord* design);
 
@@ -83,7 +81,6 @@ void DrawStatusBarLayerCells(DesignRecord* design);
 Rect LayerCellRect(Point origin, int16_t layer);
 void DrawLayerCells(Point origin, const LayerDisplaySettings& table, const uint8_t* visibleLayers);
 int16_t DrawLayerPalette(Point point, Point origin);
-void DrawRotationCell(DesignRecord* design, bool lit);
 void CancelZoomTool(DesignRecord* design);
 // A label drawn in one colour over a halo of the other (inverse: white text
 // on black); the colour is black afterwards.

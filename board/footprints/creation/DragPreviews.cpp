@@ -223,8 +223,3 @@ void DragTriangle(Point start, Point* end, Rect* rect, bool paint, int16_t penWi
   *end = shownEnd;
   *rect = shown;
 }
-
-void SnapDragStart(Point* start, Point* extent) {
-  SnapToGrid(start, false);
-  *extent = Point{0, 0};
-}

@@ -36,5 +36,3 @@ void DragArc(Point start, Point* end, Rect* rect, int16_t* startAngle, bool pain
 // The triangle of kind 37 (framed) or 38 (paint) from the start to the mouse:
 // its end and bounds.
 void DragTriangle(Point start, Point* end, Rect* rect, bool paint, int16_t penWidth, int16_t windowKind);
-// Snaps the start and sets the extent to (0, 0) (before a line drag).
-void SnapDragStart(Point* start, Point* extent);

@@ -171,23 +171,3 @@ void UpdateAllObjectLayerSets() {
   }
   StoreLayerSet(g->objectLayerSet, all);
 }
-
-void EnsureObjectMasterReferences() {
-  DesignRecord* g = gCurrentDesign;
-  if (!g) return;
-  for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
-    uint8_t changed = 1;
-    NormalizeObjectFlags(h, g->labelPool, &changed);
-    if (HandleAs<DesignObject>(h)->serialIndex == 0) AssignMasterReference(h, &g->masterReferenceSerial);
-  }
-}
-
-void SetObjectImportMark(Handle object, bool clear) {
-  if (!IsValidHandle(object)) return;
-  BitPut(HandleAs<DesignObject>(object)->flags, kObjectImportMarkBit, !clear);
-}
-
-bool IsImportMarkClear(Handle object) {
-  if (!IsValidHandle(object)) return false;
-  return !BitTst(HandleAs<DesignObject>(object)->flags, kObjectImportMarkBit);
-}

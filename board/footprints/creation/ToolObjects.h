@@ -73,10 +73,3 @@ void NormalizeObjectFlags(Handle object, StringPool pool, uint8_t* changed);
 uint32_t UpdateObjectLayerSet(Handle object);
 // Every object of the current design, and the design's object layer set.
 void UpdateAllObjectLayerSets();
-// Every object of the current design gets normal flags, and a master
-// reference when it has none.
-void EnsureObjectMasterReferences();
-// Sets (clear false) or clears the import mark.
-void SetObjectImportMark(Handle object, bool clear);
-// False for no object, else whether the import mark is clear.
-bool IsImportMarkClear(Handle object);

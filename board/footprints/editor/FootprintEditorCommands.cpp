@@ -282,13 +282,6 @@ void SaveFootprintEditorCommand(bool saveAs) {
   MarkLibraryListChanged();
 }
 
-void OptimizeEditorTexts(FootprintEditorRecord* editor) {
-  FootprintEditorRecord* saved = gFootprintEditor;
-  gFootprintEditor = editor;
-  OptimizeTextRecords(kFootprintWindowKind);
-  gFootprintEditor = saved;
-}
-
 void InstallEditorShellHooks() {
   gBoardShellHooks.newFootprintEditor = NewEditorHook;
   gBoardShellHooks.openFootprintEditor = OpenEditorHook;

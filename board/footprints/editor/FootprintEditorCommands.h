@@ -24,6 +24,3 @@ void SaveFootprintEditorCommand(bool saveAs);
 bool EditorFromChannelLibrary();
 // The editor's window frame and view into its directory entry and the defaults.
 void StoreFootprintViewState();
-// Packs the editor's texts: its string pool rebuilt with the strings longest
-// first, and its text-number counter brought down to the pool's count.
-void OptimizeEditorTexts(FootprintEditorRecord* editor);

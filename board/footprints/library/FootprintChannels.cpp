@@ -291,19 +291,6 @@ void SwitchLibraryChannel(int16_t n) {
   MarkLibraryListChanged();
 }
 
-void CloseExternalChannels() {
-  int16_t current = gLibraryChannelIndex;
-  SaveLibraryChannelBuffer();
-  for (int16_t n : {kChannelExternal1, kChannelExternal2}) {
-    gLibraryChannelIndex = n;
-    LoadLibraryChannelBuffer();
-    CloseLibraryChannel();
-  }
-  gLibraryChannelIndex = current;
-  LoadLibraryChannelBuffer();
-  RebuildFootprintMenu();
-}
-
 // ---- The footprint menu and the selection -------------------------------------------------
 
 void RebuildFootprintMenu() {
@@ -557,11 +544,6 @@ OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlb
   }
   if (blockOffset) *blockOffset = offset;
   return noErr;
-}
-
-OSErr WritePlbDirectory(LibraryChannel* channel) {
-  if (!channel) return kErrInvalidHandle;
-  return RewriteChannelLibrary(channel, DirectoryEntries(channel->directoryHead), 0, -1, nullptr);
 }
 
 bool SaveFootprintToLibrary(const LibraryFootprint& footprint, const unsigned char* name, const StoredPlbEntry& view,

@@ -55,9 +55,6 @@ void SwitchLibraryChannel(int16_t channel);
 // The library's name as the channel shows it: the file's name less a
 // trailing ".PLB" in any case.
 void LibraryNameOf(const FSSpec& spec, unsigned char* name);
-// The two external channels are closed in turn (at quit, and with Close All);
-// the current channel stays current.
-void CloseExternalChannels();
 
 // ---- The footprint menu and the selection ---------------------------------------------------
 void RebuildFootprintMenu();
@@ -92,8 +89,6 @@ void MarkLibraryListChanged();
 // memory is the caller's to change. On failure nothing changed.
 OSErr RewriteChannelLibrary(LibraryChannel* channel, const std::vector<StoredPlbEntry>& entries, Handle block,
                             int32_t blockEntry, int32_t* blockOffset);
-// The channel's header and directory as they stand in memory.
-OSErr WritePlbDirectory(LibraryChannel* channel);
 // Before the channel's library is written anew from what the channel holds:
 // when the file was changed on disk since it was opened or last written (by
 // another program or another copy of this one), the user is asked whether the

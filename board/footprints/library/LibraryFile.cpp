@@ -168,13 +168,6 @@ std::vector<StoredPlbEntry> DirectoryEntries(const PlbEntry* head) {
 
 bool EntryFlag(const PlbEntry* entry, int32_t bit) { return BitTst(entry->stored.flags, bit); }
 
-void SetEntryFlag(PlbEntry* entry, int32_t bit, bool on) {
-  if (on)
-    BitSet(entry->stored.flags, bit);
-  else
-    BitClr(entry->stored.flags, bit);
-}
-
 void SetEntryName(StoredPlbEntry* entry, const unsigned char* name) {
   std::memset(entry->name, 0, sizeof entry->name);
   int32_t length = std::min<int32_t>(name[0], kMaxEntryNameLength);

@@ -56,7 +56,6 @@ std::vector<StoredPlbEntry> DirectoryEntries(const PlbEntry* head);
 // A new node (zero-filled) with the stored entry, not linked; null without memory.
 PlbEntry* NewPlbEntry(const StoredPlbEntry* stored);
 bool EntryFlag(const PlbEntry* entry, int32_t bit);
-void SetEntryFlag(PlbEntry* entry, int32_t bit, bool on);
 // The entry's name cut to 25 characters.
 void SetEntryName(StoredPlbEntry* entry, const unsigned char* name);
 

@@ -375,8 +375,3 @@ OSErr PlaceBufferAsDevice(Point p, bool withLabels, bool assignMasterReference, 
   if (placed) *placed = object;
   return noErr;
 }
-
-OSErr InstantiateFootprint(int16_t electricDevice, Point p, bool withLabels) {
-  (void)electricDevice;  // read by the footprint editor's placement only
-  return PlaceBufferAsDevice(p, withLabels, true, nullptr);
-}

@@ -5,7 +5,8 @@
 // the person gives one), a footprint description and attribute texts.
 //
 //   PreparePlacementFootprint(design);   // fills the buffer when it is empty
-//   if (InstantiateFootprint(0, point, true) == noErr) ...the design's last object...
+//   Handle placed = 0;
+//   if (PlaceBufferAsDevice(point, true, true, &placed) == noErr && placed) ...
 //
 // A placement that fails (memory, a footprint that would leave the board, a
 // cancelled attributes dialog) leaves the design as it was.
@@ -48,10 +49,9 @@ void PreparePlacementFootprint(DesignRecord* design);
 // reference and name texts when withLabels; 0 when placed (the device is then
 // the design's last object), else the code of the failure (the design is
 // then as it was). Nothing is placed (0 returned as well) when the buffer is
-// empty or the external channel has no selected footprint.
-OSErr InstantiateFootprint(int16_t electricDevice, Point p, bool withLabels);
-// The same with the master reference left to the caller (a replacement), and
-// the new device given back (0 when nothing was placed).
+// empty or the external channel has no selected footprint. The new device
+// is given back in *placed (0 when nothing was placed); a replacement leaves
+// the master reference to the caller (assignMasterReference false).
 OSErr PlaceBufferAsDevice(Point p, bool withLabels, bool assignMasterReference, Handle* placed);
 
 // The texts a placement made that the attribute step reuses: the device's

@@ -197,8 +197,6 @@ OSErr ClosePlotFile(bool keep) {
   return first;
 }
 
-bool PlotFileOpen() { return gPlotFiles.open; }
-
 void OpenPlotProgress() {
   ClosePlotProgress();
   gPause = PauseRecord();

@@ -69,8 +69,6 @@ void OpenPlotOutput(const std::string& bytes);
 // Ends the files of the tool: with keep, each takes its name (an error is
 // reported and returned); else none is left. Nothing open: 0.
 OSErr ClosePlotFile(bool keep);
-// True while a tool's plot file is open.
-bool PlotFileOpen();
 
 // The progress dialog: made and shown (Continue disabled), and disposed of.
 void OpenPlotProgress();

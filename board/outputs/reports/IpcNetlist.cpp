@@ -139,10 +139,6 @@ std::string FormatIpcRecord(const char* code, const std::string& netName, const 
   return record;
 }
 
-std::string PinNameText(const DesignRecord* design, int32_t pinIndex, int16_t objectNumber) {
-  return PinNames(design).Name(pinIndex, objectNumber);
-}
-
 int16_t PadAccessCode(const DesignRecord* design, const DesignElement& pad) {
   if (pad.param[1] >= 2) return 0;
   int16_t attribute = pad.layer >= 1 && pad.layer <= kDataLayerCount ? design->layerAttributes[pad.layer - 1] : 0;

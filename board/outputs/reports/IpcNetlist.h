@@ -31,10 +31,6 @@ std::string FormatIpcRecord(const char* code, const std::string& netName, const 
                             const std::string& pinName, bool drilled, int32_t hole, bool plated, bool hasAccess,
                             int16_t access, int32_t x, int32_t y);
 
-// The string of the object's first pin-name text of that pin index, as
-// stored; "??MP" when there is none.
-std::string PinNameText(const DesignRecord* design, int32_t pinIndex, int16_t objectNumber);
-
 // 0 for a pad with a hole (PARAM2 2 or more); else by the type of its layer:
 // 1 top pads (4), 32 bottom pads (21), kIpcNoAccess any other.
 int16_t PadAccessCode(const DesignRecord* design, const DesignElement& pad);

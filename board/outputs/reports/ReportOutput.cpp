@@ -152,8 +152,6 @@ OSErr EndReportFiles(bool keep) {
   return first;
 }
 
-int32_t ReportFileCount() { return int32_t(gReport.files.size()); }
-
 void WriteReportText(std::string_view text, std::string_view lineEnd, ReportOutput* out) {
   if (!gPlotToFile || gReport.files.empty()) return;
   std::string piece(text);

@@ -96,8 +96,6 @@ OSErr BeginReportFiles(const FSSpec* spec, const ReportFileDialog& dialog);
 // takes its name (the first error is returned and the others still go); else
 // every file is removed and the targets stay as they were. Nothing to end: 0.
 OSErr EndReportFiles(bool keep);
-// The number of files of the report being written (0 when none is open).
-int32_t ReportFileCount();
 
 // Writes one piece of report text (nothing while gPlotToFile is clear). A
 // column past 79 first gets the line end appended to the piece. A full disc

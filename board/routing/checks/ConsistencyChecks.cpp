@@ -187,31 +187,6 @@ bool CheckDamagedNet() {
   return reported;
 }
 
-void MoveObjectInList(DesignRecord* design, Handle object, bool toFront) {
-  Handle previous = 0;
-  Handle h = design->objectListHead;
-  while (IsValidHandle(h) && h != object) {
-    previous = h;
-    h = HandleAs<DesignObject>(h)->next;
-  }
-  if (h != object) return;
-  const Handle next = HandleAs<DesignObject>(object)->next;
-  if (toFront ? !previous : !next) return;
-  if (previous)
-    HandleAs<DesignObject>(previous)->next = next;
-  else
-    design->objectListHead = next;
-  if (design->objectListTail == object) design->objectListTail = previous;
-  if (toFront) {
-    HandleAs<DesignObject>(object)->next = design->objectListHead;
-    design->objectListHead = object;
-  } else {
-    HandleAs<DesignObject>(object)->next = 0;
-    HandleAs<DesignObject>(design->objectListTail)->next = object;
-    design->objectListTail = object;
-  }
-}
-
 void InstallConsistencyChecks() {
   gDatabaseHooks.sortDevicesByReference = SortDevicesByReference;
   gDatabaseHooks.checkDuplicateNetNames = CheckDuplicateNetNames;

@@ -40,8 +40,6 @@ bool SortDevicesByReference(DesignRecord* design);
 // ("The net -> <name> <- is damaged or incomplete. We advise you to delete
 // it."); true when any was reported.
 bool CheckDamagedNet();
-// Moves one object to the head (toFront) or the tail of the design's list.
-void MoveObjectInList(DesignRecord* design, Handle object, bool toFront);
 // The design's reference designator of an object, or its name entries'
 // text, as a string.
 std::string ObjectReference(DesignRecord* design, Handle object);

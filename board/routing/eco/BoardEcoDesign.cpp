@@ -197,14 +197,6 @@ NetRecord* FindNetByEcoIndex(int32_t index, int32_t* netIndex) {
   return nullptr;
 }
 
-Handle FindObjectByNumber(int32_t number) {
-  DesignRecord* g = gCurrentDesign;
-  if (Handle found = 0; eco_index::FindObjectByNumber(number, &found)) return found;
-  for (Handle h = g ? WalkDesignObjects(g) : 0; IsValidHandle(h); h = Object(h)->next)
-    if (Object(h)->number == number) return h;
-  return 0;
-}
-
 // ---- Nets ---------------------------------------------------------------------------------
 
 bool DeleteNetByEcoIndex(int32_t index) {
@@ -327,17 +319,6 @@ Handle SelectComponentByEcoIndex(int32_t index) {
     ++EditState(gCurrentDesign)->selectedCount;
   }
   return device;
-}
-
-bool DeleteComponentByEcoIndex(int32_t index, bool defer) {
-  Handle device = SelectComponentByEcoIndex(index);
-  if (!device) return false;
-  DetachObjectFromNets(device);
-  if (!defer) {
-    DeleteBoardSelection(kDesignWindowKind, !IsKeyDown(kVKControl));
-    NoteEcoDesignChanged();
-  }
-  return true;
 }
 
 bool RelabelDevice(ConstStringPtr name, int32_t index, ConstStringPtr reference) {

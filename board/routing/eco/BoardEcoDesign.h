@@ -44,14 +44,9 @@ void SetNetEcoIndex(NetRecord* net, int32_t index, bool all);
 Handle FindObjectByEcoIndex(int32_t index);
 // The net with the index and its slot (*netIndex), or none.
 NetRecord* FindNetByEcoIndex(int32_t index, int32_t* netIndex = nullptr);
-// The object with the number in the design's list; none.
-Handle FindObjectByNumber(int32_t number);
 
 bool DeleteNetByEcoIndex(int32_t index);
 bool RenameNetByEcoIndex(int32_t index, ConstStringPtr name);
-// The device is selected and taken off its nets; without defer it is
-// deleted at once (Ctrl held keeps its traces). False when no device has the index.
-bool DeleteComponentByEcoIndex(int32_t index, bool defer);
 // The device with the index, selected (still on its nets); 0 when none has it.
 Handle SelectComponentByEcoIndex(int32_t index);
 // The device with the index (for a negative index: the device whose

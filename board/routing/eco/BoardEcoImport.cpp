@@ -178,7 +178,7 @@ class EcoImport {
 
   void DeleteMarkedComponents() {
     // Each device is selected here and all leave their nets in one pass over
-    // the nets, as DeleteComponentByEcoIndex would take each off them.
+    // the nets, rather than each walking them on its own.
     std::vector<Handle> deleted;
     for (EcoComponent* c = board_->components; c; c = c->next) {
       if (!(c->marks & kEcoMarkDeleted)) continue;

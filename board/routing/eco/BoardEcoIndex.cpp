@@ -90,7 +90,6 @@ struct Index {
   std::vector<Keys> objectKeys;
   Filing<std::string, uint32_t> exact, blind;
   Filing<int32_t, uint32_t> byEcoIndex;
-  std::unordered_map<int32_t, uint32_t> byNumber;
 
   bool textsKept = false;
   std::unordered_map<int16_t, std::vector<TextRecord*>> texts;
@@ -128,10 +127,8 @@ struct Index {
     exact.clear();
     blind.clear();
     byEcoIndex.clear();
-    byNumber.clear();
     for (Handle h = WalkDesignObjects(design); IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
       place.emplace(h, uint32_t(objects.size()));
-      byNumber.emplace(HandleAs<DesignObject>(h)->number, uint32_t(objects.size()));
       objects.push_back(h);
     }
     objectKeys.assign(objects.size(), Keys{});
@@ -311,15 +308,6 @@ bool FindObjectByEcoIndex(int32_t index, Handle* object) {
       *object = x->objects[at];
       break;
     }
-  return true;
-}
-
-bool FindObjectByNumber(int32_t number, Handle* object) {
-  Index* x = IndexFor(gCurrentDesign);
-  if (!x) return false;
-  *object = 0;
-  x->KeepObjects();
-  if (auto found = x->byNumber.find(number); found != x->byNumber.end()) *object = x->objects[found->second];
   return true;
 }
 

@@ -64,8 +64,6 @@ void EcoTextAppended(TextRecord* text);
 namespace eco_index {
 // The first object with the ECO index whose object flag 2 is clear; 0 none.
 bool FindObjectByEcoIndex(int32_t index, Handle* object);
-// The first object with the number.
-bool FindObjectByNumber(int32_t number, Handle* object);
 // The first net with the ECO index and its slot.
 bool FindNetByEcoIndex(int32_t index, NetRecord** net, int32_t* slot);
 // The texts of the design whose object number is the number, in list order.

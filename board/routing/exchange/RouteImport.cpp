@@ -8,7 +8,6 @@
 #include "board/routing/exchange/RouteImport.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -344,10 +343,4 @@ bool ImportRouteFile(const FSSpec* file, const RouteImportOptions& options) {
   HideStatusNote();
   ResetReportOrLog();
   return ok;
-}
-
-void FormatHexNumber(uint32_t number, unsigned char* text) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%X", number);
-  StringToPStr(buffer, text);
 }

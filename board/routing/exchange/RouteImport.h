@@ -51,6 +51,3 @@ bool ApplyRouteRecord(int16_t code, RouteParseContext* context);
 // The whole import of the file into the current design with the options.
 // True when the file was read and applied to its end.
 bool ImportRouteFile(const FSSpec* file, const RouteImportOptions& options);
-
-// The number as upper-case hexadecimal text, length-prefixed.
-void FormatHexNumber(uint32_t number, unsigned char* text);

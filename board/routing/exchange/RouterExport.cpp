@@ -57,14 +57,6 @@ std::vector<DesignElement> ObjectElementsOf(Handle object) {
   return std::vector<DesignElement>(first, first + count);
 }
 
-std::vector<int16_t> RouterPinElements(Handle object) {
-  std::vector<int16_t> pins;
-  std::vector<DesignElement> elements = ObjectElementsOf(object);
-  for (size_t k = 0; k < elements.size(); ++k)
-    if (IsRouterElementKind(elements[k].kind)) pins.push_back(int16_t(k + 1));
-  return pins;
-}
-
 std::string ObjectReferenceText(Handle object) {
   Str255 text;
   text[0] = 0;

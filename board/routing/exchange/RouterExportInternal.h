@@ -34,9 +34,6 @@ int16_t RouterLayerOf(int32_t layer);
 std::vector<Handle> DesignObjects();
 // The object's elements (as many as its block holds).
 std::vector<DesignElement> ObjectElementsOf(Handle object);
-// The object's router pins: the element indexes (1-based) of its router
-// elements in element order.
-std::vector<int16_t> RouterPinElements(Handle object);
 std::string ObjectReferenceText(Handle object);
 
 // True while the Control key is held: the nets go out in the "*NET" form.

@@ -583,21 +583,6 @@ bool FindFootprintInLibraries(const unsigned char* name, bool place, bool partia
   return false;
 }
 
-int32_t FindPinIndexByName(int16_t objectNumber, const unsigned char* pinName) {
-  DesignRecord* g = gCurrentDesign;
-  if (!g || !pinName) return -1;
-  Str255 string;
-  for (bool numbers : {true, false}) {
-    for (const TextRecord* t = g->textListHead; t; t = t->next) {
-      if (t->stored.objectIndex != objectNumber || t->stored.pinNode < 0 || TextFlag(t, kTextNodeAttrib) != numbers)
-        continue;
-      GetTextString(t, g->labelPool, string);
-      if (PStrEqual(string, pinName)) return t->stored.pinNode;
-    }
-  }
-  return -1;
-}
-
 bool ReadPartsList(ImportFile* file, int32_t* objectCount) {
   DesignRecord* g = gCurrentDesign;
   if (!g) return false;

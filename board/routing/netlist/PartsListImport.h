@@ -60,6 +60,3 @@ void LabelImportedPart(TextRecord* textTail, Handle object, const unsigned char*
 // Looks the footprint up in EXT1, then EXT2, then the library folders; with
 // place set, places it at the point. True when found.
 bool FindFootprintInLibraries(const unsigned char* name, bool place, bool partial, Point at);
-// The pin index of the object's pad text whose string equals the pin name
-// byte for byte (pin-number texts first, then pin-name texts); -1 when none.
-int32_t FindPinIndexByName(int16_t objectNumber, const unsigned char* pinName);

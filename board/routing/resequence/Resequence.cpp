@@ -174,18 +174,6 @@ void FreeWasIsList(WasIsList* list) {
   *list = WasIsList{};
 }
 
-void ResequenceTile(BoardResequenceContext* context) {
-  DesignRecord* design = gCurrentDesign;
-  const std::unordered_map<int16_t, Handle> objects = ObjectsByNumber(design);
-  StringPoolIndexing indexing;
-  for (TextRecord* t = WalkDesignTexts(design); t; t = t->next) {
-    Rect meet;
-    if (!SectRect(&t->stored.bounds, &context->tile, &meet)) continue;
-    auto object = objects.find(t->stored.objectIndex);
-    RenumberText(context, t, object == objects.end() ? 0 : object->second);
-  }
-}
-
 int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, bool topToBottom, bool horizontalFirst,
                        int32_t columns, int32_t rows, WasIsList* list) {
   DesignRecord* design = gCurrentDesign;

@@ -70,8 +70,6 @@ bool ResequenceReferences(WasIsList* list);
 // half renumbered).
 int16_t ResequenceScan(Point boardTopLeft, const Rect& tile, bool leftToRight, bool topToBottom, bool horizontalFirst,
                        int32_t columns, int32_t rows, WasIsList* list);
-// Renumbers the reference texts inside context->tile.
-void ResequenceTile(BoardResequenceContext* context);
 // Gives the reference (in/out, length-prefixed) its new number; false when it
 // keeps its name (the prefix table is full, or the new name would not fit).
 bool RenumberReference(unsigned char* reference, BoardResequenceContext* context);

@@ -38,18 +38,6 @@ Rect Grown(const Rect& r, int16_t by) {
 
 }  // namespace
 
-TextRecord* FindTextForObject(int16_t number, unsigned char* name) {
-  name[0] = 0;
-  if (!gCurrentDesign) return nullptr;
-  for (TextRecord* t = gCurrentDesign->textListHead; t; t = t->next) {
-    if (t->stored.objectIndex == number && !TextFlag(t, kTextNodeAttrib) && t->stored.pinNode == kTextRefDes) {
-      GetTextString(t, gCurrentDesign->labelPool, name);
-      return t;
-    }
-  }
-  return nullptr;
-}
-
 void SelectionBounds(int16_t kind, Rect* rect) {
   *rect = kEmptyBounds;
   if (kind != kDesignWindowKind || !gCurrentDesign) return;

@@ -8,9 +8,6 @@
 // Set by the plot output when it fails; bounds walks stop early then.
 extern bool gPlotOutputFailed;
 
-// The first device-name text (type -1, flag bit 1 clear) of the object number
-// in the current design's text list; its string goes into name (empty when none).
-TextRecord* FindTextForObject(int16_t number, unsigned char* name);
 // Union of the selected objects and selected texts of the current design
 // (kind 264). The footprint editor's selection (265) comes with its window.
 void SelectionBounds(int16_t kind, Rect* rect);

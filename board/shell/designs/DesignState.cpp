@@ -55,18 +55,6 @@ void SetDesignNeedsCompress() {
 void ClearDesignNeedsCompress() { PutDesignBit(kDesignNeedsCompressBit, false); }
 bool DesignNeedsCompress() { return DesignBit(kDesignNeedsCompressBit); }
 
-// ---- Layers -----------------------------------------------------------------------
-
-void SetLayerVisible(int16_t layer, int16_t kind, bool on) {
-  if (layer < 1 || layer > kDataLayerCount) return;
-  uint8_t* set = nullptr;
-  if (kind == kDesignWindowKind)
-    set = gCurrentDesign ? gCurrentDesign->visibleLayers : nullptr;
-  else
-    set = gDesignDefaults ? gDesignDefaults->viewLayers : nullptr;
-  if (set) BitPut(set, layer - 1, on);
-}
-
 // ---- Nets and objects -------------------------------------------------------------
 
 bool IsObjectFlag2Clear(Handle object) {
@@ -79,22 +67,6 @@ bool IsDrillTemplateObject(Handle object) {
   if (!o || !gCurrentDesign) return false;
   Str255 name;
   return ObjectName(o, name) == "DRILL TEMPLATE";
-}
-
-void GetNetTieLink(int32_t netIndex, int32_t linkIndex, int32_t tieIndex, NetRecord** net, LinkRecord** link,
-                   TieRecord** tie) {
-  NetRecord* n = nullptr;
-  LinkRecord* l = nullptr;
-  TieRecord* t = nullptr;
-  if (netIndex > 0 && gCurrentDesign && gCurrentDesign->netStore)
-    n = static_cast<NetRecord*>(ElementPointer(gCurrentDesign->netStore, netIndex));
-  if (n) {
-    if (linkIndex > 0 && n->links) l = static_cast<LinkRecord*>(ElementPointer(n->links, linkIndex));
-    if (tieIndex > 0 && n->ties) t = static_cast<TieRecord*>(ElementPointer(n->ties, tieIndex));
-  }
-  if (net) *net = n;
-  if (link) *link = l;
-  if (tie) *tie = t;
 }
 
 void GetOutlineTemplateBounds(Rect* bounds) {
@@ -143,16 +115,4 @@ int16_t StepRainbowAngle() {
   if (gRainbowAngle < 360) return 0;
   gRainbowAngle = int16_t(gRainbowAngle % 360);
   return 1;
-}
-
-void DrillSymbolText(int16_t holeSize, int16_t defaultSize, unsigned char* text) {
-  if (holeSize == defaultSize) return;
-  bool matched = false;
-  for (const auto& entry : gDrillSymbolLetters) {
-    if (entry.holeSize != holeSize) continue;
-    if (text[0] < 1) text[0] = 1;
-    text[1] = static_cast<unsigned char>(entry.letter);
-    matched = true;
-  }
-  if (!matched && holeSize != 0) NumToString(holeSize, text);
 }

@@ -44,21 +44,12 @@ bool DesignNeedsCompress();
 // GetLayerDrawStyle and IsThermalRatHidden live in the design database
 // (BoardPredicates.h), which the connectivity engine shares with the shell.
 
-// Sets or clears bit layer - 1 of the visible layers of the current design
-// (kind 264) or of the defaults' view layers (other kinds).
-void SetLayerVisible(int16_t layer, int16_t kind, bool on);
-
 // ---- Nets and objects ------------------------------------------------------------
 // False for no object; else bit 2 of its flags is clear (the object is
 // electrical, not graphic).
 bool IsObjectFlag2Clear(Handle object);
 // The object's name (from the design's label pool) is "DRILL TEMPLATE".
 bool IsDrillTemplateObject(Handle object);
-// All three results none; a net index above 0 gives that slot of the design's
-// net store, then a link index above 0 that slot of the net's link store and a
-// tie index above 0 that slot of its tie store. Slots that do not exist give none.
-void GetNetTieLink(int32_t netIndex, int32_t linkIndex, int32_t tieIndex, NetRecord** net, LinkRecord** link,
-                   TieRecord** tie);
 // The bounds of the last object whose name contains "OUTLINE", shrunk by 50
 // on every side; the empty bounds when there is none.
 void GetOutlineTemplateBounds(Rect* bounds);
@@ -77,8 +68,3 @@ extern int16_t gRainbowAngle;
 // Adds 10 to the hue angle; 1 when it reached 360 (it is then reduced modulo
 // 360), else 0.
 int16_t StepRainbowAngle();
-// The drill-size letter beside a drill marker: text[1] becomes the letter of
-// the table entry whose hole size equals holeSize, when holeSize differs from
-// defaultSize; with no entry, a holeSize that differs from defaultSize and is
-// not 0 becomes the whole text in decimal; otherwise the text is unchanged.
-void DrillSymbolText(int16_t holeSize, int16_t defaultSize, unsigned char* text);

@@ -179,23 +179,6 @@ bool TrackZoomRect(DesignRecord* design, Point start) {
   return false;
 }
 
-void ZoomToRectFromView(DesignRecord* design, const Rect* rect) {
-  WindowRef w = WindowOf(design);
-  if (!w || !rect) return;
-  Rect visible;
-  GetWindowVisibleRect(w, &visible);
-  if (rect->top == visible.top && rect->left == visible.left && rect->bottom == visible.bottom &&
-      rect->right == visible.right)
-    return;
-  design->viewScale = ClampScale(DrawFields(design)->currentScale);
-  design->viewOrigin = Point{visible.top, visible.left};
-  Rect moved = *rect;
-  OffsetRect(&moved, int16_t(-visible.left), int16_t(-visible.top));
-  ZoomDesignToRectKeepView(design, &moved, false);
-  if (DesignZoomState* state = DesignZoomStateOf(design)) state->dragFlags[0] = state->dragFlags[1] = 1;
-  PenNormal();
-}
-
 void ApplyDesignZoom(DesignRecord* design) {
   WindowRef w = WindowOf(design);
   if (!w) return;

@@ -63,8 +63,6 @@ void ZoomDesignToRectKeepView(DesignRecord* design, const Rect* rect, bool alter
 // to it (true); a click zooms in one step (out with Control) and centres the
 // clicked point (false).
 bool TrackZoomRect(DesignRecord* design, Point start);
-// Zooms to a rectangle given in window coordinates, unless it is the visible one.
-void ZoomToRectFromView(DesignRecord* design, const Rect* rect);
 // Exchanges the current view with the other view ("Show Previous View").
 void ApplyDesignZoom(DesignRecord* design);
 

@@ -38,39 +38,12 @@ void FormatTimeStamp(unsigned char* text) { FormatTimeStampAt(std::time(nullptr)
 
 // ---- Conversions ------------------------------------------------------------------
 
-void PStringToFloat(const unsigned char* text, float* value) {
-  char buffer[256];
-  PToCStr(text, buffer);
-  *value = float(TextToDoubleC(buffer));
-}
-
-bool LowBit(int32_t value) { return (value & 1) != 0; }
-
-void DividePoint(int16_t divisor, Point point, Point* result) {
-  if (divisor == 0) {
-    *result = point;
-    return;
-  }
-  result->v = int16_t(point.v / divisor);
-  result->h = int16_t(point.h / divisor);
-}
-
 int16_t gPictureOutputScale = 10;
 
 void DesignPointToPicture(Point point, Point* result) {
   int32_t scale = gPictureOutputScale > 0 ? gPictureOutputScale : 10;
   result->v = int16_t(int32_t(point.v) * 10 / scale);
   result->h = int16_t(int32_t(point.h) * 10 / scale);
-}
-
-void DesignRectToScreen(const Rect* rect, Rect* result) {
-  Point topLeft, bottomRight;
-  DesignPointToPicture(Point{rect->top, rect->left}, &topLeft);
-  DesignPointToPicture(Point{rect->bottom, rect->right}, &bottomRight);
-  Rect r{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
-  if (r.right == r.left) ++r.right;
-  if (r.bottom == r.top) ++r.bottom;
-  *result = r;
 }
 
 Point RectCentre(const Rect* rect) {

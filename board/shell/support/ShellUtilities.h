@@ -27,17 +27,7 @@ std::string ShortTimeText(std::time_t when);
 // IsElementLayered, IsGapPadKind and IsRouterElementKind live in the design
 // database (BoardPredicates.h); IsFlashedPadKind beside the kinds (ElementKinds.h).
 
-// ---- Conversions ------------------------------------------------------------------
-// A length-prefixed decimal text as a 32-bit float (the C library's
-// conversion; 0 when the text holds no number).
-void PStringToFloat(const unsigned char* text, float* value);
-bool LowBit(int32_t value);
-// Both coordinates divided by divisor (truncating); a divisor of 0 leaves the
-// point as it is.
-void DividePoint(int16_t divisor, Point point, Point* result);
 // The scale of picture copies: a design point is drawn at point * 10 / scale.
 extern int16_t gPictureOutputScale;
 void DesignPointToPicture(Point point, Point* result);
-// Both corners through DesignPointToPicture; never zero wide or high.
-void DesignRectToScreen(const Rect* rect, Rect* result);
 Point RectCentre(const Rect* rect);

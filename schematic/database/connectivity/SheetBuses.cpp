@@ -225,11 +225,6 @@ void RenumberBusSegmentInWires(Handle bus, int16_t from, int16_t to, bool marked
     if (wire->busSegment == from && (!markedOnly || (wire->flags[0] & kWireBusToolMark))) wire->busSegment = to;
 }
 
-void MarkBusSegmentNumbers(Handle bus, Handle numbers) {
-  for (int32_t i = 0; i < SegmentCount(bus); ++i)
-    ReserveNumber(numbers, SegmentsOf(bus)[i].number, kMaxSixteenBitNumber);
-}
-
 bool ParseAutoBusNumber(Handle bus, int32_t* n) {
   *n = 0;
   const uint8_t* name = BusOf(bus)->name;

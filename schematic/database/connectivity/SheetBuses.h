@@ -105,8 +105,6 @@ int32_t AddNetToBus(Handle bus, SheetNet* net);
 void RemoveNetFromBus(Handle bus, SheetNet* net);
 
 void RenumberBusSegmentInWires(Handle bus, int16_t from, int16_t to, bool markedOnly);
-// Reserves each segment's number in the set.
-void MarkBusSegmentNumbers(Handle bus, Handle numbers);
 // True with n when the name is exactly "BUS:%d" of n.
 bool ParseAutoBusNumber(Handle bus, int32_t* n);
 void ReserveBusNumber(Handle bus);

@@ -286,14 +286,6 @@ void DisposeNetList(SheetNet* first, Handle wireNumbers) {
   }
 }
 
-SheetNet* DuplicateSheetNet(const SheetNet* net, StringPool fromPool, StringPool toPool) {
-  SheetNet* copy = NewSheetNet();
-  if (!copy) return nullptr;
-  SetStoredSheetNet(copy, net->stored);
-  if (fromPool != toPool) CopySheetNetStrings(copy, fromPool, toPool);
-  return copy;
-}
-
 void CopySheetNetStrings(SheetNet* net, StringPool fromPool, StringPool toPool) {
   Str255 name, attributes;
   GetSheetNetName(net, fromPool, name);

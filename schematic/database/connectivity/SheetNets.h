@@ -293,9 +293,6 @@ class SheetNetPredecessors {
 void SetSheetNetPredecessorsEnabled(bool enabled);
 
 void DisposeNetList(SheetNet* first, Handle wireNumbers);
-// A new net with the stored fields copied and its strings moved into toPool;
-// no nodes, no bus, not linked. None when memory is short.
-SheetNet* DuplicateSheetNet(const SheetNet* net, StringPool fromPool, StringPool toPool);
 void CopySheetNetStrings(SheetNet* net, StringPool fromPool, StringPool toPool);
 
 // A missing pool means the current sheet's.

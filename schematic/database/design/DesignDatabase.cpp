@@ -120,14 +120,6 @@ int CompareDbNamesNatural(const std::string& a, const std::string& b) { return C
 
 // ---- Components -----------------------------------------------------------------------------
 
-int32_t DesignDatabase::FindDbComponent(const std::string& name, Handle package) const {
-  auto it = std::lower_bound(components.begin(), components.end(), name,
-                             [](const DbComponentEntry& a, const std::string& b) { return a.key < b; });
-  for (; it != components.end() && it->key == name; ++it)
-    if ((it->flags & kDbMatchByRefDes) && it->package == package) return int32_t(it - components.begin());
-  return -1;
-}
-
 namespace {
 
 void FillComponentEntry(DbComponentEntry* entry, const std::string& name, Handle package, bool match) {
@@ -449,7 +441,8 @@ struct Collector {
   // is sorted once at the end, not at every entry.
   DbNameIndex<DbComponentEntry, &DbComponentEntry::key> keys;
 
-  // As FindDbComponent and AddDbComponent on the sorted table.
+  // The entry of that key whose match flag is set and whose package is the
+  // given one (negative when none), found before the table is sorted.
   int32_t FindComponent(const std::string& name, Handle package) const {
     for (int32_t index = keys.First(db->components, name); index >= 0; index = keys.Next(index)) {
       const DbComponentEntry& c = db->components[size_t(index)];

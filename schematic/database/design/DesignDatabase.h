@@ -265,9 +265,6 @@ struct DesignDatabase {
   // ---- Components: the index is the place in the component table.
   int32_t ComponentCount() const { return int32_t(components.size()); }
   int32_t NextUsedComponent(int32_t index) const { return index + 1 < ComponentCount() ? index + 1 : -1; }
-  // The entry of that key whose match flag is set and whose package is the
-  // given one; negative when none.
-  int32_t FindDbComponent(const std::string& name, Handle package) const;
   // A new entry after every entry of the same key.
   int32_t AddDbComponent(const std::string& name, Handle package, bool match);
   // A new entry at the table's end, for a build that adds many: its index

@@ -54,10 +54,6 @@ std::string EcoComponentValue(const EcoContext* context, uint16_t number) {
   return EcoPoolText(context, EcoValueToken(context, number));
 }
 
-const EcoComponent* EcoComponentByNumber(const EcoContext* context, uint16_t number) {
-  return FindEcoComponent(context, number);
-}
-
 SheetOwnerTexts::Range EcoOwnerTexts(const SheetRecord* sheet, int32_t owner) {
   if (SheetLabelIndex* index = SheetLabelIndex::Of(sheet)) {
     const std::vector<SheetText*>& texts = index->Owned(owner);

@@ -32,8 +32,6 @@ std::string PadEcoName(const std::string& name);
 
 // EcoPoolText, EcoComponentNameText and EcoNetNameText come with the kit's EcoContext.h.
 std::string EcoComponentValue(const EcoContext* context, uint16_t number);
-// The ECO component of that number in the context, or null.
-const EcoComponent* EcoComponentByNumber(const EcoContext* context, uint16_t number);
 
 // ---- What the steps look up on the sheet -----------------------------------------------------
 //

@@ -404,8 +404,6 @@ bool PackageHasNames(Handle fields) {
   return !TrimBlanks(GetTabField(all, 1)).empty() && !TrimBlanks(GetTabField(all, 2)).empty();
 }
 
-bool PackageEntryHasNames(Handle package) { return package && PackageHasNames(PackageOf(package)->packageFields); }
-
 void DisposeHiddenConnectionChain(Handle first) {
   while (first) {
     Handle next = ChainNext(first);

@@ -207,7 +207,6 @@ OSErr LoadPackageFromRecord(Handle record, Handle* package);
 // GetTabField and SetTabField are in records/TabFields.h.
 // Fields 1 and 2 are both present and not blank.
 bool PackageHasNames(Handle fields);
-bool PackageEntryHasNames(Handle package);
 
 // Frees a package; with chain its hidden names are a loaded chain, freed link by link.
 void DisposeSheetPackage(Handle package, bool chain);

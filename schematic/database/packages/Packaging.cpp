@@ -317,10 +317,6 @@ Handle PackageSectionIndex::Find(SheetComponent* component, int32_t* section) co
   return found->second.first;
 }
 
-void ClearPackageEntryLinks(Handle sections, int32_t count) {
-  for (int32_t k = 0; sections && k < count; ++k) SectionsOf(sections)[k].component = nullptr;
-}
-
 PackageListTails GetPackageListTails() {
   const Lists lists = ListsOf(kSheetPackages);
   return PackageListTails{*lists.lastPackage, *lists.lastName};

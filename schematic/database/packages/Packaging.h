@@ -169,7 +169,6 @@ class PackageSectionIndex {
   int32_t sheetNumber_;
   std::unordered_map<uintptr_t, std::pair<Handle, int32_t>> sections_;
 };
-void ClearPackageEntryLinks(Handle sections, int32_t count);
 // Section `section` (from 1) of a package of the current sheet's list is
 // emptied; a package left without components is unlinked and freed, with
 // the names no package hides any more. True when the package went. A pass

@@ -613,13 +613,6 @@ SheetComponent* GetPackageEntryComponent(Handle sections, int32_t i, int32_t s, 
   return sheet ? FindSheetComponentById(WalkSheetComponents(sheet), SectionComponentId(sections, i)) : nullptr;
 }
 
-bool PackageOnSheet(Handle package, int32_t s) {
-  if (s <= 0) return true;
-  for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k)
-    if (SectionSheet(PackageOf(package)->sections, k) == s) return true;
-  return false;
-}
-
 Handle MatchPastedPackage(Handle p, Handle list, bool* designatorSeen) {
   bool emptySection = HasEmptySection(p);
   bool askDesignator = designatorSeen && *designatorSeen;

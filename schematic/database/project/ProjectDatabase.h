@@ -247,7 +247,6 @@ void SetSectionCode(Handle sections, int32_t i, uint32_t code);
 // gives the link itself (a direct reference or none); another sheet's code
 // gives none, as does an unloaded sheet.
 SheetComponent* GetPackageEntryComponent(Handle sections, int32_t i, int32_t s, bool fromScrap);
-bool PackageOnSheet(Handle package, int32_t s);
 // Points every loaded project sheet's package and package-name lists at the project's.
 void SharePackageLists();
 // Merges a sheet's packages and package names (both lists are taken over).

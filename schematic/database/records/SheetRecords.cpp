@@ -92,8 +92,6 @@ void SwapSheetRecord(void* stored, int32_t count) {
     if (group.offset + TemplateSize(group.templ) <= count) SwapByTemplate(bytes + group.offset, group.templ);
 }
 
-int32_t StoredSheetOffset() { return int32_t(offsetof(SheetRecord, stored)); }
-
 uint16_t TextFlagsWord(const SheetText* text) {
   return uint16_t(text->stored.textFlags[0] | (text->stored.textFlags[1] << 8));
 }

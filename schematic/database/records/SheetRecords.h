@@ -520,11 +520,8 @@ struct SheetRecord {
   SheetText* singleSelectedText;
   Point anchorStart, anchorEnd;
   uint8_t shownModifiedMark;  // the mark the project window shows last
-  StoredSheetPart stored;     // the last member: StoredSheetOffset()
+  StoredSheetPart stored;     // the last member: it runs to the record's end
 };
-
-// Where the stored part lies in the record; it runs to the record's end.
-int32_t StoredSheetOffset();
 
 // ---- Walks of a sheet's lists -------------------------------------------------------------
 

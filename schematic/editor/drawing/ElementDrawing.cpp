@@ -282,10 +282,6 @@ void DrawSheetElement(SheetElement* e, bool outlineOnly, bool xorMode) {
   if (e) DrawElementIn(e, outlineOnly, xorMode, -1);
 }
 
-void EraseSheetElement(SheetElement* e) {
-  if (e) DrawElementIn(e, false, false, kSheetColorBackground);
-}
-
 void DrawSheetComponent(SheetComponent* component) {
   if (!component) return;
   bool netSymbol = (component->stored.componentFlags[0] & kComponentNetSymbol) != 0;
@@ -357,13 +353,4 @@ void DrawSheetText(SheetText* text, StringPool pool) {
   DrawText(s + 1, 0, s[0]);
   SetTextAngle(0);
   if (hidden) SetSheetDrawColor(kSheetColorText);
-}
-
-void EraseSheetText(SheetText* text, StringPool pool) {
-  if (!text) return;
-  uint16_t flags = TextFlagsWord(text);
-  if (flags & kTextFlagHidden) return;
-  SetTextFlagsWord(text, uint16_t(flags | kTextFlagHidden));
-  DrawSheetText(text, pool);
-  SetTextFlagsWord(text, flags);
 }

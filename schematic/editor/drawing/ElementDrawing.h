@@ -56,7 +56,6 @@ void SetSheetBackColor();
 // ---- Elements -------------------------------------------------------------------------------
 
 void DrawSheetElement(SheetElement* element, bool outlineOnly, bool xorMode);
-void EraseSheetElement(SheetElement* element);
 // Every element of the component; a net symbol under kSheetDrawNetSymbol.
 void DrawSheetComponent(SheetComponent* component);
 
@@ -74,5 +73,3 @@ int16_t GetPinGeometry(const SheetElement* element, Rect* dot, Point* lineEnd);
 // symbol editor window's; 100 elsewhere.
 int16_t CurrentPortScalePercent();
 void DrawSheetText(SheetText* text, StringPool pool);
-// Draws the text in the Background colour, unless it is hidden already.
-void EraseSheetText(SheetText* text, StringPool pool);

@@ -497,35 +497,6 @@ SheetComponent* PlaceCurrentSymbolAt(SheetRecord* sheet, Point point) {
   return c;
 }
 
-SheetText* SetPlacedComponentText(SheetRecord* sheet, SheetText* text, std::string_view string,
-                                  SheetComponent* component, int16_t kind, bool visible) {
-  Point anchor{};
-  const bool existing = text != nullptr;
-  if (existing) {
-    anchor = DefaultTextAnchor(text);
-  } else {
-    text = AddSheetText(sheet, Point{0, 0}, "");
-    if (!text) return nullptr;
-    SetSheetTextOwnerId(text, component->stored.componentId);
-  }
-  InvalSheetArea(sheet, text->stored.bounds);
-  SetSheetTextKind(text, kind);
-  SetSheetTextString(text, sheet->namePool, string);
-  uint16_t flags = uint16_t(TextFlagsWord(text) & ~kTextFlagFree);
-  if (existing) {
-    Point now = DefaultTextAnchor(text);
-    OffsetRect(&text->stored.bounds, int16_t(anchor.h - now.h), int16_t(anchor.v - now.v));
-  } else if (kind == kTextName) {
-    PlaceTextAboveComponent(component, text);
-  } else {
-    PlaceTextLeftAboveComponent(component, text);
-  }
-  flags = visible ? uint16_t(flags & ~kTextFlagHidden) : uint16_t(flags | kTextFlagHidden);
-  SetTextFlagsWord(text, flags);
-  if (visible) InvalSheetArea(sheet, text->stored.bounds);
-  return text;
-}
-
 // ---- Measuring -----------------------------------------------------------------------------
 
 Rect GetComponentBounds(SheetComponent* component) {
@@ -555,17 +526,6 @@ bool GetSheetContentBounds(SheetRecord* sheet, Rect* rect, bool clip) {
 }
 
 // ---- Windows -------------------------------------------------------------------------------
-
-int32_t CountSheetWindows() {
-  int32_t count = 0;
-  for (WindowRef w : GetWindowList())
-    if (GetWindowKind(w) == kSheetWindowKind) ++count;
-  return count;
-}
-
-SheetRecord* GetWindowSheet(WindowRef window) {
-  return window && GetWindowKind(window) == kSheetWindowKind ? SheetOfWindow(window) : nullptr;
-}
 
 // Tidies each net of the list that is still on the sheet (tidying one may
 // combine or remove another).

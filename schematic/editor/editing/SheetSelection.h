@@ -137,12 +137,6 @@ void CommitSheetTextEdit(SheetRecord* sheet);
 // dialog follows when automatic designators are off. None when nothing was
 // placed.
 SheetComponent* PlaceCurrentSymbolAt(SheetRecord* sheet, Point point);
-// A placed component's text of the kind: an existing text keeps its anchor
-// and takes the string; a missing one is made, owned by the component and
-// placed above it (NAME) or left above it (others). Visible only when asked.
-// None when memory is short.
-SheetText* SetPlacedComponentText(SheetRecord* sheet, SheetText* text, std::string_view string,
-                                  SheetComponent* component, int16_t kind, bool visible);
 
 // ---- Measuring -----------------------------------------------------------------------------
 
@@ -156,9 +150,6 @@ bool GetSheetContentBounds(SheetRecord* sheet, Rect* rect, bool clip);
 
 // ---- Windows -------------------------------------------------------------------------------
 
-int32_t CountSheetWindows();
-// The sheet of a sheet window; none for other windows.
-SheetRecord* GetWindowSheet(WindowRef window);
 // Invalidates the document rectangle in the sheet's window (nothing for a
 // sheet without one).
 void InvalSheetArea(SheetRecord* sheet, const Rect& rect);

@@ -257,13 +257,6 @@ void ScrollToLogLine(WindowRef window, int32_t line) {
     ScrollTo(*v, line - v->visibleLines + 1);
 }
 
-void MarkTextLogLine(WindowRef window, int32_t line, bool marked) {
-  LogView* v = ViewOf(window);
-  if (!v || line < 0 || line >= LineCount(*v)) return;
-  v->marked[size_t(line)] = marked;
-  DrawLines(*v, line, line);
-}
-
 TextLogState GetTextLogState(WindowRef window) {
   LogView* v = ViewOf(window);
   if (!v) return TextLogState{0, 0, 0, 0};

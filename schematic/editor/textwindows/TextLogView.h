@@ -39,8 +39,6 @@ bool NewTextLogWindow(WindowRef window, int16_t documentWidth, TextStyle* style,
 OSErr AppendTextLogLine(WindowRef window, std::string_view text, bool show);
 void ScrollTextLog(WindowRef window, int16_t part, int32_t value);
 void ScrollToLogLine(WindowRef window, int32_t line);
-// Marked lines are drawn inverted.
-void MarkTextLogLine(WindowRef window, int32_t line, bool marked);
 
 // What the view shows now (none: zeros).
 struct TextLogState {

@@ -465,12 +465,6 @@ void DisposeSheetUndo(SheetRecord* sheet) {
   *r = SheetUndoRecord{};
 }
 
-void DisposeWindowUndo(WindowRef window) {
-  if (!window) return;
-  // The symbol editor's DisposeSymbolUndo joins here for window kind 102.
-  if (GetWindowKind(window) == kSheetWindowKind) DisposeSheetUndo(SheetOfWindow(window));
-}
-
 void ClearSheetMoveMarks(SheetRecord* sheet) {
   if (!sheet) return;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next)

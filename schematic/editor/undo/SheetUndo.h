@@ -13,7 +13,7 @@
 //
 // The symbol editor keeps a record of the same layout; its half
 // (UndoSymbolChange, DisposeSymbolUndo) comes with the symbol editor and
-// joins DisposeWindowUndo and GetUndoMenuText at their window-kind branch.
+// joins GetUndoMenuText at its window-kind branch.
 #pragma once
 
 #include <cstdint>
@@ -97,8 +97,6 @@ const char* UndoKindName(int16_t kind);
 void UndoSheetChange(SheetRecord* sheet);
 // Frees what the record saved and empties it; ignored while an undo runs.
 void DisposeSheetUndo(SheetRecord* sheet);
-// DisposeSheetUndo for a sheet window; nothing for other windows.
-void DisposeWindowUndo(WindowRef window);
 // Clears the moved marks of every component, text, node and bus segment.
 void ClearSheetMoveMarks(SheetRecord* sheet);
 

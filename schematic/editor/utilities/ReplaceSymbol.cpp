@@ -945,15 +945,6 @@ void FinishPass(SheetRecord* sheet, ReplacePass& pass) {
 
 }  // namespace
 
-SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* c, const LibrarySymbolRecord& symbol) {
-  ReplacePass pass(sheet);
-  pass.pending.insert(c);
-  pass.wiredNetSymbols = WiredNetSymbols(sheet);
-  SheetComponent* made = ReplaceInPass(pass, sheet, c, symbol);
-  FinishPass(sheet, pass);
-  return made;
-}
-
 std::vector<std::string> ReplaceSelectedSymbols(SheetRecord* sheet, const LibrarySymbolRecord& symbol,
                                                 MoveBlock* refused) {
   bool packaged = false, netSymbols = false;

@@ -19,11 +19,6 @@ inline constexpr const char kReplacePackagedMessage[] =
     "One or more symbols were not replaced because they are packaged.";
 inline constexpr const char kReplaceNetSymbolMessage[] = "The selection included Net Symbols which cannot be replaced.";
 
-// The new component (selected when the old one was), or none when the
-// symbol could not be placed (the old one is then kept). The texts of the
-// old one leave the selection with it, and the window draws again what
-// changed, the selection's hilite rebuilt.
-SheetComponent* ReplaceComponent(SheetRecord* sheet, SheetComponent* component, const LibrarySymbolRecord& symbol);
 // Replaces the selected components present when it starts; the messages of
 // what was skipped, one per kind. A component whose new pins would come to
 // rest on copper they are not joined to (the new pins of the other parts

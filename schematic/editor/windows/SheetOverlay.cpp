@@ -108,33 +108,10 @@ void DrawSheetOverlay(SheetRecord* sheet, bool windowActive, bool mousePressed) 
   if (sheet->currentBus && sheet->currentSegment > 0) DrawAnchors(sheet, false);
 }
 
-void DrawSheetHilite(SheetRecord* sheet) {
-  SelectionHilite* hilite = SheetHilite(sheet);
-  if (!hilite || !FocusSheetDrawing(sheet)) return;
-  DrawSelectionHilite(hilite);
-}
-
-void RefreshAllSheetHilites() {
-  for (SheetRecord* sheet : OpenSheets())
-    if (WindowOf(sheet)) DrawSheetHilite(sheet);
-}
-
-void ShowAllSheetHilites(bool show) {
-  for (SheetRecord* sheet : OpenSheets())
-    if (SelectionHilite* hilite = WindowOf(sheet) ? SheetHilite(sheet) : nullptr) ShowSelectionHilite(hilite, show);
-}
-
 void DrawCurrentWire(bool hilite) {
   SheetRecord* sheet = gCurrentSheet;
   if (!sheet || !sheet->currentWire || !FocusSheetDrawing(sheet)) return;
   DrawSheetWire(sheet->currentWire, hilite, false);
-}
-
-void DrawCurrentBusSegment(bool hilite) {
-  SheetRecord* sheet = gCurrentSheet;
-  if (!sheet || !sheet->currentBus || sheet->currentSegment < 1 || !FocusSheetDrawing(sheet)) return;
-  DrawSheetBus(sheet->currentBus, sheet->currentSegment, sheet->currentSegment, hilite, false, false);
-  DrawAnchors(sheet, false);
 }
 
 void EnableWireBlink(SheetRecord* sheet, bool enable) {

@@ -25,17 +25,8 @@ constexpr int16_t kTinyWireBlinkRadius = 8;
 // handles.
 void DrawSheetOverlay(SheetRecord* sheet, bool windowActive, bool mousePressed);
 
-// The selection hilite of one sheet in its window (nothing without a window).
-void DrawSheetHilite(SheetRecord* sheet);
-// Every loaded sheet shown in a window draws its hilite again.
-void RefreshAllSheetHilites();
-// Shows or hides the hilite of every sheet shown in a window.
-void ShowAllSheetHilites(bool show);
-
-// The current sheet's current wire or bus segment redrawn in its window,
-// hilited or plain.
+// The current sheet's current wire redrawn in its window, hilited or plain.
 void DrawCurrentWire(bool hilite);
-void DrawCurrentBusSegment(bool hilite);
 
 // The blinking of the current wire: enabled per sheet; while enabled the
 // idle pass blinks it every few ticks. Stopping draws the wire hilited (a

@@ -583,7 +583,6 @@ TEST_F(AutoThermals, NetTieLayersSetTheStackOfViasOnly) {
     SetNetTieLayers(board.Net(gnd), bad);
     EXPECT_EQ(board.Tie(gnd, via)->viaStack, 5);
   }
-  EXPECT_FALSE(IsLinkExcluded(nullptr));
 }
 
 TEST_F(AutoThermals, AViaThatCannotBeJoinedToItsPinIsNotLeftBehind) {

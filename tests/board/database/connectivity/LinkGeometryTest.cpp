@@ -398,32 +398,19 @@ TEST(LinkGeometry, PinHitsRespectConnectedLayers) {
   EXPECT_EQ(ObjectElement(object, 1)->net, 0);
 }
 
-TEST(LinkGeometry, NetBoundsAndMovesWithObjects) {
+TEST(LinkGeometry, NetBounds) {
   TestBoard board;
   int32_t n = board.AddNet("A");
   Handle object = 0;
   int32_t pin = board.AddPin(n, Pt(0, 0), 2, &object);
   int32_t via = board.AddVia(n, Pt(0, 100));
   BitSet(board.Tie(n, via)->viaFlags, kTiePadShownBit);
-  int32_t l = board.AddTrace(n, pin, via, 2, 10, {Pt(50, 50)});
+  board.AddTrace(n, pin, via, 2, 10, {Pt(50, 50)});
   ComputeNetBounds(board.Store(), n);
   Rect b = board.Net(n)->bounds;
   EXPECT_EQ(b.top, -20);  // the via's pad
   EXPECT_EQ(b.right, 120);
   EXPECT_EQ(b.bottom, 50 + 11 + 1);
-  // The device is selected: its pin tie and the link end on it move, the
-  // corner stays (only one end moves).
-  BitSet(HandleAs<DesignObject>(object)->flags, 0);
-  MoveNetWithObjects(board.Store(), Pt(10, 5), n, false);
-  EXPECT_TRUE(SamePoint(board.Tie(n, pin)->point, Pt(10, 5)));
-  EXPECT_TRUE(SamePoint(board.Link(n, l)->startPoint, Pt(10, 5)));
-  EXPECT_TRUE(SamePoint(LinkCorners(board.Link(n, l))[0].point, Pt(50, 50)));
-  EXPECT_TRUE(SamePoint(board.Tie(n, via)->point, Pt(0, 100)));
-  EXPECT_EQ(board.Link(n, l)->flags[0] & 0x60, 0) << "move marks cleared";
-  // Everything moves: the corners too.
-  MoveNetWithObjects(board.Store(), Pt(1, 1), n, true);
-  EXPECT_TRUE(SamePoint(LinkCorners(board.Link(n, l))[0].point, Pt(51, 51)));
-  EXPECT_TRUE(SamePoint(board.Link(n, l)->endPoint, Pt(1, 101)));
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(NetDrawing, OutlinedHighlight) {
   }
 }
 
-TEST(NetDrawing, PlainDrawingAndOneSegment) {
+TEST(NetDrawing, OneSegment) {
   DrawingBoard board;
   ToolState(board.Design())->connectionColourMode2 = 0x00123456;
   board.Design()->displayMode = kDisplayColour;
@@ -146,9 +146,7 @@ TEST(NetDrawing, PlainDrawingAndOneSegment) {
   EXPECT_EQ(board.Pixel(60, 100), 0x123456u);
   EXPECT_EQ(board.Pixel(20, 60), 0xFFFFFFu);
   DrawLinkSegment(board.Link(n, l), 4);  // beyond the last segment: nothing
-  DrawLinkPlain(board.Link(n, l));
-  EXPECT_EQ(board.Pixel(20, 60), 0x123456u);
-  EXPECT_EQ(board.Pixel(100, 140), 0x123456u);
+  EXPECT_EQ(board.Pixel(20, 60), 0xFFFFFFu);
 }
 
 TEST(NetDrawing, ViaPadsGoThroughTheElementDrawing) {

@@ -14,6 +14,7 @@
 #include "board/database/records/DesignServices.h"
 #include "kit/BitStrings.h"
 #include "kit/ByteOrder.h"
+#include "kit/DataStream.h"
 #include "kit/StringPool.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "suite/dialogs/CommonDialogs.h"
@@ -246,7 +247,7 @@ TEST_F(DesignFileTest, VersionsOutsideTheRangeAndOtherFilesAreTold) {
   struct Case {
     const char* what;
     std::string bytes;
-    OSErr header;         // ReadDesignHeader
+    OSErr header;         // ReadDesignHeaderFromStream
     OSErr open;           // OpenDesignFileChecked
     const char* message;  // shown by the open, or null
   } cases[] = {
@@ -265,8 +266,11 @@ TEST_F(DesignFileTest, VersionsOutsideTheRangeAndOtherFilesAreTold) {
     FSSpec spec = Spec("case.QBD");
     int16_t file = 0;
     ASSERT_EQ(FSpOpenDF(&spec, fsRdPerm, &file), noErr);
+    StreamRef stream = nullptr;
+    ASSERT_EQ(OpenStream(kStreamFile, file, &stream), noErr);
     StoredDesignHeader header;
-    EXPECT_EQ(ReadDesignHeader(file, &header, nullptr, nullptr), c.header);
+    EXPECT_EQ(ReadDesignHeaderFromStream(stream, &header, nullptr, nullptr), c.header);
+    CloseStream(stream);
     FSClose(file);
     Footprint before;
     EXPECT_EQ(OpenDesignFileChecked(&spec), c.open);

@@ -174,7 +174,7 @@ TEST_F(SafeSave, ANewFileIsWrittenWholeUnderItsName) {
   EXPECT_EQ(ObjectsInFile("fresh.QBD"), design_fixture::Options().objects);
 }
 
-TEST_F(SafeSave, ThePrintTrailerFollowsTheSectionsAndKeepsTheFileDate) {
+TEST_F(SafeSave, ThePrintTrailerFollowsTheSections) {
   DesignRecord* g = BuildDesign();
   FSSpec spec = Spec("board.QBD");
   ASSERT_TRUE(SafeSaveDesign(g, &spec));
@@ -185,17 +185,16 @@ TEST_F(SafeSave, ThePrintTrailerFollowsTheSectionsAndKeepsTheFileDate) {
   ASSERT_EQ(saved.size(), at + 42 + 4);
   EXPECT_EQ(GetWord(saved, at + 4), 0xFFFF);
   EXPECT_EQ(GetLong(saved, at + 42), 0u);
-  std::string sections = saved.substr(0, at);
 
+  // A print record and the flags go into the trailer of the next save.
   Handle record = NewHandle(5);
   std::memcpy(HandleData(record), "PRINT", 5);
   g->printTrailer.printRecord = record;
   g->printTrailer.flags = 1;
-  ASSERT_EQ(FSpSetModifiedTime(&spec, 1000000), noErr);
-  ASSERT_EQ(AppendPrintTrailer(g), noErr);
+  ASSERT_TRUE(SafeSaveDesign(g, &spec));
   std::string bytes = Bytes("board.QBD");
+  ASSERT_EQ(GetLong(bytes, kDesignBlockFileOffset + 4), at);
   ASSERT_EQ(bytes.size(), at + 42 + 4 + 5);
-  EXPECT_TRUE(bytes.compare(0, at, sections) == 0);
   EXPECT_EQ(GetWord(bytes, at), 1);
   EXPECT_EQ(GetWord(bytes, at + 2), 42);
   EXPECT_EQ(GetWord(bytes, at + 4), 0xFFFF);
@@ -203,9 +202,6 @@ TEST_F(SafeSave, ThePrintTrailerFollowsTheSectionsAndKeepsTheFileDate) {
   EXPECT_EQ(GetLong(bytes, at + 20), 0u);  // the print record's handle is not written
   EXPECT_EQ(GetLong(bytes, at + 42), 5u);
   EXPECT_EQ(bytes.substr(at + 46), "PRINT");
-  int64_t modified = 0;
-  ASSERT_EQ(FSpGetFileTimes(&spec, &modified, nullptr), noErr);
-  EXPECT_EQ(modified, 1000000);
   g->printTrailer.printRecord = 0;
   DisposeHandle(record);
   DisposeDesign(g);

@@ -78,8 +78,6 @@ TEST(TextRecord, StringsLiveInTheOwnersPool) {
   TextList list;
   TextRecord* t = list.Add("R12");
   EXPECT_EQ(StringOf(t, list.pool), "R12");
-  SetTextStringFromBuffer(t, list.pool, "U7xyz", 2);
-  EXPECT_EQ(StringOf(t, list.pool), "U7");
 }
 
 TEST(TextRecord, BoundsFollowRotationAndStacking) {

@@ -433,10 +433,6 @@ TEST_F(ElementDrawing, IntegerTrigonometry) {
   EXPECT_EQ(v, -500);
   IntCosine(1000, 120, &v);
   EXPECT_EQ(v, -500);
-  IntSineHalfTurn(1000, 150, &v);
-  EXPECT_EQ(v, 500);
-  IntSineHalfTurn(1000, -30, &v);
-  EXPECT_EQ(v, -500);
   EXPECT_EQ(CircleOffsetH(100, 90), 100);
   EXPECT_EQ(CircleOffsetV(100, 0), -100);  // 0 degrees points up
   Point p;

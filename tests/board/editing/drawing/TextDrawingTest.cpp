@@ -202,20 +202,6 @@ TEST_F(TextDrawing, PurgeKeepsTheLastPinTextsAndRemovesEmptyOnes) {
   }
 }
 
-TEST_F(TextDrawing, StyleSizeReduction) {
-  struct Case {
-    int16_t from, to;
-  };
-  for (Case c : {Case{9, 7}, Case{10, 8}, Case{12, 10}, Case{14, 12}, Case{18, 14}, Case{24, 18}, Case{11, 8}}) {
-    TextStyle* style = NewDefaultTextStyle();
-    SetTextStyleSize(style, c.from);
-    EXPECT_EQ(ReduceTextStyleSize(nullptr, style, 1), 0);
-    EXPECT_EQ(style->size, c.to) << c.from;
-    EXPECT_TRUE(BitTst(style->flags, kStyleMetricsStale));
-    AddGlobalTextStyle(style);
-  }
-}
-
 TEST_F(TextDrawing, SetTextStyleTakesTheMaskedPartsAsANodeOfTheList) {
   DesignRecord* d = NewBareDesign();
   TextRecord* a = AddText(d, "A");

@@ -152,53 +152,6 @@ TEST_F(PadTextsTest, TheDevicePinAttributesCommandMakesAMissingPinNumberText) {
   gBoardEditingHooks.editPinAttributes = [](PinAttributes*) { return false; };
 }
 
-TEST_F(PadTextsTest, TextClassesAreShownAndHidden) {
-  struct Entry {
-    int16_t type;
-    bool nodeAttrib;
-    int16_t bit;
-  } entries[] = {{3, true, 0},
-                 {3, false, 1},
-                 {kTextRefDes, false, 2},
-                 {kTextObjectName, false, 3},
-                 {kTextRefDes, true, 4},
-                 {kTextFreeDrawing, false, 6},
-                 {kTextNetName, false, -1}};
-  std::vector<TextRecord*> texts;
-  for (const Entry& e : entries) {
-    TextRecord* t = NewTextRecord(&design_->textListHead, &design_->textListTail);
-    t->stored.pinNode = e.type;
-    SetTextFlag(t, kTextNodeAttrib, e.nodeAttrib);
-    EXPECT_EQ(TextClassBit(t), e.bit);
-    texts.push_back(t);
-  }
-  ShowHideTextClasses(kDesignWindowKind, 0x80 | 0x02, false, false, false, false);  // bits 0, 6
-  for (size_t i = 0; i < texts.size(); ++i)
-    EXPECT_EQ(TextFlag(texts[i], kTextNotVisible), entries[i].bit == 0 || entries[i].bit == 6) << "text " << i;
-}
-
-TEST_F(PadTextsTest, ReferenceTextsFollowTheirObjects) {
-  Handle named = Device({1}, 1), unnamed = Device({1}, 2);
-  Str255 s;
-  CToPStr("R7", s);
-  InternNameEntry(s, &HandleAs<DesignObject>(named)->refDes, design_->labelPool);
-  auto refText = [&](int16_t object, const char* string) {
-    TextRecord* t = NewTextRecord(&design_->textListHead, &design_->textListTail);
-    CToPStr(string, s);
-    InternTextString(s, t, design_->labelPool);
-    t->stored.pinNode = kTextRefDes;
-    t->stored.objectIndex = object;
-    return t;
-  };
-  TextRecord* stale = refText(1, "R6");
-  TextRecord* given = refText(2, "C3");
-  SyncReferenceTexts();
-  EXPECT_EQ(Text(stale, design_->labelPool), "R7");
-  GetNameEntryPString(HandleAs<DesignObject>(unnamed)->refDes, design_->labelPool, s);
-  EXPECT_EQ(PStrToString(s), "C3");
-  EXPECT_EQ(HandleAs<DesignObject>(unnamed)->refDes.offset, int32_t(given->stored.token >> 10));
-}
-
 TEST_F(PadTextsTest, EditingATextStringKeepsItsLimit) {
   TextRecord* net = NewTextRecord(&design_->textListHead, &design_->textListTail);
   net->stored.pinNode = kTextNetName;

@@ -112,7 +112,7 @@ TEST_F(LibraryFile, SavedFootprintsReadBackAndTheFileRewritesByteForByte) {
   EXPECT_EQ(first.bounds.right, 331);
 
   // The directory written again is the same file.
-  ASSERT_EQ(WritePlbDirectory(Channel()), noErr);
+  ASSERT_EQ(RewriteChannelLibrary(Channel(), DirectoryEntries(Channel()->directoryHead), 0, -1, nullptr), noErr);
   EXPECT_EQ(ReadWholeFile(path), bytes);
 
   // Footprints read and saved into another library make the same blocks.

@@ -155,7 +155,7 @@ TEST_F(Repair, ALibraryChangedOnDiskIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     // Once written (or left), the next write of the same change asks nothing.
     if (c.answer == 1) {
-      ASSERT_EQ(WritePlbDirectory(Channel()), noErr);
+      ASSERT_EQ(RewriteChannelLibrary(Channel(), DirectoryEntries(Channel()->directoryHead), 0, -1, nullptr), noErr);
       EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     }
     CloseLibraryChannel();

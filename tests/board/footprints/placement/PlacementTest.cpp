@@ -55,7 +55,7 @@ class PlacementTest : public FootprintTest {
     ASSERT_TRUE(CreateByTool(&start, &end, kDesignWindowKind, true, false, true, false));
   }
   Handle Place(Point at) {
-    EXPECT_EQ(InstantiateFootprint(0, at, true), noErr);
+    EXPECT_EQ(PlaceBufferAsDevice(at, true, true, nullptr), noErr);
     return LastObject(g_);
   }
   // The device's master reference (read by value: the record is packed).
@@ -150,7 +150,7 @@ TEST_F(PlacementTest, WithoutASelectedLibraryFootprintNothingIsPlaced) {
   ASSERT_TRUE(OpenOn(kChannelExternal1, scratch_.File("parts.plb")));
   Channel()->selectedEntry = nullptr;
   FreePlacementBuffer();
-  EXPECT_EQ(InstantiateFootprint(0, Pt(500, 500), true), noErr);
+  EXPECT_EQ(PlaceBufferAsDevice(Pt(500, 500), true, true, nullptr), noErr);
   EXPECT_EQ(CountObjects(g_), 0);
 }
 
@@ -170,7 +170,7 @@ TEST_F(PlacementTest, CancellingTheAttributesDialogLeavesTheDesignAsItWas) {
   const int texts = CountTexts(g_);
   gDesignDefaults->autoRefLabeling = 1;
   gFootprintHooks.editDeviceAttributes = [](DeviceAttributes*) { return false; };
-  EXPECT_NE(InstantiateFootprint(0, Pt(2000, 2000), true), noErr);
+  EXPECT_NE(PlaceBufferAsDevice(Pt(2000, 2000), true, true, nullptr), noErr);
   EXPECT_EQ(CountObjects(g_), 1);
   EXPECT_EQ(CountTexts(g_), texts);
   // Given, the answers become the device's.
@@ -192,7 +192,7 @@ TEST_F(PlacementTest, CancellingTheAttributesDialogLeavesTheDesignAsItWas) {
 
 TEST_F(PlacementTest, APlacementBeyondTheBoardIsRefused) {
   Generate(9);
-  EXPECT_NE(InstantiateFootprint(0, Pt(32000, 32000), true), noErr);
+  EXPECT_NE(PlaceBufferAsDevice(Pt(32000, 32000), true, true, nullptr), noErr);
   EXPECT_EQ(CountObjects(g_), 0);
   EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{kPlacementOutOfRangeMessage});
 }

@@ -159,7 +159,13 @@ TEST_F(BoardEcoTest, StateHoldsDevicesKeysNetsAndPins) {
 TEST_F(BoardEcoTest, SortingTheDevicesMarksTheDesignChanged) {
   // U1 first in the list: the sort moves it.
   Handle u1 = board_.u1;
-  MoveObjectInList(design_, u1, true);
+  Handle before = 0;
+  for (Handle h = design_->objectListHead; h != u1; h = HandleAs<DesignObject>(h)->next) before = h;
+  ASSERT_NE(before, 0u);
+  HandleAs<DesignObject>(before)->next = HandleAs<DesignObject>(u1)->next;
+  if (design_->objectListTail == u1) design_->objectListTail = before;
+  HandleAs<DesignObject>(u1)->next = design_->objectListHead;
+  design_->objectListHead = u1;
   ASSERT_TRUE(BuildBoardEcoState(design_));
   EXPECT_EQ(References(), "C1 R1 R2 U1");
   EXPECT_TRUE(IsDesignChanged());

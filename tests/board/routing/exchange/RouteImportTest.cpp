@@ -168,12 +168,4 @@ TEST_F(RouteImportTest, LongNetNamesAreCutAndReported) {
   EXPECT_NE(board_->NetNamed("ABCDEFGHIJKLMNOPQ"), 0);
 }
 
-TEST(FormatHexNumber, UpperCaseHexadecimal) {
-  unsigned char text[256];
-  FormatHexNumber(0xBEEF, text);
-  EXPECT_EQ(PStrToString(text), "BEEF");
-  FormatHexNumber(0, text);
-  EXPECT_EQ(PStrToString(text), "0");
-}
-
 }  // namespace

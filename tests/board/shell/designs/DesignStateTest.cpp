@@ -133,7 +133,7 @@ TEST_F(DesignState, ElementValidity) {
   EXPECT_FALSE(IsElementValid(nullptr));
 }
 
-TEST_F(DesignState, LayerMasksAndVisibility) {
+TEST_F(DesignState, LayerMasks) {
   const uint8_t mask[4] = {0x80, 0x00, 0x00, 0x01};  // layers 1 and 32
   struct Case {
     int16_t layer;
@@ -143,18 +143,6 @@ TEST_F(DesignState, LayerMasksAndVisibility) {
   gAllLayersMode = 1;
   for (const auto& c : cases) EXPECT_TRUE(IsLayerInMask(c.layer, mask)) << c.layer;
   gAllLayersMode = 0;
-
-  SetLayerVisible(3, kDesignWindowKind, true);
-  SetLayerVisible(9, kDesignWindowKind, true);
-  SetLayerVisible(33, kDesignWindowKind, true);  // ignored
-  EXPECT_EQ(design_->visibleLayers[0], 0x20);
-  EXPECT_EQ(design_->visibleLayers[1], 0x80);
-  SetLayerVisible(3, kDesignWindowKind, false);
-  EXPECT_EQ(design_->visibleLayers[0], 0x00);
-  std::memset(defaults_->viewLayers, 0, 4);
-  SetLayerVisible(16, kFootprintWindowKind, true);
-  EXPECT_EQ(defaults_->viewLayers[1], 0x01);
-  EXPECT_EQ(design_->visibleLayers[1], 0x80);
 }
 
 TEST_F(DesignState, LayersShareAnOfferedFabricationTool) {
@@ -239,7 +227,7 @@ TEST_F(DesignState, ObjectPredicatesAndOutlineBounds) {
   (void)second;
 }
 
-TEST_F(DesignState, ThermalRatsAndNetTieLinkLookup) {
+TEST_F(DesignState, ThermalRats) {
   design_->netStore = NewElementArray(gApplicationZone, kNetRecordSize, 0, 0);
   ASSERT_NE(design_->netStore, 0u);
   NetRecord* dummy = NewNet(design_->netStore);
@@ -248,35 +236,6 @@ TEST_F(DesignState, ThermalRatsAndNetTieLinkLookup) {
   NetRecord* net = NewNet(design_->netStore);
   ASSERT_NE(net, nullptr);
   nets_.push_back(net);
-  int32_t netIndex = int32_t(net->ownIndex);
-  TieRecord* tie = InitTieRecord(net->ties);
-  ASSERT_NE(tie, nullptr);
-  int32_t tieIndex = int32_t(tie->ownIndex);
-  LinkRecord* link = InitLinkRecord(net->links);
-  ASSERT_NE(link, nullptr);
-  int32_t linkIndex = int32_t(link->ownIndex);
-  net = static_cast<NetRecord*>(ElementPointer(design_->netStore, netIndex));
-  nets_[1] = net;
-
-  NetRecord* n = nullptr;
-  LinkRecord* l = nullptr;
-  TieRecord* t = nullptr;
-  GetNetTieLink(netIndex, linkIndex, tieIndex, &n, &l, &t);
-  EXPECT_EQ(n, net);
-  ASSERT_NE(l, nullptr);
-  EXPECT_EQ(int32_t(l->ownIndex), linkIndex);
-  ASSERT_NE(t, nullptr);
-  EXPECT_EQ(int32_t(t->ownIndex), tieIndex);
-  GetNetTieLink(netIndex, 0, 0, &n, &l, &t);
-  EXPECT_EQ(n, net);
-  EXPECT_EQ(l, nullptr);
-  EXPECT_EQ(t, nullptr);
-  GetNetTieLink(0, linkIndex, tieIndex, &n, &l, &t);  // no net: nothing
-  EXPECT_EQ(n, nullptr);
-  EXPECT_EQ(l, nullptr);
-  EXPECT_EQ(t, nullptr);
-  GetNetTieLink(100000, 1, 1, &n, &l, &t);  // no such slot
-  EXPECT_EQ(n, nullptr);
 
   EXPECT_FALSE(IsThermalRatHidden(nullptr));
   design_->hideThermalRats = 1;
@@ -328,22 +287,6 @@ TEST_F(DesignState, RainbowAngleSteps) {
   gRainbowAngle = 0;
 }
 
-TEST_F(DesignState, DrillSymbolTexts) {
-  struct Case {
-    int16_t hole, defaultSize;
-    const char* result;
-  } cases[] = {
-      {35, 0, "C  "},  {28, 0, "A  "}, {500, 0, "U  "}, {36, 0, "36"},
-      {35, 35, "   "}, {0, 0, "   "},  {0, 35, "   "},  {1250, 0, "1250"},
-  };
-  for (const auto& c : cases) {
-    Str255 text;
-    StringToPStr("   ", text);
-    DrillSymbolText(c.hole, c.defaultSize, text);
-    EXPECT_EQ(PStrToString(text), c.result) << c.hole << "/" << c.defaultSize;
-  }
-}
-
 }  // namespace
 
 namespace {
@@ -381,12 +324,6 @@ TEST_F(DesignState, BoundsOfSelectionContentsAndBoard) {
 
   ComputeObjectsBounds(&r);
   EXPECT_TRUE(SameRect(r, Rect{50, 50, 400, 400})) << "hidden texts stay out";
-
-  Str255 name;
-  EXPECT_EQ(FindTextForObject(HandleAs<DesignObject>(a)->number, name), label);
-  EXPECT_EQ(PStrToString(name), "U1");
-  EXPECT_EQ(FindTextForObject(999, name), nullptr);
-  EXPECT_EQ(name[0], 0);
 
   // Without an outline the board bounds come from the contents; with two
   // outlines, from the later one.

@@ -34,14 +34,8 @@ TEST(ElementKinds, PredicatesOverEveryKind) {
   }
 }
 
-TEST(Conversions, PointsRectanglesAndNumbers) {
+TEST(Conversions, PicturePointsAndCentres) {
   Point p;
-  DividePoint(3, Point{-10, 11}, &p);
-  EXPECT_EQ(p.v, -3);
-  EXPECT_EQ(p.h, 3);
-  DividePoint(0, Point{5, 6}, &p);  // no division by zero
-  EXPECT_EQ(p.v, 5);
-
   int16_t savedScale = gPictureOutputScale;
   struct Case {
     int16_t scale;
@@ -53,35 +47,12 @@ TEST(Conversions, PointsRectanglesAndNumbers) {
     EXPECT_EQ(p.v, c.out.v) << c.scale;
     EXPECT_EQ(p.h, c.out.h) << c.scale;
   }
-  gPictureOutputScale = 20;
-  Rect r{10, 10, 11, 40}, out;  // 1 high: becomes 0 high, then one more
-  DesignRectToScreen(&r, &out);
-  EXPECT_EQ(out.top, 5);
-  EXPECT_EQ(out.bottom, 6);
-  EXPECT_EQ(out.left, 5);
-  EXPECT_EQ(out.right, 20);
   gPictureOutputScale = savedScale;
 
   Rect c{-3, 0, 4, 7};
   Point centre = RectCentre(&c);
   EXPECT_EQ(centre.v, 0);
   EXPECT_EQ(centre.h, 3);
-
-  EXPECT_TRUE(LowBit(3));
-  EXPECT_FALSE(LowBit(-2));
-  EXPECT_TRUE(LowBit(-1));
-
-  struct FloatCase {
-    const char* text;
-    float value;
-  } floats[] = {{"12.5", 12.5f}, {"-0.0254", -0.0254f}, {" 7", 7.0f}, {"", 0.0f}, {"abc", 0.0f}};
-  for (const auto& f : floats) {
-    Str255 s;
-    StringToPStr(f.text, s);
-    float v = -1;
-    PStringToFloat(s, &v);
-    EXPECT_FLOAT_EQ(v, f.value) << f.text;
-  }
 }
 
 TEST(NameText, TrimUpperCaseLimitAndCopy) {

@@ -305,19 +305,6 @@ TEST_F(ElementDrawing, NetSymbolsDrawInTheWiresColour) {
   DisposeSheetComponent(c);
 }
 
-TEST_F(ElementDrawing, EraseDrawsInTheBackground) {
-  SetDefaultSheetColors(gSheetDrawingSettings.colors);
-  gSheetDrawingSettings.colorMode = true;
-  gSheetDrawingSettings.colors[kSheetColorBackground] = 0x00FFFFF0;
-  gSheetDrawFlags = kSheetDrawColor;
-  Canvas canvas(60, 60);
-  SheetElement* e = NewRectElement(kElementRect, P(10, 10), P(30, 40), 1, 0, 0, true);
-  DrawSheetElement(e, false, false);
-  EraseSheetElement(e);
-  EXPECT_EQ(canvas.At(20, 20), 0xFFFFF0u);
-  DisposeSheetElement(e);
-}
-
 class TextDrawing : public DrawingTest {};
 
 TEST_F(TextDrawing, RotatedTextsStayInTheirRectangles) {
@@ -372,8 +359,6 @@ TEST_F(TextDrawing, HiddenTextsAndSmallScalesShowNothing) {
     Canvas canvas(100, 100);
     DrawSheetText(t, sheet->namePool);
     EXPECT_GT(canvas.CountInk(), 0);
-    EraseSheetText(t, sheet->namePool);
-    EXPECT_EQ(canvas.CountInk(), 0);
     EXPECT_EQ(TextFlagsWord(t), 0);
   }
   {
