@@ -315,6 +315,17 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
   const std::vector<std::string> unchanged = {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"};
   const std::string netList =
       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n";
+  // The sheet's wire tool (palette page 2, then its tool); the pins' free
+  // ends: U1's pin 3 at (240, 194), R3's pin 1 (placed as below) at (451, 294);
+  // the follower's wire turns at (230, 214) and (230, 234) and runs up its
+  // right side at x 320.
+  const std::string wireTool = "click 101 16 103\nclick 101 36 14\n";
+  const std::string placeR3OnSheet =
+      "file \"AMPLIB.SLB\"\ncommand 1302\nclick 101 14 58\nclick 101 450 300\nkey 101 escape\n"
+      "file \"AMP.QPK\"\nchoose 801\nchoose 306\nchoose 807\nidle\n";
+  const std::string withR3PartsList =
+      "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRES\tR2\t\t\tPADPR\t60\t35\t400\r\nRES\tR3\t\t\tPADPR\t60\t35\t400\r\n"
+      "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n";
   const std::vector<EcoRow> rows = {
       {"R2 relabelled R9 on the board",
        Side::kBoard,
@@ -375,14 +386,12 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\nN:1\tU1\t1\r\n\tU1\t2\r\n"},
       {"a resistor placed from the library and packaged on the sheet",
        Side::kSheet,
-       "file \"AMPLIB.SLB\"\ncommand 1302\nclick 101 14 58\nclick 101 450 300\nkey 101 escape\n"
-       "file \"AMP.QPK\"\nchoose 801\nchoose 306\nchoose 807\nidle\n",
+       placeR3OnSheet,
        {},
        {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
        netList,
        {"+5V", "GND"},
-       "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRES\tR2\t\t\tPADPR\t60\t35\t400\r\nRES\tR3\t\t\tPADPR\t60\t35\t400\r\n"
-       "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n"},
+       withR3PartsList},
       {"MID renamed HALF and R2 deleted on the sheet",
        Side::kSheet,
        renameMidOnSheet + deleteR2OnSheet,
@@ -390,6 +399,39 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        {"R1 +5V:1 HALF:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
        "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tU1\t4\r\nHALF\tR1\t2\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
        {"+5V"}},
+      {"MID renamed HALF on the board in its net's dialog",
+       Side::kBoard,
+       "dialog 137\n  hit 5\n  paste 7 \"MID\"\n  hit 1\nend\nchoose 3701\n"
+       "dialog 520\n  expect-text 9 \"MID\"\n  paste 9 \"HALF\"\n  hit 1\nend\nchoose 2341\n",
+       {"Nets Renamed:", "    MID                 -->  HALF", "ECO completed successfully!"},
+       {"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nHALF\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"a wire drawn from MID to the follower's net on the sheet: merged, N:1 giving way",
+       Side::kSheet,
+       wireTool + "click 101 190 194\nclick 101 190 234\n"
+                  "dialog 1044\n  expect-text 3 \"MID\"\n  expect-text 4 \"N:1\"\n  hit 3\nend\n"
+                  "click 101 230 234\nkey 101 escape\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 MID:1 MID:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t1\r\n\tU1\t2\r\n\tU1\t3\r\n"},
+      {"U1's pin 3 moved from MID to the follower's net on the sheet",
+       Side::kSheet,
+       "click 101 200 194\nchoose 305\n" + wireTool +
+           "click 101 240 194\nclick 101 230 194\nclick 101 230 214\nkey 101 escape\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 N:1:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n\tU1\t3\r\n"},
+      {"R3 placed on the sheet and its pin 1 wired to the follower's net: a pin connected",
+       Side::kSheet,
+       placeR3OnSheet + wireTool + "click 101 451 294\nclick 101 451 224\nclick 101 320 224\nkey 101 escape\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3 N:1:1", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:"
+       "1\tR3\t1\r\n\tU1\t1\r\n\tU1\t2\r\n",
+       {"+5V", "GND"},
+       withR3PartsList},
   };
   for (const EcoRow& row : rows) RunRow(row);
 }
