@@ -407,6 +407,16 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        {"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
        "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nHALF\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:"
        "1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"Q1 placed on the board from the palette's TO tool, its designator and name given as it is placed",
+       Side::kBoard,
+       "dialog 131\n  toggle 2\n  hit 1\nend\nchoose 2221\n"
+       "click 264 13 32\nclick 264 38 72\n"
+       "dialog 133\n  paste 4 \"Q1\"\n  paste 3 \"NPN\"\n  hit 1\nend\ndialog 134\n  hit 1\nend\n"
+       "click 264 600 400\n",
+       {"Default Symbol used for component:  Q1", "Components Added:", "    Q1                  NPN",
+        "ECO completed successfully!"},
+       {"Q1", "R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       netList},
       {"a wire drawn from MID to the follower's net on the sheet: merged, N:1 giving way",
        Side::kSheet,
        wireTool + "click 101 190 194\nclick 101 190 234\n"
