@@ -442,6 +442,16 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        "1\tR3\t1\r\n\tU1\t1\r\n\tU1\t2\r\n",
        {"+5V", "GND"},
        withR3PartsList},
+      {"a second op-amp attached to U1's free section and the two sections swapped on the sheet: U1's pins renumbered",
+       Side::kSheet,
+       "file \"AMPLIB.SLB\"\ncommand 1302\nchoose 1502\nclick 101 14 58\nclick 101 450 300\nkey 101 escape\n"
+       "file \"AMP.QPK\"\nchoose 801\nclick 101 456 324\ndialog 1011\n  pick 3 0\n  pick 4 0\n  hit 1\nend\nchoose "
+       "804\n"
+       "click 101 250 204\nclick 101 446 324 shift\nchoose 805\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 GND:4 MID:5 N:1:6 N:1:7 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t5\r\nN:"
+       "1\tU1\t6\r\n\tU1\t7\r\n"},
   };
   for (const EcoRow& row : rows) RunRow(row);
 }
