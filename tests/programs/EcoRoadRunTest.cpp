@@ -452,6 +452,17 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 GND:4 MID:5 N:1:6 N:1:7 +5V:8"},
        "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t5\r\nN:"
        "1\tU1\t6\r\n\tU1\t7\r\n"},
+      {"R2 unpackaged on the sheet, its part name changed to RESX and its footprint typed into its Interface text",
+       Side::kSheet,
+       "click 101 155 244\nchoose 806\nselect 101\n"
+       "dialog 1005\n  expect-text 4 \"R2\"\n  paste 3 \"RESX\"\n  hit 15\n  paste 7 \"SH{PADPR} PN{60} SP{35} "
+       "HT{400}\"\n"
+       "  hit 1\nend\nclick 101 155 244 double\nselect 101\n",
+       {},
+       unchanged,
+       netList,
+       {"+5V", "GND"},
+       "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRESX\tR2\t\t\tPADPR\t60\t35\t400\r\nLM358\tU1\t\t\tVDIP\t8\t300\t\r\n"},
   };
   for (const EcoRow& row : rows) RunRow(row);
 }
