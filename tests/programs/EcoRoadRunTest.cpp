@@ -294,6 +294,9 @@ TEST_F(EcoRoadRun, PartsDeletedOnTheBoardLeaveTheSheet) {
 }
 
 // The other kinds of change, one row each, and a few at once in one file.
+// A section swap is the sheet's alone (the board editor has no such command),
+// and a net split into two nets of two pins or more needs a net of four pins,
+// which the example's sheet has none of.
 TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
   ASSERT_TRUE(road_->Ready());
   // R2's Device Attributes on the board (one of its pads clicked once Find
@@ -315,6 +318,25 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
   const std::vector<std::string> unchanged = {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"};
   const std::string netList =
       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n";
+  // The sheet's wire tool (palette page 2, then its tool); the pins' free
+  // ends: U1's pin 3 at (240, 194), R3's pin 1 (placed as below) at (451, 294);
+  // the follower's wire turns at (230, 214) and (230, 234) and runs up its
+  // right side at x 320.
+  const std::string wireTool = "click 101 16 103\nclick 101 36 14\n";
+  const std::string placeR3OnSheet =
+      "file \"AMPLIB.SLB\"\ncommand 1302\nclick 101 14 58\nclick 101 450 300\nkey 101 escape\n"
+      "file \"AMP.QPK\"\nchoose 801\nchoose 306\nchoose 807\nidle\n";
+  const std::string withR3PartsList =
+      "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRES\tR2\t\t\tPADPR\t60\t35\t400\r\nRES\tR3\t\t\tPADPR\t60\t35\t400\r\n"
+      "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n";
+  // The library's OPAMP (its second symbol) placed at (450, 300), where its
+  // body's left edge lies at x 446, and attached to U1's empty section with
+  // "Attach to package..." (the packaging file chosen as the reference first).
+  // U1's own body's left edge lies at (250, 204).
+  const std::string attachOpAmpToU1 =
+      "file \"AMPLIB.SLB\"\ncommand 1302\nchoose 1502\nclick 101 14 58\nclick 101 450 300\nkey 101 escape\n"
+      "file \"AMP.QPK\"\nchoose 801\n"
+      "click 101 456 324\ndialog 1011\n  pick 3 0\n  pick 4 0\n  hit 1\nend\nchoose 804\n";
   const std::vector<EcoRow> rows = {
       {"R2 relabelled R9 on the board",
        Side::kBoard,
@@ -375,14 +397,12 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\nN:1\tU1\t1\r\n\tU1\t2\r\n"},
       {"a resistor placed from the library and packaged on the sheet",
        Side::kSheet,
-       "file \"AMPLIB.SLB\"\ncommand 1302\nclick 101 14 58\nclick 101 450 300\nkey 101 escape\n"
-       "file \"AMP.QPK\"\nchoose 801\nchoose 306\nchoose 807\nidle\n",
+       placeR3OnSheet,
        {},
        {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
        netList,
        {"+5V", "GND"},
-       "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRES\tR2\t\t\tPADPR\t60\t35\t400\r\nRES\tR3\t\t\tPADPR\t60\t35\t400\r\n"
-       "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n"},
+       withR3PartsList},
       {"MID renamed HALF and R2 deleted on the sheet",
        Side::kSheet,
        renameMidOnSheet + deleteR2OnSheet,
@@ -390,6 +410,71 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        {"R1 +5V:1 HALF:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
        "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tU1\t4\r\nHALF\tR1\t2\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
        {"+5V"}},
+      {"MID renamed HALF on the board in its net's dialog",
+       Side::kBoard,
+       "dialog 137\n  hit 5\n  paste 7 \"MID\"\n  hit 1\nend\nchoose 3701\n"
+       "dialog 520\n  expect-text 9 \"MID\"\n  paste 9 \"HALF\"\n  hit 1\nend\nchoose 2341\n",
+       {"Nets Renamed:", "    MID                 -->  HALF", "ECO completed successfully!"},
+       {"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nHALF\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n"},
+      // The preferences' automatic designators turned off, so that placing a
+      // part asks its designator and name (the Device and Misc. Attributes).
+      {"Q1 placed on the board from the palette's TO tool, its designator and name given as it is placed",
+       Side::kBoard,
+       "dialog 131\n  toggle 2\n  hit 1\nend\nchoose 2221\n"
+       "click 264 13 32\nclick 264 38 72\n"
+       "dialog 133\n  paste 4 \"Q1\"\n  paste 3 \"NPN\"\n  hit 1\nend\ndialog 134\n  hit 1\nend\n"
+       "click 264 600 400\n",
+       {"Default Symbol used for component:  Q1", "Components Added:", "    Q1                  NPN",
+        "ECO completed successfully!"},
+       {"Q1", "R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       netList},
+      {"a wire drawn from MID to the follower's net on the sheet: merged, N:1 giving way",
+       Side::kSheet,
+       wireTool + "click 101 190 194\nclick 101 190 234\n"
+                  "dialog 1044\n  expect-text 3 \"MID\"\n  expect-text 4 \"N:1\"\n  hit 3\nend\n"
+                  "click 101 230 234\nkey 101 escape\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 MID:1 MID:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t1\r\n\tU1\t2\r\n\tU1\t3\r\n"},
+      {"U1's pin 3 moved from MID to the follower's net on the sheet",
+       Side::kSheet,
+       "click 101 200 194\nchoose 305\n" + wireTool +
+           "click 101 240 194\nclick 101 230 194\nclick 101 230 214\nkey 101 escape\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 N:1:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n\tU1\t3\r\n"},
+      {"R3 placed on the sheet and its pin 1 wired to the follower's net: a pin connected",
+       Side::kSheet,
+       placeR3OnSheet + wireTool + "click 101 451 294\nclick 101 451 224\nclick 101 320 224\nkey 101 escape\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3 N:1:1", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:"
+       "1\tR3\t1\r\n\tU1\t1\r\n\tU1\t2\r\n",
+       {"+5V", "GND"},
+       withR3PartsList},
+      {"a second op-amp attached to U1's free section and the two sections swapped on the sheet: U1's pins renumbered",
+       Side::kSheet,
+       attachOpAmpToU1 + "click 101 250 204\nclick 101 446 324 shift\nchoose 805\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 GND:4 MID:5 N:1:6 N:1:7 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t5\r\nN:"
+       "1\tU1\t6\r\n\tU1\t7\r\n"},
+      // A packaged part's name is its package's (the field is greyed): unpackaged
+      // first, it takes its footprint from its Interface text.
+      {"R2 unpackaged on the sheet, its part name changed to RESX and its footprint typed into its Interface text",
+       Side::kSheet,
+       "click 101 155 244\nchoose 806\nselect 101\n"
+       "dialog 1005\n  expect-text 4 \"R2\"\n  paste 3 \"RESX\"\n  hit 15\n"
+       "  paste 7 \"SH{PADPR} PN{60} SP{35} HT{400}\"\n  hit 1\nend\n"
+       "click 101 155 244 double\nselect 101\n",
+       {},
+       unchanged,
+       netList,
+       {"+5V", "GND"},
+       "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRESX\tR2\t\t\tPADPR\t60\t35\t400\r\nLM358\tU1\t\t\tVDIP\t8\t300\t\r\n"},
   };
   for (const EcoRow& row : rows) RunRow(row);
 }
