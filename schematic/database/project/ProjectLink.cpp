@@ -98,4 +98,5 @@ const ProjectLink kOpenProjectLink = {
     ReleaseProjectBus,
     SheetSaveCount,
     SheetOfFile,
+    GetProjectSheetRecord,
 };
