@@ -839,11 +839,25 @@ void Writer::Components() {
     DecalReference(out_, c, true);
     out_.Newline();
   }
+  // A project sheet shares the project's packages, whose sections name
+  // their parts by codes of sheet and id: a section is this sheet's part
+  // when its code names this sheet (found by id in a table made once), and
+  // a package is written when one of its sections is.
+  std::unordered_map<uint16_t, const SheetComponent*> byId;
+  auto here = [&](const ComponentSection& section) -> const SheetComponent* {
+    if (!IsCodedSection(section)) return section.component;
+    if (sheet_->projectSheetNumber <= 0 || CodedSectionSheet(section) != sheet_->projectSheetNumber) return nullptr;
+    if (byId.empty())
+      for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next)
+        byId.emplace(uint16_t(c->stored.componentId), c);
+    auto found = byId.find(CodedSectionComponentId(section));
+    return found == byId.end() ? nullptr : found->second;
+  };
   for (Handle h = sheet_->firstPackage; h; h = PackageOf(h)->next) {
     SheetPackage* package = PackageOf(h);
     ComponentSection* sections = package->sections ? SectionsOf(package->sections) : nullptr;
     bool onSheet = false;
-    for (int32_t i = 0; sections && i < package->sectionCount; ++i) onSheet |= sections[i].component != nullptr;
+    for (int32_t i = 0; sections && i < package->sectionCount; ++i) onSheet |= here(sections[i]) != nullptr;
     if (!onSheet) continue;
     first();
     std::vector<std::string> fields;
@@ -859,8 +873,8 @@ void Writer::Components() {
       out_.SetIndent(4);
       out_.Indent(true);
       const ComponentSection& s = sections[i];
-      if (s.component) {
-        DecalReference(out_, s.component, true);
+      if (const SheetComponent* component = here(s)) {
+        DecalReference(out_, component, true);
       } else {
         out_.Text("UNUSED CLASS=" + std::to_string(s.classId));
       }

@@ -180,9 +180,15 @@ bool SaveDocument(SheetRecord* sheet, SheetDocumentKind kind, bool askName) {
 }
 
 int32_t SaveAllModifiedSheets() {
+  // The project sheets in windows, and those loaded without one (Load all
+  // sheets): a sheet left out would be changed and unsaved.
   std::vector<SheetRecord*> sheets;
   for (SheetRecord* sheet : gSheets)
     if (sheet->projectSheetNumber > 0) sheets.push_back(sheet);
+  if (const ProjectLink* project = OpenProjectLink())
+    for (int32_t s = 1; s <= project->sheetCount(); ++s)
+      if (SheetRecord* loaded = project->loadedSheet(s); loaded && !std::count(gSheets.begin(), gSheets.end(), loaded))
+        sheets.push_back(loaded);
   std::sort(sheets.begin(), sheets.end(),
             [](const SheetRecord* a, const SheetRecord* b) { return a->projectSheetNumber < b->projectSheetNumber; });
   int32_t saved = 0;

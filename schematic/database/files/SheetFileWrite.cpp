@@ -289,15 +289,27 @@ std::unordered_set<int32_t> SheetWriter::WritePackages() {
   std::unordered_set<int32_t> names;
   std::unordered_set<const SheetComponent*> onSheet;
   for (SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) onSheet.insert(c);
+  // A project sheet shares the project's package list, whose sections name
+  // their components by codes of sheet and id: the file keeps the packages
+  // with a section on this sheet, and those sections filled, so that the
+  // sheet analysed again from its file gives its packages back.
+  const int32_t project = sheet_->projectSheetNumber;
+  auto filledHere = [&](const ComponentSection& section) {
+    if (IsCodedSection(section)) return project > 0 && CodedSectionSheet(section) == project;
+    return section.component && onSheet.count(section.component) > 0;
+  };
   size_t count = 0;
   for (Handle package = sheet_->firstPackage; IsValidHandle(package); package = PackageOf(package)->next) {
-    SpinBusyCursor();
-    ++count;
     SheetPackage stored = *PackageOf(package);
     int32_t sections = stored.sections ? stored.sectionCount : 0;
     if (stored.sections)
       sections = std::min<int32_t>(sections, GetHandleSize(stored.sections) / int32_t(sizeof(ComponentSection)));
     stored.sectionCount = int16_t(std::max(sections, 0));
+    if (project > 0 &&
+        std::none_of(SectionsOf(stored.sections), SectionsOf(stored.sections) + stored.sectionCount, filledHere))
+      continue;
+    SpinBusyCursor();
+    ++count;
     // The handles mean nothing in a file.
     Handle fields = stored.packageFields, hidden = stored.hiddenNames, table = stored.sections;
     stored.packageFields = stored.sections = stored.next = stored.hiddenNames = 0;
@@ -314,9 +326,10 @@ std::unordered_set<int32_t> SheetWriter::WritePackages() {
     for (int32_t k = 0; k < stored.sectionCount; ++k) {
       const ComponentSection& section = SectionsOf(table)[k];
       StoredComponentSection entry{};
-      entry.component = section.component && onSheet.count(section.component)
-                            ? (0xFFFF0000u | uint16_t(section.component->stored.componentId))
-                            : kEmptySectionReference;
+      const uint16_t id = IsCodedSection(section)
+                              ? CodedSectionComponentId(section)
+                              : uint16_t(section.component ? section.component->stored.componentId : 0);
+      entry.component = filledHere(section) ? (0xFFFF0000u | id) : kEmptySectionReference;
       entry.classId = section.classId;
       entry.pinSwapCount = section.pinSwapCount;
       Bytes(&entry, sizeof entry);

@@ -148,11 +148,6 @@ bool AnySectionOccupied(Handle p) {
   return false;
 }
 
-uint32_t SectionLink(Handle sections, int32_t i) {
-  return uint32_t(reinterpret_cast<uintptr_t>(SectionsOf(sections)[i].component));
-}
-bool IsCode(uintptr_t link) { return link != 0 && (link & 1) && link <= 0xFFFFFFFFu; }
-
 // Renumbers every package section coded with a sheet by the mapping.
 void RecodePackageSections(auto&& newSheet) {
   ForEachPackage(gProject.firstPackage, [&](Handle p) {
@@ -587,17 +582,13 @@ void RenumberProjectComponents(int32_t s) {
 
 // ---- Packages ----
 
-int32_t SectionSheet(Handle sections, int32_t i) {
-  uintptr_t link = SectionLink(sections, i);
-  return IsCode(link) ? int32_t((link & 0xFFFF) >> 1) : 0;
-}
+int32_t SectionSheet(Handle sections, int32_t i) { return CodedSectionSheet(SectionsOf(sections)[i]); }
 
 uint16_t SectionComponentId(Handle sections, int32_t i) {
-  SheetComponent* component = SectionsOf(sections)[i].component;
-  uintptr_t link = reinterpret_cast<uintptr_t>(component);
-  if (!link) return 0;
-  if (IsCode(link)) return uint16_t(link >> 16);
-  return uint16_t(component->stored.componentId);
+  const ComponentSection& section = SectionsOf(sections)[i];
+  if (!section.component) return 0;
+  if (IsCodedSection(section)) return CodedSectionComponentId(section);
+  return uint16_t(section.component->stored.componentId);
 }
 
 void SetSectionCode(Handle sections, int32_t i, uint32_t code) {

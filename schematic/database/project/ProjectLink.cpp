@@ -108,4 +108,5 @@ const ProjectLink kOpenProjectLink = {
     ReleaseProjectBus,
     SheetSaveCount,
     SheetOfFile,
+    GetProjectSheetRecord,
 };

@@ -48,6 +48,9 @@ struct ProjectLink {
   void (*sheetSaveCount)(int16_t projectSheetNumber, uint32_t saveCount);
   // The number of the project's sheet whose file it is, 0 for none.
   int16_t (*sheetOfFile)(const FSSpec* file);
+  // Project sheet s when it is in memory (with a window or without: Load all
+  // sheets loads them without), else none.
+  SheetRecord* (*loadedSheet)(int32_t s);
 };
 
 // The open project's link; none outside a project.

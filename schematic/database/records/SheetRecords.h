@@ -439,6 +439,21 @@ struct ComponentSection {
   uint16_t pinSwapCount;
 };
 
+// In a project's package list the link is a code instead: the sheet number
+// x 2 + 1 in the low 16 bits (always odd, which no component's address is)
+// and the component id in the high 16; the code 1 names no sheet yet.
+inline bool IsCodedSection(const ComponentSection& section) {
+  const uintptr_t link = reinterpret_cast<uintptr_t>(section.component);
+  return (link & 1) && link <= 0xFFFFFFFFu;
+}
+// The sheet a coded section names, 0 for a direct reference or none.
+inline int32_t CodedSectionSheet(const ComponentSection& section) {
+  return IsCodedSection(section) ? int32_t((reinterpret_cast<uintptr_t>(section.component) & 0xFFFF) >> 1) : 0;
+}
+inline uint16_t CodedSectionComponentId(const ComponentSection& section) {
+  return uint16_t(reinterpret_cast<uintptr_t>(section.component) >> 16);
+}
+
 // The package-name record: a relocatable block of at least 8 bytes: index, link, then the
 // length-prefixed name. Read by SheetReader::ReadPackageNames and written by
 // SheetWriter::WritePackageNames (files/SheetFileRead.cpp, files/SheetFileWrite.cpp); in the ASCII

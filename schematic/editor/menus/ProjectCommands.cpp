@@ -102,8 +102,14 @@ uint8_t ProjectMenuCommands(SchematicCommandContext* c) {
       // "Nothing to save" only when nothing was modified: saves that failed
       // have told their own failure.
       bool modified = false;
-      for (SheetRecord* sheet : OpenSheets()) modified |= sheet->projectSheetNumber > 0 && SheetIsModified(sheet);
+      for (int32_t s = 1; s <= ProjectSheetCount(); ++s)
+        if (SheetRecord* loaded = GetProjectSheetRecord(s)) modified |= SheetIsModified(loaded);
       SaveAllModifiedSheets();
+      // The sheets' new save counts and what they changed in the project's
+      // tables (its packages among them) go into the project file with them:
+      // a project file older than its sheets is rebuilt from them at the
+      // next open, and a crash before the project closed would leave it so.
+      UpdateProjectFile();
       if (!modified) ShowInfoMessage(kNothingToSaveMessage);
       InvalProjectWindowRow(0);
       return 1;

@@ -31,6 +31,7 @@ struct TestProjectLink {
       [](Handle, SheetRecord*) {},
       [](int16_t, uint32_t) {},
       [](const FSSpec*) -> int16_t { return 0; },
+      [](int32_t) -> SheetRecord* { return nullptr; },
   };
   TestProjectLink() : kept_(OpenProjectLink()) { LinkOpenProject(&link); }
   ~TestProjectLink() { LinkOpenProject(kept_); }

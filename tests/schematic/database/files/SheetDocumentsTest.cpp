@@ -9,6 +9,7 @@
 #include "platform/ui/Printing.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "tests/schematic/support/TestProjectLink.h"
 
 using namespace sheet_fixture;
 
@@ -159,6 +160,34 @@ TEST_F(SheetDocuments, SaveAllSavesTheModifiedProjectSheets) {
   EXPECT_EQ(status[0].text, "Saving \"one.SCM\"");
   EXPECT_FALSE(status[1].shown);
   (void)two;
+}
+
+// Load all sheets loads a project's sheets without windows: Save all
+// changes saves those too, in the project's order, or a quit after it would
+// still ask about them (and an ECO import, which saves all first, would stop).
+TEST_F(SheetDocuments, SaveAllSavesTheModifiedProjectSheetsLoadedWithoutAWindow) {
+  SheetRecord* shown = OpenSaved("shown.SCM");
+  shown->projectSheetNumber = 2;
+  FSSpec spec = Spec("loaded.SCM");
+  SheetRecord* loaded = BuildSmallSheet().sheet;
+  ASSERT_TRUE(SafeSaveSchematic(loaded, &spec, false));
+  loaded->projectSheetNumber = 1;
+  static SheetRecord* sheets[3];
+  sheets[1] = loaded;
+  sheets[2] = shown;
+  TestProjectLink project;
+  project.link.sheetCount = [] { return int32_t(2); };
+  project.link.loadedSheet = [](int32_t s) { return sheets[s]; };
+  MarkSheetModified(shown);
+  MarkSheetModified(loaded);
+  EXPECT_EQ(SaveAllModifiedSheets(), 2);
+  EXPECT_FALSE(SheetIsModified(shown));
+  EXPECT_FALSE(SheetIsModified(loaded));
+  std::vector<std::string> saving;
+  for (const auto& change : presenter_.StatusChanges())
+    if (change.shown) saving.push_back(change.text);
+  EXPECT_EQ(saving, (std::vector<std::string>{"Saving \"loaded.SCM\"", "Saving \"shown.SCM\""}));
+  DisposeSheetRecord(loaded);
 }
 
 TEST_F(SheetDocuments, ClosingAsksThenSavesOrDiscards) {

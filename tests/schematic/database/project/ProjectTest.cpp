@@ -751,3 +751,56 @@ TEST_F(Project, ASheetOpenOnItsOwnMustBeClosedFirst) {
   DisposeSheetRecord(open);
   ASSERT_TRUE(OpenProject(&project, false));
 }
+
+// A loaded project sheet shares the project's package list, whose sections
+// name their parts by codes: its file keeps the packages with a section on
+// it, those sections filled, so that the sheet analysed again from its file
+// (as after it leaves memory with changes saved, or at an open whose sheets
+// were saved since the project file was written) gives its packages back.
+TEST_F(Project, ASavedProjectSheetKeepsItsPackagesForTheNextAnalysis) {
+  FSSpec project = MakeProject(2);
+  ASSERT_TRUE(OpenProject(&project, false));
+  auto packages = [] {
+    std::string all = Describe();
+    std::vector<std::string> lines;
+    for (size_t at = all.find("package"); at != std::string::npos; at = all.find("package", at + 1))
+      lines.push_back(all.substr(at, all.find('\n', at) - at));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const std::vector<std::string> stored = {"package 1:1", "package 2:1"};
+  ASSERT_EQ(packages(), stored);
+  FSSpec first = Spec("sheet1.SCM");
+  SheetRecord* sheet = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&first, 1, &sheet), noErr);
+  gProject.sheets[1].sheet = sheet;
+  SharePackageLists();
+  ASSERT_TRUE(SafeSaveSchematic(sheet, &first, false));
+
+  // The file holds sheet 1's own package, its section filled with its part.
+  SheetRecord* alone = nullptr;
+  ASSERT_EQ(OpenSchematicFile(&first, 0, &alone), noErr);
+  int32_t count = 0;
+  for (Handle p = alone->firstPackage; p; p = PackageOf(p)->next, ++count) {
+    ASSERT_EQ(PackageOf(p)->sectionCount, 1);
+    EXPECT_EQ(SectionsOf(PackageOf(p)->sections)[0].component, alone->firstComponent);
+  }
+  EXPECT_EQ(count, 1);
+  DisposeSheetRecord(alone);
+
+  // The sheet leaves memory and is analysed again from its file.
+  gProject.sheets[1].sheet = nullptr;
+  DisposeSheetRecord(sheet);
+  gProject.sheetsToAnalyse.assign(gProject.sheetsToAnalyse.size(), 0);
+  gProject.sheetsToAnalyse[0] |= 0x80;
+  UpdateProjectDatabase(true);
+  EXPECT_EQ(packages(), stored);
+  ASSERT_EQ(UpdateProjectFile(), noErr);
+  CloseProjectState();
+  ASSERT_TRUE(OpenProject(&project, false));
+  EXPECT_EQ(packages(), stored) << "as the project file keeps them";
+  CloseProjectState();
+  // An open that analyses every sheet again from its file.
+  ASSERT_TRUE(OpenProject(&project, true));
+  EXPECT_EQ(packages(), stored);
+}

@@ -1,0 +1,165 @@
+// A project of two sheets packaged in the schematic editor keeps its packages
+// through the ways a person saves and leaves it: Project > Save all changes
+// then File > Exit (which then asks nothing), or File > Exit answering Yes
+// for each sheet. The project file and each sheet's file hold every part in
+// its package, and the reopened project's parts list and a sheet's ASCII form
+// name them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/Files.h"
+#include "platform/testing/Testing.h"
+#include "schematic/database/files/SheetFile.h"
+#include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectFile.h"
+#include "tests/programs/RoadEcoFiles.h"
+#include "tests/support/ScriptedRun.h"
+
+namespace {
+
+using testing_platform::ReadWholeFile;
+using testing_platform::ScratchFolder;
+
+bool RunForPackages(const ScratchFolder& scratch, const char* program, const std::string& script,
+                    const QStringList& arguments = {}) {
+  auto [code, errors] = scripted_run::RunProgramScript(program, scratch, script, arguments, "pkg");
+  EXPECT_EQ(code, 0) << program << ":\n" << errors;
+  EXPECT_EQ(errors, "") << program;
+  return code == 0;
+}
+
+// The example's packaging file and library converted, and its sheet saved
+// unpackaged twice, as A.SCM and B.SCM.
+bool MakeTwoSheets(const ScratchFolder& scratch) {
+  for (const char* name : {"AMP.ASC", "AMP.TXT", "AMPLIB.ASC"})
+    testing_platform::WriteWholeFile(scratch.File(name),
+                                     ReadWholeFile(std::string(QUORL_SOURCE_DIR "/examples/") + name));
+  return RunForPackages(scratch, QUORL_PACKAGER, "file \"AMP.TXT\" filter 2\nfile \"AMP.QPK\"\nchoose 202\nquit\n") &&
+         RunForPackages(scratch, QUORL_SYMBOLUTILITY, "file \"AMPLIB.SLB\"\nidle\nquit\n", {"AMPLIB.ASC"}) &&
+         RunForPackages(scratch, QUORL_CIRCUITEDITOR,
+                        "file \"AMP.ASC\" filter 2\n"
+                        "dialog 1043\n  hit 1\nend\n"
+                        "choose 202\n"
+                        "idle\n"
+                        "file \"A.SCM\"\n"
+                        "choose 205\n"
+                        "choose 203\n"
+                        "file \"AMP.ASC\" filter 2\n"
+                        "dialog 1043\n  hit 1\nend\n"
+                        "choose 202\n"
+                        "idle\n"
+                        "file \"B.SCM\"\n"
+                        "choose 205\n"
+                        "quit\n");
+}
+
+// The sections of the project file's packages, each "sheet:id" (0:0 empty), a
+// package a line, sorted.
+std::vector<std::string> ProjectPackages(const ScratchFolder& scratch) {
+  FSSpec project{};
+  FSMakeFSSpec(scratch.Path(), "P.SPR", &project);
+  if (!OpenProject(&project, false)) return {"unreadable"};
+  std::vector<std::string> packages;
+  for (Handle p = gProject.firstPackage; p; p = PackageOf(p)->next) {
+    std::string line;
+    for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k)
+      line += (k ? " " : "") + std::to_string(SectionSheet(PackageOf(p)->sections, k)) + ":" +
+              std::to_string(SectionComponentId(PackageOf(p)->sections, k));
+    packages.push_back(line);
+  }
+  CloseProjectState();
+  std::sort(packages.begin(), packages.end());
+  return packages;
+}
+
+// A sheet's file read alone: its packaged parts, and the filled sections of
+// the packages it keeps.
+std::pair<int, int> PackagedInSheetFile(const ScratchFolder& scratch, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  SheetRecord* sheet = nullptr;
+  if (OpenSchematicFile(&spec, 0, &sheet) != noErr) return {-1, -1};
+  int packaged = 0, filled = 0;
+  for (const SheetComponent* c = sheet->firstComponent; c; c = c->next)
+    if (c->stored.componentFlags[0] & kComponentPackaged) ++packaged;
+  for (Handle p = sheet->firstPackage; p; p = PackageOf(p)->next)
+    for (int32_t k = 0; k < PackageOf(p)->sectionCount; ++k)
+      if (SectionsOf(PackageOf(p)->sections)[k].component) ++filled;
+  DisposeSheetRecord(sheet);
+  return {packaged, filled};
+}
+
+TEST(ProjectPackagesRun, APackagedProjectSavedAndLeftKeepsItsPackages) {
+  struct Road {
+    const char* what;
+    std::string leave;
+  };
+  const std::vector<Road> roads = {
+      {"Save all changes, then Exit: nothing left to ask", "choose 405\nquit\n"},
+      {"Exit, Yes for each sheet",
+       "dialog 1042\n  hit 1\nend\n"
+       "dialog 1042\n  hit 1\nend\n"
+       "quit\n"},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    ScratchFolder scratch;
+    ASSERT_TRUE(MakeTwoSheets(scratch));
+    // A new project of both sheets, loaded, packaged from the project window.
+    ASSERT_TRUE(RunForPackages(scratch, QUORL_CIRCUITEDITOR,
+                               "file \"P.SPR\"\n"
+                               "choose 401\n"
+                               "file \"A.SCM\" \"B.SCM\"\n"
+                               "choose 408\n"
+                               "choose 404\n"
+                               "select 103\n"
+                               "file \"AMP.QPK\"\n"
+                               "choose 801\n"
+                               "choose 807\n"
+                               "idle\n" +
+                                   road.leave));
+    // Four resistors alone in their packages, the two op-amps in the two
+    // sections of one package across the sheets.
+    EXPECT_EQ(ProjectPackages(scratch), (std::vector<std::string>{"1:1", "1:2", "1:3 2:3", "2:1", "2:2"}));
+    EXPECT_EQ(PackagedInSheetFile(scratch, "A.SCM"), std::make_pair(3, 3));
+    EXPECT_EQ(PackagedInSheetFile(scratch, "B.SCM"), std::make_pair(3, 3));
+
+    // Reopened with its sheets loaded, the project's parts list names every
+    // package, and the first sheet's ASCII form its parts in their packages
+    // (the op-amp's other section lies on the other sheet).
+    const std::string format =
+        (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+    ASSERT_TRUE(RunForPackages(scratch, QUORL_CIRCUITEDITOR,
+                               "choose 404\n"
+                               "select 103\n"
+                               "file \"" +
+                                   format +
+                                   "\"\n"
+                                   "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
+                                   "file \"P.PRT\"\n"
+                                   "choose 222\n"
+                                   "click 103 60 21 double\n"
+                                   "expect-front 101\n"
+                                   "file \"A.ASC\"\n"
+                                   "dialog 1037\n  hit 1\nend\n"
+                                   "choose 223\n"
+                                   "quit\n",
+                               {"P.SPR"}));
+    EXPECT_EQ(ReadWholeFile(scratch.File("P.PRT")),
+              "PART LIST\tP.SPR\t1\t1\r\n"
+              "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRES\tR2\t\t\tPADPR\t60\t35\t400\r\n"
+              "RES\tR3\t\t\tPADPR\t60\t35\t400\r\nRES\tR4\t\t\tPADPR\t60\t35\t400\r\n"
+              "LM358\tU1\t\t\tVDIP\t8\t300\t\r\n/END.\r\n");
+    const std::string ascii = ReadWholeFile(scratch.File("A.ASC"));
+    for (const char* block : {"*COMP PACKAGE \"R1\" \"RES,PADPR,60,35,400\"\r\n    DECAL=1 [100,100] INDEX=1",
+                              "*COMP PACKAGE \"R2\" \"RES,PADPR,60,35,400\"\r\n    DECAL=1 [100,200] INDEX=2",
+                              "*COMP PACKAGE \"U1\" \"LM358,VDIP,8,300\"\r\n    DECAL=2 [200,150] INDEX=3 SN=5\r\n"
+                              "    UNUSED CLASS=358"})
+      EXPECT_NE(ascii.find(block), std::string::npos) << block;
+  }
+}
+
+}  // namespace
