@@ -318,6 +318,9 @@ void DrawDesignContent(DesignRecord* design, const WindowMessage* message) {
   if (message) edit->updateRect = message->updateRect;
   bool gridInFront = gDesignDefaults && gDesignDefaults->drawGridLast;
   bool byLayer = gDesignDefaults && gDesignDefaults->displayByLayers;
+  // The frame first: its pattern is copied, gaps and all, so the grid and the
+  // design drawn after it stay whole where they cross it.
+  DrawBoardFrame(design, false);
   if (!gridInFront) DrawWindowGrid(design);
   int16_t current = std::clamp<int16_t>(DrawFields(design)->currentLayer, 1, 32);
   bool aborted = false;

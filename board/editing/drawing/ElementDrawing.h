@@ -118,7 +118,7 @@ void PointOnCircle(Point centre, int16_t radiusH, int16_t radiusV, int16_t angle
 
 // ---- Sheet, pages, locator, grid -----------------------------------------------------------
 // The frame of the design's sheet (0, 0)..(width, height), each at most 32000.
-void DrawBoardFrame(bool xorMode);
+void DrawBoardFrame(DesignRecord* design, bool xorMode);
 // The printer page breaks of the design (when a print record and the page
 // information exist; otherwise pageBreaksShown is cleared).
 void DrawDesignPageBreaks(DesignRecord* design, bool xorMode);
