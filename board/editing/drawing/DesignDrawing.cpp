@@ -318,10 +318,13 @@ void DrawDesignContent(DesignRecord* design, const WindowMessage* message) {
   if (message) edit->updateRect = message->updateRect;
   bool gridInFront = gDesignDefaults && gDesignDefaults->drawGridLast;
   bool byLayer = gDesignDefaults && gDesignDefaults->displayByLayers;
-  // The frame first: its pattern is copied, gaps and all, so the grid and the
-  // design drawn after it stay whole where they cross it.
-  DrawBoardFrame(design, false);
   if (!gridInFront) DrawWindowGrid(design);
+  // The frame's pattern is copied, gaps and all, over what lies under it: it
+  // goes on the grid behind the design, in the grid's colour (whatever the
+  // last drawing left as the pen's), and the design drawn after it stays
+  // whole where they cross.
+  ForeColorPacked(RulerColour(design));
+  DrawBoardFrame(design, false);
   int16_t current = std::clamp<int16_t>(DrawFields(design)->currentLayer, 1, 32);
   bool aborted = false;
   if (!byLayer) {

@@ -891,6 +891,10 @@ void PointOnCircle(Point centre, int16_t radiusH, int16_t radiusV, int16_t angle
 
 // ---- Sheet, pages, locator, grid ------------------------------------------------------------
 
+PackedColor RulerColour(DesignRecord* design) {
+  return PackedColor(design->layerDisplayTable.gridColour ? design->layerDisplayTable.gridColour : kColourBlack);
+}
+
 void DrawBoardFrame(DesignRecord* design, bool xorMode) {
   if (!design) return;
   int32_t w = std::clamp<int32_t>(int32_t(design->sheetFrameWidth), 0, kExtent);
