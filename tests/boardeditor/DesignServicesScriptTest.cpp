@@ -1,13 +1,16 @@
 // The real board editor under scripts: Utilities > "Resequence Ref.
 // Designators..." renumbers the references of the selection fixture board by
 // position, appends the WAS-IS report and saves when asked; File > "Get Prefs
-// from Design File..." takes another design's settings. The saved designs are
-// read back here.
+// from Design File..." takes another design's settings; Verify Current Design
+// puts a stray pad point back inside its pad. The saved designs are read back
+// here.
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "board/database/records/BoardPredicates.h"
 #include "kit/StringPool.h"
 #include "platform/core/Strings.h"
 #include "tests/board/support/BoardScriptFixture.h"
@@ -138,6 +141,53 @@ TEST_F(DesignServicesScriptTest, TheCadPartListComesSortedByReference) {
   ASSERT_NE(u12, std::string::npos) << list;
   EXPECT_LT(u3, u7) << list;
   EXPECT_LT(u7, u12) << list;
+}
+
+// Utilities > Verify Current Design with all its checks, then File > Save PCB
+// Design: a pad of U1 whose point had strayed outside its bounds is saved
+// with its point in their centre, and the pads whose points lay inside keep
+// theirs.
+TEST_F(DesignServicesScriptTest, VerifyingPutsAStrayPadPointBackInsideItsPad) {
+  // Element index, bounds and point of each pad of U1 as saved.
+  struct Pad {
+    int32_t index;
+    Rect bounds;
+    Point point;
+  };
+  static std::vector<Pad> pads;
+  pads.clear();
+  SaveBoard("board.QBD", [](DesignRecord* g) {
+    selection_fixture::Build(g);
+    const DesignObject* u1 = HandleAs<DesignObject>(Object(g, 1));
+    DesignElement* e = HandleAs<DesignElement>(u1->elements);
+    for (int32_t i = 0; i < u1->elementCount; ++i)
+      if (IsElementLayered(e[i].kind)) pads.push_back(Pad{i, e[i].bounds, e[i].point});
+    ASSERT_GE(pads.size(), 2u);
+    pads[0].point = Point{int16_t(pads[0].bounds.bottom + 200), int16_t(pads[0].bounds.right + 200)};
+    e[pads[0].index].point = pads[0].point;
+  });
+  auto [code, errors] =
+      Run("expect-window 264 1\n"
+          "dialog 518\n  expect-value 4 1\n  hit 1\nend\n"
+          "choose 3704\n"
+          "dialog 303\n  expect-text 3 \"Do you wish to purge Surplus Text?\"\n  hit 2\nend\n"
+          "idle\n"
+          "command 2205\n"
+          "quit\n",
+          {"board.QBD"});
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* g = Saved("board.QBD");
+  ASSERT_NE(g, nullptr);
+  const DesignObject* u1 = HandleAs<DesignObject>(Object(g, 1));
+  ASSERT_NE(u1, nullptr);
+  const DesignElement* e = HandleAs<DesignElement>(u1->elements);
+  const Rect& b = pads[0].bounds;
+  EXPECT_EQ(e[pads[0].index].point.v, b.top + (b.bottom - b.top) / 2);
+  EXPECT_EQ(e[pads[0].index].point.h, b.left + (b.right - b.left) / 2);
+  for (size_t i = 1; i < pads.size(); ++i) {
+    EXPECT_EQ(e[pads[i].index].point.v, pads[i].point.v) << i;
+    EXPECT_EQ(e[pads[i].index].point.h, pads[i].point.h) << i;
+  }
 }
 
 }  // namespace

@@ -319,6 +319,12 @@ void DrawDesignContent(DesignRecord* design, const WindowMessage* message) {
   bool gridInFront = gDesignDefaults && gDesignDefaults->drawGridLast;
   bool byLayer = gDesignDefaults && gDesignDefaults->displayByLayers;
   if (!gridInFront) DrawWindowGrid(design);
+  // The frame's pattern is copied, gaps and all, over what lies under it: it
+  // goes on the grid behind the design, in the grid's colour (whatever the
+  // last drawing left as the pen's), and the design drawn after it stays
+  // whole where they cross.
+  ForeColorPacked(RulerColour(design));
+  DrawBoardFrame(design, false);
   int16_t current = std::clamp<int16_t>(DrawFields(design)->currentLayer, 1, 32);
   bool aborted = false;
   if (!byLayer) {

@@ -891,8 +891,11 @@ void PointOnCircle(Point centre, int16_t radiusH, int16_t radiusV, int16_t angle
 
 // ---- Sheet, pages, locator, grid ------------------------------------------------------------
 
-void DrawBoardFrame(bool xorMode) {
-  DesignRecord* design = gCurrentDesign;
+PackedColor RulerColour(DesignRecord* design) {
+  return PackedColor(design->layerDisplayTable.gridColour ? design->layerDisplayTable.gridColour : kColourBlack);
+}
+
+void DrawBoardFrame(DesignRecord* design, bool xorMode) {
   if (!design) return;
   int32_t w = std::clamp<int32_t>(int32_t(design->sheetFrameWidth), 0, kExtent);
   int32_t h = std::clamp<int32_t>(int32_t(design->sheetFrameHeight), 0, kExtent);

@@ -117,8 +117,12 @@ int16_t CircleOffsetV(int16_t radius, int16_t angle);
 void PointOnCircle(Point centre, int16_t radiusH, int16_t radiusV, int16_t angle, Point* point);
 
 // ---- Sheet, pages, locator, grid -----------------------------------------------------------
-// The frame of the design's sheet (0, 0)..(width, height), each at most 32000.
-void DrawBoardFrame(bool xorMode);
+// The colour of the grid, the rulers and the board frame: the design's grid
+// colour, black when it has none.
+PackedColor RulerColour(DesignRecord* design);
+// The frame of the design's sheet (0, 0)..(width, height), each at most 32000,
+// in the port's colours.
+void DrawBoardFrame(DesignRecord* design, bool xorMode);
 // The printer page breaks of the design (when a print record and the page
 // information exist; otherwise pageBreaksShown is cleared).
 void DrawDesignPageBreaks(DesignRecord* design, bool xorMode);

@@ -44,6 +44,7 @@ const HookMember kBoardEditingHookMembers[] = {
     QUORL_HOOK(BoardEditingHooks, makePlaneMask, nullptr),
     QUORL_HOOK(BoardEditingHooks, makeOutlineTemplate, nullptr),
     QUORL_HOOK(BoardEditingHooks, moveElementsToLayer, nullptr),
+    QUORL_HOOK(BoardEditingHooks, repairElementPoints, nullptr),
     QUORL_HOOK(BoardEditingHooks, editorReadoutWindow, "the default has no editor open"),
     QUORL_HOOK(BoardEditingHooks, undoEditorOperation, nullptr),
     QUORL_HOOK(BoardEditingHooks, editorSnapGrid, nullptr),

@@ -131,6 +131,10 @@ struct BoardEditingHooks {
   // available.
   bool (*moveElementsToLayer)(int16_t windowKind, int16_t destination, int16_t source,
                               const MoveLayerChoices& choices) = nullptr;
+  // The data validation's element check on the current design: each layered
+  // element whose point lies outside its bounds gets their centre, with a
+  // beep for each object so repaired.
+  void (*repairElementPoints)() = nullptr;
 
   // ---- The footprint editor's share (window kind 265) ---------------------------------------------
   // Each is left out while no footprint editor is built in.

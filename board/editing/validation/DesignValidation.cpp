@@ -18,6 +18,7 @@
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/TextDrawing.h"
+#include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/validation/ArcRecords.h"
 #include "board/shell/designs/DesignState.h"
@@ -342,6 +343,10 @@ void ValidateDesignDataWith(DesignRecord* design, const uint8_t options[4]) {
     RepairMasterReferences(design);
     MarkToolingObjects(design);
   }
+  // The purge's second half: with the records sound, the elements' points are
+  // put back inside their bounds.
+  if (OptionSet(options, kValidatePurgeRecords) && gBoardEditingHooks.repairElementPoints)
+    gBoardEditingHooks.repairElementPoints();
   if (OptionSet(options, kValidateNets)) {
     StepNote note("Validating Net records.");
     CheckPinLayers();

@@ -12,6 +12,7 @@
 #include "board/database/connectivity/NetDrawing.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/editing/drawing/DesignDrawing.h"
+#include "board/editing/drawing/ElementDrawing.h"
 #include "board/editing/state/EditingState.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/settings/DefaultsRecord.h"
@@ -41,10 +42,6 @@ DesignRecord* DesignOf(WindowRef window) {
 int32_t GridMultiplier(int32_t step, int16_t scale) {
   int64_t product = int64_t(std::max<int32_t>(step, 1)) * std::max<int16_t>(scale, 1);
   return std::max<int32_t>(1, int32_t(500 / product));
-}
-
-PackedColor RulerColour(DesignRecord* design) {
-  return PackedColor(design->layerDisplayTable.gridColour ? design->layerDisplayTable.gridColour : kColourBlack);
 }
 
 // ---- Grid dot rows ---------------------------------------------------------------------------

@@ -171,5 +171,6 @@ void InstallPrintCommands() {
                                               const MoveLayerChoices& choices) {
     return MoveElementsToLayer(kind, destination, source, choices.footprints, choices.nets, choices.texts);
   };
+  gBoardEditingHooks.repairElementPoints = RepairElementPoints;
   MenuGroupHandlers(kLayoutGroup).PutInFront("drill table", LayoutCommands);
 }

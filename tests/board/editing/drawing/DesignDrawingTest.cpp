@@ -106,6 +106,46 @@ TEST_F(DesignDrawing, TheCurrentLayerEndsOnTopInBothOrders) {
   }
 }
 
+// The board frame: its striped sides, 15 units wide, run along the sheet's
+// edges out to the design's frame extents, at the normal scale and zoomed
+// in; nothing of it lies inside or beyond, and a pad on a side is drawn whole
+// over it.
+TEST_F(DesignDrawing, TheBoardFrameIsDrawnUnderTheDesignAtEveryScale) {
+  for (int16_t scale : {100, 10}) {
+    SCOPED_TRACE(scale);
+    DesignRecord* d = NewDesignWindow(scale);
+    Colour(d);
+    const int f = scale == 100 ? 1 : 10;  // board units per pixel
+    const int w = 300 * f, h = 200 * f;
+    d->sheetFrameWidth = w;
+    d->sheetFrameHeight = h;
+    AddObject(d, {Element(4, Pt(100 * f, w - 7), int16_t(20 * f), 0, 0, 0, 1, 2)});
+    RedrawAll(d);
+    // The ink of a board rectangle: the pixels that are not the background.
+    auto ink = [&](const Rect& r) {
+      const int all = ((r.bottom - r.top + f - 1) / f) * ((r.right - r.left + f - 1) / f);
+      return all - CountColour(d, r, f, kWhite);
+    };
+    struct Side {
+      const char* name;
+      Rect band;
+      int length;  // in pixels
+    };
+    const Side sides[] = {
+        {"top", Box(20 * f, 0, w - 20 * f, 15), 260},
+        {"left", Box(0, 20 * f, 15, h - 20 * f), 160},
+        {"bottom", Box(20 * f, h - 15, w - 20 * f, h), 260},
+        {"right", Box(w - 15, 20 * f, w, 80 * f), 60},
+    };
+    for (const Side& side : sides) EXPECT_GT(ink(side.band), side.length / 2) << side.name;
+    EXPECT_EQ(ink(Box(30 * f, 30 * f, w - 30 * f, 80 * f)), 0) << "inside";
+    EXPECT_EQ(ink(Box(w + 5 * f, 20 * f, w + 40 * f, 80 * f)), 0) << "to the right";
+    EXPECT_EQ(ink(Box(20 * f, h + 5 * f, w - 20 * f, h + 40 * f)), 0) << "below";
+    EXPECT_EQ(BoardPixel(d, Pt(100 * f, w - 7)), kRed) << "the pad on the right side";
+    CloseDesignWindow(WindowOf(d), true);
+  }
+}
+
 TEST_F(DesignDrawing, HiddenLayersAndObjectsOutsideTheUpdateAreSkipped) {
   DesignRecord* d = NewDesignWindow(100);
   Colour(d);

@@ -446,12 +446,12 @@ TEST_F(ElementDrawing, BoardFrameIsPatternedAndXorErases) {
   design->sheetFrameWidth = 150;
   design->sheetFrameHeight = 100;
   Canvas canvas(200, 200);
-  DrawBoardFrame(true);
+  DrawBoardFrame(design, true);
   int ink = canvas.CountInk();
   EXPECT_GT(ink, 0);
   EXPECT_LT(ink, 2 * 15 * (150 + 100));  // patterned: not every pixel of the 15-wide sides
   EXPECT_FALSE(canvas.Ink(160, 50));     // nothing past the frame
-  DrawBoardFrame(true);
+  DrawBoardFrame(design, true);
   EXPECT_EQ(canvas.CountInk(), 0);
 }
 

@@ -1,6 +1,6 @@
 // A generated board (the benchmarks' kind) drawn whole in a design window at
 // the normal scale: every layer it uses shows in its colour inside the
-// board's outline, and nothing is drawn outside it. With QUORL_SCREENSHOT_DIR
+// board's outline, and nothing but the board frame is drawn outside it. With QUORL_SCREENSHOT_DIR
 // set the picture is written there to be looked at.
 #include <cstdlib>
 #include <map>
@@ -38,6 +38,9 @@ TEST_F(GeneratedBoardPicture, DrawnWholeItShowsEveryLayerInsideItsOutline) {
       uint32_t pixel = BoardPixel(d, Pt(v, h));
       if (pixel == 0xFFFFFFFFu) continue;  // not in the window
       bool in = v >= edge.top - 10 && v <= edge.bottom + 10 && h >= edge.left - 10 && h <= edge.right + 10;
+      // The board frame's top and left sides run along the sheet's edges.
+      bool frame = v < 20 || h < 20;
+      if (frame) continue;
       if (in)
         ++inside[pixel];
       else if (pixel != 0xFFFFFFu)

@@ -8,14 +8,20 @@
 #include <cstring>
 
 #include "board/database/connectivity/ConnectivityState.h"
+#include "board/editing/commands/DialogCommands.h"
 #include "board/editing/state/EditingState.h"
+#include "board/outputs/printing/PrintCommands.h"
 #include "board/outputs/tooling/MergeCommand.h"
 #include "board/outputs/tooling/ObjectMerge.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
+#include "board/shell/dialogs/PlacementOptionDialogs.h"
+#include "board/shell/settings/DefaultsRecord.h"
 #include "platform/testing/Testing.h"
+#include "platform/ui/Events.h"
 #include "tests/board/outputs/tooling/ToolingTestSupport.h"
+#include "tests/board/support/MenuCommandFixture.h"
 #include "tests/board/support/NetFixtures.h"
 
 namespace {
@@ -227,6 +233,62 @@ TEST_F(MergeTest, RepairElementPointsPutsStrayPointsInTheCentre) {
   EXPECT_EQ(e[0].point.h, 25);
   EXPECT_EQ(e[1].point.v, 5) << "a point inside stays";
   EXPECT_EQ(presenter_.Beeps(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Utilities > Verify Current Design in a design window of the populated
+// board, as a person chooses it, with the program's handlers in place.
+class VerifyDesign : public menu_command_test::MenuCommandTest {
+ protected:
+  void SetUp() override {
+    MenuCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    InstallPrintCommands();
+    InstallDialogCommands();
+  }
+  void TearDown() override {
+    RemoveGroupHandlers({2300, 2400, 2500, 2600, 2700, 3400, 3700, 6000});
+    MenuCommandTest::TearDown();
+  }
+};
+
+// The general check (the purge of invalid records) puts a pad's point that
+// lies outside its bounds back in their centre, with one beep for the
+// device, at the window's next idle moment; the pads whose points lie inside
+// stay as they were. The checks without the purge leave the point alone.
+TEST_F(VerifyDesign, TheGeneralCheckPutsAStrayPadPointInTheCentreWithABeep) {
+  struct Case {
+    int16_t item;  // the one check chosen in the dialog
+    bool repaired;
+  };
+  for (const Case& c : {Case{kMaintenanceAll + 1, true}, Case{kMaintenanceAll + 4, false}}) {
+    SCOPED_TRACE(c.item);
+    const Handle pad = editing_test::EditingTest::AddObject(
+        design_, {editing_test::Element(4, editing_test::Pt(2000, 3000), 40, 0, 0, 0, 1, 2),
+                  editing_test::Element(4, editing_test::Pt(2000, 3200), 40, 0, 0, 0, 2, 2)});
+    DesignElement* e = HandleAs<DesignElement>(HandleAs<DesignObject>(pad)->elements);
+    const Rect bounds = e[0].bounds;
+    const Point inside = e[1].point;
+    e[0].point = Point{5000, 5000};
+    std::memset(gDesignDefaults->validateOptions, 0, sizeof gDesignDefaults->validateOptions);
+    presenter_.ExpectDialog(kMaintenanceUtilitiesDialogId).Toggle(c.item).Hit(1);
+    EXPECT_EQ(Command(3704), 1);
+    const int32_t beeps = presenter_.Beeps();
+    RunNullEvent();
+    EXPECT_EQ(gValidateRequested, 0) << "the request is served";
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    e = HandleAs<DesignElement>(HandleAs<DesignObject>(pad)->elements);
+    const Point centre{int16_t(bounds.top + (bounds.bottom - bounds.top) / 2),
+                       int16_t(bounds.left + (bounds.right - bounds.left) / 2)};
+    EXPECT_EQ(e[0].point.v, c.repaired ? centre.v : 5000);
+    EXPECT_EQ(e[0].point.h, c.repaired ? centre.h : 5000);
+    EXPECT_EQ(e[1].point.v, inside.v);
+    EXPECT_EQ(e[1].point.h, inside.h);
+    EXPECT_EQ(presenter_.Beeps() - beeps, c.repaired ? 1 : 0);
+  }
 }
 
 }  // namespace
