@@ -39,7 +39,10 @@
 // of its own (2,000 and 8,000 parts, 400 or 1,600 selected): each symbol
 // goes with its part. "DeleteBusSegments" deletes every bus segment of a
 // sheet of buses (2,560 and 10,240 parts, 320 and 1,280 segments) with the
-// wires resting on them.
+// wires resting on them. "CutEveryOtherWiredPart" cuts every other part of a
+// sheet of wired parts (sheet_fixture::AddWiredNamedParts; 2,000 and 8,000
+// parts): nearly every wire between parts is parted from the pin of a part
+// left behind, and the scrap tells each by that part's designator.
 // bench-links: schematic_test_support schematic_editor schematic_database platform_testing resources_circuiteditor
 // Qt6::Gui
 #include <benchmark/benchmark.h>
@@ -211,6 +214,36 @@ void CutOrDeleteGroundedParts(benchmark::State& state, bool cut) {
   state.counters["components_left"] = double(left);
 }
 void BM_CutGroundedParts(benchmark::State& state) { CutOrDeleteGroundedParts(state, true); }
+
+void BM_CutEveryOtherWiredPart(benchmark::State& state) {
+  const int32_t parts = int32_t(state.range(0));
+  int64_t parted = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = NewSheetRecord();
+    gCurrentSheet = sheet;
+    sheet_fixture::AddWiredNamedParts(sheet, parts, 0);
+    for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
+      if (c->stored.componentId % 2 && !(c->stored.componentFlags[0] & kComponentNetSymbol)) {
+        c->stored.componentFlags[0] |= kComponentSelected;
+        ++sheet->selectedComponentCount;
+      }
+    int64_t wires = 0;
+    for (SheetNet* net = sheet->firstNet; net; net = net->next) wires += int64_t(SheetNetWires(net).size());
+    state.ResumeTiming();
+    if (!CutSheetSelection(sheet, kSheetWindowKind, false)) state.SkipWithError("cut failed");
+    state.PauseTiming();
+    // The wires the cut took: those of the scrap, less the ones left in the sheet.
+    parted = 0;
+    for (SheetNet* net = sheet->firstNet; net; net = net->next) parted -= int64_t(SheetNetWires(net).size());
+    parted += wires;
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    ClearSheetScrap();
+    state.ResumeTiming();
+  }
+  state.counters["wires_cut"] = double(parted);
+}
 void BM_DeleteGroundedParts(benchmark::State& state) { CutOrDeleteGroundedParts(state, false); }
 
 // Every bus segment of a sheet of buses (tests/schematic/support/DesignSheets.h,
@@ -443,6 +476,12 @@ void GroundedSizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_CutGroundedParts)->Apply(GroundedSizes)->Iterations(5);
 BENCHMARK(BM_DeleteGroundedParts)->Apply(GroundedSizes)->Iterations(5);
+BENCHMARK(BM_CutEveryOtherWiredPart)
+    ->ArgName("parts")
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_DeleteBusSegments)->ArgName("parts")->Arg(2560)->Arg(10240)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyWiredBlock)
     ->ArgNames({"rows", "columns"})

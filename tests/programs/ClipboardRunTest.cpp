@@ -144,15 +144,27 @@ TEST(ClipboardRun, PartsDrawnByTheirPinsAloneAreCopiedAndPasted) {
   for (const std::string& pin : pins) EXPECT_TRUE(pin == "P4:1" || pin == "P5:1" || pin == "P6:1") << copy;
 }
 
-// The steps that save the sheet as PINS.SCM, write the net list as PINS.NET
-// with the shipped format (the board editor's), and quit.
-std::string WriteNetListSteps() {
+// The steps that write the front sheet's net list as PINS.NET with the
+// shipped format (the board editor's), and quit.
+std::string NetListSteps() {
   const std::string format =
       (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
-  return "file \"PINS.SCM\"\nchoose 205\nfile \"" + format +
+  return "file \"" + format +
          "\"\ndialog 1036\n  hit 3\n  pick 4 0\n  hit 1\nend\n"
          "file \"PINS.NET\"\nchoose 222\nquit\n";
 }
+
+// The steps that save the sheet as PINS.SCM, then NetListSteps.
+std::string WriteNetListSteps() { return "file \"PINS.SCM\"\nchoose 205\n" + NetListSteps(); }
+
+// The net list of the shipped example, saved as PINS.SCM.
+constexpr const char* kExampleNetList =
+    "NET LIST\tPINS.SCM\t1\t1\r\n"
+    "+5V\tR1\t1\r\n"
+    "GND\tR2\t2\r\n"
+    "MID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
+    "N:1\tU1\t1\r\n\tU1\t2\r\n"
+    "/END.\r\n";
 
 // Edit > Cut of P2 (a marquee round it) and Edit > Paste, chosen in the
 // menus: P2 is back where it was, joined to P1 by its wire as before, and
@@ -191,13 +203,7 @@ TEST(ClipboardRun, TheExamplesR2CutAndPastedBackIsWhole) {
   auto [code, errors] =
       RunOnPinParts(scratch, "click 101 155 244\nchoose 302\nchoose 304\n" + WriteNetListSteps(), sheet.c_str());
   ASSERT_EQ(code, 0) << errors;
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
-            "NET LIST\tPINS.SCM\t1\t1\r\n"
-            "+5V\tR1\t1\r\n"
-            "GND\tR2\t2\r\n"
-            "MID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
-            "N:1\tU1\t1\r\n\tU1\t2\r\n"
-            "/END.\r\n");
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")), kExampleNetList);
   const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
   EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
   EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V", "GND"}));
@@ -230,6 +236,35 @@ TEST(ClipboardRun, ReplaceSelectionOfTheExamplesR2TakesTheGroundSymbolOfItsDropp
   const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
   EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
   EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V"}));
+}
+
+// The shipped example's R1, then U1 with Shift, clicked (two parts on the
+// junction MID, whose third wire goes to R2), Edit > Cut and Edit > Paste
+// chosen in the menus, the sheet saved, closed and opened again with File >
+// Open, and the net list of the sheet opened written: the same as the sheet
+// read, the saved sheet whole with the three parts and both symbols. The
+// former paste back seated R1's wire at MID and tidied its net at once: MID,
+// left with two wires in line, was dissolved and they were merged, and U1's
+// wire was then seated at the freed junction. The sheet saved could not be
+// opened again ("two wires take one slot of a node").
+TEST(ClipboardRun, TheExamplesR1AndU1CutPastedBackSavedAndOpenedAgainAreWhole) {
+  ScratchFolder scratch;
+  auto [converted, conversionErrors] = ConvertExampleLibrary(scratch);
+  ASSERT_EQ(converted, 0) << conversionErrors;
+  // R1's body at (v 100..120, h 101..109): pixel (155, 144); U1's at (v
+  // 150..190, h 200..240): pixel (265, 204).
+  const std::string sheet = testing_platform::ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
+  auto [code, errors] = RunOnPinParts(scratch,
+                                      "click 101 155 144\nclick 101 265 204 shift\nchoose 302\nchoose 304\n"
+                                      "file \"PINS.SCM\"\nchoose 205\nchoose 203\nfile \"PINS.SCM\"\nchoose 202\n" +
+                                          NetListSteps(),
+                                      sheet.c_str());
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")), kExampleNetList);
+  const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
+  EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
+  EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V", "GND"}));
+  EXPECT_EQ(saved.nets.size(), 4u);
 }
 
 // Edit > Select All, Copy, and Paste twice, chosen in the menus: each copy

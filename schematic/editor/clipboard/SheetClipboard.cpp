@@ -8,7 +8,6 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <QBuffer>
@@ -42,6 +41,7 @@
 #include "schematic/database/wiring/NetNames.h"
 #include "schematic/database/wiring/NetTidy.h"
 #include "schematic/database/wiring/WireConnect.h"
+#include "schematic/editor/clipboard/SheetTetheredWires.h"
 #include "schematic/editor/drawing/ElementDrawing.h"
 #include "schematic/editor/drawing/SheetDrawing.h"
 #include "schematic/editor/editing/NetMaintenance.h"
@@ -59,36 +59,15 @@ namespace {
 // picture there; -1 before any.
 int32_t gScrapSequence = -1;
 
-// A wire end a Cut parted from copper that stays in the sheet (a pin of a
-// part left behind, a junction of its net): the scrap's wire keeps that end
-// open, and a paste that puts it back on that same point of the same sheet
-// joins it there again, so that Cut then Paste gives the drawing and the net
-// list back as they were. Pasted anywhere else the wire would end in free
-// space where it was joined: it is left out, and the person told.
-struct ScrapTether {
-  int16_t wire = 0;         // the scrap wire's number
-  Point at{};               // where it was joined, in the sheet
-  Point scrapAt{};          // the open end in the scrap
-  bool wasEnd = false;      // the open end was the wire's end (the scrap's wire is turned round)
-  uint8_t slot = 0;         // the end's slot (a pin's direction) as it was
-  int16_t part = 0;         // the id of the part whose pin it was joined at; 0: a junction
-  bool fixedByCut = false;  // the cut kept that junction, fixed, for the wire to come back to
-  std::string joinedTo;     // "U1 pin 1", "a junction": for telling a wire left out
-};
-std::vector<ScrapTether> gScrapTethers;
-// The points where tethers were joined to junctions (packed as v, h), for
-// the tidy that asks of each fixed junction whether a paste back needs it:
-// a set, not a walk of the tethers for each junction.
-std::unordered_set<uint32_t> gScrapTetherJunctions;
-uint32_t PackedPoint(Point p) { return uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h); }
-// The contents' bounds without those wires: a paste anywhere but back where
-// they were leaves them out, so they do not hold a paste off the place a
+// The contents' bounds without the wires a Cut parted from the sheet's
+// copper (SheetTetheredWires.h): a paste anywhere but back where they were
+// leaves them out, so they do not hold a paste off the place a
 // click chose when pinning it into the drawing area. (Put back, they lie
 // where they lay, inside it.)
 Rect gScrapKeptBounds{};
 // What a paste into a sheet puts down (relative to the origin), to be kept
 // inside the drawing area.
-const Rect& SheetPasteBounds() { return gScrapTethers.empty() ? gSheetScrap.bounds : gScrapKeptBounds; }
+const Rect& SheetPasteBounds() { return ScrapHasTethers() ? gScrapKeptBounds : gSheetScrap.bounds; }
 }  // namespace
 
 namespace {
@@ -260,58 +239,6 @@ void DropWiresLeftOpen(SheetNet* net, const Taken& isTaken) {
   }
 }
 
-// What a node of the copy is, for telling of a wire that ended there: "U1
-// pin 1", or "a junction".
-std::string DescribeNode(const SheetRecord* sheet, const SheetNetNode* node) {
-  // A junction on a pin's point (where a pin takes its second wire) is the pin's.
-  if (node && !IsPinNode(node))
-    for (const SheetWire* w : node->wireSlots) {
-      const SheetNetNode* other = !w ? nullptr : w->startNode == node ? w->endNode : w->startNode;
-      if (other && IsPinNode(other) && EqualPt(other->stored.position, node->stored.position)) {
-        node = other;
-        break;
-      }
-    }
-  if (!node || !IsPinNode(node) || !node->component) return "a junction";
-  std::string named = GetSheetComponentRefDes(node->component, sheet, false);
-  if (named.empty()) named = "a part";
-  for (const SheetElement* e = node->component->firstElement; e; e = e->next)
-    if (e->head.kind == kElementNode && EqualPt(e->head.points[0], node->stored.position))
-      return named + " pin " + std::to_string(SheetElementData(e)[kNodePinNumber]);
-  return named + "'s pin";
-}
-
-// A Cut takes the wires that join what it takes to copper it leaves (a pin
-// of a part left behind, a junction that keeps a wire to something left
-// behind): the cut deletes them from the sheet, so the scrap keeps them,
-// their end there open and noted. (A junction whose wires all lead to what
-// is taken goes with them, as a copy takes it.)
-template <typename Taken>
-void TetherWiresLeavingTheCut(const SheetRecord* copy, SheetNet* net, const Taken& nodeTaken,
-                              std::vector<ScrapTether>* tethers) {
-  auto stays = [&](const SheetNetNode* junction) {
-    for (const SheetWire* w : junction->wireSlots)
-      if (w && !nodeTaken(w->startNode == junction ? w->endNode : w->startNode)) return true;
-    return false;
-  };
-  for (SheetWire* w : SheetNetWires(net)) {
-    if (!w->startNode || !w->endNode || (w->flags[0] & kWireBusEnd)) continue;
-    const bool start = nodeTaken(w->startNode), end = nodeTaken(w->endNode);
-    if (start == end) continue;
-    SheetNetNode* far = start ? w->endNode : w->startNode;
-    if (!IsPinNode(far) && !stays(far)) continue;
-    ScrapTether tether;
-    tether.wire = w->number;
-    tether.at = far->stored.position;
-    tether.wasEnd = far == w->endNode;
-    tether.slot = tether.wasEnd ? w->endSlot : w->startSlot;
-    tether.part = IsPinNode(far) ? int16_t(far->componentId) : 0;
-    tether.joinedTo = DescribeNode(copy, far);
-    tethers->push_back(tether);
-    DetachSheetWireFromNet(far, w);  // the open end is now the wire's start
-  }
-}
-
 // Prunes a copy of the source to what the selection takes: the taken
 // components, the wires at their pins and at selected junctions (but none
 // that would end open where the sheet has it joined, at a pin of a part left
@@ -321,6 +248,9 @@ void TetherWiresLeavingTheCut(const SheetRecord* copy, SheetNet* net, const Take
 // finds no memory leaves its net whole, which is still a sound scrap.
 void PruneToSelection(SheetRecord* copy, bool withoutWiring, std::vector<ScrapTether>* tethers) {
   CurrentSheetFor scope(copy);
+  // The designators of the parts the cut leaves, told of in its tethers,
+  // read from one walk of the copy's texts for them all.
+  SheetPartDesignators designators(copy);
   const std::set<int16_t> taken = TakenComponentIds(copy, withoutWiring, tethers != nullptr);
   auto isTaken = [&](int32_t id) { return taken.count(int16_t(id)) != 0; };
   if (withoutWiring) DropAllBuses(copy);
@@ -338,7 +268,7 @@ void PruneToSelection(SheetRecord* copy, bool withoutWiring, std::vector<ScrapTe
     auto nodeTaken = [&](const SheetNetNode* n) {
       return n && (IsPinNode(n) ? isTaken(n->componentId) : (n->stored.flags[0] & kNodeSelected) != 0);
     };
-    if (tethers) TetherWiresLeavingTheCut(copy, net, nodeTaken, tethers);
+    if (tethers) TetherWiresLeavingTheCut(net, nodeTaken, &designators, tethers);
     for (SheetWire* w : SheetNetWires(net))
       if (!nodeTaken(w->startNode) && !nodeTaken(w->endNode)) DeleteSheetWire(w, true);
     DropWiresLeftOpen(net, isTaken);
@@ -920,8 +850,7 @@ uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok) {
 }
 
 void ClearSheetScrap() {
-  gScrapTethers.clear();
-  gScrapTetherJunctions.clear();
+  ClearScrapTethers();
   if (gScrapSheet) {
     SheetRecord* scrap = gScrapSheet;
     gScrapSheet = nullptr;
@@ -991,16 +920,8 @@ bool CopySelectionIntoScrap(SheetRecord* sheet, int16_t windowKind, bool without
   gSheetScrap.origin = origin;
   gSheetScrap.bounds = ContentBounds(copy);
   gSheetScrap.flags = kScrapHoldsContents;
-  std::set<int32_t> parted;
-  for (ScrapTether& t : tethers) {
-    t.scrapAt = Point{int16_t(t.at.v - origin.v), int16_t(t.at.h - origin.h)};
-    parted.insert(t.wire);
-  }
+  const std::set<int32_t> parted = KeepScrapTethers(std::move(tethers), origin);
   gScrapKeptBounds = parted.empty() ? gSheetScrap.bounds : ContentBounds(copy, &parted);
-  gScrapTethers = std::move(tethers);
-  gScrapTetherJunctions.clear();
-  for (const ScrapTether& t : gScrapTethers)
-    if (!t.part) gScrapTetherJunctions.insert(PackedPoint(t.at));
   return true;
 }
 
@@ -1030,16 +951,8 @@ bool CutSheetSelection(SheetRecord* sheet, int16_t windowKind, bool withoutWirin
       }
   }
   // A junction that a wire of the cut leaves stays, fixed, for a paste to
-  // join that wire to again without making anything (a junction left with
-  // two wires would turn into a corner, which a paste would have to split).
-  for (ScrapTether& t : gScrapTethers) {
-    Point at = t.at;
-    SheetNetNode* junction = t.part ? nullptr : FindSheetNetAtPointIndexed(sheet, &at, true, kJunctionSlots);
-    if (!junction || IsPinNode(junction) || !EqualPt(at, t.at) || (junction->stored.flags[0] & kNodeFixedJunction))
-      continue;
-    junction->stored.flags[0] |= kNodeFixedJunction;
-    t.fixedByCut = true;
-  }
+  // join that wire to again without making anything.
+  FixJunctionsForPasteBack(sheet);
   sheet->currentWire = nullptr;
   sheet->currentNet = nullptr;
   sheet->currentBus = 0;
@@ -1176,7 +1089,7 @@ class NetCopperAtPoints {
 // out of the paste (described in leftOut), and what remains of its net is
 // tidied (divided where it falls apart, gone when no pin is left).
 void DropPastedWiresOnOtherNets(SheetRecord* sheet, const std::set<int32_t>& pastedWires,
-                                std::vector<std::string>* leftOut) {
+                                SheetPartDesignators* designators, std::vector<std::string>* leftOut) {
   std::vector<std::pair<SheetNet*, SheetWire*>> open;
   std::vector<Point> ends;
   for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
@@ -1193,7 +1106,7 @@ void DropPastedWiresOnOtherNets(SheetRecord* sheet, const std::set<int32_t>& pas
       dropped.emplace_back(net, w);
   std::vector<SheetNet*> touched;
   for (auto [net, w] : dropped) {
-    leftOut->push_back("the wire from " + DescribeNode(sheet, w->startNode ? w->startNode : w->endNode) +
+    leftOut->push_back("the wire from " + DescribeNode(w->startNode ? w->startNode : w->endNode, designators) +
                        ", whose open end would lie on a wire, a junction or a pin it is not connected to");
     InvalSheetArea(sheet, w->bounds);
     DeleteSheetWire(w, true);
@@ -1274,135 +1187,6 @@ bool FindPasteLanding(const SheetRecord* sheet, const std::vector<RestingPoint>&
   return false;
 }
 
-// What becomes of a wire a cut parted from the sheet's copper, pasted.
-struct TetherPlan {
-  SheetWire* wire;  // in the paste
-  const ScrapTether* tether;
-  SheetNetNode* junction;  // the sheet's junction it joins once the paste is in; none: joined already
-  bool leftOut;            // not where it was joined: left out
-};
-
-// The tethers by the numbers the paste gave their wires (wireOf: the
-// scrap's numbers to the paste's).
-using PastedTethers = std::unordered_map<int32_t, const ScrapTether*>;
-PastedTethers TethersByPastedWire(const std::map<int32_t, int32_t>& wireOf) {
-  PastedTethers byWire;
-  for (const ScrapTether& t : gScrapTethers)
-    if (const auto n = wireOf.find(t.wire); n != wireOf.end()) byWire.emplace(n->second, &t);
-  return byWire;
-}
-
-// The tethered wires of the paste (renumbered, at the origin), before it is
-// linked into the sheet: each whose open end lands, in the sheet the cut came
-// from, on the point where it was joined is joined there again: to the pin
-// of the part it was joined to, free, by a node made in the paste now (a
-// paste that runs short of memory is taken back whole); to the junction the
-// cut left there once the paste is in (which needs nothing made). Each other
-// is planned to be left out (it would end in free space where it was
-// joined). False when memory ran short.
-bool PlanTetheredWires(SheetRecord* sheet, SheetRecord* pasted, Point origin, const PastedTethers& byWire,
-                       std::vector<TetherPlan>* plans) {
-  if (byWire.empty()) return true;
-  std::unordered_map<int32_t, SheetComponent*> parts;
-  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) parts.emplace(c->stored.componentId, c);
-  const bool source = gSheetScrap.source == sheet;
-  std::unordered_map<const SheetNetNode*, int32_t> slotsTaken;
-  for (SheetNet* net = pasted->firstNet; net; net = net->next)
-    for (SheetWire* w : SheetNetWires(net)) {
-      const auto found = byWire.find(w->number);
-      if (found == byWire.end()) continue;
-      const ScrapTether& t = *found->second;
-      TetherPlan plan{w, &t, nullptr, true};
-      const Point landed{int16_t(t.scrapAt.v + origin.v), int16_t(t.scrapAt.h + origin.h)};
-      // The open end first (as the cut left it, unless a tidy of the scrap
-      // turned the wire round since).
-      if (!w->endNode && w->startNode && EqualPt(w->end, landed)) ReverseSheetWire(w);
-      const bool open = !w->startNode && EqualPt(w->start, landed) && w->endNode;
-      Point at = landed;
-      if (source && open && EqualPt(landed, t.at) && t.part) {
-        // The part's pin, free (its node went with the cut).
-        const auto part = parts.find(t.part);
-        Point pin = at;
-        if (part != parts.end() && FindPinNearComponent(sheet, part->second, &pin, true, nullptr) && EqualPt(pin, at) &&
-            !FindSheetNetAtPointIndexed(sheet, &pin, true, -t.part)) {
-          SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
-          if (!node) return false;
-          node->net = net;
-          node->stored.position = at;
-          node->stored.slotCount = 1;
-          node->component = part->second;
-          node->componentId = t.part;
-          node->wireSlots[0] = w;
-          node->stored.wireCount = 1;
-          w->startNode = node;
-          w->startSlot = t.slot;
-          if (t.wasEnd) ReverseSheetWire(w);  // it runs as it ran
-          plan.leftOut = false;
-        }
-      } else if (source && open && EqualPt(landed, t.at)) {
-        SheetNetNode* junction = FindSheetNetAtPointIndexed(sheet, &at, true, kJunctionSlots);
-        if (junction && !IsPinNode(junction) && EqualPt(at, landed)) {
-          int32_t free = 0;
-          for (const SheetWire* held : junction->wireSlots) free += held == nullptr;
-          if (free > slotsTaken[junction]++) {
-            plan.junction = junction;
-            plan.leftOut = false;
-          }
-        }
-      }
-      plans->push_back(plan);
-    }
-  return true;
-}
-
-// The plans carried out once the paste is in the sheet (nothing is made):
-// each wire planned to join a junction of the sheet is seated there and its
-// net joins the junction's (which leaves the junction as the cut found it);
-// then each planned to be left out goes, described in leftOut; then each net
-// touched is tidied, once, divided where it falls apart. A tidy may dissolve
-// a junction left with two wires in line and merge them into one, freeing
-// the other, and a combine frees the net it merges: so every wire is seated
-// before a wire goes, the nets are noted only once every combine is done,
-// and no net is tidied before every wire is in or out (a net tidied changes
-// no other).
-void SettleTetheredWires(SheetRecord* sheet, const std::vector<TetherPlan>& plans, std::vector<std::string>* leftOut) {
-  std::vector<SheetNet*> touched;
-  auto touch = [&](SheetNet* net) {
-    if (net && std::find(touched.begin(), touched.end(), net) == touched.end()) touched.push_back(net);
-  };
-  std::vector<SheetNetNode*> seatedAt;
-  for (const TetherPlan& plan : plans) {
-    SheetWire* w = plan.wire;
-    if (!plan.junction || w->startNode) continue;
-    SheetNetNode* own = w->endNode;
-    SheetNetNode* junction = plan.junction;
-    const int16_t d = SheetWireSegmentDirection(w, 1, false);
-    const int32_t k =
-        (d >= 1 && d <= kJunctionSlots && !junction->wireSlots[d - 1]) ? d : FindFreeSheetNetSlot(junction);
-    junction->wireSlots[k - 1] = w;
-    ++junction->stored.wireCount;
-    w->startNode = junction;
-    w->startSlot = uint8_t(k);
-    if (plan.tether->wasEnd) ReverseSheetWire(w);
-    if (plan.tether->fixedByCut) junction->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
-    if (own && own->net != junction->net) CombineSheetNets(junction->net, own->net, false);
-    InvalSheetArea(sheet, w->bounds);
-    seatedAt.push_back(junction);
-  }
-  for (SheetNetNode* junction : seatedAt) touch(junction->net);
-  for (const TetherPlan& plan : plans) {
-    if (!plan.leftOut) continue;
-    SheetWire* w = plan.wire;
-    SheetNetNode* own = w->startNode ? w->startNode : w->endNode;
-    leftOut->push_back("the wire from " + DescribeNode(sheet, own) + " to " + plan.tether->joinedTo +
-                       ", which it was connected to and which this paste does not put its end on");
-    InvalSheetArea(sheet, w->bounds);
-    if (own) touch(own->net);
-    DeleteSheetWire(w, true);
-  }
-  for (SheetNet* net : touched) SplitDisconnectedNet(net, false);
-}
-
 // Whether every number of the set up to the limit is taken (a set that
 // merely could not grow has some left).
 bool NumbersUsedUp(Handle set, int32_t limit) {
@@ -1424,6 +1208,268 @@ std::string InchesText(int32_t points) {
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s;
+}
+
+// What a paste has made and found so far, handed from step to step.
+struct PasteWork {
+  explicit PasteWork(SheetRecord* into) : sheet(into) {}
+  SheetRecord* sheet;
+  PasteTakeBack back;                                  // what to take back when it runs short
+  SheetRecord* p = nullptr;                            // the copy of the scrap being pasted
+  std::string tooMany;                                 // why the numbers ran out ("": they did not)
+  std::map<int32_t, int32_t> idOf, wireOf, segmentOf;  // the scrap's numbers to the sheet's
+  std::vector<PackagePlan> packagePlans;
+  std::vector<SheetNet*> nets;  // linked into the sheet
+  std::vector<SheetText*> texts, selectedTexts;
+  std::vector<SheetNetNode*> selectedNodes;
+  std::vector<std::pair<SheetNet*, SheetNet*>> joins;  // a sheet's net, a pasted net that joins it
+};
+
+// The sheet marked and the scrap copied aside. False when memory ran short.
+bool CopyScrapAside(PasteWork* work) {
+  if (!MarkSheetBeforePaste(work->sheet, &work->back.mark)) return false;
+  work->p = work->back.pasted = CopySheetThroughBytes(gScrapSheet);
+  return work->p != nullptr;
+}
+
+// The numbers the copy's parts, wires and bus segments take in the sheet.
+// Parts, wires and bus segments are numbered with 16-bit numbers: a paste
+// that needs more than the sheet has left is refused for that (tooMany says
+// how many it would need), a set that could not grow for memory. False when
+// either ran out.
+bool TakePasteNumbers(PasteWork* work) {
+  SheetRecord* sheet = work->sheet;
+  SheetRecord* p = work->p;
+  PasteTakeBack& back = work->back;
+  auto take = [&](Handle set, std::vector<int32_t>* taken, const char* things, int32_t pasted) {
+    const int32_t n = TakeLowestNumber(set, kMaxSixteenBitNumber);
+    if (!n && NumbersUsedUp(set, kMaxSixteenBitNumber))
+      work->tooMany = PasteTooManyMessage(things, kMaxSixteenBitNumber - int32_t(taken->size()), pasted);
+    taken->push_back(n);
+    return n;
+  };
+  const int32_t pastedParts = CountSheetComponents(p);
+  for (SheetComponent* c = p->firstComponent; c; c = c->next) {
+    const int32_t id = take(sheet->componentIdSet, &back.ids, "parts", pastedParts);
+    if (!id) return false;
+    work->idOf[c->stored.componentId] = id;
+  }
+  int32_t wireCount = 0;
+  for (SheetNet* net = p->firstNet; net; net = net->next) wireCount += int32_t(SheetNetWires(net).size());
+  for (SheetNet* net = p->firstNet; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net)) {
+      const int32_t n = take(sheet->wireNumberSet, &back.wireNumbers, "wires", wireCount);
+      if (!n) return false;
+      work->wireOf[w->number] = n;
+    }
+  int32_t pastedSegments = 0;
+  for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next) pastedSegments += BusOf(bus)->segmentCount;
+  for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n) {
+      const int32_t number = take(sheet->busSegmentNumberSet, &back.segmentNumbers, "bus segments", pastedSegments);
+      if (!number) return false;
+      work->segmentOf[SegmentsOf(bus)[n].number] = number;
+    }
+  return true;
+}
+
+// Room in the sheet's buses and package names for what the copy brings, and
+// the copy's names, texts and styles in the sheet's pool and style list.
+// False when memory ran short.
+bool MakeRoomForPaste(PasteWork* work) {
+  SheetRecord* sheet = work->sheet;
+  SheetRecord* p = work->p;
+  bool ok = MakeRoomInNamedBuses(p) && PlanPastedPackages(p, &work->packagePlans);
+  for (SheetComponent* c = ok ? p->firstComponent.get() : nullptr; c && ok; c = c->next)
+    c->stored.symbolName = Retoken(c->stored.symbolName, p->namePool, sheet->namePool, &ok);
+  for (SheetText* t = ok ? p->firstText : nullptr; t && ok; t = t->next) {
+    t->stored.string = Retoken(t->stored.string, p->namePool, sheet->namePool, &ok);
+    t->stored.altString = Retoken(t->stored.altString, p->namePool, sheet->namePool, &ok);
+    if (t->style && !(t->style = InternTextStyle(t->style, sheet->textStyles))) ok = false;
+  }
+  for (SheetNet* net = ok ? p->firstNet.get() : nullptr; net && ok; net = net->next) {
+    SetSheetNetNameToken(net, Retoken(net->stored.name, p->namePool, sheet->namePool, &ok));
+    net->stored.attributes = Retoken(net->stored.attributes, p->namePool, sheet->namePool, &ok);
+  }
+  return ok;
+}
+
+// The copy renumbered against the sheet.
+void RenumberPaste(PasteWork* work) {
+  SheetRecord* p = work->p;
+  auto& idOf = work->idOf;
+  auto& wireOf = work->wireOf;
+  auto& segmentOf = work->segmentOf;
+  for (SheetComponent* c = p->firstComponent; c; c = c->next)
+    c->stored.componentId = int16_t(idOf[c->stored.componentId]);
+  for (SheetNet* net = p->firstNet; net; net = net->next) {
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (IsPinNode(node)) node->componentId = idOf[node->componentId];
+    for (SheetWire* w : SheetNetWires(net)) {
+      w->number = int16_t(wireOf[w->number]);
+      if (w->flags[0] & kWireBusEnd) w->busSegment = int16_t(segmentOf[w->busSegment]);
+    }
+  }
+  for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next)
+    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
+      SegmentsOf(bus)[n].number = int16_t(segmentOf[SegmentsOf(bus)[n].number]);
+  for (SheetText* t = p->firstText; t; t = t->next) {
+    if (t->stored.textKind == kTextNetLabel)
+      SetSheetTextOwnerNumber(t, int16_t(wireOf[t->stored.ownerNumber]));
+    else if (t->stored.textKind == kTextBusLabel)
+      SetSheetTextOwnerNumber(t, int16_t(segmentOf[t->stored.ownerNumber]));
+    else if (t->stored.ownerId != 0 && idOf.count(t->stored.ownerId))
+      SetSheetTextOwnerId(t, int16_t(idOf[t->stored.ownerId]));
+  }
+}
+
+// Where the copy lands. A pasted pin or junction put down on the sheet's
+// wires, junctions, pins or wire ends, or a pasted wire run across them,
+// along a wire of the sheet or turning on its corner, would look joined to
+// them without being so: the paste goes on 36 points at a time to the first
+// place where none is (a cut pasted back, or a paste where a click put it,
+// goes there or nowhere). A wire a cut parted from the sheet's copper lands
+// only back where it was. (A pasted wire whose open end lands on another
+// net is left out of the paste later, and said.) False when no place is
+// clear; *tried is how many were looked at.
+bool LandPaste(const PasteWork& work, const PastedTethers& parted, bool exact, Point* origin, int32_t* tried) {
+  std::vector<RestingPoint> resting;
+  for (SheetComponent* c = work.p->firstComponent; c; c = c->next)
+    for (SheetElement* e = c->firstElement; e; e = e->next)
+      if (e->head.kind == kElementNode) resting.push_back(RestingPoint{e->head.points[0], nullptr});
+  for (SheetNet* net = work.p->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (!IsPinNode(node)) resting.push_back(RestingPoint{node->stored.position, net});
+  std::vector<MovedWire> wires;
+  std::vector<WireLanding> landings;
+  for (SheetNet* net = work.p->firstNet; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net)) {
+      wires.push_back(MovedWire{nullptr, net, {}, WireShape(w), true});
+      WireLanding landing;
+      if (const auto t = parted.find(w->number); t != parted.end()) {
+        landing.everywhere = false;
+        if (gSheetScrap.source == work.sheet) landing.onlyAt = PasteBackOrigin(*t->second);
+      }
+      landings.push_back(landing);
+    }
+  return FindPasteLanding(work.sheet, resting, wires, landings, exact, origin, tried);
+}
+
+// The copy's parts, texts and nets linked into the sheet (the copy keeps
+// its buses and packages for the next steps).
+void LinkPasteIntoSheet(PasteWork* work) {
+  SheetRecord* sheet = work->sheet;
+  SheetRecord* p = work->p;
+  if (sheet->currentWire) InvalSheetArea(sheet, sheet->currentWire->bounds);
+  sheet->currentWire = nullptr;
+  sheet->currentNet = nullptr;
+  sheet->currentBus = 0;
+  sheet->currentSegment = 0;
+  for (SheetComponent* c = p->firstComponent; c;) {
+    SheetComponent* next = c->next;
+    c->next = nullptr;
+    c->stored.componentFlags[0] = uint8_t((c->stored.componentFlags[0] | kComponentSelected) & ~kComponentPackaged);
+    StampSheetComponentSerial(c, sheet);
+    AppendSheetComponent(c, &sheet->firstComponent, &sheet->lastComponent);
+    if (sheet->projectSheetNumber > 0 && OpenProjectLink()) OpenProjectLink()->registerComponent(sheet, c);
+    work->back.components.push_back(c);
+    c = next;
+  }
+  for (SheetText* t = p->firstText; t;) {
+    SheetText* next = t->next;
+    t->next = nullptr;
+    if (sheet->lastText)
+      sheet->lastText->next = t;
+    else
+      sheet->firstText = t;
+    sheet->lastText = t;
+    work->texts.push_back(t);
+    if (TextSelected(t)) work->selectedTexts.push_back(t);
+    t = next;
+  }
+  for (SheetNet* net = p->firstNet; net;) {
+    SheetNet* next = net->next;
+    net->next = nullptr;
+    net->stored.flags[0] &= uint8_t(~(kNetSelected | kNetLinked));
+    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
+    work->nets.push_back(net);
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (node->stored.flags[0] & kNodeSelected) work->selectedNodes.push_back(node);
+    net = next;
+  }
+  p->firstComponent = p->lastComponent = nullptr;
+  p->firstText = p->lastText = nullptr;
+  p->firstNet = p->lastNet = nullptr;
+}
+
+// The pasted parts joined to the sheet's packages, the pasted texts and nets
+// to its names (the nets that join the sheet's noted in joins), room made
+// for what follows. These may still run short of memory, and change nothing
+// of the sheet's own until they are through: an error, and the paste can be
+// taken back whole.
+OSErr JoinPasteToSheet(PasteWork* work) {
+  SheetRecord* sheet = work->sheet;
+  SheetRecord* p = work->p;
+  const OSErr err = ArmFailureFrame([&] {
+    JoinPastedPackages(p, work->packagePlans, &work->back.joining);
+    // Title-block fields read from the sheet they are now on (the scrap has no file).
+    for (SheetText* t : work->texts) RefreshTitleBlockText(sheet, t);
+    NamePastedNets(sheet, p, work->nets, &work->joins);
+    if (gSchematicPrefs && (gSchematicPrefs->namingOptions & kUniquePastedRefDes))
+      MakePastedRefDesUnique(sheet, work->back.components);
+    MakeRoomForJoins(p, work->joins);
+    // A bus the sheet does not have joins the project's buses, through which
+    // its member nets link to the other sheets.
+    if (sheet->projectSheetNumber > 0)
+      for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next)
+        if (!FindBusByName(BusOf(bus)->name, 0)) RegisterProjectBus(bus, sheet);
+  });
+  if (err == noErr) {
+    DisposeHandle(work->back.mark.netNumbers);
+    DisposeHandle(work->back.mark.busNumbers);
+  }
+  return err;
+}
+
+// The sheet's selection is the paste.
+void SelectPaste(PasteWork* work) {
+  SheetRecord* sheet = work->sheet;
+  ClearSheetSelection(sheet);
+  for (SheetComponent* c : work->back.components) {
+    c->stored.componentFlags[0] |= kComponentSelected;
+    ++sheet->selectedComponentCount;
+    sheet->singleSelectedComponent = c;
+  }
+  for (SheetText* t : work->selectedTexts) {
+    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagSelected));
+    ++sheet->selectedTextCount;
+    if (IsRemovableSheetText(t)) ++sheet->selectedRemovableTextCount;
+    sheet->singleSelectedText = t;
+  }
+  for (SheetNetNode* node : work->selectedNodes) node->stored.flags[0] |= kNodeSelected;
+}
+
+// The paste's buses into the sheet and the copy gone, then its nets joined
+// to the sheet's: those named alike, the wires a cut parted put back (or
+// left out), and the pasted wires whose open end would lie on another net
+// left out (described in leftOut).
+void SettlePaste(PasteWork* work, const std::vector<TetherPlan>& tetherPlans, std::vector<std::string>* leftOut) {
+  SheetRecord* sheet = work->sheet;
+  PasteBuses(sheet, work->p);
+  DisposeSheetRecord(work->p);
+  work->p = work->back.pasted = nullptr;
+  // Two nets named by net symbols or bridges, or two members of one bus
+  // with one name, are one net: the pasted net joins the sheet's.
+  if (!work->joins.empty()) {
+    const SheetNetPredecessors kept(sheet);
+    for (const auto& [sheetNet, pastedNet] : work->joins) CombineSheetNets(sheetNet, pastedNet, false);
+  }
+  // The designators of the sheet's parts, read once for every wire told of.
+  SheetPartDesignators designators(sheet);
+  SettleTetheredWires(sheet, tetherPlans, &designators, leftOut);
+  std::set<int32_t> pastedWires;
+  for (const auto& [from, to] : work->wireOf) pastedWires.insert(to);
+  DropPastedWiresOnOtherNets(sheet, pastedWires, &designators, leftOut);
 }
 
 }  // namespace
@@ -1472,236 +1518,51 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   const SheetScrapState scrapBefore = gSheetScrap;
   const bool exact = ScrapPasteIsExact();
   Point origin = TakeScrapPasteOrigin(sheet->stored.gridStep, SheetPasteBounds());
-
-  // Everything the paste adds is made aside first.
-  PasteTakeBack back;
-  bool ok = MarkSheetBeforePaste(sheet, &back.mark);
-  SheetRecord* p = ok ? CopySheetThroughBytes(gScrapSheet) : nullptr;
-  back.pasted = p;
-  ok = p != nullptr;
-  // Parts, wires and bus segments are numbered with 16-bit numbers: a paste
-  // that needs more than the sheet has left is refused for that (said with
-  // how many it would need), a set that could not grow for memory.
-  std::string tooMany;
-  auto take = [&](Handle set, std::vector<int32_t>* taken, const char* things, int32_t pasted) {
-    const int32_t n = TakeLowestNumber(set, kMaxSixteenBitNumber);
-    if (!n && NumbersUsedUp(set, kMaxSixteenBitNumber))
-      tooMany = PasteTooManyMessage(things, kMaxSixteenBitNumber - int32_t(taken->size()), pasted);
-    taken->push_back(n);
-    return n;
+  PasteWork work(sheet);
+  // Taken back whole, the paste can be tried again as it was.
+  auto takeBack = [&] {
+    TakeBackPaste(sheet, &work.back);
+    gSheetScrap = scrapBefore;
   };
-  std::map<int32_t, int32_t> idOf, wireOf;
-  const int32_t pastedParts = ok ? CountSheetComponents(p) : 0;
-  for (SheetComponent* c = ok ? p->firstComponent.get() : nullptr; c && ok; c = c->next) {
-    const int32_t id = take(sheet->componentIdSet, &back.ids, "parts", pastedParts);
-    if (!id) ok = false;
-    idOf[c->stored.componentId] = id;
-  }
-  int32_t wireCount = 0;
-  for (SheetNet* net = ok ? p->firstNet.get() : nullptr; net; net = net->next)
-    wireCount += int32_t(SheetNetWires(net).size());
-  for (SheetNet* net = ok ? p->firstNet.get() : nullptr; net && ok; net = net->next)
-    for (SheetWire* w : SheetNetWires(net)) {
-      const int32_t n = take(sheet->wireNumberSet, &back.wireNumbers, "wires", wireCount);
-      if (!n) ok = false;
-      wireOf[w->number] = n;
-      if (!ok) break;
-    }
-  int32_t pastedSegments = 0;
-  for (Handle bus = ok ? p->firstBus : 0; bus; bus = BusOf(bus)->next) pastedSegments += BusOf(bus)->segmentCount;
-  std::map<int32_t, int32_t> segmentOf;
-  for (Handle bus = ok ? p->firstBus : 0; bus && ok; bus = BusOf(bus)->next)
-    for (int32_t n = 0; n < BusOf(bus)->segmentCount && ok; ++n) {
-      const int32_t number = take(sheet->busSegmentNumberSet, &back.segmentNumbers, "bus segments", pastedSegments);
-      if (!number) ok = false;
-      segmentOf[SegmentsOf(bus)[n].number] = number;
-    }
-  if (ok) ok = MakeRoomInNamedBuses(p);
-  std::vector<PackagePlan> packagePlans;
-  if (ok) ok = PlanPastedPackages(p, &packagePlans);
-  for (SheetComponent* c = ok ? p->firstComponent.get() : nullptr; c && ok; c = c->next)
-    c->stored.symbolName = Retoken(c->stored.symbolName, p->namePool, sheet->namePool, &ok);
-  for (SheetText* t = ok ? p->firstText : nullptr; t && ok; t = t->next) {
-    t->stored.string = Retoken(t->stored.string, p->namePool, sheet->namePool, &ok);
-    t->stored.altString = Retoken(t->stored.altString, p->namePool, sheet->namePool, &ok);
-    if (t->style && !(t->style = InternTextStyle(t->style, sheet->textStyles))) ok = false;
-  }
-  for (SheetNet* net = ok ? p->firstNet.get() : nullptr; net && ok; net = net->next) {
-    SetSheetNetNameToken(net, Retoken(net->stored.name, p->namePool, sheet->namePool, &ok));
-    net->stored.attributes = Retoken(net->stored.attributes, p->namePool, sheet->namePool, &ok);
-  }
   auto refuse = [&] {
-    TakeBackPaste(sheet, &back);
-    gSheetScrap = scrapBefore;  // the paste can be tried again as it was
-    if (!tooMany.empty())
-      ShowAlertMessage(kStopAlert, tooMany);
+    takeBack();
+    if (!work.tooMany.empty())
+      ShowAlertMessage(kStopAlert, work.tooMany);
     else
       ShowMemoryAlert(kPasteNoMemoryMessage);
     return false;
   };
-  if (!ok) return refuse();
-  // Renumbered against the sheet, moved to the origin.
-  for (SheetComponent* c = p->firstComponent; c; c = c->next)
-    c->stored.componentId = int16_t(idOf[c->stored.componentId]);
-  for (SheetNet* net = p->firstNet; net; net = net->next) {
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      if (IsPinNode(node)) node->componentId = idOf[node->componentId];
-    for (SheetWire* w : SheetNetWires(net)) {
-      w->number = int16_t(wireOf[w->number]);
-      if (w->flags[0] & kWireBusEnd) w->busSegment = int16_t(segmentOf[w->busSegment]);
-    }
-  }
-  for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next)
-    for (int32_t n = 0; n < BusOf(bus)->segmentCount; ++n)
-      SegmentsOf(bus)[n].number = int16_t(segmentOf[SegmentsOf(bus)[n].number]);
-  for (SheetText* t = p->firstText; t; t = t->next) {
-    if (t->stored.textKind == kTextNetLabel)
-      SetSheetTextOwnerNumber(t, int16_t(wireOf[t->stored.ownerNumber]));
-    else if (t->stored.textKind == kTextBusLabel)
-      SetSheetTextOwnerNumber(t, int16_t(segmentOf[t->stored.ownerNumber]));
-    else if (t->stored.ownerId != 0 && idOf.count(t->stored.ownerId))
-      SetSheetTextOwnerId(t, int16_t(idOf[t->stored.ownerId]));
-  }
-  // A pasted pin or junction put down on the sheet's wires, junctions, pins
-  // or wire ends, or a pasted wire run across them, along a wire of the
-  // sheet or turning on its corner, would look joined to them without being
-  // so: the paste goes
-  // on 36 points at a time to the first place where none is (a cut pasted
-  // back, or a paste where a click put it, goes there or nowhere). With no
-  // such place it is taken back whole, can be tried again as it was, and the
-  // person is told where it would have landed and how to place it. (A
-  // pasted wire whose open end lands on another net is left out of the paste
-  // below, and said.)
-  std::vector<RestingPoint> resting;
-  for (SheetComponent* c = p->firstComponent; c; c = c->next)
-    for (SheetElement* e = c->firstElement; e; e = e->next)
-      if (e->head.kind == kElementNode) resting.push_back(RestingPoint{e->head.points[0], nullptr});
-  for (SheetNet* net = p->firstNet; net; net = net->next)
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      if (!IsPinNode(node)) resting.push_back(RestingPoint{node->stored.position, net});
-  std::vector<MovedWire> wires;
-  std::vector<WireLanding> landings;
-  const PastedTethers parted = TethersByPastedWire(wireOf);
-  for (SheetNet* net = p->firstNet; net; net = net->next)
-    for (SheetWire* w : SheetNetWires(net)) {
-      wires.push_back(MovedWire{nullptr, net, {}, WireShape(w), true});
-      WireLanding landing;
-      if (const auto t = parted.find(w->number); t != parted.end()) {
-        landing.everywhere = false;
-        if (gSheetScrap.source == sheet)
-          landing.onlyAt =
-              Point{int16_t(t->second->at.v - t->second->scrapAt.v), int16_t(t->second->at.h - t->second->scrapAt.h)};
-      }
-      landings.push_back(landing);
-    }
+
+  // Everything the paste adds is made aside first.
+  if (!CopyScrapAside(&work) || !TakePasteNumbers(&work) || !MakeRoomForPaste(&work)) return refuse();
+  RenumberPaste(&work);
+  const PastedTethers parted = TethersByPastedWire(work.wireOf);
   int32_t tried = 0;
   const Point first = origin;
-  if (!FindPasteLanding(sheet, resting, wires, landings, exact, &origin, &tried)) {
-    TakeBackPaste(sheet, &back);
-    gSheetScrap = scrapBefore;
+  if (!LandPaste(work, parted, exact, &origin, &tried)) {
+    // Nowhere clear: the person is told where it would have landed and how to place it.
+    takeBack();
     MessageBeep(0);
     ShowInfoMessage(PasteNowhereMessage(first, tried));
     return false;
   }
-  OffsetSheetContents(p, origin);
+  OffsetSheetContents(work.p, origin);
   std::vector<TetherPlan> tetherPlans;
-  if (!PlanTetheredWires(sheet, p, origin, parted, &tetherPlans)) return refuse();
+  if (!PlanTetheredWires(sheet, work.p, origin, parted, &tetherPlans)) return refuse();
 
   // Linked into the sheet. The steps that join the pasted parts to the
   // sheet's packages and names may still run short of memory: until they
   // are through, nothing of the sheet's own is changed, so that the paste
   // can be taken back whole (the selection changes only after them).
-  if (sheet->currentWire) InvalSheetArea(sheet, sheet->currentWire->bounds);
-  sheet->currentWire = nullptr;
-  sheet->currentNet = nullptr;
-  sheet->currentBus = 0;
-  sheet->currentSegment = 0;
-  std::vector<SheetNet*> pastedNets;
-  std::vector<SheetText*> pastedTexts, selectedTexts;
-  std::vector<SheetNetNode*> selectedNodes;
-  for (SheetComponent* c = p->firstComponent; c;) {
-    SheetComponent* next = c->next;
-    c->next = nullptr;
-    c->stored.componentFlags[0] = uint8_t((c->stored.componentFlags[0] | kComponentSelected) & ~kComponentPackaged);
-    StampSheetComponentSerial(c, sheet);
-    AppendSheetComponent(c, &sheet->firstComponent, &sheet->lastComponent);
-    if (sheet->projectSheetNumber > 0 && OpenProjectLink()) OpenProjectLink()->registerComponent(sheet, c);
-    back.components.push_back(c);
-    c = next;
-  }
-  for (SheetText* t = p->firstText; t;) {
-    SheetText* next = t->next;
-    t->next = nullptr;
-    if (sheet->lastText)
-      sheet->lastText->next = t;
-    else
-      sheet->firstText = t;
-    sheet->lastText = t;
-    pastedTexts.push_back(t);
-    if (TextSelected(t)) selectedTexts.push_back(t);
-    t = next;
-  }
-  for (SheetNet* net = p->firstNet; net;) {
-    SheetNet* next = net->next;
-    net->next = nullptr;
-    net->stored.flags[0] &= uint8_t(~(kNetSelected | kNetLinked));
-    AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-    pastedNets.push_back(net);
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      if (node->stored.flags[0] & kNodeSelected) selectedNodes.push_back(node);
-    net = next;
-  }
-  p->firstComponent = p->lastComponent = nullptr;
-  p->firstText = p->lastText = nullptr;
-  p->firstNet = p->lastNet = nullptr;
-  std::vector<std::pair<SheetNet*, SheetNet*>> joins;
-  const OSErr err = ArmFailureFrame([&] {
-    JoinPastedPackages(p, packagePlans, &back.joining);
-    // Title-block fields read from the sheet they are now on (the scrap has no file).
-    for (SheetText* t : pastedTexts) RefreshTitleBlockText(sheet, t);
-    NamePastedNets(sheet, p, pastedNets, &joins);
-    if (gSchematicPrefs && (gSchematicPrefs->namingOptions & kUniquePastedRefDes))
-      MakePastedRefDesUnique(sheet, back.components);
-    MakeRoomForJoins(p, joins);
-    // A bus the sheet does not have joins the project's buses, through which
-    // its member nets link to the other sheets.
-    if (sheet->projectSheetNumber > 0)
-      for (Handle bus = p->firstBus; bus; bus = BusOf(bus)->next)
-        if (!FindBusByName(BusOf(bus)->name, 0)) RegisterProjectBus(bus, sheet);
-  });
-  if (err) return refuse();
-  DisposeHandle(back.mark.netNumbers);
-  DisposeHandle(back.mark.busNumbers);
+  LinkPasteIntoSheet(&work);
+  if (JoinPasteToSheet(&work) != noErr) return refuse();
 
   // From here on nothing needs memory it was not given beforehand.
-  ClearSheetSelection(sheet);
-  for (SheetComponent* c : back.components) {
-    c->stored.componentFlags[0] |= kComponentSelected;
-    ++sheet->selectedComponentCount;
-    sheet->singleSelectedComponent = c;
-  }
-  for (SheetText* t : selectedTexts) {
-    SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) | kTextFlagSelected));
-    ++sheet->selectedTextCount;
-    if (IsRemovableSheetText(t)) ++sheet->selectedRemovableTextCount;
-    sheet->singleSelectedText = t;
-  }
-  for (SheetNetNode* node : selectedNodes) node->stored.flags[0] |= kNodeSelected;
+  SelectPaste(&work);
   gSheetScrap.flags |= kScrapPasted;
   gSheetScrap.origin = origin;
-  PasteBuses(sheet, p);
-  DisposeSheetRecord(p);
-  // Two nets named by net symbols or bridges, or two members of one bus
-  // with one name, are one net: the pasted net joins the sheet's.
-  if (!joins.empty()) {
-    const SheetNetPredecessors kept(sheet);
-    for (const auto& [sheetNet, pastedNet] : joins) CombineSheetNets(sheetNet, pastedNet, false);
-  }
   std::vector<std::string> leftOut;
-  SettleTetheredWires(sheet, tetherPlans, &leftOut);
-  std::set<int32_t> pastedWires;
-  for (const auto& [from, to] : wireOf) pastedWires.insert(to);
-  DropPastedWiresOnOtherNets(sheet, pastedWires, &leftOut);
+  SettlePaste(&work, tetherPlans, &leftOut);
   if (sheet->selectedComponentCount != 1) sheet->singleSelectedComponent = nullptr;
   if (sheet->selectedTextCount != 1) sheet->singleSelectedText = nullptr;
   RebuildSheetHilite(sheet);
@@ -1860,11 +1721,6 @@ void PutScrapOnClipboard(bool done) {
     if (err) ShowAlertMessage(kStopAlert, kClipboardWriteMessage);
   }
   gScrapSequence = GetScrapChangeCount();
-}
-
-bool KeepsJunctionForPasteBack(const SheetRecord* sheet, const SheetNetNode* node) {
-  if (!sheet || !node || IsPinNode(node) || gSheetScrap.source != sheet) return false;
-  return gScrapTetherJunctions.count(PackedPoint(node->stored.position)) != 0;
 }
 
 void InstallSheetClipboard() { gSchematicDatabaseHooks.keepsFixedJunction = KeepsJunctionForPasteBack; }

@@ -879,6 +879,32 @@ TEST_F(SheetClipboard, PastingLabelledNetsBesideThemselvesWalksTheSheetANumberOf
   EXPECT_EQ(layouts[1], 2u);
 }
 
+// Every other part of a sheet of wired parts (sheet_fixture::AddWiredNamedParts)
+// cut, the sheet at two sizes, the larger four times the smaller: the cut
+// parts nearly every wire between parts, each from a pin of a part left
+// behind whose designator the scrap keeps to tell of the wire, and its lists
+// are walked a number of times that does not grow with them (the cut read
+// every text of the sheet for the designator of each parted wire, which grew
+// with the square of the sheet).
+TEST_F(SheetClipboard, CuttingEveryOtherWiredPartWalksTheSheetANumberOfTimesThatDoesNotGrow) {
+  uint64_t walks[2][kSheetListKinds] = {};
+  for (int32_t size : {0, 1}) {
+    SCOPED_TRACE(size);
+    const int32_t parts = size ? 800 : 200;
+    RenewSheet();
+    sheet_fixture::AddWiredNamedParts(sheet_, parts, 0);
+    for (SheetComponent* c = sheet_->firstComponent; c; c = c->next)
+      if (c->stored.componentId % 2 && !(c->stored.componentFlags[0] & kComponentNetSymbol)) Select(c);
+    ClearSheetScrap();
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+    ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+    EXPECT_EQ(CountComponents(sheet_), parts / 2);  // the GND symbols go with the first part of each ten
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  }
+  for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
+}
+
 // A sheet of 200 wired parts (sheet_fixture::AddWiredNamedParts) whose
 // groups also share a clock net C1, C2, ...: a bar of junctions, each tapped
 // up to a part's lower left pin, named by a net symbol at its start (or, on

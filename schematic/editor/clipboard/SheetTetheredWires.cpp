@@ -1,0 +1,234 @@
+#include "schematic/editor/clipboard/SheetTetheredWires.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/draw/Geometry.h"
+#include "schematic/database/connectivity/SheetNets.h"
+#include "schematic/database/library/LibrarySymbols.h"
+#include "schematic/database/queries/SheetQueries.h"
+#include "schematic/database/records/SheetElements.h"
+#include "schematic/database/wiring/NetTidy.h"
+#include "schematic/editor/clipboard/SheetClipboard.h"
+#include "schematic/editor/editing/SheetSelection.h"
+
+namespace {
+std::vector<ScrapTether> gScrapTethers;
+// The points where tethers were joined to junctions (packed as v, h), for
+// the tidy that asks of each fixed junction whether a paste back needs it:
+// a set, not a walk of the tethers for each junction.
+std::unordered_set<uint32_t> gScrapTetherJunctions;
+uint32_t PackedPoint(Point p) { return uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h); }
+}  // namespace
+
+const std::string& SheetPartDesignators::Of(const SheetComponent* part) {
+  if (!byId_) {
+    byId_.emplace();
+    const SheetOwnerTexts texts(WalkSheetTexts(sheet_));
+    for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next)
+      byId_->emplace(c->stored.componentId, GetSheetComponentRefDes(c, sheet_, false, texts));
+  }
+  static const std::string kNone;
+  const auto found = byId_->find(part->stored.componentId);
+  return found == byId_->end() ? kNone : found->second;
+}
+
+std::string DescribeNode(const SheetNetNode* node, SheetPartDesignators* designators) {
+  // A junction on a pin's point (where a pin takes its second wire) is the pin's.
+  if (node && !IsPinNode(node))
+    for (const SheetWire* w : node->wireSlots) {
+      const SheetNetNode* other = !w ? nullptr : w->startNode == node ? w->endNode : w->startNode;
+      if (other && IsPinNode(other) && EqualPt(other->stored.position, node->stored.position)) {
+        node = other;
+        break;
+      }
+    }
+  if (!node || !IsPinNode(node) || !node->component) return "a junction";
+  std::string named = designators->Of(node->component);
+  if (named.empty()) named = "a part";
+  for (const SheetElement* e = node->component->firstElement; e; e = e->next)
+    if (e->head.kind == kElementNode && EqualPt(e->head.points[0], node->stored.position))
+      return named + " pin " + std::to_string(SheetElementData(e)[kNodePinNumber]);
+  return named + "'s pin";
+}
+
+// A Cut takes the wires that join what it takes to copper it leaves (a pin
+// of a part left behind, a junction that keeps a wire to something left
+// behind): the cut deletes them from the sheet, so the scrap keeps them,
+// their end there open and noted. (A junction whose wires all lead to what
+// is taken goes with them, as a copy takes it.)
+void TetherWiresLeavingTheCut(SheetNet* net, const std::function<bool(const SheetNetNode*)>& nodeTaken,
+                              SheetPartDesignators* designators, std::vector<ScrapTether>* tethers) {
+  auto stays = [&](const SheetNetNode* junction) {
+    for (const SheetWire* w : junction->wireSlots)
+      if (w && !nodeTaken(w->startNode == junction ? w->endNode : w->startNode)) return true;
+    return false;
+  };
+  for (SheetWire* w : SheetNetWires(net)) {
+    if (!w->startNode || !w->endNode || (w->flags[0] & kWireBusEnd)) continue;
+    const bool start = nodeTaken(w->startNode), end = nodeTaken(w->endNode);
+    if (start == end) continue;
+    SheetNetNode* far = start ? w->endNode : w->startNode;
+    if (!IsPinNode(far) && !stays(far)) continue;
+    ScrapTether tether;
+    tether.wire = w->number;
+    tether.at = far->stored.position;
+    tether.wasEnd = far == w->endNode;
+    tether.slot = tether.wasEnd ? w->endSlot : w->startSlot;
+    tether.part = IsPinNode(far) ? int16_t(far->componentId) : 0;
+    tether.joinedTo = DescribeNode(far, designators);
+    tethers->push_back(tether);
+    DetachSheetWireFromNet(far, w);  // the open end is now the wire's start
+  }
+}
+
+std::set<int32_t> KeepScrapTethers(std::vector<ScrapTether> tethers, Point origin) {
+  std::set<int32_t> parted;
+  gScrapTetherJunctions.clear();
+  for (ScrapTether& t : tethers) {
+    t.scrapAt = Point{int16_t(t.at.v - origin.v), int16_t(t.at.h - origin.h)};
+    parted.insert(t.wire);
+    if (!t.part) gScrapTetherJunctions.insert(PackedPoint(t.at));
+  }
+  gScrapTethers = std::move(tethers);
+  return parted;
+}
+
+void ClearScrapTethers() {
+  gScrapTethers.clear();
+  gScrapTetherJunctions.clear();
+}
+
+bool ScrapHasTethers() { return !gScrapTethers.empty(); }
+
+void FixJunctionsForPasteBack(SheetRecord* sheet) {
+  for (ScrapTether& t : gScrapTethers) {
+    Point at = t.at;
+    SheetNetNode* junction = t.part ? nullptr : FindSheetNetAtPointIndexed(sheet, &at, true, kJunctionSlots);
+    if (!junction || IsPinNode(junction) || !EqualPt(at, t.at) || (junction->stored.flags[0] & kNodeFixedJunction))
+      continue;
+    junction->stored.flags[0] |= kNodeFixedJunction;
+    t.fixedByCut = true;
+  }
+}
+
+bool KeepsJunctionForPasteBack(const SheetRecord* sheet, const SheetNetNode* node) {
+  if (!sheet || !node || IsPinNode(node) || gSheetScrap.source != sheet) return false;
+  return gScrapTetherJunctions.count(PackedPoint(node->stored.position)) != 0;
+}
+
+Point PasteBackOrigin(const ScrapTether& tether) {
+  return Point{int16_t(tether.at.v - tether.scrapAt.v), int16_t(tether.at.h - tether.scrapAt.h)};
+}
+
+PastedTethers TethersByPastedWire(const std::map<int32_t, int32_t>& wireOf) {
+  PastedTethers byWire;
+  for (const ScrapTether& t : gScrapTethers)
+    if (const auto n = wireOf.find(t.wire); n != wireOf.end()) byWire.emplace(n->second, &t);
+  return byWire;
+}
+
+bool PlanTetheredWires(SheetRecord* sheet, SheetRecord* pasted, Point origin, const PastedTethers& byWire,
+                       std::vector<TetherPlan>* plans) {
+  if (byWire.empty()) return true;
+  std::unordered_map<int32_t, SheetComponent*> parts;
+  for (SheetComponent* c = sheet->firstComponent; c; c = c->next) parts.emplace(c->stored.componentId, c);
+  const bool source = gSheetScrap.source == sheet;
+  std::unordered_map<const SheetNetNode*, int32_t> slotsTaken;
+  for (SheetNet* net = pasted->firstNet; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net)) {
+      const auto found = byWire.find(w->number);
+      if (found == byWire.end()) continue;
+      const ScrapTether& t = *found->second;
+      TetherPlan plan{w, &t, nullptr, true};
+      const Point landed{int16_t(t.scrapAt.v + origin.v), int16_t(t.scrapAt.h + origin.h)};
+      // The open end first (as the cut left it, unless a tidy of the scrap
+      // turned the wire round since).
+      if (!w->endNode && w->startNode && EqualPt(w->end, landed)) ReverseSheetWire(w);
+      const bool open = !w->startNode && EqualPt(w->start, landed) && w->endNode;
+      Point at = landed;
+      if (source && open && EqualPt(landed, t.at) && t.part) {
+        // The part's pin, free (its node went with the cut).
+        const auto part = parts.find(t.part);
+        Point pin = at;
+        if (part != parts.end() && FindPinNearComponent(sheet, part->second, &pin, true, nullptr) && EqualPt(pin, at) &&
+            !FindSheetNetAtPointIndexed(sheet, &pin, true, -t.part)) {
+          SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
+          if (!node) return false;
+          node->net = net;
+          node->stored.position = at;
+          node->stored.slotCount = 1;
+          node->component = part->second;
+          node->componentId = t.part;
+          node->wireSlots[0] = w;
+          node->stored.wireCount = 1;
+          w->startNode = node;
+          w->startSlot = t.slot;
+          if (t.wasEnd) ReverseSheetWire(w);  // it runs as it ran
+          plan.leftOut = false;
+        }
+      } else if (source && open && EqualPt(landed, t.at)) {
+        SheetNetNode* junction = FindSheetNetAtPointIndexed(sheet, &at, true, kJunctionSlots);
+        if (junction && !IsPinNode(junction) && EqualPt(at, landed)) {
+          int32_t free = 0;
+          for (const SheetWire* held : junction->wireSlots) free += held == nullptr;
+          if (free > slotsTaken[junction]++) {
+            plan.junction = junction;
+            plan.leftOut = false;
+          }
+        }
+      }
+      plans->push_back(plan);
+    }
+  return true;
+}
+
+// The plans carried out once the paste is in the sheet (nothing is made):
+// each wire planned to join a junction of the sheet is seated there and its
+// net joins the junction's (which leaves the junction as the cut found it);
+// then each planned to be left out goes, described in leftOut; then each net
+// touched is tidied, once, divided where it falls apart. A tidy may dissolve
+// a junction left with two wires in line and merge them into one, freeing
+// the other, and a combine frees the net it merges: so every wire is seated
+// before a wire goes, the nets are noted only once every combine is done,
+// and no net is tidied before every wire is in or out (a net tidied changes
+// no other).
+void SettleTetheredWires(SheetRecord* sheet, const std::vector<TetherPlan>& plans, SheetPartDesignators* designators,
+                         std::vector<std::string>* leftOut) {
+  std::vector<SheetNet*> touched;
+  auto touch = [&](SheetNet* net) {
+    if (net && std::find(touched.begin(), touched.end(), net) == touched.end()) touched.push_back(net);
+  };
+  std::vector<SheetNetNode*> seatedAt;
+  for (const TetherPlan& plan : plans) {
+    SheetWire* w = plan.wire;
+    if (!plan.junction || w->startNode) continue;
+    SheetNetNode* own = w->endNode;
+    SheetNetNode* junction = plan.junction;
+    const int16_t d = SheetWireSegmentDirection(w, 1, false);
+    const int32_t k =
+        (d >= 1 && d <= kJunctionSlots && !junction->wireSlots[d - 1]) ? d : FindFreeSheetNetSlot(junction);
+    junction->wireSlots[k - 1] = w;
+    ++junction->stored.wireCount;
+    w->startNode = junction;
+    w->startSlot = uint8_t(k);
+    if (plan.tether->wasEnd) ReverseSheetWire(w);
+    if (plan.tether->fixedByCut) junction->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
+    if (own && own->net != junction->net) CombineSheetNets(junction->net, own->net, false);
+    InvalSheetArea(sheet, w->bounds);
+    seatedAt.push_back(junction);
+  }
+  for (SheetNetNode* junction : seatedAt) touch(junction->net);
+  for (const TetherPlan& plan : plans) {
+    if (!plan.leftOut) continue;
+    SheetWire* w = plan.wire;
+    SheetNetNode* own = w->startNode ? w->startNode : w->endNode;
+    leftOut->push_back("the wire from " + DescribeNode(own, designators) + " to " + plan.tether->joinedTo +
+                       ", which it was connected to and which this paste does not put its end on");
+    InvalSheetArea(sheet, w->bounds);
+    if (own) touch(own->net);
+    DeleteSheetWire(w, true);
+  }
+  for (SheetNet* net : touched) SplitDisconnectedNet(net, false);
+}
