@@ -1355,7 +1355,15 @@ bool LandPaste(const PasteWork& work, const PastedTethers& parted, bool exact, P
       WireLanding landing;
       if (const auto t = parted.find(w->number); t != parted.end()) {
         landing.everywhere = false;
-        if (gSheetScrap.source == work.sheet) landing.onlyAt = PasteBackOrigin(*t->second);
+        if (gSheetScrap.source == work.sheet) {
+          landing.onlyAt = PasteBackOrigin(*t->second);
+          // Put back, it joins the net of the junction the cut kept for it:
+          // that net's copper it may run along or across, as it did.
+          Point at = t->second->at;
+          const SheetNetNode* junction =
+              t->second->part ? nullptr : FindSheetNetAtPointIndexed(work.sheet, &at, true, kJunctionSlots);
+          if (junction && !IsPinNode(junction) && EqualPt(at, t->second->at)) wires.back().net = junction->net;
+        }
       }
       landings.push_back(landing);
     }
