@@ -249,6 +249,13 @@ void DropWiresLeftOpen(SheetNet* net, const Taken& isTaken) {
 // finds no memory leaves its net whole, which is still a sound scrap.
 void PruneToSelection(SheetRecord* copy, bool withoutWiring, std::vector<ScrapTether>* tethers) {
   CurrentSheetFor scope(copy);
+  // A junction the sheet holds fixed (kept there for the paste back of an
+  // earlier cut) is fixed for that sheet alone: in the scrap it is tidied
+  // as any other, else a paste would land it fixed with the one wire the
+  // pruning leaves it, a dead end no tidy ever takes away.
+  for (SheetNet* net = copy->firstNet; net; net = net->next)
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      node->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
   // The designators of the parts the cut leaves, told of in its tethers,
   // read from one walk of the copy's texts for them all.
   SheetPartDesignators designators(copy);
@@ -1353,7 +1360,15 @@ bool LandPaste(const PasteWork& work, const PastedTethers& parted, bool exact, P
       WireLanding landing;
       if (const auto t = parted.find(w->number); t != parted.end()) {
         landing.everywhere = false;
-        if (gSheetScrap.source == work.sheet) landing.onlyAt = PasteBackOrigin(*t->second);
+        if (gSheetScrap.source == work.sheet) {
+          landing.onlyAt = PasteBackOrigin(*t->second);
+          // Put back, it joins the net of the junction the cut kept for it:
+          // that net's copper it may run along or across, as it did.
+          Point at = t->second->at;
+          const SheetNetNode* junction =
+              t->second->part ? nullptr : FindSheetNetAtPointIndexed(work.sheet, &at, true, kJunctionSlots);
+          if (junction && !IsPinNode(junction) && EqualPt(at, t->second->at)) wires.back().net = junction->net;
+        }
       }
       landings.push_back(landing);
     }

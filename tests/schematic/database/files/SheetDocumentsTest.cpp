@@ -187,6 +187,8 @@ TEST_F(SheetDocuments, SaveAllSavesTheModifiedProjectSheetsLoadedWithoutAWindow)
   for (const auto& change : presenter_.StatusChanges())
     if (change.shown) saving.push_back(change.text);
   EXPECT_EQ(saving, (std::vector<std::string>{"Saving \"loaded.SCM\"", "Saving \"shown.SCM\""}));
+  // Out of the project again, so that its disposal frees its own packages.
+  loaded->projectSheetNumber = 0;
   DisposeSheetRecord(loaded);
 }
 

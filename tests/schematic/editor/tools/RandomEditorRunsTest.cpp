@@ -493,6 +493,21 @@ TEST_F(RandomEditorRuns, EveryStepKeepsTheSheetWholeAndTheSavedSheetOpensTheSame
   std::printf("%d random editing runs, %d failed\n", runs, failed);
 }
 
+// Runs that once failed, replayed. 2266: a Copy took the junction a cut
+// kept fixed, and its paste landed a fixed junction that the net symbol cut
+// later hung from as a dead end, which an export between dropped with the
+// symbol's wire. 2762: a nudged net symbol's pin lay one point from a
+// junction, on a wire of the junction's net that a cut parted there; its
+// paste back was refused as running along copper it was not joined to (the
+// net it joins again), and the junction, kept fixed with the symbol's wire
+// alone, later lost that wire the same way.
+TEST_F(RandomEditorRuns, RunsThatOnceFailedKeepTheSheetWhole) {
+  RunNullEvent();
+  OpenReplacementLibrary();
+  Close();  // the untitled sheet of the fixture
+  for (uint32_t seed : {2266u, 2721u, 2762u}) EXPECT_TRUE(Run(seed, 40)) << seed;
+}
+
 // Edit > Replace Selection of R2 (its pin 2 down to a GND symbol) by a
 // symbol of pin 1 alone: pin 2's wire goes with the pin, and the GND symbol
 // wired to R2 alone goes with it (as Delete takes it with R2), also when it

@@ -356,6 +356,44 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
   window_ = nullptr;
 }
 
+// A Cut of R1 keeps the junction MID fixed for its paste back, with the two
+// wires to R2 and U1 left. A Copy of R2 and U1 takes MID with them, and its
+// paste at a click lands a copy of MID that is the paste's own: not fixed,
+// so that a tidy treats it as any other junction. The former copy carried
+// the sheet's mark along, and every paste of it landed a junction no tidy
+// ever took away (with one wire left, a dead end the symbol on it hung from,
+// and which the next export dropped with the symbol's wire).
+TEST_F(SheetWindowHandlerTest, ACopyOfAJunctionACutKeepsPastesAJunctionOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleSheet(false));
+  auto fixedJunctions = [&] {
+    int32_t n = 0;
+    for (const SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (const SheetNetNode* node = net->firstNode; node; node = node->next)
+        n += !IsPinNode(node) && (node->stored.flags[0] & kNodeFixedJunction);
+    return n;
+  };
+  const size_t messages = presenter_.Messages().size();
+  Click(Point{110, 105});  // R1
+  UserKeyDown(window_, 'X', kEventControl);
+  ASSERT_EQ(fixedJunctions(), 1);        // MID, kept for the paste back
+  Click(Point{210, 105});                // R2
+  Drag({Point{170, 215}}, kEventShift);  // and U1
+  ASSERT_EQ(sheet_->selectedComponentCount, 2);
+  UserKeyDown(window_, 'C', kEventControl);
+  Click(Point{400, 100});
+  UserKeyDown(window_, 'V', kEventControl);
+  EXPECT_EQ(presenter_.Messages().size(), messages);
+  EXPECT_EQ(sheet_->selectedComponentCount, 3);  // with R2's GND symbol
+  EXPECT_EQ(fixedJunctions(), 1);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ClearSheetSelection(sheet_);
+  ClearSheetModified(sheet_);
+  CloseSheetWindow(window_);
+  sheet_ = nullptr;
+  window_ = nullptr;
+}
+
 // Every set of the example's parts (R1, R2 and U1 on the junction MID, R1
 // on +5V, R2 on GND; with the shared GND also R3, whose pin is on GND's
 // symbol too) clicked, cut and pasted back three times over: after each
