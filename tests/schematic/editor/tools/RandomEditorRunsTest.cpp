@@ -37,6 +37,7 @@
 #include "schematic/editor/editing/CurrentLibrarySymbol.h"
 #include "schematic/editor/editing/SheetSelection.h"
 #include "schematic/editor/menus/SchematicCommands.h"
+#include "schematic/editor/utilities/QuickConnect.h"
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/editor/tools/ToolsTestSupport.h"
@@ -164,6 +165,9 @@ class RandomEditorRuns : public SheetWindowTest {
   void TearDown() override {
     CloseSymbolLibrary();
     ClearSheetScrap();
+    // Quick connect remembers what it was last asked for.
+    gQuickConnectLabel.clear();
+    gQuickConnectNet.clear();
     SheetWindowTest::TearDown();
   }
 

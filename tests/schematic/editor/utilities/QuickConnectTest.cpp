@@ -23,6 +23,14 @@ namespace {
 
 class QuickConnectTest : public EditorTest {
  protected:
+  // The dialog starts from the last label and net asked for, which other
+  // cases (the random editing runs among them) may have left behind.
+  void SetUp() override {
+    EditorTest::SetUp();
+    gQuickConnectLabel.clear();
+    gQuickConnectNet.clear();
+    gQuickConnectCaseSensitive = false;
+  }
   void TearDown() override {
     gQuickConnectLabel.clear();
     gQuickConnectNet.clear();
