@@ -489,14 +489,15 @@ class EcoProjectRoad {
   bool ready_ = false;
 };
 
+// A change made on the project's sheets and taken into the board. (The
+// board's Delete in this project's unrouted board drops whole nets with the
+// part, and its parts are not reached by a click after Find as the single
+// sheet's are: changes made on the board are the single sheet's rows.)
 struct EcoProjectRow {
   const char* what;
-  Side side;
-  // The steps that make the change: on the opened board (P.QBD), or in the
-  // schematic editor with the project's sheets loaded, the project window in front.
+  // The steps that make the change, with the project's sheets loaded and
+  // its window in front.
   std::string change;
-  // Board to project: the changes the log lists, then its verdict.
-  std::vector<std::string> log;
   // Both sides' state after the change (ECO parts, sorted).
   std::vector<std::string> parts;
   // The project's net list after the change.
@@ -508,6 +509,8 @@ struct EcoProjectRow {
 
 // The project opened with its sheets loaded, its window in front.
 constexpr const char* kLoadProject = "choose 404\nselect 103\n";
+// The board imports the ECO file of the change.
+constexpr const char* kImportChangeOnBoard = "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\n";
 
 class EcoProjectRoadRun : public ::testing::Test {
  protected:
@@ -517,47 +520,28 @@ class EcoProjectRoadRun : public ::testing::Test {
     road_ = nullptr;
   }
 
-  // The row's change made, carried over, saved and checked, in a copy of the road.
+  // The row's change made, saved with Save all changes, exported from the
+  // project window, imported by the board and saved; then both reopened,
+  // the board importing the same file once more, and their states compared.
   void RunRow(const EcoProjectRow& row) {
     SCOPED_TRACE(row.what);
     ScratchFolder scratch;
     road_->CopyInto(scratch);
-    const bool fromBoard = row.side == Side::kBoard;
-    // The project imports a file from its window, says so in its log (saved),
-    // and saves all its changed sheets with the project file.
-    auto importSteps = [](const char* log) {
-      return std::string("file \"CHANGE.ECO\"\ndialog 1038\n  hit 1\nend\nchoose 210\nfile \"") + log +
-             "\"\nchoose 205\nselect 103\n";
-    };
-    if (fromBoard) {
-      ASSERT_TRUE(RunIn(scratch, QUORL_BOARDEDITOR,
-                        row.change + "choose 2205\nfile \"CHANGE.ECO\"\nchoose 2231\ncommand 2205\nquit\n", {"P.QBD"}));
-      ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR, kLoadProject + importSteps("Change.TXT") + "choose 405\nquit\n",
-                        {"P.SPR"}));
-      EXPECT_EQ(RoadEcoVerdict(scratch, "Change.TXT"), row.log);
-    } else {
-      ASSERT_TRUE(
-          RunIn(scratch, QUORL_CIRCUITEDITOR,
-                kLoadProject + row.change + "select 103\nchoose 405\nfile \"CHANGE.ECO\"\nchoose 221\n" + "quit\n",
-                {"P.SPR"}));
-      ASSERT_TRUE(RunIn(scratch, QUORL_BOARDEDITOR,
-                        "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\ncommand 2205\nquit\n", {"P.QBD"}));
-    }
-    EXPECT_EQ(RoadEcoParts(scratch, "CHANGE.ECO"), row.parts);
-    // Both reopened: the same file imported once more finds nothing to
-    // change, and each side writes its state (the project its net list too).
     ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
-                      kLoadProject + (fromBoard ? importSteps("Again.TXT") : std::string()) +
-                          "file \"SHEET.ECO\"\nchoose 221\n" + "select 103\n" + NetListSteps("AFTER.NET") + "quit\n",
+                      kLoadProject + row.change + "select 103\nchoose 405\nfile \"CHANGE.ECO\"\nchoose 221\nquit\n",
+                      {"P.SPR"}));
+    ASSERT_TRUE(
+        RunIn(scratch, QUORL_BOARDEDITOR, kImportChangeOnBoard + std::string("command 2205\nquit\n"), {"P.QBD"}));
+    EXPECT_EQ(RoadEcoParts(scratch, "CHANGE.ECO"), row.parts);
+    ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
+                      kLoadProject + std::string("file \"SHEET.ECO\"\nchoose 221\nselect 103\n") +
+                          NetListSteps("AFTER.NET") + "quit\n",
                       {"P.SPR"}));
     ASSERT_TRUE(
         RunIn(scratch, QUORL_BOARDEDITOR,
-              (fromBoard ? "" : "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\n") +
+              kImportChangeOnBoard +
                   std::string("expect-item 2205 disabled\nfile \"BOARD.ECO\"\nchoose 2231\ncommand 2205\nquit\n"),
               {"P.QBD"}));
-    if (fromBoard) {
-      EXPECT_EQ(RoadEcoVerdict(scratch, "Again.TXT"), std::vector<std::string>{"No changes necessary!"});
-    }
     EXPECT_EQ(RoadEcoParts(scratch, "SHEET.ECO"), row.parts);
     EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), row.parts);
     EXPECT_EQ(ReadWholeFile(scratch.File("AFTER.NET")), "NET LIST\tP.SPR\t1\t1\r\n" + row.netList + "/END.\r\n");
@@ -569,9 +553,14 @@ class EcoProjectRoadRun : public ::testing::Test {
 };
 EcoProjectRoad* EcoProjectRoadRun::road_ = nullptr;
 
+// Changes on either sheet of the project reach the board: a net renamed, a
+// part deleted (the net symbol wired to it alone goes with it, and its net
+// left with one pin leaves the design), a part relabelled, and all at once.
 TEST_F(EcoProjectRoadRun, EveryKindOfChangeReachesTheOtherSideInAProject) {
   ASSERT_TRUE(road_->Ready());
-  // The project window's rows: the first sheet at (60, 21), the second a row below.
+  // The project window's rows: the first sheet at (60, 21), the second a row
+  // below. On a sheet, as in the single sheet's rows: MID's wire to U1 at
+  // (200, 194), the lower resistor's body at (155, 244), the upper one's at (155, 144).
   const std::string openA = "click 103 60 21 double\nexpect-front 101\n";
   const std::string openB = "click 103 60 36 double\nexpect-front 101\n";
   const std::string renameMidOnA =
@@ -582,32 +571,24 @@ TEST_F(EcoProjectRoadRun, EveryKindOfChangeReachesTheOtherSideInAProject) {
   const std::string full = "+5V\tR1\t1\r\n\tR3\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tR4\t2\r\n\tU1\t4\r\n";
   const std::vector<EcoProjectRow> rows = {
       {"MID renamed HALF on the first sheet",
-       Side::kSheet,
        renameMidOnA,
-       {},
        {"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "R3 +5V:1 MID2:2", "R4 MID2:1 GND:2",
         "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
        full + "HALF\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nMID2\tR3\t2\r\n\tR4\t1\r\nN:1\tU1\t1\r\n\tU1\t2\r\n"},
       {"R4 deleted on the second sheet: MID2 left with one pin goes",
-       Side::kSheet,
        openB + deleteR4OnB,
-       {},
        {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3 +5V:1", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
        "+5V\tR1\t1\r\n\tR3\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:"
        "1\tU1\t1\r\n\tU1\t2\r\n",
        {"+5V", "GND"},
        {"+5V"}},
       {"R3 relabelled R9 on the second sheet",
-       Side::kSheet,
        openB + relabelR3OnB,
-       {},
        {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R4 MID2:1 GND:2", "R9 +5V:1 MID2:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
        "+5V\tR1\t1\r\n\tR9\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tR4\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
        "MID2\tR4\t1\r\n\tR9\t2\r\nN:1\tU1\t1\r\n\tU1\t2\r\n"},
       {"MID renamed HALF on the first sheet, R4 deleted and R3 relabelled R9 on the second",
-       Side::kSheet,
        renameMidOnA + "select 103\n" + openB + deleteR4OnB + relabelR3OnB,
-       {},
        {"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "R9 +5V:1", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
        "+5V\tR1\t1\r\n\tR9\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nHALF\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
        "N:1\tU1\t1\r\n\tU1\t2\r\n",
