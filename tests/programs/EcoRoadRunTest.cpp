@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Files.h"
@@ -477,6 +478,209 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRESX\tR2\t\t\tPADPR\t60\t35\t400\r\nLM358\tU1\t\t\tVDIP\t8\t300\t\r\n"},
   };
   for (const EcoRow& row : rows) RunRow(row);
+}
+
+// The second sheet of the project: the example's divider again, with parts
+// and a net of its own names (R3, R4 and MID2) between the power symbols,
+// which the two sheets share. Its op-amp is left out: packaged from the
+// project, it would be the second section of U1, whose pins the project's
+// net list does not renumber (see the report of this change).
+std::string SecondSheetAscii() {
+  const std::string example = ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
+  return example.substr(0, example.find("*COMP ")) +
+         "*COMP \"R3\" DECAL=1 [100,100] INDEX=1\r\n"
+         "*COMP \"R4\" DECAL=1 [100,200] INDEX=2\r\n"
+         "*NETSYMBOL DECAL=3 [105,60] INDEX=4\r\n"
+         "*NETSYMBOL DECAL=4 [105,260] INDEX=5\r\n\r\n"
+         "*NET \"+5V\"\r\n   (1:\"1\") [105,80] (NETSYM:4)\r\n"
+         "*NET \"GND\"\r\n   (2:\"2\") [105,240] (NETSYM:5)\r\n"
+         "*NET \"MID2\"\r\n   (1:\"2\") [105,150] [105,170] (2:\"1\")\r\n"
+         "*END\r\n";
+}
+
+// The road of the guide for a project of those two sheets, walked once for
+// all the project's rows: each sheet opened from its ASCII form and saved,
+// a new project made of both, its sheets loaded, packaged from the project
+// window and saved; the project's lists written, the board made of them and
+// saved, and the project's state taken into the board so that the board's
+// parts carry the project's keys.
+class EcoProjectRoad {
+ public:
+  EcoProjectRoad() {
+    for (const char* name : {"AMP.ASC", "AMP.TXT", "AMPLIB.ASC"})
+      testing_platform::WriteWholeFile(scratch_.File(name),
+                                       ReadWholeFile(std::string(QUORL_SOURCE_DIR "/examples/") + name));
+    testing_platform::WriteWholeFile(scratch_.File("B.ASC"), SecondSheetAscii());
+    const std::string format =
+        (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+    ready_ = RunIn(scratch_, QUORL_PACKAGER, "file \"AMP.TXT\" filter 2\nfile \"AMP.QPK\"\nchoose 202\nquit\n") &&
+             RunIn(scratch_, QUORL_SYMBOLUTILITY, "file \"AMPLIB.SLB\"\nidle\nquit\n", {"AMPLIB.ASC"}) &&
+             RunIn(scratch_, QUORL_CIRCUITEDITOR,
+                   "file \"AMP.ASC\" filter 2\n"
+                   "dialog 1043\n  hit 1\nend\n"
+                   "choose 202\n"
+                   "idle\n"
+                   "file \"A.SCM\"\n"
+                   "choose 205\n"
+                   "choose 203\n"
+                   "file \"B.ASC\" filter 2\n"
+                   "dialog 1043\n  hit 1\nend\n"
+                   "choose 202\n"
+                   "idle\n"
+                   "file \"B.SCM\"\n"
+                   "choose 205\n"
+                   "quit\n") &&
+             RunIn(scratch_, QUORL_CIRCUITEDITOR,
+                   "file \"P.SPR\"\n"
+                   "choose 401\n"
+                   "file \"A.SCM\" \"B.SCM\"\n"
+                   "choose 408\n"
+                   "choose 404\n"
+                   "select 103\n"
+                   "file \"AMP.QPK\"\n"
+                   "choose 801\n"
+                   "choose 807\n"
+                   "idle\n"
+                   "file \"" +
+                       format +
+                       "\"\n"
+                       "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
+                       "file \"P.PRT\"\n"
+                       "choose 222\n" +
+                       NetListSteps("P.NET") + "file \"P.ECO\"\nchoose 221\n" + "select 103\nchoose 405\nquit\n") &&
+             RunIn(scratch_, QUORL_BOARDEDITOR,
+                   "dialog 605\n  hit 8\n  hit 2\nend\n"
+                   "file \"P.PRT\"\n"
+                   "choose 2255\n"
+                   "file \"P.NET\"\n"
+                   "dialog 606\n  hit 1\nend\n"
+                   "choose 2256\n"
+                   "file \"P.QBD\"\n"
+                   "choose 2205\n"
+                   "file \"P.ECO\"\n"
+                   "dialog 166\n  hit 1\nend\n"
+                   "choose 2253\n"
+                   "command 2205\n"
+                   "quit\n");
+  }
+  bool Ready() const { return ready_; }
+  void CopyInto(const ScratchFolder& into) const {
+    std::filesystem::copy(scratch_.Path(), into.Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
+
+ private:
+  ScratchFolder scratch_;
+  bool ready_ = false;
+};
+
+// A change made on the project's sheets and taken into the board. (The
+// board's Delete in this project's unrouted board drops whole nets with the
+// part, and its parts are not reached by a click after Find as the single
+// sheet's are: changes made on the board are the single sheet's rows.)
+struct EcoProjectRow {
+  const char* what;
+  // The steps that make the change, with the project's sheets loaded and
+  // its window in front.
+  std::string change;
+  // Both sides' state after the change (ECO parts, sorted).
+  std::vector<std::string> parts;
+  // The project's net list after the change.
+  std::string netList;
+  // Each sheet's net symbols after the change.
+  std::vector<std::string> netSymbolsA = {"+5V", "GND"};
+  std::vector<std::string> netSymbolsB = {"+5V", "GND"};
+};
+
+// The project opened with its sheets loaded, its window in front.
+constexpr const char* kLoadProject = "choose 404\nselect 103\n";
+// The board imports the ECO file of the change.
+constexpr const char* kImportChangeOnBoard = "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\n";
+
+class EcoProjectRoadRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { road_ = new EcoProjectRoad(); }
+  static void TearDownTestSuite() {
+    delete road_;
+    road_ = nullptr;
+  }
+
+  // The row's change made, saved with Save all changes, exported from the
+  // project window, imported by the board and saved; then both reopened,
+  // the board importing the same file once more, and their states compared.
+  void RunRow(const EcoProjectRow& row) {
+    SCOPED_TRACE(row.what);
+    ScratchFolder scratch;
+    road_->CopyInto(scratch);
+    ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
+                      kLoadProject + row.change + "select 103\nchoose 405\nfile \"CHANGE.ECO\"\nchoose 221\nquit\n",
+                      {"P.SPR"}));
+    ASSERT_TRUE(
+        RunIn(scratch, QUORL_BOARDEDITOR, kImportChangeOnBoard + std::string("command 2205\nquit\n"), {"P.QBD"}));
+    EXPECT_EQ(RoadEcoParts(scratch, "CHANGE.ECO"), row.parts);
+    ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
+                      kLoadProject + std::string("file \"SHEET.ECO\"\nchoose 221\nselect 103\n") +
+                          NetListSteps("AFTER.NET") + "quit\n",
+                      {"P.SPR"}));
+    ASSERT_TRUE(
+        RunIn(scratch, QUORL_BOARDEDITOR,
+              kImportChangeOnBoard +
+                  std::string("expect-item 2205 disabled\nfile \"BOARD.ECO\"\nchoose 2231\ncommand 2205\nquit\n"),
+              {"P.QBD"}));
+    EXPECT_EQ(RoadEcoParts(scratch, "SHEET.ECO"), row.parts);
+    EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), row.parts);
+    EXPECT_EQ(ReadWholeFile(scratch.File("AFTER.NET")), "NET LIST\tP.SPR\t1\t1\r\n" + row.netList + "/END.\r\n");
+    EXPECT_EQ(NetSymbolsOf(scratch, "A.SCM"), row.netSymbolsA);
+    EXPECT_EQ(NetSymbolsOf(scratch, "B.SCM"), row.netSymbolsB);
+  }
+
+  static EcoProjectRoad* road_;
+};
+EcoProjectRoad* EcoProjectRoadRun::road_ = nullptr;
+
+// Changes on either sheet of the project reach the board: a net renamed, a
+// part deleted (the net symbol wired to it alone goes with it, and its net
+// left with one pin leaves the design), a part relabelled, and all at once.
+TEST_F(EcoProjectRoadRun, EveryKindOfChangeReachesTheOtherSideInAProject) {
+  ASSERT_TRUE(road_->Ready());
+  // The project window's rows: the first sheet at (60, 21), the second a row
+  // below. On a sheet, as in the single sheet's rows: MID's wire to U1 at
+  // (200, 194), the lower resistor's body at (155, 244), the upper one's at (155, 144).
+  const std::string openA = "click 103 60 21 double\nexpect-front 101\n";
+  const std::string openB = "click 103 60 36 double\nexpect-front 101\n";
+  const std::string renameMidOnA =
+      openA + "dialog 1010\n  expect-text 3 \"MID\"\n  paste 3 \"HALF\"\n  hit 1\nend\nclick 101 200 194 double\n";
+  const std::string deleteR4OnB = "click 101 155 244\nchoose 305\n";
+  const std::string relabelR3OnB =
+      "dialog 1005\n  expect-text 4 \"R3\"\n  paste 4 \"R9\"\n  hit 1\nend\nclick 101 155 144 double\n";
+  const std::string full = "+5V\tR1\t1\r\n\tR3\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tR4\t2\r\n\tU1\t4\r\n";
+  const std::vector<EcoProjectRow> rows = {
+      {"MID renamed HALF on the first sheet",
+       renameMidOnA,
+       {"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "R3 +5V:1 MID2:2", "R4 MID2:1 GND:2",
+        "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
+       full + "HALF\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nMID2\tR3\t2\r\n\tR4\t1\r\nN:1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"R4 deleted on the second sheet: MID2 left with one pin goes",
+       openB + deleteR4OnB,
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3 +5V:1", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tR3\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n",
+       {"+5V", "GND"},
+       {"+5V"}},
+      {"R3 relabelled R9 on the second sheet",
+       openB + relabelR3OnB,
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R4 MID2:1 GND:2", "R9 +5V:1 MID2:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tR9\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tR4\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
+       "MID2\tR4\t1\r\n\tR9\t2\r\nN:1\tU1\t1\r\n\tU1\t2\r\n"},
+      {"MID renamed HALF on the first sheet, R4 deleted and R3 relabelled R9 on the second",
+       renameMidOnA + "select 103\n" + openB + deleteR4OnB + relabelR3OnB,
+       {"R1 +5V:1 HALF:2", "R2 HALF:1 GND:2", "R9 +5V:1", "U1 N:1:1 N:1:2 HALF:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tR9\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nHALF\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n"
+       "N:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"+5V", "GND"},
+       {"+5V"}},
+  };
+  for (const EcoProjectRow& row : rows) RunRow(row);
 }
 
 }  // namespace
