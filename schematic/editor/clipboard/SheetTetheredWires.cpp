@@ -1,6 +1,5 @@
 #include "schematic/editor/clipboard/SheetTetheredWires.h"
 
-#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -196,9 +195,12 @@ bool PlanTetheredWires(SheetRecord* sheet, SheetRecord* pasted, Point origin, co
 // no other).
 void SettleTetheredWires(SheetRecord* sheet, const std::vector<TetherPlan>& plans, SheetPartDesignators* designators,
                          std::vector<std::string>* leftOut) {
+  // The nets to tidy, each once, in the order first touched (a set beside
+  // the list: a large paste back touches many).
   std::vector<SheetNet*> touched;
+  std::unordered_set<const SheetNet*> seen;
   auto touch = [&](SheetNet* net) {
-    if (net && std::find(touched.begin(), touched.end(), net) == touched.end()) touched.push_back(net);
+    if (net && seen.insert(net).second) touched.push_back(net);
   };
   std::vector<SheetNetNode*> seatedAt;
   for (const TetherPlan& plan : plans) {
