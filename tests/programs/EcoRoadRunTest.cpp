@@ -43,15 +43,6 @@ std::vector<std::string> NetSymbolsOf(const ScratchFolder& scratch, const char* 
   return symbols;
 }
 
-// Runs the program on the script in the folder; true when the run ended clean.
-bool RunIn(const ScratchFolder& scratch, const char* program, const std::string& script,
-           const QStringList& arguments = {}) {
-  auto [code, errors] = scripted_run::RunProgramScript(program, scratch, script, arguments, "eco");
-  EXPECT_EQ(code, 0) << program << ":\n" << errors;
-  EXPECT_EQ(errors, "") << program;
-  return code == 0;
-}
-
 // The net list report of the sheet in front, saved under the name (the
 // format chosen once is kept from run to run).
 std::string NetListSteps(const char* name) {
@@ -65,72 +56,49 @@ std::string NetListSteps(const char* name) {
 // guide's first change does, so that the board's parts carry the sheet's
 // keys (a board made of the lists alone has keys of its own, and a part it
 // relabels is then paired by name and connections).
-class EcoRoad {
+class EcoRoad : public WalkedRoad {
  public:
   EcoRoad() {
-    for (const char* name : {"AMP.ASC", "AMP.TXT", "AMPLIB.ASC"})
-      testing_platform::WriteWholeFile(scratch_.File(name),
-                                       ReadWholeFile(std::string(QUORL_SOURCE_DIR "/examples/") + name));
     const std::string format =
         (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
-    ready_ = RunIn(scratch_, QUORL_PACKAGER,
-                   "file \"AMP.TXT\" filter 2\n"
-                   "file \"AMP.QPK\"\n"
-                   "choose 202\n"
-                   "quit\n") &&
-             RunIn(scratch_, QUORL_SYMBOLUTILITY, "file \"AMPLIB.SLB\"\nidle\nquit\n", {"AMPLIB.ASC"}) &&
-             RunIn(scratch_, QUORL_CIRCUITEDITOR,
-                   "file \"AMP.ASC\" filter 2\n"
-                   "dialog 1043\n  hit 1\nend\n"
-                   "choose 202\n"
-                   "idle\n"
-                   "file \"AMP.SCM\"\n"
-                   "choose 205\n"
-                   "file \"AMP.QPK\"\n"
-                   "choose 801\n"
-                   "choose 306\n"
-                   "choose 807\n"
-                   "idle\n"
-                   "choose 204\n"
-                   "file \"" +
-                       format +
-                       "\"\n"
-                       "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
-                       "file \"AMP.PRT\"\n"
-                       "choose 222\n" +
-                       NetListSteps("AMP.NET") + "file \"AMP.ECO\"\nchoose 221\nquit\n") &&
-             RunIn(scratch_, QUORL_BOARDEDITOR,
-                   "dialog 605\n  hit 8\n  hit 2\nend\n"
-                   "file \"AMP.PRT\"\n"
-                   "choose 2255\n"
-                   "file \"AMP.NET\"\n"
-                   "dialog 606\n  hit 1\nend\n"
-                   "choose 2256\n"
-                   "file \"AMP.QBD\"\n"
-                   "choose 2205\n"
-                   "click 264 13 72\n"
-                   "click 264 24 37\n"
-                   "choose 3601\n"
-                   "choose 2307\n"
-                   "choose 3603\n"
-                   "idle 3\n"
-                   "click 264 37 11\n"
-                   "file \"AMP.ECO\"\n"
-                   "dialog 166\n  hit 1\nend\n"
-                   "choose 2253\n"
-                   "command 2205\n"
-                   "quit\n");
+    ready_ = ConvertExampleFiles(scratch_) &&
+             RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                        ImportAsciiSheetSteps("AMP.ASC", "AMP.SCM") +
+                            "file \"AMP.QPK\"\n"
+                            "choose 801\n"
+                            "choose 306\n"
+                            "choose 807\n"
+                            "idle\n"
+                            "choose 204\n"
+                            "file \"" +
+                            format +
+                            "\"\n"
+                            "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
+                            "file \"AMP.PRT\"\n"
+                            "choose 222\n" +
+                            NetListSteps("AMP.NET") + "file \"AMP.ECO\"\nchoose 221\nquit\n") &&
+             RunCleanIn(scratch_, QUORL_BOARDEDITOR,
+                        "dialog 605\n  hit 8\n  hit 2\nend\n"
+                        "file \"AMP.PRT\"\n"
+                        "choose 2255\n"
+                        "file \"AMP.NET\"\n"
+                        "dialog 606\n  hit 1\nend\n"
+                        "choose 2256\n"
+                        "file \"AMP.QBD\"\n"
+                        "choose 2205\n"
+                        "click 264 13 72\n"
+                        "click 264 24 37\n"
+                        "choose 3601\n"
+                        "choose 2307\n"
+                        "choose 3603\n"
+                        "idle 3\n"
+                        "click 264 37 11\n"
+                        "file \"AMP.ECO\"\n"
+                        "dialog 166\n  hit 1\nend\n"
+                        "choose 2253\n"
+                        "command 2205\n"
+                        "quit\n");
   }
-  bool Ready() const { return ready_; }
-  // Every file of the road, the programs' home and settings among them, into the folder.
-  void CopyInto(const ScratchFolder& into) const {
-    std::filesystem::copy(scratch_.Path(), into.Path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  }
-
- private:
-  ScratchFolder scratch_;
-  bool ready_ = false;
 };
 
 // Where a change is made: the other side imports it.
@@ -176,69 +144,69 @@ class EcoRoadRun : public ::testing::Test {
     road_->CopyInto(scratch);
     const bool fromBoard = row.side == Side::kBoard;
     if (fromBoard) {
-      ASSERT_TRUE(RunIn(scratch, QUORL_BOARDEDITOR,
-                        row.change + "choose 2205\n"
-                                     "file \"CHANGE.ECO\"\n"
-                                     "choose 2231\n"
-                                     "command 2205\n"
-                                     "quit\n",
-                        {"AMP.QBD"}));
+      ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                             row.change + "choose 2205\n"
+                                          "file \"CHANGE.ECO\"\n"
+                                          "choose 2231\n"
+                                          "command 2205\n"
+                                          "quit\n",
+                             {"AMP.QBD"}));
       // The sheet imports it, says so in its log, and is saved; an import
       // leaves nothing to undo.
-      ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
-                        "file \"CHANGE.ECO\"\n" + row.importDialogs +
-                            "choose 210\n"
-                            "file \"Change.TXT\"\n"
-                            "choose 205\n"
-                            "select 101\n"
-                            "expect-item 301 disabled\n"
-                            "choose 204\n"
-                            "quit\n",
-                        {"AMP.SCM"}));
+      ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                             "file \"CHANGE.ECO\"\n" + row.importDialogs +
+                                 "choose 210\n"
+                                 "file \"Change.TXT\"\n"
+                                 "choose 205\n"
+                                 "select 101\n"
+                                 "expect-item 301 disabled\n"
+                                 "choose 204\n"
+                                 "quit\n",
+                             {"AMP.SCM"}));
       EXPECT_EQ(RoadEcoVerdict(scratch, "Change.TXT"), row.log);
     } else {
-      ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
-                        row.change + "choose 204\n"
-                                     "file \"CHANGE.ECO\"\n"
-                                     "choose 221\n"
-                                     "quit\n",
-                        {"AMP.SCM"}));
-      ASSERT_TRUE(RunIn(scratch, QUORL_BOARDEDITOR,
-                        "file \"CHANGE.ECO\"\n"
-                        "dialog 166\n  hit 1\nend\n"
-                        "choose 2253\n"
-                        "command 2205\n"
-                        "quit\n",
-                        {"AMP.QBD"}));
+      ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                             row.change + "choose 204\n"
+                                          "file \"CHANGE.ECO\"\n"
+                                          "choose 221\n"
+                                          "quit\n",
+                             {"AMP.SCM"}));
+      ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                             "file \"CHANGE.ECO\"\n"
+                             "dialog 166\n  hit 1\nend\n"
+                             "choose 2253\n"
+                             "command 2205\n"
+                             "quit\n",
+                             {"AMP.QBD"}));
     }
     EXPECT_EQ(RoadEcoParts(scratch, "CHANGE.ECO"), row.parts);
     // Both saved files opened again: the same file imported once more finds
     // nothing to change, and each side writes its state (the sheet its net list too).
-    ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
-                      (fromBoard ? "file \"CHANGE.ECO\"\n"
-                                   "dialog 1038\n  hit 1\nend\n"
-                                   "choose 210\n"
-                                   "file \"Again.TXT\"\n"
-                                   "choose 205\n"
-                                   "select 101\n"
-                                 : "") +
-                          std::string("file \"SHEET.ECO\"\n"
-                                      "choose 221\n") +
-                          NetListSteps("AFTER.NET") +
-                          (row.partsList.empty() ? ""
-                                                 : "dialog 1036\n  pick 4 1\n  hit 1\nend\n"
-                                                   "file \"AFTER.PRT\"\n"
-                                                   "choose 222\n") +
-                          "quit\n",
-                      {"AMP.SCM"}));
-    ASSERT_TRUE(RunIn(scratch, QUORL_BOARDEDITOR,
-                      (fromBoard ? "" : "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\n") +
-                          std::string("expect-item 2205 disabled\n"
-                                      "file \"BOARD.ECO\"\n"
-                                      "choose 2231\n"
-                                      "command 2205\n"
-                                      "quit\n"),
-                      {"AMP.QBD"}));
+    ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                           (fromBoard ? "file \"CHANGE.ECO\"\n"
+                                        "dialog 1038\n  hit 1\nend\n"
+                                        "choose 210\n"
+                                        "file \"Again.TXT\"\n"
+                                        "choose 205\n"
+                                        "select 101\n"
+                                      : "") +
+                               std::string("file \"SHEET.ECO\"\n"
+                                           "choose 221\n") +
+                               NetListSteps("AFTER.NET") +
+                               (row.partsList.empty() ? ""
+                                                      : "dialog 1036\n  pick 4 1\n  hit 1\nend\n"
+                                                        "file \"AFTER.PRT\"\n"
+                                                        "choose 222\n") +
+                               "quit\n",
+                           {"AMP.SCM"}));
+    ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                           (fromBoard ? "" : "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\n") +
+                               std::string("expect-item 2205 disabled\n"
+                                           "file \"BOARD.ECO\"\n"
+                                           "choose 2231\n"
+                                           "command 2205\n"
+                                           "quit\n"),
+                           {"AMP.QBD"}));
     if (fromBoard) {
       EXPECT_EQ(RoadEcoVerdict(scratch, "Again.TXT"), std::vector<std::string>{"No changes necessary!"});
     }
@@ -504,51 +472,25 @@ std::string SecondSheetAscii() {
 // window and saved; the project's lists written, the board made of them and
 // saved, and the project's state taken into the board so that the board's
 // parts carry the project's keys.
-class EcoProjectRoad {
+class EcoProjectRoad : public WalkedRoad {
  public:
   EcoProjectRoad() {
-    for (const char* name : {"AMP.ASC", "AMP.TXT", "AMPLIB.ASC"})
-      testing_platform::WriteWholeFile(scratch_.File(name),
-                                       ReadWholeFile(std::string(QUORL_SOURCE_DIR "/examples/") + name));
     testing_platform::WriteWholeFile(scratch_.File("B.ASC"), SecondSheetAscii());
     const std::string format =
         (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
-    ready_ = RunIn(scratch_, QUORL_PACKAGER, "file \"AMP.TXT\" filter 2\nfile \"AMP.QPK\"\nchoose 202\nquit\n") &&
-             RunIn(scratch_, QUORL_SYMBOLUTILITY, "file \"AMPLIB.SLB\"\nidle\nquit\n", {"AMPLIB.ASC"}) &&
-             RunIn(scratch_, QUORL_CIRCUITEDITOR,
-                   "file \"AMP.ASC\" filter 2\n"
-                   "dialog 1043\n  hit 1\nend\n"
-                   "choose 202\n"
-                   "idle\n"
-                   "file \"A.SCM\"\n"
-                   "choose 205\n"
-                   "choose 203\n"
-                   "file \"B.ASC\" filter 2\n"
-                   "dialog 1043\n  hit 1\nend\n"
-                   "choose 202\n"
-                   "idle\n"
-                   "file \"B.SCM\"\n"
-                   "choose 205\n"
-                   "quit\n") &&
-             RunIn(scratch_, QUORL_CIRCUITEDITOR,
-                   "file \"P.SPR\"\n"
-                   "choose 401\n"
-                   "file \"A.SCM\" \"B.SCM\"\n"
-                   "choose 408\n"
-                   "choose 404\n"
-                   "select 103\n"
-                   "file \"AMP.QPK\"\n"
-                   "choose 801\n"
-                   "choose 807\n"
-                   "idle\n"
-                   "file \"" +
-                       format +
+    ready_ =
+        ConvertExampleFiles(scratch_) &&
+        RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                   ImportAsciiSheetSteps("AMP.ASC", "A.SCM") + "choose 203\n" +
+                       ImportAsciiSheetSteps("B.ASC", "B.SCM") + "quit\n") &&
+        RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                   std::string(kPackageTwoSheetProjectSteps) + "file \"" + format +
                        "\"\n"
                        "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
                        "file \"P.PRT\"\n"
                        "choose 222\n" +
                        NetListSteps("P.NET") + "file \"P.ECO\"\nchoose 221\n" + "select 103\nchoose 405\nquit\n") &&
-             RunIn(scratch_, QUORL_BOARDEDITOR,
+        RunCleanIn(scratch_, QUORL_BOARDEDITOR,
                    "dialog 605\n  hit 8\n  hit 2\nend\n"
                    "file \"P.PRT\"\n"
                    "choose 2255\n"
@@ -563,15 +505,6 @@ class EcoProjectRoad {
                    "command 2205\n"
                    "quit\n");
   }
-  bool Ready() const { return ready_; }
-  void CopyInto(const ScratchFolder& into) const {
-    std::filesystem::copy(scratch_.Path(), into.Path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  }
-
- private:
-  ScratchFolder scratch_;
-  bool ready_ = false;
 };
 
 // A change made on the project's sheets and taken into the board. (The
@@ -612,21 +545,21 @@ class EcoProjectRoadRun : public ::testing::Test {
     SCOPED_TRACE(row.what);
     ScratchFolder scratch;
     road_->CopyInto(scratch);
-    ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
-                      kLoadProject + row.change + "select 103\nchoose 405\nfile \"CHANGE.ECO\"\nchoose 221\nquit\n",
-                      {"P.SPR"}));
+    ASSERT_TRUE(RunCleanIn(
+        scratch, QUORL_CIRCUITEDITOR,
+        kLoadProject + row.change + "select 103\nchoose 405\nfile \"CHANGE.ECO\"\nchoose 221\nquit\n", {"P.SPR"}));
     ASSERT_TRUE(
-        RunIn(scratch, QUORL_BOARDEDITOR, kImportChangeOnBoard + std::string("command 2205\nquit\n"), {"P.QBD"}));
+        RunCleanIn(scratch, QUORL_BOARDEDITOR, kImportChangeOnBoard + std::string("command 2205\nquit\n"), {"P.QBD"}));
     EXPECT_EQ(RoadEcoParts(scratch, "CHANGE.ECO"), row.parts);
-    ASSERT_TRUE(RunIn(scratch, QUORL_CIRCUITEDITOR,
-                      kLoadProject + std::string("file \"SHEET.ECO\"\nchoose 221\nselect 103\n") +
-                          NetListSteps("AFTER.NET") + "quit\n",
-                      {"P.SPR"}));
+    ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                           kLoadProject + std::string("file \"SHEET.ECO\"\nchoose 221\nselect 103\n") +
+                               NetListSteps("AFTER.NET") + "quit\n",
+                           {"P.SPR"}));
     ASSERT_TRUE(
-        RunIn(scratch, QUORL_BOARDEDITOR,
-              kImportChangeOnBoard +
-                  std::string("expect-item 2205 disabled\nfile \"BOARD.ECO\"\nchoose 2231\ncommand 2205\nquit\n"),
-              {"P.QBD"}));
+        RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                   kImportChangeOnBoard +
+                       std::string("expect-item 2205 disabled\nfile \"BOARD.ECO\"\nchoose 2231\ncommand 2205\nquit\n"),
+                   {"P.QBD"}));
     EXPECT_EQ(RoadEcoParts(scratch, "SHEET.ECO"), row.parts);
     EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), row.parts);
     EXPECT_EQ(ReadWholeFile(scratch.File("AFTER.NET")), "NET LIST\tP.SPR\t1\t1\r\n" + row.netList + "/END.\r\n");

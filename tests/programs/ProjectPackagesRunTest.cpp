@@ -23,37 +23,12 @@ namespace {
 using testing_platform::ReadWholeFile;
 using testing_platform::ScratchFolder;
 
-bool RunForPackages(const ScratchFolder& scratch, const char* program, const std::string& script,
-                    const QStringList& arguments = {}) {
-  auto [code, errors] = scripted_run::RunProgramScript(program, scratch, script, arguments, "pkg");
-  EXPECT_EQ(code, 0) << program << ":\n" << errors;
-  EXPECT_EQ(errors, "") << program;
-  return code == 0;
-}
-
 // The example's packaging file and library converted, and its sheet saved
 // unpackaged twice, as A.SCM and B.SCM.
 bool MakeTwoSheets(const ScratchFolder& scratch) {
-  for (const char* name : {"AMP.ASC", "AMP.TXT", "AMPLIB.ASC"})
-    testing_platform::WriteWholeFile(scratch.File(name),
-                                     ReadWholeFile(std::string(QUORL_SOURCE_DIR "/examples/") + name));
-  return RunForPackages(scratch, QUORL_PACKAGER, "file \"AMP.TXT\" filter 2\nfile \"AMP.QPK\"\nchoose 202\nquit\n") &&
-         RunForPackages(scratch, QUORL_SYMBOLUTILITY, "file \"AMPLIB.SLB\"\nidle\nquit\n", {"AMPLIB.ASC"}) &&
-         RunForPackages(scratch, QUORL_CIRCUITEDITOR,
-                        "file \"AMP.ASC\" filter 2\n"
-                        "dialog 1043\n  hit 1\nend\n"
-                        "choose 202\n"
-                        "idle\n"
-                        "file \"A.SCM\"\n"
-                        "choose 205\n"
-                        "choose 203\n"
-                        "file \"AMP.ASC\" filter 2\n"
-                        "dialog 1043\n  hit 1\nend\n"
-                        "choose 202\n"
-                        "idle\n"
-                        "file \"B.SCM\"\n"
-                        "choose 205\n"
-                        "quit\n");
+  return ConvertExampleFiles(scratch) && RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                                                    ImportAsciiSheetSteps("AMP.ASC", "A.SCM") + "choose 203\n" +
+                                                        ImportAsciiSheetSteps("AMP.ASC", "B.SCM") + "quit\n");
 }
 
 // The sections of the project file's packages, each "sheet:id" (0:0 empty), a
@@ -109,18 +84,7 @@ TEST(ProjectPackagesRun, APackagedProjectSavedAndLeftKeepsItsPackages) {
     ScratchFolder scratch;
     ASSERT_TRUE(MakeTwoSheets(scratch));
     // A new project of both sheets, loaded, packaged from the project window.
-    ASSERT_TRUE(RunForPackages(scratch, QUORL_CIRCUITEDITOR,
-                               "file \"P.SPR\"\n"
-                               "choose 401\n"
-                               "file \"A.SCM\" \"B.SCM\"\n"
-                               "choose 408\n"
-                               "choose 404\n"
-                               "select 103\n"
-                               "file \"AMP.QPK\"\n"
-                               "choose 801\n"
-                               "choose 807\n"
-                               "idle\n" +
-                                   road.leave));
+    ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR, kPackageTwoSheetProjectSteps + road.leave));
     // Four resistors alone in their packages, the two op-amps in the two
     // sections of one package across the sheets.
     EXPECT_EQ(ProjectPackages(scratch), (std::vector<std::string>{"1:1", "1:2", "1:3 2:3", "2:1", "2:2"}));
@@ -132,22 +96,22 @@ TEST(ProjectPackagesRun, APackagedProjectSavedAndLeftKeepsItsPackages) {
     // (the op-amp's other section lies on the other sheet).
     const std::string format =
         (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
-    ASSERT_TRUE(RunForPackages(scratch, QUORL_CIRCUITEDITOR,
-                               "choose 404\n"
-                               "select 103\n"
-                               "file \"" +
-                                   format +
-                                   "\"\n"
-                                   "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
-                                   "file \"P.PRT\"\n"
-                                   "choose 222\n"
-                                   "click 103 60 21 double\n"
-                                   "expect-front 101\n"
-                                   "file \"A.ASC\"\n"
-                                   "dialog 1037\n  hit 1\nend\n"
-                                   "choose 223\n"
-                                   "quit\n",
-                               {"P.SPR"}));
+    ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                           "choose 404\n"
+                           "select 103\n"
+                           "file \"" +
+                               format +
+                               "\"\n"
+                               "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
+                               "file \"P.PRT\"\n"
+                               "choose 222\n"
+                               "click 103 60 21 double\n"
+                               "expect-front 101\n"
+                               "file \"A.ASC\"\n"
+                               "dialog 1037\n  hit 1\nend\n"
+                               "choose 223\n"
+                               "quit\n",
+                           {"P.SPR"}));
     EXPECT_EQ(ReadWholeFile(scratch.File("P.PRT")),
               "PART LIST\tP.SPR\t1\t1\r\n"
               "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRES\tR2\t\t\tPADPR\t60\t35\t400\r\n"
