@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/files/DesignFile.h"
@@ -203,11 +204,20 @@ void WriteNetsSection(StreamRef stream, ElementArray netStore, uint32_t* count, 
   void* record = nullptr;
   while (NextUsedElement(netStore, &index, &record)) {
     NetRecord net = *static_cast<NetRecord*>(record);
+    // The ties the net holds (slot 0 is a dummy): a link's reference to any
+    // other tie (one deleted since, or the dummy link's as the file gave it)
+    // is written as none, as reading the file would take it, so that the
+    // file read back writes the same bytes.
+    std::vector<uint8_t> tieHeld;
     {
       OwnedArray ties{CopyStore(net.ties, kTieRecordSize)};
       int32_t t = -1;
       void* tp = nullptr;
       while (NextUsedElement(ties.array, &t, &tp)) {
+        if (t >= 1) {
+          if (tieHeld.size() <= size_t(t)) tieHeld.resize(size_t(t) + 1, 0);
+          tieHeld[size_t(t)] = 1;
+        }
         auto* tie = static_cast<TieRecord*>(tp);
         if (tie->kind != kTiePin) {
           tie->object = 0;
@@ -228,7 +238,13 @@ void WriteNetsSection(StreamRef stream, ElementArray netStore, uint32_t* count, 
       OwnedArray links{CopyStore(net.links, kLinkRecordSize)};
       int32_t l = -1;
       void* lp = nullptr;
-      while (NextUsedElement(links.array, &l, &lp)) static_cast<LinkRecord*>(lp)->corners = 0;
+      auto held = [&](uint32_t tie) { return tie < tieHeld.size() && tieHeld[tie]; };
+      while (NextUsedElement(links.array, &l, &lp)) {
+        auto* link = static_cast<LinkRecord*>(lp);
+        link->corners = 0;
+        if (!held(link->startTie)) link->startTie = 0;
+        if (!held(link->endTie)) link->endTie = 0;
+      }
       Check(WriteElementArray(links.array, stream, nullptr));
     }
     int32_t l = 0;
