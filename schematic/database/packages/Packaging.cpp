@@ -844,6 +844,25 @@ bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::st
   return false;
 }
 
+std::vector<PinSwapPair> PinSwapPairs(std::string_view text, int32_t count) {
+  std::vector<PinSwapPair> pairs;
+  size_t at = 0;
+  // The next TAB field, or false past the text's last one.
+  auto field = [&](std::string* out) {
+    if (at > text.size()) return false;
+    const size_t tab = std::min(text.find('\t', at), text.size());
+    *out = std::string(text.substr(at, tab - at));
+    at = tab + 1;
+    return true;
+  };
+  for (int32_t n = 0; n < count && !text.empty(); ++n) {
+    PinSwapPair pair;
+    if (!field(&pair.symbolPin) || !field(&pair.packagePin)) break;
+    pairs.push_back(std::move(pair));
+  }
+  return pairs;
+}
+
 void AssignPackagePins(Handle package, bool restore, bool allSections, PackagingRun* run) {
   for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) {
     SheetComponent* c = run ? run->SectionComponentOf(package, k) : SectionComponent(package, k);
@@ -853,14 +872,13 @@ void AssignPackagePins(Handle package, bool restore, bool allSections, Packaging
     if (!swaps) continue;
     SheetRecord* sheet = SectionSheetRecord(package, k);
     if (!sheet) continue;
-    std::string text(HandleData(swaps), size_t(GetHandleSize(swaps)));
-    int32_t pairs = SectionsOf(PackageOf(package)->sections)[k].pinSwapCount;
+    const std::string_view text(HandleData(swaps), size_t(GetHandleSize(swaps)));
     std::vector<SheetText*> changed;
-    for (int32_t n = 1; n <= pairs; ++n) {
-      std::string package_pin = UpperAscii(GetTabField(text, 2 * n - 1));
-      std::string symbol_pin = UpperAscii(GetTabField(text, 2 * n));
-      const std::string& from = restore ? package_pin : symbol_pin;
-      const std::string& to = restore ? symbol_pin : package_pin;
+    for (const PinSwapPair& pair : PinSwapPairs(text, SectionsOf(PackageOf(package)->sections)[k].pinSwapCount)) {
+      const std::string symbolPin = UpperAscii(pair.symbolPin);
+      const std::string packagePin = UpperAscii(pair.packagePin);
+      const std::string& from = restore ? packagePin : symbolPin;
+      const std::string& to = restore ? symbolPin : packagePin;
       bool replaced;
       if (run) {
         SheetText* t = ReplaceOwnedPinText(run->TextsOf(sheet)->Of(c->stored.componentId), sheet, c, to, from);
