@@ -487,34 +487,14 @@ class EcoProjectRoad : public WalkedRoad {
  public:
   EcoProjectRoad() {
     testing_platform::WriteWholeFile(scratch_.File("B.ASC"), SecondSheetAscii());
-    const std::string format =
-        (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
-    ready_ =
-        ConvertExampleFiles(scratch_) &&
-        RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
-                   ImportAsciiSheetSteps("AMP.ASC", "A.SCM") + "choose 203\n" +
-                       ImportAsciiSheetSteps("B.ASC", "B.SCM") + "quit\n") &&
-        RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
-                   std::string(kPackageTwoSheetProjectSteps) + "file \"" + format +
-                       "\"\n"
-                       "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
-                       "file \"P.PRT\"\n"
-                       "choose 222\n" +
-                       NetListSteps("P.NET") + "file \"P.ECO\"\nchoose 221\n" + "select 103\nchoose 405\nquit\n") &&
-        RunCleanIn(scratch_, QUORL_BOARDEDITOR,
-                   "dialog 605\n  hit 8\n  hit 2\nend\n"
-                   "file \"P.PRT\"\n"
-                   "choose 2255\n"
-                   "file \"P.NET\"\n"
-                   "dialog 606\n  hit 1\nend\n"
-                   "choose 2256\n"
-                   "file \"P.QBD\"\n"
-                   "choose 2205\n"
-                   "file \"P.ECO\"\n"
-                   "dialog 166\n  hit 1\nend\n"
-                   "choose 2253\n"
-                   "command 2205\n"
-                   "quit\n");
+    ready_ = ConvertExampleFiles(scratch_) &&
+             RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                        ImportAsciiSheetSteps("AMP.ASC", "A.SCM") + "choose 203\n" +
+                            ImportAsciiSheetSteps("B.ASC", "B.SCM") + "quit\n") &&
+             RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                        std::string(kPackageTwoSheetProjectSteps) + ListsAndEcoSteps("P.PRT", "P.NET", "P.ECO") +
+                            "select 103\nchoose 405\nquit\n") &&
+             RunCleanIn(scratch_, QUORL_BOARDEDITOR, std::string(kBoardOfProjectListsSteps) + "command 2205\nquit\n");
   }
 };
 
