@@ -585,14 +585,14 @@ struct PackagingRun {
   // component link's sections in list order, each package's previous one in
   // the list, and how many packages hide each name; gathered the first time
   // asked. The pass adds no packages and links no sections.
-  struct ListedPackages {
+  struct PackageListIndex {
     std::unordered_map<uintptr_t, std::vector<std::pair<Handle, int32_t>>> sections;  // (package, k from 0)
     std::unordered_map<Handle, Handle> previous;
     std::vector<int32_t> hiding;  // by name bit
   };
-  std::map<const Handle*, ListedPackages> listed;
+  std::map<const Handle*, PackageListIndex> listed;
 
-  ListedPackages& Listed() {
+  PackageListIndex& Listed() {
     const Handle* first = ListsOf(kSheetPackages).firstPackage;
     auto [at, added] = listed.try_emplace(first);
     if (!added) return at->second;
@@ -606,7 +606,7 @@ struct PackagingRun {
     }
     return at->second;
   }
-  static void AddHidden(ListedPackages* of, Handle package, int32_t delta) {
+  static void AddHidden(PackageListIndex* of, Handle package, int32_t delta) {
     const Handle set = PackageOf(package)->hiddenNames;
     const int32_t bits = set ? int32_t(GetHandleSize(set)) * 8 : 0;
     if (int32_t(of->hiding.size()) < bits) of->hiding.resize(size_t(bits), 0);
@@ -617,7 +617,7 @@ struct PackagingRun {
   Handle FindListedPackage(SheetComponent* component, int32_t sheetNumber, int32_t* section) {
     *section = 0;
     if (!component || !gCurrentSheet) return 0;
-    const ListedPackages& of = Listed();
+    const PackageListIndex& of = Listed();
     auto found = of.sections.find(LinkFor(component, sheetNumber));
     if (found == of.sections.end() || found->second.empty()) return 0;
     *section = found->second.front().second + 1;
@@ -625,7 +625,7 @@ struct PackagingRun {
   }
   // Section k (from 0) of a listed package is about to be emptied.
   void SectionEmptied(Handle package, int32_t k) {
-    ListedPackages& of = Listed();
+    PackageListIndex& of = Listed();
     auto found = of.sections.find(reinterpret_cast<uintptr_t>(SectionComponentLink(package, k)));
     if (found == of.sections.end()) return;
     auto& sections = found->second;
@@ -633,7 +633,7 @@ struct PackagingRun {
   }
   // A listed package leaves its list (before it is freed).
   void TakeOutPackage(Handle package) {
-    ListedPackages& of = Listed();
+    PackageListIndex& of = Listed();
     const Handle previous = of.previous[package];
     if (const Handle after = PackageOf(package)->next) of.previous[after] = previous;
     of.previous.erase(package);
@@ -643,7 +643,7 @@ struct PackagingRun {
   // As PurgeUnusedPackageNames, from the counts of the packages left.
   void PurgeUnusedNames() {
     names.erase(ListsOf(kSheetPackages).firstName);
-    const ListedPackages& of = Listed();
+    const PackageListIndex& of = Listed();
     PurgePackageNames(kSheetPackages, [&of](int32_t bit) {
       return bit >= 0 && bit < int32_t(of.hiding.size()) && of.hiding[size_t(bit)] > 0;
     });
