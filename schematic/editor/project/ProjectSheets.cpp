@@ -32,7 +32,28 @@ void TellAddFailure(OSErr err, const FSSpec* file) {
     ReportSchematicFileError(err, *file, "added");
 }
 
-bool AddLoadedSheet(SheetRecord* sheet, ProjectNetNames* names);
+// Adds a loaded sheet (saving an untitled one first).
+bool AddLoadedSheet(SheetRecord* sheet, ProjectNetNames* names) {
+  while (DrawingNumberInUse(sheet->stored.drawingNumber, 0)) {
+    sheet->stored.drawingNumber = NewUniqueSheetId();
+    MarkSheetModified(sheet);
+  }
+  if (!SheetHasFile(sheet) && !SaveDocument(sheet, kSheetDocument, true)) return false;
+  if (ProjectSheetCount() >= kMaxProjectSheets) return false;
+  if (FindProjectSheetByName(FSSpecName(sheet->fileSpec).c_str())) {
+    ShowInfoMessage(kSheetNameInProjectMessage);
+    return false;
+  }
+  int32_t s = 0;
+  OSErr err = AddSheetToProject(&sheet->fileSpec, sheet, &s);
+  if (err) TellAddFailure(err, &sheet->fileSpec);
+  if (!s) return false;
+  if (names->Clash(s, sheet)) names->Renumber(sheet);
+  names->Add(sheet);
+  UpdateProjectFile();
+  ListChanged();
+  return true;
+}
 
 // Sheet s joined from its file: when its automatic net names clash with the
 // project's, it is loaded and renumbered (saved with the project's changes).
@@ -59,28 +80,6 @@ bool AddOneFile(const FSSpec* file, bool messages, ProjectNetNames* names) {
   if (err && messages) TellAddFailure(err, file);
   if (s) TakeOwnNetNames(s, names);
   return s != 0;
-}
-
-bool AddLoadedSheet(SheetRecord* sheet, ProjectNetNames* names) {
-  while (DrawingNumberInUse(sheet->stored.drawingNumber, 0)) {
-    sheet->stored.drawingNumber = NewUniqueSheetId();
-    MarkSheetModified(sheet);
-  }
-  if (!SheetHasFile(sheet) && !SaveDocument(sheet, kSheetDocument, true)) return false;
-  if (ProjectSheetCount() >= kMaxProjectSheets) return false;
-  if (FindProjectSheetByName(FSSpecName(sheet->fileSpec).c_str())) {
-    ShowInfoMessage(kSheetNameInProjectMessage);
-    return false;
-  }
-  int32_t s = 0;
-  OSErr err = AddSheetToProject(&sheet->fileSpec, sheet, &s);
-  if (err) TellAddFailure(err, &sheet->fileSpec);
-  if (!s) return false;
-  if (names->Clash(s, sheet)) names->Renumber(sheet);
-  names->Add(sheet);
-  UpdateProjectFile();
-  ListChanged();
-  return true;
 }
 
 }  // namespace
