@@ -767,7 +767,7 @@ const std::vector<scripted_run::QuietItem> kQuietInTheTextWindow = {};
 // a part of a class not yet packaged (X1, at (350, 234)): the packaging
 // items' states.
 void WritePackagingFiles(const ScratchFolder& scratch) {
-  const auto reference = package_fixture::PackageFileBytes({{"7400\tU\tDIP", {{7, "1\t1"}, {7, "4\t1"}}, {}}},
+  const auto reference = package_fixture::PackageFileBytes({{"7400\tU\tDIP", {{7, "1\t1"}, {7, "1\t4"}}, {}}},
                                                            package_fixture::IndexForm::kCurrent);
   testing_platform::WriteWholeFile(scratch.File("parts.QPK"), reference.bytes);
   SheetRecord* sheet = NewSheetRecord();

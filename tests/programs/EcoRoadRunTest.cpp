@@ -431,6 +431,17 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 GND:4 MID:5 N:1:6 N:1:7 +5V:8"},
        "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t5\r\nN:"
        "1\tU1\t6\r\n\tU1\t7\r\n"},
+      // The example's packaging text writes each pair as the packager does,
+      // the op-amp's pin first: the op-amp attached takes the package's pins
+      // 5, 6 and 7 for its 3, 2 and 1, and its pin 3 (5 now) wired to MID
+      // (along y 314 from its free end, then up x 190 onto MID's wire).
+      {"a second section attached from a text in the packager's order, its pin 3 wired to MID: U1's pin 5 on MID",
+       Side::kSheet,
+       attachOpAmpToU1 + wireTool + "click 101 436 314\nclick 101 190 314\nclick 101 190 194\nkey 101 escape\n",
+       {},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 MID:5 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\n\tU1\t5\r\nN:"
+       "1\tU1\t1\r\n\tU1\t2\r\n"},
       // A packaged part's name is its package's (the field is greyed): unpackaged
       // first, it takes its footprint from its Interface text.
       {"R2 unpackaged on the sheet, its part name changed to RESX and its footprint typed into its Interface text",
@@ -450,9 +461,9 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
 
 // The second sheet of the project: the example's divider again, with parts
 // and a net of its own names (R3, R4 and MID2) between the power symbols,
-// which the two sheets share. Its op-amp is left out: packaged from the
-// project, it would be the second section of U1, whose pins the project's
-// net list does not renumber (see the report of this change).
+// which the two sheets share. Its op-amp is left out, so that U1 keeps one
+// section (ProjectPackagesRunTest.cpp packages a project whose second sheet
+// holds the second section of U1).
 std::string SecondSheetAscii() {
   const std::string example = ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
   return example.substr(0, example.find("*COMP ")) +
@@ -476,34 +487,14 @@ class EcoProjectRoad : public WalkedRoad {
  public:
   EcoProjectRoad() {
     testing_platform::WriteWholeFile(scratch_.File("B.ASC"), SecondSheetAscii());
-    const std::string format =
-        (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
-    ready_ =
-        ConvertExampleFiles(scratch_) &&
-        RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
-                   ImportAsciiSheetSteps("AMP.ASC", "A.SCM") + "choose 203\n" +
-                       ImportAsciiSheetSteps("B.ASC", "B.SCM") + "quit\n") &&
-        RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
-                   std::string(kPackageTwoSheetProjectSteps) + "file \"" + format +
-                       "\"\n"
-                       "dialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\n"
-                       "file \"P.PRT\"\n"
-                       "choose 222\n" +
-                       NetListSteps("P.NET") + "file \"P.ECO\"\nchoose 221\n" + "select 103\nchoose 405\nquit\n") &&
-        RunCleanIn(scratch_, QUORL_BOARDEDITOR,
-                   "dialog 605\n  hit 8\n  hit 2\nend\n"
-                   "file \"P.PRT\"\n"
-                   "choose 2255\n"
-                   "file \"P.NET\"\n"
-                   "dialog 606\n  hit 1\nend\n"
-                   "choose 2256\n"
-                   "file \"P.QBD\"\n"
-                   "choose 2205\n"
-                   "file \"P.ECO\"\n"
-                   "dialog 166\n  hit 1\nend\n"
-                   "choose 2253\n"
-                   "command 2205\n"
-                   "quit\n");
+    ready_ = ConvertExampleFiles(scratch_) &&
+             RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                        ImportAsciiSheetSteps("AMP.ASC", "A.SCM") + "choose 203\n" +
+                            ImportAsciiSheetSteps("B.ASC", "B.SCM") + "quit\n") &&
+             RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                        std::string(kPackageTwoSheetProjectSteps) + ListsAndEcoSteps("P.PRT", "P.NET", "P.ECO") +
+                            "select 103\nchoose 405\nquit\n") &&
+             RunCleanIn(scratch_, QUORL_BOARDEDITOR, std::string(kBoardOfProjectListsSteps) + "command 2205\nquit\n");
   }
 };
 

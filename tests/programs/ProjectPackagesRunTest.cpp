@@ -3,11 +3,13 @@
 // then File > Exit (which then asks nothing), or File > Exit answering Yes
 // for each sheet. The project file and each sheet's file hold every part in
 // its package, and the reopened project's parts list and a sheet's ASCII form
-// name them.
+// name them. Two sheets drawn alone, each with a net the program named, make
+// a project whose engineering change reaches a board with every net.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Files.h"
@@ -15,6 +17,7 @@
 #include "schematic/database/files/SheetFile.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/project/ProjectFile.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "tests/programs/RoadEcoFiles.h"
 #include "tests/support/ScriptedRun.h"
 
@@ -123,6 +126,59 @@ TEST(ProjectPackagesRun, APackagedProjectSavedAndLeftKeepsItsPackages) {
                               "*COMP PACKAGE \"U1\" \"LM358,VDIP,8,300\"\r\n    DECAL=2 [200,150] INDEX=3 SN=5\r\n"
                               "    UNUSED CLASS=358"})
       EXPECT_NE(ascii.find(block), std::string::npos) << block;
+  }
+}
+
+// Two sheets drawn alone along the guide, each with the follower's net named
+// N:1 by the program (the second the example with parts and a divider net of
+// its own names), put in a project as the guide does: New project, Add
+// file... for both, Load all sheets, Auto Package Project, Save all changes.
+// The second sheet's N:1 became N:2 as it joined, so that the project's
+// engineering change is written, its net list keeps the two nets apart, the
+// second sheet's file holds the new name, and a board made of the lists and
+// brought up to date by the change holds both nets. The second op-amp,
+// section B of U1, is on the package's pins 5, 6 and 7.
+TEST(ProjectPackagesRun, SheetsDrawnAloneMakeAProjectWhoseEngineeringChangeGivesTheBoardEachNet) {
+  ScratchFolder scratch;
+  std::string second = ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
+  for (auto [from, to] : {std::pair<std::string, std::string>{"\"R1\"", "\"R3\""},
+                          {"\"R2\"", "\"R4\""},
+                          {"\"U1\"", "\"U2\""},
+                          {"\"MID\"", "\"MID2\""}}) {
+    const size_t at = second.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    second.replace(at, from.size(), to);
+  }
+  testing_platform::WriteWholeFile(scratch.File("B.ASC"), second);
+  ASSERT_TRUE(ConvertExampleFiles(scratch));
+  ASSERT_TRUE(RunCleanIn(
+      scratch, QUORL_CIRCUITEDITOR,
+      ImportAsciiSheetSteps("AMP.ASC", "A.SCM") + "choose 203\n" + ImportAsciiSheetSteps("B.ASC", "B.SCM") + "quit\n"));
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                         std::string(kPackageTwoSheetProjectSteps) + "select 103\nchoose 405\n" +
+                             ListsAndEcoSteps("P.PRT", "P.NET", "P.ECO") + "quit\n"));
+  ASSERT_TRUE(
+      RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                 std::string(kBoardOfProjectListsSteps) + "file \"BOARD.ECO\"\nchoose 2231\ncommand 2205\nquit\n"));
+  const std::vector<std::string> parts = {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3 +5V:1 MID2:2", "R4 MID2:1 GND:2",
+                                          "U1 N:1:1 N:1:2 MID:3 GND:4 MID2:5 N:2:6 N:2:7 +5V:8"};
+  EXPECT_EQ(RoadEcoParts(scratch, "P.ECO"), parts);
+  EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), parts);
+  const std::string netList = ReadWholeFile(scratch.File("P.NET"));
+  EXPECT_NE(netList.find("N:1\tU1\t1\r\n\tU1\t2\r\nN:2\tU1\t6\r\n\tU1\t7\r\n"), std::string::npos) << netList;
+  // The sheets' files hold the names the lists give.
+  for (auto [name, follower] : {std::pair<const char*, const char*>{"A.SCM", "N:1"}, {"B.SCM", "N:2"}}) {
+    FSSpec spec{};
+    FSMakeFSSpec(scratch.Path(), name, &spec);
+    SheetRecord* sheet = nullptr;
+    ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr) << name;
+    std::vector<std::string> automatic;
+    for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
+      const std::string text = PoolStringOf(net->stored.name, sheet->namePool);
+      if (text.rfind("N:", 0) == 0) automatic.push_back(text);
+    }
+    DisposeSheetRecord(sheet);
+    EXPECT_EQ(automatic, std::vector<std::string>{follower}) << name;
   }
 }
 

@@ -61,6 +61,33 @@ constexpr const char* kPackageTwoSheetProjectSteps =
     "choose 807\n"
     "idle\n";
 
+// The schematic editor's steps that write the front document's parts list
+// (the report format shipped beside the program chosen first), its net list
+// and its ECO file under the names.
+inline std::string ListsAndEcoSteps(const char* parts, const char* nets, const char* eco) {
+  const std::string format =
+      (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+  return "file \"" + format + "\"\ndialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\nfile \"" + parts +
+         "\"\nchoose 222\ndialog 1036\n  pick 4 0\n  hit 1\nend\nfile \"" + nets + "\"\nchoose 222\nfile \"" + eco +
+         "\"\nchoose 221\n";
+}
+
+// The board editor's steps that make a new board of a project's lists
+// (P.PRT and P.NET, the parts in the bottom third of the design area), save
+// it as P.QBD and take the project's state from P.ECO into it.
+constexpr const char* kBoardOfProjectListsSteps =
+    "dialog 605\n  hit 8\n  hit 2\nend\n"
+    "file \"P.PRT\"\n"
+    "choose 2255\n"
+    "file \"P.NET\"\n"
+    "dialog 606\n  hit 1\nend\n"
+    "choose 2256\n"
+    "file \"P.QBD\"\n"
+    "choose 2205\n"
+    "file \"P.ECO\"\n"
+    "dialog 166\n  hit 1\nend\n"
+    "choose 2253\n";
+
 // A road walked once in its own folder, each row working on a copy.
 class WalkedRoad {
  public:

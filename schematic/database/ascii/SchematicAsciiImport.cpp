@@ -511,16 +511,11 @@ void Import::Section(SheetComponent* component, uint32_t classId) {
 void Import::PinSwapsEnd(bool apply) {
   if (!package_ || PackageOf(package_)->sectionCount < 1) return;
   ComponentSection* s = &SectionsOf(PackageOf(package_)->sections)[PackageOf(package_)->sectionCount - 1];
-  std::vector<std::string> pins;
-  for (size_t start = 0; !swaps_.empty() && start <= swaps_.size();) {
-    size_t tab = swaps_.find('\t', start);
-    pins.push_back(swaps_.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
-  }
   if (apply && s->component) {
-    for (size_t k = 0; k + 1 < pins.size(); k += 2)
-      if (!ReplacePinText(sheet_, s->component, pins[k], UpperAscii(pins[k + 1]))) throw Stop{kAsciiImportPinNotFound};
+    // Each pair turns the symbol's pin number into the package's.
+    for (const PinSwapPair& pair : PinSwapPairs(swaps_, swapCount_))
+      if (!ReplacePinText(sheet_, s->component, pair.packagePin, UpperAscii(pair.symbolPin)))
+        throw Stop{kAsciiImportPinNotFound};
     for (SheetText* t = WalkSheetTexts(sheet_); t; t = t->next)
       SetTextFlagsWord(t, uint16_t(TextFlagsWord(t) & ~kTextFlagChangedPin));
     indexedLast_ = nullptr;  // the pins' names changed

@@ -585,14 +585,14 @@ struct PackagingRun {
   // component link's sections in list order, each package's previous one in
   // the list, and how many packages hide each name; gathered the first time
   // asked. The pass adds no packages and links no sections.
-  struct ListedPackages {
+  struct PackageListIndex {
     std::unordered_map<uintptr_t, std::vector<std::pair<Handle, int32_t>>> sections;  // (package, k from 0)
     std::unordered_map<Handle, Handle> previous;
     std::vector<int32_t> hiding;  // by name bit
   };
-  std::map<const Handle*, ListedPackages> listed;
+  std::map<const Handle*, PackageListIndex> listed;
 
-  ListedPackages& Listed() {
+  PackageListIndex& Listed() {
     const Handle* first = ListsOf(kSheetPackages).firstPackage;
     auto [at, added] = listed.try_emplace(first);
     if (!added) return at->second;
@@ -606,7 +606,7 @@ struct PackagingRun {
     }
     return at->second;
   }
-  static void AddHidden(ListedPackages* of, Handle package, int32_t delta) {
+  static void AddHidden(PackageListIndex* of, Handle package, int32_t delta) {
     const Handle set = PackageOf(package)->hiddenNames;
     const int32_t bits = set ? int32_t(GetHandleSize(set)) * 8 : 0;
     if (int32_t(of->hiding.size()) < bits) of->hiding.resize(size_t(bits), 0);
@@ -617,7 +617,7 @@ struct PackagingRun {
   Handle FindListedPackage(SheetComponent* component, int32_t sheetNumber, int32_t* section) {
     *section = 0;
     if (!component || !gCurrentSheet) return 0;
-    const ListedPackages& of = Listed();
+    const PackageListIndex& of = Listed();
     auto found = of.sections.find(LinkFor(component, sheetNumber));
     if (found == of.sections.end() || found->second.empty()) return 0;
     *section = found->second.front().second + 1;
@@ -625,7 +625,7 @@ struct PackagingRun {
   }
   // Section k (from 0) of a listed package is about to be emptied.
   void SectionEmptied(Handle package, int32_t k) {
-    ListedPackages& of = Listed();
+    PackageListIndex& of = Listed();
     auto found = of.sections.find(reinterpret_cast<uintptr_t>(SectionComponentLink(package, k)));
     if (found == of.sections.end()) return;
     auto& sections = found->second;
@@ -633,7 +633,7 @@ struct PackagingRun {
   }
   // A listed package leaves its list (before it is freed).
   void TakeOutPackage(Handle package) {
-    ListedPackages& of = Listed();
+    PackageListIndex& of = Listed();
     const Handle previous = of.previous[package];
     if (const Handle after = PackageOf(package)->next) of.previous[after] = previous;
     of.previous.erase(package);
@@ -643,7 +643,7 @@ struct PackagingRun {
   // As PurgeUnusedPackageNames, from the counts of the packages left.
   void PurgeUnusedNames() {
     names.erase(ListsOf(kSheetPackages).firstName);
-    const ListedPackages& of = Listed();
+    const PackageListIndex& of = Listed();
     PurgePackageNames(kSheetPackages, [&of](int32_t bit) {
       return bit >= 0 && bit < int32_t(of.hiding.size()) && of.hiding[size_t(bit)] > 0;
     });
@@ -844,6 +844,25 @@ bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::st
   return false;
 }
 
+std::vector<PinSwapPair> PinSwapPairs(std::string_view text, int32_t count) {
+  std::vector<PinSwapPair> pairs;
+  size_t at = 0;
+  // The next TAB field, or false past the text's last one.
+  auto field = [&](std::string* out) {
+    if (at > text.size()) return false;
+    const size_t tab = std::min(text.find('\t', at), text.size());
+    *out = std::string(text.substr(at, tab - at));
+    at = tab + 1;
+    return true;
+  };
+  for (int32_t n = 0; n < count && !text.empty(); ++n) {
+    PinSwapPair pair;
+    if (!field(&pair.symbolPin) || !field(&pair.packagePin)) break;
+    pairs.push_back(std::move(pair));
+  }
+  return pairs;
+}
+
 void AssignPackagePins(Handle package, bool restore, bool allSections, PackagingRun* run) {
   for (int32_t k = 0; k < PackageOf(package)->sectionCount; ++k) {
     SheetComponent* c = run ? run->SectionComponentOf(package, k) : SectionComponent(package, k);
@@ -853,14 +872,13 @@ void AssignPackagePins(Handle package, bool restore, bool allSections, Packaging
     if (!swaps) continue;
     SheetRecord* sheet = SectionSheetRecord(package, k);
     if (!sheet) continue;
-    std::string text(HandleData(swaps), size_t(GetHandleSize(swaps)));
-    int32_t pairs = SectionsOf(PackageOf(package)->sections)[k].pinSwapCount;
+    const std::string_view text(HandleData(swaps), size_t(GetHandleSize(swaps)));
     std::vector<SheetText*> changed;
-    for (int32_t n = 1; n <= pairs; ++n) {
-      std::string package_pin = UpperAscii(GetTabField(text, 2 * n - 1));
-      std::string symbol_pin = UpperAscii(GetTabField(text, 2 * n));
-      const std::string& from = restore ? package_pin : symbol_pin;
-      const std::string& to = restore ? symbol_pin : package_pin;
+    for (const PinSwapPair& pair : PinSwapPairs(text, SectionsOf(PackageOf(package)->sections)[k].pinSwapCount)) {
+      const std::string symbolPin = UpperAscii(pair.symbolPin);
+      const std::string packagePin = UpperAscii(pair.packagePin);
+      const std::string& from = restore ? packagePin : symbolPin;
+      const std::string& to = restore ? symbolPin : packagePin;
       bool replaced;
       if (run) {
         SheetText* t = ReplaceOwnedPinText(run->TextsOf(sheet)->Of(c->stored.componentId), sheet, c, to, from);

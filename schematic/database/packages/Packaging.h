@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -96,6 +97,16 @@ struct PackagingRunEnd {
 using PackagingRunHolder = std::unique_ptr<PackagingRun, PackagingRunEnd>;
 PackagingRunHolder StartPackagingRun();
 void AssignPackagePins(Handle package, bool restore, bool allSections, PackagingRun* run = nullptr);
+// One pin-swap pair of a section, in the order the packager writes it: the
+// symbol's own (unpackaged) pin number first, then the package's pin number
+// it becomes. A section's pin-swap text holds pair k as its TAB fields 2k-1
+// and 2k, in packaging files, sheets, projects and the ASCII form alike.
+struct PinSwapPair {
+  std::string symbolPin;
+  std::string packagePin;
+};
+// The first `count` pairs of a pin-swap text (fewer when it holds fewer), as written.
+std::vector<PinSwapPair> PinSwapPairs(std::string_view text, int32_t count);
 // The first pin-number text of the component not yet changed in this step
 // whose text (upper-cased) is oldPin becomes newPin. False when none.
 bool ReplacePinText(SheetRecord* sheet, SheetComponent* component, const std::string& newPin,

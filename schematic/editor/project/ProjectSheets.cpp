@@ -12,6 +12,7 @@
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectFile.h"
+#include "schematic/database/project/ProjectNetNames.h"
 #include "schematic/editor/project/ProjectWindow.h"
 
 namespace {
@@ -31,14 +32,53 @@ void TellAddFailure(OSErr err, const FSSpec* file) {
     ReportSchematicFileError(err, *file, "added");
 }
 
+// Adds a loaded sheet (saving an untitled one first).
+bool AddLoadedSheet(SheetRecord* sheet, ProjectNetNames* names) {
+  while (DrawingNumberInUse(sheet->stored.drawingNumber, 0)) {
+    sheet->stored.drawingNumber = NewUniqueSheetId();
+    MarkSheetModified(sheet);
+  }
+  if (!SheetHasFile(sheet) && !SaveDocument(sheet, kSheetDocument, true)) return false;
+  if (ProjectSheetCount() >= kMaxProjectSheets) return false;
+  if (FindProjectSheetByName(FSSpecName(sheet->fileSpec).c_str())) {
+    ShowInfoMessage(kSheetNameInProjectMessage);
+    return false;
+  }
+  int32_t s = 0;
+  OSErr err = AddSheetToProject(&sheet->fileSpec, sheet, &s);
+  if (err) TellAddFailure(err, &sheet->fileSpec);
+  if (!s) return false;
+  if (names->Clash(s, sheet)) names->Renumber(sheet);
+  names->Add(sheet);
+  UpdateProjectFile();
+  ListChanged();
+  return true;
+}
+
+// Sheet s joined from its file: when its automatic net names clash with the
+// project's, it is loaded and renumbered (saved with the project's changes).
+void TakeOwnNetNames(int32_t s, ProjectNetNames* names) {
+  FSSpec spec;
+  SheetRecord* read = nullptr;
+  if (!GetProjectSheetFileSpec(s, &spec) || OpenSchematicFile(&spec, 0, &read) != noErr) return;
+  const bool clash = names->Clash(s, read);
+  if (!clash) names->Add(read);
+  DisposeSheetRecord(read);
+  SheetRecord* sheet = nullptr;
+  if (!clash || LoadProjectSheet(s, &sheet) != noErr) return;
+  names->Renumber(sheet);
+  names->Add(sheet);
+}
+
 // Adds one file; messages only when asked.
-bool AddOneFile(const FSSpec* file, bool messages) {
+bool AddOneFile(const FSSpec* file, bool messages, ProjectNetNames* names) {
   SheetRecord* windowSheet = nullptr;
   if (!FindProjectSheetByFile(file, &windowSheet, messages)) return false;
-  if (windowSheet) return AddFileToProject(windowSheet);
+  if (windowSheet) return AddLoadedSheet(windowSheet, names);
   int32_t s = 0;
   OSErr err = AddSheetToProject(file, nullptr, &s);
   if (err && messages) TellAddFailure(err, file);
+  if (s) TakeOwnNetNames(s, names);
   return s != 0;
 }
 
@@ -54,23 +94,8 @@ void RefreshProjectTitleBlocks() {
 }
 
 bool AddFileToProject(SheetRecord* sheet) {
-  while (DrawingNumberInUse(sheet->stored.drawingNumber, 0)) {
-    sheet->stored.drawingNumber = NewUniqueSheetId();
-    MarkSheetModified(sheet);
-  }
-  if (!SheetHasFile(sheet) && !SaveDocument(sheet, kSheetDocument, true)) return false;
-  if (ProjectSheetCount() >= kMaxProjectSheets) return false;
-  if (FindProjectSheetByName(FSSpecName(sheet->fileSpec).c_str())) {
-    ShowInfoMessage(kSheetNameInProjectMessage);
-    return false;
-  }
-  int32_t s = 0;
-  OSErr err = AddSheetToProject(&sheet->fileSpec, sheet, &s);
-  if (err) TellAddFailure(err, &sheet->fileSpec);
-  if (!s) return false;
-  UpdateProjectFile();
-  ListChanged();
-  return true;
+  ProjectNetNames names;
+  return AddLoadedSheet(sheet, &names);
 }
 
 bool FindProjectSheetByFile(const FSSpec* file, SheetRecord** windowSheet, bool messages) {
@@ -104,7 +129,8 @@ bool FindProjectSheetByFile(const FSSpec* file, SheetRecord** windowSheet, bool 
 }
 
 bool AddDroppedSheetFile(const FSSpec* file, bool messages) {
-  if (!AddOneFile(file, messages)) return false;
+  ProjectNetNames names;
+  if (!AddOneFile(file, messages, &names)) return false;
   ListChanged();
   UpdateProjectFile();
   return true;
@@ -112,8 +138,9 @@ bool AddDroppedSheetFile(const FSSpec* file, bool messages) {
 
 void AddSheetsFromFiles(const std::vector<FSSpec>& files) {
   bool anyFailed = false;
+  ProjectNetNames names;
   for (const FSSpec& file : files)
-    if (!AddOneFile(&file, files.size() == 1)) anyFailed = true;
+    if (!AddOneFile(&file, files.size() == 1, &names)) anyFailed = true;
   if (files.size() > 1 && anyFailed) ShowInfoMessage(kSomeFilesNotAddedMessage);
   ListChanged();
   UpdateProjectFile();

@@ -23,7 +23,9 @@ inline constexpr const char kSomeFilesNotAddedMessage[] =
     "One or more of the selected files could not be added to the project.";
 
 // Adds a loaded sheet to the project (saving an untitled one first, giving a
-// drawing number that another sheet has a new one). False when not added.
+// drawing number that another sheet has a new one, and its local nets'
+// automatic names that nets of other sheets have new numbers:
+// project/ProjectNetNames.h). False when not added.
 bool AddFileToProject(SheetRecord* sheet);
 // Whether the file can be added: false when the project holds a file of its
 // name already or its header is not a sheet of this version (told when
@@ -31,7 +33,9 @@ bool AddFileToProject(SheetRecord* sheet);
 // *windowSheet is the open sheet showing the file outside the project, if any.
 bool FindProjectSheetByFile(const FSSpec* file, SheetRecord** windowSheet, bool messages);
 // Adds the files one by one (messages for a single file; for several, one
-// message after them when any could not be added), then updates the file.
+// message after them when any could not be added), then updates the file. A
+// sheet whose automatic net names must take new numbers is loaded, renumbered
+// and left modified, to be saved with the project's other changes.
 void AddSheetsFromFiles(const std::vector<FSSpec>& files);
 // One file of several dropped on the project window, added as
 // AddSheetsFromFiles adds each (messages when asked); the list and the

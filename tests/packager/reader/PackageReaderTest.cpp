@@ -1,18 +1,27 @@
 // The files the packager writes are read by the schematic editor's package
 // reader: every package found by each of its class IDs, in file order, and
-// loaded with its fields, sections, pin swaps and hidden connections; and the
-// reader's own fixture files open in the packager with their packages.
+// loaded with its fields, sections, pin swaps and hidden connections; a sheet
+// packaged from such a file takes each section's pins as the packager wrote
+// them; and the reader's own fixture files open in the packager with their
+// packages.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "packager/document/PackageDocument.h"
 #include "packager/file/PackagingFile.h"
+#include "packager/text/PackageText.h"
+#include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/library/LibrarySymbols.h"
 #include "schematic/database/packages/PackageReference.h"
+#include "schematic/database/packages/Packaging.h"
 #include "schematic/database/records/SheetRecords.h"
+#include "schematic/database/texts/SheetTexts.h"
 #include "tests/packager/PackagerTestSupport.h"
 #include "tests/schematic/support/PackageFileFixtures.h"
+#include "tests/schematic/support/SheetFixtures.h"
 
 using namespace packager_test;
 using testing_platform::ScratchFolder;
@@ -89,6 +98,66 @@ TEST(PackageReaderReadsThePackagersFiles, EveryPackageByEveryClass) {
   }
   DisposePackageIndex(index);
   EXPECT_EQ(ClosePackageReferenceFile(&state), noErr);
+}
+
+// The packager's text of a dual op-amp, its second section's pairs written
+// as the packager writes them (the op-amp's pin 3 on the package's 5, 2 on
+// 6, 1 on 7), made a packaging file by the packager: two op-amps packaged
+// from it on a sheet take the package's pins section by section, and give
+// them back when unpackaged.
+TEST(PackageReaderReadsThePackagersFiles, ASheetPackagedFromThePackagersTextTakesThePinsAsWritten) {
+  const std::string text = "LM358,U,VDIP,8,300\r\n\t\\+5V,8\r\n\t\\GND,4\r\n\t358,0\r\n\t358,3\t3,5\t2,6\t1,7\r\n";
+  std::vector<Handle> stored;
+  packager::PackageTextSink sink;
+  sink.package = [](void* user, Handle package) {
+    static_cast<std::vector<Handle>*>(user)->push_back(packager::SerializePackage(package));
+    packager::DisposePackageRecord(package);
+    return true;
+  };
+  sink.error = [](void*, int16_t code, int32_t line, const std::string& at) {
+    ADD_FAILURE() << "error " << code << " on line " << line << ": " << at;
+  };
+  sink.user = &stored;
+  ASSERT_TRUE(packager::ParsePackageText(text, sink));
+  ASSERT_EQ(stored.size(), 1u);
+  ScratchFolder folder;
+  FSSpec spec;
+  FSMakeFSSpecFromPath(folder.File("AMP.QPK"), &spec);
+  std::vector<int32_t> positions;
+  ASSERT_EQ(packager::WritePackagingFile(&spec, stored, &positions), noErr);
+  DisposeHandle(stored[0]);
+
+  testing_platform::ScriptedPresenter presenter;
+  ASSERT_EQ(OpenPackageReference(true, &spec), noErr);
+  SheetRecord* sheet = NewSheetRecord();
+  gCurrentSheet = sheet;
+  std::vector<SheetComponent*> opAmps;
+  for (int16_t id : {1, 2}) {
+    SheetComponent* c = sheet_fixture::AddComponent(sheet, id, Point{int16_t(100 * id), 100}, "OPAMP");
+    c->stored.classId = 358;
+    c->stored.componentFlags[0] |= kComponentSelected;
+    sheet_fixture::AddText(sheet, kTextRefDes, "U?", id);
+    for (int16_t pin = 1; pin <= 3; ++pin)
+      SetTextFlagsWord(sheet_fixture::AddText(sheet, pin, std::to_string(pin).c_str(), id), kTextFlagFree);
+    opAmps.push_back(c);
+  }
+  auto pins = [sheet](const SheetComponent* c) {
+    std::vector<std::string> out;
+    for (SheetText* t = sheet->firstText; t; t = t->next)
+      if (t->stored.ownerId == c->stored.componentId && t->stored.textKind > 0)
+        out.push_back(SheetTextString(t, sheet->namePool));
+    return out;
+  };
+  AutoPackage(false);
+  EXPECT_EQ(GetSheetComponentRefDes(opAmps[1], sheet, false), "U1.B");
+  EXPECT_EQ(pins(opAmps[0]), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(pins(opAmps[1]), (std::vector<std::string>{"7", "6", "5"}));
+  UnpackageSymbols(false);
+  for (const SheetComponent* c : opAmps) EXPECT_EQ(pins(c), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_TRUE(presenter.Messages().empty()) << presenter.Messages()[0].request.text;
+  ClosePackageReference();
+  gCurrentSheet = nullptr;
+  DisposeSheetRecord(sheet);
 }
 
 TEST(PackageReaderReadsThePackagersFiles, TheReadersFixturesOpenHere) {

@@ -458,7 +458,7 @@ TEST_F(SchematicAsciiImportTest, PackagesBusesAndNetsAreRebuilt) {
   SheetComponent* u1 = FindSheetComponentById(sheet->firstComponent, 1);
   EXPECT_EQ(sections[0].component, u1);
   EXPECT_EQ(sections[0].pinSwapCount, 1);
-  EXPECT_EQ(BlockText(sections[0].pinSwaps), "3\t1");
+  EXPECT_EQ(BlockText(sections[0].pinSwaps), "1\t3");
   EXPECT_EQ(sections[1].component, nullptr);
   EXPECT_EQ(sections[1].classId, 7u);
   EXPECT_TRUE(u1->stored.componentFlags[0] & kComponentPackaged);

@@ -175,6 +175,8 @@ TEST_F(PackagingOnASheet, PackagedComponentsTakeTheDesignatorAndSectionLetter) {
   EXPECT_EQ(GetSheetComponentSymbolName(c[0], sheet_->namePool), "7400");
 }
 
+// A section's pairs are written as the packager writes them, the symbol's
+// (unpackaged) pin first and the package's pin second.
 TEST_F(PackagingOnASheet, PinSwapsRenumberEachSectionAndRestoreItsPins) {
   struct Case {
     const char* what;
@@ -183,9 +185,10 @@ TEST_F(PackagingOnASheet, PinSwapsRenumberEachSectionAndRestoreItsPins) {
     std::vector<std::string> packaged;
   } cases[] = {
       {"a pair exchanges two pins instead of making them equal", "1\t2\t2\t1", {"1", "2"}, {"2", "1"}},
-      {"symbol pins become package pins", "4\t1\t5\t2\t6\t3", {"1", "2", "3"}, {"4", "5", "6"}},
-      {"a rotation of three pins", "2\t1\t3\t2\t1\t3", {"1", "2", "3"}, {"2", "3", "1"}},
-      {"pin numbers match without regard to case", "X1\ta", {"A"}, {"X1"}},
+      {"symbol pins become package pins", "1\t4\t2\t5\t3\t6", {"1", "2", "3"}, {"4", "5", "6"}},
+      {"an op-amp's 3, 2 and 1 on the package's 5, 6 and 7", "3\t5\t2\t6\t1\t7", {"1", "2", "3"}, {"7", "6", "5"}},
+      {"a rotation of three pins", "1\t2\t2\t3\t3\t1", {"1", "2", "3"}, {"2", "3", "1"}},
+      {"pin numbers match without regard to case", "a\tX1", {"A"}, {"X1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,7 +208,7 @@ TEST_F(PackagingOnASheet, PinSwapsRenumberEachSectionAndRestoreItsPins) {
 }
 
 TEST_F(PackagingOnASheet, APinMissingFromTheSymbolIsToldAndTheOthersStillChange) {
-  OpenLibrary({{"PART\tU\tDIP", {{10, "5\t1\t6\t9"}}, {}}});
+  OpenLibrary({{"PART\tU\tDIP", {{10, "1\t5\t9\t6"}}, {}}});
   std::vector<SheetComponent*> parts = Place({{10, "U?", {"1", "2"}}});
   AutoPackage(false);
   EXPECT_EQ(Pins(parts[0]), (std::vector<std::string>{"5", "2"}));
@@ -248,7 +251,7 @@ TEST_F(PackagingOnASheet, ANewPackageTakesAFreeDesignatorOfItsComponentsOrTheNex
 }
 
 TEST_F(PackagingOnASheet, UnpackagingTheLastSectionFreesThePackageAndItsUnusedNames) {
-  OpenLibrary({{"PART\tU\tDIP", {{10, "3\t1"}, {10, "4\t1"}}, {"VCC\t8", "GND\t4"}},
+  OpenLibrary({{"PART\tU\tDIP", {{10, "1\t3"}, {10, "1\t4"}}, {"VCC\t8", "GND\t4"}},
                {"OTHER\tR\tAXIAL", {{20, ""}}, {"GND\t4"}}});
   std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}, {20, "R?"}, {10, "U?", {"1"}}});
   AutoPackage(false);
@@ -274,7 +277,7 @@ TEST_F(PackagingOnASheet, UnpackagingTheLastSectionFreesThePackageAndItsUnusedNa
 }
 
 TEST_F(PackagingOnASheet, WithoutPinSwapsOrAReferenceFileNothingChanges) {
-  OpenLibrary({{"PART\tU\tDIP", {{10, "2\t1"}, {10, "2\t1"}}, {}}});
+  OpenLibrary({{"PART\tU\tDIP", {{10, "1\t2"}, {10, "1\t2"}}, {}}});
   std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}, {10, "U?", {"1"}, false}});
   AutoPackage(false);
   ClosePackageReference();
@@ -364,7 +367,7 @@ TEST_F(PackagingOnASheet, AnIndexThatCannotBeWrittenIsToldAndTheFileStillServes)
 }
 
 TEST_F(PackagingOnASheet, SwappingTwoSectionsExchangesTheirLinksAndPins) {
-  OpenLibrary({{"PART\tU\tDIP", {{10, "3\t1"}, {10, "4\t1"}}, {}}});
+  OpenLibrary({{"PART\tU\tDIP", {{10, "1\t3"}, {10, "1\t4"}}, {}}});
   std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}, {10, "U?", {"1"}}});
   AutoPackage(false);
   ASSERT_EQ(Pins(parts[0]), (std::vector<std::string>{"3"}));
@@ -411,7 +414,7 @@ TEST_F(PackagingOnASheet, HiddenNameSetsGrowWithTheNamesTheyHold) {
 }
 
 TEST_F(PackagingOnASheet, FromTheProjectWindowSectionsOnTwoSheetsJoinOneProjectPackage) {
-  OpenLibrary({{"PART\tU\tDIP", {{10, "3\t1"}, {10, "4\t1"}}, {"VCC\t8"}}});
+  OpenLibrary({{"PART\tU\tDIP", {{10, "1\t3"}, {10, "1\t4"}}, {"VCC\t8"}}});
   FSSpec project;
   FSMakeFSSpec(scratch_.Path(), "design.SPR", &project);
   SetUpProjectState(project);
@@ -474,7 +477,7 @@ class SelectPackageDialog : public PackagingOnASheet {
 };
 
 TEST_F(SelectPackageDialog, ANewPackageIsChosenFromTheReferenceFileByNameThenSection) {
-  OpenLibrary({Pkg4("7400", 10), {"7404\tU\tDIP", {{20, ""}}, {}}, {"7408\tU\tDIP", {{10, "3\t1"}, {10, "6\t1"}}, {}}});
+  OpenLibrary({Pkg4("7400", 10), {"7404\tU\tDIP", {{20, ""}}, {}}, {"7408\tU\tDIP", {{10, "1\t3"}, {10, "1\t6"}}, {}}});
   std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}});
   presenter_.ExpectDialog(1011)
       .ExpectText(6, "lib.QPK")
@@ -497,7 +500,7 @@ TEST_F(SelectPackageDialog, ANewPackageIsChosenFromTheReferenceFileByNameThenSec
 }
 
 TEST_F(SelectPackageDialog, AttachingOffersTheSheetsPackagesWithAFreeSectionOfTheClass) {
-  OpenLibrary({{"7408\tU\tDIP", {{10, "3\t1"}, {10, "6\t1"}}, {}}, {"R\tR\tAXIAL", {{20, ""}}, {}}});
+  OpenLibrary({{"7408\tU\tDIP", {{10, "1\t3"}, {10, "1\t6"}}, {}}, {"R\tR\tAXIAL", {{20, ""}}, {}}});
   std::vector<SheetComponent*> parts = Place({{10, "U?", {"1"}}, {20, "R?"}, {10, "U?", {"1"}, false}});
   AutoPackage(false);
   // The whole R package in the first pass, the half-filled 7408 in the second.
@@ -528,14 +531,14 @@ TEST_F(SelectPackageDialog, AttachingOffersTheSheetsPackagesWithAFreeSectionOfTh
 // the sheet's whole pool for each designator, name and pin it stores.
 // Unpackaging them all again walks the sheet as few times.
 TEST_F(PackagingOnASheet, AutomaticPackagingWalksTheSheetANumberOfTimesThatDoesNotGrow) {
-  OpenLibrary({Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "2\t1"}, {10, "1\t2"}}, {}}});
+  OpenLibrary({Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "1\t2"}, {10, "2\t1"}}, {}}});
   uint64_t walks[2][kSheetListKinds] = {};
   uint64_t unpackagingWalks[2][kSheetListKinds] = {};
   uint64_t poolBytes[2] = {};
   for (int32_t size : {0, 1}) {
     TearDown();
     SetUp();
-    OpenLibrary({Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "2\t1"}, {10, "1\t2"}}, {}}});
+    OpenLibrary({Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "1\t2"}, {10, "2\t1"}}, {}}});
     const int32_t gates = size ? 400 : 40;
     std::vector<PlacedPart> parts;
     for (int32_t i = 0; i < gates; ++i) parts.push_back({uint32_t(10 + i % 2), i % 3 ? "U?" : "U9", {"1", "2"}});
@@ -608,7 +611,7 @@ TEST_F(PackagingOnASheet, AutomaticPackagingWalksTheNameListOnceHoweverManyNames
 // times the sheets, each with ten times the gates, is walked four times as
 // often.
 TEST_F(PackagingOnASheet, AutomaticPackagingInAProjectWalksEachSheetANumberOfTimesThatDoesNotGrow) {
-  const std::vector<Package> library = {Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "2\t1"}, {10, "1\t2"}}, {}}};
+  const std::vector<Package> library = {Pkg4("7400", 10), {"PART\tU\tDIP", {{11, "1\t2"}, {10, "2\t1"}}, {}}};
   for (bool fromProjectWindow : {true, false}) {
     SCOPED_TRACE(fromProjectWindow ? "from the project window" : "on a project sheet");
     uint64_t walks[2][kSheetListKinds] = {};

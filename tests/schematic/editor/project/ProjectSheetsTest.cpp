@@ -2,14 +2,18 @@
 // them and unloading them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "platform/testing/Testing.h"
+#include "schematic/database/connectivity/SheetNets.h"
 #include "schematic/database/design/DesignDatabase.h"
+#include "schematic/database/eco/EcoCollect.h"
 #include "schematic/database/files/SheetDocuments.h"
 #include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/library/LibrarySymbols.h"
@@ -203,6 +207,90 @@ TEST_F(ProjectSheetsTest, TheEditorsSheetsNameComponentsAndNetsOverTheWholeProje
   ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
   gSchematicDatabaseHooks.loadDesignSheet = nullptr;
   gSchematicDatabaseHooks.closeDesignSheet = nullptr;
+}
+
+// Two sheets drawn on their own, each with automatic nets N1 to N9, person
+// named nets D1 to D3 and a GND net symbol. The second, joining the project
+// from its file or from its open window, gives its automatic names the next
+// numbers the project has free (N10 to N18), its labels with them, and is
+// left loaded to be saved; the first is only read. The names the person gave
+// stay, and so does the net symbol's: the project's engineering change then
+// finds only the person's names used twice.
+TEST_F(ProjectSheetsTest, ASheetJoiningRenumbersTheAutomaticNetNamesAnotherSheetHas) {
+  auto drawnAlone = [&](const char* name, uint32_t drawingNumber) {
+    SheetRecord* sheet = NewSheetRecord();
+    sheet_fixture::AddWiredNamedParts(sheet, 10, 0);
+    sheet->stored.drawingNumber = drawingNumber;
+    FSSpec spec = Spec(name);
+    EXPECT_TRUE(SafeSaveSchematic(sheet, &spec, false));
+    DisposeSheetRecord(sheet);
+    return spec;
+  };
+  auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto automatic = [](int32_t from) {
+    std::vector<std::string> names;
+    for (int32_t n = from; n < from + 9; ++n) names.push_back("N" + std::to_string(n));
+    return names;
+  };
+  const std::vector<std::string> given = {"D1", "D2", "D3"};
+  for (bool fromWindow : {false, true}) {
+    SCOPED_TRACE(fromWindow ? "from its open window" : "from its file");
+    const std::string road = fromWindow ? "w" : "f";
+    CloseProjectState();
+    FSSpec project = Spec(road + ".SPR");
+    ASSERT_TRUE(CreateProject(&project));
+    StringToPStr("N", gProject.documentPrefs);
+    const FSSpec a = drawnAlone((road + "a.SCM").c_str(), 11), b = drawnAlone((road + "b.SCM").c_str(), 12);
+    AddSheetsFromFiles({a});
+    SheetRecord* second = nullptr;
+    if (fromWindow) {
+      second = OpenSchematicDocument(&b);
+      ASSERT_NE(second, nullptr);
+      ASSERT_TRUE(AddFileToProject(second));
+    } else {
+      AddSheetsFromFiles({b});
+      second = gProject.sheets[2].sheet;
+      ASSERT_NE(second, nullptr) << "renumbered, it stays loaded to be saved";
+    }
+    EXPECT_TRUE(SheetIsModified(second));
+    EXPECT_EQ(gProject.sheets[1].sheet, nullptr) << "the other sheet is read, not loaded";
+    std::vector<std::string> nets, labels;
+    for (const SheetNet* net = WalkSheetNets(second); net; net = net->next)
+      nets.push_back(PoolStringOf(net->stored.name, second->namePool));
+    for (const SheetText* t = WalkSheetTexts(second); t; t = t->next)
+      if (t->stored.textKind == kTextNetLabel) labels.push_back(SheetTextString(t, second->namePool));
+    std::vector<std::string> named = automatic(10);
+    named.insert(named.end(), given.begin(), given.end());
+    EXPECT_EQ(sorted(labels), sorted(named));
+    named.push_back("GND");
+    EXPECT_EQ(sorted(nets), sorted(named));
+    // The project's engineering change: only the names the person gave twice.
+    InstallDesignSheetHooks();
+    std::vector<std::string> twice;
+    EcoCollectSink sink;
+    sink.logLine = [&twice](std::string_view line, bool) {
+      if (line.substr(0, std::strlen(kEcoRuleNetTwice)) == kEcoRuleNetTwice)
+        twice.emplace_back(line.substr(std::strlen(kEcoRuleNetTwice)));
+    };
+    EcoContext state{};
+    InitEcoContext(&state, kEcoWithPools);
+    bool ruleErrors = false;
+    EXPECT_EQ(CollectDesignStateForEco(nullptr, false, &state, &ruleErrors, sink), noErr);
+    DisposeEcoContext(&state);
+    EXPECT_EQ(sorted(twice), given);
+    gSchematicDatabaseHooks.loadDesignSheet = nullptr;
+    gSchematicDatabaseHooks.closeDesignSheet = nullptr;
+    if (fromWindow) {  // the open sheet goes with the test
+      gProject.sheets[2].sheet = nullptr;
+      second->projectSheetNumber = 0;
+      second->firstPackage = second->lastPackage = second->firstPackageName = second->lastPackageName = 0;
+    } else {
+      ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
+    }
+  }
 }
 
 TEST_F(ProjectSheetsTest, ALoadedSheetsTitleBlockShowsItsPlaceInTheProject) {

@@ -45,7 +45,7 @@ struct PlacedGate {
 // package pins 4 and 5) with two hidden connections, and a resistor of class 20.
 const std::vector<Package> kReference = {
     {"7400\tU\tDIP",
-     {{10, "1\t1\t2\t2"}, {10, "4\t1\t5\t2"}, {10, "9\t1\t10\t2"}, {10, "12\t1\t13\t2"}},
+     {{10, "1\t1\t2\t2"}, {10, "1\t4\t2\t5"}, {10, "1\t9\t2\t10"}, {10, "1\t12\t2\t13"}},
      {"VCC\t14", "GND\t7"}},
     {"RES\tR\tAXIAL", {{20, ""}}, {}},
 };
