@@ -62,7 +62,8 @@ inline Stroke Click(QPoint at, Point drift) {
 }
 
 // A drag from the screen point, its first step a pixel across, then `reach`
-// pixels across, released there.
+// pixels across, released there: a quick hand's, whose release the program
+// may take in with its press.
 inline Stroke DragAcross(QPoint at, int reach) {
   return [at, reach](x_server::XTestPointer& pointer) {
     pointer.MoveTo(at.x(), at.y());

@@ -163,7 +163,10 @@ void DragWholeSelection(DesignRecord* design, SelectionContext* c) {
 void DragOneObject(DesignRecord* design, SelectionContext* c) {
   DesignEditState* edit = EditState(design);
   Rect& bounds = EditFields(design)->selectionBounds;
-  if (!StillDown()) return;
+  // A press already let go is a click, unless it was let go beyond the click
+  // square: a quick flick of the hand that the program takes in only after
+  // its release is the same drag as a slow one.
+  if (!StillDown() && !PressLeftClickSquare()) return;
   DragOutline outline;
   outline.frame = bounds;
   outline.haveHit = CurrentHitElement(design, &outline.hit);

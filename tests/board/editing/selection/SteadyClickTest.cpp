@@ -242,6 +242,31 @@ TEST_F(SteadyClickTest, ADriftOfUpToThreePixelsMovesNothingAtEveryScaleAndADragS
   }
 }
 
+// A quick hand's press and release that the program takes in together (the
+// button already up when the drag begins): let go beyond the click square it
+// is the drag it would be slowly and moves U1 by its travel; let go inside,
+// a click, it moves nothing. On the former code the flick moved nothing.
+TEST_F(SteadyClickTest, AFlickTakenInWithItsReleaseIsADragBeyondTheSquareOnly) {
+  const struct {
+    int16_t pixels;  // down and across
+    int16_t moved;   // U1's travel (10 units a pixel, no snapping)
+  } rows[] = {{10, 100}, {3, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.pixels) + " pixels");
+    Fresh();
+    const Point press = Pt(1020, 1000), datum = Datum(board_.u1);
+    const Point at = Global(press);
+    // The path's one point is its release: the first look at the button finds
+    // it up, the mouse already there.
+    presenter_.QueueMousePath({Point{int16_t(at.v + row.pixels), int16_t(at.h + row.pixels)}});
+    UserMouseDown(WindowOf(design_), Content(press), kPrimaryButton, 0, 1);
+    Redraw();
+    EXPECT_TRUE(Selected(board_.u1));
+    EXPECT_EQ(selection_test::P(Datum(board_.u1)), selection_test::P(Pt(datum.v + row.moved, datum.h + row.moved)));
+    EXPECT_EQ(Changed(), row.moved != 0);
+  }
+}
+
 // A double click opens the editor of what it lands on; cancelled, the
 // design is not marked changed (the former code marked it before the dialog).
 TEST_F(SteadyClickTest, ADoubleClickWhoseEditorIsCancelledAsksNothingToBeSaved) {
@@ -325,9 +350,11 @@ TEST_F(SteadyClickTest, ARealHandsClickThroughTheQtViewMovesNothing) {
       waited = waited && hand_strokes::RunWhileAHandStrokes(view, main, clicks);
       EXPECT_EQ(Picture(), before);
       EXPECT_FALSE(Changed());
+      EXPECT_TRUE(Selected(board_.u3)) << "the last click, on U3's pad, reached the board";
     }
-    // A drag of U1's pad beyond the desktop's drag distance, its first step a
-    // pixel: U1 moves.
+    // A quick drag of U1's pad beyond the desktop's drag distance, its first
+    // step a pixel (the program may take its release in with its press): U1
+    // moves.
     const Point datum = Datum(board_.u1);
     const int reach = view.DragDistance() + 10;
     waited = waited && hand_strokes::RunWhileAHandStrokes(
