@@ -109,7 +109,8 @@ class SteadyClickTest : public selection_test::DesignClickWindowTest {
   void Prepare(const Target& target) {
     switch (target.what) {
       case kBoard:
-        return;  // a click on the board drops the selection, and its Undo with it
+        Click(Pt(1020, 1000));  // U1: the click beside it drops it, and its Undo with it
+        break;
       case kSegment:
       case kCorner:
       case kVia:
@@ -191,7 +192,8 @@ class SteadyClickTest : public selection_test::DesignClickWindowTest {
 // (10 units a pixel) with the grid's snapping off and on and at 40 %, on each
 // thing the selection tool's press moves, leaves the design as it was, its
 // changed mark off and the Undo of the selection as it was, and a press on
-// the board beside U1 selects nothing (on the former code each row moved
+// the board beside U1 selects nothing and drops U1 with its Undo, which
+// would move whatever is selected next (on the former code each row moved
 // what it pressed, or took U1 into a band as wide as the drift, and marked
 // the design changed). A drag beyond the square still moves, devices by the
 // mouse's whole travel from the press.
@@ -219,6 +221,7 @@ TEST_F(SteadyClickTest, ADriftOfUpToThreePixelsMovesNothingAtEveryScaleAndADragS
         if (target.what == kBoard) {
           EXPECT_EQ(Edit()->selectedCount, 0) << "a band as wide as the drift took U1";
           EXPECT_FALSE(Selected(board_.u1));
+          EXPECT_EQ(Undo(), "none") << "an Undo Move would move what the next selection holds";
         } else {
           EXPECT_EQ(Undo(), undo);
         }

@@ -568,8 +568,9 @@ TEST_F(EditorToolsTest, TheHandlesResizeByKind) {
 // selection as it was, whatever the press lands on; a press beside a pad
 // selects nothing. On the former code the drift moved what was pressed (a
 // handle resized its element), a click marked the editor modified and took
-// the Undo away, and a band as wide as the drift took the pad. A drag beyond
-// the square still moves.
+// the Undo away, and a band as wide as the drift took the pad. The press
+// beside the pad drops it, and its Undo with it (the Undo moves what is
+// selected). A drag beyond the square still moves.
 TEST_F(EditorToolsTest, ADriftOfUpToThreePixelsChangesNothingAndADragStillMoves) {
   enum What { kPad, kLine, kHandle, kLabel, kFrame, kBeside };
   const struct {
@@ -634,13 +635,11 @@ TEST_F(EditorToolsTest, ADriftOfUpToThreePixelsChangesNothingAndADragStillMoves)
       } else if (row.what == kLabel) {
         press = Pt((label->stored.bounds.top + label->stored.bounds.bottom) / 20 * 10, label->stored.bounds.left + 10);
         Click(press);
-      } else if (row.what != kBeside) {
+      } else {
         Click(row.what == kLine ? row.press : Pt(1000, 1000));
       }
-      if (row.what != kBeside) {
-        UserKeyDown(window_, kRightArrowKey, 0);
-        ASSERT_EQ(PendingEditorUndoKind(Editor()), kUndoMove);
-      }
+      UserKeyDown(window_, kRightArrowKey, 0);
+      ASSERT_EQ(PendingEditorUndoKind(Editor()), kUndoMove);
       if (row.what == kHandle) {
         const Rect& b = Editor()->handleRects[kHandleB];
         ASSERT_LT(b.left, b.right);
@@ -664,6 +663,7 @@ TEST_F(EditorToolsTest, ADriftOfUpToThreePixelsChangesNothingAndADragStillMoves)
             if (row.what == kBeside) {
               EXPECT_FALSE(Selected(pad)) << "a band as wide as the drift took the pad";
               EXPECT_EQ(Editor()->selectedCount, 0);
+              EXPECT_EQ(PendingEditorUndoKind(Editor()), 0) << "the pad dropped, its Undo goes with it";
             } else {
               EXPECT_EQ(undo(), undone);
             }
