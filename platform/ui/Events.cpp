@@ -26,10 +26,10 @@ struct InputState {
   uint16_t clickButton = kPrimaryButton;
   Point global{0, 0};
   // The press of the current click, the drag distance read then, and whether
-  // the mouse has gone that far from it since (MouseLeftClickSquare).
+  // the mouse has gone that far from it since (PressLeftClickSquare).
   Point press{0, 0};
   int16_t dragDistance = 1;
-  bool leftPress = false;
+  bool pressLeftSquare = false;
   bool keys[256] = {};
   // Per key, the null event a fresh press is counted in (TakeKeyHeldOrTapped),
   // the next one begun after it; 0 when none is pending.
@@ -56,14 +56,14 @@ void MouseAt(Point global) {
   gInput.global = global;
   if (std::abs(global.h - gInput.press.h) >= gInput.dragDistance ||
       std::abs(global.v - gInput.press.v) >= gInput.dragDistance)
-    gInput.leftPress = true;
+    gInput.pressLeftSquare = true;
 }
 
 void PressAt(Point global) {
   gInput.global = global;
   gInput.press = global;
   gInput.dragDistance = std::max<int16_t>(1, GetPresenter()->DragDistance());
-  gInput.leftPress = false;
+  gInput.pressLeftSquare = false;
 }
 
 bool IsModifierKey(int16_t virtualKey) {
@@ -262,7 +262,7 @@ bool StillDown() {
   return gInput.buttons[std::min<uint16_t>(gInput.clickButton, 2)];
 }
 
-bool MouseLeftClickSquare() { return gInput.leftPress; }
+bool PressLeftClickSquare() { return gInput.pressLeftSquare; }
 
 void GetMouse(Point* where) {
   if (!where) return;

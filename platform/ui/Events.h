@@ -121,7 +121,7 @@ void GetMouse(Point* where);
 // release's point included). Tools whose drag moves or reshapes something
 // follow the mouse only then: a hand's small drift during a click moves
 // nothing.
-bool MouseLeftClickSquare();
+bool PressLeftClickSquare();
 // Whether the key is held (virtual key codes above, letters and digits by
 // their upper-case character). Shift, Ctrl and Alt are as the keyboard holds
 // them at the moment of the call when the presenter can ask the window system

@@ -133,7 +133,7 @@ class Presenter {
   virtual bool ReadModifierKeys(uint8_t* modifiers);
   // The desktop's drag distance: how far, in pixels along either axis, the
   // mouse goes from a press before the press is a drag and no longer a click
-  // (Events.h MouseLeftClickSquare). Read at each press. The default answers
+  // (Events.h PressLeftClickSquare). Read at each press. The default answers
   // kDefaultDragDistance.
   static constexpr int16_t kDefaultDragDistance = 4;
   virtual int16_t DragDistance();

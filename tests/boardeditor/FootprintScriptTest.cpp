@@ -986,69 +986,68 @@ TEST_F(FootprintScriptTest, EveryEnabledItemOfItsWindowsActs) {
       "\npopup 6602\nfile \"Parts.PLB\"\nclick 264 " + kBook + "\n" + kClickedDeviceSteps +
       scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADeviceClicked,
                                    scripted_run::ReopenDesignSteps("clash.QBD") + kClickedDeviceSteps);
-  auto [code, errors] = Run(std::string("expect-window 264 1\n") + "choose 2307\n" +
-                            scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
-                            "# a printer set up: the Print submenu and Show Page Breaks\n"
-                            "page-setup\n"
-                            "dialog 1041\n  hit 1\nend\n"
-                            "choose 2213\n"
-                            "expect-item 2514 enabled\n"
-                            "expect-item 2271 enabled\n" +
-                            "select 264\n"
-                            "click 264 " +
-                            kExt1Cell + "\n" +
-                            "choose 6402\n"
-                            "click 264 20 300 double\n"
-                            "expect-window 265 1\n" +
-                            scripted_run::AuditMenusStep(265, {2203, 2204, 2218}, kQuietInTheEditor) +
-                            "# what the audit changed is not saved: the footprint, the design\n"
-                            "dialog 260\n"
-                            "  hit 2\n"
-                            "end\n"
-                            "dialog 260\n"
-                            "  hit 2\n"
-                            "end\n"
-                            "choose 2204\n"
-                            "expect-no-window 0\n" +
-                            scripted_run::AuditMenusStep(0, {2201, 2218}) +
-                            "# a board of devices: its lists, and a search to go on with\n"
-                            "file \"reports.QBD\"\n"
-                            "choose 2202\n"
-                            "expect-window 264 1\n"
-                            "expect-item 2276 enabled\n"
-                            "expect-item 3712 enabled\n"
-                            "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
-                            "choose 3701\n"
-                            "expect-item 3702 enabled\n"
-                            "expect-item 3723 enabled\n"
-                            "# the device found nudged: Undo undoes the move\n"
-                            "key 264 right\n"
-                            "expect-item 2301 enabled\n"
-                            "# the nudge is not saved\n"
-                            "dialog 260\n  hit 2\nend\n"
-                            "choose 2203\n"
-                            "# devices whose pads clash: Merge Objects, and the design-rule check's results\n"
-                            "file \"clash.QBD\"\n"
-                            "choose 2202\n"
-                            "# the pads' layer current, U1's first pad clicked\n"
-                            "click 264 446 26\n"
-                            "click 264 150 137\n"
-                            "expect-item 2342 enabled\n"
-                            "choose 2307\n"
-                            "expect-item 2314 enabled\n"
-                            "dialog 303\n  hit 1\nend\n"
-                            "dialog 506\n  hit 1\nend\n"
-                            "choose 3731\n"
-                            "choose 3734\n"
-                            "expect-item 3737 enabled\n"
-                            "expect-item 3745 enabled\n"
-                            "# what the check changed is not saved\n"
-                            "dialog 260\n  hit 2\nend\n"
-                            "choose 2203\n" +
-                            withADeviceClicked +
-                            "# the selection is kept in the design: it asks to be saved when the run quits\n"
-                            "dialog 260\n  hit 2\nend\n" +
-                            scripted_run::EveryItemEnabledStep(kNeverEnabledInTheBoardEditor) + "quit\n");
+  auto [code, errors] =
+      Run(std::string("expect-window 264 1\n") + "choose 2307\n" +
+          scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietInTheDesignWindow) +
+          "# a printer set up: the Print submenu and Show Page Breaks\n"
+          "page-setup\n"
+          "dialog 1041\n  hit 1\nend\n"
+          "choose 2213\n"
+          "expect-item 2514 enabled\n"
+          "expect-item 2271 enabled\n" +
+          "select 264\n"
+          "click 264 " +
+          kExt1Cell + "\n" +
+          "choose 6402\n"
+          "click 264 20 300 double\n"
+          "expect-window 265 1\n" +
+          scripted_run::AuditMenusStep(265, {2203, 2204, 2218}, kQuietInTheEditor) +
+          "# what the audit changed is not saved: the footprint, the design\n"
+          "dialog 260\n"
+          "  hit 2\n"
+          "end\n"
+          "dialog 260\n"
+          "  hit 2\n"
+          "end\n"
+          "choose 2204\n"
+          "expect-no-window 0\n" +
+          scripted_run::AuditMenusStep(0, {2201, 2218}) +
+          "# a board of devices: its lists, and a search to go on with\n"
+          "file \"reports.QBD\"\n"
+          "choose 2202\n"
+          "expect-window 264 1\n"
+          "expect-item 2276 enabled\n"
+          "expect-item 3712 enabled\n"
+          "dialog 137\n  hit 4\n  type 7 \"1\"\n  hit 9\n  hit 1\nend\n"
+          "choose 3701\n"
+          "expect-item 3702 enabled\n"
+          "expect-item 3723 enabled\n"
+          "# the device found nudged: Undo undoes the move\n"
+          "key 264 right\n"
+          "expect-item 2301 enabled\n"
+          "# the nudge is not saved\n"
+          "dialog 260\n  hit 2\nend\n"
+          "choose 2203\n"
+          "# devices whose pads clash: Merge Objects, and the design-rule check's results\n"
+          "file \"clash.QBD\"\n"
+          "choose 2202\n"
+          "# the pads' layer current, U1's first pad clicked\n"
+          "click 264 446 26\n"
+          "click 264 150 137\n"
+          "expect-item 2342 enabled\n"
+          "choose 2307\n"
+          "expect-item 2314 enabled\n"
+          "dialog 303\n  hit 1\nend\n"
+          "dialog 506\n  hit 1\nend\n"
+          "choose 3731\n"
+          "choose 3734\n"
+          "expect-item 3737 enabled\n"
+          "expect-item 3745 enabled\n"
+          "# what the check changed is not saved\n"
+          "dialog 260\n  hit 2\nend\n"
+          "choose 2203\n" +
+          withADeviceClicked + "# a device clicked changes nothing: the run quits without a question\n" +
+          scripted_run::EveryItemEnabledStep(kNeverEnabledInTheBoardEditor) + "quit\n");
   EXPECT_EQ(code, 0) << errors;
   EXPECT_EQ(errors.find(".script:"), std::string::npos) << errors;
 }

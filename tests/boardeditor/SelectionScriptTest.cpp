@@ -209,4 +209,23 @@ TEST_F(SelectionScriptTest, ACtrlDoubleClickOnAPadOpensTheDevicesAttributes) {
   EXPECT_EQ(PStrToString(reference), "U2");
 }
 
+// Presses that a hand lets go a pixel or two from where they went down, on
+// U1's first pad, on N1's middle segment and on the board beside U1, move
+// nothing and mark nothing changed: the program quits without a question (a
+// save question would find no answer and fail the run), and the design file
+// is as it was. On the former code the click on the pad marked the design
+// changed and the drifts moved U1 and the segment.
+TEST_F(SelectionScriptTest, ClicksWhoseHandDriftsChangeNothingAndQuitAsksNothing) {
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("board.QBD"));
+  auto [code, errors] = Run(std::string(kPrologue) +
+                            "click 264 150 139\n"
+                            "drag 264 150 139 152 140\n"
+                            "drag 264 200 167 201 169\n"
+                            "drag 264 155 137 153 137\n"
+                            "expect-item 2205 disabled\n"
+                            "quit\n");
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_TRUE(testing_platform::ReadWholeFile(scratch_.File("board.QBD")) == before) << "the file changed";
+}
+
 }  // namespace

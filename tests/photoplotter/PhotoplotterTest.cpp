@@ -194,12 +194,12 @@ TEST(Photoplotter, EveryEnabledItemActsWithADesignAndWithoutOne) {
     g->windowFrame = Rect{10, 10, 600, 800};
   });
   // In a small main window, every item chosen with U1's first pad clicked;
-  // the selection is kept in the design: closing asks, and it is not saved.
+  // the click changes nothing: closing asks nothing.
   const std::string withAPadClicked =
       "main-window-size 600 400\nfile \"clicked.QBD\"\nchoose 2202\n" + kClickPadSteps +
       scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADesign,
                                    scripted_run::ReopenDesignSteps("clicked.QBD") + kClickPadSteps) +
-      "dialog 260\n  hit 2\nend\nchoose 2203\n";
+      "choose 2203\n";
   RunResult r = RunScript(scratch,
                           "expect-window 264 1\n" +
                               scripted_run::AuditMenusStep(264, {2203, 2204, 2218}, kQuietWithADesign,

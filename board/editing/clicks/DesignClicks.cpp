@@ -300,13 +300,13 @@ bool DesignDoubleClick(DesignRecord* design, Point point, bool ctrl, bool modifi
     Rect bounds;
     Handle object = 0;
     const int16_t layer = CurrentDrawingLayer(design);
+    // Each editor marks the design changed when its dialog changed it: a
+    // double click whose dialog is cancelled asks nothing to be saved.
     if (FindPinAtPoint(&p, false, nullptr, &element, &net, &tie, &bounds, &object, layer) && object && element >= 1) {
-      MarkDesignChanged();
       SetScrapSelection(design, true);
       RepairPinNumberText(object, element, kDesignWindowKind);
       used = true;
     } else if (ClickTraceOrTie(design, point)) {
-      MarkDesignChanged();
       EditTraceNetName(design);
       used = true;
     } else if (EditState(design)->currentText) {
@@ -314,7 +314,6 @@ bool DesignDoubleClick(DesignRecord* design, Point point, bool ctrl, bool modifi
       used = true;
     }
   } else if (FindObjectAtPoint(point)) {
-    MarkDesignChanged();
     SetScrapSelection(design, true);
     EditDeviceAttributes(design, EditState(design)->currentObject);
     used = true;

@@ -163,7 +163,10 @@ void DragWholeSelection(DesignRecord* design, SelectionContext* c) {
 void DragOneObject(DesignRecord* design, SelectionContext* c) {
   DesignEditState* edit = EditState(design);
   Rect& bounds = EditFields(design)->selectionBounds;
-  if (!StillDown()) return;
+  // A press already let go is a click, unless it was let go beyond the click
+  // square: a quick flick of the hand that the program takes in only after
+  // its release is the same drag as a slow one.
+  if (!StillDown() && !PressLeftClickSquare()) return;
   DragOutline outline;
   outline.frame = bounds;
   outline.haveHit = CurrentHitElement(design, &outline.hit);
@@ -257,9 +260,13 @@ bool TrackDragInWindow(const DragWindow& window, Point clickPoint, const std::fu
   Point start = clickPoint;
   if (window.snap) window.snap(&start);
   Point last = start;
-  // The point where the button went up is the last one of the drag.
+  // The point where the button went up is the last one of the drag. Until
+  // the mouse leaves the click square the press is a click and follows
+  // nothing, however a hand's drift falls across the grid; from then on
+  // the travel counts from the press.
   for (bool down = true; down;) {
     down = StillDown();
+    if (!PressLeftClickSquare()) continue;
     Point mouse;
     GetMouse(&mouse);
     if (window.snap) window.snap(&mouse);
@@ -270,19 +277,24 @@ bool TrackDragInWindow(const DragWindow& window, Point clickPoint, const std::fu
     draw(now);
     if (step) step(now);
     last = mouse;
-    if (window.changed) window.changed();
   }
   *offset = Point{int16_t(last.v - start.v), int16_t(last.h - start.h)};
-  return offset->h != 0 || offset->v != 0;
+  const bool moved = offset->h != 0 || offset->v != 0;
+  // A drag brought back to where it began changed nothing.
+  if (moved && window.changed) window.changed();
+  return moved;
 }
 
 bool TrackBandInWindow(const DragWindow& window, Point click, const std::function<void(const Rect& band)>& frame,
                        Rect* band) {
   Point last = click;
   bool drawn = false;
-  // The point where the button went up is the band's last corner.
+  // The point where the button went up is the band's last corner. A band
+  // let go inside the click square is a click on the board: a band as wide
+  // as a hand's drift would take what lies beside the click.
   for (bool down = true; down;) {
     down = StillDown();
+    if (!PressLeftClickSquare()) continue;
     Point mouse;
     GetMouse(&mouse);
     if (mouse.h == last.h && mouse.v == last.v) continue;
@@ -292,7 +304,6 @@ bool TrackBandInWindow(const DragWindow& window, Point click, const std::functio
     frame(*band);
     drawn = true;
     last = mouse;
-    if (window.changed) window.changed();
   }
   return drawn;
 }

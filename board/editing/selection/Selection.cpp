@@ -160,7 +160,8 @@ void SelectHitObject(int32_t elementIndex, SelectionContext* c) {
   DesignEditState* edit = EditState(design);
   edit->currentObject = c->object;
   edit->currentElement = elementIndex;
-  MarkDesignChanged();
+  // Selecting changes what the next command works on, not the design: a
+  // click asks nothing to be saved.
   gCachedDrawLayer = -1;
   gPenLayerState = 0xFFFF;
   // The object as it is now: highlighted when selected.
@@ -242,7 +243,6 @@ uint8_t FindObjectAtPoint(Point clickPoint) {
       if (!IsSelectableLayer(design, element.layer, gAllLayersClick)) continue;
       if (!ElementHitTest(&element, clickPoint, false, design->elementDrawStyle)) continue;
       edit->currentObject = h;
-      MarkDesignChanged();
       found = 1;
       break;
     }

@@ -60,7 +60,8 @@ bool IsSelectableLayer(DesignRecord* design, int16_t layer, bool allLayers);
 // clearFirst the selection is cleared first (Shift keeps it). Sets the
 // design's current object and element.
 void HitTestObjects(bool clearFirst, SelectionContext* context);
-// Selects (with Shift toggles) the context's object and redraws it.
+// Selects (with Shift toggles) the context's object and redraws it; the
+// design is not marked changed.
 void SelectHitObject(int32_t elementIndex, SelectionContext* context);
 // Unions the current object's bounds outset by 11 into the rectangle.
 void AddCurrentObjectBounds(Rect* rect);

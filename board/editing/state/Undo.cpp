@@ -61,6 +61,23 @@ bool GetUndoParameters(DesignRecord* design, UndoParameters* parameters) {
   return true;
 }
 
+UndoRecordCopy CopyUndoRecord(DesignRecord* design) {
+  UndoRecordCopy copy;
+  copy.kind = PendingUndoKind(design);
+  if (copy.kind != kUndoNone && !GetUndoParameters(design, &copy.parameters)) copy.kind = kUndoNone;
+  return copy;
+}
+
+void RestoreUndoRecord(DesignRecord* design, const UndoRecordCopy& copy) {
+  if (!design || copy.kind == kUndoNone) return;
+  Handle block = ParameterBlock(design);
+  if (!block) return;
+  std::memcpy(HandleData(block), &copy.parameters, sizeof copy.parameters);
+  UndoRecord& undo = RecordOf(design);
+  undo.undoKind = copy.kind;
+  undo.undoPending = 1;
+}
+
 void ClearUndoRecord(DesignRecord* design) {
   if (!design) return;
   UndoRecord& undo = RecordOf(design);

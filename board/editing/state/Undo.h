@@ -67,3 +67,15 @@ int16_t PendingUndoKind(DesignRecord* design);
 const char* UndoCommandTitle(DesignRecord* design);
 // A copy of the record's parameter block; false when there is none.
 bool GetUndoParameters(DesignRecord* design, UndoParameters* parameters);
+
+// The record kept aside while something that may clear it runs, and put back
+// as it was (a click that leaves the selection as it found it keeps the way
+// back of the last move, rotation or side exchange).
+struct UndoRecordCopy {
+  int16_t kind = kUndoNone;  // none: nothing was recorded
+  UndoParameters parameters{};
+};
+UndoRecordCopy CopyUndoRecord(DesignRecord* design);
+// Makes the copy the design's record again (nothing for an empty copy, or
+// when the parameter block cannot be had).
+void RestoreUndoRecord(DesignRecord* design, const UndoRecordCopy& copy);

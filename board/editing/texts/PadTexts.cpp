@@ -199,6 +199,8 @@ void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind
     if (element().pinIndex == 0) element().pinIndex = NextFreePinIndex(object);
     const DesignElement pad = element();
     number = MakePinNumberText(owner, objectNumber, &pad);
+    // The record added stays, whatever the dialog answers.
+    if (owner.isDesign) MarkDesignChanged();
     if (number) GetTextString(number, owner.pool, answers.number);
   }
   TextRecord* name = FindPadText(*owner.head, objectNumber, element().pinIndex, false);

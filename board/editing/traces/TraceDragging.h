@@ -9,8 +9,9 @@
 //   if (ClickTraceOrTie(design, click)) return;   // the nets took the click
 //   DragSelection(design, click);                 // else objects and texts
 //
-// A drag follows the mouse while the button is held and changes the design
-// only after the release, and only when the snapped point moved. Escape, a
+// A drag follows the mouse while the button is held, once the mouse has left
+// the click square around the press (a click moves nothing), and changes the
+// design only after the release, and only when the snapped point moved. Escape, a
 // release outside the design area, or the window closing under the drag end
 // it with the design as it was.
 #pragma once

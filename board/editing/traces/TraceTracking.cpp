@@ -19,7 +19,9 @@ TraceDragEnd TrackTraceDrag(WindowRef window, const std::function<void(Point mou
       if (mouse.h < visible.left || mouse.h >= visible.right || mouse.v < visible.top || mouse.v >= visible.bottom)
         return TraceDragEnd::kCancelled;
     }
-    step(mouse);
+    // Until the mouse leaves the click square the press is a click: a hand's
+    // drift moves no trace, corner or via, whatever the grid and the scale.
+    if (PressLeftClickSquare()) step(mouse);
   }
   return TraceDragEnd::kReleased;
 }

@@ -17,5 +17,7 @@
 enum class TraceDragEnd { kReleased, kCancelled, kWindowGone };
 
 // step is called with each mouse point (design coordinates of the window's
-// design area), the last time with the point of the release.
+// design area), the last time with the point of the release, from the moment
+// the mouse leaves the click square around the press (Events.h
+// PressLeftClickSquare); a press let go inside it never calls step.
 TraceDragEnd TrackTraceDrag(WindowRef window, const std::function<void(Point mouse)>& step);

@@ -54,7 +54,6 @@ void SelectEditorElement(FootprintEditorRecord* editor, int32_t index, int16_t* 
   }
   *found = 1;
   Invalidate(editor, OutsetRect(e->bounds, 2));
-  SetEditorModified(editor, true);
   editor->selectedCount = *count;
 }
 
@@ -138,7 +137,6 @@ void SelectEditorElementsInBand(FootprintEditorRecord* editor, const uint8_t* la
       }
       continue;
     }
-    SetEditorModified(editor, true);
     if (!ctrl && t->stored.pinNode != kTextRefDes) continue;
     AddToBounds(&editor->selectionFrame, t->stored.bounds);
     *found = 1;
@@ -173,7 +171,6 @@ uint8_t PickEditorText(FootprintEditorRecord* editor, const WindowMessage* messa
     result = 1;
   } else if (picked) {
     DeselectAllInEditor(editor);
-    SetEditorModified(editor, true);
     editor->currentText = picked;
     SetTextFlag(picked, kTextSelected2, true);
     if (picked->stored.pinNode == kTextRefDes) {
@@ -254,6 +251,20 @@ void DeselectAllInEditor(FootprintEditorRecord* editor) {
   editor->currentElement = 0;
   if (editor->elementInfoShown) HideElementInfo(editor);
 }
+
+namespace editor_tools {
+
+EditorSelectionPrint SelectedInEditor(FootprintEditorRecord* editor) {
+  EditorSelectionPrint print;
+  const int32_t n = ElementCount(editor);
+  for (int32_t i = 1; i <= n; ++i)
+    if (BitTst(Element(editor, i)->flags, kElementSelectedBit)) print.elements.push_back(i);
+  for (TextRecord* t = editor->textListHead; t; t = t->next)
+    if (TextTaken(t)) print.texts.push_back(t);
+  return print;
+}
+
+}  // namespace editor_tools
 
 Rect EditorSelectionBounds(FootprintEditorRecord* editor) {
   Rect all = kEmptyBounds;

@@ -376,12 +376,23 @@ void FootprintEditorClick(FootprintEditorRecord* editor, const WindowMessage* me
         break;
       }
       CommitFootprintTextEntry(editor);
+      // The way back replays on what is selected: a click that ends with
+      // the selection it began with keeps it (selecting anew drops it).
+      const UndoRecordCopy undo = CopyEditorUndo(editor);
+      EditorSelectionPrint before;
+      if (undo.kind != kUndoNone) before = SelectedInEditor(editor);
+      WindowRef window = editor->window;
       // With several selected the pointer drags them or drops them and
       // looks anew, once: a second look after the drag would find the
       // press outside the moved frame and drop what was just moved.
       // Ctrl and Shift on one item ask for a text first.
       const bool textFirst = editor->selectedCount < 2 && message->shiftDown && message->controlDown;
       if (!(textFirst && PickEditorText(editor, message, layers))) EditorPointerClick(editor, message, layers);
+      // (A window closed meanwhile took its editor with it.)
+      const bool stillOpen = !window || IsValidWindow(window);
+      if (stillOpen && undo.kind != kUndoNone && PendingEditorUndoKind(editor) == kUndoNone &&
+          SelectedInEditor(editor) == before)
+        RestoreEditorUndo(editor, undo);
       gLastClickTick = TickCount();
       gLastClickPoint = click;
       break;

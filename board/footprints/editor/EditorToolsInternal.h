@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "board/database/records/DesignRecords.h"
 #include "board/editing/selection/Dragging.h"
@@ -29,7 +30,7 @@ void Invalidate(FootprintEditorRecord* editor, const Rect& area);
 // Rounds the point to the editor's grid while its snap is on.
 void Snap(FootprintEditorRecord* editor, Point* point);
 // The drag loop's window: snapped to the editor's grid, scrolling with the
-// frame animation held, the editor marked modified at each step.
+// frame animation held, the editor marked modified when a drag ends moved.
 DragWindow DragWindowOf(FootprintEditorRecord* editor, bool snapped);
 // Frames the rectangle in the selection frame's pattern (the drag loops draw
 // it in XOR, so a second call takes it away).
@@ -49,6 +50,15 @@ void InvertText(FootprintEditorRecord* editor, const Rect& bounds);
 
 // The coordinate read-out shows a point (h, v as the palette shows them).
 void ShowCoordinates(Point point);
+
+// What is selected: the elements (by index) and the texts taken, in order.
+// A move, turn or side exchange of the selection, and so its undo, takes these.
+struct EditorSelectionPrint {
+  std::vector<int32_t> elements;
+  std::vector<const TextRecord*> texts;
+  bool operator==(const EditorSelectionPrint&) const = default;
+};
+EditorSelectionPrint SelectedInEditor(FootprintEditorRecord* editor);
 
 // The editor's undo record: a move by the offset, and the record emptied.
 void RecordMove(FootprintEditorRecord* editor, Point offset);

@@ -62,13 +62,22 @@ void ShiftEditorSelection(FootprintEditorRecord* editor, Point offset) {
   InvalidateEditorArea(editor, after);
 }
 
+namespace {
+
+// The record's parameter block, made on first use; false when it cannot be had.
+bool HaveParameterBlock(FootprintEditorRecord* editor) {
+  EditorUndoRecord& r = editor->undoRecord;
+  if (!r.parameters || !IsValidHandle(r.parameters))
+    r.parameters = NewHandleInZone(editor->pool, sizeof(UndoParameters), true);
+  return r.parameters != 0;
+}
+
+}  // namespace
+
 void RecordEditorUndo(FootprintEditorRecord* editor, int16_t kind, const UndoParameters& parameters) {
   if (!editor || (kind != kUndoMove && kind != kUndoRotation && kind != kUndoSideExchange)) return;
   EditorUndoRecord& r = editor->undoRecord;
-  if (!r.parameters || !IsValidHandle(r.parameters)) {
-    r.parameters = NewHandleInZone(editor->pool, sizeof(UndoParameters), true);
-    if (!r.parameters) return;
-  }
+  if (!HaveParameterBlock(editor)) return;
   UndoParameters reverse = parameters;
   if (kind == kUndoMove) {
     reverse.point.h = int16_t(-parameters.point.h);
@@ -116,4 +125,21 @@ void ClearEditorUndo(FootprintEditorRecord* editor) {
 
 int16_t PendingEditorUndoKind(const FootprintEditorRecord* editor) {
   return editor && editor->undoRecord.flag ? editor->undoRecord.kind : 0;
+}
+
+UndoRecordCopy CopyEditorUndo(const FootprintEditorRecord* editor) {
+  UndoRecordCopy copy;
+  const Handle block = editor ? editor->undoRecord.parameters : 0;
+  if (PendingEditorUndoKind(editor) == kUndoNone || !block || !IsValidHandle(block)) return copy;
+  copy.kind = editor->undoRecord.kind;
+  std::memcpy(&copy.parameters, HandleData(block), sizeof copy.parameters);
+  return copy;
+}
+
+void RestoreEditorUndo(FootprintEditorRecord* editor, const UndoRecordCopy& copy) {
+  if (!editor || copy.kind == kUndoNone || !HaveParameterBlock(editor)) return;
+  EditorUndoRecord& r = editor->undoRecord;
+  std::memcpy(HandleData(r.parameters), &copy.parameters, sizeof copy.parameters);
+  r.kind = copy.kind;
+  r.flag = 1;
 }

@@ -27,6 +27,11 @@ void UndoEditorOperation(int16_t windowKind);
 void ClearEditorUndo(FootprintEditorRecord* editor);
 // The kind recorded, 0 none.
 int16_t PendingEditorUndoKind(const FootprintEditorRecord* editor);
+// The record kept aside while something that may clear it runs, and put
+// back as it was (nothing for an empty copy, or when the block cannot be
+// had).
+UndoRecordCopy CopyEditorUndo(const FootprintEditorRecord* editor);
+void RestoreEditorUndo(FootprintEditorRecord* editor, const UndoRecordCopy& copy);
 // Moves the selected elements, the pin texts of the selected pads and the
 // selected texts by the offset; the selection's rectangles and handles go
 // with them and the areas before and after are redrawn.

@@ -242,7 +242,7 @@ void TrackPinTool(SymbolEditorRecord* r, const WindowMessage* m) {
 // checked when the button comes up. The press (on or beside the handle) is
 // snapped as every later point is, and only a point that differs from it
 // reshapes, once the mouse has left the small square around the press
-// (MouseLeftClickSquare): a click, also one whose hand drifts across a
+// (PressLeftClickSquare): a click, also one whose hand drifts across a
 // snapping line, leaves the element as it was.
 void TrackSymbolHandle(SymbolEditorRecord* r, int16_t slot, Point press) {
   SheetElement* e = r->singleElement;
@@ -254,7 +254,7 @@ void TrackSymbolHandle(SymbolEditorRecord* r, int16_t slot, Point press) {
   SnapSymbolPoint(r, &last);
   bool moved = false;
   FollowSymbolMouse(r, [&](Point p) {
-    if (!MouseLeftClickSquare()) return;
+    if (!PressLeftClickSquare()) return;
     SnapSymbolPoint(r, &p);
     if (p.h == last.h && p.v == last.v) return;
     XorElement(e);
@@ -301,11 +301,11 @@ SheetElement* FindSymbolElementAt(SymbolEditorRecord* r, Point p) {
 
 // The selection moves by the mouse's travel from the press, both snapped;
 // a click moves nothing, also when the hand drifts across a snapping line
-// without leaving the square around the press (MouseLeftClickSquare).
+// without leaving the square around the press (PressLeftClickSquare).
 void DragSymbolSelection(SymbolEditorRecord* r, Point start) {
   Point last = start;
   FollowSymbolMouse(r, [&](Point p) {
-    if (MouseLeftClickSquare()) last = p;
+    if (PressLeftClickSquare()) last = p;
   });
   Point a = start, b = last;
   SnapSymbolPoint(r, &a);

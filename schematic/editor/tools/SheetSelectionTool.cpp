@@ -133,7 +133,7 @@ void ClickWithSelectionTool(SheetRecord* sheet, const WindowMessage* message) {
   // nothing: a hand's drift across a snapping line would make it a grid step
   // wide and take the part or junction beside the click.
   Rect marquee{};
-  if (FocusSheet(sheet) && DragGrayRect(message->where, &marquee, ClampAndSnapDragPoint) && MouseLeftClickSquare() &&
+  if (FocusSheet(sheet) && DragGrayRect(message->where, &marquee, ClampAndSnapDragPoint) && PressLeftClickSquare() &&
       (marquee.right > marquee.left || marquee.bottom > marquee.top))
     SelectInSheetRect(sheet, marquee, message->optionDown != 0);
   InvalWindowPane(WindowOfSheet(sheet), kMainPane);

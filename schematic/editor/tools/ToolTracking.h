@@ -57,7 +57,7 @@ inline bool FollowMouse(const SheetRecord* sheet, const std::function<void(Point
 // (pinned, snapped, put on a line) and step hears of it only when the
 // constrained point differs from the last one it heard of, the first time
 // from start, the press's own point as constrain leaves it. Until the mouse
-// leaves the small square around the press (MouseLeftClickSquare: a few
+// leaves the small square around the press (PressLeftClickSquare: a few
 // pixels of the screen at any scale) the press is a click and step hears of
 // nothing, however the drift falls across the grid's snapping lines; from
 // then on the points are taken as they are, so the travel still counts from
@@ -67,7 +67,7 @@ inline bool TrackMouseFrom(const SheetRecord* sheet, Point start, const std::fun
                            const std::function<void(Point)>& step) {
   Point last = start;
   return FollowMouse(sheet, [&](Point p) {
-    if (!MouseLeftClickSquare()) return;
+    if (!PressLeftClickSquare()) return;
     constrain(&p);
     if (SamePoint(p, last)) return;
     last = p;

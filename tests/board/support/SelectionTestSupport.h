@@ -5,6 +5,7 @@
 //   SelectionWindowTest: SetUp makes a design window at scale 10 holding the
 //   selection fixture (tests/board/support/SelectionFixture.h) and gives the
 //   design window's clicks to the selection tool alone (SelectionToolOnly).
+//   DesignClickWindowTest: the same with the design window's own clicks.
 //   Click(Pt(1000, 1000));                  // on U1's first pad
 //   Drag(Pt(900, 900), Pt(1100, 2200));      // a rubber band
 #pragma once
@@ -17,7 +18,10 @@
 #include "board/editing/devices/PickUp.h"
 #include "board/editing/drawing/PlacementShadow.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
+#include "board/editing/scrap/Scrap.h"
 #include "board/editing/selection/SelectionTool.h"
+#include "board/editing/traces/TraceDragging.h"
+#include "board/editing/window/DesignWindow.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/SelectionFixture.h"
@@ -101,6 +105,21 @@ class PickUpWindowTest : public SelectionWindowTest {
     ReleasePickedDevice(design_);
     DisposePlacementShadow();
     SelectionWindowTest::TearDown();
+  }
+};
+
+// The same window with the design window's own clicks (the double-click
+// editors and the trace click before the selection, as a person meets
+// them), the scrap document made and no jog pending.
+class DesignClickWindowTest : public SelectionWindowTest {
+ protected:
+  void SetUp() override {
+    SelectionWindowTest::SetUp();
+    InstallEditingProcs();
+    gDesignContentClicks.Remove("selection tool only");
+    ASSERT_TRUE(NewScrapDocument());
+    gPendingJogLink = gPendingJogNet = 0;
+    gJogPending = 0;
   }
 };
 

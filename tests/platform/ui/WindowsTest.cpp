@@ -427,20 +427,20 @@ TEST_F(PaneTest, APressIsAClickUntilTheMouseGoesTheDragDistance) {
     SCOPED_TRACE(c.what);
     std::vector<Point> path{press};
     for (Point m : c.moves) path.push_back(Point{int16_t(press.v + m.v), int16_t(press.h + m.h)});
-    bool atPress = true, dragged = false;
+    bool leftAtPress = true, leftByRelease = false;
     log.hook = [&](WindowRef w, const WindowMessage& m) {
       if (w != window || m.kind != kMouseDownMessage) return -1;
-      atPress = MouseLeftClickSquare();
+      leftAtPress = PressLeftClickSquare();
       while (StillDown()) {
       }
-      dragged = MouseLeftClickSquare();
+      leftByRelease = PressLeftClickSquare();
       return 1;
     };
     presenter.QueueMousePath(path);
     UserMouseDown(window, press, kPrimaryButton, 0, 1);
     log.hook = nullptr;
-    EXPECT_FALSE(atPress);
-    EXPECT_EQ(dragged, c.dragged);
+    EXPECT_FALSE(leftAtPress);
+    EXPECT_EQ(leftByRelease, c.dragged);
   }
 }
 

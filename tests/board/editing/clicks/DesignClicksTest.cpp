@@ -39,15 +39,10 @@ DeviceAttributeEdit gAttributesAsked;
 bool gAttributesOk = false;
 std::string gValueAnswer;
 
-class DesignClicksTest : public selection_test::SelectionWindowTest {
+class DesignClicksTest : public selection_test::DesignClickWindowTest {
  protected:
   void SetUp() override {
-    SelectionWindowTest::SetUp();
-    InstallEditingProcs();
-    gDesignContentClicks.Remove("selection tool only");  // the design window's own clicks
-    ASSERT_TRUE(NewScrapDocument());
-    gPendingJogLink = gPendingJogNet = 0;
-    gJogPending = 0;
+    DesignClickWindowTest::SetUp();
     gNameAsked.clear();
     gBoardEditingHooks.editNetNameDialog = [](bool, unsigned char* name, uint8_t* show) {
       gNameAsked = PStrToString(name);
@@ -64,7 +59,7 @@ class DesignClicksTest : public selection_test::SelectionWindowTest {
   void TearDown() override {
     gBoardEditingHooks.editNetNameDialog = [](bool, unsigned char*, uint8_t*) { return false; };
     gBoardEditingHooks.editDeviceAttributesDialog = [](DeviceAttributeEdit*) { return false; };
-    SelectionWindowTest::TearDown();
+    DesignClickWindowTest::TearDown();
   }
   void DoubleClick(Point board, uint8_t modifiers = 0) {
     presenter_.QueueMousePath({Global(board)});

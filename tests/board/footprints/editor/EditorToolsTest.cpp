@@ -536,9 +536,15 @@ TEST_F(EditorToolsTest, TheHandlesResizeByKind) {
     ASSERT_EQ(Editor()->currentElement, n);
     const Rect handle = Editor()->handleRects[r.handleB ? kHandleB : kHandleA];
     ASSERT_LT(handle.left, handle.right);
-    // Pressed in the middle of the handle (on the 10-unit pixel grid).
+    // Pressed in the middle of the handle (on the 10-unit pixel grid), the
+    // window at a unit a pixel: the moves of 10 to 30 units are drags there,
+    // where at 10 units a pixel they would lie inside the click square.
     const Point press{int16_t((handle.top + handle.bottom) / 20 * 10), int16_t((handle.left + handle.right) / 20 * 10)};
+    SetWindowScale(window_, 100, 100);
+    ScrollWindowTo(window_, int16_t(press.h - 200), int16_t(press.v - 200));
     Drag(press, Pt(press.v + r.drag.v, press.h + r.drag.h));
+    SetWindowScale(window_, 10, 10);
+    ScrollWindowTo(window_, 0, 0);
     const DesignElement e = At(n);
     EXPECT_EQ(e.param[0], r.wantP1);
     EXPECT_EQ(e.param[1], r.wantP2);
@@ -553,6 +559,123 @@ TEST_F(EditorToolsTest, TheHandlesResizeByKind) {
       EXPECT_EQ(e.bounds.bottom, std::max<int>(e.point.v, e.point.v + e.param[2]));
     }
   }
+}
+
+// A steady press moves nothing in the editor either: a hand's drift of one
+// to three pixels between the press and the release, in any direction, at
+// 10 and 25 units a pixel and with the grid's snapping on, leaves every
+// element and text where it was, the editor unmodified and the Undo of the
+// selection as it was, whatever the press lands on; a press beside a pad
+// selects nothing. On the former code the drift moved what was pressed (a
+// handle resized its element), a click marked the editor modified and took
+// the Undo away, and a band as wide as the drift took the pad. The press
+// beside the pad drops it, and its Undo with it (the Undo moves what is
+// selected). A drag beyond the square still moves.
+TEST_F(EditorToolsTest, ADriftOfUpToThreePixelsChangesNothingAndADragStillMoves) {
+  enum What { kPad, kLine, kHandle, kLabel, kFrame, kBeside };
+  const struct {
+    const char* name;
+    What what;
+    Point press;  // the handle's row presses its handle, wherever it lies
+  } rows[] = {
+      {"a pad", kPad, Pt(1000, 1000)},
+      {"a line", kLine, Pt(2000, 1200)},
+      {"the pad's handle", kHandle, Pt(0, 0)},
+      {"the footprint's label", kLabel, Pt(0, 0)},
+      {"the frame round the pad and the line", kFrame, Pt(1500, 1300)},
+      {"the board beside the pad", kBeside, Pt(1000, 1075)},
+  };
+  const struct {
+    int16_t scale;
+    int32_t grid;  // 0: no snapping
+  } scales[] = {{10, 0}, {25, 0}, {10, 50}};
+  // The elements and texts where they are.
+  auto picture = [&] {
+    std::string out;
+    for (int32_t n = 1; n <= ElementCount(Editor()); ++n) {
+      const DesignElement e = At(n);
+      out += std::to_string(e.kind) + "@" + std::to_string(e.point.v) + "," + std::to_string(e.point.h);
+      for (int16_t p : e.param) out += " " + std::to_string(p);
+      out += " [" + std::to_string(e.bounds.top) + "," + std::to_string(e.bounds.left) + "," +
+             std::to_string(e.bounds.bottom) + "," + std::to_string(e.bounds.right) + "]\n";
+    }
+    for (TextRecord* t = Editor()->textListHead; t; t = t->next)
+      out +=
+          String(t) + "@" + std::to_string(t->stored.bounds.top) + "," + std::to_string(t->stored.bounds.left) + "\n";
+    return out;
+  };
+  auto undo = [&] {
+    const UndoRecordCopy copy = CopyEditorUndo(Editor());
+    return std::to_string(copy.kind) + " " + std::to_string(copy.parameters.point.v) + "," +
+           std::to_string(copy.parameters.point.h);
+  };
+  auto pressAndMove = [&](Point press, const std::vector<Point>& moves) {
+    const Point at = Global(press);
+    std::vector<Point> path{at};
+    for (Point m : moves) path.push_back(Point{int16_t(at.v + m.v), int16_t(at.h + m.h)});
+    presenter_.QueueMousePath(path);
+    UserMouseDown(window_, Content(press), kPrimaryButton, 0, 1);
+    Redraw();
+  };
+  for (const auto& s : scales)
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(s.scale) + " %" + (s.grid ? ", snapping" : ""));
+      SetWindowScale(window_, 10, 10);
+      ScrollWindowTo(window_, 0, 0);
+      Editor()->snapToGridFlag = 0;
+      ClearFootprint();
+      const int32_t pad = AddPad(3, Pt(1000, 1000), 100, 100, 1);
+      AddLine(7, Pt(2000, 1000), 400, 0);
+      TextRecord* label = AddText("U?", Pt(3000, 1000), kTextRefDes);
+      Point press = row.press;
+      // What the press works on selected, and a nudge of it recorded for Undo.
+      if (row.what == kFrame) {
+        Drag(Pt(800, 800), Pt(2200, 1500));
+        ASSERT_EQ(Editor()->selectedCount, 2);
+      } else if (row.what == kLabel) {
+        press = Pt((label->stored.bounds.top + label->stored.bounds.bottom) / 20 * 10, label->stored.bounds.left + 10);
+        Click(press);
+      } else {
+        Click(row.what == kLine ? row.press : Pt(1000, 1000));
+      }
+      UserKeyDown(window_, kRightArrowKey, 0);
+      ASSERT_EQ(PendingEditorUndoKind(Editor()), kUndoMove);
+      if (row.what == kHandle) {
+        const Rect& b = Editor()->handleRects[kHandleB];
+        ASSERT_LT(b.left, b.right);
+        press = Pt((b.top + b.bottom) / 2, (b.left + b.right) / 2);
+      }
+      SetWindowScale(window_, s.scale, s.scale);
+      ScrollWindowTo(window_, int16_t(press.h - 2000 / s.scale), int16_t(press.v - 2000 / s.scale));
+      Editor()->snapToGridFlag = s.grid ? 1 : 0;
+      Editor()->gridStep = s.grid ? s.grid : 5;
+      Redraw();
+      SetEditorModified(Editor(), false);
+      const std::string before = picture(), undone = undo();
+      for (int d = 1; d <= 3; ++d)
+        for (int v : {-d, 0, d})
+          for (int h : {-d, 0, d}) {
+            if (!v && !h) continue;
+            SCOPED_TRACE("drift " + std::to_string(h) + "," + std::to_string(v));
+            pressAndMove(press, {Point{int16_t(v), int16_t(h)}});
+            EXPECT_EQ(picture(), before);
+            EXPECT_FALSE(IsEditorModified(Editor()));
+            if (row.what == kBeside) {
+              EXPECT_FALSE(Selected(pad)) << "a band as wide as the drift took the pad";
+              EXPECT_EQ(Editor()->selectedCount, 0);
+              EXPECT_EQ(PendingEditorUndoKind(Editor()), 0) << "the pad dropped, its Undo goes with it";
+            } else {
+              EXPECT_EQ(undo(), undone);
+            }
+          }
+      if (row.what == kBeside) continue;
+      // Out of the square, its first step a pixel: a drag, that moves.
+      pressAndMove(press, {Point{1, 1}, Point{4, 4}, Point{10, 10}});
+      EXPECT_NE(picture(), before) << "the drag moved nothing";
+      EXPECT_TRUE(IsEditorModified(Editor()));
+    }
+  SetWindowScale(window_, 10, 10);
+  ScrollWindowTo(window_, 0, 0);
 }
 
 TEST_F(EditorToolsTest, HandlesSitOutsideTheCornersOnTheSideAwayFromTheElement) {

@@ -8,15 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
-#include <QMetaObject>
 #include <QStyleHints>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ui/Presenter.h"
 #include "tests/schematic/editor/tools/SheetWindowTestSupport.h"
+#include "tests/support/HandStrokes.h"
 #include "tests/support/IdlePasses.h"
 #include "tests/support/QtKeyboard.h"
 #include "tests/support/XServer.h"
@@ -681,7 +680,9 @@ TEST_F(SteadyClickTest, ADriftOfAPixelOrTwoMovesNothingAtEveryScaleAndADragStill
         crossing += CrossesALine(target.press, drift);
         PressAndMove(target.press, {drift});
         EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-        if (target.what == kPaper) EXPECT_EQ(sheet_->selectedComponentCount, 0) << "the band took the part";
+        if (target.what == kPaper) {
+          EXPECT_EQ(sheet_->selectedComponentCount, 0) << "the band took the part";
+        }
         EXPECT_EQ(sheet_fixture::FirstDifference(Bytes(target.what), before), "same");
         EXPECT_FALSE(SheetIsModified(sheet_));
         EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
@@ -710,29 +711,6 @@ TEST_F(SteadyClickTest, ADriftOfAPixelOrTwoMovesNothingAtEveryScaleAndADragStill
   }
   SetWindowScale(window_, 100, 100);
   sheet_->stored.gridLock = 0;
-}
-
-// The program's event loop runs while a hand works the X server's pointer
-// from another thread, each of its strokes once the program is idle; the
-// loop ends after the last. False when the program stopped running its idle
-// passes or XTest is missing.
-using Stroke = std::function<void(x_server::XTestPointer& pointer)>;
-bool RunWhileAHandStrokes(QtPresenter& view, MainWindowView* main, const std::vector<Stroke>& strokes) {
-  bool waited = true;
-  std::thread hand([&] {
-    x_server::XTestPointer pointer(x_server::CaseDisplay());
-    waited = pointer.Ready() && idle_passes::WaitUntil(idle_passes::Begun() + 3);
-    for (const Stroke& stroke : strokes) {
-      if (!waited) break;
-      stroke(pointer);
-      waited = idle_passes::WaitUntil(idle_passes::Begun() + 3);
-    }
-    QMetaObject::invokeMethod(
-        main, [&view] { view.QuitEventLoop(); }, Qt::QueuedConnection);
-  });
-  view.RunEventLoop();
-  hand.join();
-  return waited;
 }
 
 // The issue's own road: clicks of a real hand through the Qt view on a real X
@@ -764,10 +742,7 @@ TEST_F(SteadyClickTest, ARealHandsClickThroughTheQtViewMovesNothing) {
   qt_keyboard::WithTheQtViewInPlace([&](QtPresenter& view) {
     MainWindowView* main = qt_keyboard::ShowMainWindow(view);
     EXPECT_EQ(view.DragDistance(), QGuiApplication::styleHints()->startDragDistance());
-    auto screenOf = [&](Point sheet) {
-      const QPoint p = main->ToScreen(Global(sheet));
-      return Point{int16_t(p.y()), int16_t(p.x())};
-    };
+    auto screenOf = [&](Point sheet) { return main->ToScreen(Global(sheet)); };
     for (int16_t scale : {50, 100, 200}) {
       SCOPED_TRACE(std::to_string(scale) + " %");
       placeParts();
@@ -779,7 +754,7 @@ TEST_F(SteadyClickTest, ARealHandsClickThroughTheQtViewMovesNothing) {
       DisposeSheetUndo(sheet_);
       const std::string before = Bytes(kPart);
       // The clicks, each on the next part.
-      std::vector<Stroke> clicks;
+      std::vector<hand_strokes::Stroke> clicks;
       int crossing = 0;
       for (size_t i = 0; i < std::size(drifts); ++i) {
         const Point press = pressOn(i);
@@ -787,31 +762,19 @@ TEST_F(SteadyClickTest, ARealHandsClickThroughTheQtViewMovesNothing) {
         GetWindowPaneRect(window_, kMainPane, &pane);
         ASSERT_TRUE(PtInRect(Content(press), &pane)) << "the press shows";
         crossing += CrossesALine(press, drifts[i]);
-        const Point at = screenOf(press), drift = drifts[i];
-        clicks.push_back([at, drift](x_server::XTestPointer& pointer) {
-          pointer.MoveTo(at.h, at.v);
-          pointer.Button(1, true);
-          pointer.MoveTo(at.h + drift.h, at.v + drift.v);
-          pointer.Button(1, false);
-        });
+        clicks.push_back(hand_strokes::Click(screenOf(press), drifts[i]));
       }
       EXPECT_GT(crossing, 0) << "no drift crossed a snapping line: the case shows nothing";
-      waited = waited && RunWhileAHandStrokes(view, main, clicks);
+      waited = waited && hand_strokes::RunWhileAHandStrokes(view, main, clicks);
       EXPECT_EQ(sheet_fixture::FirstDifference(Bytes(kPart), before), "same");
       EXPECT_FALSE(SheetIsModified(sheet_));
       EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
     }
     // At 200 %, a drag its first pixel at a time, then a grid step beyond
     // the desktop's drag distance: the part it grabs moves.
-    const Point at = screenOf(pressOn(0));
     const int reach = view.DragDistance() + 2 * kGrid;
-    waited = waited && RunWhileAHandStrokes(view, main, {[at, reach](x_server::XTestPointer& pointer) {
-                                              pointer.MoveTo(at.h, at.v);
-                                              pointer.Button(1, true);
-                                              pointer.MoveTo(at.h + 1, at.v);
-                                              pointer.MoveTo(at.h + reach, at.v);
-                                              pointer.Button(1, false);
-                                            }});
+    waited = waited &&
+             hand_strokes::RunWhileAHandStrokes(view, main, {hand_strokes::DragAcross(screenOf(pressOn(0)), reach)});
   });
   ASSERT_TRUE(waited) << "the program stopped running its idle passes, or XTest is missing";
   EXPECT_TRUE(SheetIsModified(sheet_)) << "the drag moved nothing";
