@@ -752,7 +752,9 @@ void GiveUpJoinedNames(DesignDatabase* db, ProjectNetNameSettling* settling, std
   const ProjectNetNameSettling::Names held = [db](const std::string& listName) {
     return db->FindFirstNetByName(listName) >= 0;
   };
-  for (const auto& [s, names] : bySheet) {
+  for (const auto& sheetNames : bySheet) {
+    const int32_t s = sheetNames.first;
+    const std::unordered_set<std::string>& names = sheetNames.second;
     if (s < 1 || s > ProjectSheetCount()) continue;
     SheetRecord* sheet = gProject.sheets[size_t(s)].sheet;
     const bool loadedNow = !sheet;
