@@ -325,53 +325,27 @@ TEST_F(ProjectSheetsTest, SheetsComingTogetherGiveUpTheAutomaticNamesAnotherShee
     for (int32_t n : numbers) names.push_back("N" + std::to_string(n));
     return names;
   };
-  const std::vector<std::string> alone = numbered({1, 2, 3, 4, 5, 6, 7, 8, 9}),
-                                 moved = numbered({10, 11, 12, 13, 14, 15, 16, 17, 18}),
-                                 n5Moved = numbered({1, 2, 3, 4, 6, 7, 8, 9, 10});
+  const std::vector<std::string> alone = numbered({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const Names aloneNames{alone, alone},
+      movedNames{numbered({10, 11, 12, 13, 14, 15, 16, 17, 18}), numbered({10, 11, 12, 13, 14, 15, 16, 17, 18})},
+      n5MovedNames{numbered({1, 2, 3, 4, 6, 7, 8, 9, 10}), numbered({1, 2, 3, 4, 6, 7, 8, 9, 10})}, n5Names{{"N5"}, {}};
+  enum Loaded { kNone = 0, kFirst = 1, kSecond = 2 };
   struct Row {
     const char* what;
     Second second;
-    bool loadFirst, loadSecond;
+    int loaded;    // before the sheets come together
     bool loadAll;  // Load all sheets, else the lists' build
     int32_t givesWay;
     Names first, secondNames;
   };
   const std::vector<Row> rows = {
-      {"the lists, neither sheet loaded", Second::kDrawnAlone, false, false, false, 2, {alone, alone}, {moved, moved}},
-      {"the lists, the second sheet loaded",
-       Second::kDrawnAlone,
-       false,
-       true,
-       false,
-       2,
-       {alone, alone},
-       {moved, moved}},
-      {"the lists, the first sheet loaded", Second::kDrawnAlone, true, false, false, 2, {alone, alone}, {moved, moved}},
-      {"Load all sheets", Second::kDrawnAlone, false, false, true, 2, {alone, alone}, {moved, moved}},
-      {"the lists, N5 linked on the second sheet",
-       Second::kLinkedN5,
-       false,
-       false,
-       false,
-       1,
-       {n5Moved, n5Moved},
-       {{"N5"}, {}}},
-      {"the lists, N5 a net symbol's on the second sheet",
-       Second::kSymbolN5,
-       false,
-       false,
-       false,
-       1,
-       {n5Moved, n5Moved},
-       {{"N5"}, {}}},
-      {"Load all sheets, N5 a net symbol's on the second sheet",
-       Second::kSymbolN5,
-       false,
-       false,
-       true,
-       1,
-       {n5Moved, n5Moved},
-       {{"N5"}, {}}},
+      {"lists, none loaded", Second::kDrawnAlone, kNone, false, 2, aloneNames, movedNames},
+      {"lists, second loaded", Second::kDrawnAlone, kSecond, false, 2, aloneNames, movedNames},
+      {"lists, first loaded", Second::kDrawnAlone, kFirst, false, 2, aloneNames, movedNames},
+      {"Load all sheets", Second::kDrawnAlone, kNone, true, 2, aloneNames, movedNames},
+      {"lists, N5 linked", Second::kLinkedN5, kNone, false, 1, n5MovedNames, n5Names},
+      {"lists, N5 a net symbol's", Second::kSymbolN5, kNone, false, 1, n5MovedNames, n5Names},
+      {"Load all sheets, N5 a net symbol's", Second::kSymbolN5, kNone, true, 1, n5MovedNames, n5Names},
   };
   // Sheet s's automatic net names and its labels of them (from memory, else
   // from its file), in order of number.
@@ -431,12 +405,10 @@ TEST_F(ProjectSheetsTest, SheetsComingTogetherGiveUpTheAutomaticNamesAnotherShee
     ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding));
     ASSERT_EQ(automaticNames(2).first, row.second == Second::kDrawnAlone ? alone : std::vector<std::string>{"N5"});
     SheetRecord* loaded = nullptr;
-    if (row.loadFirst) {
-      ASSERT_EQ(LoadProjectSheet(1, &loaded), noErr);
-    }
-    if (row.loadSecond) {
-      ASSERT_EQ(LoadProjectSheet(2, &loaded), noErr);
-    }
+    for (int32_t s : {1, 2})
+      if (row.loaded & s) {
+        ASSERT_EQ(LoadProjectSheet(s, &loaded), noErr);
+      }
     if (row.loadAll) {
       LoadAllProjectSheets();
     } else {
@@ -447,7 +419,7 @@ TEST_F(ProjectSheetsTest, SheetsComingTogetherGiveUpTheAutomaticNamesAnotherShee
     ASSERT_NE(renamed, nullptr) << "loaded, to be saved";
     EXPECT_TRUE(SheetIsModified(renamed));
     const SheetRecord* kept = gProject.sheets[size_t(keeps)].sheet;
-    EXPECT_EQ(kept != nullptr, row.loadAll || (keeps == 1 ? row.loadFirst : row.loadSecond));
+    EXPECT_EQ(kept != nullptr, row.loadAll || (row.loaded & keeps));
     if (kept) {
       EXPECT_FALSE(SheetIsModified(kept));
     }
