@@ -4,7 +4,8 @@
 // for each sheet. The project file and each sheet's file hold every part in
 // its package, and the reopened project's parts list and a sheet's ASCII form
 // name them. Two sheets drawn alone, each with a net the program named, make
-// a project whose engineering change reaches a board with every net.
+// a project whose engineering change reaches a board with every net, also
+// after a net is drawn on one sheet while the other is not loaded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -129,57 +130,120 @@ TEST(ProjectPackagesRun, APackagedProjectSavedAndLeftKeepsItsPackages) {
   }
 }
 
+// The names of a sheet's file's nets that the program named ("N:..."), in
+// the file's order.
+std::vector<std::string> ProgramNamedNets(const ScratchFolder& scratch, const char* name) {
+  FSSpec spec{};
+  FSMakeFSSpec(scratch.Path(), name, &spec);
+  SheetRecord* sheet = nullptr;
+  if (OpenSchematicFile(&spec, 0, &sheet) != noErr) return {"unreadable"};
+  std::vector<std::string> named;
+  for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
+    const std::string text = PoolStringOf(net->stored.name, sheet->namePool);
+    if (text.rfind("N:", 0) == 0) named.push_back(text);
+  }
+  DisposeSheetRecord(sheet);
+  return named;
+}
+
 // Two sheets drawn alone along the guide, each with the follower's net named
 // N:1 by the program (the second the example with parts and a divider net of
 // its own names), put in a project as the guide does: New project, Add
 // file... for both, Load all sheets, Auto Package Project, Save all changes.
-// The second sheet's N:1 became N:2 as it joined, so that the project's
-// engineering change is written, its net list keeps the two nets apart, the
-// second sheet's file holds the new name, and a board made of the lists and
-// brought up to date by the change holds both nets. The second op-amp,
-// section B of U1, is on the package's pins 5, 6 and 7.
-TEST(ProjectPackagesRun, SheetsDrawnAloneMakeAProjectWhoseEngineeringChangeGivesTheBoardEachNet) {
-  ScratchFolder scratch;
-  std::string second = ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
-  for (auto [from, to] : {std::pair<std::string, std::string>{"\"R1\"", "\"R3\""},
-                          {"\"R2\"", "\"R4\""},
-                          {"\"U1\"", "\"U2\""},
-                          {"\"MID\"", "\"MID2\""}}) {
-    const size_t at = second.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    second.replace(at, from.size(), to);
+// The second sheet's N:1 became N:2 as it joined. Walked once for the cases
+// below, each on a copy.
+class DrawnAloneProjectRoad : public WalkedRoad {
+ public:
+  DrawnAloneProjectRoad() {
+    std::string second = ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"\"R1\"", "\"R3\""},
+                            {"\"R2\"", "\"R4\""},
+                            {"\"U1\"", "\"U2\""},
+                            {"\"MID\"", "\"MID2\""}}) {
+      const size_t at = second.find(from);
+      if (at == std::string::npos) return;
+      second.replace(at, from.size(), to);
+    }
+    testing_platform::WriteWholeFile(scratch_.File("B.ASC"), second);
+    ready_ = ConvertExampleFiles(scratch_) &&
+             RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                        ImportAsciiSheetSteps("AMP.ASC", "A.SCM") + "choose 203\n" +
+                            ImportAsciiSheetSteps("B.ASC", "B.SCM") + "quit\n") &&
+             RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                        std::string(kPackageTwoSheetProjectSteps) + "select 103\nchoose 405\nquit\n");
   }
-  testing_platform::WriteWholeFile(scratch.File("B.ASC"), second);
-  ASSERT_TRUE(ConvertExampleFiles(scratch));
-  ASSERT_TRUE(RunCleanIn(
-      scratch, QUORL_CIRCUITEDITOR,
-      ImportAsciiSheetSteps("AMP.ASC", "A.SCM") + "choose 203\n" + ImportAsciiSheetSteps("B.ASC", "B.SCM") + "quit\n"));
+};
+
+class DrawnAloneProjectRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { road_ = new DrawnAloneProjectRoad(); }
+  static void TearDownTestSuite() {
+    delete road_;
+    road_ = nullptr;
+  }
+  static DrawnAloneProjectRoad* road_;
+};
+DrawnAloneProjectRoad* DrawnAloneProjectRun::road_ = nullptr;
+
+// The project's engineering change is written, its net list keeps the two
+// nets apart, the second sheet's file holds the new name, and a board made
+// of the lists and brought up to date by the change holds both nets. The
+// second op-amp, section B of U1, is on the package's pins 5, 6 and 7.
+const std::vector<std::string> kDrawnAloneParts = {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3 +5V:1 MID2:2",
+                                                   "R4 MID2:1 GND:2",
+                                                   "U1 N:1:1 N:1:2 MID:3 GND:4 MID2:5 N:2:6 N:2:7 +5V:8"};
+constexpr const char* kDrawnAloneFollowers = "N:1\tU1\t1\r\n\tU1\t2\r\nN:2\tU1\t6\r\n\tU1\t7\r\n";
+
+TEST_F(DrawnAloneProjectRun, ItsEngineeringChangeGivesTheBoardEachNet) {
+  ASSERT_TRUE(road_->Ready());
+  ScratchFolder scratch;
+  road_->CopyInto(scratch);
   ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
-                         std::string(kPackageTwoSheetProjectSteps) + "select 103\nchoose 405\n" +
-                             ListsAndEcoSteps("P.PRT", "P.NET", "P.ECO") + "quit\n"));
+                         "select 103\n" + ListsAndEcoSteps("P.PRT", "P.NET", "P.ECO") + "quit\n", {"P.SPR"}));
   ASSERT_TRUE(
       RunCleanIn(scratch, QUORL_BOARDEDITOR,
                  std::string(kBoardOfProjectListsSteps) + "file \"BOARD.ECO\"\nchoose 2231\ncommand 2205\nquit\n"));
-  const std::vector<std::string> parts = {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3 +5V:1 MID2:2", "R4 MID2:1 GND:2",
-                                          "U1 N:1:1 N:1:2 MID:3 GND:4 MID2:5 N:2:6 N:2:7 +5V:8"};
-  EXPECT_EQ(RoadEcoParts(scratch, "P.ECO"), parts);
-  EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), parts);
+  EXPECT_EQ(RoadEcoParts(scratch, "P.ECO"), kDrawnAloneParts);
+  EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), kDrawnAloneParts);
   const std::string netList = ReadWholeFile(scratch.File("P.NET"));
-  EXPECT_NE(netList.find("N:1\tU1\t1\r\n\tU1\t2\r\nN:2\tU1\t6\r\n\tU1\t7\r\n"), std::string::npos) << netList;
+  EXPECT_NE(netList.find(kDrawnAloneFollowers), std::string::npos) << netList;
   // The sheets' files hold the names the lists give.
-  for (auto [name, follower] : {std::pair<const char*, const char*>{"A.SCM", "N:1"}, {"B.SCM", "N:2"}}) {
-    FSSpec spec{};
-    FSMakeFSSpec(scratch.Path(), name, &spec);
-    SheetRecord* sheet = nullptr;
-    ASSERT_EQ(OpenSchematicFile(&spec, 0, &sheet), noErr) << name;
-    std::vector<std::string> automatic;
-    for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
-      const std::string text = PoolStringOf(net->stored.name, sheet->namePool);
-      if (text.rfind("N:", 0) == 0) automatic.push_back(text);
-    }
-    DisposeSheetRecord(sheet);
-    EXPECT_EQ(automatic, std::vector<std::string>{follower}) << name;
-  }
+  EXPECT_EQ(ProgramNamedNets(scratch, "A.SCM"), std::vector<std::string>{"N:1"});
+  EXPECT_EQ(ProgramNamedNets(scratch, "B.SCM"), std::vector<std::string>{"N:2"});
+}
+
+// The project opened again with only the second sheet shown, the first not
+// loaded: the follower's wire there deleted and drawn again from pin to pin,
+// its new net takes the program's N:1, which the first sheet holds. The
+// project's lists and engineering change, written from the project window,
+// keep the two nets apart all the same: the new net gives way and is N:2, in
+// the lists and, after Save all changes, in the second sheet's file, while
+// the first sheet keeps N:1.
+TEST_F(DrawnAloneProjectRun, ANetDrawnWhileTheOtherSheetIsNotLoadedStaysApartInTheProjectsLists) {
+  ASSERT_TRUE(road_->Ready());
+  ScratchFolder scratch;
+  road_->CopyInto(scratch);
+  // The project window's second row at (60, 36). On the sheet: the
+  // follower's wire at (275, 234), U1's pins 6 and 7 at (240, 214) and (300,
+  // 204); the palette's page 2 button at (16, 103), its wire tool at (36, 14).
+  // What the run left is read even when it failed.
+  EXPECT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                         "click 103 60 36 double\n"
+                         "expect-front 101\n"
+                         "click 101 275 234\n"
+                         "key 101 delete\n"
+                         "click 101 16 103\n"
+                         "click 101 36 14\n"
+                         "click 101 240 214\n"
+                         "click 101 300 204\n"
+                         "select 103\n" +
+                             ListsAndEcoSteps("Q.PRT", "Q.NET", "Q.ECO") + "choose 405\nquit\n",
+                         {"P.SPR"}));
+  EXPECT_EQ(RoadEcoParts(scratch, "Q.ECO"), kDrawnAloneParts);
+  const std::string netList = ReadWholeFile(scratch.File("Q.NET"));
+  EXPECT_NE(netList.find(kDrawnAloneFollowers), std::string::npos) << netList;
+  EXPECT_EQ(ProgramNamedNets(scratch, "A.SCM"), std::vector<std::string>{"N:1"});
+  EXPECT_EQ(ProgramNamedNets(scratch, "B.SCM"), std::vector<std::string>{"N:2"});
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/BitStrings.h"
@@ -18,6 +21,7 @@
 #include "schematic/database/packages/PackageReference.h"
 #include "schematic/database/packages/Packaging.h"
 #include "schematic/database/project/ProjectDatabase.h"
+#include "schematic/database/project/ProjectNetNames.h"
 #include "schematic/database/queries/SheetPointIndex.h"
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -291,6 +295,23 @@ void DesignDatabase::MarkDuplicateComponents(bool firstOnly, bool checkFootprint
 // ---- Nets ----------------------------------------------------------------------------------
 
 int32_t DesignDatabase::FindFirstNetByName(const std::string& name) const { return netsByName_.First(nets, name); }
+
+std::vector<int32_t> DesignDatabase::NetsNamed(const std::string& name) const {
+  std::vector<int32_t> named;
+  for (int32_t n = netsByName_.First(nets, name); n >= 0; n = netsByName_.Next(n)) named.push_back(n);
+  return named;
+}
+
+void DesignDatabase::RenameDbNet(int32_t index, const std::string& name) {
+  netsByName_.Remove(nets, index);
+  if (!orderDeferred_) netNameIndex.erase(std::find(netNameIndex.begin(), netNameIndex.end(), index));
+  nets[size_t(index)].name = name;
+  netsByName_.Append(nets, index);
+  if (!orderDeferred_)
+    netNameIndex.insert(std::upper_bound(netNameIndex.begin(), netNameIndex.end(), name,
+                                         [&](const std::string& a, int32_t n) { return a < nets[size_t(n)].name; }),
+                        index);
+}
 
 void DesignDatabase::Match(const std::string& name, int32_t projectNet, int16_t sheet, bool global, int32_t* result,
                            int32_t* noted) const {
@@ -715,6 +736,49 @@ struct Collector {
   }
 };
 
+// A local automatic name of a sheet that a net joined by name across the
+// sheets holds, named on a sheet after it (which the sheet could not see as
+// it was collected): the sheet gives it up now, on the sheet (loaded again
+// when the build had closed it) and in the lists, as it would have then.
+void GiveUpJoinedNames(DesignDatabase* db, ProjectNetNameSettling* settling, std::vector<bool>* staysLoaded) {
+  auto local = [](const DbNetEntry& e) { return e.used && !(e.flags & kDbNetGlobal) && e.members.empty(); };
+  std::map<int32_t, std::unordered_set<std::string>> bySheet;
+  std::unordered_set<std::string> joined;
+  for (const DbNetEntry& e : db->nets) {
+    if (!e.used || !(e.flags & kDbNetGlobal) || !joined.insert(e.name).second) continue;
+    for (int32_t n : db->NetsNamed(e.name))
+      if (local(db->nets[size_t(n)])) bySheet[db->nets[size_t(n)].sheet].insert(e.name);
+  }
+  const ProjectNetNameSettling::Names held = [db](const std::string& listName) {
+    return db->FindFirstNetByName(listName) >= 0;
+  };
+  for (const auto& sheetNames : bySheet) {
+    const int32_t s = sheetNames.first;
+    const std::unordered_set<std::string>& names = sheetNames.second;
+    if (s < 1 || s > ProjectSheetCount()) continue;
+    SheetRecord* sheet = gProject.sheets[size_t(s)].sheet;
+    const bool loadedNow = !sheet;
+    if (loadedNow) {
+      if (!gSchematicDatabaseHooks.loadDesignSheet || gSchematicDatabaseHooks.loadDesignSheet(s, &sheet) != noErr)
+        continue;
+      // As the build had it when it collected the sheet.
+      CompressSheet(sheet);
+      NameUnnamedSheetNets(sheet);
+    }
+    const auto renamings = settling->Settle(
+        sheet, [&names](const std::string& listName) { return names.count(listName) != 0; }, held);
+    for (const auto& [from, to] : renamings)
+      for (int32_t n : db->NetsNamed(from))
+        if (local(db->nets[size_t(n)]) && db->nets[size_t(n)].sheet == s) db->RenameDbNet(n, ListNetName(to));
+    if (!renamings.empty()) {
+      db->latestChange = std::max(db->latestChange, int64_t(std::time(nullptr)));
+      (*staysLoaded)[size_t(s)] = true;
+    } else if (loadedNow && gSchematicDatabaseHooks.closeDesignSheet) {
+      gSchematicDatabaseHooks.closeDesignSheet(s);
+    }
+  }
+}
+
 }  // namespace
 
 OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progress, DesignDatabase* db) {
@@ -724,7 +788,9 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
   db->DeferDbOrder();
   gDesignDatabase = db;
   const bool project = sheet == nullptr;
-  std::vector<bool> wasLoaded;
+  // Loaded before the build; and loaded when the build ends (a sheet loaded
+  // for it is closed again, unless it changed names to give way to another).
+  std::vector<bool> wasLoaded, staysLoaded;
   int32_t collecting = 0;
   OSErr err = ArmFailureFrame([&] {
     Collector collector{db, project, {}, {}};
@@ -736,6 +802,7 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
       count = ProjectSheetCount();
       wasLoaded.resize(size_t(count) + 1);
       for (int32_t s = 1; s <= count; ++s) wasLoaded[size_t(s)] = gProject.sheets[size_t(s)].sheet != nullptr;
+      staysLoaded = wasLoaded;
       PurgeUnusedPackageNames(kProjectPackages);
       firstPackage = gProject.firstPackage;
     } else {
@@ -751,6 +818,11 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
     for (int32_t s = 1; s <= count; ++s)
       if (!project || wasLoaded[size_t(s)]) loaded.push_back(project ? gProject.sheets[size_t(s)].sheet : sheet);
     collector.MakeRoom(loaded);
+    std::optional<ProjectNetNameSettling> settling;
+    if (project) settling.emplace();
+    const ProjectNetNameSettling::Names held = [db](const std::string& listName) {
+      return db->FindFirstNetByName(listName) >= 0;
+    };
     for (int32_t s = 1; s <= count; ++s) {
       SheetRecord* collected = sheet;
       if (project) {
@@ -769,19 +841,27 @@ OSErr BuildDesignDatabase(SheetRecord* sheet, bool ecoMode, DbProgressProc progr
       NameUnnamedSheetNets(collected);
       collector.Progress(true, true);
       if (project && !wasLoaded[size_t(s)]) collector.MakeRoom({collected});
+      // An automatic name that a sheet before this one holds (the lists hold
+      // its nets already) is given up for a free one: two nets of one name
+      // would be refused by an engineering change, joined by a board.
+      if (project && !settling->Settle(collected, held, held).empty()) {
+        db->latestChange = std::max(db->latestChange, int64_t(std::time(nullptr)));
+        staysLoaded[size_t(s)] = true;  // changed: kept for Save all changes
+      }
       collector.CollectNetFields(collected, s == 1);
       collector.Progress(true, true);
       collector.CollectPackageRecords(collected, firstPackage);
       collector.Progress(true, true);
-      if (project && !wasLoaded[size_t(s)] && gSchematicDatabaseHooks.closeDesignSheet)
+      if (project && !staysLoaded[size_t(s)] && gSchematicDatabaseHooks.closeDesignSheet)
         gSchematicDatabaseHooks.closeDesignSheet(s);
       collecting = 0;
     }
+    if (project) GiveUpJoinedNames(db, &*settling, &staysLoaded);
     db->FinishDbOrder();
   });
   if (err) {
     DisposeDesignDatabase(db);
-    if (collecting > 0 && !wasLoaded[size_t(collecting)] && gSchematicDatabaseHooks.closeDesignSheet &&
+    if (collecting > 0 && !staysLoaded[size_t(collecting)] && gSchematicDatabaseHooks.closeDesignSheet &&
         gProject.sheets[size_t(collecting)].sheet)
       gSchematicDatabaseHooks.closeDesignSheet(collecting);
     if (project && gProject.open) UpdateProjectDatabase(true);

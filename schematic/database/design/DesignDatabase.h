@@ -303,6 +303,10 @@ struct DesignDatabase {
   void AssignNetComponents();
   // The first net of that name (before SortNetIndexByPriority), negative when none.
   int32_t FindFirstNetByName(const std::string& name) const;
+  // Every net of that name, in the order they were entered.
+  std::vector<int32_t> NetsNamed(const std::string& name) const;
+  // The net takes a name (upper case, at most 17 characters) no net holds.
+  void RenameDbNet(int32_t index, const std::string& name);
 
   // The reference net of pin order 101 (the report generator sets it).
   int32_t referenceNet = -1;

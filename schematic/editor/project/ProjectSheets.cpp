@@ -217,6 +217,13 @@ void LoadAllProjectSheets() {
     InvalProjectWindowRow(s);
     if (err || IsEscapeKeyDown()) break;
   }
+  // The sheets together: a later one gives up the automatic names an
+  // earlier one holds (it took them while that one was not loaded).
+  for (int32_t s : SettleLoadedProjectNetNames()) {
+    if (SheetRecord* sheet = gProject.sheets[size_t(s)].sheet; sheet && sheet->window)
+      InvalWindowPane(static_cast<WindowRef>(sheet->window), kAllPanes);
+    InvalProjectWindowRow(s);
+  }
   RestoreMemoryCushion();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "schematic/database/project/ProjectFile.h"
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/project/ProjectSheets.h"
+#include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
 class ProjectSheetsTest : public ::testing::Test {
@@ -49,6 +51,36 @@ class ProjectSheetsTest : public ::testing::Test {
   }
   std::string LastMessage() const {
     return presenter_.Messages().empty() ? "" : presenter_.Messages().back().request.text;
+  }
+  // The project's engineering change collected: the net names it finds used
+  // more than once, sorted.
+  static std::vector<std::string> NetNamesUsedTwice() {
+    std::vector<std::string> twice;
+    EcoCollectSink sink;
+    sink.logLine = [&twice](std::string_view line, bool) {
+      if (line.substr(0, std::strlen(kEcoRuleNetTwice)) == kEcoRuleNetTwice)
+        twice.emplace_back(line.substr(std::strlen(kEcoRuleNetTwice)));
+    };
+    EcoContext state{};
+    InitEcoContext(&state, kEcoWithPools);
+    bool ruleErrors = false;
+    EXPECT_EQ(CollectDesignStateForEco(nullptr, false, &state, &ruleErrors, sink), noErr);
+    DisposeEcoContext(&state);
+    std::sort(twice.begin(), twice.end());
+    return twice;
+  }
+  // A sheet drawn on its own (sheet_fixture::AddWiredNamedParts: automatic
+  // nets N1 to N9, nets D1 to D3 the person named, a GND net symbol), saved.
+  FSSpec SaveSheetDrawnAlone(const std::string& name, uint32_t drawingNumber, uint8_t automaticNetFlags = 0) {
+    SheetRecord* sheet = NewSheetRecord();
+    sheet_fixture::AddWiredNamedParts(sheet, 10, 0);
+    sheet->stored.drawingNumber = drawingNumber;
+    for (SheetNet* net = sheet->firstNet; net; net = net->next)
+      if (PoolStringOf(net->stored.name, sheet->namePool)[0] == 'N') net->stored.flags[0] |= automaticNetFlags;
+    FSSpec spec = Spec(name);
+    EXPECT_TRUE(SafeSaveSchematic(sheet, &spec, false));
+    DisposeSheetRecord(sheet);
+    return spec;
   }
 
   testing_platform::ScratchFolder scratch_;
@@ -217,15 +249,6 @@ TEST_F(ProjectSheetsTest, TheEditorsSheetsNameComponentsAndNetsOverTheWholeProje
 // stay, and so does the net symbol's: the project's engineering change then
 // finds only the person's names used twice.
 TEST_F(ProjectSheetsTest, ASheetJoiningRenumbersTheAutomaticNetNamesAnotherSheetHas) {
-  auto drawnAlone = [&](const char* name, uint32_t drawingNumber) {
-    SheetRecord* sheet = NewSheetRecord();
-    sheet_fixture::AddWiredNamedParts(sheet, 10, 0);
-    sheet->stored.drawingNumber = drawingNumber;
-    FSSpec spec = Spec(name);
-    EXPECT_TRUE(SafeSaveSchematic(sheet, &spec, false));
-    DisposeSheetRecord(sheet);
-    return spec;
-  };
   auto sorted = [](std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
@@ -243,7 +266,7 @@ TEST_F(ProjectSheetsTest, ASheetJoiningRenumbersTheAutomaticNetNamesAnotherSheet
     FSSpec project = Spec(road + ".SPR");
     ASSERT_TRUE(CreateProject(&project));
     StringToPStr("N", gProject.documentPrefs);
-    const FSSpec a = drawnAlone((road + "a.SCM").c_str(), 11), b = drawnAlone((road + "b.SCM").c_str(), 12);
+    const FSSpec a = SaveSheetDrawnAlone(road + "a.SCM", 11), b = SaveSheetDrawnAlone(road + "b.SCM", 12);
     AddSheetsFromFiles({a});
     SheetRecord* second = nullptr;
     if (fromWindow) {
@@ -269,18 +292,7 @@ TEST_F(ProjectSheetsTest, ASheetJoiningRenumbersTheAutomaticNetNamesAnotherSheet
     EXPECT_EQ(sorted(nets), sorted(named));
     // The project's engineering change: only the names the person gave twice.
     InstallDesignSheetHooks();
-    std::vector<std::string> twice;
-    EcoCollectSink sink;
-    sink.logLine = [&twice](std::string_view line, bool) {
-      if (line.substr(0, std::strlen(kEcoRuleNetTwice)) == kEcoRuleNetTwice)
-        twice.emplace_back(line.substr(std::strlen(kEcoRuleNetTwice)));
-    };
-    EcoContext state{};
-    InitEcoContext(&state, kEcoWithPools);
-    bool ruleErrors = false;
-    EXPECT_EQ(CollectDesignStateForEco(nullptr, false, &state, &ruleErrors, sink), noErr);
-    DisposeEcoContext(&state);
-    EXPECT_EQ(sorted(twice), given);
+    EXPECT_EQ(NetNamesUsedTwice(), given);
     gSchematicDatabaseHooks.loadDesignSheet = nullptr;
     gSchematicDatabaseHooks.closeDesignSheet = nullptr;
     if (fromWindow) {  // the open sheet goes with the test
@@ -291,6 +303,142 @@ TEST_F(ProjectSheetsTest, ASheetJoiningRenumbersTheAutomaticNetNamesAnotherSheet
       ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
     }
   }
+}
+
+// Two sheets of a project, each with an automatic name the other has: both
+// drawn on their own with automatic nets N1 to N9 (the second's renumbering
+// as it joined thrown away with its changes, as when it is purged without
+// saving, or its file drawn again outside the project); or the second's N5
+// joined to the other sheets, linked by an off-page connector or named by a
+// net symbol. Whenever the sheets come together, whichever of them are
+// loaded (the lists' build behind an engineering change, or Load all
+// sheets), the later sheet gives way to the earlier, and a sheet to a net
+// joined by name: its names take the next numbers free, its labels with
+// them, and it is left loaded and marked changed to be saved; the other
+// keeps its names and stays as it was. Only the names the person gave twice
+// are refused, and the sheets come together again without a change.
+TEST_F(ProjectSheetsTest, SheetsComingTogetherGiveUpTheAutomaticNamesAnotherSheetHolds) {
+  enum class Second { kDrawnAlone, kLinkedN5, kSymbolN5 };
+  using Names = std::pair<std::vector<std::string>, std::vector<std::string>>;  // nets, labels
+  auto numbered = [](std::vector<int32_t> numbers) {
+    std::vector<std::string> names;
+    for (int32_t n : numbers) names.push_back("N" + std::to_string(n));
+    return names;
+  };
+  const std::vector<std::string> alone = numbered({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const Names aloneNames{alone, alone},
+      movedNames{numbered({10, 11, 12, 13, 14, 15, 16, 17, 18}), numbered({10, 11, 12, 13, 14, 15, 16, 17, 18})},
+      n5MovedNames{numbered({1, 2, 3, 4, 6, 7, 8, 9, 10}), numbered({1, 2, 3, 4, 6, 7, 8, 9, 10})}, n5Names{{"N5"}, {}};
+  enum Loaded { kNone = 0, kFirst = 1, kSecond = 2 };
+  struct Row {
+    const char* what;
+    Second second;
+    int loaded;    // before the sheets come together
+    bool loadAll;  // Load all sheets, else the lists' build
+    int32_t givesWay;
+    Names first, secondNames;
+  };
+  const std::vector<Row> rows = {
+      {"lists, none loaded", Second::kDrawnAlone, kNone, false, 2, aloneNames, movedNames},
+      {"lists, second loaded", Second::kDrawnAlone, kSecond, false, 2, aloneNames, movedNames},
+      {"lists, first loaded", Second::kDrawnAlone, kFirst, false, 2, aloneNames, movedNames},
+      {"Load all sheets", Second::kDrawnAlone, kNone, true, 2, aloneNames, movedNames},
+      {"lists, N5 linked", Second::kLinkedN5, kNone, false, 1, n5MovedNames, n5Names},
+      {"lists, N5 a net symbol's", Second::kSymbolN5, kNone, false, 1, n5MovedNames, n5Names},
+      {"Load all sheets, N5 a net symbol's", Second::kSymbolN5, kNone, true, 1, n5MovedNames, n5Names},
+  };
+  // Sheet s's automatic net names and its labels of them (from memory, else
+  // from its file), in order of number.
+  auto automaticNames = [](int32_t s) {
+    SheetRecord* read = nullptr;
+    const SheetRecord* sheet = gProject.sheets[size_t(s)].sheet;
+    if (!sheet) {
+      FSSpec spec;
+      if (!GetProjectSheetFileSpec(s, &spec) || OpenSchematicFile(&spec, 0, &read) != noErr)
+        return Names{{"unreadable"}, {}};
+      sheet = read;
+    }
+    auto automatic = [](const std::string& name) {
+      return name.size() > 1 && name[0] == 'N' && std::isdigit(static_cast<unsigned char>(name[1]));
+    };
+    Names names;
+    for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
+      if (std::string name = PoolStringOf(net->stored.name, sheet->namePool); automatic(name))
+        names.first.push_back(name);
+    for (const SheetText* t = WalkSheetTexts(sheet); t; t = t->next)
+      if (std::string name = SheetTextString(t, sheet->namePool);
+          t->stored.textKind == kTextNetLabel && automatic(name))
+        names.second.push_back(name);
+    if (read) DisposeSheetRecord(read);
+    for (auto* list : {&names.first, &names.second})
+      std::sort(list->begin(), list->end(), [](const std::string& x, const std::string& y) {
+        return std::stoi(x.substr(1)) < std::stoi(y.substr(1));
+      });
+    return names;
+  };
+  const std::vector<std::string> given = {"D1", "D2", "D3"};
+  InstallDesignSheetHooks();
+  // A row that stops early leaves the others to run.
+  auto run = [&](const Row& row, size_t i) {
+    const std::string stem = "t" + std::to_string(i);
+    CloseProjectState();
+    FSSpec project = Spec(stem + ".SPR");
+    ASSERT_TRUE(CreateProject(&project));
+    StringToPStr("N", gProject.documentPrefs);
+    FSSpec second = Spec(stem + "b.SCM");
+    if (row.second == Second::kDrawnAlone) {
+      second = SaveSheetDrawnAlone(stem + "b.SCM", 12);
+    } else if (row.second == Second::kSymbolN5) {
+      ASSERT_TRUE(design_test::SaveSpanningSheet(second, 12, "R1", "R2", "N5", true));
+    } else {
+      ASSERT_TRUE(design_test::SaveLinkSheet(second, 12, "R1", design_test::LinkShape::kAtConnector, true));
+      SheetRecord* sheet = nullptr;
+      ASSERT_EQ(OpenSchematicFile(&second, 0, &sheet), noErr);
+      Str255 name;
+      StringToPStr("N5", name);
+      SetSheetNetName(sheet->firstNet, sheet->namePool, name);
+      ASSERT_TRUE(SafeSaveSchematic(sheet, &second, false));
+      DisposeSheetRecord(sheet);
+    }
+    AddSheetsFromFiles({SaveSheetDrawnAlone(stem + "a.SCM", 11), second});
+    ASSERT_EQ(ProjectSheetCount(), 2);
+    ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding));
+    ASSERT_EQ(automaticNames(2).first, row.second == Second::kDrawnAlone ? alone : std::vector<std::string>{"N5"});
+    SheetRecord* loaded = nullptr;
+    for (int32_t s : {1, 2})
+      if (row.loaded & s) {
+        ASSERT_EQ(LoadProjectSheet(s, &loaded), noErr);
+      }
+    if (row.loadAll) {
+      LoadAllProjectSheets();
+    } else {
+      EXPECT_EQ(NetNamesUsedTwice(), row.second == Second::kDrawnAlone ? given : std::vector<std::string>{});
+    }
+    const int32_t keeps = 3 - row.givesWay;
+    const SheetRecord* renamed = gProject.sheets[size_t(row.givesWay)].sheet;
+    ASSERT_NE(renamed, nullptr) << "loaded, to be saved";
+    EXPECT_TRUE(SheetIsModified(renamed));
+    const SheetRecord* kept = gProject.sheets[size_t(keeps)].sheet;
+    EXPECT_EQ(kept != nullptr, row.loadAll || (row.loaded & keeps));
+    if (kept) {
+      EXPECT_FALSE(SheetIsModified(kept));
+    }
+    for (int32_t again = 0; again < 2; ++again) {
+      if (again) {
+        EXPECT_EQ(NetNamesUsedTwice(), row.second == Second::kDrawnAlone ? given : std::vector<std::string>{})
+            << "together again";
+      }
+      EXPECT_EQ(automaticNames(1), row.first);
+      EXPECT_EQ(automaticNames(2), row.secondNames);
+    }
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    run(rows[i], i);
+    ASSERT_TRUE(CloseProjectSheets(0, kCloseDiscarding | kCloseKeepDatabase));
+  }
+  gSchematicDatabaseHooks.loadDesignSheet = nullptr;
+  gSchematicDatabaseHooks.closeDesignSheet = nullptr;
 }
 
 TEST_F(ProjectSheetsTest, ALoadedSheetsTitleBlockShowsItsPlaceInTheProject) {
