@@ -227,36 +227,34 @@ TEST_F(EcoRoadRun, TheRoadIsReady) { ASSERT_TRUE(road_->Ready()); }
 
 // Parts deleted on the board reach the sheet: a part alone in its package,
 // the op-amp whose package's one occupied section it is, several at once.
-// The board's Delete takes a part's pins out of their nets with the rat
-// lines through them, so that a pin its net then joins to nothing leaves
-// it: the sheet deletes those nets too, and the net symbols wired to them
-// alone go with them.
+// The board's Delete takes only the parts: the pins left in each of their
+// nets stay in it (joined by rat lines where only the part joined them, a
+// net left with one pin kept), so that the sheet deletes the parts and the
+// net symbols wired to them alone, and keeps every net a pin is left on.
 TEST_F(EcoRoadRun, PartsDeletedOnTheBoardLeaveTheSheet) {
   ASSERT_TRUE(road_->Ready());
   const std::vector<EcoRow> rows = {
       {"R2, alone in its package",
        Side::kBoard,
        FindOnBoard("R2") + kDeleteOnBoard,
-       {"Components Deleted:", "    R2                  RES", "Nets Deleted:", "    GND", "    MID",
-        "ECO completed successfully!"},
-       {"R1 +5V:1", "U1 N:1:1 N:1:2 +5V:8"},
-       "+5V\tR1\t1\r\n\tU1\t8\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"Components Deleted:", "    R2                  RES", "ECO completed successfully!"},
+       {"R1 +5V:1 MID:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tU1\t4\r\nMID\tR1\t2\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
        {"+5V"}},
       {"U1, the one section of its package",
        Side::kBoard,
        FindOnBoard("U1") + kDeleteOnBoard,
-       {"Components Deleted:", "    U1                  LM358", "Nets Deleted:", "    GND", "    +5V",
-        "ECO completed successfully!"},
-       {"R1 MID:2", "R2 MID:1"},
-       "MID\tR1\t2\r\n\tR2\t1\r\n",
-       {}},
+       {"Components Deleted:", "    U1                  LM358", "ECO completed successfully!"},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2"},
+       "+5V\tR1\t1\r\nGND\tR2\t2\r\nMID\tR1\t2\r\n\tR2\t1\r\n",
+       {"+5V", "GND"}},
       {"R1 and R2 at once",
        Side::kBoard,
        FindOnBoard("R1") + kDeleteOnBoard + FindOnBoard("R2") + kDeleteOnBoard,
-       {"Components Deleted:", "    R1                  RES", "    R2                  RES", "Nets Deleted:", "    GND",
-        "    MID", "    +5V", "ECO completed successfully!"},
-       {"U1 N:1:1 N:1:2"},
-       "N:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"Components Deleted:", "    R1                  RES", "    R2                  RES",
+        "ECO completed successfully!"},
+       {"U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tU1\t8\r\nGND\tU1\t4\r\nMID\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
        {}},
   };
   for (const EcoRow& row : rows) RunRow(row);
@@ -326,10 +324,10 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
       {"R2 relabelled R9 and R1 deleted on the board",
        Side::kBoard,
        relabelR2OnBoard + FindOnBoard("R1") + kDeleteOnBoard,
-       {"Components Deleted:", "    R1                  RES", "Components Relabeled:",
-        "    R2                  -->  R9", "Nets Deleted:", "    +5V", "ECO completed successfully!"},
-       {"R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4"},
-       "GND\tR9\t2\r\n\tU1\t4\r\nMID\tR9\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"Components Deleted:", "    R1                  RES",
+        "Components Relabeled:", "    R2                  -->  R9", "ECO completed successfully!"},
+       {"R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tU1\t8\r\nGND\tR9\t2\r\n\tU1\t4\r\nMID\tR9\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
        {"GND"}},
       {"MID renamed HALF on the sheet",
        Side::kSheet,

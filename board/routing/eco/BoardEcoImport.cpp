@@ -56,7 +56,6 @@ enum : int16_t {
   kItemByReference = 5,
   kItemSource = 6,
 };
-constexpr int16_t kRatsNestLayerType = 30;
 constexpr int64_t kSeconds1904To1970 = 2082844800;
 constexpr char kTemporaryNetMark = 0x1B;
 
