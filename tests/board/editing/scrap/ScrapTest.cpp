@@ -1211,13 +1211,25 @@ TEST_F(BoardDeleteWorkTest, DeletingABandDownTheBoardRejoinsThePlaneNetInWorkTha
     EditFields(design)->selectionBounds =
         Rect{board.top, int16_t(board.left + width * 3 / 8), board.bottom, int16_t(board.left + width * 5 / 8)};
     SelectObjectsInBand(&context);
+    // The plane net's pins (all, or those of the parts the band leaves).
+    auto planePins = [&](bool all) {
+      int32_t pins = 0, t = 0;
+      void* q = nullptr;
+      const NetRecord* plane = GetNet(design->netStore, summary.planeNet);
+      while (plane && NextUsedElement(plane->ties, &t, &q)) {
+        const auto* tie = static_cast<const TieRecord*>(q);
+        if (tie->kind == kTiePin && (all || !BitTst(HandleAs<DesignObject>(Handle(tie->object))->flags, 0))) ++pins;
+      }
+      return pins;
+    };
+    const int32_t kept = planePins(false);
     const uint64_t walked = NetRecordsWalked() + CheckedNetRecordsWalked();
     DeleteBoardSelection(kDesignWindowKind, removeTraces);
     const uint64_t work = NetRecordsWalked() + CheckedNetRecordsWalked() - walked;
     gCurrentDesign = design;
     EXPECT_EQ(connectivity_check::ConnectivityProblems(design, connectivity_check::kPinsKept), "");
+    EXPECT_EQ(planePins(true), kept) << "the plane net keeps every pin of the parts left";
     NetRecord* plane = GetNet(design->netStore, summary.planeNet);
-    EXPECT_NE(plane, nullptr) << "the plane net keeps its pins left and its name";
     if (plane) {
       EXPECT_TRUE(NetIsOneGroup(plane, 0)) << "the plane net's pins on both sides of the band are joined";
     }
