@@ -859,6 +859,20 @@ TEST_F(ListsRoadRun, APartDeletedOnTheBoardLeavesTheSheetAsItsOwnDeleteDoes) {
   ImportAndCompare(*sheet_, kSingleSheet, kExampleParts[0], "R-R2-CTRL.ECO", sheet_->SheetDeleted("R2"));
 }
 
+// R2 deleted on the unrouted board, which is routed afterwards, as the guide
+// routes it: the run leaves GND on U1's pin 4 alone (a net of one pin, with
+// nothing to route) and the board's state is still the sheet's own Delete's.
+TEST_F(ListsRoadRun, APartDeletedBeforeTheBoardIsRoutedLeavesItsNetsToTheRouting) {
+  ASSERT_TRUE(sheet_->Ready());
+  ScratchFolder scratch;
+  sheet_->CopyInto(scratch);
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                         FindOnBoard("R2") + kDeleteOnBoard + kRouteBoardSteps +
+                             "file \"ROUTED-R2.ECO\"\nchoose 2231\ndialog 260\n  hit 2\nend\nquit\n",
+                         {"AMP.QBD"}));
+  EXPECT_EQ(RoadEcoParts(scratch, "ROUTED-R2.ECO"), sheet_->SheetDeleted("R2").parts);
+}
+
 // The same in a project of two sheets for R2, U1 and R1 of its first sheet.
 TEST_F(ListsRoadRun, APartDeletedOnTheBoardLeavesTheProjectAsItsOwnDeleteDoes) {
   ASSERT_TRUE(project_->Ready());
