@@ -873,6 +873,22 @@ TEST_F(ListsRoadRun, APartDeletedBeforeTheBoardIsRoutedLeavesItsNetsToTheRouting
   EXPECT_EQ(RoadEcoParts(scratch, "ROUTED-R2.ECO"), sheet_->SheetDeleted("R2").parts);
 }
 
+// The board, GND left on U1's pin 4 alone by R2's deletion, imports its own
+// ECO: nothing is to change, and no net is called damaged or incomplete (a
+// net of one pin has nothing to join).
+TEST_F(ListsRoadRun, ABoardKeepingANetOfOnePinImportsItsOwnEcoWithoutAQuestion) {
+  ASSERT_TRUE(sheet_->Ready());
+  ScratchFolder scratch;
+  sheet_->CopyInto(scratch);
+  ASSERT_TRUE(
+      RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                 FindOnBoard("R2") + kDeleteOnBoard +
+                     "choose 2205\nfile \"OWN.ECO\"\nchoose 2231\ncommand 2205\n"
+                     "file \"OWN.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\nexpect-item 2205 disabled\nquit\n",
+                 {"AMP.QBD"}));
+  EXPECT_EQ(RoadEcoParts(scratch, "OWN.ECO"), sheet_->SheetDeleted("R2").parts);
+}
+
 // The same in a project of two sheets for R2, U1 and R1 of its first sheet.
 TEST_F(ListsRoadRun, APartDeletedOnTheBoardLeavesTheProjectAsItsOwnDeleteDoes) {
   ASSERT_TRUE(project_->Ready());

@@ -169,6 +169,15 @@ bool SortDevicesByReference(DesignRecord* design) {
   return result;
 }
 
+bool NetLacksConnections(const NetRecord* net) {
+  if (net->links && CountElements(net->links) >= 2) return false;
+  int32_t pins = 0, t = 0;
+  void* p = nullptr;
+  while (pins < 2 && net->ties && NextUsedElement(net->ties, &t, &p))
+    if (static_cast<const TieRecord*>(p)->kind == kTiePin) ++pins;
+  return pins != 1;
+}
+
 bool CheckDamagedNet() {
   DesignRecord* design = gCurrentDesign;
   if (!design || !design->netStore) return false;
@@ -179,7 +188,7 @@ bool CheckDamagedNet() {
   ElementArray nets = WalkDesignNets(design);
   while (NextUsedElement(nets, &n, &p)) {
     const auto* net = static_cast<NetRecord*>(p);
-    if (net->links && CountElements(net->links) >= 2) continue;
+    if (!NetLacksConnections(net)) continue;
     ReportOrLogMessage(NetDamagedMessage(NetName(net)));
     reported = true;
   }

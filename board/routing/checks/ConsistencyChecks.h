@@ -36,7 +36,11 @@ bool CheckDuplicateNetNames(DesignRecord* design);
 // after the message.
 bool SortObjectList(Handle* head, Handle* tail, bool report);
 bool SortDevicesByReference(DesignRecord* design);
-// Reports every net of the current design without a trace or rat line
+// Whether the net lacks its connections: it has no trace or rat line, and
+// pins to join (two or more) or none at all. A net of one pin has nothing
+// to join: a deletion of parts leaves such a net, which keeps its pin.
+bool NetLacksConnections(const NetRecord* net);
+// Reports every net of the current design that lacks its connections
 // ("The net -> <name> <- is damaged or incomplete. We advise you to delete
 // it."); true when any was reported.
 bool CheckDamagedNet();
