@@ -66,10 +66,7 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
     }
     if (!inside && !pinOfCut) continue;
     const bool keepTraces = !inside || (tie->kind == kTiePin && tie->connectionCount > 1);
-    if (!keepTraces) {
-      bridges.Note(net, index);
-      tie = GetNetTie(index, net);
-    }
+    if (!keepTraces) bridges.Note(net, index);
     if (tie->kind == kTiePin) {
       if (DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element))) {
         if (e->net == netIndex && e->tie == index) e->net = e->tie = 0;
