@@ -100,14 +100,14 @@ std::vector<std::pair<size_t, size_t>> JoiningPairs(const std::vector<CutSide>& 
   return pairs;
 }
 
-// The copper a cut left of one net: its groups, and for each tie the pin
+// The copper a cut left of one net, taken in as far as it is needed: its
+// ties (which are pins), the groups its links make, and for each tie the pin
 // its copper reaches first (0 for none).
 class CutCopper {
  public:
   CutCopper(ElementArray store, int32_t netIndex, const CutNetBridges& bridges) : store_(store), netIndex_(netIndex) {
     const NetRecord* net = Net();
     CountNetRecordsWalked(net->ties);
-    CountNetRecordsWalked(net->links);
     int32_t index = 0;
     void* p = nullptr;
     while (NextUsedElement(net->ties, &index, &p)) {
@@ -115,36 +115,48 @@ class CutCopper {
       if (static_cast<const TieRecord*>(p)->kind == kTiePin) pins_.push_back(index);
     }
     for (int32_t t : bridges.Ties()) most_ = std::max(most_, t);
+  }
+
+  // The groups the links make, and the links at each tie.
+  void Group() {
+    const NetRecord* net = Net();
+    CountNetRecordsWalked(net->links);
     const size_t n = size_t(most_) + 1;
     groups_.parent.resize(n);
     std::iota(groups_.parent.begin(), groups_.parent.end(), 0);
     std::vector<int32_t> degree(n, 0);
     std::vector<std::pair<int32_t, int32_t>> joins;
-    index = 0;
+    int32_t index = 0;
+    void* p = nullptr;
     while (NextUsedElement(net->links, &index, &p)) {
       const auto* link = static_cast<const LinkRecord*>(p);
       const int32_t a = int32_t(link->startTie), b = int32_t(link->endTie);
-      if (!Exists(a) || !Exists(b) || a == b) continue;
+      if (a == b || a <= 0 || b <= 0 || a > most_ || b > most_ || !GetNetTie(a, net) || !GetNetTie(b, net)) continue;
       joins.emplace_back(a, b);
       groups_.Join(a, b);
       ++degree[size_t(a)];
       ++degree[size_t(b)];
     }
-    // The links at each tie, then a walk outward from every pin at once.
-    std::vector<int32_t> first(n + 1, 0);
-    for (size_t k = 0; k < n; ++k) first[k + 1] = first[k] + degree[k];
-    std::vector<int32_t> next(first.begin(), first.end() - 1), around(joins.size() * 2);
+    first_.assign(n + 1, 0);
+    for (size_t k = 0; k < n; ++k) first_[k + 1] = first_[k] + degree[k];
+    std::vector<int32_t> next(first_.begin(), first_.end() - 1);
+    around_.resize(joins.size() * 2);
     for (const auto& [a, b] : joins) {
-      around[size_t(next[size_t(a)]++)] = b;
-      around[size_t(next[size_t(b)]++)] = a;
+      around_[size_t(next[size_t(a)]++)] = b;
+      around_[size_t(next[size_t(b)]++)] = a;
     }
-    reached_.assign(n, 0);
+  }
+
+  // The pin each tie's copper reaches first: a walk outward from every pin
+  // at once (after Group).
+  void Reach() {
+    reached_.assign(size_t(most_) + 1, 0);
     std::vector<int32_t> queue(pins_.begin(), pins_.end());
     for (int32_t pin : pins_) reached_[size_t(pin)] = pin;
     for (size_t head = 0; head < queue.size(); ++head) {
       const int32_t t = queue[head];
-      for (int32_t k = first[size_t(t)]; k < first[size_t(t) + 1]; ++k) {
-        const int32_t u = around[size_t(k)];
+      for (int32_t k = first_[size_t(t)]; k < first_[size_t(t) + 1]; ++k) {
+        const int32_t u = around_[size_t(k)];
         if (reached_[size_t(u)]) continue;
         reached_[size_t(u)] = reached_[size_t(t)];
         queue.push_back(u);
@@ -179,6 +191,7 @@ class CutCopper {
   int32_t most_ = 0;
   std::vector<int32_t> pins_;
   TieGroups groups_{0};
+  std::vector<int32_t> first_, around_;
   std::vector<int32_t> reached_;
 };
 
@@ -254,7 +267,11 @@ int16_t SettleNetAfterCut(ElementArray netStore, int32_t netIndex, const CutNetB
     AttachFreeLinkEnds(net);
     CutCopper copper(netStore, netIndex, bridges);
     if (copper.Pins() == 0) return CheckNet(&net, false, false, false, Rect{0, 0, 0, 0});
-    if (copper.Pins() >= 2 && !bridges.Empty()) RejoinSides(netStore, netIndex, bridges, copper, ratsLayer);
+    copper.Group();
+    if (copper.Pins() >= 2 && !bridges.Empty()) {
+      copper.Reach();
+      RejoinSides(netStore, netIndex, bridges, copper, ratsLayer);
+    }
     copper.RemovePinlessCopper();
     ComputeNetBounds(netStore, netIndex);
     net = GetNet(netStore, netIndex);

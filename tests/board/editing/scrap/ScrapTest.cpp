@@ -1192,8 +1192,8 @@ TEST_F(BoardDeleteWorkTest, PastingACopyIntoItsOwnBoardStepsOverEachTraceNumberO
 // again by rat lines, the net whole, in work that grows with the net, not
 // with the net once per place cut: the records that the nets' checks and
 // lookups step through grow at most four times for four times the board
-// (the former split into a net per piece: 6.6 and 4.2 times, before it was
-// made to grow with the net).
+// (about 2.2 and 2.4 times when the rejoining came; a split into a net per
+// piece, one piece at a time, grew 6.6 and 4.2 times).
 TEST_F(BoardDeleteWorkTest, DeletingABandDownTheBoardRejoinsThePlaneNetInWorkThatGrowsWithIt) {
   ASSERT_TRUE(NewScrapDocument());
   auto work = [&](int32_t elements, bool removeTraces) {
