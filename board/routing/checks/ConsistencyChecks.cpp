@@ -169,8 +169,9 @@ bool SortDevicesByReference(DesignRecord* design) {
   return result;
 }
 
-bool NetLacksConnections(const NetRecord* net) {
+bool NetLacksConnections(const NetRecord* net, OnePinNets onePin) {
   if (net->links && CountElements(net->links) >= 2) return false;
+  if (onePin == OnePinNets::kLacking) return true;
   int32_t pins = 0, t = 0;
   void* p = nullptr;
   while (pins < 2 && net->ties && NextUsedElement(net->ties, &t, &p))
@@ -178,7 +179,7 @@ bool NetLacksConnections(const NetRecord* net) {
   return pins != 1;
 }
 
-bool CheckDamagedNet() {
+bool CheckDamagedNet(OnePinNets onePin) {
   DesignRecord* design = gCurrentDesign;
   if (!design || !design->netStore) return false;
   ResetReportOrLog();
@@ -188,7 +189,7 @@ bool CheckDamagedNet() {
   ElementArray nets = WalkDesignNets(design);
   while (NextUsedElement(nets, &n, &p)) {
     const auto* net = static_cast<NetRecord*>(p);
-    if (!NetLacksConnections(net)) continue;
+    if (!NetLacksConnections(net, onePin)) continue;
     ReportOrLogMessage(NetDamagedMessage(NetName(net)));
     reported = true;
   }

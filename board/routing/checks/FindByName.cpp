@@ -206,7 +206,7 @@ bool FindNet(DesignRecord* g, bool openTraces) {
       return true;
     }
     // A net of one pin has no trace to show and lacks nothing.
-    if (!NetLacksConnections(net)) continue;
+    if (!NetLacksConnections(net, OnePinNets::kComplete)) continue;
     if (ConfirmAlert("The net -> " + name +
                          " <- is damaged or incomplete. We advise you to "
                          "delete it.",

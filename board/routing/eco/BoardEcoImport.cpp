@@ -620,7 +620,7 @@ EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& opti
         }
         NoteEcoDesignChanged();  // what the thermals changed is gathered afresh
       }
-      if (CheckDamagedNet())
+      if (CheckDamagedNet(OnePinNets::kComplete))
         ShowErrorAlert(
             "ECO operation has left some incomplete nets. Check Schematic source and/or Run "
             "Validate Database.");
