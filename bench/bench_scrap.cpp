@@ -16,17 +16,19 @@
 //     elements: every net's ties and links go one tie at a time;
 //   SelectAllDeleteKeepingTraces/<elements>: the same with Ctrl held (the
 //     traces stay, each tie inside becomes a via), 10,000, 20,000, 40,000
-//     and 100,000 elements: every net falls into its connected groups;
+//     and 100,000 elements: every net is left with no pin and goes;
 //   BandDeleteKeepingTraces/<elements>/across:0: Delete with Ctrl held of
 //     what a band across the middle quarter of the board selects, 10,000, 40,000 and
 //     100,000 elements: the nets crossing it (the plane net among them) are
 //     copied into the spare scrap without the ties outside the band, and
-//     split into their groups in the design;
+//     keep their pins left in the design, joined again by rat lines where
+//     only what went joined them;
 //   BandDelete/<elements>/across:1 and BandDeleteKeepingTraces/<elements>/
 //     across:1: Delete without and with Ctrl held of what a band down the
 //     middle quarter of the board's width selects, 10,000 and 100,000
-//     elements: the plane net, its pins chained row by row, is split where
-//     the band crosses the rows, each piece a net of its own;
+//     elements: the plane net, its pins chained row by row, is cut where
+//     the band crosses the rows, and its pins on both sides are joined again
+//     by rat lines;
 //   CopyAndPasteIntoItself/<elements>/block:0 and block:1: Copy with Ctrl of
 //     the whole board, or of what a band over its top-left quarter selects,
 //     and Paste into the same board, 10,000, 40,000 and 100,000 elements:

@@ -4,6 +4,7 @@
 // (50 + h / 10, 37 + v / 10).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "board/database/connectivity/NetStore.h"
@@ -125,7 +126,12 @@ TEST_F(ScrapScriptTest, ACutWithCtrlLeavesTheTracesAndDeleteKeepsTheScrap) {
       traces += connectivity_check::LinkPath(static_cast<LinkRecord*>(q)) + "\n";
   }
   EXPECT_NE(traces.find("1000,800 3000,800"), std::string::npos) << traces;
-  EXPECT_EQ(ConnectivityProblems(g), "");
+  // N2 and N3 keep the pins of U3 that the cut and the delete left them.
+  std::set<std::string> names;
+  n = 0;
+  while (NextUsedElement(g->netStore, &n, &p)) names.insert(design_snapshot::Name(static_cast<NetRecord*>(p)->name));
+  EXPECT_TRUE(names.count("N2") && names.count("N3")) << ::testing::PrintToString(names);
+  EXPECT_EQ(ConnectivityProblems(g, connectivity_check::kPinsKept), "");
 }
 
 // A copied trace pasted between two pins that have no net yet: N1's trace

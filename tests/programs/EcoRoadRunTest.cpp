@@ -8,7 +8,9 @@
 // net list compared with what the change should leave.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -227,36 +229,34 @@ TEST_F(EcoRoadRun, TheRoadIsReady) { ASSERT_TRUE(road_->Ready()); }
 
 // Parts deleted on the board reach the sheet: a part alone in its package,
 // the op-amp whose package's one occupied section it is, several at once.
-// The board's Delete takes a part's pins out of their nets with the rat
-// lines through them, so that a pin its net then joins to nothing leaves
-// it: the sheet deletes those nets too, and the net symbols wired to them
-// alone go with them.
+// The board's Delete takes only the parts: the pins left in each of their
+// nets stay in it (joined by rat lines where only the part joined them, a
+// net left with one pin kept), so that the sheet deletes the parts and the
+// net symbols wired to them alone, and keeps every net a pin is left on.
 TEST_F(EcoRoadRun, PartsDeletedOnTheBoardLeaveTheSheet) {
   ASSERT_TRUE(road_->Ready());
   const std::vector<EcoRow> rows = {
       {"R2, alone in its package",
        Side::kBoard,
        FindOnBoard("R2") + kDeleteOnBoard,
-       {"Components Deleted:", "    R2                  RES", "Nets Deleted:", "    GND", "    MID",
-        "ECO completed successfully!"},
-       {"R1 +5V:1", "U1 N:1:1 N:1:2 +5V:8"},
-       "+5V\tR1\t1\r\n\tU1\t8\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"Components Deleted:", "    R2                  RES", "ECO completed successfully!"},
+       {"R1 +5V:1 MID:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tU1\t4\r\nMID\tR1\t2\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
        {"+5V"}},
       {"U1, the one section of its package",
        Side::kBoard,
        FindOnBoard("U1") + kDeleteOnBoard,
-       {"Components Deleted:", "    U1                  LM358", "Nets Deleted:", "    GND", "    +5V",
-        "ECO completed successfully!"},
-       {"R1 MID:2", "R2 MID:1"},
-       "MID\tR1\t2\r\n\tR2\t1\r\n",
-       {}},
+       {"Components Deleted:", "    U1                  LM358", "ECO completed successfully!"},
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2"},
+       "+5V\tR1\t1\r\nGND\tR2\t2\r\nMID\tR1\t2\r\n\tR2\t1\r\n",
+       {"+5V", "GND"}},
       {"R1 and R2 at once",
        Side::kBoard,
        FindOnBoard("R1") + kDeleteOnBoard + FindOnBoard("R2") + kDeleteOnBoard,
-       {"Components Deleted:", "    R1                  RES", "    R2                  RES", "Nets Deleted:", "    GND",
-        "    MID", "    +5V", "ECO completed successfully!"},
-       {"U1 N:1:1 N:1:2"},
-       "N:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"Components Deleted:", "    R1                  RES", "    R2                  RES",
+        "ECO completed successfully!"},
+       {"U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tU1\t8\r\nGND\tU1\t4\r\nMID\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
        {}},
   };
   for (const EcoRow& row : rows) RunRow(row);
@@ -326,10 +326,10 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
       {"R2 relabelled R9 and R1 deleted on the board",
        Side::kBoard,
        relabelR2OnBoard + FindOnBoard("R1") + kDeleteOnBoard,
-       {"Components Deleted:", "    R1                  RES", "Components Relabeled:",
-        "    R2                  -->  R9", "Nets Deleted:", "    +5V", "ECO completed successfully!"},
-       {"R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4"},
-       "GND\tR9\t2\r\n\tU1\t4\r\nMID\tR9\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"Components Deleted:", "    R1                  RES",
+        "Components Relabeled:", "    R2                  -->  R9", "ECO completed successfully!"},
+       {"R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tU1\t8\r\nGND\tR9\t2\r\n\tU1\t4\r\nMID\tR9\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
        {"GND"}},
       {"MID renamed HALF on the sheet",
        Side::kSheet,
@@ -498,10 +498,10 @@ class EcoProjectRoad : public WalkedRoad {
   }
 };
 
-// A change made on the project's sheets and taken into the board. (The
-// board's Delete in this project's unrouted board drops whole nets with the
-// part, and its parts are not reached by a click after Find as the single
-// sheet's are: changes made on the board are the single sheet's rows.)
+// A change made on the project's sheets and taken into the board. (Parts
+// deleted on the project's board, which Find reaches, are the rows of
+// ListsRoadRun below; its parts are not reached by a click after Find as the
+// single sheet's are, for the other changes made on the board.)
 struct EcoProjectRow {
   const char* what;
   // The steps that make the change, with the project's sheets loaded and
@@ -605,6 +605,304 @@ TEST_F(EcoProjectRoadRun, EveryKindOfChangeReachesTheOtherSideInAProject) {
        {"+5V"}},
   };
   for (const EcoProjectRow& row : rows) RunRow(row);
+}
+
+// ---- Parts deleted on a board made of the lists alone ----------------------------
+
+// The board editor's steps that make a board of the parts list and the net
+// list (the parts along the bottom of the design area) and save it under the
+// name.
+std::string BoardFromListsSteps(const char* parts, const char* nets, const char* design) {
+  return std::string("dialog 605\n  hit 8\n  hit 2\nend\nfile \"") + parts + "\"\nchoose 2255\nfile \"" + nets +
+         "\"\ndialog 606\n  hit 1\nend\nchoose 2256\nfile \"" + design + "\"\nchoose 2205\n";
+}
+// The guide's routing: the trace tools, the router engaged, everything
+// selected and routed, back to the first page of the palette.
+constexpr const char* kRouteBoardSteps =
+    "click 264 13 72\nclick 264 24 37\nchoose 3601\nchoose 2307\nchoose 3603\nidle 3\nclick 264 37 11\n";
+
+// The report format of the board's lists, beside the schematic editor.
+std::string BoardListsFormat() {
+  return (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
+}
+
+// A net list report without its title line (which names the sheet or project).
+std::string NetListBody(const ScratchFolder& scratch, const char* name) {
+  const std::string text = ReadWholeFile(scratch.File(name));
+  const size_t line = text.find("\r\n");
+  return line == std::string::npos ? text : text.substr(line + 2);
+}
+
+// A part of the example (or of the project's second sheet) and how a person
+// reaches it: its sheet's window opened from the project window (for a
+// project), the point of its body on the sheet, its symbol as the ECO log
+// names it.
+struct ExamplePart {
+  const char* reference;
+  const char* openSheet;  // project only: the steps that bring its sheet to the front
+  const char* body;
+  const char* symbol;
+};
+
+// What the sheet side holds after a part's deletion: its net list (hidden
+// connections included), its ECO state and each sheet's net symbols.
+struct SheetSideState {
+  std::string netList;
+  std::vector<std::string> parts;
+  std::vector<std::vector<std::string>> netSymbols;
+};
+
+// The board's Delete of a part: found by its designator, deleted (Ctrl held
+// or not), the ECO written under the name, the design closed without saving
+// and opened again for the next.
+std::string DeleteOnBoardSteps(const char* design, const char* reference, bool ctrl, const std::string& eco) {
+  return FindOnBoard(reference) + (ctrl ? "hold ctrl\n" : "") + kDeleteOnBoard + (ctrl ? "release ctrl\n" : "") +
+         "file \"" + eco + "\"\nchoose 2231\ndialog 260\n  hit 2\nend\nchoose 2203\nfile \"" + design +
+         "\"\nchoose 2202\n";
+}
+
+// The road of the guide to boards made of the lists alone, for one sheet or
+// for a project of two: the sheet's own Delete of each part made once on a
+// copy and read back, and the board's Delete of each part made on the
+// unrouted and the routed board, each writing its ECO file (named after the
+// board and the part). The sheet side's rows import those files.
+class ListsRoad : public WalkedRoad {
+ public:
+  // The state the sheet's own Delete of the part left.
+  const SheetSideState& SheetDeleted(const std::string& reference) const { return sheetDeleted_.at(reference); }
+
+ protected:
+  // The sheet's own Delete of each part, each on a copy of the road so far:
+  // the steps that open the sheet or project, delete, save and export.
+  bool DeleteOnSheets(const std::vector<ExamplePart>& parts, const char* program, const QStringList& document,
+                      const std::string& open, const std::string& saveAll, const std::vector<const char*>& sheets) {
+    for (const ExamplePart& part : parts) {
+      ScratchFolder copy;
+      CopyInto(copy);
+      if (!RunCleanIn(copy, program,
+                      open + part.openSheet + "click 101 " + part.body + "\nchoose 305\n" + saveAll +
+                          "file \"SHEET.ECO\"\nchoose 221\n" + NetListSteps("AFTER.NET") + "quit\n",
+                      document))
+        return false;
+      SheetSideState& state = sheetDeleted_[part.reference];
+      state.netList = NetListBody(copy, "AFTER.NET");
+      state.parts = RoadEcoParts(copy, "SHEET.ECO");
+      for (const char* sheet : sheets) state.netSymbols.push_back(NetSymbolsOf(copy, sheet));
+    }
+    return true;
+  }
+  // The board's Delete of each part on the board, each ECO file named
+  // "<tag>-<reference>.ECO" ("-CTRL" added for a Delete with Ctrl held).
+  bool DeleteOnBoard(const char* design, const char* tag, const std::vector<ExamplePart>& parts, bool alsoWithCtrl) {
+    std::string steps;
+    for (const ExamplePart& part : parts) {
+      steps += DeleteOnBoardSteps(design, part.reference, false, std::string(tag) + "-" + part.reference + ".ECO");
+      if (alsoWithCtrl)
+        steps +=
+            DeleteOnBoardSteps(design, part.reference, true, std::string(tag) + "-" + part.reference + "-CTRL.ECO");
+    }
+    return RunCleanIn(scratch_, QUORL_BOARDEDITOR, steps + "quit\n", {design});
+  }
+
+  std::map<std::string, SheetSideState> sheetDeleted_;
+};
+
+// The parts of the example's sheet: R2 (the lower resistor), U1, R1.
+const std::vector<ExamplePart> kExampleParts = {
+    {"R2", "", "155 244", "RES"}, {"U1", "", "250 204", "LM358"}, {"R1", "", "155 144", "RES"}};
+
+// The single sheet's road: AMP.QBD unrouted, ROUTED.QBD routed; ECO files
+// "U-<part>.ECO" and "R-<part>.ECO" (and "R-R2-CTRL.ECO").
+class SheetListsRoad : public ListsRoad {
+ public:
+  SheetListsRoad() {
+    const std::string format = BoardListsFormat();
+    ready_ = ConvertExampleFiles(scratch_) &&
+             RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                        ImportAsciiSheetSteps("AMP.ASC", "AMP.SCM") +
+                            "file \"AMP.QPK\"\nchoose 801\nchoose 306\nchoose 807\nidle\nchoose 204\nfile \"" + format +
+                            "\"\ndialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\nfile \"AMP.PRT\"\nchoose 222\n" +
+                            NetListSteps("AMP.NET") + "quit\n") &&
+             RunCleanIn(scratch_, QUORL_BOARDEDITOR,
+                        BoardFromListsSteps("AMP.PRT", "AMP.NET", "AMP.QBD") + kRouteBoardSteps +
+                            "file \"ROUTED.QBD\"\nchoose 2206\nquit\n") &&
+             DeleteOnSheets(kExampleParts, QUORL_CIRCUITEDITOR, {"AMP.SCM"}, "", "choose 204\n", {"AMP.SCM"}) &&
+             DeleteOnBoard("AMP.QBD", "U", kExampleParts, false) &&
+             DeleteOnBoard("ROUTED.QBD", "R", {kExampleParts[0]}, true) &&
+             DeleteOnBoard("ROUTED.QBD", "R", {kExampleParts[1], kExampleParts[2]}, false);
+  }
+};
+
+// The project's road (the example's sheet A.SCM and the second sheet B.SCM,
+// packaged from the project window): P.QBD unrouted, PROUTED.QBD routed;
+// ECO files "PU-<part>.ECO" and "PR-<part>.ECO". The parts of the first
+// sheet, and R4, the lower resistor of the second, whose GND the first
+// sheet shares.
+const std::vector<ExamplePart> kProjectParts = {
+    {"R2", "click 103 60 21 double\nexpect-front 101\n", "155 244", "RES"},
+    {"U1", "click 103 60 21 double\nexpect-front 101\n", "250 204", "LM358"},
+    {"R1", "click 103 60 21 double\nexpect-front 101\n", "155 144", "RES"}};
+const ExamplePart kSecondSheetR4 = {"R4", "click 103 60 36 double\nexpect-front 101\n", "155 244", "RES"};
+
+class ProjectListsRoad : public ListsRoad {
+ public:
+  ProjectListsRoad() {
+    testing_platform::WriteWholeFile(scratch_.File("B.ASC"), SecondSheetAscii());
+    const std::string format = BoardListsFormat();
+    std::vector<ExamplePart> onBoard = kProjectParts;
+    onBoard.push_back(kSecondSheetR4);
+    ready_ = ConvertExampleFiles(scratch_) &&
+             RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                        ImportAsciiSheetSteps("AMP.ASC", "A.SCM") + "choose 203\n" +
+                            ImportAsciiSheetSteps("B.ASC", "B.SCM") + "quit\n") &&
+             RunCleanIn(scratch_, QUORL_CIRCUITEDITOR,
+                        std::string(kPackageTwoSheetProjectSteps) + "file \"" + format +
+                            "\"\ndialog 1036\n  hit 3\n  pick 4 1\n  hit 1\nend\nfile \"P.PRT\"\nchoose 222\n" +
+                            NetListSteps("P.NET") + "select 103\nchoose 405\nquit\n") &&
+             RunCleanIn(scratch_, QUORL_BOARDEDITOR,
+                        BoardFromListsSteps("P.PRT", "P.NET", "P.QBD") + kRouteBoardSteps +
+                            "file \"PROUTED.QBD\"\nchoose 2206\nquit\n") &&
+             DeleteOnSheets(kProjectParts, QUORL_CIRCUITEDITOR, {"P.SPR"}, kLoadProject, "select 103\nchoose 405\n",
+                            {"A.SCM", "B.SCM"}) &&
+             DeleteOnBoard("P.QBD", "PU", onBoard, false) && DeleteOnBoard("PROUTED.QBD", "PR", onBoard, false);
+  }
+};
+
+// Where an ECO is imported: the sheet opened from the command line, or the
+// project with its sheets loaded; how its window comes to the front, how
+// its changes are saved, and the sheets whose net symbols are compared.
+struct SheetSide {
+  const char* document;
+  const char* open;
+  const char* front;
+  const char* saveAll;
+  std::vector<const char*> sheets;
+};
+// A sheet is saved after an import, which leaves nothing to undo.
+const SheetSide kSingleSheet = {
+    "AMP.SCM", "", "select 101\n", "select 101\nexpect-item 301 disabled\nchoose 204\n", {"AMP.SCM"}};
+const SheetSide kTwoSheetProject = {
+    "P.SPR", kLoadProject, "select 103\n", "select 103\nchoose 405\n", {"A.SCM", "B.SCM"}};
+
+// Parts deleted on a board made of the lists alone reach the sheet as the
+// sheet's own Delete of the part leaves it.
+class ListsRoadRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sheet_ = new SheetListsRoad();
+    project_ = new ProjectListsRoad();
+  }
+  static void TearDownTestSuite() {
+    delete sheet_;
+    delete project_;
+    sheet_ = nullptr;
+    project_ = nullptr;
+  }
+
+  // The ECO file of the board's Delete imported by the sheet or project (its
+  // log saved, the sheets saved), imported once more, the state exported and
+  // the net list written: the log names the part deleted and nothing else,
+  // the second import changes nothing, and the board's state, the sheet's
+  // state, net list and net symbols are the expected ones.
+  static void ImportAndCompare(const ListsRoad& road, const SheetSide& side, const ExamplePart& part,
+                               const std::string& eco, const SheetSideState& expected) {
+    SCOPED_TRACE(eco);
+    ScratchFolder scratch;
+    road.CopyInto(scratch);
+    const std::string import = "file \"" + eco + "\"\ndialog 1038\n  hit 1\nend\nchoose 210\n";
+    ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                           side.open + import + "file \"Change.TXT\"\nchoose 205\n" + side.saveAll + import +
+                               "file \"Again.TXT\"\nchoose 205\n" + side.front + "file \"SHEET.ECO\"\nchoose 221\n" +
+                               NetListSteps("AFTER.NET") + "quit\n",
+                           {side.document}));
+    const std::string padded = std::string(part.reference) + std::string(20 - std::strlen(part.reference), ' ');
+    EXPECT_EQ(RoadEcoVerdict(scratch, "Change.TXT"),
+              (std::vector<std::string>{"Components Deleted:", "    " + padded + part.symbol,
+                                        "ECO completed successfully!"}));
+    EXPECT_EQ(RoadEcoVerdict(scratch, "Again.TXT"), std::vector<std::string>{"No changes necessary!"});
+    EXPECT_EQ(RoadEcoParts(scratch, eco.c_str()), expected.parts) << "the board's state";
+    EXPECT_EQ(RoadEcoParts(scratch, "SHEET.ECO"), expected.parts) << "the sheet's state";
+    EXPECT_EQ(NetListBody(scratch, "AFTER.NET"), expected.netList);
+    for (size_t k = 0; k < side.sheets.size(); ++k)
+      EXPECT_EQ(NetSymbolsOf(scratch, side.sheets[k]), expected.netSymbols[k]) << side.sheets[k];
+  }
+
+  static ListsRoad* sheet_;
+  static ListsRoad* project_;
+};
+ListsRoad* ListsRoadRun::sheet_ = nullptr;
+ListsRoad* ListsRoadRun::project_ = nullptr;
+
+TEST_F(ListsRoadRun, TheRoadsAreReady) {
+  ASSERT_TRUE(sheet_->Ready());
+  ASSERT_TRUE(project_->Ready());
+}
+
+// R2, U1 and R1 deleted on the unrouted and the routed board (R2 also with
+// Ctrl held, which keeps the traces of its pads): the sheet ends as its own
+// Delete of the part leaves it.
+TEST_F(ListsRoadRun, APartDeletedOnTheBoardLeavesTheSheetAsItsOwnDeleteDoes) {
+  ASSERT_TRUE(sheet_->Ready());
+  for (const ExamplePart& part : kExampleParts)
+    for (const char* board : {"U-", "R-"})
+      ImportAndCompare(*sheet_, kSingleSheet, part, board + std::string(part.reference) + ".ECO",
+                       sheet_->SheetDeleted(part.reference));
+  ImportAndCompare(*sheet_, kSingleSheet, kExampleParts[0], "R-R2-CTRL.ECO", sheet_->SheetDeleted("R2"));
+}
+
+// R2 deleted on the unrouted board, which is routed afterwards, as the guide
+// routes it: the run leaves GND on U1's pin 4 alone (a net of one pin, with
+// nothing to route) and the board's state is still the sheet's own Delete's.
+TEST_F(ListsRoadRun, APartDeletedBeforeTheBoardIsRoutedLeavesItsNetsToTheRouting) {
+  ASSERT_TRUE(sheet_->Ready());
+  ScratchFolder scratch;
+  sheet_->CopyInto(scratch);
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                         FindOnBoard("R2") + kDeleteOnBoard + kRouteBoardSteps +
+                             "file \"ROUTED-R2.ECO\"\nchoose 2231\ndialog 260\n  hit 2\nend\nquit\n",
+                         {"AMP.QBD"}));
+  EXPECT_EQ(RoadEcoParts(scratch, "ROUTED-R2.ECO"), sheet_->SheetDeleted("R2").parts);
+}
+
+// The board, GND left on U1's pin 4 alone by R2's deletion, imports its own
+// ECO: nothing is to change, and no net is called damaged or incomplete (a
+// net of one pin has nothing to join).
+TEST_F(ListsRoadRun, ABoardKeepingANetOfOnePinImportsItsOwnEcoWithoutAQuestion) {
+  ASSERT_TRUE(sheet_->Ready());
+  ScratchFolder scratch;
+  sheet_->CopyInto(scratch);
+  ASSERT_TRUE(
+      RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                 FindOnBoard("R2") + kDeleteOnBoard +
+                     "choose 2205\nfile \"OWN.ECO\"\nchoose 2231\ncommand 2205\n"
+                     "file \"OWN.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\nexpect-item 2205 disabled\nquit\n",
+                 {"AMP.QBD"}));
+  EXPECT_EQ(RoadEcoParts(scratch, "OWN.ECO"), sheet_->SheetDeleted("R2").parts);
+}
+
+// The same in a project of two sheets for R2, U1 and R1 of its first sheet.
+TEST_F(ListsRoadRun, APartDeletedOnTheBoardLeavesTheProjectAsItsOwnDeleteDoes) {
+  ASSERT_TRUE(project_->Ready());
+  for (const ExamplePart& part : kProjectParts)
+    for (const char* board : {"PU-", "PR-"})
+      ImportAndCompare(*project_, kTwoSheetProject, part, board + std::string(part.reference) + ".ECO",
+                       project_->SheetDeleted(part.reference));
+}
+
+// R4 of the second sheet deleted on the board: GND, which the first sheet
+// shares, keeps its pins there, and R3's pin 2, which the board keeps in
+// MID2 (a net of one pin now), stays in MID2 on the second sheet, on a stub
+// of wire (the sheet's own Delete takes the wire that joined it to R4
+// alone, and MID2 with it).
+TEST_F(ListsRoadRun, R4DeletedOnTheBoardLeavesGndOnBothSheetsAndR3InMid2) {
+  ASSERT_TRUE(project_->Ready());
+  const SheetSideState expected = {
+      "+5V\tR1\t1\r\n\tR3\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tR2\t1\r\n\tU1\t3\r\nMID2\tR3\t2\r\n"
+      "N:1\tU1\t1\r\n\tU1\t2\r\n/END.\r\n",
+      {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "R3 +5V:1 MID2:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+      {{"+5V", "GND"}, {"+5V"}}};
+  for (const char* board : {"PU-R4.ECO", "PR-R4.ECO"})
+    ImportAndCompare(*project_, kTwoSheetProject, kSecondSheetR4, board, expected);
 }
 
 }  // namespace

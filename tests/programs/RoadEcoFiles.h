@@ -114,11 +114,13 @@ inline std::vector<std::string> RoadEcoParts(const testing_platform::ScratchFold
   return parts;
 }
 
-// What a saved ECO log says after "Processing schematic...": the changes made
-// and the verdict, its lines that are not empty, up to "Done.".
+// What a saved ECO log says after the comparison, for a sheet or for each
+// sheet of a project: the changes made and the verdict, its lines that are
+// not empty and do not name the sheet being processed ("Processing
+// schematic...", "Processing sheet 2"), up to "Done.".
 inline std::vector<std::string> RoadEcoVerdict(const testing_platform::ScratchFolder& scratch, const char* log) {
   const std::string text = testing_platform::ReadWholeFile(scratch.File(log));
-  const std::string mark = "Processing schematic...\r\n";
+  const std::string mark = "Comparing design states...\r\n";
   size_t at = text.find(mark);
   if (at == std::string::npos) return {text};
   std::vector<std::string> lines;
@@ -127,7 +129,7 @@ inline std::vector<std::string> RoadEcoVerdict(const testing_platform::ScratchFo
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(at, end - at);
     if (line == "Done.") break;
-    if (!line.empty()) lines.push_back(line);
+    if (!line.empty() && line.rfind("Processing ", 0) != 0) lines.push_back(line);
     at = end + 2;
   }
   return lines;

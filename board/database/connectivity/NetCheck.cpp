@@ -26,6 +26,10 @@ namespace {
 
 constexpr int32_t kMaxRecheckPieces = 40;
 
+// Set while a NetPinsKept lives: a pin joined to nothing stays, and so does
+// a net of one pin, under its own name.
+bool gKeepingPins = false;
+
 LinkRecord* L(const NetRecord* net, int32_t index) { return GetNetLink(index, net); }
 
 std::string NameOf(const NetRecord* net) {
@@ -282,6 +286,7 @@ bool CheckTie(NetRecord* net, int32_t tieIndex, int16_t, Rect* invalRect, int16_
   int32_t count = std::min<int32_t>(tie->connectionCount, 3);
   std::vector<int32_t> links;
   if (count <= 0) {
+    if (gKeepingPins && !IsVia(tie)) return false;
     DeleteTieAndLinks(net, tieIndex, true, true);
     joinRect();
     return true;
@@ -708,7 +713,7 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
     if (static_cast<const TieRecord*>(p)->kind == kTiePin) ++pins;
   int32_t linkCount = CountElements(net->links) - 1;
 
-  if (pins == 0 || (pins == 1 && linkCount <= 0)) {
+  if (pins == 0 || (pins == 1 && linkCount <= 0 && !gKeepingPins)) {
     WriteDesignLog("Net with name " + NameOf(net) + " was deleted because it had " +
                    (pins == 0 ? "no member pins." : "ONE member pin."));
     UniteRect(&invalid, net->bounds);
@@ -728,7 +733,7 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
 
   BitClr(net->flags, kNetCheckedBit1);
   BitClr(net->flags, kNetCheckedBit3);
-  if (pins == 1 && !inScrap && !(net->name[0] > 0 && net->name[1] == '?')) {
+  if (pins == 1 && !inScrap && !gKeepingPins && !(net->name[0] > 0 && net->name[1] == '?')) {
     // A net of one pin with traces is a fragment: it gives its generated
     // number back and is marked with "?" once (a name that has the mark
     // already keeps it, so repeated checks do not pile marks up).
@@ -743,6 +748,15 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
   if (!inScrap && invalid.left < invalid.right) InvalidateBoardRect(invalid);
   if (store) UnlockElementArray(store);
   return 0;
+}
+
+NetPinsKept::NetPinsKept() : was_(gKeepingPins) { gKeepingPins = true; }
+NetPinsKept::~NetPinsKept() { gKeepingPins = was_; }
+
+int16_t CheckNetKeepingPins(NetRecord** net, const Rect& area) {
+  // Put back however the check ends (a failure frame unwinds through it).
+  NetPinsKept kept;
+  return CheckNet(net, false, false, false, area);
 }
 
 bool FindPlaneLayerForNet(NetRecord* net, int16_t* layerOut) {

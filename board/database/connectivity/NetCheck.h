@@ -18,6 +18,24 @@
 // runs the cut-and-connect pass, snapEnds moves link ends onto their ties
 // first. 0 when the net remains; -1 when it was deleted (*net is then none).
 int16_t CheckNet(NetRecord** net, bool inScrap, bool recheck, bool snapEnds, const Rect& area);
+// While one lives, the net check keeps the pins a net holds: a pin joined
+// to nothing keeps its tie and a net of one pin remains under its own name
+// (neither deleted nor renamed as a fragment); a net with no pin left is
+// deleted as before. Scopes nest.
+class NetPinsKept {
+ public:
+  NetPinsKept();
+  ~NetPinsKept();
+  NetPinsKept(const NetPinsKept&) = delete;
+  NetPinsKept& operator=(const NetPinsKept&) = delete;
+
+ private:
+  bool was_;
+};
+// The check of a design net that still holds every pin it is meant to hold
+// (what a deletion of parts left of it): CheckNet without recheck or
+// snapping, under a NetPinsKept.
+int16_t CheckNetKeepingPins(NetRecord** net, const Rect& area);
 // The records of the tie and link stores that the rounds of CheckNet have
 // stepped through: for tests that a pass checks each net in work that grows
 // with that net, not with a larger one it came from once per piece.

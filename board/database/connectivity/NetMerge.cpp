@@ -757,6 +757,23 @@ void PutBackParcels(ElementArray store, int32_t holder, std::vector<SplitParcel>
   NoteNetChange();
 }
 
+// What is left of a split one group at a time: each new net is split again
+// while it is not one group.
+void SplitOneGroupAtATime(ElementArray store, int32_t made, bool inScrap) {
+  while (made) {
+    NetRecord* part = GetNet(store, made);
+    if (NetIsOneGroup(part, 0)) break;
+    made = SplitOffNetGroup(store, part, 0, inScrap);
+  }
+}
+
+void CheckNetAt(ElementArray store, int32_t index, bool inScrap) {
+  NetRecord* net = GetNet(store, index);
+  if (net) CheckNet(&net, inScrap, false, false, Rect{0, 0, 0, 0});
+}
+
+}  // namespace
+
 // Attaches every link end that names no tie to the first tie of the net at
 // its point, as the check does (a delete that keeps the traces clears their
 // ends on the ties inside, which stay as vias): traces that meet at such a
@@ -785,23 +802,6 @@ bool AttachFreeLinkEnds(NetRecord* net) {
   }
   return attached;
 }
-
-// What is left of a split one group at a time: each new net is split again
-// while it is not one group.
-void SplitOneGroupAtATime(ElementArray store, int32_t made, bool inScrap) {
-  while (made) {
-    NetRecord* part = GetNet(store, made);
-    if (NetIsOneGroup(part, 0)) break;
-    made = SplitOffNetGroup(store, part, 0, inScrap);
-  }
-}
-
-void CheckNetAt(ElementArray store, int32_t index, bool inScrap) {
-  NetRecord* net = GetNet(store, index);
-  if (net) CheckNet(&net, inScrap, false, false, Rect{0, 0, 0, 0});
-}
-
-}  // namespace
 
 int16_t SplitNetIntoGroups(ElementArray store, int32_t netIndex, bool inScrap) {
   if (netIndex < 1) return 0;

@@ -55,6 +55,10 @@ bool NetIsOneGroup(NetRecord* net, int32_t ignoredLink);
 // Moves every group but the first (by the labels NetIsOneGroup left) into a
 // new net of the store; both are checked. The new net's index, 0 on failure.
 int32_t SplitOffNetGroup(ElementArray netStore, NetRecord* net, int16_t reserved, bool inScrap);
+// Attaches every link end that names no tie to the first tie of the net at
+// its point (a delete that keeps the traces frees their ends on the ties
+// inside, which stay as vias). True when an end was attached.
+bool AttachFreeLinkEnds(NetRecord* net);
 // One net per connected group: 0, -1 for a free slot, or the result of the
 // net's check when it is one group.
 int16_t SplitNetIntoGroups(ElementArray netStore, int32_t netIndex, bool inScrap);

@@ -334,8 +334,6 @@ void InstallRatLines(RatContext* c) {
   }
   const uint8_t snap = design ? design->snapToGridFlag : 0;
   if (design) design->snapToGridFlag = 0;
-  const int16_t width = gDatabaseHooks.connectivity.ratLineWidth ? gDatabaseHooks.connectivity.ratLineWidth()
-                                                                 : database_hook_defaults::FactoryRatLineWidth();
   // The pin list remembers each pin's tie, so the ends are found without a
   // search of the net while it grows.
   std::unordered_map<uint64_t, int32_t> tieOfPin;
@@ -368,16 +366,23 @@ void InstallRatLines(RatContext* c) {
     }
     // The two ends lie in different groups of copper, and each line joins a
     // group to the tree only once, so no link joins them yet.
-    const int32_t link = AddNewLink(c->netStore, c->netIndex, a, b, width, c->ratsLayer);
-    if (!link) continue;
-    LinkRecord* made = GetNetLink(link, ContextNet(c));
-    SetLinkWorkMark(made, true);
-    ComputeLinkBounds(made);
-    if (design) NetState(design)->currentLink = link;
+    const int32_t link = LayRatLine(c->netStore, c->netIndex, a, b, c->ratsLayer);
+    if (link && design) NetState(design)->currentLink = link;
   }
   ComputeNetBounds(c->netStore, c->netIndex);
   ComputeNetLayers(ContextNet(c));
   if (design) design->snapToGridFlag = snap;
+}
+
+int32_t LayRatLine(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_t tieB, int16_t ratsLayer) {
+  const int16_t width = gDatabaseHooks.connectivity.ratLineWidth ? gDatabaseHooks.connectivity.ratLineWidth()
+                                                                 : database_hook_defaults::FactoryRatLineWidth();
+  const int32_t link = AddNewLink(netStore, netIndex, tieA, tieB, width, ratsLayer);
+  if (!link) return 0;
+  LinkRecord* made = GetNetLink(link, GetNet(netStore, netIndex));
+  SetLinkWorkMark(made, true);
+  ComputeLinkBounds(made);
+  return link;
 }
 
 void ReconnectRatLines(ElementArray netStore, int32_t netIndex, int16_t ratsLayer) {

@@ -65,6 +65,10 @@ struct RatContext {
 // less) on the layer.
 void ReconnectRatLines(ElementArray netStore, int32_t netIndex, int16_t ratsLayer);
 
+// One rat line between two ties of the net that no link joins yet, of the
+// defaults' width on the layer: its index, 0 when it cannot be made.
+int32_t LayRatLine(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_t tieB, int16_t ratsLayer);
+
 // ---- The steps ----------------------------------------------------------------------
 // Allocates the two lists (room for two entries each); false when out of
 // memory. DisposeRatContext frees them.

@@ -44,6 +44,8 @@ void DefaultCheckToolSet(int16_t n, LayerSet6* set);
 // The initial layer type (attribute code 1..36, 0 none) of data layer n (1..32); 0 outside.
 int16_t DefaultLayerType(int16_t n);
 
+// The layer type of the rats-nest layer, where rat lines are laid.
+constexpr int16_t kRatsNestLayerType = 30;
 // The 1-based slot of the n-th entry of the 32-entry layer-type list equal to
 // code; when fewer than n entries match, the slot of the last match; 1 when
 // none matches or code is outside 1..32.

@@ -7,8 +7,10 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetRejoin.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
+#include "board/database/records/FabTools.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
@@ -32,7 +34,10 @@ constexpr uint8_t kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 // inside the selection goes with its traces; without, such a tie becomes a
 // via, and keeps the trace ends on it only when it is a pin with two or more
 // traces. A pin outside the selection whose object was cut becomes a via.
-void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std::unordered_set<Handle>& cut) {
+// The pins left stay in the net: where only what went joined them, rat
+// lines join them again, and a net left with one pin keeps it.
+void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std::unordered_set<Handle>& cut,
+                int16_t ratsLayer) {
   NetRecord* net = GetNet(g->netStore, netIndex);
   if (!net || !net->ties) return;
   std::vector<int32_t> ties;
@@ -47,6 +52,7 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
   std::optional<NetIndexKeeping> keeping(std::in_place);
   bool walkedWhole = false;
   std::vector<int32_t> atTie;
+  CutNetBridges bridges;
   for (int32_t index : ties) {
     net = GetNet(g->netStore, netIndex);
     TieRecord* tie = GetNetTie(index, net);
@@ -54,11 +60,13 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
     const bool inside = BitTst(tie->viaFlags, kTieMovingBit);
     const bool pinOfCut = tie->kind == kTiePin && cut.count(Handle(tie->object));
     if (inside && removeTraces) {
+      bridges.Note(net, index);
       DeleteTieAndLinks(net, index, true, true);
       continue;
     }
     if (!inside && !pinOfCut) continue;
     const bool keepTraces = !inside || (tie->kind == kTiePin && tie->connectionCount > 1);
+    if (!keepTraces) bridges.Note(net, index);
     if (tie->kind == kTiePin) {
       if (DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element))) {
         if (e->net == netIndex && e->tie == index) e->net = e->tie = 0;
@@ -95,9 +103,8 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
     }
     for (int32_t link : freed) DeleteLink(net, link, 0);
   }
-  // The net's split keeps the indexes of the nets it makes and checks itself.
   keeping.reset();
-  SplitNetIntoGroups(g->netStore, netIndex, false);
+  SettleNetAfterCut(g->netStore, netIndex, bridges, ratsLayer);
 }
 
 // Takes the copied selection out of the design (the scrap holds its copy);
@@ -111,11 +118,14 @@ bool RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
   std::sort(nets.begin(), nets.end());
   nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
   bool changed = !copy.objects.empty() || !copy.texts.empty();
+  // Rat lines laid where the cut took the only connection go on the layer
+  // the net-list import lays them on.
+  const int16_t ratsLayer = FindLayerSlot(g->layerAttributes, kRatsNestLayerType, 1);
   for (int32_t net : nets)
     if (net > 0) {
       changed = true;
       IdleSpinCursor();
-      CutFromNet(g, net, edit->cutRemovesTraces != 0, cut);
+      CutFromNet(g, net, edit->cutRemovesTraces != 0, cut, ratsLayer);
     }
   Handle previous = 0;
   for (Handle h = g->objectListHead; IsValidHandle(h);) {

@@ -169,7 +169,17 @@ bool SortDevicesByReference(DesignRecord* design) {
   return result;
 }
 
-bool CheckDamagedNet() {
+bool NetLacksConnections(const NetRecord* net, OnePinNets onePin) {
+  if (net->links && CountElements(net->links) >= 2) return false;
+  if (onePin == OnePinNets::kLacking) return true;
+  int32_t pins = 0, t = 0;
+  void* p = nullptr;
+  while (pins < 2 && net->ties && NextUsedElement(net->ties, &t, &p))
+    if (static_cast<const TieRecord*>(p)->kind == kTiePin) ++pins;
+  return pins != 1;
+}
+
+bool CheckDamagedNet(OnePinNets onePin) {
   DesignRecord* design = gCurrentDesign;
   if (!design || !design->netStore) return false;
   ResetReportOrLog();
@@ -179,7 +189,7 @@ bool CheckDamagedNet() {
   ElementArray nets = WalkDesignNets(design);
   while (NextUsedElement(nets, &n, &p)) {
     const auto* net = static_cast<NetRecord*>(p);
-    if (net->links && CountElements(net->links) >= 2) continue;
+    if (!NetLacksConnections(net, onePin)) continue;
     ReportOrLogMessage(NetDamagedMessage(NetName(net)));
     reported = true;
   }

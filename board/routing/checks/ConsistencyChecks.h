@@ -36,10 +36,19 @@ bool CheckDuplicateNetNames(DesignRecord* design);
 // after the message.
 bool SortObjectList(Handle* head, Handle* tail, bool report);
 bool SortDevicesByReference(DesignRecord* design);
-// Reports every net of the current design without a trace or rat line
+// How a net of one pin without a trace or rat line counts: as lacking its
+// connections (a net list that names a net of one pin is told so), or as
+// complete (it has nothing to join; a deletion of parts leaves such nets,
+// which keep their pins, and an engineering change that finds one on the
+// board has nothing to say of it).
+enum class OnePinNets { kLacking, kComplete };
+// Whether the net lacks its connections: it has no trace or rat line (and,
+// with one pin counted complete, two pins or more, or none at all).
+bool NetLacksConnections(const NetRecord* net, OnePinNets onePin);
+// Reports every net of the current design that lacks its connections
 // ("The net -> <name> <- is damaged or incomplete. We advise you to delete
 // it."); true when any was reported.
-bool CheckDamagedNet();
+bool CheckDamagedNet(OnePinNets onePin = OnePinNets::kLacking);
 // The design's reference designator of an object, or its name entries'
 // text, as a string.
 std::string ObjectReference(DesignRecord* design, Handle object);

@@ -205,6 +205,8 @@ bool FindNet(DesignRecord* g, bool openTraces) {
       MakeCurrentLink(g, n, l);
       return true;
     }
+    // A net of one pin has no trace to show and lacks nothing.
+    if (!NetLacksConnections(net, OnePinNets::kComplete)) continue;
     if (ConfirmAlert("The net -> " + name +
                          " <- is damaged or incomplete. We advise you to "
                          "delete it.",

@@ -56,7 +56,6 @@ enum : int16_t {
   kItemByReference = 5,
   kItemSource = 6,
 };
-constexpr int16_t kRatsNestLayerType = 30;
 constexpr int64_t kSeconds1904To1970 = 2082844800;
 constexpr char kTemporaryNetMark = 0x1B;
 
@@ -621,7 +620,7 @@ EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& opti
         }
         NoteEcoDesignChanged();  // what the thermals changed is gathered afresh
       }
-      if (CheckDamagedNet())
+      if (CheckDamagedNet(OnePinNets::kComplete))
         ShowErrorAlert(
             "ECO operation has left some incomplete nets. Check Schematic source and/or Run "
             "Validate Database.");

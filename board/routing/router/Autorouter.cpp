@@ -399,6 +399,10 @@ void RunRouter() {
   // Every piece of a routed connection takes a trace number: each search
   // goes on from the last one.
   LinkNumberRun numbers;
+  // Routing lays copper where rat lines were: the checks of the nets it
+  // routes take no pin out of its net (a net of one pin, which has nothing
+  // to route, stays as the person or a deletion of parts left it).
+  NetPinsKept pinsKept;
   if (design->window) FocusDesignWindow();
   Rect redraw = kNoRedraw;
   SetCursorByID(kWatchCursor);

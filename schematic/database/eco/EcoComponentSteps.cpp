@@ -223,8 +223,10 @@ void EcoDeleteComponents(EcoRun* run, EcoContext* current) {
   // must not inherit their numbers.
   for (SheetComponent* s = WalkSheetComponents(run->sheet); s; s = s->next)
     if (s->stored.componentFlags[0] & kComponentSelected) run->componentNumbers.erase(s);
+  EcoPinsKept kept(run);
   if (run->editor.deleteSelection) run->editor.deleteSelection(run->sheet);
   ForgetFreedPackages(run);
+  kept.PutBack(current);
   NoteEcoChange(run);
 }
 

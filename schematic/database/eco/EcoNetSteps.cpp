@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -628,11 +629,96 @@ void WireNewPins(SheetNet* net, std::vector<NewPin>* pins, SheetPinNodes* pinNod
   if (net && net->firstNode && !net->firstNode->next)
     if (SheetWire* stub = net->firstNode->wireSlots[0]) stub->flags[1] |= kWireEcoMark;
   for (const NewPin& p : *pins)
-    if (!pinNodes->Holds(p.component, p.at)) p.connection->flags &= uint16_t(~kEcoPinConnectDone);
+    if (p.connection && !pinNodes->Holds(p.component, p.at)) p.connection->flags &= uint16_t(~kEcoPinConnectDone);
   pins->clear();
 }
 
+// Pins put onto the sheet's nets by name, the pins of one net after those
+// of another: a net's new pins are wired in when the pins of the next net
+// start and at Finish.
+class PinsOntoNets {
+ public:
+  explicit PinsOntoNets(SheetRecord* sheet) : sheet_(sheet), pinNodes_(sheet) {}
+  // Whether the component's pin at the point lies on a net.
+  bool Holds(const SheetComponent* component, Point at) const { return pinNodes_.Holds(component, at); }
+  // The component's pin at the point onto the sheet net of the name (made
+  // when the sheet has none); group tells the nets of the pins apart.
+  void Put(EcoConnection* connection, SheetComponent* owner, Point at, const std::string& netName, Handle group) {
+    if (group != group_) Finish();
+    SheetNet* net = SheetNetNamed(sheet_, netName);
+    if (!net) {
+      net = NewSheetNet();
+      if (!net) RaiseFailure(kErrNoMemory);
+      AppendSheetNet(net, &sheet_->firstNet, &sheet_->lastNet);
+      NameNet(sheet_, net, netName);
+    }
+    SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
+    if (!node) RaiseFailure(kErrNoMemory);
+    node->net = net;
+    node->stored.position = at;
+    node->stored.slotCount = 1;
+    node->stored.flags[0] |= kNodeAsciiMark;
+    node->component = owner;
+    node->componentId = owner->stored.componentId;
+    pinNodes_.Add(node);
+    pending_ = net;
+    group_ = group;
+    newPins_.push_back(NewPin{connection, owner, at});
+  }
+  void Finish() {
+    WireNewPins(pending_, &newPins_, &pinNodes_);
+    pending_ = nullptr;
+  }
+
+ private:
+  SheetRecord* sheet_;
+  SheetPinNodes pinNodes_;
+  SheetNet* pending_ = nullptr;
+  Handle group_ = 0;
+  std::vector<NewPin> newPins_;
+};
+
 }  // namespace
+
+// The pins on the sheet's nets before the deletion, by component and place.
+struct EcoPinsKept::Before {
+  explicit Before(const SheetRecord* sheet) {
+    for (SheetNet* n = WalkSheetNets(sheet); n; n = n->next)
+      for (SheetNetNode* node = n->firstNode; node; node = node->next)
+        if (IsPinNode(node)) pins.emplace(node->component, PointKey(node->stored.position));
+  }
+  static uint32_t PointKey(Point p) { return uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h); }
+  bool Held(const SheetComponent* component, Point at) const { return pins.count({component, PointKey(at)}) != 0; }
+  std::set<std::pair<const SheetComponent*, uint32_t>> pins;
+};
+
+EcoPinsKept::EcoPinsKept(EcoRun* run) : run_(run) {
+  if (run->sheet && !run->preview) before_ = std::make_unique<Before>(run->sheet);
+}
+
+EcoPinsKept::~EcoPinsKept() = default;
+
+void EcoPinsKept::PutBack(EcoContext* current) {
+  SheetRecord* sheet = run_->sheet;
+  if (!before_ || !sheet) return;
+  CurrentSheetFor on(sheet);
+  EcoStepTexts texts(sheet);
+  EcoStepComponents components(run_);
+  std::optional<PinsOntoNets> onto;
+  ForEachConnection(current, [&](int32_t, EcoConnection* a) {
+    if (!a->net) return;
+    const std::string pin = PinOf(current, a);
+    for (SheetComponent* c : components.Numbered(a->component)) {
+      SheetElement* e = ComponentPinNamed(sheet, c, pin);
+      if (!e || !before_->Held(c, e->head.points[0])) continue;
+      if (!onto) onto.emplace(sheet);
+      if (onto->Holds(c, e->head.points[0])) continue;
+      onto->Put(nullptr, c, e->head.points[0], EcoNetNameText(current, a->net), a->net);
+      NoteEcoChange(run_);
+    }
+  });
+  if (onto) onto->Finish();
+}
 
 namespace {
 
@@ -1066,13 +1152,10 @@ uint64_t EcoMergeNodeTests() { return gMergeNodeTests; }
 void EcoConnectPins(EcoRun* run, EcoContext* file) {
   BeginEcoListing(run, "Pins to be connected:");
   SheetRecord* sheet = run->sheet;
-  SheetNet* pending = nullptr;
-  Handle pendingFileNet = 0;
-  std::vector<NewPin> newPins;
   CurrentSheetFor on(sheet);
   EcoStepTexts texts(sheet);
   EcoStepComponents components(run);
-  std::optional<SheetPinNodes> pinNodes;
+  std::optional<PinsOntoNets> onto;
   ForEachConnection(file, [&](int32_t, EcoConnection* a) {
     PollEcoProgress(run);
     if (a->match != -1 || (a->flags & kEcoPinConnectDone) || !a->net) return;
@@ -1087,44 +1170,22 @@ void EcoConnectPins(EcoRun* run, EcoContext* file) {
       return;
     }
     if (!sheet) return;
-    if (!pinNodes) pinNodes.emplace(sheet);
+    if (!onto) onto.emplace(sheet);
     SheetComponent* owner = nullptr;
     SheetElement* element = nullptr;
     for (SheetComponent* c : components.Named(component)) {
       SheetElement* e = ComponentPinNamed(sheet, c, pin);
-      if (e && !pinNodes->Holds(c, e->head.points[0])) {
+      if (e && !onto->Holds(c, e->head.points[0])) {
         owner = c, element = e;
         break;
       }
     }
     if (!owner) return;
-    if (pendingFileNet != a->net) {
-      WireNewPins(pending, &newPins, &*pinNodes);
-      pending = nullptr;
-    }
-    SheetNet* net = SheetNetNamed(sheet, netName);
-    if (!net) {
-      net = NewSheetNet();
-      if (!net) RaiseFailure(kErrNoMemory);
-      AppendSheetNet(net, &sheet->firstNet, &sheet->lastNet);
-      NameNet(sheet, net, netName);
-    }
-    SheetNetNode* node = NewSheetNetNode(&net->firstNode, &net->lastNode);
-    if (!node) RaiseFailure(kErrNoMemory);
-    node->net = net;
-    node->stored.position = element->head.points[0];
-    node->stored.slotCount = 1;
-    node->stored.flags[0] |= kNodeAsciiMark;
-    node->component = owner;
-    node->componentId = owner->stored.componentId;
-    pinNodes->Add(node);
-    pending = net;
-    pendingFileNet = a->net;
-    newPins.push_back(NewPin{a, owner, node->stored.position});
+    onto->Put(a, owner, element->head.points[0], netName, a->net);
     a->flags |= kEcoPinConnectDone;
     NoteEcoChange(run);
     LogEcoChangeMade(run, line);
   });
-  if (pinNodes) WireNewPins(pending, &newPins, &*pinNodes);
+  if (onto) onto->Finish();
   EndEcoListing(run);
 }

@@ -3,6 +3,7 @@
 // sheet searches by designator and net name.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -88,6 +89,30 @@ void SetFootprintFields(const EcoContext* file, const EcoComponent* fileComponen
 // Drops the external-net nodes of the packages matched to the ECO
 // components; a net left empty goes (package membership changed).
 void RemovePackageExternalNodes(EcoRun* run, const std::unordered_set<int32_t>& ecoComponents);
+
+// A deletion of parts takes the wires at their pins, and with them the net
+// of a pin of another part whose only wire ran to a deleted one; the
+// deletion takes the parts alone: the pins on the sheet's nets are noted
+// before it, and after it each pin of a part left that lost its net goes
+// back onto the net of its connection in the current state (a lone pin on a
+// stub, which the loose-wire cleanup keeps).
+//
+//   EcoPinsKept kept(run);
+//   ... the selection deleted ...
+//   kept.PutBack(current);
+class EcoPinsKept {
+ public:
+  explicit EcoPinsKept(EcoRun* run);
+  ~EcoPinsKept();
+  EcoPinsKept(const EcoPinsKept&) = delete;
+  EcoPinsKept& operator=(const EcoPinsKept&) = delete;
+  void PutBack(EcoContext* current);
+
+ private:
+  struct Before;
+  EcoRun* run_;
+  std::unique_ptr<Before> before_;
+};
 
 // The sheet net and the external net of the ECO net: by name when one is
 // given, else by number; external nets only on sheet 1.

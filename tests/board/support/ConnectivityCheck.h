@@ -6,6 +6,11 @@
 //
 //   EXPECT_EQ(ConnectivityProblems(design), "");
 //   EXPECT_EQ(TraceNumbers(design).Problems(), "");
+//   EXPECT_EQ(ConnectivityProblems(design, kPinsKept), "");  // after a deletion of parts
+//
+// After a deletion of parts the nets keep every pin left in them, so a net
+// may hold one pin, or a pin joined to nothing: kPinsKept runs the net check
+// as the deletion does (NetPinsKept), which leaves those alone.
 //
 // The design must be gCurrentDesign (the net check works on the current design).
 #pragma once
@@ -75,8 +80,10 @@ inline std::string NetSnapshot(DesignRecord* design) {
   return out;
 }
 
+enum PinRule { kPinsChecked, kPinsKept };
+
 // "" when sound, else what is wrong.
-inline std::string ConnectivityProblems(DesignRecord* design) {
+inline std::string ConnectivityProblems(DesignRecord* design, PinRule pins = kPinsChecked) {
   std::string problems;
   int32_t n = 0;
   void* p = nullptr;
@@ -109,7 +116,12 @@ inline std::string ConnectivityProblems(DesignRecord* design) {
   }
   const std::string before = NetSnapshot(design);
   const size_t logged = DefaultHookLogEntries().size();
-  CheckAllNets();
+  if (pins == kPinsKept) {
+    NetPinsKept kept;
+    CheckAllNets();
+  } else {
+    CheckAllNets();
+  }
   const std::string after = NetSnapshot(design);
   if (after != before) problems += "the net check changed the nets:\n" + before + "->\n" + after;
   for (size_t i = logged; i < DefaultHookLogEntries().size(); ++i)

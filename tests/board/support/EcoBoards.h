@@ -52,20 +52,28 @@ inline Handle AddPart(DesignRecord* g, int16_t number, const char* reference, co
   return h;
 }
 
-// A net joining the pads by rat lines, each from the first pad.
-inline int32_t AddNet(DesignRecord* g, const std::string& name, std::vector<std::pair<Handle, int32_t>> pads) {
+// A net of the pads joined as the pairs of their positions in the list say:
+// by rat lines (width 10) on the rats layer, or with traceLayer given by
+// straight numbered traces (width 12) on that layer.
+inline int32_t AddJoinedNet(DesignRecord* g, const std::string& name,
+                            const std::vector<std::pair<Handle, int32_t>>& pads,
+                            const std::vector<std::pair<size_t, size_t>>& joins, int16_t traceLayer = 0,
+                            int16_t ratsLayer = routing_boards::kRatsLayer) {
   NetRecord* net = NewNet(g->netStore);
   const int32_t index = int32_t(net->ownIndex);
   StringToPStr(name, net->name);
   std::vector<int32_t> ties;
   for (auto [object, pad] : pads)
     ties.push_back(selection_fixture::ConnectPin(GetNet(g->netStore, index), index, object, pad));
-  for (size_t k = 1; k < ties.size(); ++k) {
-    net = GetNet(g->netStore, index);
+  for (auto [a, b] : joins) {
     uint8_t existed = 0;
-    const int32_t l = AddLink(g->netStore, index, &existed, ties[0], ties[k], 10, routing_boards::kRatsLayer);
+    const int32_t l = AddLink(g->netStore, index, &existed, ties[a], ties[b], traceLayer ? 12 : 10,
+                              traceLayer ? traceLayer : ratsLayer);
     LinkRecord* link = GetNetLink(l, GetNet(g->netStore, index));
-    SetLinkWorkMark(link, true);
+    if (traceLayer)
+      link->reference = TakeLinkNumber();
+    else
+      SetLinkWorkMark(link, true);
     ComputeLinkBounds(link);
     UpdateLinkAngles(link);
   }
@@ -74,6 +82,13 @@ inline int32_t AddNet(DesignRecord* g, const std::string& name, std::vector<std:
   ComputeNetBoundsOf(net);
   ReserveNetNumber(net);
   return index;
+}
+
+// A net joining the pads by rat lines, each from the first pad.
+inline int32_t AddNet(DesignRecord* g, const std::string& name, std::vector<std::pair<Handle, int32_t>> pads) {
+  std::vector<std::pair<size_t, size_t>> star;
+  for (size_t k = 1; k < pads.size(); ++k) star.emplace_back(0, k);
+  return AddJoinedNet(g, name, pads, star);
 }
 
 struct Board {

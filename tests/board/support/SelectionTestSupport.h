@@ -82,9 +82,9 @@ class SelectionWindowTest : public editing_test::EditingTest {
     return HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements)[n - 1];
   }
   DesignEditState* Edit() { return EditState(design_); }
-  std::string Problems() {
+  std::string Problems(connectivity_check::PinRule pins = connectivity_check::kPinsChecked) {
     gCurrentDesign = design_;
-    return connectivity_check::ConnectivityProblems(design_);
+    return connectivity_check::ConnectivityProblems(design_, pins);
   }
 
   DesignRecord* design_ = nullptr;

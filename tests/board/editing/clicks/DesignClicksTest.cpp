@@ -288,7 +288,8 @@ TEST_F(DesignClicksTest, EscapeInTheSteerToolLetsGoOfTheSegmentAndTheNet) {
 }
 
 // Backspace, Clear and the forward Delete key (the one a Linux keyboard
-// offers for it) all delete.
+// offers for it) all delete. U2 and U1 keep their pins of N3 and N2, each
+// now a net of one pin.
 TEST_F(DesignClicksTest, BackspaceClearAndDeleteDeleteTheSelectionExceptWhileADeviceIsPlaced) {
   for (int16_t key : {kBackspaceKey, kClearKey, kDeleteKey}) {
     SCOPED_TRACE(key);
@@ -304,7 +305,7 @@ TEST_F(DesignClicksTest, BackspaceClearAndDeleteDeleteTheSelectionExceptWhileADe
     Tool(kToolSelect);
     Key(key);
     EXPECT_EQ(Object(3), 0u);
-    EXPECT_EQ(Problems(), "");
+    EXPECT_EQ(Problems(connectivity_check::kPinsKept), "");
   }
 }
 

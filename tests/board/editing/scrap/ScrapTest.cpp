@@ -246,10 +246,13 @@ TEST_F(ScrapTest, CutWithCtrlLeavesTheTracesAndWithoutItTakesThem) {
   Click(Pt(1000, 1000));  // U1 alone
   WithKey(kVKControl, [&] { Command(kEditCutCommand); });
   EXPECT_EQ(FindDevice(design_, "U1"), 0u);
-  EXPECT_EQ(Problems(), "");
-  // N1's trace keeps its corners and ends where U1's pin was.
+  EXPECT_EQ(Problems(connectivity_check::kPinsKept), "");
+  // N1's trace keeps its corners and ends where U1's pin was; N1 keeps U2's
+  // pin under its own name.
   const NetRecord* n1 = GetNet(design_->netStore, board_.n1);
   ASSERT_NE(n1, nullptr);
+  EXPECT_EQ(Name(n1->name), "N1");
+  EXPECT_EQ(Pad(board_.u2, 1).net, board_.n1);
   int32_t l = 0;
   void* q = nullptr;
   ASSERT_TRUE(NextUsedElement(n1->links, &l, &q));
@@ -261,7 +264,7 @@ TEST_F(ScrapTest, CutWithCtrlLeavesTheTracesAndWithoutItTakesThem) {
   Click(Pt(1000, 2000));
   ASSERT_TRUE(Selected(board_.u2));
   Command(kEditCutCommand);
-  EXPECT_EQ(Problems(), "");
+  EXPECT_EQ(Problems(connectivity_check::kPinsKept), "");
   int32_t n = 0;
   void* p = nullptr;
   while (NextUsedElement(design_->netStore, &n, &p)) {
@@ -396,7 +399,7 @@ TEST_F(ScrapTest, DeleteRemovesTheSelectionAndLeavesTheScrapAsItWas) {
   ASSERT_TRUE(Selected(board_.u2));
   Command(kEditDeleteCommand);
   EXPECT_EQ(FindDevice(design_, "U2"), 0u);
-  EXPECT_EQ(Problems(), "");
+  EXPECT_EQ(Problems(connectivity_check::kPinsKept), "");
   // The scrap still holds the copy of U1.
   ASSERT_EQ(ScrapObjects(), 1);
   Str255 ref;
@@ -1184,12 +1187,14 @@ TEST_F(BoardDeleteWorkTest, PastingACopyIntoItsOwnBoardStepsOverEachTraceNumberO
 }
 
 // A band down the middle quarter of a generated board's width deleted,
-// without and with Ctrl: the plane net, its pins chained row by row, is split
-// where the band crosses the rows. Each group becomes a net of its own in
-// work that grows with the net, not with the net once per group:
-// the records that the nets' checks and lookups step through grow at most
-// four times for four times the board (the former split: 6.6 and 4.2 times).
-TEST_F(BoardDeleteWorkTest, DeletingABandDownTheBoardSplitsThePlaneNetInWorkThatGrowsWithIt) {
+// without and with Ctrl: the plane net, its pins chained row by row, is cut
+// where the band crosses the rows, and the pins on either side are joined
+// again by rat lines, the net whole, in work that grows with the net, not
+// with the net once per place cut: the records that the nets' checks and
+// lookups step through grow at most four times for four times the board
+// (about 2.2 and 2.4 times when the rejoining came; a split into a net per
+// piece, one piece at a time, grew 6.6 and 4.2 times).
+TEST_F(BoardDeleteWorkTest, DeletingABandDownTheBoardRejoinsThePlaneNetInWorkThatGrowsWithIt) {
   ASSERT_TRUE(NewScrapDocument());
   auto work = [&](int32_t elements, bool removeTraces) {
     DesignRecord* design = NewDesignWindow(10);
@@ -1206,11 +1211,28 @@ TEST_F(BoardDeleteWorkTest, DeletingABandDownTheBoardSplitsThePlaneNetInWorkThat
     EditFields(design)->selectionBounds =
         Rect{board.top, int16_t(board.left + width * 3 / 8), board.bottom, int16_t(board.left + width * 5 / 8)};
     SelectObjectsInBand(&context);
+    // The plane net's pins (all, or those of the parts the band leaves).
+    auto planePins = [&](bool all) {
+      int32_t pins = 0, t = 0;
+      void* q = nullptr;
+      const NetRecord* plane = GetNet(design->netStore, summary.planeNet);
+      while (plane && NextUsedElement(plane->ties, &t, &q)) {
+        const auto* tie = static_cast<const TieRecord*>(q);
+        if (tie->kind == kTiePin && (all || !BitTst(HandleAs<DesignObject>(Handle(tie->object))->flags, 0))) ++pins;
+      }
+      return pins;
+    };
+    const int32_t kept = planePins(false);
     const uint64_t walked = NetRecordsWalked() + CheckedNetRecordsWalked();
     DeleteBoardSelection(kDesignWindowKind, removeTraces);
     const uint64_t work = NetRecordsWalked() + CheckedNetRecordsWalked() - walked;
     gCurrentDesign = design;
-    EXPECT_EQ(connectivity_check::ConnectivityProblems(design), "");
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design, connectivity_check::kPinsKept), "");
+    EXPECT_EQ(planePins(true), kept) << "the plane net keeps every pin of the parts left";
+    NetRecord* plane = GetNet(design->netStore, summary.planeNet);
+    if (plane) {
+      EXPECT_TRUE(NetIsOneGroup(plane, 0)) << "the plane net's pins on both sides of the band are joined";
+    }
     CloseDesignWindow(WindowOf(design), true);
     return work;
   };

@@ -169,6 +169,36 @@ TEST_F(ConsistencyTest, ANetWithoutTracesIsReportedAsDamaged) {
   EXPECT_EQ(presenter_.Dialogs().size(), 1u);
 }
 
+// A net left with one pin (as a deletion of parts leaves it) has nothing to
+// join: an engineering change does not report it, and Find of its name does
+// not offer to delete it (a net-list import still tells it, as the list
+// named a net of one pin); a net with no pin left lacks its connections as
+// one of two pins does.
+TEST_F(ConsistencyTest, ANetOfOnePinWithoutTracesIsNotDamaged) {
+  NetRecord* n2 = GetNet(design_->netStore, board_.n2);
+  int32_t l = 0;
+  NextUsedElement(n2->links, &l, nullptr);
+  DeleteLink(n2, l, 0);
+  int32_t t = 0;
+  NextUsedElement(n2->ties, &t, nullptr);
+  DeleteTieAndLinks(n2, t, true, true);
+  EXPECT_FALSE(CheckDamagedNet(OnePinNets::kComplete));
+  presenter_.ExpectDialog(303)
+      .ExpectText(3, "The net -> N2 <- is damaged or incomplete. We advise you to delete it.")
+      .Hit(2);
+  EXPECT_TRUE(CheckDamagedNet(OnePinNets::kLacking));
+  presenter_.ExpectDialog(kFindDialogId).Hit(5).Type(7, "N2").Hit(1);
+  Find(5807);
+  EXPECT_NE(GetNet(design_->netStore, board_.n2), nullptr) << "N2 keeps its pin";
+  EXPECT_EQ(presenter_.Dialogs().size(), 2u) << "Find asked nothing of N2";
+  NextUsedElement(n2->ties, &t, nullptr);
+  DeleteTieAndLinks(n2, t, true, true);
+  presenter_.ExpectDialog(303)
+      .ExpectText(3, "The net -> N2 <- is damaged or incomplete. We advise you to delete it.")
+      .Hit(2);
+  EXPECT_TRUE(CheckDamagedNet(OnePinNets::kComplete));
+}
+
 TEST_F(ConsistencyTest, FindByReferenceInAnyCaseStepsThroughEveryMatchThenStartsAgain) {
   Relabel(board_.u3, "U1");  // U1 twice (the texts still say U1, U2, U3)
   for (TextRecord* t = design_->textListHead; t; t = t->next)

@@ -129,6 +129,27 @@ TEST_F(AutorouterTest, ALinkWithAFreeEndKeepsItsGeometry) {
   EXPECT_EQ(board_->Link(net, l)->end.width, 10);
 }
 
+// A net of one pin (what a deletion of parts leaves when a net keeps one
+// pin) has nothing to route: a run leaves it, pin and name, with or without
+// a trace on its pin, while it routes the other nets.
+TEST_F(AutorouterTest, ANetOfOnePinKeepsItsPinAndNameThroughARun) {
+  const int32_t alone = board_->AddNet("GND");
+  const int32_t pin = board_->ConnectPin(alone, AddDevice({Pad(Pt(1400, 500), 60)}), 1);
+  const int32_t stub = board_->AddNet("VCC");
+  const int32_t stubPin = board_->ConnectPin(stub, AddDevice({Pad(Pt(600, 500), 60)}), 1);
+  board_->AddTrace(stub, stubPin, 0, 3, 10, {}, Pt(0, 0), Pt(600, 900));
+  const int32_t routed = RatNet("N1", Pt(1000, 500), Pt(1000, 1500));
+  RunRouter();
+  ASSERT_NE(board_->Net(alone), nullptr);
+  EXPECT_EQ(board_->Name(alone), "GND");
+  EXPECT_NE(board_->Tie(alone, pin), nullptr);
+  ASSERT_NE(board_->Net(stub), nullptr);
+  EXPECT_EQ(board_->Name(stub), "VCC");
+  EXPECT_NE(board_->Tie(stub, stubPin), nullptr);
+  ASSERT_NE(OnlyLink(routed), nullptr);
+  EXPECT_FALSE(LinkWorkMarked(OnlyLink(routed)));
+}
+
 TEST_F(AutorouterTest, CloseEndsGetAStraightLinkWithoutCorners) {
   int32_t net = RatNet("N", Pt(1000, 500), Pt(1030, 540));
   RunRouter();

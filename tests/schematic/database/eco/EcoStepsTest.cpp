@@ -155,7 +155,7 @@ class EcoSteps : public wiring_test::WiringSheet {
     run_.sheet = sheet_;
     run_.firstSheet = true;
     run_.writeLine = [&](const std::string& line) { lines.push_back(line); };
-    run_.editor.deleteSelection = [](SheetRecord* sheet) { DeleteSelectedParts(sheet); };
+    run_.editor.deleteSelection = [](SheetRecord* sheet) { DeleteSelectedParts(sheet, wiresGoWithParts_); };
     const OSErr code = ArmFailureFrame([&] {
       MatchSheetComponentsToEco(&run_, &current, sheet_->firstPackage);
       BuildExternalNets(&run_, sheet_);
@@ -187,10 +187,12 @@ class EcoSteps : public wiring_test::WiringSheet {
   }
 
   // The editor's Clear as far as these sheets need it: the selected parts'
-  // pins leave their nets (their wires stay with open ends), then the parts
-  // and their texts go, each emptying its package section; a package left
-  // with no section occupied is freed, as the editor's Delete frees it.
-  static void DeleteSelectedParts(SheetRecord* sheet) {
+  // pins leave their nets (their wires stay with open ends, or with
+  // wholeWires go whole, as the editor's Delete takes the wires at a part's
+  // pins), then the parts and their texts go, each emptying its package
+  // section; a package left with no section occupied is freed, as the
+  // editor's Delete frees it.
+  static void DeleteSelectedParts(SheetRecord* sheet, bool wholeWires) {
     for (SheetComponent *c = sheet->firstComponent, *next = nullptr; c; c = next) {
       next = c->next;
       if (!(c->stored.componentFlags[0] & kComponentSelected)) continue;
@@ -203,6 +205,8 @@ class EcoSteps : public wiring_test::WiringSheet {
             for (SheetWire* w : node->wireSlots) {
               if (!w) continue;
               DetachSheetWireFromNet(node, w);
+              if (wholeWires)
+                if (SheetNetNode* far = w->startNode ? w->startNode : w->endNode) DetachSheetWireFromNet(far, w);
               // A wire left with no node at either end is in no slot: it goes.
               if (!w->startNode && !w->endNode) DeleteSheetWire(w, true);
             }
@@ -264,6 +268,12 @@ class EcoSteps : public wiring_test::WiringSheet {
   EcoRun run_;
   // Flags given to the file state before the comparison.
   uint32_t fileFlags_ = 0;
+  // The deletion takes the wires at the deleted parts' pins whole.
+  static inline bool wiresGoWithParts_ = false;
+  void TearDown() override {
+    wiresGoWithParts_ = false;
+    WiringSheet::TearDown();
+  }
 };
 
 // The starting sheet of the step cases: U1 (pins 1-3) and R1, R2 (pins 1-2),
@@ -717,6 +727,29 @@ TEST_F(EcoSteps, ADeletedPartLeavesTheDefaultConnectionsOfTheOthers) {
   EXPECT_EQ(sheet_->firstPackage, packages[1]) << "U1's package went with it";
   EXPECT_EQ(sheet_->lastPackage, packages[1]);
   EXPECT_TRUE(HiddenBit(PackageOf(packages[1])->hiddenNames, 0));
+}
+
+// The editor's Delete takes the wires at a part's pins whole: a pin of a
+// part left whose only wire ran to the deleted part loses its net with it.
+// The import's deletion takes the part alone, as the file has it: that pin
+// stays on its net, alone there on a stub, and the log names only the part.
+TEST_F(EcoSteps, APinWiredOnlyToADeletedPartStaysOnItsNet) {
+  wiresGoWithParts_ = true;
+  SheetComponent* u1 = Part("U1", "CHIP", Point{100, 100}, {"1", "2"});
+  SheetComponent* u2 = Part("U2", "CHIP", Point{100, 300}, {"1", "2"});
+  SheetComponent* u3 = Part("U3", "CHIP", Point{300, 300}, {"1"});
+  Wired("S", {{u1, 1}, {u2, 1}});
+  Wired("T", {{u1, 2}, {u3, 1}, {u2, 2}});
+  State target = Gather();
+  ASSERT_TRUE(target.pins.count({"U2", "1", "S"}));
+  target.parts.erase("U1");
+  target.pins = {{"U2", "1", "S"}, {"U2", "2", "T"}, {"U3", "1", "T"}};
+  const std::vector<std::string> lines = Apply(target);
+  EXPECT_EQ(Gather().pins, target.pins);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("onnect") != std::string::npos; }),
+            0)
+      << "the pins kept are no change of their own";
 }
 
 // A deletion frees each package its parts leave empty, as the editor's

@@ -1,0 +1,57 @@
+// What a deletion of parts leaves of a net: every pin that stays keeps its
+// net. The ties the deletion takes (the parts' pins, and the vias and pins
+// inside its area) may have been all the copper or rat lines between the
+// pins on either side of them; those sides are joined again by rat lines,
+// pin to pin, so that the net still reaches every pin it held and its name
+// stays with them. A net left with one pin keeps it under its name; only a
+// net left with none goes (the check says it had no member pins).
+//
+//   CutNetBridges bridges;
+//   bridges.Note(net, tie);          // for each tie, before its links go
+//   ... the ties go, or lose the ends of their traces ...
+//   SettleNetAfterCut(store, netIndex, bridges, ratsLayer);
+//
+// The work grows with the net (its ties and links walked a fixed number of
+// times) and with the links at the ties taken, never with the pins of the
+// net once per tie taken.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "board/database/records/DesignRecords.h"
+#include "kit/ElementArray.h"
+#include "platform/core/Types.h"
+
+// The ties of one net that a deletion takes or cuts loose, with the ties at
+// the far ends of their links as they were before.
+class CutNetBridges {
+ public:
+  // The tie, and the far ends of the links on it (in the net as it stands).
+  void Note(const NetRecord* net, int32_t tie);
+  bool Empty() const { return ties_.empty(); }
+  const std::vector<int32_t>& Ties() const { return ties_; }
+  // Where each of Ties() lay.
+  const std::vector<Point>& Points() const { return points_; }
+  // (tie taken, tie at the far end of one of its links).
+  const std::vector<std::pair<int32_t, int32_t>>& Ends() const { return ends_; }
+
+ private:
+  std::vector<int32_t> ties_;
+  std::vector<Point> points_;
+  std::vector<std::pair<int32_t, int32_t>> ends_;
+};
+
+// After the ties noted were taken or cut loose: free trace ends attached to
+// a tie left at their point; the groups of copper that only the ties taken
+// joined (through one another, or through copper that reaches no pin)
+// joined again by rat lines on the layer, from each group the pin its copper
+// reaches first, the nearest pins joined first; the vias and traces that
+// reach no pin removed; and the net checked keeping its pins
+// (CheckNetKeepingPins), or deleted by the check when no pin is left. 0 when
+// the net remains, -1 when it was deleted.
+int16_t SettleNetAfterCut(ElementArray netStore, int32_t netIndex, const CutNetBridges& bridges, int16_t ratsLayer);
+
+// The rat lines that settling laid since the start (for tests).
+uint64_t CutRatLinesLaid();

@@ -1,0 +1,324 @@
+// Edit > Delete and Cut of parts on the board and the nets of the parts left:
+// every pin left in a net stays in it, joined again by rat lines where only
+// the part's copper or rat lines joined it, and a net left with one pin
+// keeps it under its own name; only a net left with no pin goes. A small
+// divider board built in code, routed with traces or joined by rat lines:
+//
+//      R1 (1000,1000)-(1000,1100)   +5V: R1.1 U1.8     N:1: U1.1 U1.2
+//      R2 (1400,1000)-(1400,1100)   MID: R2.1 to R1.2, to U1.3 and to C1.1
+//      C1 (1800,1000)-(1800,1100)   GND: R2.2 U1.4 C1.2, a chain
+//      U1 pins 1-4 (1000..1300,2000), pins 5-8 (1300..1000,2300)
+//
+// Points are (v, h).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetStore.h"
+#include "board/database/records/FabTools.h"
+#include "board/editing/commands/ScrapCommands.h"
+#include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/scrap/Scrap.h"
+#include "board/editing/selection/Selection.h"
+#include "board/editing/state/EditingState.h"
+#include "board/shell/app/Dispatcher.h"
+#include "platform/ui/Events.h"
+#include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/EcoBoards.h"
+#include "tests/board/support/EditingTestSupport.h"
+#include "tests/board/support/SelectionFixture.h"
+
+namespace {
+
+using selection_fixture::At;
+
+// A part of round pads at the points (pad n at points[n - 1]) on the pad
+// layer, with its reference designator.
+Handle AddPadsPart(DesignRecord* g, int16_t number, const char* reference, const std::vector<Point>& points) {
+  Handle object = NewObjectHeader(&g->objectListHead, &g->objectListTail);
+  Rect all = kEmptyBounds;
+  int16_t pin = 0;
+  for (Point p : points) {
+    DesignElement e;
+    SetElement(&e, selection_fixture::kPadWidth, 35, 0, 0, ++pin, 0, kRoundPadKind, selection_fixture::kPadLayer, p,
+               Rect{int16_t(p.v - 30), int16_t(p.h - 30), int16_t(p.v + 30), int16_t(p.h + 30)});
+    AppendElement(object, &e);
+    all = Rect{std::min(all.top, e.bounds.top), std::min(all.left, e.bounds.left),
+               std::max(all.bottom, e.bounds.bottom), std::max(all.right, e.bounds.right)};
+  }
+  DesignObject* o = HandleAs<DesignObject>(object);
+  o->number = number;
+  o->bounds = all;
+  o->datum = points.front();
+  StoreLayerSet(o->layers, LayerBit(selection_fixture::kPadLayer));
+  Str255 name;
+  CToPStr(reference, name);
+  InternNameEntry(name, &HandleAs<DesignObject>(object)->refDes, g->labelPool);
+  BitArraySet(g->objectNumberPool, number - 1);
+  return object;
+}
+
+// The divider board: its parts, and whether its connections are traces or rat lines.
+struct DividerBoard {
+  Handle r1 = 0, r2 = 0, c1 = 0, u1 = 0;
+  int16_t ratsLayer = 0;
+
+  void Build(DesignRecord* g, bool routed) {
+    std::memset(g->visibleLayers, 0xFF, 4);
+    DrawFields(g)->currentLayer = selection_fixture::kPadLayer;
+    g->snapToGridFlag = 0;
+    ratsLayer = FindLayerSlot(g->layerAttributes, kRatsNestLayerType, 1);
+    r1 = AddPadsPart(g, 1, "R1", {At(1000, 1000), At(1000, 1100)});
+    r2 = AddPadsPart(g, 2, "R2", {At(1400, 1000), At(1400, 1100)});
+    c1 = AddPadsPart(g, 3, "C1", {At(1800, 1000), At(1800, 1100)});
+    u1 = AddPadsPart(g, 4, "U1",
+                     {At(1000, 2000), At(1100, 2000), At(1200, 2000), At(1300, 2000), At(1300, 2300), At(1200, 2300),
+                      At(1100, 2300), At(1000, 2300)});
+    Net(g, routed, "+5V", {{r1, 1}, {u1, 8}}, {{0, 1}});
+    Net(g, routed, "MID", {{r2, 1}, {r1, 2}, {u1, 3}, {c1, 1}}, {{0, 1}, {0, 2}, {0, 3}});
+    Net(g, routed, "GND", {{r2, 2}, {u1, 4}, {c1, 2}}, {{0, 1}, {1, 2}});
+    Net(g, routed, "N:1", {{u1, 1}, {u1, 2}}, {{0, 1}});
+    selection_fixture::StoreObjectLayerUnion(g);
+    ComputeDesignNetLayers();
+  }
+
+ private:
+  void Net(DesignRecord* g, bool routed, const char* name, const std::vector<std::pair<Handle, int32_t>>& pads,
+           const std::vector<std::pair<size_t, size_t>>& joins) {
+    eco_boards::AddJoinedNet(g, name, pads, joins, routed ? selection_fixture::kPadLayer : 0, ratsLayer);
+  }
+};
+
+class PartDeleteNetsTest : public editing_test::EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    ASSERT_TRUE(NewScrapDocument());
+    InstallSelectionCommands();
+    SetCommandHandler(DoMenuCommand);
+  }
+  void TearDown() override {
+    SetCommandHandler(nullptr);
+    EditingTest::TearDown();
+  }
+
+  void MakeBoard(bool routed) {
+    design_ = NewDesignWindow(10);
+    gCurrentDesign = design_;
+    board_.Build(design_, routed);
+    gCurrentDesign = design_;
+  }
+  // A rubber band around the part selects it, as a person draws one.
+  void SelectPart(Handle part) {
+    gCurrentDesign = design_;
+    gClickCtrl = gClickShift = 0;
+    gAllLayersClick = 1;
+    Rect around = HandleAs<DesignObject>(part)->bounds;
+    InsetRect(&around, -20, -20);
+    SelectionContext context = NewSelectionContext(design_, Point{around.top, around.left});
+    EditFields(design_)->selectionBounds = around;
+    SelectObjectsInBand(&context);
+  }
+  void Command(uint16_t id, bool ctrl = false) {
+    SelectWindow(WindowOf(design_));
+    gCurrentDesign = design_;
+    if (ctrl) UserKeyState(kVKControl, true);
+    DoMenuCommandId(WindowOf(design_), id);
+    if (ctrl) UserKeyState(kVKControl, false);
+    Redraw();
+  }
+
+  // "<pad>" as "R1.2": the part's designator and the pad's number.
+  std::string PadName(Handle object, uint32_t element) const {
+    Str255 reference;
+    GetNameEntryPString(HandleAs<DesignObject>(object)->refDes, design_->labelPool, reference);
+    return std::string(reinterpret_cast<const char*>(reference + 1), reference[0]) + "." + std::to_string(element);
+  }
+  // Every net in slot order: its name, its pins (sorted), whether one group
+  // of links joins them all, and its rat lines and traces; a rat line not on
+  // the rats-nest layer is told.
+  std::string Nets() const {
+    std::string out;
+    int32_t n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(design_->netStore, &n, &p)) {
+      const auto* net = static_cast<const NetRecord*>(p);
+      std::vector<int32_t> parent(size_t(CountElements(net->ties)) + 1);
+      std::iota(parent.begin(), parent.end(), 0);
+      std::function<int32_t(int32_t)> root = [&](int32_t x) {
+        return parent[size_t(x)] == x ? x : root(parent[size_t(x)]);
+      };
+      int rats = 0, traces = 0;
+      int32_t l = 0;
+      void* q = nullptr;
+      while (NextUsedElement(net->links, &l, &q)) {
+        const auto* link = static_cast<const LinkRecord*>(q);
+        if (LinkWorkMarked(link)) {
+          ++rats;
+          if (link->start.layer != board_.ratsLayer)
+            out += "(a rat line on layer " + std::to_string(link->start.layer) + ") ";
+        } else {
+          ++traces;
+        }
+        if (link->startTie && link->endTie) parent[size_t(root(int32_t(link->startTie)))] = root(int32_t(link->endTie));
+      }
+      std::vector<std::string> pins;
+      std::vector<int32_t> roots;
+      int32_t t = 0;
+      while (NextUsedElement(net->ties, &t, &q)) {
+        const auto* tie = static_cast<const TieRecord*>(q);
+        if (tie->kind != kTiePin) continue;
+        pins.push_back(PadName(Handle(tie->object), tie->element));
+        roots.push_back(root(t));
+      }
+      std::sort(pins.begin(), pins.end());
+      out += std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)) + ":";
+      for (const std::string& pin : pins) out += " " + pin;
+      if (pins.size() > 1)
+        out += std::all_of(roots.begin(), roots.end(), [&](int32_t r) { return r == roots.front(); }) ? " joined"
+                                                                                                      : " apart";
+      out += " (" + std::to_string(rats) + " rat, " + std::to_string(traces) + " trace)\n";
+    }
+    return out;
+  }
+  // What the design log took since the mark.
+  std::vector<std::string> LoggedSince(size_t mark) const {
+    const std::vector<std::string>& log = DefaultHookLogEntries();
+    return std::vector<std::string>(log.begin() + std::ptrdiff_t(std::min(mark, log.size())), log.end());
+  }
+
+  DesignRecord* design_ = nullptr;
+  DividerBoard board_;
+};
+
+// Each row: a part deleted (or cut) on the routed or the unrouted board,
+// with Ctrl held or not, and the nets it leaves.
+struct PartDeleteRow {
+  const char* what;
+  bool routed;
+  Handle DividerBoard::*part;
+  uint16_t command;
+  bool ctrl;
+  std::string nets;
+  std::vector<std::string> logged;
+};
+
+TEST_F(PartDeleteNetsTest, ThePinsLeftInEachNetStayInItJoinedWhereOnlyThePartJoinedThem) {
+  const std::vector<PartDeleteRow> rows = {
+      {"R2 deleted from the rat lines: MID's three pins, each joined only through R2's pin, joined again by two "
+       "rat lines; GND's chain keeps its own",
+       false,
+       &DividerBoard::r2,
+       kEditDeleteCommand,
+       false,
+       "+5V: R1.1 U1.8 joined (1 rat, 0 trace)\nMID: C1.1 R1.2 U1.3 joined (2 rat, 0 trace)\n"
+       "GND: C1.2 U1.4 joined (1 rat, 0 trace)\nN:1: U1.1 U1.2 joined (1 rat, 0 trace)\n",
+       {}},
+      {"R2 deleted from the traces: the traces ending on its pads go, rat lines join what they joined",
+       true,
+       &DividerBoard::r2,
+       kEditDeleteCommand,
+       false,
+       "+5V: R1.1 U1.8 joined (0 rat, 1 trace)\nMID: C1.1 R1.2 U1.3 joined (2 rat, 0 trace)\n"
+       "GND: C1.2 U1.4 joined (0 rat, 1 trace)\nN:1: U1.1 U1.2 joined (0 rat, 1 trace)\n",
+       {}},
+      {"R2 cut from the traces: the same, the cut part in the scrap",
+       true,
+       &DividerBoard::r2,
+       kEditCutCommand,
+       false,
+       "+5V: R1.1 U1.8 joined (0 rat, 1 trace)\nMID: C1.1 R1.2 U1.3 joined (2 rat, 0 trace)\n"
+       "GND: C1.2 U1.4 joined (0 rat, 1 trace)\nN:1: U1.1 U1.2 joined (0 rat, 1 trace)\n",
+       {}},
+      {"R2 deleted with Ctrl held: its pin of three traces stays as a via that joins them, the trace on its other pin "
+       "stays",
+       true,
+       &DividerBoard::r2,
+       kEditDeleteCommand,
+       true,
+       "+5V: R1.1 U1.8 joined (0 rat, 1 trace)\nMID: C1.1 R1.2 U1.3 joined (0 rat, 3 trace)\n"
+       "GND: C1.2 U1.4 joined (0 rat, 2 trace)\nN:1: U1.1 U1.2 joined (0 rat, 1 trace)\n",
+       {}},
+      {"R1 deleted with Ctrl held: +5V keeps U1's pin and its trace under its own name",
+       true,
+       &DividerBoard::r1,
+       kEditDeleteCommand,
+       true,
+       "+5V: U1.8 (0 rat, 1 trace)\nMID: C1.1 R2.1 U1.3 joined (0 rat, 3 trace)\n"
+       "GND: C1.2 R2.2 U1.4 joined (0 rat, 2 trace)\nN:1: U1.1 U1.2 joined (0 rat, 1 trace)\n",
+       {}},
+      {"R1 deleted from the rat lines: +5V keeps U1's pin alone",
+       false,
+       &DividerBoard::r1,
+       kEditDeleteCommand,
+       false,
+       "+5V: U1.8 (0 rat, 0 trace)\nMID: C1.1 R2.1 U1.3 joined (2 rat, 0 trace)\n"
+       "GND: C1.2 R2.2 U1.4 joined (2 rat, 0 trace)\nN:1: U1.1 U1.2 joined (1 rat, 0 trace)\n",
+       {}},
+      {"U1 deleted from the traces: N:1, which only U1's pins held, goes; GND's chain through U1 is joined again",
+       true,
+       &DividerBoard::u1,
+       kEditDeleteCommand,
+       false,
+       "+5V: R1.1 (0 rat, 0 trace)\nMID: C1.1 R1.2 R2.1 joined (0 rat, 2 trace)\n"
+       "GND: C1.2 R2.2 joined (1 rat, 0 trace)\n",
+       {"Net with name N:1 was deleted because it had no member pins."}},
+  };
+  for (const PartDeleteRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    MakeBoard(row.routed);
+    SelectPart(board_.*row.part);
+    const size_t mark = DefaultHookLogEntries().size();
+    Command(row.command, row.ctrl);
+    EXPECT_EQ(Nets(), row.nets);
+    EXPECT_EQ(LoggedSince(mark), row.logged);
+    gCurrentDesign = design_;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+    if (row.command == kEditCutCommand) {
+      const ScrapDocument* scrap = ScrapOf(gScrapDocument);
+      ASSERT_NE(scrap->objectListHead, 0u);
+      Str255 reference;
+      GetNameEntryPString(HandleAs<DesignObject>(scrap->objectListHead)->refDes, scrap->labelPool, reference);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(reference + 1), reference[0]), "R2");
+    }
+    CloseDesignWindow(WindowOf(design_), true);
+  }
+}
+
+// The rat lines that join what a deleted part joined run pin to pin,
+// nearest first: of the pins R2's pin joined, R1.2 (1000,1100) and C1.1
+// (1800,1000) lie 900 apart, U1.3 (1200,2000) 1100 from R1.2 and 1600 from
+// C1.1: the two shortest lines join the three.
+TEST_F(PartDeleteNetsTest, TheRatLinesThatJoinWhatAPartJoinedRunNearestFirst) {
+  MakeBoard(false);
+  SelectPart(board_.r2);
+  Command(kEditDeleteCommand);
+  std::vector<std::string> lines;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(design_->netStore, &n, &p)) {
+    const auto* net = static_cast<const NetRecord*>(p);
+    if (std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)) != "MID") continue;
+    int32_t l = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->links, &l, &q)) {
+      const auto* link = static_cast<const LinkRecord*>(q);
+      std::string a = connectivity_check::P(link->startPoint), b = connectivity_check::P(link->endPoint);
+      if (b < a) std::swap(a, b);
+      lines.push_back(a + " " + b);
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"1000,1100 1200,2000", "1000,1100 1800,1000"}));
+  CloseDesignWindow(WindowOf(design_), true);
+}
+
+}  // namespace
