@@ -153,10 +153,9 @@ uint8_t DoSelectionCommand(int16_t windowKind, uint16_t id, bool shiftDown) {
       AlignAreaToPoint();
       break;
     case kPinLabelsCommand:
-      if (IsValidHandle(edit->currentObject) && edit->currentElement > 0) {
-        MarkDesignChanged();
+      // The pin dialog marks the design when it changes the pad's texts.
+      if (IsValidHandle(edit->currentObject) && edit->currentElement > 0)
         RepairPinNumberText(edit->currentObject, edit->currentElement, windowKind);
-      }
       break;
   }
   return 1;

@@ -175,16 +175,17 @@ TextRecord* MakePinNumberText(const TextOwner& owner, int16_t objectNumber, cons
   return text;
 }
 
-void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind) {
+bool RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind) {
   TextOwner owner;
-  if (!IsValidHandle(object) || !GetTextOwner(windowKind, &owner)) return;
+  if (!IsValidHandle(object) || !GetTextOwner(windowKind, &owner)) return false;
   DesignObject* o = HandleAs<DesignObject>(object);
-  if (elementIndex < 1 || elementIndex > o->elementCount || !IsValidHandle(o->elements)) return;
+  if (elementIndex < 1 || elementIndex > o->elementCount || !IsValidHandle(o->elements)) return false;
   const int16_t objectNumber = o->number;
   auto element = [&]() -> DesignElement& {
     return HandleAs<DesignElement>(HandleAs<DesignObject>(object)->elements)[elementIndex - 1];
   };
   TextRecord* number = FindPadText(*owner.head, objectNumber, element().pinIndex, true);
+  bool added = false;
   PinAttributes answers{};
   answers.object = object;
   answers.windowKind = windowKind;
@@ -200,6 +201,7 @@ void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind
     const DesignElement pad = element();
     number = MakePinNumberText(owner, objectNumber, &pad);
     // The record added stays, whatever the dialog answers.
+    added = number != nullptr;
     if (owner.isDesign) MarkDesignChanged();
     if (number) GetTextString(number, owner.pool, answers.number);
   }
@@ -215,10 +217,11 @@ void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind
     AddPadNumberText(&pad, pad.pinIndex, number, name, answers.number, answers.name, answers.showNumber,
                      answers.showName, objectNumber, windowKind);
     if (owner.isDesign) MarkDesignChanged();
-    return;
+    return true;
   }
   if (number && before.showNumber) SetTextShown(true, true, number, owner.pool);
   if (name && before.showName) SetTextShown(true, true, name, owner.pool);
+  return added;
 }
 
 int16_t NextFreePinIndex(Handle object) {

@@ -80,7 +80,9 @@ TextRecord* MakePinNumberText(const TextOwner& owner, int16_t objectNumber, cons
 // (window kind 264): the pad's texts are read (a missing pin-number text is
 // made, and a pad without pin index gets the next free one), the dialog of
 // gBoardEditingHooks.editPinAttributes (the pin dialog) edits them and AddPadNumberText applies the answer.
-void RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind);
+// True when the pad's texts changed (a record made, or the dialog's answer
+// applied); a design is marked changed here, a footprint editor by its caller.
+bool RepairPinNumberText(Handle object, int32_t elementIndex, int16_t windowKind);
 
 // The answers of the Device Pin Attributes dialog (129,
 // gBoardEditingHooks.editPinAttributes).

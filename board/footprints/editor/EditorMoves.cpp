@@ -231,8 +231,8 @@ uint8_t DoEditorEditCommand(FootprintEditorRecord* editor, uint16_t id) {
     case kPinLabelsCommand: {
       const DesignElement* e = CurrentElement(editor);
       if (e && IsElementLayered(e->kind)) {
-        RepairPinNumberText(editor->footprintObject, editor->currentElement, kFootprintWindowKind);
-        SetEditorModified(editor, true);
+        if (RepairPinNumberText(editor->footprintObject, editor->currentElement, kFootprintWindowKind))
+          SetEditorModified(editor, true);
       }
       return 1;
     }

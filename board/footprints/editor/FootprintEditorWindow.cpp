@@ -330,10 +330,10 @@ void CheckFootprintSize(FootprintEditorRecord* editor) {
 
 // The double click the click tools left for the idle pass: on empty space
 // the footprint labels (no current text) or the current text's own dialog;
-// on a pad, its pin-number text is checked.
+// on a pad, its pin-number text is checked. Each marks the editor modified
+// only when its dialog changed something: one cancelled asks nothing to be saved.
 void RunEditorDoubleClick(FootprintEditorRecord* editor) {
   gEditorDoubleClickPending = 0;
-  SetEditorModified(editor, true);
   uint8_t layers[4] = {0, 0, 0, 0};
   StoreLayerSet(layers, LayerBit(editor->currentLayer));
   const uint8_t found = FindEditorElementAt(editor, layers, gEditorDoubleClickPoint);
@@ -344,8 +344,8 @@ void RunEditorDoubleClick(FootprintEditorRecord* editor) {
       EditFootprintText(editor);
       return;
     }
-    SetEditorModified(editor, true);
     if (EditTextString(text, editor->stringPool)) {
+      SetEditorModified(editor, true);
       StoreLayerSet(editor->textLayerSet, LoadLayerSet(editor->textLayerSet) | LayerBit(text->stored.layer));
       InvalidateEditorArea(editor, text->stored.bounds);
     }
@@ -354,8 +354,9 @@ void RunEditorDoubleClick(FootprintEditorRecord* editor) {
   int16_t count = 0;
   const DesignElement* e = EditorElements(editor, &count);
   const int16_t index = editor->currentElement;
-  if (index >= 1 && index <= count && IsElementLayered(e[index - 1].kind))
-    RepairPinNumberText(editor->footprintObject, index, kFootprintWindowKind);
+  if (index >= 1 && index <= count && IsElementLayered(e[index - 1].kind) &&
+      RepairPinNumberText(editor->footprintObject, index, kFootprintWindowKind))
+    SetEditorModified(editor, true);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/database/connectivity/NetStore.h"
+#include "board/editing/commands/SelectionCommands.h"
 #include "board/editing/hooks/BoardEditingHooks.h"
 #include "board/editing/state/Undo.h"
 #include "board/editing/window/DesignWindow.h"
@@ -306,6 +307,14 @@ TEST_F(SteadyClickTest, ADoubleClickWhoseEditorIsCancelledAsksNothingToBeSaved) 
     EXPECT_EQ(Picture(), picture);
     EXPECT_FALSE(Changed());
   }
+  // So with Edit > Pin Labels on the pad clicked (the former code marked the
+  // design before its dialog).
+  Click(rows[0].at);
+  BitClr(design_->designFlags, kDesignChangedBit);
+  const int before = asked;
+  DoSelectionCommand(kDesignWindowKind, kPinLabelsCommand, false);
+  EXPECT_EQ(asked, before + 1) << "the pin dialog was asked for";
+  EXPECT_FALSE(Changed());
   gBoardEditingHooks.editPinAttributes = [](PinAttributes*) { return false; };
   gBoardEditingHooks.editNetNameDialog = [](bool, unsigned char*, uint8_t*) { return false; };
   gBoardEditingHooks.editDeviceAttributesDialog = [](DeviceAttributeEdit*) { return false; };

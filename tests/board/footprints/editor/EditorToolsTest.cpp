@@ -30,6 +30,7 @@
 #include "board/shell/app/MenuAdjust.h"
 #include "board/shell/dialogs/CommonDialogs.h"
 #include "board/shell/dialogs/LayerDialogs.h"
+#include "board/shell/dialogs/NetDeviceDialogs.h"
 #include "board/shell/settings/Preferences.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Scrap.h"
@@ -473,6 +474,52 @@ TEST_F(EditorToolsTest, PinLabelsRepairsTheMissingPinNumberOfThePad) {
   EXPECT_TRUE(TextFlag(number, kTextNodeAttrib));
   EXPECT_EQ(String(number), "3");
   EXPECT_TRUE(IsEditorModified(Editor()));
+}
+
+// A double click opens the dialog of what it lands on: a pad's pin
+// attributes, or on empty space the footprint's labels. Cancelled, the
+// editor is not marked modified, so that closing it asks nothing (the
+// former code marked it before the dialog); answered, it is. So with Pin
+// Labels from the menu.
+TEST_F(EditorToolsTest, ADoubleClickOrPinLabelsWhoseDialogIsCancelledLeavesTheEditorUnmodified) {
+  const int32_t pad = AddPad(4, Pt(1000, 1000), 100, 100, 1);
+  TextRecord* number = AddText("1", Pt(1000, 1100), 1);
+  number->stored.objectIndex = HandleAs<DesignObject>(Editor()->footprintObject)->number;
+  SetTextFlag(number, kTextNodeAttrib, true);
+  auto doubleClick = [&](Point at) {
+    presenter_.QueueMousePath({Global(at)});
+    UserMouseDown(window_, Content(at), kPrimaryButton, 0, 2);
+    Idle(Editor());
+    Redraw();
+  };
+  const struct {
+    const char* what;
+    Point at;  // (0, 0): the menu's Pin Labels on the pad
+    int16_t dialog;
+    int16_t item;  // 1 answers, 2 cancels
+  } rows[] = {
+      {"the pad, cancelled", Pt(1000, 1000), kPinAttributesDialogId, 2},
+      {"empty space, cancelled", Pt(3000, 3000), kMiscAttributesDialogId, 2},
+      {"Pin Labels, cancelled", Pt(0, 0), kPinAttributesDialogId, 2},
+      {"the pad, answered", Pt(1000, 1000), kPinAttributesDialogId, 1},
+      {"empty space, answered", Pt(3000, 3000), kMiscAttributesDialogId, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Click(Pt(5000, 5000));
+    SetEditorModified(Editor(), false);
+    presenter_.ExpectDialog(row.dialog).Hit(row.item);
+    if (row.at.h == 0) {
+      Click(Pt(1000, 1000));
+      ASSERT_EQ(Editor()->currentElement, pad);
+      Command(kPinLabelsCommand);
+    } else {
+      doubleClick(row.at);
+    }
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    EXPECT_EQ(IsEditorModified(Editor()), row.item == 1);
+  }
+  EXPECT_TRUE(presenter_.Messages().empty()) << "no pin number record was missing";
 }
 
 // "Set Next Pin # Defaults" in the pin dialog is what the next generated pads are numbered from.
