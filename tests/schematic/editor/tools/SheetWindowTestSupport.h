@@ -550,4 +550,11 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     SelectWindow(window_);
     UpdateWindows();
   }
+  // The sheet a case opened closed without a question, its selection
+  // cleared first.
+  void CloseCaseSheet() {
+    ClearSheetSelection(sheet_);
+    ClearSheetModified(sheet_);
+    CloseSheetWindow(window_);
+  }
 };
