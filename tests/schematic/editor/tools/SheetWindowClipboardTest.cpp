@@ -275,19 +275,6 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
       n += (c->stored.componentFlags[0] & kComponentNetSymbol) != 0;
     return n;
   };
-  // File > Export > ASCII Database... into the file: it reads again, its nets sound.
-  auto exportReads = [&](const char* name) {
-    presenter_.ExpectDialog(1037).Hit(1);
-    files_.SaveFile(scratch_.File(name));
-    EXPECT_EQ(DoMenuCommandId(nullptr, kExportAsciiCommand), 1);
-    FSSpec written{};
-    ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), name, &written), noErr);
-    AsciiImportResult read;
-    EXPECT_TRUE(ImportSchematicAsciiFile(&written, &read)) << read.errorCode;
-    if (!read.sheet) return;
-    EXPECT_EQ(editing_test::NetInvariantFaults(read.sheet), "");
-    DisposeSheetRecord(read.sheet);
-  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_NO_FATAL_FAILURE(OpenExampleSheet(row.sharedGround));
@@ -314,7 +301,7 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
     } else {
       // The file holds the junction kept as the junction it is, and reads.
       if (row.exportAscii) {
-        ASSERT_NO_FATAL_FAILURE(exportReads("BETWEEN.ASC"));
+        ASSERT_NO_FATAL_FAILURE(ExportedAsciiReads("BETWEEN.ASC"));
       }
       UserKeyDown(window_, 'V', kEventControl);
       for (int32_t round = 1; round < row.rounds; ++round) {
@@ -329,7 +316,7 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
       EXPECT_EQ(WrittenNetList(), netList);
       EXPECT_EQ(DrawnSheet(sheet_), drawn);
       EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
-      ASSERT_NO_FATAL_FAILURE(exportReads("AFTER.ASC"));
+      ASSERT_NO_FATAL_FAILURE(ExportedAsciiReads("AFTER.ASC"));
       // Saved, closed and opened again: the same drawing and net list (but
       // for the list's first line, which names the file).
       files_.SaveFile(scratch_.File("AMP.SCM"));
@@ -501,8 +488,10 @@ TEST_F(SheetWindowHandlerTest, WiresACutPartedAreLeftOutOfTheSheetOpenedAgainAnd
 // joined to the pin by a wire of no length. The symbol cut alone keeps
 // that junction for its wire (R2's and the new wire stay there), and put
 // back, its pin resting on the junction, it comes back joined to it; so
-// does R2, cut alone, after it, or with it. Each cut and paste back gives
-// the drawing and the net list back as they were. The former paste back of
+// does R2, cut alone, after it, or with it (the junction then keeps only
+// the new wire, its net no pin: it stays, kept, also through an ASCII
+// export between). Each cut and paste back gives the drawing and the net
+// list back as they were. The former paste back of
 // the symbol was refused (its pin would rest on a junction it was not
 // joined to) and left it out of the sheet, and R2 cut next lost its way back
 // to GND with the junction gone.
@@ -511,11 +500,13 @@ TEST_F(SheetWindowHandlerTest, ANetSymbolCutFromTheJunctionOnItsPinComesBackJoin
   struct Row {
     const char* name;
     std::vector<std::vector<Point>> rounds;  // each selected, cut and pasted back
+    bool exportBetween = false;              // File > Export > ASCII Database... between each cut and paste
   } rows[] = {
       {"the GND symbol", {{ground}}},
       {"R2", {{r2}}},
       {"the GND symbol, then R2", {{ground}, {r2}}},
       {"R2 and the GND symbol together", {{r2, ground}}},
+      {"R2 and the GND symbol together, an export between", {{r2, ground}}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -538,6 +529,7 @@ TEST_F(SheetWindowHandlerTest, ANetSymbolCutFromTheJunctionOnItsPinComesBackJoin
       ASSERT_EQ(sheet_->selectedComponentCount, int16_t(parts.size()));
       UserKeyDown(window_, 'X', kEventControl);
       ASSERT_NE(DrawnSheet(sheet_), drawn);
+      if (row.exportBetween) ASSERT_NO_FATAL_FAILURE(ExportedAsciiReads("BETWEEN.ASC"));
       UserKeyDown(window_, 'V', kEventControl);
       EXPECT_EQ(presenter_.Messages().size(), messages) << presenter_.Messages().back().request.text;
       EXPECT_EQ(DrawnSheet(sheet_), drawn);
