@@ -23,35 +23,34 @@ std::unordered_set<uint32_t> gScrapTetherJunctions;
 uint32_t PackedPoint(Point p) { return uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h); }
 }  // namespace
 
-const SheetPartDesignators::Part* SheetPartDesignators::Read(const SheetComponent* part) {
-  if (!byId_) {
-    byId_.emplace();
-    const SheetOwnerTexts texts(WalkSheetTexts(sheet_));
-    for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next) {
-      Part& read = (*byId_)[c->stored.componentId];
-      read.designator = GetSheetComponentRefDes(c, sheet_, false, texts);
-      for (const SheetElement* e = c->firstElement; e; e = e->next)
-        if (e->head.kind == kElementNode) {
-          const int16_t pin = SheetElementData(e)[kNodePinNumber];
-          read.pins.emplace(pin, GetOwnerTextString(texts, sheet_->namePool, c->stored.componentId, pin));
-        }
-    }
+void SheetPartDesignators::Read() {
+  read_ = true;
+  SheetText* first = WalkSheetTexts(sheet_);
+  const SheetOwnerTexts texts(first);
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next)
+    byId_.emplace(c->stored.componentId, GetSheetComponentRefDes(c, sheet_, false, texts));
+  // The pin-number texts (a part's texts of its pins' numbers), each read
+  // as a look-up of the pin's number reads it.
+  for (const SheetText* t = first; t; t = t->next) {
+    const int16_t pin = t->stored.textKind;
+    const int32_t owner = t->stored.ownerId;
+    if (pin <= 0 || owner <= 0) continue;
+    const uint32_t key = uint32_t(owner) << 16 | uint16_t(pin);
+    if (!pins_.count(key)) pins_.emplace(key, GetOwnerTextString(texts.Of(owner), sheet_->namePool, owner, pin));
   }
-  const auto found = byId_->find(part->stored.componentId);
-  return found == byId_->end() ? nullptr : &found->second;
 }
 
 const std::string& SheetPartDesignators::Of(const SheetComponent* part) {
   static const std::string kNone;
-  const Part* read = Read(part);
-  return read ? read->designator : kNone;
+  if (!read_) Read();
+  const auto found = byId_.find(part->stored.componentId);
+  return found == byId_.end() ? kNone : found->second;
 }
 
 std::string SheetPartDesignators::PinOf(const SheetComponent* part, int16_t pin) {
-  if (const Part* read = Read(part))
-    if (const auto shown = read->pins.find(pin); shown != read->pins.end() && !shown->second.empty())
-      return shown->second;
-  return std::to_string(pin);
+  if (!read_) Read();
+  const auto shown = pins_.find(uint32_t(part->stored.componentId) << 16 | uint16_t(pin));
+  return shown != pins_.end() && !shown->second.empty() ? shown->second : std::to_string(pin);
 }
 
 std::string DescribeNode(const SheetNetNode* node, SheetPartDesignators* designators) {

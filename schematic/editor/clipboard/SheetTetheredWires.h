@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -58,17 +57,15 @@ class SheetPartDesignators {
   // The part's designator ("" without one).
   const std::string& Of(const SheetComponent* part);
   // The number the part's pin of that number shows: its pin-number text, or
-  // the number itself when it has none.
+  // the number itself when it has none (or a blank one).
   std::string PinOf(const SheetComponent* part, int16_t pin);
 
  private:
-  struct Part {
-    std::string designator;
-    std::unordered_map<int16_t, std::string> pins;
-  };
-  const Part* Read(const SheetComponent* part);
+  void Read();
   const SheetRecord* sheet_;
-  std::optional<std::unordered_map<int32_t, Part>> byId_;
+  bool read_ = false;
+  std::unordered_map<int32_t, std::string> byId_;
+  std::unordered_map<uint32_t, std::string> pins_;  // by part id and pin number
 };
 
 // What a node of the sheet is, for telling of a wire that ends there: "U1
