@@ -177,9 +177,10 @@ bool FreeJunctionsHeldFixed(SheetRecord* sheet) {
   // the tidy may change.
   MarkSheetModified(sheet, true, false);
   for (SheetNet* net : held) {
-    // The wire being edited may be one the tidy joins to another or takes.
+    // The wire being edited may be one the tidy joins to another or takes
+    // (its net's bounds hold it, drawn again without its hilite).
     if (net == sheet->currentNet) {
-      if (sheet->currentWire) InvalSheetArea(sheet, sheet->currentWire->bounds);
+      InvalSheetArea(sheet, net->stored.bounds);
       sheet->currentWire = nullptr;
       sheet->currentNet = nullptr;
     }

@@ -529,7 +529,9 @@ TEST_F(SheetWindowHandlerTest, ANetSymbolCutFromTheJunctionOnItsPinComesBackJoin
       ASSERT_EQ(sheet_->selectedComponentCount, int16_t(parts.size()));
       UserKeyDown(window_, 'X', kEventControl);
       ASSERT_NE(DrawnSheet(sheet_), drawn);
-      if (row.exportBetween) ASSERT_NO_FATAL_FAILURE(ExportedAsciiReads("BETWEEN.ASC"));
+      if (row.exportBetween) {
+        ASSERT_NO_FATAL_FAILURE(ExportedAsciiReads("BETWEEN.ASC"));
+      }
       UserKeyDown(window_, 'V', kEventControl);
       EXPECT_EQ(presenter_.Messages().size(), messages) << presenter_.Messages().back().request.text;
       EXPECT_EQ(DrawnSheet(sheet_), drawn);
