@@ -36,6 +36,11 @@
 // every pasted net named afresh is new over the project, numbered on from
 // the third sheet's last number. The block at 250 parts into sheets of
 // 5,000, and at 1,000 into sheets of 20,000 (60,000 parts in the project).
+// "PasteBackBlockOnKeptJunctions" cuts a block of parts hanging in pairs
+// from the junctions of bars (sheet_fixture::AddPartsOnBars: 250 parts of a
+// sheet of 5,000, 1,000 and 4,000 of 20,000, each part with its designator),
+// untimed, every junction it parts a wire from kept for it, and pastes it
+// back: each returning wire joins its bar's net again.
 // bench-links: schematic_test_support schematic_editor schematic_database Qt6::Gui
 #include <benchmark/benchmark.h>
 
@@ -225,6 +230,34 @@ void BM_PasteWiredBlockInProject(benchmark::State& state) {
       [](SheetRecord* target, int32_t parts) { return RenamedNets(target, parts, 3); }, WiredProjectSheet);
 }
 
+void BM_PasteBackBlockOnKeptJunctions(benchmark::State& state) {
+  const int32_t block = int32_t(state.range(0)), parts = int32_t(state.range(1));
+  int64_t rejoined = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SheetRecord* sheet = NewSheetRecord();
+    gCurrentSheet = sheet;
+    // The block: the first 50 junctions of as many bars as it takes (25 for 250 parts).
+    const int32_t junctions = block % 100 ? 25 : 50;
+    sheet_fixture::AddPartsOnBars(sheet, parts, block / (2 * junctions), junctions);
+    const bool cut = CutSheetSelection(sheet, kSheetWindowKind, false);
+    state.ResumeTiming();
+    const bool pasted = cut && PasteSheetScrap(sheet, kSheetWindowKind);
+    state.PauseTiming();
+    rejoined = 0;
+    for (SheetNet* net = sheet->firstNet; net; net = net->next) ++rejoined;  // one a bar when all came back
+    gCurrentSheet = nullptr;
+    DisposeSheetRecord(sheet);
+    ClearSheetScrap();
+    state.ResumeTiming();
+    if (!pasted) {
+      state.SkipWithError("cut or paste failed");
+      break;
+    }
+  }
+  state.counters["nets"] = double(rejoined);
+}
+
 BENCHMARK(BM_CopyAndPaste)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CopyAndPasteBeside)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PastePackagedBlock)
@@ -260,6 +293,13 @@ BENCHMARK(BM_PasteWiredBlockInProject)
     ->Args({1000, 20000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK(BM_PasteBackBlockOnKeptJunctions)
+    ->ArgNames({"block", "parts"})
+    ->Args({250, 5000})
+    ->Args({1000, 20000})
+    ->Args({4000, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -171,6 +171,25 @@ constexpr const char* kExampleNetList =
     "N:1\tU1\t1\r\n\tU1\t2\r\n"
     "/END.\r\n";
 
+// Runs the circuit editor on the shipped example (examples/), its library
+// converted by the symbol utility first, and then the steps.
+std::pair<int, std::string> RunOnTheExample(const ScratchFolder& scratch, const std::string& steps) {
+  auto [converted, conversionErrors] = ConvertExampleLibrary(scratch);
+  if (converted != 0) return {converted, conversionErrors};
+  const std::string sheet = testing_platform::ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
+  return RunOnPinParts(scratch, steps, sheet.c_str());
+}
+
+// What a run on the example wrote (WriteNetListSteps) is the example whole:
+// its net list, and the saved sheet with its three parts and both symbols.
+ClipboardSavedSheet ExpectTheExampleWhole(const ScratchFolder& scratch) {
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")), kExampleNetList);
+  const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
+  EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
+  EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V", "GND"}));
+  return saved;
+}
+
 // Edit > Cut of P2 (a marquee round it) and Edit > Paste, chosen in the
 // menus: P2 is back where it was, joined to P1 by its wire as before, and
 // the net list written lists SIG with both. The former code's cut left the
@@ -201,17 +220,10 @@ TEST(ClipboardRun, CutThenPasteOfAWiredPartGivesTheSameNetList) {
 // R2 was gone from the net list.
 TEST(ClipboardRun, TheExamplesR2CutAndPastedBackIsWhole) {
   ScratchFolder scratch;
-  auto [converted, conversionErrors] = ConvertExampleLibrary(scratch);
-  ASSERT_EQ(converted, 0) << conversionErrors;
   // R2's body at (v 200..220, h 101..109): pixel (155, 244).
-  const std::string sheet = testing_platform::ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
-  auto [code, errors] =
-      RunOnPinParts(scratch, "click 101 155 244\nchoose 302\nchoose 304\n" + WriteNetListSteps(), sheet.c_str());
+  auto [code, errors] = RunOnTheExample(scratch, "click 101 155 244\nchoose 302\nchoose 304\n" + WriteNetListSteps());
   ASSERT_EQ(code, 0) << errors;
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")), kExampleNetList);
-  const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
-  EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
-  EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V", "GND"}));
+  ExpectTheExampleWhole(scratch);
 }
 
 // The shipped example's R1, then U1 with Shift, clicked (two parts on the
@@ -225,22 +237,41 @@ TEST(ClipboardRun, TheExamplesR2CutAndPastedBackIsWhole) {
 // opened again ("two wires take one slot of a node").
 TEST(ClipboardRun, TheExamplesR1AndU1CutPastedBackSavedAndOpenedAgainAreWhole) {
   ScratchFolder scratch;
-  auto [converted, conversionErrors] = ConvertExampleLibrary(scratch);
-  ASSERT_EQ(converted, 0) << conversionErrors;
   // R1's body at (v 100..120, h 101..109): pixel (155, 144); U1's at (v
   // 150..190, h 200..240): pixel (265, 204).
-  const std::string sheet = testing_platform::ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
-  auto [code, errors] = RunOnPinParts(scratch,
-                                      "click 101 155 144\nclick 101 265 204 shift\nchoose 302\nchoose 304\n"
-                                      "file \"PINS.SCM\"\nchoose 205\nchoose 203\nfile \"PINS.SCM\"\nchoose 202\n" +
-                                          NetListSteps(),
-                                      sheet.c_str());
+  auto [code, errors] = RunOnTheExample(scratch,
+                                        "click 101 155 144\nclick 101 265 204 shift\nchoose 302\nchoose 304\n"
+                                        "file \"PINS.SCM\"\nchoose 205\nchoose 203\nfile \"PINS.SCM\"\nchoose 202\n" +
+                                            NetListSteps());
   ASSERT_EQ(code, 0) << errors;
-  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")), kExampleNetList);
-  const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
-  EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
-  EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V", "GND"}));
-  EXPECT_EQ(saved.nets.size(), 4u);
+  EXPECT_EQ(ExpectTheExampleWhole(scratch).nets.size(), 4u);
+}
+
+// The shipped example, a second wire drawn with the wire tool from the GND
+// symbol's pin to a free spot on its right (the pin takes it through a
+// junction on its point), then the GND symbol clicked, Edit > Cut and Edit >
+// Paste chosen, and R2 after it: the net list written is the example's, and
+// the saved sheet holds both symbols and the GND net with R2 and the new
+// wire. The former paste back of the symbol was refused ("The paste was
+// not put down"), the symbol was gone, and R2's paste back then left its
+// wire to GND out.
+TEST(ClipboardRun, TheExamplesGroundSymbolCutFromTheJunctionOnItsPinComesBackJoined) {
+  ScratchFolder scratch;
+  // Content pixels: the palette's page 2 button at (16, 103), its wire tool
+  // at (36, 14); the drawing starts at (50, 34), one pixel per point. The
+  // GND symbol's pin at (v 250, h 105): pixel (155, 284); its bar at v 260:
+  // pixel (155, 294). R2's body at (v 200..220, h 101..109): pixel (155, 244).
+  auto [code, errors] = RunOnTheExample(scratch,
+                                        "click 101 16 103\nclick 101 36 14\n"
+                                        "click 101 155 284\nclick 101 210 284\nkey 101 escape\n"
+                                        "click 101 155 294\nchoose 302\nchoose 304\n"
+                                        "click 101 155 244\nchoose 302\nchoose 304\n" +
+                                            WriteNetListSteps());
+  ASSERT_EQ(code, 0) << errors;
+  const ClipboardSavedSheet saved = ExpectTheExampleWhole(scratch);
+  // The GND net joins the symbol's pin (a part without a designator) and R2's.
+  EXPECT_NE(std::find(saved.nets.begin(), saved.nets.end(), "GND :1 R2:2"), saved.nets.end())
+      << ::testing::PrintToString(saved.nets);
 }
 
 // Edit > Select All and Copy, chosen in the menus, then Edit > Clear takes the
@@ -291,16 +322,12 @@ TEST(ClipboardRun, AnotherProgramPastesThePictureOfTheCopyAfterThePartsWent) {
 // no GND. The former code left the GND symbol on the sheet wired to nothing.
 TEST(ClipboardRun, ReplaceSelectionOfTheExamplesR2TakesTheGroundSymbolOfItsDroppedPin) {
   ScratchFolder scratch;
-  auto [converted, conversionErrors] = ConvertExampleLibrary(scratch);
-  ASSERT_EQ(converted, 0) << conversionErrors;
   ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch.File("ONE.SLB"), {"ONE"}));
   // R2's body at (v 200..220, h 101..109): pixel (155, 244).
-  const std::string sheet = testing_platform::ReadWholeFile(QUORL_SOURCE_DIR "/examples/AMP.ASC");
-  auto [code, errors] = RunOnPinParts(scratch,
-                                      "click 101 155 244\n"
-                                      "file \"ONE.SLB\"\ncommand 1302\nchoose 1501\nchoose 312\n" +
-                                          WriteNetListSteps(),
-                                      sheet.c_str());
+  auto [code, errors] = RunOnTheExample(scratch,
+                                        "click 101 155 244\n"
+                                        "file \"ONE.SLB\"\ncommand 1302\nchoose 1501\nchoose 312\n" +
+                                            WriteNetListSteps());
   ASSERT_EQ(code, 0) << errors;
   EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
             "NET LIST\tPINS.SCM\t1\t1\r\n"

@@ -119,6 +119,15 @@ void TidyNodesAfter(SheetNet* net, SheetNetNode* previous, Rect* changed) {
   }
 }
 
+// Whether a junction of the net is fixed: as long as one is, the net stays
+// without a pin (a cut keeps the junction for its paste back, which joins
+// the net's pins to it again).
+bool HoldsFixedJunction(const SheetNet* net) {
+  for (const SheetNetNode* node = net->firstNode; node; node = node->next)
+    if (!IsPinNode(node) && (node->stored.flags[0] & kNodeFixedJunction)) return true;
+  return false;
+}
+
 // The end of a normalisation, once the nodes are tidied: the flags found
 // on the wires (old: the net's before), the pins counted and the bounds
 // (none: taken from the wires) settle the net, or remove it.
@@ -130,7 +139,7 @@ void SettleNormalizedNet(SheetNet** netRef, bool scrap, Rect changed, uint8_t ol
   std::string formerName = project ? NameOf(net, scrap) : std::string();
   uint8_t dropped = uint8_t(old & ~found);
   SheetRecord* owner = OwnerOf(scrap);
-  if (pins == 0 && !(net->stored.flags[0] & kNetHold)) {
+  if (pins == 0 && !(net->stored.flags[0] & kNetHold) && !HoldsFixedJunction(net)) {
     if (!scrap) UniteChanged(&changed, net->stored.bounds);
     RemoveSheetNet(net, true, scrap);
     *netRef = nullptr;
@@ -475,7 +484,10 @@ bool SplitStablePieces(SheetNet** netRef, bool scrap) {
   constexpr uint8_t kNamingWires = kWireBusEnd | kWireBridge | kWireNetSymbolEnd;
   std::vector<SheetNetNode*> nodes;
   for (SheetNetNode* node = net->firstNode; node; node = node->next) {
-    if (node->group < 1 || NetNodeNeedsTidy(node)) return false;
+    // (A fixed junction keeps a piece without a pin, which the loop splits
+    // off on its own: the loop goes on with such a net.)
+    if (node->group < 1 || NetNodeNeedsTidy(node) || (!IsPinNode(node) && (node->stored.flags[0] & kNodeFixedJunction)))
+      return false;
     for (const SheetWire* wire : node->wireSlots)
       if (wire && (wire->flags[0] & kNamingWires)) return false;
     nodes.push_back(node);

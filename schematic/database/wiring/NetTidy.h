@@ -2,7 +2,8 @@
 // only where three or more wires meet (or where a junction is fixed), pin
 // nodes only while they hold a wire, two wires through a plain point joined
 // into one, the net's flags following its wires, bus membership and project
-// links following the flags, and a net with no pin left removed unless held.
+// links following the flags, and a net with no pin left removed unless held
+// (or holding a fixed junction, which a cut keeps for its paste back).
 // A net whose wires no longer hang together is split into one net per piece,
 // pieces that share the name through bridges, net symbols or bus entries
 // counting as connected; two nets are combined when a wire joins them.

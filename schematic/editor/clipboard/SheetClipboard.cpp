@@ -249,13 +249,8 @@ void DropWiresLeftOpen(SheetNet* net, const Taken& isTaken) {
 // finds no memory leaves its net whole, which is still a sound scrap.
 void PruneToSelection(SheetRecord* copy, bool withoutWiring, std::vector<ScrapTether>* tethers) {
   CurrentSheetFor scope(copy);
-  // A junction the sheet holds fixed (kept there for the paste back of an
-  // earlier cut) is fixed for that sheet alone: in the scrap it is tidied
-  // as any other, else a paste would land it fixed with the one wire the
-  // pruning leaves it, a dead end no tidy ever takes away.
-  for (SheetNet* net = copy->firstNet; net; net = net->next)
-    for (SheetNetNode* node = net->firstNode; node; node = node->next)
-      node->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
+  // (The sheet holds no junction fixed: those kept for an earlier cut's
+  // paste back were freed as this copy began.)
   // The designators of the parts the cut leaves, told of in its tethers,
   // read from one walk of the copy's texts for them all.
   SheetPartDesignators designators(copy);
@@ -859,10 +854,25 @@ uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok) {
 
 namespace {
 bool HandScrapToOffer(SheetRecord* scrap);
+
+// A sheet that closes is no longer the one the scrap came from (a sheet
+// opened later may lie where it lay), and no paste back into it can come.
+void ForgetClosingSheet(SheetRecord* sheet) {
+  if (gSheetScrap.source == sheet) gSheetScrap.source = nullptr;
+  ForgetScrapTethersOf(sheet);
+}
+// Put in once, at the start and by every Cut or Copy (which names a sheet),
+// so that no sheet the clipboard names outlives its record unseen.
+void WatchClosingSheets() { gSheetDisposals.PutInFront("clipboard", ForgetClosingSheet); }
 }  // namespace
 
+void ReleaseSheetScrapAtExit() {
+  DropScrapTethers();
+  ClearSheetScrap();
+}
+
 void ClearSheetScrap() {
-  ClearScrapTethers();
+  ReleaseScrapTethers();
   if (gScrapSheet) {
     SheetRecord* scrap = gScrapSheet;
     gScrapSheet = nullptr;
@@ -885,9 +895,17 @@ bool CopySelectionIntoScrap(SheetRecord* sheet, int16_t windowKind, bool without
   // The symbol editor's copy joins here with its window kind.
   if (!sheet || windowKind != kSheetWindowKind) return false;
   SpinBusyCursor();
+  WatchClosingSheets();
   gSheetScrap.originSet = false;
-  const Rect selected = SelectionBounds(sheet);
   DisposeSheetUndo(sheet);
+  // The clipboard takes something else: no paste back of what it holds can
+  // come any more, so the junctions kept for one are freed and tidied, on
+  // the sheet of its cut and on this one (a sheet saved with such a junction
+  // and opened again holds it too). What is taken is what the tidy leaves.
+  const bool wireSelected = sheet->currentWire != nullptr;
+  ReleaseScrapTethers();
+  FreeJunctionsHeldFixed(sheet);
+  const Rect selected = SelectionBounds(sheet);
   if (const FindParts* find = FindPartsInUse()) find->reset(false);
   if (selected.left > selected.right) {
     // Nothing the scrap can carry: a wire selected alone (for which Edit
@@ -896,7 +914,7 @@ bool CopySelectionIntoScrap(SheetRecord* sheet, int16_t windowKind, bool without
     // at least and a net lives by its pins, so a copy of a wire without the
     // parts it joins would be a wire of no net, which the sheet cannot hold.
     ClearSheetScrap();
-    if (sheet->currentWire) MessageBeep(0);
+    if (wireSelected) MessageBeep(0);
     return false;
   }
   if (withoutWiring)
@@ -926,13 +944,13 @@ bool CopySelectionIntoScrap(SheetRecord* sheet, int16_t windowKind, bool without
   }
   OffsetSheetContents(copy, Point{int16_t(-origin.v), int16_t(-origin.h)});
   ClearSheetScrap();
-  ReleaseAtExit(ClearSheetScrap);
+  ReleaseAtExit(ReleaseSheetScrapAtExit);
   gScrapSheet = copy;
   gSheetScrap.source = sheet;
   gSheetScrap.origin = origin;
   gSheetScrap.bounds = ContentBounds(copy);
   gSheetScrap.flags = kScrapHoldsContents;
-  const std::set<int32_t> parted = KeepScrapTethers(std::move(tethers), origin);
+  const std::set<int32_t> parted = KeepScrapTethers(std::move(tethers), origin, sheet);
   gScrapKeptBounds = parted.empty() ? gSheetScrap.bounds : ContentBounds(copy, &parted);
   return true;
 }
@@ -1345,10 +1363,28 @@ void RenumberPaste(PasteWork* work) {
 // net is left out of the paste later, and said.) False when no place is
 // clear; *tried is how many were looked at.
 bool LandPaste(const PasteWork& work, const PastedTethers& parted, bool exact, Point* origin, int32_t* tried) {
+  const bool source = ScrapTethersCameFrom(work.sheet);
+  // A pin the cut parted from the junction on its own point (a net
+  // symbol's pin that took a second wire there), put back where it was,
+  // rests on that junction's net: the wire between them joins it again.
+  std::unordered_map<uint32_t, const SheetNet*> rejoined;
+  auto key = [](Point p) { return uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h); };
+  for (SheetNet* net = exact && source ? work.p->firstNet.get() : nullptr; net; net = net->next)
+    for (SheetWire* w : SheetNetWires(net)) {
+      const auto t = parted.find(w->number);
+      if (t == parted.end() || !EqualPt(PasteBackOrigin(*t->second), *origin)) continue;
+      const SheetNetNode* pin = w->startNode ? w->startNode : w->endNode;
+      if (!pin || !IsPinNode(pin) || !EqualPt(pin->stored.position, t->second->scrapAt)) continue;
+      if (const SheetNetNode* junction = TetherJunction(work.sheet, *t->second))
+        rejoined.emplace(key(t->second->scrapAt), junction->net);
+    }
   std::vector<RestingPoint> resting;
   for (SheetComponent* c = work.p->firstComponent; c; c = c->next)
     for (SheetElement* e = c->firstElement; e; e = e->next)
-      if (e->head.kind == kElementNode) resting.push_back(RestingPoint{e->head.points[0], nullptr});
+      if (e->head.kind == kElementNode) {
+        const auto on = rejoined.find(key(e->head.points[0]));
+        resting.push_back(RestingPoint{e->head.points[0], on == rejoined.end() ? nullptr : on->second});
+      }
   for (SheetNet* net = work.p->firstNet; net; net = net->next)
     for (SheetNetNode* node = net->firstNode; node; node = node->next)
       if (!IsPinNode(node)) resting.push_back(RestingPoint{node->stored.position, net});
@@ -1360,14 +1396,11 @@ bool LandPaste(const PasteWork& work, const PastedTethers& parted, bool exact, P
       WireLanding landing;
       if (const auto t = parted.find(w->number); t != parted.end()) {
         landing.everywhere = false;
-        if (gSheetScrap.source == work.sheet) {
+        if (source) {
           landing.onlyAt = PasteBackOrigin(*t->second);
           // Put back, it joins the net of the junction the cut kept for it:
           // that net's copper it may run along or across, as it did.
-          Point at = t->second->at;
-          const SheetNetNode* junction =
-              t->second->part ? nullptr : FindSheetNetAtPointIndexed(work.sheet, &at, true, kJunctionSlots);
-          if (junction && !IsPinNode(junction) && EqualPt(at, t->second->at)) wires.back().net = junction->net;
+          if (const SheetNetNode* junction = TetherJunction(work.sheet, *t->second)) wires.back().net = junction->net;
         }
       }
       landings.push_back(landing);
@@ -1478,12 +1511,17 @@ void SettlePaste(PasteWork* work, const std::vector<TetherPlan>& tetherPlans, st
   PasteBuses(sheet, work->p);
   DisposeSheetRecord(work->p);
   work->p = work->back.pasted = nullptr;
+  // Each join below takes a pasted net out of the list, found after the net
+  // the list knows before it, and renames the labels of the net whose name
+  // goes, found through one index of the sheet's texts for them all (a
+  // block pasted back joins a net for each wire it rejoins: a walk of the
+  // list or of every text for each grew with the block times the sheet).
+  const SheetNetPredecessors kept(sheet);
+  std::optional<SheetLabelIndex> labels;
+  if (gClipboardLabelIndexEnabled && !SheetLabelIndex::Of(sheet)) labels.emplace(sheet);
   // Two nets named by net symbols or bridges, or two members of one bus
   // with one name, are one net: the pasted net joins the sheet's.
-  if (!work->joins.empty()) {
-    const SheetNetPredecessors kept(sheet);
-    for (const auto& [sheetNet, pastedNet] : work->joins) CombineSheetNets(sheetNet, pastedNet, false);
-  }
+  for (const auto& [sheetNet, pastedNet] : work->joins) CombineSheetNets(sheetNet, pastedNet, false);
   // The designators of the sheet's parts, read once for every wire told of.
   SheetPartDesignators designators(sheet);
   SettleTetheredWires(sheet, tetherPlans, &designators, leftOut);
@@ -1557,6 +1595,7 @@ bool PasteSheetScrap(SheetRecord* sheet, int16_t windowKind) {
   if (!CopyScrapAside(&work) || !TakePasteNumbers(&work) || !MakeRoomForPaste(&work)) return refuse();
   RenumberPaste(&work);
   const PastedTethers parted = TethersByPastedWire(work.wireOf);
+  ReturnPinStubsToTheirJunctions(work.p, parted);
   int32_t tried = 0;
   const Point first = origin;
   if (!LandPaste(work, parted, exact, &origin, &tried)) {
@@ -1814,7 +1853,10 @@ void PutScrapOnClipboard(bool done) {
   gScrapSequence = GetScrapChangeCount();
 }
 
-void InstallSheetClipboard() { gSchematicDatabaseHooks.keepsFixedJunction = KeepsJunctionForPasteBack; }
+void InstallSheetClipboard() {
+  gSchematicDatabaseHooks.keepsFixedJunction = KeepsJunctionForPasteBack;
+  WatchClosingSheets();
+}
 
 void RunSheetPasteCommand(SheetRecord* sheet, bool fillRectangles) {
   if (!sheet) return;
@@ -1854,7 +1896,7 @@ ForeignClipboard TakeForeignClipboard(TextStyle* textStyle, bool fillRectangles)
           const Point origin = gSheetScrap.origin;
           const bool originSet = gSheetScrap.originSet;
           ClearSheetScrap();
-          ReleaseAtExit(ClearSheetScrap);
+          ReleaseAtExit(ReleaseSheetScrapAtExit);
           gScrapSheet = scrap;
           gSheetScrap.source = reinterpret_cast<const void*>(intptr_t(-1));
           gSheetScrap.bounds = bounds;

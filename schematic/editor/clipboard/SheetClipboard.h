@@ -36,7 +36,7 @@ enum : uint16_t {
 };
 
 struct SheetScrapState {
-  const void* source = nullptr;  // the sheet the contents came from; none: empty
+  const void* source = nullptr;  // the sheet the contents came from; none: empty, or that sheet closed
   Rect bounds{};                 // of the contents, relative to the origin
   Point origin{};                // where the contents are pasted
   uint16_t flags = 0;
@@ -49,8 +49,11 @@ inline constexpr const char kCopyNoMemoryMessage[] = "There is not enough memory
 inline constexpr const char kPasteNoMemoryMessage[] = "There is not enough memory available to complete the Paste!";
 inline constexpr const char kClipboardWriteMessage[] = "The copy could not be put on the clipboard.";
 
-// Empties the scrap (keeping its bounds, origin and origin-set flag).
+// Empties the scrap (keeping its bounds, origin and origin-set flag); the
+// junctions a cut kept for its paste back are freed (ReleaseScrapTethers).
 void ClearSheetScrap();
+// The same at the end of the run, changing no sheet.
+void ReleaseSheetScrapAtExit();
 
 // Copies the selection into the scrap; withoutWiring takes only the selected
 // components and texts (no wires, no net symbols). False, with the scrap
@@ -132,13 +135,9 @@ uint32_t Retoken(uint32_t token, StringPool from, StringPool to, bool* ok);
 // The point snapped to a grid of that step (below 1: no grid).
 Point SnapScrapPoint(int16_t gridStep, Point point);
 
-// Whether the junction of the sheet is one a wire of the scrap, cut from
-// there, joins again when the scrap is pasted back: the tidy of the sheet's
-// nets that exports and reports run first keeps it (as
-// gSchematicDatabaseHooks.keepsFixedJunction), so that they change nothing
-// a paste back needs.
-bool KeepsJunctionForPasteBack(const SheetRecord* sheet, const SheetNetNode* node);
-// Puts the clipboard's answers in the database's hooks.
+// Puts the clipboard's answers in the database's hooks (the junctions a
+// pending paste back keeps), and its forgetting of a sheet that closes in
+// gSheetDisposals.
 void InstallSheetClipboard();
 
 // Edit > Paste: when another program changed the clipboard since the last

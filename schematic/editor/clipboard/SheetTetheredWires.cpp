@@ -9,11 +9,13 @@
 #include "schematic/database/queries/SheetQueries.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/wiring/NetTidy.h"
-#include "schematic/editor/clipboard/SheetClipboard.h"
 #include "schematic/editor/editing/SheetSelection.h"
 
 namespace {
 std::vector<ScrapTether> gScrapTethers;
+// The sheet the cut that made the tethers took them from (none without
+// tethers).
+SheetRecord* gTetherSheet = nullptr;
 // The points where tethers were joined to junctions (packed as v, h), for
 // the tidy that asks of each fixed junction whether a paste back needs it:
 // a set, not a walk of the tethers for each junction.
@@ -21,16 +23,34 @@ std::unordered_set<uint32_t> gScrapTetherJunctions;
 uint32_t PackedPoint(Point p) { return uint32_t(uint16_t(p.v)) << 16 | uint16_t(p.h); }
 }  // namespace
 
-const std::string& SheetPartDesignators::Of(const SheetComponent* part) {
-  if (!byId_) {
-    byId_.emplace();
-    const SheetOwnerTexts texts(WalkSheetTexts(sheet_));
-    for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next)
-      byId_->emplace(c->stored.componentId, GetSheetComponentRefDes(c, sheet_, false, texts));
+void SheetPartDesignators::Read() {
+  read_ = true;
+  SheetText* first = WalkSheetTexts(sheet_);
+  const SheetOwnerTexts texts(first);
+  for (const SheetComponent* c = WalkSheetComponents(sheet_); c; c = c->next)
+    byId_.emplace(c->stored.componentId, GetSheetComponentRefDes(c, sheet_, false, texts));
+  // The pin-number texts (a part's texts of its pins' numbers), each read
+  // as a look-up of the pin's number reads it.
+  for (const SheetText* t = first; t; t = t->next) {
+    const int16_t pin = t->stored.textKind;
+    const int32_t owner = t->stored.ownerId;
+    if (pin <= 0 || owner <= 0) continue;
+    const uint32_t key = uint32_t(owner) << 16 | uint16_t(pin);
+    if (!pins_.count(key)) pins_.emplace(key, GetOwnerTextString(texts.Of(owner), sheet_->namePool, owner, pin));
   }
+}
+
+const std::string& SheetPartDesignators::Of(const SheetComponent* part) {
   static const std::string kNone;
-  const auto found = byId_->find(part->stored.componentId);
-  return found == byId_->end() ? kNone : found->second;
+  if (!read_) Read();
+  const auto found = byId_.find(part->stored.componentId);
+  return found == byId_.end() ? kNone : found->second;
+}
+
+std::string SheetPartDesignators::PinOf(const SheetComponent* part, int16_t pin) {
+  if (!read_) Read();
+  const auto shown = pins_.find(uint32_t(part->stored.componentId) << 16 | uint16_t(pin));
+  return shown != pins_.end() && !shown->second.empty() ? shown->second : std::to_string(pin);
 }
 
 std::string DescribeNode(const SheetNetNode* node, SheetPartDesignators* designators) {
@@ -48,7 +68,7 @@ std::string DescribeNode(const SheetNetNode* node, SheetPartDesignators* designa
   if (named.empty()) named = "a part";
   for (const SheetElement* e = node->component->firstElement; e; e = e->next)
     if (e->head.kind == kElementNode && EqualPt(e->head.points[0], node->stored.position))
-      return named + " pin " + std::to_string(SheetElementData(e)[kNodePinNumber]);
+      return named + " pin " + designators->PinOf(node->component, SheetElementData(e)[kNodePinNumber]);
   return named + "'s pin";
 }
 
@@ -76,13 +96,18 @@ void TetherWiresLeavingTheCut(SheetNet* net, const std::function<bool(const Shee
     tether.wasEnd = far == w->endNode;
     tether.slot = tether.wasEnd ? w->endSlot : w->startSlot;
     tether.part = IsPinNode(far) ? int16_t(far->componentId) : 0;
-    tether.joinedTo = DescribeNode(far, designators);
+    // A junction on the wire's own pin (where the pin took a second wire) is
+    // told as the junction it is, not as that pin.
+    const SheetNetNode* near = far == w->endNode ? w->startNode : w->endNode;
+    tether.joinedTo = !tether.part && EqualPt(near->stored.position, far->stored.position)
+                          ? std::string("a junction")
+                          : DescribeNode(far, designators);
     tethers->push_back(tether);
     DetachSheetWireFromNet(far, w);  // the open end is now the wire's start
   }
 }
 
-std::set<int32_t> KeepScrapTethers(std::vector<ScrapTether> tethers, Point origin) {
+std::set<int32_t> KeepScrapTethers(std::vector<ScrapTether> tethers, Point origin, SheetRecord* sheet) {
   std::set<int32_t> parted;
   gScrapTetherJunctions.clear();
   for (ScrapTether& t : tethers) {
@@ -91,29 +116,81 @@ std::set<int32_t> KeepScrapTethers(std::vector<ScrapTether> tethers, Point origi
     if (!t.part) gScrapTetherJunctions.insert(PackedPoint(t.at));
   }
   gScrapTethers = std::move(tethers);
+  gTetherSheet = gScrapTethers.empty() ? nullptr : sheet;
   return parted;
 }
 
-void ClearScrapTethers() {
+void DropScrapTethers() {
   gScrapTethers.clear();
+  gScrapTetherJunctions.clear();
+  gTetherSheet = nullptr;
+}
+
+void ReleaseScrapTethers() {
+  SheetRecord* sheet = gTetherSheet;
+  DropScrapTethers();
+  if (sheet) FreeJunctionsHeldFixed(sheet);
+}
+
+void ForgetScrapTethersOf(const SheetRecord* sheet) {
+  if (!sheet || sheet != gTetherSheet) return;
+  gTetherSheet = nullptr;
   gScrapTetherJunctions.clear();
 }
 
 bool ScrapHasTethers() { return !gScrapTethers.empty(); }
 
+bool ScrapTethersCameFrom(const SheetRecord* sheet) { return sheet && sheet == gTetherSheet; }
+
+SheetNetNode* TetherJunction(const SheetRecord* sheet, const ScrapTether& tether) {
+  if (tether.part) return nullptr;
+  Point at = tether.at;
+  SheetNetNode* junction = FindSheetNetAtPointIndexed(sheet, &at, true, kJunctionSlots);
+  return junction && !IsPinNode(junction) && EqualPt(at, tether.at) ? junction : nullptr;
+}
+
 void FixJunctionsForPasteBack(SheetRecord* sheet) {
   for (ScrapTether& t : gScrapTethers) {
-    Point at = t.at;
-    SheetNetNode* junction = t.part ? nullptr : FindSheetNetAtPointIndexed(sheet, &at, true, kJunctionSlots);
-    if (!junction || IsPinNode(junction) || !EqualPt(at, t.at) || (junction->stored.flags[0] & kNodeFixedJunction))
-      continue;
+    SheetNetNode* junction = TetherJunction(sheet, t);
+    if (!junction || (junction->stored.flags[0] & kNodeFixedJunction)) continue;
     junction->stored.flags[0] |= kNodeFixedJunction;
     t.fixedByCut = true;
   }
 }
 
+bool FreeJunctionsHeldFixed(SheetRecord* sheet) {
+  // The nets to tidy, found in one walk, before any is tidied (a tidy may
+  // take its net out of the list).
+  std::vector<SheetNet*> held;
+  for (SheetNet* net = WalkSheetNets(sheet); net; net = net->next) {
+    bool fixed = false;
+    for (SheetNetNode* node = net->firstNode; node; node = node->next)
+      if (!IsPinNode(node) && (node->stored.flags[0] & kNodeFixedJunction)) {
+        node->stored.flags[0] &= uint8_t(~kNodeFixedJunction);
+        fixed = true;
+      }
+    if (fixed) held.push_back(net);
+  }
+  if (held.empty()) return false;
+  CurrentSheetFor scope(sheet);
+  // The undo of the sheet goes first: a wire change kept there names a net
+  // the tidy may change.
+  MarkSheetModified(sheet, true, false);
+  for (SheetNet* net : held) {
+    // The wire being edited may be one the tidy joins to another or takes
+    // (its net's bounds hold it, drawn again without its hilite).
+    if (net == sheet->currentNet) {
+      InvalSheetArea(sheet, net->stored.bounds);
+      sheet->currentWire = nullptr;
+      sheet->currentNet = nullptr;
+    }
+    NormalizeSheetNet(&net, false);
+  }
+  return true;
+}
+
 bool KeepsJunctionForPasteBack(const SheetRecord* sheet, const SheetNetNode* node) {
-  if (!sheet || !node || IsPinNode(node) || gSheetScrap.source != sheet) return false;
+  if (!sheet || !node || IsPinNode(node) || !ScrapTethersCameFrom(sheet)) return false;
   return gScrapTetherJunctions.count(PackedPoint(node->stored.position)) != 0;
 }
 
@@ -128,12 +205,30 @@ PastedTethers TethersByPastedWire(const std::map<int32_t, int32_t>& wireOf) {
   return byWire;
 }
 
+void ReturnPinStubsToTheirJunctions(SheetRecord* pasted, const PastedTethers& byWire) {
+  if (byWire.empty()) return;
+  for (SheetNet* net = pasted->firstNet; net; net = net->next) {
+    bool changed = false;
+    for (SheetWire* w : SheetNetWires(net)) {
+      const auto found = byWire.find(w->number);
+      if (found == byWire.end() || found->second->part || w->vertexCount || (w->startNode && w->endNode)) continue;
+      const Point at = found->second->scrapAt;
+      const SheetNetNode* pin = w->startNode ? w->startNode : w->endNode;
+      if (!pin || !IsPinNode(pin) || !EqualPt(pin->stored.position, at)) continue;
+      w->start = w->end = at;
+      GetSheetWireBounds(w);
+      changed = true;
+    }
+    if (changed) GetSheetNetBounds(net);
+  }
+}
+
 bool PlanTetheredWires(SheetRecord* sheet, SheetRecord* pasted, Point origin, const PastedTethers& byWire,
                        std::vector<TetherPlan>* plans) {
   if (byWire.empty()) return true;
   std::unordered_map<int32_t, SheetComponent*> parts;
   for (SheetComponent* c = sheet->firstComponent; c; c = c->next) parts.emplace(c->stored.componentId, c);
-  const bool source = gSheetScrap.source == sheet;
+  const bool source = ScrapTethersCameFrom(sheet);
   std::unordered_map<const SheetNetNode*, int32_t> slotsTaken;
   for (SheetNet* net = pasted->firstNet; net; net = net->next)
     for (SheetWire* w : SheetNetWires(net)) {
@@ -168,8 +263,7 @@ bool PlanTetheredWires(SheetRecord* sheet, SheetRecord* pasted, Point origin, co
           plan.leftOut = false;
         }
       } else if (source && open && EqualPt(landed, t.at)) {
-        SheetNetNode* junction = FindSheetNetAtPointIndexed(sheet, &at, true, kJunctionSlots);
-        if (junction && !IsPinNode(junction) && EqualPt(at, landed)) {
+        if (SheetNetNode* junction = TetherJunction(sheet, t)) {
           int32_t free = 0;
           for (const SheetWire* held : junction->wireSlots) free += held == nullptr;
           if (free > slotsTaken[junction]++) {

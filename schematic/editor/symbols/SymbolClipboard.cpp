@@ -220,7 +220,7 @@ bool CopySymbolSelection(SymbolEditorRecord* r) {
     return false;
   }
   ClearSheetScrap();
-  ReleaseAtExit(ClearSheetScrap);
+  ReleaseAtExit(ReleaseSheetScrapAtExit);
   gScrapSheet = scrap;
   gSheetScrap.source = r;
   gSheetScrap.origin = origin;

@@ -185,6 +185,52 @@ void AddDesignatedParts(SheetRecord* sheet, int32_t parts, int32_t selected) {
   }
 }
 
+void AddPartsOnBars(SheetRecord* sheet, int32_t parts, int32_t blockBars, int32_t blockJunctions) {
+  StringPoolIndexing indexing;
+  CurrentSheetFor current(sheet);
+  StringToPStr("N", sheet->stored.netNamePrefix);
+  constexpr int32_t kJunctionsABar = 200;
+  int16_t wires = 0;
+  SheetNet* bar = nullptr;
+  SheetNetNode* before = nullptr;
+  for (int32_t i = 0; i < parts; ++i) {
+    const int32_t junctionIndex = i / 2, b = junctionIndex / kJunctionsABar, j = junctionIndex % kJunctionsABar;
+    const Point at{int16_t(40 + 50 * b), int16_t(40 + 16 * j)};
+    if (j == 0 && i % 2 == 0) {
+      if (bar) GetSheetNetBounds(bar);
+      bar = NewSheetNet();
+      AppendSheetNet(bar, &sheet->firstNet, &sheet->lastNet);
+      Str255 name;
+      StringToPStr("N" + std::to_string(b + 1), name);
+      SetSheetNetName(bar, sheet->namePool, name);
+      ReserveSheetNetNumber(bar);
+      before = nullptr;
+    }
+    if (i % 2 == 0) {
+      SheetNetNode* junction = AddNode(bar, at, nullptr);
+      if (before) AddWire(sheet, before, kDirRight, junction, kDirLeft, before->stored.position, at, ++wires);
+      before = junction;
+    }
+    // The part above the junction, then the one below.
+    const int16_t side = i % 2 ? 1 : -1;
+    const Point pin{int16_t(at.v + 10 * side), at.h}, inner{int16_t(at.v + 12 * side), at.h};
+    const int16_t id = int16_t(i + 1);
+    SheetComponent* part = AddComponent(sheet, id, inner, "PART");
+    AppendSheetElement(NewNodeElement(pin, inner, 1, 1, 0, 1, 0, false), &part->firstElement, &part->lastElement);
+    const int16_t top = side > 0 ? inner.v : int16_t(inner.v - 10), bottom = int16_t(top + 10);
+    SetSheetComponentBounds(part, Rect{top, int16_t(at.h - 4), bottom, int16_t(at.h + 4)});
+    if (b < blockBars && j < blockJunctions) {
+      part->stored.componentFlags[0] |= kComponentSelected;
+      ++sheet->selectedComponentCount;
+    }
+    SheetText* designator = AddText(sheet, kTextRefDes, ("R" + std::to_string(id)).c_str(), id);
+    designator->stored.bounds = Rect{top, int16_t(at.h + 5), bottom, int16_t(at.h + 15)};
+    AddWire(sheet, before, side > 0 ? kDirDown : kDirUp, AddNode(bar, pin, part), side > 0 ? kDirUp : kDirDown, at, pin,
+            ++wires);
+  }
+  if (bar) GetSheetNetBounds(bar);
+}
+
 void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected, int32_t firstNumber) {
   StringPoolIndexing indexing;
   CurrentSheetFor current(sheet);

@@ -72,6 +72,17 @@ void AddDesignatedParts(SheetRecord* sheet, int32_t parts, int32_t selected);
 // project carries numbers after its other sheets').
 void AddWiredNamedParts(SheetRecord* sheet, int32_t parts, int32_t selected, int32_t firstNumber = 1);
 
+// Adds `parts` one-pin parts (symbol "PART", components 1 on, each with its
+// designator "R1", "R2", ...) hanging in pairs from the junctions of bars:
+// a bar is a net of its own, named automatically (N1, N2, ...; the sheet's
+// prefix "N"), 200 junctions 16 points apart along a row joined by straight
+// wires, and each junction has a short wire up to the pin of a part above
+// it and one down to the pin of a part below it (junction j of bar b holds
+// components 1 + 400b + 2j and the one after). The bars lie 50 points
+// apart. The parts at the first `blockJunctions` junctions of the first
+// `blockBars` bars are selected, a block such as a band selects.
+void AddPartsOnBars(SheetRecord* sheet, int32_t parts, int32_t blockBars, int32_t blockJunctions);
+
 // Adds `parts` one-pin parts (symbol "PART", components 1, 3, 5, ... in rows
 // of 200), each pin wired straight down to a GND net symbol of its own
 // (components 2, 4, 6, ...), a net each; every step-th part, the first

@@ -40,6 +40,7 @@
 #include "tests/schematic/editor/editing/EditingFixture.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/NetListReport.h"
+#include "tests/schematic/support/SheetNetChecks.h"
 #include "tests/support/EmfChecks.h"
 
 namespace {
@@ -903,6 +904,40 @@ TEST_F(SheetClipboard, CuttingEveryOtherWiredPartWalksTheSheetANumberOfTimesThat
     EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
   }
   for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
+}
+
+// A block of parts hanging from the junctions of bars
+// (sheet_fixture::AddPartsOnBars), cut, every junction it parts a wire from
+// kept for it, and pasted back: each returning wire joins its bar's net
+// again, the sheet is as it was, and its lists are walked (and its nets
+// searched for the one before a net that goes) a number of times that grows
+// with neither the block nor the sheet. The former paste back read every
+// text of the sheet for each net it joined to a bar (for the labels of the
+// net's new name), which grew with the product of the block and the sheet.
+TEST_F(SheetClipboard, PastingBackABlockCutFromKeptJunctionsWalksTheSheetANumberOfTimesThatDoesNotGrow) {
+  uint64_t walks[2][kSheetListKinds] = {}, searched[2] = {};
+  for (int32_t size : {0, 1}) {
+    SCOPED_TRACE(size);
+    const int32_t parts = size ? 3200 : 800, bars = parts / 400, block = size ? 320 : 80;
+    RenewSheet();
+    sheet_fixture::AddPartsOnBars(sheet_, parts, size ? 4 : 2, size ? 40 : 20);
+    ASSERT_EQ(sheet_->selectedComponentCount, block);
+    const std::string drawn = Geometry(sheet_);
+    ASSERT_TRUE(CutSheetSelection(sheet_, kSheetWindowKind, false));
+    ASSERT_EQ(CountComponents(sheet_), parts - block);
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k));
+    searched[size] = SheetNetUnlinkSearchSteps();
+    ASSERT_TRUE(PasteSheetScrap(sheet_, kSheetWindowKind));
+    for (int32_t k = 0; k < kSheetListKinds; ++k) walks[size][k] = SheetListWalks(SheetListKind(k)) - walks[size][k];
+    searched[size] = SheetNetUnlinkSearchSteps() - searched[size];
+    EXPECT_EQ(CountComponents(sheet_), parts);
+    EXPECT_EQ(CountNets(sheet_), bars);
+    EXPECT_EQ(Geometry(sheet_), drawn);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    EXPECT_EQ(sheet_fixture::CheckSheetNets(sheet_), "");
+  }
+  for (int32_t k = 0; k < kSheetListKinds; ++k) EXPECT_EQ(walks[1][k], walks[0][k]) << k;
+  EXPECT_EQ(searched[1], searched[0]);
 }
 
 // A sheet of 200 wired parts (sheet_fixture::AddWiredNamedParts) whose

@@ -504,12 +504,16 @@ TEST_F(RandomEditorRuns, EveryStepKeepsTheSheetWholeAndTheSavedSheetOpensTheSame
 // junction, on a wire of the junction's net that a cut parted there; its
 // paste back was refused as running along copper it was not joined to (the
 // net it joins again), and the junction, kept fixed with the symbol's wire
-// alone, later lost that wire the same way.
+// alone, later lost that wire the same way. 949 and 6880: a junction a cut
+// kept for its paste back, left by Replace Selection with the wire of a net
+// symbol alone, stayed fixed after later cuts took the clipboard; the
+// symbol's cut then left that wire out of its scrap, and the symbol came
+// back wired to nothing.
 TEST_F(RandomEditorRuns, RunsThatOnceFailedKeepTheSheetWhole) {
   RunNullEvent();
   OpenReplacementLibrary();
   Close();  // the untitled sheet of the fixture
-  for (uint32_t seed : {2266u, 2721u, 2762u}) EXPECT_TRUE(Run(seed, 40)) << seed;
+  for (uint32_t seed : {2266u, 2721u, 2762u, 949u, 6880u}) EXPECT_TRUE(Run(seed, 40)) << seed;
 }
 
 // Edit > Replace Selection of R2 (its pin 2 down to a GND symbol) by a

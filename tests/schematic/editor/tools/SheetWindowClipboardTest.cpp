@@ -275,19 +275,6 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
       n += (c->stored.componentFlags[0] & kComponentNetSymbol) != 0;
     return n;
   };
-  // File > Export > ASCII Database... into the file: it reads again, its nets sound.
-  auto exportReads = [&](const char* name) {
-    presenter_.ExpectDialog(1037).Hit(1);
-    files_.SaveFile(scratch_.File(name));
-    EXPECT_EQ(DoMenuCommandId(nullptr, kExportAsciiCommand), 1);
-    FSSpec written{};
-    ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), name, &written), noErr);
-    AsciiImportResult read;
-    EXPECT_TRUE(ImportSchematicAsciiFile(&written, &read)) << read.errorCode;
-    if (!read.sheet) return;
-    EXPECT_EQ(editing_test::NetInvariantFaults(read.sheet), "");
-    DisposeSheetRecord(read.sheet);
-  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_NO_FATAL_FAILURE(OpenExampleSheet(row.sharedGround));
@@ -314,7 +301,7 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
     } else {
       // The file holds the junction kept as the junction it is, and reads.
       if (row.exportAscii) {
-        ASSERT_NO_FATAL_FAILURE(exportReads("BETWEEN.ASC"));
+        ASSERT_NO_FATAL_FAILURE(ExportedAsciiReads("BETWEEN.ASC"));
       }
       UserKeyDown(window_, 'V', kEventControl);
       for (int32_t round = 1; round < row.rounds; ++round) {
@@ -329,7 +316,7 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
       EXPECT_EQ(WrittenNetList(), netList);
       EXPECT_EQ(DrawnSheet(sheet_), drawn);
       EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
-      ASSERT_NO_FATAL_FAILURE(exportReads("AFTER.ASC"));
+      ASSERT_NO_FATAL_FAILURE(ExportedAsciiReads("AFTER.ASC"));
       // Saved, closed and opened again: the same drawing and net list (but
       // for the list's first line, which names the file).
       files_.SaveFile(scratch_.File("AMP.SCM"));
@@ -348,23 +335,32 @@ TEST_F(SheetWindowHandlerTest, CutThenPasteGivesTheExamplesPartsBackWithOneSymbo
     EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
     EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
     EXPECT_TRUE(files_.Clean()) << files_.Report();
-    ClearSheetSelection(sheet_);
-    ClearSheetModified(sheet_);
-    CloseSheetWindow(window_);
+    CloseCaseSheet();
   }
   sheet_ = nullptr;
   window_ = nullptr;
 }
 
-// A Cut of R1 keeps the junction MID fixed for its paste back, with the two
-// wires to R2 and U1 left. A Copy of R2 and U1 takes MID with them, and its
-// paste at a click lands a copy of MID that is the paste's own: not fixed,
-// so that a tidy treats it as any other junction. The former copy carried
-// the sheet's mark along, and every paste of it landed a junction no tidy
-// ever took away (with one wire left, a dead end the symbol on it hung from,
-// and which the next export dropped with the symbol's wire).
-TEST_F(SheetWindowHandlerTest, ACopyOfAJunctionACutKeepsPastesAJunctionOfItsOwn) {
-  ASSERT_NO_FATAL_FAILURE(OpenExampleSheet(false));
+// A Cut of R2 of the example with the shared GND keeps two junctions for
+// its wires to come back to: MID (with R1's and U1's wires) and the one on
+// the GND symbol's pin (with R3's and the symbol's); R3's wire deleted then
+// leaves the latter a dead end of the symbol's wire, drawn with a dot. Once
+// the clipboard takes something else (a Copy, a Cut pasted back, a Copy in
+// another sheet, another program's text pasted), no paste back of R2 can
+// come: both are freed and tidied as any junction (MID's two wires become
+// one, the symbol's wire its stub), and the symbol cut later and pasted back
+// comes back wired. The former code kept them fixed for ever: the symbol's
+// cut left its wire out of the scrap and the symbol came back wired to
+// nothing (random editing runs 949 and 6880 found it so).
+TEST_F(SheetWindowHandlerTest, JunctionsKeptForAPasteBackAreFreedOnceTheClipboardTakesSomethingElse) {
+  enum Other { kCopy, kCutPastedBack, kCopyInAnotherSheet, kAnotherProgramsText };
+  const Named<Other> others[] = {
+      {kCopy, "U1 copied"},
+      {kCutPastedBack, "U1 cut and pasted back"},
+      {kCopyInAnotherSheet, "R1 copied in another sheet"},
+      {kAnotherProgramsText, "another program's text pasted"},
+  };
+  const Point r1{110, 105}, r2{210, 105}, u1{170, 215}, ground{260, 105};
   auto fixedJunctions = [&] {
     int32_t n = 0;
     for (const SheetNet* net = sheet_->firstNet; net; net = net->next)
@@ -372,24 +368,179 @@ TEST_F(SheetWindowHandlerTest, ACopyOfAJunctionACutKeepsPastesAJunctionOfItsOwn)
         n += !IsPinNode(node) && (node->stored.flags[0] & kNodeFixedJunction);
     return n;
   };
+  auto groundWired = [&] {
+    for (const SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (const SheetNetNode* node = net->firstNode; node; node = node->next)
+        if (IsPinNode(node) && node->component && (node->component->stored.componentFlags[0] & kComponentNetSymbol) &&
+            EqualPt(node->stored.position, Point{250, 105}))
+          return node->stored.wireCount > 0;
+    return false;
+  };
+  for (const Named<Other>& other : others) {
+    SCOPED_TRACE(other.name);
+    ASSERT_NO_FATAL_FAILURE(OpenExampleSheet(true));
+    const size_t messages = presenter_.Messages().size();
+    Click(r2);
+    UserKeyDown(window_, 'X', kEventControl);
+    ASSERT_EQ(fixedJunctions(), 2);
+    // R3's wire to the symbol's junction clicked and deleted.
+    Click(Point{250, 75});
+    ASSERT_NE(sheet_->currentWire, nullptr);
+    UserKeyDown(window_, kDeleteKey, 0);
+    ASSERT_EQ(fixedJunctions(), 2);
+    ASSERT_TRUE(groundWired());
+    switch (other.value) {
+      case kCopy:
+        Click(u1);
+        UserKeyDown(window_, 'C', kEventControl);
+        break;
+      case kCutPastedBack:
+        Click(u1);
+        UserKeyDown(window_, 'X', kEventControl);
+        UserKeyDown(window_, 'V', kEventControl);
+        break;
+      case kCopyInAnotherSheet: {
+        SheetRecord* first = sheet_;
+        ASSERT_NO_FATAL_FAILURE(OpenExampleSheet(false));
+        Click(r1);
+        UserKeyDown(window_, 'C', kEventControl);
+        ClearSheetModified(sheet_);
+        CloseSheetWindow(window_);
+        sheet_ = gCurrentSheet = first;
+        window_ = static_cast<WindowRef>(first->window);
+        SelectWindow(window_);
+        UpdateWindows();
+        break;
+      }
+      case kAnotherProgramsText:
+        ASSERT_EQ(PutScrapText("NOTE"), noErr);
+        Click(Point{400, 100});
+        UserKeyDown(window_, 'V', kEventControl);
+        break;
+    }
+    EXPECT_EQ(fixedJunctions(), 0);
+    // Drawn without a dot at either: MID joins R1 and U1 by one wire.
+    for (const std::string& drawn : DrawnSheet(sheet_))
+      EXPECT_EQ(drawn.rfind("junction", 0), std::string::npos) << drawn;
+    EXPECT_EQ(ListedWith(WrittenNetList(), "R1 2"), (std::vector<std::string>{"R1 2", "U1 3"}));
+    EXPECT_TRUE(groundWired());
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    // The symbol cut alone and pasted back comes back wired.
+    Click(ground);
+    ASSERT_EQ(sheet_->selectedComponentCount, 1);
+    UserKeyDown(window_, 'X', kEventControl);
+    UserKeyDown(window_, 'V', kEventControl);
+    EXPECT_TRUE(groundWired());
+    EXPECT_EQ(presenter_.Messages().size(), messages);
+    EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    CloseCaseSheet();
+  }
+  sheet_ = nullptr;
+  window_ = nullptr;
+}
+
+// R1 and U1 of the example cut, their wires to MID parted from it, the
+// sheet saved (with MID kept for them), closed and opened again: the sheet
+// is another, the clipboard no longer takes it for the one the cut came
+// from, and the paste, where the cut left off, leaves those wires out and
+// tells them by the pins they end on as the pins show them (U1's pin 3,
+// whose pin-number text reads 3). The former clipboard kept the closed
+// sheet's address (a sheet opened where it had lain took the wires back),
+// and named U1's pin by its place among U1's pins, "pin 1".
+TEST_F(SheetWindowHandlerTest, WiresACutPartedAreLeftOutOfTheSheetOpenedAgainAndToldByTheirPins) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleSheet(false));
   const size_t messages = presenter_.Messages().size();
-  Click(Point{110, 105});  // R1
-  UserKeyDown(window_, 'X', kEventControl);
-  ASSERT_EQ(fixedJunctions(), 1);        // MID, kept for the paste back
-  Click(Point{210, 105});                // R2
-  Drag({Point{170, 215}}, kEventShift);  // and U1
+  Click(Point{110, 105});                // R1
+  Drag({Point{170, 215}}, kEventShift);  // U1
   ASSERT_EQ(sheet_->selectedComponentCount, 2);
-  UserKeyDown(window_, 'C', kEventControl);
-  Click(Point{400, 100});
+  UserKeyDown(window_, 'X', kEventControl);
+  files_.SaveFile(scratch_.File("AMP.SCM"));
+  ASSERT_EQ(SendCommand(window_, kSaveSheetAsCommand, 0), 1);
+  ASSERT_EQ(SendCommand(window_, kCloseSheetCommand, 0), 1);
+  EXPECT_EQ(gSheetScrap.source, nullptr);
+  files_.OpenFile(scratch_.File("AMP.SCM"));
+  ASSERT_EQ(DoMenuCommandId(nullptr, kOpenSheetCommand), 1);
+  ASSERT_NE(gCurrentSheet, nullptr);
+  sheet_ = gCurrentSheet;
+  window_ = static_cast<WindowRef>(sheet_->window);
+  UpdateWindows();
+  const std::string netList = WrittenNetList();
   UserKeyDown(window_, 'V', kEventControl);
-  EXPECT_EQ(presenter_.Messages().size(), messages);
-  EXPECT_EQ(sheet_->selectedComponentCount, 3);  // with R2's GND symbol
-  EXPECT_EQ(fixedJunctions(), 1);
+  ASSERT_EQ(presenter_.Messages().size(), messages + 1);
+  EXPECT_EQ(presenter_.Messages().back().request.text,
+            "The paste left out 2 wires: the wire from U1 pin 3 to a junction, which it was connected to and which "
+            "this paste does not put its end on; the wire from R1 pin 2 to a junction, which it was connected to and "
+            "which this paste does not put its end on.");
+  // Only R1's +5V comes back joined.
+  EXPECT_EQ(ListedWith(WrittenNetList(), "R1 1"), (std::vector<std::string>{"R1 1"}));
+  EXPECT_EQ(ListedWith(WrittenNetList(), "R2 1"), ListedWith(netList, "R2 1"));
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  ClearSheetSelection(sheet_);
-  ClearSheetModified(sheet_);
-  CloseSheetWindow(window_);
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+  CloseCaseSheet();
+  sheet_ = nullptr;
+  window_ = nullptr;
+}
+
+// A second wire drawn with the wire tool from the example's GND symbol pin
+// to a free spot: the pin takes it through a junction on its own point,
+// joined to the pin by a wire of no length. The symbol cut alone keeps
+// that junction for its wire (R2's and the new wire stay there), and put
+// back, its pin resting on the junction, it comes back joined to it; so
+// does R2, cut alone, after it, or with it (the junction then keeps only
+// the new wire, its net no pin: it stays, kept, also through an ASCII
+// export between). Each cut and paste back gives the drawing and the net
+// list back as they were. The former paste back of
+// the symbol was refused (its pin would rest on a junction it was not
+// joined to) and left it out of the sheet, and R2 cut next lost its way back
+// to GND with the junction gone.
+TEST_F(SheetWindowHandlerTest, ANetSymbolCutFromTheJunctionOnItsPinComesBackJoined) {
+  const Point r2{210, 105}, ground{260, 105};
+  struct Row {
+    const char* name;
+    std::vector<std::vector<Point>> rounds;  // each selected, cut and pasted back
+    bool exportBetween = false;              // File > Export > ASCII Database... between each cut and paste
+  } rows[] = {
+      {"the GND symbol", {{ground}}},
+      {"R2", {{r2}}},
+      {"the GND symbol, then R2", {{ground}, {r2}}},
+      {"R2 and the GND symbol together", {{r2, ground}}},
+      {"R2 and the GND symbol together, an export between", {{r2, ground}}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(OpenExampleSheet(false));
+    SetSheetTool(sheet_, kWireTool);
+    Click(Point{250, 105});
+    Click(Point{250, 160});
+    UserKeyDown(window_, kEscapeKey, 0);
+    SetSheetTool(sheet_, kSelectTool);
+    const std::vector<std::string> drawn = DrawnSheet(sheet_);
+    ASSERT_NE(std::find(drawn.begin(), drawn.end(), "junction 250,105"), drawn.end());
+    const std::string netList = WrittenNetList();
+    ASSERT_EQ(ListedWith(netList, "R2 2"), (std::vector<std::string>{"R2 2"}));
+    ASSERT_NE(netList.find("GND\tR2\t2"), std::string::npos);
+    const size_t messages = presenter_.Messages().size();
+    for (const std::vector<Point>& parts : row.rounds) {
+      ClearSheetSelection(sheet_);
+      Click(parts.front());
+      for (size_t k = 1; k < parts.size(); ++k) Drag({parts[k]}, kEventShift);
+      ASSERT_EQ(sheet_->selectedComponentCount, int16_t(parts.size()));
+      UserKeyDown(window_, 'X', kEventControl);
+      ASSERT_NE(DrawnSheet(sheet_), drawn);
+      if (row.exportBetween) {
+        ASSERT_NO_FATAL_FAILURE(ExportedAsciiReads("BETWEEN.ASC"));
+      }
+      UserKeyDown(window_, 'V', kEventControl);
+      EXPECT_EQ(presenter_.Messages().size(), messages) << presenter_.Messages().back().request.text;
+      EXPECT_EQ(DrawnSheet(sheet_), drawn);
+      EXPECT_EQ(WrittenNetList(), netList);
+      EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+    }
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    CloseCaseSheet();
+  }
   sheet_ = nullptr;
   window_ = nullptr;
 }
@@ -437,9 +588,7 @@ TEST_F(SheetWindowHandlerTest, EverySetOfTheExamplesPartsCutAndPastedBackAgainAn
       EXPECT_EQ(DrawnSheet(reread), drawn);
       DisposeSheetRecord(reread);
       EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-      ClearSheetSelection(sheet_);
-      ClearSheetModified(sheet_);
-      CloseSheetWindow(window_);
+      CloseCaseSheet();
     }
   }
   sheet_ = nullptr;

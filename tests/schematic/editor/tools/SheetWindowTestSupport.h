@@ -550,4 +550,25 @@ class SheetWindowHandlerTest : public SheetWindowTest {
     SelectWindow(window_);
     UpdateWindows();
   }
+  // File > Export > ASCII Database... of the front sheet into the file of
+  // the scratch folder: it reads again, its nets sound.
+  void ExportedAsciiReads(const char* name) {
+    presenter_.ExpectDialog(1037).Hit(1);
+    files_.SaveFile(scratch_.File(name));
+    EXPECT_EQ(DoMenuCommandId(nullptr, kExportAsciiCommand), 1);
+    FSSpec written{};
+    ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), name, &written), noErr);
+    AsciiImportResult read;
+    EXPECT_TRUE(ImportSchematicAsciiFile(&written, &read)) << read.errorCode;
+    if (!read.sheet) return;
+    EXPECT_EQ(editing_test::NetInvariantFaults(read.sheet), "");
+    DisposeSheetRecord(read.sheet);
+  }
+  // The sheet a case opened closed without a question, its selection
+  // cleared first.
+  void CloseCaseSheet() {
+    ClearSheetSelection(sheet_);
+    ClearSheetModified(sheet_);
+    CloseSheetWindow(window_);
+  }
 };
