@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kit/DataStream.h"
 #include "kit/ElementArray.h"
@@ -64,7 +65,7 @@ constexpr OSErr kErrEcoDanglingReference = 13;
 // A component node (a zero-filled block of the zone). The last four fields
 // are results of DiffEcoStates.
 struct EcoComponent {
-  uint16_t work;          // working counter of the comparison (pin votes)
+  uint16_t work;          // working counter of the comparison (pin votes); afterwards the set of an undecided one
   uint16_t number;        // component number: index into the two name tables
   uint32_t packageToken;  // pool token of the package name, 0 none
   EcoComponent* next;
@@ -251,6 +252,12 @@ enum : uint32_t {
   kEcoMarkValueChanged = 0x100,
   kEcoMarkPackageChanged = 0x200,
   kEcoMarkLateMatch = 0x1000,  // old: paired in one of the matching passes
+  // Both: nothing tells which of several components of its kind it pairs
+  // with. It is neither deleted nor added (nor relabelled), and its
+  // connections are out of the comparison, so that nothing of it changes;
+  // its work counter holds the number (from 1) of the set of components the
+  // comparison could not tell apart (UndecidedEcoSets).
+  kEcoMarkUndecided = 0x4000,
 };
 
 // Marks of net nodes.
@@ -300,6 +307,15 @@ int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newSt
 // with every added one, which would grow with the square of the states (the
 // tests count).
 uint64_t EcoComponentComparisons();
+// The components a comparison could not tell apart, a set for each
+// undecision: the old state's reference names and the new state's, each in
+// the order of its (sorted) component list.
+struct EcoUndecidedSet {
+  std::vector<std::string> oldNames, newNames;
+};
+std::vector<EcoUndecidedSet> UndecidedEcoSets(const EcoContext* oldState, const EcoContext* newState);
+// A set as a line tells it: "R1<or>R2<to>R9", the separators given.
+std::string DescribeUndecidedEcoSet(const EcoUndecidedSet& set, const std::string& orText, const std::string& toText);
 // Sorts the connections in place (records keep their data; their work field
 // keeps their former index). Records that compare equal end up in the reverse
 // of their former order.
