@@ -532,6 +532,45 @@ class Diff {
     }
   }
 
+  // The new components sharing a connection with the old one that could be
+  // its best: its connections are taken from the one the fewest candidates
+  // share on, and once those still to come could not give a candidate met
+  // only through them the best score found, the rest are passed over (a part
+  // on a ground net of thousands meets the thousands only when nothing rarer
+  // tells its candidates apart).
+  void AddBestSharing(EcoComponent* c, const Having& having) {
+    struct Shared {
+      const std::vector<EcoComponent*>* having;
+      int32_t times;  // how often the old one has the connection
+    };
+    std::vector<Shared> shared;
+    int32_t left = 0;
+    const std::vector<std::string>& keys = KeysOf(c);
+    for (size_t i = 0; i < keys.size();) {
+      size_t next = i;
+      while (next < keys.size() && keys[next] == keys[i]) ++next;
+      auto found = having.find(GroupedKey(c, keys[i]));
+      if (found != having.end()) {
+        shared.push_back(Shared{&found->second, int32_t(next - i)});
+        left += int32_t(next - i);
+      }
+      i = next;
+    }
+    std::stable_sort(shared.begin(), shared.end(),
+                     [](const Shared& a, const Shared& b) { return a.having->size() < b.having->size(); });
+    int32_t best = -1;
+    for (const Shared& key : shared) {
+      if (left < best) break;
+      for (EcoComponent* n : *key.having) {
+        if (!Free(n)) continue;
+        const size_t before = candidates_.size();
+        AddCandidate(c, n, false);
+        if (candidates_.size() > before) best = std::max(best, candidates_.back().score);
+      }
+      left -= key.times;
+    }
+  }
+
   // The candidates from the best down, the equally good ones together: a
   // pair whose two parts no other pair of its rank wants pairs; the parts
   // that pairs of one rank contend for, and the parts contending, are
@@ -641,7 +680,7 @@ class Diff {
       EcoComponent* n = namesakeOf(c);
       if (n && groupOf_.at(n) != groupOf_.at(c)) n = nullptr;
       if (!n) {
-        AddSharing(c, true, Lacking(KeysOf(c), {}), newHaving, nullptr);
+        AddBestSharing(c, newHaving);
         continue;
       }
       AddCandidate(c, n, true);
@@ -653,7 +692,7 @@ class Diff {
     // What is left: first the pairs sharing connections, then one of a kind.
     newHaving = HavingKeys(news);
     for (EcoComponent* c : olds)
-      if (Free(c)) AddSharing(c, true, Lacking(KeysOf(c), {}), newHaving, nullptr);
+      if (Free(c)) AddBestSharing(c, newHaving);
     Settle();
     struct Kind {
       std::vector<EcoComponent*> oldBare, newBare, oldConnected, newConnected;

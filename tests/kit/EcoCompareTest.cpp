@@ -519,6 +519,45 @@ TEST(EcoCompare, MatchingPassesGrowWithTheStates) {
   EXPECT_EQ(large.second, 0u);
 }
 
+// Parts with keys of their own on each side, every one of them on a ground
+// net and a net of its own, all changed at once: every designator (a
+// resequence), or the ground net's name. Each part pairs with the part that
+// keeps its connections (or its designator) without meeting every part of
+// the ground net: four times the parts, about four times the comparisons.
+TEST(EcoCompare, PartsOnOneGroundNetPairWithoutMeetingEachOther) {
+  struct Change {
+    const char* what;
+    const char* newPrefix;  // the new designators' first letter
+    const char* newGround;
+  };
+  for (const Change& change : {Change{"every part relabelled", "X", "GND"}, Change{"the ground renamed", "R", "VSS"}}) {
+    SCOPED_TRACE(change.what);
+    auto compare = [&change](int parts) {
+      StateText was{0, {}, {}}, is{kEcoComparePackages, {}, {}};
+      for (int i = 1; i <= parts; ++i) {
+        const std::string n = std::to_string(i);
+        was.parts.push_back(R("R" + n, {{1, i}}));
+        is.parts.push_back(R(change.newPrefix + n, {{2, i}}));
+        was.links.push_back({"GND", "R" + n, "1"});
+        was.links.push_back({"N" + n, "R" + n, "2"});
+        is.links.push_back({change.newGround, change.newPrefix + n, "1"});
+        is.links.push_back({"N" + n, change.newPrefix + n, "2"});
+      }
+      State before(was), after(is);
+      const uint64_t comparisons = EcoComponentComparisons();
+      DiffEcoStates(&before.c, &after.c, 1);
+      const uint64_t work = EcoComponentComparisons() - comparisons;
+      for (int i = 1; i <= parts; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(after.Component(change.newPrefix + n)->matchedNumber, before.numbers.at("R" + n)) << n;
+      }
+      return work;
+    };
+    const uint64_t small = compare(200), large = compare(800);
+    EXPECT_LE(large, 6 * small);
+  }
+}
+
 // The comparison shows the watch while it runs, and the cursor it found
 // afterwards.
 TEST(EcoCompare, TheWatchShowsWhileTheStatesAreCompared) {

@@ -614,8 +614,9 @@ class EcoListsRoadRun : public EcoRoadRun {
 // A relabel and deletions in one change reach the parts they name: the
 // unchanged designators are paired first, and a relabelled part goes with
 // the part whose connections it keeps, not with the first one of its kind.
-// Where nothing tells two parts apart (R9 left alone on the board keeps no
-// net), the sheet says so and changes neither.
+// Where nothing tells two parts apart (the board's Delete takes the nets
+// left with one pin, so R9, alone on its nets once R1 and U1 are gone, keeps
+// none), the sheet says so and changes neither.
 TEST_F(EcoListsRoadRun, ARelabelAndADeletionInOneChangeReachTheirParts) {
   ASSERT_TRUE(road_->Ready());
   const std::vector<EcoRow> rows = {
