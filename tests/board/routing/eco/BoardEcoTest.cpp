@@ -539,7 +539,7 @@ TEST_F(BoardEcoTest, AChangedFootprintIsGivenWhereThePartStands) {
   EXPECT_EQ(Text(s), "CAP300");
   EXPECT_EQ(NameOf(c1), "100N");
   EXPECT_TRUE(SamePoint(HandleAs<DesignObject>(c1)->datum, datum));
-  EXPECT_EQ(HandleAs<DesignObject>(c1)->serialIndex, master);
+  EXPECT_EQ(int32_t{HandleAs<DesignObject>(c1)->serialIndex}, master);  // a packed field
   EXPECT_EQ(Nets(), nets);
   const std::string h = std::to_string(datum.h), v = std::to_string(datum.v);
   EXPECT_EQ(PinTiesOf(design_, c1),
