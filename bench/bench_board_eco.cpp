@@ -9,7 +9,9 @@
 //     shared kit does;
 //   EcoComparisonOtherKeys/<elements>: the same with every key of the file
 //     other than the board's, as a sheet's state meets a board made of its
-//     lists alone: the parts pair by designators and connections;
+//     lists alone: the parts pair by designators and connections (parts
+//     without connections relabelled together, and parts of one connection
+//     to a renamed net, cannot be told apart: the counters leave them out);
 //   EcoImport/<elements>: the whole import of that file into a fresh copy of
 //     the board (ApplyBoardEco: the state, the comparison and every change
 //     step), the file being what a user's back-and-forth with the schematic
@@ -58,6 +60,9 @@ DesignRecord* FreshBoard(int64_t elements) {
   Str255 name;
   CToPStr("BOARD", name);
   DesignRecord* design = NewDesignRecord(name, nullptr, nullptr, nullptr);
+  // Every fresh board is the same design, as one opened again: the keys of
+  // its parts are those of the files written from another.
+  if (design) design->designSerial = 0x51A7;
   if (!design || !board_generator::GenerateBoard(design, board_generator::ExchangeReady(int32_t(elements)))) {
     std::fprintf(stderr, "no board of %d elements\n", int(elements));
     std::exit(1);
@@ -99,7 +104,8 @@ void ReadFile(const FSSpec& spec, EcoContext* state) {
   if (ReadEcoFile(&spec, state, false)) std::exit(1);
 }
 
-// The same changes, every key of the file other than the board's.
+// The same changes, every key of the file other than the board's (a
+// sheet's state meets a board made of its lists alone so).
 const FSSpec& ChangedFileOtherKeys(int64_t elements) {
   return WrittenEcoFile("otherkeys" + std::to_string(elements) + ".ECO", elements, [](eco_boards::EcoFile* file) {
     eco_changes::BackAndForth(file);

@@ -340,9 +340,11 @@ class Diff {
   }
 
   // Pin name and net name of every connection of each component number,
-  // sorted (the same keys in the same order for the same connections).
+  // sorted (the same keys in the same order for the same connections); a
+  // net the names give another name is known by that one.
   using Keys = std::unordered_map<uint16_t, std::vector<std::string>>;
-  static Keys ConnectionKeys(const EcoContext* c) {
+  using NetNames = std::unordered_map<Handle, std::string>;
+  static Keys ConnectionKeys(const EcoContext* c, const NetNames& names = {}) {
     Keys keys;
     int32_t index = -1;
     void* p = nullptr;
@@ -351,11 +353,56 @@ class Diff {
       std::memcpy(&record, p, sizeof record);
       std::string key = UpperAscii(TokenText(c->pool, record.pinNameToken));
       key += '\0';
-      key += UpperAscii(NetName(c, record.net));
+      auto renamed = names.find(record.net);
+      key += renamed != names.end() ? renamed->second : UpperAscii(NetName(c, record.net));
       keys[record.component].push_back(std::move(key));
     }
     for (auto& [number, list] : keys) std::sort(list.begin(), list.end());
     return keys;
+  }
+
+  // The old nets the new state knows by other names: an old net whose name
+  // the new state lacks is the new net that most of its pins of parts of
+  // unchanged designators lie on (none when two nets have as many).
+  NetNames RenamedNets() const {
+    std::unordered_set<std::string> newNames;
+    for (Handle net = new_->nets; net; net = EcoNetOf(net)->next) newNames.insert(UpperAscii(NetName(new_, net)));
+    std::unordered_map<std::string, uint16_t> newNumbers;
+    for (const EcoComponent* n : newComponents_)
+      newNumbers.emplace(UpperAscii(ReferenceText(new_, n->number)), n->number);
+    // Each new pin's net, by component number and pin name.
+    std::unordered_map<std::string, Handle> newPins;
+    auto pinKey = [](uint16_t number, std::string_view pin) { return std::to_string(number) + '\0' + UpperAscii(pin); };
+    int32_t index = -1;
+    void* p = nullptr;
+    while (NextUsedElement(new_->connections, &index, &p)) {
+      const auto* record = static_cast<const EcoConnection*>(p);
+      newPins.emplace(pinKey(record->component, TokenText(new_->pool, record->pinNameToken)), record->net);
+    }
+    std::unordered_map<Handle, std::unordered_map<Handle, int32_t>> votes;
+    index = -1;
+    while (NextUsedElement(old_->connections, &index, &p)) {
+      const auto* record = static_cast<const EcoConnection*>(p);
+      if (!record->net || newNames.count(UpperAscii(NetName(old_, record->net)))) continue;
+      auto number = newNumbers.find(UpperAscii(ReferenceText(old_, record->component)));
+      if (number == newNumbers.end()) continue;
+      auto pin = newPins.find(pinKey(number->second, TokenText(old_->pool, record->pinNameToken)));
+      if (pin != newPins.end() && pin->second) ++votes[record->net][pin->second];
+    }
+    NetNames names;
+    for (const auto& [oldNet, to] : votes) {
+      Handle best = 0;
+      int32_t most = 0;
+      bool tie = false;
+      for (const auto& [newNet, count] : to) {
+        if (count > most)
+          best = newNet, most = count, tie = false;
+        else if (count == most)
+          tie = true;
+      }
+      if (best && !tie) names.emplace(oldNet, UpperAscii(NetName(new_, best)));
+    }
+    return names;
   }
 
   // What a comparison in the running pass looks at, upper-cased, each part
@@ -418,11 +465,7 @@ class Diff {
   void Undecided(const std::vector<EcoComponent*>& set) {
     if (set.empty()) return;
     if (undecidedSets_ < 0xFFFF) ++undecidedSets_;
-    for (EcoComponent* k : set) {
-      k->marks = (k->marks & ~(kEcoMarkDeleted | kEcoMarkAdded)) | kEcoMarkUndecided;
-      k->work = uint16_t(undecidedSets_);
-      if (places_.count(k)) k->matchedNumber = kEcoNone;
-    }
+    for (EcoComponent* k : set) JoinSet(k, uint16_t(undecidedSets_));
   }
 
   // ---- Weighing the deleted and the added components ----------------------------------
@@ -434,7 +477,9 @@ class Diff {
   // is a change of the part's footprint, a value compared that differs makes
   // another part). Then the rest, of equal values and packages as compared,
   // by how many connections (pin and net) a pair shares, the same designator
-  // deciding between equal counts; parts without connections pair with parts
+  // deciding between equal counts (an old net whose name the new state lacks
+  // is known by the name of the new net its pins of parts of unchanged
+  // designators went to); parts without connections pair with parts
   // without. A part paired by neither goes with the only candidate left of
   // its kind; where several candidates are equally good, or several are left
   // with nothing to weigh, the comparison cannot tell them apart, and none of
@@ -642,7 +687,7 @@ class Diff {
   }
 
   void WeighPairs() {
-    const Keys oldKeys = ConnectionKeys(old_), newKeys = ConnectionKeys(new_);
+    const Keys oldKeys = ConnectionKeys(old_, RenamedNets()), newKeys = ConnectionKeys(new_);
     std::unordered_map<std::string, uint32_t> groups;
     std::vector<EcoComponent*> olds, news;
     auto take = [&](EcoComponent* k, const EcoContext* state, const Keys& keys, std::vector<EcoComponent*>* list) {
@@ -716,10 +761,62 @@ class Diff {
   }
 
   void MatchingPasses() {
-    if (gOptions.compareValues || gOptions.comparePackages)
+    if (gOptions.compareValues || gOptions.comparePackages) {
       WeighPairs();
-    else
+      KeepUndecidedNames();
+    } else {
       NamePasses();
+    }
+  }
+
+  // An undecided old part keeps its designator, so no new part of that
+  // designator may come: one to be added, or one another old part is
+  // relabelled to, joins its set, and so does that old part, which keeps
+  // its own designator in turn.
+  void KeepUndecidedNames() {
+    std::unordered_map<std::string, uint16_t> kept;  // upper-cased designator -> set
+    std::vector<std::string> pending;
+    for (EcoComponent* c : oldComponents_)
+      if (c->marks & kEcoMarkUndecided) {
+        const std::string name = UpperAscii(ReferenceText(old_, c->number));
+        kept.emplace(name, c->work);
+        pending.push_back(name);
+      }
+    if (pending.empty()) return;
+    std::unordered_map<std::string, std::vector<EcoComponent*>> newByName;
+    for (EcoComponent* n : newComponents_) newByName[UpperAscii(ReferenceText(new_, n->number))].push_back(n);
+    std::unordered_map<uint16_t, EcoComponent*> oldByNumber;
+    for (EcoComponent* c : oldComponents_) oldByNumber.emplace(c->number, c);
+    while (!pending.empty()) {
+      const std::string name = pending.back();
+      pending.pop_back();
+      const uint16_t set = kept.at(name);
+      for (EcoComponent* n : newByName[name]) {
+        if (n->marks & kEcoMarkUndecided) continue;
+        auto partner = n->relabelSource == kEcoNone ? oldByNumber.end() : oldByNumber.find(n->relabelSource);
+        if (!(n->marks & kEcoMarkAdded) && partner == oldByNumber.end()) continue;
+        JoinSet(n, set);
+        if (partner == oldByNumber.end()) continue;
+        // The old part is no longer relabelled: its designator comes back.
+        EcoComponent* c = partner->second;
+        if (c->formerNameToken && c->number < CountEcoComponentNames(old_)) {
+          std::memcpy(HandleData(old_->referenceNames) + size_t(c->number) * 4, &c->formerNameToken, 4);
+          c->formerNameToken = 0;
+        }
+        c->marks &= ~(kEcoMarkRelabelled | kEcoMarkLateMatch);
+        n->marks &= ~kEcoMarkRelabelled;
+        n->relabelSource = kEcoNone;
+        JoinSet(c, set);
+        const std::string own = UpperAscii(ReferenceText(old_, c->number));
+        if (kept.emplace(own, set).second) pending.push_back(own);
+      }
+    }
+  }
+
+  void JoinSet(EcoComponent* k, uint16_t set) {
+    k->marks = (k->marks & ~(kEcoMarkDeleted | kEcoMarkAdded)) | kEcoMarkUndecided;
+    k->work = set;
+    if (places_.count(k)) k->matchedNumber = kEcoNone;
   }
 
   void MarkChangedDetails() {
