@@ -7,6 +7,11 @@
 //     nets checked, every device and connected pad added) and compared with
 //     the state of a file (DiffEcoStates), which is the part of the import the
 //     shared kit does;
+//   EcoComparisonOtherKeys/<elements>: the same with every key of the file
+//     other than the board's, as a sheet's state meets a board made of its
+//     lists alone: the parts pair by designators and connections (parts
+//     without connections relabelled together, and parts of one connection
+//     to a renamed net, cannot be told apart: the counters leave them out);
 //   EcoImport/<elements>: the whole import of that file into a fresh copy of
 //     the board (ApplyBoardEco: the state, the comparison and every change
 //     step), the file being what a user's back-and-forth with the schematic
@@ -55,6 +60,9 @@ DesignRecord* FreshBoard(int64_t elements) {
   Str255 name;
   CToPStr("BOARD", name);
   DesignRecord* design = NewDesignRecord(name, nullptr, nullptr, nullptr);
+  // Every fresh board is the same design, as one opened again: the keys of
+  // its parts are those of the files written from another.
+  if (design) design->designSerial = 0x51A7;
   if (!design || !board_generator::GenerateBoard(design, board_generator::ExchangeReady(int32_t(elements)))) {
     std::fprintf(stderr, "no board of %d elements\n", int(elements));
     std::exit(1);
@@ -96,8 +104,19 @@ void ReadFile(const FSSpec& spec, EcoContext* state) {
   if (ReadEcoFile(&spec, state, false)) std::exit(1);
 }
 
-void BM_EcoComparison(benchmark::State& state) {
-  const FSSpec& file = ChangedFile(state.range(0));
+// The same changes, every key of the file other than the board's (a
+// sheet's state meets a board made of its lists alone so).
+const FSSpec& ChangedFileOtherKeys(int64_t elements) {
+  return WrittenEcoFile("otherkeys" + std::to_string(elements) + ".ECO", elements, [](eco_boards::EcoFile* file) {
+    eco_changes::BackAndForth(file);
+    for (eco_boards::Component& part : file->components)
+      for (auto& key : part.keys) key.first ^= 0x5A5A;
+    return true;
+  });
+}
+
+// The timed state of a fresh board and its comparison with the file.
+void TimeComparison(benchmark::State& state, const FSSpec& file) {
   int64_t relabels = 0, netChanges = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -121,7 +140,12 @@ void BM_EcoComparison(benchmark::State& state) {
   state.counters["relabels"] = double(relabels);
   state.counters["net_changes"] = double(netChanges);
 }
+
+void BM_EcoComparison(benchmark::State& state) { TimeComparison(state, ChangedFile(state.range(0))); }
 BENCHMARK(BM_EcoComparison)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+void BM_EcoComparisonOtherKeys(benchmark::State& state) { TimeComparison(state, ChangedFileOtherKeys(state.range(0))); }
+BENCHMARK(BM_EcoComparisonOtherKeys)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 // The timed import of the file into a board that make() gives afresh (as the
 // current design) for every run.

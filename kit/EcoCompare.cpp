@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "kit/EcoContext.h"
@@ -212,8 +213,18 @@ class Diff {
     return at == pinsOf_.end() ? none : at->second;
   }
 
-  // Pins of equal keys are partners when their components agree on package
-  // and value (as the options say).
+  // Whether two components may be one part: their values agree, when values
+  // are compared. Packages do not decide it: a part whose keys or whose
+  // designator and connections say it is the same has had its footprint
+  // changed.
+  bool SameValue(const EcoComponent* a, const EcoComponent* b) const {
+    if (!gOptions.compareValues) return true;
+    ++gComparisons;
+    return CompareNames(ValueText(old_, a->number), ValueText(new_, b->number)) == 0;
+  }
+
+  // Pins of equal keys are partners when their components agree on value
+  // (as the options say).
   void MatchPins() {
     EcoPin* a = old_->pins;
     EcoPin* b = new_->pins;
@@ -226,7 +237,7 @@ class Diff {
           b = b->next;
         continue;
       }
-      if (a->component && b->component && Compare(a->component, b->component, kEcoCompareDetails) == 0) {
+      if (a->component && b->component && SameValue(a->component, b->component)) {
         a->match = b;
         b->match = a;
       }
@@ -240,7 +251,7 @@ class Diff {
     while (i < oldComponents_.size() && j < newComponents_.size()) {
       EcoComponent* a = oldComponents_[i];
       EcoComponent* b = newComponents_[j];
-      int32_t r = Compare(a, b, kEcoCompareAll);
+      int32_t r = Compare(a, b, kEcoCompareNames);
       if (r < 0) {
         ++i;
         continue;
@@ -249,6 +260,9 @@ class Diff {
         ++j;
         continue;
       }
+      ++i;
+      ++j;
+      if (!SameValue(a, b)) continue;
       b->matchedNumber = a->number;
       bool shares = false, elsewhere = false, all = true;
       for (EcoPin* p : PinsOf(a)) {
@@ -269,8 +283,6 @@ class Diff {
         a->marks |= marks;
         b->marks |= marks;
       }
-      ++i;
-      ++j;
     }
   }
 
@@ -290,8 +302,8 @@ class Diff {
         n->relabelSource = c->number;
       }
     }
-    // The pair is each other's counterpart unless the new one already has one.
-    if (n->matchedNumber == kEcoNone) n->matchedNumber = c->number;
+    // The pair is each other's counterpart, whatever namesake the new one had.
+    n->matchedNumber = c->number;
     c->marks |= kEcoMarkRelabelled;
     n->marks |= kEcoMarkRelabelled;
   }
@@ -327,9 +339,12 @@ class Diff {
     }
   }
 
-  // Pin name and net name of every connection of each component number.
+  // Pin name and net name of every connection of each component number,
+  // sorted (the same keys in the same order for the same connections); a
+  // net the names give another name is known by that one.
   using Keys = std::unordered_map<uint16_t, std::vector<std::string>>;
-  static Keys ConnectionKeys(const EcoContext* c) {
+  using NetNames = std::unordered_map<Handle, std::string>;
+  static Keys ConnectionKeys(const EcoContext* c, const NetNames& names = {}) {
     Keys keys;
     int32_t index = -1;
     void* p = nullptr;
@@ -338,10 +353,56 @@ class Diff {
       std::memcpy(&record, p, sizeof record);
       std::string key = UpperAscii(TokenText(c->pool, record.pinNameToken));
       key += '\0';
-      key += UpperAscii(NetName(c, record.net));
+      auto renamed = names.find(record.net);
+      key += renamed != names.end() ? renamed->second : UpperAscii(NetName(c, record.net));
       keys[record.component].push_back(std::move(key));
     }
+    for (auto& [number, list] : keys) std::sort(list.begin(), list.end());
     return keys;
+  }
+
+  // The old nets the new state knows by other names: an old net whose name
+  // the new state lacks is the new net that most of its pins of parts of
+  // unchanged designators lie on (none when two nets have as many).
+  NetNames RenamedNets() const {
+    std::unordered_set<std::string> newNames;
+    for (Handle net = new_->nets; net; net = EcoNetOf(net)->next) newNames.insert(UpperAscii(NetName(new_, net)));
+    std::unordered_map<std::string, uint16_t> newNumbers;
+    for (const EcoComponent* n : newComponents_)
+      newNumbers.emplace(UpperAscii(ReferenceText(new_, n->number)), n->number);
+    // Each new pin's net, by component number and pin name.
+    std::unordered_map<std::string, Handle> newPins;
+    auto pinKey = [](uint16_t number, std::string_view pin) { return std::to_string(number) + '\0' + UpperAscii(pin); };
+    int32_t index = -1;
+    void* p = nullptr;
+    while (NextUsedElement(new_->connections, &index, &p)) {
+      const auto* record = static_cast<const EcoConnection*>(p);
+      newPins.emplace(pinKey(record->component, TokenText(new_->pool, record->pinNameToken)), record->net);
+    }
+    std::unordered_map<Handle, std::unordered_map<Handle, int32_t>> votes;
+    index = -1;
+    while (NextUsedElement(old_->connections, &index, &p)) {
+      const auto* record = static_cast<const EcoConnection*>(p);
+      if (!record->net || newNames.count(UpperAscii(NetName(old_, record->net)))) continue;
+      auto number = newNumbers.find(UpperAscii(ReferenceText(old_, record->component)));
+      if (number == newNumbers.end()) continue;
+      auto pin = newPins.find(pinKey(number->second, TokenText(old_->pool, record->pinNameToken)));
+      if (pin != newPins.end() && pin->second) ++votes[record->net][pin->second];
+    }
+    NetNames names;
+    for (const auto& [oldNet, to] : votes) {
+      Handle best = 0;
+      int32_t most = 0;
+      bool tie = false;
+      for (const auto& [newNet, count] : to) {
+        if (count > most)
+          best = newNet, most = count, tie = false;
+        else if (count == most)
+          tie = true;
+      }
+      if (best && !tie) names.emplace(oldNet, UpperAscii(NetName(new_, best)));
+    }
+    return names;
   }
 
   // What a comparison in the running pass looks at, upper-cased, each part
@@ -359,120 +420,410 @@ class Diff {
     return key;
   }
 
-  // The added components a pass compares equal, in the new state's order;
-  // those below next* are taken. Passes by name keep them all as connected.
-  struct Candidates {
-    std::vector<EcoComponent*> connected, unconnected;
-    size_t nextConnected = 0, nextUnconnected = 0;
-    // The connected ones that have each connection key, by their place in
-    // connected (each once per key), made when first scored: an old
-    // component then meets only the candidates it shares a key with.
-    std::unordered_map<std::string_view, std::vector<uint32_t>> havingKey;
-    bool keysGathered = false;
-  };
-
   // Where a new component stands in the new state's order.
   size_t Place(const EcoComponent* n) const { return places_.at(n); }
 
-  // The deleted old components and the added new ones meet in three passes:
-  // by name and details (strict, then as the options say), then by details
-  // alone and the best score of shared connections. Each pass sorts the added
-  // components by what it compares, so that an old component finds its
-  // candidates without a look at every added one; each takes the candidate
-  // the whole list would have given: the first, or the first of the best.
-  void MatchingPasses() {
-    bool detailsCompared = gOptions.compareValues || gOptions.comparePackages;
-    Keys oldKeys, newKeys;
-    for (int pass = 0; pass < 3; ++pass) {
-      if (pass == 2) {
-        if (!detailsCompared) break;
-        oldKeys = ConnectionKeys(old_);
-        newKeys = ConnectionKeys(new_);
-      }
+  // With neither values nor packages compared, the deleted old components and
+  // the added new ones meet by name alone: first those equal in package and
+  // value too, then the rest. Each pass sorts the added components by what
+  // it compares, so that an old component finds its candidate without a look
+  // at every added one.
+  void NamePasses() {
+    struct Candidates {
+      std::vector<EcoComponent*> list;
+      size_t next = 0;  // those before it are taken
+    };
+    for (int pass = 0; pass < 2; ++pass) {
       gOptions.strict = pass == 0;
       std::unordered_map<std::string, Candidates> byKey;
-      for (EcoComponent* n : newComponents_) {
-        if (!(n->marks & kEcoMarkAdded)) continue;
-        Candidates& to = byKey[MatchKey(new_, n, pass < 2)];
-        (pass == 2 && !HasKeys(newKeys, n) ? to.unconnected : to.connected).push_back(n);
-      }
+      for (EcoComponent* n : newComponents_)
+        if (n->marks & kEcoMarkAdded) byKey[MatchKey(new_, n, true)].list.push_back(n);
       for (EcoComponent* c : oldComponents_) {
         if (!(c->marks & kEcoMarkDeleted)) continue;
-        auto group = byKey.find(MatchKey(old_, c, pass < 2));
+        auto group = byKey.find(MatchKey(old_, c, true));
         if (group == byKey.end()) continue;
-        EcoComponent* found = pass < 2 ? FirstAdded(group->second.connected, &group->second.nextConnected)
-                                       : BestScored(c, group->second, oldKeys, newKeys);
-        if (!found) continue;
-        c->marks = (c->marks & ~kEcoMarkDeleted) | kEcoMarkLateMatch;
-        found->marks &= ~kEcoMarkAdded;
-        found->matchedNumber = c->number;
-        if (pass == 2) Relabel(c, found);
+        Candidates& to = group->second;
+        while (to.next < to.list.size() && !(to.list[to.next]->marks & kEcoMarkAdded)) ++to.next;
+        if (to.next < to.list.size()) Pair(c, to.list[to.next], false);
       }
     }
     gOptions.strict = false;
   }
 
-  static bool HasKeys(const Keys& keys, const EcoComponent* n) {
-    auto k = keys.find(n->number);
-    return k != keys.end() && !k->second.empty();
+  // The old component and the new one are each other's counterpart (a
+  // relabel when their names differ).
+  void Pair(EcoComponent* c, EcoComponent* n, bool relabel) {
+    c->marks = (c->marks & ~kEcoMarkDeleted) | kEcoMarkLateMatch;
+    n->marks &= ~kEcoMarkAdded;
+    n->matchedNumber = c->number;
+    if (relabel) Relabel(c, n);
   }
 
-  // The first still added component of the list, from *next on.
-  static EcoComponent* FirstAdded(const std::vector<EcoComponent*>& list, size_t* next) {
-    while (*next < list.size() && !(list[*next]->marks & kEcoMarkAdded)) ++*next;
-    return *next < list.size() ? list[*next] : nullptr;
+  static bool Free(const EcoComponent* k) { return (k->marks & (kEcoMarkDeleted | kEcoMarkAdded)) != 0; }
+
+  // Components the comparison cannot tell apart: none of them changes.
+  void Undecided(const std::vector<EcoComponent*>& set) {
+    if (set.empty()) return;
+    if (undecidedSets_ < 0xFFFF) ++undecidedSets_;
+    for (EcoComponent* k : set) JoinSet(k, uint16_t(undecidedSets_));
   }
 
-  // Of the candidates, the first of the best score: how well a candidate's
-  // connections continue the old component's. Without connections of its
-  // own an old component scores highest with a candidate that has none
-  // either; with them, a candidate without any scores lowest, and one with
-  // them scores how many of the old one's connection keys (each as often as
-  // it has it) it has. A candidate that shares none scores 0 and is passed
-  // over for the first one, so only those sharing a key are looked at.
-  EcoComponent* BestScored(const EcoComponent* c, Candidates& group, const Keys& oldKeys, const Keys& newKeys) {
-    EcoComponent* firstConnected = FirstAdded(group.connected, &group.nextConnected);
-    EcoComponent* firstUnconnected = FirstAdded(group.unconnected, &group.nextUnconnected);
-    if (!HasKeys(oldKeys, c) || !firstConnected) return firstUnconnected ? firstUnconnected : firstConnected;
-    if (!group.keysGathered) {
-      group.keysGathered = true;
-      for (uint32_t i = 0; i < group.connected.size(); ++i) {
-        std::vector<std::string_view> keys(newKeys.at(group.connected[i]->number).begin(),
-                                           newKeys.at(group.connected[i]->number).end());
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-        for (std::string_view key : keys) group.havingKey[key].push_back(i);
+  // ---- Weighing the deleted and the added components ----------------------------------
+  //
+  // With values or packages compared, what pairs a deleted old component
+  // with an added new one is what identifies a part on both sides when its
+  // keys do not: its designator and its connections. First the unchanged
+  // parts pair, same designator and same connections (a package that differs
+  // is a change of the part's footprint, a value compared that differs makes
+  // another part). Then the rest, of equal values and packages as compared,
+  // by how many connections (pin and net) a pair shares, the same designator
+  // deciding between equal counts (an old net whose name the new state lacks
+  // is known by the name of the new net its pins of parts of unchanged
+  // designators went to); parts without connections pair with parts
+  // without. A part paired by neither goes with the only candidate left of
+  // its kind; where several candidates are equally good, or several are left
+  // with nothing to weigh, the comparison cannot tell them apart, and none of
+  // them changes (kEcoMarkUndecided). Each part meets only the candidates it
+  // shares a connection with; a part whose designator is unchanged only the
+  // candidates sharing a connection it or its namesake changed, the only ones
+  // that could be preferred to it.
+
+  struct Candidate {
+    EcoComponent* c;
+    EcoComponent* n;
+    int32_t score;
+    bool named;
+  };
+
+  // The connections of a component of either state.
+  const std::vector<std::string>& KeysOf(const EcoComponent* k) const {
+    static const std::vector<std::string> none;
+    auto at = keysOf_.find(k);
+    return at == keysOf_.end() ? none : *at->second;
+  }
+
+  // As many connections as the two share (each as often as both have it);
+  // without connections on either side, the highest score when neither has
+  // any and the lowest when one has.
+  int32_t Score(const EcoComponent* c, const EcoComponent* n) const {
+    const std::vector<std::string>& a = KeysOf(c);
+    const std::vector<std::string>& b = KeysOf(n);
+    ++gComparisons;
+    if (a.empty() || b.empty()) return a.empty() && b.empty() ? 32000 : -1;
+    int32_t shared = 0;
+    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+      const int r = a[i].compare(b[j]);
+      if (r == 0)
+        ++shared, ++i, ++j;
+      else if (r < 0)
+        ++i;
+      else
+        ++j;
+    }
+    gComparisons += uint64_t(shared);
+    return shared;
+  }
+
+  // The keys of a that b lacks (once each).
+  static std::vector<const std::string*> Lacking(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<const std::string*> out;
+    for (size_t i = 0, j = 0; i < a.size(); ++i) {
+      while (j < b.size() && b[j] < a[i]) ++j;
+      const bool has = j < b.size() && b[j] == a[i];
+      if (has)
+        ++j;
+      else if (out.empty() || *out.back() != a[i])
+        out.push_back(&a[i]);
+    }
+    return out;
+  }
+
+  std::string GroupedKey(const EcoComponent* k, const std::string& key) const {
+    return std::to_string(groupOf_.at(k)) + '\0' + key;
+  }
+
+  // The free components of a list by each connection of theirs, in the
+  // list's order.
+  using Having = std::unordered_map<std::string, std::vector<EcoComponent*>>;
+  Having HavingKeys(const std::vector<EcoComponent*>& list) const {
+    Having having;
+    for (EcoComponent* k : list) {
+      if (!Free(k)) continue;
+      const std::vector<std::string>& keys = KeysOf(k);
+      for (size_t i = 0; i < keys.size(); ++i)
+        if (i == 0 || keys[i] != keys[i - 1]) having[GroupedKey(k, keys[i])].push_back(k);
+    }
+    return having;
+  }
+
+  void AddCandidate(EcoComponent* c, EcoComponent* n, bool named) {
+    if (!seen_.insert({c, n}).second) return;
+    candidates_.push_back(Candidate{c, n, Score(c, n), named});
+  }
+  // The candidates among the free components of the list sharing one of
+  // the keys with k (an old component when old).
+  void AddSharing(EcoComponent* k, bool old, const std::vector<const std::string*>& keys, const Having& having,
+                  const EcoComponent* besides) {
+    for (const std::string* key : keys) {
+      auto found = having.find(GroupedKey(k, *key));
+      if (found == having.end()) continue;
+      for (EcoComponent* other : found->second) {
+        if (other == besides || !Free(other)) continue;
+        if (old)
+          AddCandidate(k, other, false);
+        else
+          AddCandidate(other, k, false);
       }
     }
-    // The shared keys counted for each candidate still added from the first on.
-    scores_.resize(group.connected.size());
-    std::vector<uint32_t> scored;
-    for (const std::string& key : oldKeys.at(c->number)) {
-      auto having = group.havingKey.find(key);
-      if (having == group.havingKey.end()) continue;
-      for (uint32_t i : having->second) {
-        ++gComparisons;
-        if (i < group.nextConnected || !(group.connected[i]->marks & kEcoMarkAdded)) continue;
-        if (scores_[i]++ == 0) scored.push_back(i);
+  }
+
+  // The new components sharing a connection with the old one that could be
+  // its best: its connections are taken from the one the fewest candidates
+  // share on, and once those still to come could not give a candidate met
+  // only through them the best score found, the rest are passed over (a part
+  // on a ground net of thousands meets the thousands only when nothing rarer
+  // tells its candidates apart).
+  void AddBestSharing(EcoComponent* c, const Having& having) {
+    struct Shared {
+      const std::vector<EcoComponent*>* having;
+      int32_t times;  // how often the old one has the connection
+    };
+    std::vector<Shared> shared;
+    int32_t left = 0;
+    const std::vector<std::string>& keys = KeysOf(c);
+    for (size_t i = 0; i < keys.size();) {
+      size_t next = i;
+      while (next < keys.size() && keys[next] == keys[i]) ++next;
+      auto found = having.find(GroupedKey(c, keys[i]));
+      if (found != having.end()) {
+        shared.push_back(Shared{&found->second, int32_t(next - i)});
+        left += int32_t(next - i);
+      }
+      i = next;
+    }
+    std::stable_sort(shared.begin(), shared.end(),
+                     [](const Shared& a, const Shared& b) { return a.having->size() < b.having->size(); });
+    int32_t best = -1;
+    for (const Shared& key : shared) {
+      if (left < best) break;
+      for (EcoComponent* n : *key.having) {
+        if (!Free(n)) continue;
+        const size_t before = candidates_.size();
+        AddCandidate(c, n, false);
+        if (candidates_.size() > before) best = std::max(best, candidates_.back().score);
+      }
+      left -= key.times;
+    }
+  }
+
+  // The candidates from the best down, the equally good ones together: a
+  // pair whose two parts no other pair of its rank wants pairs; the parts
+  // that pairs of one rank contend for, and the parts contending, are
+  // undecided.
+  void Settle() {
+    std::vector<Candidate> list = std::move(candidates_);
+    candidates_.clear();
+    seen_.clear();
+    std::sort(list.begin(), list.end(), [this](const Candidate& a, const Candidate& b) {
+      if (a.score != b.score) return a.score > b.score;
+      if (a.named != b.named) return a.named;
+      if (a.c != b.c) return oldPlaces_.at(a.c) < oldPlaces_.at(b.c);
+      return Place(a.n) < Place(b.n);
+    });
+    for (size_t i = 0; i < list.size();) {
+      size_t end = i;
+      while (end < list.size() && list[end].score == list[i].score && list[end].named == list[i].named) ++end;
+      std::vector<Candidate> live;
+      std::unordered_map<const EcoComponent*, int32_t> wanted;
+      for (size_t k = i; k < end; ++k) {
+        if (!Free(list[k].c) || !Free(list[k].n)) continue;
+        live.push_back(list[k]);
+        ++wanted[list[k].c];
+        ++wanted[list[k].n];
+      }
+      // The contended parts, gathered into sets of those that contend with each other.
+      std::unordered_map<EcoComponent*, EcoComponent*> root;
+      std::vector<EcoComponent*> order;
+      auto find = [&root](EcoComponent* k) {
+        while (root[k] != k) k = root[k] = root[root[k]];
+        return k;
+      };
+      for (const Candidate& p : live) {
+        if (wanted[p.c] == 1 && wanted[p.n] == 1) {
+          Pair(p.c, p.n, !p.named);
+          continue;
+        }
+        for (EcoComponent* k : {p.c, p.n})
+          if (root.emplace(k, k).second) order.push_back(k);
+        root[find(p.c)] = find(p.n);
+      }
+      std::unordered_map<EcoComponent*, std::vector<EcoComponent*>> sets;
+      std::vector<EcoComponent*> roots;
+      for (EcoComponent* k : order) {
+        std::vector<EcoComponent*>& set = sets[find(k)];
+        if (set.empty()) roots.push_back(find(k));
+        set.push_back(k);
+      }
+      for (EcoComponent* r : roots) Undecided(sets[r]);
+      i = end;
+    }
+  }
+
+  // The only candidate of a kind goes with the only part left of it; more
+  // on either side cannot be told apart.
+  void SettleLeft(std::vector<EcoComponent*>* olds, std::vector<EcoComponent*>* news) {
+    if (olds->empty() || news->empty()) return;
+    if (olds->size() == 1 && news->size() == 1) {
+      EcoComponent* c = olds->front();
+      EcoComponent* n = news->front();
+      Pair(c, n, CompareNames(ReferenceText(old_, c->number), ReferenceText(new_, n->number)) != 0);
+    } else {
+      std::vector<EcoComponent*> set(*olds);
+      set.insert(set.end(), news->begin(), news->end());
+      Undecided(set);
+    }
+    olds->clear();
+    news->clear();
+  }
+
+  void WeighPairs() {
+    const Keys oldKeys = ConnectionKeys(old_, RenamedNets()), newKeys = ConnectionKeys(new_);
+    std::unordered_map<std::string, uint32_t> groups;
+    std::vector<EcoComponent*> olds, news;
+    auto take = [&](EcoComponent* k, const EcoContext* state, const Keys& keys, std::vector<EcoComponent*>* list) {
+      list->push_back(k);
+      auto found = keys.find(k->number);
+      if (found != keys.end()) keysOf_.emplace(k, &found->second);
+      groupOf_.emplace(k, groups.emplace(MatchKey(state, k, false), uint32_t(groups.size())).first->second);
+    };
+    for (EcoComponent* c : oldComponents_)
+      if (c->marks & kEcoMarkDeleted) take(c, old_, oldKeys, &olds);
+    for (EcoComponent* n : newComponents_)
+      if (n->marks & kEcoMarkAdded) take(n, new_, newKeys, &news);
+    for (size_t i = 0; i < olds.size(); ++i) oldPlaces_.emplace(olds[i], i);
+
+    // The unchanged parts: same name, same connections, and the same value
+    // when values are compared.
+    std::unordered_map<std::string, EcoComponent*> namesake;
+    for (EcoComponent* n : news) namesake.emplace(UpperAscii(ReferenceText(new_, n->number)), n);
+    auto namesakeOf = [&](const EcoComponent* c) -> EcoComponent* {
+      auto found = namesake.find(UpperAscii(ReferenceText(old_, c->number)));
+      return found == namesake.end() || !Free(found->second) ? nullptr : found->second;
+    };
+    for (EcoComponent* c : olds) {
+      EcoComponent* n = namesakeOf(c);
+      if (!n || KeysOf(c) != KeysOf(n)) continue;
+      ++gComparisons;
+      if (gOptions.compareValues && CompareNames(ValueText(old_, c->number), ValueText(new_, n->number)) != 0) continue;
+      Pair(c, n, false);
+    }
+
+    // The changed ones, weighed.
+    Having oldHaving = HavingKeys(olds), newHaving = HavingKeys(news);
+    for (EcoComponent* c : olds) {
+      if (!Free(c)) continue;
+      EcoComponent* n = namesakeOf(c);
+      if (n && groupOf_.at(n) != groupOf_.at(c)) n = nullptr;
+      if (!n) {
+        AddBestSharing(c, newHaving);
+        continue;
+      }
+      AddCandidate(c, n, true);
+      AddSharing(c, true, Lacking(KeysOf(c), KeysOf(n)), newHaving, n);
+      AddSharing(n, false, Lacking(KeysOf(n), KeysOf(c)), oldHaving, c);
+    }
+    Settle();
+
+    // What is left: first the pairs sharing connections, then one of a kind.
+    newHaving = HavingKeys(news);
+    for (EcoComponent* c : olds)
+      if (Free(c)) AddBestSharing(c, newHaving);
+    Settle();
+    struct Kind {
+      std::vector<EcoComponent*> oldBare, newBare, oldConnected, newConnected;
+    };
+    std::vector<Kind> kinds(groups.size());
+    for (std::vector<EcoComponent*>* list : {&olds, &news})
+      for (EcoComponent* k : *list) {
+        if (!Free(k)) continue;
+        Kind& kind = kinds[groupOf_.at(k)];
+        const bool old = list == &olds;
+        (KeysOf(k).empty() ? (old ? kind.oldBare : kind.newBare) : (old ? kind.oldConnected : kind.newConnected))
+            .push_back(k);
+      }
+    for (Kind& kind : kinds) {
+      SettleLeft(&kind.oldBare, &kind.newBare);
+      SettleLeft(&kind.oldConnected, &kind.newConnected);
+      SettleLeft(&kind.oldBare, &kind.newConnected);
+      SettleLeft(&kind.oldConnected, &kind.newBare);
+    }
+    keysOf_.clear();  // the keys were this call's
+  }
+
+  void MatchingPasses() {
+    if (gOptions.compareValues || gOptions.comparePackages) {
+      WeighPairs();
+      KeepUndecidedNames();
+    } else {
+      NamePasses();
+    }
+  }
+
+  // An undecided old part keeps its designator, so no new part of that
+  // designator may come: one to be added, or one another old part is
+  // relabelled to, joins its set, and so does that old part, which keeps
+  // its own designator in turn.
+  void KeepUndecidedNames() {
+    std::unordered_map<std::string, uint16_t> kept;  // upper-cased designator -> set
+    std::vector<std::string> pending;
+    for (EcoComponent* c : oldComponents_)
+      if (c->marks & kEcoMarkUndecided) {
+        const std::string name = UpperAscii(ReferenceText(old_, c->number));
+        kept.emplace(name, c->work);
+        pending.push_back(name);
+      }
+    if (pending.empty()) return;
+    std::unordered_map<std::string, std::vector<EcoComponent*>> newByName;
+    for (EcoComponent* n : newComponents_) newByName[UpperAscii(ReferenceText(new_, n->number))].push_back(n);
+    std::unordered_map<uint16_t, EcoComponent*> oldByNumber;
+    for (EcoComponent* c : oldComponents_) oldByNumber.emplace(c->number, c);
+    while (!pending.empty()) {
+      const std::string name = pending.back();
+      pending.pop_back();
+      const uint16_t set = kept.at(name);
+      for (EcoComponent* n : newByName[name]) {
+        if (n->marks & kEcoMarkUndecided) continue;
+        auto partner = n->relabelSource == kEcoNone ? oldByNumber.end() : oldByNumber.find(n->relabelSource);
+        if (!(n->marks & kEcoMarkAdded) && partner == oldByNumber.end()) continue;
+        JoinSet(n, set);
+        if (partner == oldByNumber.end()) continue;
+        // The old part is no longer relabelled: its designator comes back.
+        EcoComponent* c = partner->second;
+        if (c->formerNameToken && c->number < CountEcoComponentNames(old_)) {
+          std::memcpy(HandleData(old_->referenceNames) + size_t(c->number) * 4, &c->formerNameToken, 4);
+          c->formerNameToken = 0;
+        }
+        c->marks &= ~(kEcoMarkRelabelled | kEcoMarkLateMatch);
+        n->marks &= ~kEcoMarkRelabelled;
+        n->relabelSource = kEcoNone;
+        JoinSet(c, set);
+        const std::string own = UpperAscii(ReferenceText(old_, c->number));
+        if (kept.emplace(own, set).second) pending.push_back(own);
       }
     }
-    // As a walk of the candidates in order would choose: the first, then each
-    // one that scores more than the best before it, until one reaches 32000.
-    std::sort(scored.begin(), scored.end());
-    size_t found = group.nextConnected;
-    int32_t best = scores_[found];
-    for (uint32_t i : scored) {
-      if (best >= 32000) break;
-      if (i > found && scores_[i] > best) found = i, best = scores_[i];
-    }
-    for (uint32_t i : scored) scores_[i] = 0;
-    return group.connected[found];
+  }
+
+  void JoinSet(EcoComponent* k, uint16_t set) {
+    k->marks = (k->marks & ~(kEcoMarkDeleted | kEcoMarkAdded)) | kEcoMarkUndecided;
+    k->work = set;
+    if (places_.count(k)) k->matchedNumber = kEcoNone;
   }
 
   void MarkChangedDetails() {
     std::unordered_map<uint16_t, EcoComponent*> byNumber;
     for (EcoComponent* c : oldComponents_) byNumber.emplace(c->number, c);
     for (EcoComponent* n : newComponents_) {
+      if (n->marks & kEcoMarkUndecided) continue;
       uint16_t number = n->relabelSource;
       if (number == kEcoNone && !(n->marks & kEcoMarkAdded)) number = n->matchedNumber;
       if (number == kEcoNone) continue;
@@ -484,19 +835,29 @@ class Diff {
     }
   }
 
+  // The connections of the deleted old components go, and those of the
+  // undecided ones on both sides, which nothing changes.
   void DeleteLostConnections() {
-    std::unordered_set<uint16_t> deleted;
+    std::unordered_set<uint16_t> lost;
     for (EcoComponent* c : oldComponents_)
-      if (c->marks & kEcoMarkDeleted) deleted.insert(c->number);
-    if (deleted.empty() || !old_->connections) return;
+      if (c->marks & (kEcoMarkDeleted | kEcoMarkUndecided)) lost.insert(c->number);
+    DeleteConnectionsOf(old_, lost);
+    lost.clear();
+    for (EcoComponent* n : newComponents_)
+      if (n->marks & kEcoMarkUndecided) lost.insert(n->number);
+    DeleteConnectionsOf(new_, lost);
+  }
+
+  static void DeleteConnectionsOf(EcoContext* state, const std::unordered_set<uint16_t>& numbers) {
+    if (numbers.empty() || !state->connections) return;
     int32_t index = -1;
     void* p = nullptr;
-    while (NextUsedElement(old_->connections, &index, &p)) {
+    while (NextUsedElement(state->connections, &index, &p)) {
       EcoConnection record;
       std::memcpy(&record, p, sizeof record);
-      if (deleted.count(record.component)) DeleteElement(old_->connections, index);
+      if (numbers.count(record.component)) DeleteElement(state->connections, index);
     }
-    ElementArray remap = PackElementArray(old_->connections, false);
+    ElementArray remap = PackElementArray(state->connections, false);
     if (remap) DisposeElementArray(remap);
   }
 
@@ -632,7 +993,20 @@ class Diff {
   EcoContext* new_;
   std::vector<EcoComponent*> oldComponents_, newComponents_;
   std::unordered_map<const EcoComponent*, size_t> places_;  // of the new components
-  std::vector<int32_t> scores_;                             // BestScored's counts by candidate, zero between calls
+  // The weighing's: each candidate's connections and kind, where each old
+  // one stands among the weighed, the candidates of the round, the sets of
+  // undecided components so far.
+  std::unordered_map<const EcoComponent*, const std::vector<std::string>*> keysOf_;
+  std::unordered_map<const EcoComponent*, uint32_t> groupOf_;
+  std::unordered_map<const EcoComponent*, size_t> oldPlaces_;
+  std::vector<Candidate> candidates_;
+  struct PairHash {
+    size_t operator()(const std::pair<const EcoComponent*, const EcoComponent*>& p) const {
+      return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+    }
+  };
+  std::unordered_set<std::pair<const EcoComponent*, const EcoComponent*>, PairHash> seen_;
+  int32_t undecidedSets_ = 0;
   std::unordered_map<const EcoComponent*, std::vector<EcoPin*>> pinsOf_;
 };
 
@@ -665,6 +1039,30 @@ int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newSt
     }
   }
   return 0;
+}
+
+std::vector<EcoUndecidedSet> UndecidedEcoSets(const EcoContext* oldState, const EcoContext* newState) {
+  std::vector<EcoUndecidedSet> sets;
+  for (const EcoContext* state : {oldState, newState})
+    for (const EcoComponent* k = state->components; k; k = k->next) {
+      if (!(k->marks & kEcoMarkUndecided) || k->work == 0) continue;
+      if (sets.size() < k->work) sets.resize(k->work);
+      EcoUndecidedSet& set = sets[size_t(k->work) - 1];
+      (state == oldState ? set.oldNames : set.newNames).emplace_back(ReferenceText(state, k->number));
+    }
+  sets.erase(std::remove_if(sets.begin(), sets.end(),
+                            [](const EcoUndecidedSet& s) { return s.oldNames.empty() && s.newNames.empty(); }),
+             sets.end());
+  return sets;
+}
+
+std::string DescribeUndecidedEcoSet(const EcoUndecidedSet& set, const std::string& orText, const std::string& toText) {
+  auto join = [&orText](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : orText) + name;
+    return text;
+  };
+  return join(set.oldNames) + toText + join(set.newNames);
 }
 
 void SortEcoConnections(EcoContext* context, int32_t mode) {

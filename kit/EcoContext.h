@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kit/DataStream.h"
 #include "kit/ElementArray.h"
@@ -64,7 +65,7 @@ constexpr OSErr kErrEcoDanglingReference = 13;
 // A component node (a zero-filled block of the zone). The last four fields
 // are results of DiffEcoStates.
 struct EcoComponent {
-  uint16_t work;          // working counter of the comparison (pin votes)
+  uint16_t work;          // working counter of the comparison (pin votes); afterwards the set of an undecided one
   uint16_t number;        // component number: index into the two name tables
   uint32_t packageToken;  // pool token of the package name, 0 none
   EcoComponent* next;
@@ -251,6 +252,12 @@ enum : uint32_t {
   kEcoMarkValueChanged = 0x100,
   kEcoMarkPackageChanged = 0x200,
   kEcoMarkLateMatch = 0x1000,  // old: paired in one of the matching passes
+  // Both: nothing tells which of several components of its kind it pairs
+  // with. It is neither deleted nor added (nor relabelled), and its
+  // connections are out of the comparison, so that nothing of it changes;
+  // its work counter holds the number (from 1) of the set of components the
+  // comparison could not tell apart (UndecidedEcoSets).
+  kEcoMarkUndecided = 0x4000,
 };
 
 // Marks of net nodes.
@@ -283,8 +290,19 @@ enum : int32_t {
 // to what (see the marks above): reorders both contexts' component and pin
 // lists and connection arrays, renames relabelled components of the old state
 // in place and deletes from the old state the connections of components that
-// have no counterpart. Shows the watch cursor while it runs (the cursor it
-// found comes back afterwards).
+// have no counterpart, and from both those of the undecided ones. Shows the
+// watch cursor while it runs (the cursor it found comes back afterwards).
+//
+// Parts pair by their pins' keys, whatever their packages (a package that
+// differs is a changed footprint; a value that differs, values compared,
+// another part). Parts whose keys the other state lacks pair by name alone
+// when neither values nor packages are compared; otherwise by designator and
+// connections: the same designator with the same connections first, then,
+// among parts of equal values and packages as compared, the pair sharing the
+// most connections (the same designator between equals; a renamed net known
+// by its new name), and the one part
+// left of a kind with the one candidate left; parts nothing tells apart stay
+// undecided (kEcoMarkUndecided), neither deleted nor added.
 void DiffEcoStates(EcoContext* oldState, EcoContext* newState, uint8_t fullPinCheck);
 // Component a of the old state against component b of the new one, names
 // ignoring case: <0, 0 or >0. Mode bit 0 compares the reference names; mode
@@ -293,13 +311,22 @@ void DiffEcoStates(EcoContext* oldState, EcoContext* newState, uint8_t fullPinCh
 int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newState, const EcoComponent* a,
                              const EcoComponent* b, int32_t mode);
 // How many times two components were compared so far, a candidate's score
-// of shared connections counted as one comparison per connection shared. A
-// comparison of two states compares each component with its neighbours in
-// name order and each deleted one only with the added ones that could match
-// it and, when it scores them, only those sharing a connection with it, never
-// with every added one, which would grow with the square of the states (the
-// tests count).
+// of shared connections counted as one comparison and one more per
+// connection shared. A comparison of two states compares each component with
+// its neighbours in name order and each deleted one only with the added ones
+// that could match it: its namesake, and those sharing a connection it or its
+// namesake changed, never with every added one, which would grow with the
+// square of the states (the tests count).
 uint64_t EcoComponentComparisons();
+// The components a comparison could not tell apart, a set for each
+// undecision: the old state's reference names and the new state's, each in
+// the order of its (sorted) component list.
+struct EcoUndecidedSet {
+  std::vector<std::string> oldNames, newNames;
+};
+std::vector<EcoUndecidedSet> UndecidedEcoSets(const EcoContext* oldState, const EcoContext* newState);
+// A set as a line tells it: "R1<or>R2<to>R9", the separators given.
+std::string DescribeUndecidedEcoSet(const EcoUndecidedSet& set, const std::string& orText, const std::string& toText);
 // Sorts the connections in place (records keep their data; their work field
 // keeps their former index). Records that compare equal end up in the reverse
 // of their former order.

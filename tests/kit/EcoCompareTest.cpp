@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -292,6 +293,198 @@ TEST(EcoCompare, MarksOfSmallStatePairs) {
   }
 }
 
+// ---- How parts pair ------------------------------------------------------------------------
+
+// The example's divider: R1 from +5V to MID, R2 from MID to GND, the
+// op-amp U1 on MID and GND; each part's keys from the given design serial
+// (another serial on each side: nothing pairs by keys).
+std::vector<Part> Divider(int32_t serial, const std::vector<std::string>& refs) {
+  std::vector<Part> parts;
+  for (size_t i = 0; i < refs.size(); ++i) {
+    const bool opAmp = refs[i][0] == 'U';
+    parts.push_back(Part{refs[i], opAmp ? "LM358" : "RES", opAmp ? "VDIP" : "PADPR", {{serial, int32_t(i + 1)}}});
+  }
+  return parts;
+}
+
+// What a comparison decided, sorted: "R2>R9" an old part (named as built)
+// paired with a new one ("!p" and "!v" when its package or value changed),
+// "-R1" an old part deleted, "+R9" a new part added, "?R1 or R2 with R9" the
+// parts it could not tell apart; "-net:MID" an old net deleted, "+net:MID" a
+// new net with a connection to make.
+std::string Outcome(State& before, State& after) {
+  std::map<uint16_t, std::string> built;
+  for (const auto& [ref, number] : before.numbers) built[number] = ref;
+  std::vector<std::string> items;
+  for (EcoComponent* n = after.c.components; n; n = n->next) {
+    const std::string ref = Ref(&after.c, n->number);
+    if (n->marks & kEcoMarkAdded)
+      items.push_back("+" + ref);
+    else if (!(n->marks & kEcoMarkUndecided))
+      items.push_back(built[n->matchedNumber] + ">" + ref + (n->marks & kEcoMarkPackageChanged ? "!p" : "") +
+                      (n->marks & kEcoMarkValueChanged ? "!v" : ""));
+  }
+  for (EcoComponent* c = before.c.components; c; c = c->next)
+    if (c->marks & kEcoMarkDeleted) items.push_back("-" + built[c->number]);
+  for (const EcoUndecidedSet& set : UndecidedEcoSets(&before.c, &after.c))
+    items.push_back("?" + DescribeUndecidedEcoSet(set, " or ", " with "));
+  for (Handle net = before.c.nets; net; net = EcoNetOf(net)->next)
+    if (EcoNetOf(net)->marks & kEcoNetDeleted) items.push_back("-net:" + PoolText(&before.c, EcoNetOf(net)->nameToken));
+  for (Handle net = after.c.nets; net; net = EcoNetOf(net)->next)
+    if (EcoNetOf(net)->marks & kEcoNetUnmatched)
+      items.push_back("+net:" + PoolText(&after.c, EcoNetOf(net)->nameToken));
+  std::sort(items.begin(), items.end());
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
+  return text;
+}
+
+struct PairingCase {
+  const char* what;
+  uint32_t flags;  // the new state's: what the comparison compares
+  StateText before, after;
+  const char* outcome;
+};
+
+constexpr uint32_t kBoardImport = kEcoComparePackages;
+constexpr uint32_t kSheetImport = kEcoCompareValues | kEcoComparePackages;
+const std::vector<Link> kDividerLinks = {{"+5V", "R1", "1"}, {"MID", "R1", "2"}, {"MID", "R2", "1"},
+                                         {"GND", "R2", "2"}, {"MID", "U1", "3"}, {"GND", "U1", "4"}};
+
+const std::vector<PairingCase> kPairingCases = {
+    {"keys of their own on each side: the unchanged designators pair",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     {0, Divider(9, {"R1", "R2", "U1"}), kDividerLinks},
+     "R1>R1 R2>R2 U1>U1"},
+    {"a relabel goes with the part that keeps the connections",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     {0,
+      Divider(9, {"R1", "R9", "U1"}),
+      {{"+5V", "R1", "1"},
+       {"MID", "R1", "2"},
+       {"MID", "R9", "1"},
+       {"GND", "R9", "2"},
+       {"MID", "U1", "3"},
+       {"GND", "U1", "4"}}},
+     "R1>R1 R2>R9 U1>U1"},
+    {"a relabel and a deletion: the part sharing most connections, not the first of its kind",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     {0, Divider(9, {"R9", "U1"}), {{"MID", "R9", "1"}, {"GND", "R9", "2"}, {"MID", "U1", "3"}, {"GND", "U1", "4"}}},
+     "-R1 R2>R9 U1>U1"},
+    {"R1 deleted and R2 relabelled R1: the connections outweigh the designator",
+     kBoardImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     {0, Divider(9, {"R1", "U1"}), {{"MID", "R1", "1"}, {"GND", "R1", "2"}, {"MID", "U1", "3"}, {"GND", "U1", "4"}}},
+     "-R1 R2>R1 U1>U1"},
+    {"designators swapped",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     {0,
+      Divider(9, {"R2", "R1", "U1"}),
+      {{"+5V", "R2", "1"},
+       {"MID", "R2", "2"},
+       {"MID", "R1", "1"},
+       {"GND", "R1", "2"},
+       {"MID", "U1", "3"},
+       {"GND", "U1", "4"}}},
+     "R1>R2 R2>R1 U1>U1"},
+    {"a relabel and deletions with nothing to weigh: undecided, nothing of them changes",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     {0, Divider(9, {"R9"}), {}},
+     "-U1 ?R1 or R2 with R9"},
+    {"a new part sharing nothing with two of its kind: undecided, its nets not made",
+     kBoardImport,
+     {0, Divider(1, {"R1", "R2"}), {{"+5V", "R1", "1"}, {"MID", "R1", "2"}, {"MID", "R2", "1"}, {"GND", "R2", "2"}}},
+     {0, Divider(9, {"R9"}), {{"A", "R9", "1"}, {"B", "R9", "2"}}},
+     "?R1 or R2 with R9"},
+    {"a relabel, a deletion and a net renamed: the net is known by its new name",
+     kSheetImport,
+     {0,
+      Divider(1, {"R1", "R2", "U1"}),
+      {{"A", "R1", "1"},
+       {"GND", "R1", "2"},
+       {"B", "R2", "1"},
+       {"GND", "R2", "2"},
+       {"A", "U1", "1"},
+       {"B", "U1", "2"},
+       {"GND", "U1", "4"}}},
+     {0,
+      Divider(9, {"R9", "U1"}),
+      {{"BB", "R9", "1"}, {"GND", "R9", "2"}, {"A", "U1", "1"}, {"BB", "U1", "2"}, {"GND", "U1", "4"}}},
+     "-R1 R2>R9 U1>U1"},
+    {"twins on the same nets: the designators decide",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2"}), {{"+5V", "R1", "1"}, {"GND", "R1", "2"}, {"+5V", "R2", "1"}, {"GND", "R2", "2"}}},
+     {0, Divider(9, {"R1", "R2"}), {{"+5V", "R1", "1"}, {"GND", "R1", "2"}, {"+5V", "R2", "1"}, {"GND", "R2", "2"}}},
+     "R1>R1 R2>R2"},
+    {"twins on the same nets, one deleted and the other relabelled: undecided",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2"}), {{"+5V", "R1", "1"}, {"GND", "R1", "2"}, {"+5V", "R2", "1"}, {"GND", "R2", "2"}}},
+     {0, Divider(9, {"R9"}), {{"+5V", "R9", "1"}, {"GND", "R9", "2"}}},
+     "?R1 or R2 with R9"},
+    {"parts without connections: the one left of a kind pairs",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R5"}), {{"A", "R1", "1"}}},
+     {0, Divider(9, {"R1", "R6"}), {{"A", "R1", "1"}}},
+     "R1>R1 R5>R6"},
+    {"an undecided part keeps its designator: the part relabelled to it stays undecided too",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2", "R3"}), {{"A", "R3", "1"}, {"B", "R3", "2"}}},
+     {0, Divider(9, {"R1", "R8"}), {{"A", "R1", "1"}, {"B", "R1", "2"}}},
+     "?R1 or R2 or R3 with R1 or R8"},
+    {"an undecided part keeps its designator: a new part of it is not added",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2"}), {}},
+     {0, {Part{"R1", "CAP", "PADPR", {{9, 1}}}, Part{"R8", "RES", "PADPR", {{9, 2}}}}, {}},
+     "?R1 or R2 with R1 or R8"},
+    {"parts without connections: several of a kind cannot be told apart",
+     kSheetImport,
+     {0, Divider(1, {"R5", "R6"}), {}},
+     {0, Divider(9, {"R7"}), {}},
+     "?R5 or R6 with R7"},
+    {"another footprint, the same designator and connections: the part keeps its place",
+     kBoardImport,
+     {0, {Part{"R2", "RES", "PADPR\t60\t35\t400", {{1, 2}}}}, {{"MID", "R2", "1"}, {"GND", "R2", "2"}}},
+     {0, {Part{"R2", "RES", "PADPR\t60\t35\t300", {{9, 2}}}}, {{"MID", "R2", "1"}, {"GND", "R2", "2"}}},
+     "R2>R2!p"},
+    {"another footprint, the same keys: the part keeps its place",
+     kBoardImport,
+     {0, {Part{"R2", "RES", "PADPR\t60\t35\t400", {{1, 2}}}}, {{"MID", "R2", "1"}, {"GND", "R2", "2"}}},
+     {0, {Part{"R2", "RES", "PADPR\t60\t35\t300", {{1, 2}}}}, {{"MID", "R2", "1"}, {"GND", "R2", "2"}}},
+     "R2>R2!p"},
+    {"another value, values compared: another part",
+     kSheetImport,
+     {0, {Part{"R2", "RES", "PADPR", {{1, 2}}}}, {{"MID", "R2", "1"}, {"GND", "R2", "2"}}},
+     {0, {Part{"R2", "RESX", "PADPR", {{9, 2}}}}, {{"MID", "R2", "1"}, {"GND", "R2", "2"}}},
+     "+R2 +net:GND +net:MID -R2"},
+    {"the same keys: R1 deleted, R2 relabelled R1 with another footprint, its counterpart R2",
+     kBoardImport,
+     {0, Divider(1, {"R1", "R2"}), {{"+5V", "R1", "1"}, {"MID", "R1", "2"}, {"MID", "R2", "1"}, {"GND", "R2", "2"}}},
+     {0, {Part{"R1", "RES", "0603", {{1, 2}}}}, {{"MID", "R1", "1"}, {"GND", "R1", "2"}}},
+     "-R1 R2>R1!p"},
+    {"nothing compared but names: a relabel is a deletion and an addition",
+     0,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     {0, Divider(9, {"R9", "U1"}), {{"MID", "R9", "1"}, {"GND", "R9", "2"}, {"MID", "U1", "3"}, {"GND", "U1", "4"}}},
+     "+R9 +net:GND +net:MID -R1 -R2 U1>U1"},
+};
+
+TEST(EcoCompare, PartsPairByWhatIdentifiesThem) {
+  for (const PairingCase& k : kPairingCases) {
+    SCOPED_TRACE(k.what);
+    StateText after = k.after;
+    after.flags = k.flags;
+    State before(k.before), now(after);
+    DiffEcoStates(&before.c, &now.c, 1);
+    EXPECT_EQ(Outcome(before, now), k.outcome);
+    CheckConnections(&before.c, &now.c);
+  }
+}
+
 TEST(EcoCompare, RelabelRenamesTheOldComponentInPlace) {
   State before({0, {R("R5", {{2, 1}, {2, 2}})}, {{"A", "R5", "1"}}});
   State after({0, {R("R0", {}), R("R7", {{2, 1}, {2, 2}})}, {{"A", "R7", "1"}}});
@@ -310,12 +503,13 @@ TEST(EcoCompare, RelabelRenamesTheOldComponentInPlace) {
 }
 
 // Every part renamed, half of them without connections, the values compared:
-// no name matches, so each deleted part meets the added ones in the matching
-// passes; each takes the first added one of its value (or the best score),
-// found among those of its value, not among all added parts. Four times the
-// parts, a little over four times the comparisons (the sort by name adds its
-// logarithm; a comparison of every pair would be sixteen times), and no
-// search of the whole name pool.
+// no name matches, so each deleted part meets the added ones of its value
+// that share a connection with it, not all added parts. A connected one takes
+// the one part that keeps its connection; those without connections, many of
+// one value on either side, cannot be told apart and stay as they are. Four
+// times the parts, a little over four times the comparisons (the sort by name
+// adds its logarithm; a comparison of every pair would be sixteen times), and
+// no search of the whole name pool.
 TEST(EcoCompare, MatchingPassesGrowWithTheStates) {
   auto compare = [](int parts) {
     StateText was{0, {}, {}}, is{kEcoCompareValues, {}, {}};
@@ -333,16 +527,60 @@ TEST(EcoCompare, MatchingPassesGrowWithTheStates) {
     const std::pair<uint64_t, uint64_t> work{EcoComponentComparisons() - comparisons, PoolBytesSearched() - searched};
     for (int i = 1; i <= parts; ++i) {
       const std::string n = std::to_string(i);
-      EXPECT_EQ(before.Name("R" + n), "X" + n);
-      EXPECT_EQ(before.Component("R" + n)->marks & (kEcoMarkLateMatch | kEcoMarkRelabelled),
-                kEcoMarkLateMatch | kEcoMarkRelabelled);
+      const bool connected = i % 2 == 0;
+      EXPECT_EQ(before.Name("R" + n), (connected ? "X" : "R") + n);
+      EXPECT_EQ(before.Component("R" + n)->marks & (kEcoMarkLateMatch | kEcoMarkRelabelled | kEcoMarkUndecided),
+                connected ? kEcoMarkLateMatch | kEcoMarkRelabelled : kEcoMarkUndecided);
+      EXPECT_EQ(after.Component("X" + n)->marks & (kEcoMarkAdded | kEcoMarkUndecided),
+                connected ? 0u : kEcoMarkUndecided);
     }
+    // A set for each value.
+    EXPECT_EQ(UndecidedEcoSets(&before.c, &after.c).size(), 3u);
     return work;
   };
   const auto small = compare(300), large = compare(1200);
   EXPECT_LE(large.first, 6 * small.first);
   EXPECT_EQ(small.second, 0u);
   EXPECT_EQ(large.second, 0u);
+}
+
+// Parts with keys of their own on each side, every one of them on a ground
+// net and a net of its own, all changed at once: every designator (a
+// resequence), or the ground net's name. Each part pairs with the part that
+// keeps its connections (or its designator) without meeting every part of
+// the ground net: four times the parts, about four times the comparisons.
+TEST(EcoCompare, PartsOnOneGroundNetPairWithoutMeetingEachOther) {
+  struct Change {
+    const char* what;
+    const char* newPrefix;  // the new designators' first letter
+    const char* newGround;
+  };
+  for (const Change& change : {Change{"every part relabelled", "X", "GND"}, Change{"the ground renamed", "R", "VSS"}}) {
+    SCOPED_TRACE(change.what);
+    auto compare = [&change](int parts) {
+      StateText was{0, {}, {}}, is{kEcoComparePackages, {}, {}};
+      for (int i = 1; i <= parts; ++i) {
+        const std::string n = std::to_string(i);
+        was.parts.push_back(R("R" + n, {{1, i}}));
+        is.parts.push_back(R(change.newPrefix + n, {{2, i}}));
+        was.links.push_back({"GND", "R" + n, "1"});
+        was.links.push_back({"N" + n, "R" + n, "2"});
+        is.links.push_back({change.newGround, change.newPrefix + n, "1"});
+        is.links.push_back({"N" + n, change.newPrefix + n, "2"});
+      }
+      State before(was), after(is);
+      const uint64_t comparisons = EcoComponentComparisons();
+      DiffEcoStates(&before.c, &after.c, 1);
+      const uint64_t work = EcoComponentComparisons() - comparisons;
+      for (int i = 1; i <= parts; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(after.Component(change.newPrefix + n)->matchedNumber, before.numbers.at("R" + n)) << n;
+      }
+      return work;
+    };
+    const uint64_t small = compare(200), large = compare(800);
+    EXPECT_LE(large, 6 * small);
+  }
 }
 
 // The comparison shows the watch while it runs, and the cursor it found

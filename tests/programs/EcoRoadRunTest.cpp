@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,13 +57,14 @@ std::string NetListSteps(const char* name) {
 // The road of the guide up to a routed board, walked once for all the rows:
 // the packaging file and the library converted, the sheet opened from its
 // ASCII form, saved, packaged and its lists written, the board made of them,
-// routed and saved; then the sheet's state taken into the board, as the
-// guide's first change does, so that the board's parts carry the sheet's
-// keys (a board made of the lists alone has keys of its own, and a part it
-// relabels is then paired by name and connections).
+// routed and saved; then, synchronised, the sheet's state taken into the
+// board, as the guide's first change does, so that the board's parts carry
+// the sheet's keys. A board made of the lists alone has keys of its own:
+// its parts and the sheet's are then paired by their designators and
+// connections.
 class EcoRoad : public WalkedRoad {
  public:
-  EcoRoad() {
+  explicit EcoRoad(bool synchronised = true) {
     const std::string format =
         (std::filesystem::path(QUORL_CIRCUITEDITOR).parent_path() / "Formats" / "Board.FRM").string();
     ready_ = ConvertExampleFiles(scratch_) &&
@@ -94,12 +98,13 @@ class EcoRoad : public WalkedRoad {
                         "choose 2307\n"
                         "choose 3603\n"
                         "idle 3\n"
-                        "click 264 37 11\n"
-                        "file \"AMP.ECO\"\n"
-                        "dialog 166\n  hit 1\nend\n"
-                        "choose 2253\n"
-                        "command 2205\n"
-                        "quit\n");
+                        "click 264 37 11\n" +
+                            std::string(synchronised ? "file \"AMP.ECO\"\n"
+                                                       "dialog 166\n  hit 1\nend\n"
+                                                       "choose 2253\n"
+                                                     : "") +
+                            "command 2205\n"
+                            "quit\n");
   }
 };
 
@@ -123,6 +128,11 @@ struct EcoRow {
   std::string partsList = "";
   // Board to sheet: the answers of the sheet's import dialogs.
   std::string importDialogs = "dialog 1038\n  hit 1\nend\n";
+  // Board to sheet, when the sheet cannot take every change: its state
+  // afterwards (the board's otherwise), and what the same file imported
+  // once more says.
+  std::vector<std::string> sheetParts = {};
+  std::vector<std::string> again = {"No changes necessary!"};
 };
 
 // The board editor's Find of a part by its designator (it comes into view, selected).
@@ -130,6 +140,27 @@ std::string FindOnBoard(const char* refDes) {
   return std::string("dialog 137\n  hit 4\n  paste 7 \"") + refDes + "\"\n  hit 1\nend\nchoose 3701\n";
 }
 constexpr const char* kDeleteOnBoard = "choose 2305\n";
+
+// R2's Device Attributes on the board (one of its pads clicked once Find
+// brought it into view), with the item changed to the text.
+std::string R2AttributeOnBoard(int item, const char* from, const char* to) {
+  return FindOnBoard("R2") + "click 264 127 264\ndialog 133\n  expect-text " + std::to_string(item) + " \"" + from +
+         "\"\n  paste " + std::to_string(item) + " \"" + to + "\"\n  hit 1\nend\nkey 264 \"E\" ctrl\n";
+}
+
+// R2 relabelled R9 and R1 deleted in one change on the board: the sheet
+// deletes R1 and relabels R2, whether or not the board was synchronised
+// with the sheet before.
+EcoRow RelabelR2AndDeleteR1OnBoard() {
+  return {"R2 relabelled R9 and R1 deleted on the board",
+          Side::kBoard,
+          R2AttributeOnBoard(4, "R2", "R9") + FindOnBoard("R1") + kDeleteOnBoard,
+          {"Components Deleted:", "    R1                  RES", "Components Relabeled:",
+           "    R2                  -->  R9", "ECO completed successfully!"},
+          {"R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+          "+5V\tU1\t8\r\nGND\tR9\t2\r\n\tU1\t4\r\nMID\tR9\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+          {"GND"}};
+}
 
 class EcoRoadRun : public ::testing::Test {
  protected:
@@ -210,9 +241,9 @@ class EcoRoadRun : public ::testing::Test {
                                            "quit\n"),
                            {"AMP.QBD"}));
     if (fromBoard) {
-      EXPECT_EQ(RoadEcoVerdict(scratch, "Again.TXT"), std::vector<std::string>{"No changes necessary!"});
+      EXPECT_EQ(RoadEcoVerdict(scratch, "Again.TXT"), row.again);
     }
-    EXPECT_EQ(RoadEcoParts(scratch, "SHEET.ECO"), row.parts);
+    EXPECT_EQ(RoadEcoParts(scratch, "SHEET.ECO"), row.sheetParts.empty() ? row.parts : row.sheetParts);
     EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), row.parts);
     EXPECT_EQ(ReadWholeFile(scratch.File("AFTER.NET")), "NET LIST\tAMP.SCM\t1\t1\r\n" + row.netList + "/END.\r\n");
     EXPECT_EQ(NetSymbolsOf(scratch, "AMP.SCM"), row.netSymbols);
@@ -268,13 +299,7 @@ TEST_F(EcoRoadRun, PartsDeletedOnTheBoardLeaveTheSheet) {
 // which the example's sheet has none of.
 TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
   ASSERT_TRUE(road_->Ready());
-  // R2's Device Attributes on the board (one of its pads clicked once Find
-  // brought it into view), with the item changed to the text.
-  auto r2AttributeOnBoard = [](int item, const char* from, const char* to) {
-    return FindOnBoard("R2") + "click 264 127 264\ndialog 133\n  expect-text " + std::to_string(item) + " \"" + from +
-           "\"\n  paste " + std::to_string(item) + " \"" + to + "\"\n  hit 1\nend\nkey 264 \"E\" ctrl\n";
-  };
-  const std::string relabelR2OnBoard = r2AttributeOnBoard(4, "R2", "R9");
+  const std::string relabelR2OnBoard = R2AttributeOnBoard(4, "R2", "R9");
   // Content pixels of the sheet: its drawing from (50, 34), one pixel a point.
   // MID's wire from its junction to U1's pin 3 at (200, 194); the follower's
   // wire at (275, 234); R2's body at (155, 244).
@@ -316,21 +341,14 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        "1\tU1\t1\r\n\tU1\t2\r\n"},
       {"R2's part name changed on the board, taken with the names updated",
        Side::kBoard,
-       r2AttributeOnBoard(3, "RES", "RESX"),
+       R2AttributeOnBoard(3, "RES", "RESX"),
        {"Components Updated:", "    R2                  RESX", "ECO completed successfully!"},
        unchanged,
        netList,
        {"+5V", "GND"},
        "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRESX\tR2\t\t\tPADPR\t60\t35\t400\r\nLM358\tU1\t\t\tVDIP\t8\t300\t\r\n",
        "dialog 1038\n  toggle 4\n  toggle 6\n  hit 1\nend\ndialog 303\n  hit 1\nend\n"},
-      {"R2 relabelled R9 and R1 deleted on the board",
-       Side::kBoard,
-       relabelR2OnBoard + FindOnBoard("R1") + kDeleteOnBoard,
-       {"Components Deleted:", "    R1                  RES",
-        "Components Relabeled:", "    R2                  -->  R9", "ECO completed successfully!"},
-       {"R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
-       "+5V\tU1\t8\r\nGND\tR9\t2\r\n\tU1\t4\r\nMID\tR9\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
-       {"GND"}},
+      RelabelR2AndDeleteR1OnBoard(),
       {"MID renamed HALF on the sheet",
        Side::kSheet,
        renameMidOnSheet,
@@ -455,6 +473,184 @@ TEST_F(EcoRoadRun, EveryKindOfChangeReachesTheOtherSide) {
        netList,
        {"+5V", "GND"},
        "RES\tR1\t\t\tPADPR\t60\t35\t400\r\nRESX\tR2\t\t\tPADPR\t60\t35\t400\r\nLM358\tU1\t\t\tVDIP\t8\t300\t\r\n"},
+  };
+  for (const EcoRow& row : rows) RunRow(row);
+}
+
+// A part of a board's ASCII database: its footprint, where it stands, its
+// pads' points by pin ("630,29630").
+struct AsciiPart {
+  std::string footprint, datum;
+  std::map<std::string, std::string> pads;
+};
+// A net of it: its ties ("R2.2@930,29630", a free tie "via@...") and its
+// count of traces.
+struct AsciiNet {
+  std::set<std::string> ties;
+  int traces = 0;
+};
+struct AsciiBoard {
+  std::map<std::string, AsciiPart> parts;
+  std::map<std::string, AsciiNet> nets;
+};
+
+AsciiBoard ReadAsciiBoard(const std::string& text) {
+  AsciiBoard board;
+  const std::regex point(R"(\[ (-?\d+) , (-?\d+) \])");
+  auto pointAfter = [&](const std::string& line, const char* key) {
+    std::smatch m;
+    const size_t at = line.find(key);
+    const std::string rest = at == std::string::npos ? "" : line.substr(at);
+    return std::regex_search(rest, m, point) ? m[1].str() + "," + m[2].str() : std::string("?");
+  };
+  auto quoted = [](const std::string& line) {
+    const size_t a = line.find('"'), b = line.rfind('"');
+    return a == std::string::npos || b <= a ? std::string() : line.substr(a + 1, b - a - 1);
+  };
+  std::map<std::string, std::string> refOfObject;                   // OBJINDX -> designator
+  std::map<std::pair<std::string, int>, std::string> pinOfElement;  // (OBJINDX, element) -> pin
+  std::istringstream lines(text);
+  std::string line, object, net;
+  AsciiPart part;
+  int element = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("*COMP", 0) == 0) {
+      object.clear();
+      element = 0;
+      part = AsciiPart();
+    } else if (line.rfind("OBJINDX=", 0) == 0) {
+      object = line.substr(9, line.find(' ', 9) - 9);
+    } else if (line.rfind("OBJDATUM=", 0) == 0) {
+      part.datum = pointAfter(line, "OBJDATUM=");
+    } else if (line.rfind("OBJREFDES=", 0) == 0) {
+      refOfObject[object] = quoted(line);
+      board.parts[quoted(line)] = part;
+    } else if (line.rfind("OBJFTPRNT=", 0) == 0) {
+      board.parts[refOfObject[object]].footprint = quoted(line);
+    } else if (line.rfind("EDEF:", 0) == 0) {
+      ++element;
+      const size_t at = line.find("PINNUM= \"");
+      const std::string pin = at == std::string::npos ? "" : line.substr(at + 9, line.find('"', at + 9) - at - 9);
+      if (pin.empty()) continue;
+      pinOfElement[{object, element}] = pin;
+      board.parts[refOfObject[object]].pads[pin] = pointAfter(line, "XYPT=");
+    } else if (line.rfind("NETNAME=", 0) == 0) {
+      net = quoted(line);
+      board.nets[net];
+    } else if (line.rfind("PINCONN", 0) == 0 || line.rfind("VIACONN", 0) == 0) {
+      std::string owner = "via";
+      std::smatch m;
+      if (line.rfind("PINCONN", 0) == 0 &&
+          std::regex_search(line, m, std::regex(R"(OBJINDXREF= (\d+) ELMTREF= (\d+))")))
+        owner = refOfObject[m[1].str()] + "." + pinOfElement[{m[1].str(), std::stoi(m[2].str())}];
+      board.nets[net].ties.insert(owner + "@" + pointAfter(line, "VIAXYPT="));
+    } else if (line.rfind("*WIRE", 0) == 0 || line.find(" *WIRE ") != std::string::npos) {
+      ++board.nets[net].traces;
+    }
+  }
+  return board;
+}
+
+// The board's ASCII database written (Save As's detail dialog taken as it comes).
+std::string AsciiExportSteps(const char* name) {
+  return std::string("dialog 1037\n  hit 1\nend\nfile \"") + name + "\"\nchoose 2245\n";
+}
+
+// R2 unpackaged on the sheet and given a footprint of pads 300 apart in its
+// Interface text (its package's are 400 apart): the board gives the device
+// the new footprint where it stands, its first pad where it was, and the
+// traces of its pads go on ending at them; the same file imported again
+// changes nothing, and both sides hold the same parts.
+TEST_F(EcoRoadRun, AFootprintChangeKeepsThePartWhereItStands) {
+  ASSERT_TRUE(road_->Ready());
+  ScratchFolder scratch;
+  road_->CopyInto(scratch);
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                         "click 101 155 244\nchoose 806\nselect 101\n"
+                         "dialog 1005\n  expect-text 4 \"R2\"\n  hit 15\n"
+                         "  paste 7 \"SH{PADPR} PN{60} SP{35} HT{300}\"\n  hit 1\nend\n"
+                         "click 101 155 244 double\nselect 101\n"
+                         "choose 204\nfile \"CHANGE.ECO\"\nchoose 221\nquit\n",
+                         {"AMP.SCM"}));
+  const std::string importChange = "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\n";
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                         AsciiExportSteps("BEFORE.ASC") + importChange +
+                             "expect-message \"R2 footprint PADPR\"\ncommand 2205\n" + AsciiExportSteps("AFTER.ASC") +
+                             "quit\n",
+                         {"AMP.QBD"}));
+  ASSERT_TRUE(RunCleanIn(
+      scratch, QUORL_BOARDEDITOR,
+      importChange + "expect-item 2205 disabled\nfile \"BOARD.ECO\"\nchoose 2231\ncommand 2205\nquit\n", {"AMP.QBD"}));
+  EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), RoadEcoParts(scratch, "CHANGE.ECO"));
+
+  const AsciiBoard before = ReadAsciiBoard(ReadWholeFile(scratch.File("BEFORE.ASC")));
+  const AsciiBoard after = ReadAsciiBoard(ReadWholeFile(scratch.File("AFTER.ASC")));
+  ASSERT_EQ(before.parts.count("R2"), 1u);
+  ASSERT_EQ(after.parts.count("R2"), 1u);
+  const AsciiPart& was = before.parts.at("R2");
+  const AsciiPart& is = after.parts.at("R2");
+  EXPECT_EQ(was.footprint, "PADPR\t60\t35\t400");
+  EXPECT_EQ(is.footprint, "PADPR\t60\t35\t300");
+  EXPECT_EQ(is.datum, was.datum);
+  ASSERT_EQ(is.pads.size(), 2u);
+  EXPECT_EQ(is.pads.at("1"), was.pads.at("1"));
+  const int h = std::stoi(was.pads.at("1")), v = std::stoi(was.pads.at("1").substr(was.pads.at("1").find(',') + 1));
+  EXPECT_EQ(is.pads.at("2"), std::to_string(h + 300) + "," + std::to_string(v));
+  // The other parts stay as they were.
+  for (const char* other : {"R1", "U1"}) {
+    EXPECT_EQ(after.parts.at(other).datum, before.parts.at(other).datum) << other;
+    EXPECT_EQ(after.parts.at(other).pads, before.parts.at(other).pads) << other;
+  }
+  // Every net keeps its ties and traces; R2's pin 2 is where its pad went.
+  ASSERT_EQ(after.nets.size(), before.nets.size());
+  for (const auto& [name, net] : before.nets) {
+    SCOPED_TRACE(name);
+    std::set<std::string> ties;
+    for (const std::string& tie : net.ties) ties.insert(tie.rfind("R2.2@", 0) == 0 ? "R2.2@" + is.pads.at("2") : tie);
+    EXPECT_EQ(after.nets.at(name).ties, ties);
+    EXPECT_EQ(after.nets.at(name).traces, net.traces);
+  }
+  EXPECT_EQ(before.nets.at("GND").ties.count("R2.2@" + was.pads.at("2")), 1u);
+}
+
+// The rows that start on a board made of the lists alone, never
+// synchronised with the sheet: its parts carry keys of their own, and the
+// sheet pairs them with its parts by designators and connections.
+class EcoListsRoadRun : public EcoRoadRun {
+ protected:
+  static void SetUpTestSuite() { road_ = new EcoRoad(false); }
+};
+
+// A relabel and deletions in one change reach the parts they name: the
+// unchanged designators are paired first, and a relabelled part goes with
+// the part whose connections it keeps, not with the first one of its kind.
+// Where nothing tells two parts apart (the board's Delete takes the nets
+// left with one pin, so R9, alone on its nets once R1 and U1 are gone, keeps
+// none), the sheet says so and changes neither.
+TEST_F(EcoListsRoadRun, ARelabelAndADeletionInOneChangeReachTheirParts) {
+  ASSERT_TRUE(road_->Ready());
+  const std::vector<EcoRow> rows = {
+      RelabelR2AndDeleteR1OnBoard(),
+      {"R1 deleted and R2 relabelled R1 on the board",
+       Side::kBoard,
+       FindOnBoard("R1") + kDeleteOnBoard + R2AttributeOnBoard(4, "R2", "R1"),
+       {"Components Deleted:", "    R1                  RES", "Components Relabeled:",
+        "    R2                  -->  R1", "ECO completed successfully!"},
+       {"R1 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
+       "+5V\tU1\t8\r\nGND\tR1\t2\r\n\tU1\t4\r\nMID\tR1\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
+       {"GND"}},
+      {"R2 relabelled R9, R1 and U1 deleted on the board",
+       Side::kBoard,
+       R2AttributeOnBoard(4, "R2", "R9") + FindOnBoard("R1") + kDeleteOnBoard + FindOnBoard("U1") + kDeleteOnBoard,
+       {"Components Deleted:", "    U1                  LM358",
+        "Failed Changes:", "Failed to Match Components:  R1  or  R2  with  R9", "ECO partially completed."},
+       {"R9"},
+       "+5V\tR1\t1\r\nGND\tR2\t2\r\nMID\tR1\t2\r\n\tR2\t1\r\n",
+       {"+5V", "GND"},
+       "",
+       "dialog 1038\n  hit 1\nend\n",
+       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2"},
+       {"Failed Changes:", "Failed to Match Components:  R1  or  R2  with  R9", "All ECO changes failed."}},
   };
   for (const EcoRow& row : rows) RunRow(row);
 }

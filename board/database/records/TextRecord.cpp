@@ -71,9 +71,9 @@ void UnlinkListNode(TextRecord* node, TextRecord* previous, TextRecord** head, T
   node->next = nullptr;
 }
 
-void DeleteTextRecord(TextRecord* text, TextRecord** head, TextRecord** tail) {
+void DeleteTextRecord(TextRecord* text, TextRecord** head, TextRecord** tail, TextRecord* previous) {
   if (!text) return;
-  UnlinkListNode(text, nullptr, head, tail);
+  UnlinkListNode(text, previous, head, tail);
   FixedPoolFree(gTextRecordPool, text);
   gTextRecordCount--;
 }

@@ -88,7 +88,8 @@ void InitTextRecord(TextRecord* text);
 // A new record appended at *tail (made but not linked when head is null);
 // null when the pool is exhausted.
 TextRecord* NewTextRecord(TextRecord** head, TextRecord** tail);
-void DeleteTextRecord(TextRecord* text, TextRecord** head, TextRecord** tail);
+// Unlinks and frees the text; previous is the text before it, or null to search.
+void DeleteTextRecord(TextRecord* text, TextRecord** head, TextRecord** tail, TextRecord* previous = nullptr);
 // Unlinks node; previous is the node before it, or null to search.
 void UnlinkListNode(TextRecord* node, TextRecord* previous, TextRecord** head, TextRecord** tail);
 void FreeTextList(TextRecord* head);

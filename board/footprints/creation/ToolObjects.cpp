@@ -1,5 +1,7 @@
 #include "board/footprints/creation/ToolObjects.h"
 
+#include <unordered_set>
+
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecords.h"
@@ -59,34 +61,56 @@ Handle NewNumberedObject(DesignRecord* g) {
   return object;
 }
 
-void DiscardDesignObject(DesignRecord* g, Handle object) {
-  if (!g || !IsValidHandle(object)) return;
+void DiscardDesignObject(DesignRecord* g, Handle object) { DiscardDesignObjects(g, {object}); }
+
+void DiscardDesignObjects(DesignRecord* g, const std::vector<Handle>& objects) {
+  if (!g) return;
+  std::unordered_set<Handle> doomed;
+  for (Handle object : objects)
+    if (IsValidHandle(object)) doomed.insert(object);
+  if (doomed.empty()) return;
+  std::unordered_set<int16_t> numbers;
   Handle previous = 0;
-  for (Handle h = g->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
-    if (h == object) break;
-    previous = h;
+  for (Handle h = g->objectListHead; IsValidHandle(h);) {
+    const Handle next = HandleAs<DesignObject>(h)->next;
+    if (!doomed.count(h)) {
+      previous = h;
+      h = next;
+      continue;
+    }
+    if (previous)
+      HandleAs<DesignObject>(previous)->next = next;
+    else
+      g->objectListHead = next;
+    if (g->objectListTail == h) g->objectListTail = previous;
+    h = next;
   }
-  DesignObject* o = HandleAs<DesignObject>(object);
-  if (previous)
-    HandleAs<DesignObject>(previous)->next = o->next;
-  else if (g->objectListHead == object)
-    g->objectListHead = o->next;
-  if (g->objectListTail == object) g->objectListTail = previous;
-  const int16_t number = o->number;
-  if (number > 0 && g->objectNumberPool) BitArrayClear(g->objectNumberPool, number - 1);
+  for (Handle object : doomed) {
+    const int16_t number = HandleAs<DesignObject>(object)->number;
+    if (number == 0) continue;
+    numbers.insert(number);
+    if (number > 0 && g->objectNumberPool) BitArrayClear(g->objectNumberPool, number - 1);
+  }
+  TextRecord* before = nullptr;
   for (TextRecord* t = g->textListHead; t;) {
     TextRecord* next = t->next;
-    if (t->stored.objectIndex == number && number != 0) DeleteTextRecord(t, &g->textListHead, &g->textListTail);
+    if (numbers.count(t->stored.objectIndex))
+      DeleteTextRecord(t, &g->textListHead, &g->textListTail, before);
+    else
+      before = t;
     t = next;
   }
   DesignEditState* edit = EditState(g);
-  if (edit->currentObject == object) {
-    edit->currentObject = 0;
-    edit->currentElement = 0;
+  for (Handle object : doomed) {
+    if (edit->currentObject == object) {
+      edit->currentObject = 0;
+      edit->currentElement = 0;
+    }
+    DesignObject* o = HandleAs<DesignObject>(object);
+    if (o->elements) DisposeHandle(o->elements);
+    DisposeHandle(object);
+    if (gRecordCounts.objects > 0) --gRecordCounts.objects;
   }
-  if (o->elements) DisposeHandle(o->elements);
-  DisposeHandle(object);
-  if (gRecordCounts.objects > 0) --gRecordCounts.objects;
 }
 
 bool BeginToolObject(int16_t windowKind, Handle* object) {

@@ -10,6 +10,8 @@
 //   FinishToolObject(kDesignWindowKind, object, gCreationPool, true);
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "board/database/records/DesignRecord.h"
@@ -63,6 +65,9 @@ bool DesignObjectNumbersFull(DesignRecord* design);
 // Takes an object out of the design's list and frees it with its elements,
 // its number and its texts (the texts of its number).
 void DiscardDesignObject(DesignRecord* design, Handle object);
+// The same for several objects, in one walk of the object list and one of
+// the texts.
+void DiscardDesignObjects(DesignRecord* design, const std::vector<Handle>& objects);
 
 // An object without elements, or an area whose first element is not a
 // rectangle or an oval, is no area; an object with pads is no area either;

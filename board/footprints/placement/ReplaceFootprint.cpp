@@ -2,10 +2,12 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetDrawing.h"
+#include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/MasterReferenceTable.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-// A pin tie of the old device: where it is, and the name of its pin.
+// A pin tie of an old device: where it is, and the name of its pin.
 struct OldPin {
   int32_t net;
   int32_t tie;
@@ -34,11 +36,37 @@ struct OldPin {
   std::string name;  // upper-cased
 };
 
-// Every pin tie of the device in the design's nets, with its pin's name (the
-// pad's pin-number text).
-std::vector<OldPin> PinsOf(DesignRecord* g, Handle device) {
-  std::vector<OldPin> pins;
-  const int16_t number = HandleAs<DesignObject>(device)->number;
+// A device's pin names (upper-cased) by pin index, and its reference text.
+struct DeviceTexts {
+  std::unordered_map<int16_t, std::string> pins;
+  TextRecord* reference = nullptr;
+};
+
+// The pin-number texts and the reference-designator text (its kind -1 text
+// that is no second reference text) of the devices of the numbers, in one
+// walk of the texts; the first text of a pin counts.
+std::unordered_map<int16_t, DeviceTexts> TextsOf(DesignRecord* g, const std::unordered_set<int16_t>& numbers) {
+  std::unordered_map<int16_t, DeviceTexts> texts;
+  for (TextRecord* t = g->textListHead; t; t = t->next) {
+    if (!numbers.count(t->stored.objectIndex)) continue;
+    DeviceTexts& of = texts[t->stored.objectIndex];
+    if (t->stored.pinNode >= 1 && TextFlag(t, kTextNodeAttrib)) {
+      if (of.pins.count(t->stored.pinNode)) continue;
+      Str255 s;
+      GetTextString(t, g->labelPool, s);
+      of.pins.emplace(t->stored.pinNode, UpperAscii(PStrToString(s)));
+    } else if (!of.reference && t->stored.pinNode == kTextRefDes && !TextFlag(t, kTextNodeAttrib)) {
+      of.reference = t;
+    }
+  }
+  return texts;
+}
+
+// Every pin tie of each device in the design's nets, with its pin's name
+// (the pad's pin-number text), in one walk of the nets.
+std::unordered_map<Handle, std::vector<OldPin>> PinsOf(DesignRecord* g, const std::unordered_set<Handle>& devices,
+                                                       const std::unordered_map<int16_t, DeviceTexts>& texts) {
+  std::unordered_map<Handle, std::vector<OldPin>> pins;
   int32_t n = 0;
   void* p = nullptr;
   while (g->netStore && NextUsedElement(g->netStore, &n, &p)) {
@@ -47,38 +75,22 @@ std::vector<OldPin> PinsOf(DesignRecord* g, Handle device) {
     void* q = nullptr;
     while (net->ties && NextUsedElement(net->ties, &t, &q)) {
       const auto* tie = static_cast<const TieRecord*>(q);
-      if (tie->kind != kTiePin || Handle(tie->object) != device) continue;
+      if (tie->kind != kTiePin || !devices.count(Handle(tie->object))) continue;
+      const Handle device = Handle(tie->object);
       OldPin pin{n, t, false, {}};
       const DesignElement* pad = ObjectElement(device, int32_t(tie->element));
-      Str255 name;
-      if (pad && pad->pinIndex >= 1 && FindNodeText(g->textListHead, g->labelPool, number, pad->pinIndex, name)) {
-        pin.named = true;
-        pin.name = UpperAscii(PStrToString(name));
+      auto of = texts.find(HandleAs<DesignObject>(device)->number);
+      if (pad && pad->pinIndex >= 1 && of != texts.end()) {
+        auto name = of->second.pins.find(pad->pinIndex);
+        if (name != of->second.pins.end()) {
+          pin.named = true;
+          pin.name = name->second;
+        }
       }
-      pins.push_back(pin);
+      pins[device].push_back(pin);
     }
   }
   return pins;
-}
-
-// Where the new footprint goes: the old device's datum, or when it has none
-// the point its pads reach to the left and top (the top-left corner of its
-// bounds without pads).
-Point ReferencePointOf(Handle device) {
-  const DesignObject* o = HandleAs<DesignObject>(device);
-  if (o->datum.h != 0 || o->datum.v != 0) return o->datum;
-  Point p{32767, 32767};
-  bool pads = false;
-  Rect bounds = kEmptyBounds;
-  const DesignElement* e = o->elements ? HandleAs<DesignElement>(o->elements) : nullptr;
-  for (int16_t i = 0; e && i < o->elementCount; ++i) {
-    UnionRect(&bounds, &e[i].bounds, &bounds);
-    if (!IsElementLayered(e[i].kind)) continue;
-    pads = true;
-    if (e[i].point.h < p.h) p = e[i].point;
-    if (e[i].point.v < p.v) p = e[i].point;
-  }
-  return pads ? p : Point{bounds.top, bounds.left};
 }
 
 bool BufferHasPads() {
@@ -91,34 +103,30 @@ bool BufferHasPads() {
 
 // The pads of the new device by the upper-cased names of their pin-number
 // texts; the first pad of a name is kept (a pad without a text is "!").
-std::unordered_map<std::string, int32_t> PadsByName(DesignRecord* g, Handle device) {
-  std::unordered_map<int16_t, std::string> textOfPin;
-  const int16_t number = HandleAs<DesignObject>(device)->number;
-  for (const TextRecord* t = g->textListHead; t; t = t->next) {
-    if (t->stored.objectIndex != number || t->stored.pinNode < 1 || !TextFlag(t, kTextNodeAttrib)) continue;
-    Str255 s;
-    GetTextString(t, g->labelPool, s);
-    textOfPin.emplace(t->stored.pinNode, UpperAscii(PStrToString(s)));
-  }
+std::unordered_map<std::string, int32_t> PadsByName(Handle device, const DeviceTexts& texts) {
   std::unordered_map<std::string, int32_t> pads;
   const DesignObject* o = HandleAs<DesignObject>(device);
   const DesignElement* e = o->elements ? HandleAs<DesignElement>(o->elements) : nullptr;
   for (int16_t i = 0; e && i < o->elementCount; ++i) {
     if (!IsElementLayered(e[i].kind)) continue;
-    auto found = textOfPin.find(e[i].pinIndex);
-    pads.emplace(found == textOfPin.end() ? std::string("!") : found->second, i + 1);
+    auto found = texts.pins.find(e[i].pinIndex);
+    pads.emplace(found == texts.pins.end() ? std::string("!") : found->second, i + 1);
   }
   return pads;
 }
 
 // The old device's pin ties go to the new device's pads of their names;
-// the others stay as free ties where they are.
-void ReattachPins(DesignRecord* g, const std::vector<OldPin>& pins, Handle device) {
-  const std::unordered_map<std::string, int32_t> pads = PadsByName(g, device);
+// the others stay as free ties where they are. The nets whose ties moved
+// are noted.
+void ReattachPins(DesignRecord* g, const std::vector<OldPin>& pins, Handle device, const DeviceTexts& texts,
+                  std::unordered_set<int32_t>* moved) {
+  const std::unordered_map<std::string, int32_t> pads = PadsByName(device, texts);
+  std::vector<int32_t> links;
   for (const OldPin& pin : pins) {
     NetRecord* net = GetNet(g->netStore, pin.net);
     TieRecord* tie = net ? GetNetTie(pin.tie, net) : nullptr;
     if (!tie) continue;
+    moved->insert(pin.net);
     auto found = pin.named ? pads.find(pin.name) : pads.end();
     if (found == pads.end()) {
       tie->kind = kTieVia;
@@ -133,18 +141,15 @@ void ReattachPins(DesignRecord* g, const std::vector<OldPin>& pins, Handle devic
     tie->point = pad->point;
     pad->net = pin.net;
     pad->tie = pin.tie;
-    MoveTieLinkEnds(net->links, tie->point, pin.tie);
+    // The links that end at the tie follow it.
+    LinksAtTie(net, pin.tie, &links);
+    for (int32_t index : links) {
+      LinkRecord* l = GetNetLink(index, net);
+      if (l->startTie == uint32_t(pin.tie)) l->startPoint = tie->point;
+      if (l->endTie == uint32_t(pin.tie)) l->endPoint = tie->point;
+    }
     UpdateTieConnections(net, pin.tie);
   }
-  for (const OldPin& pin : pins) ComputeNetBounds(g->netStore, pin.net);
-}
-
-// The reference-designator text of the device (its kind -1 text that is no
-// second reference text).
-TextRecord* ReferenceTextOf(DesignRecord* g, int16_t number) {
-  for (TextRecord* t = g->textListHead; t; t = t->next)
-    if (t->stored.objectIndex == number && t->stored.pinNode == kTextRefDes && !TextFlag(t, kTextNodeAttrib)) return t;
-  return nullptr;
 }
 
 void TellPlacementFailed(OSErr err) {
@@ -176,6 +181,66 @@ class NoAttributesAsked {
 
 void WarnUnspecifiedFootprint() { ShowErrorAlertText("New footprint is Unspecified!"); }
 
+Point DeviceReferencePoint(Handle device) {
+  const DesignObject* o = HandleAs<DesignObject>(device);
+  if (o->datum.h != 0 || o->datum.v != 0) return o->datum;
+  Point p{32767, 32767};
+  bool pads = false;
+  Rect bounds = kEmptyBounds;
+  const DesignElement* e = o->elements ? HandleAs<DesignElement>(o->elements) : nullptr;
+  for (int16_t i = 0; e && i < o->elementCount; ++i) {
+    UnionRect(&bounds, &e[i].bounds, &bounds);
+    if (!IsElementLayered(e[i].kind)) continue;
+    pads = true;
+    if (e[i].point.h < p.h) p = e[i].point;
+    if (e[i].point.v < p.v) p = e[i].point;
+  }
+  return pads ? p : Point{bounds.top, bounds.left};
+}
+
+void ExchangeDeviceFootprints(const std::vector<FootprintExchange>& exchanges, bool keepIdentity) {
+  DesignRecord* g = gCurrentDesign;
+  if (!g || exchanges.empty()) return;
+  std::unordered_set<Handle> olds;
+  std::unordered_set<int16_t> numbers;
+  for (const FootprintExchange& x : exchanges) {
+    olds.insert(x.old);
+    numbers.insert(HandleAs<DesignObject>(x.old)->number);
+    numbers.insert(HandleAs<DesignObject>(x.placed)->number);
+  }
+  const std::unordered_map<int16_t, DeviceTexts> texts = TextsOf(g, numbers);
+  std::unordered_map<Handle, std::vector<OldPin>> pins = PinsOf(g, olds, texts);
+  std::unordered_set<int32_t> moved;
+  std::vector<Handle> discarded;
+  for (const FootprintExchange& x : exchanges) {
+    DesignObject* old = HandleAs<DesignObject>(x.old);
+    const int32_t oldMaster = old->serialIndex;
+    const int32_t fresh = HandleAs<DesignObject>(x.placed)->serialIndex;
+    if (keepIdentity) {
+      if (fresh > 0 && fresh != oldMaster) ReleaseMasterReference(g->masterReferenceTable, fresh);
+      HandleAs<DesignObject>(x.placed)->serialIndex = oldMaster;
+    } else if (oldMaster > 0) {
+      ReleaseMasterReference(g->masterReferenceTable, oldMaster);
+    }
+    HandleAs<DesignObject>(x.old)->serialIndex = 0;
+    static const DeviceTexts kNone;
+    auto of = texts.find(HandleAs<DesignObject>(x.placed)->number);
+    const DeviceTexts& placedTexts = of == texts.end() ? kNone : of->second;
+    ReattachPins(g, pins[x.old], x.placed, placedTexts, &moved);
+    Str255 reference;
+    GetNameEntryPString(HandleAs<DesignObject>(x.old)->refDes, g->labelPool, reference);
+    if (reference[0] && placedTexts.reference) {
+      UpdateTextRecord(placedTexts.reference, g->labelPool, kKeepTextPoint, reference);
+      NameEntry entry;
+      InternNameEntry(reference, &entry, g->labelPool);
+      HandleAs<DesignObject>(x.placed)->refDes = entry;
+    }
+    discarded.push_back(x.old);
+  }
+  for (int32_t net : moved) ComputeNetBounds(g->netStore, net);
+  DiscardDesignObjects(g, discarded);
+}
+
 void ReplaceFootprint() {
   DesignRecord* g = gCurrentDesign;
   if (!g) return;
@@ -201,12 +266,10 @@ void ReplaceFootprint() {
   if (!ConfirmAlertText(question, "YES", "NO")) return;
 
   NoAttributesAsked quiet;
-  const int32_t oldMaster = HandleAs<DesignObject>(old)->serialIndex;
   if (g->window) HighlightCurrentNet(false);
   SetCurrentNetLink(0, 0);
   edit->currentTieIndex = 0;
-  const std::vector<OldPin> pins = PinsOf(g, old);
-  Point at = ReferencePointOf(old);
+  Point at = DeviceReferencePoint(old);
   PreparePlacementFootprint(g);
   if (!BufferHasPads()) {
     if (gPlacementBuffer.bounds.left < 0) at.h = int16_t(at.h - gPlacementBuffer.bounds.left);
@@ -220,25 +283,7 @@ void ReplaceFootprint() {
       "If this operation was to update or repair the original footprint select "
       "REPAIR otherwise select NEW. ",
       "Repair", "New");
-  const int32_t fresh = HandleAs<DesignObject>(placed)->serialIndex;
-  if (repair) {
-    if (fresh > 0) ReleaseMasterReference(g->masterReferenceTable, fresh);
-    HandleAs<DesignObject>(placed)->serialIndex = oldMaster;
-  } else if (oldMaster > 0) {
-    ReleaseMasterReference(g->masterReferenceTable, oldMaster);
-  }
-  HandleAs<DesignObject>(old)->serialIndex = 0;
-
-  ReattachPins(g, pins, placed);
-  const int16_t newNumber = HandleAs<DesignObject>(placed)->number;
-  TextRecord* reference = oldReference[0] ? ReferenceTextOf(g, newNumber) : nullptr;
-  if (reference) {
-    UpdateTextRecord(reference, g->labelPool, kKeepTextPoint, oldReference);
-    NameEntry entry;
-    InternNameEntry(oldReference, &entry, g->labelPool);
-    HandleAs<DesignObject>(placed)->refDes = entry;
-  }
-  DiscardDesignObject(g, old);
+  ExchangeDeviceFootprints({FootprintExchange{old, placed}}, repair);
   DeselectAllObjects(g);
   edit->currentObject = placed;
   edit->currentElement = 0;

@@ -12,9 +12,28 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Types.h"
 
 void ReplaceFootprint();
 // "New footprint is Unspecified!"
 void WarnUnspecifiedFootprint();
+
+// Where a device stands, the point a footprint that replaces it is placed
+// at: its datum, or when it has none the point its pads reach to the left and
+// top (the top-left corner of its bounds without pads).
+Point DeviceReferencePoint(Handle device);
+
+// A device of the current design and the device placed to replace it.
+struct FootprintExchange {
+  Handle old;
+  Handle placed;
+};
+// Each placed device takes its old device's place: the old one's pin ties go
+// to the new pads of their pins' names (compared without regard to case),
+// their traces' ends with them, and a pin the new footprint lacks stays in
+// its net as a free tie; the old reference designator carries over and,
+// with keepIdentity, the old master reference (else it is released); then
+// the old devices go. The nets and the texts are walked once for all of them.
+void ExchangeDeviceFootprints(const std::vector<FootprintExchange>& exchanges, bool keepIdentity);

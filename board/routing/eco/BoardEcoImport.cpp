@@ -23,12 +23,14 @@
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/state/EditingState.h"
+#include "board/footprints/placement/ReplaceFootprint.h"
 #include "board/routing/checks/ConsistencyChecks.h"
 #include "board/routing/eco/BoardEco.h"
 #include "board/routing/eco/BoardEcoDesign.h"
 #include "board/routing/eco/BoardEcoIndex.h"
 #include "board/routing/hooks/RoutingHooks.h"
 #include "board/routing/placement/AutoPlace.h"
+#include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/DesignWindows.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -150,6 +152,14 @@ class EcoImport {
   EcoImport(EcoContext* board, EcoContext* file, const EcoImportOptions& options)
       : board_(board), file_(file), options_(options) {}
 
+  // The parts the comparison could not tell apart stay as they are: the
+  // import is incomplete.
+  void ReportUndecidedComponents() {
+    for (const EcoUndecidedSet& set : UndecidedEcoSets(board_, file_))
+      Report("Unable to match DEVICE: " + DescribeUndecidedEcoSet(set, " or ", " with ") +
+             "; none of them was changed.");
+  }
+
   void MapBoardComponents() {
     SetObjectEcoIndex(0, kNoEcoIndex, true);
     for (EcoComponent* c = board_->components; c; c = c->next) {
@@ -214,38 +224,9 @@ class EcoImport {
       if (!(c->marks & kEcoMarkAdded)) continue;
       // The placement's devices and texts are gathered afresh.
       NoteEcoDesignChanged();
-      Str255 value;
-      GetEcoComponentValue(file_, c->number, value);
       const std::string reference = UpperAscii(ComponentName(file_, c->number));
-      const std::string description = UpperAscii(PoolText(file_, c->packageToken));
-      // The shape or library name and the three numbers, cut at TAB or ",".
-      std::string field[4];
-      size_t at = 0;
-      for (std::string& f : field) {
-        if (at > description.size()) break;
-        const size_t end = description.find_first_of("\t,", at);
-        f = description.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? description.size() + 1 : end + 1;
-      }
-      const Handle before = g->objectListTail;
-      bool made = false;
-      {
-        // The component's pin names, for the placement while it runs (also
-        // when a failure unwinds through it).
-        struct Attributes {
-          Attributes(ElementArray a) { gEcoPlacementAttributes = a; }
-          ~Attributes() {
-            if (gEcoPlacementAttributes) DisposeElementArray(gEcoPlacementAttributes);
-            gEcoPlacementAttributes = 0;
-          }
-        } attributes(CollectComponentAttributes(file_, c));
-        made = gRoutingHooks.ecoPlacePart &&
-               gRoutingHooks.ecoPlacePart(value, PStr(reference), PStr(description), PStr(field[0]),
-                                          std::atoi(field[1].c_str()), std::atoi(field[2].c_str()),
-                                          std::atoi(field[3].c_str()));
-      }
-      if (made && g->objectListTail != before && IsValidHandle(g->objectListTail)) {
-        BitSet(HandleAs<DesignObject>(g->objectListTail)->flags, 9);
+      if (const Handle device = PlaceFileComponent(c)) {
+        BitSet(HandleAs<DesignObject>(device)->flags, 9);
         placed = true;
         Changed();
         Told(reference + " added");
@@ -254,6 +235,44 @@ class EcoImport {
       }
     }
     if (placed && gRoutingHooks.ecoAutoPlace) gRoutingHooks.ecoAutoPlace(last);
+  }
+
+  // A device whose footprint the file changed gets the new footprint where
+  // it stands, made as a parts-list line makes it: the pins of the same
+  // names keep their connections and their traces, and the device its
+  // designator and identity. This comes before the net steps, which may
+  // connect pins that only the new footprint has.
+  void ExchangeChangedFootprints() {
+    DesignRecord* g = gCurrentDesign;
+    std::vector<std::pair<EcoComponent*, Handle>> changed;
+    for (EcoComponent* c = file_->components; c; c = c->next)
+      if (c->marks & kEcoMarkPackageChanged)
+        if (const Handle device = FindEcoDevice(PStr(ComponentName(file_, c->number)))) changed.emplace_back(c, device);
+    if (changed.empty()) return;
+    std::vector<FootprintExchange> exchanges;
+    for (const auto& [c, old] : changed) {
+      const std::string name = ComponentName(file_, c->number);
+      const std::string footprint = FirstField(UpperAscii(PoolText(file_, c->packageToken)));
+      TextRecord* const textsBefore = g->textListTail;
+      const Handle placed = PlaceFileComponent(c);
+      if (!placed) {
+        Report("Could not give DEVICE " + name + " the footprint " + footprint + ".");
+        continue;
+      }
+      // Made at the design's origin, it moves to where the old one stands,
+      // with the texts the placement made for it.
+      OffsetObjectElements(DeviceReferencePoint(old), placed, textsBefore ? textsBefore->next : g->textListHead,
+                           nullptr, nullptr);
+      SetObjectEcoIndex(placed, int32_t(HandleAs<DesignObject>(old)->absoluteIndex), false);
+      exchanges.push_back(FootprintExchange{old, placed});
+      Changed();
+      Told(name + " footprint " + footprint);
+    }
+    {
+      NetIndexKeeping keeping;
+      ExchangeDeviceFootprints(exchanges, true);
+    }
+    NoteEcoDesignChanged();
   }
 
   void ApplyNetChanges() {
@@ -283,13 +302,6 @@ class EcoImport {
         Told(ComponentName(file_, c->number) + " named " + PStrToString(value));
       }
       if (!(c->marks & kEcoMarkAllPins)) ReplaceKeys(c, device);
-      if (c->marks & kEcoMarkPackageChanged) {
-        NameEntry entry{};
-        InternNameEntry(PStr(PoolText(file_, c->packageToken)), &entry, g->labelPool);
-        HandleAs<DesignObject>(device)->footprint = entry;
-        Changed();
-        Told(ComponentName(file_, c->number) + " footprint " + FirstField(PoolText(file_, c->packageToken)));
-      }
     }
   }
 
@@ -299,6 +311,45 @@ class EcoImport {
   void MarkIncomplete() { errorFree_ = false; }
 
  private:
+  // The file component made as a parts-list line makes a part, at the
+  // design's origin: name, designator and footprint description upper-cased,
+  // the description cut into the shape or library name and three numbers at
+  // TAB or ",". The new device, or 0 when nothing was made.
+  Handle PlaceFileComponent(EcoComponent* c) {
+    DesignRecord* g = gCurrentDesign;
+    Str255 value;
+    GetEcoComponentValue(file_, c->number, value);
+    const std::string reference = UpperAscii(ComponentName(file_, c->number));
+    const std::string description = UpperAscii(PoolText(file_, c->packageToken));
+    std::string field[4];
+    size_t at = 0;
+    for (std::string& f : field) {
+      if (at > description.size()) break;
+      const size_t end = description.find_first_of("\t,", at);
+      f = description.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end == std::string::npos ? description.size() + 1 : end + 1;
+    }
+    const Handle before = g->objectListTail;
+    bool made = false;
+    {
+      // The component's pin names, for the placement while it runs (also
+      // when a failure unwinds through it).
+      struct Attributes {
+        Attributes(ElementArray a) { gEcoPlacementAttributes = a; }
+        ~Attributes() {
+          if (gEcoPlacementAttributes) DisposeElementArray(gEcoPlacementAttributes);
+          gEcoPlacementAttributes = 0;
+        }
+      } attributes(CollectComponentAttributes(file_, c));
+      made = gRoutingHooks.ecoPlacePart &&
+             gRoutingHooks.ecoPlacePart(value, PStr(reference), PStr(description), PStr(field[0]),
+                                        std::atoi(field[1].c_str()), std::atoi(field[2].c_str()),
+                                        std::atoi(field[3].c_str()));
+    }
+    const Handle device = g->objectListTail;
+    return made && device != before && IsValidHandle(device) ? device : 0;
+  }
+
   // Every problem is reported and makes the import incomplete.
   void Report(const std::string& message) {
     ReportOrLogMessage(message);
@@ -601,13 +652,15 @@ EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& opti
   EcoImport import(&gBoardEcoState, fileState, options);
   const OSErr failed = ArmFailureFrame([&] {
     DiffEcoStates(&gBoardEcoState, fileState, 1);
+    import.ReportUndecidedComponents();
     import.MapBoardComponents();       // 7
     import.MapBoardNets();             // 8
     ResetDesignEditState();            // 9
     import.DeleteMarkedComponents();   // 10
     import.RelabelMarkedComponents();  // 11
     import.AddMarkedComponents();      // 12
-    NoteNetChange();                   // 13
+    import.ExchangeChangedFootprints();
+    NoteNetChange();  // 13
     OptimizeTextRecords(kDesignWindowKind);
     // The texts stand in another order now.
     NoteEcoDesignChanged(kEcoTexts);

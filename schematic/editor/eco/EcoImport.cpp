@@ -694,7 +694,13 @@ void LogFailedChange(std::string_view message, std::string_view text, bool* fail
   WriteEcoLogLine(message, text, true);
 }
 
+void LogUndecidedEcoComponents(const EcoContext* current, const EcoContext* file, bool* failed) {
+  for (const EcoUndecidedSet& set : UndecidedEcoSets(current, file))
+    LogFailedChange("Failed to Match Components:  ", DescribeUndecidedEcoSet(set, "  or  ", "  with  "), failed);
+}
+
 void LogFailedEcoChanges(EcoContext* current, EcoContext* file, bool componentsOnly, bool* failed) {
+  LogUndecidedEcoComponents(current, file, failed);
   for (EcoComponent* c = current->components; c; c = c->next) {
     if ((c->marks & kEcoMarkDeleted) && !(c->marks & kEcoDoneDelete))
       LogFailedChange("Failed to Delete Component:  ", EcoComponentNameText(current, c->number), failed);
@@ -1102,6 +1108,12 @@ void ImportFromFile(EcoImportRun* run, const std::string& name, const FSSpec& ec
   ProcessEcoSheets(run);
   if (!run->preview)
     LogFailedEcoChanges(&run->current, &run->file, (run->options & kEcoOptionComponentsOnly) != 0, failed);
+  else {
+    // A preview tells the parts it cannot match, which the import will leave alone.
+    bool listed = false;
+    LogUndecidedEcoComponents(&run->current, &run->file, &listed);
+    if (listed) run->changesListed = true;
+  }
   // A change a step could not make, even one that left its done mark, is no success.
   if (run->changeFailed && !run->preview) *failed = true;
   // A difference that no step carried out or listed is no success.

@@ -202,9 +202,13 @@ void ProcessEcoSheets(EcoImportRun* run);
 // The current sheet as before, the states and the copies gone, the error told.
 void EndEcoImport(EcoImportRun* run, OSErr err);
 
-// Lists under "Failed Changes:" every requested change that has no done mark;
-// *failed is set when there was one.
+// Lists under "Failed Changes:" every requested change that has no done mark,
+// and first the components the comparison could not tell apart ("Failed to
+// Match Components:  R1  or  R2  with  R9"), which no step changed; *failed
+// is set when there was one.
 void LogFailedEcoChanges(EcoContext* current, EcoContext* file, bool componentsOnly, bool* failed);
+// Only the components that could not be told apart, as above.
+void LogUndecidedEcoComponents(const EcoContext* current, const EcoContext* file, bool* failed);
 void LogFailedChange(std::string_view message, std::string_view text, bool* failed);
 
 // Whether the comparison marked any change on the two states (with

@@ -256,6 +256,19 @@ inline std::string References(DesignRecord* g) {
   return out;
 }
 
+// Calls visit(net, tie index, tie) for every tie of every net, in store order.
+template <typename Visit>
+void ForEachTie(DesignRecord* g, Visit visit) {
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(g->netStore, &n, &p)) {
+    auto* net = static_cast<NetRecord*>(p);
+    int32_t t = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) visit(net, t, static_cast<TieRecord*>(q));
+  }
+}
+
 // Net name -> "R1.1 C1.2 ..." (the pins' devices and pin numbers, in tie order).
 inline std::map<std::string, std::string> NetPins(DesignRecord* g) {
   std::map<std::string, std::string> out;
@@ -263,18 +276,14 @@ inline std::map<std::string, std::string> NetPins(DesignRecord* g) {
   void* p = nullptr;
   while (NextUsedElement(g->netStore, &n, &p)) {
     auto* net = static_cast<NetRecord*>(p);
-    std::string pins;
-    int32_t t = 0;
-    void* q = nullptr;
-    while (NextUsedElement(net->ties, &t, &q)) {
-      auto* tie = static_cast<TieRecord*>(q);
-      if (tie->kind != kTiePin) continue;
-      const DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element));
-      pins +=
-          (pins.empty() ? "" : " ") + ReferenceOf(g, Handle(tie->object)) + "." + std::to_string(e ? e->pinIndex : 0);
-    }
-    out[std::string(reinterpret_cast<const char*>(net->name + 1), net->name[0])] = pins;
+    out[std::string(reinterpret_cast<const char*>(net->name + 1), net->name[0])];
   }
+  ForEachTie(g, [&](NetRecord* net, int32_t, TieRecord* tie) {
+    if (tie->kind != kTiePin) return;
+    const DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element));
+    std::string& pins = out[std::string(reinterpret_cast<const char*>(net->name + 1), net->name[0])];
+    pins += (pins.empty() ? "" : " ") + ReferenceOf(g, Handle(tie->object)) + "." + std::to_string(e ? e->pinIndex : 0);
+  });
   return out;
 }
 

@@ -80,6 +80,21 @@ class BoardEcoTest : public editing_test::EditingTest {
   // The first report of a batch asks; "Bal. To Log" sends the rest to the log.
   void ReportsToLog() { presenter_.ExpectDialog(kConfirmDialogId).Hit(1); }
 
+  // An import that reports first the text (the rest going to the log) and is
+  // then incomplete, its changes kept.
+  void ImportIncomplete(const eco_boards::EcoFile& file, const std::string& report) {
+    ReportsToLog();
+    presenter_.ExpectDialog(kConfirmDialogId).Hit(1);  // KEEP
+    Import(file);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    const auto questions = Questions();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0], report);
+    EXPECT_EQ(questions[1],
+              "All ECO Updates were not implemented because of errors. Do you wish to Revert or "
+              "Keep the changes?");
+  }
+
   // The import of the file with dialog 166 answered by `options` (items to toggle).
   void Import(const eco_boards::EcoFile& file, std::vector<int16_t> toggles = {}) {
     ASSERT_TRUE(file.Write(scratch_.File("in.ECO")));
@@ -438,16 +453,7 @@ TEST_F(BoardEcoTest, WithoutThePlacementAnAddedComponentMakesTheImportIncomplete
   eco_boards::EcoFile file = eco_boards::FileOf(design_);
   file.components.push_back({"R9", "1K", "RES400", {{77, 5}}});
   file.connections.push_back({"SIG", "R9", "1"});
-  ReportsToLog();
-  presenter_.ExpectDialog(kConfirmDialogId).Hit(1);  // KEEP
-  Import(file);
-  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-  const auto questions = Questions();
-  ASSERT_EQ(questions.size(), 2u);
-  EXPECT_EQ(questions[0], "Unable to place DEVICE: R9");
-  EXPECT_EQ(questions[1],
-            "All ECO Updates were not implemented because of errors. Do you wish to Revert or "
-            "Keep the changes?");
+  ImportIncomplete(file, "Unable to place DEVICE: R9");
   EXPECT_EQ(References(), "C1 R1 R2 U1");
 }
 
@@ -463,8 +469,118 @@ TEST_F(BoardEcoTest, RevertingAnUnsavedDesignEmptiesIt) {
   EXPECT_TRUE(IsDesignChanged());
 }
 
+// A part made at the design's origin as a parts-list line makes one: two
+// pads 300 apart, pin 1 at the origin.
+bool PlaceWiderPart(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description, ConstStringPtr, int32_t,
+                    int32_t, int32_t) {
+  DesignRecord* g = gCurrentDesign;
+  const int16_t number = int16_t(BitArrayTakeFree(g->objectNumberPool) + 1);
+  Handle h = eco_boards::AddPart(g, number, "", "", "", Point{0, 0});
+  DesignElement* pad = ObjectElement(h, 2);
+  pad->point.h = int16_t(pad->point.h + 200);
+  OffsetRect(&pad->bounds, 200, 0);
+  HandleAs<DesignObject>(h)->refDes = NameEntry{};
+  InternNameEntry(reference, &HandleAs<DesignObject>(h)->refDes, g->labelPool);
+  InternNameEntry(name, &HandleAs<DesignObject>(h)->name, g->labelPool);
+  InternNameEntry(description, &HandleAs<DesignObject>(h)->footprint, g->labelPool);
+  AssignMasterReference(h, &g->masterReferenceSerial);
+  return true;
+}
+
+bool SamePoint(Point a, Point b) { return a.h == b.h && a.v == b.v; }
+
+// Each pin tie of the device: "pin@h,v", and where the ends of the links at it lie.
+std::vector<std::string> PinTiesOf(DesignRecord* g, Handle device) {
+  std::vector<std::string> out;
+  eco_boards::ForEachTie(g, [&](NetRecord* net, int32_t t, TieRecord* tie) {
+    if (tie->kind != kTiePin || Handle(tie->object) != device) return;
+    const DesignElement* e = ObjectElement(device, int32_t(tie->element));
+    std::string text = std::to_string(e ? e->pinIndex : 0) + "@" + std::to_string(tie->point.h) + "," +
+                       std::to_string(tie->point.v) + (e && SamePoint(e->point, tie->point) ? "" : " off its pad");
+    int32_t l = 0;
+    void* r = nullptr;
+    while (NextUsedElement(net->links, &l, &r)) {
+      auto* link = static_cast<LinkRecord*>(r);
+      if (link->startTie == uint32_t(t) && !SamePoint(link->startPoint, tie->point))
+        text += " a link's start elsewhere";
+      if (link->endTie == uint32_t(t) && !SamePoint(link->endPoint, tie->point)) text += " a link's end elsewhere";
+    }
+    out.push_back(text);
+  });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Handle DeviceNamed(const char* reference) {
+  Str255 s;
+  CToPStr(reference, s);
+  return FindDeviceByReference(s);
+}
+
+// The file gives C1 another footprint: the device gets it where it stands
+// (its datum, so its first pad, where they were), its pins keep their nets
+// with the ties and the links' ends on the new pads, and it keeps its
+// designator, name and master reference.
+TEST_F(BoardEcoTest, AChangedFootprintIsGivenWhereThePartStands) {
+  gRoutingHooks.ecoPlacePart = PlaceWiderPart;
+  const std::map<std::string, std::string> nets = Nets();
+  const Point datum = HandleAs<DesignObject>(board_.c1)->datum;
+  const int32_t master = HandleAs<DesignObject>(board_.c1)->serialIndex;
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.Find("C1")->package = "CAP300";
+  Import(file);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  EXPECT_TRUE(Questions().empty());
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
+  const Handle c1 = DeviceNamed("C1");
+  ASSERT_NE(c1, 0u);
+  Str255 s;
+  GetNameEntryPString(HandleAs<DesignObject>(c1)->footprint, design_->labelPool, s);
+  EXPECT_EQ(Text(s), "CAP300");
+  EXPECT_EQ(NameOf(c1), "100N");
+  EXPECT_TRUE(SamePoint(HandleAs<DesignObject>(c1)->datum, datum));
+  EXPECT_EQ(int32_t{HandleAs<DesignObject>(c1)->serialIndex}, master);  // a packed field
+  EXPECT_EQ(Nets(), nets);
+  const std::string h = std::to_string(datum.h), v = std::to_string(datum.v);
+  EXPECT_EQ(PinTiesOf(design_, c1),
+            (std::vector<std::string>{"1@" + h + "," + v, "2@" + std::to_string(datum.h + 300) + "," + v}));
+  // The same file again: nothing to change.
+  MarkDesignClean();
+  Import(file);
+  EXPECT_FALSE(IsDesignChanged());
+}
+
+// A footprint the board cannot make leaves the part as it is, and the
+// import says so.
+TEST_F(BoardEcoTest, AFootprintThatCannotBeMadeLeavesThePartAndSaysSo) {
+  const std::map<std::string, std::string> nets = Nets();
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.Find("C1")->package = "CAP300";
+  ImportIncomplete(file, "Could not give DEVICE C1 the footprint CAP300.");
+  Str255 s;
+  GetNameEntryPString(HandleAs<DesignObject>(board_.c1)->footprint, design_->labelPool, s);
+  EXPECT_EQ(Text(s), "CAP200");
+  EXPECT_EQ(Nets(), nets);
+}
+
+// Parts the comparison cannot tell apart stay as they are, and the import
+// says which: R1 and R2 are alike, neither is in the file, and R9, which
+// shares no net with either, is.
+TEST_F(BoardEcoTest, PartsThatCannotBeToldApartAreLeftAndNamed) {
+  const std::map<std::string, std::string> nets = Nets();
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.Remove("R1");
+  file.Remove("R2");
+  file.components.push_back({"R9", "10K", "RES400", {{77, 5}}});
+  file.connections.push_back({"NEW", "R9", "1"});
+  ImportIncomplete(file, "Unable to match DEVICE: R1 or R2 with R9; none of them was changed.");
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
+  EXPECT_EQ(Nets(), nets);
+}
+
 TEST_F(BoardEcoTest, CtrlAndShiftMatchByReferenceAndUpdateDescriptions) {
   // By reference only, a changed description is an update, not a new part.
+  gRoutingHooks.ecoPlacePart = PlaceWiderPart;
   eco_boards::EcoFile file = eco_boards::FileOf(design_);
   file.Find("C1")->package = "CAP300";
   UserKeyState(kVKControl, true);
@@ -478,7 +594,8 @@ TEST_F(BoardEcoTest, CtrlAndShiftMatchByReferenceAndUpdateDescriptions) {
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   EXPECT_TRUE(Questions().empty());
   Str255 s;
-  GetNameEntryPString(HandleAs<DesignObject>(board_.c1)->footprint, design_->labelPool, s);
+  ASSERT_NE(DeviceNamed("C1"), 0u);
+  GetNameEntryPString(HandleAs<DesignObject>(DeviceNamed("C1"))->footprint, design_->labelPool, s);
   EXPECT_EQ(Text(s), "CAP300");
   EXPECT_FALSE(BitTst(design_->designFlags, kDesignEcoByReferenceBit)) << "cleared at the end";
 }

@@ -580,6 +580,57 @@ TEST_F(EcoImportTest, ChangesWithoutTheirDoneMarkAreListedAsFailed) {
   DisposeEcoContext(&file);
 }
 
+// The file holds one resistor, R9, without connections and with keys of
+// its own; the sheet has R1 and R2 on OUT: nothing tells which of them R9
+// is. The preview names them as a change that will fail, and the import
+// leaves both and says it failed.
+TEST_F(EcoImportTest, PartsThatCannotBeToldApartAreNamedAndLeftAsTheyAre) {
+  SheetRecord* sheet = OpenSheet("amp.SCM", "R1", "R2", "OUT", "amp.ECO");
+  ASSERT_NE(sheet, nullptr);
+  {
+    const FSSpec eco = SpecOf("amp.ECO");
+    EcoContext read{}, file{};
+    ASSERT_EQ(ReadEcoFile(&eco, &read, false), noErr);
+    InitEcoContext(&file, kEcoWithPools);
+    ASSERT_NE(read.components, nullptr);
+    Str255 value, package;
+    GetEcoComponentValue(&read, read.components->number, value);
+    GetPoolPString(read.components->packageToken, read.pool, package);
+    const int32_t r9 = AddEcoComponentName(&file, EcoPStr("R9"), value);
+    EcoComponent* part = AddEcoComponent(&file, uint16_t(r9), package);
+    ASSERT_NE(AddEcoPin(&file, 999, 1, part), nullptr);
+    testing_platform::WriteWholeFile(scratch_.File("x.ECO"), "");
+    const FSSpec out = SpecOf("x.ECO");
+    ASSERT_EQ(WriteEcoFile(&out, &file), noErr);
+    DisposeEcoContext(&read);
+    DisposeEcoContext(&file);
+  }
+  const std::string before = testing_platform::ReadWholeFile(scratch_.File("amp.SCM"));
+  const std::string failure = "Failed to Match Components:  R1  or  R2  with  R9";
+  struct Run {
+    int16_t button;
+    const char* verdict;  // none for a preview
+  };
+  for (const Run& run : {Run{kEcoItemPreview, nullptr}, Run{kEcoItemImport, "All ECO changes failed."}}) {
+    SCOPED_TRACE(run.button);
+    files_.OpenFile("x.ECO");
+    presenter_.ExpectDialog(kEcoOptionsDialogId).Hit(run.button);
+    EXPECT_EQ(DoMenuCommandId(nullptr, kImportEcoCommand), 1);
+    const std::vector<std::string> lines = EcoLogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), failure), lines.end()) << testing::PrintToString(lines);
+    for (const char* result : {"ECO completed successfully!", "No changes necessary!", "ECO partially completed."})
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), result), lines.end()) << result;
+    if (run.verdict) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), run.verdict), lines.end());
+    }
+    EXPECT_FALSE(SheetIsModified(sheet));
+    EXPECT_EQ(testing_platform::ReadWholeFile(scratch_.File("amp.SCM")), before);
+    CloseEcoLog();
+    gEcoLastImport = EcoRememberedImport{};
+  }
+  EXPECT_TRUE(files_.Clean()) << files_.Report();
+}
+
 // A part the steps cannot add (more pins than a default symbol numbers, and
 // no library symbol) makes the import a failure, never a success, even when
 // the other changes were made.
