@@ -155,8 +155,8 @@ EcoRow RelabelR2AndDeleteR1OnBoard() {
   return {"R2 relabelled R9 and R1 deleted on the board",
           Side::kBoard,
           R2AttributeOnBoard(4, "R2", "R9") + FindOnBoard("R1") + kDeleteOnBoard,
-          {"Components Deleted:", "    R1                  RES", "Components Relabeled:",
-           "    R2                  -->  R9", "ECO completed successfully!"},
+          {"Components Deleted:", "    R1                  RES",
+           "Components Relabeled:", "    R2                  -->  R9", "ECO completed successfully!"},
           {"R9 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
           "+5V\tU1\t8\r\nGND\tR9\t2\r\n\tU1\t4\r\nMID\tR9\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
           {"GND"}};
@@ -623,10 +623,10 @@ class EcoListsRoadRun : public EcoRoadRun {
 
 // A relabel and deletions in one change reach the parts they name: the
 // unchanged designators are paired first, and a relabelled part goes with
-// the part whose connections it keeps, not with the first one of its kind.
-// Where nothing tells two parts apart (the board's Delete takes the nets
-// left with one pin, so R9, alone on its nets once R1 and U1 are gone, keeps
-// none), the sheet says so and changes neither.
+// the part whose connections it keeps, not with the first one of its kind
+// (R9, alone on MID and GND once R1 and U1 are gone, keeps both, and so is
+// told from R1). Parts that nothing tells apart are named in the log and
+// left as they are (EcoImportTest and BoardEcoTest).
 TEST_F(EcoListsRoadRun, ARelabelAndADeletionInOneChangeReachTheirParts) {
   ASSERT_TRUE(road_->Ready());
   const std::vector<EcoRow> rows = {
@@ -634,23 +634,19 @@ TEST_F(EcoListsRoadRun, ARelabelAndADeletionInOneChangeReachTheirParts) {
       {"R1 deleted and R2 relabelled R1 on the board",
        Side::kBoard,
        FindOnBoard("R1") + kDeleteOnBoard + R2AttributeOnBoard(4, "R2", "R1"),
-       {"Components Deleted:", "    R1                  RES", "Components Relabeled:",
-        "    R2                  -->  R1", "ECO completed successfully!"},
+       {"Components Deleted:", "    R1                  RES",
+        "Components Relabeled:", "    R2                  -->  R1", "ECO completed successfully!"},
        {"R1 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"},
        "+5V\tU1\t8\r\nGND\tR1\t2\r\n\tU1\t4\r\nMID\tR1\t1\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n",
        {"GND"}},
       {"R2 relabelled R9, R1 and U1 deleted on the board",
        Side::kBoard,
        R2AttributeOnBoard(4, "R2", "R9") + FindOnBoard("R1") + kDeleteOnBoard + FindOnBoard("U1") + kDeleteOnBoard,
-       {"Components Deleted:", "    U1                  LM358",
-        "Failed Changes:", "Failed to Match Components:  R1  or  R2  with  R9", "ECO partially completed."},
-       {"R9"},
-       "+5V\tR1\t1\r\nGND\tR2\t2\r\nMID\tR1\t2\r\n\tR2\t1\r\n",
-       {"+5V", "GND"},
-       "",
-       "dialog 1038\n  hit 1\nend\n",
-       {"R1 +5V:1 MID:2", "R2 MID:1 GND:2"},
-       {"Failed Changes:", "Failed to Match Components:  R1  or  R2  with  R9", "All ECO changes failed."}},
+       {"Components Deleted:", "    R1                  RES", "    U1                  LM358",
+        "Components Relabeled:", "    R2                  -->  R9", "ECO completed successfully!"},
+       {"R9 MID:1 GND:2"},
+       "GND\tR9\t2\r\nMID\tR9\t1\r\n",
+       {"GND"}},
   };
   for (const EcoRow& row : rows) RunRow(row);
 }
