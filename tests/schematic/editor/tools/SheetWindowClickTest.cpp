@@ -681,7 +681,9 @@ TEST_F(SteadyClickTest, ADriftOfAPixelOrTwoMovesNothingAtEveryScaleAndADragStill
         crossing += CrossesALine(target.press, drift);
         PressAndMove(target.press, {drift});
         EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
-        if (target.what == kPaper) EXPECT_EQ(sheet_->selectedComponentCount, 0) << "the band took the part";
+        if (target.what == kPaper) {
+          EXPECT_EQ(sheet_->selectedComponentCount, 0) << "the band took the part";
+        }
         EXPECT_EQ(sheet_fixture::FirstDifference(Bytes(target.what), before), "same");
         EXPECT_FALSE(SheetIsModified(sheet_));
         EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
