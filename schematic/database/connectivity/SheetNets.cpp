@@ -686,6 +686,15 @@ SheetText* FindSheetWireLabelText(const SheetWire* wire) {
   return nullptr;
 }
 
+std::unordered_set<int32_t> WiresNeedingTheirLabels(const SheetRecord* sheet) {
+  std::unordered_set<int32_t> numbers;
+  for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
+    ForEachSheetNetWire(net, [&](const SheetWire* wire) {
+      if (WireNeedsItsLabel(wire)) numbers.insert(wire->number);
+    });
+  return numbers;
+}
+
 void DeleteSheetWire(SheetWire* wire, bool withLabel) {
   if (!wire) return;
   DetachSheetWireEnds(wire);
