@@ -514,16 +514,18 @@ TEST_F(RandomEditorRuns, EveryStepKeepsTheSheetWholeAndTheSavedSheetOpensTheSame
 // junction, on a wire of the junction's net that a cut parted there; its
 // paste back was refused as running along copper it was not joined to (the
 // net it joins again), and the junction, kept fixed with the symbol's wire
-// alone, later lost that wire the same way. 1850 and 1993: Replace
-// Selection took away the wire the window had current (Shift-clicked with
-// the part), and the window drew it freed. 1052, 1101, 1960, 3271, 4078 and
-// 4862: a Quick connect stub's label, clicked or dragged away from it, was
-// deleted or cut alone, and the stub stood without the name of its net.
+// alone, later lost that wire the same way. 1850, 1993, 2845, 2872, 2986
+// and 4330: Replace Selection took away the wire the window had current
+// (Shift-clicked with the part), and the window drew it freed. 1052, 1101,
+// 1960, 3271, 4078, 4862, 5563, 5568, 5718, 5758 and 6896: a Quick connect
+// stub's label, clicked or dragged away from it, was deleted or cut alone,
+// and the stub stood without the name of its net.
 TEST_F(RandomEditorRuns, RunsThatOnceFailedKeepTheSheetWhole) {
   RunNullEvent();
   OpenReplacementLibrary();
   Close();  // the untitled sheet of the fixture
-  for (uint32_t seed : {2266u, 2721u, 2762u, 1850u, 1993u, 1052u, 1101u, 1960u, 3271u, 4078u, 4862u})
+  for (uint32_t seed : {2266u, 2721u, 2762u, 1850u, 1993u, 2845u, 2872u, 2986u, 4330u, 1052u,
+                        1101u, 1960u, 3271u, 4078u, 4862u, 5563u, 5568u, 5718u, 5758u, 6896u})
     EXPECT_TRUE(Run(seed, 40)) << seed;
 }
 
