@@ -57,6 +57,7 @@ TEST_F(CircuitEditorStartup, ReplacesNoTestSeam) {
 
 TEST_F(CircuitEditorStartup, PutsTheChainsEntriesInTheirOrder) {
   EXPECT_EQ(gSheetDisposals.Names(), (std::vector<std::string>{"text being typed", "tools", "clipboard", "undo"}));
+  EXPECT_EQ(gSheetRecordFrees.Names(), (std::vector<std::string>{"find", "undo"}));
   EXPECT_EQ(gProjectSheetWindowClosings.Names(), (std::vector<std::string>{"editing", "undo"}));
   EXPECT_EQ(gMenuStateParts.Names(), (std::vector<std::string>{"project", "packaging"}));
 }

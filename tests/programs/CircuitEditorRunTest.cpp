@@ -30,6 +30,7 @@
 #include "schematic/database/texts/SheetTexts.h"
 #include "schematic/editor/eco/EcoImport.h"
 #include "schematic/editor/eco/EcoJournal.h"
+#include "schematic/editor/utilities/QuickConnect.h"
 #include "tests/schematic/editor/editing/NetInvariants.h"
 #include "tests/schematic/support/DesignSheets.h"
 #include "tests/schematic/support/PackageFileFixtures.h"
@@ -1109,6 +1110,65 @@ quit
             "NET LIST\tQC.SCM\t1\t1\r\n"
             "CLOCK\tU1\t1\r\n"
             "/END.\r\n");
+}
+
+// Utilities > Quick connect... joins U1's CLK pin to CLOCK by a stub whose
+// label names the net; then the label is clicked and Delete pressed: the
+// label stays with its stub, and the sheet saved holds the stub labelled
+// CLOCK (without its label the stub would no longer show what it joins,
+// though the net list keeps U1 on CLOCK). The former code deleted the label
+// and saved the stub without it.
+TEST(CircuitEditorRun, AQuickConnectStubKeepsItsLabelThroughADeleteOfTheLabel) {
+  ScratchFolder scratch;
+  {
+    design_test::DesignSheet sheet;
+    SheetComponent* u1 = sheet.PartAt(Point{100, 200}, "U1", "GATE", {1});
+    sheet.PinText(u1, 1, "CLK", false);
+    // The body left of the pin (110, 200), whose stub runs right: a click on
+    // the stub's label meets the label alone.
+    SetSheetComponentBounds(u1, Rect{100, 150, 120, 195});
+    SaveDesignSheetAs(scratch, &sheet, "STUB.SCM");
+  }
+  // Where the stub's label will stand: the attach done here on the saved
+  // sheet, as the program will do it.
+  auto labelOf = [](SheetRecord* sheet) -> const SheetText* {
+    CurrentSheetFor current(sheet);
+    for (SheetNet* net = sheet->firstNet; net; net = net->next)
+      for (SheetWire* w : SheetNetWires(net))
+        if (w->flags[0] & kWireBridge) return FindSheetWireLabelText(w);
+    return nullptr;
+  };
+  Point onLabel{};
+  {
+    SheetRecord* sheet = OpenSavedSheet(scratch, "STUB.SCM");
+    ASSERT_NE(sheet, nullptr);
+    {
+      CurrentSheetFor current(sheet);
+      QuickConnectSearch search{sheet};
+      ASSERT_TRUE(FindNextQuickConnectPin(&search, "CLK", false));
+      SheetNet* net = QuickConnectNet(sheet, "CLOCK");
+      ASSERT_NE(net, nullptr);
+      ASSERT_TRUE(AttachQuickConnectPin(&search, net));
+    }
+    const SheetText* label = labelOf(sheet);
+    ASSERT_NE(label, nullptr);
+    const Rect r = label->stored.bounds;
+    onLabel = Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)};
+    DisposeSheetRecord(sheet);
+  }
+  // A sheet point shows at the content pixel (h + 50, v + 34) in the window's first view.
+  const std::string script =
+      "dialog 1007\n  type 6 \"CLK\"\n  type 7 \"CLOCK\"\n  hit 1\n  hit 3\n  hit 2\nend\n"
+      "choose 811\nclick 101 " +
+      std::to_string(onLabel.h + 50) + " " + std::to_string(onLabel.v + 34) + "\nkey 101 delete\ncommand 204\nquit\n";
+  auto [code, errors] = scripted_run::RunProgramScript(QUORL_CIRCUITEDITOR, scratch, script, {"STUB.SCM"}, "ce");
+  ASSERT_EQ(code, 0) << errors;
+  SheetRecord* saved = OpenSavedSheet(scratch, "STUB.SCM");
+  ASSERT_NE(saved, nullptr);
+  const SheetText* label = labelOf(saved);
+  ASSERT_NE(label, nullptr) << "the stub was saved without its label";
+  EXPECT_EQ(SheetTextString(label, saved->namePool), "CLOCK");
+  DisposeSheetRecord(saved);
 }
 
 // A drawn pin with its label, and everything else of the symbol, selected

@@ -4,8 +4,9 @@
 // copied and pasted, and the sheet saved; or a part's pin is wired to
 // another's and the net list written; or the parts' designators are shown.
 // And the shipped example, one of its parts cut and pasted back, or
-// replaced by a symbol that lacks one of its pins; and a run that fails
-// a step while the clipboard holds a sheet.
+// replaced by a symbol that lacks one of its pins (also with a wire of that
+// pin the current one); and a run that fails a step while the clipboard
+// holds a sheet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -338,6 +339,36 @@ TEST(ClipboardRun, ReplaceSelectionOfTheExamplesR2TakesTheGroundSymbolOfItsDropp
   const ClipboardSavedSheet saved = ReadClipboardSheet(scratch, "PINS.SCM");
   EXPECT_EQ(saved.parts, (std::vector<std::string>{"R1", "R2", "U1"}));
   EXPECT_EQ(saved.symbols, (std::vector<std::string>{"+5V"}));
+}
+
+// Edit > Replace Selection on the shipped example with the wire from MID to
+// U1's pin 3 the current one: U1 clicked, that wire Shift-clicked, and U1
+// replaced by RES (the example library's first symbol, chosen in the Libs
+// menu), whose pins 1 and 2 take U1's: pin 3 goes with its wire, the current
+// one. Then Edit > Reroute and Space (which turns a current stub's arrow),
+// the sheet saved and its net list written: MID joins R1 and R2 alone, and
+// U1, a resistor now, keeps its follower wire from pin 2 to pin 1. The
+// former code kept the freed wire current: the window drew it after the
+// replacement (the sanitizers stop the program there), and Reroute and Space
+// wrote through it.
+TEST(ClipboardRun, ReplacingTheExamplesU1WithItsPin3WireCurrentLeavesNoFreedWireBehind) {
+  ScratchFolder scratch;
+  // U1's body at (v 150..190, h 200..240): pixel (265, 204); the wire from
+  // MID (v 160, h 105) to U1's pin 3 along v 160: pixel (190, 194).
+  auto [code, errors] = RunOnTheExample(scratch,
+                                        "file \"AMPLIB.SLB\"\ncommand 1302\nchoose 1501\nselect 101\n"
+                                        "click 101 265 204\nclick 101 190 194 shift\nchoose 312\nchoose 311\n"
+                                        "key 101 space\n" +
+                                            WriteNetListSteps());
+  ASSERT_EQ(code, 0) << errors;
+  EXPECT_EQ(testing_platform::ReadWholeFile(scratch.File("PINS.NET")),
+            "NET LIST\tPINS.SCM\t1\t1\r\n"
+            "+5V\tR1\t1\r\n"
+            "GND\tR2\t2\r\n"
+            "MID\tR1\t2\r\n\tR2\t1\r\n"
+            "N:1\tU1\t1\r\n\tU1\t2\r\n"
+            "/END.\r\n");
+  EXPECT_EQ(ReadClipboardSheet(scratch, "PINS.SCM").parts, (std::vector<std::string>{"R1", "R2", "U1"}));
 }
 
 // Edit > Select All, Copy, and Paste twice, chosen in the menus: each copy

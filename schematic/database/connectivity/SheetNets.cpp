@@ -255,6 +255,7 @@ namespace {
 
 // A net freed while the layout index holds it leaves the index to be rebuilt.
 void FreeSheetNetBlock(SheetNet* net) {
+  SheetRecordFreeing(SheetRecordKind::kNet, net);
   SheetNetFreeWatch::Freeing(net);
   const NetLayoutChange change = NetChangeBefore(net);
   ++gSheetLayoutCount;
@@ -614,7 +615,11 @@ SheetNetNode* NewSheetNetNode(SheetNetNode** first, SheetNetNode** last) {
   return node;
 }
 
-void FreeSheetNetNode(SheetNetNode* node) { FreeSheetBlock(kNodePool, node); }
+void FreeSheetNetNode(SheetNetNode* node) {
+  if (!node) return;
+  SheetRecordFreeing(SheetRecordKind::kNode, node);
+  FreeSheetBlock(kNodePool, node);
+}
 
 int32_t FindFreeSheetNetSlot(const SheetNetNode* node) {
   int32_t count = std::clamp<int32_t>(node->stored.slotCount, 0, kJunctionSlots);
@@ -644,6 +649,7 @@ SheetWire* NewSheetWire() { return static_cast<SheetWire*>(AllocSheetBlock(kWire
 
 void DisposeSheetWire(SheetWire* wire) {
   if (!wire) return;
+  SheetRecordFreeing(SheetRecordKind::kWire, wire);
   DisposeHandle(wire->vertices);
   FreeSheetBlock(kWirePool, wire);
 }
@@ -678,6 +684,15 @@ SheetText* FindSheetWireLabelText(const SheetWire* wire) {
   for (SheetText* t = WalkSheetTexts(owner); t; t = t->next)
     if (t->stored.textKind == kTextNetLabel && t->stored.ownerNumber == wire->number) return t;
   return nullptr;
+}
+
+std::unordered_set<int32_t> WiresNeedingTheirLabels(const SheetRecord* sheet) {
+  std::unordered_set<int32_t> numbers;
+  for (const SheetNet* net = WalkSheetNets(sheet); net; net = net->next)
+    ForEachSheetNetWire(net, [&](const SheetWire* wire) {
+      if (WireNeedsItsLabel(wire)) numbers.insert(wire->number);
+    });
+  return numbers;
 }
 
 void DeleteSheetWire(SheetWire* wire, bool withLabel) {

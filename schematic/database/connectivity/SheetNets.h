@@ -430,6 +430,12 @@ void DeleteSheetWire(SheetWire* wire, bool withLabel);
 // The first net-name label (kind -5) of the wire, in the scrap's texts for a
 // wire of the scrap.
 SheetText* FindSheetWireLabelText(const SheetWire* wire);
+// A bridge or a bus entry shows by its net-name label what it joins: the
+// label goes with the wire and only with it.
+inline bool WireNeedsItsLabel(const SheetWire* wire) { return (wire->flags[0] & (kWireBridge | kWireBusEnd)) != 0; }
+// The numbers of the sheet's wires that need their labels, from one walk of
+// its nets.
+std::unordered_set<int32_t> WiresNeedingTheirLabels(const SheetRecord* sheet);
 void GetSheetWireBounds(SheetWire* wire);
 bool IsSheetWireSegmentOrthogonal(const SheetWire* wire, int32_t n);
 // An index above the new count appends (0x7FFF appends). False when memory is short.

@@ -2,6 +2,7 @@
 
 SchematicDatabaseHooks gSchematicDatabaseHooks;
 HookChain<void(SheetRecord* sheet)> gSheetDisposals;
+HookChain<void(SheetRecordKind kind, const void* record)> gSheetRecordFrees;
 
 namespace {
 

@@ -8,7 +8,7 @@
 // for one, reaches the rooms below it through its link
 // (records/ProjectLink.h). SchematicDatabaseHookRecord names the members for
 // the start-up tests; gSheetDisposals is the chain of what the editor keeps
-// beside a sheet.
+// beside a sheet, gSheetRecordFrees of what it keeps of the sheet's records.
 #pragma once
 
 #include <cstdint>
@@ -164,3 +164,12 @@ std::vector<HookRecordInfo> SchematicDatabaseLibraryHookRecords();
 // A sheet is about to be freed: each entry forgets what its part of the
 // editor keeps beside it (its undo, the text being typed in it).
 extern HookChain<void(SheetRecord* sheet)> gSheetDisposals;
+
+// The records of a sheet that are freed one by one.
+enum class SheetRecordKind : uint8_t { kComponent, kText, kNet, kNode, kWire };
+// One of them is about to be freed (records/SheetRecords.h,
+// SheetRecordFreeing, tells): each entry drops every reference its part of
+// the editor keeps to it from one edit to the next (the undo's live net,
+// Find's place), so that nothing reaches the freed block, nor takes a record
+// made later at its address for the one that went.
+extern HookChain<void(SheetRecordKind kind, const void* record)> gSheetRecordFrees;

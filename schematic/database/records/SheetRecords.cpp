@@ -84,6 +84,29 @@ void FreeSheetElementBlock(void* block, int32_t size) {
     DisposePtr(static_cast<Ptr>(block));
 }
 
+// ---- Records freed ---------------------------------------------------------------------------
+
+void ForgetSheetRecord(SheetRecord* sheet, const void* record) {
+  if (!sheet || !record) return;
+  auto forget = [record](auto*& field) {
+    if (field == record) field = nullptr;
+  };
+  forget(sheet->currentNet);
+  forget(sheet->currentWire);
+  forget(sheet->wireStartNode);
+  forget(sheet->wireEndNode);
+  forget(sheet->wireStartComponent);
+  forget(sheet->wireEndComponent);
+  forget(sheet->singleSelectedComponent);
+  forget(sheet->singleSelectedText);
+}
+
+void SheetRecordFreeing(SheetRecordKind kind, const void* record) {
+  ForgetSheetRecord(gCurrentSheet, record);
+  if (gScrapSheet != gCurrentSheet) ForgetSheetRecord(gScrapSheet, record);
+  gSheetRecordFrees.Run(kind, record);
+}
+
 // ---- Stored part ---------------------------------------------------------------------------
 
 void SwapSheetRecord(void* stored, int32_t count) {
@@ -111,6 +134,7 @@ SheetComponent* NewSheetComponent() {
 
 void DisposeSheetComponent(SheetComponent* component) {
   if (!component) return;
+  SheetRecordFreeing(SheetRecordKind::kComponent, component);
   ++gSheetLayoutCount;  // a list may still hold it (a whole list goes at once)
   DisposeSheetElementList(component->firstElement);
   FreeSheetBlock(kComponentPool, component);
@@ -235,6 +259,7 @@ void UnlinkSheetText(SheetText* text, SheetText* predecessor, SheetText** head, 
 
 void DisposeSheetText(SheetText* text) {
   if (!text) return;
+  SheetRecordFreeing(SheetRecordKind::kText, text);
   SheetLabelIndex::Leaving(text);
   FreeSheetBlock(kTextPool, text);
 }

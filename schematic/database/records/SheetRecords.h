@@ -538,6 +538,23 @@ struct SheetRecord {
   StoredSheetPart stored;     // the last member: it runs to the record's end
 };
 
+// ---- Records freed --------------------------------------------------------------------------
+
+enum class SheetRecordKind : uint8_t;  // hooks/SchematicDatabaseHooks.h
+
+// Every routine that frees a part, a text, a net, a node or a wire of a sheet
+// calls this first, with the kind (hooks/SchematicDatabaseHooks.h) and the
+// record: the fields of the current sheet (whose records the edits free) and
+// of the scrap that name it are cleared (ForgetSheetRecord), then every entry
+// of gSheetRecordFrees drops what it keeps of it. An edit that frees the wire
+// a window shows as its current one, or a node the wire being drawn starts
+// at, leaves nothing behind that draws, reroutes or extends it.
+void SheetRecordFreeing(SheetRecordKind kind, const void* record);
+// Clears the sheet's fields that name the record: the current net and wire,
+// the nodes and parts the stretch being drawn starts and ends at, the one
+// selected part and text.
+void ForgetSheetRecord(SheetRecord* sheet, const void* record);
+
 // ---- Walks of a sheet's lists -------------------------------------------------------------
 
 // Every walk of a sheet's texts, nets or components starts from the head one

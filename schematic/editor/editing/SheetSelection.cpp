@@ -159,12 +159,21 @@ void DeleteSelectionInPlace(SheetRecord* sheet, bool withoutWiring) {
     if (changed) changedNets.push_back(net);
   }
   NormalizeNetsStillOnSheet(sheet, changedNets, &kept);
+  // A selected label of a bridge or bus entry that stays (the wires that
+  // went took theirs) stays with it: without it the stub would no longer
+  // show what it joins. Gathered at the first selected label met.
+  std::optional<std::unordered_set<int32_t>> labelled;
+  auto namesItsWire = [&](const SheetText* t) {
+    if (t->stored.textKind != kTextNetLabel) return false;
+    if (!labelled) labelled = WiresNeedingTheirLabels(sheet);
+    return labelled->count(t->stored.ownerNumber) != 0;
+  };
   for (SheetText *t = sheet->firstText, *previous = nullptr; t;) {
     SheetText* next = t->next;
     bool ownerGoing = false;
     if (t->stored.ownerId != 0 && t->stored.textKind != kTextNetLabel && t->stored.textKind != kTextBusLabel)
       ownerGoing = goingIds.count(t->stored.ownerId) != 0;
-    if (ownerGoing || (TextIsSelected(t) && IsRemovableSheetText(t))) {
+    if (ownerGoing || (TextIsSelected(t) && IsRemovableSheetText(t) && !namesItsWire(t))) {
       InvalSheetArea(sheet, t->stored.bounds);
       UnlinkSheetText(t, previous, &sheet->firstText, &sheet->lastText);
       DisposeSheetText(t);

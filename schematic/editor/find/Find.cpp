@@ -8,6 +8,7 @@
 #include "platform/core/Strings.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Windows.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/project/ProjectDatabase.h"
 #include "schematic/database/records/SheetElements.h"
 #include "schematic/database/texts/SheetTexts.h"
@@ -407,7 +408,20 @@ void ClearFindSelection(SheetRecord* sheet) {
   if (SelectionHilite* hilite = SheetHilite(sheet)) ClearSelectionHilite(hilite);
 }
 
+namespace {
+
+// A record the next step resumes at freed by an edit: the next step starts
+// the sheet afresh rather than walk on from it.
+void ForgetFreedRecord(SheetRecordKind, const void* record) {
+  const FindState& f = gFindState;
+  if (record == f.nextText || record == f.nextComponent || record == f.nextNet || record == f.nextNode)
+    ResetFind(false);
+}
+
+}  // namespace
+
 void InstallFind() {
   static const FindParts kFind = {ResetFind, FindNetWireByName};
   HandFind(&kFind);
+  gSheetRecordFrees.PutInFront("find", ForgetFreedRecord);
 }

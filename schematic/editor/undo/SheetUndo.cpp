@@ -598,6 +598,21 @@ void ForgetZoomOfClosingWindow(SheetRecord* sheet) {
   if (found != UndoRecords().end() && found->second.kind == kUndoZoom) DisposeSheetUndo(sheet);
 }
 
+// A net or label the current sheet's undo acts on (the net a wire change
+// left, the nets and bus labels a bus change moved) freed by a later edit:
+// the record lets go of it, and an undo that needs it finds it gone, instead
+// of reaching the freed block or a record made later at its address.
+void ForgetFreedRecord(SheetRecordKind kind, const void* record) {
+  if (kind != SheetRecordKind::kNet && kind != SheetRecordKind::kText) return;
+  auto found = UndoRecords().find(gCurrentSheet);
+  if (found == UndoRecords().end()) return;
+  SheetUndoRecord& r = found->second;
+  if (r.liveNet == record) r.liveNet = nullptr;
+  for (SheetUndoRecord::SavedNet& n : r.savedNets)
+    if (n.live == record) n.live = nullptr;
+  std::erase_if(r.savedLabelRects, [record](const auto& label) { return label.first == record; });
+}
+
 }  // namespace
 
 namespace {
@@ -610,6 +625,7 @@ void InstallSheetUndo() {
   gProjectSheetWindowClosings.PutBehind("undo", ForgetZoomOfClosingWindow);
   HandSheetUndoKeeping(&kUndoKeeping);
   gSheetDisposals.PutInFront("undo", ForgetSheet);
+  gSheetRecordFrees.PutInFront("undo", ForgetFreedRecord);
   // An undo kept for a sheet freed unseen must not become a new sheet's.
   gSchematicDatabaseHooks.sheetRecordMade = ForgetSheet;
 }

@@ -84,6 +84,7 @@ TEST_F(PackagerStartup, LeavesNoHookEmptyThatIsNotOptional) {
   EXPECT_EQ(ReplacedTestSeams(PackagerHookRecords()), std::vector<std::string>{});
   // The packager opens no sheet: it keeps nothing beside one.
   EXPECT_TRUE(gSheetDisposals.Names().empty());
+  EXPECT_TRUE(gSheetRecordFrees.Names().empty());
 }
 
 TEST_F(PackagerStartup, HandsTheRoomsBelowWhatTheRoomsAboveOffer) {

@@ -77,6 +77,7 @@ class EditorTest : public ::testing::Test {
     SetMenuAdjustHook(nullptr, nullptr);
     gSchematicDatabaseHooks.documents = SchematicDatabaseHooks::Documents{};
     gSheetDisposals.Clear();
+    gSheetRecordFrees.Clear();
     gSchematicDatabaseHooks.newSheetPreferences = nullptr;
     gSchematicEditorHooks = SchematicEditorHooks{};
     gSchematicDatabaseHooks.askForSheetFile = nullptr;

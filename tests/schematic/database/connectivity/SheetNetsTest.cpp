@@ -2,10 +2,18 @@
 // copies, removal (also of a net whose bus is not on the sheet).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/core/BitArrays.h"
 #include "platform/core/Strings.h"
 #include "platform/testing/ScriptedPresenter.h"
 #include "schematic/database/files/SheetDocuments.h"
+#include "schematic/database/hooks/SchematicDatabaseHooks.h"
 #include "schematic/database/records/NumberSets.h"
 #include "tests/schematic/support/SheetFixtures.h"
 
@@ -191,6 +199,93 @@ TEST_F(SheetNets, ANetWhoseBusIsNotOnTheSheetIsRemovedWithoutTheBusOperations) {
   EXPECT_EQ(+(small_.sheet->lastNet), small_.net);
   EXPECT_EQ(BusOf(small_.bus)->memberCount, 1);
   EXPECT_EQ(FindBusMemberIndex(small_.net, small_.bus), 1);
+}
+
+// The sheet's fields that name records, by name.
+std::map<std::string, const void*> FieldsOf(const SheetRecord* sheet) {
+  return {{"currentNet", sheet->currentNet},
+          {"currentWire", sheet->currentWire},
+          {"wireStartNode", sheet->wireStartNode},
+          {"wireEndNode", sheet->wireEndNode},
+          {"wireStartComponent", sheet->wireStartComponent},
+          {"wireEndComponent", sheet->wireEndComponent},
+          {"singleSelectedComponent", sheet->singleSelectedComponent},
+          {"singleSelectedText", sheet->singleSelectedText}};
+}
+
+// Whatever frees a record of the sheet (a wire, a junction, a text, a part,
+// a net with everything in it) leaves none of the sheet's fields naming it:
+// the current net and wire, the ends of the stretch being drawn, the one
+// selected part and text. The fields naming records that stay keep them, and
+// every entry of the chain hears of each record freed, with its kind. The
+// former code left the fields naming the freed blocks: the window drew, and
+// Reroute and Space wrote, through them.
+TEST_F(SheetNets, ARecordFreedLeavesNoFieldOfTheSheetNamingItAndIsToldToTheChain) {
+  static std::vector<std::pair<SheetRecordKind, const void*>> told;
+  gSheetRecordFrees.PutBehind("test",
+                              [](SheetRecordKind kind, const void* record) { told.emplace_back(kind, record); });
+  struct Row {
+    const char* name;
+    void (*free)(SmallSheet& s);
+    SheetRecordKind kind;
+    const void* (*record)(const SmallSheet& s);
+    std::set<std::string> cleared;  // the fields left naming nothing
+  } rows[] = {
+      {"the current wire deleted",
+       [](SmallSheet& s) { DeleteSheetWire(s.pinWire, true); },
+       SheetRecordKind::kWire,
+       [](const SmallSheet& s) -> const void* { return s.pinWire; },
+       {"currentWire"}},
+      {"the junction the stretch starts at merged away, with its wires",
+       [](SmallSheet& s) { MergeNetNodes(s.net, s.junction, SearchPredecessor<SheetNetNode>()); },
+       SheetRecordKind::kNode,
+       [](const SmallSheet& s) -> const void* { return s.junction; },
+       {"currentWire", "wireStartNode"}},
+      {"the selected designator deleted",
+       [](SmallSheet& s) { DeleteSheetText(s.refDes, &s.sheet->firstText, &s.sheet->lastText); },
+       SheetRecordKind::kText,
+       [](const SmallSheet& s) -> const void* { return s.refDes; },
+       {"singleSelectedText"}},
+      {"the selected part freed",
+       [](SmallSheet& s) {
+         UnlinkSheetComponent(s.component, SearchPredecessor<SheetComponent>(), &s.sheet->firstComponent,
+                              &s.sheet->lastComponent);
+         s.pin->component = nullptr;
+         DisposeSheetComponent(s.component);
+       },
+       SheetRecordKind::kComponent,
+       [](const SmallSheet& s) -> const void* { return s.component; },
+       {"singleSelectedComponent", "wireStartComponent", "wireEndComponent"}},
+      {"the current net removed",
+       [](SmallSheet& s) { RemoveSheetNet(s.net, false, false); },
+       SheetRecordKind::kNet,
+       [](const SmallSheet& s) -> const void* { return s.net; },
+       {"currentNet", "currentWire", "wireStartNode", "wireEndNode"}},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SmallSheet s = BuildSmallSheet();
+    gCurrentSheet = s.sheet;
+    SheetRecord* sheet = s.sheet;
+    sheet->currentNet = s.net;
+    sheet->currentWire = s.pinWire;
+    sheet->wireStartNode = s.junction;
+    sheet->wireEndNode = s.pin;
+    sheet->wireStartComponent = s.component;
+    sheet->wireEndComponent = s.component;
+    sheet->singleSelectedComponent = s.component;
+    sheet->singleSelectedText = s.refDes;
+    const std::map<std::string, const void*> before = FieldsOf(sheet);
+    const void* freed = row.record(s);
+    told.clear();
+    row.free(s);
+    const std::map<std::string, const void*> now = FieldsOf(sheet);
+    for (const auto& [field, was] : before) EXPECT_EQ(now.at(field), row.cleared.count(field) ? nullptr : was) << field;
+    EXPECT_EQ(std::count(told.begin(), told.end(), std::make_pair(row.kind, freed)), 1);
+    gCurrentSheet = small_.sheet;
+    DisposeSheetRecord(sheet);
+  }
+  gSheetRecordFrees.Remove("test");
 }
 
 TEST_F(SheetNets, NetBoundsUniteTheWiresBounds) {

@@ -155,6 +155,31 @@ TEST_F(FindTest, EachMatchInTurnThenABeepThenFromTheStartAgain) {
   EXPECT_EQ(SelectedComponents(), std::vector<SheetComponent*>{c1_});
 }
 
+// The part the next step would resume at (C1, after R1) freed by an edit
+// that kept the search: the search lets go of its place, as an edit that
+// marks the sheet modified makes it: the next step ends the sheet (a beep)
+// and the one after starts it afresh (R1 again), rather than walk on from
+// the freed block, or from a part made later in it. The former search kept
+// the freed part as where it resumed.
+TEST_F(FindTest, APartTheNextStepResumesAtFreedStartsTheSearchAfresh) {
+  SetSearch(kFindSymbols, kFindSymbolName, kFindIs, "RES");
+  ASSERT_TRUE(FindNext(false));
+  ASSERT_EQ(SelectedComponents(), std::vector<SheetComponent*>{r1_});
+  ASSERT_EQ(gFindState.nextComponent, c1_);
+  {
+    CurrentSheetFor current(sheet_);
+    UnlinkSheetComponent(c1_, r1_, &sheet_->firstComponent, &sheet_->lastComponent);
+    DisposeSheetComponent(c1_);
+  }
+  EXPECT_EQ(gFindState.nextComponent, nullptr);
+  EXPECT_FALSE(gFindState.positioned);
+  const int32_t beeps = presenter_.Beeps();
+  EXPECT_FALSE(FindNext(false));
+  EXPECT_EQ(presenter_.Beeps(), beeps + 1);
+  ASSERT_TRUE(FindNext(false));
+  EXPECT_EQ(SelectedComponents(), std::vector<SheetComponent*>{r1_});
+}
+
 TEST_F(FindTest, FieldsTextsAndWiresFollowTheirRules) {
   struct Case {
     const char* name;

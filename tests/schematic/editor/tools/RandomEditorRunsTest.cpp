@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -479,18 +480,27 @@ class RandomEditorRuns : public SheetWindowTest {
 };
 
 // Seeds 1 on, a few in make test; QUORL_RANDOM_EDIT_SEED one alone, and
-// QUORL_RANDOM_EDIT_SECONDS as many as that time holds.
+// QUORL_RANDOM_EDIT_SECONDS as many as that time holds. A sweep of a range
+// (QUORL_RANDOM_EDIT_SEED to QUORL_RANDOM_EDIT_LAST) runs every seed of it,
+// whatever fails, and names each seed as it begins, so that a run a
+// sanitizer stops is known by the last seed named.
 TEST_F(RandomEditorRuns, EveryStepKeepsTheSheetWholeAndTheSavedSheetOpensTheSame) {
   RunNullEvent();
   OpenReplacementLibrary();
   Close();  // the untitled sheet of the fixture
   const int32_t one = EnvironmentNumber("QUORL_RANDOM_EDIT_SEED");
+  const int32_t last = EnvironmentNumber("QUORL_RANDOM_EDIT_LAST");
   const int32_t seconds = EnvironmentNumber("QUORL_RANDOM_EDIT_SECONDS");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   int32_t runs = 0, failed = 0;
   for (uint32_t seed = one ? uint32_t(one) : 1;; ++seed) {
+    if (last) std::fprintf(stderr, "random editing run of seed %u\n", seed);
     failed += !Run(seed, 40);
     ++runs;
+    if (last) {
+      if (seed >= uint32_t(last)) break;
+      continue;
+    }
     if (one || failed >= 3) break;
     if (seconds ? std::chrono::steady_clock::now() >= end : runs >= 4) break;
   }
@@ -508,12 +518,19 @@ TEST_F(RandomEditorRuns, EveryStepKeepsTheSheetWholeAndTheSavedSheetOpensTheSame
 // kept for its paste back, left by Replace Selection with the wire of a net
 // symbol alone, stayed fixed after later cuts took the clipboard; the
 // symbol's cut then left that wire out of its scrap, and the symbol came
-// back wired to nothing.
+// back wired to nothing. 1850, 1993, 2845, 2872, 2986
+// and 4330: Replace Selection took away the wire the window had current
+// (Shift-clicked with the part), and the window drew it freed. 1052, 1101,
+// 1960, 3271, 4078, 4862, 5563, 5568, 5718, 5758 and 6896: a Quick connect
+// stub's label, clicked or dragged away from it, was deleted or cut alone,
+// and the stub stood without the name of its net.
 TEST_F(RandomEditorRuns, RunsThatOnceFailedKeepTheSheetWhole) {
   RunNullEvent();
   OpenReplacementLibrary();
   Close();  // the untitled sheet of the fixture
-  for (uint32_t seed : {2266u, 2721u, 2762u, 949u, 6880u}) EXPECT_TRUE(Run(seed, 40)) << seed;
+  for (uint32_t seed : {2266u, 2721u, 2762u, 949u,  6880u, 1850u, 1993u, 2845u, 2872u, 2986u, 4330u,
+                        1052u, 1101u, 1960u, 3271u, 4078u, 4862u, 5563u, 5568u, 5718u, 5758u, 6896u})
+    EXPECT_TRUE(Run(seed, 40)) << seed;
 }
 
 // Edit > Replace Selection of R2 (its pin 2 down to a GND symbol) by a
@@ -592,6 +609,88 @@ TEST_F(RandomEditorRuns, DeletingAJunctionTakesTheNetSymbolWiredToIt) {
   EXPECT_EQ(SheetFaults(sheet_, {}), "");
   EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   Close();
+}
+
+// Quick connect joins U1's CLK pin to CLOCK by a stub whose label names the
+// net. The label, clicked or dragged away from the stub (as a person moves a
+// label to where it reads well), then deleted or cut alone (and the cut
+// pasted back), stays with its stub: a stub without it would hide what it
+// joins, though the net list keeps the pin on CLOCK. The stub's part deleted
+// or cut takes the stub and its label together, and a paste back brings
+// both. The former code deleted or cut the label alone, and left the stub
+// unlabelled.
+TEST_F(RandomEditorRuns, AQuickConnectStubKeepsTheLabelThatNamesItsNet) {
+  RunNullEvent();
+  Close();
+  enum Select { kLabelClicked, kLabelDraggedAway, kPartClicked };
+  struct Row {
+    const char* name;
+    Select select;
+    std::vector<std::pair<int16_t, uint8_t>> keys;  // what the person types then
+    int32_t stubs;                                  // left on the sheet
+  } rows[] = {
+      {"the label clicked, Delete", kLabelClicked, {{kDeleteKey, 0}}, 1},
+      {"the label dragged away, Ctrl+X", kLabelDraggedAway, {{'X', kEventControl}}, 1},
+      {"the label clicked, Ctrl+X, Ctrl+V", kLabelClicked, {{'X', kEventControl}, {'V', kEventControl}}, 1},
+      {"U1 clicked, Delete", kPartClicked, {{kDeleteKey, 0}}, 0},
+      {"U1 clicked, Ctrl+X, Ctrl+V", kPartClicked, {{'X', kEventControl}, {'V', kEventControl}}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    steps_ = {"Utilities > Quick connect"};
+    ClearSheetScrap();
+    ASSERT_TRUE(OpenAscii(CellsAscii({Cell{}})));
+    QuickConnectClocks();
+    auto stub = [&]() -> SheetWire* {
+      for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+        for (SheetWire* w : SheetNetWires(net))
+          if (w->flags[0] & kWireBridge) return w;
+      return nullptr;
+    };
+    ASSERT_NE(stub(), nullptr);
+    const SheetText* label = FindSheetWireLabelText(stub());
+    ASSERT_NE(label, nullptr);
+    const Point onLabel{int16_t((label->stored.bounds.top + label->stored.bounds.bottom) / 2),
+                        int16_t((label->stored.bounds.left + label->stored.bounds.right) / 2)};
+    SheetComponent* u1 = sheet_->firstComponent;
+    while (u1 && NameOf(u1) != "U1") u1 = u1->next;
+    ASSERT_NE(u1, nullptr);
+    switch (row.select) {
+      case kLabelClicked:
+        Click(onLabel);
+        break;
+      case kLabelDraggedAway:
+        Drag({onLabel, Point{int16_t(onLabel.v + 60), int16_t(onLabel.h + 100)},
+              Point{int16_t(onLabel.v + 120), int16_t(onLabel.h + 200)}});
+        break;
+      case kPartClicked:
+        Click(Middle(u1));
+        break;
+    }
+    ASSERT_EQ(sheet_->selectedTextCount + sheet_->selectedComponentCount, 1);
+    for (const auto& [key, modifiers] : row.keys) Key(key, modifiers);
+    EXPECT_EQ(SheetFaults(sheet_, {}), "");
+    int32_t stubs = 0;
+    for (SheetNet* net = sheet_->firstNet; net; net = net->next)
+      for (SheetWire* w : SheetNetWires(net))
+        if (w->flags[0] & kWireBridge) {
+          ++stubs;
+          const SheetText* named = FindSheetWireLabelText(w);
+          ASSERT_NE(named, nullptr) << "a stub without its label";
+          EXPECT_EQ(GetSheetTextSource(named, sheet_->namePool), "CLOCK");
+        }
+    EXPECT_EQ(stubs, row.stubs);
+    // No label is left owned by a wire that went, nor anything named CLOCK
+    // besides the stub's label.
+    int32_t clocks = 0;
+    for (const SheetText* t = sheet_->firstText; t; t = t->next)
+      clocks += GetSheetTextSource(t, sheet_->namePool) == "CLOCK";
+    EXPECT_EQ(clocks, row.stubs);
+    EXPECT_EQ(report_test::BoardNetListOf(sheet_).find("CLOCK\tU1\t4") != std::string::npos, row.stubs == 1);
+    presenter_.DropUnusedAnswers();
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    Close();
+  }
 }
 
 }  // namespace

@@ -165,6 +165,31 @@ TEST_F(SheetWindowHandlerTest, ShiftDragsTheStretchesOfOtherWiresLyingOnTheSegme
   EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
 }
 
+// The label of a bus entry (the name its member net takes on the bus),
+// clicked and deleted alone, stays with the entry, as a stub's label does:
+// without it the entry would no longer show what it joins. The former code
+// deleted it and left the entry unnamed.
+TEST_F(SheetWindowHandlerTest, ABusEntrysLabelDeletedAloneStaysWithTheEntry) {
+  BrokenOutPin();
+  SheetWire* wire = WireEndingAt(Point{200, 300});
+  ASSERT_NE(wire, nullptr);
+  ASSERT_TRUE(wire->flags[0] & kWireBusEnd);
+  const SheetText* label = FindSheetWireLabelText(wire);
+  ASSERT_NE(label, nullptr);
+  const std::string name = SheetTextString(label, sheet_->namePool);
+  const Rect r = label->stored.bounds;
+  Click(Point{int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2)});
+  ASSERT_EQ(sheet_->singleSelectedText, label);
+  ASSERT_EQ(sheet_->selectedComponentCount, 0);
+  UserKeyDown(window_, kDeleteKey, 0);
+  UpdateWindows();
+  const SheetText* kept = FindSheetWireLabelText(wire);
+  ASSERT_NE(kept, nullptr) << "the entry lost its label";
+  EXPECT_EQ(SheetTextString(kept, sheet_->namePool), name);
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+}
+
 // A break-out wire's end on the bus: Alt slides it to 9 points before or
 // beyond its last corner, and the bar grows to reach it.
 TEST_F(SheetWindowHandlerTest, ABusEntrySlidesToTheOtherSideOfItsCorner) {

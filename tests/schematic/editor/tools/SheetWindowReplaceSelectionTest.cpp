@@ -283,4 +283,42 @@ TEST_F(SheetWindowHandlerTest, ReplaceSelectionDrawsTheNewPartWithItsHilite) {
   CloseSymbolLibrary();
 }
 
+// The example's U1 clicked, the wire from the junction MID to its pin 3
+// Shift-clicked (the window's current wire), and U1 replaced by a symbol of
+// pin 1 alone (Edit > Replace Selection): pins 3 and 2 go, with their wires,
+// the current one among them, and the sheet keeps no current wire. The window
+// then draws, Edit > Reroute runs and Space (which turns a current stub's
+// arrow) is pressed, and the sheet stays whole: MID joins R1 and R2 alone,
+// U1 (now RES) on its pin 1. The former code kept the freed wire as the
+// current one: the window drew it, and Reroute and Space wrote through it.
+TEST_F(SheetWindowHandlerTest, AWireReplaceSelectionTakesAwayIsNoLongerTheCurrentWire) {
+  RunNullEvent();
+  OpenExampleSheet(false);
+  ASSERT_TRUE(sheet_fixture::WriteTestLibrary(scratch_.File("RES.SLB"), {"RES"}));
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpec(scratch_.Path(), "RES.SLB", &spec), noErr);
+  ASSERT_EQ(OpenSymbolLibrary(&spec), noErr);
+  ASSERT_TRUE(SelectLibrarySymbol(1));
+  SetSheetTool(sheet_, kSelectTool);
+  Click(Point{170, 215});                // U1's body
+  Drag({Point{160, 140}}, kEventShift);  // the wire from MID to U1's pin 3
+  ASSERT_EQ(sheet_->selectedComponentCount, 1);
+  const SheetWire* mid = sheet_->currentWire;
+  ASSERT_NE(mid, nullptr);
+  ASSERT_TRUE(mid->start.v == 160 && mid->end.v == 160 && std::min(mid->start.h, mid->end.h) == 105);
+  EXPECT_EQ(SendCommand(window_, kReplaceSelectionCommand, 0), 1);
+  EXPECT_EQ(sheet_->currentWire, nullptr);
+  MainPaneRedrawn(window_);
+  EXPECT_EQ(SendCommand(window_, kRerouteCommand, 0), 1);
+  UserKeyDown(window_, ' ', 0);
+  UpdateWindows();
+  EXPECT_EQ(editing_test::NetInvariantFaults(sheet_), "");
+  const std::string netList = WrittenNetList();
+  EXPECT_EQ(ListedWith(netList, "R1 2"), (std::vector<std::string>{"R1 2", "R2 1"}));
+  EXPECT_EQ(ListedWith(netList, "U1 1"), std::vector<std::string>{});
+  EXPECT_EQ(GetSheetComponentSymbolName(sheet_->lastComponent, sheet_->namePool), "RES");
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  CloseSymbolLibrary();
+}
+
 }  // namespace

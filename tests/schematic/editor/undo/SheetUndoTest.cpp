@@ -25,6 +25,7 @@ class SheetUndo : public editing_test::EditingSheet {
     EditingSheet::TearDown();
     HandSheetUndoKeeping(nullptr);
     gSheetDisposals.Remove("undo");
+    gSheetRecordFrees.Remove("undo");
   }
   std::string Bytes() { return sheet_fixture::WriteSheetBytes(sheet_); }
 };
@@ -158,6 +159,29 @@ TEST_F(SheetUndo, AnEditWithoutUndoOfItsOwnOrANetGoneEmptiesTheRecord) {
   UndoSheetChange(sheet_);
   EXPECT_EQ(Bytes(), before);
   AppendSheetNet(gone, &sheet_->firstNet, &sheet_->lastNet);
+}
+
+// The net a wire change left, freed by a later edit that kept the record,
+// is let go at once: Undo finds it gone and changes nothing, also when a net
+// made afterwards stands in the sheet's list (in the freed net's block, when
+// the pool hands that out again). The former record kept the freed net, and
+// its Undo put the saved copy in the place of whatever net then held that
+// address.
+TEST_F(SheetUndo, ANetTheRecordActsOnFreedByALaterEditIsLetGo) {
+  BuildPair();
+  ASSERT_TRUE(RecordSheetWireChange(sheet_, net_));
+  {
+    CurrentSheetFor current(sheet_);
+    RemoveSheetNet(net_, false, false);
+  }
+  EXPECT_EQ(GetSheetUndo(sheet_)->liveNet, nullptr);
+  SheetNet* later = NewSheetNet();
+  ASSERT_NE(later, nullptr);
+  AppendSheetNet(later, &sheet_->firstNet, &sheet_->lastNet);
+  const std::string before = Bytes();
+  UndoSheetChange(sheet_);
+  EXPECT_EQ(sheet_fixture::FirstDifference(Bytes(), before), "same");
+  EXPECT_EQ(GetSheetUndo(sheet_)->kind, kUndoNothing);
 }
 
 class SheetUndoMenu : public EditorTest {};
