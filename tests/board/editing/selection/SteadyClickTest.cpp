@@ -320,7 +320,7 @@ TEST_F(SteadyClickTest, ADoubleClickWhoseEditorIsCancelledAsksNothingToBeSaved) 
   gBoardEditingHooks.editDeviceAttributesDialog = [](DeviceAttributeEdit*) { return false; };
 }
 
-// The issue's own road: clicks of a real hand through the Qt view on a real
+// Clicks of a real hand through the Qt view on a real
 // X server, at the Normal scale and at 25 %, on U1's and U3's pads, N1's
 // segment and N2's via in turn (far enough apart that no two clicks in a row
 // make a double click), each let go one to three pixels from where it went

@@ -713,7 +713,7 @@ TEST_F(SteadyClickTest, ADriftOfAPixelOrTwoMovesNothingAtEveryScaleAndADragStill
   sheet_->stored.gridLock = 0;
 }
 
-// The issue's own road: clicks of a real hand through the Qt view on a real X
+// Clicks of a real hand through the Qt view on a real X
 // server, at 50, 100 and 200 %, on four parts lying off the grid, each press
 // let go a pixel or two away, drifts that cross snapping lines among them.
 // Nothing moves and the sheet is not marked changed (on the former code a
