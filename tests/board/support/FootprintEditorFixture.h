@@ -53,6 +53,9 @@ class FootprintEditorTest : public LibraryTest {
   }
   void TearDown() override {
     DisposeAllEditors();
+    // The style the Text menu reflected may have gone with an editor.
+    gMenuTextStyle = nullptr;
+    gTextEditActive = 0;
     platform_testing_hooks::SetFixedTickCount(false, 0);
     gTextOwners.Remove("footprint editor");
     gBoardShellHooks.newFootprintEditor = nullptr;

@@ -865,7 +865,13 @@ TEST_F(EditorToolsTest, EveryItemTheMenusOfferForTheEditorIsDoneForIt) {
     AddText("U?", Pt(1400, 1000), kTextRefDes);
     Editor()->currentLayer = 2;
     Command(kSelectAllCommand);
+    // As the menu-adjust pass does, the bar's first title before the item:
+    // it sets the style the Text menu reflects (else the one an earlier
+    // case's editor had, gone with it).
     unsigned char text[256] = {0};
+    MenuAdjustRecord title{nullptr, text, 2200, 1, 0, 1, 1, 0, 0};
+    AdjustMenus(&title);
+    text[0] = 0;
     MenuAdjustRecord r{nullptr, text, command, 1, 0, 0, 0, 0, 0};
     AdjustMenus(&r);
     if (!r.enabled) continue;

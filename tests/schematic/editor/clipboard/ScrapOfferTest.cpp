@@ -1,8 +1,8 @@
 // Edit > Copy offers the picture of the scrap on the system clipboard
 // without drawing it: the metafile and the PNG are drawn when a program asks
 // for them (GetScrapTypes and GetScrapData, as another program's paste
-// asks), each once, and they are the bytes the Copy would have drawn at
-// once, whatever the person did between the Copy and the paste. A later
+// asks), each once, and they draw what the Copy would have drawn at once,
+// whatever the person did between the Copy and the paste. A later
 // Copy's picture replaces the offer, and the scrap the offer held goes with
 // it.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "schematic/editor/windows/SheetWindows.h"
 #include "tests/schematic/editor/EditorTestSupport.h"
 #include "tests/schematic/support/SheetFixtures.h"
+#include "tests/support/EmfChecks.h"
 
 namespace {
 
@@ -99,11 +100,11 @@ TEST_F(SheetScrapOffer, CopyDrawsNothingAndEachFormIsDrawnOnceWhenAskedFor) {
   const ScrapPictureBytes asked = AskedFor();
   EXPECT_EQ(ScrapPicturesDrawn(), before + 2) << "a form drawn again";
   EXPECT_TRUE(asked.png == png && asked.emf == emf);
-  // The bytes the former Copy put on the clipboard.
+  // What the former Copy put on the clipboard.
   const ScrapPictureBytes drawn = DrawnNow();
   ASSERT_GT(drawn.emf.size(), 1000u);
   ASSERT_GT(drawn.png.size(), 1000u);
-  EXPECT_TRUE(emf == drawn.emf) << "the metafile differs";
+  EXPECT_EQ(emf_checks::MetafileDifference(emf, drawn.emf), "") << "the metafile differs";
   EXPECT_TRUE(png == drawn.png) << "the PNG differs";
 }
 
@@ -144,9 +145,10 @@ TEST_F(SheetScrapOffer, WhatIsHandedOverAfterLaterWorkIsThePictureOfTheCopy) {
     EXPECT_EQ(ScrapPicturesDrawn(), drawn) << "drawn before it was asked for";
     const ScrapPictureBytes asked = AskedFor();
     EXPECT_EQ(ScrapPicturesDrawn(), drawn + 2);
-    EXPECT_TRUE(asked.emf == copied.emf) << "the metafile differs";
+    EXPECT_EQ(emf_checks::MetafileDifference(asked.emf, copied.emf), "") << "the metafile differs";
     EXPECT_TRUE(asked.png == copied.png) << "the PNG differs";
     if (later.drawsOtherwiseNow) {
+      EXPECT_NE(emf_checks::MetafileDifference(MakeScrapPicture(), copied.emf), "") << "the change changes nothing";
       EXPECT_FALSE(MakeScrapRendering() == copied.png) << "the change changes nothing";
     }
     gSheetDrawingSettings = settings_;
@@ -171,7 +173,7 @@ TEST_F(SheetScrapOffer, ALaterCopyReplacesTheOfferAndAnotherProgramsCopyEndsIt) 
     const ScrapPictureBytes second = DrawnNow();
     ASSERT_FALSE(second.png == first.png);
     const ScrapPictureBytes asked = AskedFor();
-    EXPECT_TRUE(asked.emf == second.emf);
+    EXPECT_EQ(emf_checks::MetafileDifference(asked.emf, second.emf), "");
     EXPECT_TRUE(asked.png == second.png);
     ClearSheetSelection(sheet);
     for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
