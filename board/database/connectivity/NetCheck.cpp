@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -29,6 +30,9 @@ constexpr int32_t kMaxRecheckPieces = 40;
 // Set while a NetPinsKept lives: a pin joined to nothing stays, and so does
 // a net of one pin, under its own name.
 bool gKeepingPins = false;
+// Set while a OnePinNetsKept lives: a net of one pin is checked as under a
+// NetPinsKept; pins of larger nets are checked as ever.
+bool gKeepingOnePinNets = false;
 
 LinkRecord* L(const NetRecord* net, int32_t index) { return GetNetLink(index, net); }
 
@@ -604,6 +608,20 @@ uint64_t NetFingerprint(const NetRecord* net) {
   return hash;
 }
 
+// Whether the net holds exactly one pin tie, and that tie names a part.
+bool OnlyPinOfAPart(const NetRecord* net) {
+  const TieRecord* only = nullptr;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (NextUsedElement(net->ties, &index, &p)) {
+    const auto* tie = static_cast<const TieRecord*>(p);
+    if (tie->kind != kTiePin) continue;
+    if (only) return false;
+    only = tie;
+  }
+  return only && only->object != 0;
+}
+
 // One round of the check's passes over the links and ties in the area.
 void CheckNetRound(NetRecord* net, bool inScrap, bool recheck, bool snapEnds, bool whole, const Rect& area,
                    Rect* invalid) {
@@ -685,6 +703,10 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
   if (!net->ties || !net->links) return 0;
   ElementArray store = inScrap ? gScrapNetStore : (gCurrentDesign ? gCurrentDesign->netStore : 0);
   NetIndexScope scope;
+  // A net of one pin named by a part checked while such nets are kept is
+  // checked keeping its pin (one walk that stops at the second pin).
+  std::optional<NetPinsKept> onePin;
+  if (gKeepingOnePinNets && !gKeepingPins && !inScrap && OnlyPinOfAPart(net)) onePin.emplace();
   if (store) LockElementArray(store);
   // A check of the whole net takes every link and tie: the stored bounds may
   // be stale (read from a file, or left by an edit), and a link or tie outside
@@ -752,6 +774,8 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
 
 NetPinsKept::NetPinsKept() : was_(gKeepingPins) { gKeepingPins = true; }
 NetPinsKept::~NetPinsKept() { gKeepingPins = was_; }
+OnePinNetsKept::OnePinNetsKept() : was_(gKeepingOnePinNets) { gKeepingOnePinNets = true; }
+OnePinNetsKept::~OnePinNetsKept() { gKeepingOnePinNets = was_; }
 
 int16_t CheckNetKeepingPins(NetRecord** net, const Rect& area) {
   // Put back however the check ends (a failure frame unwinds through it).
@@ -846,6 +870,10 @@ void CheckAllNets() {
   ComputeDesignNetLayers();
   int32_t nameless = 0;
   index = 0;
+  // The whole design's check takes no net's only pin: a net of one pin (what
+  // deleting a part or an engineering change left, or what a file holds)
+  // keeps it and its name, as the sheet holds it.
+  OnePinNetsKept kept;
   while (NextUsedElement(gCurrentDesign->netStore, &index, &p)) {
     auto* net = static_cast<NetRecord*>(p);
     net->name[0] = uint8_t(NetNameLength(net));

@@ -32,6 +32,19 @@ class NetPinsKept {
  private:
   bool was_;
 };
+// While one lives, a net of one pin (a pin tie that names a part) is checked
+// as under a NetPinsKept: it keeps its pin and its name. Pins of larger nets
+// are checked as ever. Scopes nest.
+class OnePinNetsKept {
+ public:
+  OnePinNetsKept();
+  ~OnePinNetsKept();
+  OnePinNetsKept(const OnePinNetsKept&) = delete;
+  OnePinNetsKept& operator=(const OnePinNetsKept&) = delete;
+
+ private:
+  bool was_;
+};
 // The check of a design net that still holds every pin it is meant to hold
 // (what a deletion of parts left of it): CheckNet without recheck or
 // snapping, under a NetPinsKept.
@@ -40,7 +53,9 @@ int16_t CheckNetKeepingPins(NetRecord** net, const Rect& area);
 // stepped through: for tests that a pass checks each net in work that grows
 // with that net, not with a larger one it came from once per piece.
 uint64_t CheckedNetRecordsWalked();
-// Every net of the current design, with the naming rules on top.
+// Every net of the current design, with the naming rules on top, under a
+// OnePinNetsKept: the whole design's check, on reading a design and in its
+// validation, takes no net's only pin.
 void CheckAllNets();
 // The tie's connection count and pad; removes a tie without links, a via
 // with one link, and a via between two links on one layer (joining them).

@@ -46,6 +46,14 @@ void PinIntoRect(Point* p, const Rect& r) {
 
 void SnapTrace(Point* p) { SnapToGrid(p, true); }
 
+// The check after a drag of a net's copper: a drag moves traces and vias and
+// takes no pin from the net, so a net of one pin (one a part's deletion left)
+// keeps its pin and its name.
+void CheckMovedCopper(NetRecord** net) {
+  OnePinNetsKept kept;
+  CheckNet(net, false, true, false, Rect{0, 0, 0, 0});
+}
+
 // The quadrants from a pivot that the slide rules let the mouse into.
 enum class Quadrant { kUpLeft, kDownRight, kUpRight, kDownLeft };
 Rect QuadrantFrom(Point t, Quadrant q) {
@@ -523,7 +531,7 @@ void DragTie(DesignRecord* design, int32_t tieIndex, int32_t netIndex) {
     if (result != kLinkDeleted && result != kLinkSlotFree) RecheckMarkedLinks(end.link, net);
   }
   net = GetNet(design->netStore, netIndex);
-  if (net) CheckNet(&net, false, true, false, Rect{0, 0, 0, 0});
+  if (net) CheckMovedCopper(&net);
   UnlockElementArray(design->netStore);
   InvalidateDesignArea(design, OutsetRect(redraw, 10));
 }
@@ -754,7 +762,7 @@ bool ClickTraceOrTie(DesignRecord* design, Point clickPoint) {
       if (result != kLinkDeleted && result != kLinkSlotFree) RecheckMarkedLinks(linkIndex, net);
     }
     net = GetNet(design->netStore, netIndex);
-    if (net) CheckNet(&net, false, true, false, Rect{0, 0, 0, 0});
+    if (net) CheckMovedCopper(&net);
     UnlockElementArray(design->netStore);
     Point again = probe;
     LinkRecord* found = nullptr;

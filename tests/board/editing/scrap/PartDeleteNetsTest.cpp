@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
@@ -29,8 +30,10 @@
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/validation/DesignValidation.h"
 #include "board/shell/app/Dispatcher.h"
 #include "platform/ui/Events.h"
+#include "tests/board/database/ascii/AsciiTestSupport.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/EditingTestSupport.h"
@@ -319,6 +322,69 @@ TEST_F(PartDeleteNetsTest, TheRatLinesThatJoinWhatAPartJoinedRunNearestFirst) {
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"1000,1100 1200,2000", "1000,1100 1800,1000"}));
   CloseDesignWindow(WindowOf(design_), true);
+}
+
+// What a part's deletion left of its nets stays on the roads that follow it
+// and change no member of a net: the validation's net step, the ASCII board
+// database written and read back, a drag of the stub trace that a net of one
+// pin kept. +5V keeps U1's pin 8, alone or with its trace, under its own
+// name: no road deletes it or renames it as a fragment.
+TEST_F(PartDeleteNetsTest, ANetOfOnePinThatADeletionLeftStaysOnEveryRoadAfterIt) {
+  // Each road gives the design that holds its result.
+  struct Road {
+    const char* what;
+    std::function<DesignRecord*()> walk;
+  };
+  const uint8_t kNetStep[4] = {0x04, 0, 0, 0};  // Validating Net records
+  testing_platform::ScratchFolder scratch;
+  const std::vector<Road> roads = {
+      {"Validate Current Design",
+       [&] {
+         gValidateRequested = 1;
+         ValidateDesignDataWith(design_, kNetStep);
+         return design_;
+       }},
+      {"the ASCII board database written and read",
+       [&] {
+         const std::string text = ascii_test::WriteToString(design_, kAsciiRobust, scratch);
+         DesignRecord* read = NewBareDesign();
+         EXPECT_TRUE(ParseBoardAsciiBytes(text.data(), int32_t(text.size()), nullptr, read));
+         ValidateBoardAsciiDesign(read);
+         return read;
+       }},
+  };
+  struct Start {
+    const char* what;
+    bool routed, ctrl;
+    std::string nets;
+  };
+  const std::vector<Start> starts = {
+      {"R1 deleted from the rat lines", false, false,
+       "+5V: U1.8 (0 rat, 0 trace)\nMID: C1.1 R2.1 U1.3 joined (2 rat, 0 trace)\n"
+       "GND: C1.2 R2.2 U1.4 joined (2 rat, 0 trace)\nN:1: U1.1 U1.2 joined (1 rat, 0 trace)\n"},
+      {"R1 deleted from the traces with Ctrl held", true, true,
+       "+5V: U1.8 (0 rat, 1 trace)\nMID: C1.1 R2.1 U1.3 joined (0 rat, 3 trace)\n"
+       "GND: C1.2 R2.2 U1.4 joined (0 rat, 2 trace)\nN:1: U1.1 U1.2 joined (0 rat, 1 trace)\n"},
+  };
+  for (const Start& start : starts) {
+    for (const Road& road : roads) {
+      SCOPED_TRACE(std::string(start.what) + ", then " + road.what);
+      MakeBoard(start.routed);
+      SelectPart(board_.r1);
+      Command(kEditDeleteCommand, start.ctrl);
+      ASSERT_EQ(Nets(), start.nets);
+      const size_t mark = DefaultHookLogEntries().size();
+      DesignRecord* window = design_;
+      design_ = road.walk();
+      EXPECT_EQ(Nets(), start.nets);
+      if (design_ != window) DisposeDesign(design_);
+      design_ = window;
+      for (const std::string& line : LoggedSince(mark)) {
+        EXPECT_EQ(line.find("+5V"), std::string::npos) << line;
+      }
+      CloseDesignWindow(WindowOf(design_), true);
+    }
+  }
 }
 
 }  // namespace
