@@ -31,6 +31,7 @@
 #include "board/editing/selection/Selection.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/validation/DesignValidation.h"
+#include "board/editing/window/DesignWindow.h"
 #include "board/shell/app/Dispatcher.h"
 #include "platform/ui/Events.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
@@ -351,6 +352,18 @@ TEST_F(PartDeleteNetsTest, ANetOfOnePinThatADeletionLeftStaysOnEveryRoadAfterIt)
          EXPECT_TRUE(ParseBoardAsciiBytes(text.data(), int32_t(text.size()), nullptr, read));
          ValidateBoardAsciiDesign(read);
          return read;
+       }},
+      {"a drag of +5V's trace half-way along, 100 down",
+       [&] {
+         InstallEditingProcs();
+         ToolMode(design_) = kToolSelect;
+         const Point from = At(1000, 1650), to = At(1100, 1650);
+         presenter_.QueueMousePath(
+             {BoardToGlobal(design_, from), BoardToGlobal(design_, to), BoardToGlobal(design_, to)});
+         UserMouseDown(WindowOf(design_), BoardToContent(design_, from), kPrimaryButton, 0, 1);
+         Redraw();
+         gCurrentDesign = design_;
+         return design_;
        }},
   };
   struct Start {
