@@ -998,9 +998,14 @@ class ListsRoadRun : public ::testing::Test {
   // state, net list and net symbols are the expected ones.
   static void ImportAndCompare(const ListsRoad& road, const SheetSide& side, const ExamplePart& part,
                                const std::string& eco, const SheetSideState& expected) {
-    SCOPED_TRACE(eco);
     ScratchFolder scratch;
     road.CopyInto(scratch);
+    ImportAndCompareIn(scratch, side, part, eco, expected);
+  }
+  // The same in a folder that holds the road and the ECO file.
+  static void ImportAndCompareIn(const ScratchFolder& scratch, const SheetSide& side, const ExamplePart& part,
+                                 const std::string& eco, const SheetSideState& expected) {
+    SCOPED_TRACE(eco);
     const std::string import = "file \"" + eco + "\"\ndialog 1038\n  hit 1\nend\nchoose 210\n";
     ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
                            side.open + import + "file \"Change.TXT\"\nchoose 205\n" + side.saveAll + import +
@@ -1070,6 +1075,22 @@ TEST_F(ListsRoadRun, ABoardKeepingANetOfOnePinImportsItsOwnEcoWithoutAQuestion) 
                      "file \"OWN.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\nexpect-item 2205 disabled\nquit\n",
                  {"AMP.QBD"}));
   EXPECT_EQ(RoadEcoParts(scratch, "OWN.ECO"), sheet_->SheetDeleted("R2").parts);
+}
+
+// R2 deleted on the unrouted board, then Verify Current Design with every
+// check (the surplus texts kept): GND, left on U1's pin 4 alone, keeps that
+// pin and its name, and the sheet still ends as its own Delete of R2 leaves it.
+TEST_F(ListsRoadRun, AVerifiedBoardKeepsTheNetOfOnePinThatADeletionLeft) {
+  ASSERT_TRUE(sheet_->Ready());
+  ScratchFolder scratch;
+  sheet_->CopyInto(scratch);
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                         FindOnBoard("R2") + kDeleteOnBoard +
+                             "dialog 518\n  expect-value 4 1\n  hit 1\nend\nchoose 3704\n"
+                             "dialog 303\n  expect-text 3 \"Do you wish to purge Surplus Text?\"\n  hit 1\nend\nidle\n"
+                             "file \"VERIFIED-R2.ECO\"\nchoose 2231\ndialog 260\n  hit 2\nend\nquit\n",
+                         {"AMP.QBD"}));
+  ImportAndCompareIn(scratch, kSingleSheet, kExampleParts[0], "VERIFIED-R2.ECO", sheet_->SheetDeleted("R2"));
 }
 
 // The same in a project of two sheets for R2, U1 and R1 of its first sheet.
