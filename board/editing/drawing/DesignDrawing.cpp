@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "board/database/connectivity/ConnectivityHooks.h"
 #include "board/database/connectivity/ConnectivityState.h"
@@ -592,6 +593,28 @@ void ResetDesignEditState() {
   NetState(design)->currentLink = 0;
 }
 
+namespace {
+
+// Whether the net bears a name the sheet or the person gave it: neither
+// none, nor a fragment's "?" name, nor a number the program gave.
+bool BearsGivenName(const NetRecord* net) {
+  Str255 name;
+  CopyNameMax17(net->name, name);
+  return name[0] > 0 && name[1] != '?' && GeneratedNetNumber(name) == 0;
+}
+
+// The check of the current net after an edit of its trace, which takes no
+// pin from it: a net of one pin under a given name (what a part's deletion
+// left) keeps its pin and its name; a net the program numbered for a trace
+// drawn from a lone pin is marked as a fragment.
+void CheckEditedNet(NetRecord** net) {
+  std::optional<OnePinNetsKept> kept;
+  if (BearsGivenName(*net)) kept.emplace();
+  CheckNet(net, false, true, false, kZeroRect);
+}
+
+}  // namespace
+
 void InstallCurrentLinkEdit(DesignRecord* design) {
   if (!design) return;
   DesignNetState* state = NetState(design);
@@ -633,7 +656,7 @@ void InstallCurrentLinkEdit(DesignRecord* design) {
   }
   net = GetNet(design->netStore, state->currentNet);
   if (net) {
-    CheckNet(&net, false, true, false, kZeroRect);
+    CheckEditedNet(&net);
     if (!net) state->currentNet = 0;
   }
   HighlightCurrentNet(true);

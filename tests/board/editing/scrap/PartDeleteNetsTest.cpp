@@ -328,8 +328,9 @@ TEST_F(PartDeleteNetsTest, TheRatLinesThatJoinWhatAPartJoinedRunNearestFirst) {
 // What a part's deletion left of its nets stays on the roads that follow it
 // and change no member of a net: the validation's net step, the ASCII board
 // database written and read back, a drag of the stub trace that a net of one
-// pin kept. +5V keeps U1's pin 8, alone or with its trace, under its own
-// name: no road deletes it or renames it as a fragment.
+// pin kept, a segment drawn on from its free end. +5V keeps U1's pin 8, alone
+// or with its trace, under its own name: no road deletes it or renames it as
+// a fragment.
 TEST_F(PartDeleteNetsTest, ANetOfOnePinThatADeletionLeftStaysOnEveryRoadAfterIt) {
   // Each road gives the design that holds its result.
   struct Road {
@@ -362,6 +363,21 @@ TEST_F(PartDeleteNetsTest, ANetOfOnePinThatADeletionLeftStaysOnEveryRoadAfterIt)
              {BoardToGlobal(design_, from), BoardToGlobal(design_, to), BoardToGlobal(design_, to)});
          UserMouseDown(WindowOf(design_), BoardToContent(design_, from), kPrimaryButton, 0, 1);
          Redraw();
+         gCurrentDesign = design_;
+         return design_;
+       }},
+      {"a segment drawn on from +5V's free end with the trace tool",
+       [&] {
+         InstallEditingProcs();
+         ToolMode(design_) = kToolTrace;
+         for (const Point at : {At(1000, 1000), At(1300, 1000)}) {
+           presenter_.QueueMousePath({BoardToGlobal(design_, at)});
+           UserMouseDown(WindowOf(design_), BoardToContent(design_, at), kPrimaryButton, 0, 1);
+           Redraw();
+         }
+         UserKeyDown(WindowOf(design_), kEscapeKey, 0);
+         Redraw();
+         ToolMode(design_) = kToolSelect;
          gCurrentDesign = design_;
          return design_;
        }},
