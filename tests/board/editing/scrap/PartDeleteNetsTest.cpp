@@ -36,6 +36,7 @@
 #include "platform/ui/Events.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
 #include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/CreationHooks.h"
 #include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/SelectionFixture.h"
@@ -327,10 +328,10 @@ TEST_F(PartDeleteNetsTest, TheRatLinesThatJoinWhatAPartJoinedRunNearestFirst) {
 
 // What a part's deletion left of its nets stays on the roads that follow it
 // and change no member of a net: the validation's net step, the ASCII board
-// database written and read back, a drag of the stub trace that a net of one
-// pin kept, a segment drawn on from its free end. +5V keeps U1's pin 8, alone
-// or with its trace, under its own name: no road deletes it or renames it as
-// a fragment.
+// database written and read back, the design saved and opened again, a drag
+// of the stub trace that a net of one pin kept, a segment drawn on from its
+// free end. +5V keeps U1's pin 8, alone or with its trace, under its own
+// name: no road deletes it or renames it as a fragment.
 TEST_F(PartDeleteNetsTest, ANetOfOnePinThatADeletionLeftStaysOnEveryRoadAfterIt) {
   // Each road gives the design that holds its result.
   struct Road {
@@ -353,6 +354,13 @@ TEST_F(PartDeleteNetsTest, ANetOfOnePinThatADeletionLeftStaysOnEveryRoadAfterIt)
          EXPECT_TRUE(ParseBoardAsciiBytes(text.data(), int32_t(text.size()), nullptr, read));
          ValidateBoardAsciiDesign(read);
          return read;
+       }},
+      {"the design saved and opened again",
+       [&] {
+         InstallCreationHooks();
+         DesignRecord* read = ascii_test::SavedAndOpenedAgain(design_, scratch);
+         EXPECT_NE(read, nullptr);
+         return read ? read : design_;
        }},
       {"a drag of +5V's trace half-way along, 100 down",
        [&] {
