@@ -664,9 +664,12 @@ void FinishNetListImport(const ListSource& source) {
     std::vector<int32_t> doomed;
     int32_t index = 0;
     void* p = nullptr;
+    // A net the list names keeps even a single pin: the list holds it so (a
+    // part deleted on the sheet or the board leaves such nets); a net with
+    // no tie, or one the list does not name, goes.
     while (NextUsedElement(store, &index, &p)) {
       auto* net = static_cast<NetRecord*>(p);
-      if (RealTies(net) <= 1 || !BitTst(net->flags, kNetListedBit))
+      if (RealTies(net) < 1 || !BitTst(net->flags, kNetListedBit))
         doomed.push_back(index);
       else
         BitClr(net->flags, kNetListedBit);

@@ -540,6 +540,24 @@ TEST_F(ListImportTest, TheFirstListIntoABoardWithoutNetsBringsEveryNetAndPin) {
   EXPECT_EQ(NetNamed("LONELY"), nullptr);
 }
 
+// A revised list that names a net of one pin (U2 deleted on the sheet leaves
+// GND on U1's pin 7 alone) keeps it with that pin, told as incomplete as the
+// first list's net of one pin is; a net it does not name still goes.
+TEST_F(ListImportTest, ARevisedListKeepsTheNetOfOnePinItNames) {
+  ASSERT_TRUE(ImportParts("demo_lf.prt"));
+  ASSERT_TRUE(ImportNets("demo.net", kNetListRevise));
+  DefaultHookAlerts().clear();
+  const std::string list = "NET LIST\tDEMO\t1\t2\nVCC\tU1\t14\n\tTP1\t1\nGND\tU1\t7\nN:3\tU1\t1\n\tR1\t1\n/END.\n";
+  testing_platform::WriteWholeFile(scratch_.File("revised-one.net"), list);
+  FSSpec spec{};
+  ASSERT_EQ(FSMakeFSSpecFromPath(scratch_.File("revised-one.net"), &spec), 0);
+  ASSERT_TRUE(ImportNetListFile(&spec)) << ::testing::PrintToString(DefaultHookAlerts());
+  EXPECT_EQ(NetNames(), (std::set<std::string>{"VCC", "GND", "N:3"}));
+  EXPECT_EQ(NetPins("GND"), (std::vector<std::string>{"U1-7"}));
+  EXPECT_EQ(DefaultHookAlerts(), std::vector<std::string>{"Net List import operation has left some incomplete nets. "
+                                                          "Check Schematic source and/or Run Validate Database."});
+}
+
 // A list whose one net names the pins of many small nets of the board: NET0
 // of the board takes them in (a merge per net), or a net the list makes
 // takes their pins from them one at a time, at two sizes four times apart.
