@@ -703,8 +703,8 @@ int16_t CheckNet(NetRecord** netRef, bool inScrap, bool recheck, bool snapEnds, 
   if (!net->ties || !net->links) return 0;
   ElementArray store = inScrap ? gScrapNetStore : (gCurrentDesign ? gCurrentDesign->netStore : 0);
   NetIndexScope scope;
-  // A net of one pin named by a part checked while such nets are kept is
-  // checked keeping its pin (one walk that stops at the second pin).
+  // While nets of one pin are kept, a net whose only pin tie names a part is
+  // checked keeping its pin (one walk of its ties, which ends at a second pin).
   std::optional<NetPinsKept> onePin;
   if (gKeepingOnePinNets && !gKeepingPins && !inScrap && OnlyPinOfAPart(net)) onePin.emplace();
   if (store) LockElementArray(store);
