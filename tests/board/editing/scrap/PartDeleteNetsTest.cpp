@@ -194,6 +194,20 @@ class PartDeleteNetsTest : public editing_test::EditingTest {
     }
     return out;
   }
+  // The links of the net of the name, in slot order (none for no such net).
+  std::vector<const LinkRecord*> LinksOf(const std::string& name) const {
+    std::vector<const LinkRecord*> links;
+    int32_t n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(design_->netStore, &n, &p)) {
+      const auto* net = static_cast<const NetRecord*>(p);
+      if (std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)) != name) continue;
+      int32_t l = 0;
+      void* q = nullptr;
+      while (NextUsedElement(net->links, &l, &q)) links.push_back(static_cast<const LinkRecord*>(q));
+    }
+    return links;
+  }
   // What the design log took since the mark.
   std::vector<std::string> LoggedSince(size_t mark) const {
     const std::vector<std::string>& log = DefaultHookLogEntries();
@@ -307,19 +321,10 @@ TEST_F(PartDeleteNetsTest, TheRatLinesThatJoinWhatAPartJoinedRunNearestFirst) {
   SelectPart(board_.r2);
   Command(kEditDeleteCommand);
   std::vector<std::string> lines;
-  int32_t n = 0;
-  void* p = nullptr;
-  while (NextUsedElement(design_->netStore, &n, &p)) {
-    const auto* net = static_cast<const NetRecord*>(p);
-    if (std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)) != "MID") continue;
-    int32_t l = 0;
-    void* q = nullptr;
-    while (NextUsedElement(net->links, &l, &q)) {
-      const auto* link = static_cast<const LinkRecord*>(q);
-      std::string a = connectivity_check::P(link->startPoint), b = connectivity_check::P(link->endPoint);
-      if (b < a) std::swap(a, b);
-      lines.push_back(a + " " + b);
-    }
+  for (const LinkRecord* link : LinksOf("MID")) {
+    std::string a = connectivity_check::P(link->startPoint), b = connectivity_check::P(link->endPoint);
+    if (b < a) std::swap(a, b);
+    lines.push_back(a + " " + b);
   }
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"1000,1100 1200,2000", "1000,1100 1800,1000"}));
@@ -355,13 +360,6 @@ TEST_F(PartDeleteNetsTest, ANetOfOnePinThatADeletionLeftStaysOnEveryRoadAfterIt)
          ValidateBoardAsciiDesign(read);
          return read;
        }},
-      {"the design saved and opened again",
-       [&] {
-         InstallCreationHooks();
-         DesignRecord* read = ascii_test::SavedAndOpenedAgain(design_, scratch);
-         EXPECT_NE(read, nullptr);
-         return read ? read : design_;
-       }},
       {"a drag of +5V's trace half-way along, 100 down",
        [&] {
          InstallEditingProcs();
@@ -372,6 +370,12 @@ TEST_F(PartDeleteNetsTest, ANetOfOnePinThatADeletionLeftStaysOnEveryRoadAfterIt)
          UserMouseDown(WindowOf(design_), BoardToContent(design_, from), kPrimaryButton, 0, 1);
          Redraw();
          gCurrentDesign = design_;
+         // Where +5V has a trace, its grabbed segment runs 100 lower now.
+         std::vector<std::string> paths;
+         for (const LinkRecord* link : LinksOf("+5V")) paths.push_back(connectivity_check::LinkPath(link));
+         if (!paths.empty()) {
+           EXPECT_EQ(paths, std::vector<std::string>{"1000,1000 1100,1000 1100,2300 1000,2300"});
+         }
          return design_;
        }},
       {"a segment drawn on from +5V's free end with the trace tool",
@@ -384,10 +388,18 @@ TEST_F(PartDeleteNetsTest, ANetOfOnePinThatADeletionLeftStaysOnEveryRoadAfterIt)
            Redraw();
          }
          UserKeyDown(WindowOf(design_), kEscapeKey, 0);
+         UserKeyState(kVKEscape, false);  // let go, as a hand does
          Redraw();
          ToolMode(design_) = kToolSelect;
          gCurrentDesign = design_;
          return design_;
+       }},
+      {"the design saved and opened again",
+       [&] {
+         InstallCreationHooks();
+         DesignRecord* read = ascii_test::SavedAndOpenedAgain(design_, scratch);
+         EXPECT_NE(read, nullptr);
+         return read ? read : design_;
        }},
   };
   struct Start {
