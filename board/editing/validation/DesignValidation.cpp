@@ -264,20 +264,23 @@ void DeleteSelectedRecords(DesignRecord* design) {
     if (o->number != 0) numbers[uint16_t(o->number)] = true;
   }
   std::set<int32_t> touched;
-  for (Handle h : doomed) {
+  for (Handle h : doomed)
     for (int32_t net : NetsOfObject(h)) touched.insert(net);
-    DetachObjectFromNets(h);
-    RemoveObject(design, h);
-  }
+  // One walk of the nets for all of them: their pins become vias that keep
+  // the traces on them.
+  DetachObjectsFromNets(doomed);
+  for (Handle h : doomed) RemoveObject(design, h);
   for (TextRecord* t = design->textListHead; t;) {
     TextRecord* next = t->next;
     if (IsTextSelected(t) || numbers[uint16_t(t->stored.objectIndex)])
       DeleteTextRecord(t, &design->textListHead, &design->textListTail);
     t = next;
   }
+  // Every pin left keeps its net, as after a Delete with Ctrl held: a net of
+  // one pin keeps it under its name instead of being renamed a fragment.
   for (int32_t index : touched) {
     NetRecord* net = GetNet(design->netStore, index);
-    if (net) CheckNet(&net, false, false, false, kZeroRect);
+    if (net) CheckNetKeepingPins(&net, kZeroRect);
   }
   EditState(design)->selectedCount = 0;
   EditState(design)->selectedTextCount = 0;

@@ -331,6 +331,43 @@ TEST_F(PartDeleteNetsTest, TheRatLinesThatJoinWhatAPartJoinedRunNearestFirst) {
   CloseDesignWindow(WindowOf(design_), true);
 }
 
+// Parts deleted by the design's own passes (the validation's purge of broken
+// devices, the placement's DELETE of duplicate outlines, tooling templates
+// replaced) leave the other parts' nets as a Delete with Ctrl held does: the
+// deleted pins become vias that keep their traces, and every pin left stays
+// in its net under the net's name.
+TEST_F(PartDeleteNetsTest, PartsThePassesDeleteTakeOnlyThemselves) {
+  struct Row {
+    const char* what;
+    bool routed;
+    Handle DividerBoard::*part;
+    std::string nets;
+  };
+  const std::vector<Row> rows = {
+      {"R2 from the traces: its pads' traces meet at vias", true, &DividerBoard::r2,
+       "+5V: R1.1 U1.8 joined (0 rat, 1 trace)\nMID: C1.1 R1.2 U1.3 joined (0 rat, 3 trace)\n"
+       "GND: C1.2 U1.4 joined (0 rat, 2 trace)\nN:1: U1.1 U1.2 joined (0 rat, 1 trace)\n"},
+      {"R2 from the rat lines", false, &DividerBoard::r2,
+       "+5V: R1.1 U1.8 joined (1 rat, 0 trace)\nMID: C1.1 R1.2 U1.3 joined (3 rat, 0 trace)\n"
+       "GND: C1.2 U1.4 joined (2 rat, 0 trace)\nN:1: U1.1 U1.2 joined (1 rat, 0 trace)\n"},
+      {"R1 from the rat lines: +5V keeps U1's pin under its name (it was renamed ?+5V)", false, &DividerBoard::r1,
+       "+5V: U1.8 (1 rat, 0 trace)\nMID: C1.1 R2.1 U1.3 joined (3 rat, 0 trace)\n"
+       "GND: C1.2 R2.2 U1.4 joined (2 rat, 0 trace)\nN:1: U1.1 U1.2 joined (1 rat, 0 trace)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MakeBoard(row.routed);
+    BitSet(HandleAs<DesignObject>(board_.*row.part)->flags, 0);  // selected
+    const size_t mark = DefaultHookLogEntries().size();
+    DeleteSelectedRecords(design_);
+    EXPECT_EQ(Nets(), row.nets);
+    EXPECT_EQ(LoggedSince(mark), std::vector<std::string>{});
+    gCurrentDesign = design_;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+    CloseDesignWindow(WindowOf(design_), true);
+  }
+}
+
 // What a part's deletion left of its nets stays on the roads that follow it
 // and change no member of a net: the validation's net step, the ASCII board
 // database written and read back, the design saved and opened again, a drag
