@@ -150,10 +150,20 @@ bool RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
     CountRecordsOut(&DesignRecordCounts::objects);
     h = next;
   }
-  for (TextRecord* t : copy.texts) {
-    redraw = UnionBounds(redraw, OutsetRect(t->stored.bounds, 10));
-    if (edit->currentText == t) edit->currentText = nullptr;
-    DeleteTextRecord(t, &g->textListHead, &g->textListTail);
+  // The copied texts go in one walk of the list (a search of it for each
+  // would grow with the texts cut times the texts of the design).
+  const std::unordered_set<const TextRecord*> copiedTexts(copy.texts.begin(), copy.texts.end());
+  TextRecord* before = nullptr;
+  for (TextRecord* t = copiedTexts.empty() ? nullptr : g->textListHead; t;) {
+    TextRecord* next = t->next;
+    if (copiedTexts.count(t)) {
+      redraw = UnionBounds(redraw, OutsetRect(t->stored.bounds, 10));
+      if (edit->currentText == t) edit->currentText = nullptr;
+      DeleteTextRecord(t, &g->textListHead, &g->textListTail, before);
+    } else {
+      before = t;
+    }
+    t = next;
   }
   // Attribute, reference, pin and object-name texts selected without their
   // object are hidden.

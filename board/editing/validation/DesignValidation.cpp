@@ -92,13 +92,9 @@ class StepNote {
 
 bool OptionSet(const uint8_t options[4], int32_t bit) { return BitTst(options, kValidateAll) || BitTst(options, bit); }
 
-// Unlinks and frees an object of the design's list (its number goes back).
-void RemoveObject(DesignRecord* design, Handle object) {
-  Handle previous = 0;
-  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
-    if (h == object) break;
-    previous = h;
-  }
+// Unlinks and frees an object of the design's list, previous being the one
+// before it (0 at the head); its number goes back.
+void RemoveObject(DesignRecord* design, Handle object, Handle previous) {
   DesignObject* o = HandleAs<DesignObject>(object);
   const Handle next = o->next;
   if (previous)
@@ -269,11 +265,23 @@ void DeleteSelectedRecords(DesignRecord* design) {
   // One walk of the nets for all of them: their pins become vias that keep
   // the traces on them.
   DetachObjectsFromNets(doomed);
-  for (Handle h : doomed) RemoveObject(design, h);
+  // One walk of the list unlinks them all.
+  Handle previous = 0;
+  for (Handle h = design->objectListHead; IsValidHandle(h);) {
+    const Handle next = HandleAs<DesignObject>(h)->next;
+    if (BitTst(HandleAs<DesignObject>(h)->flags, 0))
+      RemoveObject(design, h, previous);
+    else
+      previous = h;
+    h = next;
+  }
+  TextRecord* before = nullptr;
   for (TextRecord* t = design->textListHead; t;) {
     TextRecord* next = t->next;
     if (IsTextSelected(t) || numbers[uint16_t(t->stored.objectIndex)])
-      DeleteTextRecord(t, &design->textListHead, &design->textListTail);
+      DeleteTextRecord(t, &design->textListHead, &design->textListTail, before);
+    else
+      before = t;
     t = next;
   }
   // Every pin left keeps its net, as after a Delete with Ctrl held: a net of

@@ -205,8 +205,19 @@ bool FindNet(DesignRecord* g, bool openTraces) {
       MakeCurrentLink(g, n, l);
       return true;
     }
-    // A net of one pin has no trace to show and lacks nothing.
-    if (!NetLacksConnections(net, OnePinNets::kComplete)) continue;
+    // A net of one pin has no trace to show and lacks nothing: the window
+    // goes to its pin.
+    if (!NetLacksConnections(net, OnePinNets::kComplete)) {
+      const TieRecord* pin = nullptr;
+      int32_t t = 0;
+      void* r = nullptr;
+      while (!pin && NextUsedElement(net->ties, &t, &r))
+        if (static_cast<const TieRecord*>(r)->kind == kTiePin) pin = static_cast<const TieRecord*>(r);
+      EditState(g)->lastFoundNet = n;
+      EditState(g)->lastFoundLink = 0;
+      if (pin) ShowFound(g, Rect{pin->point.v, pin->point.h, int16_t(pin->point.v + 1), int16_t(pin->point.h + 1)}, 0);
+      return true;
+    }
     if (ConfirmAlert("The net -> " + name +
                          " <- is damaged or incomplete. We advise you to "
                          "delete it.",

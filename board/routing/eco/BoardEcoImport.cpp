@@ -291,6 +291,9 @@ class EcoImport {
   void UpdateComponentAttributes() {
     DesignRecord* g = gCurrentDesign;
     for (EcoComponent* c = file_->components; c; c = c->next) {
+      // A part of a set the comparison could not tell apart is left as it
+      // is, though a device bears its designator.
+      if (c->marks & kEcoMarkUndecided) continue;
       Handle device = FindEcoDevice(PStr(ComponentName(file_, c->number)));
       if (!device) continue;
       Str255 value, current;

@@ -198,6 +198,9 @@ std::vector<ProjectNetNameSettling::Renaming> ProjectNetNameSettling::Settle(She
     for (const std::string& spelling : n.spellings) renamed[spelling] = name;
     renamings.push_back({n.name, name});
   }
+  // A name the first look found may be one the sheet cannot rename (a piece
+  // of it is not local): then nothing changes, and the sheet is not marked.
+  if (renamed.empty()) return {};
   RenameSheetNets(sheet, renamed);
   return renamings;
 }

@@ -38,15 +38,19 @@ void FreeSavedLabels(SheetUndoRecord* r) {
 }
 
 void FreeSaved(SheetUndoRecord* r) {
+  // What the record names of the sheet goes first, and its saved nets are
+  // taken out of it before they are freed: each free tells the record
+  // (ForgetFreedRecord), which then has nothing to look through.
+  r->liveNet = nullptr;
+  r->savedLabelRects.clear();
+  std::vector<SheetUndoRecord::SavedNet> savedNets;
+  savedNets.swap(r->savedNets);
   if (r->savedNet) DisposeSheetNet(r->savedNet, 0);
   r->savedNet = nullptr;
-  r->liveNet = nullptr;
   FreeSavedLabels(r);
-  for (SheetUndoRecord::SavedNet& n : r->savedNets)
+  for (SheetUndoRecord::SavedNet& n : savedNets)
     if (n.saved) DisposeSheetNet(n.saved, 0);
-  r->savedNets.clear();
   r->savedBuses.clear();
-  r->savedLabelRects.clear();
   DisposeHandle(r->savedSegmentNumbers);
   DisposeHandle(r->savedWireNumbers);
   r->savedSegmentNumbers = r->savedWireNumbers = 0;

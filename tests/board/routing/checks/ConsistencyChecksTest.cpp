@@ -191,6 +191,9 @@ TEST_F(ConsistencyTest, ANetOfOnePinWithoutTracesIsNotDamaged) {
   Find(5807);
   EXPECT_NE(GetNet(design_->netStore, board_.n2), nullptr) << "N2 keeps its pin";
   EXPECT_EQ(presenter_.Dialogs().size(), 2u) << "Find asked nothing of N2";
+  // It found N2, and said no "No Match".
+  EXPECT_EQ(EditState(design_)->lastFoundNet, board_.n2);
+  for (const auto& message : presenter_.Messages()) EXPECT_NE(message.request.text, kNoMatchMessage);
   NextUsedElement(n2->ties, &t, nullptr);
   DeleteTieAndLinks(n2, t, true, true);
   presenter_.ExpectDialog(303)

@@ -566,16 +566,46 @@ TEST_F(BoardEcoTest, AFootprintThatCannotBeMadeLeavesThePartAndSaysSo) {
 // Parts the comparison cannot tell apart stay as they are, and the import
 // says which: R1 and R2 are alike, neither is in the file, and R9, which
 // shares no net with either, is.
-TEST_F(BoardEcoTest, PartsThatCannotBeToldApartAreLeftAndNamed) {
-  const std::map<std::string, std::string> nets = Nets();
-  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+// The board's file with R1 and R2 gone and R9, on a net of its own, come.
+eco_boards::EcoFile R1AndR2GoneR9Come(DesignRecord* design) {
+  eco_boards::EcoFile file = eco_boards::FileOf(design);
   file.Remove("R1");
   file.Remove("R2");
   file.components.push_back({"R9", "10K", "RES400", {{77, 5}}});
   file.connections.push_back({"NEW", "R9", "1"});
-  ImportIncomplete(file, "Unable to match DEVICE: R1 or R2 with R9; none of them was changed.");
+  return file;
+}
+
+TEST_F(BoardEcoTest, PartsThatCannotBeToldApartAreLeftAndNamed) {
+  const std::map<std::string, std::string> nets = Nets();
+  ImportIncomplete(R1AndR2GoneR9Come(design_), "Unable to match DEVICE: R1 or R2 with R9; none of them was changed.");
   EXPECT_EQ(References(), "C1 R1 R2 U1");
   EXPECT_EQ(Nets(), nets);
+}
+
+// A new part that bears an undecided old part's designator joins the set
+// the comparison could not tell apart: the device keeps its value (and its
+// keys), as the log says, rather than take the new part's.
+TEST_F(BoardEcoTest, APartBearingTheDesignatorOfPartsLeftUndecidedChangesNothing) {
+  const std::map<std::string, std::string> nets = Nets();
+  eco_boards::EcoFile file = R1AndR2GoneR9Come(design_);
+  file.components.push_back({"R1", "22K", "RES500", {{78, 6}}});
+  file.connections.push_back({"OTHER", "R1", "1"});
+  ImportIncomplete(file, "Unable to match DEVICE: R1 or R2 with R1 or R9; none of them was changed.");
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
+  EXPECT_EQ(Nets(), nets);
+  for (const auto& [reference, value] : {std::pair{"R1", "10K"}, std::pair{"R2", "4K7"}}) {
+    Str255 s;
+    GetNameEntryPString(HandleAs<DesignObject>(DeviceNamed(reference))->name, design_->labelPool, s);
+    EXPECT_EQ(Text(s), value) << reference;
+  }
+  // The same file again finds the same parts undecided: no device took the
+  // new part's keys, which would pair it by them.
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(1);  // KEEP
+  Import(file);
+  const auto questions = Questions();
+  ASSERT_EQ(questions.size(), 4u);
+  EXPECT_EQ(questions[2], questions[0]);
 }
 
 TEST_F(BoardEcoTest, CtrlAndShiftMatchByReferenceAndUpdateDescriptions) {
