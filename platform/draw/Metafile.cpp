@@ -25,6 +25,8 @@ constexpr uint32_t kSystemFont = 0x8000000D;
 // Handle slots: the brush of the filled shapes, the shape records' pen and font.
 constexpr uint32_t kBrushSlot = 1, kPenSlot = 2, kFontSlot = 3, kHandleSlots = 4;
 
+void (*gGlyphOutlineProbe)(const std::string&, const std::vector<uint32_t>&) = nullptr;
+
 void Put32(std::string* out, uint32_t v) {
   const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
   out->append(b, 4);
@@ -106,7 +108,11 @@ class MetafileEngine : public QPaintEngine {
 
   // Text: the base engine turns the glyphs into their outlines, which come
   // back through drawPath filled with the pen's colour.
-  void drawTextItem(const QPointF& p, const QTextItem& item) override { QPaintEngine::drawTextItem(p, item); }
+  void drawTextItem(const QPointF& p, const QTextItem& item) override {
+    inText_ = true;
+    QPaintEngine::drawTextItem(p, item);
+    inText_ = false;
+  }
 
   void Words(uint32_t type, std::initializer_list<uint32_t> words) {
     std::string body;
@@ -129,6 +135,9 @@ class MetafileEngine : public QPaintEngine {
   std::string records_;
   uint32_t count_ = 0;
   QRect bounds_;
+  // The polygon sets that fill glyph outlines, by their place among the
+  // records after the header.
+  std::vector<uint32_t> glyphOutlines_;
 
  private:
   static uint32_t BrushColor(const QBrush& brush) {
@@ -179,6 +188,7 @@ class MetafileEngine : public QPaintEngine {
         Put32(&body, uint32_t(int32_t(std::lround(q.x()))));
         Put32(&body, uint32_t(int32_t(std::lround(q.y()))));
       }
+    if (inText_) glyphOutlines_.push_back(count_);
     Record(kEmrPolyPolygon, body);
     body.clear();
     Put32(&body, kBrushSlot);
@@ -188,6 +198,7 @@ class MetafileEngine : public QPaintEngine {
   QPen pen_;
   QBrush brush_;
   QTransform transform_;
+  bool inText_ = false;
 };
 
 MetafileRecorder::MetafileRecorder(const Rect& area)
@@ -249,6 +260,7 @@ void MetafileRecorder::Comment(const void* data, uint32_t size) {
   record += body;
   engine_->records_.insert(0, record);
   ++engine_->count_;
+  for (uint32_t& at : engine_->glyphOutlines_) ++at;
 }
 
 std::string MetafileRecorder::Finish() {
@@ -279,8 +291,20 @@ std::string MetafileRecorder::Finish() {
   out += eof;
   engine_->records_.clear();
   engine_->count_ = 0;
+  if (gGlyphOutlineProbe) {
+    std::vector<uint32_t> records;
+    for (uint32_t at : engine_->glyphOutlines_) records.push_back(at + 1);  // after the header
+    gGlyphOutlineProbe(out, records);
+  }
+  engine_->glyphOutlines_.clear();
   return out;
 }
+
+namespace platform_testing_hooks {
+void SetMetafileGlyphOutlineProbe(void (*probe)(const std::string& metafile, const std::vector<uint32_t>& records)) {
+  gGlyphOutlineProbe = probe;
+}
+}  // namespace platform_testing_hooks
 
 namespace {
 

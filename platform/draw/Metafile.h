@@ -94,6 +94,18 @@ class MetafileRecorder : public QPaintDevice {
   bool shapeRecords_ = false;
 };
 
+namespace platform_testing_hooks {
+// Called as a recorder finishes its metafile, with the metafile and the
+// numbers of its records (the header is record 0) that fill the outlines of
+// glyphs of text; null (the default): nothing is called. Those outlines
+// come from the font engine, which may move them by a few thousandths of a
+// pixel after text drawn elsewhere in the process at a fraction of a pixel
+// (the font file's face keeps that offset): a test that compares two
+// metafiles of one drawing allows those records, and only those, to differ
+// by what that shift does to the rounded points.
+void SetMetafileGlyphOutlineProbe(void (*probe)(const std::string& metafile, const std::vector<uint32_t>& records));
+}  // namespace platform_testing_hooks
+
 // One record of a metafile as read back.
 struct MetafileRecord {
   uint32_t type;

@@ -4,8 +4,11 @@
 // or a path of menus to it ("File > Import > Netlist...", "Attributes >
 // Footprint Labels..."). The five programs run under scripts through the
 // states the guides describe and write their menus as the menu-adjust pass
-// leaves them (list-menus); every marked name must be among them, so that a
-// renamed item fails here, not in a reader's hands.
+// leaves them (list-menus); every marked name must be among the menus of the
+// program the text around it speaks of, so that a renamed item fails here,
+// not in a reader's hands, and so does an item named as another program
+// shows it (Utilities > Verify Current Design is the photoplotter's; the
+// board editor's design window reads Validate Design Database there).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,24 +203,60 @@ TEST_F(GuideMenuNames, EveryItemTheGuidesNameIsShownByTheMenus) {
     EXPECT_GT(one.size(), 10u) << tag;
     all.insert(one.begin(), one.end());
   }
-  const std::set<std::string> board = Menus("board"), films = Menus("films");
+  const std::set<std::string> board = Menus("board"), films = Menus("films"), sheet = Menus("sheet"),
+                              packages = Menus("packages"), symbols = Menus("symbols");
+  std::set<std::string> boardAndSheet = board;
+  boardAndSheet.insert(sheet.begin(), sheet.end());
+  // A guide in parts, each from the first place its text is found on (in
+  // order) and naming the items of the program or programs it speaks of.
+  struct Part {
+    const char* from;
+    const std::set<std::string>* menus;
+  };
   struct Guide {
     const char* path;
-    const std::set<std::string>* menus;  // the program it guides; all five when none
+    std::vector<Part> parts;  // the first from the guide's start
     bool page;
     size_t least;  // a guide that lost its marks must not pass for having none
   } guides[] = {
-      {"boardeditor/Help/W_LAQuickRef.html", &board, true, 40},
-      {"photoplotter/Help/W_LAQuickRef.html", &films, true, 15},
-      {"circuiteditor/Help/QuickRef.htm", &all, true, 30},
-      {"examples/README.md", &all, false, 40},
+      {"boardeditor/Help/W_LAQuickRef.html", {{"", &board}}, true, 40},
+      {"photoplotter/Help/W_LAQuickRef.html", {{"", &films}}, true, 15},
+      {"circuiteditor/Help/QuickRef.htm",
+       {{"", &sheet},
+        {"<b>Bring them to the board.</b>", &board},
+        {"<b>Keep both in step.</b>", &boardAndSheet},
+        {"<h2>File</h2>", &sheet}},
+       true,
+       30},
+      {"examples/README.md",
+       {{"", &all},
+        {"## 1. Packaging file", &packages},
+        {"## 2. Symbol library", &symbols},
+        {"## 3. Sheet", &sheet},
+        {"## 6. Board", &board},
+        {"## 9. Photoplots", &films},
+        {"## 10. Changes both ways", &boardAndSheet},
+        {"## 11. A footprint library", &board},
+        {"*Help > Dozuvevara Quick Reference...* in the schematic editor", &sheet}},
+       false,
+       40},
   };
   for (const Guide& g : guides) {
     SCOPED_TRACE(g.path);
     const std::string text = Source(g.path);
-    const std::vector<std::string> names = g.page ? MarkedInPage(text) : MarkedInText(text);
-    EXPECT_GE(names.size(), g.least);
-    for (const std::string& name : names) EXPECT_EQ(g.menus->count(name), 1u) << "\"" << name << "\"";
+    size_t marked = 0, at = 0;
+    for (size_t i = 0; i < g.parts.size(); ++i) {
+      SCOPED_TRACE(std::string("the part from \"") + g.parts[i].from + "\"");
+      at = text.find(g.parts[i].from, at);
+      ASSERT_NE(at, std::string::npos) << "not found after the part before";
+      const size_t end = i + 1 < g.parts.size() ? text.find(g.parts[i + 1].from, at) : text.size();
+      ASSERT_NE(end, std::string::npos) << "the next part's beginning is not found after it";
+      const std::string part = text.substr(at, end - at);
+      const std::vector<std::string> names = g.page ? MarkedInPage(part) : MarkedInText(part);
+      marked += names.size();
+      for (const std::string& name : names) EXPECT_EQ(g.parts[i].menus->count(name), 1u) << "\"" << name << "\"";
+    }
+    EXPECT_GE(marked, g.least);
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -97,9 +96,11 @@ class QtFileDialogsTest : public ::testing::Test {
     previous = SetFileDialogPresenter(&view);
   }
   void TearDown() override {
-    // A watcher finishes, and deletes itself, from the event loop.
-    QDeadlineTimer deadline(5000);
-    while (gWatchers > 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A watcher finishes, and deletes itself, from the event loop: at its
+    // next look once the dialog has gone, or after its last look for one.
+    // It is waited for however long that takes on a busy host; one left
+    // running would act on the next case's dialog.
+    while (gWatchers > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     SetFileDialogPresenter(previous);
     ClearFileTypes();
   }

@@ -226,7 +226,7 @@ TEST(QtWindowView, TheKeyboardGoesBackToTheFrontWindowAfterAModalDialog) {
 
   main->MdiArea()->setFocus(Qt::OtherFocusReason);  // where a closing dialog may leave it
   Pump();
-  QTimer::singleShot(20, [] {
+  QTimer::singleShot(0, [] {  // at the box's first pass: its loop is the next to run
     if (QWidget* box = QApplication::activeModalWidget()) box->close();
   });
   MessageBoxRequest request;

@@ -78,6 +78,9 @@ class SheetScrapOffer : public EditorTest {
   }
 
   const SheetDrawingSettings settings_ = gSheetDrawingSettings;
+  // Which records of the pictures drawn fill glyph outlines: the one part
+  // that may differ between two pictures of the same scrap.
+  emf_checks::GlyphOutlineWatch glyphs_;
 };
 
 // Copy of a whole sheet draws nothing, nor does a Paste in this program
@@ -104,7 +107,7 @@ TEST_F(SheetScrapOffer, CopyDrawsNothingAndEachFormIsDrawnOnceWhenAskedFor) {
   const ScrapPictureBytes drawn = DrawnNow();
   ASSERT_GT(drawn.emf.size(), 1000u);
   ASSERT_GT(drawn.png.size(), 1000u);
-  EXPECT_EQ(emf_checks::MetafileDifference(emf, drawn.emf), "") << "the metafile differs";
+  EXPECT_EQ(emf_checks::MetafileDifference(emf, drawn.emf, glyphs_), "") << "the metafile differs";
   EXPECT_TRUE(png == drawn.png) << "the PNG differs";
 }
 
@@ -145,10 +148,11 @@ TEST_F(SheetScrapOffer, WhatIsHandedOverAfterLaterWorkIsThePictureOfTheCopy) {
     EXPECT_EQ(ScrapPicturesDrawn(), drawn) << "drawn before it was asked for";
     const ScrapPictureBytes asked = AskedFor();
     EXPECT_EQ(ScrapPicturesDrawn(), drawn + 2);
-    EXPECT_EQ(emf_checks::MetafileDifference(asked.emf, copied.emf), "") << "the metafile differs";
+    EXPECT_EQ(emf_checks::MetafileDifference(asked.emf, copied.emf, glyphs_), "") << "the metafile differs";
     EXPECT_TRUE(asked.png == copied.png) << "the PNG differs";
     if (later.drawsOtherwiseNow) {
-      EXPECT_NE(emf_checks::MetafileDifference(MakeScrapPicture(), copied.emf), "") << "the change changes nothing";
+      EXPECT_NE(emf_checks::MetafileDifference(MakeScrapPicture(), copied.emf, glyphs_), "")
+          << "the change changes nothing";
       EXPECT_FALSE(MakeScrapRendering() == copied.png) << "the change changes nothing";
     }
     gSheetDrawingSettings = settings_;
@@ -173,7 +177,7 @@ TEST_F(SheetScrapOffer, ALaterCopyReplacesTheOfferAndAnotherProgramsCopyEndsIt) 
     const ScrapPictureBytes second = DrawnNow();
     ASSERT_FALSE(second.png == first.png);
     const ScrapPictureBytes asked = AskedFor();
-    EXPECT_EQ(emf_checks::MetafileDifference(asked.emf, second.emf), "");
+    EXPECT_EQ(emf_checks::MetafileDifference(asked.emf, second.emf, glyphs_), "");
     EXPECT_TRUE(asked.png == second.png);
     ClearSheetSelection(sheet);
     for (SheetComponent* c = sheet->firstComponent; c; c = c->next)
