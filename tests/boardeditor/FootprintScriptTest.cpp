@@ -421,6 +421,7 @@ TEST_F(FootprintScriptTest, AReplacedFootprintStandsAsTheTurnedPartOnTheBottomSt
   const Handle old = Objects(before).at(0);
   const Point datum = HandleAs<DesignObject>(old)->datum;
   EXPECT_EQ(ObjectElement(old, 1)->layer, 9) << "#1 was on the bottom";
+  DisposeDesign(before);
   DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "after.QBD");
   ASSERT_NE(g, nullptr);
   Handle fresh = 0;

@@ -16,6 +16,7 @@
 #include "board/database/records/TextRecord.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/state/EditingState.h"
+#include "board/editing/state/Undo.h"
 #include "board/editing/transform/Rotation.h"
 #include "board/editing/transform/SideExchange.h"
 #include "board/footprints/creation/ToolObjects.h"
@@ -68,6 +69,9 @@ inline void StandDevice(DesignRecord* g, Handle device, const Stance& stance) {
     RotateSelection(kDesignWindowKind, &bounds, stance.step, stance.angle, about);
   }
   DeselectAllObjects(g);
+  // Nothing to undo: the parameter block, which a design without a window
+  // does not free, goes.
+  ClearUndoRecord(g);
 }
 
 // The device's pads by their pin names, each as it lies from the datum:

@@ -571,6 +571,7 @@ TEST_F(ReplaceTest, TheNewDeviceStandsAsTheOldOneStood) {
                   {"a quarter turn clockwise", false, kRotateQuarterBack}});
   for (const auto& [stance, like] : rows) {
     SCOPED_TRACE(stance.what);
+    DisposeDesign(g_);
     g_ = Design(0, 2);
     Build();
     device_stance::StandDevice(g_, u1_, stance);
