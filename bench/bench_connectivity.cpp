@@ -1,7 +1,10 @@
 // The connectivity engine on a generated board of 10,000 and of 100,000
 // elements (bench/BenchSupport.h): the full check and cleanup of every net
 // (CheckAllNets; the board is clean, so every check does the same work and
-// the figure is the check's steady cost), a merge of the ground plane net
+// the figure is the check's steady cost), the wrong-layer report of every
+// pin that Verify Current Design runs before it (CheckPinLayers; the ground
+// plane net grows with the board, and each of its pins looks up the links
+// at its tie), a merge of the ground plane net
 // with the largest signal net followed by the split of the merged net back
 // into its two groups (MergeNets, SplitNetIntoGroups), and the hit tests that
 // a click runs (the trace, the tie and the pin under a point) at 1,024
@@ -44,6 +47,21 @@ void BM_CheckAllNets(benchmark::State& state) {
   state.counters["links"] = double(links);
   state.counters["ns_per_link"] =
       benchmark::Counter(double(links), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_CheckPinLayers(benchmark::State& state) {
+  DesignRecord* design = bench::Board(state.range(0));
+  for (auto _ : state) {
+    CheckPinLayers();
+    DefaultHookReports().clear();
+  }
+  int32_t pins = 0;
+  for (Handle h = design->objectListHead; h; h = HandleAs<DesignObject>(h)->next)
+    for (int32_t k = 1; k <= HandleAs<DesignObject>(h)->elementCount; ++k)
+      if (const DesignElement* e = ObjectElement(h, k); e && e->net > 0) ++pins;
+  state.counters["pins"] = double(pins);
+  state.counters["ns_per_pin"] =
+      benchmark::Counter(double(pins), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The net with the most links other than `except` (0 for none).
@@ -204,6 +222,7 @@ void BM_SplitIntoManyGroups(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CheckAllNets)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckPinLayers)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeSplitCycle)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitIntoManyGroups)
     ->ArgName("elements")

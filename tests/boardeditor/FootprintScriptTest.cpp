@@ -1,7 +1,8 @@
 // The real board editor under scripts placing footprints: a generator tool
 // of the palette clicked into an empty design twice, a footprint of a
 // library handed over placed from channel EXT1, and a connected device's
-// footprint replaced by a library footprint of the same pin names. The saved
+// footprint replaced by a library footprint of the same pin names (also once
+// the device was turned and moved to the bottom). The saved
 // designs are read back here.
 //
 // The designs and the library are made by the test with the footprint code
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,7 @@
 #include "tests/board/support/BoardScriptFixture.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/ReportFixture.h"
 #include "tests/board/support/RoutingBoards.h"
 #include "tests/board/support/ScriptedRun.h"
@@ -140,6 +143,21 @@ class FootprintScriptTest : public board_script::BoardEditorRunTest {
       DisposeHandle(block);
     }
     ASSERT_EQ(FinishLibraryWrite(&w, entries), noErr);
+  }
+  // Two dual-in-line devices from INT, #1 at (1000, 1000) and #2 at (1000,
+  // 3000), joined by two nets: N1 from pin 1 to pin 1, N2 from #1's pin 8 to
+  // #2's pin 14; saved.
+  void SaveTwoJoinedDevices() {
+    gCurrentDesign = design_;
+    Generate(9);
+    ASSERT_EQ(PlaceBufferAsDevice(Point{1000, 1000}, true, true, nullptr), noErr);
+    ASSERT_EQ(PlaceBufferAsDevice(Point{1000, 3000}, true, true, nullptr), noErr);
+    Handle u1 = design_->objectListHead, u2 = design_->objectListTail;
+    selection_fixture::AddNet(design_, "N1", u1, 1, u2, 1, {});
+    selection_fixture::AddNet(design_, "N2", u1, 8, u2, 14, {});
+    ASSERT_EQ(connectivity_check::ConnectivityProblems(design_), "");
+    ToolElementKind(design_) = 0;
+    SaveBoard();
   }
   void SaveBoard() {
     FSSpec spec = Spec("board.QBD");
@@ -302,17 +320,7 @@ TEST_F(FootprintScriptTest, TOAndPadValuesChosenFromTheMenusReachThePlacedFootpr
 
 TEST_F(FootprintScriptTest, AReplacedFootprintKeepsTheNetsOfItsPins) {
   WriteLibrary();
-  // Two dual-in-line devices from INT joined by two nets.
-  gCurrentDesign = design_;
-  Generate(9);
-  ASSERT_EQ(PlaceBufferAsDevice(Point{1000, 1000}, true, true, nullptr), noErr);
-  ASSERT_EQ(PlaceBufferAsDevice(Point{1000, 3000}, true, true, nullptr), noErr);
-  Handle u1 = design_->objectListHead, u2 = design_->objectListTail;
-  selection_fixture::AddNet(design_, "N1", u1, 1, u2, 1, {});
-  selection_fixture::AddNet(design_, "N2", u1, 8, u2, 14, {});
-  ASSERT_EQ(connectivity_check::ConnectivityProblems(design_), "");
-  ToolElementKind(design_) = 0;
-  SaveBoard();
+  SaveTwoJoinedDevices();
   auto [code, errors] = Run(std::string("expect-window 264 1\n") +
                             "# EXT1's first footprint (SO14) is the new one\n"
                             "click 264 " +
@@ -368,6 +376,87 @@ TEST_F(FootprintScriptTest, AReplacedFootprintKeepsTheNetsOfItsPins) {
     }
   }
   EXPECT_EQ(onFresh, 2);
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+}
+
+// #1 turned a quarter (rotation cell 2, Edit > Rotate Selected) and moved to
+// the bottom (Edit > Move to other side), saved, then given EXT1's SO14 with
+// Edit > Replace Footprint and saved under another name: the new device
+// stands as #1 stood, its first pad where #1's was, its pads on the bottom
+// pad layer and its pins 2 and 8 the way the quarter turn and the mirror lay
+// them ((h, v) to (v, -h), then h to -h: pin 2 of the small outline, 50 below
+// pin 1, to 50 left of it; pin 8, 200 right and 300 below, to 300 left and
+// 200 above), and the nets' ties on its pads.
+TEST_F(FootprintScriptTest, AReplacedFootprintStandsAsTheTurnedPartOnTheBottomStood) {
+  WriteLibrary();
+  SaveTwoJoinedDevices();
+  auto [code, errors] = Run(std::string("expect-window 264 1\n") +
+                            "# #1 by its first pad, on the top pad layer, a quarter turn and the\n"
+                            "# other side; saved\n"
+                            "click 264 " +
+                            kSelectTool + "\n" +
+                            "click 264 446 26\n"
+                            "click 264 150 139\n"
+                            "click 264 139 24\n"
+                            "choose 2317\n"
+                            "choose 2318\n"
+                            "command 2205\n"
+                            "# found again (the save let go of it), EXT1's SO14 chosen, and the\n"
+                            "# footprint replaced: YES, then Repair; saved as after.QBD\n"
+                            "dialog 137\n  hit 4\n  paste 7 \"#1\"\n  hit 1\nend\n"
+                            "choose 3701\n"
+                            "click 264 " +
+                            kExt1Cell + "\n" +
+                            "choose 6401\n"
+                            "idle\n"
+                            "dialog 303\n  hit 1\nend\n"
+                            "dialog 303\n  hit 1\nend\n"
+                            "choose 2315\n"
+                            "file \"after.QBD\"\n"
+                            "choose 2206\n"
+                            "quit\n");
+  ASSERT_EQ(code, 0) << errors;
+  DesignRecord* before = Saved();
+  ASSERT_NE(before, nullptr);
+  const Handle old = Objects(before).at(0);
+  const Point datum = HandleAs<DesignObject>(old)->datum;
+  EXPECT_EQ(ObjectElement(old, 1)->layer, 9) << "#1 was on the bottom";
+  DisposeDesign(before);
+  DesignRecord* g = scripted_run::OpenSavedDesign(scratch_, "after.QBD");
+  ASSERT_NE(g, nullptr);
+  Handle fresh = 0;
+  for (Handle h : Objects(g))
+    if (String(HandleAs<DesignObject>(h)->name, g->labelPool) == "SO14") fresh = h;
+  ASSERT_NE(fresh, Handle(0));
+  EXPECT_EQ(connectivity_check::P(HandleAs<DesignObject>(fresh)->datum), connectivity_check::P(datum));
+  std::map<std::string, Point> pads;
+  const std::vector<std::string> names = PinNames(g, fresh);
+  for (int16_t i = 0, pin = 0; i < HandleAs<DesignObject>(fresh)->elementCount; ++i) {
+    const DesignElement& e = HandleAs<DesignElement>(HandleAs<DesignObject>(fresh)->elements)[i];
+    if (e.kind < 1 || e.kind > 6) continue;
+    EXPECT_EQ(e.layer, 9) << "pad " << names.at(size_t(pin));
+    pads[names.at(size_t(pin++))] = e.point;
+  }
+  auto from1 = [&](const char* pin) {
+    return std::to_string(pads.at(pin).h - pads.at("1").h) + "," + std::to_string(pads.at(pin).v - pads.at("1").v);
+  };
+  EXPECT_EQ(connectivity_check::P(pads.at("1")), connectivity_check::P(datum));
+  EXPECT_EQ(from1("2"), "-50,0");
+  EXPECT_EQ(from1("8"), "-300,-200");
+  for (const TextRecord* t = g->textListHead; t; t = t->next)
+    if (t->stored.objectIndex == HandleAs<DesignObject>(fresh)->number && t->stored.pinNode == kTextRefDes) {
+      EXPECT_EQ(t->stored.layer, 7) << "the reference text on the bottom side";
+      EXPECT_TRUE(TextFlag(t, kTextDrawLeft)) << "and mirrored";
+    }
+  // N1 on the new pin 1 and N2 on its pin 8, each tie on its pad.
+  std::vector<std::string> onFresh;
+  eco_boards::ForEachTie(g, [&](NetRecord* net, int32_t, TieRecord* tie) {
+    if (Handle(tie->object) != fresh) return;
+    for (const auto& [pin, pad] : pads)
+      if (pad.h == tie->point.h && pad.v == tie->point.v) onFresh.push_back(PStrToString(net->name) + " " + pin);
+  });
+  std::sort(onFresh.begin(), onFresh.end());
+  EXPECT_EQ(onFresh, (std::vector<std::string>{"N1 1", "N2 8"}));
   EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
 }
 

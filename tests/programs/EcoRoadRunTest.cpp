@@ -8,6 +8,7 @@
 // net list compared with what the change should leave.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -483,11 +484,12 @@ struct AsciiPart {
   std::string footprint, datum;
   std::map<std::string, std::string> pads;
 };
-// A net of it: its ties ("R2.2@930,29630", a free tie "via@...") and its
-// count of traces.
+// A net of it: its ties ("R2.2@930,29630", a free tie "via@..."), its
+// count of traces and the points where they end ("930,29630").
 struct AsciiNet {
   std::set<std::string> ties;
   int traces = 0;
+  std::set<std::string> traceEnds;
 };
 struct AsciiBoard {
   std::map<std::string, AsciiPart> parts;
@@ -547,6 +549,8 @@ AsciiBoard ReadAsciiBoard(const std::string& text) {
     } else if (line.rfind("*WIRE", 0) == 0 || line.find(" *WIRE ") != std::string::npos) {
       ++board.nets[net].traces;
     }
+    for (const char* end : {"ENDPT", "LNKSPT"})
+      if (line.find(end) != std::string::npos) board.nets[net].traceEnds.insert(pointAfter(line, end));
   }
   return board;
 }
@@ -556,16 +560,15 @@ std::string AsciiExportSteps(const char* name) {
   return std::string("dialog 1037\n  hit 1\nend\nfile \"") + name + "\"\nchoose 2245\n";
 }
 
-// R2 unpackaged on the sheet and given a footprint of pads 300 apart in its
-// Interface text (its package's are 400 apart): the board gives the device
-// the new footprint where it stands, its first pad where it was, and the
-// traces of its pads go on ending at them; the same file imported again
-// changes nothing, and both sides hold the same parts.
-TEST_F(EcoRoadRun, AFootprintChangeKeepsThePartWhereItStands) {
-  ASSERT_TRUE(road_->Ready());
+// The board's ASCII databases written before and after it imports R2's
+// footprint changed on the sheet (R2 unpackaged and given a footprint of pads
+// 300 apart in its Interface text; its package's are 400 apart), the board's
+// steps made first on the routed board (and saved); the same file imported
+// again changes nothing, and both sides hold the same parts.
+std::pair<AsciiBoard, AsciiBoard> R2sFootprintChangedOnTheSheet(const WalkedRoad& road, const std::string& boardSteps) {
   ScratchFolder scratch;
-  road_->CopyInto(scratch);
-  ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+  road.CopyInto(scratch);
+  EXPECT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
                          "click 101 155 244\nchoose 806\nselect 101\n"
                          "dialog 1005\n  expect-text 4 \"R2\"\n  hit 15\n"
                          "  paste 7 \"SH{PADPR} PN{60} SP{35} HT{300}\"\n  hit 1\nend\n"
@@ -573,18 +576,29 @@ TEST_F(EcoRoadRun, AFootprintChangeKeepsThePartWhereItStands) {
                          "choose 204\nfile \"CHANGE.ECO\"\nchoose 221\nquit\n",
                          {"AMP.SCM"}));
   const std::string importChange = "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\n";
-  ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR,
-                         AsciiExportSteps("BEFORE.ASC") + importChange +
+  EXPECT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                         boardSteps + AsciiExportSteps("BEFORE.ASC") + importChange +
                              "expect-message \"R2 footprint PADPR\"\ncommand 2205\n" + AsciiExportSteps("AFTER.ASC") +
                              "quit\n",
                          {"AMP.QBD"}));
-  ASSERT_TRUE(RunCleanIn(
+  EXPECT_TRUE(RunCleanIn(
       scratch, QUORL_BOARDEDITOR,
       importChange + "expect-item 2205 disabled\nfile \"BOARD.ECO\"\nchoose 2231\ncommand 2205\nquit\n", {"AMP.QBD"}));
   EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), RoadEcoParts(scratch, "CHANGE.ECO"));
+  return {ReadAsciiBoard(ReadWholeFile(scratch.File("BEFORE.ASC"))),
+          ReadAsciiBoard(ReadWholeFile(scratch.File("AFTER.ASC")))};
+}
 
-  const AsciiBoard before = ReadAsciiBoard(ReadWholeFile(scratch.File("BEFORE.ASC")));
-  const AsciiBoard after = ReadAsciiBoard(ReadWholeFile(scratch.File("AFTER.ASC")));
+// A point "h,v" of the ASCII database as numbers.
+std::pair<int, int> AsciiCoordinates(const std::string& point) {
+  return {std::stoi(point), std::stoi(point.substr(point.find(',') + 1))};
+}
+
+// R2 given the new footprint, its datum and first pad where they were and
+// its second pad at the point; the other parts as they were; every net
+// keeps its ties (R2's pin 2 where its pad went) and traces, and every trace
+// ends on a tie of its net.
+void ExpectR2GivenTheNewFootprint(const AsciiBoard& before, const AsciiBoard& after, const std::string& secondPad) {
   ASSERT_EQ(before.parts.count("R2"), 1u);
   ASSERT_EQ(after.parts.count("R2"), 1u);
   const AsciiPart& was = before.parts.at("R2");
@@ -594,23 +608,53 @@ TEST_F(EcoRoadRun, AFootprintChangeKeepsThePartWhereItStands) {
   EXPECT_EQ(is.datum, was.datum);
   ASSERT_EQ(is.pads.size(), 2u);
   EXPECT_EQ(is.pads.at("1"), was.pads.at("1"));
-  const int h = std::stoi(was.pads.at("1")), v = std::stoi(was.pads.at("1").substr(was.pads.at("1").find(',') + 1));
-  EXPECT_EQ(is.pads.at("2"), std::to_string(h + 300) + "," + std::to_string(v));
-  // The other parts stay as they were.
+  EXPECT_EQ(is.pads.at("2"), secondPad);
   for (const char* other : {"R1", "U1"}) {
     EXPECT_EQ(after.parts.at(other).datum, before.parts.at(other).datum) << other;
     EXPECT_EQ(after.parts.at(other).pads, before.parts.at(other).pads) << other;
   }
-  // Every net keeps its ties and traces; R2's pin 2 is where its pad went.
   ASSERT_EQ(after.nets.size(), before.nets.size());
   for (const auto& [name, net] : before.nets) {
     SCOPED_TRACE(name);
-    std::set<std::string> ties;
-    for (const std::string& tie : net.ties) ties.insert(tie.rfind("R2.2@", 0) == 0 ? "R2.2@" + is.pads.at("2") : tie);
+    std::set<std::string> ties, points;
+    for (const std::string& tie : net.ties) ties.insert(tie.rfind("R2.2@", 0) == 0 ? "R2.2@" + secondPad : tie);
     EXPECT_EQ(after.nets.at(name).ties, ties);
     EXPECT_EQ(after.nets.at(name).traces, net.traces);
+    for (const std::string& tie : ties) points.insert(tie.substr(tie.find('@') + 1));
+    for (const std::string& end : after.nets.at(name).traceEnds)
+      EXPECT_EQ(points.count(end), 1u) << "a trace ends at " << end;
   }
   EXPECT_EQ(before.nets.at("GND").ties.count("R2.2@" + was.pads.at("2")), 1u);
+}
+
+// The board gives the device the new footprint where it stands, its first
+// pad where it was, and the traces of its pads go on ending at them.
+TEST_F(EcoRoadRun, AFootprintChangeKeepsThePartWhereItStands) {
+  ASSERT_TRUE(road_->Ready());
+  const auto [before, after] = R2sFootprintChangedOnTheSheet(*road_, "");
+  ASSERT_EQ(before.parts.count("R2"), 1u);
+  const auto [h, v] = AsciiCoordinates(before.parts.at("R2").pads.at("1"));
+  ExpectR2GivenTheNewFootprint(before, after, std::to_string(h + 300) + "," + std::to_string(v));
+}
+
+// R2 turned a quarter on the board first (Edit > Rotate Selected: 90 degrees
+// about the selection), its pads one above the other: the new footprint
+// stands as the part stands, its second pad 300 from the first the way the
+// old second pad lay.
+TEST_F(EcoRoadRun, AFootprintChangeKeepsATurnedPartAsItStands) {
+  ASSERT_TRUE(road_->Ready());
+  const auto [before, after] =
+      R2sFootprintChangedOnTheSheet(*road_, FindOnBoard("R2") +
+                                                "dialog 613\n  hit 5\n  paste 10 \"90\"\n  hit 2\nend\n"
+                                                "choose 2317\n"
+                                                "expect-message \"incremental  rotation\"\n"
+                                                "choose 2205\n");
+  ASSERT_EQ(before.parts.count("R2"), 1u);
+  const auto [h1, v1] = AsciiCoordinates(before.parts.at("R2").pads.at("1"));
+  const auto [h2, v2] = AsciiCoordinates(before.parts.at("R2").pads.at("2"));
+  ASSERT_EQ(h2, h1) << "turned: its pads one above the other";
+  ASSERT_EQ(std::abs(v2 - v1), 400);
+  ExpectR2GivenTheNewFootprint(before, after, std::to_string(h1) + "," + std::to_string(v1 + (v2 > v1 ? 300 : -300)));
 }
 
 // The rows that start on a board made of the lists alone, never

@@ -898,6 +898,10 @@ void CheckAllNets() {
 
 void CheckPinLayers() {
   if (!gCurrentDesign) return;
+  // The pins come device by device, a net's among the others': each net's
+  // links by tie are kept for the whole report (which changes no net), so
+  // that a pin does not walk all the links of its net.
+  NetIndexKeeping keeping;
   std::unordered_set<Handle> seen;
   for (Handle h = gCurrentDesign->objectListHead;
        IsValidHandle(h) && GetHandleSize(h) >= kObjectSize && seen.insert(h).second;) {

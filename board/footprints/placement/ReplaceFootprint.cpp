@@ -1,8 +1,10 @@
 #include "board/footprints/placement/ReplaceFootprint.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "board/database/connectivity/LinkGeometry.h"
@@ -15,15 +17,19 @@
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/texts/PadTexts.h"
+#include "board/editing/transform/Rotation.h"
+#include "board/editing/transform/SideExchange.h"
 #include "board/footprints/creation/ToolObjects.h"
 #include "board/footprints/library/FootprintChannels.h"
 #include "board/footprints/library/PlacementBuffer.h"
 #include "board/footprints/placement/FootprintPlacement.h"
+#include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/designs/LibraryChannels.h"
 #include "board/shell/settings/DefaultsRecord.h"
 #include "kit/BitStrings.h"
 #include "platform/core/Strings.h"
+#include "platform/draw/Geometry.h"
 #include "platform/ui/Windows.h"
 
 namespace {
@@ -36,10 +42,12 @@ struct OldPin {
   std::string name;  // upper-cased
 };
 
-// A device's pin names (upper-cased) by pin index, and its reference text.
+// A device's pin names (upper-cased) by pin index, its reference text, and
+// all its texts.
 struct DeviceTexts {
   std::unordered_map<int16_t, std::string> pins;
   TextRecord* reference = nullptr;
+  std::vector<TextRecord*> all;
 };
 
 // The pin-number texts and the reference-designator text (its kind -1 text
@@ -50,6 +58,7 @@ std::unordered_map<int16_t, DeviceTexts> TextsOf(DesignRecord* g, const std::uno
   for (TextRecord* t = g->textListHead; t; t = t->next) {
     if (!numbers.count(t->stored.objectIndex)) continue;
     DeviceTexts& of = texts[t->stored.objectIndex];
+    of.all.push_back(t);
     if (t->stored.pinNode >= 1 && TextFlag(t, kTextNodeAttrib)) {
       if (of.pins.count(t->stored.pinNode)) continue;
       Str255 s;
@@ -91,6 +100,135 @@ std::unordered_map<Handle, std::vector<OldPin>> PinsOf(DesignRecord* g, const st
     }
   }
   return pins;
+}
+
+// ---- How a device stands -------------------------------------------------------------------
+
+// How a device stands against its footprint as the placement makes it:
+// mirrored left to right or not, then turned by a quarter-turn step (0 for
+// none).
+struct Stance {
+  bool mirrored = false;
+  int16_t turn = 0;
+};
+
+constexpr Point kOrigin{0, 0};
+
+Point Stood(Point p, const Stance& stance) {
+  if (stance.mirrored) RotatePointByStep(&p, kMirrorLeftRight, kOrigin, 0.0);
+  if (stance.turn) RotatePointByStep(&p, stance.turn, kOrigin, 0.0);
+  return p;
+}
+
+std::unordered_map<std::string, int32_t> PadsByName(Handle device, const DeviceTexts& texts);
+
+// The first pad of each pin name of the device, where it lies from the point.
+std::unordered_map<std::string, Point> NamedPadsFrom(Handle device, const DeviceTexts& texts, Point from) {
+  std::unordered_map<std::string, Point> pads;
+  for (const auto& [name, element] : PadsByName(device, texts)) {
+    if (name == "!") continue;  // pads without a pin-number text
+    const Point at = ObjectElement(device, element)->point;
+    pads.emplace(name, Point{int16_t(at.v - from.v), int16_t(at.h - from.h)});
+  }
+  return pads;
+}
+
+// Whether the device stands on the bottom: more of its elements and texts
+// lie on the bottom's pad and side layers than on the top's.
+bool StandsOnBottom(const DesignRecord* g, Handle device, const DeviceTexts& texts) {
+  int32_t balance = 0;
+  auto count = [&](int16_t layer) {
+    const int16_t role = layer >= 1 && layer <= 32 ? g->layerAttributes[layer - 1] : 0;
+    if (role == kRoleBottomPads || role == kRoleBottomSide) ++balance;
+    if (role == kRoleTopPads || role == kRoleTopSide) --balance;
+  };
+  const DesignObject* o = HandleAs<DesignObject>(device);
+  const DesignElement* e = o->elements ? HandleAs<DesignElement>(o->elements) : nullptr;
+  for (int16_t i = 0; e && i < o->elementCount; ++i) count(e[i].layer);
+  for (const TextRecord* t : texts.all) count(t->stored.layer);
+  return balance > 0;
+}
+
+// The stance, about the point, that brings the placed device's pads nearest
+// to the old device's pads of the same names (the least sum of squared
+// distances). Where several do alike (a part of two pins, whose pins a mirror
+// and a turn put in the same places, or a part sharing no pin name with the
+// old one), the one mirrored when the old device stands on the bottom (and
+// not when on top) is taken, and of those the least turn. A part turned by a
+// free angle gets the quarter turn nearest to it.
+Stance StanceLike(Handle old, const DeviceTexts& oldTexts, Handle placed, const DeviceTexts& placedTexts, Point about,
+                  bool onBottom) {
+  const std::unordered_map<std::string, Point> was = NamedPadsFrom(old, oldTexts, about);
+  std::vector<std::pair<Point, Point>> pairs;  // a new pad, and where its name was
+  for (const auto& [name, at] : NamedPadsFrom(placed, placedTexts, about))
+    if (auto found = was.find(name); found != was.end()) pairs.emplace_back(at, found->second);
+  Stance best;
+  best.mirrored = onBottom;
+  int64_t least = INT64_MAX;
+  for (const bool mirrored : {onBottom, !onBottom})
+    for (const int16_t turn :
+         {int16_t(0), int16_t(kRotateQuarter), int16_t(kRotateHalf), int16_t(kRotateQuarterBack)}) {
+      const Stance stance{mirrored, turn};
+      int64_t sum = 0;
+      for (const auto& [at, target] : pairs) {
+        const Point p = Stood(at, stance);
+        const int64_t dh = int64_t(p.h) - target.h, dv = int64_t(p.v) - target.v;
+        sum += dh * dh + dv * dv;
+      }
+      if (sum < least) {
+        least = sum;
+        best = stance;
+      }
+    }
+  return best;
+}
+
+// The placed device and its texts go to the other side as the person's side
+// exchange takes a device there: its pads on the pad layer of the side it is
+// on go to the other side's pad layer, and its elements and texts on the two
+// side layers exchange them. (The mirror is its stance's.)
+void ExchangeSide(DesignRecord* g, Handle device, const DeviceTexts& texts, bool toBottom) {
+  SideExchangeLayers layers;
+  layers.target = LayerOfRoleIn(g->layerAttributes, toBottom ? kRoleBottomPads : kRoleTopPads);
+  layers.a = LayerOfRoleIn(g->layerAttributes, kRoleTopSide);
+  layers.b = LayerOfRoleIn(g->layerAttributes, kRoleBottomSide);
+  const int16_t from = layers.target ? LayerOfRoleIn(g->layerAttributes, toBottom ? kRoleTopPads : kRoleBottomPads) : 0;
+  DesignObject* o = HandleAs<DesignObject>(device);
+  DesignElement* e = o->elements ? HandleAs<DesignElement>(o->elements) : nullptr;
+  for (int16_t i = 0; e && i < o->elementCount; ++i)
+    e[i].layer = from ? layers.ElementLayer(e[i].layer, from) : layers.TextLayer(e[i].layer);
+  for (TextRecord* t : texts.all) t->stored.layer = layers.TextLayer(t->stored.layer);
+  const uint32_t added = LayerBit(layers.a) | LayerBit(layers.b) | LayerBit(layers.target);
+  StoreLayerSet(o->layers, LoadLayerSet(o->layers) | added);
+  StoreLayerSet(g->textLayerSet, LoadLayerSet(g->textLayerSet) | added);
+}
+
+// The device and its texts turned into the stance about the point, as the
+// person's own mirror and quarter turns turn them.
+void Stand(Handle device, const DeviceTexts& texts, Point about, const Stance& stance) {
+  if (!stance.mirrored && !stance.turn) return;
+  const Point toOrigin{int16_t(-about.v), int16_t(-about.h)};
+  OffsetObjectElements(toOrigin, device, nullptr, nullptr, nullptr);
+  for (TextRecord* t : texts.all) OffsetRect(&t->stored.bounds, toOrigin.h, toOrigin.v);
+  for (const int16_t step : {stance.mirrored ? int16_t(kMirrorLeftRight) : int16_t(0), stance.turn}) {
+    if (!step) continue;
+    RotateObject(device, step, kOrigin, 0.0);
+    for (TextRecord* t : texts.all) RotateTextRecord(t, step, kOrigin, 0.0);
+  }
+  OffsetObjectElements(about, device, nullptr, nullptr, nullptr);
+  for (TextRecord* t : texts.all) OffsetRect(&t->stored.bounds, about.h, about.v);
+}
+
+// The placed device, placed where the old one stands, stands as it does:
+// on its side, mirrored and turned as the old device's pads show, about the
+// placed device's datum (the old one's reference point, so that a first pad
+// there stays).
+void StandLikeOld(DesignRecord* g, Handle old, const DeviceTexts& oldTexts, Handle placed,
+                  const DeviceTexts& placedTexts) {
+  const bool onBottom = StandsOnBottom(g, old, oldTexts);
+  if (onBottom != StandsOnBottom(g, placed, placedTexts)) ExchangeSide(g, placed, placedTexts, onBottom);
+  const Point about = HandleAs<DesignObject>(placed)->datum;
+  Stand(placed, placedTexts, about, StanceLike(old, oldTexts, placed, placedTexts, about, onBottom));
 }
 
 bool BufferHasPads() {
@@ -226,6 +364,8 @@ void ExchangeDeviceFootprints(const std::vector<FootprintExchange>& exchanges, b
     static const DeviceTexts kNone;
     auto of = texts.find(HandleAs<DesignObject>(x.placed)->number);
     const DeviceTexts& placedTexts = of == texts.end() ? kNone : of->second;
+    auto was = texts.find(HandleAs<DesignObject>(x.old)->number);
+    StandLikeOld(g, x.old, was == texts.end() ? kNone : was->second, x.placed, placedTexts);
     ReattachPins(g, pins[x.old], x.placed, placedTexts, &moved);
     Str255 reference;
     GetNameEntryPString(HandleAs<DesignObject>(x.old)->refDes, g->labelPool, reference);

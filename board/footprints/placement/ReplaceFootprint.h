@@ -1,8 +1,9 @@
 // Edit > Replace Footprint: the design's current device gets the footprint
 // selected on the current library channel (or the internal footprint when
 // INT is current) and keeps its connections where the new footprint has pins
-// of the same names (compared without regard to case): each pin tie moves to
-// the new pad of its name, and a pin whose name the new footprint lacks is
+// of the same names (compared without regard to case): the new device stands
+// as the old one stood (its side, mirror and quarter turn), each pin tie moves
+// to the new pad of its name, and a pin whose name the new footprint lacks is
 // left in its net as a free tie. The person decides whether the new device
 // continues the old one's identity (Repair: its master reference) or is a
 // new part (New); the reference designator carries over either way.
@@ -30,7 +31,11 @@ struct FootprintExchange {
   Handle old;
   Handle placed;
 };
-// Each placed device takes its old device's place: the old one's pin ties go
+// Each placed device takes its old device's place, standing as it stood: on
+// its side of the board (its pads and side layers exchanged as a side
+// exchange does) and mirrored and turned by quarter turns about its datum (the
+// point it was placed at, the old one's reference point) so that its pads lie
+// nearest the old pads of the same names. Then the old one's pin ties go
 // to the new pads of their pins' names (compared without regard to case),
 // their traces' ends with them, and a pin the new footprint lacks stays in
 // its net as a free tie; the old reference designator carries over and,

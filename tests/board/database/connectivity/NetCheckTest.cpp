@@ -393,6 +393,32 @@ TEST(NetCheck, WrongLayerPins) {
   EXPECT_EQ(DefaultHookReports().size(), 2u);
 }
 
+// The wrong-layer report (the first net step of Verify Current Design) over
+// one net of many pins, each joined to the next by a trace: the links at each
+// pin are looked up in the net's index, kept for the whole report, not found
+// by a walk of all the net's links per pin, so that twice the pins cost about
+// twice the records walked (each pin walking its net made it four times).
+TEST(NetCheck, TheWrongLayerReportWalksABigNetInWorkThatGrowsWithIt) {
+  auto walked = [](int32_t pins) {
+    TestBoard board;
+    board.Design()->fabTools[0].bits[0] = 0xE0;  // a tool of layers 1 and 2
+    const int32_t n = board.AddNet("BIG");
+    int32_t last = 0;
+    for (int32_t i = 0; i < pins; ++i) {
+      const int32_t pin = board.AddPin(n, Pt(100 * (i / 50), 100 * (i % 50)));
+      if (last) board.AddTrace(n, last, pin);
+      last = pin;
+    }
+    const uint64_t before = NetRecordsWalked();
+    CheckPinLayers();
+    EXPECT_TRUE(DefaultHookReports().empty()) << "every pin is met on its own layer";
+    return NetRecordsWalked() - before;
+  };
+  const uint64_t small = walked(200), large = walked(400);
+  EXPECT_GT(small, 0u);
+  EXPECT_LE(large, 2 * small + 64) << small << " and " << large << " records walked";
+}
+
 TEST(NetCheck, FullCheckNamesAndPlanes) {
   TestBoard board;
   int32_t first = board.AddNet("");

@@ -13,6 +13,7 @@
 #include "board/footprints/placement/ReplaceFootprint.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/ConnectivityCheck.h"
+#include "tests/board/support/DeviceStance.h"
 #include "tests/board/support/FootprintFixture.h"
 #include "tests/board/support/SelectionFixture.h"
 #include "tests/support/QtKeyboard.h"
@@ -402,6 +403,9 @@ class ReplaceTest : public PlacementTest {
  protected:
   void SetUp() override {
     PlacementTest::SetUp();
+    Build();
+  }
+  void Build() {
     Generate(9);
     u1_ = Place(Pt(1000, 1000));
     u2_ = Place(Pt(1000, 3000));
@@ -552,6 +556,49 @@ TEST_F(ReplaceTest, AFailedPlacementLeavesTheOldDevice) {
   EXPECT_NE(LastObject(g_), u2_);
   EXPECT_EQ(CountObjects(g_), 2);
   EXPECT_EQ(ConnectivityProblems(g_), "");
+}
+
+// A device turned by any quarter turn on either side of the board (or by the
+// free quarter turn that Edit > Rotate Selected gives by default) keeps its
+// stance when its footprint is replaced: the new device stands about the old
+// datum as the new footprint stands when the person stands it so, pads,
+// layers and texts, and the traces of its pins end on their pads.
+TEST_F(ReplaceTest, TheNewDeviceStandsAsTheOldOneStood) {
+  using device_stance::Stance;
+  std::vector<std::pair<Stance, Stance>> rows;
+  for (const Stance& stance : device_stance::kQuarterStances) rows.emplace_back(stance, stance);
+  rows.push_back({{"on top, turned by a free 90 degrees", false, kRotateFree, 90},
+                  {"a quarter turn clockwise", false, kRotateQuarterBack}});
+  for (const auto& [stance, like] : rows) {
+    SCOPED_TRACE(stance.what);
+    DisposeDesign(g_);
+    g_ = Design(0, 2);
+    Build();
+    device_stance::StandDevice(g_, u1_, stance);
+    const Point datum = HandleAs<DesignObject>(u1_)->datum;
+    // A small outline of 14 pins on the top pad layer: the same names, other
+    // places, and pads that a side exchange takes to the bottom pad layer.
+    gSoicPinsPerSide = 7;
+    gSurfaceMountTool = 1;
+    DrawFields(g_)->currentLayer = selection_fixture::kPadLayer;
+    Generate(23);
+    DrawFields(g_)->currentLayer = 2;
+    gSurfaceMountTool = 0;
+    const Handle likeIt = Place(Pt(5000, 5000));
+    device_stance::StandDevice(g_, likeIt, like);
+    MakeCurrent(u1_);
+    ReplaceFootprint();
+    const Handle fresh = LastObject(g_);
+    ASSERT_NE(fresh, likeIt);
+    EXPECT_EQ(connectivity_check::P(HandleAs<DesignObject>(fresh)->datum), connectivity_check::P(datum));
+    EXPECT_EQ(device_stance::PadsFromDatum(g_, fresh), device_stance::PadsFromDatum(g_, likeIt));
+    for (auto [net, pin] : {std::pair{n1_, "1"}, std::pair{n2_, "8"}}) {
+      const TieRecord* tie = TieOf(net, 0);
+      ASSERT_EQ(Handle(tie->object), fresh) << pin;
+      EXPECT_EQ(connectivity_check::P(tie->point), connectivity_check::P(PadNamed(fresh, pin)->point)) << pin;
+    }
+    EXPECT_EQ(ConnectivityProblems(g_), "");
+  }
 }
 
 }  // namespace

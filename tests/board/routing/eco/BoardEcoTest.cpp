@@ -28,6 +28,7 @@
 #include "board/routing/hooks/RoutingHooks.h"
 #include "board/routing/netlist/NetListImport.h"
 #include "board/routing/netlist/PartsListImport.h"
+#include "board/shell/designs/DesignBounds.h"
 #include "board/shell/designs/DesignCreation.h"
 #include "board/shell/designs/DesignState.h"
 #include "board/shell/dialogs/CommonDialogs.h"
@@ -35,6 +36,7 @@
 #include "platform/testing/ScriptedFiles.h"
 #include "platform/testing/Testing.h"
 #include "tests/board/support/BoardGenerator.h"
+#include "tests/board/support/DeviceStance.h"
 #include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/EcoChanges.h"
 #include "tests/board/support/EditingTestSupport.h"
@@ -548,6 +550,51 @@ TEST_F(BoardEcoTest, AChangedFootprintIsGivenWhereThePartStands) {
   MarkDesignClean();
   Import(file);
   EXPECT_FALSE(IsDesignChanged());
+}
+
+// A part stood by any quarter turn on either side of the board keeps its
+// stance when the file changes its footprint: the new device stands about
+// the old datum as the new footprint stands when the person stands it so
+// (a part of two pins, which a mirror and a turn put alike, mirrored as the
+// side it is on), and the traces of its pins still end on their pads; the
+// same file again changes nothing.
+TEST_F(BoardEcoTest, AChangedFootprintIsGivenToATurnedPartAsItStands) {
+  gRoutingHooks.ecoPlacePart = PlaceWiderPart;
+  for (const device_stance::Stance& stance : device_stance::kQuarterStances) {
+    SCOPED_TRACE(stance.what);
+    // The new footprint as the person stands it, in a design of its own.
+    DesignRecord* other = NewDesignWindow();
+    gCurrentDesign = other;
+    Str255 none, reference, description;
+    CToPStr("", none);
+    CToPStr("C9", reference);
+    CToPStr("CAP300", description);
+    ASSERT_TRUE(PlaceWiderPart(none, reference, description, none, 0, 0, 0));
+    const Handle likeIt = other->objectListTail;
+    OffsetObjectElements(Point{3000, 3000}, likeIt, other->textListHead, nullptr, nullptr);
+    device_stance::StandDevice(other, likeIt, stance);
+
+    design_ = NewDesignWindow();
+    board_ = eco_boards::Build(design_);
+    FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &design_->fileSpec);
+    device_stance::StandDevice(design_, board_.c1, stance);
+    MarkDesignClean();
+    const Point datum = HandleAs<DesignObject>(board_.c1)->datum;
+    eco_boards::EcoFile file = eco_boards::FileOf(design_);
+    file.Find("C1")->package = "CAP300";
+    Import(file);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    const Handle c1 = DeviceNamed("C1");
+    ASSERT_NE(c1, 0u);
+    EXPECT_TRUE(SamePoint(HandleAs<DesignObject>(c1)->datum, datum));
+    EXPECT_EQ(device_stance::PadsFromDatum(design_, c1), device_stance::PadsFromDatum(other, likeIt));
+    const std::vector<std::string> ties = PinTiesOf(design_, c1);
+    EXPECT_EQ(ties.size(), 2u);
+    for (const std::string& tie : ties) EXPECT_EQ(tie.find(' '), std::string::npos) << tie;
+    MarkDesignClean();
+    Import(file);
+    EXPECT_FALSE(IsDesignChanged());
+  }
 }
 
 // A footprint the board cannot make leaves the part as it is, and the
