@@ -385,6 +385,50 @@ int32_t LayRatLine(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_
   return link;
 }
 
+int32_t ReconnectNetsApart(ElementArray netStore, int16_t ratsLayer) {
+  if (!netStore) return 0;
+  std::vector<int32_t> apart;
+  std::vector<int32_t> parent;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(netStore, &n, &p)) {
+    const auto* net = static_cast<const NetRecord*>(p);
+    if (!net->ties) continue;
+    // The ties by the groups the links make (a root is the smallest member).
+    int32_t most = 0;
+    for (int32_t t = 0; NextUsedElement(net->ties, &t, nullptr);) most = t;
+    parent.assign(size_t(most) + 1, 0);
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&](int32_t x) {
+      while (parent[size_t(x)] != x) x = parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
+      return x;
+    };
+    int32_t l = 0;
+    void* q = nullptr;
+    while (net->links && NextUsedElement(net->links, &l, &q)) {
+      const auto* link = static_cast<const LinkRecord*>(q);
+      const int32_t a = int32_t(link->startTie), b = int32_t(link->endTie);
+      if (a <= 0 || b <= 0 || size_t(a) >= parent.size() || size_t(b) >= parent.size()) continue;
+      const int32_t ra = root(a), rb = root(b);
+      parent[size_t(std::max(ra, rb))] = std::min(ra, rb);
+    }
+    // The pins of parts: apart when they lie in more than one group.
+    int32_t first = 0, t = 0;
+    bool isApart = false;
+    while (!isApart && NextUsedElement(net->ties, &t, &q)) {
+      const auto* tie = static_cast<const TieRecord*>(q);
+      if (tie->kind != kTiePin || !tie->object) continue;
+      if (!first)
+        first = root(t);
+      else
+        isApart = root(t) != first;
+    }
+    if (isApart) apart.push_back(n);
+  }
+  for (int32_t net : apart) ReconnectRatLines(netStore, net, ratsLayer);
+  return int32_t(apart.size());
+}
+
 void ReconnectRatLines(ElementArray netStore, int32_t netIndex, int16_t ratsLayer) {
   if (!netStore) return;
   RatContext c;

@@ -65,6 +65,14 @@ struct RatContext {
 // less) on the layer.
 void ReconnectRatLines(ElementArray netStore, int32_t netIndex, int16_t ratsLayer);
 
+// Rebuilds the rat lines (as ReconnectRatLines does) of every net whose links
+// leave its pins apart: a pin that nothing joins, or groups of pins that no
+// link joins to one another (a file whose net holds pins and no traces or
+// rat lines). A net whose pins are all joined keeps its links as they are.
+// The work grows with the nets' ties and links, and with the rebuilds. The
+// number of nets rebuilt.
+int32_t ReconnectNetsApart(ElementArray netStore, int16_t ratsLayer);
+
 // One rat line between two ties of the net that no link joins yet, of the
 // defaults' width on the layer: its index, 0 when it cannot be made.
 int32_t LayRatLine(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_t tieB, int16_t ratsLayer);
