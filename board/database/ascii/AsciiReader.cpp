@@ -31,7 +31,6 @@
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
-#include "board/database/connectivity/RatLines.h"
 #include "board/database/files/DesignFile.h"
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
@@ -1855,11 +1854,6 @@ OSErr ImportBoardAsciiBytes(const void* bytes, int32_t length, const FSSpec* spe
 void ValidateBoardAsciiDesign(DesignRecord* g) {
   if (!g) return;
   gCurrentDesign = g;
-  // Pins that a file's net holds and nothing joins (an earlier version wrote
-  // such nets, or a hand did) stay in their net, joined by rat lines as the
-  // net-list import lays them, instead of leaving it in the check; on the
-  // layer the read and its check take rat lines to lie on.
-  ReconnectNetsApart(g->netStore, gRatsNestLayer);
   CheckAllNets();
   RebuildNetNumbers();
   UpdateAllObjectLayerSets(g);
