@@ -12,12 +12,6 @@
 //   SettleNetAfterCut(store, netIndex, bridges, ratsLayer);
 //
 // A pin that leaves its net while its part stays (an engineering change
-// takes it off, or its part's new footprint lacks it) goes the same way:
-//
-//   TakePinOffNet(net, tie, &bridges);  // for each pin the net loses
-//   SettleNetAfterCut(store, netIndex, bridges, ratsLayer);
-//
-// A pin that leaves its net while its part stays (an engineering change
 // takes it off, or its part's new footprint lacks it) goes the same way, and
 // only the places it left are checked:
 //
@@ -55,13 +49,6 @@ class CutNetBridges {
   std::vector<Point> points_;
   std::vector<std::pair<int32_t, int32_t>> ends_;
 };
-
-// Takes a pin's tie off the net as a revised net list takes a pin it no
-// longer names: a tie on two traces or more stays as a via that joins them
-// (the rat lines to it go, and the pad leaves the net); any other tie goes
-// with its links. The tie is noted in the bridges first. Also for the free
-// tie a pin left behind when its part lost the pin.
-void TakePinOffNet(NetRecord* net, int32_t tie, CutNetBridges* bridges);
 
 // Takes a pin's tie off the net as a revised net list takes a pin it no
 // longer names: a tie on two traces or more stays as a via that joins them

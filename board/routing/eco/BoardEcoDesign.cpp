@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <set>
 #include <vector>
@@ -165,12 +166,15 @@ EcoNetBoundsLater::~EcoNetBoundsLater() {
 
 void PayEcoNetBounds(int32_t slot) { PayNetBounds(slot); }
 
-EcoPinsTakenTogether::EcoPinsTakenTogether() { ++gTakenLater; }
+EcoPinsTakenTogether::EcoPinsTakenTogether() : unwinding_(std::uncaught_exceptions()) { ++gTakenLater; }
 
 EcoPinsTakenTogether::~EcoPinsTakenTogether() {
   if (--gTakenLater > 0) return;
   std::map<int32_t, CutNetBridges> taken;
   taken.swap(gPinsTaken);
+  // A failure unwinding through here leaves the nets as they are: the import
+  // is incomplete, and settling could fail again on the way out.
+  if (std::uncaught_exceptions() > unwinding_) return;
   for (const auto& [slot, bridges] : taken) SettleNet(slot, bridges);
 }
 

@@ -43,14 +43,18 @@ void PayEcoNetBounds(int32_t slot);
 // traces or more, else goes with its links; the pins it joined stay joined,
 // by their copper or by new rat lines on the layer slot where only it joined
 // them. While one of these lives, each net is settled so once for all the
-// pins taken off it, when it ends, instead of once per pin. A net left with
-// no pin goes (EcoNetLeftEmpty tells of it afterwards).
+// pins taken off it, when it ends, instead of once per pin (a failure
+// unwinding through it leaves them unsettled). A net left with no pin goes
+// (EcoNetLeftEmpty tells of it afterwards).
 class EcoPinsTakenTogether {
  public:
   EcoPinsTakenTogether();
   ~EcoPinsTakenTogether();
   EcoPinsTakenTogether(const EcoPinsTakenTogether&) = delete;
   EcoPinsTakenTogether& operator=(const EcoPinsTakenTogether&) = delete;
+
+ private:
+  int unwinding_;
 };
 // The tie of the net (a pin's, or the free tie a pin left behind) taken off
 // as above.
