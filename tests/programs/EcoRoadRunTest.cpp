@@ -1162,4 +1162,192 @@ TEST_F(ListsRoadRun, R4DeletedOnTheBoardLeavesGndOnBothSheetsAndR3InMid2) {
     ImportAndCompare(*project_, kTwoSheetProject, kSecondSheetR4, board, expected);
 }
 
+// ---- Pins taken off a net, moved to another, or dropped by a footprint -------------
+
+// A board's nets as its ASCII database holds them, a line each: the name, the
+// ties ("R1.2@530,29630", a free tie "via@...") and the count of traces and
+// rat lines.
+std::string AsciiNetsText(const AsciiBoard& board) {
+  std::string text;
+  for (const auto& [name, net] : board.nets) {
+    text += name + ":";
+    for (const std::string& tie : net.ties) text += " " + tie;
+    text += " (" + std::to_string(net.traces) + ")\n";
+  }
+  return text;
+}
+
+// The board editor's steps that import the ECO file into the design open in
+// front (checking the messages given), write the result as the ASCII
+// database of the name, and open the design of the name again without
+// saving (the next row's).
+std::string ImportEcoAndWriteSteps(const std::string& eco, const std::string& ascii, const std::string& expect,
+                                   const std::string& next) {
+  return "file \"" + eco + "\"\ndialog 166\n  hit 1\nend\nchoose 2253\n" + expect + AsciiExportSteps(ascii.c_str()) +
+         "dialog 260\n  hit 2\nend\nchoose 2203\nfile \"" + next + "\"\nchoose 2202\n";
+}
+
+// The same for the net lists imported one after the other with "Revise to
+// Match New List" (the first asked whether its source, which the design
+// opened again no longer remembers, may be taken).
+std::string ReviseAndWriteSteps(const std::vector<std::string>& lists, const std::string& ascii,
+                                const std::string& next) {
+  std::string steps;
+  for (size_t k = 0; k < lists.size(); ++k)
+    steps += "dialog 608\n  hit 7\n  hit 1\nend\nfile \"" + lists[k] + "\"\ndialog 606\n  hit 1\nend\n" +
+             (k == 0 ? "dialog 303\n  expect-text 3 \"The schematic source name does not match the previous input "
+                       "source name. Do you wish to continue?\"\n  hit 1\nend\n"
+                     : "") +
+             "choose 2256\n";
+  return steps + AsciiExportSteps(ascii.c_str()) + "dialog 260\n  hit 2\nend\nchoose 2203\nfile \"" + next +
+         "\"\nchoose 2202\n";
+}
+
+// R2's pin 1 taken off MID on the sheet (the wire from MID's junction to it
+// deleted: MID holds R1.2 and U1.3) and then moved to GND (a wire drawn from
+// its free end round R2 onto GND's wire), and U1 unpackaged and given a
+// 6-pin VDIP in its Interface text, whose pins hold the op-amp's three alone:
+// U1's pins 4 and 8 leave GND and +5V, and pin 8 is one the new footprint
+// lacks. One run of the sheet writes the ECO files and net lists; one run of
+// the board editor imports each ECO file into the unrouted and the routed
+// board of the lists, and into both once synchronised with the sheet's ECO
+// (the parts then carry the sheet's keys), and each net list with "Revise to
+// Match New List" into the unrouted and the routed board; every result is
+// written as the ASCII database, read back by the board editor and written
+// again. Each ECO import asks nothing (a question to delete a net, or to
+// revert, would stop the run) and leaves the nets as the net lists' Revise
+// leaves them: MID keeps R1.2 and U1.3 joined, by its traces through a via
+// where R2's pin was on the routed board, by a rat line on the unrouted one;
+// a moved pin joins GND. (Revise with the list of the moved pin alone would
+// merge MID into GND, asking which name survives: the lists are revised with
+// the pin taken off first, then moved.) The footprint leaves +5V with R1's
+// pin alone and no via where U1's pin 8 was, and the same file imported again
+// changes nothing.
+TEST_F(ListsRoadRun, PinsTakenOffMovedOrLackedByAFootprintLeaveTheirNetsJoinedAsARevisedNetListDoes) {
+  ASSERT_TRUE(sheet_->Ready());
+  ScratchFolder scratch;
+  sheet_->CopyInto(scratch);
+  // Sheet pixels: the drawing from (50, 34), one pixel a point. R2's pin 1
+  // wire runs from MID's junction (155, 194) down to the pin's free end
+  // (155, 224); GND's wire from R2's pin 2 (155, 264) down to its symbol
+  // (155, 284); U1's body lies right of (250, 204).
+  const std::string wireTool = "click 101 16 103\nclick 101 36 14\n";
+  ASSERT_TRUE(
+      RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                 "file \"SYNC.ECO\"\nchoose 221\n"
+                 "click 101 155 210\nchoose 305\n"
+                 "file \"OFF.ECO\"\nchoose 221\n" +
+                     NetListSteps("OFF.NET") + wireTool +
+                     "click 101 155 224\nclick 101 135 224\nclick 101 135 279\nclick 101 155 279\n"
+                     "key 101 escape\n"
+                     "file \"MOVED.ECO\"\nchoose 221\n" +
+                     NetListSteps("MOVED.NET") +
+                     "dialog 1042\n  hit 3\nend\nclose 101\n"
+                     "file \"AMP.SCM\"\nchoose 202\n"
+                     "click 101 260 204\nchoose 806\nselect 101\n"
+                     "dialog 1005\n  expect-text 4 \"U1\"\n  hit 15\n  paste 7 \"SH{VDIP} PN{6} SP{300}\"\n  hit "
+                     "1\nend\n"
+                     "click 101 260 204 double\nselect 101\n"
+                     "file \"VDIP6.ECO\"\nchoose 221\n"
+                     "dialog 1042\n  hit 3\nend\nquit\n",
+                 {"AMP.SCM"}));
+  EXPECT_EQ(
+      NetListBody(scratch, "OFF.NET"),
+      "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n/END.\r\n");
+  EXPECT_EQ(
+      NetListBody(scratch, "MOVED.NET"),
+      "+5V\tR1\t1\r\n\tU1\t8\r\nGND\tR2\t1\r\n\tR2\t2\r\n\tU1\t4\r\nMID\tR1\t2\r\n\tU1\t3\r\nN:1\tU1\t1\r\n\tU1\t2\r\n/"
+      "END.\r\n");
+
+  // Each row: the board, the ECO file, the messages its import gives, and
+  // the ASCII database of the lists' Revise that it must equal (none for the
+  // footprint's, checked on its own below).
+  struct Row {
+    std::string board, eco, expect, revised;
+  };
+  const std::vector<Row> rows = {
+      {"AMP.QBD", "OFF.ECO", "expect-message \"R2.1 off net MID\"\n", "U-OFF-NET.ASC"},
+      {"AMP.QBD", "MOVED.ECO", "expect-message \"part of net MID joins GND\"\n", "U-MOVED-NET.ASC"},
+      {"ROUTED.QBD", "OFF.ECO", "", "R-OFF-NET.ASC"},
+      {"ROUTED.QBD", "MOVED.ECO", "", "R-MOVED-NET.ASC"},
+      {"S-AMP.QBD", "OFF.ECO", "", "U-OFF-NET.ASC"},
+      {"S-AMP.QBD", "MOVED.ECO", "", "U-MOVED-NET.ASC"},
+      {"S-ROUTED.QBD", "OFF.ECO", "", "R-OFF-NET.ASC"},
+      {"S-ROUTED.QBD", "MOVED.ECO", "", "R-MOVED-NET.ASC"},
+      {"S-ROUTED.QBD", "VDIP6.ECO",
+       "expect-message \"U1 footprint VDIP\"\nexpect-message \"U1.8 off net +5V\"\n"
+       "file \"VDIP6.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\nexpect-message \"nothing was changed\"\n",
+       ""},
+  };
+  auto ascii = [](size_t k) { return "ECO" + std::to_string(k) + ".ASC"; };
+  // The boards synchronised with the sheet, each written as it stands.
+  std::string steps;
+  for (const std::string board : {"AMP", "ROUTED"})
+    steps += "file \"" + board +
+             ".QBD\"\nchoose 2202\nfile \"SYNC.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\nfile \"S-" + board +
+             ".QBD\"\nchoose 2206\n" + AsciiExportSteps(("S-" + board + ".ASC").c_str()) + "choose 2203\n";
+  steps += "file \"AMP.QBD\"\nchoose 2202\n" + ReviseAndWriteSteps({"OFF.NET"}, "U-OFF-NET.ASC", "AMP.QBD") +
+           ReviseAndWriteSteps({"OFF.NET", "MOVED.NET"}, "U-MOVED-NET.ASC", "ROUTED.QBD") +
+           ReviseAndWriteSteps({"OFF.NET"}, "R-OFF-NET.ASC", "ROUTED.QBD") +
+           ReviseAndWriteSteps({"OFF.NET", "MOVED.NET"}, "R-MOVED-NET.ASC", rows.front().board);
+  for (size_t k = 0; k < rows.size(); ++k)
+    steps += ImportEcoAndWriteSteps(rows[k].eco, ascii(k), rows[k].expect,
+                                    k + 1 < rows.size() ? rows[k + 1].board : ascii(0));
+  // Each result read back from its ASCII database and written again.
+  for (size_t k = 0; k < rows.size(); ++k)
+    steps += AsciiExportSteps(("READ" + ascii(k)).c_str()) + "dialog 260\n  hit 2\nend\nchoose 2203\n" +
+             (k + 1 < rows.size() ? "file \"" + ascii(k + 1) + "\"\nchoose 2202\n" : "");
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR, steps + "quit\n"));
+
+  auto read = [&](const std::string& name) { return ReadAsciiBoard(ReadWholeFile(scratch.File(name))); };
+  for (size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE(rows[k].board + " " + rows[k].eco);
+    const AsciiBoard result = read(ascii(k));
+    EXPECT_EQ(AsciiNetsText(read("READ" + ascii(k))), AsciiNetsText(result)) << "read back";
+    if (!rows[k].revised.empty()) {
+      EXPECT_EQ(AsciiNetsText(result), AsciiNetsText(read(rows[k].revised)));
+    }
+  }
+
+  // What the lists' Revise leaves, against the boards as they were: MID
+  // keeps R1.2 and U1.3, joined by a rat line or by its two traces through a
+  // via where R2.1 was; a moved R2.1 joins GND by one more link.
+  for (const char* routed : {"", "ROUTED"}) {
+    SCOPED_TRACE(routed);
+    const AsciiBoard before = read(std::string("S-") + (*routed ? "ROUTED" : "AMP") + ".ASC");
+    const std::string r21 = before.parts.at("R2").pads.at("1");
+    const std::set<std::string> mid = {"R1.2@" + before.parts.at("R1").pads.at("2"),
+                                       "U1.3@" + before.parts.at("U1").pads.at("3")};
+    for (const char* change : {"OFF", "MOVED"}) {
+      SCOPED_TRACE(change);
+      const AsciiBoard revised = read(std::string(*routed ? "R-" : "U-") + change + "-NET.ASC");
+      std::set<std::string> ties = mid;
+      if (*routed) ties.insert("via@" + r21);
+      EXPECT_EQ(revised.nets.at("MID").ties, ties);
+      EXPECT_EQ(revised.nets.at("MID").traces, *routed ? 2 : 1);
+      std::set<std::string> gnd = before.nets.at("GND").ties;
+      if (std::string(change) == "MOVED") gnd.insert("R2.1@" + r21);
+      EXPECT_EQ(revised.nets.at("GND").ties, gnd);
+      EXPECT_EQ(revised.nets.at("GND").traces, before.nets.at("GND").traces + (std::string(change) == "MOVED"));
+    }
+  }
+
+  // The footprint: U1 a 6-pin VDIP where it stood; +5V keeps R1.1 alone,
+  // without U1.8's trace or a via where the pin was, GND keeps R2.2 alone;
+  // the other nets keep their ties and traces.
+  const AsciiBoard before = read("S-ROUTED.ASC");
+  const AsciiBoard after = read(ascii(rows.size() - 1));
+  EXPECT_EQ(after.parts.at("U1").footprint, "VDIP\t6\t300\t");
+  EXPECT_EQ(after.parts.at("U1").pads.size(), 6u);
+  EXPECT_EQ(after.parts.at("U1").datum, before.parts.at("U1").datum);
+  EXPECT_EQ(after.nets.at("+5V").ties, std::set<std::string>{"R1.1@" + before.parts.at("R1").pads.at("1")});
+  EXPECT_EQ(after.nets.at("+5V").traces, 0);
+  EXPECT_EQ(after.nets.at("GND").ties, std::set<std::string>{"R2.2@" + before.parts.at("R2").pads.at("2")});
+  EXPECT_EQ(after.nets.at("GND").traces, 0);
+  for (const char* net : {"MID", "N:1"}) {
+    EXPECT_EQ(after.nets.at(net).ties, before.nets.at(net).ties) << net;
+    EXPECT_EQ(after.nets.at(net).traces, before.nets.at(net).traces) << net;
+  }
+}
+
 }  // namespace

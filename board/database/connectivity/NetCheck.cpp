@@ -14,6 +14,7 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/connectivity/RatLines.h"
 #include "board/database/hooks/DatabaseHooks.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/FabTools.h"
@@ -885,6 +886,14 @@ void CheckAllNets() {
     }
     int16_t layer;
     FindPlaneLayerForNet(net, &layer);
+    // Pins that the net holds and nothing joins (a file written so, or a net
+    // an earlier version's engineering change left apart) stay in it, joined
+    // by rat lines as the net-list import lays them, instead of leaving it in
+    // the tie pass (a net of them all went without a word); ties on one
+    // point are one first, as the check makes them.
+    if (MergeCoincidentTies(net, kWholeBoard)) net = GetNet(gCurrentDesign->netStore, index);
+    if (JoinNetPinsApart(gCurrentDesign->netStore, index, gRatsNestLayer))
+      net = GetNet(gCurrentDesign->netStore, index);
     CheckNet(&net, false, true, true, Rect{0, 0, 0, 0});
   }
   // The check deletes ties that no pin of theirs confirms; a pin element that

@@ -55,7 +55,9 @@ int16_t CheckNetKeepingPins(NetRecord** net, const Rect& area);
 uint64_t CheckedNetRecordsWalked();
 // Every net of the current design, with the naming rules on top, under a
 // OnePinNetsKept: the whole design's check, on reading a design and in its
-// validation, takes no net's only pin.
+// validation, takes no net's only pin; and the pins of a net that its links
+// leave apart are joined by rat lines first (JoinNetPinsApart), so that no
+// pin leaves its net for want of a link.
 void CheckAllNets();
 // The tie's connection count and pad; removes a tie without links, a via
 // with one link, and a via between two links on one layer (joining them).

@@ -5,7 +5,10 @@
 #include <limits>
 #include <numeric>
 #include <unordered_map>
+#include <vector>
 
+#include "board/database/connectivity/ConnectivityInternal.h"
+#include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetIndex.h"
@@ -241,6 +244,32 @@ void RejoinSides(ElementArray store, int32_t netIndex, const CutNetBridges& brid
   }
 }
 
+// The check of the places taken, keeping the pins: each tie left where one
+// was taken and each tie at the far end of a link that a tie taken had; a
+// via the check removes hands on the ties at the far ends of its links.
+void CheckPlacesTaken(NetRecord* net, const CutNetBridges& bridges) {
+  NetPinsKept kept;
+  std::vector<int32_t> work(bridges.Ties());
+  for (const auto& [t, far] : bridges.Ends()) work.push_back(far);
+  Rect invalid = kNoBounds;
+  std::vector<int32_t> links, fars;
+  while (!work.empty()) {
+    const int32_t t = work.back();
+    work.pop_back();
+    if (!GetNetTie(t, net)) continue;
+    LinksAtTie(net, t, &links);
+    fars.clear();
+    for (int32_t l : links) {
+      const LinkRecord* link = GetNetLink(l, net);
+      const int32_t far = int32_t(link->startTie) == t ? int32_t(link->endTie) : int32_t(link->startTie);
+      if (far > 0 && far != t) fars.push_back(far);
+    }
+    CheckTie(net, t, 0, &invalid, 0);
+    if (!GetNetTie(t, net)) work.insert(work.end(), fars.begin(), fars.end());
+  }
+  if (invalid.left < invalid.right) InvalidateBoardRect(invalid);
+}
+
 }  // namespace
 
 void CutNetBridges::Note(const NetRecord* net, int32_t tie) {
@@ -257,14 +286,42 @@ void CutNetBridges::Note(const NetRecord* net, int32_t tie) {
   }
 }
 
-int16_t SettleNetAfterCut(ElementArray netStore, int32_t netIndex, const CutNetBridges& bridges, int16_t ratsLayer) {
+void TakePinOffNet(NetRecord* net, int32_t tieIndex, CutNetBridges* bridges) {
+  if (!net || !GetNetTie(tieIndex, net)) return;
+  bridges->Note(net, tieIndex);
+  std::vector<int32_t> links, ratLines;
+  LinksAtTie(net, tieIndex, &links);
+  size_t traces = 0;
+  for (int32_t l : links) {
+    if (LinkWorkMarked(GetNetLink(l, net)))
+      ratLines.push_back(l);
+    else
+      ++traces;
+  }
+  if (traces < 2) {
+    DeleteTieAndLinks(net, tieIndex, true, true);
+    return;
+  }
+  for (int32_t l : ratLines) DeleteLink(net, l, 0);
+  TieRecord* tie = GetNetTie(tieIndex, net);
+  if (DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element))) {
+    if (e->net == int32_t(net->ownIndex) && e->tie == tieIndex) e->net = e->tie = 0;
+  }
+  tie->kind = kTieVia;
+  tie->object = 0;
+  tie->element = 0;
+  UpdateTieConnections(net, tieIndex);
+}
+
+int16_t SettleNetAfterCut(ElementArray netStore, int32_t netIndex, const CutNetBridges& bridges, int16_t ratsLayer,
+                          SettleCheck check) {
   NetRecord* net = GetNet(netStore, netIndex);
   if (!net) return -1;
   NetIndexKeeping keeping;
   if (net->ties && net->links) {
     // Traces whose ends a delete that keeps them cut loose meet again at the
     // via left where the tie was.
-    AttachFreeLinkEnds(net);
+    if (check == SettleCheck::kWholeNet) AttachFreeLinkEnds(net);
     CutCopper copper(netStore, netIndex, bridges);
     if (copper.Pins() == 0) return CheckNet(&net, false, false, false, Rect{0, 0, 0, 0});
     copper.Group();
@@ -273,9 +330,12 @@ int16_t SettleNetAfterCut(ElementArray netStore, int32_t netIndex, const CutNetB
       RejoinSides(netStore, netIndex, bridges, copper, ratsLayer);
     }
     copper.RemovePinlessCopper();
+    net = GetNet(netStore, netIndex);
+    if (check == SettleCheck::kPlacesTaken) CheckPlacesTaken(net, bridges);
     ComputeNetBounds(netStore, netIndex);
     net = GetNet(netStore, netIndex);
     ComputeNetLayers(net);
+    if (check == SettleCheck::kPlacesTaken) return 0;
   }
   return CheckNetKeepingPins(&net, Rect{0, 0, 0, 0});
 }

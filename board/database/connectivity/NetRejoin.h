@@ -11,6 +11,13 @@
 //   ... the ties go, or lose the ends of their traces ...
 //   SettleNetAfterCut(store, netIndex, bridges, ratsLayer);
 //
+// A pin that leaves its net while its part stays (an engineering change
+// takes it off, or its part's new footprint lacks it) goes the same way, and
+// only the places it left are checked:
+//
+//   TakePinOffNet(net, tie, &bridges);  // for each pin the net loses
+//   SettleNetAfterCut(store, netIndex, bridges, ratsLayer, SettleCheck::kPlacesTaken);
+//
 // The work grows with the net (its ties and links walked a fixed number of
 // times) and with the links at the ties taken, never with the pins of the
 // net once per tie taken.
@@ -43,15 +50,30 @@ class CutNetBridges {
   std::vector<std::pair<int32_t, int32_t>> ends_;
 };
 
+// Takes a pin's tie off the net as a revised net list takes a pin it no
+// longer names: a tie on two traces or more stays as a via that joins them
+// (the rat lines to it go, and the pad leaves the net); any other tie goes
+// with its links. The tie is noted in the bridges first. Also for the free
+// tie a pin left behind when its part lost the pin.
+void TakePinOffNet(NetRecord* net, int32_t tie, CutNetBridges* bridges);
+
+// What settling checks: the whole net (after a cut, whose area may hold any
+// of the net's copper), or only where the ties were taken: the vias left
+// there and the ties their links reached, and those that the removal of a
+// via there reaches in turn (pins taken off a net, whose other copper stays
+// as it was, in work that does not grow with the rest of the net).
+enum class SettleCheck { kWholeNet, kPlacesTaken };
+
 // After the ties noted were taken or cut loose: free trace ends attached to
-// a tie left at their point; the groups of copper that only the ties taken
-// joined (through one another, or through copper that reaches no pin)
-// joined again by rat lines on the layer, from each group the pin its copper
-// reaches first, the nearest pins joined first; the vias and traces that
-// reach no pin removed; and the net checked keeping its pins
-// (CheckNetKeepingPins), or deleted by the check when no pin is left. 0 when
-// the net remains, -1 when it was deleted.
-int16_t SettleNetAfterCut(ElementArray netStore, int32_t netIndex, const CutNetBridges& bridges, int16_t ratsLayer);
+// a tie left at their point (after a cut); the groups of copper that only
+// the ties taken joined (through one another, or through copper that reaches
+// no pin) joined again by rat lines on the layer, from each group the pin its
+// copper reaches first, the nearest pins joined first; the vias and traces
+// that reach no pin removed; and the net checked keeping its pins
+// (CheckNetKeepingPins, or CheckTie at the places taken), or deleted by the
+// check when no pin is left. 0 when the net remains, -1 when it was deleted.
+int16_t SettleNetAfterCut(ElementArray netStore, int32_t netIndex, const CutNetBridges& bridges, int16_t ratsLayer,
+                          SettleCheck check = SettleCheck::kWholeNet);
 
 // The rat lines that settling laid since the start (for tests).
 uint64_t CutRatLinesLaid();

@@ -385,6 +385,58 @@ int32_t LayRatLine(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_
   return link;
 }
 
+bool NetPinsApart(const NetRecord* net) {
+  if (!net || !net->ties) return false;
+  // The ties by the groups the links make (a root is the smallest member).
+  int32_t most = 0;
+  for (int32_t t = 0; NextUsedElement(net->ties, &t, nullptr);) most = t;
+  std::vector<int32_t> parent(size_t(most) + 1);
+  std::iota(parent.begin(), parent.end(), 0);
+  auto root = [&](int32_t x) {
+    while (parent[size_t(x)] != x) x = parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
+    return x;
+  };
+  int32_t l = 0;
+  void* p = nullptr;
+  while (net->links && NextUsedElement(net->links, &l, &p)) {
+    const auto* link = static_cast<const LinkRecord*>(p);
+    const int32_t a = int32_t(link->startTie), b = int32_t(link->endTie);
+    if (a <= 0 || b <= 0 || a > most || b > most) continue;
+    const int32_t ra = root(a), rb = root(b);
+    parent[size_t(std::max(ra, rb))] = std::min(ra, rb);
+  }
+  // The pins of parts: apart when they lie in more than one group.
+  int32_t first = 0, t = 0;
+  while (NextUsedElement(net->ties, &t, &p)) {
+    const auto* tie = static_cast<const TieRecord*>(p);
+    if (tie->kind != kTiePin || !tie->object) continue;
+    if (!first)
+      first = root(t);
+    else if (root(t) != first)
+      return true;
+  }
+  return false;
+}
+
+bool JoinNetPinsApart(ElementArray netStore, int32_t netIndex, int16_t ratsLayer) {
+  NetRecord* net = GetNet(netStore, netIndex);
+  if (!NetPinsApart(net)) return false;
+  RatContext c;
+  if (!InitRatContext(&c, netStore, netIndex, ratsLayer)) return false;
+  bool laid = false;
+  if (!ListNetPins(&c, net)) {
+    ShowErrorAlertC(kListMemoryMessage);
+  } else if (ComputeRatLines(&c)) {
+    InstallRatLines(&c);
+    laid = true;
+  }
+  DisposeRatContext(&c);
+  if (gCurrentDesign) NetState(gCurrentDesign)->currentLink = 0;
+  if (laid) MarkCurrentDesignChanged();
+  ResetReportOrLogBatch();
+  return laid;
+}
+
 void ReconnectRatLines(ElementArray netStore, int32_t netIndex, int16_t ratsLayer) {
   if (!netStore) return;
   RatContext c;

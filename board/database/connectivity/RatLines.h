@@ -65,6 +65,16 @@ struct RatContext {
 // less) on the layer.
 void ReconnectRatLines(ElementArray netStore, int32_t netIndex, int16_t ratsLayer);
 
+// Whether the net's links leave some of its pins of parts apart: a pin that
+// nothing joins, or groups of pins that no link joins to one another (a
+// file whose net holds pins and no traces or rat lines). One walk of the
+// net's ties and links.
+bool NetPinsApart(const NetRecord* net);
+// Joins the pins of the net that its links leave apart by rat lines, chosen
+// as ReconnectRatLines chooses them; the links it has stay as they are, and a
+// net whose pins are all joined is left alone. True when lines were laid.
+bool JoinNetPinsApart(ElementArray netStore, int32_t netIndex, int16_t ratsLayer);
+
 // One rat line between two ties of the net that no link joins yet, of the
 // defaults' width on the layer: its index, 0 when it cannot be made.
 int32_t LayRatLine(ElementArray netStore, int32_t netIndex, int32_t tieA, int32_t tieB, int16_t ratsLayer);

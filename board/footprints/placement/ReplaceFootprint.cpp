@@ -254,10 +254,10 @@ std::unordered_map<std::string, int32_t> PadsByName(Handle device, const DeviceT
 }
 
 // The old device's pin ties go to the new device's pads of their names;
-// the others stay as free ties where they are. The nets whose ties moved
-// are noted.
-void ReattachPins(DesignRecord* g, const std::vector<OldPin>& pins, Handle device, const DeviceTexts& texts,
-                  std::unordered_set<int32_t>* moved) {
+// the others stay as free ties where they are (listed in *dropped when
+// given). The nets whose ties moved are noted.
+void ReattachPins(DesignRecord* g, const std::vector<OldPin>& pins, Handle old, Handle device, const DeviceTexts& texts,
+                  std::unordered_set<int32_t>* moved, std::vector<DroppedPin>* dropped) {
   const std::unordered_map<std::string, int32_t> pads = PadsByName(device, texts);
   std::vector<int32_t> links;
   for (const OldPin& pin : pins) {
@@ -270,6 +270,7 @@ void ReattachPins(DesignRecord* g, const std::vector<OldPin>& pins, Handle devic
       tie->kind = kTieVia;
       tie->object = 0;
       tie->element = 0;
+      if (dropped) dropped->push_back(DroppedPin{old, pin.name, pin.net, pin.tie});
       continue;
     }
     DesignElement* pad = ObjectElement(device, found->second);
@@ -336,7 +337,8 @@ Point DeviceReferencePoint(Handle device) {
   return pads ? p : Point{bounds.top, bounds.left};
 }
 
-void ExchangeDeviceFootprints(const std::vector<FootprintExchange>& exchanges, bool keepIdentity) {
+void ExchangeDeviceFootprints(const std::vector<FootprintExchange>& exchanges, bool keepIdentity,
+                              std::vector<DroppedPin>* dropped) {
   DesignRecord* g = gCurrentDesign;
   if (!g || exchanges.empty()) return;
   std::unordered_set<Handle> olds;
@@ -366,7 +368,7 @@ void ExchangeDeviceFootprints(const std::vector<FootprintExchange>& exchanges, b
     const DeviceTexts& placedTexts = of == texts.end() ? kNone : of->second;
     auto was = texts.find(HandleAs<DesignObject>(x.old)->number);
     StandLikeOld(g, x.old, was == texts.end() ? kNone : was->second, x.placed, placedTexts);
-    ReattachPins(g, pins[x.old], x.placed, placedTexts, &moved);
+    ReattachPins(g, pins[x.old], x.old, x.placed, placedTexts, &moved, dropped);
     Str255 reference;
     GetNameEntryPString(HandleAs<DesignObject>(x.old)->refDes, g->labelPool, reference);
     if (reference[0] && placedTexts.reference) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/Types.h"
@@ -31,6 +32,15 @@ struct FootprintExchange {
   Handle old;
   Handle placed;
 };
+// A pin of an old device that the new footprint lacks: the old device, the
+// pin's name (upper-cased; empty for a pad without one), and the free tie its
+// tie became in its net.
+struct DroppedPin {
+  Handle old;
+  std::string name;
+  int32_t net;
+  int32_t tie;
+};
 // Each placed device takes its old device's place, standing as it stood: on
 // its side of the board (its pads and side layers exchanged as a side
 // exchange does) and mirrored and turned by quarter turns about its datum (the
@@ -38,7 +48,9 @@ struct FootprintExchange {
 // nearest the old pads of the same names. Then the old one's pin ties go
 // to the new pads of their pins' names (compared without regard to case),
 // their traces' ends with them, and a pin the new footprint lacks stays in
-// its net as a free tie; the old reference designator carries over and,
-// with keepIdentity, the old master reference (else it is released); then
-// the old devices go. The nets and the texts are walked once for all of them.
-void ExchangeDeviceFootprints(const std::vector<FootprintExchange>& exchanges, bool keepIdentity);
+// its net as a free tie (listed in *dropped when given); the old reference
+// designator carries over and, with keepIdentity, the old master reference
+// (else it is released); then the old devices go. The nets and the texts are
+// walked once for all of them.
+void ExchangeDeviceFootprints(const std::vector<FootprintExchange>& exchanges, bool keepIdentity,
+                              std::vector<DroppedPin>* dropped = nullptr);

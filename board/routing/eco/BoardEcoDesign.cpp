@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetRejoin.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignRecord.h"
@@ -55,6 +58,36 @@ int32_t gBoundsLater = 0;
 // what they are computed from otherwise than by joining ties).
 void PayNetBounds(int32_t slot) {
   if (gBoundsOwed.erase(slot)) ComputeNetBoundsOf(GetDesignNet(slot));
+}
+
+// While an EcoPinsTakenTogether lives: the pins taken off each net (by
+// slot), settled when it ends. The ECO indexes of the nets that settling
+// deleted (they were left with no pin), for the rest of the import.
+std::map<int32_t, CutNetBridges> gPinsTaken;
+int32_t gTakenLater = 0;
+std::set<int32_t> gNetsLeftEmpty;
+
+// What only the pins taken off the net joined is joined again; a net left
+// with no pin goes.
+void SettleNet(int32_t slot, const CutNetBridges& taken) {
+  NetRecord* net = GetDesignNet(slot);
+  if (!net) return;
+  const int32_t ecoIndex = int32_t(net->absoluteIndex);
+  if (SettleNetAfterCut(gCurrentDesign->netStore, slot, taken, gEcoLayerSlot, SettleCheck::kPlacesTaken) >= 0) return;
+  gBoundsOwed.erase(slot);
+  if (ecoIndex >= 0) gNetsLeftEmpty.insert(ecoIndex);
+  EcoNetChanged(slot);
+}
+
+// The pin's tie leaves the net (TakePinOffNet), which is settled now or,
+// while an EcoPinsTakenTogether lives, when it ends.
+void TakeEcoPin(int32_t slot, int32_t tie) {
+  NetRecord* net = GetDesignNet(slot);
+  if (!net) return;
+  if (gTakenLater > 0) return TakePinOffNet(net, tie, &gPinsTaken[slot]);
+  CutNetBridges taken;
+  TakePinOffNet(net, tie, &taken);
+  SettleNet(slot, taken);
 }
 
 // A link of the width on the layer slot between two ties of the net; its
@@ -132,6 +165,24 @@ EcoNetBoundsLater::~EcoNetBoundsLater() {
 }
 
 void PayEcoNetBounds(int32_t slot) { PayNetBounds(slot); }
+
+EcoPinsTakenTogether::EcoPinsTakenTogether() : unwinding_(std::uncaught_exceptions()) { ++gTakenLater; }
+
+EcoPinsTakenTogether::~EcoPinsTakenTogether() {
+  if (--gTakenLater > 0) return;
+  std::map<int32_t, CutNetBridges> taken;
+  taken.swap(gPinsTaken);
+  // A failure unwinding through here leaves the nets as they are: the import
+  // is incomplete, and settling could fail again on the way out.
+  if (std::uncaught_exceptions() > unwinding_) return;
+  for (const auto& [slot, bridges] : taken) SettleNet(slot, bridges);
+}
+
+void ForgetEcoNetsLeftEmpty() { gNetsLeftEmpty.clear(); }
+
+bool EcoNetLeftEmpty(int32_t index) { return gNetsLeftEmpty.count(index) != 0; }
+
+void TakeEcoPinTie(int32_t slot, int32_t tie) { TakeEcoPin(slot, tie); }
 
 // ---- Indexes ------------------------------------------------------------------------------
 
@@ -433,7 +484,7 @@ bool RemovePinFromNet(ConstStringPtr reference, ConstStringPtr pin, ConstStringP
   const DesignElement* e = ObjectElement(device, k);
   const int32_t tie = FindPinTie(e->point, k, device, net);
   if (!tie) return false;
-  DeleteTieAndLinks(net, tie, true, true);
+  TakeEcoPin(NetIndexOf(gCurrentDesign->netStore, net), tie);
   return true;
 }
 
@@ -443,7 +494,7 @@ bool TransferPin(Handle device, ConstStringPtr pin, int32_t fromNet, int32_t toN
   const int32_t tie = k ? FindNetPinTie(from, device, k) : 0;
   if (!tie) return false;
   // The pad leaves its old net first, so that the new net may take it.
-  DeleteTieAndLinks(from, tie, true, true);
+  TakeEcoPin(fromNet, tie);
   Str255 reference;
   GetNameEntryPString(Object(device)->refDes, gCurrentDesign->labelPool, reference);
   return AddPinToNet(toNet, reference, pin);

@@ -38,6 +38,32 @@ class EcoNetBoundsLater {
 };
 void PayEcoNetBounds(int32_t slot);
 
+// A pin taken off a net (RemovePinFromNet, TransferPin, TakeEcoPinTie) goes
+// as a revised net list takes it: its tie stays as a via where it joins two
+// traces or more, else goes with its links; the pins it joined stay joined,
+// by their copper or by new rat lines on the layer slot where only it joined
+// them. While one of these lives, each net is settled so once for all the
+// pins taken off it, when it ends, instead of once per pin (a failure
+// unwinding through it leaves them unsettled). A net left with no pin goes
+// (EcoNetLeftEmpty tells of it afterwards).
+class EcoPinsTakenTogether {
+ public:
+  EcoPinsTakenTogether();
+  ~EcoPinsTakenTogether();
+  EcoPinsTakenTogether(const EcoPinsTakenTogether&) = delete;
+  EcoPinsTakenTogether& operator=(const EcoPinsTakenTogether&) = delete;
+
+ private:
+  int unwinding_;
+};
+// The tie of the net (a pin's, or the free tie a pin left behind) taken off
+// as above.
+void TakeEcoPinTie(int32_t slot, int32_t tie);
+// Whether a net of the ECO index went because the pins taken off it left it
+// none; forgotten at the start of each import.
+bool EcoNetLeftEmpty(int32_t index);
+void ForgetEcoNetsLeftEmpty();
+
 void SetObjectEcoIndex(Handle object, int32_t index, bool all);
 void SetNetEcoIndex(NetRecord* net, int32_t index, bool all);
 // The device with the index; none for a negative index.
@@ -68,10 +94,11 @@ int32_t FindNetPinTie(const NetRecord* net, Handle device, int32_t element);
 // line). True when it is there afterwards; false, logged, when the pad is on
 // another net or already has a tie of its own.
 bool AddPinToNet(int32_t netIndex, ConstStringPtr reference, ConstStringPtr pin);
-// Deletes the pin's tie and its links from the net (by ECO index when it is
-// 1 or more, else by name).
+// Takes the pin off the net (by ECO index when it is 1 or more, else by
+// name), the pins it joined staying joined.
 bool RemovePinFromNet(ConstStringPtr reference, ConstStringPtr pin, ConstStringPtr netName, int32_t netEcoIndex);
-// Moves the pin from one net to the other.
+// Moves the pin from one net to the other; the pins it joined in the old net
+// stay joined.
 bool TransferPin(Handle device, ConstStringPtr pin, int32_t fromNet, int32_t toNet);
 // Merges the other net into the final one without asking and joins the two
 // by a link on the layer slot; false (reported) when either is missing or the

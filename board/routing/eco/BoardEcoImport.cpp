@@ -6,8 +6,10 @@
 // keep what was done or to go back to the saved design.
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "board/database/connectivity/AutoThermals.h"
@@ -240,8 +242,10 @@ class EcoImport {
   // A device whose footprint the file changed gets the new footprint where
   // it stands, made as a parts-list line makes it: the pins of the same
   // names keep their connections and their traces, and the device its
-  // designator and identity. This comes before the net steps, which may
-  // connect pins that only the new footprint has.
+  // designator and identity; a pin the new footprint lacks leaves its net as
+  // a pin the file takes off a net does, the pins it joined staying joined.
+  // This comes before the net steps, which may connect pins that only the
+  // new footprint has.
   void ExchangeChangedFootprints() {
     DesignRecord* g = gCurrentDesign;
     std::vector<std::pair<EcoComponent*, Handle>> changed;
@@ -250,6 +254,7 @@ class EcoImport {
         if (const Handle device = FindEcoDevice(PStr(ComponentName(file_, c->number)))) changed.emplace_back(c, device);
     if (changed.empty()) return;
     std::vector<FootprintExchange> exchanges;
+    std::unordered_map<Handle, int32_t> component;  // the ECO index of each old device
     for (const auto& [c, old] : changed) {
       const std::string name = ComponentName(file_, c->number);
       const std::string footprint = FirstField(UpperAscii(PoolText(file_, c->packageToken)));
@@ -264,13 +269,22 @@ class EcoImport {
       OffsetObjectElements(DeviceReferencePoint(old), placed, textsBefore ? textsBefore->next : g->textListHead,
                            nullptr, nullptr);
       SetObjectEcoIndex(placed, int32_t(HandleAs<DesignObject>(old)->absoluteIndex), false);
+      component[old] = int32_t(HandleAs<DesignObject>(old)->absoluteIndex);
       exchanges.push_back(FootprintExchange{old, placed});
       Changed();
       Told(name + " footprint " + footprint);
     }
+    std::vector<DroppedPin> dropped;
     {
       NetIndexKeeping keeping;
-      ExchangeDeviceFootprints(exchanges, true);
+      ExchangeDeviceFootprints(exchanges, true, &dropped);
+    }
+    {
+      EcoPinsTakenTogether together;
+      for (const DroppedPin& pin : dropped) {
+        TakeEcoPinTie(pin.net, pin.tie);
+        droppedPins_.emplace(component[pin.old], pin.name);
+      }
     }
     NoteEcoDesignChanged();
   }
@@ -384,7 +398,8 @@ class EcoImport {
   void DeleteMarkedNets() {
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetDeleted)) continue;
-      if (DeleteNetByEcoIndex(Number(net))) {
+      // A net whose last pin a part's new footprint lacked is gone already.
+      if (DeleteNetByEcoIndex(Number(net)) || EcoNetLeftEmpty(Number(net))) {
         Changed();
         Told("net " + NetName(board_, net) + " deleted");
       } else
@@ -392,9 +407,24 @@ class EcoImport {
     }
   }
 
+  // Whether the pin of the record is one that its part's new footprint
+  // lacks (it left its net with the old footprint).
+  bool Dropped(const EcoConnection* r) const {
+    return !droppedPins_.empty() &&
+           droppedPins_.count({int32_t(r->component), UpperAscii(PoolText(board_, r->pinNameToken))}) != 0;
+  }
+
   void RemoveMarkedPins() {
+    // Each net is joined again once, for all the pins it loses.
+    EcoPinsTakenTogether together;
     for (EcoConnection* r : Connections(board_)) {
-      if (r->match >= 0 || !r->net) continue;
+      if (!r->net) continue;
+      if (r->match >= 0) {
+        // The file keeps the pin on a net, but the part's new footprint has
+        // no such pin to keep there.
+        if (Dropped(r)) ReportDroppedPinKept(r);
+        continue;
+      }
       if (!(EcoNetOf(r->net)->marks & (kEcoNetSameName | kEcoNetOtherNames))) continue;
       Handle device = FindObjectByEcoIndex(r->component);
       if (!device) {
@@ -404,12 +434,22 @@ class EcoImport {
       Str255 reference;
       GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, gCurrentDesign->labelPool, reference);
       const int32_t number = Number(r->net);
-      if (RemovePinFromNet(reference, PStr(PoolText(board_, r->pinNameToken)), PStr(NetName(board_, r->net)), number)) {
+      if (Dropped(r) ||
+          RemovePinFromNet(reference, PStr(PoolText(board_, r->pinNameToken)), PStr(NetName(board_, r->net)), number)) {
         Changed();
         Told(PStrToString(reference) + "." + PoolText(board_, r->pinNameToken) + " off net " + NetName(board_, r->net));
       } else
         Report("Could not delete pin from net with ECO index:" + std::to_string(number) + ".");
     }
+  }
+
+  void ReportDroppedPinKept(const EcoConnection* r) {
+    const EcoConnection* partner = EcoAttributePointer(file_, r->match);
+    Handle device = FindObjectByEcoIndex(r->component);
+    Str255 reference{};
+    if (device) GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, gCurrentDesign->labelPool, reference);
+    Report("*Unable to add pin to net " + (partner ? NetName(file_, partner->net) : NetName(board_, r->net)) + " at " +
+           PStrToString(reference) + "." + PoolText(board_, r->pinNameToken));
   }
 
   void SplitMarkedNets() {
@@ -421,6 +461,8 @@ class EcoImport {
       if (const EcoConnection* partner = EcoAttributePointer(file_, r->match))
         records[r->net][partner->net].push_back(r);
     }
+    // Each net split is joined again once, for all the pins it gives away.
+    EcoPinsTakenTogether together;
     for (Handle net = board_->nets; net; net = EcoNetOf(net)->next) {
       if (!(EcoNetOf(net)->marks & kEcoNetSplit)) continue;
       int32_t from = 0;
@@ -439,6 +481,7 @@ class EcoImport {
         Changed();
         if (!gathered) Told("net " + NetName(board_, net) + " split: " + name);
         for (EcoConnection* r : records[net][entry.net]) {
+          if (Dropped(r)) continue;  // told by RemoveMarkedPins
           Handle device = FindObjectByEcoIndex(r->component);
           if (!device) {
             MessageBeep(0);
@@ -553,6 +596,8 @@ class EcoImport {
   EcoImportOptions options_;
   std::unordered_map<Handle, int32_t> boardNetNumber_;
   std::unordered_map<const EcoComponent*, std::vector<uint32_t>> keys_;
+  // The pins the parts' new footprints lack: (ECO index, name upper-cased).
+  std::set<std::pair<int32_t, std::string>> droppedPins_;
   bool keysGathered_ = false;
   bool errorFree_ = true;
   bool changed_ = false;
@@ -653,6 +698,7 @@ EcoApplyResult ApplyBoardEco(EcoContext* fileState, const EcoImportOptions& opti
     fileState->flags = kEcoComparePackages;
   }
   EcoImport import(&gBoardEcoState, fileState, options);
+  ForgetEcoNetsLeftEmpty();
   const OSErr failed = ArmFailureFrame([&] {
     DiffEcoStates(&gBoardEcoState, fileState, 1);
     import.ReportUndecidedComponents();

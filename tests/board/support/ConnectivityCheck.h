@@ -7,6 +7,7 @@
 //   EXPECT_EQ(ConnectivityProblems(design), "");
 //   EXPECT_EQ(TraceNumbers(design).Problems(), "");
 //   EXPECT_EQ(ConnectivityProblems(design, kPinsKept), "");  // after a deletion of parts
+//   EXPECT_EQ(JoinedNets(design).at("MID"), "R1.2 U1.3 joined (1 rat, 0 trace, 0 via)");
 //
 // After a deletion of parts the nets keep every pin left in them, so a net
 // may hold one pin, or a pin joined to nothing: kPinsKept runs the net check
@@ -15,6 +16,7 @@
 // The design must be gCurrentDesign (the net check works on the current design).
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "board/database/records/DesignRecord.h"
 #include "board/database/records/ShellHooks.h"
 #include "kit/BitStrings.h"
+#include "kit/StringPool.h"
 #include "platform/core/BitArrays.h"
 
 namespace connectivity_check {
@@ -128,6 +131,66 @@ inline std::string ConnectivityProblems(DesignRecord* design, PinRule pins = kPi
     if (DefaultHookLogEntries()[i] != "Doing extensive all net Check and Cleanup...")
       problems += "the net check logged: " + DefaultHookLogEntries()[i] + "\n";
   return problems;
+}
+
+// A device's reference designator ("" for none).
+inline std::string ReferenceOf(DesignRecord* g, Handle device) {
+  if (!device) return "";
+  Str255 s;
+  GetNameEntryPString(HandleAs<DesignObject>(device)->refDes, g->labelPool, s);
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+// Net name -> "C1.1 R2.1 joined (1 rat, 2 trace, 1 via)": its pins sorted,
+// for two pins or more whether its links join them all ("joined") or leave
+// some apart ("apart"), and its rat lines, traces and free ties.
+inline std::map<std::string, std::string> JoinedNets(DesignRecord* g) {
+  std::map<std::string, std::string> out;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(g->netStore, &n, &p)) {
+    const auto* net = static_cast<const NetRecord*>(p);
+    int32_t most = 0;
+    for (int32_t t = 0; NextUsedElement(net->ties, &t, nullptr);) most = t;
+    std::vector<int32_t> parent(size_t(most) + 1);
+    for (size_t k = 0; k < parent.size(); ++k) parent[k] = int32_t(k);
+    auto root = [&](int32_t x) {
+      while (parent[size_t(x)] != x) x = parent[size_t(x)];
+      return x;
+    };
+    int rats = 0, traces = 0, vias = 0;
+    int32_t l = 0;
+    void* q = nullptr;
+    while (net->links && NextUsedElement(net->links, &l, &q)) {
+      const auto* link = static_cast<const LinkRecord*>(q);
+      ++(LinkWorkMarked(link) ? rats : traces);
+      const int32_t a = int32_t(link->startTie), b = int32_t(link->endTie);
+      if (a > 0 && b > 0 && a <= most && b <= most) parent[size_t(root(a))] = root(b);
+    }
+    std::vector<std::string> pins;
+    std::vector<int32_t> roots;
+    int32_t t = 0;
+    while (net->ties && NextUsedElement(net->ties, &t, &q)) {
+      const auto* tie = static_cast<const TieRecord*>(q);
+      if (tie->kind != kTiePin) {
+        ++vias;
+        continue;
+      }
+      const DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element));
+      pins.push_back(ReferenceOf(g, Handle(tie->object)) + "." + std::to_string(e ? e->pinIndex : 0));
+      roots.push_back(root(t));
+    }
+    std::sort(pins.begin(), pins.end());
+    std::string text;
+    for (const std::string& pin : pins) text += (text.empty() ? "" : " ") + pin;
+    if (pins.size() > 1)
+      text +=
+          std::all_of(roots.begin(), roots.end(), [&](int32_t r) { return r == roots.front(); }) ? " joined" : " apart";
+    text +=
+        " (" + std::to_string(rats) + " rat, " + std::to_string(traces) + " trace, " + std::to_string(vias) + " via)";
+    out[std::string(reinterpret_cast<const char*>(net->name + 1), net->name[0])] = text;
+  }
+  return out;
 }
 
 // The numbered traces of a design, those whose number the design's pool holds

@@ -15,6 +15,7 @@
 #include "board/database/records/ShellHooks.h"
 #include "board/database/records/TextRecord.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
+#include "tests/board/support/ConnectivityCheck.h"
 
 namespace {
 
@@ -243,6 +244,48 @@ TEST_F(AsciiFixture, AVersion816FileHasItsPatternsRenumbered) {
   ASSERT_TRUE(GetDesignSaveProposal(other, &otherProposal));
   EXPECT_EQ(PStrToString(otherProposal.name), "full.QBD");
   EXPECT_EQ(+(other->layerDisplayTable.entries[1].modes[0].pattern), 2);
+}
+
+// A file whose nets hold pins that nothing joins (MID, three pins with no
+// trace or rat line; GND, whose third pin no link reaches), as an earlier
+// version wrote such nets: each pin stays in its net, and the pins are joined
+// by rat lines on the rats-nest layer as the net-list import lays them
+// (nearest first: R1.2 at (1000,1400) and R2.1 at (1400,1000) lie 800 apart,
+// U1.3 at (2000,1200) 800 from R2.1 and 1200 from R1.2; points are (h,v)),
+// instead of leaving their nets in the check (MID went, with its pins, and
+// R2's pin 2 left GND). Written again and read back, the nets stay as they
+// are.
+TEST_F(AsciiFixture, PinsThatNothingJoinsStayInTheirNetsJoinedByRatLines) {
+  DesignRecord* g = ImportFixture("unjoined.ASC");
+  ASSERT_NE(g, nullptr);
+  const std::map<std::string, std::string> nets = {{"GND", "R2.2 U1.1 U1.2 joined (1 rat, 1 trace, 0 via)"},
+                                                   {"MID", "R1.2 R2.1 U1.3 joined (2 rat, 0 trace, 0 via)"},
+                                                   {"OUT", "R1.1 (0 rat, 0 trace, 0 via)"}};
+  EXPECT_EQ(connectivity_check::JoinedNets(g), nets);
+  std::vector<std::string> ratLines;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(g->netStore, &n, &p)) {
+    const auto* net = static_cast<const NetRecord*>(p);
+    int32_t l = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->links, &l, &q)) {
+      const auto* link = static_cast<const LinkRecord*>(q);
+      if (!LinkWorkMarked(link)) continue;
+      std::string a = std::to_string(link->startPoint.h) + "," + std::to_string(link->startPoint.v);
+      std::string b = std::to_string(link->endPoint.h) + "," + std::to_string(link->endPoint.v);
+      ratLines.push_back(std::min(a, b) + " " + std::max(a, b) + " on " + std::to_string(link->start.layer));
+    }
+  }
+  std::sort(ratLines.begin(), ratLines.end());
+  EXPECT_EQ(ratLines, (std::vector<std::string>{"1000,1400 1400,1000 on 20", "1400,1000 2000,1200 on 20",
+                                                "1400,1400 2000,1100 on 20"}));
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(g), "");
+  testing_platform::ScratchFolder scratch;
+  const std::string text = ascii_test::WriteToString(g, kAsciiRobust, scratch);
+  design_fixture::FreeBareDesign(g);
+  ASSERT_EQ(ImportBoardAsciiBytes(text.data(), int32_t(text.size()), nullptr), noErr);
+  EXPECT_EQ(connectivity_check::JoinedNets(gCurrentDesign), nets);
 }
 
 }  // namespace

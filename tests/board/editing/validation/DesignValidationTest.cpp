@@ -254,4 +254,23 @@ TEST_F(DesignValidationTest, ThePinTiesOfElementsThatMoveUpFollowThem) {
   EXPECT_EQ(connectivity_check::ConnectivityProblems(design_), "");
 }
 
+// A net whose pins nothing joins (as an earlier version's engineering change
+// left one: N1's trace from U1's pin 2 to U2's pin 1 gone) keeps them through
+// the validation's net step, joined by a rat line, where the step deleted
+// them and the net without a word.
+TEST_F(DesignValidationTest, PinsThatNothingJoinsStayInTheirNetJoinedByARatLine) {
+  NetRecord* n1 = GetNet(design_->netStore, board_.n1);
+  int32_t l = 0;
+  ASSERT_TRUE(NextUsedElement(n1->links, &l, nullptr));
+  DeleteLink(n1, l, 0);
+  ASSERT_EQ(connectivity_check::JoinedNets(design_).at("N1"), "U1.2 U2.1 apart (0 rat, 0 trace, 0 via)");
+  const uint8_t kNetStep[4] = {0x04, 0, 0, 0};
+  Validate(design_, kNetStep);
+  EXPECT_EQ(connectivity_check::JoinedNets(design_),
+            (std::map<std::string, std::string>{{"N1", "U1.2 U2.1 joined (1 rat, 0 trace, 0 via)"},
+                                                {"N2", "U1.1 U3.1 joined (0 rat, 1 trace, 0 via)"},
+                                                {"N3", "U2.2 U3.2 joined (0 rat, 1 trace, 0 via)"}}));
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(design_), "");
+}
+
 }  // namespace

@@ -16,7 +16,9 @@
 
 #include "board/database/connectivity/NetIndex.h"
 #include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetRejoin.h"
 #include "board/database/connectivity/NetStore.h"
+#include "board/database/connectivity/RatLines.h"
 #include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/routing/checking/DrcReport.h"
@@ -37,6 +39,7 @@
 #include "platform/testing/Testing.h"
 #include "tests/board/support/BoardGenerator.h"
 #include "tests/board/support/DeviceStance.h"
+#include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/EcoChanges.h"
 #include "tests/board/support/EditingTestSupport.h"
@@ -105,6 +108,16 @@ class BoardEcoTest : public editing_test::EditingTest {
     for (int16_t item : toggles) dialog.Toggle(item);
     dialog.Hit(1);
     ImportBoardEco();
+  }
+
+  // The case's board again, as it was made, in a new window (the other closed).
+  void FreshBoard() {
+    CloseDesignWindow(WindowOf(design_), true);
+    design_ = NewDesignWindow();
+    board_ = eco_boards::Build(design_);
+    gCurrentDesign = design_;
+    FSMakeFSSpecFromPath(scratch_.File("board.QBD"), &design_->fileSpec);
+    MarkDesignClean();
   }
 
   std::string Reference(Handle device) { return eco_boards::ReferenceOf(design_, device); }
@@ -378,6 +391,172 @@ TEST_F(BoardEcoTest, APinMovesBetweenNets) {
   EXPECT_EQ(rats, 2);
 }
 
+// ---- Pins taken off a net ---------------------------------------------------------------------
+
+// A pad of the board: its device (a member of eco_boards::Board) and pin.
+using BoardPad = std::pair<Handle eco_boards::Board::*, int32_t>;
+
+// Each row: VCC laid anew over pads of the board (U1.2 at (2000,1100), C1.1
+// at (2000,2000), R2.1 at (1000,2000), R2.2 at (1000,2100); points are
+// (v,h)), joined as the pairs of their positions say by traces or by rat
+// lines, and by rat lines as the further pairs say; the change the file
+// makes (imported with Ctrl held or not); and the nets the import leaves,
+// with the rat lines it laid to join again what only the pins taken joined.
+struct PinOffRow {
+  const char* what;
+  std::vector<BoardPad> pads;
+  std::vector<std::pair<size_t, size_t>> joins;
+  bool routed;
+  std::function<void(eco_boards::EcoFile*)> change;
+  std::map<std::string, std::string> nets;
+  uint64_t rejoined;
+  std::vector<std::pair<size_t, size_t>> ratLines = {};
+  bool ctrl = false;
+};
+
+void TakeOff(eco_boards::EcoFile* file, const std::string& reference, const std::string& pin) {
+  std::erase_if(file->connections,
+                [&](const eco_boards::Connection& c) { return c.reference == reference && c.pin == pin; });
+}
+
+// A pin taken off its net by the file (or moved to another net) leaves the
+// other pins of that net joined: by the copper that joined them (the pin's
+// tie stays as a via where two traces or more meet on it, as a revised net
+// list leaves it), or by rat lines where only the pin joined them; the pin
+// goes alone, and nothing asks to delete a net or to check the design.
+TEST_F(BoardEcoTest, APinTakenOffOrMovedLeavesTheOtherPinsOfItsNetJoined) {
+  using B = eco_boards::Board;
+  const std::vector<BoardPad> chain = {{&B::u1, 2}, {&B::c1, 1}, {&B::r2, 1}};
+  const std::vector<std::pair<size_t, size_t>> links = {{0, 1}, {1, 2}};
+  const std::string gnd = "C1.2 R1.1 joined (1 rat, 0 trace, 0 via)";
+  const std::string sig = "R1.2 U1.1 joined (1 rat, 0 trace, 0 via)";
+  const std::vector<PinOffRow> rows = {
+      {"C1.1, the middle of VCC's chain of rat lines, off every net",
+       chain,
+       links,
+       false,
+       [](eco_boards::EcoFile* f) { TakeOff(f, "C1", "1"); },
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "R2.1 U1.2 joined (1 rat, 0 trace, 0 via)"}},
+       1},
+      {"C1.1, the middle of VCC's chain of traces: the traces stay, joined where its pin was",
+       chain,
+       links,
+       true,
+       [](eco_boards::EcoFile* f) { TakeOff(f, "C1", "1"); },
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "R2.1 U1.2 joined (0 rat, 1 trace, 0 via)"}},
+       0},
+      {"U1.2, the end of VCC's chain of traces: its trace goes with it",
+       chain,
+       links,
+       true,
+       [](eco_boards::EcoFile* f) { TakeOff(f, "U1", "2"); },
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "C1.1 R2.1 joined (0 rat, 1 trace, 0 via)"}},
+       0},
+      {"U1.2, the hub of VCC's star of rat lines",
+       chain,
+       {{0, 1}, {0, 2}},
+       false,
+       [](eco_boards::EcoFile* f) { TakeOff(f, "U1", "2"); },
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "C1.1 R2.1 joined (1 rat, 0 trace, 0 via)"}},
+       1},
+      {"C1.1, the hub of three traces: a via joins them where its pin was",
+       {{&B::c1, 1}, {&B::u1, 2}, {&B::r2, 1}, {&B::r2, 2}},
+       {{0, 1}, {0, 2}, {0, 3}},
+       true,
+       [](eco_boards::EcoFile* f) { TakeOff(f, "C1", "1"); },
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "R2.1 R2.2 U1.2 joined (0 rat, 3 trace, 1 via)"}},
+       0},
+      {"C1.1, the hub of two traces and a rat line: the traces stay joined, the rat line's pin is joined anew",
+       {{&B::c1, 1}, {&B::u1, 2}, {&B::r2, 1}, {&B::r2, 2}},
+       {{0, 1}, {0, 2}},
+       true,
+       [](eco_boards::EcoFile* f) { TakeOff(f, "C1", "1"); },
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "R2.1 R2.2 U1.2 joined (1 rat, 1 trace, 0 via)"}},
+       1,
+       {{0, 3}}},
+      {"U1.2 and C1.1 off VCC's chain of rat lines: R2.1 keeps VCC alone",
+       chain,
+       links,
+       false,
+       [](eco_boards::EcoFile* f) {
+         TakeOff(f, "U1", "2");
+         TakeOff(f, "C1", "1");
+       },
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "R2.1 (0 rat, 0 trace, 0 via)"}},
+       0},
+      {"C1.1 moved to GND from the middle of VCC's chain of rat lines",
+       chain,
+       links,
+       false,
+       [](eco_boards::EcoFile* f) { f->MovePin("C1", "1", "GND"); },
+       {{"GND", "C1.1 C1.2 R1.1 joined (2 rat, 0 trace, 0 via)"},
+        {"SIG", sig},
+        {"VCC", "R2.1 U1.2 joined (1 rat, 0 trace, 0 via)"}},
+       1},
+      {"C1.1 moved to GND from the middle of VCC's chain of traces",
+       chain,
+       links,
+       true,
+       [](eco_boards::EcoFile* f) { f->MovePin("C1", "1", "GND"); },
+       {{"GND", "C1.1 C1.2 R1.1 joined (2 rat, 0 trace, 0 via)"},
+        {"SIG", sig},
+        {"VCC", "R2.1 U1.2 joined (0 rat, 1 trace, 0 via)"}},
+       0},
+      {"C1.1 moved to a net of its own from the middle of VCC's chain of rat lines",
+       chain,
+       links,
+       false,
+       [](eco_boards::EcoFile* f) { f->MovePin("C1", "1", "OWN"); },
+       {{"GND", gnd},
+        {"OWN", "C1.1 (0 rat, 0 trace, 0 via)"},
+        {"SIG", sig},
+        {"VCC", "R2.1 U1.2 joined (1 rat, 0 trace, 0 via)"}},
+       1},
+      {"R2 deleted with Ctrl held and C1.1 taken off VCC's chain of traces in one change",
+       chain,
+       links,
+       true,
+       [](eco_boards::EcoFile* f) {
+         f->Remove("R2");
+         TakeOff(f, "C1", "1");
+       },
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "U1.2 (0 rat, 1 trace, 0 via)"}},
+       0,
+       {},
+       true},
+  };
+  for (const PinOffRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    FreshBoard();
+    NetRecord* vcc = GetNet(design_->netStore, board_.vcc);
+    DeleteNet(design_->netStore, &vcc, false);
+    std::vector<std::pair<Handle, int32_t>> pads;
+    for (const auto& [device, pin] : row.pads) pads.emplace_back(board_.*device, pin);
+    const int32_t net =
+        eco_boards::AddJoinedNet(design_, "VCC", pads, row.joins, row.routed ? selection_fixture::kPadLayer : 0);
+    for (auto [a, b] : row.ratLines)
+      LayRatLine(design_->netStore, net, ObjectElement(pads[a].first, pads[a].second)->tie,
+                 ObjectElement(pads[b].first, pads[b].second)->tie, routing_boards::kRatsLayer);
+    eco_boards::EcoFile file = eco_boards::FileOf(design_);
+    row.change(&file);
+    const uint64_t laid = CutRatLinesLaid();
+    const size_t questions = Questions().size(), alerts = Alerts().size();
+    if (row.ctrl) UserKeyState(kVKControl, true);
+    Import(file);
+    if (row.ctrl) UserKeyState(kVKControl, false);
+    EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+    EXPECT_EQ(Questions().size(), questions);
+    // The note of the changes alone: no net is left incomplete.
+    const std::vector<std::string> shown = Alerts();
+    const std::vector<std::string> told(shown.begin() + std::ptrdiff_t(alerts), shown.end());
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.empty() ? "" : told.front().substr(0, 13), "ECO changes: ");
+    EXPECT_EQ(connectivity_check::JoinedNets(design_), row.nets);
+    EXPECT_EQ(CutRatLinesLaid() - laid, row.rejoined);
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+  }
+}
+
 TEST_F(BoardEcoTest, ComponentsOnlyLeavesTheNetsAlone) {
   eco_boards::EcoFile file = eco_boards::FileOf(design_);
   file.Rename("R1", "R7");
@@ -594,6 +773,85 @@ TEST_F(BoardEcoTest, AChangedFootprintIsGivenToATurnedPartAsItStands) {
     MarkDesignClean();
     Import(file);
     EXPECT_FALSE(IsDesignChanged());
+  }
+}
+
+// A part made at the design's origin whose second pad has no pin-number
+// text: a footprint that lacks pin 2.
+bool PlacePartWithoutPin2(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description,
+                          ConstStringPtr shape, int32_t pins, int32_t spacing, int32_t height) {
+  if (!PlaceWiderPart(name, reference, description, shape, pins, spacing, height)) return false;
+  ObjectElement(gCurrentDesign->objectListTail, 2)->pinIndex = 3;
+  return true;
+}
+
+// A part's new footprint lacks a pin that was on a net: the pin leaves its
+// net as a pin the file takes off a net does, the pins it joined staying
+// joined, and the import asks nothing (it used to report that it could not
+// delete the pin, and leave a via where the pin was); a net left with no
+// pin goes as the file says. Only where the file keeps the pin on its net,
+// which the new footprint cannot, the import says so.
+TEST_F(BoardEcoTest, APinTheNewFootprintLacksLeavesItsNetAsAPinTakenOff) {
+  gRoutingHooks.ecoPlacePart = PlacePartWithoutPin2;
+  struct Row {
+    const char* what;
+    const char* part;
+    bool keptByTheFile;
+    std::map<std::string, std::string> nets;
+    std::string report;
+  };
+  const std::string gnd = "C1.2 R1.1 joined (1 rat, 0 trace, 0 via)";
+  const std::string sig = "R1.2 U1.1 joined (1 rat, 0 trace, 0 via)";
+  const std::vector<Row> rows = {
+      {"U1's pin 2, the hub of VCC's rat lines, taken off by the file",
+       "U1",
+       false,
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "C1.1 R2.1 joined (1 rat, 0 trace, 0 via)"}},
+       ""},
+      {"R2's pin 2, alone on LONE, which the file no longer has",
+       "R2",
+       false,
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "C1.1 R2.1 U1.2 joined (2 rat, 0 trace, 0 via)"}},
+       ""},
+      {"U1's pin 2, which the file keeps on VCC",
+       "U1",
+       true,
+       {{"GND", gnd}, {"SIG", sig}, {"VCC", "C1.1 R2.1 joined (1 rat, 0 trace, 0 via)"}},
+       "*Unable to add pin to net VCC at U1.2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FreshBoard();
+    eco_boards::AddJoinedNet(design_, "LONE", {{board_.r2, 2}}, {});
+    eco_boards::EcoFile file = eco_boards::FileOf(design_);
+    file.RemoveNet("LONE");
+    file.Find(row.part)->package = "NEW300";
+    if (!row.keptByTheFile) TakeOff(&file, row.part, "2");
+    const size_t questions = Questions().size();
+    if (row.report.empty()) {
+      Import(file);
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      EXPECT_EQ(Questions().size(), questions);
+    } else {
+      ReportsToLog();
+      presenter_.ExpectDialog(kConfirmDialogId).Hit(1);  // KEEP
+      Import(file);
+      EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+      const std::vector<std::string> asked = Questions();
+      EXPECT_EQ(std::vector<std::string>(asked.begin() + std::ptrdiff_t(questions), asked.end()),
+                (std::vector<std::string>{row.report,
+                                          "All ECO Updates were not implemented because of errors. Do "
+                                          "you wish to Revert or Keep the changes?"}));
+    }
+    EXPECT_EQ(connectivity_check::JoinedNets(design_), row.nets);
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+    if (row.report.empty()) {
+      // The same file again: nothing to change.
+      MarkDesignClean();
+      Import(file);
+      EXPECT_FALSE(IsDesignChanged());
+      EXPECT_EQ(Questions().size(), questions);
+    }
   }
 }
 
