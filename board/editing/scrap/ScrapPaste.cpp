@@ -67,7 +67,45 @@ struct PasteState {
   std::unordered_map<std::string, int32_t> netNamed;  // the design's net of each name, with the pieces made
   std::vector<int32_t> pinsPutBack;                   // nets that took back a pin outside the cut's selection
   PastedCopper copper;
+  std::optional<std::unordered_set<uint64_t>> keysInUse;  // learnt at the first device that takes back its keys
 };
+
+// The key pairs (first, second) that the design's devices hold.
+std::unordered_set<uint64_t> KeysInUse(ElementArray table) {
+  std::unordered_set<uint64_t> keys;
+  const Handle data = MasterReferencePairData(table);
+  const int64_t size = data ? int64_t(GetHandleSize(data)) : 0;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (table && NextUsedElement(table, &index, &p)) {
+    const MasterReference entry = *static_cast<const MasterReference*>(p);
+    if (int64_t(entry.offset) + entry.length > size) continue;
+    const uint8_t* bytes = HandleAs<uint8_t>(data) + entry.offset;
+    for (int32_t k = 0; k + kMasterReferencePairSize <= entry.length; k += kMasterReferencePairSize) {
+      uint32_t pair[2];
+      std::memcpy(pair, bytes + k, sizeof pair);
+      keys.insert((uint64_t(pair[0]) << 32) | pair[1]);
+    }
+  }
+  return keys;
+}
+
+// A device put back where it was cut from takes back its keys, which the
+// engineering changes pair it by, while no device holds them (an engineering
+// change may have made the part anew meanwhile); true when it did.
+bool TakeBackKeys(PasteState& p, Handle source, Handle object) {
+  auto keys = p.origin->keys.find(source);
+  ElementArray table = p.g->masterReferenceTable;
+  if (keys == p.origin->keys.end() || !table) return false;
+  const std::vector<uint32_t>& pairs = keys->second;
+  if (!p.keysInUse) p.keysInUse = KeysInUse(table);
+  for (size_t k = 0; k + 1 < pairs.size(); k += 2)
+    if (p.keysInUse->count((uint64_t(pairs[k]) << 32) | pairs[k + 1])) return false;
+  const int32_t entry = AddMasterReferencePairs(table, pairs.data(), int32_t(pairs.size() / 2));
+  if (entry < 1) return false;
+  HandleAs<DesignObject>(object)->serialIndex = entry;
+  return true;
+}
 
 int16_t MapLayer(const PasteState& p, int16_t layer) {
   if (!p.map || layer < 1 || layer > 32 || p.map[layer - 1] < 1) return layer;
@@ -97,19 +135,7 @@ bool PasteObject(PasteState& p, Handle source) {
     if (p.asOutline && element->kind == kLineKind) element->kind = kTickedLineRightKind;
     if (p.asOutline && element->kind == kArcKind) element->kind = kTickedArcInKind;
   }
-  // A device put back where it was cut from takes back its keys, which the
-  // engineering changes pair it by.
-  bool keysBack = false;
-  if (p.origin) {
-    auto keys = p.origin->keys.find(source);
-    if (keys != p.origin->keys.end() && g->masterReferenceTable) {
-      const int32_t entry =
-          AddMasterReferencePairs(g->masterReferenceTable, keys->second.data(), int32_t(keys->second.size() / 2));
-      if (entry > 0) HandleAs<DesignObject>(h)->serialIndex = entry;
-      keysBack = entry > 0;
-    }
-  }
-  if (!keysBack) AssignMasterReference(h, &g->masterReferenceSerial);
+  if (!p.origin || !TakeBackKeys(p, source, h)) AssignMasterReference(h, &g->masterReferenceSerial);
   o = HandleAs<DesignObject>(h);
   NameEntry names[3] = {o->name, o->refDes, o->footprint};
   for (NameEntry& n : names) CopyNameEntry(&n, p.s->labelPool, g->labelPool);

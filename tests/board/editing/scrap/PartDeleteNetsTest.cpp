@@ -660,6 +660,28 @@ TEST_F(PartDeleteNetsTest, OnlyThePasteBackIntoItsDesignRestoresACutPart) {
   CloseDesignWindow(WindowOf(source), true);
 }
 
+// A part put back whose keys another part took meanwhile (an engineering
+// change that made the cut part anew, say) takes new keys: no two parts of
+// a design may be paired as one. It goes back on its nets all the same.
+TEST_F(PartDeleteNetsTest, APartPutBackWhoseKeysAnotherPartTookTakesNewOnes) {
+  MakeBoard(true);
+  const std::string nets = Nets(), keys = Keys(board_.r2);
+  const Handle pairs =
+      GetMasterReferencePairs(design_->masterReferenceTable, HandleAs<DesignObject>(board_.r2)->serialIndex);
+  ASSERT_NE(pairs, 0u);
+  SelectPart(board_.r2);
+  Command(kEditCutCommand);
+  HandleAs<DesignObject>(board_.c1)->serialIndex = AddMasterReferenceEntry(design_->masterReferenceTable, pairs);
+  DisposeHandle(pairs);
+  ASSERT_EQ(Keys(board_.c1), keys);
+  Command(kPasteNormalCommand);
+  gCurrentDesign = design_;
+  ASSERT_NE(Part("R2"), 0u);
+  EXPECT_NE(Keys(Part("R2")), keys);
+  EXPECT_EQ(Nets(), nets);
+  CloseDesignWindow(WindowOf(design_), true);
+}
+
 // A design closed after a cut is no longer the one the scrap came from,
 // even for a design made afterwards in its place: there the part pastes as
 // a copy does.
