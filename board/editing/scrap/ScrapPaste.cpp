@@ -363,7 +363,9 @@ void RejoinPastedNets(PasteState& p) {
       IdleSpinCursor();
       int32_t first = 0, base = 0;
       if (!MergeNets(g->netStore, into, piece, false, &first, &base)) {
-        // Kept as a net of its own, as a copy's piece is.
+        // Out of memory: kept as a net of its own, as a copy's piece is,
+        // and the paste says it was not whole.
+        p.failed = true;
         if (NetRecord* net = GetNet(g->netStore, piece)) {
           AssignNetNumberName(net, false);
           note(piece);

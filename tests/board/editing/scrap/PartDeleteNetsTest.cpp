@@ -38,6 +38,8 @@
 #include "board/editing/window/DesignWindow.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/settings/DefaultsRecord.h"
+#include "platform/core/Testing.h"
+#include "platform/testing/Testing.h"
 #include "platform/ui/Events.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
 #include "tests/board/support/ConnectivityCheck.h"
@@ -680,6 +682,47 @@ TEST_F(PartDeleteNetsTest, APartPutBackWhoseKeysAnotherPartTookTakesNewOnes) {
   EXPECT_NE(Keys(Part("R2")), keys);
   EXPECT_EQ(Nets(), nets);
   CloseDesignWindow(WindowOf(design_), true);
+}
+
+// A paste back that runs out of memory at any allocation leaves the design
+// sound (every pin and its tie naming each other, the nets as the check
+// keeps them), and says so when it could not paste everything; run to its
+// end it puts the part back.
+TEST_F(PartDeleteNetsTest, APasteBackThatRunsOutOfMemoryLeavesTheDesignSound) {
+  MakeBoard(true);
+  const std::string nets = Nets();
+  CloseDesignWindow(WindowOf(design_), true);
+  for (int32_t after = 0;; ++after) {
+    ASSERT_LT(after, 5000) << "the paste never ran to its end";
+    MakeBoard(true);
+    SelectPart(board_.r2);
+    Command(kEditCutCommand);
+    bool failed = true;
+    const size_t messages = presenter_.Messages().size();
+    {
+      testing_platform::FailingAllocation fail(after);
+      Command(kPasteNormalCommand);
+      // Still armed: the paste made fewer allocations than that.
+      for (int32_t k = 0; k <= after && failed; ++k) failed = !platform_testing_hooks::AllocationShouldFail();
+    }
+    gCurrentDesign = design_;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "")
+        << "failing allocation " << after;
+    if (failed && Nets() != nets) {
+      ASSERT_GT(presenter_.Messages().size(), messages) << "failing allocation " << after << "\n" << Nets();
+      EXPECT_EQ(presenter_.Messages().back().request.text, kPasteFailedMessage) << "failing allocation " << after;
+    }
+    CloseDesignWindow(WindowOf(design_), true);
+    if (failed) continue;
+    MakeBoard(true);
+    SelectPart(board_.r2);
+    Command(kEditCutCommand);
+    Command(kPasteNormalCommand);
+    gCurrentDesign = design_;
+    EXPECT_EQ(Nets(), nets);
+    CloseDesignWindow(WindowOf(design_), true);
+    break;
+  }
 }
 
 // A design closed after a cut is no longer the one the scrap came from,
