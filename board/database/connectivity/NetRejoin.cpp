@@ -409,7 +409,7 @@ void LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopp
     if (!LinkWorkMarked(link))
       groups.Join(int32_t(link->startTie), int32_t(link->endTie));
     else
-      (pasted.linkNumbers.count(link->reference) ? pastedRats : otherRats).push_back(index);
+      (pasted.linkNumbers.count(int32_t(link->reference)) ? pastedRats : otherRats).push_back(index);
   }
   std::vector<int32_t> surplus;
   for (const std::vector<int32_t>* rats : {&pastedRats, &otherRats})
@@ -435,7 +435,9 @@ void LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopp
     const auto* tie = static_cast<const TieRecord*>(p);
     if (tie->kind != kTiePin) continue;
     const int32_t group = groups.Find(index);
-    const bool old = !pasted.objects.count(tie->object);
+    // The record is packed: its fields are read by value.
+    const uint32_t object = tie->object;
+    const bool old = !pasted.objects.count(object);
     pins.push_back(Pin{index, tie->point, group});
     if (old) hasOld[group] = true;
   }

@@ -289,11 +289,15 @@ bool ClearBoardSelection(int16_t windowKind) {
   }
   s->hasSelection = 0;
   EditState(g)->scrapSelection = 0;
-  CutOrigin origin = OriginOfCut(g, s);
+  // What a Delete takes into the spare scrap is freed at once: it has no
+  // paste back to come.
+  const bool pasteBackToCome = gScrapDocument != gWorkScrap && s->objectListHead;
+  CutOrigin origin = pasteBackToCome ? OriginOfCut(g, s) : CutOrigin{};
   std::vector<CutOrigin::Pin> pinsOutside;
   // A Cut with nothing selected takes nothing: the design is not marked, so
   // that closing it asks nothing for it.
   if (RemoveCutSelection(g, copy, &pinsOutside)) MarkDesignChanged();
+  if (!pasteBackToCome) return true;
   std::unordered_map<Handle, Handle> scrapObjectOf;
   for (Handle h = s->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
     scrapObjectOf[Handle(HandleAs<DesignObject>(h)->clipReference)] = h;
@@ -303,7 +307,7 @@ bool ClearBoardSelection(int16_t windowKind) {
     pin.object = found->second;
     origin.pinsOutside.push_back(std::move(pin));
   }
-  if (s->objectListHead) RememberCutOrigin(s, std::move(origin));
+  RememberCutOrigin(s, std::move(origin));
   return true;
 }
 
