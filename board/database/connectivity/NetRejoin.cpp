@@ -391,9 +391,9 @@ void DropLooseRatLines(NetRecord* net) {
 // each group of pasted pins joined to no other pin of the net is joined to
 // the rest by the shortest rat line from one of its pins to a pin already
 // joined, the nearest group first.
-void LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopper& pasted, int16_t ratsLayer) {
+bool LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopper& pasted, int16_t ratsLayer) {
   NetRecord* net = GetNet(store, netIndex);
-  if (!net || !net->ties || !net->links) return;
+  if (!net || !net->ties || !net->links) return false;
   int32_t most = 0, index = 0;
   void* p = nullptr;
   CountNetRecordsWalked(net->ties);
@@ -418,6 +418,7 @@ void LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopp
       if (!groups.Join(int32_t(link->startTie), int32_t(link->endTie))) surplus.push_back(l);
     }
   for (int32_t l : surplus) DeleteLink(net, l, 0);
+  bool changed = !surplus.empty();
   net = GetNet(store, netIndex);
 
   // The pins by group: a group holding a pin the net had before is joined
@@ -441,7 +442,7 @@ void LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopp
     pins.push_back(Pin{index, tie->point, group});
     if (old) hasOld[group] = true;
   }
-  if (pins.size() < 2) return;
+  if (pins.size() < 2) return changed;
   // Without a pin of its own the net joins its pasted groups to the first.
   const int32_t tree = hasOld.empty() ? pins.front().group : -1;
   for (const Pin& pin : pins) {
@@ -450,7 +451,7 @@ void LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopp
     else
       apart.push_back(pin);
   }
-  if (apart.empty()) return;
+  if (apart.empty()) return changed;
   // The groups apart, in the order of their first pins.
   std::vector<int32_t> order;
   std::unordered_map<int32_t, std::vector<size_t>> members;
@@ -460,7 +461,9 @@ void LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopp
     it->second.push_back(k);
   }
   auto lay = [&](int32_t a, int32_t b) {
-    if (LayRatLine(store, netIndex, a, b, ratsLayer)) ++gRatLinesLaid;
+    if (!LayRatLine(store, netIndex, a, b, ratsLayer)) return;
+    ++gRatLinesLaid;
+    changed = true;
   };
   const int64_t weighed = int64_t(apart.size()) * int64_t(joined.size() + apart.size());
   if (weighed > kMostPinPairsWeighed) {
@@ -477,7 +480,7 @@ void LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopp
     lay(joined[nearest].tie, first.tie);
     for (size_t k = 1; k < order.size(); ++k)
       lay(apart[members[order[k - 1]].front()].tie, apart[members[order[k]].front()].tie);
-    return;
+    return changed;
   }
   // Nearest first: every pin apart keeps its nearest joined pin; the group
   // with the shortest such line joins, and its pins become joined ones.
@@ -499,16 +502,17 @@ void LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopp
     size_t pick = apart.size();
     for (size_t k = 0; k < apart.size(); ++k)
       if (!done.count(apart[k].group) && (pick == apart.size() || best[k] < best[pick])) pick = k;
-    if (pick == apart.size() || best[pick] == far) return;
+    if (pick == apart.size() || best[pick] == far) return changed;
     lay(from[pick], apart[pick].tie);
     done[apart[pick].group] = true;
     for (size_t k : members[apart[pick].group]) reach(apart[k]);
   }
+  return changed;
 }
 
 }  // namespace
 
-int16_t SettleNetAfterPasteBack(ElementArray netStore, int32_t netIndex, const PastedCopper& pasted,
+int16_t SettleNetAfterPasteBack(ElementArray netStore, int32_t netIndex, const PastedCopper& pasted, const Rect& area,
                                 int16_t ratsLayer) {
   NetRecord* net = GetNet(netStore, netIndex);
   if (!net) return -1;
@@ -519,10 +523,12 @@ int16_t SettleNetAfterPasteBack(ElementArray netStore, int32_t netIndex, const P
     JoinFreeEndsOnTraces(net);
     DropLooseRatLines(net);
   }
-  if (CheckNetKeepingPins(&net, Rect{0, 0, 0, 0}) < 0) return -1;
-  LayPasteBackRatLines(netStore, netIndex, pasted, ratsLayer);
-  ComputeNetBounds(netStore, netIndex);
-  ComputeNetLayers(GetNet(netStore, netIndex));
+  if (CheckNetKeepingPins(&net, area) < 0) return -1;
+  // The check left the net's bounds and layers current.
+  if (LayPasteBackRatLines(netStore, netIndex, pasted, ratsLayer)) {
+    ComputeNetBounds(netStore, netIndex);
+    ComputeNetLayers(GetNet(netStore, netIndex));
+  }
   return 0;
 }
 

@@ -68,9 +68,11 @@ struct PastedCopper {
 // where a tie of the net is are attached to it, free ends that meet one
 // another or a trace of the net are joined there by a via, a rat line left
 // with a free end (it would end nowhere) goes, the net is checked keeping its
-// pins, a rat line whose ends copper or the other rat lines join already
+// pins within the area the pasted copper covers (an empty area: the whole
+// net), a rat line whose ends copper or the other rat lines join already
 // goes (those the cut laid before the pasted ones), and each group of pasted
 // pins that nothing joins to the rest is joined to it by a rat line on the
 // layer, nearest first. 0 when the net remains, -1 when it was deleted.
 // The work grows with the net.
-int16_t SettleNetAfterPasteBack(ElementArray netStore, int32_t netIndex, const PastedCopper& pasted, int16_t ratsLayer);
+int16_t SettleNetAfterPasteBack(ElementArray netStore, int32_t netIndex, const PastedCopper& pasted, const Rect& area,
+                                int16_t ratsLayer);

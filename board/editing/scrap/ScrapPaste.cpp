@@ -64,8 +64,8 @@ struct PasteState {
   // Then: the design's nets that took pasted pieces back, each with the
   // pieces in the order pasted, and what was pasted into them.
   std::vector<std::pair<int32_t, std::vector<int32_t>>> rejoined;
-  std::unordered_map<std::string, int32_t> netNamed;  // the design's net of each name, with the pieces made
-  std::vector<int32_t> pinsPutBack;                   // nets that took back a pin outside the cut's selection
+  std::unordered_map<std::string, int32_t> netNamed;   // the design's net of each name, with the pieces made
+  std::vector<std::pair<int32_t, Point>> pinsPutBack;  // (net, point) of each pin outside the cut's selection
   PastedCopper copper;
   std::optional<std::unordered_set<uint64_t>> keysInUse;  // learnt at the first device that takes back its keys
 };
@@ -333,7 +333,7 @@ void PutBackPinsOutside(PasteState& p) {
     element = ObjectElement(object->second, pin.element);
     element->net = named->second;
     element->tie = tie;
-    p.pinsPutBack.push_back(named->second);
+    p.pinsPutBack.emplace_back(named->second, element->point);
   }
 }
 
@@ -344,23 +344,29 @@ void PutBackPinsOutside(PasteState& p) {
 void RejoinPastedNets(PasteState& p) {
   DesignRecord* g = p.g;
   for (Handle h : p.added) p.copper.objects.insert(uint32_t(h));
-  std::vector<int32_t> settle;
-  std::unordered_set<int32_t> listed;
-  auto note = [&](int32_t net) {
-    if (listed.insert(net).second) settle.push_back(net);
+  // Each net to settle, with the area of what was pasted into it (a net
+  // pasted whole is checked whole: an empty area).
+  std::vector<std::pair<int32_t, Rect>> settle;
+  std::unordered_map<int32_t, size_t> listed;
+  auto note = [&](int32_t net, const Rect& area) {
+    auto [at, made] = listed.try_emplace(net, settle.size());
+    Rect& noted = made ? settle.emplace_back(net, area).second : settle[at->second].second;
+    if (!made && !EmptyRect(&noted)) noted = EmptyRect(&area) ? area : UnionBounds(noted, area);
   };
-  for (int32_t index : p.nets) note(index);
-  for (int32_t index : p.pinsPutBack) note(index);
+  for (int32_t index : p.nets) note(index, kZeroRect);
+  for (const auto& [net, at] : p.pinsPutBack) note(net, Rect{at.v, at.h, int16_t(at.v + 1), int16_t(at.h + 1)});
   for (auto& [target, pieces] : p.rejoined) {
     // One run per net: each merge appends only what it absorbs.
     NetMergeRun run;
     int32_t into = target;
+    Rect area = kEmptyBounds;
     // The net keeps its name, whatever a merge makes of names (a "?" name
     // gives way to the other's; the pieces have none).
     unsigned char name[sizeof NetRecord::name];
     std::memcpy(name, GetNet(g->netStore, target)->name, sizeof name);
     for (int32_t piece : pieces) {
       IdleSpinCursor();
+      const Rect bounds = GetNet(g->netStore, piece)->bounds;
       int32_t first = 0, base = 0;
       if (!MergeNets(g->netStore, into, piece, false, &first, &base)) {
         // Out of memory: kept as a net of its own, as a copy's piece is,
@@ -368,20 +374,21 @@ void RejoinPastedNets(PasteState& p) {
         p.failed = true;
         if (NetRecord* net = GetNet(g->netStore, piece)) {
           AssignNetNumberName(net, false);
-          note(piece);
+          note(piece, kZeroRect);
         }
         continue;
       }
+      area = UnionBounds(area, OutsetRect(bounds, 1));
       // A net without ties gives way to the piece.
       if (!GetNet(g->netStore, into)) into = piece;
       std::memcpy(GetNet(g->netStore, into)->name, name, sizeof name);
     }
-    note(into);
+    note(into, area.top <= area.bottom ? area : kZeroRect);
   }
   const int16_t ratsLayer = FindLayerSlot(g->layerAttributes, kRatsNestLayerType, 1);
-  for (int32_t index : settle) {
+  for (const auto& [index, area] : settle) {
     IdleSpinCursor();
-    if (GetNet(g->netStore, index)) SettleNetAfterPasteBack(g->netStore, index, p.copper, ratsLayer);
+    if (GetNet(g->netStore, index)) SettleNetAfterPasteBack(g->netStore, index, p.copper, area, ratsLayer);
   }
 }
 
