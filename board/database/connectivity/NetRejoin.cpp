@@ -379,12 +379,6 @@ void JoinFreeEndsOnTraces(NetRecord* net) {
   }
 }
 
-// A rat line with a free end would end nowhere: it goes.
-void DropLooseRatLines(NetRecord* net) {
-  for (int32_t l : LinksWhere(net, [](const LinkRecord& link) { return LinkWorkMarked(&link) && HasFreeEnd(link); }))
-    DeleteLink(net, l, 0);
-}
-
 // The rat lines of a net that a paste put cut parts back into: those whose
 // ends the copper and the rat lines kept join already go (the pasted ones
 // are weighed first, so that the lines the cut laid in their stead go), and
@@ -511,6 +505,12 @@ bool LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopp
 }
 
 }  // namespace
+
+void DropLooseRatLines(NetRecord* net) {
+  if (!net || !net->links) return;
+  for (int32_t l : LinksWhere(net, [](const LinkRecord& link) { return LinkWorkMarked(&link) && HasFreeEnd(link); }))
+    DeleteLink(net, l, 0);
+}
 
 int16_t SettleNetAfterPasteBack(ElementArray netStore, int32_t netIndex, const PastedCopper& pasted, const Rect& area,
                                 int16_t ratsLayer) {

@@ -57,6 +57,10 @@ int16_t SettleNetAfterCut(ElementArray netStore, int32_t netIndex, const CutNetB
 // The rat lines that settling laid since the start (for tests).
 uint64_t CutRatLinesLaid();
 
+// A rat line runs pin to pin: one left with a free end (its far pin was not
+// copied along, or went) would end nowhere, and goes.
+void DropLooseRatLines(NetRecord* net);
+
 // What a paste that puts cut parts back added to a net: the pasted devices
 // (whose pins it holds now) and the numbers of the pasted links.
 struct PastedCopper {

@@ -508,9 +508,13 @@ void PasteIntoDesign(PasteState& p) {
     RejoinPastedNets(p);
   } else {
     // The new nets as the design's rules have them (a net with one pin and
-    // traces is a fragment).
+    // traces is a fragment); a rat line to a pin not copied along ends
+    // nowhere and goes first.
     for (int32_t index : p.nets)
-      if (NetRecord* net = GetNet(g->netStore, index)) CheckNet(&net, false, false, false, kZeroRect);
+      if (NetRecord* net = GetNet(g->netStore, index)) {
+        DropLooseRatLines(net);
+        CheckNet(&net, false, false, false, kZeroRect);
+      }
   }
   if (gDesignDefaults && gDesignDefaults->relabelAfterPaste) RelabelPastedObjects(p);
   // Texts whose object did not come along become visible free texts.

@@ -725,6 +725,46 @@ TEST_F(PartDeleteNetsTest, APasteBackThatRunsOutOfMemoryLeavesTheDesignSound) {
   }
 }
 
+// A copy of parts taken with their nets (Ctrl held) from the unrouted
+// board and pasted beside them keeps the rat lines between the parts copied,
+// and none to a pin not copied along, which would end nowhere (the ASCII
+// board database wrote them "VE: 0"): R2 copied alone brings no net (its
+// nets' one pin each, joined to nothing, goes as any such net does); R1
+// and R2 copied together keep MID's rat line between them.
+TEST_F(PartDeleteNetsTest, ACopyPastedCarriesNoRatLineEndingNowhere) {
+  struct Row {
+    const char* what;
+    Rect band;
+    std::string pasted;
+  };
+  const std::vector<Row> rows = {
+      {"R2 alone", Rect{1350, 950, 1450, 1150}, ""},
+      {"R1 and R2", Rect{950, 950, 1450, 1150}, "N:3: #5.2 #6.1 joined (1 rat, 0 trace)\n"},
+  };
+  testing_platform::ScratchFolder scratch;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MakeBoard(false);
+    const std::string nets = Nets();
+    gCurrentDesign = design_;
+    gClickCtrl = gClickShift = 0;
+    gAllLayersClick = 1;
+    SelectionContext context = NewSelectionContext(design_, Point{row.band.top, row.band.left});
+    EditFields(design_)->selectionBounds = row.band;
+    SelectObjectsInBand(&context);
+    ASSERT_GT(EditState(design_)->selectedCount, 0);
+    Command(kCopyInternalCommand, true);
+    Command(kPasteNormalCommand);
+    gCurrentDesign = design_;
+    EXPECT_EQ(Nets(), nets + row.pasted);
+    const std::string text = ascii_test::WriteToString(design_, kAsciiRobust, scratch);
+    EXPECT_EQ(text.find("VS: 0 "), std::string::npos);
+    EXPECT_EQ(text.find("VE: 0 "), std::string::npos);
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+    CloseDesignWindow(WindowOf(design_), true);
+  }
+}
+
 // A design closed after a cut is no longer the one the scrap came from,
 // even for a design made afterwards in its place: there the part pastes as
 // a copy does.
