@@ -29,6 +29,11 @@
 //     elements: the plane net, its pins chained row by row, is cut where
 //     the band crosses the rows, and its pins on both sides are joined again
 //     by rat lines;
+//   CutPartAndPasteBack/<elements>: the part of most pins (a ball grid of
+//     256 balls) found and cut as Find selects it (untimed), and pasted back
+//     into the same board, 10,000 and 100,000 elements: each piece of its
+//     nets goes back into the net of its name (the plane net among them),
+//     whose free trace ends are joined and rat lines weighed once;
 //   CopyAndPasteIntoItself/<elements>/block:0 and block:1: Copy with Ctrl of
 //     the whole board, or of what a band over its top-left quarter selects,
 //     and Paste into the same board, 10,000, 40,000 and 100,000 elements:
@@ -49,6 +54,7 @@
 #include "board/editing/state/EditingState.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/shell/designs/DesignState.h"
+#include "kit/BitStrings.h"
 #include "platform/draw/Geometry.h"
 
 namespace {
@@ -153,6 +159,23 @@ void CutAndPasteBack(benchmark::State& state) {
   Done(state);
 }
 BENCHMARK(CutAndPasteBack)->ArgName("elements")->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void CutPartAndPasteBack(benchmark::State& state) {
+  OnFreshBoards(
+      state,
+      [&](DesignRecord* design) {
+        Handle part = 0;
+        for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+          if (!part || HandleAs<DesignObject>(h)->elementCount > HandleAs<DesignObject>(part)->elementCount) part = h;
+        BitSet(HandleAs<DesignObject>(part)->flags, 0);
+        EditFields(design)->selectionBounds = HandleAs<DesignObject>(part)->bounds;
+        EditState(design)->selectedCount = 1;
+        if (!ClearBoardSelection(kDesignWindowKind)) state.SkipWithError("cut failed");
+      },
+      Paste);
+  Done(state);
+}
+BENCHMARK(CutPartAndPasteBack)->Apply(bench::BoardSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Select All and Delete on a board generated untimed each time.
 void DeleteWholeBoard(benchmark::State& state, bool removeTraces) {

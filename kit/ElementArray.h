@@ -197,7 +197,9 @@ int32_t CompareLongs(const void* key, const void* record);
 ElementArray PackElementArray(ElementArray array, bool wantRemap);
 // Copies the records in use of source from first on into destination (free
 // slots first). The remap table of source to destination indices is made
-// only for unsorted destinations when asked for.
+// only for unsorted destinations when asked for. When memory runs out the
+// records copied into an unsorted destination are taken out again and the
+// failure is raised.
 ElementArray AppendElementArray(ElementArray source, ElementArray destination, int32_t first, bool wantRemap);
 // The new index of an old one; -1 when it has none.
 int32_t MapIndexByRanges(ElementArray remap, int32_t oldIndex);

@@ -1,6 +1,7 @@
 // Element arrays: packing, appending, widening and the stored form.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "kit/ByteOrder.h"
 #include "kit/ElementArray.h"
@@ -517,6 +518,8 @@ ElementArray AppendElementArray(ElementArray source, ElementArray destination, i
     return true;
   };
   bool failed = false;
+  // Where the records went: an append that fails takes them out again.
+  std::vector<int32_t> placedAt;
   bool fillHoles = !(dh->flags & kElementsIndexTable);
   if (fillHoles) RebuildFreeList(destination);
   int32_t cursor = fillHoles ? Header(destination)->freeHead : -1;
@@ -544,6 +547,7 @@ ElementArray AppendElementArray(ElementArray source, ElementArray destination, i
         break;
       }
     }
+    placedAt.push_back(placed);
     if (remap) {
       if (firstPlaced < 0) {
         firstPlaced = index;
@@ -562,6 +566,8 @@ ElementArray AppendElementArray(ElementArray source, ElementArray destination, i
   if (!stopped) Header(destination)->freeHead = cursor;
   if (!failed && remap && !closeRange()) failed = true;
   if (failed) {
+    // The destination as it was: nothing of the source half copied.
+    for (auto at = placedAt.rbegin(); at != placedAt.rend(); ++at) DeleteElement(destination, *at);
     DisposeElementArray(remap);
     RaiseFailure(kErrNoMemory);
     return 0;

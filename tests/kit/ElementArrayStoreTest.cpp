@@ -246,6 +246,36 @@ TEST(ElementArrayStore, AppendLeavesUnfilledHolesListed) {
   EXPECT_EQ(AddLong(destination.a, 9), 8);
 }
 
+// An append that runs out of memory at any allocation (a new chunk of the
+// destination, the remap table or one of its ranges) leaves the destination
+// holding what it held: no record of the source is left half copied.
+TEST(ElementArrayStore, AnAppendThatRunsOutOfMemoryLeavesTheDestinationAsItWas) {
+  for (int32_t after = 0;; ++after) {
+    ASSERT_LT(after, 1000) << "the append never ran to its end";
+    Array destination(NewElementArray(nullptr, 4, 2, 0));
+    for (int32_t v = 0; v < 5; ++v) AddLong(destination.a, v);
+    DeleteElement(destination.a, 1);
+    Array source(NewElementArray(nullptr, 4, 0, 0));
+    for (int32_t v = 100; v < 120; ++v) AddLong(source.a, v);
+    const auto before = Records(destination.a);
+    ElementArray remap = 0;
+    int32_t code = 0;
+    {
+      testing_platform::FailingAllocation fail(after);
+      code = ArmFailureFrame([&] { remap = AppendElementArray(source.a, destination.a, 0, true); });
+    }
+    if (code == 0) {
+      EXPECT_EQ(CountElements(destination.a), 24);
+      DisposeElementArray(remap);
+      EXPECT_GT(after, 1);
+      break;
+    }
+    EXPECT_EQ(remap, 0u);
+    EXPECT_EQ(Records(destination.a), before) << "failing allocation " << after;
+    EXPECT_TRUE(IsElementFree(destination.a, 1)) << "failing allocation " << after;
+  }
+}
+
 TEST(ElementArrayStore, AppendIntoSortedOrMismatchedArrays) {
   Array sorted(NewElementArray(nullptr, 4, 0, kElementsSorted));
   for (int32_t v : {5, 1}) InsertElementData(sorted.a, &v);

@@ -290,10 +290,12 @@ bool MergeNetsMapped(ElementArray store, int32_t keepIndex, int32_t otherIndex, 
       l->endTie = oldEnds[k].second;
       ++k;
     }
+    // Every tie appended goes again, the one that filled slot 1 too (it
+    // would stay a second pin tie of a pad that names the other net).
     index = 0;
     while (NextUsedElement(other->ties, &index, nullptr)) {
       int32_t m = mapped(index);
-      if (m > 1) DeleteElement(keep->ties, m);
+      if (m >= 1) DeleteElement(keep->ties, m);
     }
     DisposeElementArray(tieMap);
     DisposeElementArray(linkMap);

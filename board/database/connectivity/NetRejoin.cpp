@@ -9,6 +9,7 @@
 
 #include "board/database/connectivity/ConnectivityInternal.h"
 #include "board/database/connectivity/ConnectivityState.h"
+#include "board/database/connectivity/LinkConnect.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetIndex.h"
@@ -270,7 +271,294 @@ void CheckPlacesTaken(NetRecord* net, const CutNetBridges& bridges) {
   if (invalid.left < invalid.right) InvalidateBoardRect(invalid);
 }
 
+// ---- Pasting back --------------------------------------------------------------------
+
+// Beyond this many pairs of a pasted pin and a pin it may join, the groups
+// of pasted pins are chained in order of their places instead of joined
+// nearest first (which weighs every such pair).
+constexpr int64_t kMostPinPairsWeighed = int64_t(1) << 22;
+
+// A free end of a trace of a net: where it lies, its trace, which end.
+struct FreeEnd {
+  Point point;
+  int32_t link;
+  int side;  // 0 its start, 1 its end
+};
+
+// The links of the net that pass the test, by slot.
+template <typename Test>
+std::vector<int32_t> LinksWhere(const NetRecord* net, Test test) {
+  std::vector<int32_t> links;
+  int32_t index = 0;
+  void* p = nullptr;
+  CountNetRecordsWalked(net->links);
+  while (NextUsedElement(net->links, &index, &p))
+    if (test(*static_cast<const LinkRecord*>(p))) links.push_back(index);
+  return links;
+}
+
+bool HasFreeEnd(const LinkRecord& link) { return link.startTie == 0 || link.endTie == 0; }
+
+// The free ends of the net's traces (rat lines aside), by their traces' slots.
+std::vector<FreeEnd> FreeTraceEnds(const NetRecord* net) {
+  std::vector<FreeEnd> ends;
+  for (int32_t l : LinksWhere(net, [](const LinkRecord& link) { return !LinkWorkMarked(&link) && HasFreeEnd(link); })) {
+    const LinkRecord* link = GetNetLink(l, net);
+    if (link->startTie == 0) ends.push_back(FreeEnd{link->startPoint, l, 0});
+    if (link->endTie == 0) ends.push_back(FreeEnd{link->endPoint, l, 1});
+  }
+  return ends;
+}
+
+void AttachFreeEnd(NetRecord* net, const FreeEnd& end, int32_t tie) {
+  LinkRecord* link = GetNetLink(end.link, net);
+  const uint32_t oldStart = link->startTie, oldEnd = link->endTie;
+  if (end.side == 0)
+    link->startTie = uint32_t(tie);
+  else
+    link->endTie = uint32_t(tie);
+  NoteLinkEndsMoved(net, end.link, oldStart, oldEnd);
+  TieRecord* t = GetNetTie(tie, net);
+  t->connectionCount = int16_t(t->connectionCount + 1);
+}
+
+// Trace ends that lie free at one point, two or more of them, meet at a new
+// via there (where the cut took the via they met at); the check that follows
+// joins two traces on one layer into one again.
+void JoinMeetingFreeEnds(NetRecord* net) {
+  const std::vector<FreeEnd> ends = FreeTraceEnds(net);
+  std::unordered_map<uint32_t, std::vector<size_t>> atPoint;
+  std::vector<uint32_t> order;
+  for (size_t k = 0; k < ends.size(); ++k) {
+    const uint32_t key = (uint32_t(uint16_t(ends[k].point.v)) << 16) | uint16_t(ends[k].point.h);
+    auto [it, made] = atPoint.try_emplace(key);
+    if (made) order.push_back(key);
+    it->second.push_back(k);
+  }
+  for (uint32_t key : order) {
+    const std::vector<size_t>& here = atPoint[key];
+    if (here.size() < 2) continue;
+    const int32_t via = NewNetTie(net, ends[here.front()].point);
+    if (!via) return;
+    for (size_t k : here) AttachFreeEnd(net, ends[k], via);
+  }
+}
+
+// The segment of the link (from 1) that passes through the point, at a
+// corner or inside it, the link's two ends aside; 0 for none.
+int32_t SegmentThrough(const LinkRecord* link, Point point) {
+  if (SamePoint(link->startPoint, point) || SamePoint(link->endPoint, point)) return 0;
+  const int32_t corners = LinkCornerCount(link);
+  TrackCorner a, b;
+  GetLinkVertex(link, 0, &a);
+  for (int32_t k = 1; k <= corners + 1; ++k, a = b) {
+    GetLinkVertex(link, k, &b);
+    const int64_t dh = b.point.h - a.point.h, dv = b.point.v - a.point.v;
+    const int64_t ph = point.h - a.point.h, pv = point.v - a.point.v;
+    const int64_t along = ph * dh + pv * dv;
+    if (dh * pv - dv * ph == 0 && along >= 0 && along <= dh * dh + dv * dv) return k;
+  }
+  return 0;
+}
+
+// A trace end left free on a trace of the net, where the cut took a via
+// between traces of one layer that the check then joined into one: the
+// trace is cut there and its two parts and the end meet at a new via. The
+// free ends are few; each trace of the net is laid against those inside its
+// bounds, found in a list of them sorted by place.
+void JoinFreeEndsOnTraces(NetRecord* net) {
+  std::vector<FreeEnd> ends = FreeTraceEnds(net);
+  if (ends.empty()) return;
+  auto place = [](const FreeEnd& e) { return std::pair(e.point.h, e.point.v); };
+  std::stable_sort(ends.begin(), ends.end(), [&](const FreeEnd& a, const FreeEnd& b) { return place(a) < place(b); });
+  std::vector<std::pair<size_t, int32_t>> hits;  // (end, trace)
+  std::vector<uint8_t> met(ends.size(), 0);
+  int32_t index = 0;
+  void* p = nullptr;
+  CountNetRecordsWalked(net->links);
+  while (NextUsedElement(net->links, &index, &p)) {
+    const auto* link = static_cast<const LinkRecord*>(p);
+    if (LinkWorkMarked(link)) continue;
+    const Rect& b = link->bounds;
+    auto k =
+        std::lower_bound(ends.begin(), ends.end(), b.left, [](const FreeEnd& e, int16_t h) { return e.point.h < h; });
+    for (; k != ends.end() && k->point.h <= b.right; ++k) {
+      const size_t at = size_t(k - ends.begin());
+      if (met[at] || k->link == index || k->point.v < b.top || k->point.v > b.bottom) continue;
+      if (!SegmentThrough(link, k->point)) continue;
+      met[at] = 1;
+      hits.emplace_back(at, index);
+    }
+  }
+  std::vector<int32_t> parts;  // the traces the cuts made, where a later end may lie
+  for (const auto& [at, trace] : hits) {
+    const FreeEnd& end = ends[at];
+    int32_t target = trace, segment = SegmentThrough(GetNetLink(trace, net), end.point);
+    for (size_t k = 0; !segment && k < parts.size(); ++k)
+      if (const LinkRecord* part = GetNetLink(parts[k], net)) {
+        segment = SegmentThrough(part, end.point);
+        target = parts[k];
+      }
+    if (!segment) continue;
+    int32_t via = NewNetTie(net, end.point);
+    if (!via) return;
+    if (const int32_t made = SplitLinkAtNewTie(net, target, &via, end.point, segment)) parts.push_back(made);
+    AttachFreeEnd(net, end, via);
+  }
+}
+
+// The rat lines of a net that a paste put cut parts back into: those whose
+// ends the copper and the rat lines kept join already go (the pasted ones
+// are weighed first, so that the lines the cut laid in their stead go), and
+// each group of pasted pins joined to no other pin of the net is joined to
+// the rest by the shortest rat line from one of its pins to a pin already
+// joined, the nearest group first.
+bool LayPasteBackRatLines(ElementArray store, int32_t netIndex, const PastedCopper& pasted, int16_t ratsLayer) {
+  NetRecord* net = GetNet(store, netIndex);
+  if (!net || !net->ties || !net->links) return false;
+  int32_t most = 0, index = 0;
+  void* p = nullptr;
+  CountNetRecordsWalked(net->ties);
+  while (NextUsedElement(net->ties, &index, nullptr)) most = index;
+  TieGroups groups(size_t(most) + 1);
+  auto valid = [&](uint32_t tie) { return tie >= 1 && int32_t(tie) <= most && GetNetTie(int32_t(tie), net); };
+  std::vector<int32_t> pastedRats, otherRats;
+  CountNetRecordsWalked(net->links);
+  index = 0;
+  while (NextUsedElement(net->links, &index, &p)) {
+    const auto* link = static_cast<const LinkRecord*>(p);
+    if (!valid(link->startTie) || !valid(link->endTie)) continue;
+    if (!LinkWorkMarked(link))
+      groups.Join(int32_t(link->startTie), int32_t(link->endTie));
+    else
+      (pasted.linkNumbers.count(int32_t(link->reference)) ? pastedRats : otherRats).push_back(index);
+  }
+  std::vector<int32_t> surplus;
+  for (const std::vector<int32_t>* rats : {&pastedRats, &otherRats})
+    for (int32_t l : *rats) {
+      const LinkRecord* link = GetNetLink(l, net);
+      if (!groups.Join(int32_t(link->startTie), int32_t(link->endTie))) surplus.push_back(l);
+    }
+  for (int32_t l : surplus) DeleteLink(net, l, 0);
+  bool changed = !surplus.empty();
+  net = GetNet(store, netIndex);
+
+  // The pins by group: a group holding a pin the net had before is joined
+  // already; the others hold pasted pins alone.
+  struct Pin {
+    int32_t tie;
+    Point point;
+    int32_t group;
+  };
+  std::vector<Pin> joined, apart;
+  std::unordered_map<int32_t, bool> hasOld;
+  std::vector<Pin> pins;
+  index = 0;
+  while (NextUsedElement(net->ties, &index, &p)) {
+    const auto* tie = static_cast<const TieRecord*>(p);
+    if (tie->kind != kTiePin) continue;
+    const int32_t group = groups.Find(index);
+    // The record is packed: its fields are read by value.
+    const uint32_t object = tie->object;
+    const bool old = !pasted.objects.count(object);
+    pins.push_back(Pin{index, tie->point, group});
+    if (old) hasOld[group] = true;
+  }
+  if (pins.size() < 2) return changed;
+  // Without a pin of its own the net joins its pasted groups to the first.
+  const int32_t tree = hasOld.empty() ? pins.front().group : -1;
+  for (const Pin& pin : pins) {
+    if (hasOld.count(pin.group) || pin.group == tree)
+      joined.push_back(pin);
+    else
+      apart.push_back(pin);
+  }
+  if (apart.empty()) return changed;
+  // The groups apart, in the order of their first pins.
+  std::vector<int32_t> order;
+  std::unordered_map<int32_t, std::vector<size_t>> members;
+  for (size_t k = 0; k < apart.size(); ++k) {
+    auto [it, made] = members.try_emplace(apart[k].group);
+    if (made) order.push_back(apart[k].group);
+    it->second.push_back(k);
+  }
+  auto lay = [&](int32_t a, int32_t b) {
+    if (!LayRatLine(store, netIndex, a, b, ratsLayer)) return;
+    ++gRatLinesLaid;
+    changed = true;
+  };
+  const int64_t weighed = int64_t(apart.size()) * int64_t(joined.size() + apart.size());
+  if (weighed > kMostPinPairsWeighed) {
+    // Chained: the first group to the pin joined nearest its first pin, each
+    // further one to the one before, in order of their first pins' places.
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      const Point pa = apart[members[a].front()].point, pb = apart[members[b].front()].point;
+      return std::pair(pa.h, pa.v) < std::pair(pb.h, pb.v);
+    });
+    const Pin& first = apart[members[order.front()].front()];
+    size_t nearest = 0;
+    for (size_t k = 1; k < joined.size(); ++k)
+      if (CutGap(joined[k].point, first.point) < CutGap(joined[nearest].point, first.point)) nearest = k;
+    lay(joined[nearest].tie, first.tie);
+    for (size_t k = 1; k < order.size(); ++k)
+      lay(apart[members[order[k - 1]].front()].tie, apart[members[order[k]].front()].tie);
+    return changed;
+  }
+  // Nearest first: every pin apart keeps its nearest joined pin; the group
+  // with the shortest such line joins, and its pins become joined ones.
+  const int32_t far = std::numeric_limits<int32_t>::max();
+  std::vector<int32_t> best(apart.size(), far);
+  std::vector<int32_t> from(apart.size(), 0);
+  auto reach = [&](const Pin& to) {
+    for (size_t k = 0; k < apart.size(); ++k) {
+      const int32_t d = CutGap(to.point, apart[k].point);
+      if (d < best[k]) {
+        best[k] = d;
+        from[k] = to.tie;
+      }
+    }
+  };
+  for (const Pin& pin : joined) reach(pin);
+  std::unordered_map<int32_t, bool> done;
+  for (size_t left = order.size(); left > 0; --left) {
+    size_t pick = apart.size();
+    for (size_t k = 0; k < apart.size(); ++k)
+      if (!done.count(apart[k].group) && (pick == apart.size() || best[k] < best[pick])) pick = k;
+    if (pick == apart.size() || best[pick] == far) return changed;
+    lay(from[pick], apart[pick].tie);
+    done[apart[pick].group] = true;
+    for (size_t k : members[apart[pick].group]) reach(apart[k]);
+  }
+  return changed;
+}
+
 }  // namespace
+
+void DropLooseRatLines(NetRecord* net) {
+  if (!net || !net->links) return;
+  for (int32_t l : LinksWhere(net, [](const LinkRecord& link) { return LinkWorkMarked(&link) && HasFreeEnd(link); }))
+    DeleteLink(net, l, 0);
+}
+
+int16_t SettleNetAfterPasteBack(ElementArray netStore, int32_t netIndex, const PastedCopper& pasted, const Rect& area,
+                                int16_t ratsLayer) {
+  NetRecord* net = GetNet(netStore, netIndex);
+  if (!net) return -1;
+  NetIndexKeeping keeping;
+  if (net->ties && net->links) {
+    AttachFreeLinkEnds(net);
+    JoinMeetingFreeEnds(net);
+    JoinFreeEndsOnTraces(net);
+    DropLooseRatLines(net);
+  }
+  if (CheckNetKeepingPins(&net, area) < 0) return -1;
+  // The check left the net's bounds and layers current.
+  if (LayPasteBackRatLines(netStore, netIndex, pasted, ratsLayer)) {
+    ComputeNetBounds(netStore, netIndex);
+    ComputeNetLayers(GetNet(netStore, netIndex));
+  }
+  return 0;
+}
 
 void CutNetBridges::Note(const NetRecord* net, int32_t tie) {
   const TieRecord* record = GetNetTie(tie, net);

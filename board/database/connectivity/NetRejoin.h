@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -77,3 +78,27 @@ int16_t SettleNetAfterCut(ElementArray netStore, int32_t netIndex, const CutNetB
 
 // The rat lines that settling laid since the start (for tests).
 uint64_t CutRatLinesLaid();
+
+// A rat line runs pin to pin: one left with a free end (its far pin was not
+// copied along, or went) would end nowhere, and goes.
+void DropLooseRatLines(NetRecord* net);
+
+// What a paste that puts cut parts back added to a net: the pasted devices
+// (whose pins it holds now) and the numbers of the pasted links.
+struct PastedCopper {
+  std::unordered_set<uint32_t> objects;
+  std::unordered_set<int32_t> linkNumbers;
+};
+// After the copper that a cut took from a net was pasted back into it (its
+// ties and links merged into the net): trace and rat-line ends that lie free
+// where a tie of the net is are attached to it, free ends that meet one
+// another or a trace of the net are joined there by a via, a rat line left
+// with a free end (it would end nowhere) goes, the net is checked keeping its
+// pins within the area the pasted copper covers (an empty area: the whole
+// net), a rat line whose ends copper or the other rat lines join already
+// goes (those the cut laid before the pasted ones), and each group of pasted
+// pins that nothing joins to the rest is joined to it by a rat line on the
+// layer, nearest first. 0 when the net remains, -1 when it was deleted.
+// The work grows with the net.
+int16_t SettleNetAfterPasteBack(ElementArray netStore, int32_t netIndex, const PastedCopper& pasted, const Rect& area,
+                                int16_t ratsLayer);

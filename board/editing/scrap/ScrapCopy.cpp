@@ -93,19 +93,6 @@ void MakeVia(TieRecord* tie) {
   tie->element = 0;
 }
 
-// The scrap's net store with its placeholder slot 0, made on first use.
-bool EnsureNetStore(ElementArray* store) {
-  if (*store) return true;
-  *store = NewElementArray(nullptr, kNetRecordSize, 0, 0);
-  if (!*store) return false;
-  if (!NewNet(*store)) {
-    DisposeElementArray(*store);
-    *store = 0;
-    return false;
-  }
-  return true;
-}
-
 // Copies the nets that have a pin tie of a selected object into the scrap
 // (each tie marked as inside or outside the selection bounds first): in the
 // copy, pins of objects not copied and every tie outside the selection become
@@ -319,6 +306,18 @@ Handle CopyObjectInto(Handle source, Handle* head, Handle* tail, Point delta) {
   return copy;
 }
 
+bool EnsureNetStore(ElementArray* store) {
+  if (*store) return true;
+  *store = NewElementArray(nullptr, kNetRecordSize, 0, 0);
+  if (!*store) return false;
+  if (!NewNet(*store)) {
+    DisposeElementArray(*store);
+    *store = 0;
+    return false;
+  }
+  return true;
+}
+
 bool RectsMeet(const Rect& a, const Rect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
@@ -425,6 +424,7 @@ CopyResult BuildScrapCopy(DesignRecord* g, ScrapDocument* s, bool withNets, bool
 }
 
 void FreeScrapContentsOf(ScrapDocument* s) {
+  ForgetCutOrigin(s);
   for (Handle h = s->objectListHead; IsValidHandle(h);) {
     Handle next = HandleAs<DesignObject>(h)->next;
     if (HandleAs<DesignObject>(h)->elements) DisposeHandle(HandleAs<DesignObject>(h)->elements);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "board/shell/support/ShellUtilities.h"
 #include "kit/BitStrings.h"
 #include "platform/core/BitArrays.h"
+#include "platform/core/KeptPastReleases.h"
 
 using namespace scrap_internal;
 
@@ -34,10 +36,11 @@ constexpr uint8_t kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 // inside the selection goes with its traces; without, such a tie becomes a
 // via, and keeps the trace ends on it only when it is a pin with two or more
 // traces. A pin outside the selection whose object was cut becomes a via.
+// A tie that becomes a via loses its rat lines.
 // The pins left stay in the net: where only what went joined them, rat
 // lines join them again, and a net left with one pin keeps it.
 void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std::unordered_set<Handle>& cut,
-                int16_t ratsLayer) {
+                int16_t ratsLayer, std::vector<CutOrigin::Pin>* pinsOutside) {
   NetRecord* net = GetNet(g->netStore, netIndex);
   if (!net || !net->ties) return;
   std::vector<int32_t> ties;
@@ -65,8 +68,25 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
       continue;
     }
     if (!inside && !pinOfCut) continue;
+    if (!inside)
+      pinsOutside->push_back(
+          CutOrigin::Pin{Handle(tie->object), int32_t(tie->element),
+                         std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net))});
+    // What stays of the tie is a via that keeps copper, not rat lines (a rat
+    // line runs pin to pin): those go, and the pins they joined are joined
+    // again from what is left.
+    atTie.clear();
+    if (net->links) LinksAtTie(net, index, &atTie);
+    bool noted = false;
+    for (int32_t l : atTie) {
+      if (!LinkWorkMarked(GetNetLink(l, net))) continue;
+      if (!noted) bridges.Note(net, index);
+      noted = true;
+      DeleteLink(net, l, 0);
+    }
+    tie = GetNetTie(index, net);
     const bool keepTraces = !inside || (tie->kind == kTiePin && tie->connectionCount > 1);
-    if (!keepTraces) bridges.Note(net, index);
+    if (!keepTraces && !noted) bridges.Note(net, index);
     if (tie->kind == kTiePin) {
       if (DesignElement* e = ObjectElement(Handle(tie->object), int32_t(tie->element))) {
         if (e->net == netIndex && e->tie == index) e->net = e->tie = 0;
@@ -109,7 +129,9 @@ void CutFromNet(DesignRecord* g, int32_t netIndex, bool removeTraces, const std:
 
 // Takes the copied selection out of the design (the scrap holds its copy);
 // true when anything of the design changed (a net, an object or a text).
-bool RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
+// The pins of cut objects outside the selection are told with the nets
+// they left (by their objects in the design).
+bool RemoveCutSelection(DesignRecord* g, const CopyResult& copy, std::vector<CutOrigin::Pin>* pinsOutside) {
   DesignEditState* edit = EditState(g);
   Rect redraw = OutsetRect(EditFields(g)->selectionBounds, 5);
   std::unordered_set<Handle> cut(copy.objects.begin(), copy.objects.end());
@@ -125,7 +147,7 @@ bool RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
     if (net > 0) {
       changed = true;
       IdleSpinCursor();
-      CutFromNet(g, net, edit->cutRemovesTraces != 0, cut, ratsLayer);
+      CutFromNet(g, net, edit->cutRemovesTraces != 0, cut, ratsLayer, pinsOutside);
     }
   Handle previous = 0;
   for (Handle h = g->objectListHead; IsValidHandle(h);) {
@@ -185,7 +207,56 @@ bool RemoveCutSelection(DesignRecord* g, const CopyResult& copy) {
   return changed;
 }
 
+// The origins of the cuts the scrap documents hold, by scrap.
+std::unordered_map<const ScrapDocument*, CutOrigin>& CutOrigins() {
+  static auto& origins = KeptPastReleases<std::unordered_map<const ScrapDocument*, CutOrigin>>();
+  return origins;
+}
+
+// A disposed design is no cut's origin: another design may come to stand at
+// its address.
+void ForgetCutsFromDesign(const DesignRecord* design) {
+  auto& origins = CutOrigins();
+  for (auto it = origins.begin(); it != origins.end();)
+    it = it->second.design == design ? origins.erase(it) : std::next(it);
+}
+
+// The origin of a cut whose copy is in the scrap: the design, and the keys
+// of each cut device (read before the cut releases them).
+CutOrigin OriginOfCut(DesignRecord* g, const ScrapDocument* s) {
+  CutOrigin origin;
+  origin.design = g;
+  for (Handle h = s->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    const Handle source = Handle(HandleAs<DesignObject>(h)->clipReference);
+    const int32_t entry = IsValidHandle(source) ? HandleAs<DesignObject>(source)->serialIndex : 0;
+    if (entry < 1 || !g->masterReferenceTable) continue;
+    const Handle pairs = GetMasterReferencePairs(g->masterReferenceTable, entry);
+    if (!pairs) continue;
+    const auto* words = HandleAs<uint32_t>(pairs);
+    origin.keys[h].assign(words, words + GetHandleSize(pairs) / Size(sizeof(uint32_t)));
+    DisposeHandle(pairs);
+  }
+  return origin;
+}
+
 }  // namespace
+
+void scrap_internal::RememberCutOrigin(const ScrapDocument* scrap, CutOrigin origin) {
+  static const bool registered = (RegisterDesignForget(ForgetCutsFromDesign), true);
+  (void)registered;
+  CutOrigins()[scrap] = std::move(origin);
+}
+
+std::optional<CutOrigin> scrap_internal::TakeCutOrigin(const ScrapDocument* scrap, const DesignRecord* design) {
+  auto& origins = CutOrigins();
+  auto found = origins.find(scrap);
+  if (found == origins.end() || found->second.design != design) return std::nullopt;
+  CutOrigin origin = std::move(found->second);
+  origins.erase(found);
+  return origin;
+}
+
+void scrap_internal::ForgetCutOrigin(const ScrapDocument* scrap) { CutOrigins().erase(scrap); }
 
 Rect scrap_internal::UnionBounds(const Rect& a, const Rect& b) {
   if (a.top > a.bottom || a.left > a.right) return b;
@@ -218,9 +289,25 @@ bool ClearBoardSelection(int16_t windowKind) {
   }
   s->hasSelection = 0;
   EditState(g)->scrapSelection = 0;
+  // What a Delete takes into the spare scrap is freed at once: it has no
+  // paste back to come.
+  const bool pasteBackToCome = gScrapDocument != gWorkScrap && s->objectListHead;
+  CutOrigin origin = pasteBackToCome ? OriginOfCut(g, s) : CutOrigin{};
+  std::vector<CutOrigin::Pin> pinsOutside;
   // A Cut with nothing selected takes nothing: the design is not marked, so
   // that closing it asks nothing for it.
-  if (RemoveCutSelection(g, copy)) MarkDesignChanged();
+  if (RemoveCutSelection(g, copy, &pinsOutside)) MarkDesignChanged();
+  if (!pasteBackToCome) return true;
+  std::unordered_map<Handle, Handle> scrapObjectOf;
+  for (Handle h = s->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+    scrapObjectOf[Handle(HandleAs<DesignObject>(h)->clipReference)] = h;
+  for (CutOrigin::Pin& pin : pinsOutside) {
+    auto found = scrapObjectOf.find(pin.object);
+    if (found == scrapObjectOf.end()) continue;
+    pin.object = found->second;
+    origin.pinsOutside.push_back(std::move(pin));
+  }
+  RememberCutOrigin(s, std::move(origin));
   return true;
 }
 

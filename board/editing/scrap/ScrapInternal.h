@@ -1,6 +1,10 @@
 // What the copy, the cut and the paste of the scrap document share.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board/database/records/DesignRecord.h"
@@ -31,7 +35,33 @@ void FreeScrapContentsOf(ScrapDocument* scrap);
 // (the list is then as it was).
 Handle CopyObjectInto(Handle source, Handle* head, Handle* tail, Point delta);
 bool RectsMeet(const Rect& a, const Rect& b);
+// A net store (the scrap's or a design's) with its placeholder slot 0, made
+// on first use; false when memory is short (the store is then none).
+bool EnsureNetStore(ElementArray* store);
 Rect UnionBounds(const Rect& a, const Rect& b);
+// What a Cut remembers of the design it took its parts from: the first paste
+// into that design puts them back as they were, each pin on the net it left
+// (by name) and each device with the keys it had (its master-reference
+// pairs, which the engineering-change exchange pairs parts by). A paste
+// elsewhere leaves it for the paste back; the disposal of the design, or
+// anything else the scrap takes, forgets it.
+struct CutOrigin {
+  const DesignRecord* design = nullptr;
+  std::unordered_map<Handle, std::vector<uint32_t>> keys;  // scrap object -> its pairs (first, second, ...)
+  // The pins of cut devices that lay outside the selection (a band across a
+  // device): the copy holds no tie of theirs, so the net each left is kept here.
+  struct Pin {
+    Handle object;  // the scrap object
+    int32_t element;
+    std::string net;
+  };
+  std::vector<Pin> pinsOutside;
+};
+void RememberCutOrigin(const ScrapDocument* scrap, CutOrigin origin);
+// The scrap's origin when a paste into the design puts the cut back; taken
+// from the scrap, so that a second paste of it is a second copy.
+std::optional<CutOrigin> TakeCutOrigin(const ScrapDocument* scrap, const DesignRecord* design);
+void ForgetCutOrigin(const ScrapDocument* scrap);
 // Paste of a copied trace: a new trace of the net whose tie lies at the base
 // point, ending on a tie of that net at its other end or free.
 void PasteTracePath(DesignRecord* design, ScrapDocument* scrap, Point base, const int16_t* map);

@@ -9,9 +9,13 @@
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetCheck.h"
+#include "board/database/connectivity/NetMerge.h"
+#include "board/database/connectivity/NetRejoin.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/BoardPredicates.h"
 #include "board/database/records/DesignServices.h"
+#include "board/database/records/FabTools.h"
+#include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/drawing/DesignDrawing.h"
 #include "board/editing/drawing/ElementDrawing.h"
@@ -55,7 +59,53 @@ struct PasteState {
   std::unordered_map<int32_t, int16_t> numbers;  // negated scrap number -> new number
   std::vector<Handle> added;
   std::vector<int32_t> nets;  // the new nets
+  // The paste puts a cut back into the design it was cut from.
+  std::optional<CutOrigin> origin;
+  // Then: the design's nets that took pasted pieces back, each with the
+  // pieces in the order pasted, and what was pasted into them.
+  std::vector<std::pair<int32_t, std::vector<int32_t>>> rejoined;
+  std::unordered_map<std::string, int32_t> netNamed;   // the design's net of each name, with the pieces made
+  std::vector<std::pair<int32_t, Point>> pinsPutBack;  // (net, point) of each pin outside the cut's selection
+  PastedCopper copper;
+  std::optional<std::unordered_set<uint64_t>> keysInUse;  // learnt at the first device that takes back its keys
 };
+
+// The key pairs (first, second) that the design's devices hold.
+std::unordered_set<uint64_t> KeysInUse(ElementArray table) {
+  std::unordered_set<uint64_t> keys;
+  const Handle data = MasterReferencePairData(table);
+  const int64_t size = data ? int64_t(GetHandleSize(data)) : 0;
+  int32_t index = 0;
+  void* p = nullptr;
+  while (table && NextUsedElement(table, &index, &p)) {
+    const MasterReference entry = *static_cast<const MasterReference*>(p);
+    if (int64_t(entry.offset) + entry.length > size) continue;
+    const uint8_t* bytes = HandleAs<uint8_t>(data) + entry.offset;
+    for (int32_t k = 0; k + kMasterReferencePairSize <= entry.length; k += kMasterReferencePairSize) {
+      uint32_t pair[2];
+      std::memcpy(pair, bytes + k, sizeof pair);
+      keys.insert((uint64_t(pair[0]) << 32) | pair[1]);
+    }
+  }
+  return keys;
+}
+
+// A device put back where it was cut from takes back its keys, which the
+// engineering changes pair it by, while no device holds them (an engineering
+// change may have made the part anew meanwhile); true when it did.
+bool TakeBackKeys(PasteState& p, Handle source, Handle object) {
+  auto keys = p.origin->keys.find(source);
+  ElementArray table = p.g->masterReferenceTable;
+  if (keys == p.origin->keys.end() || !table) return false;
+  const std::vector<uint32_t>& pairs = keys->second;
+  if (!p.keysInUse) p.keysInUse = KeysInUse(table);
+  for (size_t k = 0; k + 1 < pairs.size(); k += 2)
+    if (p.keysInUse->count((uint64_t(pairs[k]) << 32) | pairs[k + 1])) return false;
+  const int32_t entry = AddMasterReferencePairs(table, pairs.data(), int32_t(pairs.size() / 2));
+  if (entry < 1) return false;
+  HandleAs<DesignObject>(object)->serialIndex = entry;
+  return true;
+}
 
 int16_t MapLayer(const PasteState& p, int16_t layer) {
   if (!p.map || layer < 1 || layer > 32 || p.map[layer - 1] < 1) return layer;
@@ -85,7 +135,7 @@ bool PasteObject(PasteState& p, Handle source) {
     if (p.asOutline && element->kind == kLineKind) element->kind = kTickedLineRightKind;
     if (p.asOutline && element->kind == kArcKind) element->kind = kTickedArcInKind;
   }
-  AssignMasterReference(h, &g->masterReferenceSerial);
+  if (!p.origin || !TakeBackKeys(p, source, h)) AssignMasterReference(h, &g->masterReferenceSerial);
   o = HandleAs<DesignObject>(h);
   NameEntry names[3] = {o->name, o->refDes, o->footprint};
   for (NameEntry& n : names) CopyNameEntry(&n, p.s->labelPool, g->labelPool);
@@ -139,18 +189,20 @@ void PasteNets(PasteState& p) {
   DesignRecord* g = p.g;
   ScrapDocument* s = p.s;
   if (!s->netStore) return;
-  if (!g->netStore) {
-    g->netStore = NewElementArray(nullptr, kNetRecordSize, 0, 0);
-    if (!g->netStore || !NewNet(g->netStore)) {
-      p.failed = true;
-      return;
-    }
+  if (!EnsureNetStore(&g->netStore)) {
+    p.failed = true;
+    return;
   }
   // A pasted net whose name is taken gets a generated one: the names in use
   // are learnt once (a copy pasted into its own board renames every net).
   std::optional<NetNameIndexKeeping> nameIndex;
   if (gPasteIndexes) nameIndex.emplace();
   std::unordered_set<std::string> names;
+  // A cut put back: each piece goes back into the net of its name (the
+  // design's, or the first piece of that name pasted), by its index there.
+  std::unordered_map<std::string, int32_t>& netNamed = p.netNamed;
+  std::unordered_map<int32_t, size_t> rejoinedAt;
+
   int32_t n = 0;
   void* q = nullptr;
   while (NextUsedElement(g->netStore, &n, &q)) {
@@ -185,6 +237,7 @@ void PasteNets(PasteState& p) {
       if (p.map) RemapLinkLayers(link);
       link->reference = TakeLinkNumber();
       BitPut(link->flags, kLinkUnnumberedBit, link->reference == 0);
+      if (p.origin && link->reference != 0) p.copper.linkNumbers.insert(link->reference);
       InvalidateDesignArea(g, link->bounds);
     }
     int32_t t = 0;
@@ -204,7 +257,23 @@ void PasteNets(PasteState& p) {
       element->tie = t;
     }
     const std::string name(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net));
-    if (names.count(name) || BitTst(net->flags, kNetScrapPartBit)) {
+    bool rejoins = false;
+    if (p.origin) {
+      BitClr(net->flags, kNetScrapPartBit);
+      auto [named, first] = netNamed.try_emplace(name, index);
+      rejoins = !first;
+      if (rejoins) {
+        // Merged into its net afterwards: with no name of its own, its
+        // going gives back no number that net holds.
+        net->name[0] = 0;
+        auto [at, made] = rejoinedAt.try_emplace(named->second, p.rejoined.size());
+        if (made) p.rejoined.emplace_back(named->second, std::vector<int32_t>{});
+        p.rejoined[at->second].second.push_back(index);
+      } else {
+        ReserveNetNumber(net);
+        NoteNetNamed(g->netStore, index);
+      }
+    } else if (names.count(name) || BitTst(net->flags, kNetScrapPartBit)) {
       BitClr(net->flags, kNetScrapPartBit);
       AssignNetNumberName(net, false);
       net = GetNet(g->netStore, index);
@@ -214,9 +283,112 @@ void PasteNets(PasteState& p) {
       NoteNetNamed(g->netStore, index);
     }
     ComputeNetLayers(net);
+    StoreLayerSet(g->netLayerSet, LoadLayerSet(g->netLayerSet) | LoadLayerSet(net->layers));
+    if (rejoins) continue;
     p.nets.push_back(index);
     names.emplace(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net));
-    StoreLayerSet(g->netLayerSet, LoadLayerSet(g->netLayerSet) | LoadLayerSet(net->layers));
+  }
+}
+
+// A paste that puts a cut back learns the design's nets by name first.
+void LearnNetNames(PasteState& p) {
+  int32_t n = 0;
+  void* q = nullptr;
+  while (p.g->netStore && NextUsedElement(p.g->netStore, &n, &q)) {
+    const auto* net = static_cast<const NetRecord*>(q);
+    p.netNamed.emplace(std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)), n);
+  }
+}
+
+// A paste that puts a cut back: the pins of the cut devices that lay outside
+// the cut's selection, whose ties the copy did not hold, go back on the nets
+// they left (made anew when gone).
+void PutBackPinsOutside(PasteState& p) {
+  DesignRecord* g = p.g;
+  if (p.origin->pinsOutside.empty()) return;
+  if (!EnsureNetStore(&g->netStore)) return;
+  for (const CutOrigin::Pin& pin : p.origin->pinsOutside) {
+    auto object = p.objects.find(pin.object);
+    DesignElement* element = object == p.objects.end() ? nullptr : ObjectElement(object->second, pin.element);
+    if (!element || element->net) continue;
+    auto [named, made] = p.netNamed.try_emplace(pin.net, 0);
+    if (made) {
+      NetRecord* net = NewNet(g->netStore);
+      if (!net) {
+        p.netNamed.erase(named);
+        continue;
+      }
+      named->second = int32_t(net->ownIndex);
+      std::memcpy(net->name + 1, pin.net.data(), pin.net.size());
+      net->name[0] = uint8_t(pin.net.size());
+      ReserveNetNumber(net);
+    }
+    NetRecord* net = GetNet(g->netStore, named->second);
+    const int32_t tie = NewNetTie(net, element->point);
+    TieRecord* t = GetNetTie(tie, net);
+    if (!t) continue;
+    t->kind = kTiePin;
+    t->object = uint32_t(object->second);
+    t->element = uint32_t(pin.element);
+    element = ObjectElement(object->second, pin.element);
+    element->net = named->second;
+    element->tie = tie;
+    p.pinsPutBack.emplace_back(named->second, element->point);
+  }
+}
+
+// A paste that puts a cut back: each piece pasted of a net the design holds
+// (or of which an earlier piece was pasted) is merged into it, and every net
+// it touched is settled: what the pasted copper meets joins it, rat lines
+// lie where the copper does not join, and each net keeps its pins.
+void RejoinPastedNets(PasteState& p) {
+  DesignRecord* g = p.g;
+  for (Handle h : p.added) p.copper.objects.insert(uint32_t(h));
+  // Each net to settle, with the area of what was pasted into it (a net
+  // pasted whole is checked whole: an empty area).
+  std::vector<std::pair<int32_t, Rect>> settle;
+  std::unordered_map<int32_t, size_t> listed;
+  auto note = [&](int32_t net, const Rect& area) {
+    auto [at, made] = listed.try_emplace(net, settle.size());
+    Rect& noted = made ? settle.emplace_back(net, area).second : settle[at->second].second;
+    if (!made && !EmptyRect(&noted)) noted = EmptyRect(&area) ? area : UnionBounds(noted, area);
+  };
+  for (int32_t index : p.nets) note(index, kZeroRect);
+  for (const auto& [net, at] : p.pinsPutBack) note(net, Rect{at.v, at.h, int16_t(at.v + 1), int16_t(at.h + 1)});
+  for (auto& [target, pieces] : p.rejoined) {
+    // One run per net: each merge appends only what it absorbs.
+    NetMergeRun run;
+    int32_t into = target;
+    Rect area = kEmptyBounds;
+    // The net keeps its name, whatever a merge makes of names (a "?" name
+    // gives way to the other's; the pieces have none).
+    unsigned char name[sizeof NetRecord::name];
+    std::memcpy(name, GetNet(g->netStore, target)->name, sizeof name);
+    for (int32_t piece : pieces) {
+      IdleSpinCursor();
+      const Rect bounds = GetNet(g->netStore, piece)->bounds;
+      int32_t first = 0, base = 0;
+      if (!MergeNets(g->netStore, into, piece, false, &first, &base)) {
+        // Out of memory: kept as a net of its own, as a copy's piece is,
+        // and the paste says it was not whole.
+        p.failed = true;
+        if (NetRecord* net = GetNet(g->netStore, piece)) {
+          AssignNetNumberName(net, false);
+          note(piece, kZeroRect);
+        }
+        continue;
+      }
+      area = UnionBounds(area, OutsetRect(bounds, 1));
+      // A net without ties gives way to the piece.
+      if (!GetNet(g->netStore, into)) into = piece;
+      std::memcpy(GetNet(g->netStore, into)->name, name, sizeof name);
+    }
+    note(into, area.top <= area.bottom ? area : kZeroRect);
+  }
+  const int16_t ratsLayer = FindLayerSlot(g->layerAttributes, kRatsNestLayerType, 1);
+  for (const auto& [index, area] : settle) {
+    IdleSpinCursor();
+    if (GetNet(g->netStore, index)) SettleNetAfterPasteBack(g->netStore, index, p.copper, area, ratsLayer);
   }
 }
 
@@ -323,6 +495,7 @@ void PasteIntoDesign(PasteState& p) {
     if (!PasteObject(p, h)) p.failed = true;
   }
   PasteTexts(p);
+  if (p.origin) LearnNetNames(p);
   if (!p.failed) PasteNets(p);
   // The texts of the new objects take their numbers.
   for (TextRecord* t = g->textListHead; t; t = t->next) {
@@ -330,10 +503,19 @@ void PasteIntoDesign(PasteState& p) {
     auto found = p.numbers.find(t->stored.objectIndex);
     if (found != p.numbers.end()) t->stored.objectIndex = found->second;
   }
-  // The new nets as the design's rules have them (a net with one pin and
-  // traces is a fragment).
-  for (int32_t index : p.nets)
-    if (NetRecord* net = GetNet(g->netStore, index)) CheckNet(&net, false, false, false, kZeroRect);
+  if (p.origin) {
+    if (!p.failed) PutBackPinsOutside(p);
+    RejoinPastedNets(p);
+  } else {
+    // The new nets as the design's rules have them (a net with one pin and
+    // traces is a fragment); a rat line to a pin not copied along ends
+    // nowhere and goes first.
+    for (int32_t index : p.nets)
+      if (NetRecord* net = GetNet(g->netStore, index)) {
+        DropLooseRatLines(net);
+        CheckNet(&net, false, false, false, kZeroRect);
+      }
+  }
   if (gDesignDefaults && gDesignDefaults->relabelAfterPaste) RelabelPastedObjects(p);
   // Texts whose object did not come along become visible free texts.
   for (TextRecord* t = g->textListHead; t; t = t->next) {
@@ -427,6 +609,7 @@ void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
     PasteTracePath(g, s, base, remap ? map : nullptr);
     return;
   }
+  p.origin = TakeCutOrigin(s, g);
   PasteIntoDesign(p);
   if (p.failed) ShowErrorAlert(kPasteFailedMessage);
 }

@@ -1,8 +1,10 @@
 // Edit > Delete and Cut of parts on the board and the nets of the parts left:
 // every pin left in a net stays in it, joined again by rat lines where only
 // the part's copper or rat lines joined it, and a net left with one pin
-// keeps it under its own name; only a net left with no pin goes. A small
-// divider board built in code, routed with traces or joined by rat lines:
+// keeps it under its own name; only a net left with no pin goes. A part cut
+// and pasted into the design it was cut from goes back on the nets it left.
+// A small divider board built in code, routed with traces or joined by rat
+// lines:
 //
 //      R1 (1000,1000)-(1000,1100)   +5V: R1.1 U1.8     N:1: U1.1 U1.2
 //      R2 (1400,1000)-(1400,1100)   MID: R2.1 to R1.2, to U1.3 and to C1.1
@@ -25,18 +27,24 @@
 #include "board/database/connectivity/LinkGeometry.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/FabTools.h"
+#include "board/database/records/MasterReferenceTable.h"
 #include "board/editing/commands/ScrapCommands.h"
 #include "board/editing/commands/SelectionCommands.h"
+#include "board/editing/devices/DeviceReferences.h"
 #include "board/editing/scrap/Scrap.h"
 #include "board/editing/selection/Selection.h"
 #include "board/editing/state/EditingState.h"
 #include "board/editing/validation/DesignValidation.h"
 #include "board/editing/window/DesignWindow.h"
 #include "board/shell/app/Dispatcher.h"
+#include "board/shell/settings/DefaultsRecord.h"
+#include "platform/core/Testing.h"
+#include "platform/testing/Testing.h"
 #include "platform/ui/Events.h"
 #include "tests/board/database/ascii/AsciiTestSupport.h"
 #include "tests/board/support/ConnectivityCheck.h"
 #include "tests/board/support/CreationHooks.h"
+#include "tests/board/support/DesignSnapshot.h"
 #include "tests/board/support/EcoBoards.h"
 #include "tests/board/support/EditingTestSupport.h"
 #include "tests/board/support/SelectionFixture.h"
@@ -91,6 +99,8 @@ struct DividerBoard {
     Net(g, routed, "MID", {{r2, 1}, {r1, 2}, {u1, 3}, {c1, 1}}, {{0, 1}, {0, 2}, {0, 3}});
     Net(g, routed, "GND", {{r2, 2}, {u1, 4}, {c1, 2}}, {{0, 1}, {1, 2}});
     Net(g, routed, "N:1", {{u1, 1}, {u1, 2}}, {{0, 1}});
+    // Each part's keys, as the parts list or an engineering change gives them.
+    for (Handle part : {r1, r2, c1, u1}) AssignMasterReference(part, &g->masterReferenceSerial);
     selection_fixture::StoreObjectLayerUnion(g);
     ComputeDesignNetLayers();
   }
@@ -207,6 +217,76 @@ class PartDeleteNetsTest : public editing_test::EditingTest {
       while (NextUsedElement(net->links, &l, &q)) links.push_back(static_cast<const LinkRecord*>(q));
     }
     return links;
+  }
+  // Every net's links, each read from the end that gives the smaller text
+  // (a merge of doubled traces may keep either), rat lines marked, sorted.
+  std::string Copper() const {
+    std::string out;
+    int32_t n = 0;
+    void* p = nullptr;
+    while (NextUsedElement(design_->netStore, &n, &p)) {
+      const auto* net = static_cast<const NetRecord*>(p);
+      std::vector<std::string> links;
+      int32_t l = 0;
+      void* q = nullptr;
+      while (NextUsedElement(net->links, &l, &q)) {
+        const auto* link = static_cast<const LinkRecord*>(q);
+        std::vector<std::string> vertices;
+        for (int32_t k = 0; k <= LinkCornerCount(link) + 1; ++k) {
+          TrackCorner v;
+          GetLinkVertex(link, k, &v);
+          vertices.push_back(connectivity_check::P(v.point));
+        }
+        std::vector<std::string> reversed(vertices.rbegin(), vertices.rend());
+        std::string path = LinkWorkMarked(link) ? "rat" : "trace";
+        for (const std::string& v : std::min(vertices, reversed)) path += " " + v;
+        links.push_back(path);
+      }
+      std::sort(links.begin(), links.end());
+      out += std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)) + ":";
+      for (const std::string& link : links) out += " [" + link + "]";
+      out += "\n";
+    }
+    return out;
+  }
+  // The part's keys: its master-reference pairs, "serial:number" each.
+  std::string Keys(Handle part) const {
+    const Handle pairs =
+        GetMasterReferencePairs(design_->masterReferenceTable, HandleAs<DesignObject>(part)->serialIndex);
+    if (!pairs) return "none";
+    std::string out;
+    const auto* words = HandleAs<uint32_t>(pairs);
+    for (Size k = 0; k + 1 < GetHandleSize(pairs) / Size(sizeof(uint32_t)); k += 2)
+      out += (k ? " " : "") + std::to_string(words[k]) + ":" + std::to_string(int32_t(words[k + 1]));
+    DisposeHandle(pairs);
+    return out;
+  }
+  // The part of the design bearing the designator (the last one), or none.
+  Handle Part(const std::string& reference) const {
+    Handle found = 0;
+    for (Handle h = design_->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+      Str255 name;
+      GetNameEntryPString(HandleAs<DesignObject>(h)->refDes, design_->labelPool, name);
+      if (design_snapshot::Name(name) == reference) found = h;
+    }
+    return found;
+  }
+  // A click of the selection tool at the point, as a hand gives it.
+  void Click(Point at) {
+    InstallEditingProcs();
+    ToolMode(design_) = kToolSelect;
+    SelectWindow(WindowOf(design_));
+    gCurrentDesign = design_;
+    presenter_.QueueMousePath({BoardToGlobal(design_, at)});
+    UserMouseDown(WindowOf(design_), BoardToContent(design_, at), kPrimaryButton, 0, 1);
+    Redraw();
+  }
+  // Nets() of the design with the part's designator read as another.
+  std::string NetsReading(const std::string& from, const std::string& to) const {
+    std::string nets = Nets();
+    for (size_t at = nets.find(from + "."); at != std::string::npos; at = nets.find(from + ".", at + to.size()))
+      nets.replace(at, from.size(), to);
+    return nets;
   }
   // What the design log took since the mark.
   std::vector<std::string> LoggedSince(size_t mark) const {
@@ -470,6 +550,275 @@ TEST_F(PartDeleteNetsTest, ANetOfOnePinThatADeletionLeftStaysOnEveryRoadAfterIt)
       }
       CloseDesignWindow(WindowOf(design_), true);
     }
+  }
+}
+
+// A part cut and pasted back into the design it was cut from, where the
+// first paste after a cut puts it, with or without Ctrl held, from the
+// routed and the unrouted board: every pin is back on the net it left, the
+// copied traces and rat lines join the pins they joined, the rat lines the
+// cut laid in their stead go, and the part has its keys again (the
+// engineering changes pair parts by them). Nothing is renamed or logged.
+TEST_F(PartDeleteNetsTest, APartCutAndPastedBackGoesBackOnItsNetsWithItsKeys) {
+  for (Handle DividerBoard::*part : {&DividerBoard::r1, &DividerBoard::r2, &DividerBoard::c1, &DividerBoard::u1})
+    for (bool routed : {false, true})
+      for (bool ctrl : {false, true}) {
+        MakeBoard(routed);
+        const std::string reference = PadName(board_.*part, 1).substr(0, 2);
+        SCOPED_TRACE(reference + (routed ? " from the traces" : " from the rat lines") + (ctrl ? ", Ctrl held" : ""));
+        const std::string nets = Nets(), copper = Copper(), snapshot = design_snapshot::Snapshot(design_),
+                          keys = Keys(board_.*part);
+        SelectPart(board_.*part);
+        Command(kEditCutCommand, ctrl);
+        ASSERT_EQ(Part(reference), 0u);
+        const size_t mark = DefaultHookLogEntries().size();
+        Command(kPasteNormalCommand);
+        gCurrentDesign = design_;
+        EXPECT_EQ(Nets(), nets);
+        EXPECT_EQ(Copper(), copper);
+        // With Ctrl the traces stayed, and the pasted copies went as their
+        // doubles: a trace may now run the other way.
+        if (!ctrl) {
+          EXPECT_EQ(design_snapshot::Snapshot(design_), snapshot);
+        }
+        ASSERT_NE(Part(reference), 0u);
+        EXPECT_EQ(Keys(Part(reference)), keys);
+        EXPECT_EQ(LoggedSince(mark), std::vector<std::string>{});
+        EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+        CloseDesignWindow(WindowOf(design_), true);
+      }
+}
+
+// R2 cut from the routed board and pasted elsewhere (a click on an empty
+// spot first): its pins go back on MID and GND, its traces come along, free
+// at the ends that joined other pins, and a rat line joins each pin to the
+// nearest pin of its net (MID's other pins keep the rat lines the cut laid).
+TEST_F(PartDeleteNetsTest, APartCutAndPastedElsewhereGoesBackOnItsNetsJoinedByRatLines) {
+  MakeBoard(true);
+  SelectPart(board_.r2);
+  Command(kEditCutCommand);
+  Click(At(3000, 1000));
+  Command(kPasteNormalCommand);
+  gCurrentDesign = design_;
+  EXPECT_EQ(Nets(),
+            "+5V: R1.1 U1.8 joined (0 rat, 1 trace)\nMID: C1.1 R1.2 R2.1 U1.3 joined (3 rat, 3 trace)\n"
+            "GND: C1.2 R2.2 U1.4 joined (1 rat, 2 trace)\nN:1: U1.1 U1.2 joined (0 rat, 1 trace)\n");
+  // R2 stands below C1 now, about 1600 lower than it stood: its pins are
+  // nearest C1's, one on each net.
+  const Handle r2 = Part("R2");
+  ASSERT_NE(r2, 0u);
+  const Point pin1 = ObjectElement(r2, 1)->point, pin2 = ObjectElement(r2, 2)->point;
+  EXPECT_GE(pin1.v, 3000);
+  std::vector<std::string> rats;
+  for (const char* net : {"MID", "GND"})
+    for (const LinkRecord* link : LinksOf(net))
+      if (LinkWorkMarked(link)) rats.push_back(connectivity_check::LinkPath(link));
+  for (const std::string& line :
+       {"1800,1000 " + connectivity_check::P(pin1), "1800,1100 " + connectivity_check::P(pin2)})
+    EXPECT_NE(std::find(rats.begin(), rats.end(), line), rats.end())
+        << line << " in " << ::testing::PrintToString(rats);
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+  CloseDesignWindow(WindowOf(design_), true);
+}
+
+// Only the paste that puts the cut part back into the design it was cut
+// from restores it. A paste into another design gives the part's nets
+// generated names there (a net of one pin and a trace a fragment's), as a
+// copy does, and leaves the paste back to come; a second paste into the
+// design is a second part, relabelled, with keys and nets of its own.
+TEST_F(PartDeleteNetsTest, OnlyThePasteBackIntoItsDesignRestoresACutPart) {
+  gDesignDefaults->relabelAfterPaste = 1;
+  MakeBoard(true);
+  const std::string nets = Nets(), keys = Keys(board_.r2);
+  const std::string copy = nets + "?N:2: R2.1 (0 rat, 3 trace)\n?N:3: R2.2 (0 rat, 1 trace)\n";
+  DesignRecord* source = design_;
+  // On the place grid, the cut's origin and a click near it are one point.
+  design_->snapToGridFlag = 1;
+  design_->placeGridStep = 50;
+  SelectPart(board_.r2);
+  Command(kEditCutCommand);
+  const Point origin = ScrapOf(gScrapDocument)->referencePoint;
+  // Another board of the same parts and nets takes a copy.
+  MakeBoard(true);
+  DesignRecord* other = design_;
+  Command(kPasteNormalCommand);
+  gCurrentDesign = other;
+  EXPECT_EQ(NetsReading("#5", "R2"), copy);
+  // Back where it was cut from: a click there, then Paste.
+  design_ = source;
+  Click(origin);
+  Command(kPasteNormalCommand);
+  gCurrentDesign = design_;
+  EXPECT_EQ(Nets(), nets);
+  EXPECT_EQ(Keys(Part("R2")), keys);
+  Command(kPasteNormalCommand);
+  gCurrentDesign = design_;
+  const Handle second = Part("#5");
+  ASSERT_NE(second, 0u);
+  EXPECT_NE(Keys(second), keys);
+  EXPECT_EQ(NetsReading("#5", "R2"), copy);
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+  CloseDesignWindow(WindowOf(other), true);
+  CloseDesignWindow(WindowOf(source), true);
+}
+
+// A part put back whose keys another part took meanwhile (an engineering
+// change that made the cut part anew, say) takes new keys: no two parts of
+// a design may be paired as one. It goes back on its nets all the same.
+TEST_F(PartDeleteNetsTest, APartPutBackWhoseKeysAnotherPartTookTakesNewOnes) {
+  MakeBoard(true);
+  const std::string nets = Nets(), keys = Keys(board_.r2);
+  const Handle pairs =
+      GetMasterReferencePairs(design_->masterReferenceTable, HandleAs<DesignObject>(board_.r2)->serialIndex);
+  ASSERT_NE(pairs, 0u);
+  SelectPart(board_.r2);
+  Command(kEditCutCommand);
+  HandleAs<DesignObject>(board_.c1)->serialIndex = AddMasterReferenceEntry(design_->masterReferenceTable, pairs);
+  DisposeHandle(pairs);
+  ASSERT_EQ(Keys(board_.c1), keys);
+  Command(kPasteNormalCommand);
+  gCurrentDesign = design_;
+  ASSERT_NE(Part("R2"), 0u);
+  EXPECT_NE(Keys(Part("R2")), keys);
+  EXPECT_EQ(Nets(), nets);
+  CloseDesignWindow(WindowOf(design_), true);
+}
+
+// A paste back that runs out of memory at any allocation leaves the design
+// sound (every pin and its tie naming each other, the nets as the check
+// keeps them), and says so when it could not paste everything; run to its
+// end it puts the part back.
+TEST_F(PartDeleteNetsTest, APasteBackThatRunsOutOfMemoryLeavesTheDesignSound) {
+  MakeBoard(true);
+  const std::string nets = Nets();
+  CloseDesignWindow(WindowOf(design_), true);
+  for (int32_t after = 0;; ++after) {
+    ASSERT_LT(after, 5000) << "the paste never ran to its end";
+    MakeBoard(true);
+    SelectPart(board_.r2);
+    Command(kEditCutCommand);
+    bool failed = true;
+    const size_t messages = presenter_.Messages().size();
+    {
+      testing_platform::FailingAllocation fail(after);
+      Command(kPasteNormalCommand);
+      // Still armed: the paste made fewer allocations than that.
+      for (int32_t k = 0; k <= after && failed; ++k) failed = !platform_testing_hooks::AllocationShouldFail();
+    }
+    gCurrentDesign = design_;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "")
+        << "failing allocation " << after;
+    if (failed && Nets() != nets) {
+      ASSERT_GT(presenter_.Messages().size(), messages) << "failing allocation " << after << "\n" << Nets();
+      EXPECT_EQ(presenter_.Messages().back().request.text, kPasteFailedMessage) << "failing allocation " << after;
+    }
+    CloseDesignWindow(WindowOf(design_), true);
+    if (failed) continue;
+    MakeBoard(true);
+    SelectPart(board_.r2);
+    Command(kEditCutCommand);
+    Command(kPasteNormalCommand);
+    gCurrentDesign = design_;
+    EXPECT_EQ(Nets(), nets);
+    CloseDesignWindow(WindowOf(design_), true);
+    break;
+  }
+}
+
+// A copy of parts taken with their nets (Ctrl held) from the unrouted
+// board and pasted beside them keeps the rat lines between the parts copied,
+// and none to a pin not copied along, which would end nowhere (the ASCII
+// board database wrote them "VE: 0"): R2 copied alone brings no net (its
+// nets' one pin each, joined to nothing, goes as any such net does); R1
+// and R2 copied together keep MID's rat line between them.
+TEST_F(PartDeleteNetsTest, ACopyPastedCarriesNoRatLineEndingNowhere) {
+  struct Row {
+    const char* what;
+    Rect band;
+    std::string pasted;
+  };
+  const std::vector<Row> rows = {
+      {"R2 alone", Rect{1350, 950, 1450, 1150}, ""},
+      {"R1 and R2", Rect{950, 950, 1450, 1150}, "N:3: #5.2 #6.1 joined (1 rat, 0 trace)\n"},
+  };
+  testing_platform::ScratchFolder scratch;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MakeBoard(false);
+    const std::string nets = Nets();
+    gCurrentDesign = design_;
+    gClickCtrl = gClickShift = 0;
+    gAllLayersClick = 1;
+    SelectionContext context = NewSelectionContext(design_, Point{row.band.top, row.band.left});
+    EditFields(design_)->selectionBounds = row.band;
+    SelectObjectsInBand(&context);
+    ASSERT_GT(EditState(design_)->selectedCount, 0);
+    Command(kCopyInternalCommand, true);
+    Command(kPasteNormalCommand);
+    gCurrentDesign = design_;
+    EXPECT_EQ(Nets(), nets + row.pasted);
+    const std::string text = ascii_test::WriteToString(design_, kAsciiRobust, scratch);
+    EXPECT_EQ(text.find("VS: 0 "), std::string::npos);
+    EXPECT_EQ(text.find("VE: 0 "), std::string::npos);
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+    CloseDesignWindow(WindowOf(design_), true);
+  }
+}
+
+// A design closed after a cut is no longer the one the scrap came from,
+// even for a design made afterwards in its place: there the part pastes as
+// a copy does.
+TEST_F(PartDeleteNetsTest, ACutFromAClosedDesignPastesAsACopy) {
+  MakeBoard(true);
+  const std::string nets = Nets();
+  const DesignRecord* closed = design_;
+  SelectPart(board_.r2);
+  Command(kEditCutCommand);
+  CloseDesignWindow(WindowOf(design_), true);
+  // Made as the closed one was, the new design's record may stand where
+  // the closed one's stood.
+  MakeBoard(true);
+  SCOPED_TRACE(design_ == closed ? "at the closed design's place" : "elsewhere");
+  Command(kPasteNormalCommand);
+  gCurrentDesign = design_;
+  EXPECT_EQ(NetsReading("#5", "R2"), nets + "?N:2: R2.1 (0 rat, 3 trace)\n?N:3: R2.2 (0 rat, 1 trace)\n");
+  CloseDesignWindow(WindowOf(design_), true);
+}
+
+// Delete with Ctrl held keeps the copper of the part's pads, not its rat
+// lines: on the unrouted board no rat line is left ending where a deleted
+// pad stood (the ASCII board database writes none from or to no tie, "VS: 0"
+// or "VE: 0"), and the pins the part joined are joined again pin to pin.
+TEST_F(PartDeleteNetsTest, ADeleteWithCtrlLeavesNoRatLineEndingNowhere) {
+  struct Row {
+    Handle DividerBoard::*part;
+    std::string nets;
+  };
+  const std::vector<Row> rows = {
+      {&DividerBoard::r2,
+       "+5V: R1.1 U1.8 joined (1 rat, 0 trace)\nMID: C1.1 R1.2 U1.3 joined (2 rat, 0 trace)\n"
+       "GND: C1.2 U1.4 joined (1 rat, 0 trace)\nN:1: U1.1 U1.2 joined (1 rat, 0 trace)\n"},
+      {&DividerBoard::r1,
+       "+5V: U1.8 (0 rat, 0 trace)\nMID: C1.1 R2.1 U1.3 joined (2 rat, 0 trace)\n"
+       "GND: C1.2 R2.2 U1.4 joined (2 rat, 0 trace)\nN:1: U1.1 U1.2 joined (1 rat, 0 trace)\n"},
+      {&DividerBoard::u1,
+       "+5V: R1.1 (0 rat, 0 trace)\nMID: C1.1 R1.2 R2.1 joined (2 rat, 0 trace)\n"
+       "GND: C1.2 R2.2 joined (1 rat, 0 trace)\n"},
+  };
+  testing_platform::ScratchFolder scratch;
+  for (const Row& row : rows) {
+    MakeBoard(false);
+    SCOPED_TRACE(PadName(board_.*row.part, 1));
+    SelectPart(board_.*row.part);
+    Command(kEditDeleteCommand, true);
+    EXPECT_EQ(Nets(), row.nets);
+    const std::string text = ascii_test::WriteToString(design_, kAsciiRobust, scratch);
+    EXPECT_NE(text.find("*WIRE VS: "), std::string::npos);
+    EXPECT_EQ(text.find("VS: 0 "), std::string::npos);
+    EXPECT_EQ(text.find("VE: 0 "), std::string::npos);
+    gCurrentDesign = design_;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+    CloseDesignWindow(WindowOf(design_), true);
   }
 }
 

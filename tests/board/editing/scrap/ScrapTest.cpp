@@ -1244,4 +1244,139 @@ TEST_F(BoardDeleteWorkTest, DeletingABandDownTheBoardRejoinsThePlaneNetInWorkTha
   }
 }
 
+// ---- A part cut and pasted back on a generated board ----------------------------------
+
+// Every net of the design by name: its pins ("<designator>.<element>") and
+// its traces (each read from the end that gives the smaller text).
+struct NetByName {
+  std::set<std::string> pins;
+  std::multiset<std::string> traces;
+};
+std::map<std::string, NetByName> NetsByName(DesignRecord* design) {
+  std::map<std::string, NetByName> nets;
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(design->netStore, &n, &p)) {
+    const auto* net = static_cast<const NetRecord*>(p);
+    NetByName& into = nets[std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net))];
+    int32_t t = 0;
+    void* q = nullptr;
+    while (NextUsedElement(net->ties, &t, &q)) {
+      const auto* tie = static_cast<const TieRecord*>(q);
+      if (tie->kind != kTiePin) continue;
+      Str255 reference;
+      GetNameEntryPString(HandleAs<DesignObject>(Handle(tie->object))->refDes, design->labelPool, reference);
+      into.pins.insert(Name(reference) + "." + std::to_string(tie->element));
+    }
+    int32_t l = 0;
+    while (NextUsedElement(net->links, &l, &q)) {
+      const auto* link = static_cast<const LinkRecord*>(q);
+      if (LinkWorkMarked(link)) continue;
+      std::string path = LinkPath(link);
+      std::vector<std::string> vertices;
+      for (size_t at = 0, next; at <= path.size(); at = next + 1) {
+        next = path.find(' ', at);
+        if (next == std::string::npos) next = path.size();
+        vertices.push_back(path.substr(at, next - at));
+      }
+      std::string back;
+      for (auto v = vertices.rbegin(); v != vertices.rend(); ++v) back += (back.empty() ? "" : " ") + *v;
+      into.traces.insert(std::min(path, back));
+    }
+  }
+  return nets;
+}
+
+// The part of a generated board of 10,000 elements that has the most pins,
+// a ball grid of 256 balls (its inner ground balls on the plane net through
+// vias beside them), found and cut as Find selects it (its bounds), and
+// pasted back: every pin is back on the net it left, under that net's name
+// (the former paste put 124 of its 128 connected pins on nets of new names),
+// and every net holds its pins joined. The nets the part held in part keep
+// every trace they had; a net whose every pin was the part's went with the
+// cut, with its copper outside the part (a net left without a pin goes), and
+// comes back with the part's own traces, joined where they meet, its pins
+// joined by rat lines where that copper joined them.
+TEST_F(BoardDeleteWorkTest, TheLargestPartOfABoardCutAndPastedBackGoesBackOnItsNets) {
+  ASSERT_TRUE(NewScrapDocument());
+  InstallSelectionCommands();
+  SetCommandHandler(DoMenuCommand);
+  DesignRecord* design = NewDesignWindow(10);
+  board_generator::Options options;
+  options.elements = 10000;
+  options.nets = 1000;
+  ASSERT_TRUE(board_generator::GenerateBoard(design, options));
+  Handle part = 0;
+  for (Handle h = design->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+    if (!part || HandleAs<DesignObject>(h)->elementCount > HandleAs<DesignObject>(part)->elementCount) part = h;
+  Str255 reference;
+  GetNameEntryPString(HandleAs<DesignObject>(part)->refDes, design->labelPool, reference);
+  const std::string prefix = Name(reference) + ".";
+  const auto before = NetsByName(design);
+  BitSet(HandleAs<DesignObject>(part)->flags, 0);
+  EditFields(design)->selectionBounds = HandleAs<DesignObject>(part)->bounds;
+  EditState(design)->selectedCount = 1;
+  gCurrentDesign = design;
+  DoMenuCommandId(WindowOf(design), kEditCutCommand);
+  gCurrentDesign = design;
+  DoMenuCommandId(WindowOf(design), kPasteNormalCommand);
+  gCurrentDesign = design;
+  const auto after = NetsByName(design);
+  int32_t partPins = 0, wholly = 0;
+  for (const auto& [name, net] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(after.count(name), 1u);
+    EXPECT_EQ(after.at(name).pins, net.pins);
+    const bool whole = std::all_of(net.pins.begin(), net.pins.end(),
+                                   [&](const std::string& pin) { return pin.rfind(prefix, 0) == 0; });
+    for (const std::string& pin : net.pins) partPins += pin.rfind(prefix, 0) == 0;
+    if (whole)
+      ++wholly;
+    else
+      EXPECT_EQ(after.at(name).traces, net.traces);
+  }
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(partPins, 128);
+  EXPECT_GT(wholly, 0);
+  int32_t n = 0;
+  void* p = nullptr;
+  while (NextUsedElement(design->netStore, &n, &p)) EXPECT_TRUE(NetIsOneGroup(static_cast<NetRecord*>(p), 0));
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(design, connectivity_check::kPinsKept), "");
+  SetCommandHandler(nullptr);
+  CloseDesignWindow(WindowOf(design), true);
+}
+
+// A band over a generated board's top-left quarter cut and pasted back, at
+// 1,500 and 6,000 elements: every piece of a net goes back into the net of
+// its name, each such net taken in whole once (merged into, its free trace
+// ends joined, checked, its rat lines weighed), not once per piece: the
+// records of the nets' stores that the paste steps through grow at most
+// five times for four times the board.
+TEST_F(BoardDeleteWorkTest, PastingABandBackIntoItsBoardTakesEachNetInOnce) {
+  ASSERT_TRUE(NewScrapDocument());
+  auto work = [this](int32_t elements) {
+    DesignRecord* design = NewDesignWindow(10);
+    const Rect board = GenerateCurrentBoard(design, elements).outline;
+    const auto before = NetsByName(design);
+    SelectInBand(design, Rect{board.top, board.left, int16_t((board.top + board.bottom) / 2),
+                              int16_t((board.left + board.right) / 2)});
+    EXPECT_TRUE(ClearBoardSelection(kDesignWindowKind));
+    const uint64_t walked = NetRecordsWalked() + CheckedNetRecordsWalked() + MergedNetRecordsWalked();
+    gCurrentDesign = design;
+    PasteBoardScrap(kDesignWindowKind, false, false);
+    const uint64_t work = NetRecordsWalked() + CheckedNetRecordsWalked() + MergedNetRecordsWalked() - walked;
+    gCurrentDesign = design;
+    const auto after = NetsByName(design);
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, net] : before)
+      EXPECT_EQ(after.count(name) ? after.at(name).pins : std::set<std::string>{}, net.pins) << name;
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design, connectivity_check::kPinsKept), "");
+    CloseDesignWindow(WindowOf(design), true);
+    return work;
+  };
+  const uint64_t small = work(1500);
+  const uint64_t large = work(6000);
+  EXPECT_LE(large, 5 * small) << small << " and " << large << " records walked";
+}
+
 }  // namespace
