@@ -1348,98 +1348,99 @@ TEST_F(ListsRoadRun, PinsTakenOffMovedOrLackedByAFootprintLeaveTheirNetsJoinedAs
     EXPECT_EQ(after.nets.at(net).ties, before.nets.at(net).ties) << net;
     EXPECT_EQ(after.nets.at(net).traces, before.nets.at(net).traces) << net;
   }
+}
 
-  // ---- Parts cut and pasted back on the board ---------------------------------------------
+// ---- Parts cut and pasted back on the board ---------------------------------------------
 
-  // The board editor's full DRC of the two copper layers, which must find
-  // nothing.
-  constexpr const char* kCleanCopperDrcSteps =
-      "dialog 303\n  hit 1\nend\ndialog 506\n  hit 4\n  pick 7 2\n  pick 7 5\n  hit 1\nend\n"
-      "choose 3731\nexpect-message \"Number of DRC violations =  0.\"\n";
+// The board editor's full DRC of the two copper layers, which must find
+// nothing.
+constexpr const char* kCleanCopperDrcSteps =
+    "dialog 303\n  hit 1\nend\ndialog 506\n  hit 4\n  pick 7 2\n  pick 7 5\n  hit 1\nend\n"
+    "choose 3731\nexpect-message \"Number of DRC violations =  0.\"\n";
 
-  // A part found by its designator, cut and pasted (back where it stood, where
-  // the first paste after a cut puts it), the copper checked when asked, the
-  // ECO written under the name, the design closed without saving and opened
-  // again for the next.
-  std::string CutAndPasteBackSteps(const char* design, const char* reference, const std::string& eco, bool drc) {
-    return FindOnBoard(reference) + "choose 2302\nchoose 2321\n" + (drc ? kCleanCopperDrcSteps : "") + "file \"" + eco +
-           "\"\nchoose 2231\ndialog 260\n  hit 2\nend\nchoose 2203\nfile \"" + design + "\"\nchoose 2202\n";
+// A part found by its designator, cut and pasted (back where it stood, where
+// the first paste after a cut puts it), the copper checked when asked, the
+// ECO written under the name, the design closed without saving and opened
+// again for the next.
+std::string CutAndPasteBackSteps(const char* design, const char* reference, const std::string& eco, bool drc) {
+  return FindOnBoard(reference) + "choose 2302\nchoose 2321\n" + (drc ? kCleanCopperDrcSteps : "") + "file \"" + eco +
+         "\"\nchoose 2231\ndialog 260\n  hit 2\nend\nchoose 2203\nfile \"" + design + "\"\nchoose 2202\n";
+}
+
+// In a copy of the road, the board editor runs the steps on the design,
+// which write the ECO files: each holds the example's parts as they were.
+// The sheet imports each (its log saved as "<file>.TXT") and the first once
+// more ("AGAIN.TXT"), each saying that nothing was to change, and lists the
+// nets it had.
+void CutsChangeNothing(const WalkedRoad& road, const ScratchFolder& scratch, const char* design,
+                       const std::string& steps, const std::vector<std::string>& files) {
+  road.CopyInto(scratch);
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR, steps, {design}));
+  const std::vector<std::string> unchanged = {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"};
+  for (const std::string& eco : files) EXPECT_EQ(RoadEcoParts(scratch, eco.c_str()), unchanged) << eco;
+  std::string imports;
+  std::vector<std::pair<std::string, std::string>> logs;
+  for (size_t k = 0; k <= files.size(); ++k) {
+    const std::string& eco = files[k % files.size()];
+    logs.emplace_back(eco, k < files.size() ? eco + ".TXT" : "AGAIN.TXT");
+    imports += "file \"" + eco + "\"\ndialog 1038\n  hit 1\nend\nchoose 210\nfile \"" + logs.back().second +
+               "\"\nchoose 205\nselect 101\n";
   }
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR, imports + NetListSteps("AFTER.NET") + "quit\n", {"AMP.SCM"}));
+  for (const auto& [eco, log] : logs)
+    EXPECT_EQ(RoadEcoVerdict(scratch, log.c_str()), std::vector<std::string>{"No changes necessary!"}) << eco;
+  EXPECT_EQ(ReadWholeFile(scratch.File("AFTER.NET")), ReadWholeFile(scratch.File("AMP.NET")));
+}
 
-  // In a copy of the road, the board editor runs the steps on the design,
-  // which write the ECO files: each holds the example's parts as they were.
-  // The sheet imports each (its log saved as "<file>.TXT") and the first once
-  // more ("AGAIN.TXT"), each saying that nothing was to change, and lists the
-  // nets it had.
-  void CutsChangeNothing(const WalkedRoad& road, const ScratchFolder& scratch, const char* design,
-                         const std::string& steps, const std::vector<std::string>& files) {
-    road.CopyInto(scratch);
-    ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR, steps, {design}));
-    const std::vector<std::string> unchanged = {"R1 +5V:1 MID:2", "R2 MID:1 GND:2", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"};
-    for (const std::string& eco : files) EXPECT_EQ(RoadEcoParts(scratch, eco.c_str()), unchanged) << eco;
-    std::string imports;
-    std::vector<std::pair<std::string, std::string>> logs;
-    for (size_t k = 0; k <= files.size(); ++k) {
-      const std::string& eco = files[k % files.size()];
-      logs.emplace_back(eco, k < files.size() ? eco + ".TXT" : "AGAIN.TXT");
-      imports += "file \"" + eco + "\"\ndialog 1038\n  hit 1\nend\nchoose 210\nfile \"" + logs.back().second +
-                 "\"\nchoose 205\nselect 101\n";
+// R2, U1 and R1 each cut on the routed board that the sheet's ECO
+// synchronised and pasted back, as a person undoes a Cut (the board's Undo
+// does not): each pin goes back on the net it left and the part keeps the
+// keys the sheet pairs it by, so the copper passes the DRC as before, and
+// the sheet, importing each ECO (and one of them twice), finds nothing to
+// change and lists the nets it had. The former paste put the part's pins on
+// nets of new names, which the sheet then took (R2's pins off MID and GND,
+// U1's hidden power pins off +5V and GND).
+TEST_F(EcoRoadRun, APartCutAndPastedBackOnTheBoardChangesNothingOnTheSheet) {
+  ASSERT_TRUE(road_->Ready());
+  std::string steps;
+  std::vector<std::string> files;
+  for (const char* part : {"R2", "U1", "R1"}) {
+    files.push_back(std::string("CUT-") + part + ".ECO");
+    steps += CutAndPasteBackSteps("AMP.QBD", part, files.back(), true);
+  }
+  ScratchFolder scratch;
+  CutsChangeNothing(*road_, scratch, "AMP.QBD", steps + "quit\n", files);
+}
+
+// The same on the boards made of the lists alone, whose parts carry keys of
+// their own: R2, U1 and R1 cut and pasted back on the unrouted board and on
+// the routed one (its copper checked), the sheet finding nothing to change.
+// And R2 deleted with Ctrl held on the unrouted board, which is then routed:
+// no rat line is left ending where R2's pad stood (the ASCII board database
+// writes none from or to no tie), and the board's state is the sheet's own
+// Delete's.
+TEST_F(ListsRoadRun, APartCutAndPastedBackOnABoardOfTheListsChangesNothingOnTheSheet) {
+  ASSERT_TRUE(sheet_->Ready());
+  std::string steps;
+  std::vector<std::string> files;
+  for (const char* design : {"AMP.QBD", "ROUTED.QBD"}) {
+    const bool routed = std::string(design) == "ROUTED.QBD";
+    if (routed) steps += "choose 2203\nfile \"ROUTED.QBD\"\nchoose 2202\n";
+    for (const ExamplePart& part : kExampleParts) {
+      files.push_back(std::string(routed ? "CUT-R-" : "CUT-U-") + part.reference + ".ECO");
+      steps += CutAndPasteBackSteps(design, part.reference, files.back(), routed);
     }
-    ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR, imports + NetListSteps("AFTER.NET") + "quit\n", {"AMP.SCM"}));
-    for (const auto& [eco, log] : logs)
-      EXPECT_EQ(RoadEcoVerdict(scratch, log.c_str()), std::vector<std::string>{"No changes necessary!"}) << eco;
-    EXPECT_EQ(ReadWholeFile(scratch.File("AFTER.NET")), ReadWholeFile(scratch.File("AMP.NET")));
   }
-
-  // R2, U1 and R1 each cut on the routed board that the sheet's ECO
-  // synchronised and pasted back, as a person undoes a Cut (the board's Undo
-  // does not): each pin goes back on the net it left and the part keeps the
-  // keys the sheet pairs it by, so the copper passes the DRC as before, and
-  // the sheet, importing each ECO (and one of them twice), finds nothing to
-  // change and lists the nets it had. The former paste put the part's pins on
-  // nets of new names, which the sheet then took (R2's pins off MID and GND,
-  // U1's hidden power pins off +5V and GND).
-  TEST_F(EcoRoadRun, APartCutAndPastedBackOnTheBoardChangesNothingOnTheSheet) {
-    ASSERT_TRUE(road_->Ready());
-    std::string steps;
-    std::vector<std::string> files;
-    for (const char* part : {"R2", "U1", "R1"}) {
-      files.push_back(std::string("CUT-") + part + ".ECO");
-      steps += CutAndPasteBackSteps("AMP.QBD", part, files.back(), true);
-    }
-    ScratchFolder scratch;
-    CutsChangeNothing(*road_, scratch, "AMP.QBD", steps + "quit\n", files);
-  }
-
-  // The same on the boards made of the lists alone, whose parts carry keys of
-  // their own: R2, U1 and R1 cut and pasted back on the unrouted board and on
-  // the routed one (its copper checked), the sheet finding nothing to change.
-  // And R2 deleted with Ctrl held on the unrouted board, which is then routed:
-  // no rat line is left ending where R2's pad stood (the ASCII board database
-  // writes none from or to no tie), and the board's state is the sheet's own
-  // Delete's.
-  TEST_F(ListsRoadRun, APartCutAndPastedBackOnABoardOfTheListsChangesNothingOnTheSheet) {
-    ASSERT_TRUE(sheet_->Ready());
-    std::string steps;
-    std::vector<std::string> files;
-    for (const char* design : {"AMP.QBD", "ROUTED.QBD"}) {
-      const bool routed = std::string(design) == "ROUTED.QBD";
-      if (routed) steps += "choose 2203\nfile \"ROUTED.QBD\"\nchoose 2202\n";
-      for (const ExamplePart& part : kExampleParts) {
-        files.push_back(std::string(routed ? "CUT-R-" : "CUT-U-") + part.reference + ".ECO");
-        steps += CutAndPasteBackSteps(design, part.reference, files.back(), routed);
-      }
-    }
-    steps += "choose 2203\nfile \"AMP.QBD\"\nchoose 2202\n" + FindOnBoard("R2") + "hold ctrl\n" + kDeleteOnBoard +
-             "release ctrl\n" + kRouteBoardSteps + AsciiExportSteps("CTRL-R2.ASC") +
-             "file \"CTRL-R2.ECO\"\nchoose 2231\ndialog 260\n  hit 2\nend\nquit\n";
-    ScratchFolder scratch;
-    CutsChangeNothing(*sheet_, scratch, "AMP.QBD", steps, files);
-    const std::string ascii = ReadWholeFile(scratch.File("CTRL-R2.ASC"));
-    EXPECT_NE(ascii.find("*WIRE VS: "), std::string::npos);
-    EXPECT_EQ(ascii.find("VS: 0 "), std::string::npos);
-    EXPECT_EQ(ascii.find("VE: 0 "), std::string::npos);
-    EXPECT_EQ(RoadEcoParts(scratch, "CTRL-R2.ECO"), sheet_->SheetDeleted("R2").parts);
-  }
+  steps += "choose 2203\nfile \"AMP.QBD\"\nchoose 2202\n" + FindOnBoard("R2") + "hold ctrl\n" + kDeleteOnBoard +
+           "release ctrl\n" + kRouteBoardSteps + AsciiExportSteps("CTRL-R2.ASC") +
+           "file \"CTRL-R2.ECO\"\nchoose 2231\ndialog 260\n  hit 2\nend\nquit\n";
+  ScratchFolder scratch;
+  CutsChangeNothing(*sheet_, scratch, "AMP.QBD", steps, files);
+  const std::string ascii = ReadWholeFile(scratch.File("CTRL-R2.ASC"));
+  EXPECT_NE(ascii.find("*WIRE VS: "), std::string::npos);
+  EXPECT_EQ(ascii.find("VS: 0 "), std::string::npos);
+  EXPECT_EQ(ascii.find("VE: 0 "), std::string::npos);
+  EXPECT_EQ(RoadEcoParts(scratch, "CTRL-R2.ECO"), sheet_->SheetDeleted("R2").parts);
+}
 
 }  // namespace
