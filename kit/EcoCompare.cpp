@@ -480,13 +480,16 @@ class Diff {
   // deciding between equal counts (an old net whose name the new state lacks
   // is known by the name of the new net its pins of parts of unchanged
   // designators went to); parts without connections pair with parts
-  // without. A part paired by neither goes with the only candidate left of
-  // its kind; where several candidates are equally good, or several are left
-  // with nothing to weigh, the comparison cannot tell them apart, and none of
-  // them changes (kEcoMarkUndecided). Each part meets only the candidates it
-  // shares a connection with; a part whose designator is unchanged only the
-  // candidates sharing a connection it or its namesake changed, the only ones
-  // that could be preferred to it.
+  // without. A namesake of another package is weighed too when the two
+  // share a connection: a part whose footprint and some of its connections
+  // changed together keeps its identity by its designator and the rest of
+  // its connections. A part paired by neither goes with the only candidate
+  // left of its kind; where several candidates are equally good, or several
+  // are left with nothing to weigh, the comparison cannot tell them apart,
+  // and none of them changes (kEcoMarkUndecided). Each part meets only the
+  // candidates it shares a connection with; a part whose designator is
+  // unchanged only the candidates sharing a connection it or its namesake
+  // changed, the only ones that could be preferred to it.
 
   struct Candidate {
     EcoComponent* c;
@@ -723,7 +726,10 @@ class Diff {
     for (EcoComponent* c : olds) {
       if (!Free(c)) continue;
       EcoComponent* n = namesakeOf(c);
-      if (n && groupOf_.at(n) != groupOf_.at(c)) n = nullptr;
+      // A namesake of another package is the part itself when the two share
+      // a connection: its footprint changed with some of its connections.
+      if (n && groupOf_.at(n) != groupOf_.at(c) && !(SameValue(c, n) && !KeysOf(c).empty() && Score(c, n) > 0))
+        n = nullptr;
       if (!n) {
         AddBestSharing(c, newHaving);
         continue;

@@ -299,7 +299,9 @@ enum : int32_t {
 // when neither values nor packages are compared; otherwise by designator and
 // connections: the same designator with the same connections first, then,
 // among parts of equal values and packages as compared, the pair sharing the
-// most connections (the same designator between equals; a renamed net known
+// most connections (the same designator between equals, also of another
+// package when the two share a connection, so that a part whose footprint
+// and connections changed together keeps its identity; a renamed net known
 // by its new name), and the one part
 // left of a kind with the one candidate left; parts nothing tells apart stay
 // undecided (kEcoMarkUndecided), neither deleted nor added.

@@ -351,6 +351,17 @@ constexpr uint32_t kSheetImport = kEcoCompareValues | kEcoComparePackages;
 const std::vector<Link> kDividerLinks = {{"+5V", "R1", "1"}, {"MID", "R1", "2"}, {"MID", "R2", "1"},
                                          {"GND", "R2", "2"}, {"MID", "U1", "3"}, {"GND", "U1", "4"}};
 
+// The divider with keys of its own (serial 9), R2 with pads 300 apart and
+// the connections given.
+StateText DividerWithR2Of300(const std::vector<Link>& r2) {
+  StateText state{0,
+                  Divider(9, {"R1", "R2", "U1"}),
+                  {{"+5V", "R1", "1"}, {"MID", "R1", "2"}, {"MID", "U1", "3"}, {"GND", "U1", "4"}}};
+  state.parts[1].package = "PADPR\t60\t35\t300";
+  state.links.insert(state.links.end(), r2.begin(), r2.end());
+  return state;
+}
+
 const std::vector<PairingCase> kPairingCases = {
     {"keys of their own on each side: the unchanged designators pair",
      kSheetImport,
@@ -461,6 +472,21 @@ const std::vector<PairingCase> kPairingCases = {
      {0, {Part{"R2", "RES", "PADPR", {{1, 2}}}}, {{"MID", "R2", "1"}, {"GND", "R2", "2"}}},
      {0, {Part{"R2", "RESX", "PADPR", {{9, 2}}}}, {{"MID", "R2", "1"}, {"GND", "R2", "2"}}},
      "+R2 +net:GND +net:MID -R2"},
+    {"another footprint and a connection gone, the same designator: the part keeps its place",
+     kBoardImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     DividerWithR2Of300({{"MID", "R2", "1"}}),
+     "R1>R1 R2>R2!p U1>U1"},
+    {"another footprint and a connection moved, the same designator, values compared: the part keeps its place",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     DividerWithR2Of300({{"MID", "R2", "1"}, {"+5V", "R2", "2"}}),
+     "R1>R1 R2>R2!p U1>U1"},
+    {"another footprint, the same designator, no connection in common: another part",
+     kBoardImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     DividerWithR2Of300({{"X", "R2", "1"}, {"Y", "R2", "2"}}),
+     "+R2 +net:X +net:Y -R2 R1>R1 U1>U1"},
     {"the same keys: R1 deleted, R2 relabelled R1 with another footprint, its counterpart R2",
      kBoardImport,
      {0, Divider(1, {"R1", "R2"}), {{"+5V", "R1", "1"}, {"MID", "R1", "2"}, {"MID", "R2", "1"}, {"GND", "R2", "2"}}},
