@@ -320,6 +320,11 @@ int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newSt
 // namesake changed, never with every added one, which would grow with the
 // square of the states (the tests count).
 uint64_t EcoComponentComparisons();
+// How many candidate pairs the comparisons weighed so far. Like parts that
+// nothing tells apart (of one kind, on the same nets, none keeping its
+// designator) are weighed together, one candidate for all their pairs, so
+// that thousands of them never make millions of candidates (the tests count).
+uint64_t EcoCandidatesHeld();
 // The components a comparison could not tell apart, a set for each
 // undecision: the old state's reference names and the new state's, each in
 // the order of its (sorted) component list.

@@ -362,6 +362,17 @@ StateText DividerWithR2Of300(const std::vector<Link>& r2) {
   return state;
 }
 
+// Links of parts lying across two nets, pin 1 on one and pin 2 on two,
+// after the links given.
+std::vector<Link> Across(const std::vector<std::string>& refs, const std::string& one, const std::string& two,
+                         std::vector<Link> links = {}) {
+  for (const std::string& ref : refs) {
+    links.push_back({one, ref, "1"});
+    links.push_back({two, ref, "2"});
+  }
+  return links;
+}
+
 const std::vector<PairingCase> kPairingCases = {
     {"keys of their own on each side: the unchanged designators pair",
      kSheetImport,
@@ -487,6 +498,18 @@ const std::vector<PairingCase> kPairingCases = {
      {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
      DividerWithR2Of300({{"X", "R2", "1"}, {"Y", "R2", "2"}}),
      "+R2 +net:X +net:Y -R2 R1>R1 U1>U1"},
+    {"like parts between two nets, none keeping its designator: undecided together",
+     kBoardImport,
+     {0, Divider(1, {"C1", "C2", "C3"}), Across({"C1", "C2", "C3"}, "VCC", "GND")},
+     {0, Divider(9, {"C7", "C8", "C9"}), Across({"C7", "C8", "C9"}, "VCC", "GND")},
+     "?C1 or C2 or C3 with C7 or C8 or C9"},
+    {"like parts renumbered by half, one of another net among them: the namesakes and the one pair",
+     kSheetImport,
+     {0, Divider(1, {"C1", "C2", "C3", "C4", "C5"}),
+      Across({"C1", "C2", "C3", "C4"}, "VCC", "GND", Across({"C5"}, "VCC", "AGND"))},
+     {0, Divider(9, {"C3", "C4", "C6", "C7", "C8"}),
+      Across({"C3", "C4", "C6", "C7"}, "VCC", "GND", Across({"C8"}, "VCC", "AGND"))},
+     "?C1 or C2 with C6 or C7 C3>C3 C4>C4 C5>C8"},
     {"the same keys: R1 deleted, R2 relabelled R1 with another footprint, its counterpart R2",
      kBoardImport,
      {0, Divider(1, {"R1", "R2"}), {{"+5V", "R1", "1"}, {"MID", "R1", "2"}, {"MID", "R2", "1"}, {"GND", "R2", "2"}}},
@@ -606,6 +629,60 @@ TEST(EcoCompare, PartsOnOneGroundNetPairWithoutMeetingEachOther) {
     };
     const uint64_t small = compare(200), large = compare(800);
     EXPECT_LE(large, 6 * small);
+  }
+}
+
+// Capacitors between VCC and GND with keys of their own on each side,
+// renumbered: every one of them (none keeps its designator), or half of them
+// (the other half keep theirs). The renumbered ones are alike and cannot be
+// told apart: they stay undecided, in one set, and the others pair with
+// their namesakes. They are weighed together, not pair by pair: four times
+// the parts, about four times the comparisons (the sorts add their
+// logarithm) and no more candidates (every pair formed would be sixteen
+// times as many).
+TEST(EcoCompare, LikePartsAreWeighedTogether) {
+  struct Work {
+    uint64_t comparisons, candidates;
+  };
+  for (const bool half : {false, true}) {
+    SCOPED_TRACE(half ? "renumbered by half" : "every one renumbered");
+    auto compare = [half](int parts) {
+      StateText was{0, {}, {}}, is{kEcoComparePackages, {}, {}};
+      const int kept = half ? parts / 2 : 0;
+      for (int i = 1; i <= parts; ++i) {
+        // The new designators: C1 to C(kept) again, the others C(parts + i).
+        const std::string from = "C" + std::to_string(i), to = "C" + std::to_string(i <= kept ? i : parts + i);
+        was.parts.push_back(R(from, {{1, i}}, "100N", "CAP"));
+        is.parts.push_back(R(to, {{2, i}}, "100N", "CAP"));
+        was.links.push_back({"VCC", from, "1"});
+        was.links.push_back({"GND", from, "2"});
+        is.links.push_back({"VCC", to, "1"});
+        is.links.push_back({"GND", to, "2"});
+      }
+      State before(was), after(is);
+      const Work start{EcoComponentComparisons(), EcoCandidatesHeld()};
+      DiffEcoStates(&before.c, &after.c, 1);
+      const Work work{EcoComponentComparisons() - start.comparisons, EcoCandidatesHeld() - start.candidates};
+      const std::vector<EcoUndecidedSet> sets = UndecidedEcoSets(&before.c, &after.c);
+      EXPECT_EQ(sets.size(), 1u);
+      if (sets.size() == 1) {
+        EXPECT_EQ(sets[0].oldNames.size(), size_t(parts - kept));
+        EXPECT_EQ(sets[0].newNames.size(), size_t(parts - kept));
+      }
+      for (int i = 1; i <= kept; ++i) {
+        const std::string name = "C" + std::to_string(i);
+        EXPECT_EQ(after.Component(name)->matchedNumber, before.numbers.at(name)) << name;
+      }
+      for (EcoComponent* c = before.c.components; c; c = c->next)
+        EXPECT_FALSE(c->marks & (kEcoMarkDeleted | kEcoMarkRelabelled)) << Ref(&before.c, c->number);
+      for (EcoComponent* n = after.c.components; n; n = n->next)
+        EXPECT_FALSE(n->marks & (kEcoMarkAdded | kEcoMarkRelabelled)) << Ref(&after.c, n->number);
+      return work;
+    };
+    const Work small = compare(1000), large = compare(4000);
+    EXPECT_LE(large.comparisons, 6 * small.comparisons);
+    EXPECT_LE(large.candidates, small.candidates);
+    EXPECT_LE(small.candidates, 4u);
   }
 }
 
