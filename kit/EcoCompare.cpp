@@ -490,7 +490,9 @@ class Diff {
   // and none of them changes (kEcoMarkUndecided). Each part meets only the
   // candidates it shares a connection with; a part whose designator is
   // unchanged only the candidates sharing a connection it or its namesake
-  // changed, the only ones that could be preferred to it.
+  // changed, the only ones that could be preferred to it, and of those at
+  // first only the ones that could share more with it than its namesake
+  // does: the others count only when the namesake goes to another part.
   //
   // Parts of one side that nothing weighed here tells apart (of one kind,
   // with the same connections, and no namesake on the other side: a row of
@@ -620,21 +622,94 @@ class Diff {
     }
     return candidates_[at->second].score;
   }
-  // The candidates among the free bands of the list sharing one of the keys
-  // with band k (an old band when old).
-  void AddSharing(uint32_t k, bool old, const std::vector<const std::string*>& keys, const HavingMap& having,
-                  uint32_t besides) {
-    for (const std::string* key : keys) {
-      auto found = having.find(GroupedKey(First(k), *key));
-      if (found == having.end()) continue;
-      for (uint32_t other : found->second.bands) {
+  // Whether a component has one of the keys.
+  static bool HasAny(const std::vector<std::string>& keys, const std::vector<const std::string*>& any) {
+    for (size_t i = 0, j = 0; i < keys.size() && j < any.size();) {
+      const int r = keys[i].compare(*any[j]);
+      if (r == 0) return true;
+      if (r < 0)
+        ++i;
+      else
+        ++j;
+    }
+    return false;
+  }
+
+  // The connections of a band whose candidates were put by, none of which
+  // shares more than most connections with it.
+  struct PutBy {
+    uint32_t band;
+    bool old;
+    uint32_t besides;  // the band's namesake
+    int32_t most;
+    std::vector<const Having*> keys;
+  };
+
+  // The candidates of band k (an old band when old), whose namesake shares
+  // score connections with it, among the free bands of the other side
+  // (besides the namesake) that have a connection of k's the namesake lacks.
+  // Only one sharing more than score with k is preferred to the namesake
+  // (the named pair settles first among equals), so k's connections are
+  // taken from the one the fewest bands have (a band met through one the
+  // namesake has too counts only if it has one the namesake lacks), and once
+  // those still to come could not give a band met only through them more
+  // than score, they are put by: a part moved off the ground net does not
+  // meet every part left on it. What was put by is met when candidates that
+  // weak come up, if k is free then (its namesake went to another part).
+  void AddLackingSharing(uint32_t k, bool old, uint32_t besides, int32_t score, const HavingMap& having) {
+    const std::vector<std::string>& keys = KeysOf(First(k));
+    const std::vector<const std::string*> lacking = Lacking(keys, KeysOf(First(besides)));
+    if (lacking.empty()) return;
+    struct Shared {
+      const Having* having;
+      int32_t times;  // how often k has the connection
+      bool lacking;   // the namesake has it fewer times
+    };
+    std::vector<Shared> shared;
+    int32_t left = 0;
+    for (size_t i = 0, l = 0; i < keys.size();) {
+      size_t next = i;
+      while (next < keys.size() && keys[next] == keys[i]) ++next;
+      while (l < lacking.size() && *lacking[l] < keys[i]) ++l;
+      auto found = having.find(GroupedKey(First(k), keys[i]));
+      if (found != having.end()) {
+        shared.push_back(Shared{&found->second, int32_t(next - i), l < lacking.size() && *lacking[l] == keys[i]});
+        left += int32_t(next - i);
+      }
+      i = next;
+    }
+    std::stable_sort(shared.begin(), shared.end(),
+                     [](const Shared& a, const Shared& b) { return a.having->bands.size() < b.having->bands.size(); });
+    size_t at = 0;
+    for (; at < shared.size() && left > score; ++at) {
+      for (uint32_t other : shared[at].having->bands) {
         if (other == besides || !BandFree(other)) continue;
+        if (!shared[at].lacking && !HasAny(KeysOf(First(other)), lacking)) continue;
         if (old)
           AddCandidate(k, other, false);
         else
           AddCandidate(other, k, false);
       }
+      left -= shared[at].times;
     }
+    PutBy put{k, old, besides, left, {}};
+    for (; at < shared.size(); ++at)
+      if (shared[at].lacking) put.keys.push_back(shared[at].having);
+    if (!put.keys.empty()) putBy_.push_back(std::move(put));
+  }
+
+  // The candidates of band k put by, if k is free still: those of every
+  // free band sharing one of the connections with it.
+  void MeetPutBy(const PutBy& put) {
+    if (!BandFree(put.band)) return;
+    for (const Having* key : put.keys)
+      for (uint32_t other : key->bands) {
+        if (other == put.besides || !BandFree(other)) continue;
+        if (put.old)
+          AddCandidate(put.band, other, false);
+        else
+          AddCandidate(other, put.band, false);
+      }
   }
 
   // The new bands sharing a connection with the old one that could be its
@@ -681,19 +756,32 @@ class Diff {
   // pair whose two parts no other pair of its rank wants pairs; the parts
   // that pairs of one rank contend for, and the parts contending, are
   // undecided, a set for each group of bands that want each other (in the
-  // order of their first old part).
+  // order of their first old part). Candidates put by join the rest before
+  // the first rank as weak as they could be, when their band is free still:
+  // a band taken or undecided by then would have made them all idle.
   void Settle() {
     constexpr uint32_t kNoSet = 0xFFFFFFFF;
-    std::vector<Candidate> list = std::move(candidates_);
-    candidates_.clear();
-    seen_.clear();
-    std::sort(list.begin(), list.end(), [this](const Candidate& a, const Candidate& b) {
+    auto before = [this](const Candidate& a, const Candidate& b) {
       if (a.score != b.score) return a.score > b.score;
       if (a.named != b.named) return a.named;
       if (a.c != b.c) return bands_[a.c].place < bands_[b.c].place;
       return bands_[a.n].place < bands_[b.n].place;
-    });
-    for (size_t i = 0; i < list.size();) {
+    };
+    // From here on seen_ tells only which pairs are made (their places move).
+    std::vector<Candidate>& list = candidates_;
+    std::sort(list.begin(), list.end(), before);
+    std::stable_sort(putBy_.begin(), putBy_.end(), [](const PutBy& a, const PutBy& b) { return a.most > b.most; });
+    size_t nextPutBy = 0;
+    for (size_t i = 0;;) {
+      const size_t made = list.size();
+      while (nextPutBy < putBy_.size() && (i == made || putBy_[nextPutBy].most > list[i].score ||
+                                           (putBy_[nextPutBy].most == list[i].score && !list[i].named)))
+        MeetPutBy(putBy_[nextPutBy++]);
+      if (list.size() > made) {
+        std::sort(list.begin() + ptrdiff_t(made), list.end(), before);
+        std::inplace_merge(list.begin() + ptrdiff_t(i), list.begin() + ptrdiff_t(made), list.end(), before);
+      }
+      if (i == list.size()) break;
       size_t end = i;
       while (end < list.size() && list[end].score == list[i].score && list[end].named == list[i].named) ++end;
       std::vector<const Candidate*> live;
@@ -725,6 +813,9 @@ class Diff {
       for (const std::vector<EcoComponent*>& set : sets) Undecided(set);
       i = end;
     }
+    candidates_.clear();
+    seen_.clear();
+    putBy_.clear();
   }
 
   // The only candidate of a kind goes with the only part left of it; more
@@ -778,9 +869,9 @@ class Diff {
 
     // The changed ones, in bands: a part with a namesake left on the other
     // side in one of its own.
-    std::unordered_set<std::string> oldNames;
+    std::unordered_map<std::string, int32_t> oldNames;  // how many bear each
     for (EcoComponent* c : olds)
-      if (Free(c)) oldNames.insert(UpperAscii(ReferenceText(old_, c->number)));
+      if (Free(c)) ++oldNames[UpperAscii(ReferenceText(old_, c->number))];
     const std::vector<uint32_t> oldBands =
         FormBands(olds, true, [&](const EcoComponent* c) { return namesakeOf(c) != nullptr; });
     const std::vector<uint32_t> newBands = FormBands(news, false, [&](const EcoComponent* n) {
@@ -806,9 +897,13 @@ class Diff {
         continue;
       }
       const uint32_t named = bandOf_.at(n);
-      AddCandidate(band, named, true);
-      AddSharing(band, true, Lacking(KeysOf(c), KeysOf(n)), newHaving, named);
-      AddSharing(named, false, Lacking(KeysOf(n), KeysOf(c)), oldHaving, band);
+      const int32_t score = AddCandidate(band, named, true);
+      AddLackingSharing(band, true, named, score, newHaving);
+      // A namesake of several old parts (a designator borne twice) puts
+      // nothing by: which of their pairs with it counts as named depends on
+      // the order the pairs are met in.
+      AddLackingSharing(named, false, band, oldNames.at(UpperAscii(ReferenceText(old_, c->number))) > 1 ? -1 : score,
+                        oldHaving);
     }
     Settle();
 
@@ -1083,6 +1178,7 @@ class Diff {
   std::unordered_map<const EcoComponent*, uint32_t> bandOf_;
   std::vector<Candidate> candidates_;
   std::unordered_map<uint64_t, size_t> seen_;
+  std::vector<PutBy> putBy_;
   std::vector<uint32_t> root_, count_, set_;
   std::vector<uint8_t> gathered_;
   int32_t undecidedSets_ = 0;

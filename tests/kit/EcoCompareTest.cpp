@@ -686,6 +686,64 @@ TEST(EcoCompare, LikePartsAreWeighedTogether) {
   }
 }
 
+// Resistors each between a net of its own and a ground net, keys of their
+// own on each side, the ground split: the first half of them moved to
+// another ground net keeping their designators, the other half renumbered,
+// staying where they were: off the net the moved ones left, or on the one
+// they went to. Each moved one pairs with its namesake, sharing its own net,
+// without meeting every renumbered one on the ground it left or went to,
+// which shares as much with it: four times the parts, about four times the
+// comparisons and candidates (every moved one meeting every renumbered one
+// would be sixteen times as many).
+TEST(EcoCompare, PartsMovedOffASplitGroundPairWithoutMeetingThoseLeft) {
+  struct Split {
+    const char* what;
+    const char* was[2];  // the ground of the first half and of the other half before
+    const char* is;      // the ground of the first half after
+  };
+  struct Work {
+    uint64_t comparisons, candidates;
+  };
+  for (const Split& split : {Split{"moved off the ground the others stay on", {"GND", "GND"}, "AGND"},
+                             Split{"moved onto the ground the others are on", {"GND", "AGND"}, "AGND"}}) {
+    SCOPED_TRACE(split.what);
+    auto compare = [&split](int parts) {
+      StateText was{0, {}, {}}, is{kEcoComparePackages, {}, {}};
+      const int half = parts / 2;
+      for (int i = 1; i <= parts; ++i) {
+        const std::string from = "R" + std::to_string(i), to = "R" + std::to_string(i <= half ? i : parts + i);
+        const std::string own = "S" + std::to_string(i), ground = split.was[i <= half ? 0 : 1];
+        was.parts.push_back(R(from, {{1, i}}));
+        is.parts.push_back(R(to, {{2, i}}));
+        was.links.push_back({own, from, "1"});
+        was.links.push_back({ground, from, "2"});
+        is.links.push_back({own, to, "1"});
+        is.links.push_back({i <= half ? split.is : ground, to, "2"});
+      }
+      // A connector keeps the ground net on both sides.
+      was.parts.push_back(R("J1", {{1, 0}}, "", "CONN"));
+      is.parts.push_back(R("J1", {{2, 0}}, "", "CONN"));
+      was.links.push_back({"GND", "J1", "1"});
+      is.links.push_back({"GND", "J1", "1"});
+      State before(was), after(is);
+      const Work start{EcoComponentComparisons(), EcoCandidatesHeld()};
+      DiffEcoStates(&before.c, &after.c, 1);
+      const Work work{EcoComponentComparisons() - start.comparisons, EcoCandidatesHeld() - start.candidates};
+      EXPECT_EQ(after.Component("J1")->matchedNumber, before.numbers.at("J1"));
+      for (int i = 1; i <= parts; ++i) {
+        const std::string from = "R" + std::to_string(i), to = "R" + std::to_string(i <= half ? i : parts + i);
+        EXPECT_EQ(after.Component(to)->matchedNumber, before.numbers.at(from)) << to;
+        EXPECT_EQ(before.Name(from), to);
+      }
+      EXPECT_TRUE(UndecidedEcoSets(&before.c, &after.c).empty());
+      return work;
+    };
+    const Work small = compare(500), large = compare(2000);
+    EXPECT_LE(large.comparisons, 6 * small.comparisons);
+    EXPECT_LE(large.candidates, 5 * small.candidates);
+  }
+}
+
 // The comparison shows the watch while it runs, and the cursor it found
 // afterwards.
 TEST(EcoCompare, TheWatchShowsWhileTheStatesAreCompared) {
