@@ -12,6 +12,17 @@
 //     lists alone: the parts pair by designators and connections (parts
 //     without connections relabelled together, and parts of one connection
 //     to a renamed net, cannot be told apart: the counters leave them out);
+//   EcoComparisonLikeParts/<parts>: the same for a board of that many
+//     capacitors between VCC and GND, as made of the lists, and a sheet's
+//     state of them with every one renumbered (none keeping its designator);
+//     EcoComparisonLikePartsHalf/<parts> with half of them renumbered (the
+//     other half keeping theirs). The renumbered ones cannot be told apart
+//     (the counter "undecided" counts the board's);
+//   EcoComparisonSplitGround/<parts>: the same for a board of that many
+//     resistors, each between a net of its own and GND, and a sheet's state
+//     with the ground split: half of them moved to AGND keeping their
+//     designators, the other half renumbered on GND (every renumbered one is
+//     relabelled: the counter "relabels");
 //   EcoImport/<elements>: the whole import of that file into a fresh copy of
 //     the board (ApplyBoardEco: the state, the comparison and every change
 //     step), the file being what a user's back-and-forth with the schematic
@@ -115,12 +126,14 @@ const FSSpec& ChangedFileOtherKeys(int64_t elements) {
   });
 }
 
-// The timed state of a fresh board and its comparison with the file.
-void TimeComparison(benchmark::State& state, const FSSpec& file) {
-  int64_t relabels = 0, netChanges = 0;
+// The timed state of the board that make() gives afresh (as the current
+// design) for every run, and its comparison with the file.
+template <typename Make>
+void TimeComparison(benchmark::State& state, const FSSpec& file, Make make) {
+  int64_t relabels = 0, netChanges = 0, undecided = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    DesignRecord* design = FreshBoard(state.range(0));
+    DesignRecord* design = make();
     EcoContext read{};
     ReadFile(file, &read);
     read.flags = kEcoComparePackages;
@@ -128,8 +141,11 @@ void TimeComparison(benchmark::State& state, const FSSpec& file) {
     if (!BuildBoardEcoState(design)) std::exit(1);
     DiffEcoStates(&gBoardEcoState, &read, 1);
     state.PauseTiming();
-    relabels = netChanges = 0;
-    for (EcoComponent* c = gBoardEcoState.components; c; c = c->next) relabels += (c->marks & kEcoMarkRelabelled) != 0;
+    relabels = netChanges = undecided = 0;
+    for (EcoComponent* c = gBoardEcoState.components; c; c = c->next) {
+      relabels += (c->marks & kEcoMarkRelabelled) != 0;
+      undecided += (c->marks & kEcoMarkUndecided) != 0;
+    }
     for (Handle net = gBoardEcoState.nets; net; net = EcoNetOf(net)->next)
       netChanges += (EcoNetOf(net)->marks & (kEcoNetRenamed | kEcoNetMerged | kEcoNetSplit)) != 0;
     DisposeBoardEcoState(0);
@@ -139,13 +155,122 @@ void TimeComparison(benchmark::State& state, const FSSpec& file) {
   }
   state.counters["relabels"] = double(relabels);
   state.counters["net_changes"] = double(netChanges);
+  state.counters["undecided"] = double(undecided);
 }
 
-void BM_EcoComparison(benchmark::State& state) { TimeComparison(state, ChangedFile(state.range(0))); }
+void BM_EcoComparison(benchmark::State& state) {
+  TimeComparison(state, ChangedFile(state.range(0)), [&] { return FreshBoard(state.range(0)); });
+}
 BENCHMARK(BM_EcoComparison)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
-void BM_EcoComparisonOtherKeys(benchmark::State& state) { TimeComparison(state, ChangedFileOtherKeys(state.range(0))); }
+void BM_EcoComparisonOtherKeys(benchmark::State& state) {
+  TimeComparison(state, ChangedFileOtherKeys(state.range(0)), [&] { return FreshBoard(state.range(0)); });
+}
 BENCHMARK(BM_EcoComparisonOtherKeys)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// A board of that many parts as the current design, with keys of its own
+// (as one made of the lists), each between a net and GND: capacitors C1, C2,
+// ... on VCC, or resistors R1, R2, ... each on a net of its own (S1, S2, ...).
+DesignRecord* AcrossGroundBoard(int64_t parts, bool resistors) {
+  Str255 name;
+  CToPStr(resistors ? "RESISTORS" : "CAPS", name);
+  DesignRecord* design = NewDesignRecord(name, nullptr, nullptr, nullptr);
+  if (!design) std::exit(1);
+  design->designSerial = 0x51A7;
+  std::vector<std::vector<std::pair<Handle, int32_t>>> own;
+  std::vector<std::pair<Handle, int32_t>> vcc, gnd;
+  for (int64_t i = 0; i < parts; ++i) {
+    const std::string reference = (resistors ? "R" : "C") + std::to_string(i + 1);
+    const Point at{int16_t(1000 + 300 * (i / 100)), int16_t(1000 + 300 * (i % 100))};
+    const Handle part = eco_boards::AddPart(design, int16_t(i + 1), reference.c_str(), resistors ? "10K" : "100N",
+                                            resistors ? "RES400" : "CAP200", at);
+    if (resistors)
+      own.push_back({{part, 1}});
+    else
+      vcc.emplace_back(part, 1);
+    gnd.emplace_back(part, 2);
+  }
+  gCurrentDesign = design;
+  for (size_t i = 0; i < own.size(); ++i) eco_boards::AddNet(design, "S" + std::to_string(i + 1), own[i]);
+  if (!vcc.empty()) eco_boards::AddNet(design, "VCC", vcc);
+  eco_boards::AddNet(design, "GND", gnd);
+  ValidateDesignSettings(design);
+  FSMakeFSSpec(bench::Folder(), resistors ? "resistors.QBD" : "caps.QBD", &design->fileSpec);
+  return design;
+}
+DesignRecord* LikePartsBoard(int64_t parts) { return AcrossGroundBoard(parts, false); }
+
+// The file written under the name with every key other than the board's (a
+// sheet's state meets a board made of its lists alone so).
+FSSpec WrittenWithOtherKeys(eco_boards::EcoFile* file, const std::string& name) {
+  for (eco_boards::Component& part : file->components)
+    for (auto& key : part.keys) key.first ^= 0x5A5A;
+  const std::string path = bench::PathIn(name);
+  if (!file->Write(path)) std::exit(1);
+  return bench::SpecOf(path);
+}
+
+// The sheet's state of those capacitors, keys of its own, every one
+// renumbered from C(parts + 1) on, or with half the capacitors keeping their
+// designators and the other half renumbered so.
+const FSSpec& LikePartsFile(int64_t parts, bool half) {
+  static std::map<std::pair<int64_t, bool>, FSSpec> files;
+  auto [it, fresh] = files.try_emplace({parts, half});
+  if (fresh) {
+    DesignRecord* design = LikePartsBoard(parts);
+    eco_boards::EcoFile file = eco_boards::FileOf(design);
+    DisposeDesign(design);
+    const int64_t kept = half ? parts / 2 : 0;
+    auto renumbered = [&](std::string* reference) {
+      const int64_t number = std::stoll(reference->substr(1));
+      if (number > kept) *reference = "C" + std::to_string(number + parts);
+    };
+    for (eco_boards::Component& part : file.components) renumbered(&part.reference);
+    for (eco_boards::Connection& connection : file.connections) renumbered(&connection.reference);
+    it->second = WrittenWithOtherKeys(&file, "caps" + std::to_string(parts) + (half ? "half" : "") + ".ECO");
+  }
+  return it->second;
+}
+
+void LikeSizes(benchmark::internal::Benchmark* b) { b->ArgName("parts")->Arg(1000)->Arg(4000); }
+
+void BM_EcoComparisonLikeParts(benchmark::State& state) {
+  TimeComparison(state, LikePartsFile(state.range(0), false), [&] { return LikePartsBoard(state.range(0)); });
+}
+BENCHMARK(BM_EcoComparisonLikeParts)->Apply(LikeSizes)->Unit(benchmark::kMillisecond);
+
+void BM_EcoComparisonLikePartsHalf(benchmark::State& state) {
+  TimeComparison(state, LikePartsFile(state.range(0), true), [&] { return LikePartsBoard(state.range(0)); });
+}
+BENCHMARK(BM_EcoComparisonLikePartsHalf)->Apply(LikeSizes)->Unit(benchmark::kMillisecond);
+
+// The sheet's state of those resistors, keys of its own, the ground split:
+// the first half of the resistors moved from GND to AGND, the other half
+// renumbered from R(parts + 1) on, staying on GND.
+const FSSpec& SplitGroundFile(int64_t parts) {
+  static std::map<int64_t, FSSpec> files;
+  auto [it, fresh] = files.try_emplace(parts);
+  if (fresh) {
+    DesignRecord* design = AcrossGroundBoard(parts, true);
+    eco_boards::EcoFile file = eco_boards::FileOf(design);
+    DisposeDesign(design);
+    auto number = [](const std::string& reference) { return std::stoll(reference.substr(1)); };
+    for (eco_boards::Connection& connection : file.connections)
+      if (connection.net == "GND" && number(connection.reference) <= parts / 2) connection.net = "AGND";
+    auto renumbered = [&](std::string* reference) {
+      if (number(*reference) > parts / 2) *reference = "R" + std::to_string(number(*reference) + parts);
+    };
+    for (eco_boards::Component& part : file.components) renumbered(&part.reference);
+    for (eco_boards::Connection& connection : file.connections) renumbered(&connection.reference);
+    it->second = WrittenWithOtherKeys(&file, "split" + std::to_string(parts) + ".ECO");
+  }
+  return it->second;
+}
+
+void BM_EcoComparisonSplitGround(benchmark::State& state) {
+  TimeComparison(state, SplitGroundFile(state.range(0)), [&] { return AcrossGroundBoard(state.range(0), true); });
+}
+BENCHMARK(BM_EcoComparisonSplitGround)->Apply(LikeSizes)->Unit(benchmark::kMillisecond);
 
 // The timed import of the file into a board that make() gives afresh (as the
 // current design) for every run.

@@ -27,6 +27,7 @@ struct CompareOptions {
 
 CompareOptions gOptions;
 uint64_t gComparisons = 0;
+uint64_t gCandidates = 0;
 
 // Marks that say a net already takes part in a change.
 constexpr uint32_t kNetInvolved =
@@ -480,17 +481,38 @@ class Diff {
   // deciding between equal counts (an old net whose name the new state lacks
   // is known by the name of the new net its pins of parts of unchanged
   // designators went to); parts without connections pair with parts
-  // without. A part paired by neither goes with the only candidate left of
-  // its kind; where several candidates are equally good, or several are left
-  // with nothing to weigh, the comparison cannot tell them apart, and none of
-  // them changes (kEcoMarkUndecided). Each part meets only the candidates it
-  // shares a connection with; a part whose designator is unchanged only the
-  // candidates sharing a connection it or its namesake changed, the only ones
-  // that could be preferred to it.
+  // without. A namesake of another package is weighed too when the two
+  // share a connection: a part whose footprint and some of its connections
+  // changed together keeps its identity by its designator and the rest of
+  // its connections. A part paired by neither goes with the only candidate
+  // left of its kind; where several candidates are equally good, or several
+  // are left with nothing to weigh, the comparison cannot tell them apart,
+  // and none of them changes (kEcoMarkUndecided). Each part meets only the
+  // candidates it shares a connection with; a part whose designator is
+  // unchanged only the candidates sharing a connection it or its namesake
+  // changed, the only ones that could be preferred to it, and of those at
+  // first only the ones that could share more with it than its namesake
+  // does: the others count only when the namesake goes to another part.
+  //
+  // Parts of one side that nothing weighed here tells apart (of one kind,
+  // with the same connections, and no namesake on the other side: a row of
+  // capacitors between a supply and its ground) are weighed as one band: a
+  // candidate of two bands stands for every pair of their members. Since a
+  // set of candidates equally good in which a part is wanted twice is
+  // undecided whole, a band of more than one part is either undecided whole
+  // or not met at all, and the thousands of pairs of thousands of like parts
+  // are never formed one by one.
 
+  // Free components of one side that the weighing cannot tell apart, in the
+  // order of their side.
+  struct Band {
+    std::vector<EcoComponent*> members;
+    size_t place;  // of its first member: among the weighed old ones, or in the new state's order
+  };
+
+  // A candidate pair of an old band and a new one.
   struct Candidate {
-    EcoComponent* c;
-    EcoComponent* n;
+    uint32_t c, n;
     int32_t score;
     bool named;
   };
@@ -501,13 +523,15 @@ class Diff {
     auto at = keysOf_.find(k);
     return at == keysOf_.end() ? none : *at->second;
   }
+  EcoComponent* First(uint32_t band) const { return bands_[band].members.front(); }
+  bool BandFree(uint32_t band) const { return Free(First(band)); }
 
   // As many connections as the two share (each as often as both have it);
   // without connections on either side, the highest score when neither has
   // any and the lowest when one has.
-  int32_t Score(const EcoComponent* c, const EcoComponent* n) const {
-    const std::vector<std::string>& a = KeysOf(c);
-    const std::vector<std::string>& b = KeysOf(n);
+  int32_t Score(uint32_t c, uint32_t n) const {
+    const std::vector<std::string>& a = KeysOf(First(c));
+    const std::vector<std::string>& b = KeysOf(First(n));
     ++gComparisons;
     if (a.empty() || b.empty()) return a.empty() && b.empty() ? 32000 : -1;
     int32_t shared = 0;
@@ -542,59 +566,170 @@ class Diff {
     return std::to_string(groupOf_.at(k)) + '\0' + key;
   }
 
-  // The free components of a list by each connection of theirs, in the
-  // list's order.
-  using Having = std::unordered_map<std::string, std::vector<EcoComponent*>>;
-  Having HavingKeys(const std::vector<EcoComponent*>& list) const {
-    Having having;
+  // The free components of a list gathered into bands, in the list's order:
+  // one of its own for each that alone() says has a namesake on the other
+  // side, else one for each kind and connections. The bands' numbers.
+  template <typename Alone>
+  std::vector<uint32_t> FormBands(const std::vector<EcoComponent*>& list, bool old, Alone alone) {
+    std::vector<uint32_t> formed;
+    std::unordered_map<std::string, uint32_t> alike;
     for (EcoComponent* k : list) {
       if (!Free(k)) continue;
-      const std::vector<std::string>& keys = KeysOf(k);
-      for (size_t i = 0; i < keys.size(); ++i)
-        if (i == 0 || keys[i] != keys[i - 1]) having[GroupedKey(k, keys[i])].push_back(k);
+      uint32_t band = uint32_t(bands_.size());
+      if (!alone(k)) {
+        std::string signature = std::to_string(groupOf_.at(k));
+        for (const std::string& key : KeysOf(k)) AddKeyPart(&signature, key);
+        band = alike.emplace(std::move(signature), band).first->second;
+      }
+      if (band == bands_.size()) {
+        bands_.push_back(Band{{}, old ? oldPlaces_.at(k) : Place(k)});
+        formed.push_back(band);
+      }
+      bands_[band].members.push_back(k);
+      bandOf_.emplace(k, band);
+    }
+    return formed;
+  }
+
+  // The free bands of a list by each connection of theirs, in the list's
+  // order, with the number of components they hold.
+  struct Having {
+    std::vector<uint32_t> bands;
+    size_t members = 0;
+  };
+  using HavingMap = std::unordered_map<std::string, Having>;
+  HavingMap HavingKeys(const std::vector<uint32_t>& list) const {
+    HavingMap having;
+    for (uint32_t band : list) {
+      if (!BandFree(band)) continue;
+      const std::vector<std::string>& keys = KeysOf(First(band));
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0 && keys[i] == keys[i - 1]) continue;
+        Having& h = having[GroupedKey(First(band), keys[i])];
+        h.bands.push_back(band);
+        h.members += bands_[band].members.size();
+      }
     }
     return having;
   }
 
-  void AddCandidate(EcoComponent* c, EcoComponent* n, bool named) {
-    if (!seen_.insert({c, n}).second) return;
-    candidates_.push_back(Candidate{c, n, Score(c, n), named});
+  // The candidate of an old band and a new one, made once; its score.
+  int32_t AddCandidate(uint32_t c, uint32_t n, bool named) {
+    auto [at, fresh] = seen_.try_emplace(uint64_t(c) << 32 | n, candidates_.size());
+    if (fresh) {
+      candidates_.push_back(Candidate{c, n, Score(c, n), named});
+      ++gCandidates;
+    }
+    return candidates_[at->second].score;
   }
-  // The candidates among the free components of the list sharing one of
-  // the keys with k (an old component when old).
-  void AddSharing(EcoComponent* k, bool old, const std::vector<const std::string*>& keys, const Having& having,
-                  const EcoComponent* besides) {
-    for (const std::string* key : keys) {
-      auto found = having.find(GroupedKey(k, *key));
-      if (found == having.end()) continue;
-      for (EcoComponent* other : found->second) {
-        if (other == besides || !Free(other)) continue;
+  // Whether a component has one of the keys.
+  static bool HasAny(const std::vector<std::string>& keys, const std::vector<const std::string*>& any) {
+    for (size_t i = 0, j = 0; i < keys.size() && j < any.size();) {
+      const int r = keys[i].compare(*any[j]);
+      if (r == 0) return true;
+      if (r < 0)
+        ++i;
+      else
+        ++j;
+    }
+    return false;
+  }
+
+  // The connections of a band whose candidates were put by, none of which
+  // shares more than most connections with it.
+  struct PutBy {
+    uint32_t band;
+    bool old;
+    uint32_t besides;  // the band's namesake
+    int32_t most;
+    std::vector<const Having*> keys;
+  };
+
+  // The candidates of band k (an old band when old), whose namesake shares
+  // score connections with it, among the free bands of the other side
+  // (besides the namesake) that have a connection of k's the namesake lacks.
+  // Only one sharing more than score with k is preferred to the namesake
+  // (the named pair settles first among equals), so k's connections are
+  // taken from the one the fewest bands have (a band met through one the
+  // namesake has too counts only if it has one the namesake lacks), and once
+  // those still to come could not give a band met only through them more
+  // than score, they are put by: a part moved off the ground net does not
+  // meet every part left on it. What was put by is met when candidates that
+  // weak come up, if k is free then (its namesake went to another part).
+  void AddLackingSharing(uint32_t k, bool old, uint32_t besides, int32_t score, const HavingMap& having) {
+    const std::vector<std::string>& keys = KeysOf(First(k));
+    const std::vector<const std::string*> lacking = Lacking(keys, KeysOf(First(besides)));
+    if (lacking.empty()) return;
+    struct Shared {
+      const Having* having;
+      int32_t times;  // how often k has the connection
+      bool lacking;   // the namesake has it fewer times
+    };
+    std::vector<Shared> shared;
+    int32_t left = 0;
+    for (size_t i = 0, l = 0; i < keys.size();) {
+      size_t next = i;
+      while (next < keys.size() && keys[next] == keys[i]) ++next;
+      while (l < lacking.size() && *lacking[l] < keys[i]) ++l;
+      auto found = having.find(GroupedKey(First(k), keys[i]));
+      if (found != having.end()) {
+        shared.push_back(Shared{&found->second, int32_t(next - i), l < lacking.size() && *lacking[l] == keys[i]});
+        left += int32_t(next - i);
+      }
+      i = next;
+    }
+    std::stable_sort(shared.begin(), shared.end(),
+                     [](const Shared& a, const Shared& b) { return a.having->bands.size() < b.having->bands.size(); });
+    size_t at = 0;
+    for (; at < shared.size() && left > score; ++at) {
+      for (uint32_t other : shared[at].having->bands) {
+        if (other == besides || !BandFree(other)) continue;
+        if (!shared[at].lacking && !HasAny(KeysOf(First(other)), lacking)) continue;
         if (old)
           AddCandidate(k, other, false);
         else
           AddCandidate(other, k, false);
       }
+      left -= shared[at].times;
     }
+    PutBy put{k, old, besides, left, {}};
+    for (; at < shared.size(); ++at)
+      if (shared[at].lacking) put.keys.push_back(shared[at].having);
+    if (!put.keys.empty()) putBy_.push_back(std::move(put));
   }
 
-  // The new components sharing a connection with the old one that could be
-  // its best: its connections are taken from the one the fewest candidates
+  // The candidates of band k put by, if k is free still: those of every
+  // free band sharing one of the connections with it.
+  void MeetPutBy(const PutBy& put) {
+    if (!BandFree(put.band)) return;
+    for (const Having* key : put.keys)
+      for (uint32_t other : key->bands) {
+        if (other == put.besides || !BandFree(other)) continue;
+        if (put.old)
+          AddCandidate(put.band, other, false);
+        else
+          AddCandidate(other, put.band, false);
+      }
+  }
+
+  // The new bands sharing a connection with the old one that could be its
+  // best: its connections are taken from the one the fewest candidates
   // share on, and once those still to come could not give a candidate met
   // only through them the best score found, the rest are passed over (a part
   // on a ground net of thousands meets the thousands only when nothing rarer
   // tells its candidates apart).
-  void AddBestSharing(EcoComponent* c, const Having& having) {
+  void AddBestSharing(uint32_t c, const HavingMap& having) {
     struct Shared {
-      const std::vector<EcoComponent*>* having;
+      const Having* having;
       int32_t times;  // how often the old one has the connection
     };
     std::vector<Shared> shared;
     int32_t left = 0;
-    const std::vector<std::string>& keys = KeysOf(c);
+    const std::vector<std::string>& keys = KeysOf(First(c));
     for (size_t i = 0; i < keys.size();) {
       size_t next = i;
       while (next < keys.size() && keys[next] == keys[i]) ++next;
-      auto found = having.find(GroupedKey(c, keys[i]));
+      auto found = having.find(GroupedKey(First(c), keys[i]));
       if (found != having.end()) {
         shared.push_back(Shared{&found->second, int32_t(next - i)});
         left += int32_t(next - i);
@@ -602,71 +737,85 @@ class Diff {
       i = next;
     }
     std::stable_sort(shared.begin(), shared.end(),
-                     [](const Shared& a, const Shared& b) { return a.having->size() < b.having->size(); });
+                     [](const Shared& a, const Shared& b) { return a.having->members < b.having->members; });
     int32_t best = -1;
     for (const Shared& key : shared) {
       if (left < best) break;
-      for (EcoComponent* n : *key.having) {
-        if (!Free(n)) continue;
-        const size_t before = candidates_.size();
-        AddCandidate(c, n, false);
-        if (candidates_.size() > before) best = std::max(best, candidates_.back().score);
-      }
+      for (uint32_t n : key.having->bands)
+        if (BandFree(n)) best = std::max(best, AddCandidate(c, n, false));
       left -= key.times;
     }
+  }
+
+  uint32_t Root(uint32_t band) {
+    while (root_[band] != band) band = root_[band] = root_[root_[band]];
+    return band;
   }
 
   // The candidates from the best down, the equally good ones together: a
   // pair whose two parts no other pair of its rank wants pairs; the parts
   // that pairs of one rank contend for, and the parts contending, are
-  // undecided.
+  // undecided, a set for each group of bands that want each other (in the
+  // order of their first old part). Candidates put by join the rest before
+  // the first rank as weak as they could be, when their band is free still:
+  // a band taken or undecided by then would have made them all idle.
   void Settle() {
-    std::vector<Candidate> list = std::move(candidates_);
-    candidates_.clear();
-    seen_.clear();
-    std::sort(list.begin(), list.end(), [this](const Candidate& a, const Candidate& b) {
+    constexpr uint32_t kNoSet = 0xFFFFFFFF;
+    auto before = [this](const Candidate& a, const Candidate& b) {
       if (a.score != b.score) return a.score > b.score;
       if (a.named != b.named) return a.named;
-      if (a.c != b.c) return oldPlaces_.at(a.c) < oldPlaces_.at(b.c);
-      return Place(a.n) < Place(b.n);
-    });
-    for (size_t i = 0; i < list.size();) {
+      if (a.c != b.c) return bands_[a.c].place < bands_[b.c].place;
+      return bands_[a.n].place < bands_[b.n].place;
+    };
+    // From here on seen_ tells only which pairs are made (their places move).
+    std::vector<Candidate>& list = candidates_;
+    std::sort(list.begin(), list.end(), before);
+    std::stable_sort(putBy_.begin(), putBy_.end(), [](const PutBy& a, const PutBy& b) { return a.most > b.most; });
+    size_t nextPutBy = 0;
+    for (size_t i = 0;;) {
+      const size_t made = list.size();
+      while (nextPutBy < putBy_.size() && (i == made || putBy_[nextPutBy].most > list[i].score ||
+                                           (putBy_[nextPutBy].most == list[i].score && !list[i].named)))
+        MeetPutBy(putBy_[nextPutBy++]);
+      if (list.size() > made) {
+        std::sort(list.begin() + ptrdiff_t(made), list.end(), before);
+        std::inplace_merge(list.begin() + ptrdiff_t(i), list.begin() + ptrdiff_t(made), list.end(), before);
+      }
+      if (i == list.size()) break;
       size_t end = i;
       while (end < list.size() && list[end].score == list[i].score && list[end].named == list[i].named) ++end;
-      std::vector<Candidate> live;
-      std::unordered_map<const EcoComponent*, int32_t> wanted;
-      for (size_t k = i; k < end; ++k) {
-        if (!Free(list[k].c) || !Free(list[k].n)) continue;
-        live.push_back(list[k]);
-        ++wanted[list[k].c];
-        ++wanted[list[k].n];
-      }
-      // The contended parts, gathered into sets of those that contend with each other.
-      std::unordered_map<EcoComponent*, EcoComponent*> root;
-      std::vector<EcoComponent*> order;
-      auto find = [&root](EcoComponent* k) {
-        while (root[k] != k) k = root[k] = root[root[k]];
-        return k;
-      };
-      for (const Candidate& p : live) {
-        if (wanted[p.c] == 1 && wanted[p.n] == 1) {
-          Pair(p.c, p.n, !p.named);
+      std::vector<const Candidate*> live;
+      for (size_t k = i; k < end; ++k)
+        if (BandFree(list[k].c) && BandFree(list[k].n)) live.push_back(&list[k]);
+      // The bands the rank's candidates join, and how many candidates each group has.
+      for (const Candidate* p : live)
+        for (uint32_t band : {p->c, p->n}) root_[band] = band, count_[band] = 0, set_[band] = kNoSet;
+      for (const Candidate* p : live) root_[Root(p->c)] = Root(p->n);
+      for (const Candidate* p : live) ++count_[Root(p->c)];
+      std::vector<std::vector<EcoComponent*>> sets;
+      for (const Candidate* p : live) {
+        const uint32_t group = Root(p->c);
+        if (count_[group] == 1 && bands_[p->c].members.size() == 1 && bands_[p->n].members.size() == 1) {
+          Pair(First(p->c), First(p->n), !p->named);
           continue;
         }
-        for (EcoComponent* k : {p.c, p.n})
-          if (root.emplace(k, k).second) order.push_back(k);
-        root[find(p.c)] = find(p.n);
+        if (set_[group] == kNoSet) {
+          set_[group] = uint32_t(sets.size());
+          sets.emplace_back();
+        }
+        for (uint32_t band : {p->c, p->n}) {
+          if (gathered_[band]) continue;
+          gathered_[band] = 1;
+          sets[set_[group]].insert(sets[set_[group]].end(), bands_[band].members.begin(), bands_[band].members.end());
+        }
       }
-      std::unordered_map<EcoComponent*, std::vector<EcoComponent*>> sets;
-      std::vector<EcoComponent*> roots;
-      for (EcoComponent* k : order) {
-        std::vector<EcoComponent*>& set = sets[find(k)];
-        if (set.empty()) roots.push_back(find(k));
-        set.push_back(k);
-      }
-      for (EcoComponent* r : roots) Undecided(sets[r]);
+      for (const Candidate* p : live) gathered_[p->c] = gathered_[p->n] = 0;
+      for (const std::vector<EcoComponent*>& set : sets) Undecided(set);
       i = end;
     }
+    candidates_.clear();
+    seen_.clear();
+    putBy_.clear();
   }
 
   // The only candidate of a kind goes with the only part left of it; more
@@ -718,26 +867,50 @@ class Diff {
       Pair(c, n, false);
     }
 
-    // The changed ones, weighed.
-    Having oldHaving = HavingKeys(olds), newHaving = HavingKeys(news);
-    for (EcoComponent* c : olds) {
-      if (!Free(c)) continue;
+    // The changed ones, in bands: a part with a namesake left on the other
+    // side in one of its own.
+    std::unordered_map<std::string, int32_t> oldNames;  // how many bear each
+    for (EcoComponent* c : olds)
+      if (Free(c)) ++oldNames[UpperAscii(ReferenceText(old_, c->number))];
+    const std::vector<uint32_t> oldBands =
+        FormBands(olds, true, [&](const EcoComponent* c) { return namesakeOf(c) != nullptr; });
+    const std::vector<uint32_t> newBands = FormBands(news, false, [&](const EcoComponent* n) {
+      return oldNames.count(UpperAscii(ReferenceText(new_, n->number))) != 0;
+    });
+    for (std::vector<uint32_t>* v : {&root_, &count_, &set_}) v->assign(bands_.size(), 0);
+    gathered_.assign(bands_.size(), 0);
+
+    // The changed ones, weighed: a namesake with the parts sharing what
+    // either of the two lacks, the others with the parts sharing their
+    // connections.
+    HavingMap oldHaving = HavingKeys(oldBands), newHaving = HavingKeys(newBands);
+    for (uint32_t band : oldBands) {
+      EcoComponent* c = First(band);
       EcoComponent* n = namesakeOf(c);
-      if (n && groupOf_.at(n) != groupOf_.at(c)) n = nullptr;
+      // A namesake of another package is the part itself when the two share
+      // a connection: its footprint changed with some of its connections.
+      if (n && groupOf_.at(n) != groupOf_.at(c) &&
+          !(SameValue(c, n) && !KeysOf(c).empty() && Score(band, bandOf_.at(n)) > 0))
+        n = nullptr;
       if (!n) {
-        AddBestSharing(c, newHaving);
+        AddBestSharing(band, newHaving);
         continue;
       }
-      AddCandidate(c, n, true);
-      AddSharing(c, true, Lacking(KeysOf(c), KeysOf(n)), newHaving, n);
-      AddSharing(n, false, Lacking(KeysOf(n), KeysOf(c)), oldHaving, c);
+      const uint32_t named = bandOf_.at(n);
+      const int32_t score = AddCandidate(band, named, true);
+      AddLackingSharing(band, true, named, score, newHaving);
+      // A namesake of several old parts (a designator borne twice) puts
+      // nothing by: which of their pairs with it counts as named depends on
+      // the order the pairs are met in.
+      AddLackingSharing(named, false, band, oldNames.at(UpperAscii(ReferenceText(old_, c->number))) > 1 ? -1 : score,
+                        oldHaving);
     }
     Settle();
 
     // What is left: first the pairs sharing connections, then one of a kind.
-    newHaving = HavingKeys(news);
-    for (EcoComponent* c : olds)
-      if (Free(c)) AddBestSharing(c, newHaving);
+    newHaving = HavingKeys(newBands);
+    for (uint32_t band : oldBands)
+      if (BandFree(band)) AddBestSharing(band, newHaving);
     Settle();
     struct Kind {
       std::vector<EcoComponent*> oldBare, newBare, oldConnected, newConnected;
@@ -994,18 +1167,20 @@ class Diff {
   std::vector<EcoComponent*> oldComponents_, newComponents_;
   std::unordered_map<const EcoComponent*, size_t> places_;  // of the new components
   // The weighing's: each candidate's connections and kind, where each old
-  // one stands among the weighed, the candidates of the round, the sets of
-  // undecided components so far.
+  // one stands among the weighed, the bands and each component's band, the
+  // candidates of the round and where each pair of bands stands among them,
+  // the work rows of the settling (by band), the sets of undecided
+  // components so far.
   std::unordered_map<const EcoComponent*, const std::vector<std::string>*> keysOf_;
   std::unordered_map<const EcoComponent*, uint32_t> groupOf_;
   std::unordered_map<const EcoComponent*, size_t> oldPlaces_;
+  std::vector<Band> bands_;
+  std::unordered_map<const EcoComponent*, uint32_t> bandOf_;
   std::vector<Candidate> candidates_;
-  struct PairHash {
-    size_t operator()(const std::pair<const EcoComponent*, const EcoComponent*>& p) const {
-      return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
-    }
-  };
-  std::unordered_set<std::pair<const EcoComponent*, const EcoComponent*>, PairHash> seen_;
+  std::unordered_map<uint64_t, size_t> seen_;
+  std::vector<PutBy> putBy_;
+  std::vector<uint32_t> root_, count_, set_;
+  std::vector<uint8_t> gathered_;
   int32_t undecidedSets_ = 0;
   std::unordered_map<const EcoComponent*, std::vector<EcoPin*>> pinsOf_;
 };
@@ -1020,6 +1195,7 @@ class OptionsScope {
 }  // namespace
 
 uint64_t EcoComponentComparisons() { return gComparisons; }
+uint64_t EcoCandidatesHeld() { return gCandidates; }
 
 int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newState, const EcoComponent* a,
                              const EcoComponent* b, int32_t mode) {

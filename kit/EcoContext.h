@@ -299,7 +299,9 @@ enum : int32_t {
 // when neither values nor packages are compared; otherwise by designator and
 // connections: the same designator with the same connections first, then,
 // among parts of equal values and packages as compared, the pair sharing the
-// most connections (the same designator between equals; a renamed net known
+// most connections (the same designator between equals, also of another
+// package when the two share a connection, so that a part whose footprint
+// and connections changed together keeps its identity; a renamed net known
 // by its new name), and the one part
 // left of a kind with the one candidate left; parts nothing tells apart stay
 // undecided (kEcoMarkUndecided), neither deleted nor added.
@@ -318,6 +320,11 @@ int32_t CompareEcoComponents(const EcoContext* oldState, const EcoContext* newSt
 // namesake changed, never with every added one, which would grow with the
 // square of the states (the tests count).
 uint64_t EcoComponentComparisons();
+// How many candidate pairs the comparisons weighed so far. Like parts that
+// nothing tells apart (of one kind, on the same nets, none keeping its
+// designator) are weighed together, one candidate for all their pairs, so
+// that thousands of them never make millions of candidates (the tests count).
+uint64_t EcoCandidatesHeld();
 // The components a comparison could not tell apart, a set for each
 // undecision: the old state's reference names and the new state's, each in
 // the order of its (sorted) component list.

@@ -351,6 +351,28 @@ constexpr uint32_t kSheetImport = kEcoCompareValues | kEcoComparePackages;
 const std::vector<Link> kDividerLinks = {{"+5V", "R1", "1"}, {"MID", "R1", "2"}, {"MID", "R2", "1"},
                                          {"GND", "R2", "2"}, {"MID", "U1", "3"}, {"GND", "U1", "4"}};
 
+// The divider with keys of its own (serial 9), R2 with pads 300 apart and
+// the connections given.
+StateText DividerWithR2Of300(const std::vector<Link>& r2) {
+  StateText state{0,
+                  Divider(9, {"R1", "R2", "U1"}),
+                  {{"+5V", "R1", "1"}, {"MID", "R1", "2"}, {"MID", "U1", "3"}, {"GND", "U1", "4"}}};
+  state.parts[1].package = "PADPR\t60\t35\t300";
+  state.links.insert(state.links.end(), r2.begin(), r2.end());
+  return state;
+}
+
+// Links of parts lying across two nets, pin 1 on one and pin 2 on two,
+// after the links given.
+std::vector<Link> Across(const std::vector<std::string>& refs, const std::string& one, const std::string& two,
+                         std::vector<Link> links = {}) {
+  for (const std::string& ref : refs) {
+    links.push_back({one, ref, "1"});
+    links.push_back({two, ref, "2"});
+  }
+  return links;
+}
+
 const std::vector<PairingCase> kPairingCases = {
     {"keys of their own on each side: the unchanged designators pair",
      kSheetImport,
@@ -461,6 +483,33 @@ const std::vector<PairingCase> kPairingCases = {
      {0, {Part{"R2", "RES", "PADPR", {{1, 2}}}}, {{"MID", "R2", "1"}, {"GND", "R2", "2"}}},
      {0, {Part{"R2", "RESX", "PADPR", {{9, 2}}}}, {{"MID", "R2", "1"}, {"GND", "R2", "2"}}},
      "+R2 +net:GND +net:MID -R2"},
+    {"another footprint and a connection gone, the same designator: the part keeps its place",
+     kBoardImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     DividerWithR2Of300({{"MID", "R2", "1"}}),
+     "R1>R1 R2>R2!p U1>U1"},
+    {"another footprint and a connection moved, the same designator, values compared: the part keeps its place",
+     kSheetImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     DividerWithR2Of300({{"MID", "R2", "1"}, {"+5V", "R2", "2"}}),
+     "R1>R1 R2>R2!p U1>U1"},
+    {"another footprint, the same designator, no connection in common: another part",
+     kBoardImport,
+     {0, Divider(1, {"R1", "R2", "U1"}), kDividerLinks},
+     DividerWithR2Of300({{"X", "R2", "1"}, {"Y", "R2", "2"}}),
+     "+R2 +net:X +net:Y -R2 R1>R1 U1>U1"},
+    {"like parts between two nets, none keeping its designator: undecided together",
+     kBoardImport,
+     {0, Divider(1, {"C1", "C2", "C3"}), Across({"C1", "C2", "C3"}, "VCC", "GND")},
+     {0, Divider(9, {"C7", "C8", "C9"}), Across({"C7", "C8", "C9"}, "VCC", "GND")},
+     "?C1 or C2 or C3 with C7 or C8 or C9"},
+    {"like parts renumbered by half, one of another net among them: the namesakes and the one pair",
+     kSheetImport,
+     {0, Divider(1, {"C1", "C2", "C3", "C4", "C5"}),
+      Across({"C1", "C2", "C3", "C4"}, "VCC", "GND", Across({"C5"}, "VCC", "AGND"))},
+     {0, Divider(9, {"C3", "C4", "C6", "C7", "C8"}),
+      Across({"C3", "C4", "C6", "C7"}, "VCC", "GND", Across({"C8"}, "VCC", "AGND"))},
+     "?C1 or C2 with C6 or C7 C3>C3 C4>C4 C5>C8"},
     {"the same keys: R1 deleted, R2 relabelled R1 with another footprint, its counterpart R2",
      kBoardImport,
      {0, Divider(1, {"R1", "R2"}), {{"+5V", "R1", "1"}, {"MID", "R1", "2"}, {"MID", "R2", "1"}, {"GND", "R2", "2"}}},
@@ -580,6 +629,118 @@ TEST(EcoCompare, PartsOnOneGroundNetPairWithoutMeetingEachOther) {
     };
     const uint64_t small = compare(200), large = compare(800);
     EXPECT_LE(large, 6 * small);
+  }
+}
+
+// Capacitors between VCC and GND with keys of their own on each side,
+// renumbered: every one of them (none keeps its designator), or half of them
+// (the other half keep theirs). The renumbered ones are alike and cannot be
+// told apart: they stay undecided, in one set, and the others pair with
+// their namesakes. They are weighed together, not pair by pair: four times
+// the parts, about four times the comparisons (the sorts add their
+// logarithm) and no more candidates (every pair formed would be sixteen
+// times as many).
+TEST(EcoCompare, LikePartsAreWeighedTogether) {
+  struct Work {
+    uint64_t comparisons, candidates;
+  };
+  for (const bool half : {false, true}) {
+    SCOPED_TRACE(half ? "renumbered by half" : "every one renumbered");
+    auto compare = [half](int parts) {
+      StateText was{0, {}, {}}, is{kEcoComparePackages, {}, {}};
+      const int kept = half ? parts / 2 : 0;
+      for (int i = 1; i <= parts; ++i) {
+        // The new designators: C1 to C(kept) again, the others C(parts + i).
+        const std::string from = "C" + std::to_string(i), to = "C" + std::to_string(i <= kept ? i : parts + i);
+        was.parts.push_back(R(from, {{1, i}}, "100N", "CAP"));
+        is.parts.push_back(R(to, {{2, i}}, "100N", "CAP"));
+        was.links.push_back({"VCC", from, "1"});
+        was.links.push_back({"GND", from, "2"});
+        is.links.push_back({"VCC", to, "1"});
+        is.links.push_back({"GND", to, "2"});
+      }
+      State before(was), after(is);
+      const Work start{EcoComponentComparisons(), EcoCandidatesHeld()};
+      DiffEcoStates(&before.c, &after.c, 1);
+      const Work work{EcoComponentComparisons() - start.comparisons, EcoCandidatesHeld() - start.candidates};
+      const std::vector<EcoUndecidedSet> sets = UndecidedEcoSets(&before.c, &after.c);
+      EXPECT_EQ(sets.size(), 1u);
+      if (sets.size() == 1) {
+        EXPECT_EQ(sets[0].oldNames.size(), size_t(parts - kept));
+        EXPECT_EQ(sets[0].newNames.size(), size_t(parts - kept));
+      }
+      for (int i = 1; i <= kept; ++i) {
+        const std::string name = "C" + std::to_string(i);
+        EXPECT_EQ(after.Component(name)->matchedNumber, before.numbers.at(name)) << name;
+      }
+      for (EcoComponent* c = before.c.components; c; c = c->next)
+        EXPECT_FALSE(c->marks & (kEcoMarkDeleted | kEcoMarkRelabelled)) << Ref(&before.c, c->number);
+      for (EcoComponent* n = after.c.components; n; n = n->next)
+        EXPECT_FALSE(n->marks & (kEcoMarkAdded | kEcoMarkRelabelled)) << Ref(&after.c, n->number);
+      return work;
+    };
+    const Work small = compare(1000), large = compare(4000);
+    EXPECT_LE(large.comparisons, 6 * small.comparisons);
+    EXPECT_LE(large.candidates, small.candidates);
+    EXPECT_LE(small.candidates, 4u);
+  }
+}
+
+// Resistors each between a net of its own and a ground net, keys of their
+// own on each side, the ground split: the first half of them moved to
+// another ground net keeping their designators, the other half renumbered,
+// staying where they were: off the net the moved ones left, or on the one
+// they went to. Each moved one pairs with its namesake, sharing its own net,
+// without meeting every renumbered one on the ground it left or went to,
+// which shares as much with it: four times the parts, about four times the
+// comparisons and candidates (every moved one meeting every renumbered one
+// would be sixteen times as many).
+TEST(EcoCompare, PartsMovedOffASplitGroundPairWithoutMeetingThoseLeft) {
+  struct Split {
+    const char* what;
+    const char* was[2];  // the ground of the first half and of the other half before
+    const char* is;      // the ground of the first half after
+  };
+  struct Work {
+    uint64_t comparisons, candidates;
+  };
+  for (const Split& split : {Split{"moved off the ground the others stay on", {"GND", "GND"}, "AGND"},
+                             Split{"moved onto the ground the others are on", {"GND", "AGND"}, "AGND"}}) {
+    SCOPED_TRACE(split.what);
+    auto compare = [&split](int parts) {
+      StateText was{0, {}, {}}, is{kEcoComparePackages, {}, {}};
+      const int half = parts / 2;
+      for (int i = 1; i <= parts; ++i) {
+        const std::string from = "R" + std::to_string(i), to = "R" + std::to_string(i <= half ? i : parts + i);
+        const std::string own = "S" + std::to_string(i), ground = split.was[i <= half ? 0 : 1];
+        was.parts.push_back(R(from, {{1, i}}));
+        is.parts.push_back(R(to, {{2, i}}));
+        was.links.push_back({own, from, "1"});
+        was.links.push_back({ground, from, "2"});
+        is.links.push_back({own, to, "1"});
+        is.links.push_back({i <= half ? split.is : ground, to, "2"});
+      }
+      // A connector keeps the ground net on both sides.
+      was.parts.push_back(R("J1", {{1, 0}}, "", "CONN"));
+      is.parts.push_back(R("J1", {{2, 0}}, "", "CONN"));
+      was.links.push_back({"GND", "J1", "1"});
+      is.links.push_back({"GND", "J1", "1"});
+      State before(was), after(is);
+      const Work start{EcoComponentComparisons(), EcoCandidatesHeld()};
+      DiffEcoStates(&before.c, &after.c, 1);
+      const Work work{EcoComponentComparisons() - start.comparisons, EcoCandidatesHeld() - start.candidates};
+      EXPECT_EQ(after.Component("J1")->matchedNumber, before.numbers.at("J1"));
+      for (int i = 1; i <= parts; ++i) {
+        const std::string from = "R" + std::to_string(i), to = "R" + std::to_string(i <= half ? i : parts + i);
+        EXPECT_EQ(after.Component(to)->matchedNumber, before.numbers.at(from)) << to;
+        EXPECT_EQ(before.Name(from), to);
+      }
+      EXPECT_TRUE(UndecidedEcoSets(&before.c, &after.c).empty());
+      return work;
+    };
+    const Work small = compare(500), large = compare(2000);
+    EXPECT_LE(large.comparisons, 6 * small.comparisons);
+    EXPECT_LE(large.candidates, 5 * small.candidates);
   }
 }
 

@@ -695,6 +695,76 @@ TEST_F(EcoListsRoadRun, ARelabelAndADeletionInOneChangeReachTheirParts) {
   for (const EcoRow& row : rows) RunRow(row);
 }
 
+// R2's footprint changed on the sheet (unpackaged, its Interface text giving
+// pads 300 apart) and its wire to GND deleted, in one change, carried to the
+// board of the road: the board gives R2 the new footprint where it stands,
+// its pin 1 keeps MID and the traces that end on it, and its pin 2 leaves
+// GND, which keeps U1's pin 4; the same file imported again changes nothing,
+// and the board's state is the sheet's.
+void FootprintAndConnectionChangeReachTheBoard(const EcoRoad& road) {
+  ScratchFolder scratch;
+  road.CopyInto(scratch);
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_CIRCUITEDITOR,
+                         "click 101 155 244\nchoose 806\nselect 101\n"
+                         "dialog 1005\n  expect-text 4 \"R2\"\n  hit 15\n"
+                         "  paste 7 \"SH{PADPR} PN{60} SP{35} HT{300}\"\n  hit 1\nend\n"
+                         "click 101 155 244 double\nselect 101\n"
+                         "click 101 155 279\nchoose 305\n"
+                         "choose 204\nfile \"CHANGE.ECO\"\nchoose 221\nquit\n",
+                         {"AMP.SCM"}));
+  EXPECT_EQ(RoadEcoParts(scratch, "CHANGE.ECO"),
+            (std::vector<std::string>{"R1 +5V:1 MID:2", "R2 MID:1", "U1 N:1:1 N:1:2 MID:3 GND:4 +5V:8"}));
+  const std::string importChange = "file \"CHANGE.ECO\"\ndialog 166\n  hit 1\nend\nchoose 2253\n";
+  ASSERT_TRUE(RunCleanIn(scratch, QUORL_BOARDEDITOR,
+                         AsciiExportSteps("BEFORE.ASC") + importChange +
+                             "expect-message \"R2 footprint PADPR\"\ncommand 2205\n" + AsciiExportSteps("AFTER.ASC") +
+                             importChange +
+                             "expect-item 2205 disabled\nfile \"BOARD.ECO\"\nchoose 2231\ncommand 2205\nquit\n",
+                         {"AMP.QBD"}));
+  EXPECT_EQ(RoadEcoParts(scratch, "BOARD.ECO"), RoadEcoParts(scratch, "CHANGE.ECO"));
+
+  const AsciiBoard before = ReadAsciiBoard(ReadWholeFile(scratch.File("BEFORE.ASC")));
+  const AsciiBoard after = ReadAsciiBoard(ReadWholeFile(scratch.File("AFTER.ASC")));
+  ASSERT_EQ(after.parts.count("R2"), 1u);
+  const AsciiPart& was = before.parts.at("R2");
+  const AsciiPart& is = after.parts.at("R2");
+  EXPECT_EQ(is.footprint, "PADPR\t60\t35\t300");
+  EXPECT_EQ(is.datum, was.datum);
+  ASSERT_EQ(is.pads.size(), 2u);
+  EXPECT_EQ(is.pads.at("1"), was.pads.at("1"));
+  const std::string& first = was.pads.at("1");
+  const int h = std::stoi(first), v = std::stoi(first.substr(first.find(',') + 1));
+  EXPECT_EQ(is.pads.at("2"), std::to_string(h + 300) + "," + std::to_string(v));
+  for (const char* other : {"R1", "U1"}) {
+    EXPECT_EQ(after.parts.at(other).datum, before.parts.at(other).datum) << other;
+    EXPECT_EQ(after.parts.at(other).pads, before.parts.at(other).pads) << other;
+  }
+  // MID's traces still end on R2's first pad; GND keeps U1's pin 4 alone.
+  ASSERT_EQ(after.nets.size(), before.nets.size());
+  for (const char* name : {"+5V", "MID", "N:1"}) {
+    EXPECT_EQ(after.nets.at(name).ties, before.nets.at(name).ties) << name;
+    EXPECT_EQ(after.nets.at(name).traces, before.nets.at(name).traces) << name;
+  }
+  EXPECT_EQ(after.nets.at("MID").ties.count("R2.1@" + is.pads.at("1")), 1u);
+  EXPECT_EQ(before.nets.at("GND").ties.count("R2.2@" + was.pads.at("2")), 1u);
+  for (const std::string& tie : after.nets.at("GND").ties) EXPECT_NE(tie.rfind("R2.", 0), 0u) << tie;
+  for (const std::string& tie : before.nets.at("GND").ties)
+    EXPECT_EQ(after.nets.at("GND").ties.count(tie), tie.rfind("U1.", 0) == 0 ? 1u : 0u) << tie;
+}
+
+TEST_F(EcoRoadRun, AFootprintAndAConnectionChangedTogetherKeepThePartWhereItStands) {
+  ASSERT_TRUE(road_->Ready());
+  FootprintAndConnectionChangeReachTheBoard(*road_);
+}
+
+// On a board made of the lists alone R2 pairs with the sheet's R2 by its
+// designator, whatever its footprint, as it does by its keys on the board
+// synchronised with the sheet.
+TEST_F(EcoListsRoadRun, AFootprintAndAConnectionChangedTogetherKeepThePartWhereItStands) {
+  ASSERT_TRUE(road_->Ready());
+  FootprintAndConnectionChangeReachTheBoard(*road_);
+}
+
 // The second sheet of the project: the example's divider again, with parts
 // and a net of its own names (R3, R4 and MID2) between the power symbols,
 // which the two sheets share. Its op-amp is left out, so that U1 keeps one

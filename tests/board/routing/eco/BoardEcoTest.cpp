@@ -906,11 +906,16 @@ TEST_F(BoardEcoTest, APartBearingTheDesignatorOfPartsLeftUndecidedChangesNothing
   }
   // The same file again finds the same parts undecided: no device took the
   // new part's keys, which would pair it by them.
+  ReportsToLog();
   presenter_.ExpectDialog(kConfirmDialogId).Hit(1);  // KEEP
   Import(file);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
   const auto questions = Questions();
   ASSERT_EQ(questions.size(), 4u);
   EXPECT_EQ(questions[2], questions[0]);
+  EXPECT_EQ(questions[3], questions[1]);
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
+  EXPECT_EQ(Nets(), nets);
 }
 
 TEST_F(BoardEcoTest, CtrlAndShiftMatchByReferenceAndUpdateDescriptions) {
