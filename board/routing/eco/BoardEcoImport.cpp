@@ -42,6 +42,7 @@
 #include "board/shell/support/SessionLog.h"
 #include "kit/BitStrings.h"
 #include "kit/FailureFrames.h"
+#include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Events.h"
@@ -604,6 +605,16 @@ class EcoImport {
   std::vector<std::string> told_;
 };
 
+// The saved file opens and holds something to read.
+bool SavedFileReadable(const FSSpec& spec) {
+  int16_t ref = 0;
+  if (FSpOpenDF(&spec, fsRdPerm, &ref) != noErr) return false;
+  int32_t length = 0;
+  const bool readable = GetEOF(ref, &length) == noErr && length > 0;
+  FSClose(ref);
+  return readable;
+}
+
 // Back to the saved design, or an unsaved design emptied.
 void RevertDesign(DesignRecord* design) {
   if (IsEmptyFileSpec(design->fileSpec)) {
@@ -611,8 +622,17 @@ void RevertDesign(DesignRecord* design) {
     DeleteBoardSelection(kDesignWindowKind, true);
     MarkDesignChanged();
   } else {
-    WriteLogEntry("Reverting to last saved version prior to ECO import.", false);
     const FSSpec spec = design->fileSpec;
+    // The design is closed before its saved file is read again: a file that
+    // is gone or cannot be read would leave the person with no design at
+    // all, so the design is then kept as the import left it.
+    if (!SavedFileReadable(spec)) {
+      ShowErrorAlert("The design cannot be reverted: its saved file \"" + PStrToString(spec.name) +
+                     "\" cannot be read. The design is kept as the ECO import left it.");
+      WriteLogEntry("Could not revert: the saved design file cannot be read.", false);
+      return;
+    }
+    WriteLogEntry("Reverting to last saved version prior to ECO import.", false);
     MarkDesignClean();
     if (auto* w = static_cast<WindowRef>(design->window); w && IsValidWindow(w)) {
       CloseDesignWindowAsUserAsked(w, 0);

@@ -650,6 +650,25 @@ TEST_F(BoardEcoTest, RevertingAnUnsavedDesignEmptiesIt) {
   EXPECT_TRUE(IsDesignChanged());
 }
 
+// REVERT of a design whose saved file is gone (moved away, or never
+// written) keeps the design as the import left it and says why: the design
+// was closed before the file was read again, which left no design at all.
+TEST_F(BoardEcoTest, RevertingADesignWhoseSavedFileIsGoneKeepsIt) {
+  ASSERT_FALSE(FSpExists(&design_->fileSpec));
+  eco_boards::EcoFile file = eco_boards::FileOf(design_);
+  file.components.push_back({"R9", "1K", "RES400", {{77, 5}}});
+  ReportsToLog();
+  presenter_.ExpectDialog(kConfirmDialogId).Hit(2);  // REVERT
+  Import(file);
+  EXPECT_TRUE(presenter_.Clean()) << presenter_.Report();
+  ASSERT_TRUE(IsValidWindow(WindowOf(design_)));
+  EXPECT_EQ(gCurrentDesign, design_);
+  EXPECT_EQ(References(), "C1 R1 R2 U1");
+  EXPECT_EQ(Alerts().back(),
+            "The design cannot be reverted: its saved file \"board.QBD\" cannot be read. The design is kept as the "
+            "ECO import left it.");
+}
+
 // A part made at the design's origin as a parts-list line makes one: two
 // pads 300 apart, pin 1 at the origin.
 bool PlaceWiderPart(ConstStringPtr name, ConstStringPtr reference, ConstStringPtr description, ConstStringPtr, int32_t,
