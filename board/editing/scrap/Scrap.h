@@ -12,8 +12,12 @@
 //
 // Cut builds the same copy completely first; only when every part of it was
 // made does it remove the selection from the design, so that a cut that runs
-// out of memory leaves the design as it was and says so. Delete is a Cut into
-// the spare scrap (gWorkScrap), freed at once.
+// out of memory leaves the design as it was and says so. The copper outside
+// the selection that the cut leaves joined to no pin (the vias and traces
+// beside a part that joined only its pins, which the design then drops) goes
+// into the copy too, so that a Paste brings it back with the part. Delete is
+// a Cut into the spare scrap (gWorkScrap), freed at once: it copies no such
+// copper.
 //
 //   CopyBoardSelection(kDesignWindowKind, IsKeyDown(kVKControl));
 //   PasteBoardScrap(kDesignWindowKind, true, false);   // Paste > "Normal"

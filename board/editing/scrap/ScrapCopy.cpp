@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -93,16 +94,71 @@ void MakeVia(TieRecord* tie) {
   tie->element = 0;
 }
 
+// The ties outside the selection that a cut of the selected objects leaves
+// joined to no pin, by tie (1 for such a tie), the net's ties marked as
+// inside or outside the selection: the check after the cut takes them with
+// their traces, and a net left with no pin goes whole. Of what the cut
+// leaves, a tie inside goes with its traces (removeTraces) or stays as a via
+// that keeps them and loses its rat lines, and a selected object's pin
+// becomes a via that loses its rat lines; each group of copper left that
+// reaches no pin left (one outside, not a selected object's) is stranded.
+std::vector<uint8_t> StrandedTies(const NetRecord* net, bool removeTraces) {
+  int32_t most = 0, t = 0;
+  void* q = nullptr;
+  // Four walks of the ties and one of the links.
+  for (int k = 0; k < 4; ++k) CountNetRecordsWalked(net->ties);
+  CountNetRecordsWalked(net->links);
+  while (NextUsedElement(net->ties, &t, nullptr)) most = t;
+  const size_t n = size_t(most) + 1;
+  std::vector<uint8_t> inside(n, 0), cutPin(n, 0), stays(n, 0), pinned(n, 0), stranded(n, 0);
+  t = 0;
+  while (NextUsedElement(net->ties, &t, &q)) {
+    const auto* tie = static_cast<const TieRecord*>(q);
+    inside[size_t(t)] = BitTst(tie->viaFlags, kTieMovingBit) ? 1 : 0;
+    if (tie->kind != kTiePin) continue;
+    const bool selected = ObjectSelected(Handle(tie->object));
+    cutPin[size_t(t)] = selected;
+    stays[size_t(t)] = !selected && !inside[size_t(t)];
+  }
+  std::vector<int32_t> parent(n);
+  std::iota(parent.begin(), parent.end(), 0);
+  auto root = [&](int32_t x) {
+    while (parent[size_t(x)] != x) x = parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
+    return x;
+  };
+  int32_t l = 0;
+  while (net->links && NextUsedElement(net->links, &l, &q)) {
+    const auto* link = static_cast<const LinkRecord*>(q);
+    const int32_t a = int32_t(link->startTie), b = int32_t(link->endTie);
+    if (a < 1 || b < 1 || a > most || b > most || !GetNetTie(a, net) || !GetNetTie(b, net)) continue;
+    const bool atInside = inside[size_t(a)] || inside[size_t(b)];
+    if (removeTraces && atInside) continue;
+    if (LinkWorkMarked(link) && (atInside || cutPin[size_t(a)] || cutPin[size_t(b)])) continue;
+    parent[size_t(root(a))] = root(b);
+  }
+  t = 0;
+  while (NextUsedElement(net->ties, &t, nullptr))
+    if (stays[size_t(t)]) pinned[size_t(root(t))] = 1;
+  t = 0;
+  while (NextUsedElement(net->ties, &t, nullptr)) stranded[size_t(t)] = !inside[size_t(t)] && !pinned[size_t(root(t))];
+  return stranded;
+}
+
 // Copies the nets that have a pin tie of a selected object into the scrap
 // (each tie marked as inside or outside the selection bounds first): in the
 // copy, pins of objects not copied and every tie outside the selection become
 // vias, the latter without the trace ends on them; the copy is moved by
-// minus the origin. Pin ties then name the scrap's objects. False when
-// memory ran out.
-bool CopyNets(DesignRecord* g, ScrapDocument* s, Point origin, bool boundsTest,
+// minus the origin. Pin ties then name the scrap's objects. With
+// takeStranded (a Cut, whose scrap a Paste may put back) the ties outside
+// that the cut leaves joined to no pin count as inside: what the check
+// after the cut takes of the design (vias, and traces that joined only the
+// selected pins; a net left with no pin goes whole) the scrap keeps, joined
+// to the selected pins' copper. False when memory ran out.
+bool CopyNets(DesignRecord* g, ScrapDocument* s, Point origin, bool boundsTest, bool takeStranded,
               const std::unordered_map<Handle, Handle>& copied, std::vector<int32_t>* sourceNets) {
   if (!g->netStore) return true;
   const Rect area = EditFields(g)->selectionBounds;
+  const bool removeTraces = EditState(g)->cutRemovesTraces != 0;
   const Point back{int16_t(-origin.v), int16_t(-origin.h)};
   int32_t n = 0;
   void* p = nullptr;
@@ -122,6 +178,7 @@ bool CopyNets(DesignRecord* g, ScrapDocument* s, Point origin, bool boundsTest,
       if (tie->kind == kTiePin && ObjectSelected(Handle(tie->object))) hasSelectedPin = true;
     }
     if (!hasSelectedPin) continue;
+    const std::vector<uint8_t> stranded = takeStranded ? StrandedTies(net, removeTraces) : std::vector<uint8_t>{};
     if (!EnsureNetStore(&s->netStore)) return false;
     LockElementArray(g->netStore);
     NetRecord copy;
@@ -151,7 +208,8 @@ bool CopyNets(DesignRecord* g, ScrapDocument* s, Point origin, bool boundsTest,
         else
           tie->object = uint32_t(found->second);
       }
-      if (!BitTst(tie->viaFlags, kTieMovingBit)) outside.push_back(t);
+      if (!BitTst(tie->viaFlags, kTieMovingBit) && !(size_t(t) < stranded.size() && stranded[size_t(t)]))
+        outside.push_back(t);
     }
     DetachLinksFromTies(c, outside);
     for (int32_t o : outside) MakeVia(GetNetTie(o, c));
@@ -322,7 +380,7 @@ bool RectsMeet(const Rect& a, const Rect& b) {
   return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-CopyResult BuildScrapCopy(DesignRecord* g, ScrapDocument* s, bool withNets, bool forCut) {
+CopyResult BuildScrapCopy(DesignRecord* g, ScrapDocument* s, bool withNets, bool forCut, bool pasteBack) {
   CopyResult result;
   FreeScrapContentsOf(s);
   s->clickedSinceCopy = 0;
@@ -365,7 +423,7 @@ CopyResult BuildScrapCopy(DesignRecord* g, ScrapDocument* s, bool withNets, bool
          HandleAs<DesignObject>(h)->number < 1;
   }
   if (ok && (forCut || withNets || EditState(g)->selectedCount >= 2)) {
-    ok = CopyNets(g, s, origin, !forCut, copied, &result.sourceNets);
+    ok = CopyNets(g, s, origin, !forCut, forCut && pasteBack, copied, &result.sourceNets);
     if (ok) {
       PointPinsAtScrapNets(s);
       CheckScrapNets(s);
@@ -482,7 +540,7 @@ bool CopyBoardSelection(int16_t windowKind, bool withNets) {
   if (windowKind != kDesignWindowKind || !g || !s) return false;
   FocusDesignWindow();
   // Net-name texts go along only while selected; Copy takes their selection.
-  CopyResult copy = BuildScrapCopy(g, s, withNets, false);
+  CopyResult copy = BuildScrapCopy(g, s, withNets, false, false);
   if (!copy.ok) {
     ShowErrorAlert(kCopyFailedMessage);
     return false;

@@ -273,7 +273,10 @@ bool ClearBoardSelection(int16_t windowKind) {
   if (windowKind != kDesignWindowKind || !g || !s) return false;
   FocusDesignWindow();
   ClearFindState(g);
-  CopyResult copy = BuildScrapCopy(g, s, true, true);
+  // What a Delete takes into the spare scrap is freed at once: it has no
+  // paste back to come.
+  const bool intoClipboard = gScrapDocument != gWorkScrap;
+  CopyResult copy = BuildScrapCopy(g, s, true, true, intoClipboard);
   if (!copy.ok) {
     ShowErrorAlert(kCutFailedMessage);
     return false;
@@ -289,9 +292,7 @@ bool ClearBoardSelection(int16_t windowKind) {
   }
   s->hasSelection = 0;
   EditState(g)->scrapSelection = 0;
-  // What a Delete takes into the spare scrap is freed at once: it has no
-  // paste back to come.
-  const bool pasteBackToCome = gScrapDocument != gWorkScrap && s->objectListHead;
+  const bool pasteBackToCome = intoClipboard && s->objectListHead;
   CutOrigin origin = pasteBackToCome ? OriginOfCut(g, s) : CutOrigin{};
   std::vector<CutOrigin::Pin> pinsOutside;
   // A Cut with nothing selected takes nothing: the design is not marked, so

@@ -26,9 +26,13 @@ struct CopyResult {
 
 // Copy's steps: the scrap emptied and filled from the design's selection.
 // forCut copies the nets of the selected objects whatever the keys and the
-// count, without the bounds test. On failure (memory) the scrap is emptied,
+// count, without the bounds test. pasteBack (a Cut, whose scrap a Paste may
+// put back; not a Delete, whose scrap is freed at once) also copies the
+// copper outside the selection that the cut leaves joined to no pin (the
+// check after the cut takes it; a net left with no pin goes whole), joined
+// to the selected pins' copper. On failure (memory) the scrap is emptied,
 // the kit's memory alert shown, and ok is false; the design is unchanged.
-CopyResult BuildScrapCopy(DesignRecord* design, ScrapDocument* scrap, bool withNets, bool forCut);
+CopyResult BuildScrapCopy(DesignRecord* design, ScrapDocument* scrap, bool withNets, bool forCut, bool pasteBack);
 void FreeScrapContentsOf(ScrapDocument* scrap);
 // A copy of the object (its fields and elements) appended to the list, moved
 // by delta and remembering the object it came from; 0 when memory is short

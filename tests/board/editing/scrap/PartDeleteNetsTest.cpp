@@ -20,11 +20,13 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board/database/ascii/AsciiDatabase.h"
 #include "board/database/connectivity/ConnectivityState.h"
 #include "board/database/connectivity/LinkGeometry.h"
+#include "board/database/connectivity/NetCheck.h"
 #include "board/database/connectivity/NetStore.h"
 #include "board/database/records/FabTools.h"
 #include "board/database/records/MasterReferenceTable.h"
@@ -38,6 +40,7 @@
 #include "board/editing/window/DesignWindow.h"
 #include "board/shell/app/Dispatcher.h"
 #include "board/shell/settings/DefaultsRecord.h"
+#include "platform/core/Coordinates.h"
 #include "platform/core/Testing.h"
 #include "platform/testing/Testing.h"
 #include "platform/ui/Events.h"
@@ -204,22 +207,43 @@ class PartDeleteNetsTest : public editing_test::EditingTest {
     }
     return out;
   }
-  // The links of the net of the name, in slot order (none for no such net).
-  std::vector<const LinkRecord*> LinksOf(const std::string& name) const {
-    std::vector<const LinkRecord*> links;
+  // The nets of the name, in slot order.
+  std::vector<const NetRecord*> NetsNamed(const std::string& name) const {
+    std::vector<const NetRecord*> nets;
     int32_t n = 0;
     void* p = nullptr;
     while (NextUsedElement(design_->netStore, &n, &p)) {
       const auto* net = static_cast<const NetRecord*>(p);
-      if (std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)) != name) continue;
+      if (std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)) == name) nets.push_back(net);
+    }
+    return nets;
+  }
+  // The links of the net of the name, in slot order (none for no such net).
+  std::vector<const LinkRecord*> LinksOf(const std::string& name) const {
+    std::vector<const LinkRecord*> links;
+    for (const NetRecord* net : NetsNamed(name)) {
       int32_t l = 0;
       void* q = nullptr;
       while (NextUsedElement(net->links, &l, &q)) links.push_back(static_cast<const LinkRecord*>(q));
     }
     return links;
   }
-  // Every net's links, each read from the end that gives the smaller text
-  // (a merge of doubled traces may keep either), rat lines marked, sorted.
+  // "rat" or "trace" and the link's vertices less the point, read from the
+  // end that gives the smaller text (a merge of doubled traces may keep
+  // either).
+  static std::string PathFrom(const LinkRecord* link, Point from) {
+    std::vector<std::string> vertices;
+    for (int32_t k = 0; k <= LinkCornerCount(link) + 1; ++k) {
+      TrackCorner v;
+      GetLinkVertex(link, k, &v);
+      vertices.push_back(connectivity_check::P(Point{int16_t(v.point.v - from.v), int16_t(v.point.h - from.h)}));
+    }
+    std::vector<std::string> reversed(vertices.rbegin(), vertices.rend());
+    std::string path = LinkWorkMarked(link) ? "rat" : "trace";
+    for (const std::string& v : std::min(vertices, reversed)) path += " " + v;
+    return path;
+  }
+  // Every net's links, each as PathFrom gives it, sorted.
   std::string Copper() const {
     std::string out;
     int32_t n = 0;
@@ -229,19 +253,8 @@ class PartDeleteNetsTest : public editing_test::EditingTest {
       std::vector<std::string> links;
       int32_t l = 0;
       void* q = nullptr;
-      while (NextUsedElement(net->links, &l, &q)) {
-        const auto* link = static_cast<const LinkRecord*>(q);
-        std::vector<std::string> vertices;
-        for (int32_t k = 0; k <= LinkCornerCount(link) + 1; ++k) {
-          TrackCorner v;
-          GetLinkVertex(link, k, &v);
-          vertices.push_back(connectivity_check::P(v.point));
-        }
-        std::vector<std::string> reversed(vertices.rbegin(), vertices.rend());
-        std::string path = LinkWorkMarked(link) ? "rat" : "trace";
-        for (const std::string& v : std::min(vertices, reversed)) path += " " + v;
-        links.push_back(path);
-      }
+      while (NextUsedElement(net->links, &l, &q))
+        links.push_back(PathFrom(static_cast<const LinkRecord*>(q), Point{0, 0}));
       std::sort(links.begin(), links.end());
       out += std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)) + ":";
       for (const std::string& link : links) out += " [" + link + "]";
@@ -287,6 +300,75 @@ class PartDeleteNetsTest : public editing_test::EditingTest {
     for (size_t at = nets.find(from + "."); at != std::string::npos; at = nets.find(from + ".", at + to.size()))
       nets.replace(at, from.size(), to);
     return nets;
+  }
+  // J1, two pads at (2600,1000) and (2600,1100), whose net LOOP runs from
+  // its pad 1 down to a via at (2800,1000), across on the bottom trace
+  // layer to a via at (2800,1100) and up to its pad 2: the vias and the
+  // trace between them lie outside the part and join only its pins. With
+  // j2, LOOP also holds J2's one pad at (2600,1500), a rat line from J1's
+  // pad 2.
+  Handle AddLoopPart(bool j2 = false) {
+    const Handle j1 = AddPadsPart(design_, 5, "J1", {At(2600, 1000), At(2600, 1100)});
+    AssignMasterReference(j1, &design_->masterReferenceSerial);
+    NetRecord* net = NewNet(design_->netStore);
+    const int32_t index = int32_t(net->ownIndex);
+    StringToPStr("LOOP", net->name);
+    const int32_t pad1 = selection_fixture::ConnectPin(net, index, j1, 1);
+    const int32_t viaA = NewNetTie(GetNet(design_->netStore, index), At(2800, 1000));
+    const int32_t viaB = NewNetTie(GetNet(design_->netStore, index), At(2800, 1100));
+    const int32_t pad2 = selection_fixture::ConnectPin(GetNet(design_->netStore, index), index, j1, 2);
+    constexpr int16_t kBottomTraceLayer = 6;
+    for (const auto& [a, b, layer] :
+         {std::tuple(pad1, viaA, selection_fixture::kPadLayer), std::tuple(viaA, viaB, kBottomTraceLayer),
+          std::tuple(viaB, pad2, selection_fixture::kPadLayer)}) {
+      uint8_t existed = 0;
+      const int32_t l = AddLink(design_->netStore, index, &existed, a, b, 12, layer);
+      LinkRecord* link = GetNetLink(l, GetNet(design_->netStore, index));
+      link->reference = TakeLinkNumber();
+      ComputeLinkBounds(link);
+      UpdateLinkAngles(link);
+    }
+    if (j2) {
+      const Handle part = AddPadsPart(design_, 6, "J2", {At(2600, 1500)});
+      AssignMasterReference(part, &design_->masterReferenceSerial);
+      const int32_t pad = selection_fixture::ConnectPin(GetNet(design_->netStore, index), index, part, 1);
+      uint8_t existed = 0;
+      const int32_t l = AddLink(design_->netStore, index, &existed, pad2, pad, 10, board_.ratsLayer);
+      LinkRecord* link = GetNetLink(l, GetNet(design_->netStore, index));
+      SetLinkWorkMark(link, true);
+      ComputeLinkBounds(link);
+      UpdateLinkAngles(link);
+    }
+    net = GetNet(design_->netStore, index);
+    ComputeNetLayers(net);
+    ComputeNetBoundsOf(net);
+    ReserveNetNumber(net);
+    CheckNet(&net, false, false, false, kZeroRect);
+    selection_fixture::StoreObjectLayerUnion(design_);
+    ComputeDesignNetLayers();
+    return j1;
+  }
+  // The copper of the net of the name seen from the part's pad 1: each
+  // trace's path and each via's point less the pad's point, sorted (rat
+  // lines aside).
+  std::string CopperFrom(const std::string& name, Handle part) const {
+    const Point pad = ObjectElement(part, 1)->point;
+    std::vector<std::string> items;
+    for (const NetRecord* net : NetsNamed(name)) {
+      int32_t t = 0;
+      void* q = nullptr;
+      while (NextUsedElement(net->ties, &t, &q)) {
+        const Point at = static_cast<const TieRecord*>(q)->point;
+        if (static_cast<const TieRecord*>(q)->kind != kTiePin)
+          items.push_back("via " + connectivity_check::P(Point{int16_t(at.v - pad.v), int16_t(at.h - pad.h)}));
+      }
+    }
+    for (const LinkRecord* link : LinksOf(name))
+      if (!LinkWorkMarked(link)) items.push_back(PathFrom(link, pad));
+    std::sort(items.begin(), items.end());
+    std::string out;
+    for (const std::string& item : items) out += "[" + item + "] ";
+    return out;
   }
   // What the design log took since the mark.
   std::vector<std::string> LoggedSince(size_t mark) const {
@@ -763,6 +845,128 @@ TEST_F(PartDeleteNetsTest, ACopyPastedCarriesNoRatLineEndingNowhere) {
     EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
     CloseDesignWindow(WindowOf(design_), true);
   }
+}
+
+// J1's pins are joined only by copper outside it: a trace from each pad to
+// a via beside it, and a trace between the two vias (net LOOP). The cut
+// leaves that copper joined to no pin, LOOP with no pin at all or with J2's
+// alone (joined to J1 by a rat line); the vias and their trace go with the
+// part into the scrap, with Ctrl held too (copper left joined to no pin is
+// not kept), and come back with it: pasted back where it stood, LOOP is as
+// it was; pasted elsewhere, the loop comes along, moved as the part is, and
+// a rat line joins J2 to it. (They went with the cut, and the pasted pins
+// were joined by a rat line.)
+TEST_F(PartDeleteNetsTest, ACutPartTakesTheCopperThatJoinedOnlyItsPinsAlong) {
+  struct Row {
+    const char* what;
+    bool j2, ctrl, elsewhere;
+  };
+  const std::vector<Row> rows = {{"put back", false, false, false},
+                                 {"put back, Ctrl held", false, true, false},
+                                 {"pasted elsewhere", false, false, true},
+                                 {"pasted elsewhere, Ctrl held", false, true, true},
+                                 {"with J2, put back", true, false, false},
+                                 {"with J2, put back, Ctrl held", true, true, false},
+                                 {"with J2, pasted elsewhere", true, false, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MakeBoard(true);
+    const Handle j1 = AddLoopPart(row.j2);
+    const std::string nets = Nets(), copper = Copper(), loop = CopperFrom("LOOP", j1);
+    ASSERT_EQ(loop, "[trace 0,0 200,0] [trace 0,100 200,100] [trace 200,0 200,100] [via 200,0] [via 200,100] ");
+    SelectPart(j1);
+    Command(kEditCutCommand, row.ctrl);
+    ASSERT_EQ(Part("J1"), 0u);
+    EXPECT_EQ(CopperFrom("LOOP", Part(row.j2 ? "J2" : "C1")), "");
+    if (row.elsewhere) Click(At(3400, 2600));
+    Command(kPasteNormalCommand);
+    gCurrentDesign = design_;
+    const Handle back = Part("J1");
+    ASSERT_NE(back, 0u);
+    EXPECT_EQ(SamePoint(ObjectElement(back, 1)->point, At(2600, 1000)), !row.elsewhere);
+    EXPECT_EQ(Nets(), nets);
+    EXPECT_EQ(CopperFrom("LOOP", back), loop);
+    if (!row.elsewhere) {
+      EXPECT_EQ(Copper(), copper);
+    }
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+    CloseDesignWindow(WindowOf(design_), true);
+  }
+}
+
+// A cut of J1 that runs out of memory at any allocation leaves the design
+// as it was and says so, or is whole: then the paste back puts J1 and its
+// loop back as they were.
+TEST_F(PartDeleteNetsTest, ACutThatTakesStrandedCopperAndRunsOutOfMemoryLeavesTheDesignAsItWas) {
+  int refused = 0;
+  for (int32_t after = 0;; ++after) {
+    ASSERT_LT(after, 5000) << "the cut never ran to its end";
+    MakeBoard(true);
+    const Handle j1 = AddLoopPart(true);
+    const std::string nets = Nets(), copper = Copper();
+    SelectPart(j1);
+    const size_t messages = presenter_.Messages().size();
+    bool failed = true;
+    {
+      testing_platform::FailingAllocation fail(after);
+      Command(kEditCutCommand);
+      // Still armed: the cut made fewer allocations than that.
+      for (int32_t k = 0; k <= after && failed; ++k) failed = !platform_testing_hooks::AllocationShouldFail();
+    }
+    gCurrentDesign = design_;
+    if (Part("J1")) {
+      ++refused;
+      EXPECT_EQ(Nets(), nets) << "failing allocation " << after;
+      EXPECT_EQ(Copper(), copper) << "failing allocation " << after;
+      ASSERT_GT(presenter_.Messages().size(), messages) << "failing allocation " << after;
+      EXPECT_EQ(presenter_.Messages().back().request.text, kCutFailedMessage) << "failing allocation " << after;
+    } else {
+      Command(kPasteNormalCommand);
+      gCurrentDesign = design_;
+      EXPECT_EQ(Nets(), nets) << "failing allocation " << after;
+      EXPECT_EQ(Copper(), copper) << "failing allocation " << after;
+    }
+    EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "")
+        << "failing allocation " << after;
+    CloseDesignWindow(WindowOf(design_), true);
+    if (!failed) break;
+  }
+  EXPECT_GT(refused, 5);
+}
+
+// A copy of that cut part carries the loop too: pasted a second time after
+// the paste back, its net takes a generated name (LOOP's is taken), and
+// pasted into another board, which holds no LOOP, the name stays. (The
+// copies were two fragments of one pin and one trace each.)
+TEST_F(PartDeleteNetsTest, ACopyOfACutPartCarriesTheCopperThatJoinedOnlyItsPins) {
+  gDesignDefaults->relabelAfterPaste = 1;
+  MakeBoard(true);
+  DesignRecord* source = design_;
+  const Handle j1 = AddLoopPart();
+  const std::string nets = Nets(), loop = CopperFrom("LOOP", j1);
+  SelectPart(j1);
+  Command(kEditCutCommand);
+  Command(kPasteNormalCommand);
+  gCurrentDesign = design_;
+  ASSERT_EQ(Nets(), nets);
+  Command(kPasteNormalCommand);
+  gCurrentDesign = design_;
+  const Handle second = Part("#6");
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(Nets(), nets + "N:2: #6.1 #6.2 joined (0 rat, 3 trace)\n");
+  EXPECT_EQ(CopperFrom("N:2", second), loop);
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+  MakeBoard(true);
+  DesignRecord* other = design_;
+  const std::string others = Nets();
+  Command(kPasteNormalCommand);
+  gCurrentDesign = other;
+  ASSERT_NE(Part("J1"), 0u);
+  EXPECT_EQ(Nets(), others + "LOOP: J1.1 J1.2 joined (0 rat, 3 trace)\n");
+  EXPECT_EQ(CopperFrom("LOOP", Part("J1")), loop);
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+  CloseDesignWindow(WindowOf(other), true);
+  CloseDesignWindow(WindowOf(source), true);
 }
 
 // A design closed after a cut is no longer the one the scrap came from,

@@ -1251,6 +1251,7 @@ TEST_F(BoardDeleteWorkTest, DeletingABandDownTheBoardRejoinsThePlaneNetInWorkTha
 struct NetByName {
   std::set<std::string> pins;
   std::multiset<std::string> traces;
+  std::multiset<std::string> vias;  // their points
 };
 std::map<std::string, NetByName> NetsByName(DesignRecord* design) {
   std::map<std::string, NetByName> nets;
@@ -1263,7 +1264,10 @@ std::map<std::string, NetByName> NetsByName(DesignRecord* design) {
     void* q = nullptr;
     while (NextUsedElement(net->ties, &t, &q)) {
       const auto* tie = static_cast<const TieRecord*>(q);
-      if (tie->kind != kTiePin) continue;
+      if (tie->kind != kTiePin) {
+        into.vias.insert(P(tie->point));
+        continue;
+      }
       Str255 reference;
       GetNameEntryPString(HandleAs<DesignObject>(Handle(tie->object))->refDes, design->labelPool, reference);
       into.pins.insert(Name(reference) + "." + std::to_string(tie->element));
@@ -1294,9 +1298,10 @@ std::map<std::string, NetByName> NetsByName(DesignRecord* design) {
 // (the former paste put 124 of its 128 connected pins on nets of new names),
 // and every net holds its pins joined. The nets the part held in part keep
 // every trace they had; a net whose every pin was the part's went with the
-// cut, with its copper outside the part (a net left without a pin goes), and
-// comes back with the part's own traces, joined where they meet, its pins
-// joined by rat lines where that copper joined them.
+// cut, its copper outside the part too (a net left without a pin goes), and
+// comes back whole from the scrap, every trace and via as it was (the
+// former cut lost those outside the part, and the paste joined the pins
+// they joined by rat lines instead).
 TEST_F(BoardDeleteWorkTest, TheLargestPartOfABoardCutAndPastedBackGoesBackOnItsNets) {
   ASSERT_TRUE(NewScrapDocument());
   InstallSelectionCommands();
@@ -1330,10 +1335,9 @@ TEST_F(BoardDeleteWorkTest, TheLargestPartOfABoardCutAndPastedBackGoesBackOnItsN
     const bool whole = std::all_of(net.pins.begin(), net.pins.end(),
                                    [&](const std::string& pin) { return pin.rfind(prefix, 0) == 0; });
     for (const std::string& pin : net.pins) partPins += pin.rfind(prefix, 0) == 0;
-    if (whole)
-      ++wholly;
-    else
-      EXPECT_EQ(after.at(name).traces, net.traces);
+    wholly += whole;
+    EXPECT_EQ(after.at(name).traces, net.traces);
+    EXPECT_EQ(after.at(name).vias, net.vias);
   }
   EXPECT_EQ(after.size(), before.size());
   EXPECT_EQ(partPins, 128);
@@ -1349,34 +1353,44 @@ TEST_F(BoardDeleteWorkTest, TheLargestPartOfABoardCutAndPastedBackGoesBackOnItsN
 // A band over a generated board's top-left quarter cut and pasted back, at
 // 1,500 and 6,000 elements: every piece of a net goes back into the net of
 // its name, each such net taken in whole once (merged into, its free trace
-// ends joined, checked, its rat lines weighed), not once per piece: the
-// records of the nets' stores that the paste steps through grow at most
-// five times for four times the board.
+// ends joined, checked, its rat lines weighed), not once per piece, and
+// every net is as it was, its traces and vias too (the former cut lost the
+// copper outside the band that it left joined to no pin, a pin's trace to
+// its via, and the paste did not bring it back): the records of the nets'
+// stores that the cut and the paste each step through grow at most five
+// times for four times the board.
 TEST_F(BoardDeleteWorkTest, PastingABandBackIntoItsBoardTakesEachNetInOnce) {
   ASSERT_TRUE(NewScrapDocument());
-  auto work = [this](int32_t elements) {
+  uint64_t cut = 0;
+  auto work = [this, &cut](int32_t elements) {
     DesignRecord* design = NewDesignWindow(10);
     const Rect board = GenerateCurrentBoard(design, elements).outline;
     const auto before = NetsByName(design);
     SelectInBand(design, Rect{board.top, board.left, int16_t((board.top + board.bottom) / 2),
                               int16_t((board.left + board.right) / 2)});
+    const uint64_t start = NetRecordsWalked() + CheckedNetRecordsWalked() + MergedNetRecordsWalked();
     EXPECT_TRUE(ClearBoardSelection(kDesignWindowKind));
     const uint64_t walked = NetRecordsWalked() + CheckedNetRecordsWalked() + MergedNetRecordsWalked();
+    cut = walked - start;
     gCurrentDesign = design;
     PasteBoardScrap(kDesignWindowKind, false, false);
     const uint64_t work = NetRecordsWalked() + CheckedNetRecordsWalked() + MergedNetRecordsWalked() - walked;
     gCurrentDesign = design;
     const auto after = NetsByName(design);
     EXPECT_EQ(after.size(), before.size());
-    for (const auto& [name, net] : before)
+    for (const auto& [name, net] : before) {
       EXPECT_EQ(after.count(name) ? after.at(name).pins : std::set<std::string>{}, net.pins) << name;
+      EXPECT_EQ(after.count(name) ? after.at(name).traces : std::multiset<std::string>{}, net.traces) << name;
+      EXPECT_EQ(after.count(name) ? after.at(name).vias : std::multiset<std::string>{}, net.vias) << name;
+    }
     EXPECT_EQ(connectivity_check::ConnectivityProblems(design, connectivity_check::kPinsKept), "");
     CloseDesignWindow(WindowOf(design), true);
     return work;
   };
-  const uint64_t small = work(1500);
-  const uint64_t large = work(6000);
+  const uint64_t small = work(1500), smallCut = cut;
+  const uint64_t large = work(6000), largeCut = cut;
   EXPECT_LE(large, 5 * small) << small << " and " << large << " records walked";
+  EXPECT_LE(largeCut, 5 * smallCut) << smallCut << " and " << largeCut << " records walked by the cut";
 }
 
 }  // namespace
