@@ -44,6 +44,8 @@ inline constexpr const char kCutFailedMessage[] =
     "The CUT was not successful: there was not enough memory to copy the selection. The design "
     "is unchanged.";
 inline constexpr const char kPasteFailedMessage[] = "The PASTE was not successful!";
+inline constexpr const char kPasteBeyondEdgeMessage[] =
+    "The PASTE would reach beyond the edge of the design's coordinates. Click where it should go and paste again.";
 inline constexpr const char kEditorOnlyPasteMessage[] =
     "Current Paste buffer contents can only be pasted to Library Editor window.";
 
@@ -117,3 +119,6 @@ void CopyNameEntry(NameEntry* entry, StringPool from, StringPool to);
 // unless a selection-tool click came since (its point is used) or the scrap
 // holds a cut not yet pasted (it goes back where it was cut from).
 Point NextPasteBase(ScrapDocument* scrap);
+// The scrap's contents pasted with their origin at the base lie within the
+// design's coordinates.
+bool ScrapFitsAt(const ScrapDocument* scrap, Point base);

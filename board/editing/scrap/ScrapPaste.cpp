@@ -564,13 +564,39 @@ void CopyNameEntry(NameEntry* entry, StringPool from, StringPool to) {
 Point NextPasteBase(ScrapDocument* s) {
   const bool firstAfterCut = BitTst(s->scrapFlags, kScrapWasCut) && !BitTst(s->scrapFlags, kScrapPasted);
   if (!s->clickedSinceCopy && !firstAfterCut) {
-    s->referencePoint.v = int16_t(s->referencePoint.v + kPasteStep);
-    s->referencePoint.h = int16_t(s->referencePoint.h + kPasteStep);
+    // A step past the last coordinate stops there (it would come round to
+    // the far negative side): the paste then finds that it does not fit.
+    s->referencePoint.v = int16_t(std::min<int32_t>(s->referencePoint.v + kPasteStep, INT16_MAX));
+    s->referencePoint.h = int16_t(std::min<int32_t>(s->referencePoint.h + kPasteStep, INT16_MAX));
   }
   s->clickedSinceCopy = 0;
   Point base = s->referencePoint;
   SnapToGrid(&base, false);
   return base;
+}
+
+bool ScrapFitsAt(const ScrapDocument* s, Point base) {
+  // Where the contents reach from the origin: the selection copied, and
+  // every object, text and net (a cut takes copper beyond the selection).
+  int32_t top = INT32_MAX, left = INT32_MAX, bottom = INT32_MIN, right = INT32_MIN;
+  auto reach = [&](const Rect& r) {
+    if (r.top > r.bottom || r.left > r.right) return;
+    top = std::min<int32_t>(top, r.top);
+    left = std::min<int32_t>(left, r.left);
+    bottom = std::max<int32_t>(bottom, r.bottom);
+    right = std::max<int32_t>(right, r.right);
+  };
+  reach(s->bounds);
+  if (s->hasTrace) reach(s->copiedTrace.bounds);
+  for (Handle h = s->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
+    reach(HandleAs<DesignObject>(h)->bounds);
+  for (const TextRecord* t = s->textListHead; t; t = t->next) reach(t->stored.bounds);
+  int32_t n = 0;
+  void* q = nullptr;
+  while (s->netStore && NextUsedElement(s->netStore, &n, &q)) reach(static_cast<const NetRecord*>(q)->bounds);
+  if (top > bottom) return true;
+  return top + base.v >= -INT16_MAX && left + base.h >= -INT16_MAX && bottom + base.v <= INT16_MAX &&
+         right + base.h <= INT16_MAX;
 }
 
 bool ScrapHoldsNothing(const ScrapDocument* s) {
@@ -591,6 +617,12 @@ void PasteBoardScrap(int16_t windowKind, bool remapLayers, bool asOutline) {
   const Point base = NextPasteBase(s);
   if (BitTst(s->scrapFlags, kScrapPastedIntoEditor)) {
     ShowErrorAlert(kEditorOnlyPasteMessage);
+    return;
+  }
+  // Coordinates past the last one would come round to the far side, the
+  // pasted copper torn across the design.
+  if (!ScrapFitsAt(s, base)) {
+    ShowErrorAlert(kPasteBeyondEdgeMessage);
     return;
   }
   if (!g->labelPool && !(g->labelPool = NewStringPool(nullptr, 1024))) {

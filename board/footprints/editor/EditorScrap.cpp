@@ -389,6 +389,10 @@ void PasteIntoEditor(bool remapLayers) {
   int16_t map[32];
   InitLayerOrderIdentity(map);
   const Point base = NextPasteBase(s);
+  if (!ScrapFitsAt(s, base)) {
+    ShowErrorAlert(kPasteBeyondEdgeMessage);
+    return;
+  }
   Focus(editor);
   SetEditorModified(editor, true);
   BitSet(s->scrapFlags, kScrapPastedIntoEditor);

@@ -1394,3 +1394,38 @@ TEST_F(BoardDeleteWorkTest, PastingABandBackIntoItsBoardTakesEachNetInOnce) {
 }
 
 }  // namespace
+
+// Pastes stepping 500 right and down reach the last coordinates: a paste
+// that would reach past them is refused and says so, instead of bringing
+// its contents round to the far negative side of the design (or tearing a
+// part across it); a click where it should go pastes there again.
+TEST_F(ScrapTest, APasteThatWouldReachPastTheLastCoordinatesIsRefused) {
+  Click(Pt(1000, 1000));  // U1
+  Command(kCopyInternalCommand);
+  int pasted = 0;
+  for (int k = 0; k < 80 && presenter_.Messages().empty(); ++k) {
+    Command(kPasteNormalCommand);
+    if (presenter_.Messages().empty()) ++pasted;
+  }
+  ASSERT_EQ(presenter_.Messages().size(), 1u);
+  EXPECT_EQ(presenter_.Messages().back().request.text, kPasteBeyondEdgeMessage);
+  EXPECT_EQ(CountObjects(design_), 3 + pasted);
+  EXPECT_GT(pasted, 50);
+  for (Handle h = design_->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next) {
+    const Rect& b = HandleAs<DesignObject>(h)->bounds;
+    EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.left <= b.right && b.top <= b.bottom)
+        << b.left << "," << b.top << " " << b.right << "," << b.bottom;
+  }
+  EXPECT_EQ(Problems(), "");
+  // The scrap's origin just short of the edge: the part would straddle it.
+  Scrap()->referencePoint = Pt(32700, 32700);
+  Scrap()->clickedSinceCopy = 1;
+  Command(kPasteNormalCommand);
+  EXPECT_EQ(presenter_.Messages().size(), 2u);
+  EXPECT_EQ(CountObjects(design_), 3 + pasted);
+  Click(Pt(1000, 5000));
+  Command(kPasteNormalCommand);
+  EXPECT_EQ(presenter_.Messages().size(), 2u);
+  EXPECT_EQ(CountObjects(design_), 4 + pasted);
+  EXPECT_EQ(Problems(), "");
+}
