@@ -295,10 +295,23 @@ bool ClearBoardSelection(int16_t windowKind) {
   const bool pasteBackToCome = intoClipboard && s->objectListHead;
   CutOrigin origin = pasteBackToCome ? OriginOfCut(g, s) : CutOrigin{};
   std::vector<CutOrigin::Pin> pinsOutside;
+  // The names of the nets the cut touched, to learn which it took whole.
+  std::unordered_set<std::string> touched;
+  if (pasteBackToCome)
+    for (int32_t net : copy.sourceNets)
+      if (const NetRecord* record = GetNet(g->netStore, net))
+        touched.emplace(reinterpret_cast<const char*>(record->name + 1), NetNameLength(record));
   // A Cut with nothing selected takes nothing: the design is not marked, so
   // that closing it asks nothing for it.
   if (RemoveCutSelection(g, copy, &pinsOutside)) MarkDesignChanged();
   if (!pasteBackToCome) return true;
+  int32_t n = 0;
+  void* q = nullptr;
+  while (!touched.empty() && g->netStore && NextUsedElement(g->netStore, &n, &q)) {
+    const auto* net = static_cast<const NetRecord*>(q);
+    touched.erase(std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)));
+  }
+  origin.netsTaken = std::move(touched);
   std::unordered_map<Handle, Handle> scrapObjectOf;
   for (Handle h = s->objectListHead; IsValidHandle(h); h = HandleAs<DesignObject>(h)->next)
     scrapObjectOf[Handle(HandleAs<DesignObject>(h)->clipReference)] = h;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "board/database/records/DesignRecord.h"
@@ -60,6 +61,9 @@ struct CutOrigin {
     std::string net;
   };
   std::vector<Pin> pinsOutside;
+  // The nets the cut took whole (no pin of theirs was left): a net bearing
+  // one of their names when the cut is put back came since, and is another.
+  std::unordered_set<std::string> netsTaken;
 };
 void RememberCutOrigin(const ScrapDocument* scrap, CutOrigin origin);
 // The scrap's origin when a paste into the design puts the cut back; taken

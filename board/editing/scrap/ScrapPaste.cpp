@@ -65,6 +65,7 @@ struct PasteState {
   // pieces in the order pasted, and what was pasted into them.
   std::vector<std::pair<int32_t, std::vector<int32_t>>> rejoined;
   std::unordered_map<std::string, int32_t> netNamed;   // the design's net of each name, with the pieces made
+  std::unordered_set<std::string> namedSince;          // names of nets the cut took whole, borne by nets come since
   std::vector<std::pair<int32_t, Point>> pinsPutBack;  // (net, point) of each pin outside the cut's selection
   PastedCopper copper;
   std::optional<std::unordered_set<uint64_t>> keysInUse;  // learnt at the first device that takes back its keys
@@ -269,6 +270,12 @@ void PasteNets(PasteState& p) {
         auto [at, made] = rejoinedAt.try_emplace(named->second, p.rejoined.size());
         if (made) p.rejoined.emplace_back(named->second, std::vector<int32_t>{});
         p.rejoined[at->second].second.push_back(index);
+      } else if (p.namedSince.count(name)) {
+        // The cut took this net whole and another has taken its name
+        // since: the piece comes back under a name of its own.
+        AssignNetNumberName(net, false);
+        net = GetNet(g->netStore, index);
+        ComputeNetBoundsOf(net);
       } else {
         ReserveNetNumber(net);
         NoteNetNamed(g->netStore, index);
@@ -296,7 +303,12 @@ void LearnNetNames(PasteState& p) {
   void* q = nullptr;
   while (p.g->netStore && NextUsedElement(p.g->netStore, &n, &q)) {
     const auto* net = static_cast<const NetRecord*>(q);
-    p.netNamed.emplace(std::string(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net)), n);
+    std::string name(reinterpret_cast<const char*>(net->name + 1), NetNameLength(net));
+    // A net of the name of one the cut took whole came since: it is another.
+    if (p.origin->netsTaken.count(name))
+      p.namedSince.insert(std::move(name));
+    else
+      p.netNamed.emplace(std::move(name), n);
   }
 }
 
@@ -321,7 +333,11 @@ void PutBackPinsOutside(PasteState& p) {
       named->second = int32_t(net->ownIndex);
       std::memcpy(net->name + 1, pin.net.data(), pin.net.size());
       net->name[0] = uint8_t(pin.net.size());
-      ReserveNetNumber(net);
+      // Another net bears the name now: this one takes a name of its own.
+      if (p.namedSince.count(pin.net))
+        AssignNetNumberName(net, false);
+      else
+        ReserveNetNumber(net);
     }
     NetRecord* net = GetNet(g->netStore, named->second);
     const int32_t tie = NewNetTie(net, element->point);

@@ -969,6 +969,33 @@ TEST_F(PartDeleteNetsTest, ACopyOfACutPartCarriesTheCopperThatJoinedOnlyItsPins)
   CloseDesignWindow(WindowOf(source), true);
 }
 
+// A net the cut took whole gives up its name; a net that takes the name
+// meanwhile (MID renamed LOOP, say) is another: the paste back brings J1's
+// loop under a name of its own, and does not join J1's pins to that net.
+TEST_F(PartDeleteNetsTest, ANetThatTookTheNameOfOneTheCutTookWholeIsNotJoinedByThePasteBack) {
+  MakeBoard(true);
+  const Handle j1 = AddLoopPart();
+  const std::string loop = CopperFrom("LOOP", j1);
+  SelectPart(j1);
+  Command(kEditCutCommand);
+  gCurrentDesign = design_;
+  Str255 mid, renamed;
+  CToPStr("MID", mid);
+  CToPStr("LOOP", renamed);
+  NetRecord* net = FindNetByName(mid);
+  ASSERT_NE(net, nullptr);
+  std::memcpy(net->name, renamed, size_t(renamed[0]) + 1);
+  const std::string nets = Nets();
+  Command(kPasteNormalCommand);
+  gCurrentDesign = design_;
+  const Handle back = Part("J1");
+  ASSERT_NE(back, 0u);
+  EXPECT_EQ(Nets(), nets + "N:2: J1.1 J1.2 joined (0 rat, 3 trace)\n");
+  EXPECT_EQ(CopperFrom("N:2", back), loop);
+  EXPECT_EQ(connectivity_check::ConnectivityProblems(design_, connectivity_check::kPinsKept), "");
+  CloseDesignWindow(WindowOf(design_), true);
+}
+
 // A design closed after a cut is no longer the one the scrap came from,
 // even for a design made afterwards in its place: there the part pastes as
 // a copy does.
